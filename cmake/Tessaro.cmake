@@ -1,0 +1,67 @@
+# Helpers shared by every area: one static library per area, one test program per area.
+
+set(TESSARO_WARNINGS -Wall -Wextra)
+
+# tessaro_area(<target> [DEPS <targets...>])
+# Builds every .cpp/.h below the calling directory (subfolders included, unless they hold
+# their own CMakeLists.txt) into a static library. Headers are included as "area/file.h"
+# relative to src/.
+function(tessaro_area target)
+  cmake_parse_arguments(ARG "" "" "DEPS;SKIP_DIRS" ${ARGN})
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  # A subfolder with its own CMakeLists.txt is its own area.
+  file(GLOB_RECURSE _sublists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(_list IN LISTS _sublists)
+    get_filename_component(_subdir "${_list}" DIRECTORY)
+    list(FILTER _sources EXCLUDE REGEX "^${_subdir}/")
+  endforeach()
+  add_library(${target} STATIC ${_sources})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_compile_options(${target} PRIVATE ${TESSARO_WARNINGS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  if(ARG_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TESSARO_LIBRARIES ${target})
+endfunction()
+
+# tessaro_test(<target> [WIDGETS] [LIBS <targets...>] [LABELS <labels...>])
+# One GoogleTest program from every .cpp in the calling directory. Engine tests run under a
+# QCoreApplication; WIDGETS tests under a QApplication on the offscreen platform.
+function(tessaro_test target)
+  cmake_parse_arguments(ARG "WIDGETS" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  if(ARG_WIDGETS)
+    set(_main "${PROJECT_SOURCE_DIR}/tests/common/gtest_main_widgets.cpp")
+    set(_label widgets)
+  else()
+    set(_main "${PROJECT_SOURCE_DIR}/tests/common/gtest_main_core.cpp")
+    set(_label engine)
+  endif()
+  add_executable(${target} ${_sources} ${_main})
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/src")
+  target_compile_options(${target} PRIVATE ${TESSARO_WARNINGS})
+  target_compile_definitions(${target} PRIVATE
+    TESSARO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    TESSARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} tessaro_test_support GTest::gtest GTest::gmock Qt6::Core Qt6::Test)
+  if(ARG_WIDGETS)
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${_label};${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tessaro_benchmark(<target> [LIBS <targets...>]): a Google Benchmark program from the listed sources.
+function(tessaro_benchmark target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${TESSARO_WARNINGS})
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/bench")
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures, builds and runs every test. Exits non-zero on any failure.
+#   BUILD_DIR   build folder (default: build)
+#   JOBS        parallel jobs (default: number of cores)
+#   extra arguments are passed to cmake (e.g. -DTESSARO_SANITIZE=ON -DTESSARO_ENGINE_ONLY=ON)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$here/build}"
+jobs="${JOBS:-$(nproc)}"
+
+cmake -S "$here" -B "$build" -G Ninja "$@"
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 ${CTEST_ARGS:-}

@@ -1,0 +1,41 @@
+#include "data/tick_frame.h"
+
+#include "platform/frame/ops.h"
+#include "support/time_utils.h"
+
+namespace tessaro {
+
+using frame::DataType;
+using frame::Frame;
+using frame::TimeUnit;
+
+TickFrame make_empty_tick_frame() {
+    return Frame::empty({{"datetime", DataType::datetime(TimeUnit::Nanoseconds)},
+                         {"bid", DataType::float64()},
+                         {"ask", DataType::float64()},
+                         {"volume", DataType::float64()}});
+}
+
+TickFrame normalize_tick_frame(const frame::FramePtr& input) {
+    if (!input || input->height() == 0) return make_empty_tick_frame();
+    const frame::FramePtr df = TimeUtils::normalize_dataframe(input, "datetime");
+
+    bool already_sorted = false;
+    try {
+        already_sorted = frame::is_sorted(df->column("datetime"));
+    } catch (const std::exception&) {
+        already_sorted = false;
+    }
+    if (already_sorted) {
+        try {
+            const auto& times = df->column("datetime");
+            if (frame::n_unique(times) == df->height()) return df;
+            return frame::dedupe_sorted_keep_last(df, "datetime");
+        } catch (const std::exception&) {
+            // Fall through to the general path.
+        }
+    }
+    return frame::unique_keep_last(df, "datetime", frame::KeepOrder::SortedByKey);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,323 @@
+#include "platform/frame/ops.h"
+
+#include "platform/base/error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <string_view>
+#include <unordered_set>
+
+namespace tessaro::frame {
+
+namespace {
+
+// Calls fn(values_span) with the column's physical values, or fn_text() for text.
+template <class Fn, class TextFn>
+auto visit_values(const Column& c, Fn&& fn, TextFn&& fn_text) {
+    switch (c.type().id) {
+        case TypeId::Bool: return fn(c.values<uint8_t>());
+        case TypeId::Int32:
+        case TypeId::Date: return fn(c.values<int32_t>());
+        case TypeId::Int64:
+        case TypeId::Datetime: return fn(c.values<int64_t>());
+        case TypeId::Float32: return fn(c.values<float>());
+        case TypeId::Float64: return fn(c.values<double>());
+        case TypeId::Text: return fn_text();
+        case TypeId::Null: break;
+    }
+    return fn(std::span<const int64_t>{});
+}
+
+// Total order on values: NaN after every number.
+template <class T>
+bool less_value(T a, T b) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(a)) return false;
+        if (std::isnan(b)) return true;
+    }
+    return a < b;
+}
+
+template <class T>
+bool equal_value(T a, T b) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(a) && std::isnan(b)) return true;
+    }
+    return a == b;
+}
+
+// Hashable key of a numeric value: NaNs fold into one, -0.0 equals 0.0.
+template <class T>
+uint64_t value_key(T v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(v)) return 0x7ff8000000000000ull;
+        double d = double(v);
+        if (d == 0.0) d = 0.0;
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        return bits;
+    } else {
+        return uint64_t(int64_t(v));
+    }
+}
+
+}  // namespace
+
+bool is_sorted(const Column& c, bool descending) {
+    const int64_t n = c.size();
+    if (n < 2) return true;
+    const bool nulls = c.null_count() > 0;
+    auto cmp_ok = [&](auto prev_valid, auto cur_valid, auto less_prev_cur, auto less_cur_prev) {
+        // Nulls are smallest.
+        if (!descending) {
+            if (!prev_valid) return true;
+            if (!cur_valid) return false;
+            return !less_cur_prev;
+        }
+        if (!cur_valid) return true;
+        if (!prev_valid) return false;
+        return !less_prev_cur;
+    };
+    return visit_values(
+        c,
+        [&](auto values) {
+            using T = std::remove_cv_t<typename decltype(values)::element_type>;
+            if (!nulls) {
+                for (int64_t i = 1; i < n; ++i) {
+                    const T a = values[size_t(i - 1)], b = values[size_t(i)];
+                    if (descending ? less_value(a, b) : less_value(b, a)) return false;
+                }
+                return true;
+            }
+            for (int64_t i = 1; i < n; ++i) {
+                const T a = values[size_t(i - 1)], b = values[size_t(i)];
+                if (!cmp_ok(c.is_valid(i - 1), c.is_valid(i), less_value(a, b), less_value(b, a))) return false;
+            }
+            return true;
+        },
+        [&]() {
+            for (int64_t i = 1; i < n; ++i) {
+                const auto a = c.text(i - 1), b = c.text(i);
+                if (!cmp_ok(c.is_valid(i - 1), c.is_valid(i), a < b, b < a)) return false;
+            }
+            return true;
+        });
+}
+
+int64_t n_unique(const Column& c) {
+    const int64_t n = c.size();
+    if (n == 0) return 0;
+    const bool has_null = c.null_count() > 0;
+    if (c.type().id == TypeId::Null) return 1;
+    return visit_values(
+        c,
+        [&](auto values) -> int64_t {
+            // Sorted input without nulls: count runs, no hashing.
+            if (!has_null && is_sorted(c)) {
+                int64_t runs = 1;
+                for (int64_t i = 1; i < n; ++i)
+                    if (!equal_value(values[size_t(i - 1)], values[size_t(i)])) ++runs;
+                return runs;
+            }
+            std::unordered_set<uint64_t> seen;
+            seen.reserve(size_t(n));
+            for (int64_t i = 0; i < n; ++i)
+                if (c.is_valid(i)) seen.insert(value_key(values[size_t(i)]));
+            return int64_t(seen.size()) + (has_null ? 1 : 0);
+        },
+        [&]() -> int64_t {
+            std::unordered_set<std::string_view> seen;
+            seen.reserve(size_t(n));
+            for (int64_t i = 0; i < n; ++i)
+                if (c.is_valid(i)) seen.insert(c.text(i));
+            return int64_t(seen.size()) + (has_null ? 1 : 0);
+        });
+}
+
+namespace {
+
+Scalar extreme(const Column& c, bool want_max) {
+    Scalar out{c.type(), std::monostate{}};
+    const int64_t n = c.size();
+    if (n == c.null_count()) return out;
+    int64_t best = -1;
+    visit_values(
+        c,
+        [&](auto values) {
+            for (int64_t i = 0; i < n; ++i) {
+                if (!c.is_valid(i)) continue;
+                if constexpr (std::is_floating_point_v<std::remove_cv_t<typename decltype(values)::element_type>>) {
+                    // Like the usual engines: NaN is skipped unless every value is NaN.
+                    if (std::isnan(values[size_t(i)])) continue;
+                }
+                if (best < 0 || (want_max ? less_value(values[size_t(best)], values[size_t(i)])
+                                          : less_value(values[size_t(i)], values[size_t(best)])))
+                    best = i;
+            }
+            if (best < 0) {
+                for (int64_t i = 0; i < n; ++i)
+                    if (c.is_valid(i)) {
+                        best = i;
+                        break;
+                    }
+            }
+            return 0;
+        },
+        [&]() {
+            for (int64_t i = 0; i < n; ++i) {
+                if (!c.is_valid(i)) continue;
+                if (best < 0 || (want_max ? c.text(best) < c.text(i) : c.text(i) < c.text(best))) best = i;
+            }
+            return 0;
+        });
+    if (best >= 0) out = c.get(best);
+    return out;
+}
+
+}  // namespace
+
+Scalar min(const Column& c) { return extreme(c, false); }
+Scalar max(const Column& c) { return extreme(c, true); }
+
+std::vector<int64_t> arg_sort(const Column& c, bool descending) {
+    const int64_t n = c.size();
+    std::vector<int64_t> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    if (n < 2 || is_sorted(c, descending)) return order;
+    const bool nulls = c.null_count() > 0;
+    visit_values(
+        c,
+        [&](auto values) {
+            auto less = [&](int64_t a, int64_t b) {
+                if (nulls) {
+                    const bool va = c.is_valid(a), vb = c.is_valid(b);
+                    if (!va || !vb) return !va && vb;  // nulls first either way
+                }
+                return descending ? less_value(values[size_t(b)], values[size_t(a)])
+                                  : less_value(values[size_t(a)], values[size_t(b)]);
+            };
+            std::stable_sort(order.begin(), order.end(), less);
+            return 0;
+        },
+        [&]() {
+            auto less = [&](int64_t a, int64_t b) {
+                if (nulls) {
+                    const bool va = c.is_valid(a), vb = c.is_valid(b);
+                    if (!va || !vb) return !va && vb;
+                }
+                return descending ? c.text(b) < c.text(a) : c.text(a) < c.text(b);
+            };
+            std::stable_sort(order.begin(), order.end(), less);
+            return 0;
+        });
+    return order;
+}
+
+FramePtr sort_by(const FramePtr& frame, const std::string& column, bool descending) {
+    const Column& key = frame->column(column);
+    if (is_sorted(key, descending)) return frame;
+    const auto order = arg_sort(key, descending);
+    return frame->take(order);
+}
+
+namespace {
+
+// Indices of the last row of each key value, in the frame's order.
+std::vector<int64_t> last_rows_in_order(const Column& c) {
+    const int64_t n = c.size();
+    std::vector<uint8_t> keep(size_t(n), 0);
+    visit_values(
+        c,
+        [&](auto values) {
+            std::unordered_set<uint64_t> seen;
+            seen.reserve(size_t(n));
+            bool null_seen = false;
+            for (int64_t i = n - 1; i >= 0; --i) {
+                if (!c.is_valid(i)) {
+                    if (!null_seen) keep[size_t(i)] = 1;
+                    null_seen = true;
+                    continue;
+                }
+                if (seen.insert(value_key(values[size_t(i)])).second) keep[size_t(i)] = 1;
+            }
+            return 0;
+        },
+        [&]() {
+            std::unordered_set<std::string_view> seen;
+            bool null_seen = false;
+            for (int64_t i = n - 1; i >= 0; --i) {
+                if (!c.is_valid(i)) {
+                    if (!null_seen) keep[size_t(i)] = 1;
+                    null_seen = true;
+                    continue;
+                }
+                if (seen.insert(c.text(i)).second) keep[size_t(i)] = 1;
+            }
+            return 0;
+        });
+    std::vector<int64_t> out;
+    for (int64_t i = 0; i < n; ++i)
+        if (keep[size_t(i)]) out.push_back(i);
+    return out;
+}
+
+// For rows in `order` (sorted by key), the last of each run of equal keys.
+std::vector<int64_t> last_of_runs(const Column& c, const std::vector<int64_t>& order) {
+    std::vector<int64_t> out;
+    const size_t n = order.size();
+    out.reserve(n);
+    visit_values(
+        c,
+        [&](auto values) {
+            for (size_t k = 0; k < n; ++k) {
+                if (k + 1 < n) {
+                    const int64_t a = order[k], b = order[k + 1];
+                    const bool va = c.is_valid(a), vb = c.is_valid(b);
+                    const bool same = (!va && !vb) || (va && vb && equal_value(values[size_t(a)], values[size_t(b)]));
+                    if (same) continue;
+                }
+                out.push_back(order[k]);
+            }
+            return 0;
+        },
+        [&]() {
+            for (size_t k = 0; k < n; ++k) {
+                if (k + 1 < n) {
+                    const int64_t a = order[k], b = order[k + 1];
+                    const bool va = c.is_valid(a), vb = c.is_valid(b);
+                    const bool same = (!va && !vb) || (va && vb && c.text(a) == c.text(b));
+                    if (same) continue;
+                }
+                out.push_back(order[k]);
+            }
+            return 0;
+        });
+    return out;
+}
+
+}  // namespace
+
+FramePtr unique_keep_last(const FramePtr& frame, const std::string& key, KeepOrder order) {
+    const Column& c = frame->column(key);
+    if (order == KeepOrder::Maintain) {
+        const auto rows = last_rows_in_order(c);
+        if (int64_t(rows.size()) == frame->height()) return frame;
+        return frame->take(rows);
+    }
+    const auto sorted = arg_sort(c);  // stable: equal keys keep frame order, the last is the latest row
+    const auto rows = last_of_runs(c, sorted);
+    return frame->take(rows);
+}
+
+FramePtr dedupe_sorted_keep_last(const FramePtr& frame, const std::string& key) {
+    const Column& c = frame->column(key);
+    std::vector<int64_t> identity(size_t(c.size()));
+    std::iota(identity.begin(), identity.end(), 0);
+    const auto rows = last_of_runs(c, identity);
+    if (int64_t(rows.size()) == frame->height()) return frame;
+    return frame->take(rows);
+}
+
+}  // namespace tessaro::frame

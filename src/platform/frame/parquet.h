@@ -1,0 +1,68 @@
+#pragma once
+// Parquet files: reading flat tables (schema without rows, column projection, row groups one at
+// a time with their statistics) and writing them. Files are outside input: every size, offset
+// and count is checked, and a bad file fails with tessaro::Error naming the file and the fault.
+
+#include "platform/frame/frame.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaro::frame::parquet {
+
+// Statistics of one column chunk, taken only from the `min_value`/`max_value` fields (never from
+// the legacy `min`/`max` fields, nor for INT96 columns), as values of the column's frame type.
+struct ColumnChunkStats {
+    std::optional<Scalar> min_value;
+    std::optional<Scalar> max_value;
+    std::optional<int64_t> null_count;
+};
+
+struct RowGroupInfo {
+    int64_t num_rows = 0;
+    std::vector<ColumnChunkStats> columns;  // one per schema field, in schema order
+};
+
+struct FileInfo {
+    Schema schema;  // frame types the columns read into
+    int64_t num_rows = 0;
+    std::vector<RowGroupInfo> row_groups;
+};
+
+// An open Parquet file. Reading row groups is safe from several threads at once.
+class Reader {
+public:
+    // Reads and checks the footer. Fails with tessaro::Error naming the file.
+    static std::shared_ptr<Reader> open(const std::string& path);
+    virtual ~Reader() = default;
+
+    virtual const std::string& path() const = 0;
+    virtual const FileInfo& info() const = 0;
+    // The chosen columns (indices into the schema, in the order given) of one row group.
+    // `cancel`, when given, is polled between pages; a set flag fails with tessaro::Error("cancelled").
+    virtual FramePtr read_row_group(int row_group, const std::vector<int>& columns,
+                                    const std::atomic<bool>* cancel = nullptr) const = 0;
+};
+
+// The whole file (or the named columns) as one frame.
+FramePtr read_file(const std::string& path, const std::vector<std::string>& columns = {});
+
+enum class Compression { Uncompressed, Snappy, Gzip, Zstd, Lz4Raw };
+
+struct WriteOptions {
+    Compression compression = Compression::Zstd;
+    int compression_level = 3;
+    int64_t row_group_size = 1 << 20;  // rows per row group
+    bool dictionary = false;           // dictionary-encode text columns
+    bool statistics = true;            // min_value/max_value per row group
+};
+
+// Writes the frame to a uniquely named temporary file in the target's folder and renames it over
+// the target. Supported column types: Float64, Float32, Int64, Int32, Bool, Text, Date and
+// naive Datetime (ms, us or ns). Fails with tessaro::Error; the target is then left unchanged.
+void write_file(const Frame& frame, const std::string& path, const WriteOptions& options = {});
+
+}  // namespace tessaro::frame::parquet

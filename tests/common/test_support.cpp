@@ -1,0 +1,28 @@
+#include "common/test_support.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+namespace tessaro::test {
+
+QString data_path(const QString& relative) {
+    return QStringLiteral(TESSARO_TEST_DATA_DIR) + QLatin1Char('/') + relative;
+}
+
+std::string data_path_std(const std::string& relative) { return std::string(TESSARO_TEST_DATA_DIR) + "/" + relative; }
+
+std::string read_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    const QByteArray bytes = f.readAll();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+void write_file(const QString& path, const std::string& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write " + path.toStdString());
+    f.write(bytes.data(), qint64(bytes.size()));
+}
+
+}  // namespace tessaro::test

@@ -1,0 +1,48 @@
+#include "platform/base/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro {
+namespace {
+
+struct ReprCase {
+    double value;
+    const char* text;
+};
+
+TEST(FloatRepr, ShortestRoundTripWithPythonExponentRules) {
+    const ReprCase cases[] = {
+        {0.0, "0.0"},        {-0.0, "-0.0"},      {2500.0, "2500.0"},    {25000.0, "25000.0"}, {0.1, "0.1"},
+        {1e-05, "1e-05"},    {0.0001, "0.0001"},  {1e16, "1e+16"},       {1.5e16, "1.5e+16"},  {123.456, "123.456"},
+        {1e15, "1000000000000000.0"}, {-12.5, "-12.5"}, {1.2345e-07, "1.2345e-07"}, {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"}, {INFINITY, "inf"}, {-INFINITY, "-inf"}, {NAN, "nan"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_float_repr(c.value), c.text) << c.text;
+}
+
+TEST(FloatParse, AcceptsDecimalAndInfinityRejectsTheRest) {
+    double v = 0;
+    EXPECT_TRUE(parse_float_strict(" 2.5 ", v));
+    EXPECT_EQ(v, 2.5);
+    EXPECT_TRUE(parse_float_strict("-1e-3", v));
+    EXPECT_EQ(v, -0.001);
+    EXPECT_TRUE(parse_float_strict("INF", v));
+    EXPECT_TRUE(std::isinf(v));
+    EXPECT_TRUE(parse_float_strict(".5", v));
+    EXPECT_EQ(v, 0.5);
+    EXPECT_TRUE(parse_float_strict("1e999", v));
+    EXPECT_TRUE(std::isinf(v));
+    for (const char* bad : {"", " ", "1,5", "abc", "0x10", "1e", "--1", "1.2.3", "nan1"}) {
+        EXPECT_FALSE(parse_float_strict(bad, v)) << bad;
+    }
+    long long i = 0;
+    EXPECT_TRUE(parse_int_strict(" -42 ", i));
+    EXPECT_EQ(i, -42);
+    EXPECT_FALSE(parse_int_strict("4.0", i));
+    EXPECT_FALSE(parse_int_strict("99999999999999999999", i));
+}
+
+}  // namespace
+}  // namespace tessaro
