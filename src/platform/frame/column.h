@@ -80,6 +80,11 @@ public:
     template <class T>
     static Column from_buffer(std::string name, DataType type, std::shared_ptr<const std::vector<T>> values,
                               std::shared_ptr<const Bitmap> validity = nullptr);
+    // Values in any buffer that `owner` keeps alive (`length` values from `data`), with a bitmap
+    // (bit offset 0) or none. Float null slots must already hold NaN.
+    template <class T>
+    static Column from_owned(std::string name, DataType type, std::shared_ptr<const void> owner, const T* data,
+                             int64_t length, std::shared_ptr<const Bitmap> validity = nullptr);
 
     const std::string& name() const { return _name; }
     const DataType& type() const { return _type; }
@@ -115,6 +120,9 @@ public:
     Scalar get(int64_t i) const;
 
     Column renamed(std::string name) const;
+    // The same values under another type of the same physical layout (a zone dropped, Int64
+    // counts read as date-times). Fails with tessaro::Error when the layouts differ.
+    Column reinterpreted(DataType type) const;
     Column slice(int64_t offset, int64_t length) const;  // clamped to the column
     Column take(std::span<const int64_t> indices) const;
     Column filter(std::span<const uint8_t> mask) const;  // mask of 0/1 per value
@@ -181,6 +189,24 @@ template <class T>
 SharedArray<T> Column::shared_values() const {
     auto view = values<T>();
     return SharedArray<T>{_buffer, view.data(), int64_t(view.size())};
+}
+
+template <class T>
+Column Column::from_owned(std::string name, DataType type, std::shared_ptr<const void> owner, const T* data,
+                          int64_t length, std::shared_ptr<const Bitmap> validity) {
+    Column c;
+    c._name = std::move(name);
+    c._type = std::move(type);
+    if (!physical_matches(c._type.id, detail::physical_code<T>()))
+        detail::throw_type_mismatch(c._name, c._type, typeid(T).name());
+    c._length = length;
+    c._base = data;
+    c._buffer = std::move(owner);
+    if (validity) {
+        c._null_count = detail::count_nulls(*validity, 0, c._length);
+        if (c._null_count > 0) c._validity = std::move(validity);
+    }
+    return c;
 }
 
 template <class T>
