@@ -133,7 +133,10 @@ LazyFrame build_lazy_frame(const QString& file_path, const TickSourceOptions& op
     const LazyFrame source = last_extension_lower(file_path) == QLatin1String(DATASET_DESCRIPTOR_EXTENSION)
                                  ? open_dataset(file_path)
                                  : LazyFrame::scan_parquet(file_path.toStdString());
+    return tick_query(source, options);
+}
 
+LazyFrame tick_query(const LazyFrame& source, const TickSourceOptions& options) {
     // Whole names without regard to case; of two names equal in lower case the later wins.
     std::vector<std::pair<QString, std::string>> by_lower;
     for (const auto& field : source.schema()) {

@@ -36,4 +36,8 @@ TickSourceOptions tick_source_options(const ini::IniFile* config);
 frame::LazyFrame build_lazy_frame(const QString& file_path, const TickSourceOptions& options);
 frame::LazyFrame build_lazy_frame(const QString& file_path, const ini::IniFile* config = nullptr);
 
+// The tick query over an open source: its four columns found, converted, renamed, selected,
+// rows without a time dropped, times shifted. Fails with "Thiếu cột bắt buộc: <names>".
+frame::LazyFrame tick_query(const frame::LazyFrame& source, const TickSourceOptions& options);
+
 }  // namespace tessaro

@@ -10,3 +10,15 @@ std::shared_ptr<Reader> Reader::open(const std::string& path) {
 }
 
 }  // namespace tessaro::frame::parquet
+
+namespace tessaro::frame::parquet {
+
+FramePtr read_file(const std::string& path, const std::vector<std::string>&) {
+    throw Error(path + ": chưa có bộ đọc Parquet");
+}
+
+void write_file(const Frame&, const std::string& path, const WriteOptions&) {
+    throw Error(path + ": chưa có bộ ghi Parquet");
+}
+
+}  // namespace tessaro::frame::parquet
