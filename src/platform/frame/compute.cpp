@@ -61,6 +61,31 @@ Column round(const Column& c, int decimals) {
     return Column::from_float64(c.name(), std::move(out), valid);
 }
 
+namespace {
+
+constexpr size_t PAIRWISE_BLOCK = 128;
+
+double pairwise(const double* v, size_t n) {
+    if (n <= PAIRWISE_BLOCK) {
+        double s = 0.0;
+        for (size_t i = 0; i < n; ++i) s += v[i];
+        return s;
+    }
+    const size_t half = n / 2;
+    return pairwise(v, half) + pairwise(v + half, n - half);
+}
+
+}  // namespace
+
+double pairwise_sum(const Column& c) {
+    if (!c.type().is_numeric() && c.type().id != TypeId::Bool)
+        throw Error("Không tính tổng được cột " + c.name() + " kiểu " + c.type().to_string());
+    if (c.type().id == TypeId::Float64 && c.null_count() == 0) return pairwise(c.f64().data(), size_t(c.size()));
+    std::vector<double> values(size_t(c.size()));
+    for (int64_t i = 0; i < c.size(); ++i) values[size_t(i)] = c.is_valid(i) ? c.as_double(i) : 0.0;
+    return pairwise(values.data(), values.size());
+}
+
 SharedArray<double> as_float64_array(const Column& c) {
     if (c.type().id == TypeId::Float64) return c.shared_values<double>();
     return c.to_float64().shared_values<double>();

@@ -211,7 +211,10 @@ FramePtr LazyFrame::collect(const ScanOptions& options) const {
 
 FramePtr LazyFrame::aggregate(const std::vector<ScanAggregate>& aggregates, const ScanOptions& options) const {
     for (const auto& a : aggregates) {
-        if (a.kind != ScanAggKind::Count || !a.column.empty()) require(_plan->output, a.column);
+        if (a.kind == ScanAggKind::Count && a.column.empty()) continue;
+        const Field& f = require(_plan->output, a.column);
+        if (a.kind == ScanAggKind::Sum && !f.type.is_numeric() && f.type.id != TypeId::Bool)
+            throw Error("Không tính tổng được cột " + f.name + " kiểu " + f.type.to_string());
     }
     detail::Executor ex(*_plan, options);
     return ex.aggregate(aggregates);

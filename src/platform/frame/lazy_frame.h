@@ -36,10 +36,11 @@ struct Predicate {
     Scalar value;
 };
 
-enum class ScanAggKind : uint8_t { Min, Max, Count };
+enum class ScanAggKind : uint8_t { Min, Max, Count, Sum };
 
 // Min and Max of a column (nulls skipped); Count of a column's non-null values, or of the rows
-// when the column is empty.
+// when the column is empty; Sum of a number column as float64 (nulls count as 0; each row group
+// summed pairwise, the row groups added in source order).
 struct ScanAggregate {
     ScanAggKind kind = ScanAggKind::Count;
     std::string column;

@@ -2,6 +2,7 @@
 // decoding the rest on the pool and assembling the result.
 #include "platform/base/error.h"
 #include "platform/frame/calendar.h"
+#include "platform/frame/compute.h"
 #include "platform/frame/ops.h"
 #include "platform/frame/scan_plan_p.h"
 #include "platform/frame/thread_pool.h"
@@ -850,10 +851,12 @@ FramePtr Executor::aggregate(const std::vector<ScanAggregate>& aggs) {
     struct Partial {
         std::vector<Extreme> extremes;
         std::vector<int64_t> counts;
+        std::vector<double> sums;
     };
     std::vector<Partial> partials(n);
     std::vector<Extreme> extremes(aggs.size());
     std::vector<int64_t> counts(aggs.size(), 0);
+    std::vector<double> sums(aggs.size(), 0.0);
     std::atomic<int64_t> decoded{0}, rows_decoded{0}, from_stats{0};
 
     // The answer of one row group from its statistics, when they suffice.
@@ -868,6 +871,7 @@ FramePtr Executor::aggregate(const std::vector<ScanAggregate>& aggs) {
                 out.counts[k] = *rows;
                 continue;
             }
+            if (a.kind == ScanAggKind::Sum) return false;
             const Lineage lin = lineage(bp, end, a.column);
             if (!lin.exact) return false;
             // Rows dropped for another column's nulls might hold this column's extremes.
@@ -910,6 +914,7 @@ FramePtr Executor::aggregate(const std::vector<ScanAggregate>& aggs) {
             }
             p.extremes.assign(aggs.size(), {});
             p.counts.assign(aggs.size(), 0);
+            p.sums.assign(aggs.size(), 0.0);
             const FramePtr b = decode(_tasks[i]);
             ++decoded;
             rows_decoded += _tasks[i].rows;
@@ -917,6 +922,10 @@ FramePtr Executor::aggregate(const std::vector<ScanAggregate>& aggs) {
                 const auto& a = aggs[k];
                 if (a.kind == ScanAggKind::Count) {
                     p.counts[k] = a.column.empty() ? b->height() : b->height() - b->column(a.column).null_count();
+                    continue;
+                }
+                if (a.kind == ScanAggKind::Sum) {
+                    p.sums[k] = pairwise_sum(b->column(a.column));
                     continue;
                 }
                 const Column& c = b->column(a.column);
@@ -928,6 +937,7 @@ FramePtr Executor::aggregate(const std::vector<ScanAggregate>& aggs) {
         [&](size_t i) {
             for (size_t k = 0; k < aggs.size(); ++k) {
                 if (aggs[k].kind == ScanAggKind::Count) counts[k] += partials[i].counts[k];
+                else if (aggs[k].kind == ScanAggKind::Sum) sums[k] += partials[i].sums.empty() ? 0.0 : partials[i].sums[k];
                 else if (partials[i].extremes[k].set)
                     combine_extreme(extremes[k], partials[i].extremes[k].value, aggs[k].kind == ScanAggKind::Max);
             }
@@ -942,6 +952,10 @@ FramePtr Executor::aggregate(const std::vector<ScanAggregate>& aggs) {
         const auto& a = aggs[k];
         if (a.kind == ScanAggKind::Count) {
             cols.push_back(Column::from_int64(a.output, {counts[k]}));
+            continue;
+        }
+        if (a.kind == ScanAggKind::Sum) {
+            cols.push_back(Column::from_float64(a.output, {sums[k]}));
             continue;
         }
         const Field* f = find_field(_plan.output, a.column);
