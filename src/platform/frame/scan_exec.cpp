@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <set>
 
 namespace tessaro::frame::detail {
@@ -25,6 +26,9 @@ using K = Step::Kind;
 // Rows whose strict cast failed are marked in this hidden text column (the message, null for
 // rows that converted); the run fails only if such a row survives the later filters.
 constexpr const char* POISON = "\x01poison";
+// Row numbers of a row group carried through the filters, to learn which rows pass.
+constexpr const char* ROW_INDEX = "\x01row";
+bool is_hidden(const std::string& name) { return !name.empty() && name[0] == '\x01'; }
 
 const Field* find_field(const Schema& s, const std::string& name) {
     for (const auto& f : s)
@@ -513,6 +517,23 @@ void Executor::bind(const std::vector<std::string>& needed_output) {
                 if (own[c].name == name) bp.read_columns.push_back(int(c));
         }
         std::sort(bp.read_columns.begin(), bp.read_columns.end());
+        std::set<std::string> filtered;
+        for (size_t j = 0; j < steps.size(); ++j) {
+            if (steps[j].kind != K::Filter && steps[j].kind != K::DropNulls) continue;
+            const std::string& column = steps[j].kind == K::Filter ? steps[j].predicate.column : steps[j].column;
+            // Base name of the column at that step.
+            std::string name = column;
+            for (size_t i = j; i-- > 0;)
+                if (steps[i].kind == K::Rename)
+                    for (const auto& [from, to] : steps[i].renames)
+                        if (to == name) {
+                            name = from;
+                            break;
+                        }
+            filtered.insert(name);
+        }
+        for (int c : bp.read_columns)
+            if (filtered.count(own[size_t(c)].name)) bp.filter_columns.push_back(c);
         bp.predicates.resize(steps.size());
         for (size_t j = 0; j < steps.size(); ++j) {
             if (steps[j].kind != K::Filter) continue;
@@ -674,7 +695,7 @@ std::optional<int64_t> Executor::exact_rows(const Task& t) const {
     return t.rows - single;
 }
 
-FramePtr Executor::run_steps(const Task& t, FramePtr batch) const {
+FramePtr Executor::run_steps(const Task& t, FramePtr batch, bool final) const {
     const BoundPart& bp = _parts[t.part];
     const auto& steps = _plan.steps;
     for (size_t j = 0; j < steps.size(); ++j) {
@@ -713,7 +734,8 @@ FramePtr Executor::run_steps(const Task& t, FramePtr batch) const {
                 std::vector<std::string> names;
                 for (const auto& n : st.columns)
                     if (batch->has_column(n)) names.push_back(n);
-                if (batch->has_column(POISON)) names.push_back(POISON);
+                for (const auto& c : batch->columns())
+                    if (is_hidden(c.name())) names.push_back(c.name());
                 batch = batch->select(names);
                 break;
             }
@@ -740,14 +762,46 @@ FramePtr Executor::run_steps(const Task& t, FramePtr batch) const {
             }
         }
     }
-    return strip_hidden(batch, bp.part->path());
+    return final ? strip_hidden(batch, bp.part->path()) : batch;
 }
 
 FramePtr Executor::decode(const Task& t) const {
     check_cancel();
     const BoundPart& bp = _parts[t.part];
-    FramePtr batch = bp.part->read_row_group(t.group, bp.read_columns, _options.cancel);
-    return run_steps(t, std::move(batch));
+    const bool full = _full[size_t(&t - _tasks.data())];
+    if (full || bp.filter_columns.empty() || bp.filter_columns.size() >= bp.read_columns.size()) {
+        FramePtr batch = bp.part->read_row_group(t.group, bp.read_columns, _options.cancel);
+        return run_steps(t, std::move(batch));
+    }
+    // A row group that the filters cut through: the filtered columns first, then each other
+    // column alone, cut to the passing rows at once, so that at most one whole column of the
+    // row group is held beside them.
+    const FramePtr raw = bp.part->read_row_group(t.group, bp.filter_columns, _options.cancel);
+    std::vector<int64_t> all(size_t(raw->height()));
+    std::iota(all.begin(), all.end(), 0);
+    const FramePtr probe = run_steps(t, raw->with_column(Column::from_int64(ROW_INDEX, all)), false);
+    const auto passing = probe->column(ROW_INDEX).i64();
+    const std::vector<int64_t> rows(passing.begin(), passing.end());
+    if (int64_t(rows.size()) == raw->height()) {
+        FramePtr batch = bp.part->read_row_group(t.group, bp.read_columns, _options.cancel);
+        return run_steps(t, std::move(batch));
+    }
+    const Schema& own = bp.part->info().schema;
+    std::vector<Column> cols;
+    for (int c : bp.read_columns) {
+        const std::string& name = own[size_t(c)].name;
+        if (const Column* filtered = raw->find(name)) {
+            cols.push_back(filtered->take(rows));
+            continue;
+        }
+        if (rows.empty()) {
+            cols.push_back(Column::nulls(name, own[size_t(c)].type, 0));
+            continue;
+        }
+        check_cancel();
+        cols.push_back(bp.part->read_row_group(t.group, {c}, _options.cancel)->column(0).take(rows));
+    }
+    return run_steps(t, Frame::make(std::move(cols)));
 }
 
 FramePtr Executor::collect() {

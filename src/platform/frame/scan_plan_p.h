@@ -56,6 +56,7 @@ struct BoundPart {
     std::vector<Schema> before;             // schema before each step (part types), then the output
     std::vector<int> read_columns;          // indices into the part's schema
     std::vector<NormPred> predicates;       // per step (Filter steps only)
+    std::vector<int> filter_columns;        // read columns that filters and drops look at
 };
 
 class Executor {
@@ -91,7 +92,8 @@ private:
     std::vector<std::string> dropping_sources(const BoundPart& bp) const;
     // Rows of the result in a fully passing row group, when the statistics tell it exactly.
     std::optional<int64_t> exact_rows(const Task& t) const;
-    FramePtr run_steps(const Task& t, FramePtr batch) const;
+    // The steps over one batch; `final` checks and removes the hidden columns.
+    FramePtr run_steps(const Task& t, FramePtr batch, bool final = true) const;
     FramePtr decode(const Task& t) const;
     void check_cancel() const;
     int workers() const;
