@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <mutex>
 #include <numeric>
@@ -357,6 +360,27 @@ TEST(LazyFrame, ComparisonsAcrossTypesAndUnits) {
     EXPECT_EQ(count({"x", CompareOp::Ne, Scalar{DataType::int64(), int64_t(3)}}), 3);
     EXPECT_EQ(count({"s", CompareOp::Ge, Scalar{DataType::text(), std::string("b")}}), 2);
     EXPECT_EQ(count({"s", CompareOp::Eq, Scalar{DataType::null_type(), std::monostate{}}}), 0);
+}
+
+}  // namespace
+}  // namespace tessaro::frame
+
+namespace tessaro::frame {
+namespace {
+
+TEST(LazyFrame, CsvScanReadsTextThatTheStepsConvert) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ticks.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Time,bid,volume\n2024-03-01 09:00:00,1.5,2\n2024-03-01T10:00:00,2.5,3\nlater,3.5,4\n");
+    file.close();
+    const auto q = tick_query(LazyFrame::scan_csv(path.toStdString()), false);
+    const auto out = q.cast("volume", DataType::float64(), CastMode::Strict).collect();
+    ASSERT_EQ(out->height(), 1);  // only the first format is given here
+    EXPECT_EQ(out->column("datetime").i64()[0], BASE_US + 9 * HOUR_US);
+    EXPECT_EQ(out->column("volume").f64()[0], 2.0);
+    EXPECT_THROW(LazyFrame::scan_csv(dir.filePath("none.csv").toStdString()), Error);
 }
 
 }  // namespace
