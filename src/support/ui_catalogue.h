@@ -44,6 +44,7 @@ struct UiCatalogue {
     TextMap UI_REVIEW_EXACT_EN;
     std::vector<std::pair<QString, QString>> UI_REVIEW_TEMPLATES_EN;
     std::vector<UiPattern> UI_REVIEW_PATTERNS_EN;
+    QString review_prefix_initials;  // first code units of the review prefixes: a quick reject
     std::array<std::uint64_t, 1024> vi_letter_bits{};  // one bit per UTF-16 code unit
 };
 

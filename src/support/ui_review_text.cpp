@@ -61,8 +61,12 @@ std::optional<QString> _ui_review_text(const QString& value, int depth) {
     }
 
     const bool trimmed_differs = s.core.size() != value.size();
+    // A text whose first character begins no prefix can only match the rows without one.
+    auto begins_some_prefix = [&](const QString& t) { return !t.isEmpty() && c.review_prefix_initials.contains(t[0]); };
+    const bool prefixed_rows = begins_some_prefix(value) || (trimmed_differs && begins_some_prefix(s.core));
     int tag = -1;  // whether `value` holds a tag, found out when first needed
     for (const UiPattern& p : c.UI_REVIEW_PATTERNS_EN) {
+        if (!p.prefix.isEmpty() && !prefixed_rows) continue;
         if (p.prefix.isEmpty()) {
             if (tag < 0) tag = holds_tag(value) ? 1 : 0;
             if (tag) continue;  // a template that begins with a placeholder never takes markup
