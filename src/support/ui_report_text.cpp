@@ -52,17 +52,6 @@ std::optional<QString> report_pattern(const QString& stripped) {
     return std::nullopt;
 }
 
-std::optional<QString> general_pattern(const QString& stripped) {
-    for (const UiPattern& p : detail::ui_catalogue().UI_DYNAMIC_PATTERNS) {
-        if (!p.prefix.isEmpty() && !stripped.startsWith(p.prefix)) continue;
-        if (!_ui_pattern_can_match(p, stripped)) continue;
-        QRegularExpressionMatch m;
-        if (detail::full_match(p, stripped, &m))
-            return detail::fill_template(p.replacement, detail::captured_groups(m, p));
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 QString ui_report_text(const QString& value) {
@@ -80,7 +69,7 @@ QString ui_report_text(const QString& value) {
     }
     if (const auto it = report.constFind(s.core); it != report.cend()) return s.leading + *it + s.trailing;
     if (auto t = report_pattern(s.core)) return s.leading + *t + s.trailing;
-    if (auto t = general_pattern(s.core)) return s.leading + *t + s.trailing;
+    if (auto t = detail::dynamic_translation(s.core)) return s.leading + *t + s.trailing;
     return value;
 }
 

@@ -45,13 +45,7 @@ QString ui_text(const QString& value) {
     if (detail::looks_like_markup(value)) return ui_html(value);
     if (!detail::has_vietnamese_letter(value)) return value;
 
-    for (const UiPattern& p : c.UI_DYNAMIC_PATTERNS) {
-        if (!p.prefix.isEmpty() && !value.startsWith(p.prefix)) continue;
-        if (!_ui_pattern_can_match(p, value)) continue;
-        QRegularExpressionMatch m;
-        if (detail::full_match(p, value, &m))
-            return detail::fill_template(p.replacement, detail::captured_groups(m, p));
-    }
+    if (auto t = detail::dynamic_translation(value)) return *std::move(t);
 
     const detail::SpaceSplit s = detail::split_space(value);
     if (const auto it = c.UI_EXACT_EN.constFind(s.core); it != c.UI_EXACT_EN.cend())

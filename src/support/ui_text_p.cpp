@@ -1,5 +1,7 @@
 #include "support/ui_text_p.h"
 
+#include "support/ui_text.h"
+
 namespace tessaro::detail {
 
 bool is_unicode_space(QChar c) {
@@ -31,6 +33,16 @@ QStringList captured_groups(const QRegularExpressionMatch& match, const UiPatter
     groups.reserve(count);
     for (int i = 1; i <= count; ++i) groups << match.captured(i);
     return groups;
+}
+
+std::optional<QString> dynamic_translation(const QString& value) {
+    for (const UiPattern& p : ui_catalogue().UI_DYNAMIC_PATTERNS) {
+        if (!p.prefix.isEmpty() && !value.startsWith(p.prefix)) continue;
+        if (!_ui_pattern_can_match(p, value)) continue;
+        QRegularExpressionMatch m;
+        if (full_match(p, value, &m)) return fill_template(p.replacement, captured_groups(m, p));
+    }
+    return std::nullopt;
 }
 
 }  // namespace tessaro::detail

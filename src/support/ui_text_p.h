@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tessaro::detail {
 
 // White space as the translators trim it: the Unicode white space characters.
@@ -23,6 +25,9 @@ SpaceSplit split_space(const QString& value);
 // A text handed to the HTML translator: after leading white space it begins with "<", and it
 // holds a ">" anywhere.
 bool looks_like_markup(const QString& value);
+
+// The first general pattern (UI_DYNAMIC_PATTERNS, in order) that fully matches `value`, filled.
+std::optional<QString> dynamic_translation(const QString& value);
 
 // The captured texts of groups 1, 2, ... of `pattern`; a group that took no part is empty.
 QStringList captured_groups(const QRegularExpressionMatch& match, const UiPattern& pattern);

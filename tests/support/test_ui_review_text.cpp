@@ -11,11 +11,7 @@ namespace {
 
 using test::EnglishInterface;
 using test::S;
-
-struct Case {
-    const char16_t* input;
-    const char16_t* expected;  // nullptr: no translation
-};
+using Case = test::TextCase;
 
 const Case REVIEW_CASES[] = {
     {u"Số dư", u"Balance"},

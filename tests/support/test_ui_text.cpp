@@ -13,11 +13,7 @@ namespace {
 
 using test::EnglishInterface;
 using test::S;
-
-struct Case {
-    const char16_t* input;
-    const char16_t* expected;
-};
+using Case = test::TextCase;
 
 const Case UI_TEXT_CASES[] = {
     {u"Thông báo", u"Notice"},

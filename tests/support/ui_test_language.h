@@ -13,6 +13,12 @@ protected:
     void TearDown() override { set_ui_language(QStringLiteral("vi")); }
 };
 
+// One row of a translation table test; `expected` nullptr where no translation is expected.
+struct TextCase {
+    const char16_t* input;
+    const char16_t* expected;
+};
+
 // A Vietnamese or English literal of the tables, written in UTF-16 in the test source.
 inline QString S(const char16_t* s) { return QString::fromUtf16(s); }
 
