@@ -1,11 +1,13 @@
 #include "support/datetime_parser.h"
 
 #include "platform/base/error.h"
+#include "support/clock.h"
 
 #include <QChar>
 #include <QHash>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -83,48 +85,54 @@ bool read_fraction(QStringView s, qsizetype& pos, int& micros) {
 
 }  // namespace
 
-ParsedDateTime parse_iso8601(QStringView text) {
+std::optional<ParsedDateTime> try_parse_iso8601(QStringView text) {
     qsizetype pos = 0;
     int year = 0, month = 0, day = 0;
-    if (!read_digits(text, pos, 4, year)) fail_iso(text);
+    if (!read_digits(text, pos, 4, year)) return std::nullopt;
     if (pos < text.size() && text[pos] == u'-') {
         ++pos;
-        if (!read_digits(text, pos, 2, month) || pos >= text.size() + 1) fail_iso(text);
-        if (pos >= text.size() || text[pos] != u'-') fail_iso(text);
+        if (!read_digits(text, pos, 2, month)) return std::nullopt;
+        if (pos >= text.size() || text[pos] != u'-') return std::nullopt;
         ++pos;
-        if (!read_digits(text, pos, 2, day)) fail_iso(text);
+        if (!read_digits(text, pos, 2, day)) return std::nullopt;
     } else {
-        if (!read_digits(text, pos, 2, month) || !read_digits(text, pos, 2, day)) fail_iso(text);
+        if (!read_digits(text, pos, 2, month) || !read_digits(text, pos, 2, day)) return std::nullopt;
     }
     int hour = 0, minute = 0, second = 0, micros = 0;
     std::optional<int> offset;
     if (pos < text.size()) {
-        if (text[pos] != u'T' && text[pos] != u't' && text[pos] != u' ') fail_iso(text);
+        if (text[pos] != u'T' && text[pos] != u't' && text[pos] != u' ') return std::nullopt;
         ++pos;
-        if (!read_digits(text, pos, 2, hour)) fail_iso(text);
+        if (!read_digits(text, pos, 2, hour)) return std::nullopt;
         if (pos < text.size() && text[pos] == u':') {
             ++pos;
-            if (!read_digits(text, pos, 2, minute)) fail_iso(text);
+            if (!read_digits(text, pos, 2, minute)) return std::nullopt;
             if (pos < text.size() && text[pos] == u':') {
                 ++pos;
-                if (!read_digits(text, pos, 2, second)) fail_iso(text);
+                if (!read_digits(text, pos, 2, second)) return std::nullopt;
                 if (pos < text.size() && (text[pos] == u'.' || text[pos] == u',')) {
                     ++pos;
-                    if (!read_fraction(text, pos, micros)) fail_iso(text);
+                    if (!read_fraction(text, pos, micros)) return std::nullopt;
                 }
             }
         }
         if (pos < text.size()) {
             int off = 0;
-            if (!read_offset(text, pos, off)) fail_iso(text);
+            if (!read_offset(text, pos, off)) return std::nullopt;
             offset = off;
         }
-        if (pos != text.size()) fail_iso(text);
+        if (pos != text.size()) return std::nullopt;
     }
     auto wall = DateTime::try_from_fields(year, month, day, hour, minute, second, micros);
-    if (!wall) fail_iso(text);
+    if (!wall) return std::nullopt;
     return ParsedDateTime{*wall, offset};
 }
+
+ParsedDateTime parse_iso8601(QStringView text) {
+    if (auto parsed = try_parse_iso8601(text)) return *parsed;
+    fail_iso(text);
+}
+
 
 namespace {
 
@@ -177,15 +185,17 @@ std::optional<int> zone_offset(const QString& upper) {
 
 }  // namespace
 
-ParsedDateTime parse_datetime_tolerant(QStringView text, QDate today) {
+std::atomic<uint64_t> g_tolerant_parses{0};
+
+uint64_t tolerant_parse_count() { return g_tolerant_parses.load(std::memory_order_relaxed); }
+
+ParsedDateTime parse_datetime_tolerant(QStringView text, std::optional<QDate> today) {
+    g_tolerant_parses.fetch_add(1, std::memory_order_relaxed);
     const QString s = text.trimmed().toString();
     if (s.isEmpty()) fail_tolerant(text);
 
     // A text the ISO reader takes is read by it (keeps six-digit fractions and offsets).
-    try {
-        return parse_iso8601(s);
-    } catch (const Error&) {
-    }
+    if (auto iso = try_parse_iso8601(s)) return *iso;
 
     std::optional<int> year, month, day;
     int hour = 0, minute = 0, second = 0, micros = 0;
@@ -363,9 +373,10 @@ ParsedDateTime parse_datetime_tolerant(QStringView text, QDate today) {
         if (*pm && hour != 12) hour += 12;
         if (!*pm && hour == 12) hour = 0;
     }
-    const int y = year.value_or(today.year());
-    const int mo = month.value_or(today.month());
-    const int d = day.value_or(today.day());
+    if ((!year || !month || !day) && !today) today = program_clock().now().date();
+    const int y = year ? *year : today->year();
+    const int mo = month ? *month : today->month();
+    const int d = day ? *day : today->day();
     auto wall = DateTime::try_from_fields(y, mo, d, hour, minute, second, micros);
     if (!wall) fail_tolerant(text);
     return ParsedDateTime{*wall, offset};

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 
 namespace tessaro {
@@ -25,9 +26,14 @@ struct ParsedDateTime {
 // "YYYY-MM-DD", optionally followed by "T" or a space and "HH:MM[:SS[.f...]]" and an offset
 // ("Z", "+HH:MM", "+HHMM", "+HH"). Fractions keep up to six digits (further digits are cut).
 ParsedDateTime parse_iso8601(QStringView text);
+std::optional<ParsedDateTime> try_parse_iso8601(QStringView text);
 
 // Free-form reading. An ambiguous numeric date (day and month both 12 or less) is read month
-// first; missing date parts come from `today`, missing time fields are zero.
-ParsedDateTime parse_datetime_tolerant(QStringView text, QDate today);
+// first; missing date parts come from `today` (the program clock's date when not given; it is
+// read only when a part is missing), missing time fields are zero.
+ParsedDateTime parse_datetime_tolerant(QStringView text, std::optional<QDate> today = std::nullopt);
+
+// How many texts the tolerant reader has been asked to read (benchmarks show which paths avoid it).
+uint64_t tolerant_parse_count();
 
 }  // namespace tessaro

@@ -107,7 +107,7 @@ std::optional<DateTime> normalize_text(const QString& raw) {
     if (text.isEmpty()) return std::nullopt;
     if (ends_with(text, QLatin1String(".000000000"))) return parse_iso8601(QStringView(text).chopped(3)).to_naive_utc();
     if (ends_with(text, QLatin1String(".000000"))) return parse_iso8601(text).to_naive_utc();
-    return parse_datetime_tolerant(text, program_clock().now().date()).to_naive_utc();
+    return parse_datetime_tolerant(text).to_naive_utc();
 }
 
 // ---- text column conversion with the five formats ----
