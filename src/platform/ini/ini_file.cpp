@@ -274,7 +274,8 @@ IniFile::Entry IniFile::entry_from_file(const QString& key, const QString& file_
 }
 
 QString IniFile::file_text(const Entry& entry) const {
-    if (_dialect.percent == PercentRule::References || entry.undecodable) return entry.value;
+    if (_dialect.percent == PercentRule::References || entry.undecodable || !entry.value.contains(QLatin1Char('%')))
+        return entry.value;
     QString text = entry.value;
     return text.replace(QLatin1Char('%'), QLatin1String("%%"));
 }

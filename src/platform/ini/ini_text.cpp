@@ -120,7 +120,8 @@ void append_value(QByteArray& out, const QString& text, LineBreaks line_breaks) 
     QString normalised = text;
     normalised.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (line_breaks == LineBreaks::AsBlanks)
-        normalised.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        // Trimmed: blanks around a value would not read back.
+        normalised = normalised.replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
     else
         normalised.replace(QLatin1Char('\n'), QLatin1String("\n\t"));
     out += normalised.toUtf8();

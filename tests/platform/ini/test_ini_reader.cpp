@@ -2,6 +2,7 @@
 #include "common/test_support.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_text.h"
+#include "platform/ini/ini_round_trip.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,6 +194,24 @@ TEST(IniFileSurface, SectionsAndKeysThatWouldNotReadBackAreRefused) {
     EXPECT_FALSE(doc.remove_option("S", "key"));
     EXPECT_FALSE(doc.remove_option("Missing", "key"));
     EXPECT_EQ(doc.get("Missing", "key", "fallback"), "fallback");
+}
+
+}  // namespace
+}  // namespace tessaro::ini
+
+namespace tessaro::ini {
+namespace {
+
+// Every input the fuzz target found a fault with, replayed; and the fuzz seeds.
+TEST(IniFuzzFindings, RoundTripHolds) {
+    for (const QString& folder : {test::data_path(QStringLiteral("platform/ini/fuzz")), QStringLiteral(TESSARO_SOURCE_DIR "/tests/fuzz/corpus/ini")}) {
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        EXPECT_FALSE(files.isEmpty()) << folder.toStdString();
+        for (const QString& name : files) {
+            const std::string bytes = test::read_file(folder + QLatin1Char('/') + name);
+            EXPECT_EQ(ini_round_trip_fault(QByteArrayView(bytes.data(), qsizetype(bytes.size()))), "") << name.toStdString();
+        }
+    }
 }
 
 }  // namespace
