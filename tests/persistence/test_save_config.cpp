@@ -191,11 +191,11 @@ TEST_F(SaveConfig, EngineSectionsAreRefilledInTableOrder) {
     engine.lock_funding = true;
     engine.risk_profile = {{"exp_factor", 1.2}, {"income_usd", QString("1200")}, {"assets", 50000LL},
                            {"real_usd", 2500.0}, {"risk_level", QString("Trung bình")}, {"funding_reference", 0.0}};
-    engine.funding_reference_source_v = ConfigScalar(QString("survey"));
+    engine.funding_reference_source_v.emplace(QString("survey"));
     engine.margin_call_count_v = 2;
     engine.last_margin_call_time_v = DateTime::from_fields(2025, 2, 28, 23, 15);
     engine.lock_until_v = DateTime::from_fields(2025, 3, 1, 12);
-    engine.lock_reason_v = ConfigScalar(std::monostate{});
+    engine.lock_reason_v.emplace(std::monostate{});
     engine.funding.total_deposited = 1000.0;
     engine.funding.total_profit = -12.25;
     engine.funding.funding_cycle_date = QStringLiteral("2025-02-28");  // yesterday for the clock
@@ -278,7 +278,7 @@ TEST_F(SaveConfig, RiskProfileFallbacks) {
     EXPECT_EQ(reread().items("RiskProfile"), (std::vector<std::pair<QString, QString>>{{"income", "900"}}));
 
     engine.risk_profile = {{"income", 100LL}, {"income_usd", 200LL}, {"funding_reference", 750.0}};
-    engine.funding_reference_v = ConfigScalar(0LL);
+    engine.funding_reference_v.emplace(0LL);
     host.user_profile_v.reset();
     app->save_config(host);
     const ini::IniFile saved = reread();

@@ -11,27 +11,6 @@ bool has_line_break(const QString& text) {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
-// Doubled rule: "%%" is one "%", any other "%" makes the text undecodable.
-std::optional<QString> decode_doubled(const QString& file_text) {
-    if (!file_text.contains(QLatin1Char('%'))) return file_text;
-    QString out;
-    out.reserve(file_text.size());
-    for (qsizetype i = 0; i < file_text.size(); ++i) {
-        const QChar c = file_text[i];
-        if (c != QLatin1Char('%')) {
-            out += c;
-            continue;
-        }
-        if (i + 1 < file_text.size() && file_text[i + 1] == QLatin1Char('%')) {
-            out += c;
-            ++i;
-            continue;
-        }
-        return std::nullopt;
-    }
-    return out;
-}
-
 // References rule: the "%(name)s" reference starting at `pos` (which holds "%("); the name and
 // the index just past the reference, or absent when it is not one.
 std::optional<std::pair<QString, qsizetype>> reference_at(const QString& text, qsizetype pos) {
@@ -41,23 +20,40 @@ std::optional<std::pair<QString, qsizetype>> reference_at(const QString& text, q
     return std::make_pair(text.mid(pos + 2, close - pos - 2), close + 2);
 }
 
-// Whether every "%" of a References-rule text is doubled or part of a reference.
-bool references_well_formed(const QString& text) {
+// Copies `text` with "%%" as one "%" and each "%(name)s" replaced by `reference(name)`; absent
+// when a "%" is neither, or when `reference` answers absent (the Doubled rule has no references).
+template <class Reference>
+std::optional<QString> expand_percent(const QString& text, const Reference& reference) {
+    if (!text.contains(QLatin1Char('%'))) return text;
+    QString out;
+    out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != QLatin1Char('%')) continue;
+        const QChar c = text[i];
+        if (c != QLatin1Char('%')) {
+            out += c;
+            continue;
+        }
         if (i + 1 < text.size() && text[i + 1] == QLatin1Char('%')) {
+            out += c;
             ++i;
             continue;
         }
-        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('(')) {
-            if (const auto ref = reference_at(text, i)) {
-                i = ref->second - 1;
-                continue;
-            }
-        }
-        return false;
+        const auto ref = (i + 1 < text.size() && text[i + 1] == QLatin1Char('(')) ? reference_at(text, i) : std::nullopt;
+        const std::optional<QString> replacement = ref ? reference(ref->first) : std::nullopt;
+        if (!replacement) return std::nullopt;
+        out += *replacement;
+        i = ref->second - 1;
     }
-    return true;
+    return out;
+}
+
+std::optional<QString> decode_doubled(const QString& file_text) {
+    return expand_percent(file_text, [](const QString&) { return std::optional<QString>(); });
+}
+
+// Whether every "%" of a References-rule text is doubled or part of a reference.
+bool references_well_formed(const QString& text) {
+    return expand_percent(text, [](const QString&) { return std::optional<QString>(QString()); }).has_value();
 }
 
 }  // namespace
@@ -134,32 +130,15 @@ bool IniFile::has_option(const QString& section, const QString& key) const {
 }
 
 QString IniFile::resolve_references(const QString& section, const Entry& entry, int depth) const {
-    const QString& text = entry.value;
-    if (!text.contains(QLatin1Char('%'))) return text;
-    if (depth > MAX_REFERENCE_DEPTH)
-        throw Error(QStringLiteral("References nested too deeply in %1: %2").arg(entry.key, text));
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('%')) {
-            out += c;
-            continue;
-        }
-        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('%')) {
-            out += c;
-            ++i;
-            continue;
-        }
-        const auto ref = (i + 1 < text.size() && text[i + 1] == QLatin1Char('(')) ? reference_at(text, i) : std::nullopt;
-        if (!ref) throw Error(QStringLiteral("Invalid '%' in value of %1: %2").arg(entry.key, text));
-        const Entry* target = find_entry(section, ref->first.toLower());
-        if (!target)
-            throw Error(QStringLiteral("Missing reference %(%1)s in value of %2").arg(ref->first, entry.key));
-        out += resolve_references(section, *target, depth + 1);
-        i = ref->second - 1;
-    }
-    return out;
+    if (depth > MAX_REFERENCE_DEPTH && entry.value.contains(QLatin1Char('%')))
+        throw Error(QStringLiteral("References nested too deeply in %1: %2").arg(entry.key, entry.value));
+    const auto resolved = expand_percent(entry.value, [&](const QString& name) -> std::optional<QString> {
+        const Entry* target = find_entry(section, name.toLower());
+        if (!target) throw Error(QStringLiteral("Missing reference %(%1)s in value of %2").arg(name, entry.key));
+        return resolve_references(section, *target, depth + 1);
+    });
+    if (!resolved) throw Error(QStringLiteral("Invalid '%' in value of %1: %2").arg(entry.key, entry.value));
+    return *resolved;
 }
 
 QString IniFile::readable_text(const QString& section, const Entry& entry, int depth) const {
