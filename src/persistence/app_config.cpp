@@ -161,18 +161,22 @@ void AppConfig::load_steps(ConfigHost& host) {
     const QString progress = qs(SECTION_PROGRESS);
     const QString penalty = qs(SECTION_PENALTY);
 
-    if (QFileInfo::exists(_config_file)) {
-        if (!read_file_into_config()) return;
+    if (!QFileInfo::exists(_config_file)) {
+        set_first_run_sections(_config);
+        if (!QDir().mkpath(QFileInfo(_config_file).absolutePath()))
+            throw Error(QStringLiteral("cannot create the folder of %1").arg(_config_file));
+        write_config_direct();
+    } else if (!read_file_into_config()) {
+        // Nothing of a rejected file is taken: the run goes on with the first-run values, in
+        // memory only (the file stays as it is until the first save keeps it aside), and the
+        // interface language and locale stay as they are.
+        set_first_run_sections(_config);
+    } else {
         QString language = QStringLiteral("vi");
         if (_config.has_section(settings)) language = _config.get(settings, QStringLiteral("ui_language"), language).toLower();
         if (language != QLatin1String("vi") && language != QLatin1String("en")) language = QStringLiteral("vi");
         set_ui_language(language);
         QLocale::setDefault(QLocale(language == QLatin1String("en") ? QStringLiteral("en_US") : QStringLiteral("vi_VN")));
-    } else {
-        set_first_run_sections(_config);
-        if (!QDir().mkpath(QFileInfo(_config_file).absolutePath()))
-            throw Error(QStringLiteral("cannot create the folder of %1").arg(_config_file));
-        write_config_direct();
     }
 
     host.set_user_profile(_config.get(qs(SECTION_USER), QStringLiteral("profile"), QString::fromLatin1(DEFAULT_USER_PROFILE)));

@@ -26,6 +26,7 @@ public:
     // Fills the settings object from the file, or creates the file with the first-run sections;
     // fixes the interface language and default locale; copies the profile, the level progress
     // and the penalty state into the main window (and the lock state into an existing engine).
+    // A file the reader rejects contributes nothing: the first-run values are used in memory.
     void load_config(ConfigHost& host);
 
     // Refreshes the sections the writer owns from the main window and the engine, then replaces

@@ -247,7 +247,7 @@ TEST_F(LoadConfig, PercentSignsFollowTheDoubledRule) {
     EXPECT_FALSE(app.config().has_section("Settings"));
 }
 
-TEST_F(LoadConfig, ARejectedFileLeavesEverythingAsItWas) {
+TEST_F(LoadConfig, ARejectedFileContributesNothingAndStaysOnDisk) {
     const char* files[] = {
         "profile = PRO\n[User]\nprofile = FOUNDATION\n",
         "[User]\nprofile = FOUNDATION\n[User]\nsurvey_completed = True\n",
@@ -264,8 +264,14 @@ TEST_F(LoadConfig, ARejectedFileLeavesEverythingAsItWas) {
         host.user_profile_v = QStringLiteral("DISCIPLINED");
         set_ui_language(QStringLiteral("vi"));
         app.load_config(host);
-        EXPECT_EQ(app.config().sections(), QStringList({"Memory"})) << file;
-        EXPECT_EQ(host.user_profile_v, "DISCIPLINED") << file;
+        EXPECT_EQ(app.config().sections(), QStringList({"Memory", "Settings", "User", "RiskProfile", "Penalty",
+                                                        "Funding", "BacktestState", "Progress", "GlobalMetrics"}))
+            << file;
+        EXPECT_EQ(app.config().get("User", "profile"), "PRO") << file;
+        EXPECT_EQ(app.config().get("Settings", "display_vietnam_time"), "True") << file;
+        EXPECT_EQ(host.user_profile_v, "PRO") << file;
+        EXPECT_EQ(host.current_dd_limit_v, 12.0) << file;
+        EXPECT_EQ(host.hard_dd_cap_v, 30.0) << file;
         EXPECT_EQ(ui_language(), "vi");
         EXPECT_EQ(QLocale().name(), QLocale::c().name());
         EXPECT_TRUE(app.rejected_reason().has_value()) << file;

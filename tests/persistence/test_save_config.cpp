@@ -384,7 +384,7 @@ TEST_F(SaveConfig, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
 TEST_F(SaveConfig, ARejectedFileIsKeptBeforeTheFirstSave) {
     const std::string broken = "[FundChallenge]\nenabled = True\n[UI]\ncols = a\ncols = b\n";
     load(broken);
-    EXPECT_EQ(app->config().sections(), QStringList());
+    EXPECT_FALSE(app->config().has_section("FundChallenge"));
     testing::internal::CaptureStderr();
     app->save_config(host);
     const std::string log = testing::internal::GetCapturedStderr();

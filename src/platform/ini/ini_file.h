@@ -32,7 +32,8 @@ public:
         std::vector<Entry> entries;
     };
 
-    explicit IniFile(Dialect dialect = Dialect::settings_ini()) : _dialect(dialect) {}
+    IniFile() = default;  // the settings.ini dialect
+    explicit IniFile(Dialect dialect) : _dialect(dialect) {}
 
     const Dialect& dialect() const { return _dialect; }
 
@@ -111,7 +112,7 @@ private:
     QString readable_text(const QString& section, const Entry& entry, int depth) const;
     QString resolve_references(const QString& section, const Entry& entry, int depth) const;
 
-    Dialect _dialect;
+    Dialect _dialect = Dialect::settings_ini();
     std::vector<Section> _sections;
     Section _defaults{QString::fromLatin1(DEFAULT_SECTION), {}};
 };
