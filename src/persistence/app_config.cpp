@@ -53,8 +53,9 @@ void core_log(const QString& message) {
 
 // Whole minutes in a count of seconds (the number of full 60-second spans).
 long long whole_minutes(double seconds) {
+    constexpr double MINUTES_LIMIT = 9223372036854775808.0;  // 2^63: past the range of a whole number
     const double minutes = std::floor(seconds / SECONDS_PER_MINUTE);
-    if (!std::isfinite(minutes)) throw Error(QStringLiteral("Not a finite number of seconds: %1").arg(seconds));
+    if (!(std::fabs(minutes) < MINUTES_LIMIT)) throw Error(QStringLiteral("Too many seconds: %1").arg(seconds));
     return static_cast<long long>(minutes);
 }
 

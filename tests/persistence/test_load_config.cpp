@@ -152,6 +152,18 @@ TEST_F(LoadConfig, AnUnparsableValueEndsLoadingThere) {
     EXPECT_EQ(app.config().sections(), QStringList({"Progress", "Penalty"}));
 }
 
+TEST_F(LoadConfig, SecondsWithoutAWholeMinuteCountEndLoading) {
+    for (const char* seconds : {"inf", "nan", "1e300"}) {
+        write_config(std::string("[Progress]\nlevel_real_seconds = ") + seconds + "\ncurrent_level = 4\n");
+        AppConfig app(config_path());
+        FakeHost host;
+        app.load_config(host);
+        EXPECT_TRUE(host.level_real_seconds_v.has_value()) << seconds;
+        EXPECT_EQ(host.user_progress_v->level, 1) << seconds;
+        EXPECT_FALSE(app.config().has_section("Penalty")) << seconds;
+    }
+}
+
 TEST_F(LoadConfig, PenaltyValuesWithNullLimitsRoundTrip) {
     write_config(
         "[Penalty]\ndd_lock_count = 2\ndd_violation_count = 4\ndd_penalty_added = 1.5\ncurrent_dd_limit = None\n"
