@@ -42,7 +42,7 @@ f10="$data/ticks_10000000.parquet"
 read_ms="$(best_of parquet-read "$f10")"
 minmax_ms="$(best_of parquet-minmax "$f10")"
 min_us="$("$bench" parquet-minmax "$f10" | awk '/^min/ {print $2}')"
-# A window of about a week (the size of a windowed load), a month into the data.
+# Windows a month into the data: a week, and a month (about the 650 000 ticks of a windowed load).
 from_us=$((min_us + 30 * 86400 * 1000000))
 to_us=$((from_us + 7 * 86400 * 1000000))
 
@@ -50,14 +50,16 @@ echo "== Tessaro =="
 echo "full read, 10 M ticks:      ${read_ms} ms"
 echo "min/max/count of datetime:  ${minmax_ms} ms"
 for n in 10000000 30000000; do
-  out="$("$bench" parquet-window "$data/ticks_${n}.parquet" "$from_us" "$to_us")"
+ for days in 7 30; do
+  out="$("$bench" parquet-window "$data/ticks_${n}.parquet" "$from_us" "$((from_us + days * 86400 * 1000000))")"
   rows="$(awk '/^rows/ {print $2}' <<<"$out")"
   bytes="$(awk '/^bytes/ {print $2}' <<<"$out")"
   before="$(awk '/^rss_before_kib/ {print $2}' <<<"$out")"
   peak="$(awk '/^peak_rss_kib/ {print $2}' <<<"$out")"
-  awk -v n="$n" -v r="$rows" -v b="$bytes" -v p="$peak" -v s="$before" 'BEGIN {
-    printf "filtered read, %d ticks: %d rows, %.1f MB; peak RSS %.1f MB (%.2f x), above start %.1f MB (%.2f x)\n",
-      n, r, b / 1e6, p * 1024 / 1e6, p * 1024 / b, (p - s) * 1024 / 1e6, (p - s) * 1024 / b }'
+  awk -v n="$n" -v d="$days" -v r="$rows" -v b="$bytes" -v p="$peak" -v s="$before" 'BEGIN {
+    printf "filtered read, %d ticks, %d days: %d rows, %.1f MB; peak RSS %.1f MB (%.2f x), above start %.1f MB (%.2f x)\n",
+      n, d, r, b / 1e6, p * 1024 / 1e6, p * 1024 / b, (p - s) * 1024 / 1e6, (p - s) * 1024 / b }'
+ done
 done
 
 if [ "$peers" = 1 ]; then
