@@ -25,6 +25,9 @@ namespace tessaro::frame {
 
 // Text of the error a run ends with when its cancellation flag is set.
 inline constexpr const char* SCAN_CANCELLED = "cancelled";
+// Process environment variable that limits the pool threads a run uses (a whole number >= 1;
+// read at the start of each run, set with qputenv).
+inline constexpr const char* MAX_THREADS_ENV = "TESSARO_FRAME_MAX_THREADS";
 
 enum class CompareOp : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
 
@@ -58,7 +61,7 @@ struct ScanReport {
 
 struct ScanOptions {
     const std::atomic<bool>* cancel = nullptr;  // checked before each row group
-    int max_threads = 0;                        // pool threads to use besides the caller; 0: all
+    int max_threads = 0;                        // threads, the caller's included; 0: MAX_THREADS_ENV, else all
     ScanReport* report = nullptr;
 };
 

@@ -7,6 +7,8 @@
 #include "platform/frame/scan_plan_p.h"
 #include "platform/frame/thread_pool.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -418,8 +420,14 @@ NormPred normalize_predicate(const DataType& column, CompareOp op, const Scalar&
 Executor::Executor(const LazyFrame::Plan& plan, const ScanOptions& options) : _plan(plan), _options(options) {}
 
 int Executor::workers() const {
-    const int all = pool_size();
-    return _options.max_threads > 0 ? std::min(_options.max_threads, all) : all;
+    // Pool threads that help the calling thread: the thread limit counts the caller too.
+    int limit = _options.max_threads;
+    if (limit <= 0) {
+        bool ok = false;
+        limit = qEnvironmentVariableIntValue(MAX_THREADS_ENV, &ok);
+        if (!ok || limit <= 0) limit = pool_size();
+    }
+    return std::clamp(limit - 1, 0, pool_size());
 }
 
 void Executor::check_cancel() const {
@@ -874,7 +882,7 @@ FramePtr Executor::collect() {
     FramePtr only;  // a single batch is the result itself, without copying
     const int w = workers();
     detail::run_ordered(
-        n, size_t(w) + 1, w, [&](size_t i) { ready[i] = counted_decode(_tasks[i]); },
+        n, size_t(w) + 2, w, [&](size_t i) { ready[i] = counted_decode(_tasks[i]); },
         [&](size_t i) {
             FramePtr b = std::move(ready[i]);
             if (n == 1) {
@@ -1035,7 +1043,7 @@ FramePtr Executor::group_by_time(const std::string& time_column, const Interval&
     std::atomic<int64_t> decoded{0}, rows_decoded{0};
     const int w = workers();
     detail::run_ordered(
-        n, size_t(w) + 1, w,
+        n, size_t(w) + 2, w,
         [&](size_t i) {
             const FramePtr b = decode(_tasks[i]);
             ++decoded;

@@ -14,6 +14,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace tessaro::frame {
 namespace {
@@ -381,6 +382,50 @@ TEST(LazyFrame, CsvScanReadsTextThatTheStepsConvert) {
     EXPECT_EQ(out->column("datetime").i64()[0], BASE_US + 9 * HOUR_US);
     EXPECT_EQ(out->column("volume").f64()[0], 2.0);
     EXPECT_THROW(LazyFrame::scan_csv(dir.filePath("none.csv").toStdString()), Error);
+}
+
+}  // namespace
+}  // namespace tessaro::frame
+
+namespace tessaro::frame {
+namespace {
+
+// Reads row groups and notes the threads that read them.
+class ThreadNotingPart final : public ScanPart {
+public:
+    explicit ThreadNotingPart(ScanPartPtr inner) : _inner(std::move(inner)) {}
+    const std::string& path() const override { return _inner->path(); }
+    const parquet::FileInfo& info() const override { return _inner->info(); }
+    FramePtr read_row_group(int g, const std::vector<int>& columns, const std::atomic<bool>* cancel) const override {
+        {
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return _inner->read_row_group(g, columns, cancel);
+    }
+    mutable std::mutex mutex;
+    mutable std::set<std::thread::id> threads;
+
+private:
+    ScanPartPtr _inner;
+};
+
+TEST(LazyFrame, ThreadLimitFromTheEnvironment) {
+    std::mt19937 rng(13);
+    auto part = std::make_shared<ThreadNotingPart>(
+        std::make_shared<MemoryPart>("p", split(make_ticks(rng, 400, TimeUnit::Microseconds, true), 10)));
+    const auto q = tick_query(LazyFrame::scan(memory_source({part})), false);
+    qputenv(MAX_THREADS_ENV, "1");
+    const auto one = q.collect();
+    qunsetenv(MAX_THREADS_ENV);
+    ASSERT_EQ(part->threads.size(), 1u);
+    EXPECT_EQ(*part->threads.begin(), std::this_thread::get_id());
+    part->threads.clear();
+    expect_same_frames(q.collect(), one);
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(part->threads.size(), 1u);
+    }
 }
 
 }  // namespace
