@@ -35,6 +35,22 @@ const double* fallback_rate(const QString& code) {
 
 bool is_usd(const QString& code) { return code == QLatin1StringView("USD"); }
 
+// A price distance or USD amount with its lot and contract size, as magnitudes; absent when
+// any of them is not above zero, or no contract size is known.
+struct MoveInputs {
+    double size;
+    double lot;
+    double contract_size;
+};
+
+std::optional<MoveInputs> move_inputs(double size, double lot, std::optional<double> contract_size,
+                                      const AssetConfig* config) {
+    if (!contract_size && !config) return std::nullopt;
+    const MoveInputs inputs{std::fabs(size), std::fabs(lot), contract_size ? *contract_size : config->contract_size};
+    if (inputs.size <= 0 || inputs.lot <= 0 || inputs.contract_size <= 0) return std::nullopt;
+    return inputs;
+}
+
 }  // namespace
 
 std::pair<std::optional<QString>, QString> TradingSystem::_get_base_quote(const QString& symbol_) const {
@@ -103,24 +119,20 @@ double TradingSystem::_calculate_profit(const QString& pos_type, double open_pri
 
 double TradingSystem::_price_move_value_usd(double price_distance, double lot_size_, const QString& symbol_,
                                             std::optional<double> contract_size) const {
-    const double distance = std::fabs(price_distance);
-    const double lot = std::fabs(lot_size_);
-    if (!contract_size && !config) return 0.0;
-    const double cs = contract_size ? *contract_size : config->contract_size;
-    if (distance <= 0 || lot <= 0 || cs <= 0) return 0.0;
-    return std::fabs(_convert_to_usd(distance * lot * cs, symbol_.isEmpty() ? symbol : symbol_));
+    const auto inputs = move_inputs(price_distance, lot_size_, contract_size, config.get());
+    if (!inputs) return 0.0;
+    return std::fabs(_convert_to_usd(inputs->size * inputs->lot * inputs->contract_size,
+                                     symbol_.isEmpty() ? symbol : symbol_));
 }
 
 double TradingSystem::_price_distance_for_usd(double amount_usd, double lot_size_, const QString& symbol_,
                                               std::optional<double> contract_size) const {
-    const double amount = std::fabs(amount_usd);
-    const double lot = std::fabs(lot_size_);
-    if (!contract_size && !config) return 0.0;
-    const double cs = contract_size ? *contract_size : config->contract_size;
-    if (amount <= 0 || lot <= 0 || cs <= 0) return 0.0;
+    const auto inputs = move_inputs(amount_usd, lot_size_, contract_size, config.get());
+    if (!inputs) return 0.0;
+    // USD value of one unit of the quote currency.
     const double usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol_.isEmpty() ? symbol : symbol_));
-    const double denom = lot * cs * usd_per_quote;
-    return denom > 0 ? amount / denom : 0.0;
+    const double denom = inputs->lot * inputs->contract_size * usd_per_quote;
+    return denom > 0 ? inputs->size / denom : 0.0;
 }
 
 }  // namespace tessaro
