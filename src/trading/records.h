@@ -95,7 +95,8 @@ struct PositionRecord {
     AddedKey<double> lowest_since_open;
     ExtraKeys extra;
 
-    // Values of a kind the key cannot hold read as null; numeric text reads as its number.
+    // Values of a kind the key cannot hold read as null; numeric text reads as its number, a
+    // time text as its date-time. A value that is no object gives an empty record.
     static PositionRecord from_json(const json::Value& object);
     json::Value to_json(json::Allocator& allocator) const;
     bool operator==(const PositionRecord&) const = default;
