@@ -41,13 +41,13 @@ double read_float(const ini::IniFile& settings, const QString& section, const QS
 template <class Record>
 std::vector<Record> read_list(const ini::IniFile& settings, const QString& key,
                               std::vector<Record> (*decode)(const json::Value&), bool empty_text_is_list) {
-    const QString text = settings.get(ACCOUNT_STATE, key, QStringLiteral("[]"));
-    if (text.trimmed().isEmpty()) {
-        if (!empty_text_is_list)
-            report_fallback(QStringLiteral("[%1] %2 trống; dùng danh sách rỗng").arg(ACCOUNT_STATE, key));
-        return {};
-    }
     try {
+        const QString text = settings.get(ACCOUNT_STATE, key, QStringLiteral("[]"));
+        if (text.trimmed().isEmpty()) {
+            if (!empty_text_is_list)
+                report_fallback(QStringLiteral("[%1] %2 trống; dùng danh sách rỗng").arg(ACCOUNT_STATE, key));
+            return {};
+        }
         const json::Document doc = json::parse(text.toStdString(), {.allow_bom = false, .allow_nan_inf = true});
         return decode(doc);
     } catch (const Error& e) {
@@ -87,14 +87,11 @@ TradingSystem::TradingSystem(const QString& symbol_, ini::IniFile* settings, Tra
 
     const QString settings_section = QLatin1StringView(SETTINGS_SECTION);
     if (app && app->config()) {
-        const QString text = app->config()->get(settings_section, QStringLiteral("leverage"),
-                                                QString::number(DEFAULT_LEVERAGE));
-        long long value = 0;
-        if (parse_int_strict(text.toStdString(), value)) {
-            leverage = value;
-        } else {
-            report_fallback(QStringLiteral("Giá trị [%1] leverage không phải số nguyên ('%2'); dùng %3")
-                                .arg(settings_section, text, QString::number(DEFAULT_LEVERAGE)));
+        try {
+            leverage = app->config()->getint(settings_section, QStringLiteral("leverage"), DEFAULT_LEVERAGE);
+        } catch (const Error& e) {
+            report_fallback(QStringLiteral("Giá trị [%1] leverage không hợp lệ (%2); dùng %3")
+                                .arg(settings_section, e.message(), QString::number(DEFAULT_LEVERAGE)));
         }
     }
     lot_size = config->lot_size;
