@@ -1,9 +1,12 @@
 #pragma once
 // Small helpers shared by the test programs.
 
+#include "common/qt_printers.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
+#include <ostream>
 #include <string>
 
 namespace tessaro::test {
