@@ -2,6 +2,7 @@
 
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/ini_text.h"
 #include "trading/constants.h"
 
 #include <QFileInfo>
@@ -79,7 +80,11 @@ AssetTable build_asset_configs(const ini::IniFile* file) {
 
 AssetTable load_asset_configs(const QString& path) {
     if (!QFileInfo::exists(path)) return build_asset_configs(nullptr);
-    return build_asset_configs(nullptr);
+    const ini::ReadResult read = ini::read_ini_file(path, ini::Dialect::asset_configs());
+    // A file that cannot be opened has no sections, and one the reader rejects is ignored as a
+    // whole: either way the table is the built-ins.
+    if (!read.ok()) return build_asset_configs(nullptr);
+    return build_asset_configs(&read.document);
 }
 
 }  // namespace tessaro

@@ -1,5 +1,9 @@
+#include "common/test_support.h"
 #include "platform/ini/ini_file.h"
 #include "trading/asset_config.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +107,58 @@ TEST(AssetConfigs, EntriesAreNeverSharedBetweenSymbolsOrBuilds) {
     EXPECT_DOUBLE_EQ(later.at(QStringLiteral("XAUUSD"))->lot_size, 0.01);
     EXPECT_DOUBLE_EQ(builtin_asset_config(QStringLiteral("XAUUSD"))->lot_size, 0.01);
     EXPECT_EQ(builtin_asset_config(QStringLiteral("EURUSD")), nullptr);
+}
+
+// The file as it lies beside the program.
+AssetTable table_from_file(const std::string& bytes) {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("asset_configs.ini"));
+    test::write_file(path, bytes);
+    return load_asset_configs(path);
+}
+
+TEST(AssetConfigFile, ReadsTheProgramsIniDialect) {
+    expect_table(table_from_file("# gold in grams\n"
+                                 "[Asset_XAU_USD]\n"
+                                 "  LOT_SIZE : 0.05\n"
+                                 "; a comment line\n"
+                                 "contract_size=100\n"
+                                 "unit = Ounces \n"
+                                 "\n"
+                                 "[Other]\n"
+                                 "lot_size = 9\n"
+                                 "[Asset_GBPUSD]\n"
+                                 "unit = pips\n"),
+                 {{"XAU/USD", 0.05, 100.0, "Ounces", 0.01, {0.0, 0.0}},
+                  {"GBPUSD", 0.01, 1.0, "pips", 0.01, {0.0, 0.0}}, XAUUSD, US100, BTCUSD, USDJPY});
+    QTemporaryDir empty;
+    expect_table(load_asset_configs(QDir(empty.path()).filePath(QStringLiteral("asset_configs.ini"))),
+                 {XAUUSD, US100, BTCUSD, USDJPY});
+}
+
+TEST(AssetConfigFile, AFileTheReaderRejectsIsIgnoredAsAWhole) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"section_twice", "[Asset_EURUSD]\nlot_size = 1\n[Asset_EURUSD]\nlot_size = 2\n"},
+        {"key_twice", "[Asset_EURUSD]\nlot_size = 1\nLot_Size = 2\n"},
+        {"key_before_first_section", "lot_size = 1\n[Asset_EURUSD]\n"},
+        {"not_utf8", "[Asset_EURUSD]\nunit = \xff\xfe\n"},
+        {"byte_order_mark", "\xef\xbb\xbf[Asset_EURUSD]\nlot_size = 1\n"},
+        {"unrecognised_line", "[Asset_EURUSD]\nlot_size 1\n"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        expect_table(table_from_file(file.bytes), {XAUUSD, US100, BTCUSD, USDJPY});
+    }
+}
+
+TEST(AssetConfigFile, AValueThatCannotBeReadSpoilsOnlyItsSection) {
+    // A lone "%" cannot be read under the file's rule; "%%" is a percent sign.
+    expect_table(table_from_file("[Asset_EURUSD]\nunit = 5%\n[Asset_US100]\nunit = 5%%\n"),
+                 {{"EURUSD", 0.01, 100, "USD", 0.01, {10.0, 20.0}}, {"US100", 0.01, 1.0, "5%", 0.01, {0.0, 0.0}},
+                  XAUUSD, BTCUSD, USDJPY});
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
+#include "common/test_support.h"
 #include "platform/base/error.h"
 #include "support/json.h"
 #include "trading/trading_system.h"
 #include "trading_fixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,22 @@ TEST(TradingSystemConstruction, DefaultSymbolIsRefusedWithoutAnAssetFileEntry) {
         EXPECT_EQ(e.message(), QStringLiteral("Tài sản không hỗ trợ: XAU/USD"));
     }
     EXPECT_THROW(TradingSystem(QStringLiteral("EURUSD")), Error);
+}
+
+TEST(TradingSystemConstruction, DefaultSymbolWhenTheAssetFileDefinesIt) {
+    QTemporaryDir folder;
+    test::write_file(QDir(folder.path()).filePath(QStringLiteral("asset_configs.ini")),
+                     "[Asset_XAU_USD]\nlot_size = 0.02\ncontract_size = 100\n");
+    FakeHost host;
+    host.folder = folder.path();
+    TradingSystem engine(QString::fromUtf8(DEFAULT_ENGINE_SYMBOL), nullptr, &host);
+    EXPECT_EQ(engine.symbol, QStringLiteral("XAU/USD"));
+    EXPECT_EQ(engine.asset_configs.keys(),
+              (std::vector<QString>{"XAU/USD", "XAUUSD", "US100", "BTCUSD", "USDJPY"}));
+    EXPECT_EQ(engine.config, engine.asset_configs.at(QStringLiteral("XAU/USD")));
+    EXPECT_DOUBLE_EQ(engine.lot_size, 0.02);
+    // Base and quote come from the symbol's letters.
+    EXPECT_DOUBLE_EQ(engine._calculate_profit(QStringLiteral("buy"), 2000, 2010, 0.02, engine.symbol), 20.0);
 }
 
 TEST(TradingSystemConstruction, WithoutSettings) {
