@@ -185,8 +185,10 @@ void AppConfig::load_steps(ConfigHost& host) {
     if (_config.has_section(progress)) {
         double seconds = _config.getfloat(progress, QStringLiteral("level_real_seconds"), 0.0);
         if (seconds < 0.0) seconds = 0.0;
-        host.set_level_real_seconds(seconds);
+        // A count too large for minutes ends loading here, before the practice clock takes it:
+        // once held, it would make every later save fail.
         const long long minutes = whole_minutes(seconds);
+        host.set_level_real_seconds(seconds);
         UserProgress user_progress;
         user_progress.level = _config.getint(progress, QStringLiteral("current_level"), 1);
         user_progress.candles = minutes;
@@ -256,7 +258,10 @@ void AppConfig::save_steps(ConfigHost& host) {
     _config.set(progress, QStringLiteral("current_level"),
                 ini::int_text(user_progress && user_progress->level ? *user_progress->level : 1));
     const double raw_seconds = host.level_real_seconds().value_or(0.0);
-    const double seconds = raw_seconds > 0.0 ? raw_seconds : 0.0;
+    // A count that cannot be written as minutes is saved as no practice time rather than
+    // blocking every save of the run.
+    double seconds = raw_seconds > 0.0 ? raw_seconds : 0.0;
+    if (!std::isfinite(seconds) || seconds / SECONDS_PER_MINUTE >= 9.2e18) seconds = 0.0;
     const long long minutes = whole_minutes(seconds);
     host.set_pending_candle_inc(minutes);
     if (user_progress) {

@@ -1,14 +1,13 @@
 #pragma once
 // Small helpers shared by the test programs.
 
+#include "common/qt_printers.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
 #include <ostream>
 #include <string>
-
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tessaro::test {
 

@@ -158,7 +158,8 @@ TEST_F(LoadConfig, SecondsWithoutAWholeMinuteCountEndLoading) {
         AppConfig app(config_path());
         FakeHost host;
         app.load_config(host);
-        EXPECT_TRUE(host.level_real_seconds_v.has_value()) << seconds;
+        // The practice clock never takes a count it could not save again.
+        EXPECT_FALSE(host.level_real_seconds_v.has_value()) << seconds;
         EXPECT_EQ(host.user_progress_v->level, 1) << seconds;
         EXPECT_FALSE(app.config().has_section("Penalty")) << seconds;
     }

@@ -64,7 +64,8 @@ TEST_F(SaveConfig, ProgressFromTheMainWindow) {
         std::optional<double> seconds;
         const char* stored;
         long long minutes;
-    } cases[] = {{-5.0, "0.000", 0}, {125.5, "125.500", 2}, {3599.9996, "3600.000", 59}, {std::nullopt, "0.000", 0}};
+    } cases[] = {{-5.0, "0.000", 0},          {125.5, "125.500", 2},    {3599.9996, "3600.000", 59},
+                 {std::nullopt, "0.000", 0}, {INFINITY, "0.000", 0}, {NAN, "0.000", 0}};
     load();
     for (const auto& c : cases) {
         host.level_real_seconds_v = c.seconds;
