@@ -526,20 +526,7 @@ void Executor::bind(const std::vector<std::string>& needed_output) {
         }
         std::sort(bp.read_columns.begin(), bp.read_columns.end());
         std::set<std::string> filtered;
-        for (size_t j = 0; j < steps.size(); ++j) {
-            if (steps[j].kind != K::Filter && steps[j].kind != K::DropNulls) continue;
-            const std::string& column = steps[j].kind == K::Filter ? steps[j].predicate.column : steps[j].column;
-            // Base name of the column at that step.
-            std::string name = column;
-            for (size_t i = j; i-- > 0;)
-                if (steps[i].kind == K::Rename)
-                    for (const auto& [from, to] : steps[i].renames)
-                        if (to == name) {
-                            name = from;
-                            break;
-                        }
-            filtered.insert(name);
-        }
+        for (const auto& source : dropping_sources(bp)) filtered.insert(source);
         for (int c : bp.read_columns)
             if (filtered.count(own[size_t(c)].name)) bp.filter_columns.push_back(c);
         bp.predicates.resize(steps.size());
