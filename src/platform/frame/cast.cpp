@@ -238,10 +238,23 @@ Column time_cast(const Column& c, const DataType& to, std::vector<int64_t>* fail
     if (from.id == TypeId::Datetime) {
         const auto v = c.i64();
         switch (to.id) {
-            case TypeId::Datetime:
+            case TypeId::Datetime: {
+                const int64_t a = units_per_second(from.unit), b = units_per_second(to.unit);
+                if (c.null_count() == 0 && a > b) {
+                    // The common case of whole tick columns: a tight loop without null checks.
+                    const int64_t f = a / b;
+                    auto out = std::make_shared<std::vector<int64_t>>(v.size());
+                    int64_t* o = out->data();
+                    for (size_t i = 0; i < v.size(); ++i) {
+                        const int64_t q = v[i] / f;
+                        o[i] = q - ((v[i] % f) < 0 ? 1 : 0);
+                    }
+                    return Column::from_buffer<int64_t>(c.name(), to, std::move(out));
+                }
                 return convert_values<int64_t>(c, to, failed, [&](int64_t i, int64_t& out) {
                     return convert_unit(v[size_t(i)], from.unit, to.unit, out);
                 });
+            }
             case TypeId::Date: {
                 const int64_t per_day = units_per_second(from.unit) * 86400;
                 return convert_values<int32_t>(c, to, failed, [&](int64_t i, int32_t& out) {
