@@ -859,13 +859,12 @@ FramePtr Executor::collect() {
         rows_decoded = 0;
     }
 
-    // Counts known only after filtering: batches are appended in source order, at most a few
-    // of them waiting at any time.
-    int64_t capacity = 0;
-    for (const auto& t : _tasks) capacity += t.rows;
+    // Counts known only after filtering: the batches are taken in source order, at most a few
+    // of them decoded ahead, and joined at the end one column at a time, each column's pieces
+    // released as soon as they are copied, so that the result is never held twice.
     std::vector<FramePtr> ready(n);
-    std::vector<std::unique_ptr<Sink>> sinks;
-    int64_t at = 0;
+    std::vector<std::vector<Column>> pieces(_plan.output.size());
+    int64_t total = 0;
     FramePtr only;  // a single batch is the result itself, without copying
     const int w = workers();
     detail::run_ordered(
@@ -876,15 +875,24 @@ FramePtr Executor::collect() {
                 only = std::move(b);
                 return;
             }
-            if (sinks.empty())
-                for (const auto& f : _plan.output) sinks.push_back(std::make_unique<Sink>(f, capacity));
-            for (size_t c = 0; c < sinks.size(); ++c) sinks[c]->write(at, b->column(_plan.output[c].name));
-            at += b->height();
+            if (b->height() == 0) return;
+            for (size_t c = 0; c < pieces.size(); ++c) pieces[c].push_back(b->column(_plan.output[c].name));
+            total += b->height();
         });
     finish_report();
     if (only) return only->names() == names ? only : only->select(names);
     std::vector<Column> cols;
-    for (auto& s : sinks) cols.push_back(s->finish(at));
+    for (size_t c = 0; c < pieces.size(); ++c) {
+        Sink sink(_plan.output[c], total);
+        int64_t at = 0;
+        for (auto& piece : pieces[c]) {
+            sink.write(at, piece);
+            at += piece.size();
+            piece = Column();
+        }
+        pieces[c].clear();
+        cols.push_back(sink.finish(total));
+    }
     return Frame::make(std::move(cols));
 }
 
