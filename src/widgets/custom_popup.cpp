@@ -61,10 +61,16 @@ CustomPopup::CustomPopup(const QString& title, const QString& message, const The
     if (!icon.isEmpty()) {
         auto* icon_label = new QLabel(this);
         const QPixmap pixmap = icon_for(icon).pixmap(ICON_SIZE_PX, ICON_SIZE_PX);
-        if (pixmap.isNull())
+        if (pixmap.isNull()) {
             icon_label->setText(ui_text(icon == QLatin1String("success") ? "✅" : "ℹ️"));
-        else
+            // The glyph takes the icon's place: its size, in the dialog's text colour (the dialog's
+            // own colour does not reach its child labels).
+            icon_label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; }")
+                                          .arg(theme.colour("text"))
+                                          .arg(ICON_SIZE_PX));
+        } else {
             icon_label->setPixmap(pixmap);
+        }
         icon_label->setAlignment(Qt::AlignCenter);
         layout->addWidget(icon_label);
     }
