@@ -56,6 +56,13 @@ private:
     void own_text(QWidget& w);
     void table_headers(QTableWidget& table);
     void menu(QMenu& menu);
+    // QSpinBox and QDoubleSpinBox: the same three texts, declared on each class.
+    template <class Spin>
+    void spin_texts(Spin& spin) {
+        always(spin.prefix(), [&spin](const QString& t) { spin.setPrefix(t); });
+        always(spin.suffix(), [&spin](const QString& t) { spin.setSuffix(t); });
+        always(spin.specialValueText(), [&spin](const QString& t) { spin.setSpecialValueText(t); });
+    }
 
     detail::WidgetPassCounts& _counts;
 };
@@ -101,15 +108,10 @@ void Pass::widget(QWidget& w) {
     own_text(w);
     if (qobject_cast<QDialog*>(&w) || qobject_cast<QMainWindow*>(&w) || qobject_cast<QMdiSubWindow*>(&w))
         always(w.windowTitle(), [&w](const QString& t) { w.setWindowTitle(t); });
-    if (auto* spin = qobject_cast<QSpinBox*>(&w)) {
-        always(spin->prefix(), [spin](const QString& t) { spin->setPrefix(t); });
-        always(spin->suffix(), [spin](const QString& t) { spin->setSuffix(t); });
-        always(spin->specialValueText(), [spin](const QString& t) { spin->setSpecialValueText(t); });
-    } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(&w)) {
-        always(spin->prefix(), [spin](const QString& t) { spin->setPrefix(t); });
-        always(spin->suffix(), [spin](const QString& t) { spin->setSuffix(t); });
-        always(spin->specialValueText(), [spin](const QString& t) { spin->setSpecialValueText(t); });
-    }
+    if (auto* spin = qobject_cast<QSpinBox*>(&w))
+        spin_texts(*spin);
+    else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(&w))
+        spin_texts(*dspin);
     if (auto* m = qobject_cast<QMenu*>(&w)) menu(*m);
     always(w.whatsThis(), [&w](const QString& t) { w.setWhatsThis(t); });
     always(w.accessibleName(), [&w](const QString& t) { w.setAccessibleName(t); });

@@ -132,6 +132,13 @@ TEST(CustomPopup, SuccessWithoutAStylePixmapShowsTheCheckMark) {
     QApplication::setStyle(QStringLiteral("Fusion"));
 }
 
+ini::IniFile settings_with_theme(const QString& name) {
+    ini::IniFile settings;
+    settings.add_section(QStringLiteral("Settings"));
+    settings.set(QStringLiteral("Settings"), QStringLiteral("theme"), name);
+    return settings;
+}
+
 class EnglishPopup : public ::testing::Test {
 protected:
     void SetUp() override { set_ui_language(QStringLiteral("en")); }
@@ -146,9 +153,7 @@ TEST_F(EnglishPopup, TitleMessageAndButtonPassThroughTheEnglishLayer) {
 }
 
 TEST_F(EnglishPopup, ServiceShowsANonBlockingPopupInTheSettingsTheme) {
-    ini::IniFile settings;
-    settings.add_section(QStringLiteral("Settings"));
-    settings.set(QStringLiteral("Settings"), QStringLiteral("theme"), QStringLiteral("Ocean Mist"));
+    const ini::IniFile settings = settings_with_theme(QStringLiteral("Ocean Mist"));
     QWidget window;
     show_popup(&window, settings, S(u"File không tồn tại: /tmp/<x>.parquet"));
     show_popup(&window, settings, S(u"<b>Lỗi</b>"), S(u"Cảnh báo"), QStringLiteral("warning"), Qt::RichText);
@@ -180,9 +185,7 @@ TEST_F(EnglishPopup, ServiceShowsANonBlockingPopupInTheSettingsTheme) {
 }
 
 TEST(PopupService, UnknownThemeFallsBackToMintMinimal) {
-    ini::IniFile settings;
-    settings.add_section(QStringLiteral("Settings"));
-    settings.set(QStringLiteral("Settings"), QStringLiteral("theme"), QStringLiteral("midnight"));
+    const ini::IniFile settings = settings_with_theme(QStringLiteral("midnight"));
     QWidget window;
     show_popup(&window, settings, S(u"Xin chào"));
     CustomPopup* popup = window.findChild<CustomPopup*>();
