@@ -1,0 +1,90 @@
+#pragma once
+// Bases of every layer item. A layer item receives the synthesised gesture events (hover
+// rounds, drags, clicks), follows its view box's data-to-pixel mapping and may report data
+// bounds for the box's automatic range. GraphicsObject is the base of drawn items;
+// GraphicsWidget the base of widget-like items (axes, view boxes) and the empty container.
+
+#include "platform/plot/events.h"
+#include "platform/plot/types.h"
+
+#include <QGraphicsObject>
+#include <QGraphicsWidget>
+
+#include <optional>
+
+namespace tessaro::plot {
+
+class ViewBox;
+
+// Extent of an item in its own coordinates; an axis left empty is not counted.
+struct DataBounds {
+    std::optional<Range> x, y;
+};
+
+class LayerItem {
+public:
+    virtual ~LayerItem() = default;
+
+    // Base handlers take nothing: an event left unaccepted goes on to the next item.
+    virtual void hoverEvent(HoverEvent* ev);
+    virtual void mouseDragEvent(MouseDragEvent* ev);
+    virtual void mouseClickEvent(MouseClickEvent* ev);
+
+    // Called by the view box whose data group holds the item after the box's range or size
+    // changed: pixel-dependent geometry is rebuilt here.
+    virtual void viewTransformChanged();
+    // Extent for the automatic range; the default counts nothing.
+    virtual DataBounds dataBounds() const;
+
+    // Nearest ancestor view box, or none.
+    ViewBox* getViewBox() const;
+
+    virtual QGraphicsItem* graphicsItem() = 0;
+    const QGraphicsItem* graphicsItem() const { return const_cast<LayerItem*>(this)->graphicsItem(); }
+
+protected:
+    // The extent changed: the view box refits at its next flush.
+    void notifyBoundsChanged();
+    // Shared reaction of both bases to Qt's item changes.
+    void layerItemChanged(QGraphicsItem::GraphicsItemChange change);
+};
+
+class GraphicsObject : public QGraphicsObject, public LayerItem {
+    Q_OBJECT
+public:
+    explicit GraphicsObject(QGraphicsItem* parent = nullptr);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    QGraphicsItem* graphicsItem() override { return this; }
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+};
+
+class GraphicsWidget : public QGraphicsWidget, public LayerItem {
+    Q_OBJECT
+public:
+    explicit GraphicsWidget(QGraphicsItem* parent = nullptr);
+
+    QGraphicsItem* graphicsItem() override { return this; }
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+};
+
+namespace detail {
+
+// The layer interface of an item, or none for plain Qt items.
+LayerItem* layerItem(QGraphicsItem* item);
+
+// A transform that makes the item's own units screen pixels (y down) under any scaling of its
+// ancestors, so that pixel-sized items keep a true sceneBoundingRect() and mapToScene().
+QTransform pixelTransform(const QGraphicsItem* item);
+
+// Calls viewTransformChanged() on every layer item below `root`, parents before children.
+void notifyViewTransformChanged(QGraphicsItem* root);
+
+}  // namespace detail
+
+}  // namespace tessaro::plot
