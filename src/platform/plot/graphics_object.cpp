@@ -56,7 +56,27 @@ QVariant GraphicsObject::itemChange(GraphicsItemChange change, const QVariant& v
     return result;
 }
 
+bool GraphicsObject::contains(const QPointF& point) const {
+    if (auto hit = detail::shapeContains(this, point)) return *hit;
+    return QGraphicsObject::contains(point);
+}
+
+bool GraphicsObject::collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode) const {
+    if (auto hit = detail::shapeCollides(this, path, mode)) return *hit;
+    return QGraphicsObject::collidesWithPath(path, mode);
+}
+
 GraphicsWidget::GraphicsWidget(QGraphicsItem* parent) : QGraphicsWidget(parent) {}
+
+bool GraphicsWidget::contains(const QPointF& point) const {
+    if (auto hit = detail::shapeContains(this, point)) return *hit;
+    return QGraphicsWidget::contains(point);
+}
+
+bool GraphicsWidget::collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode) const {
+    if (auto hit = detail::shapeCollides(this, path, mode)) return *hit;
+    return QGraphicsWidget::collidesWithPath(path, mode);
+}
 
 QVariant GraphicsWidget::itemChange(GraphicsItemChange change, const QVariant& value) {
     QVariant result = QGraphicsWidget::itemChange(change, value);
@@ -79,6 +99,35 @@ QTransform pixelTransform(const QGraphicsItem* item) {
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) return {};
     if (std::abs(sx - 1) < 1e-12 && std::abs(sy - 1) < 1e-12) return {};
     return QTransform::fromScale(1 / sx, 1 / sy);
+}
+
+namespace {
+
+const QGraphicsItem* clipping_ancestor(const QGraphicsItem* item) {
+    for (const QGraphicsItem* a = item->parentItem(); a; a = a->parentItem())
+        if (a->flags() & QGraphicsItem::ItemClipsChildrenToShape) return a;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<bool> shapeCollides(const QGraphicsItem* item, const QPainterPath& path, Qt::ItemSelectionMode mode) {
+    if (mode != Qt::IntersectsItemShape && mode != Qt::ContainsItemShape) return std::nullopt;
+    const QGraphicsItem* clip = clipping_ancestor(item);
+    if (!clip) return std::nullopt;
+    if (path.isEmpty()) return false;
+    const QPainterPath shape = item->shape();
+    const bool hit = mode == Qt::IntersectsItemShape ? shape.intersects(path) : path.contains(shape);
+    if (!hit) return false;
+    const QRectF in_clip = item->itemTransform(clip).map(path).boundingRect();
+    return clip->boundingRect().intersects(in_clip);
+}
+
+std::optional<bool> shapeContains(const QGraphicsItem* item, const QPointF& point) {
+    const QGraphicsItem* clip = clipping_ancestor(item);
+    if (!clip) return std::nullopt;
+    if (!item->shape().contains(point)) return false;
+    return clip->boundingRect().contains(item->itemTransform(clip).map(point));
 }
 
 void notifyViewTransformChanged(QGraphicsItem* root) {

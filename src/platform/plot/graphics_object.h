@@ -49,6 +49,9 @@ protected:
     void layerItemChanged(QGraphicsItem::GraphicsItemChange change);
 };
 
+// Hit tests of layer items use their shape, limited to the clipping view box. (Qt would test
+// a clipped item's bounding rectangle instead, so a diagonal segment would take every click in
+// the box around it.)
 class GraphicsObject : public QGraphicsObject, public LayerItem {
     Q_OBJECT
 public:
@@ -57,6 +60,8 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     QGraphicsItem* graphicsItem() override { return this; }
+    bool contains(const QPointF& point) const override;
+    bool collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const override;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
@@ -68,6 +73,8 @@ public:
     explicit GraphicsWidget(QGraphicsItem* parent = nullptr);
 
     QGraphicsItem* graphicsItem() override { return this; }
+    bool contains(const QPointF& point) const override;
+    bool collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const override;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
@@ -81,6 +88,11 @@ LayerItem* layerItem(QGraphicsItem* item);
 // A transform that makes the item's own units screen pixels (y down) under any scaling of its
 // ancestors, so that pixel-sized items keep a true sceneBoundingRect() and mapToScene().
 QTransform pixelTransform(const QGraphicsItem* item);
+
+// Shape hit tests of a clipped item: the shape, within the nearest clipping ancestor. None
+// when the item is not clipped (the caller then uses Qt's own test).
+std::optional<bool> shapeCollides(const QGraphicsItem* item, const QPainterPath& path, Qt::ItemSelectionMode mode);
+std::optional<bool> shapeContains(const QGraphicsItem* item, const QPointF& point);
 
 // Calls viewTransformChanged() on every layer item below `root`, parents before children.
 void notifyViewTransformChanged(QGraphicsItem* root);

@@ -64,8 +64,15 @@ void GraphicsScene::_begin_gesture(QGraphicsSceneMouseEvent* ev, bool is_double)
         }
     for (QGraphicsItem* item : under)
         if (QGraphicsObject* obj = layer_object(item)) g.candidates.append(obj);
-    if (auto it = _claims.drags.find(g.button); it != _claims.drags.end()) g.claimed_drag = it->second;
-    if (auto it = _claims.clicks.find(g.button); it != _claims.clicks.end()) g.claimed_click = it->second;
+    // A claim counts only for an item still under the press point (the pointer may have left it
+    // without a move in between).
+    auto claimed = [&g](const std::map<Qt::MouseButton, QPointer<QGraphicsObject>>& claims) {
+        auto it = claims.find(g.button);
+        if (it == claims.end() || !it->second) return QPointer<QGraphicsObject>();
+        return g.candidates.contains(it->second) ? it->second : QPointer<QGraphicsObject>();
+    };
+    g.claimed_drag = claimed(_claims.drags);
+    g.claimed_click = claimed(_claims.clicks);
     _gesture = g;
 
     if (is_double)

@@ -12,6 +12,7 @@ RegionBand::RegionBand(Range region, Qt::Orientation orientation, const QBrush& 
       _orientation(orientation),
       _brush(brush.style() == Qt::NoBrush ? QBrush(QColor(0, 0, 255, 50)) : brush),
       _movable(movable) {
+    if (region.min > region.max) std::swap(region.min, region.max);
     const double angle = orientation == Qt::Vertical ? 90 : 0;
     for (int i = 0; i < 2; ++i) {
         _lines[i] = new InfiniteLine(i == 0 ? region.min : region.max, angle, std::nullopt, std::nullopt, movable, {},

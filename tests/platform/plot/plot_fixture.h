@@ -48,8 +48,9 @@ protected:
     void release(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {}) {
         QTest::mouseRelease(viewport(), b, m, p);
     }
-    // A press, moves in `steps` even steps to `to`, and a release there.
+    // A move to `from`, a press, moves in `steps` even steps to `to`, and a release there.
     void drag(QPoint from, QPoint to, Qt::MouseButton b = Qt::LeftButton, int steps = 5) {
+        move(from);
         press(from, b);
         for (int i = 1; i <= steps; ++i) move(from + (to - from) * i / steps);
         release(to, b);
