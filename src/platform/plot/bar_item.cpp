@@ -38,6 +38,24 @@ void take(std::optional<T>& into, const std::optional<T>& from) {
     if (from) into = from;
 }
 
+bool same(const std::optional<Vec>& a, const std::optional<Vec>& b) {
+    return a.has_value() == b.has_value() && (!a || sameValues(*a, *b));
+}
+
+bool same(const std::optional<std::variant<double, Vec>>& a, const std::optional<std::variant<double, Vec>>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    if (a->index() != b->index()) return false;
+    if (const double* w = std::get_if<double>(&*a)) return *w == std::get<double>(*b);
+    return sameValues(std::get<Vec>(*a), std::get<Vec>(*b));
+}
+
+bool same(const BarItem::Opts& a, const BarItem::Opts& b) {
+    return same(a.x, b.x) && same(a.y0, b.y0) && same(a.height, b.height) && same(a.x0, b.x0) && same(a.x1, b.x1) &&
+           same(a.y, b.y) && same(a.width, b.width) && a.brush == b.brush && a.pen == b.pen &&
+           a.brushes == b.brushes && a.pens == b.pens;
+}
+
 bool invisible(const QBrush& brush, const QPen& pen) {
     const bool no_fill = brush.style() == Qt::NoBrush || brush.color().alpha() == 0;
     const bool no_line = pen.style() == Qt::NoPen || pen.color().alpha() == 0;
@@ -61,7 +79,10 @@ void BarItem::setOpts(const Opts& opts) {
     take(merged.pen, opts.pen);
     take(merged.brushes, opts.brushes);
     take(merged.pens, opts.pens);
+    // Redraws hand over whole arrays several times a second; unchanged ones cost a compare only.
+    if (_built && same(merged, _opts)) return;
     _build(merged);  // throws before anything is changed
+    _built = true;
     _opts = std::move(merged);
     notifyBoundsChanged();
     update();

@@ -26,7 +26,7 @@ public:
     explicit BarItem(const Opts& opts, QGraphicsItem* parent = nullptr);
 
     // Changes only the fields given. Arrays of mismatched lengths throw std::invalid_argument
-    // and keep the old options.
+    // and keep the old options. Options equal to the current ones change nothing.
     void setOpts(const Opts& opts);
     const Opts& opts() const { return _opts; }
     // The bars in data coordinates, normalised (for inspection).
@@ -52,6 +52,7 @@ private:
     QRectF _bounds;
     QTransform _device_transform;
     bool _device_valid = false;
+    bool _built = false;
 };
 
 }  // namespace tessaro::plot

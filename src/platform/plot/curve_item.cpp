@@ -54,6 +54,9 @@ void CurveItem::setData(const Vec& x, const Vec& y) {
     if (x.size() != y.size())
         throw std::invalid_argument("curve data: x has " + std::to_string(x.size()) + " values, y has " +
                                     std::to_string(y.size()));
+    // Redraws hand over whole arrays several times a second; unchanged ones cost a compare only.
+    if (_built && sameValues(x, _x) && sameValues(y, _y)) return;
+    _built = true;
     _x = x;
     _y = y;
     _bounds.reset();

@@ -25,7 +25,8 @@ public:
     explicit CurveItem(const Vec& x = {}, const Vec& y = {}, std::optional<QPen> pen = {}, bool antialias = false,
                        QGraphicsItem* parent = nullptr);
 
-    // Unequal lengths throw std::invalid_argument and keep the old data.
+    // Unequal lengths throw std::invalid_argument and keep the old data. The same values as
+    // before change nothing (no rebuild, no signal).
     void setData(const Vec& x, const Vec& y);
     std::pair<Vec, Vec> getData() const { return {_x, _y}; }
     void setPen(const QPen& pen);
@@ -48,6 +49,7 @@ private:
 
     Vec _x, _y;
     Connect _connect = Connect::Finite;
+    bool _built = false;
     bool _antialias;
     detail::CurvePath* _path;
     mutable std::optional<DataBounds> _bounds;

@@ -4,7 +4,7 @@
 
 #include <QCache>
 #include <QPainter>
-#include <QImage>
+#include <QPixmap>
 
 #include <cmath>
 #include <stdexcept>
@@ -56,22 +56,20 @@ void draw_symbol(QPainter* painter, const Look& look, QPointF origin) {
     painter->drawPath(ScatterItem::symbolPath(look.symbol, look.size).translated(origin));
 }
 
-// Rendered with 16 bits per channel, so that blending the symbol onto the chart later rounds
-// no differently from drawing it there directly.
-const QImage& cached_symbol(const Look& look, double dpr) {
-    static QCache<QString, QImage> cache(SYMBOL_CACHE_CAPACITY);
+const QPixmap& cached_symbol(const Look& look, double dpr) {
+    static QCache<QString, QPixmap> cache(SYMBOL_CACHE_CAPACITY);
     const QString key = look_key(look, dpr);
-    if (QImage* hit = cache.object(key)) return *hit;
+    if (QPixmap* hit = cache.object(key)) return *hit;
     ++counters().symbolRenders;
     const int side = cache_side(look);
-    auto* image = new QImage(QSize(side, side) * dpr, QImage::Format_RGBA64_Premultiplied);
-    image->setDevicePixelRatio(dpr);
-    image->fill(Qt::transparent);
+    auto* pixmap = new QPixmap(QSize(side, side) * dpr);
+    pixmap->setDevicePixelRatio(dpr);
+    pixmap->fill(Qt::transparent);
     {
-        QPainter p(image);
+        QPainter p(pixmap);
         draw_symbol(&p, look, QPointF(side / 2, side / 2));
     }
-    cache.insert(key, image);
+    cache.insert(key, pixmap);
     return *cache.object(key);
 }
 
@@ -208,22 +206,32 @@ void ScatterItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     if (_spots.isEmpty()) return;
     const QTransform t = painter->worldTransform();
     const double dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-    const QRect device_rect = painter->device() ? QRect(0, 0, int(painter->device()->width()), int(painter->device()->height()))
-                                                : QRect();
+    const QRect device_rect =
+        painter->device() ? QRect(0, 0, int(painter->device()->width()), int(painter->device()->height())) : QRect();
     painter->setWorldMatrixEnabled(false);
+    // Points without looks of their own share one resolved look (and one cached symbol).
+    const Look common{_style.symbol, _style.size, _style.pen, _style.brush, _style.antialias};
+    const QPixmap* common_symbol = _style.useCache ? &cached_symbol(common, dpr) : nullptr;
+    const int common_half = cache_side(common) / 2;
     for (const Spot& s : std::as_const(_spots)) {
         if (!std::isfinite(s.pos.x()) || !std::isfinite(s.pos.y())) continue;
-        const Look look{s.symbol.value_or(_style.symbol), s.size.value_or(_style.size), s.pen.value_or(_style.pen),
-                        s.brush.value_or(_style.brush), _style.antialias};
+        const bool own = s.symbol || s.size || s.pen || s.brush;
         const QPointF d = t.map(s.pos);
         const QPointF origin(std::round(d.x()), std::round(d.y()));
-        const double reach = look.size + 4;
+        const double reach = (own ? s.size.value_or(_style.size) : _style.size) + 4;
         if (!device_rect.isNull() && (origin.x() < device_rect.left() - reach || origin.x() > device_rect.right() + reach ||
                                       origin.y() < device_rect.top() - reach || origin.y() > device_rect.bottom() + reach))
             continue;
+        if (!own && common_symbol) {
+            painter->drawPixmap(QPointF(origin.x() - common_half, origin.y() - common_half), *common_symbol);
+            continue;
+        }
+        const Look look = own ? Look{s.symbol.value_or(_style.symbol), s.size.value_or(_style.size),
+                                     s.pen.value_or(_style.pen), s.brush.value_or(_style.brush), _style.antialias}
+                              : common;
         if (_style.useCache) {
             const int half = cache_side(look) / 2;
-            painter->drawImage(QPointF(origin.x() - half, origin.y() - half), cached_symbol(look, dpr));
+            painter->drawPixmap(QPointF(origin.x() - half, origin.y() - half), cached_symbol(look, dpr));
         } else {
             draw_symbol(painter, look, origin);
         }

@@ -1,6 +1,7 @@
 #include "platform/plot/types.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tessaro::plot {
 
@@ -67,6 +68,12 @@ QPen cosmeticPen(QPen pen) {
 QColor foregroundColor() {
     const QColor color = makeColor(config().foreground);
     return color.isValid() ? color : QColor(Qt::black);
+}
+
+bool sameValues(const Vec& a, const Vec& b) {
+    if (a.size() != b.size()) return false;
+    if (a.constData() == b.constData() || a.isEmpty()) return true;
+    return std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(double)) == 0;
 }
 
 Counters& counters() {

@@ -67,6 +67,9 @@ QPen cosmeticPen(QPen pen);
 // The foreground colour of the global options.
 QColor foregroundColor();
 
+// The same values bit for bit (NaN included), as a cheap test before rebuilding geometry.
+bool sameValues(const Vec& a, const Vec& b);
+
 // Work counters of the layer, for the benchmarks: how often cached geometry is rebuilt.
 struct Counters {
     long curvePathBuilds = 0;        // curve paths built from data

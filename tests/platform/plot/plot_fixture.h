@@ -18,7 +18,7 @@
 namespace tessaro::plot::test {
 
 class PlotFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         widget = std::make_unique<GraphicsLayoutWidget>();
         widget->resize(800, 600);

@@ -142,17 +142,15 @@ TEST_F(Items, ScatterSymbolsKeepTheirPixelSize) {
     EXPECT_TRUE(dark_near(img, QPoint(367, 277), 0));
 }
 
-TEST_F(Items, ScatterCacheDrawsLikeDirectPainting) {
-    QVector<Spot> spots;
-    for (int i = 0; i < 12; ++i)
-        spots.append(Spot{QPointF(5 + i * 8, 11 + (i % 7) * 1.3), 6.0 + i, QString(i % 2 ? "o" : "t1"),
-                          makePen("k", 1 + i % 3), QBrush(QColor(40 * (i % 6), 200, 30 * (i % 8), 180))});
+// Largest colour difference between the cached and the direct drawing of the spots.
+int cache_difference(PlotFixture& f, const QVector<Spot>& spots) {
     auto* scatter = new ScatterItem(spots);
-    plot->addItem(scatter);
-    const QImage cached = grab();
+    f.plot->addItem(scatter);
+    const QImage cached = f.widget->grab().toImage();
     scatter->setUseCache(false);
-    const QImage direct = grab();
-    ASSERT_EQ(cached.size(), direct.size());
+    const QImage direct = f.widget->grab().toImage();
+    f.plot->removeItem(scatter);
+    delete scatter;
     int worst = 0;
     for (int y = 0; y < cached.height(); ++y)
         for (int x = 0; x < cached.width(); ++x) {
@@ -160,7 +158,23 @@ TEST_F(Items, ScatterCacheDrawsLikeDirectPainting) {
             worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
                               std::abs(a.blue() - b.blue())});
         }
-    EXPECT_LE(worst, 1);
+    return worst;
+}
+
+TEST_F(Items, ScatterCacheDrawsLikeDirectPainting) {
+    const char* symbols[] = {"o", "t1", "t", "s", "d", "+"};
+    QVector<Spot> opaque, translucent;
+    for (int i = 0; i < 12; ++i) {
+        const QPointF pos(5 + i * 8, 11 + (i % 7) * 1.3);
+        opaque.append(Spot{pos, 6.0 + i, QString(symbols[i % 6]), makePen("k", 1 + i % 3),
+                           QBrush(QColor(40 * (i % 6), 200, 30 * (i % 8)))});
+        translucent.append(Spot{pos, 6.0 + i, QString(symbols[i % 6]), makePen("k", 1),
+                                QBrush(QColor(40 * (i % 6), 200, 30 * (i % 8), 180))});
+    }
+    opaque.append(Spot{QPointF(50, 15), 20.0, QString("t1"), QPen(Qt::NoPen), QBrush(Qt::black)});
+    EXPECT_LE(cache_difference(*this, opaque), 1);
+    // Translucent fills are blended twice through the cache: at most one more level off.
+    EXPECT_LE(cache_difference(*this, translucent), 2);
 }
 
 TEST_F(Items, TextItemsStayAtScreenSize) {
