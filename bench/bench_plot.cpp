@@ -355,10 +355,11 @@ void B6_SymbolCache(benchmark::State& state) {
 }
 BENCHMARK(B6_SymbolCache)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// B7: pointer moves dispatched per second over a 3000-candle chart with 50 lines, each move
+// B7: pointer moves dispatched per second over a 3000-candle chart with 50 lines (and, for the
+// comparison with the candle count, 200 candles), each move
 // moving a crosshair (two lines) and eight tags, with the scene's linear index or BSP tree.
 void B7_MoveDispatch(benchmark::State& state) {
-    Chart chart(3000);
+    Chart chart(int(state.range(1)));
     plot::GraphicsScene* scene = chart.widget->plotScene();
     scene->setItemIndexMethod(state.range(0) ? QGraphicsScene::BspTreeIndex : QGraphicsScene::NoIndex);
     plot::ViewBox* box = chart.plot_item->getViewBox();
@@ -398,7 +399,8 @@ void B7_MoveDispatch(benchmark::State& state) {
     state.counters["moves_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(state.range(0) ? "BSP tree" : "NoIndex");
 }
-BENCHMARK(B7_MoveDispatch)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+// (index: 0 NoIndex, 1 BSP tree; candles)
+BENCHMARK(B7_MoveDispatch)->Args({0, 3000})->Args({1, 3000})->Args({0, 200})->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 // B8: range signals over 1000 identical setRange calls.
 void B8_IdenticalSetRange(benchmark::State& state) {

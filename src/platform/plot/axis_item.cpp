@@ -74,7 +74,7 @@ AxisItem::AxisItem(const QString& orientation, QGraphicsItem* parent)
     setAcceptHoverEvents(true);
     setFlag(ItemClipsChildrenToShape, false);
     QFont tick_font = font();
-    tick_font.setPixelSize(11);
+    tick_font.setPixelSize(AXIS_FONT_PIXEL_SIZE);
     setFont(tick_font);
     if (_vertical)
         resize(AXIS_STRIP_WIDTH_PX, 100);
@@ -98,7 +98,7 @@ void AxisItem::linkToView(ViewBox* view) {
             if (_grid) _grid->boxResized();
             _layout_dirty();
         }));
-        _grid = new detail::AxisGridItem(this, view);
+        if (_grid_alpha > 0) _grid = new detail::AxisGridItem(this, view);
     }
     _layout_dirty();
 }
@@ -148,6 +148,7 @@ void AxisItem::setGrid(int alpha) {
     alpha = std::clamp(alpha, 0, 255);
     if (alpha == _grid_alpha) return;
     _grid_alpha = alpha;
+    if (!_grid && _view && alpha > 0) _grid = new detail::AxisGridItem(this, _view);
     if (_grid) _grid->update();
 }
 
@@ -244,6 +245,13 @@ void AxisItem::_ensure_layout() {
         _lines.append(QLineF(0, edge, own.width(), edge));
 
     const QList<TickLevel> levels = tickValues(r.min, r.max, length);
+    // Texts already placed along the axis (start, end), so that none is drawn over another.
+    QVector<std::pair<double, double>> taken;
+    auto overlaps = [&taken](double a, double b) {
+        for (const auto& [x, y] : std::as_const(taken))
+            if (a < y + AXIS_TEXT_GAP_PX && b > x - AXIS_TEXT_GAP_PX) return true;
+        return false;
+    };
     for (const TickLevel& level : levels) {
         const QStringList texts = tickStrings(level.values, 1, level.spacing);
         for (qsizetype i = 0; i < level.values.size(); ++i) {
@@ -261,15 +269,22 @@ void AxisItem::_ensure_layout() {
             text.prepare(QTransform(), font());
             const QSizeF ts = text.size();
             QPointF pos;
+            double along = 0, extent = 0;
             if (_vertical) {
                 const double x = far_side ? edge - tick - _text_offset - ts.width() : edge + tick + _text_offset;
                 const double y = std::clamp(px - ts.height() / 2, 0.0, std::max(0.0, length - ts.height()));
                 pos = QPointF(x, y);
+                along = y;
+                extent = ts.height();
             } else {
                 const double x = std::clamp(px - ts.width() / 2, 0.0, std::max(0.0, length - ts.width()));
-                const double y = far_side ? edge - tick - _text_offset - text_h : edge + tick + _text_offset - 2;
+                const double y = far_side ? edge - tick - _text_offset - text_h : edge + tick + _text_offset;
                 pos = QPointF(x, y);
+                along = x;
+                extent = ts.width();
             }
+            if (overlaps(along, along + extent)) continue;
+            taken.append({along, along + extent});
             _texts.append({pos, text});
         }
     }

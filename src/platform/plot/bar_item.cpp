@@ -1,6 +1,7 @@
 #include "platform/plot/bar_item.h"
 
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 
 #include <cmath>
 #include <map>
@@ -64,7 +65,11 @@ bool invisible(const QBrush& brush, const QPen& pen) {
 
 }  // namespace
 
-BarItem::BarItem(const Opts& opts, QGraphicsItem* parent) : GraphicsObject(parent) { setOpts(opts); }
+BarItem::BarItem(const Opts& opts, QGraphicsItem* parent) : GraphicsObject(parent) {
+    // The exact exposed area lets a partial repaint (a crosshair moving) skip the other bars.
+    setFlag(ItemUsesExtendedStyleOption);
+    setOpts(opts);
+}
 
 void BarItem::setOpts(const Opts& opts) {
     Opts merged = _opts;
@@ -165,7 +170,7 @@ QPainterPath BarItem::shape() const {
     return path;
 }
 
-void BarItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void BarItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     if (_batches.isEmpty()) return;
     const QTransform t = painter->worldTransform();
     if (!_device_valid || t != _device_transform) {
@@ -178,11 +183,23 @@ void BarItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
         _device_transform = t;
         _device_valid = true;
     }
+    const QRectF exposed = t.mapRect(option->exposedRect).adjusted(-2, -2, 2, 2);
+    const bool everything = exposed.contains(t.mapRect(_bounds));
     painter->setWorldMatrixEnabled(false);
+    static thread_local QVector<QRectF> visible;
     for (const Batch& batch : std::as_const(_batches)) {
         painter->setPen(batch.pen);
         painter->setBrush(batch.brush);
-        painter->drawRects(batch.device.constData(), int(batch.device.size()));
+        if (everything) {
+            painter->drawRects(batch.device.constData(), int(batch.device.size()));
+            continue;
+        }
+        visible.clear();
+        for (const QRectF& r : batch.device)
+            if (r.right() >= exposed.left() && r.left() <= exposed.right() && r.bottom() >= exposed.top() &&
+                r.top() <= exposed.bottom())
+                visible.append(r);
+        painter->drawRects(visible.constData(), int(visible.size()));
     }
 }
 

@@ -19,7 +19,8 @@ DataBounds LayerItem::dataBounds() const { return {}; }
 ViewBox* LayerItem::getViewBox() const {
     for (QGraphicsItem* item = graphicsItem()->parentItem(); item; item = item->parentItem()) {
         if (item->isWidget())
-            if (auto* box = qobject_cast<ViewBox*>(static_cast<QGraphicsWidget*>(item))) return box;
+            if (auto* box = qobject_cast<ViewBox*>(static_cast<QGraphicsWidget*>(item)))
+                return box->isBeingDestroyed() ? nullptr : box;
     }
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "platform/plot/text_item.h"
 
+#include "platform/plot/constants.h"
+
 #include <QGraphicsTextItem>
 #include <QPainter>
 #include <QTextDocument>
@@ -12,6 +14,8 @@ TextItem::TextItem(const QString& text, const ColorSpec& color, QPointF anchor, 
     setFlag(ItemSendsGeometryChanges);
     _text->setAcceptedMouseButtons(Qt::NoButton);
     _text->setAcceptHoverEvents(false);
+    // Chart tags and labels are compact: a thin margin around the text.
+    _text->document()->setDocumentMargin(TEXT_MARGIN_PX);
     _plain = text;
     _text->setPlainText(text);
     setColor(color);

@@ -2,6 +2,7 @@
 
 #include "platform/plot/constants.h"
 
+#include <QGraphicsItem>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -66,6 +67,17 @@ Range limited(Range r, std::optional<double> lo, std::optional<double> hi) {
     return r;
 }
 
+// The data extent of a plain Qt item: its geometry without the pen, whose width is in pixels.
+QRectF plain_geometry(const QGraphicsItem* item) {
+    if (auto* rect = qgraphicsitem_cast<const QGraphicsRectItem*>(item)) return rect->rect().normalized();
+    if (auto* ellipse = qgraphicsitem_cast<const QGraphicsEllipseItem*>(item)) return ellipse->rect().normalized();
+    if (auto* line = qgraphicsitem_cast<const QGraphicsLineItem*>(item))
+        return QRectF(line->line().p1(), line->line().p2()).normalized();
+    if (auto* path = qgraphicsitem_cast<const QGraphicsPathItem*>(item)) return path->path().controlPointRect();
+    if (auto* polygon = qgraphicsitem_cast<const QGraphicsPolygonItem*>(item)) return polygon->polygon().boundingRect();
+    return item->boundingRect();
+}
+
 void include(std::optional<Range>& into, double a, double b) {
     if (!std::isfinite(a) || !std::isfinite(b)) return;
     if (a > b) std::swap(a, b);
@@ -86,6 +98,9 @@ ViewBox::ViewBox(QGraphicsItem* parent)
 
 ViewBox::~ViewBox() {
     _dying = true;
+    // The data group goes first, while the box can still answer its items.
+    delete _child_group;
+    _child_group = nullptr;
     for (const auto& link : std::as_const(_x_links))
         if (link) {
             link->_x_links.removeAll(this);
@@ -205,7 +220,7 @@ std::pair<std::optional<Range>, std::optional<Range>> ViewBox::_children_bounds(
         }
         if (child->flags() & (QGraphicsItem::ItemHasNoContents | QGraphicsItem::ItemIgnoresTransformations)) continue;
         if (child->isWidget()) continue;  // proxies and other widgets take no part
-        const QRectF r = child->mapRectToParent(child->boundingRect());
+        const QRectF r = child->mapRectToParent(plain_geometry(child));
         if (r.isNull()) continue;
         include(bx, r.left(), r.right());
         include(by, r.top(), r.bottom());

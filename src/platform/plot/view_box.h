@@ -73,6 +73,8 @@ public:
 
     // Called by items of the data group when their data bounds changed.
     void itemBoundsChanged(QGraphicsItem* item);
+    // True while the destructor runs: its items no longer take it for their box.
+    bool isBeingDestroyed() const { return _dying; }
 
     void mouseDragEvent(MouseDragEvent* ev) override;
     // Base: left or middle drag pans, right drag zooms; `axis` (0 x, 1 y) limits it to one axis.

@@ -310,3 +310,69 @@ TEST_F(Items, RepaintWithoutChangeRebuildsNothing) {
 
 }  // namespace
 }  // namespace tessaro::plot::test
+
+namespace tessaro::plot::test {
+namespace {
+
+TEST_F(Items, FreeBoxOverlayFollowsTheMainBox) {
+    auto* volume = new ViewBox();
+    volume->setZValue(-10);
+    widget->plotScene()->addItem(volume);
+    const QRectF area = box->sceneBoundingRect();
+    volume->setGeometry(area.left(), area.bottom() - 0.2 * area.height(), area.width(), 0.2 * area.height());
+    volume->setXLink(box);
+    volume->setMenuEnabled(false);
+    volume->setMouseEnabled(false, false);
+    auto* bars = new BarItem({.x = Vec{50}, .height = Vec{100}, .width = 4.0, .brush = QBrush(Qt::blue),
+                              .pen = QPen(Qt::NoPen)});
+    volume->addItem(bars);
+    volume->setYRange(0, 100, 0);
+    EXPECT_EQ(volume->viewRange().x, (Range{0, 100}));
+    QImage img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(375, 560), Qt::blue));
+    EXPECT_TRUE(is_white(img, QPoint(375, 440)));
+    box->setXRange(25, 75, 0);
+    img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(375, 560), Qt::blue));
+    EXPECT_TRUE(is_white(img, QPoint(300, 560)));
+}
+
+TEST_F(Items, ContainerPlacesChildrenAtADataPosition) {
+    auto* holder = new GraphicsWidget();
+    holder->setFlag(QGraphicsItem::ItemHasNoContents);
+    plot->addItem(holder, true);
+    holder->setPos(50, 15);
+    auto* left = new TextItem("SL", "w", {0.5, 0.5}, Qt::NoPen, QBrush(Qt::red), holder);
+    left->setPos(-5, 0);
+    EXPECT_NEAR(left->sceneBoundingRect().center().x(), 337.5, 0.5);
+    EXPECT_NEAR(left->sceneBoundingRect().center().y(), 285, 0.5);
+    box->setXRange(0, 50, 0);
+    EXPECT_NEAR(left->sceneBoundingRect().center().x(), 675, 0.5);
+}
+
+TEST_F(Items, PlainItemsCountWithoutTheirPen) {
+    PlotItem* fresh = widget->addPlot(1, 0);
+    auto* rect = new QGraphicsRectItem(10, 100, 20, 50);
+    rect->setPen(makePen("k", 3));
+    fresh->addItem(rect);
+    const ViewRange r = fresh->getViewBox()->viewRange();
+    EXPECT_NEAR(r.x.min, 10 - 0.4, 1e-9);
+    EXPECT_NEAR(r.y.max, 150 + 1, 1e-9);
+}
+
+TEST_F(Items, PixelSizedMovableHandleMovesInDataUnits) {
+    auto* handle = new QGraphicsRectItem(-4.5, -4.5, 9, 9);
+    handle->setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIgnoresTransformations);
+    handle->setBrush(Qt::blue);
+    plot->addItem(handle, true);
+    handle->setPos(50, 15);
+    const QImage img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(375, 285), Qt::blue));
+    EXPECT_TRUE(is_white(img, QPoint(381, 285)));
+    drag(QPoint(375, 285), QPoint(450, 342));
+    EXPECT_NEAR(handle->pos().x(), 60, 1e-9);
+    EXPECT_NEAR(handle->pos().y(), 14, 1e-9);
+}
+
+}  // namespace
+}  // namespace tessaro::plot::test
