@@ -164,11 +164,7 @@ void BarItem::_build(const Opts& o) {
 
 QRectF BarItem::boundingRect() const { return _bounds; }
 
-QPainterPath BarItem::shape() const {
-    QPainterPath path;
-    path.addRect(_bounds);
-    return path;
-}
+QPainterPath BarItem::shape() const { return detail::rectShape(_bounds); }
 
 void BarItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     if (_batches.isEmpty()) return;

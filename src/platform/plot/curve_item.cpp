@@ -23,11 +23,7 @@ public:
         _rect = path.controlPointRect();
     }
     QRectF boundingRect() const override { return _rect; }
-    QPainterPath shape() const override {
-        QPainterPath p;
-        p.addRect(_rect);
-        return p;
-    }
+    QPainterPath shape() const override { return rectShape(_rect); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         if (path().isEmpty() || pen().style() == Qt::NoPen) return;
         painter->setRenderHint(QPainter::Antialiasing, _owner->antialias());

@@ -14,7 +14,20 @@ class QGraphicsObject;
 
 namespace tessaro::plot {
 
-class MouseDragEvent {
+namespace detail {
+// Accepted state of a synthesised event: not accepted until a handler takes it.
+class Acceptable {
+public:
+    void accept() { _accepted = true; }
+    void ignore() { _accepted = false; }
+    bool isAccepted() const { return _accepted; }
+
+private:
+    bool _accepted = false;
+};
+}  // namespace detail
+
+class MouseDragEvent : public detail::Acceptable {
 public:
     MouseDragEvent(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                    QPointF scenePos, QPointF lastScenePos, QPointF buttonDownScenePos, bool start, bool finish);
@@ -33,10 +46,6 @@ public:
     QPointF lastScenePos() const { return _last_scene_pos; }
     QPointF buttonDownScenePos() const { return _down_scene_pos; }
 
-    void accept() { _accepted = true; }
-    void ignore() { _accepted = false; }
-    bool isAccepted() const { return _accepted; }
-
     // Maps the positions into `item` (called by the scene before each delivery).
     void setReceiver(const QGraphicsItem* item);
 
@@ -47,10 +56,9 @@ private:
     QPointF _scene_pos, _last_scene_pos, _down_scene_pos;
     QPointF _pos, _last_pos, _down_pos;
     bool _start, _finish;
-    bool _accepted = false;
 };
 
-class MouseClickEvent {
+class MouseClickEvent : public detail::Acceptable {
 public:
     MouseClickEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF scenePos, QPointF screenPos,
                     bool isDouble);
@@ -62,10 +70,6 @@ public:
     QPointF scenePos() const { return _scene_pos; }
     QPointF screenPos() const { return _screen_pos; }
 
-    void accept() { _accepted = true; }
-    void ignore() { _accepted = false; }
-    bool isAccepted() const { return _accepted; }
-
     void setReceiver(const QGraphicsItem* item);
 
 private:
@@ -73,7 +77,6 @@ private:
     Qt::KeyboardModifiers _modifiers;
     QPointF _scene_pos, _screen_pos, _pos;
     bool _double;
-    bool _accepted = false;
 };
 
 namespace detail {

@@ -70,11 +70,7 @@ void FillBetweenItem::_rebuild() {
 
 QRectF FillBetweenItem::boundingRect() const { return _bounds; }
 
-QPainterPath FillBetweenItem::shape() const {
-    QPainterPath path;
-    path.addRect(_bounds);
-    return path;
-}
+QPainterPath FillBetweenItem::shape() const { return detail::rectShape(_bounds); }
 
 void FillBetweenItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (_polygon.size() < 3) return;

@@ -131,6 +131,17 @@ std::optional<bool> shapeContains(const QGraphicsItem* item, const QPointF& poin
     return clip->boundingRect().contains(item->itemTransform(clip).map(point));
 }
 
+QPainterPath rectShape(const QRectF& rect) {
+    QPainterPath path;
+    path.addRect(rect);
+    return path;
+}
+
+bool claimLeftDrag(HoverEvent* ev, const QGraphicsItem* item, bool able) {
+    if (ev->isExit() || !able || !(item->acceptedMouseButtons() & Qt::LeftButton)) return false;
+    return ev->acceptDrags(Qt::LeftButton);
+}
+
 void notifyViewTransformChanged(QGraphicsItem* root) {
     const auto children = root->childItems();
     for (QGraphicsItem* child : children) {

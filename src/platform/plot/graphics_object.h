@@ -94,6 +94,12 @@ QTransform pixelTransform(const QGraphicsItem* item);
 std::optional<bool> shapeCollides(const QGraphicsItem* item, const QPainterPath& path, Qt::ItemSelectionMode mode);
 std::optional<bool> shapeContains(const QGraphicsItem* item, const QPointF& point);
 
+// The hit shape of an item that is hit anywhere in its rectangle.
+QPainterPath rectShape(const QRectF& rect);
+
+// Whether `item` (able to follow a left drag) takes the left-drag claim of this hover round.
+bool claimLeftDrag(HoverEvent* ev, const QGraphicsItem* item, bool able);
+
 // Calls viewTransformChanged() on every layer item below `root`, parents before children.
 void notifyViewTransformChanged(QGraphicsItem* root);
 

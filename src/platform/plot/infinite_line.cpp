@@ -139,17 +139,14 @@ void InfiniteLine::viewTransformChanged() {
 QRectF InfiniteLine::boundingRect() const { return _bounding; }
 
 QPainterPath InfiniteLine::shape() const {
-    QPainterPath path;
-    if (ViewBox* box = getViewBox()) {
-        const QPointF px = box->pixelSize();
-        if (_horizontal)
-            path.addRect(QRectF(_segment.x1(), -LINE_HIT_HALF_WIDTH_PX * px.y(), _segment.dx(),
-                                2 * LINE_HIT_HALF_WIDTH_PX * px.y()));
-        else
-            path.addRect(QRectF(-LINE_HIT_HALF_WIDTH_PX * px.x(), _segment.y1(), 2 * LINE_HIT_HALF_WIDTH_PX * px.x(),
-                                _segment.dy()));
-    }
-    return path;
+    ViewBox* box = getViewBox();
+    if (!box) return {};
+    const QPointF px = box->pixelSize();
+    if (_horizontal)
+        return detail::rectShape(
+            QRectF(_segment.x1(), -LINE_HIT_HALF_WIDTH_PX * px.y(), _segment.dx(), 2 * LINE_HIT_HALF_WIDTH_PX * px.y()));
+    return detail::rectShape(
+        QRectF(-LINE_HIT_HALF_WIDTH_PX * px.x(), _segment.y1(), 2 * LINE_HIT_HALF_WIDTH_PX * px.x(), _segment.dy()));
 }
 
 void InfiniteLine::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -159,9 +156,7 @@ void InfiniteLine::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
 }
 
 void InfiniteLine::hoverEvent(HoverEvent* ev) {
-    bool hovered = false;
-    if (!ev->isExit() && _movable && (acceptedMouseButtons() & Qt::LeftButton))
-        hovered = ev->acceptDrags(Qt::LeftButton);
+    const bool hovered = detail::claimLeftDrag(ev, this, _movable);
     if (hovered == _hovered) return;
     _hovered = hovered;
     update();

@@ -74,11 +74,7 @@ void RegionBand::viewTransformChanged() { _update_geometry(); }
 
 QRectF RegionBand::boundingRect() const { return _rect; }
 
-QPainterPath RegionBand::shape() const {
-    QPainterPath path;
-    path.addRect(_rect);
-    return path;
-}
+QPainterPath RegionBand::shape() const { return detail::rectShape(_rect); }
 
 void RegionBand::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     painter->setPen(Qt::NoPen);

@@ -55,9 +55,7 @@ void RoiHandle::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
 }
 
 void RoiHandle::hoverEvent(HoverEvent* ev) {
-    bool hovered = false;
-    if (!ev->isExit() && _roi->movable() && (acceptedMouseButtons() & Qt::LeftButton))
-        hovered = ev->acceptDrags(Qt::LeftButton);
+    const bool hovered = detail::claimLeftDrag(ev, this, _roi->movable());
     if (hovered == _hovered) return;
     _hovered = hovered;
     update();
@@ -188,12 +186,7 @@ void Roi::setHovered(bool hovered) {
 
 bool Roi::bodyTakesDrags() const { return _translatable && _movable; }
 
-void Roi::hoverEvent(HoverEvent* ev) {
-    bool hovered = false;
-    if (!ev->isExit() && bodyTakesDrags() && (acceptedMouseButtons() & Qt::LeftButton))
-        hovered = ev->acceptDrags(Qt::LeftButton);
-    setHovered(hovered);
-}
+void Roi::hoverEvent(HoverEvent* ev) { setHovered(detail::claimLeftDrag(ev, this, bodyTakesDrags())); }
 
 void Roi::mouseDragEvent(MouseDragEvent* ev) {
     if (ev->button() != Qt::LeftButton || !bodyTakesDrags()) {
@@ -323,10 +316,7 @@ void RoiSegment::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
 }
 
 void RoiSegment::hoverEvent(HoverEvent* ev) {
-    bool hovered = false;
-    if (!ev->isExit() && _roi->bodyTakesDrags() && (acceptedMouseButtons() & Qt::LeftButton))
-        hovered = ev->acceptDrags(Qt::LeftButton);
-    _hovered = hovered;
+    _hovered = detail::claimLeftDrag(ev, this, _roi->bodyTakesDrags());
     bool any = false;
     for (QGraphicsObject* s : _roi->segments()) any = any || static_cast<RoiSegment*>(s)->_hovered;
     _roi->setHovered(any);

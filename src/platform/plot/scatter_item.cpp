@@ -196,11 +196,7 @@ void ScatterItem::viewTransformChanged() { _update_geometry(); }
 
 QRectF ScatterItem::boundingRect() const { return _bounding; }
 
-QPainterPath ScatterItem::shape() const {
-    QPainterPath path;
-    path.addRect(_bounding);
-    return path;
-}
+QPainterPath ScatterItem::shape() const { return detail::rectShape(_bounding); }
 
 void ScatterItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (_spots.isEmpty()) return;

@@ -139,10 +139,11 @@ TEST_F(Lines, DoubleClickHookTakesTheEvent) {
     auto* line = new InfiniteLine(15, 0);
     plot->addItem(line);
     int calls = 0;
-    line->setDoubleClickHandler([&](QGraphicsSceneMouseEvent*) {
+    auto hook = [&](QGraphicsSceneMouseEvent*) {
         ++calls;
         return true;
-    });
+    };
+    line->setDoubleClickHandler(hook);
     doubleClick(QPoint(300, 285));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(clicks, (std::vector<std::string>{"single"}));
@@ -151,9 +152,8 @@ TEST_F(Lines, DoubleClickHookTakesTheEvent) {
     line->setDoubleClickHandler({});
     doubleClick(QPoint(300, 285));
     EXPECT_EQ(clicks, (std::vector<std::string>{"single", "double"}));
-}
 
-TEST_F(Lines, DoubleClickAfterAnotherGrabStillReachesTheHook) {
+    // After another item grabbed a press, the double click still reaches the line itself.
     auto* grabber = new QGraphicsRectItem(0, 0, 50, 50);
     grabber->setFlag(QGraphicsItem::ItemIsMovable);
     widget->plotScene()->addItem(grabber);
@@ -161,15 +161,9 @@ TEST_F(Lines, DoubleClickAfterAnotherGrabStillReachesTheHook) {
     grabber->setZValue(10);
     press(QPoint(620, 520));
     release(QPoint(620, 520));
-    auto* line = new InfiniteLine(15, 0);
-    plot->addItem(line);
-    int calls = 0;
-    line->setDoubleClickHandler([&](QGraphicsSceneMouseEvent*) {
-        ++calls;
-        return true;
-    });
+    line->setDoubleClickHandler(hook);
     doubleClick(QPoint(300, 285));
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST_F(Lines, ChildTextSitsInDataUnitsBelowTheLine) {
