@@ -85,6 +85,15 @@ void GraphicsScene::_begin_gesture(QGraphicsSceneMouseEvent* ev, bool is_double)
 }
 
 void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
+    if (_gesture.active && _gesture.dragging && _gesture.owner) {
+        // Another button ends the drag under way; nothing more is synthesised for the gesture.
+        MouseDragEvent de(_gesture.button, ev->buttons(), ev->modifiers(), ev->scenePos(), _gesture.last_scene_pos,
+                          _gesture.scene_pos, false, true);
+        QGraphicsObject* owner = _gesture.owner;
+        _gesture.owner = nullptr;
+        _gesture.refused = true;
+        deliver_drag(owner, &de);
+    }
     if (_gesture.active || mouseGrabberItem()) {
         QGraphicsScene::mousePressEvent(ev);
         return;

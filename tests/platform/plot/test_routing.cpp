@@ -288,3 +288,27 @@ TEST_F(Routing, ProxiedButtonGrabsTheClick) {
 
 }  // namespace
 }  // namespace tessaro::plot::test
+
+namespace tessaro::plot::test {
+namespace {
+
+TEST_F(Routing, SecondButtonFinishesTheDrag) {
+    auto* line = new InfiniteLine(15, 0, std::nullopt, std::nullopt, true);
+    plot->addItem(line);
+    QSignalSpy finished(line, &InfiniteLine::sigPositionChangeFinished);
+    move(QPoint(300, 285));
+    press(QPoint(300, 285));
+    move(QPoint(300, 300));
+    move(QPoint(300, 320));
+    EXPECT_TRUE(line->isDragging());
+    QTest::mousePress(viewport(), Qt::RightButton, {}, QPoint(300, 320));
+    EXPECT_FALSE(line->isDragging());
+    EXPECT_EQ(finished.count(), 1);
+    QTest::mouseRelease(viewport(), Qt::RightButton, {}, QPoint(300, 320));
+    release(QPoint(300, 330));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(widget->plotScene()->isDragging());
+}
+
+}  // namespace
+}  // namespace tessaro::plot::test
