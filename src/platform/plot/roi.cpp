@@ -81,8 +81,8 @@ void RoiHandle::viewTransformChanged() {
     if (transform() != t) setTransform(t);
 }
 
-Roi::Roi(QPointF pos, QPointF size, const Pens& pens, bool translatable, QGraphicsItem* parent)
-    : GraphicsObject(parent), _size(size), _pens(pens), _translatable(translatable) {
+Roi::Roi(QPointF pos, const Pens& pens, bool translatable, QGraphicsItem* parent)
+    : GraphicsObject(parent), _pens(pens), _translatable(translatable) {
     _pens.pen = cosmeticPen(_pens.pen);
     _pens.hoverPen = cosmeticPen(_pens.hoverPen);
     _pens.handlePen = cosmeticPen(_pens.handlePen);
@@ -105,10 +105,22 @@ void Roi::setPos(QPointF pos, bool finish) {
     if (finish) emit sigRegionChangeFinished(this);
 }
 
+QPointF Roi::size() const {
+    if (_handles.isEmpty()) return {};
+    QPointF lo = _handles.first()->pos(), hi = lo;
+    for (const RoiHandle* h : _handles) {
+        lo = QPointF(std::min(lo.x(), h->pos().x()), std::min(lo.y(), h->pos().y()));
+        hi = QPointF(std::max(hi.x(), h->pos().x()), std::max(hi.y(), h->pos().y()));
+    }
+    return hi - lo;
+}
+
+bool Roi::applySize(QPointF) { return false; }
+
 void Roi::setSize(QPointF size, bool finish) {
-    if (size == _size || _handles.isEmpty()) return;
+    if (size == this->size()) return;
     prepareGeometryChange();
-    handleMoved(_handles.last(), size);
+    if (!applySize(size)) return;
     geometryChanged();
     emit sigRegionChanged(this);
     if (finish) emit sigRegionChangeFinished(this);
@@ -220,7 +232,7 @@ void Roi::_end_interaction() {
 void Roi::viewTransformChanged() { geometryChanged(); }
 
 RectRoi::RectRoi(QPointF pos, QPointF size, const Pens& pens, bool translatable, QGraphicsItem* parent)
-    : Roi(pos, size, pens, translatable, parent) {
+    : Roi(pos, pens, translatable, parent), _size(size) {
     addHandle(size);
     geometryChanged();
 }
@@ -228,6 +240,11 @@ RectRoi::RectRoi(QPointF pos, QPointF size, const Pens& pens, bool translatable,
 void RectRoi::handleMoved(RoiHandle* handle, QPointF localPos) {
     handle->setPos(localPos);
     _size = localPos;
+}
+
+bool RectRoi::applySize(QPointF size) {
+    handleMoved(_handles.first(), size);
+    return true;
 }
 
 QPainterPath RectRoi::shape() const {
@@ -243,7 +260,7 @@ void RectRoi::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
 }
 
 SegmentRoi::SegmentRoi(QPointF p1, QPointF p2, const Pens& pens, bool translatable, QGraphicsItem* parent)
-    : Roi({0, 0}, p2 - p1, pens, translatable, parent) {
+    : Roi({0, 0}, pens, translatable, parent) {
     addHandle(p1);
     addHandle(p2);
     geometryChanged();
@@ -264,7 +281,7 @@ void SegmentRoi::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
 
 PolylineRoi::PolylineRoi(const QVector<QPointF>& points, bool closed, const Pens& pens, bool translatable,
                          QGraphicsItem* parent)
-    : Roi({0, 0}, {0, 0}, pens, translatable, parent), _closed(closed) {
+    : Roi({0, 0}, pens, translatable, parent), _closed(closed) {
     for (const QPointF& p : points) addHandle(p);
     const qsizetype n = _handles.size();
     for (qsizetype i = 0; i + 1 < n; ++i) _segments.append(new RoiSegment(this, _handles[i], _handles[i + 1]));

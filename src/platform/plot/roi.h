@@ -44,9 +44,11 @@ public:
     };
 
     QPointF pos() const { return QGraphicsObject::pos(); }
-    QPointF size() const { return _size; }
+    // The rectangle's size; for segments and polylines the extent of their points.
+    virtual QPointF size() const;
     void setPos(QPointF pos, bool finish = true);
     void setPos(double x, double y) { setPos(QPointF(x, y)); }
+    // Resizes a rectangle (its scale handle follows); other regions keep their points.
     void setSize(QPointF size, bool finish = true);
     QList<RoiHandle*> getHandles() const { return _handles; }
     // Moves one handle to a point given in the parent's (data) coordinates.
@@ -81,11 +83,13 @@ signals:
     void sigRegionChangeFinished(tessaro::plot::Roi* roi);
 
 protected:
-    Roi(QPointF pos, QPointF size, const Pens& pens, bool translatable, QGraphicsItem* parent);
+    Roi(QPointF pos, const Pens& pens, bool translatable, QGraphicsItem* parent);
 
     RoiHandle* addHandle(QPointF localPos);
     // A handle was dragged to `localPos`; the default moves it there.
     virtual void handleMoved(RoiHandle* handle, QPointF localPos);
+    // Applies a new size; false when the region has none of its own.
+    virtual bool applySize(QPointF size);
     // Outline and hit shapes changed (points moved, view changed): bounds are recomputed.
     void geometryChanged();
     // A band of the given pixel half width around `path` (in this item's coordinates).
@@ -95,7 +99,6 @@ protected:
     // Body drag (also reached through polyline edges).
     void translateDrag(MouseDragEvent* ev);
 
-    QPointF _size;
     QList<RoiHandle*> _handles;
 
 private:
@@ -118,11 +121,16 @@ class RectRoi : public Roi {
 public:
     RectRoi(QPointF pos, QPointF size, const Pens& pens = {}, bool translatable = true, QGraphicsItem* parent = nullptr);
 
+    QPointF size() const override { return _size; }
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
     void handleMoved(RoiHandle* handle, QPointF localPos) override;
+    bool applySize(QPointF size) override;
+
+private:
+    QPointF _size;
 };
 
 class SegmentRoi : public Roi {

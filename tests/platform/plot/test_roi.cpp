@@ -77,6 +77,9 @@ TEST_F(Regions, SegmentHandlesMapToItsPoints) {
     EXPECT_EQ(roi->mapToParent(handles[0]->pos()), QPointF(10, 11));
     EXPECT_EQ(roi->mapToParent(handles[1]->pos()), QPointF(20, 19));
     EXPECT_EQ(handles[1]->scenePos(), QPointF(at(20, 19)));
+    EXPECT_EQ(roi->size(), QPointF(10, 8));
+    roi->setSize({1, 1});
+    EXPECT_EQ(roi->mapToParent(handles[1]->pos()), QPointF(20, 19));
 
     QSignalSpy changed(roi, &Roi::sigRegionChanged);
     QSignalSpy finished(roi, &Roi::sigRegionChangeFinished);
