@@ -3,6 +3,7 @@
 // does when it has no main window, or the window lacks that member; tests pass fakes.
 
 #include "support/datetime.h"
+#include "trading/constants.h"
 #include "trading/order_records.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ public:
     // Modes and the trader's standing.
     virtual bool level_based_training() const { return false; }
     virtual bool fund_challenge_enabled() const { return false; }
-    virtual QString user_profile() const { return QStringLiteral("FOUNDATION"); }
+    virtual QString user_profile() const { return QString::fromLatin1(DEFAULT_USER_PROFILE); }
     // `user_progress["level"]`; absent when the record has no level (read as level 1).
     virtual std::optional<long long> user_progress_level() const { return std::nullopt; }
     // The level's per-order risk limits; absent when the window offers no level requirements.
@@ -58,7 +59,7 @@ public:
     virtual void uncheck_auto_trade() {}
     // The usage journal.
     virtual QString app_session_id() const { return {}; }
-    virtual QString current_practice_mode_key() { return QStringLiteral("free"); }
+    virtual QString current_practice_mode_key() { return QString::fromLatin1(DEFAULT_PRACTICE_MODE); }
     virtual void register_session_trade_open(const PositionRecord& /*pos*/) {}
     // The balance at which the current level window started; 0 when not yet set.
     virtual double level_balance_origin() const { return 0.0; }

@@ -92,7 +92,7 @@ std::optional<double> order_risk_budget(const TradingSystem& engine, const Equit
 
     const long long level = app->user_progress_level().value_or(1);
     const QString profile = app->user_profile();
-    const bool foundation = profile == QLatin1StringView("FOUNDATION");
+    const bool foundation = profile == QLatin1StringView(DEFAULT_USER_PROFILE);
     const bool experienced = profile == QLatin1StringView("DISCIPLINED") || profile == QLatin1StringView("PRO");
     if (!((foundation && level == 4) || (experienced && (level == 3 || level == 4)))) return std::nullopt;
 
