@@ -57,6 +57,87 @@ inline constexpr double ASSET_FILE_TICK_SIZE = 0.01;
 // Readers' defaults for an asset configuration that lacks a key.
 inline constexpr double DEFAULT_CONTRACT_SIZE = 100000;
 
+// ---- Order execution ----------------------------------------------------------------------
+
+// Slippage of a fill, as a fraction of the price, by trading session (UTC hours).
+struct SessionWindow {
+    const char* name;
+    double open_h;
+    double close_h;  // below open_h: the session wraps past midnight
+};
+// Tested in this order; an hour in none of them is "off".
+inline constexpr std::array<SessionWindow, 3> SESSION_WINDOWS{{
+    {"asia", 22.0, 6.0},
+    {"europe", 6.0, 15.0},
+    {"us", 15.0, 21.0},
+}};
+inline constexpr SessionWindow OFF_SESSION{"off", 21.0, 22.0};
+
+struct SessionRange {
+    const char* session;
+    double min_pct;
+    double max_pct;
+};
+inline constexpr std::array<SessionRange, 4> SESSION_RANGES{{
+    {"asia", 0.00001, 0.00005},
+    {"europe", 0.00002, 0.00009},
+    {"us", 0.00003, 0.0001},
+    {"off", 0.00001, 0.00004},
+}};
+inline constexpr SessionRange FALLBACK_SESSION_RANGE{"", 0.00001, 0.0001};
+
+struct PhaseMultiplier {
+    const char* phase;
+    double factor;  // on max_pct
+};
+inline constexpr std::array<PhaseMultiplier, 3> PHASE_MULTIPLIER{{
+    {"early", 1.2},
+    {"mid", 1.0},
+    {"late", 1.1},
+}};
+
+inline constexpr double MAX_CAP = 0.00012;
+inline constexpr double ADVERSE_PROB_DEFAULT = 0.5;
+// The busy first hours of the US session widen its ceiling.
+inline constexpr double US_OPEN_BOOST = 1.05;
+inline constexpr double US_OPEN_BOOST_FROM_H = 15.0;
+inline constexpr double US_OPEN_BOOST_UNTIL_H = 18.0;
+inline constexpr double SLIP_PCT_PER_LOT = 0.00005;
+inline constexpr double SLIP_PCT_PER_VOLATILITY = 0.000002;
+inline constexpr double NEWS_SLIP_FACTOR = 2.0;
+inline constexpr double NEWS_ADVERSE_BONUS = 0.15;
+inline constexpr double ADVERSE_PER_VOLATILITY = 0.002;
+inline constexpr double SLIP_SCALE_OF_MEAN = 0.3;
+inline constexpr double MIN_SLIP_SCALE = 0.000001;
+inline constexpr double MIN_SESSION_SPAN_H = 0.00001;
+inline constexpr double EARLY_PHASE_BEFORE = 0.2;
+inline constexpr double LATE_PHASE_AFTER = 0.5;
+// What a fill assumes when the asset configuration says nothing.
+inline constexpr double DEFAULT_FILL_VOLATILITY = 10.0;
+
+// Margin.
+inline constexpr double MIN_MARGIN_LEVERAGE = 1.0;
+inline constexpr double HEDGE_NET_EPSILON_LOTS = 1e-10;
+inline constexpr int SHORTFALL_MAX_DIGITS = 28;
+inline constexpr const char* FUND_NOTE_TAG = "([Fund])";
+inline constexpr const char* FUND_NOTE_TAG_ALT = "([Quỹ])";  // UTF-8
+
+// Valuation of open positions when the asset configuration is missing.
+inline constexpr double DEFAULT_TICK_SIZE = 0.0001;
+
+// Lot sizing.
+inline constexpr double DEFAULT_LOT_STEP = 0.01;
+inline constexpr double LOT_STEP_GUARD = 0.000000000001;
+inline constexpr double MINI_LOT_STEP = 0.001;
+
+// Placement.
+inline constexpr const char* ORDER_SUCCESS_SOUND = "order_success.wav";
+inline constexpr double ORDER_SUCCESS_VOLUME = 0.5;
+inline constexpr double LEVEL_ORIGIN_UNSET_BELOW = 0.01;
+inline constexpr const char* DEFAULT_USER_PROFILE = "FOUNDATION";
+inline constexpr const char* DEFAULT_PRACTICE_MODE = "free";
+inline constexpr const char* FUND_CHALLENGE_SECTION = "FundChallenge";
+
 // ---- Quote currencies ----------------------------------------------------------------------
 
 // Codes that may stand as the quote currency of a pair.

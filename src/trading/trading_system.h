@@ -8,12 +8,15 @@
 #include "platform/frame/data_type.h"
 #include "support/action_result.h"
 #include "support/datetime.h"
+#include "support/time_utils.h"
 #include "trading/asset_config.h"
 #include "trading/constants.h"
+#include "trading/order_records.h"
 #include "trading/ordered_map.h"
 #include "trading/records.h"
 #include "trading/strategy_executor.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -25,6 +28,7 @@
 namespace tessaro {
 
 class CurrencyConverter;
+class TradingChart;
 class TradingHost;
 namespace ini {
 class IniFile;
@@ -42,7 +46,7 @@ public:
                            ini::IniFile* settings = nullptr, TradingHost* app = nullptr);
     TradingSystem(const TradingSystem&) = delete;
     TradingSystem& operator=(const TradingSystem&) = delete;
-    ~TradingSystem();
+    virtual ~TradingSystem();
 
     // Back to a fresh account and/or profile; the balance test comes after the changes, which stay.
     ActionResult reset(bool preserve_profile = true, bool preserve_account = true);
@@ -72,6 +76,73 @@ public:
                                  std::optional<double> contract_size = {}) const;
     double _price_distance_for_usd(double amount_usd, double lot_size, const QString& symbol = {},
                                    std::optional<double> contract_size = {}) const;
+
+    // ---- order execution ----
+    // A market order: admission (locks, limits, the level risk cap, lot sizing, the hedged margin
+    // check), then the fill with spread and slippage and the booking of the position. A refusal
+    // is (false, its message); a margin refusal has a null message, its popup told the user.
+    // Once the position is booked the order counts as placed: a failing sound, trailing stop or
+    // refresh is reported on standard error. Before that, fails with tessaro::Error for a time
+    // that cannot be read or is absent, an asset zone name the database does not know, and a
+    // [FundChallenge] enabled value that is no boolean word.
+    ActionResult place_order(const QString& order_type, double bid, double ask, const TimeValue& time,
+                             std::optional<double> lot_size = {}, std::optional<double> stop_loss = {},
+                             std::optional<double> take_profit = {}, bool trailing_sl_enabled = false,
+                             double trailing_distance = 0.0, const std::optional<QString>& note = {},
+                             std::optional<double> initial_risk_usd = {});
+
+    // The lot that loses `risk_per_trade` of the balance at the stop, floored to the lot step and
+    // never below one step; the engine's `lot_size` without a usable stop, balance or value.
+    double calculate_lot_size(double price, std::optional<double> stop_loss) const;
+    // Recomputes the active account's figures, stores them as `last_equity_info` and returns the
+    // stored record itself. When the recomputation fails: a copy of the previous record, which
+    // stays stored unchanged.
+    std::shared_ptr<EquityInfo> _fresh_equity_snapshot_for_order();
+    // One row per open position (status "open", in list order) at the latest quotes; empty
+    // without quotes or positions, and when the valuation fails. Holds positions_lock.
+    virtual std::vector<UnrealizedRow> calculate_unrealized_profit();
+
+    // Margin in USD. A position belongs to the fund-challenge account by the tag in its notes;
+    // the two accounts never offset each other.
+    static bool _is_fund_margin_position(const PositionRecord& pos);
+    bool _fund_margin_mode_enabled() const;
+    // The open positions of the active account, in list order (the records themselves).
+    std::vector<PositionRecord*> _margin_positions_for_active_account();
+    // The setting, then `leverage`, then the configuration's entry, then 500; stored in both.
+    long long _effective_leverage();
+    double _calculate_margin(double lot_size, double price, const QString& symbol, double contract_size,
+                             double leverage) const;
+    // Opposite positions of one asset and account offset; the net lots are charged at the
+    // average entry price of the larger side. No list means all of `positions`.
+    double _hedged_used_margin();
+    double _hedged_used_margin(const std::vector<PositionRecord*>& positions);
+    // An empty symbol means the engine's.
+    NewOrderMargin _hedged_margin_for_new_order(const QString& order_type, double lot_size, double price,
+                                                const QString& symbol = {});
+    // The missing amount rounded to the cent (halves away from zero), at least 0.0; +inf for an
+    // amount that is not a finite decimal number (texts: also null and words).
+    static double _margin_shortfall_usd(double required, double available);
+    static double _margin_shortfall_usd(const std::optional<QString>& required, const std::optional<QString>& available);
+
+    // The latest account figures (account bar, snapshot, booking); null until first written.
+    std::shared_ptr<EquityInfo> last_equity_info;
+    // Reason of the level-rule lock that ends at `lock_until` ("loss_streak", "dd_violation", ...).
+    std::optional<QString> lock_reason;
+    // Charts the engine refreshes when it has no main window (or the window has none).
+    std::vector<TradingChart*> charts;
+
+    // HOOKS into the engine parts that land with other work; each stub does what placement needs
+    // when that part is absent, and is replaced by a call into it:
+    // STUB: capital discipline -> is_trading_entry_locked(now) (which first rolls the day); now
+    // the margin-call lock `trading_lock_until` alone.
+    virtual bool _order_entry_locked(DateTime now);
+    // STUB: challenge rules -> get_current_fund_challenge_status(); now no figures.
+    virtual FundChallengeFigures _order_fund_challenge_figures();
+    // STUB: exits -> enable_trailing_sl(pos_idx, distance_usd); now nothing moves.
+    virtual void _order_enable_trailing(size_t pos_idx, double distance_usd);
+    // Keeps the chart redraws queued by placement from outliving the engine.
+    std::unique_ptr<QObject> _order_timer_context;
+    // ---- end of order execution ----
 
     // STUB until capital discipline lands: it will load the risk profile, the penalty state and
     // the funding-cycle state from the settings object; now it leaves the neutral values.
