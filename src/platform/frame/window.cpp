@@ -121,32 +121,51 @@ void TimeWindowAggregator::State::update(size_t slot, const Column& c, std::span
             valid[slot] = c.is_valid(end - 1);
             store(end - 1);
             return;
-        case AggKind::Sum:
-            for (int64_t r = begin; r < end; ++r) {
-                if (nulls && c.is_null(r)) continue;
-                if constexpr (is_float) f[slot] += double(v[size_t(r)]);
-                else i[slot] += int64_t(v[size_t(r)]);
+        case AggKind::Sum: {
+            // Accumulated in a local so that the loop runs in registers.
+            if constexpr (is_float) {
+                double acc = f[slot];
+                for (int64_t r = begin; r < end; ++r)
+                    if (!nulls || c.is_valid(r)) acc += double(v[size_t(r)]);
+                f[slot] = acc;
+            } else {
+                int64_t acc = i[slot];
+                for (int64_t r = begin; r < end; ++r)
+                    if (!nulls || c.is_valid(r)) acc += int64_t(v[size_t(r)]);
+                i[slot] = acc;
             }
             return;
+        }
         case AggKind::Min:
         case AggKind::Max: {
             const bool want_max = kind == AggKind::Max;
-            for (int64_t r = begin; r < end; ++r) {
-                if (nulls && c.is_null(r)) continue;
-                const T x = v[size_t(r)];
-                if constexpr (is_float) {
-                    if (std::isnan(x)) {
-                        nan[slot] = 1;
+            bool any = seen[slot];
+            bool saw_nan = nan[slot];
+            if constexpr (is_float) {
+                double best = f[slot];
+                for (int64_t r = begin; r < end; ++r) {
+                    if (nulls && c.is_null(r)) continue;
+                    const double d = double(v[size_t(r)]);
+                    if (std::isnan(d)) {
+                        saw_nan = true;
                         continue;
                     }
-                    const double d = double(x);
-                    if (!seen[slot] || (want_max ? d > f[slot] : d < f[slot])) f[slot] = d;
-                } else {
-                    const auto d = int64_t(x);
-                    if (!seen[slot] || (want_max ? d > i[slot] : d < i[slot])) i[slot] = d;
+                    if (!any || (want_max ? d > best : d < best)) best = d;
+                    any = true;
                 }
-                seen[slot] = 1;
+                f[slot] = best;
+            } else {
+                int64_t best = i[slot];
+                for (int64_t r = begin; r < end; ++r) {
+                    if (nulls && c.is_null(r)) continue;
+                    const auto d = int64_t(v[size_t(r)]);
+                    if (!any || (want_max ? d > best : d < best)) best = d;
+                    any = true;
+                }
+                i[slot] = best;
             }
+            seen[slot] = any;
+            nan[slot] = saw_nan;
             return;
         }
     }
@@ -254,6 +273,13 @@ TimeWindowAggregator& TimeWindowAggregator::operator=(TimeWindowAggregator&&) no
 TimeWindowAggregator::~TimeWindowAggregator() = default;
 
 size_t TimeWindowAggregator::slot_for(int64_t start) {
+    // Rows in time order open their windows in order: a new last window needs no search.
+    if (_slots.empty() || start > _slots.rbegin()->first) {
+        const size_t slot = _slots.size();
+        _slots.emplace_hint(_slots.end(), start, slot);
+        for (auto& st : _states) st.grow(slot + 1);
+        return slot;
+    }
     auto [it, inserted] = _slots.emplace(start, _slots.size());
     if (inserted)
         for (auto& st : _states) st.grow(_slots.size());
