@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tessaro {
 
@@ -26,6 +27,8 @@ public:
     virtual std::shared_ptr<CurrencyConverter> converter() const { return nullptr; }
     // The program folder.
     virtual QString program_dir() const { return default_program_dir(); }
+    // The data processor's `current_file`; absent without a data processor or a loaded file.
+    virtual std::optional<QString> current_file() const { return std::nullopt; }
 };
 
 }  // namespace tessaro
