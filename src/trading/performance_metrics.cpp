@@ -195,6 +195,13 @@ json::Value table_json(const KeyedRows<Row>& rows, json::Value (*row_json)(const
     return object;
 }
 
+// The value of one key the record holds: a table as an object of rows, any other key's value.
+json::Value entry_json(const PM& record, std::string_view key, json::Allocator& a) {
+    if (key == EMOTION_STATS_KEY) return table_json(record.emotion_stats, emotion_row_json, a);
+    if (key == NOTE_STATS_KEY) return table_json(record.note_stats, note_row_json, a);
+    return record.value(key).value_or(MetricValue::null()).to_json(a);
+}
+
 json::WriteOptions with_infinity() {
     json::WriteOptions options;
     options.allow_nan_inf = true;
@@ -253,15 +260,7 @@ std::optional<MetricValue> PerformanceMetrics::value(std::string_view key) const
 
 json::Value PerformanceMetrics::to_json(json::Allocator& a) const {
     json::Value object(rapidjson::kObjectType);
-    for (std::string_view key : keys()) {
-        json::Value name = json::make_string(key, a);
-        if (key == EMOTION_STATS_KEY)
-            object.AddMember(name, table_json(emotion_stats, emotion_row_json, a), a);
-        else if (key == NOTE_STATS_KEY)
-            object.AddMember(name, table_json(note_stats, note_row_json, a), a);
-        else
-            object.AddMember(name, value(key)->to_json(a), a);
-    }
+    for (std::string_view key : keys()) object.AddMember(json::make_string(key, a), entry_json(*this, key, a), a);
     return object;
 }
 
@@ -274,15 +273,10 @@ QString PerformanceMetrics::to_text() const {
     QString text;
     json::Document doc;
     for (std::string_view key : keys()) {
-        QString shown;
-        if (key == EMOTION_STATS_KEY)
-            shown = QString::fromStdString(
-                json::write(table_json(emotion_stats, emotion_row_json, doc.GetAllocator()), with_infinity()));
-        else if (key == NOTE_STATS_KEY)
-            shown = QString::fromStdString(
-                json::write(table_json(note_stats, note_row_json, doc.GetAllocator()), with_infinity()));
-        else
-            shown = value(key)->to_text();
+        const bool table = key == EMOTION_STATS_KEY || key == NOTE_STATS_KEY;
+        const QString shown =
+            table ? QString::fromStdString(json::write(entry_json(*this, key, doc.GetAllocator()), with_infinity()))
+                  : value(key)->to_text();
         text += QString::fromUtf8(key.data(), qsizetype(key.size())) + QStringLiteral(": ") + shown +
                 QLatin1Char('\n');
     }

@@ -60,6 +60,13 @@ struct History {
     MetricsSource source() const { return MetricsSource{trades, funding, contract_size, current_file}; }
 };
 
+// A deposit of `amount` on day 0.
+inline History funded(double amount = 1000.0) {
+    History h;
+    h.funding = {funding(amount, day(0))};
+    return h;
+}
+
 inline NoteFilters open_filter(std::vector<QString> notes) {
     NoteFilters filters;
     filters.open_note_filter = std::move(notes);

@@ -14,14 +14,8 @@ using test::funding;
 using test::History;
 using test::trade;
 
-History with_deposit() {
-    History h;
-    h.funding = {funding(1000.0, day(0))};
-    return h;
-}
-
 TEST(MetricsBreakdowns, BuyAndSellSides) {
-    History h = with_deposit();
+    History h = test::funded();
     // Long loss, long win, short loss, long win, long loss; then a trade of neither side.
     h.trades = {trade(-100.0, day(1), {}, "buy"), trade(200.0, day(2), {}, "buy"), trade(-30.0, day(3), {}, "sell"),
                 trade(0.0, day(4), {}, "buy"), trade(-200.0, day(5), {}, "buy"), trade(99.0, day(6), {}, "")};
@@ -40,7 +34,7 @@ TEST(MetricsBreakdowns, BuyAndSellSides) {
     EXPECT_EQ(m.sell_max_consecutive_losses, 1);
 
     // The short trade between two long wins neither breaks nor extends their run.
-    History order = with_deposit();
+    History order = test::funded();
     order.trades = {trade(-1.0, day(1), {}, "buy"), trade(1.0, day(2), {}, "buy"), trade(-1.0, day(3), {}, "sell"),
                     trade(1.0, day(4), {}, "buy"), trade(-1.0, day(5), {}, "buy")};
     const PerformanceMetrics o = order.metrics();
@@ -48,7 +42,7 @@ TEST(MetricsBreakdowns, BuyAndSellSides) {
     EXPECT_EQ(o.buy_max_consecutive_losses, 1);
 
     // Only long trades: the short side is empty.
-    History longs = with_deposit();
+    History longs = test::funded();
     longs.trades = {trade(1.0, day(1)), trade(1.0, day(2)), trade(1.0, day(3)), trade(-1.0, day(4))};
     const PerformanceMetrics l = longs.metrics();
     EXPECT_EQ(l.buy_win_rate, 75.0);
@@ -77,7 +71,7 @@ TEST(MetricsBreakdowns, SideAveragesNeedNoCapital) {
 }
 
 TEST(MetricsBreakdowns, EmotionTable) {
-    History h = with_deposit();
+    History h = test::funded();
     const QString confident = QStringLiteral("[😇 Tự tin] theo kế hoạch");
     h.trades = {trade(10.0, day(1), confident), trade(-5.0, day(2)), trade(7.0, day(3), confident),
                 trade(0.0, day(4), confident)};
@@ -89,7 +83,7 @@ TEST(MetricsBreakdowns, EmotionTable) {
     EXPECT_EQ(m.emotion_stats[1].second, (EmotionStatsRow{1, 25.0, 0, 1, 0.0}));
     EXPECT_EQ(find_row(m.emotion_stats, QStringLiteral("Tự tin")), nullptr);
 
-    History three = with_deposit();
+    History three = test::funded();
     three.trades = {trade(1.0, day(1), QStringLiteral("[a]")), trade(1.0, day(2), QStringLiteral("[b]")),
                     trade(1.0, day(3), QStringLiteral("[  ]"))};
     const PerformanceMetrics t = three.metrics();
@@ -101,7 +95,7 @@ TEST(MetricsBreakdowns, EmotionTable) {
 }
 
 TEST(MetricsBreakdowns, NoteTable) {
-    History h = with_deposit();
+    History h = test::funded();
     h.trades = {trade(10.0, day(1), QStringLiteral(" Breakout")),
                 trade(-4.0, day(2), QStringLiteral("Breakout  ")),
                 trade(6.0, day(3), QStringLiteral("breakout")),

@@ -82,8 +82,7 @@ TEST(MetricsEquity, ProtectionMoneyIsBookedToItsTrade) {
 }
 
 TEST(MetricsEquity, StopOutBatchIsOneEventAtItsEarliestClose) {
-    History h;
-    h.funding = {funding(1000.0, day(0))};
+    History h = test::funded();
     h.trades = {trade(-20.0, day(2)), trade(5.0, day(3)), trade(-30.0, day(2)), trade(-50.0, day(4)),
                 trade(1.0, day(5))};
     for (int i : {0, 2, 3}) h.trades[size_t(i)].stopout_batch_id = QStringLiteral("b1");

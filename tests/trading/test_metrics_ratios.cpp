@@ -20,8 +20,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 
 // A deposit of 1000 on day 0, then one trade a day with these profits.
 History daily_trades(std::vector<double> profits) {
-    History h;
-    h.funding = {funding(1000.0, day(0))};
+    History h = test::funded();
     int d = 1;
     for (double p : profits) h.trades.push_back(trade(p, day(d++)));
     return h;

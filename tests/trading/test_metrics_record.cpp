@@ -119,8 +119,7 @@ TEST(MetricsRecord, AccountWithoutCapitalKeepsIntegerBalances) {
 }
 
 TEST(MetricsRecord, JsonAndTextFormsKeepEachKind) {
-    History h;
-    h.funding = {funding(1000.0, day(0))};
+    History h = test::funded();
     h.trades = {trade(10.0, day(1)), trade(20.0, day(2))};
     const PerformanceMetrics m = h.metrics();
     EXPECT_EQ(value(m, "cagr"), MetricValue::null());  // one day of history
@@ -185,8 +184,7 @@ TEST(MetricsRecord, DecimalsRuleIsHalfToEvenOnTheExactDouble) {
     EXPECT_EQ(detail::reported_profit_factor(200.0 / 300.0), MetricValue(0.67));
 
     // A win rate of one in three, and a gross profit of 0.125, as the record shows them.
-    History h;
-    h.funding = {funding(1000.0, day(0))};
+    History h = test::funded();
     h.trades = {trade(0.125, day(1)), trade(-1.0, day(2)), trade(-1.0, day(3))};
     const PerformanceMetrics m = h.metrics();
     EXPECT_EQ(m.win_rate, 33.33);

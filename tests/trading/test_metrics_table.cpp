@@ -49,8 +49,7 @@ TEST(MetricsTable, NoteFilterMatches) {
 }
 
 TEST(MetricsTable, BothFiltersMustPass) {
-    History h;
-    h.funding = {funding(1000.0, day(0))};
+    History h = test::funded();
     h.trades = {trade(1.0, day(1), QStringLiteral("a")), trade(2.0, day(2), QStringLiteral("a")),
                 trade(3.0, day(3), QStringLiteral("b")), trade(4.0, day(4), QStringLiteral("a"))};
     h.trades[0].close_note = QStringLiteral("TP");
@@ -239,8 +238,7 @@ TEST(MetricsTable, StopFlagsAtTheEdges) {
 }
 
 TEST(MetricsTable, StopAndTakeProfitFiguresOfTheRecord) {
-    History h;
-    h.funding = {funding(1000.0, day(0))};
+    History h = test::funded();
     // Without any stop-loss or take-profit.
     h.trades = {trade(10.0, day(1)), trade(-5.0, day(2)), trade(-5.0, day(3))};
     const PerformanceMetrics m = h.metrics();
