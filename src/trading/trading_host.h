@@ -71,6 +71,8 @@ public:
     // ---- end of order execution ----
     // The program folder.
     virtual QString program_dir() const { return default_program_dir(); }
+    // The data processor's `current_file`; absent without a data processor or a loaded file.
+    virtual std::optional<QString> current_file() const { return std::nullopt; }
 };
 
 }  // namespace tessaro

@@ -13,6 +13,7 @@
 #include "trading/constants.h"
 #include "trading/order_records.h"
 #include "trading/ordered_map.h"
+#include "trading/performance_metrics.h"
 #include "trading/records.h"
 #include "trading/strategy_executor.h"
 
@@ -57,6 +58,11 @@ public:
     AssetTable _default_asset_configs() const;
 
     static bool _is_balance_protection_record(const FundingRecord& record);
+
+    // The statistics of the trade and funding history (see performance_metrics.h).
+    PerformanceMetrics get_performance_metrics(const NoteFilters& filters = {}) const {
+        return tessaro::get_performance_metrics(*this, filters);
+    }
 
     // ---- Quote currencies and USD values (never fail; fall back to 0.0 or a rate of 1.0) ------
 
