@@ -6,6 +6,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
+#include "trading/capital_discipline_p.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 
@@ -124,7 +125,8 @@ void TradingSystem::load_risk_profile_and_penalty(const ini::IniFile& settings) 
             ProfileResponses inputs;
             inputs.insert_or_assign(QStringLiteral("income"), stored_decimal(settings, RISK_PROFILE, "income", 0.0));
             inputs.insert_or_assign(QStringLiteral("assets"), stored_decimal(settings, RISK_PROFILE, "assets", 0.0));
-            inputs.insert_or_assign(QStringLiteral("real_usd"), stored_decimal(settings, RISK_PROFILE, "real_usd", 0.0));
+            inputs.insert_or_assign(QStringLiteral("real_usd"),
+                                    stored_decimal(settings, RISK_PROFILE, "real_usd", 0.0));
             inputs.insert_or_assign(QStringLiteral("funding_reference"),
                                     stored_decimal(settings, RISK_PROFILE, "funding_reference", 0.0));
             inputs.insert_or_assign(QStringLiteral("funding_source"),
@@ -204,25 +206,17 @@ void TradingSystem::clear_risk_profile() {
     recommended_max_fund.reset();
     recommended_loss_per_order.reset();
     max_fund_after_call_base.reset();
-    margin_call_count = 0;
     last_margin_call_time.reset();
     lock_until.reset();
-    funding_cycle_date.clear();
-    funding_cycles_completed = 0;
-    funding_cycle_used = 0.0;
-    funding_cycle_limit = 0.0;
-    funding_withdrawal_credit = 0.0;
-    deposit_lock_until.reset();
-    deposit_lock_reason.reset();
-    margin_call_date.clear();
-    margin_call_daily_count = 0;
-    trading_lock_until.reset();
-    trading_lock_reason.reset();
+    // No day yet: the next query starts one.
+    detail::start_funding_day(*this, QString());
+    detail::start_margin_call_day(*this, QString());
 }
 
 QString TradingSystem::toggle_lock_funding(bool enabled) {
     lock_funding_enabled = enabled;
-    return enabled ? QStringLiteral("Bật kiểm soát nạp vốn thành công") : QStringLiteral("Tắt kiểm soát nạp vốn thành công");
+    return enabled ? QStringLiteral("Bật kiểm soát nạp vốn thành công")
+                   : QStringLiteral("Tắt kiểm soát nạp vốn thành công");
 }
 
 FundingRecommendation TradingSystem::calculate_reco(const ProfileResponses& responses) {

@@ -10,6 +10,10 @@
 #include <array>
 #include <optional>
 
+namespace tessaro {
+class TradingSystem;
+}  // namespace tessaro
+
 namespace tessaro::detail {
 
 // The moment of a capital-discipline query: `now` normalised, or the program clock's now when
@@ -26,6 +30,11 @@ std::optional<int> cooldown_minutes(const std::array<CooldownStep, N>& table, lo
         if (step.number == number) return step.minutes;
     return std::nullopt;
 }
+// Starts the funding-cycle group (cycles, used money, limit, credit, deposit lock) on `date`, and
+// the margin-call group (daily and account counts, trading-entry lock).
+void start_funding_day(TradingSystem& engine, const QString& date);
+void start_margin_call_day(TradingSystem& engine, const QString& date);
+
 // The end of a lock of `minutes` from `now`, or the next local midnight without minutes.
 DateTime lock_end(DateTime now, std::optional<int> minutes);
 

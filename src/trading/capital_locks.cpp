@@ -17,6 +17,24 @@ DateTime capital_now(const TimeValue& now) {
 
 QString iso_date(DateTime time) { return QString::fromStdString(time.isoformat().substr(0, 10)); }
 
+void start_funding_day(TradingSystem& engine, const QString& date) {
+    engine.funding_cycle_date = date;
+    engine.funding_cycles_completed = 0;
+    engine.funding_cycle_used = 0.0;
+    engine.funding_cycle_limit = 0.0;
+    engine.funding_withdrawal_credit = 0.0;
+    engine.deposit_lock_until.reset();
+    engine.deposit_lock_reason.reset();
+}
+
+void start_margin_call_day(TradingSystem& engine, const QString& date) {
+    engine.margin_call_date = date;
+    engine.margin_call_daily_count = 0;
+    engine.margin_call_count = 0;
+    engine.trading_lock_until.reset();
+    engine.trading_lock_reason.reset();
+}
+
 DateTime lock_end(DateTime now, std::optional<int> minutes) {
     if (!minutes) return TradingSystem::_next_local_day_boundary(now);
     return now.add_micros(int64_t(*minutes) * MICROS_PER_MINUTE);
@@ -40,22 +58,8 @@ void TradingSystem::_ensure_capital_discipline_day(const TimeValue& now) {
     const DateTime moment = detail::capital_now(now);
     const QString today = detail::iso_date(moment);
     // Each group rolls by its own date, in either direction: a clock set back starts a new day too.
-    if (funding_cycle_date != today) {
-        funding_cycle_date = today;
-        funding_cycles_completed = 0;
-        funding_cycle_used = 0.0;
-        funding_cycle_limit = 0.0;
-        funding_withdrawal_credit = 0.0;
-        deposit_lock_until.reset();
-        deposit_lock_reason.reset();
-    }
-    if (margin_call_date != today) {
-        margin_call_date = today;
-        margin_call_daily_count = 0;
-        margin_call_count = 0;
-        trading_lock_until.reset();
-        trading_lock_reason.reset();
-    }
+    if (funding_cycle_date != today) detail::start_funding_day(*this, today);
+    if (margin_call_date != today) detail::start_margin_call_day(*this, today);
     _roll_expired_capital_locks(moment);
 }
 
@@ -125,7 +129,9 @@ QString TradingSystem::adjust_limits_after_call() {
     const std::optional<int> minutes = detail::cooldown_minutes(MARGIN_CALL_COOLDOWN_MINUTES, count);
     if (!minutes)
         return QStringLiteral("Margin Call lần %1 trong ngày: khóa nạp vốn và mở lệnh mới đến ngày mai.").arg(count);
-    return QStringLiteral("Margin Call lần %1 trong ngày: khóa nạp vốn và mở lệnh mới %2 phút.").arg(count).arg(*minutes);
+    return QStringLiteral("Margin Call lần %1 trong ngày: khóa nạp vốn và mở lệnh mới %2 phút.")
+        .arg(count)
+        .arg(*minutes);
 }
 
 }  // namespace tessaro

@@ -60,9 +60,9 @@ ActionResult TradingSystem::add_funds(double amount, const TimeValue& time, cons
         if (lock_funding_enabled) {
             const double gross_capacity = get_funding_cycle_status(now).gross_capacity;
             if (amount > gross_capacity + FUNDING_TOLERANCE_USD)
-                return ActionResult::failure(
-                    QStringLiteral("Vượt hạn mức chu kỳ. Hiện có thể nạp tối đa %1 (đã tính phần tiền rút được hoàn lại).")
-                        .arg(converter->format(gross_capacity)));
+                return ActionResult::failure(QStringLiteral("Vượt hạn mức chu kỳ. Hiện có thể nạp tối đa %1 "
+                                                            "(đã tính phần tiền rút được hoàn lại).")
+                                                 .arg(converter->format(gross_capacity)));
         }
         amount_fmt = converter->format(amount);
     } catch (const std::exception& e) {
@@ -141,7 +141,8 @@ ActionResult TradingSystem::withdraw_funds(std::optional<double> amount, const T
 
     // Against the balance after the dialog closed; the whole balance may go.
     if (amount_usd > account_balance)
-        return ActionResult::failure(QStringLiteral("Số dư không đủ: %1").arg(converter->format(account_balance, code)));
+        return ActionResult::failure(
+            QStringLiteral("Số dư không đủ: %1").arg(converter->format(account_balance, code)));
 
     std::optional<DateTime> record_time;
     QString message;

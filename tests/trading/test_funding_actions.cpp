@@ -442,7 +442,8 @@ TEST(FundingTexts, MessagesHaveTheirEnglish) {
         {margin_call, "Margin Call #5 today: deposits and new trades are locked until tomorrow."},
         {engine.toggle_lock_funding(true), "Deposit control enabled successfully"},
         {_funding_level_adjustment_text(QStringLiteral("FOUNDATION"), 1LL), "down 20%"},
-        {QStringLiteral("Thời gian không hợp lệ: Kiểu dữ liệu thời gian không hợp lệ"), "Invalid time: Invalid time data type"},
+        {QStringLiteral("Thời gian không hợp lệ: Kiểu dữ liệu thời gian không hợp lệ"),
+         "Invalid time: Invalid time data type"},
     };
     for (const auto& [vietnamese, english] : rows) EXPECT_EQ(ui_text(vietnamese), QString::fromUtf8(english));
     set_ui_language(QStringLiteral("vi"));
