@@ -51,10 +51,12 @@ void need_bytes(size_t have, uint64_t need, const char* what) {
 }
 
 int64_t int96_to_nanos(const uint8_t* p) {
-    const uint64_t nanos_of_day = load_le<uint64_t>(p);
+    const auto nanos_of_day = __int128(load_le<int64_t>(p));
     const int64_t julian_day = load_le<int32_t>(p + 8);
-    // Wrapping arithmetic: an absurd day gives an absurd time, never undefined behaviour.
-    return int64_t(uint64_t(julian_day - JULIAN_DAY_OF_EPOCH) * uint64_t(NANOS_PER_DAY) + nanos_of_day);
+    const __int128 nanos = __int128(julian_day - JULIAN_DAY_OF_EPOCH) * NANOS_PER_DAY + nanos_of_day;
+    // Nanoseconds reach only the years 1677 to 2262; a wrapped time would be silently wrong.
+    if (nanos < INT64_MIN || nanos > INT64_MAX) corrupt("thời gian INT96 ngoài phạm vi của Datetime(ns) (năm 1677–2262)");
+    return int64_t(nanos);
 }
 
 // Reads the bit width byte and the indices of a dictionary-encoded page, `gather` receiving
