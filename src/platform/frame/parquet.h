@@ -45,9 +45,14 @@ public:
     // `cancel`, when given, is polled between pages; a set flag fails with tessaro::Error("cancelled").
     virtual FramePtr read_row_group(int row_group, const std::vector<int>& columns,
                                     const std::atomic<bool>* cancel = nullptr) const = 0;
+    // Several row groups (in the order given) as one frame, decoded in parallel on a bounded
+    // pool of threads straight into the frame's columns (nothing to concatenate afterwards).
+    virtual FramePtr read_row_groups(const std::vector<int>& row_groups, const std::vector<int>& columns,
+                                     const std::atomic<bool>* cancel = nullptr) const;
 };
 
-// The whole file (or the named columns) as one frame.
+// The whole file (or the named columns, in the order given) as one frame; fails with
+// tessaro::Error ("Không có cột: <name>") for a name the file does not have.
 FramePtr read_file(const std::string& path, const std::vector<std::string>& columns = {});
 
 enum class Compression { Uncompressed, Snappy, Gzip, Zstd, Lz4Raw, Brotli };

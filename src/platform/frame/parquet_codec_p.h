@@ -18,6 +18,7 @@ public:
     uint8_t* data() { return _data.get(); }
     const uint8_t* data() const { return _data.get(); }
     size_t size() const { return _size; }
+    size_t capacity() const { return _capacity; }
     // Keeps the first `keep` bytes when it has to grow.
     void resize(size_t size, size_t keep = 0);
 

@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 #include "platform/frame/parquet_codec_p.h"
 #include "platform/frame/parquet_encoding_p.h"
+#include "platform/frame/parquet_memory_p.h"
 #include "platform/frame/parquet_thrift_p.h"
 
 #include <algorithm>
@@ -10,14 +11,12 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/mman.h>
+
 namespace tessaro::frame::parquet::detail {
 
 namespace {
 
-// Values are reserved up front only in proportion to the bytes actually read, so that a
-// footer that lies about its row count costs nothing; beyond that the vectors grow.
-constexpr int64_t RESERVE_VALUES_PER_BYTE = 16;
-constexpr int64_t MIN_RESERVE_VALUES = 4096;
 constexpr size_t INDEX_BATCH = 1024;
 constexpr int64_t JULIAN_DAY_OF_EPOCH = 2440588;
 constexpr int64_t NANOS_PER_DAY = 86400LL * 1000000000LL;
@@ -85,33 +84,46 @@ void decode_indices(const uint8_t* data, size_t size, int64_t n, int64_t dict_si
     }
 }
 
+// Moves `dense` valid values (at the front of `v`, which holds `rows` slots) to their rows,
+// filling null rows with `null_value`; backwards, so it works in place.
 template <class U>
-void spread(std::vector<U>& v, const Bitmap& bits, int64_t rows, U null_value) {
-    int64_t k = int64_t(v.size());
-    v.resize(size_t(rows));
+void spread(U* v, int64_t dense, const Bitmap& bits, int64_t rows, U null_value) {
+    int64_t k = dense;
     for (int64_t i = rows - 1; i >= 0; --i) {
         // Whole bytes of valid bits move as a block.
         if ((i & 7) == 7 && bits[size_t(i >> 3)] == 0xFF && k >= 8) {
-            std::memmove(v.data() + i - 7, v.data() + k - 8, 8 * sizeof(U));
+            std::memmove(v + i - 7, v + k - 8, 8 * sizeof(U));
             k -= 8;
             i -= 7;
             continue;
         }
         if (bitmap_get(bits, i))
-            v[size_t(i)] = v[size_t(--k)];
+            v[i] = v[--k];
         else
-            v[size_t(i)] = null_value;
+            v[i] = null_value;
     }
 }
 
+// The decoded dense values as the chunk's `rows` values: in place in a caller's slice (an
+// empty Column is returned), or as a column over the buffer's own memory.
 template <class U>
-Column build(const ColumnDesc& c, std::vector<U> dense, const std::shared_ptr<Bitmap>& validity, int64_t rows) {
+Column build(const ColumnDesc& c, ValueBuffer<U>& values, const std::shared_ptr<Bitmap>& validity, int64_t rows) {
     if (validity) {
         U null_value{};
         if constexpr (std::is_floating_point_v<U>) null_value = std::numeric_limits<U>::quiet_NaN();
-        spread(dense, *validity, rows, null_value);
+        values.reserve(rows);
+        spread(values.data(), values.size(), *validity, rows, null_value);
+        values.set_size(rows);
     }
-    return Column::from_buffer<U>(c.name, c.type, std::make_shared<const std::vector<U>>(std::move(dense)), validity);
+    if (values.external()) return {};
+    return Column::from_shared_array<U>(c.name, c.type, values.shared(), validity);
+}
+
+// Converted values go to the caller's slice when there is one, else to memory of their own.
+template <class U>
+ValueBuffer<U> converted_buffer(void* dest, int64_t rows, int64_t dense) {
+    if (dest) return ValueBuffer<U>(static_cast<U*>(dest), rows);
+    return ValueBuffer<U>(std::max(rows, dense));
 }
 
 std::vector<bool> flags_of(const Bitmap& bits, int64_t rows) {
@@ -129,6 +141,8 @@ public:
     virtual void load_dictionary(const uint8_t* data, size_t size, int64_t n) = 0;
     virtual void decode(Encoding encoding, const uint8_t* data, size_t size, int64_t n) = 0;
     virtual int64_t count() const = 0;
+    // The column of the chunk's `rows` values; with a caller's slice the values are left there
+    // and an empty column is returned.
     virtual Column finish(const ColumnDesc& c, const std::shared_ptr<Bitmap>& validity, int64_t rows) = 0;
 
 protected:
@@ -140,35 +154,35 @@ protected:
 
 enum class Fixed { Bool, Int32, Int64, Int96, Float, Double };
 
+// Values of a fixed width. `dest`, when given, is the caller's slice of the chunk's rows in the
+// column's frame type; without a conversion the values are decoded straight into it.
 template <class T, Fixed K>
 class FixedDecoder final : public ValueDecoder {
 public:
-    explicit FixedDecoder(int64_t reserve) { _values.reserve(size_t(reserve)); }
+    FixedDecoder(const ColumnDesc& c, int64_t reserve, int64_t rows, void* dest)
+        : _values(dest && c.conversion == Conversion::None ? ValueBuffer<T>(static_cast<T*>(dest), rows)
+                                                            : ValueBuffer<T>(reserve)),
+          _dest(dest) {}
 
     size_t direct_width() const override { return K == Fixed::Bool || K == Fixed::Int96 ? 0 : sizeof(T); }
-    uint8_t* append_raw(int64_t n) override {
-        const size_t old = _values.size();
-        _values.resize(old + size_t(n));
-        return reinterpret_cast<uint8_t*>(_values.data() + old);
-    }
-    int64_t count() const override { return int64_t(_values.size()); }
+    uint8_t* append_raw(int64_t n) override { return reinterpret_cast<uint8_t*>(_values.append(n)); }
+    int64_t count() const override { return _values.size(); }
 
     void load_dictionary(const uint8_t* data, size_t size, int64_t n) override {
         _dict.clear();
-        decode_plain(_dict, data, size, n);
+        decode_plain(
+            data, size, n, [&](int64_t m) { return (_dict.resize(size_t(m)), _dict.data()); });
         _has_dictionary = true;
     }
 
     void decode(Encoding encoding, const uint8_t* data, size_t size, int64_t n) override {
         switch (encoding) {
-            case Encoding::Plain: decode_plain(_values, data, size, n); return;
+            case Encoding::Plain: decode_plain(data, size, n, [&](int64_t m) { return _values.append(m); }); return;
             case Encoding::PlainDictionary:
             case Encoding::RleDictionary: {
                 require_dictionary();
                 decode_indices(data, size, n, int64_t(_dict.size()), [&](const uint32_t* idx, size_t got) {
-                    const size_t old = _values.size();
-                    _values.resize(old + got);
-                    T* out = _values.data() + old;
+                    T* out = _values.append(int64_t(got));
                     const T* dict = _dict.data();
                     for (size_t k = 0; k < got; ++k) out[k] = dict[idx[k]];
                 });
@@ -185,7 +199,8 @@ public:
                         const size_t want = size_t(std::min<int64_t>(int64_t(INDEX_BATCH), n - done));
                         const size_t got = dec.get_batch(buf, want);
                         if (got < want) corrupt("dữ liệu RLE có ít giá trị hơn trang khai");
-                        for (size_t k = 0; k < got; ++k) _values.push_back(buf[k] != 0);
+                        T* out = _values.append(int64_t(got));
+                        for (size_t k = 0; k < got; ++k) out[k] = buf[k] != 0;
                         done += int64_t(got);
                     }
                     return;
@@ -201,7 +216,8 @@ public:
                     for (int64_t done = 0; done < n;) {
                         const int64_t take = std::min<int64_t>(int64_t(INDEX_BATCH), n - done);
                         dec.get(buf, take);
-                        for (int64_t k = 0; k < take; ++k) _values.push_back(T(buf[k]));
+                        T* out = _values.append(take);
+                        for (int64_t k = 0; k < take; ++k) out[k] = T(buf[k]);
                         done += take;
                     }
                     return;
@@ -221,60 +237,68 @@ public:
 
     Column finish(const ColumnDesc& c, const std::shared_ptr<Bitmap>& validity, int64_t rows) override {
         if (c.conversion == Conversion::AllNull) return Column::nulls(c.name, c.type, rows);
+        const int64_t n = _values.size();
+        const T* in = _values.data();
         if constexpr (K == Fixed::Int32) {
             if (c.conversion == Conversion::Uint32ToInt64) {
-                std::vector<int64_t> wide(_values.size());
-                for (size_t i = 0; i < _values.size(); ++i) wide[i] = int64_t(uint32_t(_values[i]));
-                return build(c, std::move(wide), validity, rows);
+                auto out = converted_buffer<int64_t>(_dest, rows, n);
+                int64_t* w = out.append(n);
+                for (int64_t i = 0; i < n; ++i) w[i] = int64_t(uint32_t(in[i]));
+                return build(c, out, validity, rows);
             }
         }
         if constexpr (K == Fixed::Int64) {
             if (c.conversion == Conversion::Uint64ToInt64) {
-                for (int64_t v : _values)
-                    if (v < 0)
-                        corrupt("giá trị UINT64 " + std::to_string(uint64_t(v)) + " vượt quá phạm vi Int64");
+                for (int64_t i = 0; i < n; ++i)
+                    if (in[i] < 0)
+                        corrupt("giá trị UINT64 " + std::to_string(uint64_t(in[i])) + " vượt quá phạm vi Int64");
+                if (_dest) {
+                    auto out = converted_buffer<int64_t>(_dest, rows, n);
+                    std::memcpy(out.append(n), in, size_t(n) * sizeof(int64_t));
+                    return build(c, out, validity, rows);
+                }
             }
         }
         if constexpr (K == Fixed::Int32 || K == Fixed::Int64) {
             if (c.conversion == Conversion::Decimal) {
-                std::vector<double> out(_values.size());
-                for (size_t i = 0; i < _values.size(); ++i)
-                    out[i] = decimal_from_integer(int64_t(_values[i]), c.decimal_scale);
-                return build(c, std::move(out), validity, rows);
+                auto out = converted_buffer<double>(_dest, rows, n);
+                double* w = out.append(n);
+                for (int64_t i = 0; i < n; ++i) w[i] = decimal_from_integer(int64_t(in[i]), c.decimal_scale);
+                return build(c, out, validity, rows);
             }
         }
-        return build(c, std::move(_values), validity, rows);
+        return build(c, _values, validity, rows);
     }
 
 private:
-    static void decode_plain(std::vector<T>& out, const uint8_t* data, size_t size, int64_t n) {
+    // Decodes `n` PLAIN values into the memory `room(n)` returns.
+    template <class Room>
+    static void decode_plain(const uint8_t* data, size_t size, int64_t n, Room&& room) {
         if (n < 0) corrupt("số giá trị âm");
         if constexpr (K == Fixed::Bool) {
             need_bytes(size, (uint64_t(n) + 7) / 8, "giá trị BOOLEAN");
-            const size_t old = out.size();
-            out.resize(old + size_t(n));
-            for (int64_t i = 0; i < n; ++i) out[old + size_t(i)] = (data[i >> 3] >> (i & 7)) & 1;
+            T* out = room(n);
+            for (int64_t i = 0; i < n; ++i) out[i] = (data[i >> 3] >> (i & 7)) & 1;
         } else if constexpr (K == Fixed::Int96) {
             need_bytes(size, uint64_t(n) * INT96_BYTES, "giá trị INT96");
-            const size_t old = out.size();
-            out.resize(old + size_t(n));
-            for (int64_t i = 0; i < n; ++i) out[old + size_t(i)] = int96_to_nanos(data + size_t(i) * INT96_BYTES);
+            T* out = room(n);
+            for (int64_t i = 0; i < n; ++i) out[i] = int96_to_nanos(data + size_t(i) * INT96_BYTES);
         } else {
             need_bytes(size, uint64_t(n) * sizeof(T), "giá trị PLAIN");
-            const size_t old = out.size();
-            out.resize(old + size_t(n));
-            std::memcpy(out.data() + old, data, size_t(n) * sizeof(T));
+            std::memcpy(room(n), data, size_t(n) * sizeof(T));
         }
     }
 
-    std::vector<T> _values;
+    ValueBuffer<T> _values;
+    void* _dest;
     std::vector<T> _dict;
 };
 
 // BYTE_ARRAY (fixed_length 0) and FIXED_LEN_BYTE_ARRAY values, kept as text data.
 class BytesDecoder final : public ValueDecoder {
 public:
-    BytesDecoder(int64_t reserve, int32_t fixed_length) : _fixed(fixed_length) {
+    // `dest`: the caller's slice for the Decimal and Float16 conversions (text stays here).
+    BytesDecoder(int64_t reserve, int32_t fixed_length, void* dest) : _fixed(fixed_length), _dest(dest) {
         _values.offsets.reserve(size_t(reserve) + 1);
     }
     int64_t count() const override { return int64_t(_values.offsets.size()) - 1; }
@@ -336,13 +360,15 @@ public:
             };
             auto length = [&](int64_t i) { return size_t(_values.offsets[size_t(i) + 1] - _values.offsets[size_t(i)]); };
             if (c.conversion == Conversion::Decimal) {
-                std::vector<double> out(static_cast<size_t>(n));
-                for (int64_t i = 0; i < n; ++i) out[size_t(i)] = decimal_from_big_endian(value(i), length(i), c.decimal_scale);
-                return build(c, std::move(out), validity, rows);
+                auto out = converted_buffer<double>(_dest, rows, n);
+                double* w = out.append(n);
+                for (int64_t i = 0; i < n; ++i) w[i] = decimal_from_big_endian(value(i), length(i), c.decimal_scale);
+                return build(c, out, validity, rows);
             }
-            std::vector<float> out(static_cast<size_t>(n));
-            for (int64_t i = 0; i < n; ++i) out[size_t(i)] = float_from_half(load_le<uint16_t>(value(i)));
-            return build(c, std::move(out), validity, rows);
+            auto out = converted_buffer<float>(_dest, rows, n);
+            float* w = out.append(n);
+            for (int64_t i = 0; i < n; ++i) w[i] = float_from_half(load_le<uint16_t>(value(i)));
+            return build(c, out, validity, rows);
         }
         if (!validity) return Column::from_text_data(c.name, std::move(_values));
         // Nulls take no bytes: only the offsets are laid out again.
@@ -382,20 +408,21 @@ private:
     }
 
     int32_t _fixed;
+    void* _dest;
     TextData _values;
     TextData _dict;
 };
 
-std::unique_ptr<ValueDecoder> make_decoder(const ColumnDesc& c, int64_t reserve) {
+std::unique_ptr<ValueDecoder> make_decoder(const ColumnDesc& c, int64_t reserve, int64_t rows, void* dest) {
     switch (c.physical) {
-        case PhysicalType::Boolean: return std::make_unique<FixedDecoder<uint8_t, Fixed::Bool>>(reserve);
-        case PhysicalType::Int32: return std::make_unique<FixedDecoder<int32_t, Fixed::Int32>>(reserve);
-        case PhysicalType::Int64: return std::make_unique<FixedDecoder<int64_t, Fixed::Int64>>(reserve);
-        case PhysicalType::Int96: return std::make_unique<FixedDecoder<int64_t, Fixed::Int96>>(reserve);
-        case PhysicalType::Float: return std::make_unique<FixedDecoder<float, Fixed::Float>>(reserve);
-        case PhysicalType::Double: return std::make_unique<FixedDecoder<double, Fixed::Double>>(reserve);
-        case PhysicalType::ByteArray: return std::make_unique<BytesDecoder>(reserve, 0);
-        case PhysicalType::FixedLenByteArray: return std::make_unique<BytesDecoder>(reserve, c.type_length);
+        case PhysicalType::Boolean: return std::make_unique<FixedDecoder<uint8_t, Fixed::Bool>>(c, reserve, rows, dest);
+        case PhysicalType::Int32: return std::make_unique<FixedDecoder<int32_t, Fixed::Int32>>(c, reserve, rows, dest);
+        case PhysicalType::Int64: return std::make_unique<FixedDecoder<int64_t, Fixed::Int64>>(c, reserve, rows, dest);
+        case PhysicalType::Int96: return std::make_unique<FixedDecoder<int64_t, Fixed::Int96>>(c, reserve, rows, dest);
+        case PhysicalType::Float: return std::make_unique<FixedDecoder<float, Fixed::Float>>(c, reserve, rows, dest);
+        case PhysicalType::Double: return std::make_unique<FixedDecoder<double, Fixed::Double>>(c, reserve, rows, dest);
+        case PhysicalType::ByteArray: return std::make_unique<BytesDecoder>(reserve, 0, dest);
+        case PhysicalType::FixedLenByteArray: return std::make_unique<BytesDecoder>(reserve, c.type_length, dest);
     }
     corrupt("kiểu vật lý không hợp lệ");
 }
@@ -408,15 +435,18 @@ Encoding checked_encoding(int32_t e) {
 // Decodes the pages of one chunk.
 class ChunkReader {
 public:
-    ChunkReader(const ColumnDesc& c, const ChunkLocation& loc, const uint8_t* data, size_t size)
-        : _c(c), _loc(loc), _data(data), _size(size) {
-        const int64_t reserve =
-            std::min<int64_t>(loc.num_rows, RESERVE_VALUES_PER_BYTE * int64_t(size) + MIN_RESERVE_VALUES);
-        _decoder = make_decoder(c, std::max<int64_t>(reserve, 0));
+    ChunkReader(const ColumnDesc& c, const ChunkLocation& loc, const uint8_t* data, size_t size, void* dest,
+                ByteBuffer& scratch)
+        : _c(c), _loc(loc), _data(data), _size(size), _scratch(scratch) {
+        const int64_t reserve = std::max<int64_t>(
+            0, std::min<int64_t>(loc.num_rows, RESERVE_VALUES_PER_BYTE * int64_t(size) + MIN_RESERVE_VALUES));
+        _decoder = make_decoder(c, reserve, loc.num_rows, dest);
         if (c.optional) _bits.reserve(size_t((reserve + 7) / 8));
     }
 
-    Column run(const std::atomic<bool>* cancel) {
+    // The chunk's column (or, decoding into a caller's slice, an empty column), and its
+    // validity bits when it holds a null.
+    Column run(const std::atomic<bool>* cancel, std::shared_ptr<Bitmap>* validity_out = nullptr) {
         size_t pos = 0;
         while (pos < _size) {
             if (cancel && cancel->load(std::memory_order_relaxed)) throw Error("cancelled");
@@ -451,6 +481,7 @@ public:
         if (_c.optional && _decoder->count() < _rows) validity = std::make_shared<Bitmap>(std::move(_bits));
         if (_decoder->count() != _rows - (validity ? frame::detail::count_nulls(*validity, 0, _rows) : 0))
             corrupt("số giá trị giải mã không khớp số dòng");
+        if (validity_out) *validity_out = validity;
         return _decoder->finish(_c, validity, _rows);
     }
 
@@ -579,7 +610,7 @@ private:
     size_t _size;
     std::unique_ptr<ValueDecoder> _decoder;
     Bitmap _bits;
-    ByteBuffer _scratch;
+    ByteBuffer& _scratch;
     int64_t _rows = 0;
     bool _seen_dictionary = false;
     bool _seen_data = false;
@@ -587,13 +618,61 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Buffers a thread reuses from chunk to chunk, so that reading a chunk does not fault in fresh
+// pages; a buffer grown past the limit is let go after use.
+constexpr size_t KEPT_BUFFER_BYTES = size_t(64) << 20;
+
+struct ThreadBuffers {
+    ByteBuffer chunk;
+    ByteBuffer scratch;
+};
+
+Column decode_chunk(const Source& source, const ColumnDesc& column, const ChunkLocation& location,
+                    const std::atomic<bool>* cancel, void* dest, std::shared_ptr<Bitmap>* validity) {
+    thread_local ThreadBuffers buffers;
+    struct Release {
+        ThreadBuffers& b;
+        ~Release() {
+            if (b.chunk.capacity() > KEPT_BUFFER_BYTES) b.chunk = ByteBuffer();
+            if (b.scratch.capacity() > KEPT_BUFFER_BYTES) b.scratch = ByteBuffer();
+        }
+    } release{buffers};
+    buffers.chunk.resize(size_t(location.size));
+    source.read(location.offset, size_t(location.size), buffers.chunk.data());
+    ChunkReader reader(column, location, buffers.chunk.data(), size_t(location.size), dest, buffers.scratch);
+    return reader.run(cancel, validity);
+}
+
+}  // namespace
+
 Column read_column_chunk(const Source& source, const ColumnDesc& column, const ChunkLocation& location,
                          const std::atomic<bool>* cancel) {
-    ByteBuffer chunk;
-    chunk.resize(size_t(location.size));
-    source.read(location.offset, size_t(location.size), chunk.data());
-    ChunkReader reader(column, location, chunk.data(), chunk.size());
-    return reader.run(cancel);
+    return decode_chunk(source, column, location, cancel, nullptr, nullptr);
+}
+
+std::shared_ptr<Bitmap> read_column_chunk_into(const Source& source, const ColumnDesc& column,
+                                               const ChunkLocation& location, const std::atomic<bool>* cancel,
+                                               void* dest) {
+    std::shared_ptr<Bitmap> validity;
+    decode_chunk(source, column, location, cancel, dest, &validity);
+    return validity;
+}
+
+std::shared_ptr<void> allocate_uninitialized(size_t bytes) {
+    constexpr size_t HUGE_PAGE = size_t(2) << 20;
+    if (bytes >= HUGE_PAGE) {
+        // Huge pages (where the system offers them on request) fill with 512 times fewer faults.
+        const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        void* p = std::aligned_alloc(HUGE_PAGE, rounded);
+        if (!p) throw std::bad_alloc();
+        ::madvise(p, rounded, MADV_HUGEPAGE);
+        return std::shared_ptr<void>(p, std::free);
+    }
+    void* p = std::malloc(std::max<size_t>(bytes, 1));
+    if (!p) throw std::bad_alloc();
+    return std::shared_ptr<void>(p, std::free);
 }
 
 }  // namespace tessaro::frame::parquet::detail

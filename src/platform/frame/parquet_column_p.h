@@ -12,6 +12,11 @@
 
 namespace tessaro::frame::parquet::detail {
 
+// Values are allocated up front only in proportion to the bytes that hold them, so that a
+// footer that lies about its row count costs nothing; beyond that, buffers grow as values come.
+inline constexpr int64_t RESERVE_VALUES_PER_BYTE = 16;
+inline constexpr int64_t MIN_RESERVE_VALUES = 4096;
+
 // How stored values become frame values.
 enum class Conversion : uint8_t {
     None,
@@ -53,6 +58,12 @@ struct ChunkLocation {
 // tessaro::Error("cancelled").
 Column read_column_chunk(const Source& source, const ColumnDesc& column, const ChunkLocation& location,
                          const std::atomic<bool>* cancel);
+
+// Decodes one column chunk straight into `dest`, the chunk's rows in the column's frame type
+// (not for text columns); returns its validity bits, null when it holds no null.
+std::shared_ptr<Bitmap> read_column_chunk_into(const Source& source, const ColumnDesc& column,
+                                               const ChunkLocation& location, const std::atomic<bool>* cancel,
+                                               void* dest);
 
 // Values of the Decimal and Float16 conversions, shared with the statistics.
 double decimal_from_big_endian(const uint8_t* bytes, size_t size, int32_t scale);

@@ -6,6 +6,7 @@
 #include "platform/frame/parquet_codec_p.h"
 #include "platform/frame/parquet_column_p.h"
 #include "platform/frame/parquet_format_p.h"
+#include "platform/frame/parquet_memory_p.h"
 #include "platform/frame/parquet_parallel_p.h"
 #include "platform/frame/parquet_source_p.h"
 #include "platform/frame/parquet_thrift_p.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,6 +97,64 @@ ChunkLocation locate(const ColumnDesc& c, const RowGroup& g, const ColumnChunk& 
     return loc;
 }
 
+template <class T>
+Column concat_fixed(const std::vector<const Column*>& parts, int64_t total) {
+    auto values = std::make_shared<std::vector<T>>();
+    values->reserve(size_t(total));
+    bool any_null = false;
+    for (const Column* p : parts) {
+        const auto span = p->values<T>();
+        values->insert(values->end(), span.begin(), span.end());
+        any_null = any_null || p->null_count() > 0;
+    }
+    std::shared_ptr<Bitmap> bits;
+    if (any_null) {
+        bits = std::make_shared<Bitmap>(bitmap_all(total, true));
+        int64_t row = 0;
+        for (const Column* p : parts) {
+            if (p->null_count() > 0)
+                for (int64_t i = 0; i < p->size(); ++i)
+                    if (p->is_null(i)) bitmap_set(*bits, row + i, false);
+            row += p->size();
+        }
+    }
+    return Column::from_buffer<T>(parts[0]->name(), parts[0]->type(), std::move(values), std::move(bits));
+}
+
+Column concat_columns(const std::vector<const Column*>& parts) {
+    int64_t total = 0;
+    for (const Column* p : parts) total += p->size();
+    const DataType& type = parts[0]->type();
+    switch (type.id) {
+        case TypeId::Bool: return concat_fixed<uint8_t>(parts, total);
+        case TypeId::Int32:
+        case TypeId::Date: return concat_fixed<int32_t>(parts, total);
+        case TypeId::Int64:
+        case TypeId::Datetime: return concat_fixed<int64_t>(parts, total);
+        case TypeId::Float32: return concat_fixed<float>(parts, total);
+        case TypeId::Float64: return concat_fixed<double>(parts, total);
+        case TypeId::Null: return Column::nulls(parts[0]->name(), type, total);
+        case TypeId::Text: {
+            TextData data;
+            data.offsets.reserve(size_t(total) + 1);
+            int64_t bytes = 0;
+            for (const Column* p : parts) bytes += p->text_bytes();
+            data.bytes.reserve(size_t(bytes));
+            std::vector<bool> valid;
+            bool any_null = false;
+            for (const Column* p : parts) any_null = any_null || p->null_count() > 0;
+            if (any_null) valid.reserve(size_t(total));
+            for (const Column* p : parts)
+                for (int64_t i = 0; i < p->size(); ++i) {
+                    data.append(p->text(i));
+                    if (any_null) valid.push_back(p->is_valid(i));
+                }
+            return Column::from_text_data(parts[0]->name(), std::move(data), valid);
+        }
+    }
+    return {};
+}
+
 class FileReader final : public Reader {
 public:
     FileReader(std::shared_ptr<const Source> source, std::string path)
@@ -120,23 +180,117 @@ public:
                 throw Error(prefix(_path) + "không có cột thứ " + std::to_string(col));
         std::vector<Column> out;
         out.reserve(columns.size());
-        for (int col : columns) {
+        for (int col : columns)
+            out.push_back(guarded(row_group, col, [&] {
+                return read_column_chunk(*_source, _columns[size_t(col)], _chunks[size_t(row_group)][size_t(col)], cancel);
+            }));
+        return Frame::make(std::move(out));
+    }
+
+    FramePtr read_row_groups(const std::vector<int>& row_groups, const std::vector<int>& columns,
+                             const std::atomic<bool>* cancel) const override {
+        for (int g : row_groups)
+            if (g < 0 || size_t(g) >= _chunks.size()) throw Error(prefix(_path) + "không có nhóm dòng " + std::to_string(g));
+        for (int col : columns)
+            if (col < 0 || size_t(col) >= _columns.size())
+                throw Error(prefix(_path) + "không có cột thứ " + std::to_string(col));
+        if (row_groups.empty()) {
+            Schema schema;
+            for (int col : columns) schema.push_back(_info.schema[size_t(col)]);
+            return Frame::empty(schema);
+        }
+        const size_t n_groups = row_groups.size(), n_cols = columns.size();
+        std::vector<int64_t> first_row(n_groups + 1, 0);
+        for (size_t k = 0; k < n_groups; ++k)
+            first_row[k + 1] = first_row[k] + _chunks[size_t(row_groups[k])][0].num_rows;
+        const int64_t total = first_row[n_groups];
+
+        // Fixed-width columns go straight into one buffer each, when the rows the footer claims
+        // are in proportion to the bytes of those row groups; the others are joined afterwards.
+        int64_t bytes = 0;
+        for (int g : row_groups)
+            for (const ChunkLocation& loc : _chunks[size_t(g)]) bytes += loc.size;
+        const bool plausible = total <= RESERVE_VALUES_PER_BYTE * bytes + MIN_RESERVE_VALUES;
+        std::vector<std::shared_ptr<void>> buffers(n_cols);
+        for (size_t j = 0; j < n_cols && plausible; ++j) {
+            const ColumnDesc& c = _columns[size_t(columns[j])];
+            const int width = c.type.value_width();
+            if (width > 0 && c.conversion != Conversion::AllNull)
+                buffers[j] = allocate_uninitialized(size_t(total) * size_t(width));
+        }
+        std::vector<Column> pieces(n_groups * n_cols);
+        std::vector<std::shared_ptr<Bitmap>> validity(n_groups * n_cols);
+        parallel_for(n_groups * n_cols, [&](size_t task) {
+            const size_t k = task / n_cols, j = task % n_cols;
+            const int g = row_groups[k], col = columns[j];
             const ColumnDesc& c = _columns[size_t(col)];
-            const std::string where = "cột " + c.name + ", nhóm dòng " + std::to_string(row_group) + ": ";
-            try {
-                out.push_back(read_column_chunk(*_source, c, _chunks[size_t(row_group)][size_t(col)], cancel));
-            } catch (const Corrupt& e) {
-                throw Error(prefix(_path) + where + e.what());
-            } catch (const std::bad_alloc&) {
-                throw Error(prefix(_path) + where + "không đủ bộ nhớ");
-            } catch (const std::length_error&) {
-                throw Error(prefix(_path) + where + "không đủ bộ nhớ");
+            const ChunkLocation& loc = _chunks[size_t(g)][size_t(col)];
+            if (buffers[j]) {
+                auto* dest = static_cast<uint8_t*>(buffers[j].get()) + first_row[k] * c.type.value_width();
+                validity[task] = guarded(g, col, [&] { return read_column_chunk_into(*_source, c, loc, cancel, dest); });
+            } else {
+                pieces[task] = guarded(g, col, [&] { return read_column_chunk(*_source, c, loc, cancel); });
             }
+        });
+        std::vector<Column> out;
+        for (size_t j = 0; j < n_cols; ++j) {
+            const ColumnDesc& c = _columns[size_t(columns[j])];
+            if (!buffers[j]) {
+                std::vector<const Column*> parts;
+                for (size_t k = 0; k < n_groups; ++k) parts.push_back(&pieces[k * n_cols + j]);
+                out.push_back(n_groups == 1 ? *parts[0] : concat_columns(parts));
+                continue;
+            }
+            std::shared_ptr<Bitmap> bits;
+            for (size_t k = 0; k < n_groups; ++k) {
+                const auto& part = validity[k * n_cols + j];
+                if (!part) continue;
+                if (!bits) bits = std::make_shared<Bitmap>(bitmap_all(total, true));
+                for (int64_t i = 0, rows = first_row[k + 1] - first_row[k]; i < rows; ++i)
+                    if (!bitmap_get(*part, i)) bitmap_set(*bits, first_row[k] + i, false);
+            }
+            out.push_back(column_over(c, buffers[j], total, std::move(bits)));
         }
         return Frame::make(std::move(out));
     }
 
 private:
+    // Runs one chunk's decoding, naming the file, column and row group in any fault.
+    template <class F>
+    auto guarded(int row_group, int col, F&& fn) const -> std::invoke_result_t<F> {
+        const std::string where = "cột " + _columns[size_t(col)].name + ", nhóm dòng " + std::to_string(row_group) + ": ";
+        try {
+            return fn();
+        } catch (const Corrupt& e) {
+            throw Error(prefix(_path) + where + e.what());
+        } catch (const std::bad_alloc&) {
+            throw Error(prefix(_path) + where + "không đủ bộ nhớ");
+        } catch (const std::length_error&) {
+            throw Error(prefix(_path) + where + "không đủ bộ nhớ");
+        }
+    }
+
+    static Column column_over(const ColumnDesc& c, const std::shared_ptr<void>& buffer, int64_t rows,
+                              std::shared_ptr<Bitmap> bits) {
+        auto make = [&](auto tag) {
+            using T = decltype(tag);
+            return Column::from_shared_array<T>(c.name, c.type, SharedArray<T>{buffer, static_cast<const T*>(buffer.get()), rows},
+                                                std::move(bits));
+        };
+        switch (c.type.id) {
+            case TypeId::Bool: return make(uint8_t{});
+            case TypeId::Int32:
+            case TypeId::Date: return make(int32_t{});
+            case TypeId::Int64:
+            case TypeId::Datetime: return make(int64_t{});
+            case TypeId::Float32: return make(float{});
+            case TypeId::Float64: return make(double{});
+            case TypeId::Text:
+            case TypeId::Null: break;
+        }
+        return {};
+    }
+
     void load() {
         const int64_t size = _source->size();
         if (size < int64_t(MAGIC_SIZE + FOOTER_TAIL_SIZE))
@@ -230,64 +384,6 @@ private:
     FileInfo _info;
 };
 
-template <class T>
-Column concat_fixed(const std::vector<const Column*>& parts, int64_t total) {
-    auto values = std::make_shared<std::vector<T>>();
-    values->reserve(size_t(total));
-    bool any_null = false;
-    for (const Column* p : parts) {
-        const auto span = p->values<T>();
-        values->insert(values->end(), span.begin(), span.end());
-        any_null = any_null || p->null_count() > 0;
-    }
-    std::shared_ptr<Bitmap> bits;
-    if (any_null) {
-        bits = std::make_shared<Bitmap>(bitmap_all(total, true));
-        int64_t row = 0;
-        for (const Column* p : parts) {
-            if (p->null_count() > 0)
-                for (int64_t i = 0; i < p->size(); ++i)
-                    if (p->is_null(i)) bitmap_set(*bits, row + i, false);
-            row += p->size();
-        }
-    }
-    return Column::from_buffer<T>(parts[0]->name(), parts[0]->type(), std::move(values), std::move(bits));
-}
-
-Column concat_columns(const std::vector<const Column*>& parts) {
-    int64_t total = 0;
-    for (const Column* p : parts) total += p->size();
-    const DataType& type = parts[0]->type();
-    switch (type.id) {
-        case TypeId::Bool: return concat_fixed<uint8_t>(parts, total);
-        case TypeId::Int32:
-        case TypeId::Date: return concat_fixed<int32_t>(parts, total);
-        case TypeId::Int64:
-        case TypeId::Datetime: return concat_fixed<int64_t>(parts, total);
-        case TypeId::Float32: return concat_fixed<float>(parts, total);
-        case TypeId::Float64: return concat_fixed<double>(parts, total);
-        case TypeId::Null: return Column::nulls(parts[0]->name(), type, total);
-        case TypeId::Text: {
-            TextData data;
-            data.offsets.reserve(size_t(total) + 1);
-            int64_t bytes = 0;
-            for (const Column* p : parts) bytes += p->text_bytes();
-            data.bytes.reserve(size_t(bytes));
-            std::vector<bool> valid;
-            bool any_null = false;
-            for (const Column* p : parts) any_null = any_null || p->null_count() > 0;
-            if (any_null) valid.reserve(size_t(total));
-            for (const Column* p : parts)
-                for (int64_t i = 0; i < p->size(); ++i) {
-                    data.append(p->text(i));
-                    if (any_null) valid.push_back(p->is_valid(i));
-                }
-            return Column::from_text_data(parts[0]->name(), std::move(data), valid);
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 std::shared_ptr<const Source> open_file_source(const std::string& path) {
@@ -327,17 +423,23 @@ FramePtr read_file(const std::string& path, const std::vector<std::string>& colu
             indices.push_back(int(it - info.schema.begin()));
         }
     }
-    const size_t groups = info.row_groups.size();
-    if (groups == 0) {
+    std::vector<int> groups(info.row_groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) groups[g] = int(g);
+    return reader->read_row_groups(groups, indices);
+}
+
+FramePtr Reader::read_row_groups(const std::vector<int>& row_groups, const std::vector<int>& columns,
+                                 const std::atomic<bool>* cancel) const {
+    if (row_groups.empty()) {
         Schema schema;
-        for (int i : indices) schema.push_back(info.schema[size_t(i)]);
+        for (int col : columns) schema.push_back(info().schema.at(size_t(col)));
         return Frame::empty(schema);
     }
-    std::vector<FramePtr> parts(groups);
-    detail::parallel_for(groups, [&](size_t g) { parts[g] = reader->read_row_group(int(g), indices); });
-    if (groups == 1) return parts[0];
+    std::vector<FramePtr> parts(row_groups.size());
+    detail::parallel_for(parts.size(), [&](size_t k) { parts[k] = read_row_group(row_groups[k], columns, cancel); });
+    if (parts.size() == 1) return parts[0];
     std::vector<Column> out;
-    for (size_t c = 0; c < indices.size(); ++c) {
+    for (size_t c = 0; c < columns.size(); ++c) {
         std::vector<const Column*> pieces;
         for (const FramePtr& p : parts) pieces.push_back(&p->column(c));
         out.push_back(detail::concat_columns(pieces));

@@ -366,7 +366,9 @@ TEST(ParquetCorpus, KnownValues) {
         for (const auto& [row, text] : k.cells) {
             EXPECT_EQ(cell_text(c, row), text) << "row " << row;
         }
-        if (k.nulls >= 0) EXPECT_EQ(c.null_count(), k.nulls);
+        if (k.nulls >= 0) {
+            EXPECT_EQ(c.null_count(), k.nulls);
+        }
     }
 }
 
