@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 
 namespace tessaro::frame::parquet {
@@ -422,13 +423,22 @@ void write_file(const Frame& frame, const std::string& path, const WriteOptions&
 
     FileOut out(path);
     out.write(std::string(MAGIC, MAGIC_SIZE));
-    for (int64_t start = 0; start < frame.height(); start += options.row_group_size) {
-        const int64_t rows = std::min(options.row_group_size, frame.height() - start);
-        std::vector<Chunk> chunks(plans.size());
+    // Row groups are encoded a batch at a time (every column chunk of the batch in parallel)
+    // and written in order; memory holds one batch of encoded chunks.
+    const int64_t height = frame.height();
+    const int64_t groups = (height + options.row_group_size - 1) / options.row_group_size;
+    const size_t cols = std::max<size_t>(plans.size(), 1);
+    const int64_t batch = std::max<int64_t>(1, int64_t(std::max(1u, std::thread::hardware_concurrency()) / cols));
+    for (int64_t first = 0; first < groups; first += batch) {
+        const int64_t count = std::min(batch, groups - first);
+        std::vector<Chunk> chunks(size_t(count) * plans.size());
         try {
-            parallel_for(plans.size(), [&](size_t i) {
-                chunks[i] = ChunkEncoder(plans[i], start, rows, codec, options.compression_level)
-                                .encode(options.statistics);
+            parallel_for(chunks.size(), [&](size_t task) {
+                const int64_t g = first + int64_t(task / plans.size());
+                const int64_t start = g * options.row_group_size;
+                const int64_t rows = std::min(options.row_group_size, height - start);
+                chunks[task] = ChunkEncoder(plans[task % plans.size()], start, rows, codec, options.compression_level)
+                                   .encode(options.statistics);
             });
         } catch (const Error& e) {
             throw Error(write_prefix(path) + e.what());
@@ -437,23 +447,28 @@ void write_file(const Frame& frame, const std::string& path, const WriteOptions&
         } catch (const std::exception& e) {
             throw Error(write_prefix(path) + e.what());
         }
-        RowGroup g;
-        g.num_rows = rows;
-        g.file_offset = out.offset();
-        int64_t compressed = 0;
-        for (Chunk& chunk : chunks) {
-            const int64_t base = out.offset();
-            ColumnChunk cc;
-            cc.meta_data = std::move(chunk.meta);
-            cc.meta_data->data_page_offset += base;
-            if (cc.meta_data->dictionary_page_offset) *cc.meta_data->dictionary_page_offset += base;
-            g.total_byte_size += cc.meta_data->total_uncompressed_size;
-            compressed += cc.meta_data->total_compressed_size;
-            out.write(chunk.bytes);
-            g.columns.push_back(std::move(cc));
+        for (int64_t k = 0; k < count; ++k) {
+            const int64_t start = (first + k) * options.row_group_size;
+            RowGroup g;
+            g.num_rows = std::min(options.row_group_size, height - start);
+            g.file_offset = out.offset();
+            int64_t compressed = 0;
+            for (size_t c = 0; c < plans.size(); ++c) {
+                Chunk& chunk = chunks[size_t(k) * plans.size() + c];
+                const int64_t base = out.offset();
+                ColumnChunk cc;
+                cc.meta_data = std::move(chunk.meta);
+                cc.meta_data->data_page_offset += base;
+                if (cc.meta_data->dictionary_page_offset) *cc.meta_data->dictionary_page_offset += base;
+                g.total_byte_size += cc.meta_data->total_uncompressed_size;
+                compressed += cc.meta_data->total_compressed_size;
+                out.write(chunk.bytes);
+                chunk.bytes = std::string();
+                g.columns.push_back(std::move(cc));
+            }
+            g.total_compressed_size = compressed;
+            meta.row_groups.push_back(std::move(g));
         }
-        g.total_compressed_size = compressed;
-        meta.row_groups.push_back(std::move(g));
     }
     const std::string footer = serialize_file_metadata(meta);
     std::string tail = footer;

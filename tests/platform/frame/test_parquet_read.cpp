@@ -201,6 +201,43 @@ TEST(ParquetTicks, RowGroupsReadFromManyThreadsAtOnce) {
     EXPECT_EQ(failures.load(), 0);
 }
 
+// A reader that only forwards, so that the general read_row_groups (join of row groups) runs.
+class Forwarding : public Reader {
+public:
+    explicit Forwarding(std::shared_ptr<Reader> r) : _r(std::move(r)) {}
+    const std::string& path() const override { return _r->path(); }
+    const parquet::FileInfo& info() const override { return _r->info(); }
+    FramePtr read_row_group(int g, const std::vector<int>& c, const std::atomic<bool>* cancel) const override {
+        return _r->read_row_group(g, c, cancel);
+    }
+
+private:
+    std::shared_ptr<Reader> _r;
+};
+
+TEST(ParquetTicks, SeveralRowGroupsAsOneFrame) {
+    for (const char* file : {"parquet/sparse/duckdb_snappy_rowgroups.parquet", "parquet/sparse/polars_zstd_bid_nulls.parquet",
+                             "parquet-testing/data/floating_orders_nan_count.parquet"}) {
+        SCOPED_TRACE(file);
+        const auto r = Reader::open(parquet_data(file));
+        const int groups = int(r->info().row_groups.size());
+        std::vector<int> picked, columns;
+        for (int g = groups - 1; g >= 0; g -= 2) picked.push_back(g);  // some groups, out of order
+        for (int c = int(r->info().schema.size()) - 1; c >= 0; --c) columns.push_back(c);
+        const FramePtr direct = r->read_row_groups(picked, columns);
+        const FramePtr general = Forwarding(r).read_row_groups(picked, columns);
+        EXPECT_EQ(frame_difference(*direct, *general), "");
+        int64_t row = 0;
+        for (int g : picked) {
+            const FramePtr part = r->read_row_group(g, columns);
+            EXPECT_EQ(frame_difference(*direct->slice(row, part->height()), *part), "") << "group " << g;
+            row += part->height();
+        }
+        EXPECT_EQ(row, direct->height());
+        EXPECT_EQ(r->read_row_groups({}, columns)->height(), 0);
+    }
+}
+
 TEST(ParquetTicks, CancelAndBadArguments) {
     const std::string path = parquet_data("parquet/dense/polars_zstd_ms.parquet");
     const auto r = Reader::open(path);
