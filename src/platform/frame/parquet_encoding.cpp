@@ -362,17 +362,23 @@ size_t read_lengths(const uint8_t* data, size_t size, int64_t n, std::vector<int
     return dec.end_position();
 }
 
+// Checks that the lengths are not negative and fit in `available` bytes; returns their sum.
+int64_t checked_total(const std::vector<int64_t>& lengths, size_t available) {
+    int64_t total = 0;
+    for (int64_t len : lengths) {
+        if (len < 0) corrupt("độ dài chuỗi âm (" + std::to_string(len) + ")");
+        total += len;
+        if (total > int64_t(available)) corrupt("các chuỗi dài hơn phần còn lại của trang");
+    }
+    return total;
+}
+
 }  // namespace
 
 void decode_delta_length_byte_arrays(const uint8_t* data, size_t size, int64_t n, TextData& out) {
     std::vector<int64_t> lengths;
     size_t pos = read_lengths(data, size, n, lengths, "độ dài chuỗi delta");
-    int64_t total = 0;
-    for (int64_t len : lengths) {
-        if (len < 0) corrupt("độ dài chuỗi âm (" + std::to_string(len) + ")");
-        total += len;
-        if (total > int64_t(size - pos)) corrupt("các chuỗi dài hơn phần còn lại của trang");
-    }
+    const int64_t total = checked_total(lengths, size - pos);
     out.offsets.reserve(out.offsets.size() + size_t(n));
     out.bytes.reserve(out.bytes.size() + size_t(total));
     for (int64_t len : lengths) {
@@ -386,12 +392,7 @@ void decode_delta_byte_arrays(const uint8_t* data, size_t size, int64_t n, TextD
     std::vector<int64_t> prefixes, suffixes;
     size_t pos = read_lengths(data, size, n, prefixes, "độ dài tiền tố delta");
     pos += read_lengths(data + pos, size - pos, n, suffixes, "độ dài hậu tố delta");
-    int64_t total_suffix = 0;
-    for (int64_t len : suffixes) {
-        if (len < 0) corrupt("độ dài chuỗi âm (" + std::to_string(len) + ")");
-        total_suffix += len;
-        if (total_suffix > int64_t(size - pos)) corrupt("các chuỗi dài hơn phần còn lại của trang");
-    }
+    checked_total(suffixes, size - pos);
     out.offsets.reserve(out.offsets.size() + size_t(n));
     int64_t prev_begin = 0, prev_len = 0;
     for (int64_t i = 0; i < n; ++i) {
