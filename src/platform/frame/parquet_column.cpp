@@ -275,6 +275,7 @@ private:
     template <class Room>
     static void decode_plain(const uint8_t* data, size_t size, int64_t n, Room&& room) {
         if (n < 0) corrupt("số giá trị âm");
+        if (n == 0) return;
         if constexpr (K == Fixed::Bool) {
             need_bytes(size, (uint64_t(n) + 7) / 8, "giá trị BOOLEAN");
             T* out = room(n);

@@ -11,8 +11,10 @@
 
 namespace tessaro::frame::parquet::detail {
 
-// Runs fn(0) .. fn(n - 1) on at most one thread per core; stops handing out work after the
-// first failure, which is rethrown once every thread has finished.
+// Runs fn(0) .. fn(n - 1) on at most one thread per core; stops handing out work after a
+// failure and, once every thread has finished, rethrows the failure of the lowest index. Work is
+// handed out in order, so every lower index has run by then: the error is the one a loop in
+// order would give.
 template <class F>
 void parallel_for(size_t n, F&& fn) {
     const size_t threads = std::min<size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
@@ -23,6 +25,7 @@ void parallel_for(size_t n, F&& fn) {
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr error;
+    size_t error_index = n;
     std::mutex error_mutex;
     auto work = [&] {
         while (!failed.load()) {
@@ -32,7 +35,10 @@ void parallel_for(size_t n, F&& fn) {
                 fn(i);
             } catch (...) {
                 std::lock_guard lock(error_mutex);
-                if (!error) error = std::current_exception();
+                if (i < error_index) {
+                    error = std::current_exception();
+                    error_index = i;
+                }
                 failed = true;
             }
         }

@@ -57,7 +57,7 @@ public:
     explicit MemorySource(std::string bytes) : _bytes(std::move(bytes)) {}
     int64_t size() const override { return int64_t(_bytes.size()); }
     void read(int64_t offset, size_t n, uint8_t* out) const override {
-        std::memcpy(out, _bytes.data() + offset, n);
+        if (n > 0) std::memcpy(out, _bytes.data() + offset, n);
     }
 
 private:
