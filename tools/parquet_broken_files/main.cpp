@@ -198,6 +198,15 @@ int main(int argc, char** argv) {
         return build({{data_page(two, int32_t(Encoding::Plain), 2)}, Codec::Uncompressed, {}, {}});
     }());
 
+    // A footer that claims a trillion rows for three stored values: refused without reserving
+    // memory for the claim.
+    write(dir, "rows_claim_huge.parquet", build({honest.pages, Codec::Uncompressed, [](FileMetaData& m) {
+                                                     const int64_t claim = int64_t(1) << 40;
+                                                     m.num_rows = claim;
+                                                     m.row_groups[0].num_rows = claim;
+                                                     m.row_groups[0].columns[0].meta_data->num_values = claim;
+                                                 }, {}}));
+
     // The page's checksum does not match its bytes.
     write(dir, "checksum_mismatch.parquet", [&] {
         FileParts parts = honest;

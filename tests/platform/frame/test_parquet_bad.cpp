@@ -38,6 +38,7 @@ TEST(ParquetBadFiles, EachGivesItsExactError) {
         {"parquet-broken/snappy_length_lies.parquet", "cột v, nhóm dòng 0: khối snappy khai 24 byte, trang khai 32 byte"},
         {"parquet-broken/too_few_values.parquet", "cột v, nhóm dòng 0: cột có 2 giá trị, nhóm dòng có 3 dòng"},
         {"parquet-broken/checksum_mismatch.parquet", "cột v, nhóm dòng 0: sai mã kiểm tra CRC của trang"},
+        {"parquet-broken/rows_claim_huge.parquet", "cột v, nhóm dòng 0: cột có 3 giá trị, nhóm dòng có 1099511627776 dòng"},
         // The Apache corpus' known-bad files.
         {"parquet-testing/bad_data/PARQUET-1481.parquet", "cột Handle có kiểu vật lý không hợp lệ (-7)"},
         {"parquet-testing/bad_data/ARROW-RS-GH-6229-DICTHEADER.parquet",
