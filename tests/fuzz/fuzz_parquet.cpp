@@ -28,7 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (info.num_rows > MAX_ROWS_TIMES_BYTES / std::max<int64_t>(1, int64_t(size))) return 0;
         std::vector<int> columns(info.schema.size());
         std::iota(columns.begin(), columns.end(), 0);
-        for (size_t g = 0; g < info.row_groups.size(); ++g) reader->read_row_group(int(g), columns);
+        // Both ways of reading: row group by row group, and all row groups into one frame.
+        if (size % 2 == 0) {
+            for (size_t g = 0; g < info.row_groups.size(); ++g) reader->read_row_group(int(g), columns);
+        } else {
+            std::vector<int> groups(info.row_groups.size());
+            std::iota(groups.begin(), groups.end(), 0);
+            reader->read_row_groups(groups, columns);
+        }
     } catch (const tessaro::Error&) {
         // A clear refusal is the expected outcome for most inputs.
     }

@@ -432,7 +432,11 @@ FramePtr Reader::read_row_groups(const std::vector<int>& row_groups, const std::
                                  const std::atomic<bool>* cancel) const {
     if (row_groups.empty()) {
         Schema schema;
-        for (int col : columns) schema.push_back(info().schema.at(size_t(col)));
+        for (int col : columns) {
+            if (col < 0 || size_t(col) >= info().schema.size())
+                throw Error(detail::prefix(path()) + "không có cột thứ " + std::to_string(col));
+            schema.push_back(info().schema[size_t(col)]);
+        }
         return Frame::empty(schema);
     }
     std::vector<FramePtr> parts(row_groups.size());
