@@ -1,6 +1,6 @@
 // Broken Parquet files: each one is refused with the exact text naming the file and the fault,
-// never a crash, a hang or a huge allocation. Files the fuzzer found are kept in
-// tests/data/parquet-fuzz/ and replayed here.
+// never a crash, a hang or a huge allocation. What the fuzzer finds is kept in
+// tests/data/parquet-fuzz/ with a row below.
 #include "platform/frame/parquet.h"
 #include "platform/frame/parquet_test_support.h"
 
@@ -74,16 +74,29 @@ TEST(ParquetBadFiles, BitWidthZeroIndicesRead) {
     EXPECT_EQ(cell_text(f->column(size_t(0)), 21185), "0");
 }
 
-// Every file the fuzzer found: refused with a clear error (or read), never a crash.
-TEST(ParquetBadFiles, FuzzFindingsAreRefusedCleanly) {
-    const QDir dir(QString::fromStdString(parquet_data("parquet-fuzz")));
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        const std::string path = dir.filePath(name).toStdString();
-        const std::string error = read_error(path);
-        if (!error.empty()) {
-            EXPECT_EQ(error.rfind("Không đọc được file Parquet " + path + ": ", 0), 0u) << error;
+// What the fuzzer found, replayed from memory (where each fault was) and from the file. Both
+// were undefined behaviour (a copy of zero bytes to a null buffer) before they became rows here.
+TEST(ParquetBadFiles, FuzzFindings) {
+    const std::vector<BadFile> table = {
+        {"parquet-fuzz/empty_footer_in_memory.parquet", "metadata hỏng (metadata Thrift bị cắt cụt)"},
+        {"parquet-fuzz/empty_chunk_in_memory.parquet", "cột v, nhóm dòng 0: cột có 0 giá trị, nhóm dòng có 3 dòng"},
+    };
+    for (const BadFile& b : table) {
+        const std::string path = parquet_data(b.file);
+        EXPECT_EQ(read_error(path), file_error(path, b.detail)) << b.file;
+        std::string from_memory;
+        try {
+            const auto r = parquet::detail::open_reader(
+                parquet::detail::memory_source(tessaro::test::read_file(QString::fromStdString(path))), "x.parquet");
+            r->read_row_groups({0}, {0});
+        } catch (const Error& e) {
+            from_memory = e.what();
         }
+        EXPECT_EQ(from_memory, file_error("x.parquet", b.detail)) << b.file;
     }
+    // Nothing else is kept there without a row of its own.
+    EXPECT_EQ(QDir(QString::fromStdString(parquet_data("parquet-fuzz"))).entryList(QDir::Files).size(),
+              qsizetype(table.size()));
 }
 
 // Every prefix of a valid file, and every single-byte change of its footer, is refused with an
