@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include <sys/mman.h>
 
@@ -621,25 +622,55 @@ private:
 
 namespace {
 
-// Buffers a thread reuses from chunk to chunk, so that reading a chunk does not fault in fresh
-// pages; a buffer grown past the limit is let go after use.
+// The bytes of a chunk and its decompressed pages go through buffers that are handed back after
+// each chunk and reused by the next, on any thread: reading a chunk then costs no fresh pages.
+// What is kept is bounded; a larger buffer is let go.
 constexpr size_t KEPT_BUFFER_BYTES = size_t(64) << 20;
+constexpr size_t KEPT_TOTAL_BYTES = size_t(256) << 20;
 
-struct ThreadBuffers {
+struct ChunkBuffers {
     ByteBuffer chunk;
     ByteBuffer scratch;
+    size_t bytes() const { return chunk.capacity() + scratch.capacity(); }
 };
+
+class BufferPool {
+public:
+    std::unique_ptr<ChunkBuffers> take() {
+        std::lock_guard lock(_mutex);
+        if (_free.empty()) return std::make_unique<ChunkBuffers>();
+        auto b = std::move(_free.back());
+        _free.pop_back();
+        _kept -= b->bytes();
+        return b;
+    }
+    void give(std::unique_ptr<ChunkBuffers> b) {
+        if (b->chunk.capacity() > KEPT_BUFFER_BYTES) b->chunk = ByteBuffer();
+        if (b->scratch.capacity() > KEPT_BUFFER_BYTES) b->scratch = ByteBuffer();
+        std::lock_guard lock(_mutex);
+        if (_kept + b->bytes() > KEPT_TOTAL_BYTES) return;
+        _kept += b->bytes();
+        _free.push_back(std::move(b));
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<std::unique_ptr<ChunkBuffers>> _free;
+    size_t _kept = 0;
+};
+
+BufferPool& buffer_pool() {
+    static BufferPool pool;
+    return pool;
+}
 
 Column decode_chunk(const Source& source, const ColumnDesc& column, const ChunkLocation& location,
                     const std::atomic<bool>* cancel, void* dest, std::shared_ptr<Bitmap>* validity) {
-    thread_local ThreadBuffers buffers;
-    struct Release {
-        ThreadBuffers& b;
-        ~Release() {
-            if (b.chunk.capacity() > KEPT_BUFFER_BYTES) b.chunk = ByteBuffer();
-            if (b.scratch.capacity() > KEPT_BUFFER_BYTES) b.scratch = ByteBuffer();
-        }
-    } release{buffers};
+    struct Lease {
+        std::unique_ptr<ChunkBuffers> b = buffer_pool().take();
+        ~Lease() { buffer_pool().give(std::move(b)); }
+    } lease;
+    ChunkBuffers& buffers = *lease.b;
     buffers.chunk.resize(size_t(location.size));
     source.read(location.offset, size_t(location.size), buffers.chunk.data());
     ChunkReader reader(column, location, buffers.chunk.data(), size_t(location.size), dest, buffers.scratch);
