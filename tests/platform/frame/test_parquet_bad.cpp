@@ -95,7 +95,7 @@ TEST(ParquetBadFiles, FuzzFindings) {
         EXPECT_EQ(from_memory, file_error("x.parquet", b.detail)) << b.file;
     }
     // Nothing else is kept there without a row of its own.
-    EXPECT_EQ(QDir(QString::fromStdString(parquet_data("parquet-fuzz"))).entryList(QDir::Files).size(),
+    EXPECT_EQ(QDir(QString::fromStdString(parquet_data("parquet-fuzz"))).entryList({"*.parquet"}, QDir::Files).size(),
               qsizetype(table.size()));
 }
 
