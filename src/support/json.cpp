@@ -48,8 +48,8 @@ WriteOptions indented(int spaces, bool ensure_ascii) {
 namespace {
 
 void append_u_escape(std::string& out, unsigned code) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\u%04x", code);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\u%04x", code & 0xFFFFu);
     out += buf;
 }
 

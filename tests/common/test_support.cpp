@@ -25,4 +25,19 @@ void write_file(const QString& path, const std::string& bytes) {
     f.write(bytes.data(), qint64(bytes.size()));
 }
 
+ScopedEnv::ScopedEnv(const char* name, std::optional<QString> value) : _name(name) {
+    if (qEnvironmentVariableIsSet(name)) _old = qgetenv(name);
+    if (value)
+        qputenv(name, value->toLocal8Bit());
+    else
+        qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (_old)
+        qputenv(_name, *_old);
+    else
+        qunsetenv(_name);
+}
+
 }  // namespace tessaro::test

@@ -1,9 +1,13 @@
 #pragma once
 // Small helpers shared by the test programs.
 
+#include "common/qt_printers.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
+#include <ostream>
 #include <string>
 
 namespace tessaro::test {
@@ -15,5 +19,19 @@ std::string data_path_std(const std::string& relative);
 // Whole file as bytes.
 std::string read_file(const QString& path);
 void write_file(const QString& path, const std::string& bytes);
+
+// Sets (or, with no value, removes) an environment variable for the life of the object, then puts
+// the old state back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<QString> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* _name;
+    std::optional<QByteArray> _old;
+};
 
 }  // namespace tessaro::test

@@ -72,6 +72,23 @@ std::string format_float_repr(double value) {
     return out;
 }
 
+std::string format_fixed(double value, int places) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char buf[400];  // the largest double has 309 integer digits
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, places);
+    if (res.ec != std::errc()) return format_float_repr(value);
+    return std::string(buf, res.ptr);
+}
+
+double round_to_places(double value, int places) {
+    if (!std::isfinite(value)) return value;
+    const std::string text = format_fixed(value, places);
+    double out = value;
+    std::from_chars(text.data(), text.data() + text.size(), out);
+    return out;
+}
+
 bool parse_float_strict(std::string_view text, double& out) {
     text = strip(text);
     if (text.empty()) return false;
@@ -129,9 +146,10 @@ bool parse_int_strict(std::string_view text, long long& out) {
     text = strip(text);
     if (text.empty()) return false;
     std::string_view digits = text;
-    if (digits.front() == '+') digits.remove_prefix(1);
+    const bool plus = digits.front() == '+';
+    if (plus) digits.remove_prefix(1);
     if (digits.empty()) return false;
-    std::string_view check = digits.front() == '-' ? digits.substr(1) : digits;
+    std::string_view check = (!plus && digits.front() == '-') ? digits.substr(1) : digits;
     if (check.empty()) return false;
     for (char c : check)
         if (c < '0' || c > '9') return false;

@@ -12,6 +12,14 @@ namespace tessaro {
 // Non-finite values give "nan", "inf" and "-inf".
 std::string format_float_repr(double value);
 
+// Exactly `places` digits after the point, correctly rounded from the binary value (ties to
+// even), independent of the C locale ("125.500", "3600.000"); "nan", "inf", "-inf" otherwise.
+std::string format_fixed(double value, int places);
+
+// The double nearest to `value` rounded to `places` decimal places, by the exact decimal value
+// of the double (ties to even): 12.3456 -> 12.35, 2.675 -> 2.67. Non-finite values unchanged.
+double round_to_places(double value, int places);
+
 // Reads a decimal number the way the program's files write them: optional blanks around,
 // optional sign, digits with an optional fraction and exponent, or "inf"/"infinity"/"nan"
 // in any letter case. Returns false on anything else (the output is then untouched).

@@ -1,0 +1,428 @@
+#include "persistence/app_config.h"
+
+#include "persistence/constants.h"
+#include "persistence/file_write.h"
+#include "persistence/ini_json.h"
+#include "platform/base/error.h"
+#include "platform/ini/ini_text.h"
+#include "platform/ini/text_forms.h"
+#include "support/clock.h"
+#include "support/datetime_parser.h"
+#include "support/time_utils.h"
+#include "support/ui_language.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace tessaro {
+
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+void set_defaults(ini::IniFile& config, std::string_view section, const auto& keys) {
+    const QString name = qs(section);
+    config.ensure_section(name);
+    config.clear_section(name);
+    for (const DefaultKey& k : keys) config.set(name, qs(k.key), qs(k.value));
+}
+
+// The first-run sections, each replacing a section of the same name in place.
+void set_first_run_sections(ini::IniFile& config) {
+    set_defaults(config, SECTION_SETTINGS, FIRST_RUN_SETTINGS);
+    set_defaults(config, SECTION_USER, FIRST_RUN_USER);
+    set_defaults(config, SECTION_RISK_PROFILE, std::array<DefaultKey, 0>{});
+    set_defaults(config, SECTION_PENALTY, FIRST_RUN_PENALTY);
+    set_defaults(config, SECTION_FUNDING, FIRST_RUN_FUNDING);
+    set_defaults(config, SECTION_BACKTEST_STATE, std::array<DefaultKey, 0>{});
+    set_defaults(config, SECTION_PROGRESS, std::array<DefaultKey, 0>{});
+    set_defaults(config, SECTION_GLOBAL_METRICS, std::array<DefaultKey, 0>{});
+}
+
+void core_log(const QString& message) {
+    const QByteArray line = (qs(CORE_LOG_PREFIX) + message + QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Whole minutes in a count of seconds (the number of full 60-second spans).
+long long whole_minutes(double seconds) {
+    constexpr double MINUTES_LIMIT = 9223372036854775808.0;  // 2^63: past the range of a whole number
+    const double minutes = std::floor(seconds / SECONDS_PER_MINUTE);
+    if (!(std::fabs(minutes) < MINUTES_LIMIT)) throw Error(QStringLiteral("Too many seconds: %1").arg(seconds));
+    return static_cast<long long>(minutes);
+}
+
+// A present key of the penalty limits: a Decimal, or "None" for a null limit.
+std::optional<double> get_limit(const ini::IniFile& config, const QString& section, const QString& key, double fallback) {
+    const auto text = config.value(section, key);
+    if (!text) return fallback;
+    std::optional<double> out;
+    if (!ini::parse_decimal_or_none(*text, out)) throw Error(QStringLiteral("Not a decimal number: %1").arg(*text));
+    return out;
+}
+
+// An engine time read from the file: a non-empty ISO 8601 date-time, normalised (a zoned value
+// becomes naive UTC); empty or unreadable gives null.
+std::optional<DateTime> engine_time(const std::optional<QString>& text) {
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
+    const auto parsed = try_parse_iso8601(*text);
+    if (!parsed) return std::nullopt;
+    return parsed->to_naive_utc();
+}
+
+// The date-time form of a time the writer stores, empty when absent.
+QString time_text(const std::optional<DateTime>& value) {
+    if (!value) return QString();
+    const auto normalised = TimeUtils::normalize_time(TimeValue(*value));
+    return normalised ? normalised->to_qstring() : QString();
+}
+
+// The last component of a path, as a path library names it ("b" for "a/b/", "" for "/").
+QString path_name(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return name == QLatin1String(".") ? QString() : name;
+}
+
+const ConfigScalar* find_scalar(const ConfigScalarMap& map, const char* key) {
+    for (const auto& [k, v] : map)
+        if (k == QLatin1String(key)) return &v;
+    return nullptr;
+}
+
+// The profile's value under the first of `keys` it holds, as text; empty when it holds none.
+QString profile_text(const ConfigScalarMap& profile, std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        if (const ConfigScalar* v = find_scalar(profile, key)) return scalar_text(*v);
+    return QString();
+}
+
+// The engine's own value when it has the attribute, else the profile's; a falsy value is empty.
+QString reference_text(const std::optional<ConfigScalar>& engine_value, const ConfigScalarMap& profile, const char* key) {
+    const ConfigScalar* v = engine_value ? &*engine_value : find_scalar(profile, key);
+    if (!v || !scalar_truthy(*v)) return QString();
+    return scalar_text(*v);
+}
+
+}  // namespace
+
+QString scalar_text(const ConfigScalar& value) {
+    struct Visitor {
+        QString operator()(std::monostate) const { return QString::fromLatin1(ini::NONE_TEXT); }
+        QString operator()(bool b) const { return ini::bool_text(b); }
+        QString operator()(long long i) const { return ini::int_text(i); }
+        QString operator()(double d) const { return ini::decimal_text(d); }
+        QString operator()(const QString& s) const { return s; }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+bool scalar_truthy(const ConfigScalar& value) {
+    struct Visitor {
+        bool operator()(std::monostate) const { return false; }
+        bool operator()(bool b) const { return b; }
+        bool operator()(long long i) const { return i != 0; }
+        bool operator()(double d) const { return d != 0.0; }
+        bool operator()(const QString& s) const { return !s.isEmpty(); }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+AppConfig::AppConfig(QString config_file) : _config(ini::Dialect::settings_ini()), _config_file(std::move(config_file)) {}
+
+bool AppConfig::read_file_into_config() {
+    const auto fault = ini::merge_ini_file(_config, _config_file);
+    if (!fault) return true;
+    _rejected_reason = fault;
+    return false;
+}
+
+bool AppConfig::reread_config() {
+    if (!QFileInfo::exists(_config_file)) return false;
+    return read_file_into_config();
+}
+
+void AppConfig::load_config(ConfigHost& host) {
+    try {
+        load_steps(host);
+    } catch (...) {
+        // Loading ends silently at the first error; whatever was set so far stays.
+    }
+}
+
+void AppConfig::load_steps(ConfigHost& host) {
+    const QString settings = qs(SECTION_SETTINGS);
+    const QString progress = qs(SECTION_PROGRESS);
+    const QString penalty = qs(SECTION_PENALTY);
+
+    if (!QFileInfo::exists(_config_file)) {
+        set_first_run_sections(_config);
+        if (!QDir().mkpath(QFileInfo(_config_file).absolutePath()))
+            throw Error(QStringLiteral("cannot create the folder of %1").arg(_config_file));
+        write_config_direct();
+    } else if (!read_file_into_config()) {
+        // Nothing of a rejected file is taken: the run goes on with the first-run values, in
+        // memory only (the file stays as it is until the first save keeps it aside), and the
+        // interface language and locale stay as they are.
+        set_first_run_sections(_config);
+    } else {
+        QString language = QStringLiteral("vi");
+        if (_config.has_section(settings)) language = _config.get(settings, QStringLiteral("ui_language"), language).toLower();
+        if (language != QLatin1String("vi") && language != QLatin1String("en")) language = QStringLiteral("vi");
+        set_ui_language(language);
+        QLocale::setDefault(QLocale(language == QLatin1String("en") ? QStringLiteral("en_US") : QStringLiteral("vi_VN")));
+    }
+
+    host.set_user_profile(_config.get(qs(SECTION_USER), QStringLiteral("profile"), QString::fromLatin1(DEFAULT_USER_PROFILE)));
+
+    if (_config.has_section(progress)) {
+        double seconds = _config.getfloat(progress, QStringLiteral("level_real_seconds"), 0.0);
+        if (seconds < 0.0) seconds = 0.0;
+        // A count too large for minutes ends loading here, before the practice clock takes it:
+        // once held, it would make every later save fail.
+        const long long minutes = whole_minutes(seconds);
+        host.set_level_real_seconds(seconds);
+        UserProgress user_progress;
+        user_progress.level = _config.getint(progress, QStringLiteral("current_level"), 1);
+        user_progress.candles = minutes;
+        user_progress.trades = _config.getint(progress, QStringLiteral("trades_completed"), 0);
+        user_progress.sl_count = _config.getint(progress, QStringLiteral("sl_consistent_count"), 0);
+        host.set_user_progress(user_progress);
+        host.set_pending_candle_inc(minutes);
+        host.set_level_trades(*user_progress.trades);
+        std::optional<DateTime> start;
+        if (const auto text = _config.value(progress, QStringLiteral("level_start_time"))) {
+            if (const auto parsed = try_parse_iso8601(text->trimmed())) start = parsed->wall;
+        }
+        host.set_level_start_time(start.value_or(program_clock().now()));
+        host._load_level_windows();
+    }
+
+    if (_config.has_section(penalty)) {
+        host.set_dd_lock_count(_config.getint(penalty, QStringLiteral("dd_lock_count"), 0));
+        host.set_dd_violation_count(_config.getint(penalty, QStringLiteral("dd_violation_count"), 0));
+        host.set_dd_penalty_added(_config.getfloat(penalty, QStringLiteral("dd_penalty_added"), 0.0));
+        host.set_current_dd_limit(get_limit(_config, penalty, QStringLiteral("current_dd_limit"), DEFAULT_DD_LIMIT_PERCENT));
+        host.set_hard_dd_cap(get_limit(_config, penalty, QStringLiteral("hard_dd_cap"), DEFAULT_HARD_DD_CAP_PERCENT));
+        host.set_streak_lock_count(_config.getint(penalty, QStringLiteral("streak_lock_count"), 0));
+        if (ConfigEngine* engine = host.trading_system()) {
+            engine->set_lock_until(engine_time(_config.value(penalty, QStringLiteral("lock_until"))));
+            engine->set_lock_reason(_config.value(penalty, QStringLiteral("lock_reason")));
+            engine->set_margin_call_count(_config.getint(penalty, QStringLiteral("margin_call_count"), 0));
+            engine->set_last_margin_call_time(engine_time(_config.value(penalty, QStringLiteral("last_margin_call_time"))));
+        }
+    } else {
+        host.set_dd_lock_count(0);
+        host.set_dd_violation_count(0);
+        host.set_dd_penalty_added(0.0);
+        host.set_current_dd_limit(DEFAULT_DD_LIMIT_PERCENT);
+        host.set_hard_dd_cap(DEFAULT_HARD_DD_CAP_PERCENT);
+        host.set_streak_lock_count(0);
+    }
+
+    for (std::string_view section : LOADED_SECTIONS) _config.ensure_section(qs(section));
+}
+
+void AppConfig::save_config(ConfigHost& host) {
+    std::unique_lock<std::mutex> lock;
+    if (std::mutex* m = host.config_lock()) lock = std::unique_lock<std::mutex>(*m);
+    try {
+        save_steps(host);
+    } catch (...) {
+        // A failed save leaves the file as it was; the changes in memory reach the disk with
+        // the next save that succeeds.
+    }
+}
+
+void AppConfig::save_steps(ConfigHost& host) {
+    const QString settings = qs(SECTION_SETTINGS);
+    const QString progress = qs(SECTION_PROGRESS);
+    const QString backtest = qs(SECTION_BACKTEST_STATE);
+    ConfigEngine* engine = host.trading_system();
+
+    for (std::string_view section : REQUIRED_SECTIONS) _config.ensure_section(qs(section));
+    _config.remove_option(settings, QStringLiteral("training_mode"));
+
+    _config.set(qs(SECTION_USER), QStringLiteral("profile"),
+                host.user_profile().value_or(QString::fromLatin1(DEFAULT_USER_PROFILE)));
+
+    // Progress.
+    std::optional<UserProgress> user_progress = host.user_progress();
+    _config.set(progress, QStringLiteral("current_level"),
+                ini::int_text(user_progress && user_progress->level ? *user_progress->level : 1));
+    const double raw_seconds = host.level_real_seconds().value_or(0.0);
+    // A count that cannot be written as minutes is saved as no practice time rather than
+    // blocking every save of the run.
+    double seconds = raw_seconds > 0.0 ? raw_seconds : 0.0;
+    if (!std::isfinite(seconds) || seconds / SECONDS_PER_MINUTE >= 9.2e18) seconds = 0.0;
+    const long long minutes = whole_minutes(seconds);
+    host.set_pending_candle_inc(minutes);
+    if (user_progress) {
+        user_progress->candles = minutes;
+        host.set_user_progress(*user_progress);
+    }
+    _config.set(progress, QStringLiteral("level_real_seconds"), ini::fixed3_text(seconds));
+    _config.set(progress, QStringLiteral("practice_minutes_counted"), ini::int_text(minutes));
+    _config.set(progress, QStringLiteral("candles_counted"), ini::int_text(minutes));
+    _config.set(progress, QStringLiteral("trades_completed"),
+                ini::int_text(user_progress ? user_progress->trades.value_or(0) : 0));
+    _config.set(progress, QStringLiteral("sl_consistent_count"),
+                ini::int_text(user_progress ? user_progress->sl_count.value_or(0) : 0));
+    const auto start = host.level_start_time();
+    _config.set(progress, QStringLiteral("level_start_time"), start ? start->to_qstring() : QString());
+    if (const json::Value* windows = host._level_active_windows()) {
+        _config.set(progress, QStringLiteral("level_active_windows"), ini_json_text(*windows, _config.dialect()));
+        _config.set(progress, QStringLiteral("level_balance_origin"),
+                    ini::decimal_text(host._level_balance_origin().value_or(DEFAULT_LEVEL_BALANCE_ORIGIN)));
+    }
+    if (const auto v = host.level_winning_trades()) _config.set(progress, QStringLiteral("level_winning_trades"), ini::int_text(*v));
+    if (const auto v = host.level_losing_trades()) _config.set(progress, QStringLiteral("level_losing_trades"), ini::int_text(*v));
+    if (const auto v = host.level_gross_profit()) _config.set(progress, QStringLiteral("level_gross_profit"), ini::rounded_decimal_text(*v));
+    if (const auto v = host.level_gross_loss()) _config.set(progress, QStringLiteral("level_gross_loss"), ini::rounded_decimal_text(*v));
+    if (const auto v = host.level_win_rate()) _config.set(progress, QStringLiteral("level_win_rate"), ini::rounded_decimal_text(*v));
+    if (const auto v = host.level_avg_rr()) _config.set(progress, QStringLiteral("level_avg_rr"), ini::rounded_decimal_text(*v));
+    if (const auto v = host.is_candle_counting_locked())
+        _config.set(progress, QStringLiteral("is_candle_counting_locked"), ini::bool_text(*v));
+
+    // Timeframe and guide flag; an error here leaves both as they were.
+    try {
+        QString timeframe;
+        if (const auto checked = host.checked_timeframe())
+            timeframe = *checked;
+        else
+            timeframe = _config.get(settings, QStringLiteral("timeframe"), QString::fromLatin1(DEFAULT_TIMEFRAME));
+        const QString guide = _config.get(settings, QStringLiteral("has_shown_guide"), ini::bool_text(false));
+        _config.set(settings, QStringLiteral("timeframe"), timeframe);
+        _config.set(settings, QStringLiteral("has_shown_guide"), guide);
+    } catch (...) {
+    }
+
+    _config.set(settings, QStringLiteral("lock_funding"), ini::bool_text(engine && engine->lock_funding_enabled()));
+
+    // Data source.
+    const QString current_file = host.current_file().value_or(QString());
+    if (const auto combo = host.file_combo(); combo && !combo->text.isEmpty()) {
+        if (combo->item_data && combo->text != QLatin1String(ini::NONE_TEXT)) {
+            const QString& data = *combo->item_data;
+            _config.set(settings, QStringLiteral("default_files"), combo->text);
+            QString last_file;
+            if (!current_file.isEmpty())
+                last_file = path_name(current_file);
+            else if (data.startsWith(qs(DATASET_ITEM_PREFIX)))
+                last_file = data.mid(data.indexOf(QLatin1String("://")) + 3).trimmed() + qs(DATASET_DESCRIPTOR_SUFFIX);
+            else if (!data.isEmpty())
+                last_file = path_name(data);
+            else
+                last_file = combo->text;
+            _config.set(backtest, QStringLiteral("last_file"), last_file);
+        } else {
+            _config.set(backtest, QStringLiteral("last_file"), QString());
+        }
+    } else {
+        _config.set(backtest, QStringLiteral("last_file"), current_file.isEmpty() ? QString() : path_name(current_file));
+    }
+
+    if (engine) {
+        const ConfigScalarMap profile = engine->user_risk_profile();
+        if (!profile.empty()) {
+            const QString risk = qs(SECTION_RISK_PROFILE);
+            _config.clear_section(risk);
+            _config.set(risk, QStringLiteral("income"), profile_text(profile, {"income", "income_usd"}));
+            _config.set(risk, QStringLiteral("assets"), profile_text(profile, {"assets", "assets_usd"}));
+            _config.set(risk, QStringLiteral("real_usd"), profile_text(profile, {"real_usd"}));
+            _config.set(risk, QStringLiteral("funding_reference"),
+                        reference_text(engine->funding_reference(), profile, "funding_reference"));
+            _config.set(risk, QStringLiteral("funding_source"),
+                        reference_text(engine->funding_reference_source(), profile, "funding_source"));
+            QString owner = profile_text(profile, {"profile"});
+            if (!find_scalar(profile, "profile")) owner = host.user_profile().value_or(QString());
+            if (owner.isEmpty()) owner = QString::fromLatin1(RISK_PROFILE_FALLBACK_PROFILE);
+            _config.set(risk, QStringLiteral("profile"), owner);
+            _config.set(risk, QStringLiteral("risk_level"), profile_text(profile, {"risk_level"}));
+            _config.set(risk, QStringLiteral("exp_factor"), profile_text(profile, {"exp_factor"}));
+        }
+
+        const QString penalty = qs(SECTION_PENALTY);
+        _config.clear_section(penalty);
+        _config.set(penalty, QStringLiteral("margin_call_count"), ini::int_text(engine->margin_call_count()));
+        _config.set(penalty, QStringLiteral("last_margin_call_time"), time_text(engine->last_margin_call_time()));
+        _config.set(penalty, QStringLiteral("lock_until"), time_text(engine->lock_until()));
+        const auto reason = engine->lock_reason();
+        _config.set(penalty, QStringLiteral("lock_reason"), reason ? scalar_text(*reason) : QString());
+        _config.set(penalty, QStringLiteral("streak_lock_count"), ini::int_text(host.streak_lock_count()));
+        _config.set(penalty, QStringLiteral("dd_lock_count"), ini::int_text(host.dd_lock_count()));
+        _config.set(penalty, QStringLiteral("dd_violation_count"), ini::int_text(host.dd_violation_count()));
+        _config.set(penalty, QStringLiteral("current_dd_limit"), ini::decimal_or_none_text(host.current_dd_limit()));
+        _config.set(penalty, QStringLiteral("dd_penalty_added"), ini::decimal_text(host.dd_penalty_added()));
+        _config.set(penalty, QStringLiteral("hard_dd_cap"), ini::decimal_or_none_text(host.hard_dd_cap()));
+
+        try {
+            engine->_ensure_capital_discipline_day(program_clock().now());
+        } catch (...) {
+        }
+        const FundingState f = engine->funding_state();
+        const QString funding = qs(SECTION_FUNDING);
+        _config.clear_section(funding);
+        _config.set(funding, QStringLiteral("total_deposited"), ini::decimal_text(f.total_deposited));
+        _config.set(funding, QStringLiteral("total_withdrawn"), ini::decimal_text(f.total_withdrawn));
+        _config.set(funding, QStringLiteral("total_profit"), ini::decimal_text(f.total_profit));
+        _config.set(funding, QStringLiteral("total_withdrawn_profit"), ini::decimal_text(f.total_withdrawn_profit));
+        _config.set(funding, QStringLiteral("funding_cycle_date"), f.funding_cycle_date);
+        _config.set(funding, QStringLiteral("funding_cycles_completed"), ini::int_text(f.funding_cycles_completed));
+        _config.set(funding, QStringLiteral("funding_cycle_used"), ini::decimal_text(f.funding_cycle_used));
+        _config.set(funding, QStringLiteral("funding_cycle_limit"), ini::decimal_text(f.funding_cycle_limit));
+        _config.set(funding, QStringLiteral("funding_withdrawal_credit"), ini::decimal_text(f.funding_withdrawal_credit));
+        _config.set(funding, QStringLiteral("deposit_lock_until"), time_text(f.deposit_lock_until));
+        _config.set(funding, QStringLiteral("deposit_lock_reason"), f.deposit_lock_reason);
+        _config.set(funding, QStringLiteral("margin_call_date"), f.margin_call_date);
+        _config.set(funding, QStringLiteral("margin_call_daily_count"), ini::int_text(f.margin_call_daily_count));
+        _config.set(funding, QStringLiteral("trading_lock_until"), time_text(f.trading_lock_until));
+        _config.set(funding, QStringLiteral("trading_lock_reason"), f.trading_lock_reason);
+
+        if (ini::IniFile* own = engine->config(); own && own != &_config) {
+            own->ensure_section(settings);
+            own->clear_section(settings);
+            for (const auto& section : _config.all_sections())
+                if (section.name == settings)
+                    for (const auto& entry : section.entries) own->put_entry(settings, entry);
+        }
+    }
+
+    if (!QDir().mkpath(QFileInfo(_config_file).absolutePath()))
+        throw Error(QStringLiteral("cannot create the folder of %1").arg(_config_file));
+    keep_rejected_file();
+    replace_file_atomically(_config_file, ini::write_ini(_config));
+}
+
+void AppConfig::write_config_direct() {
+    keep_rejected_file();
+    write_file_direct(_config_file, ini::write_ini(_config));
+}
+
+void AppConfig::keep_rejected_file() {
+    if (!_rejected_reason) return;
+    if (!QFileInfo::exists(_config_file)) {
+        _rejected_reason.reset();
+        return;
+    }
+    QString kept = _config_file + qs(REJECTED_SETTINGS_SUFFIX);
+    if (QFileInfo::exists(kept)) {
+        const QString stamped = kept + QLatin1Char('-') + QString::fromStdString(program_clock().now().strftime("%Y%m%d-%H%M%S"));
+        kept = stamped;
+        for (int n = 2; QFileInfo::exists(kept); ++n) kept = stamped + QLatin1Char('-') + QString::number(n);
+    }
+    // Without a kept copy the file must not be replaced: the save ends here.
+    if (!QFile::copy(_config_file, kept)) throw Error(QStringLiteral("cannot keep the rejected %1").arg(_config_file));
+    core_log(QStringLiteral("%1 could not be read (%2); it is kept as %3 and new settings are written")
+                 .arg(QFileInfo(_config_file).fileName(), *_rejected_reason, QFileInfo(kept).fileName()));
+    _rejected_reason.reset();
+}
+
+}  // namespace tessaro

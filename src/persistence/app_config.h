@@ -1,0 +1,61 @@
+#pragma once
+// The application configuration: the one shared settings object `config` of settings.ini, its
+// loading at start with first-run defaults (`load_config`) and its one writer (`save_config`).
+// Loading and saving never show, log or pass on an error; the single exception is a settings
+// file the reader rejected, which is kept beside the new one before the first save replaces it
+// (one "[Tessaro core] " line on standard error says so).
+
+#include "persistence/config_host.h"
+#include "platform/ini/ini_file.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tessaro {
+
+class AppConfig {
+public:
+    // `config_file`: <working folder>/user/settings.ini.
+    explicit AppConfig(QString config_file);
+
+    ini::IniFile& config() { return _config; }
+    const ini::IniFile& config() const { return _config; }
+    const QString& config_file() const { return _config_file; }
+
+    // Fills the settings object from the file, or creates the file with the first-run sections;
+    // fixes the interface language and default locale; copies the profile, the level progress
+    // and the penalty state into the main window (and the lock state into an existing engine).
+    // A file the reader rejects contributes nothing: the first-run values are used in memory.
+    void load_config(ConfigHost& host);
+
+    // Refreshes the sections the writer owns from the main window and the engine, then replaces
+    // the file with the whole settings object through a temporary file.
+    void save_config(ConfigHost& host);
+
+    // Reads the file again into the settings object: keys the file holds take their saved
+    // values, keys only in memory stay. False (the object unchanged) when the file is missing or
+    // cannot be read.
+    bool reread_config();
+
+    // Writes the whole settings object straight into the file (the first-run creation and the
+    // other whole-file writers that do not go through a temporary file). Fails with
+    // tessaro::Error.
+    void write_config_direct();
+
+    // Why the file read last was rejected; absent when it was read (or there was none).
+    const std::optional<QString>& rejected_reason() const { return _rejected_reason; }
+
+private:
+    bool read_file_into_config();
+    void load_steps(ConfigHost& host);
+    void save_steps(ConfigHost& host);
+    void keep_rejected_file();
+
+    ini::IniFile _config;
+    QString _config_file;
+    // Set when the file on disk was rejected and has not yet been kept aside.
+    std::optional<QString> _rejected_reason;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,91 @@
+#include "platform/plot/text_item.h"
+
+#include "platform/plot/constants.h"
+
+#include <QGraphicsTextItem>
+#include <QPainter>
+#include <QTextDocument>
+
+namespace tessaro::plot {
+
+TextItem::TextItem(const QString& text, const ColorSpec& color, QPointF anchor, const QPen& border_pen,
+                   const QBrush& fill_brush, QGraphicsItem* parent)
+    : GraphicsObject(parent), fill(fill_brush), border(border_pen), _text(new QGraphicsTextItem(this)), _anchor(anchor) {
+    setFlag(ItemSendsGeometryChanges);
+    _text->setAcceptedMouseButtons(Qt::NoButton);
+    _text->setAcceptHoverEvents(false);
+    // Chart tags and labels are compact: a thin margin around the text.
+    _text->document()->setDocumentMargin(TEXT_MARGIN_PX);
+    _plain = text;
+    _text->setPlainText(text);
+    setColor(color);
+    _relayout();
+    viewTransformChanged();
+}
+
+void TextItem::setText(const QString& text) {
+    if (!_is_html && _plain == text) return;
+    _is_html = false;
+    _plain = text;
+    _text->setPlainText(text);
+    _relayout();
+}
+
+void TextItem::setHtml(const QString& html) {
+    _is_html = true;
+    _text->setHtml(html);
+    _relayout();
+}
+
+QString TextItem::toPlainText() const { return _text->toPlainText(); }
+
+void TextItem::setColor(const ColorSpec& color) {
+    const QColor c = makeColor(color);
+    _text->setDefaultTextColor(c.isValid() ? c : foregroundColor());
+}
+
+QColor TextItem::color() const { return _text->defaultTextColor(); }
+
+void TextItem::setFont(const QFont& font) {
+    _text->setFont(font);
+    _relayout();
+}
+
+QFont TextItem::font() const { return _text->font(); }
+
+void TextItem::setAnchor(QPointF anchor) {
+    _anchor = anchor;
+    _relayout();
+}
+
+void TextItem::_relayout() {
+    const QRectF inner = _text->boundingRect();
+    const QRectF box(-_anchor.x() * inner.width(), -_anchor.y() * inner.height(), inner.width(), inner.height());
+    _text->setPos(box.topLeft() - inner.topLeft());
+    if (box == _box) return;
+    prepareGeometryChange();
+    _box = box;
+}
+
+QRectF TextItem::boundingRect() const { return _box; }
+
+void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (fill.style() == Qt::NoBrush && border.style() == Qt::NoPen) return;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(fill);
+    painter->setPen(cosmeticPen(border));
+    painter->drawRect(_box);
+}
+
+void TextItem::viewTransformChanged() {
+    const QTransform t = detail::pixelTransform(this);
+    if (transform() != t) setTransform(t);
+}
+
+QVariant TextItem::itemChange(GraphicsItemChange change, const QVariant& value) {
+    QVariant result = GraphicsObject::itemChange(change, value);
+    if (change == ItemFlagsHaveChanged) viewTransformChanged();
+    return result;
+}
+
+}  // namespace tessaro::plot

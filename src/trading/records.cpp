@@ -1,0 +1,380 @@
+#include "trading/records.h"
+
+#include "platform/base/error.h"
+#include "platform/base/number_format.h"
+#include "support/time_utils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string_view>
+#include <variant>
+
+namespace tessaro {
+
+namespace {
+
+using json::Allocator;
+using json::Value;
+
+// Where a key lives in its record, by the kind of value it holds.
+template <class R>
+using Member = std::variant<std::optional<double> R::*, std::optional<long long> R::*, std::optional<bool> R::*,
+                            std::optional<QString> R::*, std::optional<DateTime> R::*, AddedKey<double> R::*,
+                            AddedKey<QString> R::*>;
+
+template <class R>
+struct Field {
+    const char* key;
+    Member<R> member;
+};
+
+#define TESSARO_FIELD(R, name) Field<R>{#name, &R::name}
+
+const Field<PositionRecord> POSITION_FIELDS[] = {
+    TESSARO_FIELD(PositionRecord, idx),
+    TESSARO_FIELD(PositionRecord, trade_id),
+    TESSARO_FIELD(PositionRecord, session_id),
+    TESSARO_FIELD(PositionRecord, practice_mode),
+    TESSARO_FIELD(PositionRecord, level_active_at_entry),
+    TESSARO_FIELD(PositionRecord, level_at_entry),
+    TESSARO_FIELD(PositionRecord, challenge_id),
+    TESSARO_FIELD(PositionRecord, real_open_time),
+    TESSARO_FIELD(PositionRecord, asset),
+    TESSARO_FIELD(PositionRecord, type),
+    TESSARO_FIELD(PositionRecord, open_price),
+    TESSARO_FIELD(PositionRecord, open_time),
+    TESSARO_FIELD(PositionRecord, lot_size),
+    TESSARO_FIELD(PositionRecord, stop_loss),
+    TESSARO_FIELD(PositionRecord, take_profit),
+    TESSARO_FIELD(PositionRecord, status),
+    TESSARO_FIELD(PositionRecord, spread_cost),
+    TESSARO_FIELD(PositionRecord, open_slippage_value),
+    TESSARO_FIELD(PositionRecord, open_slippage_pct),
+    TESSARO_FIELD(PositionRecord, session),
+    TESSARO_FIELD(PositionRecord, phase),
+    TESSARO_FIELD(PositionRecord, note),
+    TESSARO_FIELD(PositionRecord, trailing_sl_enabled),
+    TESSARO_FIELD(PositionRecord, trailing_distance),
+    TESSARO_FIELD(PositionRecord, initial_risk_usd),
+    TESSARO_FIELD(PositionRecord, planned_risk_usd),
+    TESSARO_FIELD(PositionRecord, trail_anchor),
+    TESSARO_FIELD(PositionRecord, highest_since_open),
+    TESSARO_FIELD(PositionRecord, lowest_since_open),
+};
+
+const Field<ClosedTradeRecord> TRADE_FIELDS[] = {
+    TESSARO_FIELD(ClosedTradeRecord, type),
+    TESSARO_FIELD(ClosedTradeRecord, open_price),
+    TESSARO_FIELD(ClosedTradeRecord, lot_size),
+    TESSARO_FIELD(ClosedTradeRecord, trade_id),
+    TESSARO_FIELD(ClosedTradeRecord, session_id),
+    TESSARO_FIELD(ClosedTradeRecord, practice_mode),
+    TESSARO_FIELD(ClosedTradeRecord, level_active_at_entry),
+    TESSARO_FIELD(ClosedTradeRecord, level_at_entry),
+    TESSARO_FIELD(ClosedTradeRecord, challenge_id),
+    TESSARO_FIELD(ClosedTradeRecord, real_open_time),
+    TESSARO_FIELD(ClosedTradeRecord, planned_risk_usd),
+    TESSARO_FIELD(ClosedTradeRecord, initial_risk_usd),
+    TESSARO_FIELD(ClosedTradeRecord, open_time),
+    TESSARO_FIELD(ClosedTradeRecord, close_time),
+    TESSARO_FIELD(ClosedTradeRecord, real_close_time),
+    TESSARO_FIELD(ClosedTradeRecord, close_price),
+    TESSARO_FIELD(ClosedTradeRecord, open_slippage_value),
+    TESSARO_FIELD(ClosedTradeRecord, open_slippage_pct),
+    TESSARO_FIELD(ClosedTradeRecord, close_slippage_value),
+    TESSARO_FIELD(ClosedTradeRecord, close_slippage_pct),
+    TESSARO_FIELD(ClosedTradeRecord, profit),
+    TESSARO_FIELD(ClosedTradeRecord, asset),
+    TESSARO_FIELD(ClosedTradeRecord, session),
+    TESSARO_FIELD(ClosedTradeRecord, phase),
+    TESSARO_FIELD(ClosedTradeRecord, amount),
+    TESSARO_FIELD(ClosedTradeRecord, balance_after),
+    TESSARO_FIELD(ClosedTradeRecord, spread_cost),
+    TESSARO_FIELD(ClosedTradeRecord, total_profit),
+    TESSARO_FIELD(ClosedTradeRecord, stop_loss),
+    TESSARO_FIELD(ClosedTradeRecord, take_profit),
+    TESSARO_FIELD(ClosedTradeRecord, open_note),
+    TESSARO_FIELD(ClosedTradeRecord, close_note),
+    TESSARO_FIELD(ClosedTradeRecord, stopout_batch_id),
+    TESSARO_FIELD(ClosedTradeRecord, close_session_id),
+    TESSARO_FIELD(ClosedTradeRecord, close_practice_mode),
+};
+
+const Field<FundingRecord> FUNDING_FIELDS[] = {
+    TESSARO_FIELD(FundingRecord, type),
+    TESSARO_FIELD(FundingRecord, amount),
+    TESSARO_FIELD(FundingRecord, time),
+    TESSARO_FIELD(FundingRecord, real_time),
+    TESSARO_FIELD(FundingRecord, balance_after),
+    TESSARO_FIELD(FundingRecord, trade_id),
+    TESSARO_FIELD(FundingRecord, reason),
+};
+
+#undef TESSARO_FIELD
+
+// ---- Reading one value ---------------------------------------------------------------------
+
+std::string_view text_of(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
+
+void read_value(const Value& v, std::optional<double>& out) {
+    out.reset();
+    double number = 0.0;
+    if (v.IsNumber())
+        out = v.GetDouble();
+    else if (v.IsString() && parse_float_strict(text_of(v), number))
+        out = number;
+}
+
+void read_value(const Value& v, std::optional<long long>& out) {
+    out.reset();
+    constexpr double INT64_LIMIT = 9223372036854775808.0;
+    long long whole = 0;
+    if (v.IsInt64()) {
+        out = v.GetInt64();
+    } else if (v.IsDouble()) {
+        const double d = v.GetDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < INT64_LIMIT) out = static_cast<long long>(d);
+    } else if (v.IsString() && parse_int_strict(text_of(v), whole)) {
+        out = whole;
+    }
+}
+
+void read_value(const Value& v, std::optional<bool>& out) {
+    out.reset();
+    if (v.IsBool()) out = v.GetBool();
+}
+
+void read_value(const Value& v, std::optional<QString>& out) {
+    out.reset();
+    if (v.IsString()) out = json::to_qstring(v);
+}
+
+void read_value(const Value& v, std::optional<DateTime>& out) {
+    out.reset();
+    if (!v.IsString()) return;
+    try {
+        out = TimeUtils::normalize_time(json::to_qstring(v));
+    } catch (const std::exception&) {
+        // A time text that cannot be read stays null.
+    }
+}
+
+template <class T>
+void read_value(const Value& v, AddedKey<T>& out) {
+    std::optional<T> value;
+    read_value(v, value);
+    if (value)
+        out = *value;
+    else
+        out = std::nullopt;
+}
+
+// ---- Writing one value ---------------------------------------------------------------------
+
+Value write_value(const std::optional<double>& v, Allocator&) { return v ? Value(*v) : Value(); }
+Value write_value(const std::optional<long long>& v, Allocator&) {
+    return v ? Value(static_cast<int64_t>(*v)) : Value();
+}
+Value write_value(const std::optional<bool>& v, Allocator&) { return v ? Value(*v) : Value(); }
+Value write_value(const std::optional<QString>& v, Allocator& a) { return v ? json::make_string(*v, a) : Value(); }
+Value write_value(const std::optional<DateTime>& v, Allocator& a) {
+    return v ? json::make_string(v->isoformat('T'), a) : Value();
+}
+template <class T>
+Value write_value(const AddedKey<T>& v, Allocator& a) {
+    return write_value(v.value(), a);
+}
+
+template <class T>
+bool is_written(const T&) {
+    return true;
+}
+template <class T>
+bool is_written(const AddedKey<T>& v) {
+    return v.present();
+}
+
+// ---- Unknown keys --------------------------------------------------------------------------
+
+json::WriteOptions extra_write_options() {
+    json::WriteOptions options;
+    options.allow_nan_inf = true;
+    return options;
+}
+
+json::Document parse_extra(const std::string& text) {
+    return json::parse(text, {.allow_bom = false, .allow_nan_inf = true});
+}
+
+// ---- Records -------------------------------------------------------------------------------
+
+template <class R>
+R record_from_json(const Value& object, std::span<const Field<R>> fields) {
+    R record;
+    if (!object.IsObject()) return record;
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+        const std::string_view key = text_of(it->name);
+        bool known = false;
+        for (const auto& field : fields) {
+            if (key != field.key) continue;
+            std::visit([&](auto member) { read_value(it->value, record.*member); }, field.member);
+            known = true;
+            break;
+        }
+        if (!known) record.extra.insert_or_assign(std::string(key), json::write(it->value, extra_write_options()));
+    }
+    return record;
+}
+
+template <class R>
+Value record_to_json(const R& record, std::span<const Field<R>> fields, Allocator& allocator) {
+    Value object(rapidjson::kObjectType);
+    for (const auto& field : fields) {
+        std::visit(
+            [&](auto member) {
+                const auto& value = record.*member;
+                if (is_written(value))
+                    object.AddMember(rapidjson::StringRef(field.key), write_value(value, allocator), allocator);
+            },
+            field.member);
+    }
+    for (const auto& [key, text] : record.extra) {
+        const json::Document doc = parse_extra(text);
+        object.AddMember(json::make_string(key, allocator), Value(doc, allocator), allocator);
+    }
+    return object;
+}
+
+template <class R>
+std::vector<R> list_from_json(const Value& list, std::span<const Field<R>> fields) {
+    if (!list.IsArray()) throw Error(QStringLiteral("Danh sách bản ghi không phải một mảng JSON"));
+    std::vector<R> out;
+    out.reserve(list.Size());
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
+        if (!list[i].IsObject())
+            throw Error(QStringLiteral("Bản ghi thứ %1 của danh sách không phải một đối tượng JSON").arg(i));
+        out.push_back(record_from_json(list[i], fields));
+    }
+    return out;
+}
+
+template <class R>
+Value list_to_json(const std::vector<R>& records, std::span<const Field<R>> fields, Allocator& allocator) {
+    Value list(rapidjson::kArrayType);
+    list.Reserve(rapidjson::SizeType(records.size()), allocator);
+    for (const auto& record : records) list.PushBack(record_to_json(record, fields, allocator), allocator);
+    return list;
+}
+
+// Unknown keys holding whole and fractional numbers hold fractional numbers throughout.
+void widen_whole_numbers(std::vector<ExtraKeys*>& extras, const std::string& key) {
+    bool all_numbers = true;
+    bool any_fraction = false;
+    for (const ExtraKeys* extra : extras) {
+        const std::string* text = extra->find(key);
+        if (!text) continue;
+        const json::Document doc = parse_extra(*text);
+        if (doc.IsNull()) continue;
+        if (!doc.IsNumber()) {
+            all_numbers = false;
+            break;
+        }
+        if (doc.IsDouble()) any_fraction = true;
+    }
+    if (!all_numbers || !any_fraction) return;
+    for (ExtraKeys* extra : extras) {
+        std::string* text = extra->find(key);
+        if (!text) continue;
+        const json::Document doc = parse_extra(*text);
+        if (doc.IsNumber() && !doc.IsDouble()) *text = format_float_repr(doc.GetDouble());
+    }
+}
+
+template <class R>
+void normalise(std::vector<R>& records, std::span<const Field<R>> fields) {
+    for (const auto& field : fields) {
+        std::visit(
+            [&](auto member) {
+                using T = std::decay_t<decltype(std::declval<R&>().*member)>;
+                if constexpr (!std::is_same_v<T, AddedKey<double>> && !std::is_same_v<T, AddedKey<QString>>) {
+                    return;
+                } else {
+                    bool any = false;
+                    for (const auto& record : records) any = any || (record.*member).present();
+                    if (!any) return;
+                    for (auto& record : records)
+                        if (!(record.*member).present()) record.*member = std::nullopt;
+                }
+            },
+            field.member);
+    }
+
+    std::vector<std::string> order;
+    std::vector<ExtraKeys*> extras;
+    for (auto& record : records) {
+        extras.push_back(&record.extra);
+        for (const auto& entry : record.extra)
+            if (std::find(order.begin(), order.end(), entry.first) == order.end()) order.push_back(entry.first);
+    }
+    if (order.empty()) return;
+    for (const auto& key : order) widen_whole_numbers(extras, key);
+    for (auto& record : records) {
+        ExtraKeys uniform;
+        for (const auto& key : order) {
+            const std::string* text = record.extra.find(key);
+            uniform.insert_or_assign(key, text ? *text : std::string("null"));
+        }
+        record.extra = std::move(uniform);
+    }
+}
+
+}  // namespace
+
+PositionRecord PositionRecord::from_json(const Value& object) {
+    return record_from_json<PositionRecord>(object, POSITION_FIELDS);
+}
+Value PositionRecord::to_json(Allocator& allocator) const {
+    return record_to_json<PositionRecord>(*this, POSITION_FIELDS, allocator);
+}
+
+ClosedTradeRecord ClosedTradeRecord::from_json(const Value& object) {
+    return record_from_json<ClosedTradeRecord>(object, TRADE_FIELDS);
+}
+Value ClosedTradeRecord::to_json(Allocator& allocator) const {
+    return record_to_json<ClosedTradeRecord>(*this, TRADE_FIELDS, allocator);
+}
+
+FundingRecord FundingRecord::from_json(const Value& object) {
+    return record_from_json<FundingRecord>(object, FUNDING_FIELDS);
+}
+Value FundingRecord::to_json(Allocator& allocator) const {
+    return record_to_json<FundingRecord>(*this, FUNDING_FIELDS, allocator);
+}
+
+std::vector<PositionRecord> positions_from_json(const Value& list) {
+    return list_from_json<PositionRecord>(list, POSITION_FIELDS);
+}
+std::vector<ClosedTradeRecord> trades_from_json(const Value& list) {
+    return list_from_json<ClosedTradeRecord>(list, TRADE_FIELDS);
+}
+std::vector<FundingRecord> funding_from_json(const Value& list) {
+    return list_from_json<FundingRecord>(list, FUNDING_FIELDS);
+}
+
+Value to_json(const std::vector<PositionRecord>& records, Allocator& allocator) {
+    return list_to_json<PositionRecord>(records, POSITION_FIELDS, allocator);
+}
+Value to_json(const std::vector<ClosedTradeRecord>& records, Allocator& allocator) {
+    return list_to_json<ClosedTradeRecord>(records, TRADE_FIELDS, allocator);
+}
+Value to_json(const std::vector<FundingRecord>& records, Allocator& allocator) {
+    return list_to_json<FundingRecord>(records, FUNDING_FIELDS, allocator);
+}
+
+void normalise_records(std::vector<ClosedTradeRecord>& records) {
+    normalise<ClosedTradeRecord>(records, TRADE_FIELDS);
+}
+void normalise_records(std::vector<FundingRecord>& records) { normalise<FundingRecord>(records, FUNDING_FIELDS); }
+
+}  // namespace tessaro

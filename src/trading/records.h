@@ -1,0 +1,182 @@
+#pragma once
+// The three records the account keeps and restores: an open position, a closed trade and a
+// funding entry. Fields are named and ordered as the stored keys and are written in that order;
+// every key of a restored record may be missing or null, so every field is optional. Keys that
+// a later operation adds to a record (`AddedKey`) are written only once they are there; unknown
+// keys read from a file are kept in `extra` and written back after the known ones.
+
+#include "support/datetime.h"
+#include "support/json.h"
+#include "trading/ordered_map.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaro {
+
+// A key that a later operation adds to a record: absent until then; once there it may also hold
+// null (as it does after a list is normalised).
+template <class T>
+class AddedKey {
+public:
+    AddedKey() = default;
+    AddedKey(const T& value) : _value(value), _present(true) {}
+    AddedKey& operator=(const T& value) {
+        _value = value;
+        _present = true;
+        return *this;
+    }
+    // Keeps the key, with null.
+    AddedKey& operator=(std::nullopt_t) {
+        _value.reset();
+        _present = true;
+        return *this;
+    }
+    void erase() {
+        _value.reset();
+        _present = false;
+    }
+
+    bool present() const { return _present; }
+    bool has_value() const { return _value.has_value(); }
+    explicit operator bool() const { return _value.has_value(); }
+    const T& operator*() const { return *_value; }
+    const T* operator->() const { return &*_value; }
+    template <class U>
+    T value_or(U&& fallback) const {
+        return _value.value_or(std::forward<U>(fallback));
+    }
+    const std::optional<T>& value() const { return _value; }
+
+    bool operator==(const AddedKey&) const = default;
+
+private:
+    std::optional<T> _value;
+    bool _present = false;
+};
+
+// Unknown keys of a record, in the order read, each value as compact JSON text.
+using ExtraKeys = OrderedMap<std::string, std::string>;
+
+// One open position of the account, as order placement writes it.
+struct PositionRecord {
+    std::optional<long long> idx;               // list length when it was opened
+    std::optional<QString> trade_id;            // 32 lower-case hexadecimal characters
+    std::optional<QString> session_id;          // the program run that opened it
+    std::optional<QString> practice_mode;       // "free", "level", "challenge", "reaction"
+    std::optional<bool> level_active_at_entry;
+    std::optional<long long> level_at_entry;
+    std::optional<QString> challenge_id;
+    std::optional<DateTime> real_open_time;     // wall clock
+    std::optional<QString> asset;
+    std::optional<QString> type;                // "buy" or "sell"
+    std::optional<double> open_price;
+    std::optional<DateTime> open_time;          // replay time
+    std::optional<double> lot_size;
+    std::optional<double> stop_loss;
+    std::optional<double> take_profit;
+    std::optional<QString> status;              // "open"
+    std::optional<double> spread_cost;          // USD
+    std::optional<double> open_slippage_value;  // USD, signed
+    std::optional<double> open_slippage_pct;    // signed fraction of the price
+    std::optional<QString> session;
+    std::optional<QString> phase;
+    std::optional<QString> note;
+    std::optional<bool> trailing_sl_enabled;
+    std::optional<double> trailing_distance;    // USD for the whole position
+    std::optional<double> initial_risk_usd;
+    std::optional<double> planned_risk_usd;
+    // Added when the trailing stop is first switched on.
+    AddedKey<double> trail_anchor;
+    AddedKey<double> highest_since_open;
+    AddedKey<double> lowest_since_open;
+    ExtraKeys extra;
+
+    // Values of a kind the key cannot hold read as null; numeric text reads as its number, a
+    // time text as its date-time. A value that is no object gives an empty record.
+    static PositionRecord from_json(const json::Value& object);
+    json::Value to_json(json::Allocator& allocator) const;
+    bool operator==(const PositionRecord&) const = default;
+};
+
+// One closed trade, as closing a position writes it.
+struct ClosedTradeRecord {
+    std::optional<QString> type;
+    std::optional<double> open_price;
+    std::optional<double> lot_size;
+    std::optional<QString> trade_id;
+    std::optional<QString> session_id;
+    std::optional<QString> practice_mode;
+    std::optional<bool> level_active_at_entry;
+    std::optional<long long> level_at_entry;
+    std::optional<QString> challenge_id;
+    std::optional<DateTime> real_open_time;
+    std::optional<double> planned_risk_usd;
+    std::optional<double> initial_risk_usd;
+    std::optional<DateTime> open_time;
+    std::optional<DateTime> close_time;
+    std::optional<DateTime> real_close_time;
+    std::optional<double> close_price;
+    std::optional<double> open_slippage_value;
+    std::optional<double> open_slippage_pct;
+    std::optional<double> close_slippage_value;
+    std::optional<double> close_slippage_pct;
+    std::optional<double> profit;
+    std::optional<QString> asset;
+    std::optional<QString> session;
+    std::optional<QString> phase;
+    std::optional<double> amount;          // lot size x contract size
+    std::optional<double> balance_after;
+    std::optional<double> spread_cost;
+    std::optional<double> total_profit;
+    std::optional<double> stop_loss;
+    std::optional<double> take_profit;
+    std::optional<QString> open_note;
+    std::optional<QString> close_note;
+    std::optional<QString> stopout_batch_id;
+    // Added by the usage journal when the trade closes.
+    AddedKey<QString> close_session_id;
+    AddedKey<QString> close_practice_mode;
+    ExtraKeys extra;
+
+    static ClosedTradeRecord from_json(const json::Value& object);
+    json::Value to_json(json::Allocator& allocator) const;
+    bool operator==(const ClosedTradeRecord&) const = default;
+};
+
+// One deposit, withdrawal or balance-protection entry.
+struct FundingRecord {
+    std::optional<QString> type;            // "Nạp vốn", "Rút vốn", "BALANCE_PROTECTION"
+    std::optional<double> amount;           // USD, signed change of the balance
+    std::optional<DateTime> time;           // replay time
+    std::optional<DateTime> real_time;      // wall clock
+    std::optional<double> balance_after;
+    // Balance-protection entries only.
+    AddedKey<QString> trade_id;
+    AddedKey<QString> reason;
+    ExtraKeys extra;
+
+    static FundingRecord from_json(const json::Value& object);
+    json::Value to_json(json::Allocator& allocator) const;
+    bool operator==(const FundingRecord&) const = default;
+};
+
+// A JSON list of records; fails with tessaro::Error when the value is not a list of objects.
+std::vector<PositionRecord> positions_from_json(const json::Value& list);
+std::vector<ClosedTradeRecord> trades_from_json(const json::Value& list);
+std::vector<FundingRecord> funding_from_json(const json::Value& list);
+
+json::Value to_json(const std::vector<PositionRecord>& records, json::Allocator& allocator);
+json::Value to_json(const std::vector<ClosedTradeRecord>& records, json::Allocator& allocator);
+json::Value to_json(const std::vector<FundingRecord>& records, json::Allocator& allocator);
+
+// Makes a list uniform, as a table of it would be: every record carries every key that any
+// record of the list carries (null where it had none), and an unknown key whose values are
+// numbers, some of them fractional, holds fractional numbers throughout.
+void normalise_records(std::vector<ClosedTradeRecord>& records);
+void normalise_records(std::vector<FundingRecord>& records);
+
+}  // namespace tessaro

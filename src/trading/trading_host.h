@@ -1,0 +1,76 @@
+#pragma once
+// What the trading engine asks of the main window that owns it. Each default is what the engine
+// does when it has no main window, or the window lacks that member; tests pass fakes.
+
+#include "support/datetime.h"
+#include "trading/constants.h"
+#include "trading/order_records.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessaro {
+
+class CurrencyConverter;
+class SoundManager;
+class TradingChart;
+namespace ini {
+class IniFile;
+}  // namespace ini
+
+// The folder of the started program (asset_configs.ini lies there).
+QString default_program_dir();
+
+class TradingHost {
+public:
+    virtual ~TradingHost() = default;
+
+    // The shared settings object of settings.ini (`app.config`); null when there is none.
+    virtual ini::IniFile* config() const { return nullptr; }
+    // The run's one display converter, shared with the engine; null makes the engine build its own.
+    virtual std::shared_ptr<CurrencyConverter> converter() const { return nullptr; }
+
+    // ---- order execution ----
+    // Modes and the trader's standing.
+    virtual bool level_based_training() const { return false; }
+    virtual bool fund_challenge_enabled() const { return false; }
+    virtual QString user_profile() const { return QString::fromLatin1(DEFAULT_USER_PROFILE); }
+    // `user_progress["level"]`; absent when the record has no level (read as level 1).
+    virtual std::optional<long long> user_progress_level() const { return std::nullopt; }
+    // The level's per-order risk limits; absent when the window offers no level requirements.
+    virtual std::optional<LevelRiskLimits> get_level_requirements(const QString& /*profile*/, long long /*level*/) const {
+        return std::nullopt;
+    }
+    // False while reaction training forbids an order now.
+    virtual bool reaction_order_allowed() { return true; }
+    // Shows the drawdown / loss-streak lock that outlives switching level training off.
+    virtual void notify_inactive_level_lock(DateTime /*now*/) {}
+    // Handles a level-rule violation (a demotion for the "VI PHẠM NẶNG" wording).
+    virtual void trigger_violation_reset(const QString& /*message*/) {}
+    // A non-modal popup with the default title; the message is already translated.
+    virtual void show_popup(const QString& /*message*/) {}
+    virtual bool is_mini_lot_enabled() const { return false; }
+    // The lot as the order entry writes it; absent makes the engine write 2 or 3 decimals.
+    virtual std::optional<QString> format_lot_size(double /*lot*/) const { return std::nullopt; }
+    // Unchecks the auto-trading toggle, which stops automatic trading.
+    virtual void uncheck_auto_trade() {}
+    // The usage journal.
+    virtual QString app_session_id() const { return {}; }
+    virtual QString current_practice_mode_key() { return QString::fromLatin1(DEFAULT_PRACTICE_MODE); }
+    virtual void register_session_trade_open(const PositionRecord& /*pos*/) {}
+    // The balance at which the current level window started; 0 when not yet set.
+    virtual double level_balance_origin() const { return 0.0; }
+    virtual void set_level_balance_origin(double /*balance*/) {}
+    // Null when the window has no sound service.
+    virtual SoundManager* sound() const { return nullptr; }
+    // The chart widgets, the master chart first.
+    virtual std::vector<TradingChart*> charts() const { return {}; }
+    // ---- end of order execution ----
+    // The program folder.
+    virtual QString program_dir() const { return default_program_dir(); }
+};
+
+}  // namespace tessaro

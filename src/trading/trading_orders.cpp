@@ -1,0 +1,475 @@
+// Market order placement of TradingSystem: admission through the locks, the position limit, the
+// level risk cap, lot sizing and the hedged margin check; then the fill with spread and random
+// slippage, the booking of the position record, and the deferred chart refresh.
+
+#include "platform/base/error.h"
+#include "platform/base/number_format.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/sound_manager.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/order_execution_p.h"
+#include "trading/rounding.h"
+#include "trading/slippage.h"
+#include "trading/trading_chart.h"
+#include "trading/trading_host.h"
+#include "trading/trading_system.h"
+
+#include <QLatin1StringView>
+#include <QTimer>
+#include <QUuid>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <functional>
+
+namespace tessaro {
+
+using detail::margin_level_of;
+using detail::or_zero;
+using detail::report_order_failure;
+
+void detail::report_order_failure(const QString& step, const QString& what) {
+    const QString line = QLatin1StringView(CORE_LOG_PREFIX) + QStringLiteral("Lệnh đã mở; bước ") + step +
+                         QStringLiteral(" lỗi: ") + what + QLatin1Char('\n');
+    std::fputs(line.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+namespace {
+
+constexpr double SECONDS_PER_MINUTE = 60.0;
+constexpr int FILL_PRICE_DECIMALS = 5;
+// Shown lots: 3 decimals below one hundredth, else 2.
+constexpr double SMALL_LOT_BELOW = 0.01;
+
+const QString BUY = QStringLiteral("buy");
+const QString SELL = QStringLiteral("sell");
+
+bool is_level_violation_reason(const std::optional<QString>& reason) {
+    return reason && (*reason == QLatin1StringView("loss_streak") || *reason == QLatin1StringView("dd_violation"));
+}
+
+DateTime local_now() { return program_clock().now(); }
+
+double minutes_between(DateTime later, DateTime earlier) {
+    return DateTime::seconds_between(later, earlier) / SECONDS_PER_MINUTE;
+}
+
+QString fixed(double value, int places) { return QString::fromStdString(format_fixed(value, places)); }
+
+QString fund_challenge_section() { return QLatin1StringView(FUND_CHALLENGE_SECTION); }
+
+// The settings say a fund challenge runs; a value that is no boolean word fails with
+// tessaro::Error, which reaches the caller of place_order.
+bool fund_challenge_setting_on(const TradingSystem& engine) {
+    if (!engine.app) return false;
+    const ini::IniFile* settings = engine.app->config();
+    if (!settings || !settings->has_section(fund_challenge_section())) return false;
+    return settings->getboolean(fund_challenge_section(), QStringLiteral("enabled"), false);
+}
+
+// The charts a booked or refused order reaches: the main window's, else the engine's own.
+std::vector<TradingChart*> order_charts(const TradingSystem& engine) {
+    if (engine.app) {
+        std::vector<TradingChart*> charts = engine.app->charts();
+        if (!charts.empty()) return charts;
+    }
+    return engine.charts;
+}
+
+// The risk budget of the order: the caller's outside the fund challenge, else the level cap of
+// the trader's profile and level when level training applies one.
+std::optional<double> order_risk_budget(const TradingSystem& engine, const EquityInfo& eq,
+                                        std::optional<double> caller_budget) {
+    TradingHost* app = engine.app;
+    if (!app) return caller_budget;
+    if (app->fund_challenge_enabled()) return std::nullopt;
+    if (caller_budget) return caller_budget;
+    if (!app->level_based_training()) return std::nullopt;
+
+    const long long level = app->user_progress_level().value_or(1);
+    const QString profile = app->user_profile();
+    const bool foundation = profile == QLatin1StringView(DEFAULT_USER_PROFILE);
+    const bool experienced = profile == QLatin1StringView("DISCIPLINED") || profile == QLatin1StringView("PRO");
+    if (!((foundation && level == 4) || (experienced && (level == 3 || level == 4)))) return std::nullopt;
+
+    const std::optional<LevelRiskLimits> req = app->get_level_requirements(profile, level);
+    if (!req) return std::nullopt;
+    const double equity = or_zero(eq.equity);
+    std::optional<double> calc_risk;
+    if (req->max_risk_pct && *req->max_risk_pct > 0) calc_risk = equity * *req->max_risk_pct / detail::PERCENT;
+    if (req->max_risk_usd && *req->max_risk_usd > 0)
+        calc_risk = calc_risk ? std::max(*calc_risk, *req->max_risk_usd) : *req->max_risk_usd;
+    if (calc_risk && *calc_risk > 0) return calc_risk;
+    return std::nullopt;
+}
+
+// What admission hands to the booking.
+struct AdmittedOrder {
+    const QString& side;
+    double bid;
+    double ask;
+    const TimeValue& time;
+    double quoted_price;
+    double lot;
+    std::optional<double> stop_loss;
+    std::optional<double> take_profit;
+    bool trailing_sl_enabled;
+    double trailing_distance;
+    std::optional<QString> note;
+    std::optional<double> risk_budget;
+    double contract_size;
+    QString symbol_upper;
+    std::shared_ptr<EquityInfo> eq;
+    double used_after;
+};
+
+// Runs one booking step after the append; a failure is reported and the order stays placed.
+void guarded_step(const char* step, const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        report_order_failure(QLatin1StringView(step), QString::fromUtf8(e.what()));
+    } catch (...) {
+        report_order_failure(QLatin1StringView(step), QStringLiteral("?"));
+    }
+}
+
+// Queues one chart redraw with a zero-delay single shot: nothing is drawn before the order
+// returns.
+void defer_chart_call(TradingSystem& engine, TradingChart* chart, void (TradingChart::*method)(), const char* name) {
+    QObject* context = chart->timer_context();
+    if (!context) {
+        if (!engine._order_timer_context) engine._order_timer_context = std::make_unique<QObject>();
+        context = engine._order_timer_context.get();
+    }
+    QTimer::singleShot(0, context, [chart, method, name] { guarded_step(name, [&] { (chart->*method)(); }); });
+}
+
+QString lot_text(const TradingSystem& engine, double lot) {
+    if (engine.app)
+        if (std::optional<QString> text = engine.app->format_lot_size(lot)) return *text;
+    return fixed(lot, lot < SMALL_LOT_BELOW ? 3 : 2);
+}
+
+PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order, const SlippageFill& fill,
+                              const std::optional<DateTime>& open_time) {
+    TradingHost* app = engine.app;
+    const double cs = order.contract_size;
+
+    const double spread_cost = engine._convert_to_usd((order.ask - order.bid) * order.lot * cs, order.symbol_upper);
+    const double slippage_value =
+        engine._convert_to_usd((fill.filled_price - order.quoted_price) * order.lot * cs, order.symbol_upper);
+
+    double planned_risk = 0.0;
+    try {
+        if (order.stop_loss && *order.stop_loss != 0)
+            planned_risk = engine._price_move_value_usd(std::fabs(fill.filled_price - *order.stop_loss), order.lot,
+                                                        engine.symbol, cs);
+        else if (order.trailing_sl_enabled && order.trailing_distance != 0)
+            planned_risk = std::fabs(order.trailing_distance);
+    } catch (...) {
+        planned_risk = 0.0;
+    }
+
+    const DateTime real_open_time = local_now();
+
+    // The first order of a level window sets the balance the window is measured from.
+    if (app && app->level_based_training() && app->level_balance_origin() <= LEVEL_ORIGIN_UNSET_BELOW &&
+        engine.account_balance > LEVEL_ORIGIN_UNSET_BELOW)
+        app->set_level_balance_origin(engine.account_balance);
+
+    QString practice_mode = QLatin1StringView(DEFAULT_PRACTICE_MODE);
+    std::optional<long long> level_at_entry;
+    QString challenge_id;
+    if (app) {
+        try {
+            practice_mode = app->current_practice_mode_key();
+        } catch (...) {
+            practice_mode = QLatin1StringView(DEFAULT_PRACTICE_MODE);
+        }
+        level_at_entry = app->user_progress_level().value_or(1);
+        try {
+            const ini::IniFile* settings = app->config();
+            if (settings && settings->has_section(fund_challenge_section()))
+                challenge_id = settings->get(fund_challenge_section(), QStringLiteral("created_time"), QString());
+        } catch (...) {
+            challenge_id.clear();
+        }
+    }
+
+    const auto price_or_null = [&](const std::optional<double>& price) -> std::optional<double> {
+        if (!price || *price == 0) return std::nullopt;
+        return round_half_even(*price, engine.price_decimals);
+    };
+
+    PositionRecord record;
+    record.idx = static_cast<long long>(engine.positions.size());
+    record.trade_id = QUuid::createUuid().toString(QUuid::Id128);
+    record.session_id = app ? app->app_session_id() : QString();
+    record.practice_mode = practice_mode;
+    record.level_active_at_entry = app && app->level_based_training();
+    record.level_at_entry = level_at_entry;
+    record.challenge_id = challenge_id;
+    record.real_open_time = real_open_time;
+    record.asset = engine.symbol;
+    record.type = order.side;
+    record.open_price = fill.filled_price;
+    record.open_time = open_time;
+    record.lot_size = order.lot;
+    record.stop_loss = price_or_null(order.stop_loss);
+    record.take_profit = price_or_null(order.take_profit);
+    record.status = QStringLiteral("open");
+    record.spread_cost = spread_cost;
+    record.open_slippage_value = slippage_value;
+    record.open_slippage_pct = fill.slip_pct;
+    record.session = fill.session;
+    record.phase = fill.phase;
+    record.note = order.note.value_or(QString());
+    record.trailing_sl_enabled = order.trailing_sl_enabled;
+    record.trailing_distance = order.trailing_distance;
+    record.initial_risk_usd = order.risk_budget;
+    record.planned_risk_usd = planned_risk;
+    return record;
+}
+
+// Everything after the append; each step is guarded, so a booked order is never reported as
+// failed.
+void after_booking(TradingSystem& engine, const AdmittedOrder& order, size_t index) {
+    TradingHost* app = engine.app;
+
+    if (app) {
+        try {
+            app->register_session_trade_open(engine.positions[index]);
+        } catch (...) {
+            // The usage journal never blocks an order.
+        }
+    }
+
+    EquityInfo& eq = *order.eq;
+    eq.used_margin = order.used_after;
+    eq.available_margin = or_zero(eq.equity) - order.used_after;
+    eq.margin_level = margin_level_of(or_zero(eq.equity), order.used_after);
+
+    guarded_step("update_drawdown", [&] { engine.update_drawdown(); });
+
+    if (!engine.skip_ui_update && app) {
+        guarded_step("sound", [&] {
+            if (SoundManager* sound = app->sound())
+                sound->play(QLatin1StringView(ORDER_SUCCESS_SOUND), ORDER_SUCCESS_VOLUME);
+        });
+    }
+
+    const bool trailing = order.trailing_sl_enabled && order.trailing_distance > 0;
+    if (trailing)
+        guarded_step("enable_trailing_sl", [&] { engine._order_enable_trailing(index, order.trailing_distance); });
+
+    const std::vector<TradingChart*> charts = order_charts(engine);
+    if (!engine.skip_ui_update) {
+        guarded_step("chart refresh", [&] {
+            for (TradingChart* chart : charts) {
+                if (!chart) continue;
+                chart->set_need_refresh_positions(true);
+                chart->set_need_refresh_trades(true);
+                defer_chart_call(engine, chart, &TradingChart::update_position_hlines, "update_position_hlines");
+                if (order.stop_loss || order.take_profit)
+                    defer_chart_call(engine, chart, &TradingChart::update_sl_tp_lines, "update_sl_tp_lines");
+                if (trailing)
+                    defer_chart_call(engine, chart, &TradingChart::update_trailing_sl_lines_only,
+                                     "update_trailing_sl_lines_only");
+            }
+        });
+    }
+
+    guarded_step("skip_mode_orders_opened", [&] {
+        TradingChart* target = charts.empty() ? nullptr : charts.front();
+        if (target && target->skip_ui_update()) target->count_skip_mode_order_opened();
+    });
+}
+
+ActionResult book_order(TradingSystem& engine, const AdmittedOrder& order) {
+    const std::optional<DateTime> open_time = TimeUtils::normalize_time(order.time);
+
+    const AssetConfig* config = engine.config.get();
+    SlippageRequest request;
+    request.price = order.quoted_price;
+    request.side = order.side;
+    request.lot_size = order.lot;
+    request.volatility = config ? config->volatility.value_or(DEFAULT_FILL_VOLATILITY) : DEFAULT_FILL_VOLATILITY;
+    request.news = config ? config->news.value_or(false) : false;
+    if (open_time) request.current_time = *open_time;
+    request.tz = config ? config->tz : std::nullopt;
+    request.tz_offset_hours = config ? config->tz_offset_hours : std::nullopt;
+    const SlippageFill fill = simulate_slippage_percent(request);
+
+    engine.positions.push_back(build_position(engine, order, fill, open_time));
+    after_booking(engine, order, engine.positions.size() - 1);
+
+    return ActionResult::success(QStringLiteral("Mở ") + order.side.toUpper() + QLatin1Char(' ') +
+                                 lot_text(engine, order.lot) + QStringLiteral(" lot @ ") +
+                                 fixed(fill.filled_price, FILL_PRICE_DECIMALS));
+}
+
+// The popup of a margin refusal, with a mini-lot hint when the free margin would carry a lot
+// below the standard step; then the stop of automatic trading and the replay pause.
+void refuse_for_margin(TradingSystem& engine, const EquityInfo& eq, double shortfall, double margin_req,
+                       double available_for_order, double quoted_price, const QString& symbol_upper,
+                       double contract_size, long long leverage) {
+    if (TradingHost* app = engine.app) {
+        const auto f = [&](double amount) { return engine.converter->format(amount); };
+        QString message = ui_choice(QStringLiteral("Không đủ Margin!\nCần thêm: ") + f(shortfall) +
+                                        QStringLiteral("\nKý quỹ cần: ") + f(margin_req) +
+                                        QStringLiteral("\nMargin khả dụng: ") + f(available_for_order),
+                                    QStringLiteral("Insufficient margin!\nAdditional amount needed: ") + f(shortfall) +
+                                        QStringLiteral("\nRequired margin: ") + f(margin_req) +
+                                        QStringLiteral("\nFree margin: ") + f(available_for_order));
+        try {
+            const bool mini_enabled = app->is_mini_lot_enabled();
+            const double available = or_zero(eq.available_margin);
+            const double margin_per_lot =
+                engine._calculate_margin(1.0, quoted_price, symbol_upper, contract_size, double(leverage));
+            const double raw_small_lot = margin_per_lot > 0 ? available / margin_per_lot : 0.0;
+            if (!mini_enabled && raw_small_lot >= MINI_LOT_STEP && raw_small_lot < DEFAULT_LOT_STEP) {
+                const double suggested = std::max(
+                    MINI_LOT_STEP, std::floor((raw_small_lot + LOT_STEP_GUARD) / MINI_LOT_STEP) * MINI_LOT_STEP);
+                message += QStringLiteral("\n\n💡 Margin hiện tại có thể phù hợp khoảng ") + fixed(suggested, 3) +
+                           QStringLiteral(" lot. Bật Mini Lot 0.001 tại Cài đặt → Quy tắc vào lệnh.");
+            }
+        } catch (...) {
+            // The hint is optional; the message stands without it.
+        }
+        app->show_popup(ui_text(message));
+        app->uncheck_auto_trade();
+    }
+    const std::vector<TradingChart*> charts = order_charts(engine);
+    if (!charts.empty() && charts.front()) charts.front()->pause_backtest();
+}
+
+}  // namespace
+
+ActionResult TradingSystem::place_order(const QString& order_type, double bid, double ask, const TimeValue& time,
+                                        std::optional<double> lot_size_, std::optional<double> stop_loss,
+                                        std::optional<double> take_profit, bool trailing_sl_enabled,
+                                        double trailing_distance, const std::optional<QString>& note,
+                                        std::optional<double> initial_risk_usd) {
+    if (order_type != BUY && order_type != SELL) return ActionResult::failure(QStringLiteral("Lệnh không hợp lệ"));
+
+    // A drawdown or loss-streak lock outlives switching level training off.
+    if (app && !app->level_based_training()) {
+        const DateTime now = local_now();
+        if (lock_until && now < *lock_until && is_level_violation_reason(lock_reason)) {
+            app->notify_inactive_level_lock(now);
+            return ActionResult::failure(
+                ui_choice("Đang khóa giao dịch do vi phạm Level", "Trading is locked due to a Level violation"));
+        }
+    }
+
+    // Every record counts, whatever its status.
+    if (static_cast<long long>(positions.size()) >= max_positions)
+        return ActionResult::failure(QStringLiteral("Quá giới hạn vị thế"));
+
+    if (app && !app->reaction_order_allowed()) return ActionResult::failure(QStringLiteral("Reaction training lock"));
+
+    std::shared_ptr<EquityInfo> eq = _fresh_equity_snapshot_for_order();
+    if (!eq || eq->empty()) return ActionResult::failure(QStringLiteral("Chưa có equity info"));
+    // The order writes its margin figures into the stored record, also when the snapshot could
+    // only hand back a copy.
+    if (eq != last_equity_info) {
+        if (last_equity_info) {
+            *last_equity_info = *eq;
+            eq = last_equity_info;
+        } else {
+            last_equity_info = eq;
+        }
+    }
+
+    const bool is_fund_active = fund_challenge_setting_on(*this);
+    std::optional<QString> order_note = note;
+    if (is_fund_active) {
+        const QString tag = QString::fromUtf8(FUND_NOTE_TAG);
+        order_note = note && !note->isEmpty() ? tag + QLatin1Char(' ') + *note : tag;
+    }
+
+    const DateTime ts = local_now();
+
+    if (_order_entry_locked(ts)) {
+        const double remaining = trading_lock_until ? std::max(0.0, minutes_between(*trading_lock_until, ts)) : 0.0;
+        if (app)
+            app->show_popup(ui_text(QStringLiteral("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (") +
+                                    fixed(remaining, 0) + QStringLiteral(" phút còn lại).")));
+        return ActionResult::failure(QStringLiteral("Capital discipline lock"));
+    }
+
+    if (lock_until && ts < *lock_until) {
+        const QString reason = lock_reason.value_or(QString());
+        if (is_level_violation_reason(lock_reason)) {
+            // Reached with level training on, or without a main window.
+            if (app)
+                app->trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM NẶNG: Mở lệnh trong lúc bị khóa ") + reason +
+                                             QStringLiteral("!\n→ Giảm level ngay lập tức."));
+            return ActionResult::failure(QStringLiteral("Vi phạm lock (giảm level)"));
+        }
+        if (app)
+            app->show_popup(ui_text(QStringLiteral("Bạn đang bị khóa ") + reason + QStringLiteral(" (") +
+                                    fixed(minutes_between(*lock_until, ts), 0) +
+                                    QStringLiteral(" phút còn lại)!\nKhông thể mở lệnh lúc này.")));
+        return ActionResult::failure(QStringLiteral("Đang khóa ") + reason);
+    }
+
+    const std::optional<double> risk_budget = order_risk_budget(*this, *eq, initial_risk_usd);
+
+    const double quoted_price = order_type == BUY ? ask : bid;
+
+    // Not finite (NaN included) is refused as well as 0 and below.
+    const double lot = lot_size_ ? *lot_size_ : calculate_lot_size(quoted_price, stop_loss);
+    if (!(std::isfinite(lot) && lot > 0)) return ActionResult::failure(QStringLiteral("Lot size không hợp lệ"));
+
+    const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
+    const long long lev = _effective_leverage();
+    const QString symbol_upper = symbol.toUpper();
+
+    NewOrderMargin margin;
+    {
+        std::lock_guard lock(positions_lock);
+        margin = _hedged_margin_for_new_order(order_type, lot, quoted_price, symbol_upper);
+    }
+    eq->used_margin = margin.used_before;
+    eq->available_margin = or_zero(eq->equity) - margin.used_before;
+    const double available_for_order = or_zero(eq->available_margin);
+
+    const double shortfall = margin.increase > 0 ? _margin_shortfall_usd(margin.increase, available_for_order) : 0.0;
+    // In the fund challenge a shortfall never refuses the order.
+    if (shortfall > 0 && !is_fund_active) {
+        refuse_for_margin(*this, *eq, shortfall, margin.increase, available_for_order, quoted_price, symbol_upper,
+                          contract_size, lev);
+        return ActionResult::failure();
+    }
+
+    return book_order(*this, AdmittedOrder{order_type, bid, ask, time, quoted_price, lot, stop_loss, take_profit,
+                                           trailing_sl_enabled, trailing_distance, order_note, risk_budget,
+                                           contract_size, symbol_upper, eq, margin.used_after});
+}
+
+// ---- Hooks into parts that land separately (stubs) ----------------------------------------
+
+bool TradingSystem::_order_entry_locked(DateTime now) {
+    // STUB: capital discipline replaces this with is_trading_entry_locked(now), which first
+    // rolls the capital-discipline day and clears expired locks.
+    return trading_lock_until && now < *trading_lock_until;
+}
+
+FundChallengeFigures TradingSystem::_order_fund_challenge_figures() {
+    // STUB: the challenge rules replace this with the figures of
+    // get_current_fund_challenge_status(); a disabled challenge reports none.
+    return {};
+}
+
+void TradingSystem::_order_enable_trailing(size_t, double) {
+    // STUB: position exits replace this with enable_trailing_sl(pos_idx, distance_usd), whose
+    // result placement does not use.
+}
+
+}  // namespace tessaro

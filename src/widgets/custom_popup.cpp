@@ -1,0 +1,107 @@
+#include "widgets/custom_popup.h"
+
+#include "support/ui_html.h"
+#include "support/ui_text.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int MIN_WIDTH_PX = 400;
+constexpr int MAX_WIDTH_PX = 600;
+constexpr int MARGIN_PX = 20;
+constexpr int SPACING_PX = 16;
+constexpr int ICON_SIZE_PX = 32;
+
+QString style_sheet(const Theme& theme) {
+    return QStringLiteral(
+               "QDialog { background-color: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
+               "font-family: 'Segoe UI'; }\n"
+               "QLabel#msg { color: %2; font-size: 11pt; padding: 12px; background: transparent; }\n"
+               "QPushButton { background-color: %4; color: %2; border: none; border-radius: 6px; "
+               "padding: 8px 20px; font-weight: bold; min-width: 80px; }\n"
+               "QPushButton:hover { background-color: %5; }\n"
+               "QPushButton#ok { background-color: %4; }\n")
+        .arg(theme.colour("popup"), theme.colour("text"), theme.colour("border"), theme.colour("button"),
+             theme.colour("button_hover"));
+}
+
+QIcon icon_for(const QString& name) {
+    QStyle* style = QApplication::style();
+    if (name == QLatin1String("info")) return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    if (name == QLatin1String("warning")) return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    if (name == QLatin1String("error")) return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    if (name == QLatin1String("success")) return style->standardIcon(QStyle::SP_DialogApplyButton);
+    return QIcon::fromTheme(name);
+}
+
+}  // namespace
+
+CustomPopup::CustomPopup(const QString& title, const QString& message, const Theme& theme, QWidget* parent,
+                         const QString& icon, Qt::TextFormat message_format)
+    : QDialog(parent) {
+    setWindowTitle(ui_text(title));
+    setModal(true);
+    setMinimumWidth(MIN_WIDTH_PX);
+    setMaximumWidth(MAX_WIDTH_PX);
+    setStyleSheet(style_sheet(theme));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(MARGIN_PX, MARGIN_PX, MARGIN_PX, MARGIN_PX);
+    layout->setSpacing(SPACING_PX);
+
+    if (!icon.isEmpty()) {
+        auto* icon_label = new QLabel(this);
+        const QPixmap pixmap = icon_for(icon).pixmap(ICON_SIZE_PX, ICON_SIZE_PX);
+        if (pixmap.isNull()) {
+            icon_label->setText(ui_text(icon == QLatin1String("success") ? "✅" : "ℹ️"));
+            // The glyph takes the icon's place: its size, in the dialog's text colour (the dialog's
+            // own colour does not reach its child labels).
+            icon_label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; }")
+                                          .arg(theme.colour("text"))
+                                          .arg(ICON_SIZE_PX));
+        } else {
+            icon_label->setPixmap(pixmap);
+        }
+        icon_label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(icon_label);
+    }
+
+    auto* message_label = new QLabel(this);
+    message_label->setObjectName(QStringLiteral("msg"));
+    message_label->setTextFormat(message_format);
+    message_label->setText(ui_text(message));
+    message_label->setWordWrap(true);
+    message_label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(message_label);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(ui_text("OK"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    layout->addStretch();
+}
+
+void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message, const QString& title,
+                const QString& icon, Qt::TextFormat message_format) {
+    const bool markup = message.contains(QLatin1Char('<')) && message.contains(QLatin1Char('>'));
+    auto* popup = new CustomPopup(ui_text(title), markup ? ui_html(message) : ui_text(message),
+                                  theme_from_settings(settings), parent, icon, message_format);
+    popup->setWindowModality(Qt::NonModal);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    popup->show();
+}
+
+}  // namespace tessaro

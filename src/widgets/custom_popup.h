@@ -1,0 +1,36 @@
+#pragma once
+// The program's one message window: an optional icon, a centred word-wrapped message and an OK
+// button, in the colours of a theme. Title, message and button text pass through ui_text, so
+// callers may give Vietnamese or English.
+
+#include "support/themes.h"
+
+#include <QDialog>
+#include <QString>
+
+namespace tessaro {
+
+namespace ini {
+class IniFile;
+}
+
+class CustomPopup : public QDialog {
+    Q_OBJECT
+public:
+    // `icon`: "info", "warning", "error", "success" (the style's standard icons), any other name
+    // of the platform icon theme, or empty for none. `message_format` says how the message is
+    // shown: plain text for anything that holds outside text (paths, error texts, settings
+    // values); rich text only for the program's own markup. The dialog is modal until the caller
+    // says otherwise, and not yet shown.
+    CustomPopup(const QString& title, const QString& message, const Theme& theme, QWidget* parent = nullptr,
+                const QString& icon = {}, Qt::TextFormat message_format = Qt::PlainText);
+};
+
+// The popup service of the main window: a CustomPopup in the theme named by the settings
+// (`Settings` / `theme`), shown without blocking, above other windows, deleted when closed.
+// A message holding both "<" and ">" is translated as HTML, any other as plain text.
+void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message,
+                const QString& title = QStringLiteral("Thông báo"), const QString& icon = {},
+                Qt::TextFormat message_format = Qt::PlainText);
+
+}  // namespace tessaro

@@ -1,0 +1,169 @@
+#pragma once
+// Fake main window and trading engine for the configuration tests, and a per-test settings folder.
+
+#include "common/test_support.h"
+#include "persistence/app_config.h"
+#include "persistence/config_host.h"
+#include "support/clock.h"
+#include "support/ui_language.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+
+namespace tessaro::test {
+
+struct FakeEngine final : ConfigEngine {
+    // Set by loading.
+    std::optional<DateTime> lock_until_v;
+    std::optional<QString> lock_reason_set;
+    bool lock_reason_was_set = false;
+    long long margin_call_count_v = 0;
+    std::optional<DateTime> last_margin_call_time_v;
+    // Read by the writer.
+    bool lock_funding = true;
+    ConfigScalarMap risk_profile;
+    std::optional<ConfigScalar> funding_reference_v;
+    std::optional<ConfigScalar> funding_reference_source_v;
+    std::optional<ConfigScalar> lock_reason_v = ConfigScalar(QString());
+    FundingState funding;
+    std::vector<DateTime> day_checks;
+    bool day_check_throws = false;
+    ini::IniFile* own_config = nullptr;
+
+    void set_lock_until(const std::optional<DateTime>& v) override { lock_until_v = v; }
+    void set_lock_reason(const std::optional<QString>& v) override {
+        lock_reason_set = v;
+        lock_reason_was_set = true;
+    }
+    void set_margin_call_count(long long v) override { margin_call_count_v = v; }
+    void set_last_margin_call_time(const std::optional<DateTime>& v) override { last_margin_call_time_v = v; }
+
+    bool lock_funding_enabled() const override { return lock_funding; }
+    ConfigScalarMap user_risk_profile() const override { return risk_profile; }
+    std::optional<ConfigScalar> funding_reference() const override { return funding_reference_v; }
+    std::optional<ConfigScalar> funding_reference_source() const override { return funding_reference_source_v; }
+    long long margin_call_count() const override { return margin_call_count_v; }
+    std::optional<DateTime> last_margin_call_time() const override { return last_margin_call_time_v; }
+    std::optional<DateTime> lock_until() const override { return lock_until_v; }
+    std::optional<ConfigScalar> lock_reason() const override { return lock_reason_v; }
+    FundingState funding_state() const override { return funding; }
+    // A new day resets the cycle counters, as the engine's day roll-over does.
+    void _ensure_capital_discipline_day(DateTime now) override {
+        day_checks.push_back(now);
+        if (day_check_throws) throw std::runtime_error("day check failed");
+        const QString today = QString::fromStdString(now.strftime("%Y-%m-%d"));
+        if (funding.funding_cycle_date != today) {
+            funding.funding_cycle_date = today;
+            funding.funding_cycles_completed = 0;
+            funding.funding_cycle_used = 0.0;
+        }
+    }
+    ini::IniFile* config() override { return own_config; }
+};
+
+struct FakeHost final : ConfigHost {
+    FakeEngine* engine = nullptr;
+    std::mutex* lock = nullptr;
+
+    std::optional<QString> user_profile_v = QStringLiteral("PRO");
+    std::optional<UserProgress> user_progress_v = UserProgress{1, 0, 0, 0};
+    std::optional<double> level_real_seconds_v;
+    long long pending_candle_inc_v = -1;
+    long long level_trades_v = 0;
+    std::optional<DateTime> level_start_time_v;
+    int level_windows_loads = 0;
+    std::optional<json::Document> level_windows;
+    std::optional<double> level_balance_origin_v;
+    std::optional<long long> winning, losing;
+    std::optional<double> gross_profit, gross_loss, win_rate, avg_rr;
+    std::optional<bool> counting_locked;
+    long long streak_lock_count_v = 0, dd_lock_count_v = 0, dd_violation_count_v = 0;
+    std::optional<double> current_dd_limit_v;
+    double dd_penalty_added_v = 0.0;
+    std::optional<double> hard_dd_cap_v;
+    std::function<std::optional<QString>()> timeframe = [] { return std::optional<QString>(); };
+    std::optional<DataSelectorState> selector;
+    std::optional<QString> current_file_v;
+
+    ConfigEngine* trading_system() override { return engine; }
+    std::mutex* config_lock() override { return lock; }
+    std::optional<QString> user_profile() const override { return user_profile_v; }
+    void set_user_profile(const QString& v) override { user_profile_v = v; }
+    std::optional<UserProgress> user_progress() const override { return user_progress_v; }
+    void set_user_progress(const UserProgress& v) override { user_progress_v = v; }
+    std::optional<double> level_real_seconds() const override { return level_real_seconds_v; }
+    void set_level_real_seconds(double v) override { level_real_seconds_v = v; }
+    void set_pending_candle_inc(long long v) override { pending_candle_inc_v = v; }
+    void set_level_trades(long long v) override { level_trades_v = v; }
+    std::optional<DateTime> level_start_time() const override { return level_start_time_v; }
+    void set_level_start_time(DateTime v) override { level_start_time_v = v; }
+    void _load_level_windows() override { ++level_windows_loads; }
+    const json::Value* _level_active_windows() const override { return level_windows ? &*level_windows : nullptr; }
+    std::optional<double> _level_balance_origin() const override { return level_balance_origin_v; }
+    std::optional<long long> level_winning_trades() const override { return winning; }
+    std::optional<long long> level_losing_trades() const override { return losing; }
+    std::optional<double> level_gross_profit() const override { return gross_profit; }
+    std::optional<double> level_gross_loss() const override { return gross_loss; }
+    std::optional<double> level_win_rate() const override { return win_rate; }
+    std::optional<double> level_avg_rr() const override { return avg_rr; }
+    std::optional<bool> is_candle_counting_locked() const override { return counting_locked; }
+    long long streak_lock_count() const override { return streak_lock_count_v; }
+    void set_streak_lock_count(long long v) override { streak_lock_count_v = v; }
+    long long dd_lock_count() const override { return dd_lock_count_v; }
+    void set_dd_lock_count(long long v) override { dd_lock_count_v = v; }
+    long long dd_violation_count() const override { return dd_violation_count_v; }
+    void set_dd_violation_count(long long v) override { dd_violation_count_v = v; }
+    std::optional<double> current_dd_limit() const override { return current_dd_limit_v; }
+    void set_current_dd_limit(const std::optional<double>& v) override { current_dd_limit_v = v; }
+    double dd_penalty_added() const override { return dd_penalty_added_v; }
+    void set_dd_penalty_added(double v) override { dd_penalty_added_v = v; }
+    std::optional<double> hard_dd_cap() const override { return hard_dd_cap_v; }
+    void set_hard_dd_cap(const std::optional<double>& v) override { hard_dd_cap_v = v; }
+    std::optional<QString> checked_timeframe() const override { return timeframe(); }
+    std::optional<DataSelectorState> file_combo() const override { return selector; }
+    std::optional<QString> current_file() const override { return current_file_v; }
+};
+
+// A fresh working folder per test; restores the interface language and the default locale.
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        _saved_locale = QLocale();
+        _saved_language = ui_language();
+        set_ui_language(QStringLiteral("vi"));
+        QLocale::setDefault(QLocale::c());
+    }
+    void TearDown() override {
+        QLocale::setDefault(_saved_locale);
+        set_ui_language(_saved_language);
+    }
+
+    QString user_dir() const { return dir.path() + QStringLiteral("/user"); }
+    QString config_path() const { return user_dir() + QStringLiteral("/settings.ini"); }
+    void write_config(const std::string& text) {
+        QDir().mkpath(user_dir());
+        write_file(config_path(), text);
+    }
+    std::string file_text() const { return read_file(config_path()); }
+    QStringList folder_entries() const {
+        return QDir(user_dir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    FixedClock clock{DateTime::from_fields(2025, 3, 1, 9, 30, 15)};
+    ScopedClock scoped_clock{clock};
+
+private:
+    QLocale _saved_locale;
+    QString _saved_language;
+};
+
+}  // namespace tessaro::test

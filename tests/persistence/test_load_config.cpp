@@ -1,0 +1,314 @@
+// Loading settings.ini at start: the first-run file, the language, the values copied into the
+// main window and the engine, and files the reader rejects.
+#include "config_fakes.h"
+
+#include "platform/ini/ini_text.h"
+
+#include <QProcess>
+
+#include <cmath>
+
+namespace tessaro::test {
+namespace {
+
+using LoadConfig = ConfigTest;
+
+// Compares with a reference file; on a mismatch the output is left beside the build and
+// `diff -u` is shown.
+void expect_same_as_reference(const std::string& actual, const QString& reference) {
+    const std::string expected = read_file(reference);
+    if (actual == expected) return;
+    const QString out = QDir::current().filePath(QFileInfo(reference).fileName() + QStringLiteral(".actual"));
+    write_file(out, actual);
+    QProcess diff;
+    diff.start(QStringLiteral("diff"), {QStringLiteral("-u"), reference, out});
+    diff.waitForFinished();
+    ADD_FAILURE() << "differs from " << reference.toStdString() << "; output kept as " << out.toStdString() << "\n"
+                  << diff.readAllStandardOutput().toStdString();
+}
+
+TEST_F(LoadConfig, FirstRunWritesTheDefaultFileAndKeepsVietnamese) {
+    set_ui_language(QStringLiteral("vi"));
+    AppConfig app(config_path());
+    FakeHost host;
+    host.user_progress_v = UserProgress{4, 9, 9, 9};
+    app.load_config(host);
+
+    expect_same_as_reference(file_text(), data_path(QStringLiteral("persistence/first_run_settings.ini")));
+    EXPECT_EQ(ui_language(), "vi");
+    EXPECT_EQ(QLocale().name(), QLocale::c().name());  // the default locale is left alone
+    EXPECT_EQ(host.user_profile_v, "PRO");
+    ASSERT_TRUE(host.user_progress_v);
+    EXPECT_EQ(host.user_progress_v->level, 1);
+    EXPECT_EQ(host.user_progress_v->candles, 0);
+    EXPECT_EQ(host.user_progress_v->trades, 0);
+    EXPECT_EQ(host.user_progress_v->sl_count, 0);
+    EXPECT_EQ(host.level_real_seconds_v, 0.0);
+    EXPECT_EQ(host.level_start_time_v, clock.now());
+    EXPECT_EQ(host.level_windows_loads, 1);
+    EXPECT_EQ(host.current_dd_limit_v, 12.0);
+    EXPECT_EQ(host.hard_dd_cap_v, 30.0);
+    EXPECT_FALSE(app.config().has_option("Settings", "ui_language"));
+    EXPECT_EQ(folder_entries(), QStringList({"settings.ini"}));
+}
+
+TEST_F(LoadConfig, FirstRunWithoutAFolderKeepsTheDefaultsInMemoryOnly) {
+    write_file(dir.path() + QStringLiteral("/blocker"), "a file where the folder should be");
+    AppConfig app(dir.path() + QStringLiteral("/blocker/user/settings.ini"));
+    FakeHost host;
+    host.user_profile_v = QStringLiteral("DISCIPLINED");
+    app.load_config(host);
+    EXPECT_EQ(app.config().sections(), QStringList({"Settings", "User", "RiskProfile", "Penalty", "Funding",
+                                                    "BacktestState", "Progress", "GlobalMetrics"}));
+    EXPECT_EQ(host.user_profile_v, "DISCIPLINED");  // loading ended before the profile step
+}
+
+TEST_F(LoadConfig, InterfaceLanguageAndLocale) {
+    const struct {
+        const char* file;
+        const char* language;
+        const char* locale;
+    } cases[] = {
+        {"[Settings]\nui_language = EN\n", "en", "en_US"},
+        {"[Settings]\nui_language = en\n", "en", "en_US"},
+        {"[Settings]\nui_language = de\n", "vi", "vi_VN"},
+        {"[Settings]\nui_language = \n", "vi", "vi_VN"},
+        {"[Settings]\ntheme = Midnight\n", "vi", "vi_VN"},
+        {"[User]\nprofile = PRO\n", "vi", "vi_VN"},
+    };
+    for (const auto& c : cases) {
+        set_ui_language(QStringLiteral("en"));
+        QLocale::setDefault(QLocale::c());
+        write_config(c.file);
+        AppConfig app(config_path());
+        FakeHost host;
+        app.load_config(host);
+        EXPECT_EQ(ui_language(), c.language) << c.file;
+        EXPECT_EQ(QLocale().name(), c.locale) << c.file;
+        EXPECT_EQ(file_text(), c.file) << "loading never writes an existing file";
+    }
+}
+
+TEST_F(LoadConfig, ProgressMinutesAndTrades) {
+    const struct {
+        const char* seconds;
+        double level_real_seconds;
+        long long minutes;
+    } cases[] = {{"3599.9", 3599.9, 59}, {"3600", 3600.0, 60}, {"-10", 0.0, 0}, {"125.500", 125.5, 2}};
+    for (const auto& c : cases) {
+        write_config(std::string("[Progress]\ncurrent_level = 3\nlevel_real_seconds = ") + c.seconds +
+                     "\ntrades_completed = 7\nsl_consistent_count = 5\nlevel_start_time = 2025-02-01T08:00:00\n");
+        AppConfig app(config_path());
+        FakeHost host;
+        app.load_config(host);
+        EXPECT_EQ(host.level_real_seconds_v, c.level_real_seconds) << c.seconds;
+        ASSERT_TRUE(host.user_progress_v);
+        EXPECT_EQ(host.user_progress_v->level, 3);
+        EXPECT_EQ(host.user_progress_v->candles, c.minutes) << c.seconds;
+        EXPECT_EQ(host.user_progress_v->trades, 7);
+        EXPECT_EQ(host.user_progress_v->sl_count, 5);
+        EXPECT_EQ(host.pending_candle_inc_v, c.minutes) << c.seconds;
+        EXPECT_EQ(host.level_trades_v, 7);
+        EXPECT_EQ(host.level_start_time_v, DateTime::from_fields(2025, 2, 1, 8));
+        EXPECT_EQ(host.level_windows_loads, 1);
+        // Missing sections are added in memory.
+        EXPECT_EQ(app.config().sections(), QStringList({"Progress", "Settings", "User", "GlobalMetrics",
+                                                        "RiskProfile", "Penalty", "Funding", "BacktestState"}));
+    }
+}
+
+TEST_F(LoadConfig, LevelStartTimeFallsBackToNowAndKeepsItsWallClock) {
+    const struct {
+        const char* value;
+        DateTime expected;
+    } cases[] = {
+        {"", DateTime::from_fields(2025, 3, 1, 9, 30, 15)},
+        {"yesterday", DateTime::from_fields(2025, 3, 1, 9, 30, 15)},
+        {"2025-01-05T10:00:00+07:00", DateTime::from_fields(2025, 1, 5, 10)},
+        {"2025-01-05 10:00:00.250000", DateTime::from_fields(2025, 1, 5, 10, 0, 0, 250000)},
+    };
+    for (const auto& c : cases) {
+        write_config(std::string("[Progress]\nlevel_start_time = ") + c.value + "\n");
+        AppConfig app(config_path());
+        FakeHost host;
+        app.load_config(host);
+        EXPECT_EQ(host.level_start_time_v, c.expected) << c.value;
+        EXPECT_TRUE(app.config().has_section("Penalty")) << "loading goes on: " << c.value;
+    }
+}
+
+TEST_F(LoadConfig, AnUnparsableValueEndsLoadingThere) {
+    write_config("[Progress]\nlevel_real_seconds = 90\ncurrent_level = 2.0\n[Penalty]\ndd_lock_count = 3\n");
+    AppConfig app(config_path());
+    FakeHost host;
+    host.dd_lock_count_v = -1;
+    app.load_config(host);
+    EXPECT_EQ(host.level_real_seconds_v, 90.0);
+    ASSERT_TRUE(host.user_progress_v);
+    EXPECT_EQ(host.user_progress_v->level, 1);  // the constructor's value stays
+    EXPECT_EQ(host.pending_candle_inc_v, -1);
+    EXPECT_EQ(host.dd_lock_count_v, -1);
+    EXPECT_EQ(host.level_windows_loads, 0);
+    EXPECT_EQ(app.config().sections(), QStringList({"Progress", "Penalty"}));
+}
+
+TEST_F(LoadConfig, SecondsWithoutAWholeMinuteCountEndLoading) {
+    for (const char* seconds : {"inf", "nan", "1e300"}) {
+        write_config(std::string("[Progress]\nlevel_real_seconds = ") + seconds + "\ncurrent_level = 4\n");
+        AppConfig app(config_path());
+        FakeHost host;
+        app.load_config(host);
+        // The practice clock never takes a count it could not save again.
+        EXPECT_FALSE(host.level_real_seconds_v.has_value()) << seconds;
+        EXPECT_EQ(host.user_progress_v->level, 1) << seconds;
+        EXPECT_FALSE(app.config().has_section("Penalty")) << seconds;
+    }
+}
+
+TEST_F(LoadConfig, PenaltyValuesWithNullLimitsRoundTrip) {
+    write_config(
+        "[Penalty]\ndd_lock_count = 2\ndd_violation_count = 4\ndd_penalty_added = 1.5\ncurrent_dd_limit = None\n"
+        "hard_dd_cap = None\nstreak_lock_count = 1\n");
+    AppConfig app(config_path());
+    FakeHost host;
+    host.current_dd_limit_v = 5.0;
+    host.hard_dd_cap_v = 5.0;
+    app.load_config(host);
+    EXPECT_EQ(host.dd_lock_count_v, 2);
+    EXPECT_EQ(host.dd_violation_count_v, 4);
+    EXPECT_EQ(host.dd_penalty_added_v, 1.5);
+    EXPECT_EQ(host.current_dd_limit_v, std::nullopt);
+    EXPECT_EQ(host.hard_dd_cap_v, std::nullopt);
+    EXPECT_EQ(host.streak_lock_count_v, 1);
+    EXPECT_TRUE(app.config().has_section("GlobalMetrics"));  // loading ran to its end
+}
+
+TEST_F(LoadConfig, PenaltyLimitsReadInfinityAndStopAtOtherText) {
+    write_config("[Penalty]\ndd_lock_count = 2\ncurrent_dd_limit = inf\nhard_dd_cap = none\nstreak_lock_count = 1\n");
+    AppConfig app(config_path());
+    FakeHost host;
+    app.load_config(host);
+    ASSERT_TRUE(host.current_dd_limit_v);
+    EXPECT_TRUE(std::isinf(*host.current_dd_limit_v));
+    EXPECT_EQ(host.hard_dd_cap_v, std::nullopt);  // the constructor's null stays
+    EXPECT_EQ(host.streak_lock_count_v, 0);
+    EXPECT_FALSE(app.config().has_section("Settings"));
+}
+
+TEST_F(LoadConfig, NoPenaltySectionGivesTheDefaultsInMemoryOnly) {
+    write_config("[Settings]\ntimeframe = M5\n");
+    AppConfig app(config_path());
+    FakeEngine engine;
+    FakeHost host;
+    host.engine = &engine;
+    host.dd_lock_count_v = host.dd_violation_count_v = host.streak_lock_count_v = 7;
+    host.dd_penalty_added_v = 7.0;
+    app.load_config(host);
+    EXPECT_EQ(host.dd_lock_count_v, 0);
+    EXPECT_EQ(host.dd_violation_count_v, 0);
+    EXPECT_EQ(host.dd_penalty_added_v, 0.0);
+    EXPECT_EQ(host.current_dd_limit_v, 12.0);
+    EXPECT_EQ(host.hard_dd_cap_v, 30.0);
+    EXPECT_EQ(host.streak_lock_count_v, 0);
+    EXPECT_FALSE(engine.lock_reason_was_set);
+    EXPECT_TRUE(app.config().has_section("Penalty"));
+    EXPECT_TRUE(app.config().items("Penalty").empty());
+    EXPECT_EQ(file_text(), "[Settings]\ntimeframe = M5\n");
+}
+
+TEST_F(LoadConfig, AnExistingEngineGetsTheLockState) {
+    const struct {
+        const char* penalty;
+        std::optional<DateTime> lock_until;
+        std::optional<QString> lock_reason;
+        long long margin_calls;
+    } cases[] = {
+        {"lock_until = 2025-03-01T10:00:00+07:00\nlock_reason = \nmargin_call_count = 2\n",
+         DateTime::from_fields(2025, 3, 1, 3), QString(""), 2},
+        {"lock_until = 2025-03-01T10:00:00\nlock_reason = Chuỗi thua\n", DateTime::from_fields(2025, 3, 1, 10),
+         QString("Chuỗi thua"), 0},
+        {"lock_until = soon\n", std::nullopt, std::nullopt, 0},
+        {"lock_until = \n", std::nullopt, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        write_config(std::string("[Penalty]\n") + c.penalty + "last_margin_call_time = 2025-02-28T23:00:00Z\n");
+        AppConfig app(config_path());
+        FakeEngine engine;
+        engine.lock_until_v = DateTime::from_fields(2000, 1, 1);
+        FakeHost host;
+        host.engine = &engine;
+        app.load_config(host);
+        EXPECT_EQ(engine.lock_until_v, c.lock_until) << c.penalty;
+        EXPECT_TRUE(engine.lock_reason_was_set);
+        EXPECT_EQ(engine.lock_reason_set, c.lock_reason) << c.penalty;
+        EXPECT_EQ(engine.margin_call_count_v, c.margin_calls) << c.penalty;
+        EXPECT_EQ(engine.last_margin_call_time_v, DateTime::from_fields(2025, 2, 28, 23));
+    }
+}
+
+TEST_F(LoadConfig, PercentSignsFollowTheDoubledRule) {
+    write_config("[User]\nprofile = 100%% PRO\n[Penalty]\ndd_lock_count = 1\nlock_reason = 50% loss\n");
+    AppConfig app(config_path());
+    FakeEngine engine;
+    FakeHost host;
+    host.engine = &engine;
+    app.load_config(host);
+    EXPECT_EQ(host.user_profile_v, "100% PRO");
+    EXPECT_EQ(host.dd_lock_count_v, 1);
+    EXPECT_TRUE(engine.lock_until_v == std::nullopt);
+    EXPECT_FALSE(engine.lock_reason_was_set);  // a lone "%" ends loading at that value
+    EXPECT_FALSE(app.config().has_section("Settings"));
+}
+
+TEST_F(LoadConfig, ARejectedFileContributesNothingAndStaysOnDisk) {
+    const char* files[] = {
+        "profile = PRO\n[User]\nprofile = FOUNDATION\n",
+        "[User]\nprofile = FOUNDATION\n[User]\nsurvey_completed = True\n",
+        "[User]\nprofile = FOUNDATION\nProfile = PRO\n",
+        "[User]\nprofile = FOUNDATION\nthis line is neither\n",
+        "\xEF\xBB\xBF[User]\nprofile = FOUNDATION\n",
+        "[User]\nprofile = FOUND\xFF" "ATION\n",
+    };
+    for (const char* file : files) {
+        write_config(file);
+        AppConfig app(config_path());
+        app.config().add_section("Memory");
+        FakeHost host;
+        host.user_profile_v = QStringLiteral("DISCIPLINED");
+        set_ui_language(QStringLiteral("vi"));
+        app.load_config(host);
+        EXPECT_EQ(app.config().sections(), QStringList({"Memory", "Settings", "User", "RiskProfile", "Penalty",
+                                                        "Funding", "BacktestState", "Progress", "GlobalMetrics"}))
+            << file;
+        EXPECT_EQ(app.config().get("User", "profile"), "PRO") << file;
+        EXPECT_EQ(app.config().get("Settings", "display_vietnam_time"), "True") << file;
+        EXPECT_EQ(host.user_profile_v, "PRO") << file;
+        EXPECT_EQ(host.current_dd_limit_v, 12.0) << file;
+        EXPECT_EQ(host.hard_dd_cap_v, 30.0) << file;
+        EXPECT_EQ(ui_language(), "vi");
+        EXPECT_EQ(QLocale().name(), QLocale::c().name());
+        EXPECT_TRUE(app.rejected_reason().has_value()) << file;
+        EXPECT_EQ(file_text(), file);
+    }
+}
+
+TEST_F(LoadConfig, RereadMergesTheFileIntoMemory) {
+    write_config("[Settings]\ntheme = Midnight\nshow_grid = True\n");
+    AppConfig app(config_path());
+    FakeHost host;
+    app.load_config(host);
+    app.config().set("Settings", "theme", "Sunset Gold");
+    app.config().set("Settings", "preview_only", "x");
+    write_config("[Settings]\ntheme = Ocean Mist\n[UI]\npositions_columns_visible = True,False\n");
+    EXPECT_TRUE(app.reread_config());
+    EXPECT_EQ(app.config().get("Settings", "theme"), "Ocean Mist");
+    EXPECT_EQ(app.config().get("Settings", "preview_only"), "x");
+    EXPECT_EQ(app.config().get("Settings", "show_grid"), "True");
+    EXPECT_EQ(app.config().get("UI", "positions_columns_visible"), "True,False");
+    write_config("[Settings]\ntheme = Midnight\ntheme = Midnight\n");
+    EXPECT_FALSE(app.reread_config());
+    EXPECT_EQ(app.config().get("Settings", "theme"), "Ocean Mist");
+}
+
+}  // namespace
+}  // namespace tessaro::test

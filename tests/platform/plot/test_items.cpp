@@ -1,0 +1,378 @@
+// What the data items draw: curves, bars, scatter symbols, texts, fills, axes, and items that
+// paint with the world matrix off.
+#include "plot_fixture.h"
+
+#include "platform/plot/axis_item.h"
+#include "platform/plot/bar_item.h"
+#include "platform/plot/curve_item.h"
+#include "platform/plot/fill_between_item.h"
+#include "platform/plot/scatter_item.h"
+#include "platform/plot/text_item.h"
+
+#include <QGraphicsRectItem>
+#include <QPainter>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace tessaro::plot::test {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+bool dark_near(const QImage& img, QPoint p, int r = 1) {
+    for (int dx = -r; dx <= r; ++dx)
+        for (int dy = -r; dy <= r; ++dy)
+            if (qGray(img.pixel(p + QPoint(dx, dy))) < 128) return true;
+    return false;
+}
+
+bool color_near(const QImage& img, QPoint p, QColor color, int r, int tolerance) {
+    for (int dx = -r; dx <= r; ++dx)
+        for (int dy = -r; dy <= r; ++dy)
+            if (near_color(img.pixelColor(p + QPoint(dx, dy)), color, tolerance)) return true;
+    return false;
+}
+
+int subpaths(const QPainterPath& path) {
+    int n = 0;
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).isMoveTo()) ++n;
+    return n;
+}
+
+int filled_in_row(const QImage& img, int y, int x0, int x1, QColor color) {
+    int n = 0;
+    for (int x = x0; x <= x1; ++x)
+        if (near_color(img.pixelColor(x, y), color, 60)) ++n;
+    return n;
+}
+
+using Items = PlotFixture;
+
+TEST_F(Items, CurveBreaksAtNaN) {
+    auto* curve = new CurveItem(Vec{0, 1, 2, 3, 4}, Vec{11, 12, NaN, 13, 14});
+    plot->addItem(curve);
+    EXPECT_EQ(subpaths(curve->curve()->path()), 2);
+    const QImage img = grab();
+    EXPECT_TRUE(dark_near(img, at(0.5, 11.5)));
+    EXPECT_TRUE(dark_near(img, at(3.5, 13.5)));
+    for (double x : {1.5, 2.0, 2.5}) EXPECT_TRUE(is_white(img, at(x, 12.5))) << x;
+}
+
+TEST_F(Items, CurveDataErrorsKeepTheOldData) {
+    auto* curve = new CurveItem();
+    plot->addItem(curve, true);
+    EXPECT_TRUE(curve->curve()->path().isEmpty());
+    EXPECT_FALSE(curve->dataBounds().x.has_value());
+    curve->setData(Vec{1, 2}, Vec{11, 12});
+    EXPECT_THROW(curve->setData(Vec{1, 2, 3}, Vec{1, 2}), std::invalid_argument);
+    EXPECT_EQ(curve->getData().first, (Vec{1, 2}));
+    EXPECT_EQ(curve->getData().second, (Vec{11, 12}));
+}
+
+TEST_F(Items, VerticalBarsSpanTheirBaseAndHeight) {
+    auto* bars = new BarItem({.x = Vec{10, 20, 30}, .y0 = Vec{12, 12, 15}, .height = Vec{4, -1, 0}, .width = 4.0,
+                              .brush = QBrush(Qt::red), .pen = makePen("b", 1)});
+    plot->addItem(bars);
+    ASSERT_EQ(bars->rects().size(), 3);
+    EXPECT_EQ(bars->rects()[0], QRectF(QPointF(8, 12), QPointF(12, 16)));
+    EXPECT_EQ(bars->rects()[1], QRectF(QPointF(18, 11), QPointF(22, 12)));
+    EXPECT_EQ(bars->rects()[2], QRectF(QPointF(28, 15), QPointF(32, 15)));
+    QImage img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(at(10, 14)), Qt::red));
+    EXPECT_TRUE(near_color(img.pixelColor(at(20, 11.5)), Qt::red));
+    EXPECT_TRUE(is_white(img, at(14, 14)));
+    // The flat bar is its outline alone (antialiased across two rows).
+    EXPECT_TRUE(color_near(img, at(30, 15), Qt::blue, 1, 80));
+    EXPECT_TRUE(is_white(img, at(30, 15) + QPoint(0, 3)));
+
+    bars->setOpts({.height = Vec{2, 2, 2}});
+    EXPECT_EQ(bars->rects()[2], QRectF(QPointF(28, 15), QPointF(32, 17)));
+    img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(at(30, 16)), Qt::red));
+
+    EXPECT_THROW(bars->setOpts({.height = Vec{1, 2}}), std::invalid_argument);
+    EXPECT_EQ(bars->rects()[2], QRectF(QPointF(28, 15), QPointF(32, 17)));
+}
+
+TEST_F(Items, HorizontalBarsSpanFromX0ToX1) {
+    auto* bars = new BarItem({.height = Vec{1}, .x0 = Vec{0}, .x1 = Vec{50, 25}, .y = Vec{12, 14}});
+    plot->addItem(bars);
+    ASSERT_EQ(bars->rects().size(), 2);
+    EXPECT_EQ(bars->rects()[0], QRectF(QPointF(0, 11.5), QPointF(50, 12.5)));
+    EXPECT_EQ(bars->rects()[1], QRectF(QPointF(0, 13.5), QPointF(25, 14.5)));
+}
+
+TEST_F(Items, PerBarBrushesOverrideTheCommonOne) {
+    auto* bars = new BarItem({.x = Vec{10, 20}, .height = Vec{5, 5}, .width = 4.0, .brush = QBrush(Qt::green),
+                              .pen = QPen(Qt::NoPen), .brushes = QVector<QBrush>{QBrush(Qt::red), QBrush(Qt::transparent)}});
+    bars->setOpts({.y0 = Vec{12}});
+    plot->addItem(bars);
+    const QImage img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(at(10, 14)), Qt::red));
+    EXPECT_TRUE(is_white(img, at(20, 14)));
+    EXPECT_THROW(bars->setOpts({.brushes = QVector<QBrush>{QBrush(Qt::red)}}), std::invalid_argument);
+}
+
+TEST_F(Items, ScatterSymbolsKeepTheirPixelSize) {
+    ScatterItem::Style style;
+    style.symbol = "t1";
+    style.size = 20;
+    style.pen = QPen(Qt::NoPen);
+    style.brush = QBrush(Qt::black);
+    auto* scatter = new ScatterItem(Vec{50}, Vec{15}, style);
+    plot->addItem(scatter);
+    QImage img = grab();
+    EXPECT_TRUE(dark_near(img, QPoint(375, 277), 0));
+    EXPECT_TRUE(is_white(img, QPoint(367, 277)));
+    const int base_width = filled_in_row(img, 293, 355, 395, Qt::black);
+    EXPECT_GE(base_width, 17);
+    EXPECT_LE(base_width, 20);
+
+    box->setXRange(0, 1000, 0);
+    img = grab();
+    EXPECT_EQ(filled_in_row(img, 293, 37 - 20, 37 + 20, Qt::black), base_width);
+    box->setXRange(0, 100, 0);
+
+    scatter->setSymbol("t");
+    img = grab();
+    EXPECT_TRUE(dark_near(img, QPoint(375, 293), 0));
+    EXPECT_TRUE(is_white(img, QPoint(367, 293)));
+    EXPECT_TRUE(dark_near(img, QPoint(367, 277), 0));
+}
+
+// Largest colour difference between the cached and the direct drawing of the spots.
+int cache_difference(PlotFixture& f, const QVector<Spot>& spots) {
+    auto* scatter = new ScatterItem(spots);
+    f.plot->addItem(scatter);
+    const QImage cached = f.widget->grab().toImage();
+    scatter->setUseCache(false);
+    const QImage direct = f.widget->grab().toImage();
+    f.plot->removeItem(scatter);
+    delete scatter;
+    int worst = 0;
+    for (int y = 0; y < cached.height(); ++y)
+        for (int x = 0; x < cached.width(); ++x) {
+            const QColor a = cached.pixelColor(x, y), b = direct.pixelColor(x, y);
+            worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
+        }
+    return worst;
+}
+
+TEST_F(Items, ScatterCacheDrawsLikeDirectPainting) {
+    const char* symbols[] = {"o", "t1", "t", "s", "d", "+"};
+    QVector<Spot> opaque, translucent;
+    for (int i = 0; i < 12; ++i) {
+        const QPointF pos(5 + i * 8, 11 + (i % 7) * 1.3);
+        opaque.append(Spot{pos, 6.0 + i, QString(symbols[i % 6]), makePen("k", 1 + i % 3),
+                           QBrush(QColor(40 * (i % 6), 200, 30 * (i % 8)))});
+        translucent.append(Spot{pos, 6.0 + i, QString(symbols[i % 6]), makePen("k", 1),
+                                QBrush(QColor(40 * (i % 6), 200, 30 * (i % 8), 180))});
+    }
+    opaque.append(Spot{QPointF(50, 15), 20.0, QString("t1"), QPen(Qt::NoPen), QBrush(Qt::black)});
+    EXPECT_LE(cache_difference(*this, opaque), 1);
+    // Translucent fills are blended twice through the cache: at most one more level off.
+    EXPECT_LE(cache_difference(*this, translucent), 2);
+}
+
+TEST_F(Items, TextItemsStayAtScreenSize) {
+    auto* corner = new TextItem("corner", "k", {0, 0});
+    corner->setParentItem(box);
+    corner->setPos(2, 2);
+    auto* tag = new TextItem("tag", "w", {0.5, 0.5}, makePen("k", 1), QBrush(QColor(200, 0, 0)));
+    plot->addItem(tag);
+    tag->setPos(50, 15);
+    QApplication::processEvents();
+    const QSizeF tag_size = tag->sceneBoundingRect().size();
+    for (double span : {100.0, 10.0, 1000.0}) {
+        box->setRange(Range{50 - span / 2, 50 + span / 2}, Range{10, 20}, 0);
+        EXPECT_EQ(corner->sceneBoundingRect().topLeft(), QPointF(2, 2)) << span;
+        const QRectF r = tag->sceneBoundingRect();
+        EXPECT_NEAR(r.center().x(), 375, 0.5) << span;
+        EXPECT_NEAR(r.center().y(), 285, 0.5) << span;
+        EXPECT_NEAR(r.width(), tag_size.width(), 1e-6);
+    }
+    const QImage img = grab();
+    const QRectF r = tag->sceneBoundingRect();
+    EXPECT_TRUE(near_color(img.pixelColor(QPoint(int(r.left()) + 2, int(r.center().y()))), QColor(200, 0, 0)));
+    EXPECT_TRUE(dark_near(img, QPoint(int(r.left()), int(r.center().y())), 1));
+}
+
+TEST_F(Items, FillFollowsItsCurves) {
+    auto* low = new CurveItem(Vec{0, 100}, Vec{12, 12});
+    auto* high = new CurveItem(Vec{0, 100}, Vec{18, 18});
+    auto* fill = new FillBetweenItem(low, high, QBrush(QColor(0, 0, 255)));
+    plot->addItem(fill);
+    QImage img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(375, 285), Qt::blue));
+    high->setData(Vec{0, 100}, Vec{14, 14});
+    img = grab();
+    EXPECT_TRUE(is_white(img, QPoint(375, 285)));
+    EXPECT_TRUE(near_color(img.pixelColor(at(50, 13)), Qt::blue));
+    delete high;
+    img = grab();
+    EXPECT_TRUE(is_white(img, at(50, 13)));
+    delete low;
+}
+
+class FixedTicksAxis : public AxisItem {
+public:
+    FixedTicksAxis() : AxisItem("bottom") {}
+    QList<TickLevel> tickValues(double, double, double) override {
+        ++value_calls;
+        return {TickLevel{50, Vec{0, 50, 100}}};
+    }
+    QStringList tickStrings(const Vec& values, double scale, double spacing) override {
+        strings_asked.append(values);
+        return AxisItem::tickStrings(values, scale, spacing);
+    }
+    int value_calls = 0;
+    QVector<Vec> strings_asked;
+};
+
+TEST_F(Items, AxisDrawsTheTicksItIsGiven) {
+    auto* axis = new FixedTicksAxis();
+    plot->setAxisItems({{"bottom", axis}});
+    EXPECT_EQ(plot->getAxis("bottom"), axis);
+    EXPECT_EQ(axis->linkedView(), box);
+    const QImage img = grab();
+    ASSERT_FALSE(axis->strings_asked.isEmpty());
+    EXPECT_EQ(axis->strings_asked.first(), (Vec{0, 50, 100}));
+    for (int x : {0, 375, 750}) EXPECT_TRUE(dark_near(img, QPoint(x, 573), 0)) << x;
+    for (int x : {200, 500}) EXPECT_TRUE(is_white(img, QPoint(x, 573))) << x;
+}
+
+TEST_F(Items, AxisKeepsItsPictureUntilInvalidated) {
+    auto* axis = new FixedTicksAxis();
+    plot->setAxisItems({{"bottom", axis}});
+    auto* child = new QGraphicsRectItem(100, -10, 20, 5, axis);
+    child->setBrush(Qt::green);
+    child->setPen(Qt::NoPen);
+    grab();
+    axis->value_calls = 0;
+    for (int i = 0; i < 10; ++i) grab();
+    EXPECT_EQ(axis->value_calls, 0);
+    axis->invalidatePicture();
+    const QImage img = grab();
+    EXPECT_EQ(axis->value_calls, 1);
+    EXPECT_TRUE(near_color(img.pixelColor(110, 562), Qt::green));
+    box->setYRange(0, 50, 0);  // another axis' range: the bottom axis keeps its picture
+    grab();
+    EXPECT_EQ(axis->value_calls, 1);
+}
+
+class PixelDot : public GraphicsObject {
+public:
+    explicit PixelDot(ViewBox* box) : _box(box) {}
+    QRectF boundingRect() const override { return QRectF(0, 0, 100, 10); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setWorldMatrixEnabled(false);
+        const QPointF p = _box->mapViewToScene(QPointF(25, 12.5));
+        painter->fillRect(QRectF(p.x() - 1, p.y() - 1, 2, 2), Qt::magenta);
+    }
+
+private:
+    ViewBox* _box;
+};
+
+TEST_F(Items, PaintingWithTheWorldMatrixOffUsesScenePixels) {
+    plot->addItem(new PixelDot(box), true);
+    const QImage img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(187, 427), Qt::magenta));
+    EXPECT_TRUE(is_white(img, QPoint(191, 431)));
+}
+
+TEST_F(Items, RepaintWithoutChangeRebuildsNothing) {
+    Vec x(300), y0(300), h(300), wx, wy;
+    for (int i = 0; i < 300; ++i) {
+        x[i] = i / 3.0;
+        y0[i] = 12 + (i % 5) * 0.3;
+        h[i] = 1;
+        wx << x[i] << x[i] << NaN;
+        wy << 11 << 19 << NaN;
+    }
+    plot->addItem(new BarItem({.x = x, .y0 = y0, .height = h, .width = 0.1, .brush = QBrush(Qt::red)}));
+    plot->addItem(new CurveItem(wx, wy));
+    grab();
+    const Counters before = counters();
+    for (int i = 0; i < 5; ++i) grab();
+    EXPECT_EQ(counters().barPictureBuilds, before.barPictureBuilds);
+    EXPECT_EQ(counters().curvePathBuilds, before.curvePathBuilds);
+    EXPECT_EQ(counters().axisPictureBuilds, before.axisPictureBuilds);
+    box->setXRange(0, 50, 0);
+    grab();
+    EXPECT_EQ(counters().barPictureBuilds, before.barPictureBuilds + 1);
+    EXPECT_EQ(counters().curvePathBuilds, before.curvePathBuilds);
+    EXPECT_EQ(counters().barGeometryBuilds, before.barGeometryBuilds);
+}
+
+}  // namespace
+}  // namespace tessaro::plot::test
+
+namespace tessaro::plot::test {
+namespace {
+
+TEST_F(Items, FreeBoxOverlayFollowsTheMainBox) {
+    auto* volume = new ViewBox();
+    volume->setZValue(-10);
+    widget->plotScene()->addItem(volume);
+    const QRectF area = box->sceneBoundingRect();
+    volume->setGeometry(area.left(), area.bottom() - 0.2 * area.height(), area.width(), 0.2 * area.height());
+    volume->setXLink(box);
+    volume->setMenuEnabled(false);
+    volume->setMouseEnabled(false, false);
+    auto* bars = new BarItem({.x = Vec{50}, .height = Vec{100}, .width = 4.0, .brush = QBrush(Qt::blue),
+                              .pen = QPen(Qt::NoPen)});
+    volume->addItem(bars);
+    volume->setYRange(0, 100, 0);
+    EXPECT_EQ(volume->viewRange().x, (Range{0, 100}));
+    QImage img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(375, 560), Qt::blue));
+    EXPECT_TRUE(is_white(img, QPoint(375, 440)));
+    box->setXRange(25, 75, 0);
+    img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(375, 560), Qt::blue));
+    EXPECT_TRUE(is_white(img, QPoint(300, 560)));
+}
+
+TEST_F(Items, ContainerPlacesChildrenAtADataPosition) {
+    auto* holder = new GraphicsWidget();
+    holder->setFlag(QGraphicsItem::ItemHasNoContents);
+    plot->addItem(holder, true);
+    holder->setPos(50, 15);
+    auto* left = new TextItem("SL", "w", {0.5, 0.5}, Qt::NoPen, QBrush(Qt::red), holder);
+    left->setPos(-5, 0);
+    EXPECT_NEAR(left->sceneBoundingRect().center().x(), 337.5, 0.5);
+    EXPECT_NEAR(left->sceneBoundingRect().center().y(), 285, 0.5);
+    box->setXRange(0, 50, 0);
+    EXPECT_NEAR(left->sceneBoundingRect().center().x(), 675, 0.5);
+}
+
+TEST_F(Items, PlainItemsCountWithoutTheirPen) {
+    PlotItem* fresh = widget->addPlot(1, 0);
+    auto* rect = new QGraphicsRectItem(10, 100, 20, 50);
+    rect->setPen(makePen("k", 3));
+    fresh->addItem(rect);
+    const ViewRange r = fresh->getViewBox()->viewRange();
+    EXPECT_NEAR(r.x.min, 10 - 0.4, 1e-9);
+    EXPECT_NEAR(r.y.max, 150 + 1, 1e-9);
+}
+
+TEST_F(Items, PixelSizedMovableHandleMovesInDataUnits) {
+    auto* handle = new QGraphicsRectItem(-4.5, -4.5, 9, 9);
+    handle->setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIgnoresTransformations);
+    handle->setBrush(Qt::blue);
+    plot->addItem(handle, true);
+    handle->setPos(50, 15);
+    const QImage img = grab();
+    EXPECT_TRUE(near_color(img.pixelColor(375, 285), Qt::blue));
+    EXPECT_TRUE(is_white(img, QPoint(381, 285)));
+    drag(QPoint(375, 285), QPoint(450, 342));
+    EXPECT_NEAR(handle->pos().x(), 60, 1e-9);
+    EXPECT_NEAR(handle->pos().y(), 14, 1e-9);
+}
+
+}  // namespace
+}  // namespace tessaro::plot::test

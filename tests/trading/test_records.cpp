@@ -1,0 +1,132 @@
+#include "platform/base/error.h"
+#include "support/json.h"
+#include "trading/records.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+template <class R>
+std::vector<std::string> written_keys(const R& record) {
+    json::Document doc;
+    const json::Value value = record.to_json(doc.GetAllocator());
+    std::vector<std::string> keys;
+    for (const auto& member : value.GetObject()) keys.emplace_back(member.name.GetString());
+    return keys;
+}
+
+template <class R>
+std::string written(const R& record) {
+    json::Document doc;
+    json::WriteOptions options;
+    options.allow_nan_inf = true;
+    return json::write(record.to_json(doc.GetAllocator()), options);
+}
+
+json::Document parsed(const std::string& text) { return json::parse(text, {.allow_bom = false, .allow_nan_inf = true}); }
+
+TEST(Records, KeysAreWrittenInTheirStoredOrder) {
+    EXPECT_EQ(written_keys(PositionRecord{}),
+              (std::vector<std::string>{"idx", "trade_id", "session_id", "practice_mode", "level_active_at_entry",
+                                        "level_at_entry", "challenge_id", "real_open_time", "asset", "type",
+                                        "open_price", "open_time", "lot_size", "stop_loss", "take_profit", "status",
+                                        "spread_cost", "open_slippage_value", "open_slippage_pct", "session",
+                                        "phase", "note", "trailing_sl_enabled", "trailing_distance",
+                                        "initial_risk_usd", "planned_risk_usd"}));
+    EXPECT_EQ(written_keys(ClosedTradeRecord{}),
+              (std::vector<std::string>{"type", "open_price", "lot_size", "trade_id", "session_id", "practice_mode",
+                                        "level_active_at_entry", "level_at_entry", "challenge_id", "real_open_time",
+                                        "planned_risk_usd", "initial_risk_usd", "open_time", "close_time",
+                                        "real_close_time", "close_price", "open_slippage_value",
+                                        "open_slippage_pct", "close_slippage_value", "close_slippage_pct", "profit",
+                                        "asset", "session", "phase", "amount", "balance_after", "spread_cost",
+                                        "total_profit", "stop_loss", "take_profit", "open_note", "close_note",
+                                        "stopout_batch_id"}));
+    EXPECT_EQ(written_keys(FundingRecord{}),
+              (std::vector<std::string>{"type", "amount", "time", "real_time", "balance_after"}));
+
+    // Keys added later come after the stored ones once they are there.
+    FundingRecord protection;
+    protection.trade_id = QStringLiteral("t1");
+    protection.reason = QStringLiteral("Negative Balance Protection");
+    EXPECT_EQ(written_keys(protection), (std::vector<std::string>{"type", "amount", "time", "real_time",
+                                                                  "balance_after", "trade_id", "reason"}));
+    PositionRecord trailing;
+    trailing.highest_since_open = 2010.5;
+    EXPECT_EQ(written_keys(trailing).back(), "highest_since_open");
+}
+
+TEST(Records, PositionRoundTripKeepsValuesAndUnknownKeys) {
+    const std::string text =
+        R"({"idx":3,"trade_id":"0a1b","session_id":"","practice_mode":"free","level_active_at_entry":false,)"
+        R"("level_at_entry":null,"challenge_id":"","real_open_time":"2024-03-05T10:15:00.250000","asset":"XAUUSD",)"
+        R"("type":"buy","open_price":2000.55,"open_time":"2024-03-05T10:15:00","lot_size":0.01,"stop_loss":null,)"
+        R"("take_profit":2050.0,"status":"open","spread_cost":0.3,"open_slippage_value":-0.01,)"
+        R"("open_slippage_pct":-5e-06,"session":"asia","phase":"early","note":"([Fund]) thử","trailing_sl_enabled":true,)"
+        R"("trailing_distance":25.0,"initial_risk_usd":NaN,"planned_risk_usd":25.0,"trail_anchor":2000.55,)"
+        R"("highest_since_open":null,"lowest_since_open":1999.0,"emotion":{"calm":[1,2]},"open_note":"x"})";
+    const PositionRecord record = PositionRecord::from_json(parsed(text));
+    EXPECT_EQ(record.idx, 3);
+    EXPECT_EQ(record.open_time, DateTime::from_fields(2024, 3, 5, 10, 15));
+    EXPECT_EQ(record.real_open_time, DateTime::from_fields(2024, 3, 5, 10, 15, 0, 250000));
+    EXPECT_EQ(record.note, QString::fromUtf8("([Fund]) thử"));
+    EXPECT_TRUE(record.highest_since_open.present());
+    EXPECT_FALSE(record.highest_since_open.has_value());
+    EXPECT_EQ(record.extra.keys(), (std::vector<std::string>{"emotion", "open_note"}));
+    EXPECT_EQ(written(record), text);
+}
+
+TEST(Records, ValuesOfTheWrongKindReadAsNull) {
+    const PositionRecord record = PositionRecord::from_json(parsed(
+        R"({"idx":1.0,"level_at_entry":1.5,"open_price":"2000.5","lot_size":true,"open_time":"không phải ngày",)"
+        R"("real_open_time":"","level_active_at_entry":1,"type":7,"stop_loss":"abc","take_profit":"1e3"})"));
+    EXPECT_EQ(record.idx, 1);
+    EXPECT_FALSE(record.level_at_entry.has_value());
+    EXPECT_EQ(record.open_price, 2000.5);
+    EXPECT_FALSE(record.lot_size.has_value());
+    EXPECT_FALSE(record.open_time.has_value());
+    EXPECT_FALSE(record.real_open_time.has_value());
+    EXPECT_FALSE(record.level_active_at_entry.has_value());
+    EXPECT_FALSE(record.type.has_value());
+    EXPECT_FALSE(record.stop_loss.has_value());
+    EXPECT_EQ(record.take_profit, 1000.0);
+    EXPECT_TRUE(record.extra.empty());
+}
+
+TEST(Records, ListsMustHoldRecords) {
+    EXPECT_EQ(trades_from_json(parsed("[]")).size(), 0u);
+    EXPECT_EQ(funding_from_json(parsed(R"([{"type":"Nạp vốn","amount":5}])")).at(0).amount, 5.0);
+    EXPECT_THROW(positions_from_json(parsed(R"({"idx":0})")), Error);
+    EXPECT_THROW(trades_from_json(parsed(R"([{}, "x"])")), Error);
+
+    std::vector<FundingRecord> entries(2);
+    entries[1].amount = -200;
+    json::Document doc;
+    EXPECT_EQ(json::write(to_json(entries, doc.GetAllocator())),
+              R"([{"type":null,"amount":null,"time":null,"real_time":null,"balance_after":null},)"
+              R"({"type":null,"amount":-200.0,"time":null,"real_time":null,"balance_after":null}])");
+}
+
+TEST(Records, NormalisedListsCarryEveryKeyWithOneKindOfNumber) {
+    auto trades = trades_from_json(parsed(R"([{"x":1,"tag":"a"},{"x":2.5},{"y":"s","close_practice_mode":"free"}])"));
+    normalise_records(trades);
+    for (const auto& trade : trades) {
+        EXPECT_EQ(trade.extra.keys(), (std::vector<std::string>{"x", "tag", "y"}));
+        EXPECT_TRUE(trade.close_practice_mode.present());
+        EXPECT_FALSE(trade.close_session_id.present());
+    }
+    EXPECT_EQ(*trades[0].extra.find("x"), "1.0");
+    EXPECT_EQ(*trades[1].extra.find("x"), "2.5");
+    EXPECT_EQ(*trades[2].extra.find("x"), "null");
+    EXPECT_EQ(*trades[1].extra.find("tag"), "null");
+
+    // Whole numbers alone, or numbers mixed with text, stay as they are.
+    auto mixed = funding_from_json(parsed(R"([{"n":1,"m":"a"},{"n":2,"m":3}])"));
+    normalise_records(mixed);
+    EXPECT_EQ(*mixed[0].extra.find("n"), "1");
+    EXPECT_EQ(*mixed[1].extra.find("m"), "3");
+}
+
+}  // namespace
+}  // namespace tessaro

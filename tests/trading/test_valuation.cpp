@@ -1,0 +1,224 @@
+// Unrealised profit of open positions, lot sizing, and the equity snapshot of an order.
+
+#include "common/test_support.h"
+#include "order_fixtures.h"
+#include "trading/trading_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace tessaro {
+namespace {
+
+using test::FakeOrderHost;
+using test::OrderEngine;
+using test::make_settings;
+using test::open_position;
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+PositionRecord with_spread(PositionRecord pos, double spread_cost) {
+    pos.spread_cost = spread_cost;
+    return pos;
+}
+
+TEST(UnrealizedProfit, XauusdBuyAndSell) {
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    engine.latest_bid = 2010.00;
+    engine.latest_ask = 2010.30;
+    engine.positions = {with_spread(open_position("buy", 0.01, 2000.0), 0.30),
+                        with_spread(open_position("sell", 0.01, 2000.0), 0.30)};
+    const auto rows = engine.calculate_unrealized_profit();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (UnrealizedRow{10.0, 1000.0, 0.3, 9.7, QString()}));
+    EXPECT_EQ(rows[1], (UnrealizedRow{-10.3, -1030.0, 0.3, -10.6, QString()}));
+}
+
+TEST(UnrealizedProfit, QuoteCurrencyUsesTheMidRateOnceAndUnrounded) {
+    TradingSystem engine(QStringLiteral("USDJPY"));
+    engine.latest_bid = 151.00;
+    engine.latest_ask = 151.02;
+    engine.positions = {with_spread(open_position("buy", 0.01, 150.0, "", "USDJPY"), 0.07)};
+    const auto rows = engine.calculate_unrealized_profit();
+    ASSERT_EQ(rows.size(), 1u);
+    const double profit_usd = 1000.0 / ((151.00 + 151.02) / 2);
+    EXPECT_DOUBLE_EQ(*rows[0].profit_usd, profit_usd);
+    EXPECT_NE(*rows[0].profit_usd, std::round(profit_usd * 100) / 100);
+    EXPECT_DOUBLE_EQ(*rows[0].profit_pips, 100.0);
+    EXPECT_DOUBLE_EQ(rows[0].spread_cost, 0.07);
+    EXPECT_DOUBLE_EQ(*rows[0].net_profit, 6.55);
+}
+
+TEST(UnrealizedProfit, EmptyAndPartialResults) {
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    engine.latest_bid = 2010.0;
+    engine.latest_ask = 2010.3;
+    EXPECT_TRUE(engine.calculate_unrealized_profit().empty());  // no positions
+
+    PositionRecord closed = open_position("buy", 1, 1990.0);
+    closed.status = QStringLiteral("closed");
+    PositionRecord no_side = open_position("buy", 0.01, 2020.0);
+    no_side.type.reset();
+    engine.positions = {open_position("buy", 0.01, 2000.0), closed, open_position("buy", 0.01, std::nullopt),
+                        open_position("BUY", 0.01, 2020.0), no_side, open_position("buy", std::nullopt, 2000.0)};
+    const auto rows = engine.calculate_unrealized_profit();
+    // The closed position has no row; the rows after it move up.
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].net_profit, 10.0);
+    EXPECT_EQ(rows[0].spread_cost, 0.0);
+    // No entry price: nulls in that row only.
+    EXPECT_FALSE(rows[1].profit_usd || rows[1].profit_pips || rows[1].net_profit);
+    // A side other than "buy" is valued as a sell, at the ask.
+    EXPECT_DOUBLE_EQ(*rows[2].profit_usd, 9.7);
+    EXPECT_DOUBLE_EQ(*rows[3].profit_usd, 9.7);
+    // No lot size: the price difference still counts in ticks.
+    EXPECT_FALSE(rows[4].profit_usd || rows[4].net_profit);
+    EXPECT_DOUBLE_EQ(*rows[4].profit_pips, 1000.0);
+
+    engine.latest_ask.reset();
+    EXPECT_TRUE(engine.calculate_unrealized_profit().empty());
+}
+
+TEST(UnrealizedProfit, ReentrantForTheLockHolderAndExclusiveForOthers) {
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    engine.latest_bid = 2010.0;
+    engine.latest_ask = 2010.3;
+    engine.positions = {open_position("buy", 0.01, 2000.0)};
+    std::unique_lock held(engine.positions_lock);
+    // The stop check holds the lock while it values the positions.
+    EXPECT_EQ(engine.calculate_unrealized_profit().size(), 1u);
+    bool other_thread_got_it = true;
+    std::thread other([&] { other_thread_got_it = engine.positions_lock.try_lock(); });
+    other.join();
+    EXPECT_FALSE(other_thread_got_it);
+}
+
+TEST(LotSizing, Table) {
+    struct Row {
+        const char* name;
+        double balance;
+        std::optional<double> stop_loss;  // price 2000 (XAUUSD, 100 per lot and USD of move)
+        double step;
+        double expected;
+    } rows[] = {
+        // Risk 100 USD; a stop 10.0 away loses 1000 USD per lot.
+        {"one_percent_of_balance", 10000, 1990.0, 0.01, 0.1},
+        {"raw_0_29_stays", 29000, 1990.0, 0.01, 0.29},
+        {"raw_0_57_stays", 57000, 1990.0, 0.01, 0.57},
+        {"at_least_one_step", 500, 1990.0, 0.01, 0.01},
+        {"mini_step_three_decimals", 123456, 1990.0, 0.001, 1.234},
+        {"standard_step", 123456, 1990.0, 0.01, 1.23},
+        {"tenth_step", 123456, 1990.0, 0.1, 1.2},
+        {"whole_step", 123456, 1990.0, 1.0, 1.0},
+        {"step_zero_is_hundredth", 123456, 1990.0, 0.0, 1.23},
+        {"stop_on_the_other_side", 10000, 2010.0, 0.01, 0.1},
+        {"no_stop", 10000, std::nullopt, 0.01, 0.07},
+        {"stop_zero", 10000, 0.0, 0.01, 0.07},
+        {"stop_at_the_price", 10000, 2000.0, 0.01, 0.07},
+        {"balance_zero", 0, 1990.0, 0.01, 0.07},
+        {"balance_negative", -500, 1990.0, 0.01, 0.07},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TradingSystem engine(QStringLiteral("XAUUSD"));
+        engine.lot_size = 0.07;
+        engine.account_balance = row.balance;
+        engine.config->lot_size = row.step;
+        EXPECT_DOUBLE_EQ(engine.calculate_lot_size(2000.0, row.stop_loss), row.expected);
+    }
+}
+
+TEST(EquitySnapshot, FirstSnapshotOfTheNormalAccount) {
+    FakeOrderHost host;
+    OrderEngine engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    engine.leverage = 100;
+    engine.account_balance = 5000;
+    engine.latest_bid = 2010.0;
+    engine.latest_ask = 2010.3;
+    PositionRecord closed = open_position("buy", 5, 1000.0);
+    closed.status = QStringLiteral("closed");
+    engine.positions = {with_spread(open_position("buy", 0.1, 2000.0), 3.0), closed,
+                        open_position("sell", 0.1, 2020.0, "([Fund])"), open_position("buy", 0.1, 1990.0)};
+    const auto eq = engine._fresh_equity_snapshot_for_order();
+    ASSERT_EQ(eq, engine.last_equity_info);
+    // Normal positions only: (100 - 3) + 200; the fund sell takes its row without adding.
+    EXPECT_DOUBLE_EQ(*eq->unrealized, 297.0);
+    EXPECT_DOUBLE_EQ(*eq->equity, 5297.0);
+    EXPECT_DOUBLE_EQ(*eq->used_margin, 0.2 * 100 * 1995.0 / 100);
+    EXPECT_DOUBLE_EQ(*eq->available_margin, 5297.0 - 399.0);
+    EXPECT_DOUBLE_EQ(*eq->margin_level, 5297.0 / 399.0 * 100.0);
+    EXPECT_FALSE(eq->current_time.present());
+}
+
+TEST(EquitySnapshot, FirstSnapshotOfTheFundChallenge) {
+    auto settings = make_settings({{"FundChallenge", {{"enabled", "true"}}}});
+    FakeOrderHost host;
+    host.settings = &settings;
+    host.fund_flag = true;
+    OrderEngine engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    engine.account_balance = 700;
+    engine.fund_figures = {10000.0, 250.0};
+    engine.latest_bid = 2010.0;
+    engine.latest_ask = 2010.3;
+    engine.positions = {open_position("buy", 0.1, 2000.0), open_position("buy", 0.1, 2000.0, "([Fund])")};
+    const auto eq = engine._fresh_equity_snapshot_for_order();
+    EXPECT_DOUBLE_EQ(*eq->equity, 10000.0 + 250.0 + 100.0);
+    EXPECT_DOUBLE_EQ(*eq->unrealized, 100.0);
+
+    // Later snapshots of the challenge carry the fund balance forward from the record.
+    engine.latest_bid = 2020.0;
+    engine.latest_ask = 2020.3;
+    const auto next = engine._fresh_equity_snapshot_for_order();
+    EXPECT_DOUBLE_EQ(*next->equity, 10250.0 + 200.0);
+}
+
+TEST(EquitySnapshot, KeepsTheAccountBarsTimeAndComputesWithoutPositions) {
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    engine.account_balance = 1234.5;
+    engine.last_equity_info = std::make_shared<EquityInfo>();
+    engine.last_equity_info->equity = 99.0;
+    engine.last_equity_info->unrealized = 1.0;
+    engine.last_equity_info->current_time = DateTime::from_fields(2024, 5, 6, 7, 8);
+    const auto before = engine.last_equity_info;
+    const auto eq = engine._fresh_equity_snapshot_for_order();
+    // A new record replaces the old one.
+    EXPECT_NE(eq, before);
+    EXPECT_EQ(eq, engine.last_equity_info);
+    EXPECT_EQ(*eq->current_time, DateTime::from_fields(2024, 5, 6, 7, 8));
+    EXPECT_DOUBLE_EQ(*eq->equity, 1234.5);
+    EXPECT_DOUBLE_EQ(*eq->unrealized, 0.0);
+    EXPECT_DOUBLE_EQ(*eq->used_margin, 0.0);
+    EXPECT_DOUBLE_EQ(*eq->available_margin, 1234.5);
+    EXPECT_EQ(*eq->margin_level, INF);
+}
+
+TEST(EquitySnapshot, AFailureReturnsACopyAndKeepsTheStoredRecord) {
+    OrderEngine engine(QStringLiteral("XAUUSD"));
+    engine.account_balance = 500;
+    engine.last_equity_info = std::make_shared<EquityInfo>();
+    engine.last_equity_info->equity = 480.0;
+    engine.last_equity_info->unrealized = -20.0;
+    const EquityInfo stored = *engine.last_equity_info;
+    const auto stored_ptr = engine.last_equity_info;
+    engine.valuation_fails = true;
+    const auto eq = engine._fresh_equity_snapshot_for_order();
+    EXPECT_NE(eq, engine.last_equity_info);
+    EXPECT_EQ(*eq, stored);
+    EXPECT_EQ(engine.last_equity_info, stored_ptr);
+    EXPECT_EQ(*engine.last_equity_info, stored);
+
+    // Without a previous record the copy is the record built from the balance.
+    engine.last_equity_info.reset();
+    const auto built = engine._fresh_equity_snapshot_for_order();
+    EXPECT_EQ(engine.last_equity_info, nullptr);
+    EXPECT_DOUBLE_EQ(*built->equity, 500.0);
+    EXPECT_DOUBLE_EQ(*built->unrealized, 0.0);
+    EXPECT_FALSE(built->used_margin.has_value());
+}
+
+}  // namespace
+}  // namespace tessaro

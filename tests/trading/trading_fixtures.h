@@ -1,0 +1,39 @@
+#pragma once
+// Fakes and builders shared by the trading tests.
+
+#include "platform/ini/ini_file.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_host.h"
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tessaro::test {
+
+// A main window as far as the engine sees it.
+class FakeHost : public TradingHost {
+public:
+    ini::IniFile* settings = nullptr;
+    std::shared_ptr<CurrencyConverter> shared_converter;
+    QString folder;
+
+    ini::IniFile* config() const override { return settings; }
+    std::shared_ptr<CurrencyConverter> converter() const override { return shared_converter; }
+    QString program_dir() const override { return folder.isEmpty() ? TradingHost::program_dir() : folder; }
+};
+
+using Keys = std::vector<std::pair<const char*, const char*>>;
+
+// A settings object with the given sections and values, in order.
+inline ini::IniFile make_settings(std::initializer_list<std::pair<const char*, Keys>> sections) {
+    ini::IniFile file;
+    for (const auto& [name, keys] : sections) {
+        file.ensure_section(QString::fromUtf8(name));
+        for (const auto& [key, value] : keys) file.set(QString::fromUtf8(name), key, QString::fromUtf8(value));
+    }
+    return file;
+}
+
+}  // namespace tessaro::test

@@ -1,0 +1,198 @@
+// The themed popup and the non-blocking popup service.
+#include "common/qt_printers.h"
+#include "platform/ini/ini_file.h"
+#include "support/ui_language.h"
+#include "widgets/custom_popup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleFactory>
+
+#include <algorithm>
+
+namespace tessaro {
+namespace {
+
+QString S(const char16_t* s) { return QString::fromUtf16(s); }
+const Theme& MIDNIGHT = THEMES[0].colours;
+
+QLabel* message_label(QDialog& popup) { return popup.findChild<QLabel*>(QStringLiteral("msg")); }
+QPushButton* ok_button(QDialog& popup) { return popup.findChild<QPushButton*>(QStringLiteral("ok")); }
+QLabel* icon_label(QDialog& popup) {
+    for (QLabel* label : popup.findChildren<QLabel*>())
+        if (label->objectName() != QLatin1String("msg")) return label;
+    return nullptr;
+}
+
+TEST(CustomPopup, LayoutStyleAndButton) {
+    CustomPopup popup(S(u"Thông báo"), S(u"Xin chào"), MIDNIGHT);
+    EXPECT_EQ(popup.windowTitle(), S(u"Thông báo"));
+    EXPECT_TRUE(popup.isModal());
+    EXPECT_EQ(popup.minimumWidth(), 400);
+    EXPECT_EQ(popup.maximumWidth(), 600);
+    EXPECT_EQ(popup.styleSheet(),
+              "QDialog { background-color: #0C1217; color: #B8C0CC; border: 1px solid #252D35; border-radius: 10px; "
+              "font-family: 'Segoe UI'; }\n"
+              "QLabel#msg { color: #B8C0CC; font-size: 11pt; padding: 12px; background: transparent; }\n"
+              "QPushButton { background-color: #1A2229; color: #B8C0CC; border: none; border-radius: 6px; "
+              "padding: 8px 20px; font-weight: bold; min-width: 80px; }\n"
+              "QPushButton:hover { background-color: #2A343D; }\n"
+              "QPushButton#ok { background-color: #1A2229; }\n");
+
+    QLayout* layout = popup.layout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->contentsMargins(), QMargins(20, 20, 20, 20));
+    EXPECT_EQ(layout->spacing(), 16);
+    // No icon: the message, the button row and the final stretch.
+    ASSERT_EQ(layout->count(), 3);
+    EXPECT_EQ(layout->itemAt(0)->widget(), message_label(popup));
+    EXPECT_NE(layout->itemAt(1)->layout(), nullptr);
+    EXPECT_NE(layout->itemAt(2)->spacerItem(), nullptr);
+    EXPECT_EQ(icon_label(popup), nullptr);
+
+    QLabel* msg = message_label(popup);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->text(), S(u"Xin chào"));
+    EXPECT_TRUE(msg->wordWrap());
+    EXPECT_EQ(msg->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(msg->textFormat(), Qt::PlainText);
+
+    QPushButton* ok = ok_button(popup);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), "OK");
+    popup.show();
+    QApplication::processEvents();
+    EXPECT_EQ(popup.width(), 400);  // one short word still gives the minimum width
+    EXPECT_GT(ok->mapTo(&popup, QPoint(0, 0)).x(), popup.width() / 2);  // on the right
+    ok->click();
+    EXPECT_EQ(popup.result(), QDialog::Accepted);
+    EXPECT_FALSE(popup.isVisible());
+}
+
+TEST(CustomPopup, LongMessageWrapsWithinTheMaximumWidth) {
+    QString message;
+    for (int i = 0; i < 60; ++i) message += S(u"Dữ liệu giá ");
+    CustomPopup popup(S(u"Thông báo"), message, MIDNIGHT);
+    popup.show();
+    QApplication::processEvents();
+    EXPECT_LE(popup.width(), 600);
+    EXPECT_GE(popup.width(), 400);
+    QLabel* msg = message_label(popup);
+    EXPECT_GT(msg->height(), 3 * msg->fontMetrics().height());
+}
+
+TEST(CustomPopup, TextFormatDecidesWhetherMarkupIsRendered) {
+    const QString markup = QStringLiteral("<b>Lỗi</b> <i>x</i>");
+    CustomPopup rich(S(u"Thông báo"), markup, MIDNIGHT, nullptr, {}, Qt::RichText);
+    EXPECT_EQ(message_label(rich)->textFormat(), Qt::RichText);
+    CustomPopup plain(S(u"Thông báo"), S(u"File không tồn tại: /tmp/<b>x</b>.parquet"), MIDNIGHT);
+    EXPECT_EQ(message_label(plain)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(message_label(plain)->text(), S(u"File không tồn tại: /tmp/<b>x</b>.parquet"));
+}
+
+TEST(CustomPopup, StandardIconsAndTheEmojiFallback) {
+    for (const char* name : {"info", "warning", "error", "success"}) {
+        CustomPopup popup(S(u"Thông báo"), S(u"Xin chào"), MIDNIGHT, nullptr, QString::fromLatin1(name));
+        QLabel* icon = icon_label(popup);
+        ASSERT_NE(icon, nullptr) << name;
+        EXPECT_FALSE(icon->pixmap().isNull()) << name;
+        const QSize size = icon->pixmap().deviceIndependentSize().toSize();  // 32 x 32 at most, aspect kept
+        EXPECT_EQ(std::max(size.width(), size.height()), 32) << name;
+        EXPECT_LE(std::min(size.width(), size.height()), 32) << name;
+        EXPECT_EQ(icon->alignment(), Qt::AlignCenter);
+        EXPECT_EQ(popup.layout()->itemAt(0)->widget(), icon);
+        EXPECT_EQ(popup.layout()->count(), 4);
+    }
+    CustomPopup unknown(S(u"Thông báo"), S(u"Xin chào"), MIDNIGHT, nullptr, QStringLiteral("no-such-icon-tessaro"));
+    EXPECT_TRUE(icon_label(unknown)->pixmap().isNull());
+    EXPECT_EQ(icon_label(unknown)->text(), S(u"ℹ️"));
+    EXPECT_EQ(icon_label(unknown)->styleSheet(), "QLabel { color: #B8C0CC; font-size: 32px; }");
+}
+
+// A style without the apply-button pixmap.
+class NoApplyIconStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+        if (icon == SP_DialogApplyButton) return {};
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
+TEST(CustomPopup, SuccessWithoutAStylePixmapShowsTheCheckMark) {
+    QApplication::setStyle(new NoApplyIconStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    CustomPopup popup(S(u"Thông báo"), S(u"Xin chào"), MIDNIGHT, nullptr, QStringLiteral("success"));
+    EXPECT_EQ(icon_label(popup)->text(), S(u"✅"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+ini::IniFile settings_with_theme(const QString& name) {
+    ini::IniFile settings;
+    settings.add_section(QStringLiteral("Settings"));
+    settings.set(QStringLiteral("Settings"), QStringLiteral("theme"), name);
+    return settings;
+}
+
+class EnglishPopup : public ::testing::Test {
+protected:
+    void SetUp() override { set_ui_language(QStringLiteral("en")); }
+    void TearDown() override { set_ui_language(QStringLiteral("vi")); }
+};
+
+TEST_F(EnglishPopup, TitleMessageAndButtonPassThroughTheEnglishLayer) {
+    CustomPopup popup(S(u"Thông báo"), S(u"<b>Cảnh báo</b>"), MIDNIGHT, nullptr, {}, Qt::RichText);
+    EXPECT_EQ(popup.windowTitle(), "Notice");
+    EXPECT_EQ(message_label(popup)->text(), "<b>Warning</b>");
+    EXPECT_EQ(ok_button(popup)->text(), "OK");
+}
+
+TEST_F(EnglishPopup, ServiceShowsANonBlockingPopupInTheSettingsTheme) {
+    const ini::IniFile settings = settings_with_theme(QStringLiteral("Ocean Mist"));
+    QWidget window;
+    show_popup(&window, settings, S(u"File không tồn tại: /tmp/<x>.parquet"));
+    show_popup(&window, settings, S(u"<b>Lỗi</b>"), S(u"Cảnh báo"), QStringLiteral("warning"), Qt::RichText);
+
+    const QList<CustomPopup*> popups = window.findChildren<CustomPopup*>();
+    ASSERT_EQ(popups.size(), 2);
+    for (CustomPopup* popup : popups) {
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->windowModality(), Qt::NonModal);
+        EXPECT_TRUE(popup->testAttribute(Qt::WA_DeleteOnClose));
+        EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(popup->styleSheet().startsWith("QDialog { background-color: #E8F1F5; color: #1C2A38;"));
+    }
+    CustomPopup* plain = popups[0];
+    EXPECT_EQ(plain->windowTitle(), "Notice");
+    EXPECT_EQ(message_label(*plain)->text(), "File not found: /tmp/<x>.parquet");
+    EXPECT_EQ(message_label(*plain)->textFormat(), Qt::PlainText);
+    CustomPopup* rich = popups[1];
+    EXPECT_EQ(rich->windowTitle(), "Warning");
+    EXPECT_EQ(message_label(*rich)->text(), "<b>Error</b>");
+    EXPECT_EQ(message_label(*rich)->textFormat(), Qt::RichText);
+    EXPECT_NE(icon_label(*rich), nullptr);
+
+    QPointer<CustomPopup> closed = plain;
+    plain->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(window.findChildren<CustomPopup*>().size(), 1);
+}
+
+TEST(PopupService, UnknownThemeFallsBackToMintMinimal) {
+    const ini::IniFile settings = settings_with_theme(QStringLiteral("midnight"));
+    QWidget window;
+    show_popup(&window, settings, S(u"Xin chào"));
+    CustomPopup* popup = window.findChild<CustomPopup*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->windowTitle(), S(u"Thông báo"));
+    EXPECT_TRUE(popup->styleSheet().startsWith("QDialog { background-color: #FFFFFF; color: #263549;"));
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,74 @@
+// The real first-run dialogs: what they show and what they return (closed by a timer).
+#include "common/qt_printers.h"
+#include "widgets/working_dir_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace tessaro {
+namespace {
+
+// Runs `inspect` on the modal dialog once it is up; `inspect` closes it.
+void when_modal(std::function<void(QWidget*)> inspect) {
+    QTimer::singleShot(0, [inspect] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            ADD_FAILURE() << "no modal dialog";
+            return;
+        }
+        inspect(modal);
+    });
+}
+
+TEST(WorkingDirDialogs, MessageBoxesHaveTheirTitleTextAndOneOkButton) {
+    QWidget parent;
+    WorkingDirDialogs dialogs(&parent);
+    for (const bool warning : {false, true}) {
+        bool seen = false;
+        when_modal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->parentWidget(), &parent);
+            EXPECT_EQ(box->windowTitle(), "Title");
+            EXPECT_EQ(box->text(), "Text\nline 2");
+            EXPECT_EQ(box->icon(), warning ? QMessageBox::Warning : QMessageBox::Information);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+            seen = true;
+            box->accept();
+        });
+        if (warning)
+            dialogs.warning(QStringLiteral("Title"), QStringLiteral("Text\nline 2"));
+        else
+            dialogs.information(QStringLiteral("Title"), QStringLiteral("Text\nline 2"));
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(WorkingDirDialogs, FolderChooserShowsFoldersOnlyAndACancelGivesNothing) {
+    QTemporaryDir start;
+    WorkingDirDialogs dialogs;
+    bool seen = false;
+    when_modal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->windowTitle(), "Caption");
+        EXPECT_EQ(chooser->directory().absolutePath(), start.path());
+        EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(chooser->testOption(QFileDialog::ShowDirsOnly));
+        EXPECT_TRUE(chooser->testOption(QFileDialog::DontResolveSymlinks));
+        seen = true;
+        chooser->reject();
+    });
+    EXPECT_EQ(dialogs.choose_folder(QStringLiteral("Caption"), start.path()), QString());
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace tessaro
