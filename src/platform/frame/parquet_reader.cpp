@@ -74,7 +74,7 @@ ChunkLocation locate(const ColumnDesc& c, const RowGroup& g, const ColumnChunk& 
     if (m.path_in_schema.size() != 1 || m.path_in_schema[0] != c.name)
         corrupt("cột " + c.name + " có đường dẫn trong nhóm dòng không khớp lược đồ");
     if (m.num_values != g.num_rows)
-        corrupt("cột " + c.name + " có " + std::to_string(m.num_values) + " giá trị, nhóm dòng có " +
+        corrupt("cột " + c.name + ": metadata khai " + std::to_string(m.num_values) + " giá trị, nhóm dòng có " +
                 std::to_string(g.num_rows) + " dòng");
     ChunkLocation loc;
     loc.offset = m.data_page_offset;

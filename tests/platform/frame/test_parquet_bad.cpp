@@ -7,6 +7,8 @@
 #include "common/test_support.h"
 #include "platform/base/error.h"
 #include "platform/frame/parquet_source_p.h"
+#include "support/ui_text.h"
+#include "support/ui_test_language.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +19,15 @@
 namespace tessaro::frame::test {
 namespace {
 
+using EnglishFaults = tessaro::test::EnglishInterface;
+
 struct BadFile {
     const char* file;    // under tests/data/
     const char* detail;  // the text after "Không đọc được file Parquet <path>: "
 };
 
-TEST(ParquetBadFiles, EachGivesItsExactError) {
-    const std::vector<BadFile> table = {
+const std::vector<BadFile>& bad_files() {
+    static const std::vector<BadFile> table = {
         // Our own: one fault each (tools/parquet_broken_files writes them).
         {"parquet-broken/truncated_footer.parquet", "metadata hỏng (danh sách Thrift có 1 phần tử, vượt quá metadata)"},
         {"parquet-broken/footer_length_too_large.parquet", "phần metadata khai 1000000 byte, vượt quá file (112 byte)"},
@@ -59,10 +63,37 @@ TEST(ParquetBadFiles, EachGivesItsExactError) {
         {"parquet-testing/data/int96_from_spark.parquet",
          "cột a, nhóm dòng 0: thời gian INT96 ngoài phạm vi của Datetime(ns) (năm 1677–2262)"},
     };
-    for (const BadFile& b : table) {
+    return table;
+}
+
+TEST(ParquetBadFiles, EachGivesItsExactError) {
+    for (const BadFile& b : bad_files()) {
         const std::string path = parquet_data(b.file);
         EXPECT_EQ(read_error(path), file_error(path, b.detail)) << b.file;
     }
+}
+
+// Whether a text still holds Vietnamese: any letter beyond ASCII, but for the dash of "1677–2262"
+// and the replacement character that stands for a damaged byte of a column name.
+bool has_vietnamese(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() > 0x7F && c != QChar(0x2013) && c != QChar::ReplacementCharacter) return true;
+    return false;
+}
+
+// With the English interface, a fault reads wholly in English, however deep its parts go.
+TEST_F(EnglishFaults, EveryFaultTranslates) {
+    std::vector<std::string> errors;
+    for (const BadFile& b : bad_files()) errors.push_back(read_error(parquet_data(b.file)));
+    errors.push_back(read_error(parquet_data("parquet/dense/missing.parquet")));
+    for (const std::string& e : errors) {
+        const QString en = ui_text(QString::fromStdString(e));
+        EXPECT_FALSE(has_vietnamese(en)) << e << "\n -> " << en.toStdString();
+    }
+    EXPECT_EQ(ui_text(QString::fromStdString(file_error("/d/x.parquet",
+                                                        "cột v, nhóm dòng 0: trang khai 9 byte, chỉ còn 2 byte trong cột"))),
+              "Cannot read the Parquet file /d/x.parquet: column v, row group 0: the page declares 9 bytes, only 2 "
+              "bytes are left in the column");
 }
 
 // A dictionary index page of bit width 0 is valid (every index is 0) and reads, as other
@@ -100,8 +131,8 @@ TEST(ParquetBadFiles, FuzzFindings) {
 }
 
 // Every prefix of a valid file, and every single-byte change of its footer, is refused with an
-// error naming the file (or, for a harmless change, still reads).
-TEST(ParquetBadFiles, DamagedCopiesOfAValidFile) {
+// error naming the file (or, for a harmless change, still reads), and the error reads in English.
+TEST_F(EnglishFaults, DamagedCopiesOfAValidFile) {
     const std::string original = tessaro::test::read_file(
         QString::fromStdString(parquet_data("parquet/dense/duckdb_uncompressed_dictsymbol.parquet")));
     auto try_read = [](std::string bytes) -> std::string {
@@ -116,6 +147,7 @@ TEST(ParquetBadFiles, DamagedCopiesOfAValidFile) {
     for (size_t len : {size_t(0), size_t(3), size_t(11), original.size() / 2, original.size() - 1}) {
         const std::string e = try_read(original.substr(0, len));
         EXPECT_EQ(e.rfind("Không đọc được file Parquet x.parquet: ", 0), 0u) << len << ": " << e;
+        EXPECT_FALSE(has_vietnamese(ui_text(QString::fromStdString(e)))) << ui_text(QString::fromStdString(e)).toStdString();
     }
     uint32_t footer = 0;
     std::memcpy(&footer, original.data() + original.size() - 8, 4);
@@ -126,6 +158,7 @@ TEST(ParquetBadFiles, DamagedCopiesOfAValidFile) {
             const std::string e = try_read(std::move(bytes));
             if (!e.empty()) {
                 EXPECT_EQ(e.rfind("Không đọc được file Parquet x.parquet: ", 0), 0u) << i << ": " << e;
+                EXPECT_FALSE(has_vietnamese(ui_text(QString::fromStdString(e)))) << ui_text(QString::fromStdString(e)).toStdString();
             }
         }
 }
