@@ -386,6 +386,12 @@ TEST(ParquetCorpus, KnownValues) {
         {"sort_columns.parquet", 6, "a", "Int64", {{0, "null"}, {1, "2"}, {5, "1"}}, 2},
         {"sort_columns.parquet", 6, "b", "String", {{0, "a"}, {5, "c"}}, 0},
         {"floating_orders_nan_count.parquet", 50, "double_ieee754", "Float64", {}, 0},
+        {"binary.parquet", 12, "foo", "String", {{1, "\x01"}, {11, "\x0b"}}, 0},
+        {"binary_truncated_min_max.parquet", 12, "utf8_no_truncation", "String", {{0, "Blart Versenwald III"}, {1, "Al"}}, 0},
+        {"plain-dict-uncompressed-checksum.parquet", 1000, "binary_field", "String",
+         {{0, "a655fd0e-9949-4059-bcae-fd6a002a4652"}}, 0},
+        {"rle-dict-snappy-checksum.parquet", 1000, "binary_field", "String", {{0, "c95e263a-f5d4-401f-8107-5ca7146a1f98"}}, 0},
+        {"rle-dict-snappy-checksum.parquet", 1000, "long_field", "Int64", {{0, "0"}, {999, "0"}}, 0},
         {"floating_orders_nan_count.parquet", 50, "float16_ieee754", "Float32", {}, 0},
     };
     for (const KnownValues& k : table) {
