@@ -1,28 +1,32 @@
 #include "support/clock.h"
 
-#include <QDateTime>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 namespace tessaro {
 
 namespace {
 
-DateTime from_qt(const QDateTime& value) {
-    const QDate d = value.date();
-    const QTime t = value.time();
-    return DateTime::from_fields(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec() * 1000);
-}
-
 class SystemClock final : public Clock {
 public:
     DateTime now() const override {
-        // Qt gives milliseconds; the microseconds come from the system clock's sub-millisecond part.
+        // localtime_r reads the zone once per process; a per-call QDateTime conversion looks the
+        // zone up again on every call, which shows in hot paths such as order placement.
         const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
         const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count();
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(us / 1000);
-        return from_qt(local).add_micros(us % 1000);
+        int64_t secs = us / MICROS_PER_SECOND;
+        int64_t frac = us % MICROS_PER_SECOND;
+        if (frac < 0) {
+            frac += MICROS_PER_SECOND;
+            --secs;
+        }
+        const std::time_t t = static_cast<std::time_t>(secs);
+        std::tm local{};
+        localtime_r(&t, &local);
+        return DateTime::from_fields(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                     local.tm_min, std::min(local.tm_sec, 59), int(frac));
     }
     DateTime utc_now() const override {
         const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();

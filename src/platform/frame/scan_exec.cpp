@@ -286,26 +286,24 @@ public:
                 return Column::from_text_data(name, std::move(_text), valid);
             }
             case TypeId::Null: return Column::nulls(name, type, length);
-            case TypeId::Bool: return Column::from_owned<uint8_t>(name, type, _data, _data.get(), length, _valid);
+            case TypeId::Bool: return as_column<uint8_t>(length);
             case TypeId::Int32:
-            case TypeId::Date:
-                return Column::from_owned<int32_t>(name, type, _data, reinterpret_cast<const int32_t*>(_data.get()),
-                                                   length, _valid);
+            case TypeId::Date: return as_column<int32_t>(length);
             case TypeId::Int64:
-            case TypeId::Datetime:
-                return Column::from_owned<int64_t>(name, type, _data, reinterpret_cast<const int64_t*>(_data.get()),
-                                                   length, _valid);
-            case TypeId::Float32:
-                return Column::from_owned<float>(name, type, _data, reinterpret_cast<const float*>(_data.get()), length,
-                                                 _valid);
-            case TypeId::Float64:
-                return Column::from_owned<double>(name, type, _data, reinterpret_cast<const double*>(_data.get()),
-                                                  length, _valid);
+            case TypeId::Datetime: return as_column<int64_t>(length);
+            case TypeId::Float32: return as_column<float>(length);
+            case TypeId::Float64: return as_column<double>(length);
         }
         return {};
     }
 
 private:
+    template <class T>
+    Column as_column(int64_t length) const {
+        SharedArray<T> values{_data, reinterpret_cast<const T*>(_data.get()), length};
+        return Column::from_shared_array<T>(_field.name, _field.type, std::move(values), _valid);
+    }
+
     Field _field;
     int64_t _width = 0;
     int64_t _capacity = 0;

@@ -1,0 +1,161 @@
+// The per-trade table: rows from the closed trades, the note filters, the emotion tags and the
+// stop and risk columns.
+#include "platform/base/error.h"
+#include "platform/base/number_format.h"
+#include "trading/metrics_constants.h"
+#include "trading/performance_metrics_p.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace tessaro::detail {
+
+namespace {
+
+// Records written by the engine carry no commission; a restored one keeps it among its unknown keys.
+double read_commission(const ClosedTradeRecord& trade) {
+    const std::string* text = trade.extra.find(std::string("commission"));
+    if (!text) return 0.0;
+    const json::Document doc = json::parse(*text, {.allow_bom = false, .allow_nan_inf = true});
+    double number = 0.0;
+    // A list made uniform holds null where a record had no commission.
+    if (doc.IsNull()) return 0.0;
+    if (doc.IsNumber()) return doc.GetDouble();
+    if (doc.IsString() && parse_float_strict(std::string_view(doc.GetString(), doc.GetStringLength()), number))
+        return number;
+    throw Error(QStringLiteral("Giá trị %1 không phải số: %2")
+                    .arg(QStringLiteral("commission"), QString::fromStdString(*text)));
+}
+
+TradeStatsRow row_of(const ClosedTradeRecord& trade) {
+    TradeStatsRow row;
+    row.profit = trade.profit.value_or(0.0);
+    row.commission = read_commission(trade);
+    row.spread_cost = trade.spread_cost.value_or(0.0);
+    row.stop_loss = trade.stop_loss;
+    row.take_profit = trade.take_profit;
+    row.type = trade.type ? trade.type->toUpper() : QString::fromUtf8(DEFAULT_TRADE_TYPE);
+    row.close_price = trade.close_price.value_or(0.0);
+    row.open_price = trade.open_price.value_or(0.0);
+    row.lot_size = trade.lot_size.value_or(DEFAULT_TRADE_LOT);
+    row.close_time = trade.close_time;
+    row.open_note = trade.open_note;
+    row.close_note = trade.close_note;
+    return row;
+}
+
+// One filter list: the empty text stands for a blank note, the other texts are compared with the
+// trimmed note exactly (the texts themselves are not trimmed).
+class CompiledFilter {
+public:
+    explicit CompiledFilter(const std::vector<QString>& filter) {
+        for (const QString& text : filter) {
+            if (text.isEmpty())
+                _has_blank = true;
+            else
+                _specific.insert(text);
+        }
+    }
+    bool matches(const std::optional<QString>& note) const {
+        if (!note) return _has_blank;
+        const QString trimmed = note->trimmed();
+        return trimmed.isEmpty() ? _has_blank : _specific.contains(trimmed);
+    }
+
+private:
+    bool _has_blank = false;
+    QSet<QString> _specific;
+};
+
+QString trimmed_or_empty(const std::optional<QString>& note) { return note ? note->trimmed() : QString(); }
+
+}  // namespace
+
+bool note_matches(const std::optional<QString>& note, const std::vector<QString>& filter) {
+    return CompiledFilter(filter).matches(note);
+}
+
+QString extract_emotion(const QString& note) {
+    const QString none = QString::fromUtf8(NO_EMOTION_TEXT);
+    if (note.isEmpty()) return none;
+    const qsizetype n = note.size();
+    qsizetype open = note.indexOf(QLatin1Char('['));
+    while (open >= 0) {
+        qsizetype i = open + 1;
+        while (i < n && note[i] != QLatin1Char(']') && note[i] != QLatin1Char('\n')) ++i;
+        if (i == n) return none;
+        if (note[i] == QLatin1Char(']')) return note.mid(open + 1, i - open - 1).trimmed();
+        // Every "[" before this line feed runs into it as well.
+        open = note.indexOf(QLatin1Char('['), i + 1);
+    }
+    return none;
+}
+
+TradeStatsFrame build_trade_table(const std::vector<ClosedTradeRecord>& trade_history, const NoteFilters& filters) {
+    TradeStatsFrame table;
+    if (trade_history.empty()) return table;
+    table.has_columns = true;
+
+    std::optional<CompiledFilter> open_filter;
+    std::optional<CompiledFilter> close_filter;
+    if (filters.open_note_filter) open_filter.emplace(*filters.open_note_filter);
+    if (filters.close_note_filter) close_filter.emplace(*filters.close_note_filter);
+
+    table.rows.reserve(trade_history.size());
+    for (const ClosedTradeRecord& trade : trade_history) {
+        // Every row is read before any is filtered out, so a bad value fails whatever the filters.
+        TradeStatsRow row = row_of(trade);
+        if (open_filter && !open_filter->matches(row.open_note)) continue;
+        if (close_filter && !close_filter->matches(row.close_note)) continue;
+        // The close note speaks only when the open note is blank.
+        QString notes = trimmed_or_empty(row.open_note);
+        if (notes.isEmpty()) notes = trimmed_or_empty(row.close_note);
+        row.emotion = extract_emotion(notes);
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+double balance_at(const Balances& balances, const std::optional<DateTime>& close_time) {
+    // A trade without a close time has no place on the curve: it counts against the capital.
+    if (!close_time) return balances.von_goc;
+    const auto& times = balances.time_points;
+    const auto after = std::upper_bound(times.begin(), times.end(), *close_time);
+    const size_t idx = after == times.begin() ? 0 : size_t(after - times.begin()) - 1;
+    return idx < balances.equity_curve.size() ? balances.equity_curve[idx] : balances.von_goc;
+}
+
+void add_stop_and_risk_columns(TradeStatsFrame& table, const Balances& balances) {
+    const double contract_size = balances.contract_size;
+    for (TradeStatsRow& row : table.rows) {
+        const bool buy = row.type == QLatin1StringView(DEFAULT_TRADE_TYPE);
+        row.is_win = row.profit > 0;
+        // A level stored as 0 is no level; a negative one is.
+        row.has_sl = row.stop_loss && *row.stop_loss != 0;
+        row.has_tp = row.take_profit && *row.take_profit != 0;
+        row.has_both_sltp = row.has_sl && row.has_tp;
+        row.has_any_sltp = row.has_sl || row.has_tp;
+        row.no_sltp = !row.has_sl && !row.has_tp;
+        row.hit_sl = row.has_sl && (buy ? row.close_price <= *row.stop_loss : row.close_price >= *row.stop_loss);
+        row.hit_tp = row.has_tp && (buy ? row.close_price >= *row.take_profit : row.close_price <= *row.take_profit);
+        row.early_exit_sl_loss = row.has_sl && !row.hit_sl && row.profit < 0;
+        row.early_exit_tp_win = row.has_tp && !row.hit_tp && row.profit > 0;
+
+        // The curve already holds the trade's own close and everything at the same moment.
+        row.balance_before = balance_at(balances, row.close_time);
+
+        // Signed: a stop beyond the entry on the profit side is a negative risk.
+        row.risk_abs_usd = row.has_sl ? (buy ? row.open_price - *row.stop_loss : *row.stop_loss - row.open_price) *
+                                            row.lot_size * contract_size
+                                      : 0.0;
+        row.reward_abs_usd = row.has_tp ? (buy ? *row.take_profit - row.open_price : row.open_price - *row.take_profit) *
+                                              row.lot_size * contract_size
+                                        : 0.0;
+        row.risk_pct = row.balance_before > 0 ? row.risk_abs_usd / row.balance_before * 100 : 0.0;
+        row.reward_pct = row.balance_before > 0 ? row.reward_abs_usd / row.balance_before * 100 : 0.0;
+        row.rr_ratio = row.risk_abs_usd > 0 ? row.reward_abs_usd / row.risk_abs_usd : 0.0;
+    }
+}
+
+}  // namespace tessaro::detail

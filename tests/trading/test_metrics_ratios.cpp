@@ -1,0 +1,221 @@
+// Streaks, the profit factor, Kelly, the growth rate with the Calmar ratio, Sharpe and Sortino, and
+// the data file's name.
+#include "metrics_fixtures.h"
+#include "trading/performance_metrics_p.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro {
+namespace {
+
+using test::day;
+using test::funding;
+using test::History;
+using test::trade;
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// A deposit of 1000 on day 0, then one trade a day with these profits.
+History daily_trades(std::vector<double> profits) {
+    History h = test::funded();
+    int d = 1;
+    for (double p : profits) h.trades.push_back(trade(p, day(d++)));
+    return h;
+}
+
+TEST(MetricsRatios, StreakRule) {
+    struct Case {
+        std::vector<bool> wins;
+        long long max_wins;
+        long long max_losses;
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{true, true, true, false, true}, 3, 1},
+        {{false, false, true}, 1, 2},
+        {{true}, 1, 0},
+        {{false}, 0, 1},
+        {{false, true, false, false, false, true, true}, 2, 3},
+    };
+    for (const Case& c : cases) {
+        detail::StreakCounter counter;
+        for (bool w : c.wins) counter.add(w);
+        EXPECT_EQ(counter.result().wins, c.max_wins);
+        EXPECT_EQ(counter.result().losses, c.max_losses);
+    }
+    const PerformanceMetrics m = daily_trades({10, 5, 1, -3, 2}).metrics();
+    EXPECT_EQ(m.max_consecutive_wins, 3);
+    EXPECT_EQ(m.max_consecutive_losses, 1);
+}
+
+TEST(MetricsRatios, ProfitFactorAndKelly) {
+    struct Case {
+        const char* name;
+        std::vector<double> profits;
+        double kelly;
+        MetricValue profit_factor;
+    };
+    const Case cases[] = {
+        {"win rate 0.6 with rr 2", {100, 100, 100, -50, -50}, 0.4, MetricValue(3.0)},
+        {"a raw -0.6 is clamped", {50, -50, -50, -50, -50}, 0.0, MetricValue(0.25)},
+        {"all wins", {10, 20}, 1.0, MetricValue(QStringLiteral("inf"))},
+        {"only break-even", {0, 0}, 0.0, MetricValue(QStringLiteral("inf"))},
+        {"wins and break-even", {10, 0}, 0.0, MetricValue(QStringLiteral("inf"))},
+        {"all losses", {-10, -20}, 0.0, MetricValue(0.0)},
+    };
+    for (const Case& c : cases) {
+        const PerformanceMetrics m = daily_trades(c.profits).metrics();
+        EXPECT_EQ(m.kelly_fraction, c.kelly) << c.name;
+        EXPECT_EQ(m.profit_factor, c.profit_factor) << c.name;
+    }
+    EXPECT_EQ(daily_trades({0, 0}).metrics().max_consecutive_losses, 2);
+}
+
+TEST(MetricsRatios, GrowthRateAndCalmar) {
+    struct Case {
+        const char* name;
+        History history;
+        NoteFilters filters;
+        std::optional<double> cagr;
+        double calmar;
+    };
+    History doubled;
+    doubled.funding = {funding(1000.0, day(0))};
+    doubled.trades = {trade(1000.0, day(365))};
+    History days29;
+    days29.funding = {funding(1000.0, day(0))};
+    days29.trades = {trade(-100.0, day(1)), trade(300.0, day(29))};
+    History days30 = days29;
+    days30.trades[1].close_time = day(30);
+    History lost_all;
+    lost_all.funding = {funding(1000.0, day(0))};
+    lost_all.trades = {trade(-1000.0, day(40))};
+    History same_time;
+    same_time.funding = {funding(1000.0, day(0))};
+    same_time.trades = {trade(-10.0, day(0)), trade(30.0, day(0))};
+    History no_capital;
+    no_capital.trades = {trade(10.0, day(0)), trade(-5.0, day(100))};
+    History one_event;
+    one_event.funding = {funding(1000.0, day(0))};
+    History overflow;
+    overflow.funding = {funding(1.0, day(0))};
+    overflow.trades = {trade(1e300, day(0, 1)), trade(-1.0, day(30, 1))};
+
+    const Case cases[] = {
+        {"twice the capital in 365 days", doubled, {}, 100.0, INF},
+        {"29 days: no growth rate", days29, {}, std::nullopt, 2.0},
+        {"30 days", days30, {}, (std::pow(1.2, 365.0 / 30.0) - 1) * 100, 2.0},
+        {"a filter reports no growth rate", doubled, test::open_filter({QString()}), std::nullopt, INF},
+        {"a balance at zero", lost_all, {}, -99.99, -1.0},
+        {"all at one moment", same_time, {}, std::nullopt, 2.0},
+        {"no capital", no_capital, {}, std::nullopt, 0.0},
+        {"a single event", one_event, {}, std::nullopt, 0.0},
+        {"the power overflows", overflow, {}, 999.99, INF},
+    };
+    for (const Case& c : cases) {
+        const PerformanceMetrics m = c.history.metrics(c.filters);
+        if (c.cagr)
+            EXPECT_EQ(m.cagr, detail::rounded(*c.cagr, 2)) << c.name;
+        else
+            EXPECT_FALSE(m.cagr.has_value()) << c.name;
+        EXPECT_EQ(m.calmar_ratio, detail::rounded(c.calmar, 2)) << c.name;
+        EXPECT_EQ(m.recovery_factor, m.calmar_ratio) << c.name;
+    }
+}
+
+TEST(MetricsRatios, SharpeAndSortino) {
+    const double root = std::sqrt(252.0);
+    // The returns of +10 and +20: each profit over the balance after it.
+    const double r1 = 10.0 / 1010.0, r2 = 20.0 / 1030.0;
+    const double mean = (r1 + r2) / 2;
+    const double sigma = std::sqrt(((r1 - mean) * (r1 - mean) + (r2 - mean) * (r2 - mean)) / 2);
+
+    struct Case {
+        const char* name;
+        History history;
+        double sharpe;
+        double sortino;
+    };
+    History equal_returns;
+    equal_returns.funding = {funding(1000.0, day(0))};
+    equal_returns.trades = {trade(10.0, day(1)), trade(10.0, day(1))};
+    History no_capital;
+    no_capital.trades = {trade(-50.0, day(1)), trade(-30.0, day(2))};
+    const Case cases[] = {
+        {"a single trade", daily_trades({10}), 0.0, 0.0},
+        {"equal returns", equal_returns, 0.0, 0.0},
+        {"no negative return", daily_trades({10, 20}), detail::rounded(mean / sigma * root, 2), INF},
+        {"exactly one negative return", daily_trades({50, -10, 50}), 0.0, INF},
+        {"a mean at or below zero", daily_trades({-50, 10}), 0.0, 0.0},
+        // Balances at or below zero give no return: losses never count as gains.
+        {"losses without capital", no_capital, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const PerformanceMetrics m = c.history.metrics();
+        if (std::string_view(c.name) != "exactly one negative return")
+            EXPECT_EQ(m.sharpe_ratio, c.sharpe) << c.name;
+        else
+            EXPECT_GT(m.sharpe_ratio, 0.0) << c.name;
+        EXPECT_EQ(m.sortino_ratio, c.sortino) << c.name;
+    }
+    EXPECT_NE(daily_trades({10, 20}).metrics().to_json_text().find(R"("sortino_ratio":Infinity,)"), std::string::npos);
+
+    // Two negative returns give a finite Sortino ratio.
+    const PerformanceMetrics m = daily_trades({100, -10, 100, -20}).metrics();
+    EXPECT_GT(m.sortino_ratio, 0.0);
+    EXPECT_TRUE(std::isfinite(m.sortino_ratio));
+}
+
+TEST(MetricsRatios, AveragesNeedPositiveCapital) {
+    History h;
+    h.contract_size = 1;
+    h.funding = {funding(1000.0, day(0)), funding(-1000.0, day(0))};
+    ClosedTradeRecord t = trade(-10.0, day(1));
+    t.stop_loss = 90.0;
+    t.close_price = 90.0;
+    t.lot_size = 1.0;
+    h.trades = {t, trade(5.0, day(2))};
+    const PerformanceMetrics m = h.metrics();
+    EXPECT_EQ(m.avg_risk_per_trade_pct, 0.0);
+    EXPECT_EQ(m.capital_lost_to_sl_pct, 0.0);
+    EXPECT_EQ(m.capital_lost_no_sl_pct, 0.0);
+    EXPECT_EQ(m.max_consecutive_losses, 1);
+    EXPECT_EQ(m.profit_factor, MetricValue(0.5));
+
+    h.funding = {funding(1000.0, day(0))};
+    const PerformanceMetrics funded = h.metrics();
+    // The planned risk of 10 on the stop that was hit, as a share of the capital.
+    EXPECT_EQ(funded.capital_lost_to_sl_pct, 1.0);
+    EXPECT_EQ(funded.hit_sl_count, 1);
+    EXPECT_EQ(funded.hit_sl_rate, 100.0);
+    EXPECT_EQ(funded.avg_risk_per_trade_pct, detail::rounded(10.0 / 990.0 * 100 / 2, 3));
+}
+
+TEST(MetricsRatios, DataFileName) {
+    struct Case {
+        std::optional<QString> path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {QStringLiteral("C:\\data\\XAUUSD_2023.parquet"), "XAUUSD_2023"},
+        {std::nullopt, "Unknown"},
+        {QStringLiteral("/home/u/ticks.tar.gz"), "ticks.tar"},
+        {QStringLiteral("/home/u/.hidden"), ".hidden"},
+        {QStringLiteral("data/name."), "name."},
+        {QStringLiteral("plain"), "plain"},
+        {QStringLiteral("mixed/dir\\sub.csv"), "sub"},
+        {QStringLiteral("folder/"), "folder"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(detail::data_file_name(c.path), QString::fromUtf8(c.name));
+
+    History h;
+    h.funding = {funding(1.0, day(0))};
+    h.current_file = QStringLiteral("/data/US100_M1.parquet");
+    EXPECT_EQ(h.metrics().file_name, QStringLiteral("US100_M1"));
+}
+
+}  // namespace
+}  // namespace tessaro
