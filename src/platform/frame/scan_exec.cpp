@@ -758,6 +758,21 @@ FramePtr Executor::run_steps(const Task& t, FramePtr batch, bool final) const {
     return final ? strip_hidden(batch, bp.part->path()) : batch;
 }
 
+bool Executor::keeps_values(const BoundPart& bp) const {
+    for (size_t j = 0; j < _plan.steps.size(); ++j) {
+        const Step& st = _plan.steps[j];
+        if (st.kind == K::Filter || st.kind == K::AddDuration) return false;
+        if (st.kind != K::Cast && st.kind != K::ToDatetime) continue;
+        const Field* from = find_field(bp.before[j], st.column);
+        const Field* to = find_field(bp.before[j + 1], st.column);
+        if (!from || !to) return false;
+        const bool same = from->type == to->type ||
+                          (from->type.is_datetime() && to->type.is_datetime() && from->type.unit == to->type.unit);
+        if (!same) return false;
+    }
+    return true;
+}
+
 FramePtr Executor::decode(const Task& t) const {
     check_cancel();
     const BoundPart& bp = _parts[t.part];
@@ -830,6 +845,24 @@ FramePtr Executor::collect() {
         else offsets[i + 1] = offsets[i] + *rows;
     }
 
+    if (exact && _parts.size() == 1 && keeps_values(_parts[0])) {
+        bool every_row = true;
+        for (size_t i = 0; i < n; ++i) every_row = every_row && offsets[i + 1] - offsets[i] == _tasks[i].rows;
+        if (every_row) {
+            // Whole row groups whose values pass unchanged: the reader decodes them in parallel
+            // straight into the result's columns.
+            std::vector<int> groups;
+            for (const auto& t : _tasks) groups.push_back(t.group);
+            check_cancel();
+            const BoundPart& bp = _parts[0];
+            const FramePtr whole = bp.part->read_row_groups(groups, bp.read_columns, _options.cancel);
+            decoded = int64_t(n);
+            rows_decoded = offsets[n];
+            const FramePtr out = run_steps(_tasks[0], whole);
+            finish_report();
+            return out->names() == names ? out : out->select(names);
+        }
+    }
     if (exact) {
         // Every row group's count is known: workers write their rows in place, in parallel.
         std::vector<std::unique_ptr<Sink>> sinks;

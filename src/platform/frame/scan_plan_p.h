@@ -95,6 +95,9 @@ private:
     // The steps over one batch; `final` checks and removes the hidden columns.
     FramePtr run_steps(const Task& t, FramePtr batch, bool final = true) const;
     FramePtr decode(const Task& t) const;
+    // Whether the steps leave every value of the part as it is read (renames, selections and
+    // casts to the type it already has only).
+    bool keeps_values(const BoundPart& bp) const;
     void check_cancel() const;
     int workers() const;
 
