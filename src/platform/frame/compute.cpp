@@ -64,15 +64,30 @@ Column round(const Column& c, int decimals) {
 namespace {
 
 constexpr size_t PAIRWISE_BLOCK = 128;
+constexpr size_t PAIRWISE_LANES = 8;
 
+// One block: eight running sums side by side, then folded in halves (lane k takes lane k + half).
+double block_sum(const double* v) {
+    double lanes[PAIRWISE_LANES] = {};
+    for (size_t i = 0; i < PAIRWISE_BLOCK; ++i) lanes[i % PAIRWISE_LANES] += v[i];
+    for (size_t half = PAIRWISE_LANES / 2; half > 0; half /= 2)
+        for (size_t k = 0; k < half; ++k) lanes[k] += lanes[k + half];
+    return lanes[0];
+}
+
+double blocks_sum(const double* v, size_t blocks) {
+    if (blocks == 1) return block_sum(v);
+    const size_t half = blocks / 2;
+    return blocks_sum(v, half) + blocks_sum(v + half * PAIRWISE_BLOCK, blocks - half);
+}
+
+// Whole blocks pairwise, the values after the last whole block in order.
 double pairwise(const double* v, size_t n) {
-    if (n <= PAIRWISE_BLOCK) {
-        double s = 0.0;
-        for (size_t i = 0; i < n; ++i) s += v[i];
-        return s;
-    }
-    const size_t half = n / 2;
-    return pairwise(v, half) + pairwise(v + half, n - half);
+    const size_t blocks = n / PAIRWISE_BLOCK;
+    const double head = blocks > 0 ? blocks_sum(v, blocks) : 0.0;
+    double tail = 0.0;
+    for (size_t i = blocks * PAIRWISE_BLOCK; i < n; ++i) tail += v[i];
+    return head + tail;
 }
 
 }  // namespace

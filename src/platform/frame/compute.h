@@ -13,8 +13,10 @@ double round_half_even(double value, int decimals);
 // tessaro::Error for other types or decimals outside 0 to 15.
 Column round(const Column& column, int decimals);
 
-// Sum of the values as float64, nulls counting as 0, added pairwise (runs of up to 128 values
-// added in order, longer runs split in halves), which keeps the rounding error small.
+// Sum of the values as float64, nulls counting as 0, added pairwise: blocks of 128 values, each
+// summed in eight interleaved running sums folded in halves, the blocks added in halves, and the
+// values after the last whole block in order, added last. This keeps the rounding error small
+// and gives the sums the usual columnar engines give.
 double pairwise_sum(const Column& column);
 
 // The column's values as float64 with nulls as NaN; shares the buffer of a Float64 column.
