@@ -201,6 +201,12 @@ TEST(Compute, SizeEstimateAndFloatViews) {
     const auto ints = as_float64_array(Column::from_int32("i", {4, 5}, {true, false}));
     EXPECT_EQ(ints[0], 4.0);
     EXPECT_TRUE(std::isnan(ints[1]));
+    // Sums skip nulls and stay exact on whole numbers of any count of blocks and tail.
+    std::vector<double> ones(1000, 1.0);
+    EXPECT_EQ(pairwise_sum(Column::from_float64("x", ones)), 1000.0);
+    EXPECT_EQ(pairwise_sum(f->column("bid")), 4.0);
+    EXPECT_EQ(pairwise_sum(Column::from_int32("i", {1, 2, 3})), 6.0);
+    EXPECT_THROW(pairwise_sum(f->column("s")), Error);
     const Column slice = f->column("bid").slice(1, 5);
     EXPECT_EQ(slice.size(), 2);
     EXPECT_TRUE(slice.is_null(0));
