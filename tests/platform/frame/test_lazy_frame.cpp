@@ -22,10 +22,10 @@ namespace {
 constexpr int64_t HOUR_US = 3'600'000'000LL;
 const int64_t BASE_US = int64_t(1709251200) * 1'000'000;  // 2024-03-01 00:00
 
-// A part that records what is read from it.
+// A part that records what is read from it, and by which threads.
 class CountingPart final : public ScanPart {
 public:
-    explicit CountingPart(ScanPartPtr inner) : _inner(std::move(inner)) {}
+    explicit CountingPart(ScanPartPtr inner, int delay_ms = 0) : _inner(std::move(inner)), _delay_ms(delay_ms) {}
     const std::string& path() const override { return _inner->path(); }
     const parquet::FileInfo& info() const override { return _inner->info(); }
     FramePtr read_row_group(int g, const std::vector<int>& columns, const std::atomic<bool>* cancel) const override {
@@ -33,15 +33,19 @@ public:
             std::lock_guard lock(_mutex);
             ++reads;
             for (int c : columns) read_columns.insert(_inner->info().schema[size_t(c)].name);
+            threads.insert(std::this_thread::get_id());
         }
+        if (_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(_delay_ms));
         return _inner->read_row_group(g, columns, cancel);
     }
     mutable std::mutex _mutex;
     mutable int reads = 0;
     mutable std::set<std::string> read_columns;
+    mutable std::set<std::thread::id> threads;
 
 private:
     ScanPartPtr _inner;
+    int _delay_ms = 0;
 };
 
 std::vector<FramePtr> split(const FramePtr& f, int64_t rows_per_group) {
@@ -390,32 +394,13 @@ TEST(LazyFrame, CsvScanReadsTextThatTheStepsConvert) {
 namespace tessaro::frame {
 namespace {
 
-// Reads row groups and notes the threads that read them.
-class ThreadNotingPart final : public ScanPart {
-public:
-    explicit ThreadNotingPart(ScanPartPtr inner) : _inner(std::move(inner)) {}
-    const std::string& path() const override { return _inner->path(); }
-    const parquet::FileInfo& info() const override { return _inner->info(); }
-    FramePtr read_row_group(int g, const std::vector<int>& columns, const std::atomic<bool>* cancel) const override {
-        {
-            std::lock_guard lock(mutex);
-            threads.insert(std::this_thread::get_id());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return _inner->read_row_group(g, columns, cancel);
-    }
-    mutable std::mutex mutex;
-    mutable std::set<std::thread::id> threads;
-
-private:
-    ScanPartPtr _inner;
-};
-
 TEST(LazyFrame, ThreadLimitFromTheEnvironment) {
     std::mt19937 rng(13);
-    auto part = std::make_shared<ThreadNotingPart>(
-        std::make_shared<MemoryPart>("p", split(make_ticks(rng, 400, TimeUnit::Microseconds, true), 10)));
-    const auto q = tick_query(LazyFrame::scan(memory_source({part})), false);
+    auto part = std::make_shared<CountingPart>(
+        std::make_shared<MemoryPart>("p", split(make_ticks(rng, 400, TimeUnit::Microseconds, true), 10)), 2);
+    // A filter keeps the row groups apart (whole ones would be read by the reader in one call).
+    const auto q = tick_query(LazyFrame::scan(memory_source({part})), false)
+                       .filter({"bid", CompareOp::Gt, Scalar{DataType::float64(), 0.0}});
     qputenv(MAX_THREADS_ENV, "1");
     const auto one = q.collect();
     qunsetenv(MAX_THREADS_ENV);
