@@ -17,6 +17,11 @@ constexpr int64_t WEEK_ORIGIN_DAYS = -3;
 
 enum class Kind : uint8_t { F64, I64, Text };
 
+bool time_ordered(AggKind kind) { return kind == AggKind::FirstInTime || kind == AggKind::LastInTime; }
+bool picks_a_row(AggKind kind) {
+    return kind == AggKind::First || kind == AggKind::Last || time_ordered(kind);
+}
+
 Kind value_kind(TypeId id) {
     switch (id) {
         case TypeId::Float32:
@@ -73,6 +78,15 @@ int64_t window_start(int64_t t, const Interval& every, TimeUnit unit) {
     return origin + floor_div(t - origin, len) * len;
 }
 
+// Rows of one run (consecutive rows of one window) that the time-ordered kinds pick: the first
+// row of the run's earliest time and the last row of its latest time.
+struct RunExtremes {
+    int64_t first_row = 0;
+    int64_t first_time = 0;
+    int64_t last_row = 0;
+    int64_t last_time = 0;
+};
+
 struct TimeWindowAggregator::State {
     AggKind kind = AggKind::First;
     int source = 0;  // index into the source columns
@@ -81,6 +95,7 @@ struct TimeWindowAggregator::State {
     std::vector<uint8_t> seen;   // a row (first/last) or a non-null number (min/max) was seen
     std::vector<uint8_t> valid;  // first/last: the value is not null
     std::vector<uint8_t> nan;    // min/max: a NaN was skipped
+    std::vector<int64_t> t;      // first/last in time: time of the row taken
     std::vector<double> f;
     std::vector<int64_t> i;
     std::vector<std::string> s;
@@ -89,20 +104,37 @@ struct TimeWindowAggregator::State {
         seen.resize(n, 0);
         valid.resize(n, 0);
         nan.resize(n, 0);
+        if (time_ordered(kind)) t.resize(n, 0);
         if (value_kind == Kind::F64) f.resize(n, kind == AggKind::Sum ? 0.0 : std::numeric_limits<double>::quiet_NaN());
         else if (value_kind == Kind::I64) i.resize(n, 0);
         else s.resize(n);
     }
 
+    // The row a first/last kind takes from the run [begin, end), or -1 when it keeps its value.
+    int64_t picked_row(size_t slot, int64_t begin, int64_t end, const RunExtremes& run) {
+        switch (kind) {
+            case AggKind::First: return seen[slot] ? -1 : begin;
+            case AggKind::Last: return end - 1;
+            case AggKind::FirstInTime:
+                if (seen[slot] && run.first_time >= t[slot]) return -1;
+                t[slot] = run.first_time;
+                return run.first_row;
+            case AggKind::LastInTime:
+                if (seen[slot] && run.last_time < t[slot]) return -1;
+                t[slot] = run.last_time;
+                return run.last_row;
+            default: return -1;
+        }
+    }
     template <class T>
-    void update(size_t slot, const Column& c, std::span<const T> v, int64_t begin, int64_t end);
-    void update_text(size_t slot, const Column& c, int64_t begin, int64_t end);
+    void update(size_t slot, const Column& c, std::span<const T> v, int64_t begin, int64_t end, const RunExtremes& run);
+    void update_text(size_t slot, const Column& c, int64_t begin, int64_t end, const RunExtremes& run);
     void combine(size_t slot, const State& later, size_t later_slot);
 };
 
 template <class T>
 void TimeWindowAggregator::State::update(size_t slot, const Column& c, std::span<const T> v, int64_t begin,
-                                         int64_t end) {
+                                         int64_t end, const RunExtremes& run) {
     constexpr bool is_float = std::is_floating_point_v<T>;
     auto store = [&](int64_t row) {
         if constexpr (is_float) f[slot] = double(v[size_t(row)]);
@@ -111,16 +143,16 @@ void TimeWindowAggregator::State::update(size_t slot, const Column& c, std::span
     const bool nulls = c.null_count() > 0;
     switch (kind) {
         case AggKind::First:
-            if (seen[slot]) return;
-            seen[slot] = 1;
-            valid[slot] = c.is_valid(begin);
-            store(begin);
-            return;
         case AggKind::Last:
+        case AggKind::FirstInTime:
+        case AggKind::LastInTime: {
+            const int64_t row = picked_row(slot, begin, end, run);
+            if (row < 0) return;
             seen[slot] = 1;
-            valid[slot] = c.is_valid(end - 1);
-            store(end - 1);
+            valid[slot] = c.is_valid(row);
+            store(row);
             return;
+        }
         case AggKind::Sum: {
             // Accumulated in a local so that the loop runs in registers.
             if constexpr (is_float) {
@@ -171,19 +203,20 @@ void TimeWindowAggregator::State::update(size_t slot, const Column& c, std::span
     }
 }
 
-void TimeWindowAggregator::State::update_text(size_t slot, const Column& c, int64_t begin, int64_t end) {
+void TimeWindowAggregator::State::update_text(size_t slot, const Column& c, int64_t begin, int64_t end,
+                                              const RunExtremes& run) {
     switch (kind) {
         case AggKind::First:
-            if (seen[slot]) return;
-            seen[slot] = 1;
-            valid[slot] = c.is_valid(begin);
-            s[slot] = std::string(c.text(begin));
-            return;
         case AggKind::Last:
+        case AggKind::FirstInTime:
+        case AggKind::LastInTime: {
+            const int64_t row = picked_row(slot, begin, end, run);
+            if (row < 0) return;
             seen[slot] = 1;
-            valid[slot] = c.is_valid(end - 1);
-            s[slot] = std::string(c.text(end - 1));
+            valid[slot] = c.is_valid(row);
+            s[slot] = std::string(c.text(row));
             return;
+        }
         case AggKind::Min:
         case AggKind::Max:
             for (int64_t r = begin; r < end; ++r) {
@@ -201,6 +234,7 @@ void TimeWindowAggregator::State::combine(size_t slot, const State& later, size_
     auto take = [&]() {
         seen[slot] = later.seen[ls];
         valid[slot] = later.valid[ls];
+        if (time_ordered(kind)) t[slot] = later.t[ls];
         if (value_kind == Kind::F64) f[slot] = later.f[ls];
         else if (value_kind == Kind::I64) i[slot] = later.i[ls];
         else s[slot] = later.s[ls];
@@ -211,6 +245,13 @@ void TimeWindowAggregator::State::combine(size_t slot, const State& later, size_
             return;
         case AggKind::Last:
             if (later.seen[ls]) take();
+            return;
+        // The later rows win a tie of times for the last, never for the first.
+        case AggKind::FirstInTime:
+            if (later.seen[ls] && (!seen[slot] || later.t[ls] < t[slot])) take();
+            return;
+        case AggKind::LastInTime:
+            if (later.seen[ls] && (!seen[slot] || later.t[ls] >= t[slot])) take();
             return;
         case AggKind::Sum:
             if (value_kind == Kind::F64) f[slot] += later.f[ls];
@@ -264,6 +305,7 @@ TimeWindowAggregator::TimeWindowAggregator(const Schema& input, std::string time
             _source_types.push_back(f.type);
         }
         st.source = index;
+        _time_ordered = _time_ordered || time_ordered(agg.kind);
         _states.push_back(std::move(st));
     }
 }
@@ -296,17 +338,26 @@ void TimeWindowAggregator::add(const Frame& batch) {
     for (const auto& name : _source_names) sources.push_back(&batch.column(name));
 
     auto flush = [&](size_t slot, int64_t begin, int64_t end) {
+        RunExtremes run;
+        if (_time_ordered) {
+            run = {begin, times[size_t(begin)], begin, times[size_t(begin)]};
+            for (int64_t r = begin + 1; r < end; ++r) {
+                const int64_t t = times[size_t(r)];
+                if (t < run.first_time) run.first_row = r, run.first_time = t;
+                if (t >= run.last_time) run.last_row = r, run.last_time = t;
+            }
+        }
         for (auto& st : _states) {
             const Column& c = *sources[size_t(st.source)];
             switch (c.type().id) {
-                case TypeId::Float64: st.update(slot, c, c.f64(), begin, end); break;
-                case TypeId::Float32: st.update(slot, c, c.f32(), begin, end); break;
+                case TypeId::Float64: st.update(slot, c, c.f64(), begin, end, run); break;
+                case TypeId::Float32: st.update(slot, c, c.f32(), begin, end, run); break;
                 case TypeId::Int64:
-                case TypeId::Datetime: st.update(slot, c, c.i64(), begin, end); break;
+                case TypeId::Datetime: st.update(slot, c, c.i64(), begin, end, run); break;
                 case TypeId::Int32:
-                case TypeId::Date: st.update(slot, c, c.i32(), begin, end); break;
-                case TypeId::Bool: st.update(slot, c, c.u8(), begin, end); break;
-                case TypeId::Text: st.update_text(slot, c, begin, end); break;
+                case TypeId::Date: st.update(slot, c, c.i32(), begin, end, run); break;
+                case TypeId::Bool: st.update(slot, c, c.u8(), begin, end, run); break;
+                case TypeId::Text: st.update_text(slot, c, begin, end, run); break;
                 case TypeId::Null: break;
             }
         }
@@ -372,7 +423,7 @@ FramePtr TimeWindowAggregator::finish() const {
         for (size_t row = 0; row < size_t(n); ++row) {
             const size_t slot = order[row];
             bool ok = true;
-            if (st.kind == AggKind::First || st.kind == AggKind::Last) ok = st.valid[slot];
+            if (picks_a_row(st.kind)) ok = st.valid[slot];
             else if (st.kind == AggKind::Min || st.kind == AggKind::Max) ok = st.seen[slot] || st.nan[slot];
             valid[row] = ok;
             any_null = any_null || !ok;

@@ -2,8 +2,11 @@
 // Time-window group-by: windows of a fixed interval, closed on the left and labelled by their
 // start. Minute and hour windows are whole multiples of the interval counted from 1970-01-01
 // 00:00, day windows start at midnight and week windows on Monday 00:00. A window without rows
-// gives no row; the result is sorted by window start. First and last follow row order; min, max
-// and sum skip nulls (min and max also skip NaN unless a window holds nothing else).
+// gives no row; the result is sorted by window start. First and last follow row order; their
+// time-ordered forms take the row of the window's earliest (latest) time, the first (last) of
+// equal times in row order, which is what a stable sort by time before first (last) gives, and so
+// stay right for rows out of time order without the rows being sorted. Min, max and sum skip
+// nulls (min and max also skip NaN unless a window holds nothing else).
 
 #include "platform/frame/frame.h"
 
@@ -30,7 +33,7 @@ struct Interval {
 // Start of the window holding the time `t` (a count of `unit`).
 int64_t window_start(int64_t t, const Interval& every, TimeUnit unit);
 
-enum class AggKind : uint8_t { First, Last, Min, Max, Sum };
+enum class AggKind : uint8_t { First, Last, Min, Max, Sum, FirstInTime, LastInTime };
 
 struct Aggregation {
     std::string column;
@@ -67,6 +70,7 @@ private:
     std::vector<DataType> _source_types;
     std::map<int64_t, size_t> _slots;  // window start -> slot
     std::vector<State> _states;        // one per aggregation
+    bool _time_ordered = false;        // some aggregation takes first/last in time
 };
 
 FramePtr group_by_time(const FramePtr& frame, const std::string& time_column, const Interval& every,

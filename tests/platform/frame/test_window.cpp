@@ -2,6 +2,7 @@
 
 #include "platform/base/error.h"
 #include "platform/frame/calendar.h"
+#include "platform/frame/ops.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,50 @@ TEST(Window, RowsOutOfTimeOrderStillGiveSortedWindows) {
     EXPECT_EQ(out->column("first").i64()[1], 1);
     EXPECT_EQ(out->column("sum").type(), DataType::int64());
     EXPECT_EQ(out->column("sum").i64()[1], 4);
+}
+
+// The time-ordered first and last give what a stable sort by time before first and last gives,
+// whole or streamed in parts, for rows out of order with repeated times and nulls.
+TEST(Window, FirstAndLastInTimeMatchAStableSortFirst) {
+    std::mt19937 rng(11);
+    std::vector<int64_t> times;
+    std::vector<double> bids;
+    std::vector<bool> valid;
+    std::vector<std::string> tags;
+    for (int i = 0; i < 4000; ++i) {
+        times.push_back(at(2024, 3, 4) + int64_t(rng() % 400) * 15'000'000);  // many equal times
+        bids.push_back(double(i));
+        valid.push_back(rng() % 9 != 0);
+        tags.push_back(std::to_string(i));
+    }
+    const auto frame = Frame::make({Column::from_datetime("datetime", times, TimeUnit::Microseconds),
+                                    Column::from_float64("bid", bids, valid), Column::from_text("tag", tags)});
+    const auto every = Interval::parse("5m");
+    const auto sorted = group_by_time(sort_by(frame, "datetime"), "datetime", every,
+                                      {{"bid", AggKind::First, "o"}, {"bid", AggKind::Last, "c"},
+                                       {"tag", AggKind::First, "to"}, {"tag", AggKind::Last, "tc"}});
+    const std::vector<Aggregation> in_time{{"bid", AggKind::FirstInTime, "o"}, {"bid", AggKind::LastInTime, "c"},
+                                           {"tag", AggKind::FirstInTime, "to"}, {"tag", AggKind::LastInTime, "tc"}};
+    TimeWindowAggregator streamed(frame->schema(), "datetime", every, in_time);
+    for (int64_t pos = 0; pos < frame->height();) {
+        const int64_t len = 1 + int64_t(rng() % 300);
+        TimeWindowAggregator part(frame->schema(), "datetime", every, in_time);
+        part.add(*frame->slice(pos, len));
+        streamed.merge(std::move(part));
+        pos += len;
+    }
+    for (const auto& out : {group_by_time(frame, "datetime", every, in_time), streamed.finish()}) {
+        ASSERT_EQ(out->height(), sorted->height());
+        for (size_t c = 0; c < sorted->width(); ++c)
+            for (int64_t r = 0; r < sorted->height(); ++r) {
+                ASSERT_EQ(out->column(c).is_valid(r), sorted->column(c).is_valid(r)) << c << " " << r;
+                if (out->column(c).type().id == TypeId::Text) {
+                    ASSERT_EQ(out->column(c).text(r), sorted->column(c).text(r));
+                } else if (out->column(c).is_valid(r)) {
+                    ASSERT_EQ(out->column(c).as_double(r), sorted->column(c).as_double(r));
+                }
+            }
+    }
 }
 
 TEST(Window, RefusesWhatItCannotAggregate) {
