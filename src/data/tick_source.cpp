@@ -39,7 +39,9 @@ QString last_extension_lower(const QString& path) {
     throw Error(QStringLiteral("Không đọc được Tessaro dataset descriptor: ") + cause);
 }
 
-json::Document read_descriptor(const QString& path) {
+}  // namespace
+
+json::Document read_dataset_descriptor(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         descriptor_error(QStringLiteral("không mở được file ") + path + QStringLiteral(": ") + file.errorString());
@@ -55,6 +57,8 @@ json::Document read_descriptor(const QString& path) {
         descriptor_error(e.message());
     }
 }
+
+namespace {
 
 // The text form of a `parts_dir` value; empty for the values that mean the default folder
 // (missing, null, false, zero, empty text, array or object).
@@ -77,9 +81,11 @@ QString parts_dir_text(const json::Value* v) {
     return QString::fromStdString(json::write(*v));
 }
 
-// The parts folder, confined to the descriptor's folder: an absolute `parts_dir` or one that
+}  // namespace
+
+// The parts folder is confined to the descriptor's folder: an absolute `parts_dir` or one that
 // leads outside through ".." is refused.
-QString resolve_parts_dir(const QString& descriptor_path, const json::Value& descriptor) {
+QString dataset_parts_dir(const QString& descriptor_path, const json::Value& descriptor) {
     QString rel = descriptor.IsObject() ? parts_dir_text(json::find(descriptor, "parts_dir")) : QString();
     if (rel.isEmpty()) rel = QString::fromUtf8(DEFAULT_PARTS_DIR);
     QString normal = rel;
@@ -94,11 +100,13 @@ QString resolve_parts_dir(const QString& descriptor_path, const json::Value& des
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(joined).absoluteFilePath()) : canonical;
 }
 
+namespace {
+
 LazyFrame open_dataset(const QString& descriptor_path) {
-    const json::Document descriptor = read_descriptor(descriptor_path);
+    const json::Document descriptor = read_dataset_descriptor(descriptor_path);
     const auto type = descriptor.IsObject() ? json::get_string(descriptor, "type") : std::nullopt;
     if (!type || *type != TESSARO_DATASET_TYPE) throw Error(QStringLiteral("Dataset Tessaro không hợp lệ"));
-    const QString parts = resolve_parts_dir(descriptor_path, descriptor);
+    const QString parts = dataset_parts_dir(descriptor_path, descriptor);
     const QFileInfo info(parts);
     if (!info.exists()) throw Error(QStringLiteral("Không tìm thấy thư mục data parts: ") + parts);
     bool any = false;
@@ -129,8 +137,12 @@ LazyFrame build_lazy_frame(const QString& file_path, const ini::IniFile* config)
     return build_lazy_frame(file_path, tick_source_options(config));
 }
 
+bool is_dataset_descriptor(const QString& path) {
+    return last_extension_lower(path) == QLatin1String(DATASET_DESCRIPTOR_EXTENSION);
+}
+
 LazyFrame build_lazy_frame(const QString& file_path, const TickSourceOptions& options) {
-    const LazyFrame source = last_extension_lower(file_path) == QLatin1String(DATASET_DESCRIPTOR_EXTENSION)
+    const LazyFrame source = is_dataset_descriptor(file_path)
                                  ? open_dataset(file_path)
                                  : LazyFrame::scan_parquet(file_path.toStdString());
     return tick_query(source, options);

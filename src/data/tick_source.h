@@ -7,6 +7,7 @@
 
 #include "platform/frame/lazy_frame.h"
 #include "platform/ini/ini_file.h"
+#include "support/json.h"
 
 #include <QString>
 
@@ -35,6 +36,15 @@ TickSourceOptions tick_source_options(const ini::IniFile* config);
 // part of a dataset lacks a column or holds one that does not convert (naming the part).
 frame::LazyFrame build_lazy_frame(const QString& file_path, const TickSourceOptions& options);
 frame::LazyFrame build_lazy_frame(const QString& file_path, const ini::IniFile* config = nullptr);
+
+// Whether the path names a dataset descriptor (its last extension, in lower case, is ".ksdt").
+bool is_dataset_descriptor(const QString& path);
+// The descriptor's JSON. Fails with "Không đọc được Tessaro dataset descriptor: <cause>".
+json::Document read_dataset_descriptor(const QString& path);
+// The parts folder the descriptor names (`parts_dir`, "parts" when missing or empty), inside the
+// descriptor's folder. Fails with "Thư mục data parts phải nằm trong thư mục của descriptor:
+// <parts_dir>" for an absolute `parts_dir` or one that leads outside through "..".
+QString dataset_parts_dir(const QString& descriptor_path, const json::Value& descriptor);
 
 // The tick query over an open source: its four columns found, converted, renamed, selected,
 // rows without a time dropped, times shifted. Fails with "Thiếu cột bắt buộc: <names>".

@@ -1,0 +1,392 @@
+#include "data/bars.h"
+
+#include "data/constants.h"
+#include "platform/base/error.h"
+#include "platform/frame/calendar.h"
+#include "platform/frame/compute.h"
+#include "platform/frame/ops.h"
+#include "platform/frame/thread_pool.h"
+#include "support/datetime_parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessaro {
+
+using frame::AggKind;
+using frame::Column;
+using frame::DataType;
+using frame::Frame;
+using frame::FramePtr;
+using frame::Interval;
+using frame::TimeUnit;
+
+namespace {
+
+constexpr int64_t NANOS_PER_MICRO = 1000;
+constexpr int64_t NANOS_PER_MINUTE = 60'000'000'000LL;
+// Ticks per piece when a long slice is split over the scan pool.
+constexpr int64_t TICKS_PER_PIECE = 262144;
+
+// Microseconds to nanoseconds, held inside the int64 range (which spans the years 1677 to 2262).
+int64_t micros_to_nanos_saturated(int64_t micros) {
+    constexpr int64_t limit = std::numeric_limits<int64_t>::max() / NANOS_PER_MICRO;
+    if (micros > limit) return std::numeric_limits<int64_t>::max();
+    if (micros < -limit) return std::numeric_limits<int64_t>::min();
+    return micros * NANOS_PER_MICRO;
+}
+
+// The first count of `unit` at or after `micros`.
+int64_t micros_to_unit_ceil(int64_t micros, TimeUnit unit) {
+    switch (unit) {
+        case TimeUnit::Nanoseconds: return micros_to_nanos_saturated(micros);
+        case TimeUnit::Milliseconds: return -frame::floor_div(-micros, 1000);
+        case TimeUnit::Microseconds: return micros;
+    }
+    return micros;
+}
+
+int64_t nanos_to_unit(int64_t nanos, TimeUnit unit) {
+    switch (unit) {
+        case TimeUnit::Nanoseconds: return nanos;
+        case TimeUnit::Microseconds: return frame::floor_div(nanos, NANOS_PER_MICRO);
+        case TimeUnit::Milliseconds: return frame::floor_div(nanos, 1'000'000);
+    }
+    return nanos;
+}
+
+std::vector<frame::Aggregation> ohlc_aggregations(bool from_ohlc) {
+    // From ticks every price column reads bid or ask; from bars each reads its own column.
+    auto src = [&](const char* tick_column, const char* bar_column) { return from_ohlc ? bar_column : tick_column; };
+    return {
+        {src("bid", "open"), AggKind::FirstInTime, "open"},
+        {src("bid", "high"), AggKind::Max, "high"},
+        {src("bid", "low"), AggKind::Min, "low"},
+        {src("bid", "close"), AggKind::LastInTime, "close"},
+        {src("ask", "ask_open"), AggKind::FirstInTime, "ask_open"},
+        {src("ask", "ask_high"), AggKind::Max, "ask_high"},
+        {src("ask", "ask_low"), AggKind::Min, "ask_low"},
+        {src("ask", "ask_close"), AggKind::LastInTime, "ask_close"},
+        {"volume", AggKind::Sum, "volume"},
+    };
+}
+
+// Bars under construction, one vector per column.
+struct BarColumns {
+    std::vector<int64_t> start;  // nanoseconds
+    std::array<std::vector<double>, 9> values;
+
+    size_t size() const { return start.size(); }
+    void push(int64_t t, const std::array<double, 9>& v) {
+        start.push_back(t);
+        for (size_t k = 0; k < 9; ++k) values[k].push_back(v[k]);
+    }
+    void append(BarColumns&& other) {
+        if (start.empty()) {
+            *this = std::move(other);
+            return;
+        }
+        start.insert(start.end(), other.start.begin(), other.start.end());
+        for (size_t k = 0; k < 9; ++k) values[k].insert(values[k].end(), other.values[k].begin(), other.values[k].end());
+    }
+    // Keeps rows [from, to).
+    void keep(size_t from, size_t to) {
+        auto cut = [&](auto& v) {
+            v.erase(v.begin() + std::ptrdiff_t(to), v.end());
+            v.erase(v.begin(), v.begin() + std::ptrdiff_t(from));
+        };
+        cut(start);
+        for (auto& v : values) cut(v);
+    }
+};
+
+struct TickColumns {
+    const int64_t* times = nullptr;  // nanoseconds
+    const double* bids = nullptr;
+    const double* asks = nullptr;
+    const double* volumes = nullptr;
+    const Column* volume_column = nullptr;  // for its nulls
+};
+
+// One pass over the ticks [lo, hi) in time order: windows open when a time leaves the current
+// one. Ticks whose bid or ask is missing (NaN in the null slot), NaN or not above 0 are left out;
+// a missing volume adds nothing. False when a time goes backwards.
+template <bool VOLUME_NULLS>
+bool aggregate_sorted(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every, BarColumns& out) {
+    const int64_t len = every.length(TimeUnit::Nanoseconds);
+    int64_t window_end = std::numeric_limits<int64_t>::min();
+    int64_t window = 0;
+    int64_t previous = std::numeric_limits<int64_t>::min();
+    bool open_bar = false;
+    double o = 0, h = 0, l = 0, c = 0, ao = 0, ah = 0, al = 0, ac = 0, v = 0;
+    for (int64_t i = lo; i < hi; ++i) {
+        const double b = in.bids[i];
+        const double a = in.asks[i];
+        if (!(b > 0.0) || !(a > 0.0)) continue;
+        const int64_t t = in.times[i];
+        if (t < previous) return false;
+        previous = t;
+        double vol = in.volumes[i];
+        if constexpr (VOLUME_NULLS) {
+            if (in.volume_column->is_null(i)) vol = 0.0;
+        }
+        if (t >= window_end) {
+            if (open_bar) out.push(window, {o, h, l, c, ao, ah, al, ac, v});
+            window = frame::window_start(t, every, TimeUnit::Nanoseconds);
+            window_end = window > std::numeric_limits<int64_t>::max() - len ? std::numeric_limits<int64_t>::max()
+                                                                           : window + len;
+            o = h = l = c = b;
+            ao = ah = al = ac = a;
+            v = vol;
+            open_bar = true;
+            continue;
+        }
+        h = std::max(h, b);
+        l = std::min(l, b);
+        c = b;
+        ah = std::max(ah, a);
+        al = std::min(al, a);
+        ac = a;
+        v += vol;
+    }
+    if (open_bar) out.push(window, {o, h, l, c, ao, ah, al, ac, v});
+    return true;
+}
+
+bool aggregate_piece(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every, BarColumns& out) {
+    return in.volume_column->null_count() > 0 ? aggregate_sorted<true>(in, lo, hi, every, out)
+                                              : aggregate_sorted<false>(in, lo, hi, every, out);
+}
+
+// A long slice in pieces on the scan pool. Piece ends are moved to window boundaries, so no
+// window spans two pieces while the times are sorted; the joins are checked all the same.
+bool aggregate_parallel(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every, BarColumns& out) {
+    const int64_t n = hi - lo;
+    const int64_t pieces = std::clamp<int64_t>(n / TICKS_PER_PIECE, 2, int64_t(frame::detail::pool_size()) + 1);
+    const int64_t len = every.length(TimeUnit::Nanoseconds);
+    std::vector<int64_t> bounds{lo};
+    for (int64_t k = 1; k < pieces; ++k) {
+        int64_t b = lo + n * k / pieces;
+        if (b <= bounds.back()) continue;
+        const int64_t next_window = frame::window_start(in.times[b - 1], every, TimeUnit::Nanoseconds) + len;
+        b = int64_t(std::lower_bound(in.times + b, in.times + hi, next_window) - in.times);
+        if (b > bounds.back() && b < hi) bounds.push_back(b);
+    }
+    bounds.push_back(hi);
+    const size_t count = bounds.size() - 1;
+    std::vector<BarColumns> parts(count);
+    std::vector<uint8_t> sorted(count, 1);
+    frame::detail::run_ordered(
+        count, count, int(count) - 1,
+        [&](size_t i) { sorted[i] = aggregate_piece(in, bounds[i], bounds[i + 1], every, parts[i]); },
+        [](size_t) {});
+    for (size_t i = 0; i < count; ++i) {
+        if (!sorted[i]) return false;
+        if (!parts[i].start.empty() && !out.start.empty() && parts[i].start.front() <= out.start.back()) return false;
+        out.append(std::move(parts[i]));
+    }
+    return true;
+}
+
+FramePtr bars_frame(BarColumns&& bars, const DataType& time_type) {
+    std::vector<int64_t> labels = std::move(bars.start);
+    if (time_type.unit != TimeUnit::Nanoseconds)
+        for (auto& t : labels) t = nanos_to_unit(t, time_type.unit);
+    std::vector<Column> cols;
+    cols.reserve(BAR_COLUMNS.size());
+    cols.push_back(Column::from_datetime("datetime", std::move(labels), time_type.unit, time_type.time_zone));
+    for (size_t k = 0; k < 9; ++k) cols.push_back(Column::from_float64(BAR_COLUMNS[k + 1], std::move(bars.values[k])));
+    return Frame::make(std::move(cols));
+}
+
+// Ticks out of time order (which a TickFrame never holds): the valid ticks of the slice through
+// the general time-window group-by, first and last in time order.
+FramePtr aggregate_unsorted(const TickFrame& ticks, int64_t lo, int64_t hi, const Interval& every) {
+    const FramePtr slice = ticks->select({"datetime", "bid", "ask", "volume"})->slice(lo, hi - lo);
+    const auto bids = slice->column("bid").to_float64();
+    const auto asks = slice->column("ask").to_float64();
+    std::vector<uint8_t> keep(size_t(slice->height()));
+    for (int64_t i = 0; i < slice->height(); ++i) keep[size_t(i)] = bids.f64()[i] > 0.0 && asks.f64()[i] > 0.0;
+    const FramePtr valid = slice->filter(keep);
+    if (valid->height() == 0) return nullptr;
+    return aggregate_ohlc(valid, every, false);
+}
+
+}  // namespace
+
+int64_t unit_to_micros(int64_t value, TimeUnit unit) {
+    switch (unit) {
+        case TimeUnit::Nanoseconds: return frame::floor_div(value, NANOS_PER_MICRO);
+        case TimeUnit::Milliseconds: return value * 1000;
+        case TimeUnit::Microseconds: return value;
+    }
+    return value;
+}
+
+int64_t micros_to_unit(int64_t micros, TimeUnit unit) {
+    switch (unit) {
+        case TimeUnit::Nanoseconds: return micros_to_nanos_saturated(micros);
+        case TimeUnit::Milliseconds: return frame::floor_div(micros, 1000);
+        case TimeUnit::Microseconds: return micros;
+    }
+    return micros;
+}
+
+int64_t saturated_nanos(DateTime time) { return micros_to_nanos_saturated(time.micros()); }
+
+const FramePtr& empty_bar_frame() {
+    static const FramePtr empty = [] {
+        frame::Schema schema{{"datetime", DataType::datetime(TimeUnit::Microseconds)}};
+        for (size_t k = 1; k < BAR_COLUMNS.size(); ++k) schema.push_back({BAR_COLUMNS[k], DataType::float32()});
+        return Frame::empty(schema);
+    }();
+    return empty;
+}
+
+std::optional<Interval> timeframe_interval(QStringView timeframe) {
+    for (const auto& [code, interval] : detail::TF_MAP)
+        if (timeframe == QLatin1String(code.data(), qsizetype(code.size())))
+            return Interval::parse(interval);
+    return std::nullopt;
+}
+
+std::optional<int64_t> timeframe_minutes(QStringView timeframe) {
+    for (const auto& [code, minutes] : detail::MINUTES_MAP)
+        if (timeframe == QLatin1String(code.data(), qsizetype(code.size()))) return minutes;
+    return std::nullopt;
+}
+
+void check_timeframe(const QString& timeframe) {
+    if (!timeframe_interval(timeframe)) throw Error(QStringLiteral("TF không hợp lệ: ") + timeframe);
+}
+
+DateTime ResampleEnd::settle(DateTime last_tick) const {
+    if (std::holds_alternative<std::monostate>(_v)) return last_tick;
+    if (const auto* t = std::get_if<DateTime>(&_v)) return *t;
+    return parse_iso8601(std::get<QString>(_v)).to_naive_utc();
+}
+
+FramePtr resample_ticks(const TickFrame& ticks, std::span<const int64_t> times_ns, const QString& timeframe,
+                        DateTime end_time, bool include_partial, std::optional<int64_t> max_bars) {
+    check_timeframe(timeframe);
+    const Interval every = *timeframe_interval(timeframe);
+    const int64_t minutes = *timeframe_minutes(timeframe);
+    if (!ticks || ticks->height() == 0) return empty_bar_frame();
+    // The time array is that of this frame; never read past the frame's rows.
+    if (int64_t(times_ns.size()) > ticks->height()) times_ns = times_ns.first(size_t(ticks->height()));
+    if (times_ns.empty()) return empty_bar_frame();
+
+    const int64_t end_ns = micros_to_nanos_saturated(end_time.micros());
+    const auto end_idx = int64_t(std::upper_bound(times_ns.begin(), times_ns.end(), end_ns) - times_ns.begin());
+    if (end_idx <= 0) return empty_bar_frame();
+
+    int64_t start_idx = 0;
+    if (max_bars) {
+        max_bars = std::max<int64_t>(10, *max_bars);
+        // A look-back that leaves the date-time range starts the slice at the first tick.
+        const __int128 lookback_micros = __int128(minutes) * (__int128(*max_bars) + 8) * 60'000'000;
+        const __int128 source_start = __int128(end_time.micros()) - lookback_micros;
+        if (source_start >= __int128(DateTime::min().micros())) {
+            const int64_t start_ns = micros_to_nanos_saturated(int64_t(source_start));
+            start_idx = int64_t(std::lower_bound(times_ns.begin(), times_ns.end(), start_ns) - times_ns.begin());
+            start_idx = std::clamp<int64_t>(start_idx, 0, end_idx - 1);
+        }
+    }
+
+    const Column& time_column = ticks->column("datetime");
+    const Column& bid_column = ticks->column("bid");
+    const Column& ask_column = ticks->column("ask");
+    const Column& volume_column = ticks->column("volume");
+    const auto bids = frame::as_float64_array(bid_column);
+    const auto asks = frame::as_float64_array(ask_column);
+    const auto volumes = frame::as_float64_array(volume_column);
+    const TickColumns in{times_ns.data(), bids.data, asks.data, volumes.data, &volume_column};
+
+    BarColumns bars;
+    const bool sorted = end_idx - start_idx > LAZY_THRESHOLD ? aggregate_parallel(in, start_idx, end_idx, every, bars)
+                                                             : aggregate_piece(in, start_idx, end_idx, every, bars);
+    FramePtr out;
+    if (sorted) {
+        if (bars.size() == 0) return empty_bar_frame();
+        if (max_bars && int64_t(bars.size()) > *max_bars) bars.keep(bars.size() - size_t(*max_bars), bars.size());
+        if (!include_partial && bars.size() > 0) {
+            const int64_t last_end = bars.start.back() + minutes * NANOS_PER_MINUTE;
+            if (last_end > end_ns) bars.keep(0, bars.size() - 1);
+        }
+        return bars_frame(std::move(bars), time_column.type());
+    }
+    out = aggregate_unsorted(ticks, start_idx, end_idx, every);
+    if (!out) return empty_bar_frame();
+    if (max_bars && out->height() > *max_bars) out = out->slice(out->height() - *max_bars, *max_bars);
+    if (!include_partial && out->height() > 0) {
+        const Column& labels = out->column("datetime");
+        const int64_t last = unit_to_micros(labels.i64()[size_t(out->height() - 1)], labels.type().unit);
+        if (last + minutes * MICROS_PER_MINUTE > end_time.micros()) out = out->slice(0, out->height() - 1);
+    }
+    return out;
+}
+
+FramePtr aggregate_ohlc(const FramePtr& base, const Interval& freq, bool from_ohlc) {
+    return frame::group_by_time(base, "datetime", freq, ohlc_aggregations(from_ohlc));
+}
+
+FramePtr aggregate_ohlc(const frame::LazyFrame& base, const Interval& freq, bool from_ohlc,
+                        const frame::ScanOptions& options) {
+    return base.group_by_time("datetime", freq, ohlc_aggregations(from_ohlc), options);
+}
+
+PartialBar calc_partial_bar(const FramePtr& tick_df, DateTime bar_start, const QString& timeframe) {
+    PartialBar bar;
+    if (!tick_df || tick_df->height() == 0) return bar;
+    const auto minutes = timeframe_minutes(timeframe);
+    if (!minutes) throw Error(QStringLiteral("TF không hợp lệ: ") + timeframe);
+    const Column& time = tick_df->column("datetime");
+    const TimeUnit unit = time.type().unit;
+    const int64_t lo = micros_to_unit_ceil(bar_start.micros(), unit);
+    const int64_t hi = micros_to_unit_ceil(bar_start.micros() + *minutes * MICROS_PER_MINUTE, unit);
+    const auto times = time.i64();
+    const auto bids = frame::as_float64_array(tick_df->column("bid"));
+    const auto asks = frame::as_float64_array(tick_df->column("ask"));
+    const Column& volume = tick_df->column("volume");
+    const auto volumes = frame::as_float64_array(volume);
+
+    // Min and max skip missing values and NaN, as the engine's do; first and last take the row.
+    auto fold_max = [](double acc, double x) { return std::isnan(x) ? acc : (std::isnan(acc) ? x : std::max(acc, x)); };
+    auto fold_min = [](double acc, double x) { return std::isnan(x) ? acc : (std::isnan(acc) ? x : std::min(acc, x)); };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    bool any = false;
+    double high = nan, low = nan, ask_high = nan, ask_low = nan, vol = 0.0;
+    for (int64_t i = 0; i < tick_df->height(); ++i) {
+        if (time.is_null(i) || times[size_t(i)] < lo || times[size_t(i)] >= hi) continue;
+        const double b = bids[i], a = asks[i];
+        if (!any) {
+            bar.open = b;
+            bar.ask_open = a;
+            any = true;
+        }
+        bar.close = b;
+        bar.ask_close = a;
+        high = fold_max(high, b);
+        low = fold_min(low, b);
+        ask_high = fold_max(ask_high, a);
+        ask_low = fold_min(ask_low, a);
+        if (volume.is_valid(i)) vol += volumes[i];
+    }
+    if (!any) return PartialBar{};
+    bar.high = high;
+    bar.low = low;
+    bar.ask_high = ask_high;
+    bar.ask_low = ask_low;
+    bar.volume = vol;
+    return bar;
+}
+
+FramePtr tail_rows(const FramePtr& frame, int64_t n) {
+    const int64_t h = frame->height();
+    if (n >= 0) return n >= h ? frame : frame->slice(h - n, n);
+    const int64_t drop = std::min(h, -n);
+    return frame->slice(drop, h - drop);
+}
+
+}  // namespace tessaro
