@@ -52,6 +52,8 @@ public:
     void publish_current_file(const std::optional<QString>& current_file);
     // Empties the table and clears the memo and the current file, without the lock.
     void reset();
+    // Held from the second look-up of the memory table to the end of a load or build.
+    std::recursive_mutex& coarse_cache_lock() { return _coarse_cache_lock; }
     // Makes a running build's scan stop at its next row group (set when the processor goes).
     void request_stop() { _stop = true; }
 
