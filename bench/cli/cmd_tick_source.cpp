@@ -1,6 +1,7 @@
 // parquet-summary and parquet-read: a tick file read through the tick source, summarised or
 // timed.
 #include "cli/command.h"
+#include "cli/process_stats.h"
 
 #include "data/tick_source.h"
 #include "platform/base/error.h"
@@ -19,7 +20,6 @@ namespace {
 
 using frame::ScanAggKind;
 
-double ms_since(std::chrono::steady_clock::time_point start);
 
 int parquet_summary(const std::vector<std::string>& args) {
     if (args.size() != 1) {
@@ -67,18 +67,7 @@ int parquet_read(const std::vector<std::string>& args) {
     }
 }
 
-// Resident memory now and at its peak, in KiB.
-long resident_kib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
 
-double ms_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 int parquet_window(const std::vector<std::string>& args) {
     if (args.size() != 3) {

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 
 namespace tessaro {
 
@@ -25,7 +27,6 @@ using frame::TimeUnit;
 namespace {
 
 constexpr int64_t NANOS_PER_MICRO = 1000;
-constexpr int64_t NANOS_PER_MINUTE = 60'000'000'000LL;
 // Ticks per piece when a long slice is split over the scan pool.
 constexpr int64_t TICKS_PER_PIECE = 262144;
 
@@ -72,35 +73,6 @@ std::vector<frame::Aggregation> ohlc_aggregations(bool from_ohlc) {
     };
 }
 
-// Bars under construction, one vector per column.
-struct BarColumns {
-    std::vector<int64_t> start;  // nanoseconds
-    std::array<std::vector<double>, 9> values;
-
-    size_t size() const { return start.size(); }
-    void push(int64_t t, const std::array<double, 9>& v) {
-        start.push_back(t);
-        for (size_t k = 0; k < 9; ++k) values[k].push_back(v[k]);
-    }
-    void append(BarColumns&& other) {
-        if (start.empty()) {
-            *this = std::move(other);
-            return;
-        }
-        start.insert(start.end(), other.start.begin(), other.start.end());
-        for (size_t k = 0; k < 9; ++k) values[k].insert(values[k].end(), other.values[k].begin(), other.values[k].end());
-    }
-    // Keeps rows [from, to).
-    void keep(size_t from, size_t to) {
-        auto cut = [&](auto& v) {
-            v.erase(v.begin() + std::ptrdiff_t(to), v.end());
-            v.erase(v.begin(), v.begin() + std::ptrdiff_t(from));
-        };
-        cut(start);
-        for (auto& v : values) cut(v);
-    }
-};
-
 struct TickColumns {
     const int64_t* times = nullptr;  // nanoseconds
     const double* bids = nullptr;
@@ -109,11 +81,42 @@ struct TickColumns {
     const Column* volume_column = nullptr;  // for its nulls
 };
 
+// Where the bars of one pass go: growing vectors (one pass), nothing but a count (the first of
+// two passes), or rows of columns laid out before (the second).
+struct BarVectors {
+    std::vector<int64_t> start;  // nanoseconds
+    std::array<std::vector<double>, 9> values;
+    void reserve(size_t n) {
+        start.reserve(n);
+        for (auto& v : values) v.reserve(n);
+    }
+    void push(int64_t t, const std::array<double, 9>& v) {
+        start.push_back(t);
+        for (size_t k = 0; k < 9; ++k) values[k].push_back(v[k]);
+    }
+};
+
+struct BarCount {
+    int64_t n = 0;
+    void push(int64_t, const std::array<double, 9>&) { ++n; }
+};
+
+struct BarRows {
+    int64_t* start = nullptr;
+    std::array<double*, 9> values{};
+    int64_t row = 0;
+    void push(int64_t t, const std::array<double, 9>& v) {
+        start[row] = t;
+        for (size_t k = 0; k < 9; ++k) values[k][row] = v[k];
+        ++row;
+    }
+};
+
 // One pass over the ticks [lo, hi) in time order: windows open when a time leaves the current
 // one. Ticks whose bid or ask is missing (NaN in the null slot), NaN or not above 0 are left out;
 // a missing volume adds nothing. False when a time goes backwards.
-template <bool VOLUME_NULLS>
-bool aggregate_sorted(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every, BarColumns& out) {
+template <bool VOLUME_NULLS, class Sink>
+bool aggregate_sorted(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every, Sink& out) {
     const int64_t len = every.length(TimeUnit::Nanoseconds);
     int64_t window_end = std::numeric_limits<int64_t>::min();
     int64_t window = 0;
@@ -154,14 +157,51 @@ bool aggregate_sorted(const TickColumns& in, int64_t lo, int64_t hi, const Inter
     return true;
 }
 
-bool aggregate_piece(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every, BarColumns& out) {
+template <class Sink>
+bool aggregate_piece(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every, Sink& out) {
     return in.volume_column->null_count() > 0 ? aggregate_sorted<true>(in, lo, hi, every, out)
                                               : aggregate_sorted<false>(in, lo, hi, every, out);
 }
 
-// A long slice in pieces on the scan pool. Piece ends are moved to window boundaries, so no
-// window spans two pieces while the times are sorted; the joins are checked all the same.
-bool aggregate_parallel(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every, BarColumns& out) {
+// Labels in the tick frame's time unit, values as float64.
+FramePtr bars_frame(Column labels, std::array<Column, 9> values) {
+    std::vector<Column> cols{std::move(labels)};
+    for (auto& c : values) cols.push_back(std::move(c));
+    return Frame::make(std::move(cols));
+}
+
+Column label_column(frame::SharedArray<int64_t> starts, const DataType& time_type) {
+    if (time_type.unit != TimeUnit::Nanoseconds) {
+        std::vector<int64_t> labels(starts.data, starts.data + starts.size);
+        for (auto& t : labels) t = nanos_to_unit(t, time_type.unit);
+        return Column::from_datetime("datetime", std::move(labels), time_type.unit, time_type.time_zone);
+    }
+    return Column::from_shared_array("datetime", time_type, std::move(starts));
+}
+
+// A slice of up to LAZY_THRESHOLD ticks in one pass on the calling thread.
+std::optional<FramePtr> aggregate_one_pass(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every,
+                                           const DataType& time_type) {
+    BarVectors bars;
+    // At most one bar per tick and per window spanned: growing the columns as bars come would
+    // touch fresh memory again on every doubling.
+    if (hi > lo && in.times[hi - 1] >= in.times[lo]) {
+        const auto spanned = uint64_t(in.times[hi - 1] - in.times[lo]) / uint64_t(every.length(TimeUnit::Nanoseconds)) + 2;
+        bars.reserve(size_t(std::min<uint64_t>(spanned, uint64_t(hi - lo))));
+    }
+    if (!aggregate_piece(in, lo, hi, every, bars)) return std::nullopt;
+    auto starts = std::make_shared<const std::vector<int64_t>>(std::move(bars.start));
+    std::array<Column, 9> values;
+    for (size_t k = 0; k < 9; ++k) values[k] = Column::from_float64(BAR_COLUMNS[k + 1], std::move(bars.values[k]));
+    return bars_frame(label_column({starts, starts->data(), int64_t(starts->size())}, time_type), std::move(values));
+}
+
+// A long slice in pieces on the scan pool, in two passes: the bars of each piece are counted,
+// then written straight into their place in the result's columns, so nothing is copied after.
+// Piece ends are moved to window boundaries, so no window spans two pieces while the times are
+// sorted; the joins are checked all the same.
+std::optional<FramePtr> aggregate_parallel(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every,
+                                           const DataType& time_type) {
     const int64_t n = hi - lo;
     const int64_t pieces = std::clamp<int64_t>(n / TICKS_PER_PIECE, 2, int64_t(frame::detail::pool_size()) + 1);
     const int64_t len = every.length(TimeUnit::Nanoseconds);
@@ -175,29 +215,37 @@ bool aggregate_parallel(const TickColumns& in, int64_t lo, int64_t hi, const Int
     }
     bounds.push_back(hi);
     const size_t count = bounds.size() - 1;
-    std::vector<BarColumns> parts(count);
-    std::vector<uint8_t> sorted(count, 1);
-    frame::detail::run_ordered(
-        count, count, int(count) - 1,
-        [&](size_t i) { sorted[i] = aggregate_piece(in, bounds[i], bounds[i + 1], every, parts[i]); },
-        [](size_t) {});
-    for (size_t i = 0; i < count; ++i) {
-        if (!sorted[i]) return false;
-        if (!parts[i].start.empty() && !out.start.empty() && parts[i].start.front() <= out.start.back()) return false;
-        out.append(std::move(parts[i]));
-    }
-    return true;
-}
+    auto in_parallel = [&](const std::function<void(size_t)>& task) {
+        frame::detail::run_ordered(count, count, int(count) - 1, task, [](size_t) {});
+    };
 
-FramePtr bars_frame(BarColumns&& bars, const DataType& time_type) {
-    std::vector<int64_t> labels = std::move(bars.start);
-    if (time_type.unit != TimeUnit::Nanoseconds)
-        for (auto& t : labels) t = nanos_to_unit(t, time_type.unit);
-    std::vector<Column> cols;
-    cols.reserve(BAR_COLUMNS.size());
-    cols.push_back(Column::from_datetime("datetime", std::move(labels), time_type.unit, time_type.time_zone));
-    for (size_t k = 0; k < 9; ++k) cols.push_back(Column::from_float64(BAR_COLUMNS[k + 1], std::move(bars.values[k])));
-    return Frame::make(std::move(cols));
+    std::vector<BarCount> counts(count);
+    std::vector<uint8_t> sorted(count, 1);
+    in_parallel([&](size_t i) { sorted[i] = aggregate_piece(in, bounds[i], bounds[i + 1], every, counts[i]); });
+    if (std::find(sorted.begin(), sorted.end(), 0) != sorted.end()) return std::nullopt;
+    std::vector<int64_t> offsets{0};
+    for (const auto& c : counts) offsets.push_back(offsets.back() + c.n);
+    const int64_t total = offsets.back();
+
+    // Columns left uninitialised until the pieces write them.
+    std::shared_ptr<int64_t[]> starts = std::make_unique_for_overwrite<int64_t[]>(size_t(total));
+    std::array<std::shared_ptr<double[]>, 9> values;
+    for (auto& v : values) v = std::make_unique_for_overwrite<double[]>(size_t(total));
+    in_parallel([&](size_t i) {
+        BarRows rows{starts.get() + offsets[i], {}, 0};
+        for (size_t k = 0; k < 9; ++k) rows.values[k] = values[k].get() + offsets[i];
+        aggregate_piece(in, bounds[i], bounds[i + 1], every, rows);
+    });
+    // Windows of neighbouring pieces never meet while the valid ticks are in time order.
+    for (size_t i = 1; i < count; ++i)
+        if (offsets[i] > 0 && offsets[i] < total && starts[size_t(offsets[i])] <= starts[size_t(offsets[i] - 1)])
+            return std::nullopt;
+
+    std::array<Column, 9> columns;
+    for (size_t k = 0; k < 9; ++k)
+        columns[k] = Column::from_shared_array(BAR_COLUMNS[k + 1], DataType::float64(),
+                                               frame::SharedArray<double>{values[k], values[k].get(), total});
+    return bars_frame(label_column({starts, starts.get(), total}, time_type), std::move(columns));
 }
 
 // Ticks out of time order (which a TickFrame never holds): the valid ticks of the slice through
@@ -303,21 +351,12 @@ FramePtr resample_ticks(const TickFrame& ticks, std::span<const int64_t> times_n
     const auto volumes = frame::as_float64_array(volume_column);
     const TickColumns in{times_ns.data(), bids.data, asks.data, volumes.data, &volume_column};
 
-    BarColumns bars;
-    const bool sorted = end_idx - start_idx > LAZY_THRESHOLD ? aggregate_parallel(in, start_idx, end_idx, every, bars)
-                                                             : aggregate_piece(in, start_idx, end_idx, every, bars);
-    FramePtr out;
-    if (sorted) {
-        if (bars.size() == 0) return empty_bar_frame();
-        if (max_bars && int64_t(bars.size()) > *max_bars) bars.keep(bars.size() - size_t(*max_bars), bars.size());
-        if (!include_partial && bars.size() > 0) {
-            const int64_t last_end = bars.start.back() + minutes * NANOS_PER_MINUTE;
-            if (last_end > end_ns) bars.keep(0, bars.size() - 1);
-        }
-        return bars_frame(std::move(bars), time_column.type());
-    }
-    out = aggregate_unsorted(ticks, start_idx, end_idx, every);
-    if (!out) return empty_bar_frame();
+    std::optional<FramePtr> bars =
+        end_idx - start_idx > LAZY_THRESHOLD ? aggregate_parallel(in, start_idx, end_idx, every, time_column.type())
+                                             : aggregate_one_pass(in, start_idx, end_idx, every, time_column.type());
+    // Valid ticks out of time order, which a TickFrame never holds: the general group-by.
+    FramePtr out = bars ? *bars : aggregate_unsorted(ticks, start_idx, end_idx, every);
+    if (!out || out->height() == 0) return empty_bar_frame();
     if (max_bars && out->height() > *max_bars) out = out->slice(out->height() - *max_bars, *max_bars);
     if (!include_partial && out->height() > 0) {
         const Column& labels = out->column("datetime");
