@@ -81,34 +81,23 @@ struct TickColumns {
     const Column* volume_column = nullptr;  // for its nulls
 };
 
-// Where the bars of one pass go: growing vectors (one pass), nothing but a count (the first of
-// two passes), or rows of columns laid out before (the second).
+// The bars of one pass, one vector per column.
 struct BarVectors {
     std::vector<int64_t> start;  // nanoseconds
     std::array<std::vector<double>, 9> values;
-    void reserve(size_t n) {
+    size_t size() const { return start.size(); }
+    // At most one bar per tick and per window spanned. Reserving that much touches no memory,
+    // while growing the columns as bars come would touch fresh memory on every doubling.
+    void reserve_for(const int64_t* times, int64_t lo, int64_t hi, int64_t window_length) {
+        if (hi <= lo || times[hi - 1] < times[lo]) return;
+        const auto spanned = uint64_t(times[hi - 1] - times[lo]) / uint64_t(window_length) + 2;
+        const auto n = size_t(std::min<uint64_t>(spanned, uint64_t(hi - lo)));
         start.reserve(n);
         for (auto& v : values) v.reserve(n);
     }
     void push(int64_t t, const std::array<double, 9>& v) {
         start.push_back(t);
         for (size_t k = 0; k < 9; ++k) values[k].push_back(v[k]);
-    }
-};
-
-struct BarCount {
-    int64_t n = 0;
-    void push(int64_t, const std::array<double, 9>&) { ++n; }
-};
-
-struct BarRows {
-    int64_t* start = nullptr;
-    std::array<double*, 9> values{};
-    int64_t row = 0;
-    void push(int64_t t, const std::array<double, 9>& v) {
-        start[row] = t;
-        for (size_t k = 0; k < 9; ++k) values[k][row] = v[k];
-        ++row;
     }
 };
 
@@ -183,12 +172,7 @@ Column label_column(frame::SharedArray<int64_t> starts, const DataType& time_typ
 std::optional<FramePtr> aggregate_one_pass(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every,
                                            const DataType& time_type) {
     BarVectors bars;
-    // At most one bar per tick and per window spanned: growing the columns as bars come would
-    // touch fresh memory again on every doubling.
-    if (hi > lo && in.times[hi - 1] >= in.times[lo]) {
-        const auto spanned = uint64_t(in.times[hi - 1] - in.times[lo]) / uint64_t(every.length(TimeUnit::Nanoseconds)) + 2;
-        bars.reserve(size_t(std::min<uint64_t>(spanned, uint64_t(hi - lo))));
-    }
+    bars.reserve_for(in.times, lo, hi, every.length(TimeUnit::Nanoseconds));
     if (!aggregate_piece(in, lo, hi, every, bars)) return std::nullopt;
     auto starts = std::make_shared<const std::vector<int64_t>>(std::move(bars.start));
     std::array<Column, 9> values;
@@ -196,10 +180,10 @@ std::optional<FramePtr> aggregate_one_pass(const TickColumns& in, int64_t lo, in
     return bars_frame(label_column({starts, starts->data(), int64_t(starts->size())}, time_type), std::move(values));
 }
 
-// A long slice in pieces on the scan pool, in two passes: the bars of each piece are counted,
-// then written straight into their place in the result's columns, so nothing is copied after.
-// Piece ends are moved to window boundaries, so no window spans two pieces while the times are
-// sorted; the joins are checked all the same.
+// A long slice in pieces on the scan pool: each piece aggregates its ticks, then copies its bars
+// into their place in the result's columns (the bars are far fewer than the ticks, so this beats
+// a second pass over the ticks). Piece ends are moved to window boundaries, so no window spans
+// two pieces while the times are sorted; the joins are checked all the same.
 std::optional<FramePtr> aggregate_parallel(const TickColumns& in, int64_t lo, int64_t hi, const Interval& every,
                                            const DataType& time_type) {
     const int64_t n = hi - lo;
@@ -219,27 +203,36 @@ std::optional<FramePtr> aggregate_parallel(const TickColumns& in, int64_t lo, in
         frame::detail::run_ordered(count, count, int(count) - 1, task, [](size_t) {});
     };
 
-    std::vector<BarCount> counts(count);
+    std::vector<BarVectors> parts(count);
     std::vector<uint8_t> sorted(count, 1);
-    in_parallel([&](size_t i) { sorted[i] = aggregate_piece(in, bounds[i], bounds[i + 1], every, counts[i]); });
+    in_parallel([&](size_t i) {
+        parts[i].reserve_for(in.times, bounds[i], bounds[i + 1], len);
+        sorted[i] = aggregate_piece(in, bounds[i], bounds[i + 1], every, parts[i]);
+    });
     if (std::find(sorted.begin(), sorted.end(), 0) != sorted.end()) return std::nullopt;
     std::vector<int64_t> offsets{0};
-    for (const auto& c : counts) offsets.push_back(offsets.back() + c.n);
+    std::optional<int64_t> last_start;
+    for (const auto& part : parts) {
+        if (part.start.empty()) {
+            offsets.push_back(offsets.back());
+            continue;
+        }
+        // Windows of neighbouring pieces never meet while the valid ticks are in time order.
+        if (last_start && part.start.front() <= *last_start) return std::nullopt;
+        last_start = part.start.back();
+        offsets.push_back(offsets.back() + int64_t(part.size()));
+    }
     const int64_t total = offsets.back();
 
-    // Columns left uninitialised until the pieces write them.
+    // Columns left uninitialised until the pieces copy their bars in.
     std::shared_ptr<int64_t[]> starts = std::make_unique_for_overwrite<int64_t[]>(size_t(total));
     std::array<std::shared_ptr<double[]>, 9> values;
     for (auto& v : values) v = std::make_unique_for_overwrite<double[]>(size_t(total));
     in_parallel([&](size_t i) {
-        BarRows rows{starts.get() + offsets[i], {}, 0};
-        for (size_t k = 0; k < 9; ++k) rows.values[k] = values[k].get() + offsets[i];
-        aggregate_piece(in, bounds[i], bounds[i + 1], every, rows);
+        std::copy(parts[i].start.begin(), parts[i].start.end(), starts.get() + offsets[i]);
+        for (size_t k = 0; k < 9; ++k) std::copy(parts[i].values[k].begin(), parts[i].values[k].end(), values[k].get() + offsets[i]);
+        parts[i] = BarVectors();
     });
-    // Windows of neighbouring pieces never meet while the valid ticks are in time order.
-    for (size_t i = 1; i < count; ++i)
-        if (offsets[i] > 0 && offsets[i] < total && starts[size_t(offsets[i])] <= starts[size_t(offsets[i] - 1)])
-            return std::nullopt;
 
     std::array<Column, 9> columns;
     for (size_t k = 0; k < 9; ++k)
