@@ -1,5 +1,7 @@
 #include "common/test_support.h"
 
+#include "platform/base/error.h"
+
 #include <QFile>
 
 #include <stdexcept>
@@ -23,6 +25,15 @@ void write_file(const QString& path, const std::string& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write " + path.toStdString());
     f.write(bytes.data(), qint64(bytes.size()));
+}
+
+QString error_of(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
 }
 
 ScopedEnv::ScopedEnv(const char* name, std::optional<QString> value) : _name(name) {

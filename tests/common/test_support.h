@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +20,9 @@ std::string data_path_std(const std::string& relative);
 // Whole file as bytes.
 std::string read_file(const QString& path);
 void write_file(const QString& path, const std::string& bytes);
+
+// The message of the tessaro::Error that `fn` throws, or "(no error)".
+QString error_of(const std::function<void()>& fn);
 
 // Sets (or, with no value, removes) an environment variable for the life of the object, then puts
 // the old state back.

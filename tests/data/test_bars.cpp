@@ -1,6 +1,7 @@
 #include "data/bars.h"
 
 #include "bar_test_support.h"
+#include "common/test_support.h"
 #include "data/constants.h"
 #include "platform/base/error.h"
 #include "platform/frame/ops.h"
@@ -11,6 +12,8 @@
 
 namespace tessaro {
 namespace {
+
+using test::error_of;
 
 using frame::DataType;
 using frame::FramePtr;
@@ -37,15 +40,6 @@ std::vector<Tick> ticks_every(DateTime from, DateTime to, int step_s) {
         price += 0.01;
     }
     return out;
-}
-
-QString error_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 TEST(Timeframes, TheTenCodesExactly) {

@@ -13,6 +13,8 @@
 namespace tessaro {
 namespace {
 
+using test::error_of;
+
 using frame::Column;
 using frame::DataType;
 using frame::Frame;
@@ -23,15 +25,6 @@ using frame::TimeUnit;
 constexpr int64_t US = 1'000'000;
 const int64_t T0930 = int64_t(1709285400) * US;  // 2024-03-01 09:30:00
 const int64_t T2100 = int64_t(1709326800) * US;  // 2024-03-01 21:00:00
-
-QString error_of(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 LazyFrame query(const FramePtr& f, bool shift = false) {
     return tick_query(LazyFrame::from_frame(f), TickSourceOptions{shift});
