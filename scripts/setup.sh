@@ -5,12 +5,11 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6-dev libgl1-mesa-dev
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   rapidjson-dev libzstd-dev libsnappy-dev zlib1g-dev liblz4-dev libbrotli-dev
   python3-dev pybind11-dev python3-numpy
   tzdata xvfb xauth fonts-dejavu-core
-  nodejs npm
 )
 
 SUDO=""
@@ -26,6 +25,12 @@ for pkg in "${PACKAGES[@]}"; do
     missing+=("$pkg")
   fi
 done
+
+# Node.js with npm runs the peer-engine checks; a machine that already has node and npm (from any
+# source) keeps them, since Debian's npm conflicts with other Node.js packagings.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup.sh: installing ${missing[*]}"

@@ -3,6 +3,7 @@
 // display currencies and the fallback exchange rates.
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace tessaro {
@@ -201,5 +202,93 @@ inline constexpr std::array<std::string_view, 2> ZERO_DECIMAL_CURRENCIES{"JPY", 
 inline constexpr int DEFAULT_DISPLAY_DECIMALS = 2;
 inline constexpr const char* SETTINGS_SECTION = "Settings";
 inline constexpr const char* RATE_KEY_PREFIX = "usd_to_";
+
+// ---- capital discipline and funding ----
+
+// Reference used when the trader gave no usable figure, by trader profile.
+struct ProfileAmount {
+    std::string_view profile;
+    double usd;
+};
+inline constexpr std::array<ProfileAmount, 3> FUNDING_DEFAULT_REFERENCE_USD{{
+    {"FOUNDATION", 1000.0},
+    {"DISCIPLINED", 2000.0},
+    {"PRO", 2000.0},
+}};
+// Deposit-limit multipliers by training level 1 to 6 (index = level - 1). PRO has none: 1.0.
+inline constexpr int FUNDING_MIN_LEVEL = 1;
+inline constexpr int FUNDING_MAX_LEVEL = 6;
+inline constexpr std::array<double, 6> FOUNDATION_LEVEL_MULTIPLIER{0.8, 0.9, 1.0, 1.1, 1.2, 1.3};
+inline constexpr std::array<double, 6> DISCIPLINED_LEVEL_MULTIPLIER{0.6, 0.7, 0.7, 0.9, 1.0, 1.0};
+// Shares of the survey's figures in a FOUNDATION reference.
+inline constexpr double FOUNDATION_INCOME_WITH_ASSETS_SHARE = 0.2;
+inline constexpr double FOUNDATION_ASSET_SHARE = 0.08;
+inline constexpr double FOUNDATION_INCOME_ONLY_SHARE = 0.1;
+inline constexpr double FOUNDATION_ASSETS_ONLY_SHARE = 0.08;
+// Floor of a FOUNDATION deposit limit.
+inline constexpr double FOUNDATION_MIN_DEPOSIT_USD = 100.0;
+// Floor of every computed reference, and of the deposit limit of every other profile.
+inline constexpr double FUNDING_MIN_REFERENCE_USD = 50.0;
+// Version of the funding policy a stored reference is compared with.
+inline constexpr int FUNDING_POLICY_VERSION = 5;
+inline constexpr int FUNDING_MAX_CYCLES_PER_DAY = 4;
+
+// Lock minutes after the n-th event of a day; no minutes means until the next local midnight.
+struct CooldownStep {
+    int number;
+    std::optional<int> minutes;
+};
+// Deposit lock after the completion of a funding cycle.
+inline constexpr std::array<CooldownStep, 4> FUNDING_CYCLE_COOLDOWN_MINUTES{{
+    {1, 10},
+    {2, 20},
+    {3, 60},
+    {4, std::nullopt},
+}};
+// Deposit and trading-entry lock after the n-th margin call of the day; the largest number is
+// also where the daily count stops.
+inline constexpr std::array<CooldownStep, 5> MARGIN_CALL_COOLDOWN_MINUTES{{
+    {1, 10},
+    {2, 20},
+    {3, 60},
+    {4, 90},
+    {5, std::nullopt},
+}};
+
+// Funding limit comparisons allow this much (USD).
+inline constexpr double FUNDING_TOLERANCE_USD = 1e-8;
+
+// Risk factor by risk level, and the share of the deposit limit that forms the base fund after a
+// margin call (any other level: the middle one).
+struct RiskLevelFactor {
+    std::string_view level;  // UTF-8
+    double factor;
+};
+inline constexpr std::array<RiskLevelFactor, 3> RISK_FACTOR_MAP{{
+    {"Thấp", 0.01},
+    {"Trung bình", 0.03},
+    {"Cao", 0.05},
+}};
+inline constexpr std::array<RiskLevelFactor, 3> RISK_ADJUST_MAP{{
+    {"Thấp", 0.1},
+    {"Trung bình", 0.2},
+    {"Cao", 0.3},
+}};
+inline constexpr double DEFAULT_RISK_ADJUST = 0.2;
+inline constexpr double DEFAULT_RISK_FACTOR = 0.03;
+inline constexpr double DEFAULT_EXP_FACTOR = 1.0;
+inline constexpr const char* DEFAULT_RISK_LEVEL = "Trung bình";
+inline constexpr const char* DEFAULT_TRADER_PROFILE = "FOUNDATION";
+inline constexpr const char* PRO_PROFILE = "PRO";
+inline constexpr const char* DISCIPLINED_PROFILE = "DISCIPLINED";
+// Lock reasons.
+inline constexpr const char* MARGIN_CALL_LOCK_REASON = "margin_call";
+inline constexpr const char* FUNDING_DAY_LIMIT_REASON = "funding_day_limit";
+inline constexpr const char* FUNDING_CYCLE_REASON_PREFIX = "funding_cycle_";
+// Types of funding records.
+inline constexpr const char* DEPOSIT_RECORD_TYPE = "Nạp vốn";
+inline constexpr const char* WITHDRAWAL_RECORD_TYPE = "Rút vốn";
+
+// ---- end of capital discipline and funding ----
 
 }  // namespace tessaro

@@ -48,9 +48,6 @@ public:
     // Modes and the trader's standing.
     virtual bool level_based_training() const { return false; }
     virtual bool fund_challenge_enabled() const { return false; }
-    virtual QString user_profile() const { return QString::fromLatin1(DEFAULT_USER_PROFILE); }
-    // `user_progress["level"]`; absent when the record has no level (read as level 1).
-    virtual std::optional<long long> user_progress_level() const { return std::nullopt; }
     // The level's per-order risk limits; absent when the window offers no level requirements.
     virtual std::optional<LevelRiskLimits> get_level_requirements(const QString& /*profile*/, long long /*level*/) const {
         return std::nullopt;
@@ -61,8 +58,6 @@ public:
     virtual void notify_inactive_level_lock(DateTime /*now*/) {}
     // Handles a level-rule violation (a demotion for the "VI PHẠM NẶNG" wording).
     virtual void trigger_violation_reset(const QString& /*message*/) {}
-    // A non-modal popup with the default title; the message is already translated.
-    virtual void show_popup(const QString& /*message*/) {}
     virtual bool is_mini_lot_enabled() const { return false; }
     // The lot as the order entry writes it; absent makes the engine write 2 or 3 decimals.
     virtual std::optional<QString> format_lot_size(double /*lot*/) const { return std::nullopt; }
@@ -84,6 +79,25 @@ public:
     virtual QString program_dir() const { return default_program_dir(); }
     // The data processor's `current_file`; absent without a data processor or a loaded file.
     virtual std::optional<QString> current_file() const { return std::nullopt; }
+
+    // ---- capital discipline and funding ----
+    // The trader profile of the onboarding survey (`user_profile`); absent when there is none.
+    virtual std::optional<QString> user_profile() const { return std::nullopt; }
+    // The training level of `user_progress` (its key `level`); absent when the key is missing.
+    virtual std::optional<long long> user_level() const { return std::nullopt; }
+    // The themed non-modal popup (`show_popup`); a null title is the default "Thông báo". The
+    // message is already translated plain text that may quote settings values: a popup that
+    // renders rich text must escape it.
+    virtual void show_popup(const QString& message, const QString& title = QString()) {
+        (void)message;
+        (void)title;
+    }
+    // Whether a chart is open, and the master chart's replay time (absent before its first step).
+    virtual bool has_charts() const { return false; }
+    virtual std::optional<DateTime> master_chart_time() const { return std::nullopt; }
+    // Refreshes the account bar (`update_equity_label`).
+    virtual void update_equity_label() {}
+    // ---- end of capital discipline and funding ----
 };
 
 }  // namespace tessaro

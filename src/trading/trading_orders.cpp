@@ -90,8 +90,8 @@ std::optional<double> order_risk_budget(const TradingSystem& engine, const Equit
     if (caller_budget) return caller_budget;
     if (!app->level_based_training()) return std::nullopt;
 
-    const long long level = app->user_progress_level().value_or(1);
-    const QString profile = app->user_profile();
+    const long long level = app->user_level().value_or(1);
+    const QString profile = app->user_profile().value_or(QString::fromLatin1(DEFAULT_USER_PROFILE));
     const bool foundation = profile == QLatin1StringView(DEFAULT_USER_PROFILE);
     const bool experienced = profile == QLatin1StringView("DISCIPLINED") || profile == QLatin1StringView("PRO");
     if (!((foundation && level == 4) || (experienced && (level == 3 || level == 4)))) return std::nullopt;
@@ -191,7 +191,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
         } catch (...) {
             practice_mode = QLatin1StringView(DEFAULT_PRACTICE_MODE);
         }
-        level_at_entry = app->user_progress_level().value_or(1);
+        level_at_entry = app->user_level().value_or(1);
         try {
             const ini::IniFile* settings = app->config();
             if (settings && settings->has_section(fund_challenge_section()))
@@ -360,7 +360,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
     // A drawdown or loss-streak lock outlives switching level training off.
     if (app && !app->level_based_training()) {
         const DateTime now = local_now();
-        if (lock_until && now < *lock_until && is_level_violation_reason(lock_reason)) {
+        if (lock_until && now < *lock_until && is_level_violation_reason(lock_reason.value())) {
             app->notify_inactive_level_lock(now);
             return ActionResult::failure(
                 ui_choice("Đang khóa giao dịch do vi phạm Level", "Trading is locked due to a Level violation"));
@@ -405,7 +405,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
 
     if (lock_until && ts < *lock_until) {
         const QString reason = lock_reason.value_or(QString());
-        if (is_level_violation_reason(lock_reason)) {
+        if (is_level_violation_reason(lock_reason.value())) {
             // Reached with level training on, or without a main window.
             if (app)
                 app->trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM NẶNG: Mở lệnh trong lúc bị khóa ") + reason +
@@ -455,11 +455,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
 
 // ---- Hooks into parts that land separately (stubs) ----------------------------------------
 
-bool TradingSystem::_order_entry_locked(DateTime now) {
-    // STUB: capital discipline replaces this with is_trading_entry_locked(now), which first
-    // rolls the capital-discipline day and clears expired locks.
-    return trading_lock_until && now < *trading_lock_until;
-}
+bool TradingSystem::_order_entry_locked(DateTime now) { return is_trading_entry_locked(now); }
 
 FundChallengeFigures TradingSystem::_order_fund_challenge_figures() {
     const FundChallengeStatus status = get_current_fund_challenge_status();

@@ -146,10 +146,6 @@ void TradingSystem::_restore_from_settings(const ini::IniFile& settings) {
     funding_history = std::move(entries);
 }
 
-void TradingSystem::load_risk_profile_and_penalty(const ini::IniFile&) {
-    // STUB: capital discipline fills this in; the neutral values of the constructor stay.
-}
-
 AssetTable TradingSystem::_default_asset_configs() const {
     const QString dir = app ? app->program_dir() : default_program_dir();
     return load_asset_configs(QDir(dir).filePath(QLatin1StringView(ASSET_CONFIGS_FILE_NAME)));

@@ -10,6 +10,7 @@
 #include "support/datetime.h"
 #include "support/time_utils.h"
 #include "trading/asset_config.h"
+#include "trading/capital_discipline.h"
 #include "trading/constants.h"
 #include "trading/fund_challenge.h"
 #include "trading/order_records.h"
@@ -177,15 +178,12 @@ public:
 
     // The latest account figures (account bar, snapshot, booking); null until first written.
     std::shared_ptr<EquityInfo> last_equity_info;
-    // Reason of the level-rule lock that ends at `lock_until` ("loss_streak", "dd_violation", ...).
-    std::optional<QString> lock_reason;
     // Charts the engine refreshes when it has no main window (or the window has none).
     std::vector<TradingChart*> charts;
 
     // HOOKS into the engine parts that land with other work; each stub does what placement needs
     // when that part is absent, and is replaced by a call into it:
-    // STUB: capital discipline -> is_trading_entry_locked(now) (which first rolls the day); now
-    // the margin-call lock `trading_lock_until` alone.
+    // The capital-discipline entry lock (is_trading_entry_locked, which first rolls the day).
     virtual bool _order_entry_locked(DateTime now);
     // The capital and closed profit of get_current_fund_challenge_status(), as far as it has them.
     virtual FundChallengeFigures _order_fund_challenge_figures();
@@ -195,8 +193,8 @@ public:
     std::unique_ptr<QObject> _order_timer_context;
     // ---- end of order execution ----
 
-    // STUB until capital discipline lands: it will load the risk profile, the penalty state and
-    // the funding-cycle state from the settings object; now it leaves the neutral values.
+    // Fills the capital-discipline state from settings.ini's RiskProfile, Penalty and Funding
+    // sections and Settings lock_funding; never fails (see capital_discipline.cpp).
     void load_risk_profile_and_penalty(const ini::IniFile& settings);
 
     // ---- Identity, configuration and limits ------------------------------------------------
@@ -265,6 +263,67 @@ public:
     // ---- Fund challenge --------------------------------------------------------------------
     bool fund_challenge_enabled = false;
     double _fund_closed_profit = 0.0;
+
+    // ---- capital discipline and funding ----
+    // Every `now` is the computer's local wall-clock time (absent: the program clock's now); the
+    // replay time only goes into the records' `time`. Every query runs the day roll first.
+
+    // The penalty lock's reason: absent until a settings load sets it (present and null for no
+    // reason); order placement refuses new orders while `lock_until` lasts with "loss_streak" or
+    // "dd_violation".
+    AddedKey<QString> lock_reason;
+    // Set by a margin call; only the main window's lock countdown clears it.
+    bool is_margin_call_triggered = false;
+    // The withdrawal's amount dialog, set by the user interface; without one a withdrawal that
+    // asks for its amount is cancelled.
+    AmountPrompt amount_prompt;
+
+    // Empties the risk profile, the recommendation, the margin-call counters, the penalty lock end
+    // and the funding-cycle and lock state; `lock_reason`, deposit control and the totals stay.
+    void clear_risk_profile();
+    // Switches deposit control; the caller saves and translates the returned text.
+    QString toggle_lock_funding(bool enabled);
+    // The funding recommendation of the risk-profile answers; stores the six recommendation
+    // attributes and `user_risk_profile`. Fails with tessaro::Error on an unreadable number,
+    // before anything is written.
+    FundingRecommendation calculate_reco(const ProfileResponses& responses);
+    // The live deposit limit of one funding cycle; writes `funding_reference`,
+    // `recommended_max_fund` and `deposit_limit_per_transaction`.
+    double _get_adjusted_base_limit();
+
+    // Starts a new capital-discipline day for each counter group whose date is not today's, then
+    // clears the locks whose end has come.
+    void _ensure_capital_discipline_day(const TimeValue& now = {});
+    void _roll_expired_capital_locks(const TimeValue& now = {});
+    // A margin-call deposit lock blocks always, any other only while deposit control is on.
+    bool is_deposit_locked(const TimeValue& now = {});
+    bool is_trading_entry_locked(const TimeValue& now = {});
+    // Midnight at the start of the day after `now`.
+    static DateTime _next_local_day_boundary(const std::optional<DateTime>& now = std::nullopt);
+    // The later of two lock ends; none and empty values count as no lock.
+    static std::optional<DateTime> _later_lock(const TimeValue& current_value, const TimeValue& candidate_value);
+
+    FundingCycleStatus get_funding_cycle_status(const TimeValue& now = {});
+    // Ends the current cycle and locks deposits for its cooldown: (cycle number, end of this
+    // cycle's own cooldown).
+    std::pair<long long, DateTime> _complete_funding_cycle(const TimeValue& now = {});
+
+    // Counts a margin call of the day and locks deposits and new entries: (count, this call's
+    // lock end).
+    std::pair<long long, DateTime> register_margin_call(const TimeValue& now = {});
+    // Registers a margin call now and words it for the user.
+    QString adjust_limits_after_call();
+
+    // A deposit of `amount` USD at the replay time `time`; booked and recorded together or not at
+    // all. The caller saves after a success.
+    ActionResult add_funds(double amount, const TimeValue& time, const QString& currency = {});
+    // A withdrawal; without an amount it asks through `amount_prompt` in `currency` (absent: the
+    // display currency). An absent `timestamp` records the master chart's replay time.
+    ActionResult withdraw_funds(std::optional<double> amount = std::nullopt, const TimeValue& timestamp = {},
+                                const QString& currency = {});
+    // What may be deposited now (USD, at least 0).
+    double get_remaining_limit();
+    // ---- end of capital discipline and funding ----
 
 private:
     void _restore_from_settings(const ini::IniFile& settings);

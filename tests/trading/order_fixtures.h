@@ -123,8 +123,8 @@ public:
 
     bool level_based_training() const override { return level_training; }
     bool fund_challenge_enabled() const override { return fund_flag; }
-    QString user_profile() const override { return profile; }
-    std::optional<long long> user_progress_level() const override { return level; }
+    std::optional<QString> user_profile() const override { return profile; }
+    std::optional<long long> user_level() const override { return level; }
     std::optional<LevelRiskLimits> get_level_requirements(const QString& p, long long lvl) const override {
         requirement_queries.emplace_back(p, lvl);
         return requirements;
@@ -132,7 +132,7 @@ public:
     bool reaction_order_allowed() override { return reaction_allowed; }
     void notify_inactive_level_lock(DateTime now) override { inactive_lock_notices.push_back(now); }
     void trigger_violation_reset(const QString& message) override { violations.push_back(message); }
-    void show_popup(const QString& message) override { popups.push_back(message); }
+    void show_popup(const QString& message, const QString& /*title*/) override { popups.push_back(message); }
     bool is_mini_lot_enabled() const override { return mini_lots; }
     std::optional<QString> format_lot_size(double lot) const override {
         if (lot_formatter) return (*lot_formatter)(lot);

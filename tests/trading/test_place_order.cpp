@@ -46,6 +46,8 @@ struct Desk {
         engine = std::make_unique<OrderEngine>(QStringLiteral("XAUUSD"), nullptr, with_main_window ? &host : nullptr);
         engine->account_balance = 10000;
         engine->leverage = 100;
+        // Today's capital-discipline day has started, as it has once the settings are loaded.
+        engine->_ensure_capital_discipline_day(NOW);
     }
 
     ActionResult buy(std::optional<double> lot = 0.1, std::optional<double> stop_loss = {}) {

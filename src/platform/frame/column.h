@@ -80,6 +80,10 @@ public:
     template <class T>
     static Column from_buffer(std::string name, DataType type, std::shared_ptr<const std::vector<T>> values,
                               std::shared_ptr<const Bitmap> validity = nullptr);
+    // The same over values in any memory their owner keeps alive (a decoder's own buffers).
+    template <class T>
+    static Column from_shared_array(std::string name, DataType type, SharedArray<T> values,
+                                    std::shared_ptr<const Bitmap> validity = nullptr);
 
     const std::string& name() const { return _name; }
     const DataType& type() const { return _type; }
@@ -186,14 +190,21 @@ SharedArray<T> Column::shared_values() const {
 template <class T>
 Column Column::from_buffer(std::string name, DataType type, std::shared_ptr<const std::vector<T>> values,
                            std::shared_ptr<const Bitmap> validity) {
+    SharedArray<T> array{values, values->data(), int64_t(values->size())};
+    return from_shared_array<T>(std::move(name), std::move(type), std::move(array), std::move(validity));
+}
+
+template <class T>
+Column Column::from_shared_array(std::string name, DataType type, SharedArray<T> values,
+                                 std::shared_ptr<const Bitmap> validity) {
     Column c;
     c._name = std::move(name);
     c._type = std::move(type);
     if (!physical_matches(c._type.id, detail::physical_code<T>()))
         detail::throw_type_mismatch(c._name, c._type, typeid(T).name());
-    c._length = int64_t(values->size());
-    c._base = values->data();
-    c._buffer = values;
+    c._length = values.size;
+    c._base = values.data;
+    c._buffer = std::move(values.owner);
     if (validity) {
         c._null_count = detail::count_nulls(*validity, 0, c._length);
         if (c._null_count > 0) c._validity = std::move(validity);

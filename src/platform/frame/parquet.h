@@ -45,16 +45,21 @@ public:
     // `cancel`, when given, is polled between pages; a set flag fails with tessaro::Error("cancelled").
     virtual FramePtr read_row_group(int row_group, const std::vector<int>& columns,
                                     const std::atomic<bool>* cancel = nullptr) const = 0;
+    // Several row groups (in the order given) as one frame, decoded in parallel on a bounded
+    // pool of threads straight into the frame's columns (nothing to concatenate afterwards).
+    virtual FramePtr read_row_groups(const std::vector<int>& row_groups, const std::vector<int>& columns,
+                                     const std::atomic<bool>* cancel = nullptr) const;
 };
 
-// The whole file (or the named columns) as one frame.
+// The whole file (or the named columns, in the order given) as one frame; fails with
+// tessaro::Error ("Không có cột: <name>") for a name the file does not have.
 FramePtr read_file(const std::string& path, const std::vector<std::string>& columns = {});
 
-enum class Compression { Uncompressed, Snappy, Gzip, Zstd, Lz4Raw };
+enum class Compression { Uncompressed, Snappy, Gzip, Zstd, Lz4Raw, Brotli };
 
 struct WriteOptions {
     Compression compression = Compression::Zstd;
-    int compression_level = 3;
+    int compression_level = 3;         // zstd, gzip (1-9) and brotli (0-11); others have none
     int64_t row_group_size = 1 << 20;  // rows per row group
     bool dictionary = false;           // dictionary-encode text columns
     bool statistics = true;            // min_value/max_value per row group
@@ -62,7 +67,8 @@ struct WriteOptions {
 
 // Writes the frame to a uniquely named temporary file in the target's folder and renames it over
 // the target. Supported column types: Float64, Float32, Int64, Int32, Bool, Text, Date and
-// naive Datetime (ms, us or ns). Fails with tessaro::Error; the target is then left unchanged.
+// naive Datetime (ms, us or ns; a "UTC" zone is stored as UTC-adjusted). Columns with nulls are
+// optional, the others required. Fails with tessaro::Error; the target is then left unchanged.
 void write_file(const Frame& frame, const std::string& path, const WriteOptions& options = {});
 
 }  // namespace tessaro::frame::parquet
