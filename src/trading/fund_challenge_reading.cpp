@@ -104,7 +104,8 @@ bool has_fund_tag(const PositionRecord& pos) {
 }
 
 bool is_fund_challenge_trade(const ClosedTradeRecord& trade, const ChallengeStart& start) {
-    return trade.real_close_time && has_fund_tag(trade) && start.admits(*trade.real_close_time);
+    // The notes come last: they are the only part read from outside the record.
+    return trade.real_close_time && start.admits(*trade.real_close_time) && has_fund_tag(trade);
 }
 
 double sum_net_profit(const std::vector<UnrealizedRow>& rows) {

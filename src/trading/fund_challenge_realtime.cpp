@@ -2,13 +2,11 @@
 // equity now, the day start roll, the two loss limits, and on a breach the forced liquidation and
 // the hand-over to the main window's failure handling.
 
-#include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "trading/fund_challenge_constants.h"
 #include "trading/fund_challenge_p.h"
-#include "trading/trading_chart.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 
@@ -28,14 +26,7 @@ QString breach_reason(std::string_view opening, double used_pct, double limit_pc
 
 // The master chart's replay time; the wall clock before the first step or without a chart.
 DateTime replay_time(const TradingHost& app) {
-    const std::vector<TradingChart*> charts = app.charts();
-    if (!charts.empty() && charts.front()) {
-        try {
-            if (const auto time = TimeUtils::normalize_time(charts.front()->current_time())) return *time;
-        } catch (const Error&) {
-            // An unreadable replay time leaves the wall clock to decide the day.
-        }
-    }
+    if (const auto time = app.master_chart_time()) return *time;
     return program_clock().now();
 }
 

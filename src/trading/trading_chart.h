@@ -1,9 +1,7 @@
 #pragma once
 // A chart as the trading engine sees it: the overlay flags and line redraws that a booked order
-// asks for, the skip-mode order count, the replay pause of a margin refusal, and the replay
-// time. Each default does what happens when the chart lacks that member; tests pass fakes.
-
-#include "support/time_utils.h"
+// asks for, the skip-mode order count, and the replay pause of a margin refusal. Each default
+// does what happens when the chart lacks that member; tests pass fakes.
 
 class QObject;
 
@@ -26,9 +24,6 @@ public:
     virtual void count_skip_mode_order_opened() {}
 
     virtual void pause_backtest() {}
-
-    // The replay time of the chart's last step; empty before the first step.
-    virtual TimeValue current_time() const { return {}; }
 
     // The object whose destruction cancels the redraws queued for this chart (the chart widget
     // itself); null leaves them to the engine's own lifetime.

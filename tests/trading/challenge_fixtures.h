@@ -1,10 +1,9 @@
 #pragma once
-// Fakes for the fund-challenge tests: a main window with its settings, flags, failure handling and
-// a counting settings writer; a master chart with a settable replay time; an engine that records
-// the forced liquidation and can be given a floating profit; and builders of challenge trades.
+// Fakes for the fund-challenge tests: a main window with its settings, flags, failure handling, a
+// counting settings writer and the master chart's replay time; an engine that records the forced
+// liquidation and can be given a floating profit; and builders of challenge trades.
 
 #include "support/clock.h"
-#include "trading/trading_chart.h"
 #include "trading/trading_system.h"
 #include "trading_fixtures.h"
 
@@ -16,12 +15,6 @@
 
 namespace tessaro::test {
 
-class FakeMasterChart : public TradingChart {
-public:
-    TimeValue time;
-    TimeValue current_time() const override { return time; }
-};
-
 class FakeChallengeHost : public FakeHost {
 public:
     ini::IniFile file;
@@ -31,7 +24,8 @@ public:
     int saves = 0;
     // The settings as each save found them: "daily_start_balance|daily_start_date".
     QStringList saved_day_starts;
-    std::vector<TradingChart*> chart_list;
+    // The master chart's replay time; absent before the first step or without a chart.
+    std::optional<DateTime> replay_time;
     bool failure_raises = false;
 
     FakeChallengeHost() { settings = &file; }
@@ -48,7 +42,7 @@ public:
         saved_day_starts << file.get(section, QStringLiteral("daily_start_balance")) + QLatin1Char('|') +
                                 file.get(section, QStringLiteral("daily_start_date"));
     }
-    std::vector<TradingChart*> charts() const override { return chart_list; }
+    std::optional<DateTime> master_chart_time() const override { return replay_time; }
 
     void set_fund(const char* key, const char* value) {
         file.ensure_section(QStringLiteral("FundChallenge"));
@@ -98,22 +92,20 @@ inline DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return DateTime::from_fields(y, mo, d, h, mi, s);
 }
 
-// A host with a running 5000 USD challenge (default limits) and a master chart, an engine whose
+// A host with a running 5000 USD challenge (default limits), an engine whose
 // challenge flag is on, and a pinned wall clock.
 struct ChallengeDesk {
     FixedClock clock{at(2024, 3, 10, 9, 0, 0)};
     ScopedClock pinned{clock};
     FakeChallengeHost host;
-    FakeMasterChart chart;
     ChallengeEngine engine{QStringLiteral("XAUUSD"), nullptr, &host};
 
     explicit ChallengeDesk(const char* package = "5000 USD") {
         host.set_fund("enabled", "true");
         host.set_fund("package", package);
-        host.chart_list = {&chart};
         engine.fund_challenge_enabled = true;
     }
-    void replay_at(DateTime time) { chart.time = time; }
+    void replay_at(std::optional<DateTime> time) { host.replay_time = time; }
 };
 
 // A closed challenge trade: tagged, closed on the wall clock at `real_close`.

@@ -140,23 +140,16 @@ TEST(FundRealtimeCheck, OffOrUnusableChallenges) {
 }
 
 TEST(FundRealtimeCheck, TheWallClockDecidesTheDayWithoutAReplayTime) {
-    for (const bool with_chart : {true, false}) {
-        RunningDesk desk;
-        desk.chart.time = TimeValue();
-        if (!with_chart) desk.host.chart_list = {nullptr};
-        desk.engine.set_floating(-100.0);
-        desk.engine.check_fund_challenge_realtime_violation();
-        EXPECT_EQ(desk.engine.daily_start_date, AddedKey<QDate>(QDate(2024, 3, 10)));
-        EXPECT_EQ(desk.engine.daily_start_balance, AddedKey<double>(4900.0));
-    }
-    // A replay time given as text is read; one that cannot be read leaves the wall clock.
     RunningDesk desk;
-    desk.chart.time = QStringLiteral("2021-06-03 08:00:00");
-    desk.engine.check_fund_challenge_realtime_violation();
-    EXPECT_EQ(desk.engine.daily_start_date, AddedKey<QDate>(QDate(2021, 6, 3)));
-    desk.chart.time = QStringLiteral("soon");
+    desk.replay_at(std::nullopt);
+    desk.engine.set_floating(-100.0);
     desk.engine.check_fund_challenge_realtime_violation();
     EXPECT_EQ(desk.engine.daily_start_date, AddedKey<QDate>(QDate(2024, 3, 10)));
+    EXPECT_EQ(desk.engine.daily_start_balance, AddedKey<double>(4900.0));
+    // A breach without a replay time closes at the wall-clock time.
+    desk.engine.set_floating(-600.0);
+    EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());
+    EXPECT_EQ(desk.engine.liquidations.at(0).time, at(2024, 3, 10, 9, 0));
 }
 
 // A loss closed inside a batch, before any summary has run, is seen at once.
