@@ -83,7 +83,7 @@ std::vector<ChallengeTradeRow> challenge_rows(const TradingSystem& engine, const
 }
 
 // The floating profit of a position: `profit`, else `net_profit`, else 0.0.
-double floating_profit(const PositionRecord& pos) {
+double position_floating_profit(const PositionRecord& pos) {
     if (const auto profit = detail::extra_number(pos.extra, "profit")) return *profit;
     return detail::extra_number(pos.extra, "net_profit").value_or(0.0);
 }
@@ -129,7 +129,7 @@ FundChallengeSummary summarise(const std::vector<ChallengeTradeRow>& rows, const
             const double entry = current_or_older(pos.open_price, pos.extra, "entry_price");
             const double lot = current_or_older(pos.lot_size, pos.extra, "volume");
             double risk = valuer.stop_risk(entry, stop, lot, pos.asset);
-            const double floating = floating_profit(pos);
+            const double floating = position_floating_profit(pos);
             if (floating < 0) risk = std::max(risk, std::fabs(floating));
             max_risk = std::max(max_risk, risk);
         } catch (const std::exception&) {

@@ -16,7 +16,6 @@
 namespace tessaro {
 
 class TradingSystem;
-struct UnrealizedRow;
 
 namespace detail {
 
@@ -39,8 +38,9 @@ bool has_fund_tag(const PositionRecord& pos);
 // A trade of the running challenge: closed on the wall clock at or after the start and tagged.
 bool is_fund_challenge_trade(const ClosedTradeRecord& trade, const ChallengeStart& start);
 
-// Sum of `net_profit` over the rows, a missing one counting as 0.0.
-double sum_net_profit(const std::vector<UnrealizedRow>& rows);
+// Sum of `net_profit` over the engine's valued open positions, a missing one counting as 0.0;
+// 0.0 when the valuation fails.
+double floating_profit(TradingSystem& engine);
 
 // The ISO calendar form "YYYY-MM-DD".
 QString iso_date(const QDate& date);

@@ -8,7 +8,7 @@
 #include "trading/constants.h"
 #include "trading/fund_challenge_constants.h"
 #include "trading/fund_challenge_p.h"
-#include "trading/order_records.h"
+#include "trading/trading_system.h"
 
 #include <QLatin1StringView>
 
@@ -108,10 +108,14 @@ bool is_fund_challenge_trade(const ClosedTradeRecord& trade, const ChallengeStar
     return trade.real_close_time && start.admits(*trade.real_close_time) && has_fund_tag(trade);
 }
 
-double sum_net_profit(const std::vector<UnrealizedRow>& rows) {
-    double total = 0.0;
-    for (const auto& row : rows) total += row.net_profit.value_or(0.0);
-    return total;
+double floating_profit(TradingSystem& engine) {
+    try {
+        double total = 0.0;
+        for (const auto& row : engine.calculate_unrealized_profit()) total += row.net_profit.value_or(0.0);
+        return total;
+    } catch (...) {
+        return 0.0;
+    }
 }
 
 QString iso_date(const QDate& date) { return date.toString(Qt::ISODate); }

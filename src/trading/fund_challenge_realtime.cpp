@@ -59,12 +59,7 @@ bool TradingSystem::_check_fund_challenge_realtime(const detail::FundLimits& lim
     if (capital <= 0) return false;
 
     const double closed_profit = _fund_closed_profit_now(start);
-    double floating_profit = 0.0;
-    try {
-        floating_profit = detail::sum_net_profit(calculate_unrealized_profit());
-    } catch (...) {
-        floating_profit = 0.0;
-    }
+    const double floating_profit = detail::floating_profit(*this);
     const double equity = capital + closed_profit + floating_profit;
 
     const DateTime now = replay_time(*app);

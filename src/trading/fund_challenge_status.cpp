@@ -40,12 +40,7 @@ FundChallengeStatus TradingSystem::get_current_fund_challenge_status() {
         if (trade.profit && detail::is_fund_challenge_trade(trade, start)) closed_profit += *trade.profit;
     }
 
-    double floating_profit = 0.0;
-    try {
-        floating_profit = detail::sum_net_profit(calculate_unrealized_profit());
-    } catch (...) {
-        floating_profit = 0.0;
-    }
+    const double floating_profit = detail::floating_profit(*this);
 
     const double equity = capital + closed_profit + floating_profit;
     if (!daily_start_balance.has_value()) daily_start_balance = capital;
