@@ -1,6 +1,7 @@
 #include "support/datetime.h"
 
 #include "platform/base/error.h"
+#include "platform/frame/calendar.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,11 +10,7 @@ namespace tessaro {
 
 namespace {
 
-int64_t floor_div(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
+using frame::floor_div;
 
 const char* const MONTH_ABBR[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -24,27 +21,11 @@ const char* const DAY_NAME[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "F
 
 }  // namespace
 
-// Howard Hinnant's civil-date algorithms.
-int64_t days_from_civil(int year, unsigned month, unsigned day) {
-    int64_t y = int64_t(year) - (month <= 2 ? 1 : 0);
-    const int64_t era = floor_div(y, 400);
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + int64_t(doe) - 719468;
-}
+// The calendar arithmetic is the frame layer's, so that frames and DateTime agree on every date.
+int64_t days_from_civil(int year, unsigned month, unsigned day) { return frame::days_from_civil(year, month, day); }
 
 void civil_from_days(int64_t days, int& year, unsigned& month, unsigned& day) {
-    days += 719468;
-    const int64_t era = floor_div(days, 146097);
-    const unsigned doe = unsigned(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t y = int64_t(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = int(y + (month <= 2 ? 1 : 0));
+    frame::civil_from_days(days, year, month, day);
 }
 
 int days_in_month(int year, int month) {

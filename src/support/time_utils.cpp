@@ -1,6 +1,7 @@
 #include "support/time_utils.h"
 
 #include "platform/base/error.h"
+#include "platform/frame/cast.h"
 #include "platform/frame/ops.h"
 #include "support/clock.h"
 #include "support/datetime_parser.h"
@@ -110,104 +111,25 @@ std::optional<DateTime> normalize_text(const QString& raw) {
     return parse_datetime_tolerant(text).to_naive_utc();
 }
 
-// ---- text column conversion with the five formats ----
-
-struct FormatSpec {
-    char date_time_sep;  // ' ' or 'T'
-    bool fraction;       // ".%f" required
-    bool offset;         // "%z" required
-};
-
-constexpr FormatSpec TEXT_FORMATS[] = {
-    {' ', false, false},  // %Y-%m-%d %H:%M:%S
-    {' ', true, false},   // %Y-%m-%d %H:%M:%S.%f
-    {' ', true, true},    // %Y-%m-%d %H:%M:%S.%f%z
-    {'T', true, false},   // %Y-%m-%dT%H:%M:%S.%f
-    {'T', false, false},  // %Y-%m-%dT%H:%M:%S
-};
-
-bool digits_at(std::string_view s, size_t pos, size_t count, int& out) {
-    if (pos + count > s.size()) return false;
-    int v = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const char c = s[pos + i];
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    out = v;
-    return true;
-}
-
-// Exact match of one value against a format; the result in nanoseconds since the epoch (UTC
-// when an offset is read).
-bool match_format(std::string_view s, const FormatSpec& f, int64_t& nanos) {
-    int Y, m, d, H, M, S;
-    if (s.size() < 19) return false;
-    if (!digits_at(s, 0, 4, Y) || s[4] != '-' || !digits_at(s, 5, 2, m) || s[7] != '-' || !digits_at(s, 8, 2, d))
-        return false;
-    if (s[10] != f.date_time_sep) return false;
-    if (!digits_at(s, 11, 2, H) || s[13] != ':' || !digits_at(s, 14, 2, M) || s[16] != ':' || !digits_at(s, 17, 2, S))
-        return false;
-    size_t pos = 19;
-    int64_t frac_ns = 0;
-    if (f.fraction) {
-        if (pos >= s.size() || s[pos] != '.') return false;
-        ++pos;
-        size_t digits = 0;
-        int64_t value = 0;
-        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9' && digits < 6) {
-            value = value * 10 + (s[pos] - '0');
-            ++digits;
-            ++pos;
-        }
-        if (digits == 0) return false;  // %f takes 1 to 6 digits
-        for (size_t k = digits; k < 9; ++k) value *= 10;
-        frac_ns = value;
-    }
-    int offset_seconds = 0;
-    if (f.offset) {
-        if (pos >= s.size()) return false;
-        const char sign = s[pos];
-        if (sign == 'Z') {
-            ++pos;
-        } else {
-            if (sign != '+' && sign != '-') return false;
-            int oh, om = 0;
-            if (!digits_at(s, pos + 1, 2, oh)) return false;
-            pos += 3;
-            if (pos < s.size() && s[pos] == ':') ++pos;
-            if (!digits_at(s, pos, 2, om)) return false;
-            pos += 2;
-            offset_seconds = (sign == '+' ? 1 : -1) * (oh * 3600 + om * 60);
-        }
-    }
-    if (pos != s.size()) return false;
-    if (!is_valid_date(Y, m, d) || H > 23 || M > 59 || S > 59) return false;
-    const int64_t days = days_from_civil(Y, unsigned(m), unsigned(d));
-    const int64_t secs = days * 86400 + H * 3600 + M * 60 + S - offset_seconds;
-    nanos = secs * 1'000'000'000 + frac_ns;
-    return true;
-}
-
-// Converts a whole text column with one format; absent when a non-null value does not match.
-std::optional<Column> convert_text_column(const Column& c, const FormatSpec& f) {
-    const int64_t n = c.size();
-    std::vector<int64_t> values(size_t(n), 0);
-    std::vector<bool> valid;
-    if (c.null_count() > 0) valid.assign(size_t(n), true);
-    for (int64_t i = 0; i < n; ++i) {
-        if (c.is_null(i)) {
-            valid[size_t(i)] = false;
-            continue;
-        }
-        int64_t ns = 0;
-        if (!match_format(c.text(i), f, ns)) return std::nullopt;
-        values[size_t(i)] = ns;
-    }
-    return Column::from_datetime(c.name(), std::move(values), TimeUnit::Nanoseconds, {}, valid);
+// One compiled format per entry of text_time_formats(), for whole-column matching.
+const std::vector<frame::TimeFormat>& compiled_text_formats() {
+    static const std::vector<frame::TimeFormat> formats = [] {
+        std::vector<frame::TimeFormat> out;
+        for (const auto& f : TimeUtils::text_time_formats()) out.emplace_back(f);
+        return out;
+    }();
+    return formats;
 }
 
 }  // namespace
+
+const std::vector<std::string>& TimeUtils::text_time_formats() {
+    static const std::vector<std::string> formats{
+        "%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M:%S.%f", "%Y-%m-%d %H:%M:%S.%f%z", "%Y-%m-%dT%H:%M:%S.%f",
+        "%Y-%m-%dT%H:%M:%S",
+    };
+    return formats;
+}
 
 std::optional<DateTime> TimeUtils::from_epoch_seconds(double seconds) {
     int64_t micros = 0;
@@ -245,8 +167,9 @@ frame::FramePtr TimeUtils::normalize_dataframe(const frame::FramePtr& df, const 
     if (type.is_naive_datetime(TimeUnit::Nanoseconds)) return df;
     try {
         if (type.id == TypeId::Text) {
-            for (const auto& f : TEXT_FORMATS) {
-                if (auto converted = convert_text_column(*col, f)) return df->with_column(std::move(*converted));
+            for (const auto& f : compiled_text_formats()) {
+                if (auto converted = frame::try_parse_datetime(*col, {f}, TimeUnit::Nanoseconds))
+                    return df->with_column(std::move(*converted));
             }
             return df;
         }

@@ -11,7 +11,9 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 namespace tessaro {
 
@@ -76,8 +78,13 @@ public:
     static std::optional<DateTime> normalize_time(const TimeValue& x);
 
     // The frame with its time column as naive nanosecond date-times; the very same frame when
-    // there is nothing to do or the column cannot be converted. Never fails.
+    // there is nothing to do or the column cannot be converted. Never fails. A text column takes
+    // the first of text_time_formats() that every non-null value fits.
     static frame::FramePtr normalize_dataframe(const frame::FramePtr& df, const std::string& time_col = "datetime");
+
+    // The formats in which the program reads time texts of frames, in the order they are tried
+    // ("%Y-%m-%d %H:%M:%S", then with ".%f", with ".%f%z", "T" with ".%f", "T" alone).
+    static const std::vector<std::string>& text_time_formats();
 
     static QDate to_qdate(const std::optional<DateTime>& dt);
     // Local time spec; the fraction of a second is cut off. A naive time that does not exist

@@ -256,6 +256,23 @@ Column Column::renamed(std::string name) const {
     return c;
 }
 
+Column Column::reinterpreted(DataType type) const {
+    auto physical = [](TypeId id) {
+        switch (id) {
+            case TypeId::Int32:
+            case TypeId::Date: return 1;
+            case TypeId::Int64:
+            case TypeId::Datetime: return 2;
+            default: return int(id) + 10;
+        }
+    };
+    if (physical(type.id) != physical(_type.id))
+        throw Error("Cột " + _name + " có kiểu " + _type.to_string() + ", không đọc được như " + type.to_string());
+    Column c = *this;
+    c._type = std::move(type);
+    return c;
+}
+
 Column Column::slice(int64_t offset, int64_t length) const {
     if (offset < 0) offset = 0;
     if (offset > _length) offset = _length;

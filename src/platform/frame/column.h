@@ -119,6 +119,9 @@ public:
     Scalar get(int64_t i) const;
 
     Column renamed(std::string name) const;
+    // The same values under another type of the same physical layout (a zone dropped, Int64
+    // counts read as date-times). Fails with tessaro::Error when the layouts differ.
+    Column reinterpreted(DataType type) const;
     Column slice(int64_t offset, int64_t length) const;  // clamped to the column
     Column take(std::span<const int64_t> indices) const;
     Column filter(std::span<const uint8_t> mask) const;  // mask of 0/1 per value

@@ -1,0 +1,145 @@
+// parquet-summary and parquet-read: a tick file read through the tick source, summarised or
+// timed.
+#include "cli/command.h"
+
+#include "data/tick_source.h"
+#include "platform/base/error.h"
+#include "platform/base/number_format.h"
+
+#include "platform/frame/compute.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace tessaro::bench {
+
+namespace {
+
+using frame::ScanAggKind;
+
+double ms_since(std::chrono::steady_clock::time_point start);
+
+int parquet_summary(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: tessaro_bench parquet-summary FILE\n");
+        return 2;
+    }
+    try {
+        const auto lf = build_lazy_frame(QString::fromStdString(args[0]), TickSourceOptions{});
+        const auto stats = lf.aggregate({{ScanAggKind::Count, "", "rows"},
+                                         {ScanAggKind::Count, "bid", "bids"},
+                                         {ScanAggKind::Sum, "bid", "bid_sum"},
+                                         {ScanAggKind::Sum, "ask", "ask_sum"},
+                                         {ScanAggKind::Sum, "volume", "volume_sum"}});
+        const auto times = lf.select({"datetime"}).collect();
+        const int64_t rows = stats->column("rows").i64()[0];
+        std::string out = "{\"rows\": " + std::to_string(rows);
+        const auto t = times->column("datetime").i64();
+        out += ", \"first_datetime_us\": " + (t.empty() ? std::string("null") : std::to_string(t.front()));
+        out += ", \"last_datetime_us\": " + (t.empty() ? std::string("null") : std::to_string(t.back()));
+        for (const char* sum : {"bid_sum", "ask_sum", "volume_sum"})
+            out += std::string(", \"") + sum + "\": " + format_float_repr(stats->column(sum).f64()[0]);
+        out += ", \"bid_nulls\": " + std::to_string(rows - stats->column("bids").i64()[0]) + "}";
+        std::printf("%s\n", out.c_str());
+        return 0;
+    } catch (const std::exception& e) {
+        std::printf("%s\n", e.what());
+        return 1;
+    }
+}
+
+int parquet_read(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: tessaro_bench parquet-read FILE\n");
+        return 2;
+    }
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        const auto frame = build_lazy_frame(QString::fromStdString(args[0]), TickSourceOptions{}).collect();
+        const double ms = ms_since(start);
+        std::printf("rows %lld\nwall_ms %.1f\n", static_cast<long long>(frame->height()), ms);
+        return 0;
+    } catch (const std::exception& e) {
+        std::printf("%s\n", e.what());
+        return 1;
+    }
+}
+
+// Resident memory now and at its peak, in KiB.
+long resident_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+    return 0;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int parquet_window(const std::vector<std::string>& args) {
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: tessaro_bench parquet-window FILE FROM_US TO_US\n");
+        return 2;
+    }
+    try {
+        const long before = resident_kib("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        const frame::Scalar lo{frame::DataType::datetime(frame::TimeUnit::Microseconds), int64_t(std::stoll(args[1]))};
+        const frame::Scalar hi{frame::DataType::datetime(frame::TimeUnit::Microseconds), int64_t(std::stoll(args[2]))};
+        frame::ScanReport report;
+        const auto frame = build_lazy_frame(QString::fromStdString(args[0]), TickSourceOptions{})
+                               .filter_between("datetime", lo, hi)
+                               .collect({nullptr, 0, &report});
+        const double ms = ms_since(start);
+        std::printf("rows %lld\nbytes %lld\nwall_ms %.1f\nrss_before_kib %ld\npeak_rss_kib %ld\n"
+                    "row_groups %lld\npruned %lld\n",
+                    static_cast<long long>(frame->height()),
+                    static_cast<long long>(frame::estimate_dataframe_size(frame)), ms, before,
+                    resident_kib("VmHWM:"), static_cast<long long>(report.row_groups),
+                    static_cast<long long>(report.pruned));
+        return 0;
+    } catch (const std::exception& e) {
+        std::printf("%s\n", e.what());
+        return 1;
+    }
+}
+
+int parquet_minmax(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: tessaro_bench parquet-minmax FILE\n");
+        return 2;
+    }
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        const auto stats = build_lazy_frame(QString::fromStdString(args[0]), TickSourceOptions{})
+                               .aggregate({{ScanAggKind::Min, "datetime", "min"},
+                                           {ScanAggKind::Max, "datetime", "max"},
+                                           {ScanAggKind::Count, "", "rows"}});
+        const double ms = ms_since(start);
+        std::printf("min %lld\nmax %lld\nrows %lld\nwall_ms %.2f\n",
+                    static_cast<long long>(stats->column("min").i64()[0]),
+                    static_cast<long long>(stats->column("max").i64()[0]),
+                    static_cast<long long>(stats->column("rows").i64()[0]), ms);
+        return 0;
+    } catch (const std::exception& e) {
+        std::printf("%s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+TESSARO_BENCH_COMMAND("parquet-window", "parquet-window FILE FROM_US TO_US   a time window of a tick file: rows, bytes, peak memory",
+                      parquet_window);
+TESSARO_BENCH_COMMAND("parquet-minmax", "parquet-minmax FILE    min/max/count of the tick times and the wall time",
+                      parquet_minmax);
+TESSARO_BENCH_COMMAND("parquet-summary", "parquet-summary FILE   rows, first/last time, sums and bid nulls of a tick file",
+                      parquet_summary);
+TESSARO_BENCH_COMMAND("parquet-read", "parquet-read FILE      reads the four tick columns and prints rows and wall time",
+                      parquet_read);
+
+}  // namespace tessaro::bench

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Scan benchmarks of the tick source side by side with Polars and DuckDB, in one run:
+#   full read of the four columns of a 10 M-tick zstd file (Tessaro / Polars readParquet),
+#   min/max/count of the times (Tessaro / DuckDB),
+#   peak resident memory of a filtered read / bytes of the rows it returns, for 10 M and 30 M ticks.
+#   BUILD_DIR  build folder with tessaro_bench and gen_ticks (default: build)
+#   DATA_DIR   where the generated tick files are kept (default: $BUILD_DIR/bench-data)
+#   RUNS       runs per measurement, the best counts (default: 5)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${BUILD_DIR:-$here/build}"
+data="${DATA_DIR:-$build/bench-data}"
+runs="${RUNS:-5}"
+bench="$build/bench/tessaro_bench"
+gen="$build/tools/gen_ticks/gen_ticks"
+mkdir -p "$data"
+
+for n in 10000000 30000000; do
+  f="$data/ticks_${n}.parquet"
+  [ -f "$f" ] || "$gen" "$f" "$n" --row-group 262144
+done
+
+peers=1
+if [ ! -d "$here/bench/peers/node_modules/nodejs-polars" ]; then
+  if ! (cd "$here/bench/peers" && npm install --no-audit --no-fund --no-package-lock >/dev/null 2>&1); then
+    echo "peer engines not installed (npm registry unreachable): Tessaro figures only"
+    peers=0
+  fi
+fi
+
+best_of() {  # best wall_ms of RUNS runs of a tessaro_bench command
+  local best=""
+  for _ in $(seq "$runs"); do
+    local ms
+    ms="$("$bench" "$@" | awk '/^wall_ms/ {print $2}')"
+    if [ -z "$best" ] || awk -v a="$ms" -v b="$best" 'BEGIN {exit !(a < b)}'; then best="$ms"; fi
+  done
+  echo "$best"
+}
+
+f10="$data/ticks_10000000.parquet"
+read_ms="$(best_of parquet-read "$f10")"
+minmax_ms="$(best_of parquet-minmax "$f10")"
+min_us="$("$bench" parquet-minmax "$f10" | awk '/^min/ {print $2}')"
+# Windows a month into the data: a week, and a month (about the 650 000 ticks of a windowed load).
+from_us=$((min_us + 30 * 86400 * 1000000))
+to_us=$((from_us + 7 * 86400 * 1000000))
+
+echo "== Tessaro =="
+echo "full read, 10 M ticks:      ${read_ms} ms"
+echo "min/max/count of datetime:  ${minmax_ms} ms"
+for n in 10000000 30000000; do
+ for days in 7 30; do
+  out="$("$bench" parquet-window "$data/ticks_${n}.parquet" "$from_us" "$((from_us + days * 86400 * 1000000))")"
+  rows="$(awk '/^rows/ {print $2}' <<<"$out")"
+  bytes="$(awk '/^bytes/ {print $2}' <<<"$out")"
+  before="$(awk '/^rss_before_kib/ {print $2}' <<<"$out")"
+  peak="$(awk '/^peak_rss_kib/ {print $2}' <<<"$out")"
+  awk -v n="$n" -v d="$days" -v r="$rows" -v b="$bytes" -v p="$peak" -v s="$before" 'BEGIN {
+    printf "filtered read, %d ticks, %d days: %d rows, %.1f MB; peak RSS %.1f MB (%.2f x), above start %.1f MB (%.2f x)\n",
+      n, d, r, b / 1e6, p * 1024 / 1e6, p * 1024 / b, (p - s) * 1024 / 1e6, (p - s) * 1024 / b }'
+ done
+done
+
+if [ "$peers" = 1 ]; then
+  echo "== peers =="
+  json="$(node "$here/bench/peers/scan_bench.mjs" "$f10" --runs "$runs" --from "$from_us" --to "$to_us")"
+  echo "$json"
+  node -e '
+    const r = JSON.parse(process.argv[1]);
+    const read = Number(process.argv[2]), minmax = Number(process.argv[3]);
+    console.log(`full read: Tessaro ${read} ms / Polars ${r.polars_read_ms.toFixed(1)} ms = ${(read / r.polars_read_ms).toFixed(2)} (goal <= 0.5)`);
+    console.log(`min/max/count: Tessaro ${minmax} ms / DuckDB ${r.duckdb_minmax_ms.toFixed(1)} ms = ${(minmax / r.duckdb_minmax_ms).toFixed(3)} (goal <= 1)`);
+  ' "$json" "$read_ms" "$minmax_ms"
+fi

@@ -1,0 +1,158 @@
+#include "platform/frame/thread_pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tessaro::frame::detail {
+
+namespace {
+
+constexpr int MAX_POOL_THREADS = 32;
+
+class Pool {
+public:
+    explicit Pool(int threads) {
+        for (int i = 0; i < threads; ++i) _threads.emplace_back([this] { loop(); });
+    }
+    ~Pool() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _cv.notify_all();
+        for (auto& t : _threads) t.join();
+    }
+    int size() const { return int(_threads.size()); }
+    void submit(std::function<void()> job) {
+        {
+            std::lock_guard lock(_mutex);
+            _jobs.push_back(std::move(job));
+        }
+        _cv.notify_one();
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(_mutex);
+                _cv.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+                if (_stopping && _jobs.empty()) return;
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    std::deque<std::function<void()>> _jobs;
+    std::vector<std::thread> _threads;
+    bool _stopping = false;
+};
+
+Pool& pool() {
+    static Pool instance(std::clamp(int(std::thread::hardware_concurrency()), 1, MAX_POOL_THREADS));
+    return instance;
+}
+
+// State of one run, shared with the pool jobs so that a job that starts after the run ended
+// finds it stopped and leaves at once.
+struct Run {
+    std::mutex mutex;
+    std::condition_variable cv;
+    size_t n = 0;
+    size_t window = 0;
+    size_t next_start = 0;
+    size_t next_consume = 0;
+    std::vector<uint8_t> done;
+    int running = 0;  // jobs inside produce
+    bool stop = false;
+    std::exception_ptr error;
+    const std::function<void(size_t)>* produce = nullptr;
+
+    bool can_start() const { return !stop && next_start < n && next_start < next_consume + window; }
+
+    // Produces one task with the lock held on entry and on return.
+    void produce_one(std::unique_lock<std::mutex>& lock) {
+        const size_t i = next_start++;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            (*produce)(i);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        if (failure) {
+            if (!error) error = failure;
+            stop = true;
+        }
+        done[i] = 1;
+        cv.notify_all();
+    }
+
+    void work() {
+        std::unique_lock lock(mutex);
+        if (stop) return;
+        ++running;
+        for (;;) {
+            cv.wait(lock, [this] { return stop || next_start >= n || can_start(); });
+            if (!can_start()) break;
+            produce_one(lock);
+        }
+        --running;
+        cv.notify_all();
+    }
+};
+
+}  // namespace
+
+int pool_size() { return pool().size(); }
+
+void run_ordered(size_t n, size_t window, int workers, const std::function<void(size_t)>& produce,
+                 const std::function<void(size_t)>& consume) {
+    if (n == 0) return;
+    auto run = std::make_shared<Run>();
+    run->n = n;
+    run->window = std::max<size_t>(window, 1);
+    run->done.assign(n, 0);
+    run->produce = &produce;
+    const int helpers = std::clamp(workers, 0, std::min(pool_size(), int(n) - 1));
+    for (int k = 0; k < helpers; ++k) pool().submit([run] { run->work(); });
+
+    std::unique_lock lock(run->mutex);
+    for (size_t i = 0; i < n && !run->stop; ++i) {
+        while (!run->done[i] && !run->stop) {
+            // Rather than wait, the calling thread produces the next task itself.
+            if (run->can_start()) run->produce_one(lock);
+            else run->cv.wait(lock);
+        }
+        if (run->stop) break;
+        lock.unlock();
+        try {
+            consume(i);
+        } catch (...) {
+            lock.lock();
+            if (!run->error) run->error = std::current_exception();
+            run->stop = true;
+            break;
+        }
+        lock.lock();
+        ++run->next_consume;
+        run->cv.notify_all();
+    }
+    run->stop = true;
+    run->cv.notify_all();
+    run->cv.wait(lock, [&] { return run->running == 0; });
+    if (run->error) std::rethrow_exception(run->error);
+}
+
+}  // namespace tessaro::frame::detail

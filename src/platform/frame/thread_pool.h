@@ -1,0 +1,22 @@
+#pragma once
+// The bounded pool of worker threads on which scans decode row groups. One pool serves every
+// scan of the process; a scan asks for some of its workers and its calling thread works too, so
+// a scan always progresses even while other scans hold every worker.
+
+#include <cstddef>
+#include <functional>
+
+namespace tessaro::frame::detail {
+
+// Worker threads of the pool (the machine's hardware threads, at least 1 and at most 32).
+int pool_size();
+
+// Runs produce(i) for i = 0 .. n - 1 on up to `workers` pool threads and the calling thread,
+// and consume(i) on the calling thread in ascending order of i, each after its produce(i). At
+// most `window` tasks are produced ahead of the next one to consume, which bounds what waits in
+// memory. The first exception of a produce or consume stops the run (tasks not yet started are
+// skipped) and is rethrown here once every started task has returned.
+void run_ordered(size_t n, size_t window, int workers, const std::function<void(size_t)>& produce,
+                 const std::function<void(size_t)>& consume);
+
+}  // namespace tessaro::frame::detail

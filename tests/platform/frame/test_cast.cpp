@@ -1,0 +1,144 @@
+#include "platform/frame/cast.h"
+
+#include "platform/base/error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro::frame {
+namespace {
+
+constexpr int64_t US = 1'000'000;
+const int64_t T_2024_01_02_030405 = int64_t(1704164645) * US;  // 2024-01-02 03:04:05 UTC
+
+TEST(TimeFormat, ExactMatchOfEachCode) {
+    struct Case {
+        const char* format;
+        const char* text;
+        std::optional<int64_t> micros;
+    };
+    const Case cases[] = {
+        {"%Y-%m-%d %H:%M:%S", "2024-01-02 03:04:05", T_2024_01_02_030405},
+        {"%Y-%m-%d %H:%M:%S", "2024-01-02 03:04:05 ", std::nullopt},  // nothing may follow
+        {"%Y-%m-%d %H:%M:%S", "2024-1-02 03:04:05", std::nullopt},     // two-digit month
+        {"%Y-%m-%d %H:%M:%S", "2024-02-30 03:04:05", std::nullopt},    // no such day
+        {"%Y-%m-%d %H:%M:%S", "2024-01-02 24:00:00", std::nullopt},
+        {"%Y-%m-%d %H:%M:%S.%f", "2024-01-02 03:04:05.25", T_2024_01_02_030405 + 250'000},
+        {"%Y-%m-%d %H:%M:%S.%f", "2024-01-02 03:04:05.123456", T_2024_01_02_030405 + 123'456},
+        {"%Y-%m-%d %H:%M:%S.%f", "2024-01-02 03:04:05.1234567", std::nullopt},  // at most six digits
+        {"%Y-%m-%d %H:%M:%S.%f", "2024-01-02 03:04:05.", std::nullopt},
+        {"%Y-%m-%d %H:%M:%S.%f%z", "2024-01-02 10:04:05.5+0700", T_2024_01_02_030405 + 500'000},
+        {"%Y-%m-%d %H:%M:%S.%f%z", "2024-01-02 01:04:05.5-02:00", T_2024_01_02_030405 + 500'000},
+        {"%Y-%m-%d %H:%M:%S.%f%z", "2024-01-02 03:04:05.5Z", T_2024_01_02_030405 + 500'000},
+        {"%Y-%m-%dT%H:%M:%S", "2024-01-02T03:04:05", T_2024_01_02_030405},
+        {"%Y-%m-%dT%H:%M:%S", "2024-01-02 03:04:05", std::nullopt},
+        {"%d/%m/%Y %%", "02/01/2024 %", int64_t(1704153600) * US},
+        {"%Y-%m-%d", "0001-01-01", int64_t(-62135596800) * US},
+    };
+    for (const auto& c : cases) {
+        int64_t micros = 0;
+        const bool ok = TimeFormat(c.format).parse(c.text, micros);
+        EXPECT_EQ(ok, c.micros.has_value()) << c.format << " | " << c.text;
+        if (ok && c.micros) {
+            EXPECT_EQ(micros, *c.micros) << c.text;
+        }
+    }
+    try {
+        TimeFormat("%Y %j");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Định dạng thời gian không hỗ trợ mã %j: %Y %j"));
+    }
+}
+
+TEST(Cast, NonStrictNullsWhatDoesNotConvertAndStrictNamesIt) {
+    const Column text = Column::from_optional_text("bid", {"1.5", " 2", "abc", std::nullopt, "-1e3", "+4", "inf"});
+    const Column f = cast(text, DataType::float64());
+    ASSERT_EQ(f.type(), DataType::float64());
+    EXPECT_EQ(f.f64()[0], 1.5);
+    EXPECT_TRUE(f.is_null(1));  // no blanks around numbers
+    EXPECT_TRUE(f.is_null(2));
+    EXPECT_TRUE(f.is_null(3));
+    EXPECT_TRUE(std::isnan(f.f64()[2]));  // float nulls hold NaN
+    EXPECT_EQ(f.f64()[4], -1000.0);
+    EXPECT_EQ(f.f64()[5], 4.0);
+    EXPECT_TRUE(std::isinf(f.f64()[6]));
+    try {
+        cast(text, DataType::float64(), CastMode::Strict);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Không chuyển được giá trị \" 2\" của cột bid sang Float64"));
+    }
+    // Nulls are no failure.
+    EXPECT_NO_THROW(cast(Column::from_optional_text("x", {"1", std::nullopt}), DataType::float64(), CastMode::Strict));
+    std::vector<int64_t> failed;
+    cast_collecting_failures(text, DataType::float64(), failed);
+    EXPECT_EQ(failed, (std::vector<int64_t>{1, 2}));
+}
+
+TEST(Cast, NumbersTimesAndUnits) {
+    // Time units: finer by multiplication, coarser by flooring (also before 1970).
+    const Column ns = Column::from_datetime("t", {1'999, -1, 5'000}, TimeUnit::Nanoseconds, "UTC");
+    const Column us = cast(ns, DataType::datetime(TimeUnit::Microseconds));
+    EXPECT_EQ(us.type(), DataType::datetime(TimeUnit::Microseconds));
+    EXPECT_EQ((std::vector<int64_t>(us.i64().begin(), us.i64().end())), (std::vector<int64_t>{1, -1, 5}));
+    const Column ms = Column::from_datetime("t", {7}, TimeUnit::Milliseconds);
+    EXPECT_EQ(cast(ms, DataType::datetime(TimeUnit::Microseconds)).i64()[0], 7000);
+    const Column huge = Column::from_datetime("t", {INT64_MAX / 10}, TimeUnit::Milliseconds);
+    EXPECT_TRUE(cast(huge, DataType::datetime(TimeUnit::Nanoseconds)).is_null(0));
+    // A zone dropped keeps the values and shares them.
+    const Column naive = cast(ns, DataType::datetime(TimeUnit::Nanoseconds));
+    EXPECT_EQ(naive.i64().data(), ns.i64().data());
+    // Integers count units of the target; dates become midnight.
+    EXPECT_EQ(cast(Column::from_int64("t", {42}), DataType::datetime(TimeUnit::Microseconds)).i64()[0], 42);
+    EXPECT_EQ(cast(Column::from_date("d", {1}), DataType::datetime(TimeUnit::Microseconds)).i64()[0], 86'400 * US);
+    EXPECT_EQ(cast(Column::from_datetime("t", {-1}, TimeUnit::Microseconds), DataType::date()).i32()[0], -1);
+    // Floats to integers truncate; NaN and out of range become null.
+    const Column fl = cast(Column::from_float64("f", {2.9, -2.9, NAN, 1e30}), DataType::int64());
+    EXPECT_EQ(fl.i64()[0], 2);
+    EXPECT_EQ(fl.i64()[1], -2);
+    EXPECT_EQ(fl.null_count(), 2);
+    EXPECT_EQ(cast(Column::from_float32("v", {1.5f}), DataType::float64()).f64()[0], 1.5);
+    EXPECT_EQ(cast(Column::from_bool("b", {1, 0}), DataType::float64()).f64()[0], 1.0);
+    // Text forms.
+    const Column t = cast(Column::from_float64("f", {1.0, 0.1, -2.5e-10}), DataType::text());
+    EXPECT_EQ(t.text(0), "1.0");
+    EXPECT_EQ(t.text(1), "0.1");
+    EXPECT_EQ(t.text(2), "-2.5e-10");
+    EXPECT_EQ(cast(Column::from_datetime("t", {T_2024_01_02_030405 + 250'000}, TimeUnit::Microseconds), DataType::text())
+                  .text(0),
+              "2024-01-02 03:04:05.250000");
+    // Pairs that do not cast fail in both modes.
+    EXPECT_FALSE(can_cast(DataType::datetime(TimeUnit::Microseconds), DataType::float64()));
+    EXPECT_FALSE(can_cast(DataType::text(), DataType::datetime(TimeUnit::Microseconds)));
+    try {
+        cast(Column::from_date("d", {1}), DataType::float64());
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Không chuyển được cột d từ Date sang Float64"));
+    }
+}
+
+TEST(ParseDatetime, FormatsInOrderStrictAndLenient) {
+    const std::vector<TimeFormat> formats{TimeFormat("%Y-%m-%d %H:%M:%S"), TimeFormat("%Y-%m-%dT%H:%M:%S")};
+    const Column text = Column::from_optional_text("t", {"2024-01-02 03:04:05", "2024-01-02T03:04:05", "x", std::nullopt});
+    const Column lenient = parse_datetime(text, formats, TimeUnit::Nanoseconds);
+    EXPECT_TRUE(lenient.type().is_naive_datetime(TimeUnit::Nanoseconds));
+    EXPECT_EQ(lenient.i64()[0], T_2024_01_02_030405 * 1000);
+    EXPECT_EQ(lenient.i64()[1], T_2024_01_02_030405 * 1000);
+    EXPECT_TRUE(lenient.is_null(2));
+    EXPECT_TRUE(lenient.is_null(3));
+    EXPECT_FALSE(try_parse_datetime(text, formats, TimeUnit::Nanoseconds).has_value());
+    EXPECT_TRUE(try_parse_datetime(text.slice(0, 2), formats, TimeUnit::Microseconds).has_value());
+    try {
+        parse_datetime(text, formats, TimeUnit::Microseconds, CastMode::Strict);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Không chuyển được giá trị \"x\" của cột t sang thời gian theo định dạng "
+                                              "\"%Y-%m-%d %H:%M:%S\", \"%Y-%m-%dT%H:%M:%S\""));
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::frame
