@@ -7,6 +7,7 @@
 #include "trading/trading_system.h"
 
 #include <QLatin1StringView>
+#include <QStringView>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,14 @@ struct ClosedPair {
     double profit = 0.0;
 };
 
+// An open note that starts with "Entry" after its leading white space (read without copying it).
+bool is_strategy_entry(const std::optional<QString>& note) {
+    if (!note) return false;
+    QStringView rest(*note);
+    while (!rest.isEmpty() && rest.front().isSpace()) rest = rest.sliced(1);
+    return rest.startsWith(QLatin1StringView(STRATEGY_ENTRY_NOTE_PREFIX));
+}
+
 // The trades that count, with their close times; a trade whose profit or close time cannot be
 // used is left out rather than spoiling the figures of the others.
 std::vector<ClosedPair> selected_trades(const TradingHost& app, const std::vector<ClosedTradeRecord>& history) {
@@ -33,8 +42,7 @@ std::vector<ClosedPair> selected_trades(const TradingHost& app, const std::vecto
     pairs.reserve(history.size());
     for (const ClosedTradeRecord& trade : history) {
         if (!app.level_trade_in_active_window(trade)) continue;
-        if (trade.open_note.value_or(QString()).trimmed().startsWith(QLatin1StringView(STRATEGY_ENTRY_NOTE_PREFIX)))
-            continue;
+        if (is_strategy_entry(trade.open_note)) continue;
         if (!trade.real_close_time) continue;
         const double profit = trade.profit.value_or(0.0);
         if (!std::isfinite(profit)) continue;

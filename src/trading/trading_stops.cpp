@@ -11,6 +11,7 @@
 
 #include <QLatin1StringView>
 
+#include <cmath>
 #include <mutex>
 #include <unordered_map>
 
@@ -52,11 +53,24 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
     const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
     const bool tplus2 = _tplus2_mode();
 
+    // The USD value of one unit of the quote currency: the costly part of a trailing distance,
+    // the same for every position, so looked up once per pass when a trailing stop needs it.
+    std::optional<double> usd_per_quote;
+    // The price distance of a USD amount for a lot, as _price_distance_for_usd gives it.
+    const auto price_distance = [&](double amount_usd, double lot) {
+        if (!usd_per_quote) usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol));
+        const double size = std::fabs(amount_usd);
+        const double lots = std::fabs(lot);
+        if (size <= 0 || lots <= 0 || contract_size <= 0) return 0.0;
+        const double denom = lots * contract_size * *usd_per_quote;
+        return denom > 0 ? size / denom : 0.0;
+    };
+
     // Moves the trailing stop of one position; true when the stop moved.
     const auto move_trailing_stop = [&](PositionRecord& pos, bool is_buy, double price_check) {
         const double dist_usd = pos.trailing_distance.value_or(0.0);
         if (!(dist_usd > 0)) return false;
-        const double dist_price = _price_distance_for_usd(dist_usd, pos.lot_size.value_or(1.0), symbol, contract_size);
+        const double dist_price = price_distance(dist_usd, pos.lot_size.value_or(1.0));
         const std::optional<double> old_sl = pos.stop_loss;
         double new_sl = 0.0;
         if (is_buy) {

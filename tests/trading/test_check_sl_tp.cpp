@@ -4,6 +4,7 @@
 
 #include "exit_fixtures.h"
 #include "platform/base/error.h"
+#include "trading/rounding.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,30 @@ TEST(CheckSlTp, TrailingStopOnlyRatchetsInThePositionsFavour) {
     EXPECT_EQ(desk.engine->check_sl_tp(2014, 2014.5, EXIT_TIME).size(), 1u);
     EXPECT_EQ(desk.engine->trade_history.at(0).close_note, QStringLiteral("Trailing SL"));
     EXPECT_EQ(desk.engine->trade_history.at(0).stop_loss, 2015.0);
+}
+
+TEST(CheckSlTp, TrailingDistanceConvertsTheQuoteCurrency) {
+    // USDJPY: 50 USD over 0.2 lot x 100 000 JPY is worth 50 x 150 / 20 000 = 0.375 yen.
+    FixedClock clock(test::EXIT_NOW);
+    ScopedClock pin(clock);
+    test::FakeExitHost host;
+    TradingSystem engine(QStringLiteral("USDJPY"), nullptr, &host);
+    engine.price_decimals = 3;
+    PositionRecord buy = exit_position("buy", 150.0, 0.2);
+    buy.asset = QStringLiteral("USDJPY");
+    buy.trailing_sl_enabled = true;
+    buy.trailing_distance = 50.0;
+    PositionRecord sell = buy;
+    sell.type = QStringLiteral("sell");
+    sell.lot_size = std::nullopt;  // one lot
+    engine.positions = {buy, sell};
+    EXPECT_TRUE(engine.check_sl_tp(149.9, 149.92, EXIT_TIME).empty());
+    const double buy_distance = engine._price_distance_for_usd(50.0, 0.2, QStringLiteral("USDJPY"), 100000.0);
+    const double sell_distance = engine._price_distance_for_usd(50.0, 1.0, QStringLiteral("USDJPY"), 100000.0);
+    EXPECT_DOUBLE_EQ(buy_distance, 0.375);
+    EXPECT_EQ(engine.positions[0].stop_loss, round_half_even(150.0 - buy_distance, 3));
+    EXPECT_EQ(engine.positions[1].stop_loss, round_half_even(149.92 + sell_distance, 3));
+    EXPECT_EQ(engine.positions[0].stop_loss, 149.625);
 }
 
 TEST(CheckSlTp, TPlus2HoldFreezesABuy) {
