@@ -3,6 +3,7 @@
 // second with 0 and 3 charts attached (a close only flags charts and queues their redraws); and
 // level progress metrics over 10 000 and 100 000 closed trades.
 #include "bench_support.h"
+#include "trading_fakes.h"
 
 #include "platform/ini/ini_file.h"
 #include "support/random.h"
@@ -22,16 +23,9 @@ namespace {
 
 const DateTime REPLAY = DateTime::from_fields(2024, 3, 5, 16, 0);
 
-class QuietSound final : public SoundManager {
-public:
-    void play(const QString&, double) override {}
-};
-
-class IdleChart final : public TradingChart {
-public:
-    QObject* timer_context() override { return &context; }
-    QObject context;
-};
+using bench::IdleChart;
+using bench::NoSlippage;
+using bench::QuietSound;
 
 // A main window with the T+2 switch in its settings, a sound service and some charts.
 class BenchHost final : public TradingHost {
@@ -54,15 +48,6 @@ private:
     mutable ini::IniFile _settings;
     mutable QuietSound _sound;
     mutable std::vector<IdleChart> _charts;
-};
-
-// Fills without slippage, so every run does the same work.
-class NoSlippage final : public RandomSource {
-public:
-    double random() override { return 0.99; }
-    double gauss(double, double) override { return 0.0; }
-    int64_t randint(int64_t a, int64_t) override { return a; }
-    uint64_t bits64() override { return 0; }
 };
 
 PositionRecord position(int i, bool trailing) {

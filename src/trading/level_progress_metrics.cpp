@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <vector>
 
@@ -102,7 +101,8 @@ LevelProgressMetrics TradingSystem::get_key_progress_metrics(const QString& /*ca
         metrics.level_max_risk_pct = round_half_even(max_loss_pct, FIGURE_DECIMALS);
         metrics.level_profit_factor = profit_factor;
         return metrics;
-    } catch (const std::exception&) {
+    } catch (...) {
+        // The figures never fail their reader.
         return {};
     }
 }

@@ -71,10 +71,8 @@ TEST(CloseAll, StopOutBatchesShareOneId) {
     EXPECT_EQ(desk.engine->_active_stopout_batch_id, std::nullopt);
     EXPECT_FALSE(desk.engine->_defer_negative_balance_protection);
 
-    const QString saved = ui_language();
-    set_ui_language(QStringLiteral("en"));
+    test::UiLanguage english("en");
     EXPECT_EQ(ui_text(first.message), QStringLiteral("All positions closed successfully (Reason: Margin Call / Stop Out)"));
-    set_ui_language(saved);
 }
 
 TEST(CloseAll, ProtectionOnceAtTheEnd) {
@@ -199,10 +197,8 @@ TEST(CloseAll, ViolationsCheckedAfterEveryClose) {
         // The metrics come from the window's engine; none without one.
         EXPECT_EQ(desk.host.violation_queries.front().has_value(), row.engine_known);
     }
-    const QString saved = ui_language();
-    set_ui_language(QStringLiteral("en"));
+    test::UiLanguage english("en");
     EXPECT_EQ(ui_text(QStringLiteral("VI PHẠM phát hiện trong quá trình đóng:")), QStringLiteral("VIOLATION detected while closing:"));
-    set_ui_language(saved);
 }
 
 TEST(CloseAll, ANestedBatchLeavesTheFinalWorkToTheOuterOne) {

@@ -22,16 +22,8 @@ using test::EXIT_TIME;
 using test::ExitDesk;
 using test::FakeChart;
 using test::exit_position;
+using test::UiLanguage;
 using test::run_queued_calls;
-
-class UiLanguage {
-public:
-    explicit UiLanguage(const char* language) : _saved(ui_language()) { set_ui_language(QString::fromUtf8(language)); }
-    ~UiLanguage() { set_ui_language(_saved); }
-
-private:
-    QString _saved;
-};
 
 std::vector<std::string> written_keys(const ClosedTradeRecord& record) {
     json::Document doc;

@@ -84,8 +84,8 @@ TEST(TPlus2, EarlyCloseOfABuyIsRefusedAndThePopupQueued) {
 }
 
 TEST(TPlus2, MessagesInEnglish) {
-    const QString saved = ui_language();
-    set_ui_language(QStringLiteral("en"));
+    std::optional<test::UiLanguage> english;
+    english.emplace("en");
     EXPECT_EQ(ui_text(REFUSAL),
               QStringLiteral("Cannot sell – T+2 not reached! Bought 05/01/2024 (Friday) → can sell from 09/01/2024 (Tuesday)"));
     StockDesk desk;
@@ -93,7 +93,7 @@ TEST(TPlus2, MessagesInEnglish) {
     desk.engine->positions[0].open_time = at(2024, 1, 5, 10);
     desk.close(at(2024, 1, 8));
     run_queued_calls();
-    set_ui_language(saved);
+    english.reset();
     ASSERT_EQ(desk.host.titled_popups.size(), 1u);
     EXPECT_EQ(std::get<1>(desk.host.titled_popups[0]), QStringLiteral("T+2 Warning"));
     const QString popup = std::get<0>(desk.host.titled_popups[0]);

@@ -118,13 +118,11 @@ TEST(TrailingStop, MessagesInTheDisplayCurrencyAndInEnglish) {
     const ActionResult result = desk.engine->enable_trailing_sl(0, 50);
     EXPECT_EQ(result.message, QStringLiteral("Đã bật Trailing SL (") + desk.engine->converter->format(50) +
                                   QStringLiteral(") cho vị thế 0"));
-    const QString saved = ui_language();
-    set_ui_language(QStringLiteral("en"));
+    test::UiLanguage english("en");
     EXPECT_EQ(ui_text(QStringLiteral("Đã bật Trailing SL (50.00 $) cho vị thế 0")),
               QStringLiteral("Trailing stop enabled (50.00 $) for position 0"));
     EXPECT_EQ(ui_text(QStringLiteral("Tắt Trailing SL cho vị thế 3")), QStringLiteral("Trailing stop disabled for position 3"));
     EXPECT_EQ(ui_text(QStringLiteral("Vị thế không tồn tại.")), QStringLiteral("Position does not exist."));
-    set_ui_language(saved);
 }
 
 TEST(TrailingStop, PlacementSwitchesItOnForTheNewPosition) {
