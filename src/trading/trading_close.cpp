@@ -12,11 +12,14 @@
 #include "trading/trading_system.h"
 
 #include <QLatin1StringView>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace tessaro {
 
@@ -63,6 +66,36 @@ std::optional<T> or_value(const std::optional<T>& value, T fallback) {
 QString non_empty_or_new_id(const std::optional<QString>& id) {
     if (id && !id->isEmpty()) return *id;
     return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// A chart whose line redraws wait for the event loop, with the context whose end cancels them.
+struct PendingRedraw {
+    TradingChart* chart;
+    QPointer<QObject> context;  // the chart's own; null for a chart that lives as long as the engine
+    bool own_context;
+};
+
+// Flags every chart for its overlay rebuild and queues its entry-line and stop-line redraws, in
+// that order chart by chart, as one zero-delay call: a close costs the same with charts attached
+// as without. A chart gone before the call runs is passed over.
+void refresh_charts_later(TradingSystem& engine) {
+    std::vector<PendingRedraw> pending;
+    for (TradingChart* chart : detail::engine_charts(engine)) {
+        if (!chart) continue;
+        chart->set_need_refresh_positions(true);
+        chart->set_need_refresh_trades(true);
+        QObject* context = chart->timer_context();
+        pending.push_back({chart, context, context != nullptr});
+    }
+    if (pending.empty()) return;
+    QTimer::singleShot(0, detail::engine_timer_context(engine), [pending = std::move(pending)] {
+        for (const PendingRedraw& redraw : pending) {
+            if (redraw.own_context && redraw.context.isNull()) continue;
+            TradingChart* chart = redraw.chart;
+            guarded_step("update_position_hlines", [&] { chart->update_position_hlines(); }, report_exit_failure);
+            guarded_step("update_sl_tp_lines", [&] { chart->update_sl_tp_lines(); }, report_exit_failure);
+        }
+    });
 }
 
 }  // namespace
@@ -171,22 +204,7 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
     }
 
     // Charts are only flagged; their line redraws run after the close has returned.
-    if (!skip_ui_update) {
-        guarded_step(
-            "chart refresh",
-            [&] {
-                for (TradingChart* chart : detail::engine_charts(*this)) {
-                    if (!chart) continue;
-                    chart->set_need_refresh_positions(true);
-                    chart->set_need_refresh_trades(true);
-                    detail::defer_chart_call(*this, chart, &TradingChart::update_position_hlines,
-                                             "update_position_hlines", report_exit_failure);
-                    detail::defer_chart_call(*this, chart, &TradingChart::update_sl_tp_lines, "update_sl_tp_lines",
-                                             report_exit_failure);
-                }
-            },
-            report_exit_failure);
-    }
+    if (!skip_ui_update) guarded_step("chart refresh", [&] { refresh_charts_later(*this); }, report_exit_failure);
 
     if (TradingHost* host = app) {
         guarded_step("on_trade_closed", [&] { host->on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl); },

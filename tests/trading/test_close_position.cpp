@@ -336,6 +336,16 @@ TEST(ClosePosition, ChartsAreFlaggedAndTheirLinesRedrawnAfterTheClose) {
     for (FakeChart* chart : {&desk.chart, &second, &third})
         EXPECT_EQ(chart->calls, (std::vector<std::string>{"update_position_hlines", "update_sl_tp_lines"}));
 
+    // A chart closed before the redraws run is passed over; the others still get theirs.
+    auto doomed = std::make_unique<FakeChart>();
+    desk.host.chart_list = {doomed.get(), &second};
+    second.calls.clear();
+    desk.open({{"buy", 2000}});
+    ASSERT_TRUE(desk.engine->close_position(0, 2001, 2001.3, EXIT_TIME).ok);
+    doomed.reset();
+    run_queued_calls();
+    EXPECT_EQ(second.calls, (std::vector<std::string>{"update_position_hlines", "update_sl_tp_lines"}));
+
     // With the real-time interface off nothing is flagged or queued.
     ExitDesk quiet;
     quiet.engine->skip_ui_update = true;
