@@ -272,11 +272,12 @@ TEST(ClosePosition, RecordDefaultsForMissingKeys) {
     EXPECT_EQ(t.open_note, QString());
 
     // An empty id gets a fresh one too, a different one.
+    const std::optional<QString> first_id = t.trade_id;
     bare.trade_id = QString();
     desk.engine->positions = {bare};
     ASSERT_TRUE(desk.engine->close_position(0, 1990, 1990.3, EXIT_TIME).ok);
     EXPECT_EQ(desk.engine->trade_history[1].trade_id->size(), 32);
-    EXPECT_NE(desk.engine->trade_history[1].trade_id, t.trade_id);
+    EXPECT_NE(desk.engine->trade_history[1].trade_id, first_id);
 }
 
 TEST(ClosePosition, StopLossAndOutcomeFlags) {
