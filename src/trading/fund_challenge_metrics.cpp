@@ -61,7 +61,7 @@ std::vector<ChallengeTradeRow> challenge_rows(const TradingSystem& engine, const
                                               double& closed_total) {
     std::vector<ChallengeTradeRow> rows;
     for (const auto& trade : engine.trade_history) {
-        if (!detail::is_fund_challenge_trade(trade, start)) continue;
+        if (!detail::is_counted_challenge_trade(trade, start)) continue;
         ChallengeTradeRow row;
         row.profit = safe_float(trade.profit);
         closed_total += row.profit;

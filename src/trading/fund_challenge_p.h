@@ -36,7 +36,7 @@ std::optional<double> read_fund_number(const ini::IniFile& settings, std::string
 bool has_fund_tag(const ClosedTradeRecord& trade);
 bool has_fund_tag(const PositionRecord& pos);
 // A trade of the running challenge: closed on the wall clock at or after the start and tagged.
-bool is_fund_challenge_trade(const ClosedTradeRecord& trade, const ChallengeStart& start);
+bool is_counted_challenge_trade(const ClosedTradeRecord& trade, const ChallengeStart& start);
 
 // Sum of `net_profit` over the engine's valued open positions, a missing one counting as 0.0;
 // 0.0 when the valuation fails.

@@ -103,7 +103,7 @@ bool has_fund_tag(const PositionRecord& pos) {
     return notes_carry_tag(text_or_empty(pos.note), extra_text(pos.extra, "open_note"), QString());
 }
 
-bool is_fund_challenge_trade(const ClosedTradeRecord& trade, const ChallengeStart& start) {
+bool is_counted_challenge_trade(const ClosedTradeRecord& trade, const ChallengeStart& start) {
     // The notes come last: they are the only part read from outside the record.
     return trade.real_close_time && start.admits(*trade.real_close_time) && has_fund_tag(trade);
 }

@@ -99,7 +99,7 @@ double TradingSystem::_fund_closed_profit_now(const ChallengeStart& start) {
     }
     for (size_t i = tally.counted; i < size; ++i) {
         const ClosedTradeRecord& trade = trade_history[i];
-        if (trade.profit && detail::is_fund_challenge_trade(trade, start)) tally.total += *trade.profit;
+        if (trade.profit && detail::is_counted_challenge_trade(trade, start)) tally.total += *trade.profit;
     }
     tally.counted = size;
     if (size > 0) {
@@ -112,10 +112,11 @@ double TradingSystem::_fund_closed_profit_now(const ChallengeStart& start) {
     return tally.total;
 }
 
-ActionResult TradingSystem::_fund_close_all_positions(double, double, DateTime, const QString&) {
-    // STUB: position exits replace this with close_all_positions(bid, ask, close_time,
-    // suppress_violation = true, close_reason = reason), whose result the check does not use.
-    return ActionResult::success();
+ActionResult TradingSystem::_fund_close_all_positions(double bid, double ask, DateTime close_time,
+                                                     const QString& close_reason) {
+    return close_all_positions(bid, ask, close_time, /*force_zero=*/false, /*note=*/std::nullopt,
+                               /*suppress_violation=*/true, /*defer_violation_reset=*/false,
+                               /*protect_zero=*/false, close_reason);
 }
 
 }  // namespace tessaro

@@ -37,7 +37,7 @@ FundChallengeStatus TradingSystem::get_current_fund_challenge_status() {
     double closed_profit = 0.0;
     for (const auto& trade : trade_history) {
         // A profit that is no number leaves its trade out.
-        if (trade.profit && detail::is_fund_challenge_trade(trade, start)) closed_profit += *trade.profit;
+        if (trade.profit && detail::is_counted_challenge_trade(trade, start)) closed_profit += *trade.profit;
     }
 
     const double floating_profit = detail::floating_profit(*this);

@@ -1,8 +1,9 @@
 // The real-time fund-challenge check of each master replay step: when it stands still, the
-// breach test and its reason texts, the liquidation and the failure hand-over, and the closed
-// profit it counts as of now.
+// breach test and its reason texts, the liquidation through the bulk close and the failure
+// hand-over, and the closed profit it counts as of now.
 
 #include "challenge_fixtures.h"
+#include "exit_fixtures.h"
 #include "platform/base/error.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,57 @@ TEST(FundRealtimeCheck, ClosedProfitFollowsAReplacedHistoryAndANewStart) {
     // The same figure as the status's own walk.
     EXPECT_EQ(desk.engine._fund_closed_profit_now(start),
               desk.engine.get_current_fund_challenge_status().closed_profit);
+}
+
+
+// The whole road of a breach with the real bulk close.
+class ExitChallengeHost : public test::FakeExitHost {
+public:
+    std::vector<QString> failures;
+    std::optional<DateTime> replay;
+    void handle_fund_failure(const QString& reason) override { failures.push_back(reason); }
+    std::optional<DateTime> master_chart_time() const override { return replay; }
+};
+
+TEST(FundRealtimeCheck, ABreachClosesEveryPositionWithTheReason) {
+    FixedClock clock{at(2024, 3, 10, 9, 0)};
+    ScopedClock pin_clock{clock};
+    test::NoSlippage no_slippage;
+    ScopedRandom pin_random{no_slippage};
+    ini::IniFile settings = test::make_settings(
+        {{"FundChallenge", {{"enabled", "True"}, {"package", "5000 USD"}, {"created_time", "2024-03-01T00:00:00"}}}});
+    ExitChallengeHost host;
+    host.settings = &settings;
+    host.replay = at(2021, 6, 1, 15, 30);
+    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    host.engine = &engine;
+    engine.fund_challenge_enabled = true;
+    for (const char* id : {"a", "b"}) {
+        PositionRecord pos = test::exit_position("buy", 2000.0, 0.1, id);
+        pos.note = QStringLiteral("([Fund]) breakout");
+        engine.positions.push_back(pos);
+    }
+    engine.latest_bid = 1970.0;  // -300 USD on each
+    engine.latest_ask = 1970.3;
+
+    EXPECT_TRUE(engine.check_fund_challenge_realtime_violation());
+    const QString reason = QStringLiteral("Max Loss (12.00% > 10.0%)");
+    EXPECT_EQ(host.failures, std::vector<QString>{reason});
+    EXPECT_TRUE(engine.positions.empty());
+    ASSERT_EQ(engine.trade_history.size(), 2u);
+    for (const auto& trade : engine.trade_history) {
+        EXPECT_EQ(trade.close_note, QStringLiteral("Đóng do Fund Challenge Violation: ") + reason);
+        EXPECT_EQ(trade.close_time, at(2021, 6, 1, 15, 30));
+        EXPECT_EQ(trade.stopout_batch_id, QString());
+    }
+    // The window's reactions were held for the batch and released after it.
+    for (const auto& closed : host.trades_closed) EXPECT_TRUE(closed.suppressed);
+    EXPECT_EQ(host.suppress_writes, (std::vector<bool>{true, false}));
+
+    // The next step values the two losses as closed ones straight away.
+    EXPECT_TRUE(engine.check_fund_challenge_realtime_violation());
+    EXPECT_EQ(host.failures.back(), reason);
+    EXPECT_EQ(engine.get_current_fund_challenge_status().closed_profit, -600.0);
 }
 
 }  // namespace
