@@ -35,6 +35,16 @@ public:
     // The run's one display converter, shared with the engine; null makes the engine build its own.
     virtual std::shared_ptr<CurrencyConverter> converter() const { return nullptr; }
 
+    // ---- fund challenge ----
+    // (`suppress_violation_check` is with the position exits.)
+    // True while the window handles the pass or failure of a challenge (its dialogs included).
+    virtual bool fund_resolution_in_progress() const { return false; }
+    // Records the failed challenge with the breach reason and ends or restarts it.
+    virtual void handle_fund_failure(const QString& /*reason*/) {}
+    // The one writer of settings.ini.
+    virtual void save_config() {}
+    // ---- end of fund challenge ----
+
     // ---- order execution ----
     // Modes and the trader's standing.
     virtual bool level_based_training() const { return false; }

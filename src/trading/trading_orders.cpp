@@ -459,9 +459,11 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
 bool TradingSystem::_order_entry_locked(DateTime now) { return is_trading_entry_locked(now); }
 
 FundChallengeFigures TradingSystem::_order_fund_challenge_figures() {
-    // STUB: the challenge rules replace this with the figures of
-    // get_current_fund_challenge_status(); a disabled challenge reports none.
-    return {};
+    const FundChallengeStatus status = get_current_fund_challenge_status();
+    FundChallengeFigures figures;
+    if (status.shape != FundChallengeStatus::Shape::Disabled) figures.initial_capital = status.initial_capital;
+    if (status.shape == FundChallengeStatus::Shape::Running) figures.closed_profit = status.closed_profit;
+    return figures;
 }
 
 }  // namespace tessaro

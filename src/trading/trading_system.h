@@ -13,6 +13,7 @@
 #include "trading/asset_config.h"
 #include "trading/capital_discipline.h"
 #include "trading/constants.h"
+#include "trading/fund_challenge.h"
 #include "trading/level_progress_metrics.h"
 #include "trading/order_records.h"
 #include "trading/ordered_map.h"
@@ -67,6 +68,50 @@ public:
     PerformanceMetrics get_performance_metrics(const NoteFilters& filters = {}) const {
         return tessaro::get_performance_metrics(*this, filters);
     }
+
+    // ---- fund challenge ----
+    // The account run as a virtual funded account with the package's capital, a maximum loss
+    // against that capital and a daily loss against the equity at the start of the challenge day.
+    // Each reads the [FundChallenge] settings afresh and fails with the settings object's error
+    // for an `enabled` (or `behavior_tracking`) that is no boolean word.
+
+    // The live status. Gives the engine a day start balance (the capital) when it has none.
+    FundChallengeStatus get_current_fund_challenge_status();
+    // The referee of every master replay step: values the challenge now, moves the day start
+    // when the replay reached another calendar day, and on a breach closes every position and
+    // hands the reason to the main window's failure handling. True when it found a breach.
+    bool check_fund_challenge_realtime_violation();
+    // The capital, then one point per challenge trade in close order, then the live equity when
+    // it differs; empty without a running challenge.
+    std::vector<EquityHistoryPoint> get_equity_chart_history();
+    // The summary of the challenge's trades; leaves their closed profit in `_fund_closed_profit`.
+    FundChallengeMetrics get_fund_challenge_metrics();
+
+    // The day start roll of a check: the capital for a new session or a missing balance, the
+    // equity on another day (or a missing date), else nothing; the date becomes `day`. A fresh
+    // engine first takes the day start saved in the settings when it belongs to `day`, so a
+    // restart keeps the day's loss budget. Saves when it moved; true then.
+    bool _roll_fund_day_start(double initial_capital, double equity, const QDate& day);
+    // Writes the day start keys into [FundChallenge] and has the main window save the settings;
+    // nothing without a main window or with `fund_challenge_enabled` off. Never fails.
+    void _save_daily_fund_state_internal();
+    // The check with the settings already read.
+    bool _check_fund_challenge_realtime(const detail::FundLimits& limits, const ChallengeStart& start);
+    // The closed profit of the challenge trades as of now, counted on from the trades closed
+    // since the last call (all over again when the start or the history itself changed).
+    double _fund_closed_profit_now(const ChallengeStart& start);
+    // The liquidation of a breach: close_all_positions at these quotes with the main window's
+    // reactions held (a plain batch, not a stop-out) and the reason in every close note.
+    virtual ActionResult _fund_close_all_positions(double bid, double ask, DateTime close_time,
+                                                   const QString& close_reason);
+
+    // The day start: absent on a fresh engine, empty (null) once cleared, or a value.
+    AddedKey<double> daily_start_balance;  // USD
+    AddedKey<QDate> daily_start_date;      // a replay day
+    // From a session's start until the next check has based the day start on the capital.
+    bool is_new_fund_session = false;
+    detail::FundClosedProfitTally _fund_closed_tally;
+    // ---- end of fund challenge ----
 
     // ---- Quote currencies and USD values (never fail; fall back to 0.0 or a rate of 1.0) ------
 
@@ -143,7 +188,7 @@ public:
     // when that part is absent, and is replaced by a call into it:
     // The capital-discipline entry lock (is_trading_entry_locked, which first rolls the day).
     virtual bool _order_entry_locked(DateTime now);
-    // STUB: challenge rules -> get_current_fund_challenge_status(); now no figures.
+    // The capital and closed profit of get_current_fund_challenge_status(), as far as it has them.
     virtual FundChallengeFigures _order_fund_challenge_figures();
     // Switches the new position's trailing stop on: enable_trailing_sl(pos_idx, distance_usd).
     virtual void _order_enable_trailing(size_t pos_idx, double distance_usd);
