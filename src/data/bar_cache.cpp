@@ -103,7 +103,7 @@ void BarCache::insert(const QString& key, const QString& timeframe, const frame:
     // A frame is built only on a miss, so the key is new; should it not be, the old frame's
     // bytes leave the count with it.
     if (const auto old = cache.remove(key)) current_cache_memory -= frame::estimate_dataframe_size(old);
-    cache.push_back(key, frame);
+    cache.emplace_back(key, frame);
     current_cache_memory += size;
     prune_cache();
 }

@@ -42,7 +42,7 @@ public:
     // The frame under `key`, moved to the most recently used end; null when absent.
     frame::FramePtr touch(const QString& key);
     // Appends at the most recently used end (the key must be absent).
-    void push_back(QString key, frame::FramePtr frame) { _entries.emplace_back(std::move(key), std::move(frame)); }
+    void emplace_back(QString key, frame::FramePtr frame) { _entries.emplace_back(std::move(key), std::move(frame)); }
     Entry pop_front();
     // Removes the entry of `key`; its frame, or null when absent.
     frame::FramePtr remove(const QString& key);

@@ -1,6 +1,7 @@
 #include "data/bars.h"
 
 #include "data/constants.h"
+#include "data/window_math.h"
 #include "platform/base/error.h"
 #include "platform/frame/calendar.h"
 #include "platform/frame/compute.h"
@@ -286,16 +287,15 @@ const FramePtr& empty_bar_frame() {
 }
 
 std::optional<Interval> timeframe_interval(QStringView timeframe) {
-    for (const auto& [code, interval] : detail::TF_MAP)
-        if (timeframe == QLatin1String(code.data(), qsizetype(code.size())))
-            return Interval::parse(interval);
-    return std::nullopt;
+    const TimeframeRow* row = find_timeframe(timeframe.toString());
+    if (!row) return std::nullopt;
+    return Interval::parse(row->interval);
 }
 
 std::optional<int64_t> timeframe_minutes(QStringView timeframe) {
-    for (const auto& [code, minutes] : detail::MINUTES_MAP)
-        if (timeframe == QLatin1String(code.data(), qsizetype(code.size()))) return minutes;
-    return std::nullopt;
+    const TimeframeRow* row = find_timeframe(timeframe.toString());
+    if (!row) return std::nullopt;
+    return row->minutes;
 }
 
 void check_timeframe(const QString& timeframe) {

@@ -4,6 +4,7 @@
 // windowed aggregation of ticks or bars over frames and lazy scans, and the values of one
 // forming bar. Nothing here keeps state; every result is a frame nobody changes afterwards.
 
+#include "data/tick_arrays.h"
 #include "data/tick_frame.h"
 #include "platform/frame/lazy_frame.h"
 #include "support/datetime.h"
@@ -46,6 +47,7 @@ public:
     ResampleEnd(const QString& text) : _v(text) {}
     ResampleEnd(const char* text) : _v(QString::fromUtf8(text)) {}
 
+    bool is_absent() const { return std::holds_alternative<std::monostate>(_v); }
     // The settled end; a text that is not ISO 8601 fails with the reader's error.
     DateTime settle(DateTime last_tick) const;
 
@@ -59,14 +61,6 @@ int64_t saturated_nanos(DateTime time);
 // Time counts between microseconds and a frame time unit, floored.
 int64_t micros_to_unit(int64_t micros, frame::TimeUnit unit);
 int64_t unit_to_micros(int64_t value, frame::TimeUnit unit);
-
-// Parallel arrays of one TickFrame (times in nanoseconds), their buffers kept alive.
-struct TickArrays {
-    frame::SharedArray<int64_t> times;
-    frame::SharedArray<double> bids;
-    frame::SharedArray<double> asks;
-    frame::SharedArray<double> volumes;
-};
 
 // The bars of `ticks` up to `end_time`, after the bar cache missed: the ticks up to `end_time`
 // found by an upper-bound search of `times_ns` (the tick times as sorted nanoseconds), with a

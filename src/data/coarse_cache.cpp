@@ -289,12 +289,13 @@ FramePtr CoarseBarCache::_resample_coarse_cached(const QString& timeframe, const
 
 FramePtr CoarseBarCache::_partial_coarse_bar_from_loaded_ticks(DateTime bar_start, DateTime end_time,
                                                                const TickArrays* loaded) {
-    if (!loaded || loaded->times.empty()) return nullptr;
-    const auto times = loaded->times.span();
+    if (!loaded || loaded->size() == 0) return nullptr;
+    const TimeArray nanos = to_nanoseconds(loaded->times);
+    const auto times = nanos.values.span();
     const auto left = std::lower_bound(times.begin(), times.end(), saturated_nanos(bar_start)) - times.begin();
     const auto right = std::upper_bound(times.begin(), times.end(), saturated_nanos(end_time)) - times.begin();
     if (right <= left) return nullptr;
-    const bool volumes = loaded->volumes.size == loaded->times.size;
+    const bool volumes = loaded->volumes.size == loaded->size();
     bool any = false;
     double o = 0, h = 0, l = 0, c = 0, ao = 0, ah = 0, al = 0, ac = 0, v = 0;
     for (auto i = left; i < right; ++i) {

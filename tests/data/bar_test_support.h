@@ -3,6 +3,7 @@
 // (nanosecond times), tick files, and readers of bar columns.
 
 #include "data/bars.h"
+#include "loader_test_support.h"
 #include "platform/frame/parquet.h"
 #include "support/datetime.h"
 
@@ -11,10 +12,6 @@
 #include <vector>
 
 namespace tessaro::test {
-
-inline DateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int us = 0) {
-    return DateTime::from_fields(y, mo, d, h, mi, s, us);
-}
 
 struct Tick {
     DateTime time;
@@ -45,10 +42,7 @@ inline std::vector<int64_t> time_array(const frame::FramePtr& ticks) {
     return {v.begin(), v.end()};
 }
 
-inline TickArrays tick_arrays(const frame::FramePtr& ticks) {
-    return {ticks->column("datetime").shared_values<int64_t>(), ticks->column("bid").shared_values<double>(),
-            ticks->column("ask").shared_values<double>(), ticks->column("volume").shared_values<double>()};
-}
+inline TickArrays tick_arrays(const frame::FramePtr& ticks) { return *make_tick_arrays(ticks); }
 
 // A tick file written as the tick sources give them (microsecond times).
 inline void write_tick_file(const std::string& path, const std::vector<Tick>& ticks) {

@@ -1,0 +1,202 @@
+#include "data/data_processor.h"
+
+#include "data/window_math.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace tessaro {
+
+namespace {
+
+// The path in the platform's normal form: separators folded, "." parts and a trailing separator
+// dropped, ".." kept.
+QString normal_path_text(const QString& path) {
+    QString p = QDir::fromNativeSeparators(path);
+    const bool absolute = p.startsWith('/');
+    const bool unc = p.startsWith(QLatin1String("//")) && !p.startsWith(QLatin1String("///"));
+    QStringList parts;
+    for (const QString& part : p.split('/', Qt::SkipEmptyParts))
+        if (part != QLatin1String(".")) parts << part;
+    QString out = parts.join('/');
+    if (unc) out.prepend(QLatin1String("//"));
+    else if (absolute) out.prepend('/');
+    if (out.isEmpty()) out = QStringLiteral(".");
+    return QDir::toNativeSeparators(out);
+}
+
+// Decimal digits with "," between groups of three, whatever the locale.
+QString group_thousands(int64_t value) {
+    const QString digits = QString::number(value < 0 ? -value : value);
+    QString out;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return value < 0 ? QStringLiteral("-") + out : out;
+}
+
+void disconnect_loader(FileThread* loader) {
+    // The names the owner connects: result, finished, progress (a loader has no data_loaded).
+    QObject::disconnect(loader, &FileThread::result, nullptr, nullptr);
+    QObject::disconnect(loader, &QThread::finished, nullptr, nullptr);
+    QObject::disconnect(loader, &FileThread::progress, nullptr, nullptr);
+}
+
+// Deletes a loader from the event loop once it no longer runs: at once when it has ended or
+// never started, else when it finishes.
+void reap_loader(FileThread* loader) {
+    if (loader->isRunning()) {
+        QObject::connect(loader, &QThread::finished, loader, &QObject::deleteLater);
+        if (!loader->isFinished()) return;
+        // It finished between the two tests; deleteLater twice is harmless.
+    }
+    loader->deleteLater();
+}
+
+void release_free_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+DataProcessor::DataProcessor() = default;
+
+DataProcessor::~DataProcessor() {
+    _coarse->request_stop();  // a pre-build still running ends at its next row group
+    if (!loader_thread) return;
+    disconnect_loader(loader_thread);
+    loader_thread->request_stop();
+    loader_thread->wait();
+    delete loader_thread;
+}
+
+const frame::FramePtr& DataProcessor::EMPTY_DF() { return empty_bar_frame(); }
+
+void DataProcessor::reset() {
+    data = nullptr;
+    filtered_data = nullptr;
+    min_date.reset();
+    max_date.reset();
+    start_date.reset();
+    current_file.reset();
+
+    cache.clear();
+    weak_cache.clear();
+    current_cache_memory = 0;
+    cache_hits = 0;
+    cache_misses = 0;
+    last_resampled.clear();
+    last_end_time.reset();
+
+    _filtered_time_source = nullptr;
+    _filtered_time_np.reset();
+    _data_sorted_unique = false;
+    _tick_array_source = nullptr;
+    _tick_arrays = nullptr;
+
+    windowed = false;
+    active_data_mode = QString::fromLatin1(MODE_FULL);
+    global_min_date.reset();
+    global_max_date.reset();
+    total_source_rows = 0;
+    window_start.reset();
+    window_end.reset();
+    window_before_days = 0.0;
+    window_after_days = 0.0;
+    window_generation = 0;
+
+    _reset_coarse_cache();
+
+    _retire_loader();
+
+    _bounds_source = nullptr;
+    _bounds.reset();
+    _last_window_read.reset();
+    release_free_memory();
+}
+
+void DataProcessor::_retire_loader() {
+    FileThread* old = std::exchange(loader_thread, nullptr);
+    if (!old) return;
+    if (old->isRunning()) {
+        disconnect_loader(old);
+        // quit() alone does not end a `run` without an event loop; the stop flag does, at the
+        // next step or row group.
+        old->request_stop();
+        old->quit();
+        if (!old->wait(1000)) old->wait(100);
+    }
+    reap_loader(old);
+}
+
+FileThread* DataProcessor::_make_loader(const QString& file_path, const TimeValue& anchor_time) {
+    return new FileThread(file_path, app_config, anchor_time);
+}
+
+FileThread* DataProcessor::load_file(const QString& file_path, const TimeValue& anchor_time) {
+    QMutexLocker lock(&thread_lock);
+    try {
+        if (!QFileInfo(file_path).isFile()) return nullptr;
+        reset();
+        current_file = normal_path_text(file_path);
+        loader_thread = _make_loader(file_path, anchor_time);
+        return loader_thread;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void DataProcessor::configure_from_loader(const FileThread* loader, const TickFrame& frame) {
+    if (loader) {
+        windowed = loader->windowed;
+        active_data_mode =
+            loader->active_data_mode.isEmpty() ? QString::fromLatin1(MODE_FULL) : loader->active_data_mode;
+        global_min_date = loader->global_min_dt;
+        global_max_date = loader->global_max_dt;
+        total_source_rows = loader->total_rows;
+        window_start = loader->window_start;
+        window_end = loader->window_end;
+        window_before_days = loader->window_before_days;
+        window_after_days = loader->window_after_days;
+    } else {
+        windowed = false;
+        active_data_mode = QString::fromLatin1(MODE_FULL);
+        global_min_date.reset();
+        global_max_date.reset();
+        total_source_rows = frame ? frame->height() : 0;
+        window_start.reset();
+        window_end.reset();
+        window_before_days = 0.0;
+        window_after_days = 0.0;
+    }
+    if ((!global_min_date || !global_max_date) && frame && frame->height() > 0) {
+        if (const auto bounds = time_bounds(frame->column("datetime"))) {
+            if (!global_min_date) global_min_date = bounds->first;
+            if (!global_max_date) global_max_date = bounds->second;
+        }
+    }
+    min_date = global_min_date;
+    max_date = global_max_date;
+    window_generation += 1;
+    try {
+        _prewarm_coarse_timeframes_async();
+    } catch (const std::exception&) {
+        // A pre-build that cannot start is not a failure of the load.
+    }
+}
+
+QString DataProcessor::data_mode_status() const {
+    if (!windowed) return QStringLiteral("Full Memory");
+    const int64_t loaded = data ? data->height() : 0;
+    return QStringLiteral("Low Memory · ") + group_thousands(loaded) + QStringLiteral("/") +
+           group_thousands(total_source_rows) + QStringLiteral(" ticks");
+}
+
+}  // namespace tessaro

@@ -1,0 +1,227 @@
+#pragma once
+// DataProcessor: the one holder of market data in a run. It holds the ticks of the current file
+// (`data`) and those the replay works from (`filtered_data`), their date range, the loader of the
+// current load, the low-memory window and its moves, the cache of tick arrays, the start-date
+// filter, and the state of the bar caches. Everything runs on the GUI thread; `thread_lock`
+// guards the replacement of the loader and of the tick data.
+//
+// Ownership of loaders: the processor owns `loader_thread`. When a load is replaced or reset, a
+// finished loader is deleted later from the event loop, and one still running is asked to stop
+// and handed to a reaper that deletes it on `finished`.
+
+#include "data/bar_cache.h"
+#include "data/bars.h"
+#include "data/coarse_cache.h"
+#include "data/constants.h"
+#include "data/file_thread.h"
+#include "data/tick_arrays.h"
+#include "data/tick_frame.h"
+#include "platform/frame/frame.h"
+#include "platform/ini/ini_file.h"
+#include "support/datetime.h"
+#include "support/time_utils.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QVariant>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tessaro {
+
+// The in-memory bar cache (`cache`, `max_cache_items`, `max_cache_memory`,
+// `current_cache_memory`, `prune_cache`) is the processor's own state, taken from BarCache.
+class DataProcessor : public BarCache {
+public:
+    static constexpr int64_t LAZY_THRESHOLD = tessaro::LAZY_THRESHOLD;
+
+    DataProcessor();
+    virtual ~DataProcessor();
+    DataProcessor(const DataProcessor&) = delete;
+    DataProcessor& operator=(const DataProcessor&) = delete;
+
+    // The empty bar frame: `datetime` (naive microseconds) and nine float32 columns, built on
+    // the first request and shared by every later one.
+    static const frame::FramePtr& EMPTY_DF();
+
+    // ---- loading ----
+
+    // Back to the empty state; stops a running loader (its signals disconnected first) within
+    // 1000 + 100 ms. Keeps thread_lock, the cache limits, _last_window_reload_at, the coarse
+    // cache's lock and pre-build thread, and app_config.
+    void reset();
+    // Under thread_lock: for an existing regular file, resets and returns the new loader (not
+    // started; the processor keeps ownership), else absent with nothing touched. Never throws.
+    FileThread* load_file(const QString& file_path, const TimeValue& anchor_time = {});
+    // Takes over the mode and window of a finished load (`loader` absent: full mode, the range of
+    // `data`), counts a new window_generation and asks for the coarse pre-build.
+    void configure_from_loader(const FileThread* loader, const TickFrame& data);
+
+    // ---- tick window reload (windowed mode only; no-ops in full mode) ----
+
+    // (before_days, after_days) a window must reach around a time on `timeframe` ("M1" when
+    // empty; the code is upper-cased but not trimmed).
+    std::pair<double, double> _required_window_days(const QString& timeframe = QString()) const;
+    bool window_has_required_context(const TimeValue& center_time, const QString& timeframe = QString());
+    bool should_reload_window(const TimeValue& center_time);
+    // The ticks of the window around a time, read from the source; absent when there is nothing
+    // to read or the window holds no tick. Changes no field.
+    TickFrame _collect_tick_window(const TimeValue& center_time, const QString& timeframe = QString());
+    // Moves the window to serve a time; true exactly when the tick data was replaced. Errors of
+    // the source read reach the caller with nothing changed.
+    bool ensure_window_for_time(const TimeValue& center_time, bool force = false,
+                                const QString& timeframe = QString());
+
+    // ---- tick arrays ----
+
+    // The arrays of `source` (absent: filtered_data), cached per frame object.
+    TickArraysPtr get_tick_arrays(const TickFrame& source = nullptr);
+    // Records arrays built elsewhere for `source`; arrays that are not four parallel ones, or
+    // absent ones, leave the cache empty. Never throws.
+    void set_tick_array_cache(const TickFrame& source, const TickArraysPtr& arrays);
+    // The times of filtered_data at nanosecond resolution (no copy when they already are).
+    TimeArray _get_filtered_time_array();
+
+    // ---- start-date filter and status ----
+
+    // True on success, absent otherwise (a start that is no date-time, no data, a failure).
+    std::optional<bool> filter_data_before_start_date(const TimeValue& start_date,
+                                                      const QString& timeframe = QStringLiteral("M1"));
+    // "Full Memory", or "Low Memory · <loaded>/<total> ticks" with "," between thousands.
+    QString data_mode_status() const;
+
+    // ---- state ----
+
+    TickFrame data;
+    TickFrame filtered_data;
+    std::optional<DateTime> min_date;
+    std::optional<DateTime> max_date;
+    std::optional<DateTime> start_date;
+    std::optional<QString> current_file;
+    FileThread* loader_thread = nullptr;  // owned, see above
+    QMutex thread_lock;                   // not recursive
+    TickFrame _filtered_time_source;
+    std::optional<TimeArray> _filtered_time_np;
+    bool _data_sorted_unique = false;
+    TickFrame _tick_array_source;
+    TickArraysPtr _tick_arrays;
+    bool windowed = false;
+    QString active_data_mode = QString::fromLatin1(MODE_FULL);
+    std::optional<DateTime> global_min_date;
+    std::optional<DateTime> global_max_date;
+    int64_t total_source_rows = 0;
+    std::optional<DateTime> window_start;
+    std::optional<DateTime> window_end;
+    double window_before_days = 0.0;
+    double window_after_days = 0.0;
+    int64_t window_generation = 0;
+    double _last_window_reload_at = 0.0;  // monotonic seconds of the last window move
+    ini::IniFile* app_config = nullptr;   // the shared settings object, set by the main window
+
+    // ==== Bar caches: BEGIN (the bar builder's block: resampling, coarse D1/W cache, history
+    // bars; data_processor_bars.cpp). The loading code only resets these. ====
+
+    // The bars of `timeframe` (one of the ten codes exactly) from `filtered_data` up to `end_time`
+    // (absent: the last tick), optionally with the open last bar and limited to the newest
+    // max(10, max_bars) bars. "D1" and "W" come from the coarse cache when it answers; every
+    // other answer passes through the bar cache. EMPTY_DF when there is nothing to aggregate.
+    // Fails with "TF không hợp lệ: <timeframe>", with the ISO 8601 reader's error for an end text
+    // it cannot read, and with the frame engine's errors.
+    frame::FramePtr resample_data(const QString& timeframe, const ResampleEnd& end_time = {},
+                                  bool include_partial = false, std::optional<int64_t> max_bars = std::nullopt);
+    // Up to the wanted bars (50 to 5000, 1000 for no number) of `timeframe` before `before_time`,
+    // read again from current_file; EMPTY_DF when there are none.
+    frame::FramePtr load_history_bars_before(const QString& timeframe, const TimeValue& before_time,
+                                             const QVariant& bar_count);
+
+    static QString _create_stable_cache_key(const std::optional<QString>& file_path, const QString& timeframe,
+                                            const std::optional<DateTime>& end_time, bool include_partial,
+                                            std::optional<int64_t> max_bars = std::nullopt);
+    static int64_t estimate_dataframe_size(const frame::FramePtr& df);
+    // `freq` is an interval of the timeframe table ("1m" ... "1w").
+    static frame::FramePtr _aggregate_ohlc_lazy(const frame::FramePtr& base, const QString& freq, bool from_ohlc = false);
+    static frame::FramePtr _aggregate_ohlc_lazy(const frame::LazyFrame& base, const QString& freq,
+                                                bool from_ohlc = false);
+    static PartialBar _calc_partial_bar(const frame::FramePtr& tick_df, DateTime bar_start, const QString& timeframe);
+
+    static QString _coarse_cache_root();
+    QString _coarse_source_signature(const std::optional<QString>& file_path = std::nullopt);
+    QString _coarse_cache_path(const QString& timeframe, const std::optional<QString>& file_path = std::nullopt);
+    frame::FramePtr _load_or_build_coarse_base(const QString& timeframe,
+                                               const std::optional<QString>& source_file = std::nullopt);
+    frame::FramePtr _resample_coarse_cached(const QString& timeframe, const TimeValue& end_time,
+                                            bool include_partial = false, std::optional<int64_t> max_bars = std::nullopt);
+    frame::FramePtr _partial_coarse_bar_from_loaded_ticks(DateTime bar_start, DateTime end_time);
+    // Starts the daily and weekly pre-build of current_file in the background, unless there is
+    // no current file or an earlier pre-build still runs.
+    virtual void _prewarm_coarse_timeframes_async();
+    // The five bar-cache resets of a window move, in their order.
+    void _clear_bar_caches_for_window_move();
+    // Empties the coarse memory table and its memo (reset), without the lock.
+    void _reset_coarse_cache();
+
+    std::map<QString, std::weak_ptr<const frame::Frame>> weak_cache;
+    int64_t cache_hits = 0;
+    int64_t cache_misses = 0;
+    std::map<QString, frame::FramePtr> last_resampled;
+    std::optional<DateTime> last_end_time;
+    // The coarse cache: the memory table `_coarse_tf_cache` with its memo (`_coarse_source_sig`,
+    // `_coarse_source_sig_file`) and `_coarse_cache_lock` live in it, shared with the pre-build
+    // thread, which may outlive the processor.
+    std::shared_ptr<CoarseBarCache> _coarse = std::make_shared<CoarseBarCache>();
+    QPointer<QThread> _coarse_prewarm_thread;
+
+    // ==== Bar caches: END ====
+
+    // Measurements (benchmarks and tests): window reads from the source, tick arrays built here.
+    int64_t window_read_count() const { return _window_reads; }
+    int64_t tick_array_build_count() const { return _tick_array_builds; }
+
+protected:
+    // The loader of a new load; tests replace it.
+    virtual FileThread* _make_loader(const QString& file_path, const TimeValue& anchor_time);
+
+private:
+    // What the last window read asked for and what it found, so that a call whose missing reach
+    // the source is already known to have no tick in does not read again.
+    struct WindowRead {
+        DateTime start;
+        DateTime end;
+        DateTime first_tick;
+        DateTime last_tick;
+    };
+
+    // How far the loaded window reaches around a time, against what the timeframe needs.
+    struct Reach {
+        bool inside = false;  // the time lies within the loaded ticks
+        bool left_ok = false;
+        bool right_ok = false;
+        DateTime required_left;
+        DateTime required_right;
+    };
+
+    std::optional<std::pair<DateTime, DateTime>> _loaded_bounds();
+    // Absent without loaded ticks.
+    std::optional<Reach> _context_reach(DateTime center, const QString& timeframe);
+    // The request of a window read around a time: centre and bounds clamped to the source.
+    std::pair<DateTime, DateTime> _window_bounds(DateTime center, const QString& timeframe) const;
+    bool _read_adds_nothing(DateTime center, const QString& timeframe);
+    TickFrame _read_tick_window(DateTime center, const QString& timeframe, std::pair<DateTime, DateTime>& bounds);
+    void _retire_loader();
+
+    // Bounds of `data`, kept per frame object (frames never change).
+    TickFrame _bounds_source;
+    std::optional<std::pair<DateTime, DateTime>> _bounds;
+    std::optional<WindowRead> _last_window_read;
+    int64_t _window_reads = 0;
+    int64_t _tick_array_builds = 0;
+};
+
+}  // namespace tessaro

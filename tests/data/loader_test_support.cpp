@@ -1,0 +1,71 @@
+#include "loader_test_support.h"
+
+#include "platform/frame/parquet.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace tessaro::test {
+
+using frame::Column;
+using frame::Frame;
+
+DateTime dt(int y, int mo, int d, int h, int mi, int s, int us) { return DateTime::from_fields(y, mo, d, h, mi, s, us); }
+
+frame::FramePtr tick_rows(const std::vector<DateTime>& times) {
+    std::vector<int64_t> us;
+    std::vector<double> bid, ask, vol;
+    for (size_t i = 0; i < times.size(); ++i) {
+        us.push_back(times[i].micros());
+        bid.push_back(100.0 + double(i));
+        ask.push_back(100.5 + double(i));
+        vol.push_back(double(i + 1));
+    }
+    return Frame::make({Column::from_datetime("datetime", std::move(us), frame::TimeUnit::Microseconds),
+                        Column::from_float64("bid", std::move(bid)), Column::from_float64("ask", std::move(ask)),
+                        Column::from_float64("volume", std::move(vol))});
+}
+
+std::vector<DateTime> tick_times(DateTime first, int64_t count, int64_t step_seconds) {
+    std::vector<DateTime> out;
+    out.reserve(size_t(count));
+    for (int64_t i = 0; i < count; ++i) out.push_back(first.add_micros(i * step_seconds * MICROS_PER_SECOND));
+    return out;
+}
+
+QString write_ticks(const QTemporaryDir& dir, const QString& name, const frame::FramePtr& rows,
+                    int64_t row_group_rows) {
+    const QString path = dir.filePath(name);
+    frame::parquet::WriteOptions options;
+    options.row_group_size = row_group_rows;
+    frame::parquet::write_file(*rows, path.toStdString(), options);
+    return path;
+}
+
+LoadRecorder::LoadRecorder(FileThread* loader) {
+    connect(loader, &FileThread::progress, this, [this](int v) { progress.push_back(v); }, Qt::QueuedConnection);
+    connect(loader, &FileThread::result, this, [this](const FileLoadResult& r) { results.push_back(r); },
+            Qt::QueuedConnection);
+}
+
+void run_loader(FileThread& loader) {
+    loader.start();
+    ASSERT_TRUE(loader.wait(60000));
+    flush_events();
+}
+
+void flush_events() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void take_over(DataProcessor& processor, FileThread& loader, const FileLoadResult& result) {
+    processor.data = result.data;
+    processor.filtered_data = result.data;
+    processor._data_sorted_unique = true;
+    processor.set_tick_array_cache(result.data, loader.tick_arrays);
+    processor.configure_from_loader(&loader, result.data);
+}
+
+}  // namespace tessaro::test
