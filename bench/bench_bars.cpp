@@ -115,10 +115,10 @@ void BM_BarCache(benchmark::State& state) {
         // A miss asks for another end time each round.
         const DateTime at = hit ? end : end.add_micros(-(step++ % 100000) * MICROS_PER_SECOND);
         const QString key = create_stable_cache_key(file, QStringLiteral("M5"), at, false, 300);
-        FramePtr bars = cache.lookup(key);
+        FramePtr bars = cache.lookup_cached(key);
         if (!bars) {
             bars = resample_ticks(ticks, times, QStringLiteral("M5"), at, false, 300);
-            cache.insert(key, QStringLiteral("M5"), bars);
+            cache.store_in_cache(key, QStringLiteral("M5"), bars);
         }
         benchmark::DoNotOptimize(bars);
     }

@@ -23,14 +23,13 @@ bool is_separator(QChar c) {
 #endif
 }
 
-// Freed frame buffers can sit in the allocator's heap; hand them back to the system at once.
+}  // namespace
+
 void release_free_memory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
 }
-
-}  // namespace
 
 QString path_stem(const QString& path) {
     // The last component that is not empty or ".", as a path object names it.
@@ -97,7 +96,7 @@ frame::FramePtr LruFrameMap::remove(const QString& key) {
 
 BarCache::BarCache() : max_cache_items(MAX_CACHE_ITEMS), max_cache_memory(MAX_CACHE_MEMORY_BYTES) {}
 
-void BarCache::insert(const QString& key, const QString& timeframe, const frame::FramePtr& frame) {
+void BarCache::store_in_cache(const QString& key, const QString& timeframe, const frame::FramePtr& frame) {
     const int64_t size = frame::estimate_dataframe_size(frame);
     if (timeframe == QLatin1String("M1") && size > MAX_CACHED_M1_FRAME_BYTES) return;
     // A frame is built only on a miss, so the key is new; should it not be, the old frame's
@@ -119,7 +118,7 @@ void BarCache::prune_cache() {
     if (evicted) release_free_memory();
 }
 
-void BarCache::clear() {
+void BarCache::clear_cache() {
     cache.clear();
     current_cache_memory = 0;
 }

@@ -15,6 +15,9 @@
 
 namespace tessaro {
 
+// Hands the heap memory that freed frames leave with the allocator back to the system at once.
+void release_free_memory();
+
 // The file-name stem of a path: its last component without the final extension (a name with
 // its only point in front, or ending in a point, keeps it).
 QString path_stem(const QString& path);
@@ -64,15 +67,15 @@ public:
     BarCache();
 
     // A hit moves the entry to the most recently used end and gives its frame; null on a miss.
-    frame::FramePtr lookup(const QString& key) { return cache.touch(key); }
+    frame::FramePtr lookup_cached(const QString& key) { return cache.touch(key); }
     // Stores a frame built on a miss (empty frames too), unless it is an M1 frame over
     // MAX_CACHED_M1_FRAME_BYTES, then prunes.
-    void insert(const QString& key, const QString& timeframe, const frame::FramePtr& frame);
+    void store_in_cache(const QString& key, const QString& timeframe, const frame::FramePtr& frame);
     // Evicts least recently used entries until both limits hold; when any left, freed heap
     // memory goes back to the system.
     void prune_cache();
     // Empties the cache; `current_cache_memory` becomes 0.
-    void clear();
+    void clear_cache();
 };
 
 }  // namespace tessaro

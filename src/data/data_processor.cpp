@@ -5,9 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace tessaro {
 
@@ -56,12 +53,6 @@ void reap_loader(FileThread* loader) {
         // It finished between the two tests; deleteLater twice is harmless.
     }
     loader->deleteLater();
-}
-
-void release_free_memory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 }  // namespace

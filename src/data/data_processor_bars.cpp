@@ -38,7 +38,7 @@ frame::FramePtr DataProcessor::resample_data(const QString& timeframe, const Res
     }
 
     const QString key = _create_stable_cache_key(current_file, timeframe, end, include_partial, max_bars);
-    if (frame::FramePtr hit = lookup(key)) {
+    if (frame::FramePtr hit = lookup_cached(key)) {
         ++cache_hits;
         return hit;
     }
@@ -47,7 +47,7 @@ frame::FramePtr DataProcessor::resample_data(const QString& timeframe, const Res
     if (times.size() == 0) return EMPTY_DF();
     frame::FramePtr bars =
         resample_ticks(filtered_data, times.values.span(), timeframe, end, include_partial, max_bars);
-    if (bars.get() != EMPTY_DF().get()) insert(key, timeframe, bars);
+    if (bars.get() != EMPTY_DF().get()) store_in_cache(key, timeframe, bars);
     return bars;
 }
 

@@ -79,12 +79,12 @@ TEST(BarCache, LimitsAndLeastRecentlyUsedEviction) {
 
     const FramePtr small = frame_of_rows(10);  // 800 bytes
     for (char c = 'A'; c <= 'H'; ++c) {
-        EXPECT_EQ(cache.lookup(key(c)), nullptr);
-        cache.insert(key(c), QStringLiteral("M5"), small);
+        EXPECT_EQ(cache.lookup_cached(key(c)), nullptr);
+        cache.store_in_cache(key(c), QStringLiteral("M5"), small);
     }
     EXPECT_EQ(cache.current_cache_memory, 8 * 800);
-    EXPECT_EQ(cache.lookup(key('A')).get(), small.get());  // the very frame stored
-    cache.insert(key('I'), QStringLiteral("M5"), small);
+    EXPECT_EQ(cache.lookup_cached(key('A')).get(), small.get());  // the very frame stored
+    cache.store_in_cache(key('I'), QStringLiteral("M5"), small);
     EXPECT_FALSE(cache.cache.contains(key('B')));
     EXPECT_TRUE(cache.cache.contains(key('A')));
     EXPECT_EQ(cache.cache.size(), 8u);
@@ -95,12 +95,12 @@ TEST(BarCache, LimitsAndLeastRecentlyUsedEviction) {
                                            key('I')}));
 
     // An empty result costs nothing but takes a place.
-    cache.insert(key('J'), QStringLiteral("M5"), empty_bar_frame());
+    cache.store_in_cache(key('J'), QStringLiteral("M5"), empty_bar_frame());
     EXPECT_FALSE(cache.cache.contains(key('C')));
     EXPECT_EQ(cache.current_cache_memory, 7 * 800);
     EXPECT_EQ(cache.cache.size(), 8u);
 
-    cache.clear();
+    cache.clear_cache();
     EXPECT_TRUE(cache.cache.empty());
     EXPECT_EQ(cache.current_cache_memory, 0);
 }
@@ -108,19 +108,19 @@ TEST(BarCache, LimitsAndLeastRecentlyUsedEviction) {
 TEST(BarCache, SizeRules) {
     BarCache cache;
     const FramePtr small = frame_of_rows(10);
-    cache.insert(key('A'), QStringLiteral("M5"), small);
+    cache.store_in_cache(key('A'), QStringLiteral("M5"), small);
     // An M1 frame over 24 MiB is not stored; at exactly 24 MiB it is.
     const FramePtr big_m1 = frame_of_rows(MAX_CACHED_M1_FRAME_BYTES / 80 + 1);
-    cache.insert(key('B'), QStringLiteral("M1"), big_m1);
+    cache.store_in_cache(key('B'), QStringLiteral("M1"), big_m1);
     EXPECT_FALSE(cache.cache.contains(key('B')));
     EXPECT_EQ(cache.current_cache_memory, 800);
     const FramePtr edge_m1 = frame_of_rows(MAX_CACHED_M1_FRAME_BYTES / 80);
     ASSERT_EQ(frame::estimate_dataframe_size(edge_m1), MAX_CACHED_M1_FRAME_BYTES - MAX_CACHED_M1_FRAME_BYTES % 80);
-    cache.insert(key('C'), QStringLiteral("M1"), edge_m1);
+    cache.store_in_cache(key('C'), QStringLiteral("M1"), edge_m1);
     EXPECT_TRUE(cache.cache.contains(key('C')));
     // Another timeframe is stored whatever its size; over the limit it goes at once with all the rest.
     const FramePtr huge = frame_of_rows(104857600 / 80 + 1);
-    cache.insert(key('D'), QStringLiteral("H1"), huge);
+    cache.store_in_cache(key('D'), QStringLiteral("H1"), huge);
     EXPECT_TRUE(cache.cache.empty());
     EXPECT_EQ(cache.current_cache_memory, 0);
 }
