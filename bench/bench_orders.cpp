@@ -3,6 +3,7 @@
 // used margin in positions per second, and the unrealised-profit valuation in positions per
 // second at 1000 positions.
 #include "bench_support.h"
+#include "trading_fakes.h"
 
 #include "support/sound_manager.h"
 #include "trading/trading_chart.h"
@@ -18,16 +19,8 @@ using namespace tessaro;
 
 namespace {
 
-class QuietSound final : public SoundManager {
-public:
-    void play(const QString&, double) override {}
-};
-
-class IdleChart final : public TradingChart {
-public:
-    QObject* timer_context() override { return &context; }
-    QObject context;
-};
+using bench::IdleChart;
+using bench::QuietSound;
 
 // A main window with one chart and a sound service.
 class BenchHost final : public TradingHost {

@@ -113,28 +113,6 @@ QString reference_text(const std::optional<ConfigScalar>& engine_value, const Co
 
 }  // namespace
 
-QString scalar_text(const ConfigScalar& value) {
-    struct Visitor {
-        QString operator()(std::monostate) const { return QString::fromLatin1(ini::NONE_TEXT); }
-        QString operator()(bool b) const { return ini::bool_text(b); }
-        QString operator()(long long i) const { return ini::int_text(i); }
-        QString operator()(double d) const { return ini::decimal_text(d); }
-        QString operator()(const QString& s) const { return s; }
-    };
-    return std::visit(Visitor{}, value);
-}
-
-bool scalar_truthy(const ConfigScalar& value) {
-    struct Visitor {
-        bool operator()(std::monostate) const { return false; }
-        bool operator()(bool b) const { return b; }
-        bool operator()(long long i) const { return i != 0; }
-        bool operator()(double d) const { return d != 0.0; }
-        bool operator()(const QString& s) const { return !s.isEmpty(); }
-    };
-    return std::visit(Visitor{}, value);
-}
-
 AppConfig::AppConfig(QString config_file) : _config(ini::Dialect::settings_ini()), _config_file(std::move(config_file)) {}
 
 bool AppConfig::read_file_into_config() {

@@ -3,6 +3,7 @@
 // engine. Each default method does what happens when the main window or the engine lacks that
 // member: getters answer "absent", setters keep nothing.
 
+#include "platform/ini/text_forms.h"
 #include "support/datetime.h"
 #include "support/json.h"
 
@@ -22,14 +23,12 @@ class IniFile;
 
 // A loosely typed value of the engine's records (the risk profile): null, a truth value, a
 // whole number, a decimal or a text.
-using ConfigScalar = std::variant<std::monostate, bool, long long, double, QString>;
+using ConfigScalar = ini::ScalarValue;
 // Keys in the record's own order.
 using ConfigScalarMap = std::vector<std::pair<QString, ConfigScalar>>;
 
-// The text form of a value: "None" for null, "True"/"False", digits, a Decimal, the text itself.
-QString scalar_text(const ConfigScalar& value);
-// False for null, false, zero and the empty text.
-bool scalar_truthy(const ConfigScalar& value);
+using ini::scalar_text;
+using ini::scalar_truthy;
 
 // The main window's `user_progress` map; an entry it lacks is absent.
 struct UserProgress {

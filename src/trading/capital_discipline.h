@@ -5,6 +5,7 @@
 // never fails on its inputs: unreadable amounts count as 0.0, unreadable levels as 1 and an
 // empty profile as FOUNDATION.
 
+#include "platform/ini/text_forms.h"
 #include "support/time_utils.h"
 #include "trading/ordered_map.h"
 
@@ -19,7 +20,7 @@ namespace tessaro {
 
 // A loosely typed answer of the risk-profile maps: null, a truth value, a whole number, a decimal
 // or a text (numbers may come as texts holding them).
-using ProfileValue = std::variant<std::monostate, bool, long long, double, QString>;
+using ProfileValue = ini::ScalarValue;
 // The answers in their own order.
 using ProfileResponses = OrderedMap<QString, ProfileValue>;
 

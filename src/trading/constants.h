@@ -139,6 +139,32 @@ inline constexpr const char* DEFAULT_USER_PROFILE = "FOUNDATION";
 inline constexpr const char* DEFAULT_PRACTICE_MODE = "free";
 inline constexpr const char* FUND_CHALLENGE_SECTION = "FundChallenge";
 
+// ---- Position exits ------------------------------------------------------------------------
+
+// Close notes of the automatic exits.
+inline constexpr const char* CLOSE_NOTE_HIT_TP = "Hit TP";
+inline constexpr const char* CLOSE_NOTE_HIT_SL = "Hit SL";
+inline constexpr const char* CLOSE_NOTE_TRAILING_SL = "Trailing SL";
+inline constexpr const char* SL_HIT_SOUND = "sl_hit.wav";
+inline constexpr double SL_HIT_VOLUME = 0.5;
+inline constexpr const char* TP_HIT_SOUND = "tp_hit.wav";
+inline constexpr double TP_HIT_VOLUME = 0.9;
+// The contract size the first trailing stop assumes when the configuration has none (the
+// per-step move assumes DEFAULT_CONTRACT_SIZE).
+inline constexpr double TRAILING_FIRST_STOP_CONTRACT_SIZE = 100;
+// A buy may be sold from midnight of the second trading day after its open date.
+inline constexpr long long TPLUS2_SETTLEMENT_DAYS = 2;
+inline constexpr const char* TPLUS2_SETTING_KEY = "tplus2_mode";
+// Epoch counts above this are milliseconds, below it seconds.
+inline constexpr double EPOCH_MILLISECONDS_ABOVE = 10'000'000'000.0;
+inline constexpr const char* BALANCE_PROTECTION_REASON = "Negative Balance Protection";
+// Level progress: the replayed balance never falls below a cent, and the flexible drawdown is
+// measured against at least 200 USD.
+inline constexpr double LEVEL_MIN_BALANCE_USD = 0.01;
+inline constexpr double LEVEL_DRAWDOWN_FLOOR_USD = 200.0;
+// Open notes of the entries placed by automatic strategies; they never count for level training.
+inline constexpr const char* STRATEGY_ENTRY_NOTE_PREFIX = "Entry";
+
 // ---- Quote currencies ----------------------------------------------------------------------
 
 // Codes that may stand as the quote currency of a pair.

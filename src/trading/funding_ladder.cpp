@@ -60,27 +60,9 @@ double level_table_entry(const std::array<double, 6>& table, int level) {
 
 }  // namespace
 
-bool profile_value_truthy(const ProfileValue& value) {
-    struct Visitor {
-        bool operator()(std::monostate) const { return false; }
-        bool operator()(bool b) const { return b; }
-        bool operator()(long long i) const { return i != 0; }
-        bool operator()(double d) const { return d != 0.0; }
-        bool operator()(const QString& s) const { return !s.isEmpty(); }
-    };
-    return std::visit(Visitor{}, value);
-}
+bool profile_value_truthy(const ProfileValue& value) { return ini::scalar_truthy(value); }
 
-QString profile_value_text(const ProfileValue& value) {
-    struct Visitor {
-        QString operator()(std::monostate) const { return QString::fromLatin1(ini::NONE_TEXT); }
-        QString operator()(bool b) const { return ini::bool_text(b); }
-        QString operator()(long long i) const { return ini::int_text(i); }
-        QString operator()(double d) const { return QString::fromStdString(format_float_repr(d)); }
-        QString operator()(const QString& s) const { return s; }
-    };
-    return std::visit(Visitor{}, value);
-}
+QString profile_value_text(const ProfileValue& value) { return ini::scalar_text(value); }
 
 double profile_value_float(const ProfileValue& value) {
     if (const auto* b = std::get_if<bool>(&value)) return *b ? 1.0 : 0.0;

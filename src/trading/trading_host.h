@@ -4,6 +4,7 @@
 
 #include "support/datetime.h"
 #include "trading/constants.h"
+#include "trading/level_progress_metrics.h"
 #include "trading/order_records.h"
 
 #include <QString>
@@ -17,6 +18,7 @@ namespace tessaro {
 class CurrencyConverter;
 class SoundManager;
 class TradingChart;
+class TradingSystem;
 namespace ini {
 class IniFile;
 }  // namespace ini
@@ -32,6 +34,16 @@ public:
     virtual ini::IniFile* config() const { return nullptr; }
     // The run's one display converter, shared with the engine; null makes the engine build its own.
     virtual std::shared_ptr<CurrencyConverter> converter() const { return nullptr; }
+
+    // ---- fund challenge ----
+    // (`suppress_violation_check` is with the position exits.)
+    // True while the window handles the pass or failure of a challenge (its dialogs included).
+    virtual bool fund_resolution_in_progress() const { return false; }
+    // Records the failed challenge with the breach reason and ends or restarts it.
+    virtual void handle_fund_failure(const QString& /*reason*/) {}
+    // The one writer of settings.ini.
+    virtual void save_config() {}
+    // ---- end of fund challenge ----
 
     // ---- order execution ----
     // Modes and the trader's standing.
@@ -64,6 +76,32 @@ public:
     // The chart widgets, the master chart first.
     virtual std::vector<TradingChart*> charts() const { return {}; }
     // ---- end of order execution ----
+
+    // ---- position exits ----
+    // A non-modal popup with its title and icon ("warning", ...); the message may be the
+    // program's own markup. Both texts are already translated.
+    virtual void show_popup(const QString& /*message*/, const QString& /*title*/, const QString& /*icon*/) {}
+    // The usage journal of a close: writes `close_session_id` and `close_practice_mode` into the
+    // record just appended to the trade history.
+    virtual void register_session_trade_close(ClosedTradeRecord& /*trade*/) {}
+    // Level-training bookkeeping of the newest closed trade; `trade_profit` is the absolute
+    // profit. Among its reactions is the violation reset, which closes all positions.
+    virtual void on_trade_closed(bool /*is_win*/, bool /*is_loss*/, double /*trade_profit*/, bool /*has_sl*/) {}
+    // Pass or fail of the fund challenge after a trade of this signed profit (USD).
+    virtual void check_fund_challenge_violation(double /*trade_profit*/) {}
+    // While true the window's reactions to each closed trade stand still.
+    virtual bool suppress_violation_check() const { return false; }
+    virtual void set_suppress_violation_check(bool /*on*/) {}
+    // The violation message of the current level's limits, absent while they hold (and while
+    // level training is off); absent metrics are the empty record.
+    virtual std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>& /*metrics*/) const {
+        return std::nullopt;
+    }
+    // The engine the window owns; null when it has none.
+    virtual TradingSystem* trading_system() const { return nullptr; }
+    // True when the trade was opened and closed inside one of the active level windows.
+    virtual bool level_trade_in_active_window(const ClosedTradeRecord& /*trade*/) const { return false; }
+    // ---- end of position exits ----
     // The program folder.
     virtual QString program_dir() const { return default_program_dir(); }
     // The data processor's `current_file`; absent without a data processor or a loaded file.

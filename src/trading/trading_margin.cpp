@@ -7,6 +7,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/json.h"
 #include "trading/decimal_cents.h"
+#include "trading/order_execution_p.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 
@@ -24,8 +25,9 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 
 QString note_text(const std::optional<QString>& note) { return note ? *note : QStringLiteral("None"); }
 
-// The text form of a key the record keeps among its unknown keys (`open_note` of older files).
-QString extra_text(const PositionRecord& pos, const char* key) {
+}  // namespace
+
+QString detail::extra_text(const PositionRecord& pos, const char* key) {
     const std::string* raw = pos.extra.find(std::string(key));
     if (!raw) return {};
     try {
@@ -37,6 +39,8 @@ QString extra_text(const PositionRecord& pos, const char* key) {
     }
     return QString::fromStdString(*raw);
 }
+
+namespace {
 
 bool is_usd(const std::optional<QString>& code) { return code && *code == QLatin1StringView("USD"); }
 
@@ -131,7 +135,7 @@ double book_margin(TradingSystem& engine, const HedgeBook& book) {
 }  // namespace
 
 bool TradingSystem::_is_fund_margin_position(const PositionRecord& pos) {
-    const QString notes = note_text(pos.note) + extra_text(pos, "open_note");
+    const QString notes = note_text(pos.note) + detail::extra_text(pos, "open_note");
     return notes.contains(QLatin1StringView(FUND_NOTE_TAG)) || notes.contains(QString::fromUtf8(FUND_NOTE_TAG_ALT));
 }
 

@@ -27,15 +27,47 @@
 
 namespace tessaro {
 
+using detail::defer_chart_call;
+using detail::guarded_step;
 using detail::margin_level_of;
 using detail::or_zero;
-using detail::report_order_failure;
 
 void detail::report_order_failure(const QString& step, const QString& what) {
     const QString line = QLatin1StringView(CORE_LOG_PREFIX) + QStringLiteral("Lệnh đã mở; bước ") + step +
                          QStringLiteral(" lỗi: ") + what + QLatin1Char('\n');
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
+}
+
+void detail::guarded_step(const char* step, const std::function<void()>& run, StepReporter report) {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        report(QLatin1StringView(step), QString::fromUtf8(e.what()));
+    } catch (...) {
+        report(QLatin1StringView(step), QStringLiteral("?"));
+    }
+}
+
+QObject* detail::engine_timer_context(TradingSystem& engine) {
+    if (!engine._order_timer_context) engine._order_timer_context = std::make_unique<QObject>();
+    return engine._order_timer_context.get();
+}
+
+void detail::defer_chart_call(TradingSystem& engine, TradingChart* chart, void (TradingChart::*method)(),
+                              const char* name, StepReporter report) {
+    QObject* context = chart->timer_context();
+    if (!context) context = engine_timer_context(engine);
+    QTimer::singleShot(0, context,
+                       [chart, method, name, report] { guarded_step(name, [&] { (chart->*method)(); }, report); });
+}
+
+std::vector<TradingChart*> detail::engine_charts(const TradingSystem& engine) {
+    if (engine.app) {
+        std::vector<TradingChart*> charts = engine.app->charts();
+        if (!charts.empty()) return charts;
+    }
+    return engine.charts;
 }
 
 namespace {
@@ -69,15 +101,6 @@ bool fund_challenge_setting_on(const TradingSystem& engine) {
     const ini::IniFile* settings = engine.app->config();
     if (!settings || !settings->has_section(fund_challenge_section())) return false;
     return settings->getboolean(fund_challenge_section(), QStringLiteral("enabled"), false);
-}
-
-// The charts a booked or refused order reaches: the main window's, else the engine's own.
-std::vector<TradingChart*> order_charts(const TradingSystem& engine) {
-    if (engine.app) {
-        std::vector<TradingChart*> charts = engine.app->charts();
-        if (!charts.empty()) return charts;
-    }
-    return engine.charts;
 }
 
 // The risk budget of the order: the caller's outside the fund challenge, else the level cap of
@@ -126,28 +149,6 @@ struct AdmittedOrder {
     std::shared_ptr<EquityInfo> eq;
     double used_after;
 };
-
-// Runs one booking step after the append; a failure is reported and the order stays placed.
-void guarded_step(const char* step, const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const std::exception& e) {
-        report_order_failure(QLatin1StringView(step), QString::fromUtf8(e.what()));
-    } catch (...) {
-        report_order_failure(QLatin1StringView(step), QStringLiteral("?"));
-    }
-}
-
-// Queues one chart redraw with a zero-delay single shot: nothing is drawn before the order
-// returns.
-void defer_chart_call(TradingSystem& engine, TradingChart* chart, void (TradingChart::*method)(), const char* name) {
-    QObject* context = chart->timer_context();
-    if (!context) {
-        if (!engine._order_timer_context) engine._order_timer_context = std::make_unique<QObject>();
-        context = engine._order_timer_context.get();
-    }
-    QTimer::singleShot(0, context, [chart, method, name] { guarded_step(name, [&] { (chart->*method)(); }); });
-}
 
 QString lot_text(const TradingSystem& engine, double lot) {
     if (engine.app)
@@ -267,7 +268,7 @@ void after_booking(TradingSystem& engine, const AdmittedOrder& order, size_t ind
     if (trailing)
         guarded_step("enable_trailing_sl", [&] { engine._order_enable_trailing(index, order.trailing_distance); });
 
-    const std::vector<TradingChart*> charts = order_charts(engine);
+    const std::vector<TradingChart*> charts = detail::engine_charts(engine);
     if (!engine.skip_ui_update) {
         guarded_step("chart refresh", [&] {
             for (TradingChart* chart : charts) {
@@ -344,7 +345,7 @@ void refuse_for_margin(TradingSystem& engine, const EquityInfo& eq, double short
         app->show_popup(ui_text(message));
         app->uncheck_auto_trade();
     }
-    const std::vector<TradingChart*> charts = order_charts(engine);
+    const std::vector<TradingChart*> charts = detail::engine_charts(engine);
     if (!charts.empty() && charts.front()) charts.front()->pause_backtest();
 }
 
@@ -458,14 +459,11 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
 bool TradingSystem::_order_entry_locked(DateTime now) { return is_trading_entry_locked(now); }
 
 FundChallengeFigures TradingSystem::_order_fund_challenge_figures() {
-    // STUB: the challenge rules replace this with the figures of
-    // get_current_fund_challenge_status(); a disabled challenge reports none.
-    return {};
-}
-
-void TradingSystem::_order_enable_trailing(size_t, double) {
-    // STUB: position exits replace this with enable_trailing_sl(pos_idx, distance_usd), whose
-    // result placement does not use.
+    const FundChallengeStatus status = get_current_fund_challenge_status();
+    FundChallengeFigures figures;
+    if (status.shape != FundChallengeStatus::Shape::Disabled) figures.initial_capital = status.initial_capital;
+    if (status.shape == FundChallengeStatus::Shape::Running) figures.closed_profit = status.closed_profit;
+    return figures;
 }
 
 }  // namespace tessaro

@@ -6,12 +6,15 @@
 // reaches the main window only through TradingHost.
 
 #include "platform/frame/data_type.h"
+#include "platform/frame/frame.h"
 #include "support/action_result.h"
 #include "support/datetime.h"
 #include "support/time_utils.h"
 #include "trading/asset_config.h"
 #include "trading/capital_discipline.h"
 #include "trading/constants.h"
+#include "trading/fund_challenge.h"
+#include "trading/level_progress_metrics.h"
 #include "trading/order_records.h"
 #include "trading/ordered_map.h"
 #include "trading/performance_metrics.h"
@@ -24,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -64,6 +68,50 @@ public:
     PerformanceMetrics get_performance_metrics(const NoteFilters& filters = {}) const {
         return tessaro::get_performance_metrics(*this, filters);
     }
+
+    // ---- fund challenge ----
+    // The account run as a virtual funded account with the package's capital, a maximum loss
+    // against that capital and a daily loss against the equity at the start of the challenge day.
+    // Each reads the [FundChallenge] settings afresh and fails with the settings object's error
+    // for an `enabled` (or `behavior_tracking`) that is no boolean word.
+
+    // The live status. Gives the engine a day start balance (the capital) when it has none.
+    FundChallengeStatus get_current_fund_challenge_status();
+    // The referee of every master replay step: values the challenge now, moves the day start
+    // when the replay reached another calendar day, and on a breach closes every position and
+    // hands the reason to the main window's failure handling. True when it found a breach.
+    bool check_fund_challenge_realtime_violation();
+    // The capital, then one point per challenge trade in close order, then the live equity when
+    // it differs; empty without a running challenge.
+    std::vector<EquityHistoryPoint> get_equity_chart_history();
+    // The summary of the challenge's trades; leaves their closed profit in `_fund_closed_profit`.
+    FundChallengeMetrics get_fund_challenge_metrics();
+
+    // The day start roll of a check: the capital for a new session or a missing balance, the
+    // equity on another day (or a missing date), else nothing; the date becomes `day`. A fresh
+    // engine first takes the day start saved in the settings when it belongs to `day`, so a
+    // restart keeps the day's loss budget. Saves when it moved; true then.
+    bool _roll_fund_day_start(double initial_capital, double equity, const QDate& day);
+    // Writes the day start keys into [FundChallenge] and has the main window save the settings;
+    // nothing without a main window or with `fund_challenge_enabled` off. Never fails.
+    void _save_daily_fund_state_internal();
+    // The check with the settings already read.
+    bool _check_fund_challenge_realtime(const detail::FundLimits& limits, const ChallengeStart& start);
+    // The closed profit of the challenge trades as of now, counted on from the trades closed
+    // since the last call (all over again when the start or the history itself changed).
+    double _fund_closed_profit_now(const ChallengeStart& start);
+    // The liquidation of a breach: close_all_positions at these quotes with the main window's
+    // reactions held (a plain batch, not a stop-out) and the reason in every close note.
+    virtual ActionResult _fund_close_all_positions(double bid, double ask, DateTime close_time,
+                                                   const QString& close_reason);
+
+    // The day start: absent on a fresh engine, empty (null) once cleared, or a value.
+    AddedKey<double> daily_start_balance;  // USD
+    AddedKey<QDate> daily_start_date;      // a replay day
+    // From a session's start until the next check has based the day start on the capital.
+    bool is_new_fund_session = false;
+    detail::FundClosedProfitTally _fund_closed_tally;
+    // ---- end of fund challenge ----
 
     // ---- Quote currencies and USD values (never fail; fall back to 0.0 or a rate of 1.0) ------
 
@@ -140,13 +188,88 @@ public:
     // when that part is absent, and is replaced by a call into it:
     // The capital-discipline entry lock (is_trading_entry_locked, which first rolls the day).
     virtual bool _order_entry_locked(DateTime now);
-    // STUB: challenge rules -> get_current_fund_challenge_status(); now no figures.
+    // The capital and closed profit of get_current_fund_challenge_status(), as far as it has them.
     virtual FundChallengeFigures _order_fund_challenge_figures();
-    // STUB: exits -> enable_trailing_sl(pos_idx, distance_usd); now nothing moves.
+    // Switches the new position's trailing stop on: enable_trailing_sl(pos_idx, distance_usd).
     virtual void _order_enable_trailing(size_t pos_idx, double distance_usd);
     // Keeps the chart redraws queued by placement from outliving the engine.
     std::unique_ptr<QObject> _order_timer_context;
     // ---- end of order execution ----
+
+    // ---- position exits ----
+    // Closes the position at `idx` into a closed trade: the T+2 rule, the fill with slippage, the
+    // booking (fund-challenge trades are recorded, not booked), the record, the protection of a
+    // negative balance, the removal, and the main window's reactions. It plays no sound.
+    // Refusals change nothing: (false, "Chỉ số vị thế không tồn tại") for an index outside the
+    // list, and the T+2 refusal. A close is done completely or not at all: a position without
+    // type, open price or lot size, a close time that cannot be read and a failing fill fail with
+    // tessaro::Error before anything changes; once the trade is recorded the close counts as
+    // done, and a failing reaction of the main window or drawdown update is reported on
+    // standard error.
+    ActionResult close_position(long long idx, double bid, double ask, const TimeValue& close_time,
+                                std::optional<double> close_price_override = {},
+                                const std::optional<QString>& note = {}, bool protect_zero = false,
+                                const std::optional<QString>& close_reason = {});
+    // Midnight of the day reached by counting `days` trading days (Monday to Friday) forward
+    // from the date of `start_date`, the start date itself not counted.
+    static DateTime _add_trading_days(DateTime start_date, long long days);
+    // [Settings] tplus2_mode of the main window's settings, read at every use; off without a
+    // main window or settings, and (reported once) for a value that is no boolean word.
+    bool _tplus2_mode();
+    // The T+2 refusal of closing `pos` at `close_time`, with its popup queued; absent when the
+    // close may go on (rule off, a sell, or a forced stop-out close).
+    std::optional<ActionResult> _tplus2_refusal(const PositionRecord& pos, const TimeValue& close_time,
+                                                bool protect_zero);
+    // Lifts a negative balance (to the cent) to 0.0 and records the amount made up as a
+    // "BALANCE_PROTECTION" funding entry linked to the last booked trade; otherwise only rounds
+    // the balance to the cent. Returns the amount made up. An absent time means now.
+    double _apply_negative_balance_protection(const std::optional<DateTime>& close_time = {});
+
+    // The exit check of one replay step: moves trailing stops, closes positions whose target or
+    // stop the price reached ("Hit TP", "Hit SL", "Trailing SL"), holds back buys the T+2 rule
+    // does not yet allow to sell, aligns stops equal to the price decimals after a trailing move,
+    // and plays at most one hit sound. Returns what each close returned, highest index first.
+    // Holds positions_lock for the pass. A position without type (or without open price where
+    // trailing needs it) ends the pass with tessaro::Error: no sound, the lock released.
+    std::vector<ActionResult> check_sl_tp(double bid, double ask, DateTime time);
+
+    // Switches the trailing stop of a position on with a distance in USD for its whole lot and
+    // places its first stop from the open price; or off, leaving the stop where it is.
+    // (false, "Vị thế không tồn tại.") for an index outside the list.
+    ActionResult enable_trailing_sl(long long pos_idx, double distance_usd);
+    ActionResult disable_trailing_sl(long long pos_idx);
+
+    // Closes every open position, newest first, as one batch: a stop-out (`protect_zero`) gives
+    // its trades one shared `stopout_batch_id`; protection of a negative balance, the equity
+    // snapshot and the drawdown run once, at the end of the outermost batch; level violations
+    // are held off (`suppress_violation`) or checked after every close and answered by one reset
+    // (`defer_violation_reset`). A position whose close fails with an error stays open and is
+    // named in the result. `force_zero`: after a batch in which every close succeeded, the
+    // balance becomes 0.0 and a margin call is registered.
+    ActionResult close_all_positions(double bid, double ask, const TimeValue& close_time, bool force_zero = false,
+                                     const std::optional<QString>& note = {}, bool suppress_violation = true,
+                                     bool defer_violation_reset = false, bool protect_zero = false,
+                                     const std::optional<QString>& close_reason = {});
+
+    // The level-training figures of the trades inside the active level windows (strategy entries
+    // left out), replayed in close order from the level's starting balance. Never fails: without
+    // a main window or trades the record is all 0.0; a trade whose profit or close time cannot be
+    // used is left out. `caller` names the requester and changes nothing.
+    LevelProgressMetrics get_key_progress_metrics(const QString& caller = QStringLiteral("unknown")) const;
+
+    // The loaded ticks (`datetime`, `bid`, `ask`, `volume`) handed over by the main window after a
+    // load; absent before. A close reads only its last row.
+    frame::FramePtr data;
+    // The id of the stop-out batch now running (written into every closed trade), and whether a
+    // batch runs, which defers protection, snapshot and drawdown to its end. Never saved.
+    std::optional<QString> _active_stopout_batch_id;
+    bool _defer_negative_balance_protection = false;
+    // Positions whose close failed with an error inside a batch, already reported on standard
+    // error (a stop-out retried on every account refresh reports each of them once).
+    std::set<QString> _close_errors_reported;
+    // The unreadable tplus2_mode value last reported.
+    std::optional<QString> _tplus2_reported_value;
+    // ---- end of position exits ----
 
     // Fills the capital-discipline state from settings.ini's RiskProfile, Penalty and Funding
     // sections and Settings lock_funding; never fails (see capital_discipline.cpp).

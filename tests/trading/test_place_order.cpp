@@ -28,6 +28,7 @@ using test::OrderEngine;
 using test::ScriptedRandom;
 using test::make_settings;
 using test::open_position;
+using test::UiLanguage;
 using test::run_queued_calls;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -62,15 +63,6 @@ struct Desk {
     FakeSound sound;
     FakeChart chart;
     std::unique_ptr<OrderEngine> engine;
-};
-
-class UiLanguage {
-public:
-    explicit UiLanguage(const char* language) : _saved(ui_language()) { set_ui_language(QString::fromUtf8(language)); }
-    ~UiLanguage() { set_ui_language(_saved); }
-
-private:
-    QString _saved;
 };
 
 // ---- Admission ---------------------------------------------------------------------------------

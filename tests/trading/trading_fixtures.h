@@ -2,6 +2,7 @@
 // Fakes and builders shared by the trading tests.
 
 #include "platform/ini/ini_file.h"
+#include "support/ui_language.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_host.h"
 
@@ -22,6 +23,18 @@ public:
     ini::IniFile* config() const override { return settings; }
     std::shared_ptr<CurrencyConverter> converter() const override { return shared_converter; }
     QString program_dir() const override { return folder.isEmpty() ? TradingHost::program_dir() : folder; }
+};
+
+// Switches the interface language for the life of the object.
+class UiLanguage {
+public:
+    explicit UiLanguage(const char* language) : _saved(ui_language()) { set_ui_language(QString::fromUtf8(language)); }
+    ~UiLanguage() { set_ui_language(_saved); }
+    UiLanguage(const UiLanguage&) = delete;
+    UiLanguage& operator=(const UiLanguage&) = delete;
+
+private:
+    QString _saved;
 };
 
 using Keys = std::vector<std::pair<const char*, const char*>>;

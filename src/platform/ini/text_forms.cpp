@@ -9,6 +9,28 @@ constexpr int ROUNDED_PLACES = 2;
 constexpr int FIXED_PLACES = 3;
 }  // namespace
 
+QString scalar_text(const ScalarValue& value) {
+    struct Visitor {
+        QString operator()(std::monostate) const { return QString::fromLatin1(NONE_TEXT); }
+        QString operator()(bool b) const { return bool_text(b); }
+        QString operator()(long long i) const { return int_text(i); }
+        QString operator()(double d) const { return decimal_text(d); }
+        QString operator()(const QString& s) const { return s; }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+bool scalar_truthy(const ScalarValue& value) {
+    struct Visitor {
+        bool operator()(std::monostate) const { return false; }
+        bool operator()(bool b) const { return b; }
+        bool operator()(long long i) const { return i != 0; }
+        bool operator()(double d) const { return d != 0.0; }
+        bool operator()(const QString& s) const { return !s.isEmpty(); }
+    };
+    return std::visit(Visitor{}, value);
+}
+
 QString bool_text(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 QString int_text(long long value) { return QString::number(value); }

@@ -15,10 +15,19 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace tessaro::ini {
 
 inline constexpr const char* NONE_TEXT = "None";
+
+// A loosely typed value kept in INI-backed records (the trader's risk profile): null, a truth
+// value, a whole number, a decimal or a text.
+using ScalarValue = std::variant<std::monostate, bool, long long, double, QString>;
+// The text form: "None" for null, "True"/"False", digits, the Decimal form, the text itself.
+QString scalar_text(const ScalarValue& value);
+// False for null, false, zero and the empty text.
+bool scalar_truthy(const ScalarValue& value);
 
 QString bool_text(bool value);
 QString int_text(long long value);

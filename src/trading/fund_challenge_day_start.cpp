@@ -1,0 +1,95 @@
+// The day start of the fund challenge: the equity at the start of the challenge day (a calendar
+// day of the replay clock) against which the daily loss is measured, how a check moves it, and
+// its copy in [FundChallenge].
+
+#include "platform/base/error.h"
+#include "platform/base/number_format.h"
+#include "platform/ini/ini_file.h"
+#include "trading/fund_challenge_constants.h"
+#include "trading/fund_challenge_p.h"
+#include "trading/rounding.h"
+#include "trading/trading_host.h"
+#include "trading/trading_system.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr int BALANCE_DECIMALS = 2;
+
+// The day start a previous run saved, as the challenge configuration load reads it back: a
+// blank or unreadable key gives nothing.
+struct SavedDayStart {
+    std::optional<double> balance;
+    std::optional<QDate> date;
+};
+
+SavedDayStart read_saved_day_start(const ini::IniFile& settings) {
+    SavedDayStart saved;
+    const QString section = detail::fund_section();
+    const QString balance = settings.get(section, detail::fund_key(FUND_KEY_DAILY_START_BALANCE)).trimmed();
+    double number = 0.0;
+    if (!balance.isEmpty() && parse_float_strict(balance.toStdString(), number))
+        saved.balance = round_half_even(number, BALANCE_DECIMALS);
+    const QString date = settings.get(section, detail::fund_key(FUND_KEY_DAILY_START_DATE)).trimmed();
+    const QDate parsed = QDate::fromString(date, Qt::ISODate);
+    if (!date.isEmpty() && parsed.isValid()) saved.date = parsed;
+    return saved;
+}
+
+}  // namespace
+
+bool TradingSystem::_roll_fund_day_start(double initial_capital, double equity, const QDate& day) {
+    bool moved = false;
+    if (is_new_fund_session) {
+        daily_start_balance = initial_capital;
+        is_new_fund_session = false;
+        moved = true;
+    } else {
+        // A restarted program has no day start of its own yet: the one it saved for this very
+        // day still holds, so restarting never hands out a fresh daily-loss budget.
+        if (!daily_start_date.present() && app && app->config()) {
+            try {
+                const SavedDayStart saved = read_saved_day_start(*app->config());
+                if (saved.balance && saved.date && *saved.date == day) {
+                    daily_start_balance = *saved.balance;
+                    daily_start_date = *saved.date;
+                }
+            } catch (const Error&) {
+                // Unreadable saved keys: the day starts as for any missing day start.
+            }
+        }
+        if (!daily_start_balance.has_value()) {
+            daily_start_balance = initial_capital;
+            moved = true;
+        } else if (!daily_start_date.has_value() || *daily_start_date != day) {
+            daily_start_balance = equity;
+            moved = true;
+        }
+    }
+    daily_start_date = day;
+    if (moved) _save_daily_fund_state_internal();
+    return moved;
+}
+
+void TradingSystem::_save_daily_fund_state_internal() {
+    if (!app || !fund_challenge_enabled) return;
+    try {
+        ini::IniFile* settings = app->config();
+        if (!settings) return;
+        const QString section = detail::fund_section();
+        settings->ensure_section(section);
+        const QString balance =
+            daily_start_balance.has_value()
+                ? QString::fromStdString(format_float_repr(round_half_even(*daily_start_balance, BALANCE_DECIMALS)))
+                : QString();
+        settings->set(section, detail::fund_key(FUND_KEY_DAILY_START_BALANCE), balance);
+        const QString date = daily_start_date.has_value() ? detail::iso_date(*daily_start_date) : QString();
+        settings->set(section, detail::fund_key(FUND_KEY_DAILY_START_DATE), date);
+        app->save_config();
+    } catch (...) {
+        // The day start stays on the engine; the next move saves it again.
+    }
+}
+
+}  // namespace tessaro

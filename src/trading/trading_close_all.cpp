@@ -1,0 +1,167 @@
+// Closing all positions at once: newest first, as one batch with a shared stop-out id, the
+// negative-balance protection, equity snapshot and drawdown deferred to the end of the
+// outermost batch, level violations held off or answered by one reset, and one result.
+
+#include "trading/exits_p.h"
+#include "trading/trading_host.h"
+#include "trading/trading_system.h"
+
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+namespace tessaro {
+
+namespace {
+
+// The current index of the position the batch saw at `hint` when it started: it is still there
+// unless something below it was removed meanwhile (a nested batch), so the search starts there.
+// Absent when it has left the list.
+std::optional<size_t> current_index(const std::vector<PositionRecord>& positions, const PositionRecord& wanted,
+                                    size_t hint) {
+    const bool by_id = wanted.trade_id && !wanted.trade_id->isEmpty();
+    const auto same = [&](const PositionRecord& pos) { return by_id ? pos.trade_id == wanted.trade_id : pos == wanted; };
+    if (positions.empty()) return std::nullopt;
+    const size_t start = std::min(hint, positions.size() - 1);
+    for (size_t i = start + 1; i-- > 0;)
+        if (same(positions[i])) return i;
+    for (size_t i = start + 1; i < positions.size(); ++i)
+        if (same(positions[i])) return i;
+    return std::nullopt;
+}
+
+// The time of a protection entry; one that cannot be read stands as now.
+std::optional<DateTime> protection_time(const TimeValue& close_time) {
+    try {
+        return detail::read_exit_time(close_time);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Once per position: a stop-out is retried on every account refresh.
+void report_close_error(TradingSystem& engine, const PositionRecord& pos, size_t hint, const QString& what) {
+    const QString key = pos.trade_id && !pos.trade_id->isEmpty() ? *pos.trade_id : QStringLiteral("#%1").arg(hint);
+    if (!engine._close_errors_reported.insert(key).second) return;
+    const QByteArray line = (QLatin1StringView(CORE_LOG_PREFIX) + QStringLiteral("Lỗi hệ thống khi đóng vị thế ") +
+                             key + QStringLiteral(": ") + what + QLatin1Char('\n'))
+                                .toUtf8();
+    std::fputs(line.constData(), stderr);
+    std::fflush(stderr);
+}
+
+// Restores the batch members on every way out of the walk.
+class BatchScope {
+public:
+    BatchScope(TradingSystem& engine, std::optional<QString> batch_id)
+        : _engine(engine),
+          _saved_defer(engine._defer_negative_balance_protection),
+          _saved_batch_id(engine._active_stopout_batch_id) {
+        engine._active_stopout_batch_id = std::move(batch_id);
+        engine._defer_negative_balance_protection = true;
+    }
+    ~BatchScope() {
+        _engine._defer_negative_balance_protection = _saved_defer;
+        _engine._active_stopout_batch_id = _saved_batch_id;
+    }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+
+    bool nested() const { return _saved_defer; }
+
+private:
+    TradingSystem& _engine;
+    bool _saved_defer;
+    std::optional<QString> _saved_batch_id;
+};
+
+// Puts the main window's violation flag back on every way out.
+class SuppressScope {
+public:
+    SuppressScope(TradingHost* app, bool suppress)
+        : _app(suppress ? app : nullptr), _saved(app && app->suppress_violation_check()) {
+        if (_app) _app->set_suppress_violation_check(true);
+    }
+    ~SuppressScope() {
+        if (_app) _app->set_suppress_violation_check(_saved);
+    }
+    SuppressScope(const SuppressScope&) = delete;
+    SuppressScope& operator=(const SuppressScope&) = delete;
+
+private:
+    TradingHost* _app;
+    bool _saved;
+};
+
+}  // namespace
+
+ActionResult TradingSystem::close_all_positions(double bid, double ask, const TimeValue& close_time, bool force_zero,
+                                                const std::optional<QString>& note, bool suppress_violation,
+                                                bool defer_violation_reset, bool protect_zero,
+                                                const std::optional<QString>& close_reason) {
+    if (positions.empty()) return ActionResult::success(QStringLiteral("Không có vị thế để đóng"));
+
+    bool success = true;
+    QStringList messages;
+    QStringList violations;  // distinct, in the order first seen
+    bool nested = false;
+    {
+        SuppressScope suppress(app, suppress_violation);
+        const std::vector<PositionRecord> snapshot = positions;
+        {
+            BatchScope batch(*this, protect_zero ? std::optional<QString>(QUuid::createUuid().toString(QUuid::Id128))
+                                                 : std::nullopt);
+            nested = batch.nested();
+            for (size_t k = snapshot.size(); k-- > 0;) {
+                const PositionRecord& wanted = snapshot[k];
+                try {
+                    const std::optional<size_t> index = current_index(positions, wanted, k);
+                    if (!index) continue;  // closed meanwhile, for example by a nested batch
+                    const ActionResult result = close_position(static_cast<long long>(*index), bid, ask, close_time,
+                                                               std::nullopt, note, protect_zero, close_reason);
+                    if (!result.ok) {
+                        success = false;
+                        messages << QStringLiteral("Lỗi vị thế: ") + result.message;
+                    }
+                    if (!suppress_violation && app) {
+                        std::optional<LevelProgressMetrics> metrics;
+                        if (TradingSystem* engine = app->trading_system()) metrics = engine->get_key_progress_metrics();
+                        const std::optional<QString> violation = app->check_violation(metrics);
+                        if (violation && !violation->isEmpty() && !violations.contains(*violation))
+                            violations << *violation;
+                    }
+                } catch (const std::exception& e) {
+                    // The position stays open: it never vanishes without a record.
+                    success = false;
+                    const QString what = detail::error_text(e);
+                    messages << QStringLiteral("Lỗi hệ thống khi đóng: ") + what;
+                    report_close_error(*this, wanted, k, what);
+                }
+            }
+        }
+        if (!nested) {
+            _apply_negative_balance_protection(protection_time(close_time));
+            _fresh_equity_snapshot_for_order();
+            update_drawdown();
+        }
+    }
+
+    if (defer_violation_reset && !violations.isEmpty() && app)
+        app->trigger_violation_reset(QStringLiteral("VI PHẠM phát hiện trong quá trình đóng:\n") +
+                                     violations.join(QLatin1Char('\n')));
+
+    if (force_zero && success) {
+        account_balance = 0.0;
+        messages << adjust_limits_after_call();
+    }
+
+    QString result = messages.isEmpty() ? QStringLiteral("Đã đóng toàn bộ vị thế thành công")
+                                        : messages.join(QStringLiteral("; "));
+    if (close_reason && !close_reason->isEmpty()) result += QStringLiteral(" (Lý do: ") + *close_reason + QLatin1Char(')');
+    return {success, result};
+}
+
+}  // namespace tessaro

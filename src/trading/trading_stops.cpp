@@ -1,0 +1,148 @@
+// The exit check of every replay step: trailing stops follow the price, positions whose target
+// or stop the price reached are closed, buys the T+2 rule holds are left alone, stops that are
+// equal to the price decimals are made equal after a trailing move, and one hit sound plays.
+
+#include "support/clock.h"
+#include "support/sound_manager.h"
+#include "trading/exits_p.h"
+#include "trading/rounding.h"
+#include "trading/trading_host.h"
+#include "trading/trading_system.h"
+
+#include <QLatin1StringView>
+
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+namespace tessaro {
+
+using detail::required_key;
+
+namespace {
+
+// The extreme a trailing stop follows: its stored value, else the open price.
+double tracked_extreme(const AddedKey<double>& stored, const PositionRecord& pos) {
+    if (stored) return *stored;
+    return required_key(pos.open_price, "open_price");
+}
+
+// Stops that are equal to the price decimals become exactly equal; a stop alone under its
+// rounded value keeps its digits.
+void align_stops(std::vector<PositionRecord>& positions, int decimals) {
+    std::unordered_map<double, int> counts;
+    counts.reserve(positions.size());
+    for (const PositionRecord& pos : positions)
+        if (pos.stop_loss) ++counts[round_half_even(*pos.stop_loss, decimals)];
+    for (PositionRecord& pos : positions) {
+        if (!pos.stop_loss) continue;
+        const double key = round_half_even(*pos.stop_loss, decimals);
+        if (counts[key] > 1) pos.stop_loss = key;
+    }
+}
+
+}  // namespace
+
+std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, DateTime time) {
+    std::vector<ActionResult> closed;
+    bool updated_trailing = false;
+    bool hit_sl_sound = false;
+    bool hit_tp_sound = false;
+
+    const int decimals = price_decimals;
+    const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
+    const bool tplus2 = _tplus2_mode();
+
+    // The USD value of one unit of the quote currency: the costly part of a trailing distance,
+    // the same for every position, so looked up once per pass when a trailing stop needs it.
+    std::optional<double> usd_per_quote;
+    // The price distance of a USD amount for a lot, as _price_distance_for_usd gives it.
+    const auto price_distance = [&](double amount_usd, double lot) {
+        if (!usd_per_quote) usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol));
+        const double size = std::fabs(amount_usd);
+        const double lots = std::fabs(lot);
+        if (size <= 0 || lots <= 0 || contract_size <= 0) return 0.0;
+        const double denom = lots * contract_size * *usd_per_quote;
+        return denom > 0 ? size / denom : 0.0;
+    };
+
+    // Moves the trailing stop of one position; true when the stop moved.
+    const auto move_trailing_stop = [&](PositionRecord& pos, bool is_buy, double price_check) {
+        const double dist_usd = pos.trailing_distance.value_or(0.0);
+        if (!(dist_usd > 0)) return false;
+        const double dist_price = price_distance(dist_usd, pos.lot_size.value_or(1.0));
+        const std::optional<double> old_sl = pos.stop_loss;
+        double new_sl = 0.0;
+        if (is_buy) {
+            const double previous = tracked_extreme(pos.highest_since_open, pos);
+            const double high = price_check > previous ? price_check : previous;
+            pos.highest_since_open = high;
+            new_sl = round_half_even(high - dist_price, decimals);
+            if (old_sl && !(new_sl > *old_sl)) return false;
+        } else {
+            const double previous = tracked_extreme(pos.lowest_since_open, pos);
+            const double low = price_check < previous ? price_check : previous;
+            pos.lowest_since_open = low;
+            new_sl = round_half_even(low + dist_price, decimals);
+            if (old_sl && !(new_sl < *old_sl)) return false;
+        }
+        pos.stop_loss = new_sl;
+        return true;
+    };
+
+    {
+        std::lock_guard lock(positions_lock);
+        if (positions.empty()) return closed;
+
+        // Downwards: a close removes the position at the current index and leaves the lower
+        // ones where they are.
+        for (long long i = static_cast<long long>(positions.size()) - 1; i >= 0; --i) {
+            // The reactions to a close (a level reset closing everything) may have removed
+            // further positions.
+            if (i >= static_cast<long long>(positions.size())) continue;
+            PositionRecord& pos = positions[size_t(i)];
+            if (!pos.status || *pos.status != QLatin1StringView("open")) continue;
+
+            const bool is_buy = required_key(pos.type, "type") == QLatin1StringView("buy");
+            const bool is_trailing_enabled = pos.trailing_sl_enabled.value_or(false);
+            const double price_check = is_buy ? bid : ask;
+
+            if (tplus2 && is_buy) {
+                const DateTime open_time = pos.open_time ? *pos.open_time : program_clock().now();
+                // Held whole: no trailing move, no tracked extreme, no test.
+                if (time < _add_trading_days(open_time, TPLUS2_SETTLEMENT_DAYS)) continue;
+            }
+
+            if (is_trailing_enabled && move_trailing_stop(pos, is_buy, price_check)) updated_trailing = true;
+
+            // Read after the move: a stop moved on this step is tested on it.
+            const std::optional<double> stop_loss = pos.stop_loss;
+            const std::optional<double> take_profit = pos.take_profit;
+
+            if (take_profit && (is_buy ? price_check >= *take_profit : price_check <= *take_profit)) {
+                closed.push_back(close_position(i, bid, ask, time, std::nullopt, QLatin1StringView(CLOSE_NOTE_HIT_TP)));
+                hit_tp_sound = true;
+                continue;
+            }
+            if (stop_loss && (is_buy ? price_check <= *stop_loss : price_check >= *stop_loss)) {
+                const char* note = is_trailing_enabled ? CLOSE_NOTE_TRAILING_SL : CLOSE_NOTE_HIT_SL;
+                closed.push_back(close_position(i, bid, ask, time, std::nullopt, QLatin1StringView(note)));
+                hit_sl_sound = true;
+            }
+        }
+
+        if (updated_trailing && positions.size() > 1) align_stops(positions, decimals);
+    }
+
+    if (!skip_ui_update && app && (hit_sl_sound || hit_tp_sound)) {
+        if (SoundManager* sound = app->sound()) {
+            if (hit_sl_sound)
+                sound->play(QLatin1StringView(SL_HIT_SOUND), SL_HIT_VOLUME);
+            else
+                sound->play(QLatin1StringView(TP_HIT_SOUND), TP_HIT_VOLUME);
+        }
+    }
+    return closed;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,123 @@
+#pragma once
+// Fakes for the fund-challenge tests: a main window with its settings, flags, failure handling, a
+// counting settings writer and the master chart's replay time; an engine that records the forced
+// liquidation and can be given a floating profit; and builders of challenge trades.
+
+#include "support/clock.h"
+#include "trading/trading_system.h"
+#include "trading_fixtures.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tessaro::test {
+
+class FakeChallengeHost : public FakeHost {
+public:
+    ini::IniFile file;
+    bool suppress = false;
+    bool resolving = false;
+    std::vector<QString> failures;
+    int saves = 0;
+    // The settings as each save found them: "daily_start_balance|daily_start_date".
+    QStringList saved_day_starts;
+    // The master chart's replay time; absent before the first step or without a chart.
+    std::optional<DateTime> replay_time;
+    bool failure_raises = false;
+
+    FakeChallengeHost() { settings = &file; }
+
+    bool suppress_violation_check() const override { return suppress; }
+    bool fund_resolution_in_progress() const override { return resolving; }
+    void handle_fund_failure(const QString& reason) override {
+        failures.push_back(reason);
+        if (failure_raises) throw std::runtime_error("failure dialog broke");
+    }
+    void save_config() override {
+        ++saves;
+        const QString section = QStringLiteral("FundChallenge");
+        saved_day_starts << file.get(section, QStringLiteral("daily_start_balance")) + QLatin1Char('|') +
+                                file.get(section, QStringLiteral("daily_start_date"));
+    }
+    std::optional<DateTime> master_chart_time() const override { return replay_time; }
+
+    void set_fund(const char* key, const char* value) {
+        file.ensure_section(QStringLiteral("FundChallenge"));
+        file.set(QStringLiteral("FundChallenge"), QString::fromUtf8(key), QString::fromUtf8(value));
+    }
+};
+
+struct LiquidationCall {
+    double bid = 0.0;
+    double ask = 0.0;
+    DateTime time;
+    QString reason;
+};
+
+// The engine with the bulk close recorded and the floating profit steerable.
+class ChallengeEngine : public TradingSystem {
+public:
+    using TradingSystem::TradingSystem;
+
+    std::vector<LiquidationCall> liquidations;
+    bool liquidation_raises = false;
+    // When set, one valued row per entry (a null entry: a row without a net profit).
+    std::optional<std::vector<std::optional<double>>> floating_rows;
+    bool valuation_raises = false;
+
+    ActionResult _fund_close_all_positions(double bid, double ask, DateTime close_time,
+                                           const QString& close_reason) override {
+        liquidations.push_back({bid, ask, close_time, close_reason});
+        if (liquidation_raises) throw std::runtime_error("close failed");
+        return ActionResult::success();
+    }
+    std::vector<UnrealizedRow> calculate_unrealized_profit() override {
+        if (valuation_raises) throw std::runtime_error("valuation failed");
+        if (!floating_rows) return TradingSystem::calculate_unrealized_profit();
+        std::vector<UnrealizedRow> rows;
+        for (const auto& net : *floating_rows) {
+            UnrealizedRow row;
+            row.net_profit = net;
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    void set_floating(double net) { floating_rows = std::vector<std::optional<double>>{net}; }
+};
+
+inline DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return DateTime::from_fields(y, mo, d, h, mi, s);
+}
+
+// A host with a running 5000 USD challenge (default limits), an engine whose
+// challenge flag is on, and a pinned wall clock.
+struct ChallengeDesk {
+    FixedClock clock{at(2024, 3, 10, 9, 0, 0)};
+    ScopedClock pinned{clock};
+    FakeChallengeHost host;
+    ChallengeEngine engine{QStringLiteral("XAUUSD"), nullptr, &host};
+
+    explicit ChallengeDesk(const char* package = "5000 USD") {
+        host.set_fund("enabled", "true");
+        host.set_fund("package", package);
+        engine.fund_challenge_enabled = true;
+    }
+    void replay_at(std::optional<DateTime> time) { host.replay_time = time; }
+};
+
+// A closed challenge trade: tagged, closed on the wall clock at `real_close`.
+inline ClosedTradeRecord fund_trade(std::optional<double> profit, std::optional<DateTime> real_close,
+                                    const char* open_note = "([Fund]) Setup") {
+    ClosedTradeRecord t;
+    t.profit = profit;
+    t.real_close_time = real_close;
+    t.close_time = real_close;
+    t.open_note = QString::fromUtf8(open_note);
+    t.close_note = QString();
+    return t;
+}
+
+}  // namespace tessaro::test

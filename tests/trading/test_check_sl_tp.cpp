@@ -1,0 +1,396 @@
+// The exit check of every replay step: which price a side is tested on, target before stop, the
+// close notes, trailing moves, the T+2 hold, stop alignment, the one sound of a pass, the order
+// of the results, bad records, and closes made while the check holds the positions lock.
+
+#include "exit_fixtures.h"
+#include "platform/base/error.h"
+#include "trading/rounding.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tessaro {
+namespace {
+
+using test::EXIT_TIME;
+using test::ExitDesk;
+using test::exit_position;
+using test::make_settings;
+
+// Another thread's view of the lock: true while someone holds it.
+bool lock_is_held(std::recursive_mutex& lock) {
+    bool held = false;
+    std::thread probe([&] {
+        if (lock.try_lock())
+            lock.unlock();
+        else
+            held = true;
+    });
+    probe.join();
+    return held;
+}
+
+TEST(CheckSlTp, NoPositions) {
+    ExitDesk desk;
+    EXPECT_TRUE(desk.engine->check_sl_tp(2000, 2000.5, EXIT_TIME).empty());
+    EXPECT_TRUE(desk.sound.played.empty());
+}
+
+TEST(CheckSlTp, WhenATargetOrStopIsReached) {
+    struct Row {
+        const char* name;
+        const char* type;
+        double bid;
+        double ask;
+        std::optional<double> stop_loss;
+        std::optional<double> take_profit;
+        std::optional<bool> trailing;
+        const char* note;  // null: stays open
+    } rows[] = {
+        {"buy_bid_equals_stop", "buy", 1990, 1990.5, 1990, std::nullopt, std::nullopt, "Hit SL"},
+        {"buy_bid_below_stop", "buy", 1980, 1990.5, 1990, std::nullopt, false, "Hit SL"},
+        {"buy_ask_at_stop_is_not_tested", "buy", 1990.1, 1989, 1990, std::nullopt, std::nullopt, nullptr},
+        {"sell_ask_equals_target", "sell", 1989.5, 1990, std::nullopt, 1990, std::nullopt, "Hit TP"},
+        {"buy_target_above_bid_below_ask", "buy", 2000, 2001, std::nullopt, 2000.5, std::nullopt, nullptr},
+        {"sell_target_below_ask_above_bid", "sell", 2000, 2001, std::nullopt, 2000.5, std::nullopt, nullptr},
+        {"sell_ask_equals_stop", "sell", 2009.5, 2010, 2010, std::nullopt, std::nullopt, "Hit SL"},
+        {"both_reached_is_target", "buy", 2000, 2000.5, 2001, 1999, std::nullopt, "Hit TP"},
+        {"any_other_type_is_a_sell", "SELL", 1989.5, 1990, std::nullopt, 1990, std::nullopt, "Hit TP"},
+        {"trailing_stop_never_moved", "buy", 1990, 1990.5, 1995, std::nullopt, true, "Trailing SL"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExitDesk desk;
+        PositionRecord pos = exit_position(row.type, 2000.0, 0.1, "t1");
+        pos.stop_loss = row.stop_loss;
+        pos.take_profit = row.take_profit;
+        pos.trailing_sl_enabled = row.trailing;
+        pos.trailing_distance = 1000.0;  // far: the move never reaches the price here
+        desk.engine->positions = {pos};
+        const std::vector<ActionResult> results = desk.engine->check_sl_tp(row.bid, row.ask, EXIT_TIME);
+        if (!row.note) {
+            EXPECT_TRUE(results.empty());
+            EXPECT_EQ(desk.engine->positions.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(results, std::vector<ActionResult>{ActionResult::success(QStringLiteral("Đóng lệnh thành công"))});
+        ASSERT_EQ(desk.engine->trade_history.size(), 1u);
+        EXPECT_EQ(desk.engine->trade_history[0].close_note, QString::fromUtf8(row.note));
+        EXPECT_EQ(desk.engine->trade_history[0].close_time, EXIT_TIME);
+    }
+}
+
+TEST(CheckSlTp, RecordsThatTakeNoPart) {
+    ExitDesk desk;
+    desk.open({{"buy", 2000}, {"buy", 2000}, {"buy", 2000}});
+    desk.engine->positions[0].status = QStringLiteral("closed");
+    desk.engine->positions[1].status.reset();
+    for (auto& pos : desk.engine->positions) {
+        pos.stop_loss = 1995.0;
+        pos.trailing_sl_enabled = true;
+        pos.trailing_distance = 0.0;  // no move, but the stored stop is still tested
+    }
+    const auto results = desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME);
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_EQ(desk.closed_ids(), std::vector<QString>{"p2"});
+    EXPECT_EQ(desk.engine->trade_history[0].close_note, QStringLiteral("Trailing SL"));
+    EXPECT_FALSE(desk.engine->positions[0].highest_since_open.present());
+}
+
+TEST(CheckSlTp, OneSoundPerPass) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::optional<double>, std::optional<double>>> stops_and_targets;
+        bool skip_ui;
+        std::vector<std::pair<QString, double>> played;
+    } rows[] = {
+        {"stop_and_target", {{1995, std::nullopt}, {std::nullopt, 1985}, {1995, std::nullopt}}, false,
+         {{QStringLiteral("sl_hit.wav"), 0.5}}},
+        {"targets_only", {{std::nullopt, 1985}, {std::nullopt, 1980}}, false, {{QStringLiteral("tp_hit.wav"), 0.9}}},
+        {"nothing_reached", {{1980, 2000}}, false, {}},
+        {"real_time_interface_off", {{1995, std::nullopt}, {std::nullopt, 1985}}, true, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExitDesk desk;
+        desk.engine->skip_ui_update = row.skip_ui;
+        for (const auto& [sl, tp] : row.stops_and_targets) {
+            desk.open({{"buy", 2000}});
+            desk.engine->positions.back().stop_loss = sl;
+            desk.engine->positions.back().take_profit = tp;
+        }
+        desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME);
+        EXPECT_EQ(desk.sound.played, row.played);
+    }
+    // Without a sound service, or a main window, nothing plays and the positions still close.
+    ExitDesk silent;
+    silent.host.sound_service = nullptr;
+    silent.open({{"buy", 2000}});
+    silent.engine->positions[0].stop_loss = 1995.0;
+    EXPECT_EQ(silent.engine->check_sl_tp(1990, 1990.5, EXIT_TIME).size(), 1u);
+}
+
+TEST(CheckSlTp, ResultsHighestIndexFirstRefusalsIncluded) {
+    ExitDesk desk;
+    auto settings = make_settings({{"Settings", {{"tplus2_mode", "true"}}}});
+    desk.host.settings = &settings;
+    desk.open({{"sell", 2000}, {"sell", 2000}, {"sell", 2000}, {"buy", 2000}});
+    desk.engine->positions[0].stop_loss = 2005.0;    // hit
+    desk.engine->positions[2].take_profit = 2010.0;  // hit
+    // A buy of today outside the hold's reach would pass; a sell is never held. The buy is
+    // closed by its own T+2 check inside the close: refused, and still listed.
+    desk.engine->positions[3].open_time = DateTime::from_fields(2024, 3, 5, 9);
+    desk.engine->positions[3].take_profit = 2005.0;
+    const DateTime thursday = DateTime::from_fields(2024, 3, 7, 10);
+    const std::vector<ActionResult> results = desk.engine->check_sl_tp(2008.5, 2009, thursday);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0].ok);  // index 3: the buy
+    EXPECT_TRUE(results[1].ok);  // index 2: target
+    EXPECT_TRUE(results[2].ok);  // index 0: stop
+    EXPECT_EQ(desk.closed_ids(), (std::vector<QString>{"p3", "p2", "p0"}));
+    EXPECT_EQ(desk.open_ids(), std::vector<QString>{"p1"});
+}
+
+TEST(CheckSlTp, ARefusedCloseIsListedAndSetsItsSound) {
+    // The pass reads the T+2 switch once; the reaction to its first close switches the rule on,
+    // so the close of the next buy is refused by the close's own check.
+    ExitDesk desk;
+    auto settings = make_settings({{"Settings", {{"tplus2_mode", "false"}}}});
+    desk.host.settings = &settings;
+    desk.open({{"buy", 2000}, {"sell", 2000}});
+    desk.engine->positions[0].open_time = DateTime::from_fields(2024, 3, 5, 9);
+    desk.engine->positions[0].stop_loss = 1995.0;
+    desk.engine->positions[1].take_profit = 1995.0;
+    desk.host.on_close = [&] { settings.set(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"), QStringLiteral("true")); };
+    const std::vector<ActionResult> results = desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].ok);
+    EXPECT_EQ(results[1], ActionResult::failure(QStringLiteral(
+                              "Không thể bán – Chưa đủ T+2! Mua 05/03/2024 (Thứ Ba) → bán từ 07/03/2024 (Thứ Năm)")));
+    EXPECT_EQ(desk.open_ids(), std::vector<QString>{"p0"});
+    EXPECT_EQ(desk.sound.played, (std::vector<std::pair<QString, double>>{{QStringLiteral("sl_hit.wav"), 0.5}}));
+
+    // Held in the pass itself: nothing is listed and no sound.
+    ExitDesk held;
+    held.host.settings = &settings;
+    held.open({{"buy", 2000}});
+    held.engine->positions[0].open_time = DateTime::from_fields(2024, 3, 1, 9);
+    held.engine->positions[0].stop_loss = 1995.0;
+    EXPECT_TRUE(held.engine->check_sl_tp(1990, 1990.5, DateTime::from_fields(2024, 3, 4, 23, 59)).empty());
+    EXPECT_TRUE(held.sound.played.empty());
+}
+
+TEST(CheckSlTp, TrailingStopOnlyRatchetsInThePositionsFavour) {
+    struct Step {
+        double bid;
+        double ask;
+        std::optional<double> stop;  // after the step
+        double extreme;
+    };
+    struct Row {
+        const char* name;
+        const char* type;
+        std::optional<double> initial_stop;
+        std::vector<Step> steps;
+    } rows[] = {
+        // Distance 50 USD on 0.1 lot x 100: 5.00 of price.
+        {"buy", "buy", std::nullopt,
+         {{2000, 2000.5, 1995, 2000}, {2010, 2010.5, 2005, 2010}, {2007, 2007.5, 2005, 2010}, {2012, 2012.5, 2007, 2012}}},
+        {"sell", "sell", std::nullopt,
+         {{1999.5, 2000, 2005, 2000}, {1989.5, 1990, 1995, 1990}, {1992.5, 1993, 1995, 1990}}},
+        {"buy_tighter_stop_kept", "buy", 1999.0, {{2002, 2002.5, 1999, 2002}, {2004.5, 2005, 1999.5, 2004.5}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExitDesk desk;
+        desk.engine->price_decimals = 2;
+        PositionRecord pos = exit_position(row.type, 2000.0);
+        pos.trailing_sl_enabled = true;
+        pos.trailing_distance = 50.0;
+        pos.stop_loss = row.initial_stop;
+        desk.engine->positions = {pos};
+        for (const Step& step : row.steps) {
+            SCOPED_TRACE(step.bid);
+            EXPECT_TRUE(desk.engine->check_sl_tp(step.bid, step.ask, EXIT_TIME).empty());
+            const PositionRecord& p = desk.engine->positions.at(0);
+            EXPECT_EQ(p.stop_loss, step.stop);
+            const AddedKey<double>& extreme =
+                QLatin1StringView(row.type) == QLatin1StringView("buy") ? p.highest_since_open : p.lowest_since_open;
+            EXPECT_EQ(extreme.value(), step.extreme);
+        }
+    }
+    // A stop moved on a step is tested on that step: a fast fall after a high closes at once.
+    ExitDesk desk;
+    PositionRecord pos = exit_position("buy", 2000.0);
+    pos.trailing_sl_enabled = true;
+    pos.trailing_distance = 50.0;
+    pos.highest_since_open = 2020.0;
+    desk.engine->positions = {pos};
+    EXPECT_EQ(desk.engine->check_sl_tp(2014, 2014.5, EXIT_TIME).size(), 1u);
+    EXPECT_EQ(desk.engine->trade_history.at(0).close_note, QStringLiteral("Trailing SL"));
+    EXPECT_EQ(desk.engine->trade_history.at(0).stop_loss, 2015.0);
+}
+
+TEST(CheckSlTp, TrailingDistanceConvertsTheQuoteCurrency) {
+    // USDJPY: 50 USD over 0.2 lot x 100 000 JPY is worth 50 x 150 / 20 000 = 0.375 yen.
+    FixedClock clock(test::EXIT_NOW);
+    ScopedClock pin(clock);
+    test::FakeExitHost host;
+    TradingSystem engine(QStringLiteral("USDJPY"), nullptr, &host);
+    engine.price_decimals = 3;
+    PositionRecord buy = exit_position("buy", 150.0, 0.2);
+    buy.asset = QStringLiteral("USDJPY");
+    buy.trailing_sl_enabled = true;
+    buy.trailing_distance = 50.0;
+    PositionRecord sell = buy;
+    sell.type = QStringLiteral("sell");
+    sell.lot_size = std::nullopt;  // one lot
+    engine.positions = {buy, sell};
+    EXPECT_TRUE(engine.check_sl_tp(149.9, 149.92, EXIT_TIME).empty());
+    const double buy_distance = engine._price_distance_for_usd(50.0, 0.2, QStringLiteral("USDJPY"), 100000.0);
+    const double sell_distance = engine._price_distance_for_usd(50.0, 1.0, QStringLiteral("USDJPY"), 100000.0);
+    EXPECT_DOUBLE_EQ(buy_distance, 0.375);
+    EXPECT_EQ(engine.positions[0].stop_loss, round_half_even(150.0 - buy_distance, 3));
+    EXPECT_EQ(engine.positions[1].stop_loss, round_half_even(149.92 + sell_distance, 3));
+    EXPECT_EQ(engine.positions[0].stop_loss, 149.625);
+}
+
+TEST(CheckSlTp, TPlus2HoldFreezesABuy) {
+    ExitDesk desk;
+    auto settings = make_settings({{"Settings", {{"tplus2_mode", "true"}}}});
+    desk.host.settings = &settings;
+    desk.engine->price_decimals = 2;
+    desk.open({{"buy", 2000}, {"sell", 2000}});
+    for (auto& pos : desk.engine->positions) {
+        pos.open_time = DateTime::from_fields(2024, 1, 5, 10);  // Friday
+        pos.trailing_sl_enabled = true;
+        pos.trailing_distance = 50.0;
+        pos.highest_since_open = 2000.0;
+        pos.lowest_since_open = 2000.0;
+        pos.stop_loss = 1995.0;
+    }
+    desk.engine->positions[1].stop_loss = 2100.0;
+    // Monday: the buy is held whole, though its bid went up and then below its stop.
+    EXPECT_TRUE(desk.engine->check_sl_tp(2003, 2003.5, DateTime::from_fields(2024, 1, 8, 10)).empty());
+    EXPECT_TRUE(desk.engine->check_sl_tp(1990, 1990.5, DateTime::from_fields(2024, 1, 8, 23, 59)).empty());
+    ASSERT_EQ(desk.engine->positions.size(), 2u);
+    EXPECT_EQ(desk.engine->positions[0].highest_since_open.value(), 2000.0);
+    EXPECT_EQ(desk.engine->positions[0].stop_loss, 1995.0);
+    // The sell is never held: its stop trailed down with the ask.
+    EXPECT_EQ(desk.engine->positions[1].lowest_since_open.value(), 1990.5);
+    EXPECT_EQ(desk.engine->positions[1].stop_loss, 1995.5);
+    // Tuesday midnight: the buy trails again.
+    desk.engine->check_sl_tp(2010, 2010.5, DateTime::from_fields(2024, 1, 9));
+    EXPECT_EQ(desk.engine->positions[0].highest_since_open.value(), 2010.0);
+    EXPECT_EQ(desk.engine->positions[0].stop_loss, 2005.0);
+}
+
+TEST(CheckSlTp, StopsEqualToThePriceDecimalsAreAlignedAfterATrailingMove) {
+    const auto run = [](bool trailing_moves, bool extra_position, bool third_closes) {
+        ExitDesk desk;
+        desk.engine->price_decimals = 2;
+        desk.open({{"buy", 2000}, {"sell", 2000}, {"buy", 2000}});
+        desk.engine->positions[0].stop_loss = 1900.12345;
+        desk.engine->positions[1].stop_loss = 1900.12349;
+        desk.engine->positions[1].status = QStringLiteral("pending");  // takes part all the same
+        PositionRecord& mover = desk.engine->positions[2];
+        mover.trailing_sl_enabled = trailing_moves;
+        mover.trailing_distance = 50.0;
+        mover.stop_loss = 1800.0;
+        if (third_closes) mover.take_profit = 2000.0;
+        if (extra_position) {
+            desk.open({{"buy", 2000}});
+            desk.engine->positions.back().stop_loss = 1700.123456;  // alone under its key
+        }
+        desk.engine->check_sl_tp(2001, 2001.5, EXIT_TIME);
+        std::vector<std::optional<double>> stops;
+        for (const auto& pos : desk.engine->positions) stops.push_back(pos.stop_loss);
+        return stops;
+    };
+    using Stops = std::vector<std::optional<double>>;
+    EXPECT_EQ(run(true, true, false), (Stops{1900.12, 1900.12, 1996.0, 1700.123456}));
+    EXPECT_EQ(run(false, false, false), (Stops{1900.12345, 1900.12349, 1800.0}));
+    // A moved stop whose position then closed still counts; two positions are left.
+    EXPECT_EQ(run(true, false, true), (Stops{1900.12, 1900.12}));
+}
+
+TEST(CheckSlTp, AlignmentNeedsMoreThanOnePositionLeft) {
+    ExitDesk desk;
+    desk.engine->price_decimals = 2;
+    desk.open({{"buy", 2000}, {"buy", 2000}});
+    desk.engine->positions[0].stop_loss = 1900.12345;
+    desk.engine->positions[1].trailing_sl_enabled = true;
+    desk.engine->positions[1].trailing_distance = 50.0;
+    desk.engine->positions[1].take_profit = 2000.0;  // moves, then closes
+    desk.engine->check_sl_tp(2001, 2001.5, EXIT_TIME);
+    ASSERT_EQ(desk.engine->positions.size(), 1u);
+    EXPECT_EQ(desk.engine->positions[0].stop_loss, 1900.12345);
+}
+
+TEST(CheckSlTp, ABadRecordEndsThePassWithoutSound) {
+    struct Row {
+        const char* name;
+        std::function<void(PositionRecord&)> spoil;
+        const char* error;
+    } rows[] = {
+        {"no_type", [](PositionRecord& p) { p.type.reset(); }, "Vị thế thiếu khóa type"},
+        {"no_open_price_for_trailing",
+         [](PositionRecord& p) {
+             p.open_price.reset();
+             p.trailing_sl_enabled = true;
+             p.trailing_distance = 50.0;
+         },
+         "Vị thế thiếu khóa open_price"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExitDesk desk;
+        desk.open({{"buy", 2000}, {"buy", 2000}});
+        row.spoil(desk.engine->positions[0]);
+        desk.engine->positions[1].stop_loss = 1995.0;  // closed before the bad record is reached
+        try {
+            desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(row.error));
+        }
+        EXPECT_FALSE(lock_is_held(desk.engine->positions_lock));
+        EXPECT_TRUE(desk.sound.played.empty());
+        EXPECT_EQ(desk.closed_ids(), std::vector<QString>{"p1"});
+    }
+    // A record without open price passes when trailing does not need it.
+    ExitDesk desk;
+    desk.open({{"buy", 2000}});
+    desk.engine->positions[0].open_price.reset();
+    EXPECT_TRUE(desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME).empty());
+}
+
+TEST(CheckSlTp, ClosesInsideTheLockedPassAndALevelResetClosingEverything) {
+    ExitDesk desk;
+    desk.engine->latest_bid = 1990.0;  // the snapshot after each close values the rest under the lock
+    desk.engine->latest_ask = 1990.5;
+    desk.open({{"buy", 2000}, {"buy", 2000}, {"buy", 2000}, {"buy", 2000}});
+    for (auto& pos : desk.engine->positions) pos.stop_loss = 1995.0;
+    std::vector<bool> held_during_close;
+    int resets = 0;
+    desk.host.on_close = [&] {
+        held_during_close.push_back(lock_is_held(desk.engine->positions_lock));
+        // The first stop hit breaks a level rule: the reset liquidates every position.
+        if (resets++ == 0)
+            desk.engine->close_all_positions(1990, 1990, EXIT_TIME, false, QStringLiteral("Thanh lý do vi phạm"));
+    };
+    const std::vector<ActionResult> results = desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME);
+    // The pass skips the indices the reset emptied and ends normally.
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].ok);
+    EXPECT_TRUE(desk.engine->positions.empty());
+    EXPECT_EQ(desk.closed_ids(), (std::vector<QString>{"p3", "p2", "p1", "p0"}));
+    EXPECT_EQ(desk.engine->trade_history[1].close_note, QStringLiteral("Thanh lý do vi phạm"));
+    EXPECT_EQ(held_during_close, (std::vector<bool>{true, true, true, true}));
+    EXPECT_FALSE(lock_is_held(desk.engine->positions_lock));
+    EXPECT_EQ(desk.sound.played, (std::vector<std::pair<QString, double>>{{QStringLiteral("sl_hit.wav"), 0.5}}));
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,250 @@
+// The real-time fund-challenge check of each master replay step: when it stands still, the
+// breach test and its reason texts, the liquidation through the bulk close and the failure
+// hand-over, and the closed profit it counts as of now.
+
+#include "challenge_fixtures.h"
+#include "exit_fixtures.h"
+#include "platform/base/error.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using test::at;
+using test::ChallengeDesk;
+using test::fund_trade;
+
+// A desk at the day start 4700 of 2021-06-01, replaying that day with quotes.
+struct RunningDesk : ChallengeDesk {
+    RunningDesk() {
+        engine.daily_start_balance = 4700.0;
+        engine.daily_start_date = QDate(2021, 6, 1);
+        replay_at(at(2021, 6, 1, 15, 30));
+        engine.latest_bid = 2001.5;
+        engine.latest_ask = 2001.8;
+    }
+};
+
+TEST(FundRealtimeCheck, BreachTestAndReasons) {
+    struct Case {
+        const char* name;
+        double day_start;
+        double floating;
+        const char* max_drawdown;  // null: the default
+        const char* daily_loss;
+        const char* reason;        // null: no breach
+    };
+    const Case cases[] = {
+        {"max loss exactly 10.0", 4700.0, -500.0, nullptr, nullptr, nullptr},
+        {"a cent more", 4700.0, -500.01, nullptr, nullptr, "Max Loss (10.00% > 10.0%)"},
+        {"the example", 4700.0, -600.0, nullptr, nullptr, "Max Loss (12.00% > 10.0%)"},
+        {"both broken", 5000.0, -600.0, nullptr, nullptr, "Max Loss (12.00% > 10.0%)"},
+        {"daily loss above the capital", 5600.0, 300.0, nullptr, nullptr, "Daily Loss (5.36% > 5.0%)"},
+        {"daily loss at its limit", 5000.0, -250.0, nullptr, nullptr, nullptr},
+        {"other limits", 5000.0, -130.0, "8", "2.5", "Daily Loss (2.60% > 2.5%)"},
+        {"a day start of zero", 0.0, -100.0, nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningDesk desk;
+        desk.engine.daily_start_balance = c.day_start;
+        desk.engine.set_floating(c.floating);
+        if (c.max_drawdown) desk.host.set_fund("max_drawdown", c.max_drawdown);
+        if (c.daily_loss) desk.host.set_fund("daily_loss", c.daily_loss);
+        EXPECT_EQ(desk.engine.check_fund_challenge_realtime_violation(), c.reason != nullptr);
+        if (!c.reason) {
+            EXPECT_TRUE(desk.host.failures.empty());
+            EXPECT_TRUE(desk.engine.liquidations.empty());
+            continue;
+        }
+        const QString reason = QString::fromUtf8(c.reason);
+        EXPECT_EQ(desk.host.failures, std::vector<QString>{reason});
+        ASSERT_EQ(desk.engine.liquidations.size(), 1u);
+        const auto& call = desk.engine.liquidations.front();
+        EXPECT_EQ(call.bid, 2001.5);
+        EXPECT_EQ(call.ask, 2001.8);
+        EXPECT_EQ(call.time, at(2021, 6, 1, 15, 30));
+        EXPECT_EQ(call.reason, QStringLiteral("Fund Challenge Violation: ") + reason);
+    }
+}
+
+TEST(FundRealtimeCheck, ABreachIsHandedOnWithoutQuotesOrWhenTheCloseFails) {
+    RunningDesk desk;
+    desk.engine.set_floating(-600.0);
+    desk.engine.latest_ask.reset();
+    EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());
+    EXPECT_TRUE(desk.engine.liquidations.empty());
+    EXPECT_EQ(desk.host.failures.size(), 1u);
+
+    desk.engine.latest_ask = 2001.8;
+    desk.engine.liquidation_raises = true;
+    EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());
+    EXPECT_EQ(desk.engine.liquidations.size(), 1u);
+    // No memory of the earlier breach: it is handed on again.
+    EXPECT_EQ(desk.host.failures.size(), 2u);
+
+    // An error of the failure handling reaches the replay step.
+    desk.host.failure_raises = true;
+    EXPECT_THROW(desk.engine.check_fund_challenge_realtime_violation(), std::runtime_error);
+}
+
+TEST(FundRealtimeCheck, StandsStillWhileTheMainWindowSaysSo) {
+    for (const bool suppress : {true, false}) {
+        RunningDesk desk;
+        desk.host.suppress = suppress;
+        desk.host.resolving = !suppress;
+        desk.engine.set_floating(-900.0);
+        desk.replay_at(at(2021, 6, 5, 10, 0));  // another day, too
+        EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
+        EXPECT_EQ(desk.engine.daily_start_balance, AddedKey<double>(4700.0));
+        EXPECT_EQ(desk.engine.daily_start_date, AddedKey<QDate>(QDate(2021, 6, 1)));
+        EXPECT_EQ(desk.host.saves, 0);
+        EXPECT_TRUE(desk.host.failures.empty());
+    }
+}
+
+TEST(FundRealtimeCheck, OffOrUnusableChallenges) {
+    {
+        RunningDesk desk;  // no section: nothing is touched
+        desk.host.file.remove_section(QStringLiteral("FundChallenge"));
+        EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
+        EXPECT_EQ(desk.engine.daily_start_balance, AddedKey<double>(4700.0));
+    }
+    {
+        RunningDesk desk;  // switched off: the day start is emptied
+        desk.host.set_fund("enabled", "off");
+        EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
+        EXPECT_TRUE(desk.engine.daily_start_balance.present());
+        EXPECT_FALSE(desk.engine.daily_start_balance.has_value());
+        EXPECT_TRUE(desk.engine.daily_start_date.present());
+        EXPECT_FALSE(desk.engine.daily_start_date.has_value());
+    }
+    for (const auto& [key, value] : {std::pair{"package", "0 USD"}, std::pair{"package", "abc"},
+                                     std::pair{"daily_loss", "five"}, std::pair{"max_drawdown", "1,5"}}) {
+        SCOPED_TRACE(value);
+        RunningDesk desk;
+        desk.host.set_fund(key, value);
+        desk.engine.set_floating(-900.0);
+        desk.replay_at(at(2021, 6, 2, 10, 0));
+        EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
+        EXPECT_EQ(desk.engine.daily_start_date, AddedKey<QDate>(QDate(2021, 6, 1)));
+        EXPECT_EQ(desk.host.saves, 0);
+    }
+    {
+        RunningDesk desk;
+        desk.host.set_fund("enabled", "sometimes");
+        EXPECT_THROW(desk.engine.check_fund_challenge_realtime_violation(), Error);
+    }
+    test::ChallengeEngine alone(QStringLiteral("XAUUSD"));
+    EXPECT_FALSE(alone.check_fund_challenge_realtime_violation());
+}
+
+TEST(FundRealtimeCheck, TheWallClockDecidesTheDayWithoutAReplayTime) {
+    RunningDesk desk;
+    desk.replay_at(std::nullopt);
+    desk.engine.set_floating(-100.0);
+    desk.engine.check_fund_challenge_realtime_violation();
+    EXPECT_EQ(desk.engine.daily_start_date, AddedKey<QDate>(QDate(2024, 3, 10)));
+    EXPECT_EQ(desk.engine.daily_start_balance, AddedKey<double>(4900.0));
+    // A breach without a replay time closes at the wall-clock time.
+    desk.engine.set_floating(-600.0);
+    EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());
+    EXPECT_EQ(desk.engine.liquidations.at(0).time, at(2024, 3, 10, 9, 0));
+}
+
+// A loss closed inside a batch, before any summary has run, is seen at once.
+TEST(FundRealtimeCheck, SeesTheTradesClosedSinceTheLastStep) {
+    RunningDesk desk;
+    desk.host.set_fund("created_time", "2024-03-01T00:00:00");
+    desk.engine.daily_start_balance = 5000.0;
+    desk.engine.set_floating(0.0);
+    desk.engine.trade_history.push_back(fund_trade(-100.0, at(2024, 3, 9)));
+    desk.engine.trade_history.push_back(fund_trade(-50.0, at(2024, 2, 1)));  // an earlier challenge
+    EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
+    EXPECT_EQ(desk.engine._fund_closed_profit, 0.0);  // the summary's figure is not needed
+
+    desk.engine.trade_history.push_back(fund_trade(-300.0, at(2024, 3, 10)));
+    desk.engine.trade_history.push_back(fund_trade(-500.0, at(2024, 3, 10), "no tag"));
+    EXPECT_EQ(desk.engine._fund_closed_profit_now(ChallengeStart::read(desk.host.file)), -400.0);
+    desk.engine.trade_history.push_back(fund_trade(-1.0, at(2024, 3, 10)));
+    EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());  // equity 4599
+    EXPECT_EQ(desk.host.failures, std::vector<QString>{QStringLiteral("Daily Loss (8.02% > 5.0%)")});
+}
+
+TEST(FundRealtimeCheck, ClosedProfitFollowsAReplacedHistoryAndANewStart) {
+    RunningDesk desk;
+    desk.host.set_fund("created_time", "2024-03-01T00:00:00");
+    const ChallengeStart start = ChallengeStart::read(desk.host.file);
+    auto& history = desk.engine.trade_history;
+    history = {fund_trade(-10.0, at(2024, 3, 2)), fund_trade(-20.0, at(2024, 3, 3))};
+    EXPECT_EQ(desk.engine._fund_closed_profit_now(start), -30.0);
+
+    // Another list of the same length (a reloaded file).
+    history = {fund_trade(-10.0, at(2024, 3, 2)), fund_trade(-25.0, at(2024, 3, 4))};
+    EXPECT_EQ(desk.engine._fund_closed_profit_now(start), -35.0);
+    // A shorter one (an account reset), then a longer one.
+    history.clear();
+    EXPECT_EQ(desk.engine._fund_closed_profit_now(start), 0.0);
+    history = {fund_trade(-1.0, at(2024, 3, 2)), fund_trade(-2.0, at(2024, 3, 3)), fund_trade(-4.0, at(2024, 3, 4))};
+    EXPECT_EQ(desk.engine._fund_closed_profit_now(start), -7.0);
+    // A new challenge start counts from scratch.
+    EXPECT_EQ(desk.engine._fund_closed_profit_now(ChallengeStart::from_text(QStringLiteral("2024-03-03"))), -6.0);
+    // The same figure as the status's own walk.
+    EXPECT_EQ(desk.engine._fund_closed_profit_now(start),
+              desk.engine.get_current_fund_challenge_status().closed_profit);
+}
+
+
+// The whole road of a breach with the real bulk close.
+class ExitChallengeHost : public test::FakeExitHost {
+public:
+    std::vector<QString> failures;
+    std::optional<DateTime> replay;
+    void handle_fund_failure(const QString& reason) override { failures.push_back(reason); }
+    std::optional<DateTime> master_chart_time() const override { return replay; }
+};
+
+TEST(FundRealtimeCheck, ABreachClosesEveryPositionWithTheReason) {
+    FixedClock clock{at(2024, 3, 10, 9, 0)};
+    ScopedClock pin_clock{clock};
+    test::NoSlippage no_slippage;
+    ScopedRandom pin_random{no_slippage};
+    ini::IniFile settings = test::make_settings(
+        {{"FundChallenge", {{"enabled", "True"}, {"package", "5000 USD"}, {"created_time", "2024-03-01T00:00:00"}}}});
+    ExitChallengeHost host;
+    host.settings = &settings;
+    host.replay = at(2021, 6, 1, 15, 30);
+    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    host.engine = &engine;
+    engine.fund_challenge_enabled = true;
+    for (const char* id : {"a", "b"}) {
+        PositionRecord pos = test::exit_position("buy", 2000.0, 0.1, id);
+        pos.note = QStringLiteral("([Fund]) breakout");
+        engine.positions.push_back(pos);
+    }
+    engine.latest_bid = 1970.0;  // -300 USD on each
+    engine.latest_ask = 1970.3;
+
+    EXPECT_TRUE(engine.check_fund_challenge_realtime_violation());
+    const QString reason = QStringLiteral("Max Loss (12.00% > 10.0%)");
+    EXPECT_EQ(host.failures, std::vector<QString>{reason});
+    EXPECT_TRUE(engine.positions.empty());
+    ASSERT_EQ(engine.trade_history.size(), 2u);
+    for (const auto& trade : engine.trade_history) {
+        EXPECT_EQ(trade.close_note, QStringLiteral("Đóng do Fund Challenge Violation: ") + reason);
+        EXPECT_EQ(trade.close_time, at(2021, 6, 1, 15, 30));
+        EXPECT_EQ(trade.stopout_batch_id, QString());
+    }
+    // The window's reactions were held for the batch and released after it.
+    for (const auto& closed : host.trades_closed) EXPECT_TRUE(closed.suppressed);
+    EXPECT_EQ(host.suppress_writes, (std::vector<bool>{true, false}));
+
+    // The next step values the two losses as closed ones straight away.
+    EXPECT_TRUE(engine.check_fund_challenge_realtime_violation());
+    EXPECT_EQ(host.failures.back(), reason);
+    EXPECT_EQ(engine.get_current_fund_challenge_status().closed_profit, -600.0);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,179 @@
+// The T+2 rule of stock replays: trading-day arithmetic, the refusal of an early close with its
+// message and deferred popup, and the cases the rule never touches.
+
+#include "exit_fixtures.h"
+#include "support/ui_language.h"
+#include "support/ui_text.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using test::ExitDesk;
+using test::make_settings;
+using test::run_queued_calls;
+
+DateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0) { return DateTime::from_fields(y, m, d, h, min, s); }
+
+// Epoch seconds of a local wall-clock time.
+long long local_epoch_seconds(DateTime t) {
+    return QDateTime(t.date(), QTime(t.hour(), t.minute(), t.second())).toSecsSinceEpoch();
+}
+
+TEST(TradingDays, CountsMondayToFridayFromTheNextDay) {
+    struct Row {
+        const char* name;
+        DateTime start;
+        long long days;
+        DateTime expected;
+    } rows[] = {
+        {"thursday_two", at(2024, 1, 4, 14, 30), 2, at(2024, 1, 8)},
+        {"friday_two", at(2024, 1, 5, 10), 2, at(2024, 1, 9)},
+        {"saturday_two", at(2024, 1, 6, 9), 2, at(2024, 1, 9)},
+        {"sunday_two", at(2024, 1, 7, 23, 59), 2, at(2024, 1, 9)},
+        {"monday_one", at(2024, 1, 8, 1), 1, at(2024, 1, 9)},
+        {"zero_days", at(2024, 1, 6, 9, 15), 0, at(2024, 1, 6)},
+        {"negative_days", at(2024, 1, 6, 9, 15), -3, at(2024, 1, 6)},
+        {"across_new_year", at(2024, 12, 31, 12), 2, at(2025, 1, 2)},
+        {"ten_days", at(2024, 1, 5), 10, at(2024, 1, 19)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TradingSystem::_add_trading_days(row.start, row.days), row.expected);
+    }
+}
+
+struct StockDesk : ExitDesk {
+    explicit StockDesk(const char* mode = "true") : settings(make_settings({{"Settings", {{"tplus2_mode", mode}}}})) {
+        host.settings = &settings;
+    }
+    ActionResult close(const TimeValue& close_time, bool protect_zero = false) {
+        return engine->close_position(0, 2010, 2010.3, close_time, std::nullopt, std::nullopt, protect_zero);
+    }
+    ini::IniFile settings;
+};
+
+const QString REFUSAL = QStringLiteral(
+    "Không thể bán – Chưa đủ T+2! Mua 05/01/2024 (Thứ Sáu) → bán từ 09/01/2024 (Thứ Ba)");
+
+TEST(TPlus2, EarlyCloseOfABuyIsRefusedAndThePopupQueued) {
+    StockDesk desk;
+    desk.open({{"buy", 2000}});
+    desk.engine->positions[0].open_time = at(2024, 1, 5, 10);
+    const auto before = desk.engine->positions;
+
+    EXPECT_EQ(desk.close(at(2024, 1, 8, 23, 59)), ActionResult::failure(REFUSAL));
+    EXPECT_EQ(desk.engine->positions, before);
+    EXPECT_TRUE(desk.engine->trade_history.empty());
+    EXPECT_DOUBLE_EQ(desk.engine->account_balance, 10000);
+    EXPECT_TRUE(desk.host.titled_popups.empty());  // not shown inside the call
+    run_queued_calls();
+    ASSERT_EQ(desk.host.titled_popups.size(), 1u);
+    EXPECT_EQ(std::get<0>(desk.host.titled_popups[0]),
+              QStringLiteral("<b>Không thể bán – Chưa đủ T+2!</b><br><br>• Mua ngày: <span style='color:#3498db; "
+                             "font-weight:bold;'>05/01/2024 (Thứ Sáu)</span><br>• Chỉ được bán từ: <span "
+                             "style='color:#e74c3c; font-weight:bold;'>09/01/2024 (Thứ Ba)</span>"));
+    EXPECT_EQ(std::get<1>(desk.host.titled_popups[0]), QStringLiteral("Cảnh báo T+2"));
+    EXPECT_EQ(std::get<2>(desk.host.titled_popups[0]), QStringLiteral("warning"));
+
+    // Midnight of the earliest day passes.
+    EXPECT_TRUE(desk.close(at(2024, 1, 9)).ok);
+}
+
+TEST(TPlus2, MessagesInEnglish) {
+    std::optional<test::UiLanguage> english;
+    english.emplace("en");
+    EXPECT_EQ(ui_text(REFUSAL),
+              QStringLiteral("Cannot sell – T+2 not reached! Bought 05/01/2024 (Friday) → can sell from 09/01/2024 (Tuesday)"));
+    StockDesk desk;
+    desk.open({{"buy", 2000}});
+    desk.engine->positions[0].open_time = at(2024, 1, 5, 10);
+    desk.close(at(2024, 1, 8));
+    run_queued_calls();
+    english.reset();
+    ASSERT_EQ(desk.host.titled_popups.size(), 1u);
+    EXPECT_EQ(std::get<1>(desk.host.titled_popups[0]), QStringLiteral("T+2 Warning"));
+    const QString popup = std::get<0>(desk.host.titled_popups[0]);
+    EXPECT_TRUE(popup.contains(QStringLiteral("Cannot sell – T+2 not reached!"))) << popup.toStdString();
+    EXPECT_TRUE(popup.contains(QStringLiteral("09/01/2024 (Tuesday)"))) << popup.toStdString();
+}
+
+TEST(TPlus2, OpenAndCloseTimesInTheirStoredForms) {
+    struct Row {
+        const char* name;
+        std::optional<DateTime> open_time;
+        TimeValue close_time;
+        bool refused;
+    } rows[] = {
+        {"saturday_open_monday_close", at(2024, 1, 6, 9), at(2024, 1, 8, 15), true},
+        {"saturday_open_tuesday_close", at(2024, 1, 6, 9), at(2024, 1, 9), false},
+        {"close_as_text", at(2024, 1, 5, 10), QStringLiteral("2024-01-08 23:59:00"), true},
+        {"close_as_text_tuesday", at(2024, 1, 5, 10), QStringLiteral("2024-01-09T00:00:00"), false},
+        {"close_as_epoch_seconds", at(2024, 1, 5, 10), local_epoch_seconds(at(2024, 1, 8, 23, 59)), true},
+        {"close_as_epoch_milliseconds", at(2024, 1, 5, 10), local_epoch_seconds(at(2024, 1, 8, 23, 59)) * 1000, true},
+        {"close_as_epoch_seconds_tuesday", at(2024, 1, 5, 10), local_epoch_seconds(at(2024, 1, 9)), false},
+        {"close_as_epoch_milliseconds_tuesday", at(2024, 1, 5, 10), local_epoch_seconds(at(2024, 1, 9)) * 1000.0, false},
+        // Without an open time the position counts as bought now (Tue 05/03/2024 18:00).
+        {"no_open_time_close_wednesday", std::nullopt, at(2024, 3, 6, 23, 59), true},
+        {"no_open_time_close_thursday", std::nullopt, at(2024, 3, 7), false},
+        // An unreadable close time stands as now: before the earliest day of an open today.
+        {"unreadable_close_time", std::nullopt, QStringLiteral("không phải ngày"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StockDesk desk;
+        desk.open({{"buy", 2000}});
+        desk.engine->positions[0].open_time = row.open_time;
+        const ActionResult result = desk.close(row.close_time);
+        if (row.refused) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.message.startsWith(QStringLiteral("Không thể bán – Chưa đủ T+2!"))) << result.message.toStdString();
+            EXPECT_EQ(desk.engine->positions.size(), 1u);
+        } else {
+            EXPECT_TRUE(result.ok) << result.message.toStdString();
+        }
+    }
+}
+
+TEST(TPlus2, NeverChecked) {
+    struct Row {
+        const char* name;
+        const char* mode;  // null: no settings object
+        const char* type;
+        bool protect_zero;
+        bool main_window;
+    } rows[] = {
+        {"setting_off", "false", "buy", false, true},
+        {"setting_word_no", "no", "buy", false, true},
+        {"a_sell", "true", "sell", false, true},
+        {"forced_stop_out", "true", "buy", true, true},
+        {"no_settings", nullptr, "buy", false, true},
+        {"no_main_window", "true", "buy", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StockDesk desk(row.mode ? row.mode : "true");
+        if (!row.mode) desk.host.settings = nullptr;
+        if (!row.main_window) desk.engine->app = nullptr;
+        desk.open({{row.type, 2000}});
+        desk.engine->positions[0].open_time = at(2024, 1, 5, 10);
+        EXPECT_TRUE(desk.close(at(2024, 1, 5, 10, 1), row.protect_zero).ok);
+    }
+}
+
+TEST(TPlus2, ASettingThatIsNoBooleanIsOffAndReportedOnce) {
+    StockDesk desk("maybe");
+    desk.open({{"buy", 2000}, {"buy", 2000}, {"buy", 2000}});
+    for (auto& pos : desk.engine->positions) pos.open_time = at(2024, 1, 5, 10);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(desk.close(at(2024, 1, 5, 11)).ok);
+    EXPECT_TRUE(desk.close(at(2024, 1, 5, 11)).ok);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[Tessaro core] Giá trị [Settings] tplus2_mode không hợp lệ (Not a boolean: maybe); dùng false\n");
+}
+
+}  // namespace
+}  // namespace tessaro
