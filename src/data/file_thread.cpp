@@ -94,17 +94,15 @@ frame::LazyFrame FileThread::_resolve_mode_and_window(const frame::LazyFrame& lf
         const frame::Scalar rows = row->column("_rows").get(0);
         stats.rows = rows.is_null() ? 0 : rows.as_int64();
     }
-    const LoadWindow w = plan_load_window(stats, config, anchor_time);
-    global_min_dt = w.global_min_dt;
-    global_max_dt = w.global_max_dt;
-    total_rows = w.total_rows;
-    active_data_mode = w.active_data_mode;
-    windowed = w.windowed;
-    window_start = w.window_start;
-    window_end = w.window_end;
-    if (!windowed) return lf;
-    window_before_days = w.window_before_days;
-    window_after_days = w.window_after_days;
+    const LoadWindow plan = plan_load_window(stats, config, anchor_time);
+    const double before_days = window_before_days, after_days = window_after_days;
+    LoadWindow::operator=(plan);
+    if (!windowed) {
+        // Full mode leaves the reaches as they were.
+        window_before_days = before_days;
+        window_after_days = after_days;
+        return lf;
+    }
     return lf.filter_between("datetime", scalar_at(*window_start), scalar_at(*window_end));
 }
 

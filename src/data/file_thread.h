@@ -45,7 +45,7 @@ struct FileLoadResult {
 // Registers FileLoadResult and TickFrame for queued signals (idempotent, thread-safe).
 void register_loader_meta_types();
 
-class FileThread : public QThread {
+class FileThread : public QThread, public LoadWindow {
     Q_OBJECT
 
 public:
@@ -77,15 +77,9 @@ public:
     const std::optional<DateTime> anchor_time;
     bool _emitted_result = false;
     TickArraysPtr tick_arrays;  // absent until built
-    bool windowed = false;
-    QString active_data_mode = QString::fromLatin1(MODE_FULL);
-    std::optional<DateTime> global_min_dt;
-    std::optional<DateTime> global_max_dt;
-    int64_t total_rows = 0;
-    std::optional<DateTime> window_start;
-    std::optional<DateTime> window_end;
-    double window_before_days = 0.0;
-    double window_after_days = 0.0;
+    // The mode and window fields (windowed, active_data_mode, global_min_dt, global_max_dt,
+    // total_rows, window_start, window_end, window_before_days, window_after_days) come from
+    // LoadWindow; after the read, window_start and window_end are the first and last tick loaded.
 
 signals:
     void progress(int value);
