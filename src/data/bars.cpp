@@ -112,7 +112,7 @@ bool aggregate_sorted(const TickColumns& in, int64_t lo, int64_t hi, const Inter
     int64_t window = 0;
     int64_t previous = std::numeric_limits<int64_t>::min();
     bool open_bar = false;
-    double o = 0, h = 0, l = 0, c = 0, ao = 0, ah = 0, al = 0, ac = 0, v = 0;
+    BarAccumulator bar;
     for (int64_t i = lo; i < hi; ++i) {
         const double b = in.bids[i];
         const double a = in.asks[i];
@@ -125,25 +125,17 @@ bool aggregate_sorted(const TickColumns& in, int64_t lo, int64_t hi, const Inter
             if (in.volume_column->is_null(i)) vol = 0.0;
         }
         if (t >= window_end) {
-            if (open_bar) out.push(window, {o, h, l, c, ao, ah, al, ac, v});
+            if (open_bar) out.push(window, bar.values());
             window = frame::window_start(t, every, TimeUnit::Nanoseconds);
             window_end = window > std::numeric_limits<int64_t>::max() - len ? std::numeric_limits<int64_t>::max()
                                                                            : window + len;
-            o = h = l = c = b;
-            ao = ah = al = ac = a;
-            v = vol;
+            bar.start(b, a, vol);
             open_bar = true;
             continue;
         }
-        h = std::max(h, b);
-        l = std::min(l, b);
-        c = b;
-        ah = std::max(ah, a);
-        al = std::min(al, a);
-        ac = a;
-        v += vol;
+        bar.add(b, a, vol);
     }
-    if (open_bar) out.push(window, {o, h, l, c, ao, ah, al, ac, v});
+    if (open_bar) out.push(window, bar.values());
     return true;
 }
 

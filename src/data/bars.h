@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -78,6 +79,27 @@ frame::FramePtr resample_ticks(const TickFrame& ticks, std::span<const int64_t> 
 frame::FramePtr aggregate_ohlc(const frame::FramePtr& base, const frame::Interval& freq, bool from_ohlc);
 frame::FramePtr aggregate_ohlc(const frame::LazyFrame& base, const frame::Interval& freq, bool from_ohlc,
                                const frame::ScanOptions& options = {});
+
+// The running bid and ask open, high, low, close and the volume of one bar, in the order of the
+// bar columns after `datetime`.
+struct BarAccumulator {
+    double o = 0, h = 0, l = 0, c = 0, ao = 0, ah = 0, al = 0, ac = 0, v = 0;
+    void start(double bid, double ask, double volume) {
+        o = h = l = c = bid;
+        ao = ah = al = ac = ask;
+        v = volume;
+    }
+    void add(double bid, double ask, double volume) {
+        h = std::max(h, bid);
+        l = std::min(l, bid);
+        c = bid;
+        ah = std::max(ah, ask);
+        al = std::min(al, ask);
+        ac = ask;
+        v += volume;
+    }
+    std::array<double, 9> values() const { return {o, h, l, c, ao, ah, al, ac, v}; }
+};
 
 // The values of one bar from ticks (`_calc_partial_bar`).
 struct PartialBar {

@@ -297,26 +297,21 @@ FramePtr CoarseBarCache::_partial_coarse_bar_from_loaded_ticks(DateTime bar_star
     if (right <= left) return nullptr;
     const bool volumes = loaded->volumes.size == loaded->size();
     bool any = false;
-    double o = 0, h = 0, l = 0, c = 0, ao = 0, ah = 0, al = 0, ac = 0, v = 0;
+    BarAccumulator bar;
     for (auto i = left; i < right; ++i) {
         const double b = loaded->bids[i], a = loaded->asks[i];
         if (!std::isfinite(b) || !std::isfinite(a) || b <= 0.0 || a <= 0.0) continue;
-        if (!any) {
-            o = h = l = b;
-            ao = ah = al = a;
+        const double volume = volumes && !std::isnan(loaded->volumes[i]) ? loaded->volumes[i] : 0.0;
+        if (any) {
+            bar.add(b, a, volume);
+        } else {
+            bar.start(b, a, volume);
             any = true;
         }
-        h = std::max(h, b);
-        l = std::min(l, b);
-        c = b;
-        ah = std::max(ah, a);
-        al = std::min(al, a);
-        ac = a;
-        if (volumes && !std::isnan(loaded->volumes[i])) v += loaded->volumes[i];
     }
     if (!any) return nullptr;
     std::vector<Column> cols{Column::from_datetime("datetime", {bar_start.micros()}, TimeUnit::Microseconds)};
-    const double values[] = {o, h, l, c, ao, ah, al, ac, v};
+    const std::array<double, 9> values = bar.values();
     for (size_t k = 0; k < 9; ++k) cols.push_back(Column::from_float64(BAR_COLUMNS[k + 1], {values[k]}));
     return Frame::make(std::move(cols));
 }

@@ -78,13 +78,9 @@ void DataProcessor::reset() {
     start_date.reset();
     current_file.reset();
 
-    cache.clear();
-    weak_cache.clear();
-    current_cache_memory = 0;
+    _clear_bar_caches_for_window_move();
     cache_hits = 0;
     cache_misses = 0;
-    last_resampled.clear();
-    last_end_time.reset();
 
     _filtered_time_source = nullptr;
     _filtered_time_np.reset();
