@@ -77,7 +77,8 @@ bool note_matches(const std::optional<QString>& note, const std::vector<QString>
 }
 
 QString extract_emotion(const QString& note) {
-    const QString none = QString::fromUtf8(NO_EMOTION_TEXT);
+    // Most notes carry no tag: the fallback is decoded once, not once per trade.
+    static const QString none = QString::fromUtf8(NO_EMOTION_TEXT);
     if (note.isEmpty()) return none;
     const qsizetype n = note.size();
     qsizetype open = note.indexOf(QLatin1Char('['));
