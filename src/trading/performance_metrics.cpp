@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace tessaro {
 
@@ -230,17 +231,28 @@ PerformanceMetrics PerformanceMetrics::early_result() {
     return record;
 }
 
-std::vector<std::string_view> PerformanceMetrics::keys() const {
+namespace {
+
+// The keys of a record of this form, without copying them: readers ask for keys one by one.
+std::span<const std::string_view> keys_of(PerformanceMetrics::Form form) {
+    static constexpr std::string_view EARLY_KEYS[] = {"initial_balance", EARLY_BALANCE_KEY, "total_trades"};
     switch (form) {
-    case Form::Empty: return {};
-    case Form::Early: return {"initial_balance", EARLY_BALANCE_KEY, "total_trades"};
-    case Form::Full: return performance_metrics_keys();
+    case PerformanceMetrics::Form::Empty: return {};
+    case PerformanceMetrics::Form::Early: return EARLY_KEYS;
+    case PerformanceMetrics::Form::Full: return performance_metrics_keys();
     }
     return {};
 }
 
+}  // namespace
+
+std::vector<std::string_view> PerformanceMetrics::keys() const {
+    const std::span<const std::string_view> list = keys_of(form);
+    return {list.begin(), list.end()};
+}
+
 bool PerformanceMetrics::contains(std::string_view key) const {
-    for (std::string_view k : keys())
+    for (std::string_view k : keys_of(form))
         if (k == key) return true;
     return false;
 }
@@ -260,7 +272,7 @@ std::optional<MetricValue> PerformanceMetrics::value(std::string_view key) const
 
 json::Value PerformanceMetrics::to_json(json::Allocator& a) const {
     json::Value object(rapidjson::kObjectType);
-    for (std::string_view key : keys()) object.AddMember(json::make_string(key, a), entry_json(*this, key, a), a);
+    for (std::string_view key : keys_of(form)) object.AddMember(json::make_string(key, a), entry_json(*this, key, a), a);
     return object;
 }
 
@@ -272,7 +284,7 @@ std::string PerformanceMetrics::to_json_text() const {
 QString PerformanceMetrics::to_text() const {
     QString text;
     json::Document doc;
-    for (std::string_view key : keys()) {
+    for (std::string_view key : keys_of(form)) {
         const bool table = key == EMOTION_STATS_KEY || key == NOTE_STATS_KEY;
         const QString shown =
             table ? QString::fromStdString(json::write(entry_json(*this, key, doc.GetAllocator()), with_infinity()))
