@@ -54,10 +54,10 @@ struct History {
     std::optional<double> contract_size;
     std::optional<QString> current_file;
 
-    PerformanceMetrics metrics(const NoteFilters& filters = {}) const {
-        return get_performance_metrics(MetricsSource{trades, funding, contract_size, current_file}, filters);
-    }
     MetricsSource source() const { return MetricsSource{trades, funding, contract_size, current_file}; }
+    PerformanceMetrics metrics(const NoteFilters& filters = {}) const {
+        return get_performance_metrics(source(), filters);
+    }
 };
 
 // A deposit of `amount` on day 0.
