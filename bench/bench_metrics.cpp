@@ -1,6 +1,7 @@
 // Performance statistics: trades per second of a whole computation over 10k and 100k trades (the
 // time should grow with the trades, about 10 times for 10 times the trades), with and without a
 // note filter, and the note table over 10k and 20k distinct notes (about twice the time).
+#include "bench_records.h"
 #include "bench_support.h"
 
 #include "trading/performance_metrics.h"
@@ -39,16 +40,9 @@ struct SampleHistory {
                 withdrawal.time = close.add_micros(MICROS_PER_MINUTE);
                 funding.push_back(withdrawal);
             }
-            ClosedTradeRecord t;
-            const bool buy = random() % 2;
-            t.type = buy ? QStringLiteral("buy") : QStringLiteral("sell");
-            t.open_price = 2000.0 + double(random() % 1000) / 10;
-            t.lot_size = 0.01 * double(1 + random() % 10);
-            t.trade_id = QString::number(i);
-            t.profit = double(int(random() % 4001) - 1900) / 100;
+            ClosedTradeRecord t = bench::random_closed_trade(random, i, -1900);
+            const bool buy = *t.type == QLatin1String("buy");
             t.close_price = *t.open_price + (buy ? 1 : -1) * *t.profit / (*t.lot_size * 100);
-            if (random() % 3) t.stop_loss = *t.open_price + (buy ? -5.0 : 5.0);
-            if (random() % 2) t.take_profit = *t.open_price + (buy ? 10.0 : -10.0);
             t.spread_cost = 0.2;
             t.close_time = close;
             t.open_note = tags[random() % 4] + QStringLiteral("Setup %1").arg(i % distinct_notes);
