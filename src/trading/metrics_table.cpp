@@ -28,6 +28,17 @@ double read_commission(const ClosedTradeRecord& trade) {
                     .arg(QStringLiteral("commission"), QString::fromStdString(*text)));
 }
 
+// The side in capitals. The engine writes "buy" and "sell": those two share one text each
+// instead of upper-casing a copy per trade.
+QString upper_type(const std::optional<QString>& type) {
+    static const QString buy = QString::fromUtf8(DEFAULT_TRADE_TYPE);
+    static const QString sell = QString::fromUtf8(SELL_TRADE_TYPE);
+    if (!type) return buy;
+    if (*type == QLatin1StringView("buy") || *type == buy) return buy;
+    if (*type == QLatin1StringView("sell") || *type == sell) return sell;
+    return type->toUpper();
+}
+
 TradeStatsRow row_of(const ClosedTradeRecord& trade) {
     TradeStatsRow row;
     row.profit = trade.profit.value_or(0.0);
@@ -35,7 +46,7 @@ TradeStatsRow row_of(const ClosedTradeRecord& trade) {
     row.spread_cost = trade.spread_cost.value_or(0.0);
     row.stop_loss = trade.stop_loss;
     row.take_profit = trade.take_profit;
-    row.type = trade.type ? trade.type->toUpper() : QString::fromUtf8(DEFAULT_TRADE_TYPE);
+    row.type = upper_type(trade.type);
     row.close_price = trade.close_price.value_or(0.0);
     row.open_price = trade.open_price.value_or(0.0);
     row.lot_size = trade.lot_size.value_or(DEFAULT_TRADE_LOT);
