@@ -69,29 +69,6 @@ void unpack_dispatch(std::integer_sequence<int, BWs...>, int bw, const uint8_t* 
     table[bw - 1](src, size, out, n);
 }
 
-// Copies `n` bits from `src` (bit 0 first) to bit `dst_bit` of `dst`, whose bits there are zero.
-void copy_bits(uint8_t* dst, int64_t dst_bit, const uint8_t* src, int64_t n) {
-    if (n <= 0) return;
-    const int shift = int(dst_bit & 7);
-    uint8_t* d = dst + (dst_bit >> 3);
-    const int64_t whole = n >> 3;
-    const int rest = int(n & 7);
-    if (shift == 0) {
-        std::memcpy(d, src, size_t(whole));
-        if (rest) d[whole] |= uint8_t(src[whole] & ((1u << rest) - 1));
-        return;
-    }
-    for (int64_t k = 0; k < whole; ++k) {
-        d[k] |= uint8_t(src[k] << shift);
-        d[k + 1] |= uint8_t(src[k] >> (8 - shift));
-    }
-    if (rest) {
-        const uint8_t b = uint8_t(src[whole] & ((1u << rest) - 1));
-        d[whole] |= uint8_t(b << shift);
-        if (shift + rest > 8) d[whole + 1] |= uint8_t(b >> (8 - shift));
-    }
-}
-
 int64_t popcount_bits(const uint8_t* src, int64_t n) {
     int64_t count = 0;
     const int64_t whole = n >> 3;
@@ -128,6 +105,28 @@ void set_bit_range(Bitmap& bits, int64_t from, int64_t n, bool value) {
         i = whole_end;
     }
     while (i < end) bitmap_set(bits, i++, value);
+}
+
+void copy_bits(uint8_t* dst, int64_t dst_bit, const uint8_t* src, int64_t n) {
+    if (n <= 0) return;
+    const int shift = int(dst_bit & 7);
+    uint8_t* d = dst + (dst_bit >> 3);
+    const int64_t whole = n >> 3;
+    const int rest = int(n & 7);
+    if (shift == 0) {
+        std::memcpy(d, src, size_t(whole));
+        if (rest) d[whole] |= uint8_t(src[whole] & ((1u << rest) - 1));
+        return;
+    }
+    for (int64_t k = 0; k < whole; ++k) {
+        d[k] |= uint8_t(src[k] << shift);
+        d[k + 1] |= uint8_t(src[k] >> (8 - shift));
+    }
+    if (rest) {
+        const uint8_t b = uint8_t(src[whole] & ((1u << rest) - 1));
+        d[whole] |= uint8_t(b << shift);
+        if (shift + rest > 8) d[whole + 1] |= uint8_t(b >> (8 - shift));
+    }
 }
 
 // ---- RLE / bit-packing hybrid ----

@@ -5,6 +5,7 @@
 #include "platform/base/error.h"
 #include "platform/frame/parquet_codec_p.h"
 #include "platform/frame/parquet_column_p.h"
+#include "platform/frame/parquet_encoding_p.h"
 #include "platform/frame/parquet_format_p.h"
 #include "platform/frame/parquet_memory_p.h"
 #include "platform/frame/parquet_parallel_p.h"
@@ -215,8 +216,13 @@ public:
         for (size_t j = 0; j < n_cols && plausible; ++j) {
             const ColumnDesc& c = _columns[size_t(columns[j])];
             const int width = c.type.value_width();
-            if (width > 0 && c.conversion != Conversion::AllNull)
-                buffers[j] = allocate_uninitialized(size_t(total) * size_t(width));
+            if (width > 0 && c.conversion != Conversion::AllNull) {
+                try {
+                    buffers[j] = allocate_uninitialized(size_t(total) * size_t(width));
+                } catch (const std::bad_alloc&) {
+                    throw Error(prefix(_path) + "không đủ bộ nhớ");
+                }
+            }
         }
         std::vector<Column> pieces(n_groups * n_cols);
         std::vector<std::shared_ptr<Bitmap>> validity(n_groups * n_cols);
@@ -242,12 +248,17 @@ public:
                 continue;
             }
             std::shared_ptr<Bitmap> bits;
-            for (size_t k = 0; k < n_groups; ++k) {
+            for (size_t k = 0; k < n_groups && !bits; ++k)
+                if (validity[k * n_cols + j]) bits = std::make_shared<Bitmap>(bitmap_all(total, false));
+            // The row groups' bits laid side by side, a byte at a time; groups without a null
+            // are all valid.
+            for (size_t k = 0; k < n_groups && bits; ++k) {
                 const auto& part = validity[k * n_cols + j];
-                if (!part) continue;
-                if (!bits) bits = std::make_shared<Bitmap>(bitmap_all(total, true));
-                for (int64_t i = 0, rows = first_row[k + 1] - first_row[k]; i < rows; ++i)
-                    if (!bitmap_get(*part, i)) bitmap_set(*bits, first_row[k] + i, false);
+                const int64_t rows = first_row[k + 1] - first_row[k];
+                if (part)
+                    copy_bits(bits->data(), first_row[k], part->data(), rows);
+                else
+                    set_bit_range(*bits, first_row[k], rows, true);
             }
             out.push_back(column_over(c, buffers[j], total, std::move(bits)));
         }
