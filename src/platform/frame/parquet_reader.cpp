@@ -3,6 +3,7 @@
 #include "platform/frame/parquet.h"
 
 #include "platform/base/error.h"
+#include "platform/frame/combine.h"
 #include "platform/frame/parquet_codec_p.h"
 #include "platform/frame/parquet_column_p.h"
 #include "platform/frame/parquet_encoding_p.h"
@@ -98,64 +99,6 @@ ChunkLocation locate(const ColumnDesc& c, const RowGroup& g, const ColumnChunk& 
     return loc;
 }
 
-template <class T>
-Column concat_fixed(const std::vector<const Column*>& parts, int64_t total) {
-    auto values = std::make_shared<std::vector<T>>();
-    values->reserve(size_t(total));
-    bool any_null = false;
-    for (const Column* p : parts) {
-        const auto span = p->values<T>();
-        values->insert(values->end(), span.begin(), span.end());
-        any_null = any_null || p->null_count() > 0;
-    }
-    std::shared_ptr<Bitmap> bits;
-    if (any_null) {
-        bits = std::make_shared<Bitmap>(bitmap_all(total, true));
-        int64_t row = 0;
-        for (const Column* p : parts) {
-            if (p->null_count() > 0)
-                for (int64_t i = 0; i < p->size(); ++i)
-                    if (p->is_null(i)) bitmap_set(*bits, row + i, false);
-            row += p->size();
-        }
-    }
-    return Column::from_buffer<T>(parts[0]->name(), parts[0]->type(), std::move(values), std::move(bits));
-}
-
-Column concat_columns(const std::vector<const Column*>& parts) {
-    int64_t total = 0;
-    for (const Column* p : parts) total += p->size();
-    const DataType& type = parts[0]->type();
-    switch (type.id) {
-        case TypeId::Bool: return concat_fixed<uint8_t>(parts, total);
-        case TypeId::Int32:
-        case TypeId::Date: return concat_fixed<int32_t>(parts, total);
-        case TypeId::Int64:
-        case TypeId::Datetime: return concat_fixed<int64_t>(parts, total);
-        case TypeId::Float32: return concat_fixed<float>(parts, total);
-        case TypeId::Float64: return concat_fixed<double>(parts, total);
-        case TypeId::Null: return Column::nulls(parts[0]->name(), type, total);
-        case TypeId::Text: {
-            TextData data;
-            data.offsets.reserve(size_t(total) + 1);
-            int64_t bytes = 0;
-            for (const Column* p : parts) bytes += p->text_bytes();
-            data.bytes.reserve(size_t(bytes));
-            std::vector<bool> valid;
-            bool any_null = false;
-            for (const Column* p : parts) any_null = any_null || p->null_count() > 0;
-            if (any_null) valid.reserve(size_t(total));
-            for (const Column* p : parts)
-                for (int64_t i = 0; i < p->size(); ++i) {
-                    data.append(p->text(i));
-                    if (any_null) valid.push_back(p->is_valid(i));
-                }
-            return Column::from_text_data(parts[0]->name(), std::move(data), valid);
-        }
-    }
-    return {};
-}
-
 class FileReader final : public Reader {
 public:
     FileReader(std::shared_ptr<const Source> source, std::string path)
@@ -242,9 +185,9 @@ public:
         for (size_t j = 0; j < n_cols; ++j) {
             const ColumnDesc& c = _columns[size_t(columns[j])];
             if (!buffers[j]) {
-                std::vector<const Column*> parts;
-                for (size_t k = 0; k < n_groups; ++k) parts.push_back(&pieces[k * n_cols + j]);
-                out.push_back(n_groups == 1 ? *parts[0] : concat_columns(parts));
+                std::vector<Column> parts;
+                for (size_t k = 0; k < n_groups; ++k) parts.push_back(std::move(pieces[k * n_cols + j]));
+                out.push_back(n_groups == 1 ? std::move(parts[0]) : frame::concat_columns(parts));
                 continue;
             }
             std::shared_ptr<Bitmap> bits;
@@ -455,9 +398,9 @@ FramePtr Reader::read_row_groups(const std::vector<int>& row_groups, const std::
     if (parts.size() == 1) return parts[0];
     std::vector<Column> out;
     for (size_t c = 0; c < columns.size(); ++c) {
-        std::vector<const Column*> pieces;
-        for (const FramePtr& p : parts) pieces.push_back(&p->column(c));
-        out.push_back(detail::concat_columns(pieces));
+        std::vector<Column> pieces;
+        for (const FramePtr& p : parts) pieces.push_back(p->column(c));
+        out.push_back(concat_columns(pieces));
     }
     return Frame::make(std::move(out));
 }
