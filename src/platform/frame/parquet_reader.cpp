@@ -212,15 +212,18 @@ private:
     // Runs one chunk's decoding, naming the file, column and row group in any fault.
     template <class F>
     auto guarded(int row_group, int col, F&& fn) const -> std::invoke_result_t<F> {
-        const std::string where = "cột " + _columns[size_t(col)].name + ", nhóm dòng " + std::to_string(row_group) + ": ";
+        // The place is spelled out only for a fault, not for every chunk read.
+        const auto where = [&] {
+            return prefix(_path) + "cột " + _columns[size_t(col)].name + ", nhóm dòng " + std::to_string(row_group) + ": ";
+        };
         try {
             return fn();
         } catch (const Corrupt& e) {
-            throw Error(prefix(_path) + where + e.what());
+            throw Error(where() + e.what());
         } catch (const std::bad_alloc&) {
-            throw Error(prefix(_path) + where + "không đủ bộ nhớ");
+            throw Error(where() + "không đủ bộ nhớ");
         } catch (const std::length_error&) {
-            throw Error(prefix(_path) + where + "không đủ bộ nhớ");
+            throw Error(where() + "không đủ bộ nhớ");
         }
     }
 
