@@ -342,9 +342,11 @@ public:
             case Encoding::ByteStreamSplit:
                 if (_fixed > 0) {
                     need_bytes(size, uint64_t(n) * uint64_t(_fixed), "dữ liệu byte-stream-split");
-                    std::string tmp(size_t(n) * size_t(_fixed), '\0');
-                    decode_byte_stream_split(data, size, n, _fixed, reinterpret_cast<uint8_t*>(tmp.data()));
-                    append_fixed(_values, reinterpret_cast<const uint8_t*>(tmp.data()), n);
+                    // Joined straight into the text bytes, then given their offsets.
+                    const size_t at = _values.bytes.size();
+                    _values.bytes.resize(at + size_t(n) * size_t(_fixed));
+                    decode_byte_stream_split(data, size, n, _fixed, reinterpret_cast<uint8_t*>(_values.bytes.data() + at));
+                    append_offsets(_values, n);
                     return;
                 }
                 break;
@@ -386,8 +388,12 @@ public:
 
 private:
     void append_fixed(TextData& out, const uint8_t* data, int64_t n) const {
-        out.offsets.reserve(out.offsets.size() + size_t(n));
         out.bytes.append(reinterpret_cast<const char*>(data), size_t(n) * size_t(_fixed));
+        append_offsets(out, n);
+    }
+    // Offsets of `n` values of the fixed length whose bytes were just added.
+    void append_offsets(TextData& out, int64_t n) const {
+        out.offsets.reserve(out.offsets.size() + size_t(n));
         int64_t end = out.offsets.back();
         for (int64_t i = 0; i < n; ++i) out.offsets.push_back(end += _fixed);
     }

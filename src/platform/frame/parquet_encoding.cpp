@@ -69,29 +69,6 @@ void unpack_dispatch(std::integer_sequence<int, BWs...>, int bw, const uint8_t* 
     table[bw - 1](src, size, out, n);
 }
 
-// Copies `n` bits from `src` (bit 0 first) to bit `dst_bit` of `dst`, whose bits there are zero.
-void copy_bits(uint8_t* dst, int64_t dst_bit, const uint8_t* src, int64_t n) {
-    if (n <= 0) return;
-    const int shift = int(dst_bit & 7);
-    uint8_t* d = dst + (dst_bit >> 3);
-    const int64_t whole = n >> 3;
-    const int rest = int(n & 7);
-    if (shift == 0) {
-        std::memcpy(d, src, size_t(whole));
-        if (rest) d[whole] |= uint8_t(src[whole] & ((1u << rest) - 1));
-        return;
-    }
-    for (int64_t k = 0; k < whole; ++k) {
-        d[k] |= uint8_t(src[k] << shift);
-        d[k + 1] |= uint8_t(src[k] >> (8 - shift));
-    }
-    if (rest) {
-        const uint8_t b = uint8_t(src[whole] & ((1u << rest) - 1));
-        d[whole] |= uint8_t(b << shift);
-        if (shift + rest > 8) d[whole + 1] |= uint8_t(b >> (8 - shift));
-    }
-}
-
 int64_t popcount_bits(const uint8_t* src, int64_t n) {
     int64_t count = 0;
     const int64_t whole = n >> 3;
@@ -128,6 +105,28 @@ void set_bit_range(Bitmap& bits, int64_t from, int64_t n, bool value) {
         i = whole_end;
     }
     while (i < end) bitmap_set(bits, i++, value);
+}
+
+void copy_bits(uint8_t* dst, int64_t dst_bit, const uint8_t* src, int64_t n) {
+    if (n <= 0) return;
+    const int shift = int(dst_bit & 7);
+    uint8_t* d = dst + (dst_bit >> 3);
+    const int64_t whole = n >> 3;
+    const int rest = int(n & 7);
+    if (shift == 0) {
+        std::memcpy(d, src, size_t(whole));
+        if (rest) d[whole] |= uint8_t(src[whole] & ((1u << rest) - 1));
+        return;
+    }
+    for (int64_t k = 0; k < whole; ++k) {
+        d[k] |= uint8_t(src[k] << shift);
+        d[k + 1] |= uint8_t(src[k] >> (8 - shift));
+    }
+    if (rest) {
+        const uint8_t b = uint8_t(src[whole] & ((1u << rest) - 1));
+        d[whole] |= uint8_t(b << shift);
+        if (shift + rest > 8) d[whole + 1] |= uint8_t(b >> (8 - shift));
+    }
 }
 
 // ---- RLE / bit-packing hybrid ----
@@ -260,10 +259,7 @@ DeltaBinaryPackedDecoder::DeltaBinaryPackedDecoder(const uint8_t* data, size_t s
 
 uint64_t DeltaBinaryPackedDecoder::varint() { return read_uleb(_data, _size, _pos, "dữ liệu delta"); }
 
-int64_t DeltaBinaryPackedDecoder::zigzag_varint() {
-    const uint64_t v = varint();
-    return int64_t(v >> 1) ^ -int64_t(v & 1);
-}
+int64_t DeltaBinaryPackedDecoder::zigzag_varint() { return unzigzag(varint()); }
 
 void DeltaBinaryPackedDecoder::start_block() {
     _min_delta = uint64_t(zigzag_varint());
@@ -429,18 +425,10 @@ int bit_width_of(uint64_t max_value) { return max_value == 0 ? 0 : 64 - std::cou
 
 namespace {
 
-void put_uleb(std::string& out, uint64_t v) {
-    while (v >= 0x80) {
-        out.push_back(char(uint8_t(v) | 0x80));
-        v >>= 7;
-    }
-    out.push_back(char(uint8_t(v)));
-}
-
 void flush_packed(const uint32_t* values, size_t n, int bit_width, std::string& out) {
     if (n == 0) return;
     const size_t groups = (n + 7) / 8;
-    put_uleb(out, (uint64_t(groups) << 1) | 1);
+    append_uleb128(out, (uint64_t(groups) << 1) | 1);
     const size_t start = out.size();
     out.append(groups * size_t(bit_width), '\0');
     auto* dst = reinterpret_cast<uint8_t*>(out.data() + start);
@@ -463,7 +451,7 @@ void encode_hybrid(const uint32_t* values, size_t n, int bit_width, std::string&
         while (j < n && values[j] == values[i]) ++j;
         if (j - i >= MIN_REPEAT) {
             flush_packed(values + packed_start, i - packed_start, bit_width, out);
-            put_uleb(out, uint64_t(j - i) << 1);
+            append_uleb128(out, uint64_t(j - i) << 1);
             for (size_t k = 0; k < value_bytes; ++k) out.push_back(char(uint8_t(values[i] >> (8 * k))));
             i = j;
             packed_start = i;
@@ -478,7 +466,7 @@ void encode_hybrid(const uint32_t* values, size_t n, int bit_width, std::string&
 void encode_def_levels(const Column& column, int64_t offset, int64_t n, std::string& out) {
     if (n == 0) return;
     if (column.null_count() == 0 || column.slice(offset, n).null_count() == 0) {
-        put_uleb(out, uint64_t(n) << 1);
+        append_uleb128(out, uint64_t(n) << 1);
         out.push_back('\1');
         return;
     }

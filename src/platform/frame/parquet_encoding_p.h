@@ -61,6 +61,8 @@ int64_t decode_def_levels_bit_packed(const uint8_t* data, size_t size, int64_t n
 
 // Sets bits [from, from + n) of a bitmap already large enough.
 void set_bit_range(Bitmap& bits, int64_t from, int64_t n, bool value);
+// Copies `n` bits from `src` (bit 0 first) to bit `dst_bit` of `dst`, whose bits there are zero.
+void copy_bits(uint8_t* dst, int64_t dst_bit, const uint8_t* src, int64_t n);
 
 // Delta binary packing (INT32 and INT64 values; 32-bit values wrap as the format asks).
 class DeltaBinaryPackedDecoder {

@@ -3,8 +3,10 @@
 #include "platform/frame/parquet.h"
 
 #include "platform/base/error.h"
+#include "platform/frame/combine.h"
 #include "platform/frame/parquet_codec_p.h"
 #include "platform/frame/parquet_column_p.h"
+#include "platform/frame/parquet_encoding_p.h"
 #include "platform/frame/parquet_format_p.h"
 #include "platform/frame/parquet_memory_p.h"
 #include "platform/frame/parquet_parallel_p.h"
@@ -97,64 +99,6 @@ ChunkLocation locate(const ColumnDesc& c, const RowGroup& g, const ColumnChunk& 
     return loc;
 }
 
-template <class T>
-Column concat_fixed(const std::vector<const Column*>& parts, int64_t total) {
-    auto values = std::make_shared<std::vector<T>>();
-    values->reserve(size_t(total));
-    bool any_null = false;
-    for (const Column* p : parts) {
-        const auto span = p->values<T>();
-        values->insert(values->end(), span.begin(), span.end());
-        any_null = any_null || p->null_count() > 0;
-    }
-    std::shared_ptr<Bitmap> bits;
-    if (any_null) {
-        bits = std::make_shared<Bitmap>(bitmap_all(total, true));
-        int64_t row = 0;
-        for (const Column* p : parts) {
-            if (p->null_count() > 0)
-                for (int64_t i = 0; i < p->size(); ++i)
-                    if (p->is_null(i)) bitmap_set(*bits, row + i, false);
-            row += p->size();
-        }
-    }
-    return Column::from_buffer<T>(parts[0]->name(), parts[0]->type(), std::move(values), std::move(bits));
-}
-
-Column concat_columns(const std::vector<const Column*>& parts) {
-    int64_t total = 0;
-    for (const Column* p : parts) total += p->size();
-    const DataType& type = parts[0]->type();
-    switch (type.id) {
-        case TypeId::Bool: return concat_fixed<uint8_t>(parts, total);
-        case TypeId::Int32:
-        case TypeId::Date: return concat_fixed<int32_t>(parts, total);
-        case TypeId::Int64:
-        case TypeId::Datetime: return concat_fixed<int64_t>(parts, total);
-        case TypeId::Float32: return concat_fixed<float>(parts, total);
-        case TypeId::Float64: return concat_fixed<double>(parts, total);
-        case TypeId::Null: return Column::nulls(parts[0]->name(), type, total);
-        case TypeId::Text: {
-            TextData data;
-            data.offsets.reserve(size_t(total) + 1);
-            int64_t bytes = 0;
-            for (const Column* p : parts) bytes += p->text_bytes();
-            data.bytes.reserve(size_t(bytes));
-            std::vector<bool> valid;
-            bool any_null = false;
-            for (const Column* p : parts) any_null = any_null || p->null_count() > 0;
-            if (any_null) valid.reserve(size_t(total));
-            for (const Column* p : parts)
-                for (int64_t i = 0; i < p->size(); ++i) {
-                    data.append(p->text(i));
-                    if (any_null) valid.push_back(p->is_valid(i));
-                }
-            return Column::from_text_data(parts[0]->name(), std::move(data), valid);
-        }
-    }
-    return {};
-}
-
 class FileReader final : public Reader {
 public:
     FileReader(std::shared_ptr<const Source> source, std::string path)
@@ -215,8 +159,13 @@ public:
         for (size_t j = 0; j < n_cols && plausible; ++j) {
             const ColumnDesc& c = _columns[size_t(columns[j])];
             const int width = c.type.value_width();
-            if (width > 0 && c.conversion != Conversion::AllNull)
-                buffers[j] = allocate_uninitialized(size_t(total) * size_t(width));
+            if (width > 0 && c.conversion != Conversion::AllNull) {
+                try {
+                    buffers[j] = allocate_uninitialized(size_t(total) * size_t(width));
+                } catch (const std::bad_alloc&) {
+                    throw Error(prefix(_path) + "không đủ bộ nhớ");
+                }
+            }
         }
         std::vector<Column> pieces(n_groups * n_cols);
         std::vector<std::shared_ptr<Bitmap>> validity(n_groups * n_cols);
@@ -236,18 +185,23 @@ public:
         for (size_t j = 0; j < n_cols; ++j) {
             const ColumnDesc& c = _columns[size_t(columns[j])];
             if (!buffers[j]) {
-                std::vector<const Column*> parts;
-                for (size_t k = 0; k < n_groups; ++k) parts.push_back(&pieces[k * n_cols + j]);
-                out.push_back(n_groups == 1 ? *parts[0] : concat_columns(parts));
+                std::vector<Column> parts;
+                for (size_t k = 0; k < n_groups; ++k) parts.push_back(std::move(pieces[k * n_cols + j]));
+                out.push_back(n_groups == 1 ? std::move(parts[0]) : frame::concat_columns(parts));
                 continue;
             }
             std::shared_ptr<Bitmap> bits;
-            for (size_t k = 0; k < n_groups; ++k) {
+            for (size_t k = 0; k < n_groups && !bits; ++k)
+                if (validity[k * n_cols + j]) bits = std::make_shared<Bitmap>(bitmap_all(total, false));
+            // The row groups' bits laid side by side, a byte at a time; groups without a null
+            // are all valid.
+            for (size_t k = 0; k < n_groups && bits; ++k) {
                 const auto& part = validity[k * n_cols + j];
-                if (!part) continue;
-                if (!bits) bits = std::make_shared<Bitmap>(bitmap_all(total, true));
-                for (int64_t i = 0, rows = first_row[k + 1] - first_row[k]; i < rows; ++i)
-                    if (!bitmap_get(*part, i)) bitmap_set(*bits, first_row[k] + i, false);
+                const int64_t rows = first_row[k + 1] - first_row[k];
+                if (part)
+                    copy_bits(bits->data(), first_row[k], part->data(), rows);
+                else
+                    set_bit_range(*bits, first_row[k], rows, true);
             }
             out.push_back(column_over(c, buffers[j], total, std::move(bits)));
         }
@@ -258,15 +212,18 @@ private:
     // Runs one chunk's decoding, naming the file, column and row group in any fault.
     template <class F>
     auto guarded(int row_group, int col, F&& fn) const -> std::invoke_result_t<F> {
-        const std::string where = "cột " + _columns[size_t(col)].name + ", nhóm dòng " + std::to_string(row_group) + ": ";
+        // The place is spelled out only for a fault, not for every chunk read.
+        const auto where = [&] {
+            return prefix(_path) + "cột " + _columns[size_t(col)].name + ", nhóm dòng " + std::to_string(row_group) + ": ";
+        };
         try {
             return fn();
         } catch (const Corrupt& e) {
-            throw Error(prefix(_path) + where + e.what());
+            throw Error(where() + e.what());
         } catch (const std::bad_alloc&) {
-            throw Error(prefix(_path) + where + "không đủ bộ nhớ");
+            throw Error(where() + "không đủ bộ nhớ");
         } catch (const std::length_error&) {
-            throw Error(prefix(_path) + where + "không đủ bộ nhớ");
+            throw Error(where() + "không đủ bộ nhớ");
         }
     }
 
@@ -444,9 +401,9 @@ FramePtr Reader::read_row_groups(const std::vector<int>& row_groups, const std::
     if (parts.size() == 1) return parts[0];
     std::vector<Column> out;
     for (size_t c = 0; c < columns.size(); ++c) {
-        std::vector<const Column*> pieces;
-        for (const FramePtr& p : parts) pieces.push_back(&p->column(c));
-        out.push_back(detail::concat_columns(pieces));
+        std::vector<Column> pieces;
+        for (const FramePtr& p : parts) pieces.push_back(p->column(c));
+        out.push_back(concat_columns(pieces));
     }
     return Frame::make(std::move(out));
 }

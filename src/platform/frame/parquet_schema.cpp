@@ -110,13 +110,17 @@ ColumnDesc describe_column(const SchemaElement& e) {
         c.conversion = Conversion::AllNull;
         return c;
     }
+    // Decimals of every physical type that can hold them read as floats.
+    if (decimal && c.physical != PhysicalType::Boolean && c.physical != PhysicalType::Int96 &&
+        c.physical != PhysicalType::Float && c.physical != PhysicalType::Double) {
+        c.type = DataType::float64();
+        c.conversion = Conversion::Decimal;
+        return c;
+    }
     switch (c.physical) {
         case PhysicalType::Boolean: c.type = DataType::boolean(); break;
         case PhysicalType::Int32:
-            if (decimal) {
-                c.type = DataType::float64();
-                c.conversion = Conversion::Decimal;
-            } else if (kind == K::Date || (kind == K::Other && ct == int32_t(ConvertedType::Date))) {
+            if (kind == K::Date || (kind == K::Other && ct == int32_t(ConvertedType::Date))) {
                 c.type = DataType::date();
             } else if ((kind == K::Integer && !lt.is_signed && lt.bit_width == 32) ||
                        (kind == K::Other && ct == int32_t(ConvertedType::Uint32))) {
@@ -127,10 +131,7 @@ ColumnDesc describe_column(const SchemaElement& e) {
             }
             break;
         case PhysicalType::Int64:
-            if (decimal) {
-                c.type = DataType::float64();
-                c.conversion = Conversion::Decimal;
-            } else if (kind == K::Timestamp) {
+            if (kind == K::Timestamp) {
                 c.type = DataType::datetime(unit_from(lt.unit), lt.adjusted_to_utc ? "UTC" : "");
             } else if (kind == K::Other && ct == int32_t(ConvertedType::TimestampMillis)) {
                 // The legacy annotations stand for UTC-adjusted times.
@@ -148,19 +149,9 @@ ColumnDesc describe_column(const SchemaElement& e) {
         case PhysicalType::Int96: c.type = DataType::datetime(TimeUnit::Nanoseconds); break;
         case PhysicalType::Float: c.type = DataType::float32(); break;
         case PhysicalType::Double: c.type = DataType::float64(); break;
-        case PhysicalType::ByteArray:
-            if (decimal) {
-                c.type = DataType::float64();
-                c.conversion = Conversion::Decimal;
-            } else {
-                c.type = DataType::text();
-            }
-            break;
+        case PhysicalType::ByteArray: c.type = DataType::text(); break;
         case PhysicalType::FixedLenByteArray:
-            if (decimal) {
-                c.type = DataType::float64();
-                c.conversion = Conversion::Decimal;
-            } else if (kind == K::Float16) {
+            if (kind == K::Float16) {
                 if (c.type_length != 2) corrupt("cột " + e.name + " kiểu FLOAT16 phải dài 2 byte");
                 c.type = DataType::float32();
                 c.conversion = Conversion::Float16;

@@ -9,8 +9,6 @@ namespace {
 // Deeper nesting than Parquet's own structures use only comes from a damaged or hostile footer.
 constexpr size_t MAX_STRUCT_DEPTH = 64;
 
-int64_t unzigzag(uint64_t v) { return int64_t(v >> 1) ^ -int64_t(v & 1); }
-
 }  // namespace
 
 void corrupt(const std::string& what) { throw Corrupt(what); }
@@ -190,14 +188,6 @@ bool CompactReader::field_bool(CType type) {
 }
 
 // ---- writer ----
-
-void CompactWriter::write_varint(uint64_t v) {
-    while (v >= 0x80) {
-        _out.push_back(char(uint8_t(v) | 0x80));
-        v >>= 7;
-    }
-    _out.push_back(char(uint8_t(v)));
-}
 
 void CompactWriter::end_struct() {
     _out.push_back('\0');

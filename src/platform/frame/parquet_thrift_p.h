@@ -19,6 +19,18 @@ public:
 };
 [[noreturn]] void corrupt(const std::string& what);
 
+// Unsigned LEB128 varints and the zigzag mapping of signed values, as both the compact protocol
+// and the value encodings store integers.
+inline void append_uleb128(std::string& out, uint64_t v) {
+    while (v >= 0x80) {
+        out.push_back(char(uint8_t(v) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(char(uint8_t(v)));
+}
+inline uint64_t zigzag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }
+inline int64_t unzigzag(uint64_t v) { return int64_t(v >> 1) ^ -int64_t(v & 1); }
+
 // Element and field types of the compact protocol.
 enum class CType : uint8_t {
     Stop = 0,
@@ -117,8 +129,7 @@ public:
     void write_list_header(CType element, int64_t size);
 
 private:
-    static uint64_t zigzag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }
-    void write_varint(uint64_t v);
+    void write_varint(uint64_t v) { append_uleb128(_out, v); }
 
     std::string _out;
     std::vector<int16_t> _last_ids;

@@ -285,11 +285,12 @@ private:
             _body += _levels;
         }
         Encoding encoding = Encoding::Plain;
-        if (!_entries.empty() || (_p.dictionary && !_indices.empty())) {
+        if (!_entries.empty()) {
             encoding = Encoding::RleDictionary;
+            const size_t valid = size_t(valid_in(row, n));
             _body.push_back(char(_index_width));
-            encode_hybrid(_indices.data() + _index_pos, size_t(valid_in(row, n)), _index_width, _body);
-            _index_pos += size_t(valid_in(row, n));
+            encode_hybrid(_indices.data() + _index_pos, valid, _index_width, _body);
+            _index_pos += valid;
         } else {
             append_plain(row, n);
         }

@@ -1,9 +1,15 @@
 // The level and index encodings on the examples the format's encoding document gives, and
 // their faults, below the file layer.
 #include "platform/frame/parquet_encoding_p.h"
+#include "platform/frame/parquet_parallel_p.h"
 #include "platform/frame/parquet_thrift_p.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 namespace tessaro::frame::parquet::detail {
 namespace {
@@ -106,6 +112,31 @@ TEST(ParquetEncoding, ThriftLimits) {
                   r.skip(CType::Struct);
               }),
               "metadata Thrift lồng quá sâu");
+}
+
+// The parallel loop that decodes chunks: every task runs once, and of several failures the one
+// of the lowest index is reported, as a loop in order would report it, even when a later task
+// fails first.
+TEST(ParquetParallel, RunsEachTaskAndReportsTheFirstFailureInOrder) {
+    std::vector<std::atomic<int>> runs(200);
+    parallel_for(runs.size(), [&](size_t i) { ++runs[i]; });
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+
+    for (int round = 0; round < 5; ++round) {
+        std::string reported;
+        try {
+            parallel_for(64, [](size_t i) {
+                if (i == 3) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    throw std::runtime_error("task 3");
+                }
+                if (i == 40) throw std::runtime_error("task 40");
+            });
+        } catch (const std::runtime_error& e) {
+            reported = e.what();
+        }
+        EXPECT_EQ(reported, "task 3") << round;
+    }
 }
 
 }  // namespace

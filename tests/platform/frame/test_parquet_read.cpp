@@ -3,6 +3,9 @@
 #include "platform/frame/parquet.h"
 #include "platform/frame/parquet_test_support.h"
 
+#include "platform/frame/calendar.h"
+#include "platform/frame/csv.h"
+
 #include "common/test_support.h"
 #include "platform/base/error.h"
 #include "support/json.h"
@@ -65,15 +68,6 @@ int64_t to_micros(const Column& c, int64_t row) {
     return v;
 }
 
-int64_t days_from_civil(int y, int m, int d) {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return int64_t(era) * 146097 + doe - 719468;
-}
-
 // "2024-01-03T00:00:00.213" as microseconds.
 int64_t parse_micros(const std::string& t) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
@@ -85,10 +79,8 @@ int64_t parse_micros(const std::string& t) {
         digits.resize(6, '0');
         frac = std::stoll(digits);
     }
-    return ((days_from_civil(y, mo, d) * 24 + h) * 60 + mi) * 60'000'000LL + s * 1'000'000LL + frac;
+    return ((days_from_civil(y, unsigned(mo), unsigned(d)) * 24 + h) * 60 + mi) * 60'000'000LL + s * 1'000'000LL + frac;
 }
-
-std::vector<std::vector<std::string>> read_csv(const std::string& path);
 
 class TickFixtures : public ::testing::TestWithParam<std::string> {};
 
@@ -123,8 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Parquet, TickFixtures, ::testing::Values("dense", "spar
 
 // Every value of every dense file, against the CSV of the same ticks.
 TEST(ParquetTicks, EveryValueMatchesTheCsv) {
-    const auto csv = read_csv(parquet_data("parquet/dense/polars_ticks.csv"));
-    ASSERT_EQ(csv.size(), 5001u);
+    const FramePtr csv = frame::read_csv(parquet_data("parquet/dense/polars_ticks.csv"));
+    ASSERT_EQ(csv->height(), 5000);
+    auto field = [&](int64_t row, size_t c) { return std::string(csv->column(c).text(row)); };
     const json::Document expected = json::parse(
         tessaro::test::read_file(QString::fromStdString(parquet_data("parquet/dense/expected.json"))));
     for (auto it = expected.MemberBegin(); it != expected.MemberEnd(); ++it) {
@@ -134,11 +127,10 @@ TEST(ParquetTicks, EveryValueMatchesTheCsv) {
         const bool bid_nulls = f->column("bid").null_count() > 0;
         int mismatches = 0;
         for (int64_t i = 0; i < f->height() && mismatches < 5; ++i) {
-            const auto& row = csv[size_t(i) + 1];
-            bool ok = to_micros(f->column("datetime"), i) == parse_micros(row[0]);
-            if (!(bid_nulls && f->column("bid").is_null(i))) ok = ok && f->column("bid").as_double(i) == std::stod(row[1]);
-            ok = ok && f->column("ask").as_double(i) == std::stod(row[2]);
-            ok = ok && f->column("volume").as_double(i) == std::stod(row[3]);
+            bool ok = to_micros(f->column("datetime"), i) == parse_micros(field(i, 0));
+            if (!(bid_nulls && f->column("bid").is_null(i))) ok = ok && f->column("bid").as_double(i) == std::stod(field(i, 1));
+            ok = ok && f->column("ask").as_double(i) == std::stod(field(i, 2));
+            ok = ok && f->column("volume").as_double(i) == std::stod(field(i, 3));
             if (!ok) {
                 ++mismatches;
                 ADD_FAILURE() << "row " << i;
@@ -256,77 +248,26 @@ TEST(ParquetTicks, CancelAndBadArguments) {
 
 // ---- the Apache Parquet test corpus ----
 
-std::vector<std::vector<std::string>> read_csv_impl(const std::string& text, std::vector<std::vector<bool>>* quoted) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::vector<bool> row_quoted;
-    std::string field;
-    bool in_quotes = false, was_quoted = false;
-    auto end_field = [&] {
-        row.push_back(field);
-        row_quoted.push_back(was_quoted);
-        field.clear();
-        was_quoted = false;
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (in_quotes) {
-            if (ch == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (ch == '"') {
-                in_quotes = false;
-            } else {
-                field += ch;
-            }
-        } else if (ch == '"') {
-            in_quotes = was_quoted = true;
-        } else if (ch == ',') {
-            end_field();
-        } else if (ch == '\n') {
-            end_field();
-            rows.push_back(std::move(row));
-            if (quoted) quoted->push_back(std::move(row_quoted));
-            row.clear();
-            row_quoted.clear();
-        } else if (ch != '\r') {
-            field += ch;
-        }
-    }
-    if (!field.empty() || !row.empty()) {
-        end_field();
-        rows.push_back(std::move(row));
-        if (quoted) quoted->push_back(std::move(row_quoted));
-    }
-    return rows;
-}
-
-std::vector<std::vector<std::string>> read_csv(const std::string& path) {
-    return read_csv_impl(tessaro::test::read_file(QString::fromStdString(path)), nullptr);
-}
-
 class ExpectCsv : public ::testing::TestWithParam<std::string> {};
 
-// An empty unquoted field is a null; everything else is the value's text.
+// An empty unquoted field is a null (as the CSV reader reads it); everything else is the value's text.
 TEST_P(ExpectCsv, ValuesMatch) {
     const std::string base = parquet_data("parquet-testing/data/" + GetParam());
-    std::vector<std::vector<bool>> quoted;
-    const auto csv = read_csv_impl(tessaro::test::read_file(QString::fromStdString(base + "_expect.csv")), &quoted);
+    const FramePtr csv = frame::read_csv(base + "_expect.csv");
     const FramePtr f = read_file(base + ".parquet");
-    ASSERT_EQ(f->height() + 1, int64_t(csv.size()));
-    const auto& header = csv[0];
-    ASSERT_EQ(f->width(), header.size());
+    ASSERT_EQ(f->height(), csv->height());
+    ASSERT_EQ(f->width(), csv->width());
     int mismatches = 0;
     // By position: some files name their columns a little differently ("c_customer_sk:").
-    for (size_t c = 0; c < header.size(); ++c) {
+    for (size_t c = 0; c < csv->width(); ++c) {
         const Column& col = f->column(c);
+        const Column& expected = csv->column(c);
         for (int64_t i = 0; i < f->height() && mismatches < 10; ++i) {
-            const std::string& want = csv[size_t(i) + 1][c];
-            const bool null = want.empty() && !quoted[size_t(i) + 1][c];
+            const std::string want = expected.is_null(i) ? "null" : std::string(expected.text(i));
             const std::string got = cell_text(col, i);
-            if (null ? got != "null" : got != want) {
+            if (got != want) {
                 ++mismatches;
-                ADD_FAILURE() << header[c] << " row " << i << ": " << got << " != " << want;
+                ADD_FAILURE() << expected.name() << " row " << i << ": " << got << " != " << want;
             }
         }
     }
