@@ -52,7 +52,10 @@ bool notes_carry_tag(const QString& first, const QString& second, const QString&
 
 }  // namespace
 
-QString fund_section() { return QLatin1StringView(FUND_CHALLENGE_SECTION); }
+const QString& fund_section() {
+    static const QString section = QLatin1StringView(FUND_CHALLENGE_SECTION);
+    return section;
+}
 
 QString fund_key(std::string_view key) { return QString::fromLatin1(key.data(), qsizetype(key.size())); }
 
