@@ -24,9 +24,13 @@ QString breach_reason(std::string_view opening, double used_pct, double limit_pc
            QStringLiteral("% > ") + QString::fromStdString(format_float_repr(limit_pct)) + QStringLiteral("%)");
 }
 
-// The master chart's replay time; the wall clock before the first step or without a chart.
+// The master chart's replay time; the wall clock before the first step, without a chart, or
+// when the chart's time cannot be read (the limits are still checked on this step).
 DateTime replay_time(const TradingHost& app) {
-    if (const auto time = app.master_chart_time()) return *time;
+    try {
+        if (const auto time = app.master_chart_time()) return *time;
+    } catch (const std::exception&) {
+    }
     return program_clock().now();
 }
 

@@ -151,6 +151,14 @@ TEST(FundRealtimeCheck, TheWallClockDecidesTheDayWithoutAReplayTime) {
     desk.engine.set_floating(-600.0);
     EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());
     EXPECT_EQ(desk.engine.liquidations.at(0).time, at(2024, 3, 10, 9, 0));
+
+    // So does a chart whose time cannot be read.
+    RunningDesk unreadable;
+    unreadable.host.replay_time_raises = true;
+    unreadable.engine.set_floating(-600.0);
+    EXPECT_TRUE(unreadable.engine.check_fund_challenge_realtime_violation());
+    EXPECT_EQ(unreadable.engine.daily_start_date, AddedKey<QDate>(QDate(2024, 3, 10)));
+    EXPECT_EQ(unreadable.engine.liquidations.at(0).time, at(2024, 3, 10, 9, 0));
 }
 
 // A loss closed inside a batch, before any summary has run, is seen at once.
