@@ -2,7 +2,6 @@
 // deposit-control switch, the funding recommendation and the live deposit limit.
 
 #include "platform/base/error.h"
-#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
@@ -42,32 +41,21 @@ double level_factor(const std::array<RiskLevelFactor, 3>& table, const QString& 
     return fallback;
 }
 
-double parse_decimal(const QString& text) {
-    double out = 0.0;
-    if (!parse_float_strict(text.toStdString(), out)) throw Error(QStringLiteral("Not a decimal number: %1").arg(text));
-    return out;
-}
-
-long long parse_whole(const QString& text) {
-    long long out = 0;
-    if (!parse_int_strict(text.toStdString(), out)) throw Error(QStringLiteral("Not a whole number: %1").arg(text));
-    return out;
-}
-
-// A decimal key: `missing` when absent, 0.0 for the empty text where `empty_is_zero`; fails on
-// any other text that holds no number.
+// A decimal key: `missing` when absent, 0.0 for the empty text where `empty_is_zero`; fails
+// with the settings object's error on any other text that holds no number.
 double stored_decimal(const ini::IniFile& settings, const QString& section, const char* key, double missing,
                       bool empty_is_zero = true) {
-    const std::optional<QString> text = settings.value(section, QLatin1String(key));
+    const QString name = QLatin1String(key);
+    const std::optional<QString> text = settings.value(section, name);
     if (!text) return missing;
     if (text->isEmpty() && empty_is_zero) return 0.0;
-    return parse_decimal(*text);
+    return settings.getfloat(section, name, missing);
 }
 
 // A whole-number key of [Funding]: 0 when absent or empty.
 long long stored_count(const ini::IniFile& settings, const char* key) {
-    const QString text = settings.get(FUNDING, QLatin1String(key));
-    return text.isEmpty() ? 0 : parse_whole(text);
+    const QString name = QLatin1String(key);
+    return settings.get(FUNDING, name).isEmpty() ? 0 : settings.getint(FUNDING, name);
 }
 
 // A time of [Penalty]: none for an absent or empty text.

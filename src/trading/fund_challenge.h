@@ -151,6 +151,10 @@ struct FundLimits {
 struct FundClosedProfitTally {
     bool valid = false;
     ChallengeStart start;
+    // The `created_time` text `start` was read from, once a check has read it: a step whose text
+    // is the same takes `start` without reading the text again.
+    bool start_text_known = false;
+    std::optional<QString> start_text;
     size_t counted = 0;
     std::optional<QString> last_trade_id;
     std::optional<DateTime> last_real_close_time;

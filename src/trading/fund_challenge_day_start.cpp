@@ -5,6 +5,7 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/text_forms.h"
 #include "trading/fund_challenge_constants.h"
 #include "trading/fund_challenge_p.h"
 #include "trading/rounding.h"
@@ -26,7 +27,7 @@ struct SavedDayStart {
 
 SavedDayStart read_saved_day_start(const ini::IniFile& settings) {
     SavedDayStart saved;
-    const QString section = detail::fund_section();
+    const QString& section = detail::fund_section();
     const QString balance = settings.get(section, detail::fund_key(FUND_KEY_DAILY_START_BALANCE)).trimmed();
     double number = 0.0;
     if (!balance.isEmpty() && parse_float_strict(balance.toStdString(), number))
@@ -77,12 +78,10 @@ void TradingSystem::_save_daily_fund_state_internal() {
     try {
         ini::IniFile* settings = app->config();
         if (!settings) return;
-        const QString section = detail::fund_section();
+        const QString& section = detail::fund_section();
         settings->ensure_section(section);
         const QString balance =
-            daily_start_balance.has_value()
-                ? QString::fromStdString(format_float_repr(round_half_even(*daily_start_balance, BALANCE_DECIMALS)))
-                : QString();
+            daily_start_balance.has_value() ? ini::rounded_decimal_text(*daily_start_balance) : QString();
         settings->set(section, detail::fund_key(FUND_KEY_DAILY_START_BALANCE), balance);
         const QString date = daily_start_date.has_value() ? detail::iso_date(*daily_start_date) : QString();
         settings->set(section, detail::fund_key(FUND_KEY_DAILY_START_DATE), date);

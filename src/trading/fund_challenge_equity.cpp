@@ -15,7 +15,7 @@ namespace tessaro {
 
 std::vector<EquityHistoryPoint> TradingSystem::get_equity_chart_history() {
     const ini::IniFile* settings = app ? app->config() : nullptr;
-    const QString section = detail::fund_section();
+    const QString& section = detail::fund_section();
     if (!settings || !settings->has_section(section)) return {};
     if (!settings->getboolean(section, detail::fund_key(FUND_KEY_ENABLED), false)) return {};
 

@@ -185,7 +185,7 @@ FundChallengeMetrics TradingSystem::get_fund_challenge_metrics() {
         return metrics;
     };
     const ini::IniFile* settings = app ? app->config() : nullptr;
-    const QString section = detail::fund_section();
+    const QString& section = detail::fund_section();
     if (!settings || !settings->has_section(section)) return early(FUND_STATUS_DISABLED);
     if (!settings->getboolean(section, detail::fund_key(FUND_KEY_ENABLED), false)) return early(FUND_STATUS_DISABLED);
     metrics.enabled = true;

@@ -19,7 +19,7 @@ class TradingSystem;
 
 namespace detail {
 
-QString fund_section();
+const QString& fund_section();
 QString fund_key(std::string_view key);
 
 // The capital of a package text: its first white-space separated word without commas, read as

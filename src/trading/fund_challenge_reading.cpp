@@ -12,6 +12,8 @@
 
 #include <QLatin1StringView>
 
+#include <algorithm>
+
 namespace tessaro {
 
 namespace detail {
@@ -42,17 +44,28 @@ QString extra_text(const ExtraKeys& extra, std::string_view key) {
     return value && value->IsString() ? json::to_qstring(*value) : QString();
 }
 
+// Whether `text` ends with the beginning of the tag (not the whole of it).
+bool ends_with_tag_start(const QString& text) {
+    for (qsizetype n = std::min<qsizetype>(tag().size() - 1, text.size()); n > 0; --n)
+        if (text.endsWith(tag().first(n))) return true;
+    return false;
+}
+
 // The tag in any of the notes, or across the joint of two of them.
 bool notes_carry_tag(const QString& first, const QString& second, const QString& third) {
     if (first.contains(tag()) || second.contains(tag()) || third.contains(tag())) return true;
-    // A tag split over two notes starts in one with an opening bracket.
-    if (!first.contains(QLatin1Char('(')) && !second.contains(QLatin1Char('('))) return false;
+    // A tag split over the notes begins at the end of the first or the second one; the notes
+    // are joined (a copy) only then, which a status walk over the whole history rarely needs.
+    if (!ends_with_tag_start(first) && !ends_with_tag_start(second)) return false;
     return (first + second + third).contains(tag());
 }
 
 }  // namespace
 
-QString fund_section() { return QLatin1StringView(FUND_CHALLENGE_SECTION); }
+const QString& fund_section() {
+    static const QString section = QLatin1StringView(FUND_CHALLENGE_SECTION);
+    return section;
+}
 
 QString fund_key(std::string_view key) { return QString::fromLatin1(key.data(), qsizetype(key.size())); }
 

@@ -24,9 +24,13 @@ QString breach_reason(std::string_view opening, double used_pct, double limit_pc
            QStringLiteral("% > ") + QString::fromStdString(format_float_repr(limit_pct)) + QStringLiteral("%)");
 }
 
-// The master chart's replay time; the wall clock before the first step or without a chart.
+// The master chart's replay time; the wall clock before the first step, without a chart, or
+// when the chart's time cannot be read (the limits are still checked on this step).
 DateTime replay_time(const TradingHost& app) {
-    if (const auto time = app.master_chart_time()) return *time;
+    try {
+        if (const auto time = app.master_chart_time()) return *time;
+    } catch (const std::exception&) {
+    }
     return program_clock().now();
 }
 
@@ -40,7 +44,7 @@ bool same_record(const detail::FundClosedProfitTally& tally, const ClosedTradeRe
 bool TradingSystem::check_fund_challenge_realtime_violation() {
     if (!app) return false;
     const ini::IniFile* settings = app->config();
-    const QString section = detail::fund_section();
+    const QString& section = detail::fund_section();
     if (!settings || !settings->has_section(section)) return false;
     if (app->suppress_violation_check() || app->fund_resolution_in_progress()) return false;
 
@@ -51,7 +55,18 @@ bool TradingSystem::check_fund_challenge_realtime_violation() {
     }
     const auto limits = detail::read_fund_limits(*settings);
     if (!limits) return false;
-    return _check_fund_challenge_realtime(*limits, ChallengeStart::read(*settings));
+
+    // The start is read again only when its text changed: the check runs on every replay step.
+    const std::optional<QString> created = settings->value(section, detail::fund_key(FUND_KEY_CREATED_TIME));
+    detail::FundClosedProfitTally& tally = _fund_closed_tally;
+    const bool known = tally.valid && tally.start_text_known && tally.start_text == created;
+    const ChallengeStart start = known ? tally.start : ChallengeStart::from_text(created);
+    const bool breach = _check_fund_challenge_realtime(*limits, start);
+    if (!known && tally.valid && tally.start == start) {
+        tally.start_text_known = true;
+        tally.start_text = created;
+    }
+    return breach;
 }
 
 bool TradingSystem::_check_fund_challenge_realtime(const detail::FundLimits& limits, const ChallengeStart& start) {

@@ -24,7 +24,7 @@ QString no_date() { return detail::fund_key(FUND_NO_DATE_TEXT); }
 
 FundChallengeStatus TradingSystem::get_current_fund_challenge_status() {
     const ini::IniFile* settings = app ? app->config() : nullptr;
-    const QString section = detail::fund_section();
+    const QString& section = detail::fund_section();
     if (!settings || !settings->has_section(section)) return FundChallengeStatus::disabled();
     if (!settings->getboolean(section, detail::fund_key(FUND_KEY_ENABLED), false))
         return FundChallengeStatus::disabled();

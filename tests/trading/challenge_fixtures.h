@@ -42,7 +42,11 @@ public:
         saved_day_starts << file.get(section, QStringLiteral("daily_start_balance")) + QLatin1Char('|') +
                                 file.get(section, QStringLiteral("daily_start_date"));
     }
-    std::optional<DateTime> master_chart_time() const override { return replay_time; }
+    std::optional<DateTime> master_chart_time() const override {
+        if (replay_time_raises) throw std::runtime_error("chart time unreadable");
+        return replay_time;
+    }
+    bool replay_time_raises = false;
 
     void set_fund(const char* key, const char* value) {
         file.ensure_section(QStringLiteral("FundChallenge"));

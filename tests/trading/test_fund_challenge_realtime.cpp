@@ -151,6 +151,14 @@ TEST(FundRealtimeCheck, TheWallClockDecidesTheDayWithoutAReplayTime) {
     desk.engine.set_floating(-600.0);
     EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());
     EXPECT_EQ(desk.engine.liquidations.at(0).time, at(2024, 3, 10, 9, 0));
+
+    // So does a chart whose time cannot be read.
+    RunningDesk unreadable;
+    unreadable.host.replay_time_raises = true;
+    unreadable.engine.set_floating(-600.0);
+    EXPECT_TRUE(unreadable.engine.check_fund_challenge_realtime_violation());
+    EXPECT_EQ(unreadable.engine.daily_start_date, AddedKey<QDate>(QDate(2024, 3, 10)));
+    EXPECT_EQ(unreadable.engine.liquidations.at(0).time, at(2024, 3, 10, 9, 0));
 }
 
 // A loss closed inside a batch, before any summary has run, is seen at once.
@@ -193,6 +201,31 @@ TEST(FundRealtimeCheck, ClosedProfitFollowsAReplacedHistoryAndANewStart) {
     // The same figure as the status's own walk.
     EXPECT_EQ(desk.engine._fund_closed_profit_now(start),
               desk.engine.get_current_fund_challenge_status().closed_profit);
+}
+
+// The check reads the start from the settings of each step: a new start, one removed, or one
+// put back takes effect at the next step.
+TEST(FundRealtimeCheck, EachStepCountsFromTheStartTheSettingsHoldThen) {
+    RunningDesk desk;
+    desk.engine.daily_start_balance = 5000.0;
+    desk.engine.set_floating(0.0);
+    desk.engine.trade_history = {fund_trade(-200.0, at(2024, 3, 2)), fund_trade(-100.0, at(2024, 3, 4))};
+    const struct {
+        const char* created_time;  // null: no key
+        bool breach;               // the daily limit is 250 USD
+    } steps[] = {
+        {"2024-03-03T00:00:00", false}, {"2024-03-03T00:00:00", false}, {"2024-03-01T00:00:00", true},
+        {"2024-03-03T00:00:00", false}, {nullptr, true},                {"2024-03-05T00:00:00", false},
+        {"not a time", true},           {"2024-03-05T00:00:00", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.created_time ? step.created_time : "no key");
+        if (step.created_time)
+            desk.host.set_fund("created_time", step.created_time);
+        else
+            desk.host.file.remove_option(QStringLiteral("FundChallenge"), QStringLiteral("created_time"));
+        EXPECT_EQ(desk.engine.check_fund_challenge_realtime_violation(), step.breach);
+    }
 }
 
 

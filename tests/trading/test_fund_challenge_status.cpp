@@ -3,6 +3,7 @@
 
 #include "challenge_fixtures.h"
 #include "platform/base/error.h"
+#include "trading/fund_challenge_p.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,43 @@ TEST(FundStatus, CountsTheTaggedTradesClosedSinceTheStart) {
     // A start written with a zone cannot be compared with the trades' naive times.
     desk.host.set_fund("created_time", "2024-03-01T09:00:00+07:00");
     EXPECT_EQ(desk.engine.get_current_fund_challenge_status().closed_profit, 0.0);
+}
+
+// The tag is looked for in the notes joined: whole in one of them, or split over two or three.
+TEST(FundStatus, TheTagInTheJoinedNotes) {
+    const QString tag = QStringLiteral("([Fund])");
+    const auto trade_with = [](const QString& open, const QString& close, const QString& note) {
+        ClosedTradeRecord t;
+        t.open_note = open;
+        t.close_note = close;
+        // An older record's `note`, kept as its JSON text.
+        if (!note.isEmpty()) t.extra.insert_or_assign("note", (QLatin1Char('"') + note + QLatin1Char('"')).toStdString());
+        return t;
+    };
+    for (qsizetype i = 0; i <= tag.size(); ++i) {
+        for (qsizetype j = i; j <= tag.size(); ++j) {
+            SCOPED_TRACE(QStringLiteral("%1|%2|%3").arg(tag.left(i), tag.mid(i, j - i), tag.mid(j)).toStdString());
+            const ClosedTradeRecord whole = trade_with(QStringLiteral("a ") + tag.left(i), tag.mid(i, j - i),
+                                                       tag.mid(j) + QStringLiteral(" b"));
+            EXPECT_TRUE(detail::has_fund_tag(whole));
+            // The same pieces with one of them missing carry no tag, unless that piece was empty.
+            const bool cut_first = i > 0, cut_middle = j > i, cut_last = j < tag.size();
+            EXPECT_EQ(detail::has_fund_tag(trade_with(QString(), tag.mid(i, j - i), tag.mid(j))), !cut_first);
+            EXPECT_EQ(detail::has_fund_tag(trade_with(tag.left(i), QString(), tag.mid(j))), !cut_middle);
+            EXPECT_EQ(detail::has_fund_tag(trade_with(tag.left(i), tag.mid(i, j - i), QString())), !cut_last);
+        }
+    }
+    // Brackets and near misses are no tag.
+    EXPECT_FALSE(detail::has_fund_tag(trade_with(QStringLiteral("SL (2000)"), QStringLiteral("(x)"), QString())));
+    EXPECT_FALSE(detail::has_fund_tag(trade_with(QStringLiteral("([Fun"), QStringLiteral(" d])"), QString())));
+    EXPECT_FALSE(detail::has_fund_tag(trade_with(QStringLiteral("[Fund]"), QStringLiteral("(Fund)"), QString())));
+
+    PositionRecord pos;
+    pos.note = QStringLiteral("x ([Fu");
+    pos.extra.insert_or_assign("open_note", "\"nd]) y\"");
+    EXPECT_TRUE(detail::has_fund_tag(pos));
+    pos.extra.insert_or_assign("open_note", "\"nd) y\"");
+    EXPECT_FALSE(detail::has_fund_tag(pos));
 }
 
 TEST(FundStatus, EveryOpenPositionAddsItsFloatingProfit) {
