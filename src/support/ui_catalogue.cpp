@@ -115,17 +115,16 @@ bool has_vietnamese_letter(QStringView text) {
     return false;
 }
 
-bool full_match(const UiPattern& p, const QString& text, QRegularExpressionMatch* match) {
+std::optional<QRegularExpressionMatch> full_match(const UiPattern& p, const QString& text) {
     // Every full match of a wording's pattern begins, ends with and contains its literal pieces.
     if (text.size() < p.lead.size() + p.tail.size() || !text.startsWith(p.lead) || !text.endsWith(p.tail))
-        return false;
+        return std::nullopt;
     for (const QString& piece : p.inner)
-        if (!text.contains(piece)) return false;
+        if (!text.contains(piece)) return std::nullopt;
     ++t_full_match_attempts;
     QRegularExpressionMatch m = p.pattern.match(text);
-    if (!m.hasMatch()) return false;
-    if (match) *match = std::move(m);
-    return true;
+    if (!m.hasMatch()) return std::nullopt;
+    return m;
 }
 
 std::uint64_t ui_full_match_attempts() { return t_full_match_attempts; }

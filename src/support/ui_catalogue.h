@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,9 +70,10 @@ extern const std::vector<UiPattern>& UI_REVIEW_PATTERNS_EN;
 // Whether `text` holds a Vietnamese letter: the same answer as a search with UI_VI_RE.
 bool has_vietnamese_letter(QStringView text);
 
-// Full match of `text` against `p` (literal pieces first, then the expression). Counts the
-// expression runs of the calling thread.
-bool full_match(const UiPattern& p, const QString& text, QRegularExpressionMatch* match);
+// Full match of `text` against `p` (literal pieces first, then the expression); absent when it
+// does not match. No match object is made for a text the literal pieces already rule out.
+// Counts the expression runs of the calling thread.
+std::optional<QRegularExpressionMatch> full_match(const UiPattern& p, const QString& text);
 std::uint64_t ui_full_match_attempts();
 
 // A template with {0}, {1}, ... filled with `groups` in one pass; captured text is inserted as

@@ -74,9 +74,9 @@ std::optional<QString> _ui_review_text(const QString& value, int depth) {
         for (int k = 0; k < (trimmed_differs ? 2 : 1); ++k) {
             const QString& candidate = k == 0 ? value : s.core;
             if (!p.prefix.isEmpty() && !candidate.startsWith(p.prefix)) continue;
-            QRegularExpressionMatch m;
-            if (!detail::full_match(p, candidate, &m)) continue;
-            QStringList groups = detail::captured_groups(m, p);
+            const auto m = detail::full_match(p, candidate);
+            if (!m) continue;
+            QStringList groups = detail::captured_groups(*m, p);
             if (depth < UI_REVIEW_MAX_DEPTH)
                 for (QString& g : groups) g = translated_piece(g, depth + 1);
             const QString translated = detail::fill_template(p.replacement, groups);
