@@ -72,8 +72,11 @@ UiCatalogue build() {
     c.UI_REVIEW_EXACT_EN = text_map(data::review_exact_en);
     c.UI_REVIEW_TEMPLATES_EN = text_list(data::review_templates_en);
     c.UI_REVIEW_PATTERNS_EN = patterns(data::review_patterns_en);
-    for (const UiPattern& p : c.UI_REVIEW_PATTERNS_EN)
-        if (!p.prefix.isEmpty() && !c.review_prefix_initials.contains(p.prefix[0])) c.review_prefix_initials += p.prefix[0];
+    for (const UiPattern& p : c.UI_REVIEW_PATTERNS_EN) {
+        if (p.prefix.isEmpty()) continue;
+        ++c.review_unprefixed_begin;
+        if (!c.review_prefix_initials.contains(p.prefix[0])) c.review_prefix_initials += p.prefix[0];
+    }
     for (const auto* table : {&c.UI_DYNAMIC_PATTERNS, &c.UI_REPORT_PATTERNS_EN})
         for (const UiPattern& p : *table) c.UI_PATTERN_HINTS.insert(p.source, p.hints);
     for (const auto& range : data::vi_letters)

@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -46,6 +47,8 @@ struct UiCatalogue {
     std::vector<std::pair<QString, QString>> UI_REVIEW_TEMPLATES_EN;
     std::vector<UiPattern> UI_REVIEW_PATTERNS_EN;
     QString review_prefix_initials;  // first code units of the review prefixes: a quick reject
+    // Where the review rows without a prefix begin (they are sorted last).
+    std::size_t review_unprefixed_begin = 0;
     std::array<std::uint64_t, 1024> vi_letter_bits{};  // one bit per UTF-16 code unit
 };
 
