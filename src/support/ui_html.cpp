@@ -34,6 +34,7 @@ const QRegularExpression& language_mark_re() {
 // Nesting of ui_html passes on this thread (a text node may decode to markup, which ui_text sends
 // back here).
 thread_local int t_html_nesting = 0;
+thread_local detail::UiHtmlCounts t_counts;
 
 class HtmlTextTranslator final : public html::HtmlTokenizer {
 public:
@@ -76,8 +77,13 @@ protected:
             }
             return;
         }
+        ++t_counts.text_nodes;
+        ++t_counts.translator_calls;
         QString translated = translate(text);
-        if (translated == text && _english && !_report) translated = ui_report_text(text);
+        if (translated == text && _english && !_report) {
+            ++t_counts.translator_calls;
+            translated = ui_report_text(text);
+        }
         _out.append(html::escape(translated, false));
     }
 
@@ -146,6 +152,8 @@ QString ui_html(const QString& value, bool report) {
     translator.parse(value);
     return translator.result();
 }
+
+detail::UiHtmlCounts detail::ui_html_counts() { return t_counts; }
 
 QVariant ui_html(const QVariant& value, bool report) {
     if (value.typeId() != QMetaType::QString) return value;
