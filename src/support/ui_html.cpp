@@ -36,9 +36,17 @@ const QRegularExpression& language_mark_re() {
 thread_local int t_html_nesting = 0;
 thread_local detail::UiHtmlCounts t_counts;
 
-class HtmlTextTranslator final : public html::HtmlTokenizer {
+}  // namespace
+
+namespace detail {
+
+// The lenient tokeniser every translating pass is built on.
+using UI_HTMLParser = html::HtmlTokenizer;
+
+// One translating pass over one HTML text.
+class HTMLTextTranslator final : public UI_HTMLParser {
 public:
-    explicit HtmlTextTranslator(bool report) : _report(report), _english(ui_is_english()) {}
+    explicit HTMLTextTranslator(bool report) : _report(report), _english(ui_is_english()) {}
 
     QString result() const { return _out; }
 
@@ -139,7 +147,7 @@ private:
     QString _out;
 };
 
-}  // namespace
+}  // namespace detail
 
 QString ui_html(const QString& value, bool report) {
     if (!ui_is_english() || !detail::has_vietnamese_letter(value)) return value;
@@ -148,7 +156,7 @@ QString ui_html(const QString& value, bool report) {
     struct Leave {
         ~Leave() { --t_html_nesting; }
     } leave;
-    HtmlTextTranslator translator(report);
+    detail::HTMLTextTranslator translator(report);
     translator.parse(value);
     return translator.result();
 }
