@@ -1,5 +1,6 @@
 // Throughput of the English layer: ui_text over a corpus of catalogue keys, composed texts and
-// misses (with the full pattern matches it needs per text), and ui_html over a generated report.
+// misses (with the full pattern matches it needs per text), and ui_html over a generated report
+// (with the translator calls it makes per text node).
 #include "bench_support.h"
 
 #include "support/ui_catalogue.h"
@@ -109,14 +110,24 @@ QString generated_report() {
     return html;
 }
 
-void BM_UiHtmlReport(benchmark::State& state) {
+// ui_html over the generated report; `report` picks the report translator for its text nodes
+// (with the general one, a node it leaves unchanged gets the report translator as well).
+void run_html(benchmark::State& state, bool report_flag) {
     set_ui_language(QStringLiteral("en"));
     const QString report = generated_report();
     const qsizetype bytes = report.toUtf8().size();
-    for (auto _ : state) benchmark::DoNotOptimize(ui_html(report, true));
+    const detail::UiHtmlCounts before = detail::ui_html_counts();
+    for (auto _ : state) benchmark::DoNotOptimize(ui_html(report, report_flag));
+    const detail::UiHtmlCounts after = detail::ui_html_counts();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    state.counters["translator_calls_per_text_node"] =
+        static_cast<double>(after.translator_calls - before.translator_calls) /
+        static_cast<double>(std::max<std::uint64_t>(1, after.text_nodes - before.text_nodes));
     set_ui_language(QStringLiteral("vi"));
 }
+
+void BM_UiHtmlReport(benchmark::State& state) { run_html(state, true); }
+void BM_UiHtmlGeneral(benchmark::State& state) { run_html(state, false); }
 
 }  // namespace
 
@@ -128,5 +139,6 @@ BENCHMARK(BM_UiTextNumbers);
 BENCHMARK(BM_UiTextUntranslated);
 BENCHMARK(BM_UiTextVietnamese);
 BENCHMARK(BM_UiHtmlReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UiHtmlGeneral)->Unit(benchmark::kMillisecond);
 
 TESSARO_BENCHMARK_MAIN();

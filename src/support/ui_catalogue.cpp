@@ -72,8 +72,11 @@ UiCatalogue build() {
     c.UI_REVIEW_EXACT_EN = text_map(data::review_exact_en);
     c.UI_REVIEW_TEMPLATES_EN = text_list(data::review_templates_en);
     c.UI_REVIEW_PATTERNS_EN = patterns(data::review_patterns_en);
-    for (const UiPattern& p : c.UI_REVIEW_PATTERNS_EN)
-        if (!p.prefix.isEmpty() && !c.review_prefix_initials.contains(p.prefix[0])) c.review_prefix_initials += p.prefix[0];
+    for (const UiPattern& p : c.UI_REVIEW_PATTERNS_EN) {
+        if (p.prefix.isEmpty()) continue;
+        ++c.review_unprefixed_begin;
+        if (!c.review_prefix_initials.contains(p.prefix[0])) c.review_prefix_initials += p.prefix[0];
+    }
     for (const auto* table : {&c.UI_DYNAMIC_PATTERNS, &c.UI_REPORT_PATTERNS_EN})
         for (const UiPattern& p : *table) c.UI_PATTERN_HINTS.insert(p.source, p.hints);
     for (const auto& range : data::vi_letters)
@@ -115,17 +118,16 @@ bool has_vietnamese_letter(QStringView text) {
     return false;
 }
 
-bool full_match(const UiPattern& p, const QString& text, QRegularExpressionMatch* match) {
+std::optional<QRegularExpressionMatch> full_match(const UiPattern& p, const QString& text) {
     // Every full match of a wording's pattern begins, ends with and contains its literal pieces.
     if (text.size() < p.lead.size() + p.tail.size() || !text.startsWith(p.lead) || !text.endsWith(p.tail))
-        return false;
+        return std::nullopt;
     for (const QString& piece : p.inner)
-        if (!text.contains(piece)) return false;
+        if (!text.contains(piece)) return std::nullopt;
     ++t_full_match_attempts;
     QRegularExpressionMatch m = p.pattern.match(text);
-    if (!m.hasMatch()) return false;
-    if (match) *match = std::move(m);
-    return true;
+    if (!m.hasMatch()) return std::nullopt;
+    return m;
 }
 
 std::uint64_t ui_full_match_attempts() { return t_full_match_attempts; }

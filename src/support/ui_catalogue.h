@@ -10,7 +10,9 @@
 #include <QStringView>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,8 @@ struct UiCatalogue {
     std::vector<std::pair<QString, QString>> UI_REVIEW_TEMPLATES_EN;
     std::vector<UiPattern> UI_REVIEW_PATTERNS_EN;
     QString review_prefix_initials;  // first code units of the review prefixes: a quick reject
+    // Where the review rows without a prefix begin (they are sorted last).
+    std::size_t review_unprefixed_begin = 0;
     std::array<std::uint64_t, 1024> vi_letter_bits{};  // one bit per UTF-16 code unit
 };
 
@@ -69,9 +73,10 @@ extern const std::vector<UiPattern>& UI_REVIEW_PATTERNS_EN;
 // Whether `text` holds a Vietnamese letter: the same answer as a search with UI_VI_RE.
 bool has_vietnamese_letter(QStringView text);
 
-// Full match of `text` against `p` (literal pieces first, then the expression). Counts the
-// expression runs of the calling thread.
-bool full_match(const UiPattern& p, const QString& text, QRegularExpressionMatch* match);
+// Full match of `text` against `p` (literal pieces first, then the expression); absent when it
+// does not match. No match object is made for a text the literal pieces already rule out.
+// Counts the expression runs of the calling thread.
+std::optional<QRegularExpressionMatch> full_match(const UiPattern& p, const QString& text);
 std::uint64_t ui_full_match_attempts();
 
 // A template with {0}, {1}, ... filled with `groups` in one pass; captured text is inserted as

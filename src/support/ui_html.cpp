@@ -34,10 +34,19 @@ const QRegularExpression& language_mark_re() {
 // Nesting of ui_html passes on this thread (a text node may decode to markup, which ui_text sends
 // back here).
 thread_local int t_html_nesting = 0;
+thread_local detail::UiHtmlCounts t_counts;
 
-class HtmlTextTranslator final : public html::HtmlTokenizer {
+}  // namespace
+
+namespace detail {
+
+// The lenient tokeniser every translating pass is built on.
+using UI_HTMLParser = html::HtmlTokenizer;
+
+// One translating pass over one HTML text.
+class HTMLTextTranslator final : public UI_HTMLParser {
 public:
-    explicit HtmlTextTranslator(bool report) : _report(report), _english(ui_is_english()) {}
+    explicit HTMLTextTranslator(bool report) : _report(report), _english(ui_is_english()) {}
 
     QString result() const { return _out; }
 
@@ -76,8 +85,13 @@ protected:
             }
             return;
         }
+        ++t_counts.text_nodes;
+        ++t_counts.translator_calls;
         QString translated = translate(text);
-        if (translated == text && _english && !_report) translated = ui_report_text(text);
+        if (translated == text && _english && !_report) {
+            ++t_counts.translator_calls;
+            translated = ui_report_text(text);
+        }
         _out.append(html::escape(translated, false));
     }
 
@@ -133,7 +147,7 @@ private:
     QString _out;
 };
 
-}  // namespace
+}  // namespace detail
 
 QString ui_html(const QString& value, bool report) {
     if (!ui_is_english() || !detail::has_vietnamese_letter(value)) return value;
@@ -142,10 +156,12 @@ QString ui_html(const QString& value, bool report) {
     struct Leave {
         ~Leave() { --t_html_nesting; }
     } leave;
-    HtmlTextTranslator translator(report);
+    detail::HTMLTextTranslator translator(report);
     translator.parse(value);
     return translator.result();
 }
+
+detail::UiHtmlCounts detail::ui_html_counts() { return t_counts; }
 
 QVariant ui_html(const QVariant& value, bool report) {
     if (value.typeId() != QMetaType::QString) return value;

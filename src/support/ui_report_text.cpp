@@ -38,9 +38,9 @@ std::optional<QString> report_pattern(const QString& stripped) {
     const auto& c = detail::ui_catalogue();
     for (const UiPattern& p : c.UI_REPORT_PATTERNS_EN) {
         if (!_ui_pattern_can_match(p, stripped)) continue;
-        QRegularExpressionMatch m;
-        if (!detail::full_match(p, stripped, &m)) continue;
-        const QStringList groups = detail::captured_groups(m, p);
+        const auto m = detail::full_match(p, stripped);
+        if (!m) continue;
+        const QStringList groups = detail::captured_groups(*m, p);
         if (p.replacement == DIRECTION_TEMPLATE && !groups.isEmpty()) {
             if (const auto it = c.UI_STATS_DIRECTION_EN.constFind(groups[0]); it != c.UI_STATS_DIRECTION_EN.cend())
                 return *it + u' ' + groups.value(1);

@@ -65,8 +65,9 @@ std::optional<QString> _ui_review_text(const QString& value, int depth) {
     auto begins_some_prefix = [&](const QString& t) { return !t.isEmpty() && c.review_prefix_initials.contains(t[0]); };
     const bool prefixed_rows = begins_some_prefix(value) || (trimmed_differs && begins_some_prefix(s.core));
     int tag = -1;  // whether `value` holds a tag, found out when first needed
-    for (const UiPattern& p : c.UI_REVIEW_PATTERNS_EN) {
-        if (!p.prefix.isEmpty() && !prefixed_rows) continue;
+    const auto& rows = c.UI_REVIEW_PATTERNS_EN;
+    for (auto it = rows.begin() + std::ptrdiff_t(prefixed_rows ? 0 : c.review_unprefixed_begin); it != rows.end(); ++it) {
+        const UiPattern& p = *it;
         if (p.prefix.isEmpty()) {
             if (tag < 0) tag = holds_tag(value) ? 1 : 0;
             if (tag) continue;  // a template that begins with a placeholder never takes markup
@@ -74,9 +75,9 @@ std::optional<QString> _ui_review_text(const QString& value, int depth) {
         for (int k = 0; k < (trimmed_differs ? 2 : 1); ++k) {
             const QString& candidate = k == 0 ? value : s.core;
             if (!p.prefix.isEmpty() && !candidate.startsWith(p.prefix)) continue;
-            QRegularExpressionMatch m;
-            if (!detail::full_match(p, candidate, &m)) continue;
-            QStringList groups = detail::captured_groups(m, p);
+            const auto m = detail::full_match(p, candidate);
+            if (!m) continue;
+            QStringList groups = detail::captured_groups(*m, p);
             if (depth < UI_REVIEW_MAX_DEPTH)
                 for (QString& g : groups) g = translated_piece(g, depth + 1);
             const QString translated = detail::fill_template(p.replacement, groups);

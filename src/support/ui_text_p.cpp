@@ -39,8 +39,7 @@ std::optional<QString> dynamic_translation(const QString& value) {
     for (const UiPattern& p : ui_catalogue().UI_DYNAMIC_PATTERNS) {
         if (!p.prefix.isEmpty() && !value.startsWith(p.prefix)) continue;
         if (!_ui_pattern_can_match(p, value)) continue;
-        QRegularExpressionMatch m;
-        if (full_match(p, value, &m)) return fill_template(p.replacement, captured_groups(m, p));
+        if (const auto m = full_match(p, value)) return fill_template(p.replacement, captured_groups(*m, p));
     }
     return std::nullopt;
 }

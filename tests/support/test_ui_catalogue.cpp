@@ -8,6 +8,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <span>
+
 namespace tessaro::detail {
 namespace {
 
@@ -196,6 +199,12 @@ TEST(UiCatalogue, ReportTables) {
     EXPECT_EQ(UI_REPORT_PATTERNS_EN[45].source,
               S(u"(.*?)\\ \\|\\ (.*?)\\ lệnh\\ \\((.*?)%\\)\\ \\|\\ (.*?)\\ \\|\\ \\[(.*?)\\]"));
     EXPECT_EQ(UI_REPORT_PATTERNS_EN[55].source, S(u"\\(lỗ\\ lớn\\ nhất\\ gấp\\ (.*?)x\\ lãi\\ lớn\\ nhất\\)"));
+    // The gross-loss comparison of the second block, its dollar signs escaped by the wording rule.
+    const auto block_2 = std::span(UI_REPORT_PATTERNS_EN).subspan(32, 24);
+    EXPECT_TRUE(std::any_of(block_2.begin(), block_2.end(), [](const UiPattern& p) {
+        return p.source == S(u"Lỗ\\ gộp\\ (.*?)\\ \\$\\ so\\ với\\ lãi\\ gộp\\ (.*?)\\ \\$") &&
+               p.replacement == u"Gross loss {0} $ versus gross profit {1} $";
+    }));
     EXPECT_EQ(UI_REPORT_PATTERNS_EN[56].replacement, u"{0} trades ({1}%) → {2} wins ({3}%) | {4} losses");
     EXPECT_EQ(UI_REPORT_PATTERNS_EN[59].replacement, u"{0} {1}");
     for (size_t i = 0; i < UI_REPORT_PATTERNS_EN.size(); ++i) {

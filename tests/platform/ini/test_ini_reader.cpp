@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,10 @@ TEST(IniReader, MergingReadKeepsMemoryOnlyKeysAndPlaces) {
 }
 
 TEST(IniReader, MergeFileLeavesTargetUntouchedOnRejection) {
-    const QString path = QDir::temp().filePath("tessaro_ini_merge_test.ini");
+    // A folder of its own: several builds may run this test at the same time.
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("merge_test.ini");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("[S]\na = from file\n[S]\n");
