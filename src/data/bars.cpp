@@ -279,13 +279,13 @@ const FramePtr& empty_bar_frame() {
 }
 
 std::optional<Interval> timeframe_interval(QStringView timeframe) {
-    const TimeframeRow* row = find_timeframe(timeframe.toString());
+    const TimeframeRow* row = find_timeframe(timeframe);
     if (!row) return std::nullopt;
     return Interval::parse(row->interval);
 }
 
 std::optional<int64_t> timeframe_minutes(QStringView timeframe) {
-    const TimeframeRow* row = find_timeframe(timeframe.toString());
+    const TimeframeRow* row = find_timeframe(timeframe);
     if (!row) return std::nullopt;
     return row->minutes;
 }
