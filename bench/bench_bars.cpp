@@ -8,6 +8,7 @@
 #include "data/bars.h"
 #include "data/coarse_cache.h"
 #include "data/constants.h"
+#include "data/data_processor.h"
 #include "data/history_bars.h"
 #include "platform/frame/calendar.h"
 #include "platform/frame/parquet.h"
@@ -125,6 +126,17 @@ void BM_BarCache(benchmark::State& state) {
     state.SetLabel(hit ? "hit" : "miss");
 }
 BENCHMARK(BM_BarCache)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// A chart refresh through the processor: the newest 300 M5 bars up to the last loaded tick of
+// a 650 k-tick window, answered by the bar cache after the first call.
+void BM_ProcessorRefreshToLastTick(benchmark::State& state) {
+    DataProcessor p;
+    p.filtered_data = p.data = ticks_of(650'000);
+    p.current_file = QStringLiteral("/data/XAUUSD.parquet");
+    for (auto _ : state) benchmark::DoNotOptimize(p.resample_data(QStringLiteral("M5"), {}, false, 300));
+    state.counters["misses"] = double(p.cache_misses);
+}
+BENCHMARK(BM_ProcessorRefreshToLastTick)->Unit(benchmark::kMicrosecond);
 
 // A tick file under /tmp, written once per run of the program.
 QString tick_file(int64_t rows, int64_t row_group) {
