@@ -179,6 +179,25 @@ void BM_CoarseBase(benchmark::State& state) {
 }
 BENCHMARK(BM_CoarseBase)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// A daily chart refresh through the processor once the D1 base is in memory: the newest 300
+// closed days and the forming one from the loaded ticks, as resample_data answers it.
+void BM_ProcessorDailyRefresh(benchmark::State& state) {
+    const QString appdata = QDir::tempPath() + QStringLiteral("/tessaro-bench-bars-appdata");
+    qputenv("LOCALAPPDATA", appdata.toLocal8Bit());
+    ini::IniFile config;
+    config.ensure_section(QStringLiteral("Settings"));
+    config.set(QStringLiteral("Settings"), QStringLiteral("display_vietnam_time"), QStringLiteral("False"));
+    DataProcessor p;
+    p.app_config = &config;
+    p.current_file = tick_file(1'000'000, 65536);
+    p.filtered_data = p.data = ticks_of(1'000'000);
+    const DateTime end = last_time(p.filtered_data);
+    if (p.resample_data(QStringLiteral("D1"), end, true, 300)->height() == 0) return state.SkipWithError("no bars");
+    for (auto _ : state) benchmark::DoNotOptimize(p.resample_data(QStringLiteral("D1"), end, true, 300));
+    QDir(appdata).removeRecursively();
+}
+BENCHMARK(BM_ProcessorDailyRefresh)->Unit(benchmark::kMicrosecond);
+
 // 1000 H1 bars before a time that follows a gap longer than the first look-back.
 void BM_HistoryAcrossAGap(benchmark::State& state) {
     const QString file = tick_file(1'000'000, 65536);
