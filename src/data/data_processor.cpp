@@ -105,7 +105,7 @@ void DataProcessor::reset() {
 
     _bounds_source = nullptr;
     _bounds.reset();
-    _last_tick_source = nullptr;
+    _last_tick_source.reset();
     _last_tick.reset();
     _last_window_read.reset();
     release_free_memory();

@@ -223,7 +223,8 @@ private:
     // Bounds of `data`, kept per frame object (frames never change).
     TickFrame _bounds_source;
     std::optional<std::pair<DateTime, DateTime>> _bounds;
-    TickFrame _last_tick_source;
+    // Held weakly: a frame the processor or its owner let go of is not kept alive for this.
+    std::weak_ptr<const frame::Frame> _last_tick_source;
     std::optional<DateTime> _last_tick;
     std::optional<WindowRead> _last_window_read;
     int64_t _window_reads = 0;

@@ -50,7 +50,9 @@ frame::FramePtr DataProcessor::resample_data(const QString& timeframe, const Res
 }
 
 std::optional<DateTime> DataProcessor::_last_filtered_tick() {
-    if (filtered_data != _last_tick_source) {
+    // Same frame object: same control block (an expired one is never reused while held here).
+    const bool same = !_last_tick_source.owner_before(filtered_data) && !filtered_data.owner_before(_last_tick_source);
+    if (!same || _last_tick_source.expired()) {
         const frame::Scalar last = frame::max(filtered_data->column("datetime"));
         _last_tick = last.is_null() ? std::nullopt : datetime_of_count(last.as_int64(), last.type.unit);
         _last_tick_source = filtered_data;
