@@ -8,6 +8,7 @@
 #include "data/bars.h"
 #include "data/coarse_cache.h"
 #include "data/constants.h"
+#include "data/data_processor.h"
 #include "data/history_bars.h"
 #include "platform/frame/calendar.h"
 #include "platform/frame/parquet.h"
@@ -126,6 +127,17 @@ void BM_BarCache(benchmark::State& state) {
 }
 BENCHMARK(BM_BarCache)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// A chart refresh through the processor: the newest 300 M5 bars up to the last loaded tick of
+// a 650 k-tick window, answered by the bar cache after the first call.
+void BM_ProcessorRefreshToLastTick(benchmark::State& state) {
+    DataProcessor p;
+    p.filtered_data = p.data = ticks_of(650'000);
+    p.current_file = QStringLiteral("/data/XAUUSD.parquet");
+    for (auto _ : state) benchmark::DoNotOptimize(p.resample_data(QStringLiteral("M5"), {}, false, 300));
+    state.counters["misses"] = double(p.cache_misses);
+}
+BENCHMARK(BM_ProcessorRefreshToLastTick)->Unit(benchmark::kMicrosecond);
+
 // A tick file under /tmp, written once per run of the program.
 QString tick_file(int64_t rows, int64_t row_group) {
     const QString path = QStringLiteral("%1/tessaro-bench-bars-%2.parquet").arg(QDir::tempPath()).arg(rows);
@@ -166,6 +178,25 @@ void BM_CoarseBase(benchmark::State& state) {
     QDir(appdata).removeRecursively();
 }
 BENCHMARK(BM_CoarseBase)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// A daily chart refresh through the processor once the D1 base is in memory: the newest 300
+// closed days and the forming one from the loaded ticks, as resample_data answers it.
+void BM_ProcessorDailyRefresh(benchmark::State& state) {
+    const QString appdata = QDir::tempPath() + QStringLiteral("/tessaro-bench-bars-appdata");
+    qputenv("LOCALAPPDATA", appdata.toLocal8Bit());
+    ini::IniFile config;
+    config.ensure_section(QStringLiteral("Settings"));
+    config.set(QStringLiteral("Settings"), QStringLiteral("display_vietnam_time"), QStringLiteral("False"));
+    DataProcessor p;
+    p.app_config = &config;
+    p.current_file = tick_file(1'000'000, 65536);
+    p.filtered_data = p.data = ticks_of(1'000'000);
+    const DateTime end = last_time(p.filtered_data);
+    if (p.resample_data(QStringLiteral("D1"), end, true, 300)->height() == 0) return state.SkipWithError("no bars");
+    for (auto _ : state) benchmark::DoNotOptimize(p.resample_data(QStringLiteral("D1"), end, true, 300));
+    QDir(appdata).removeRecursively();
+}
+BENCHMARK(BM_ProcessorDailyRefresh)->Unit(benchmark::kMicrosecond);
 
 // 1000 H1 bars before a time that follows a gap longer than the first look-back.
 void BM_HistoryAcrossAGap(benchmark::State& state) {

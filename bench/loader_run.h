@@ -3,6 +3,8 @@
 // the load on its own thread, its result taken over on this thread by a queued signal, as the
 // main window takes it; and the resident memory of the process.
 
+#include "cli/process_stats.h"
+#include "data/bar_cache.h"
 #include "data/file_thread.h"
 
 #include <QEventLoop>
@@ -10,13 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <string>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace tessaro::bench {
 
@@ -38,20 +34,14 @@ inline LoaderRun run_file_loader(const QString& path, const ini::IniFile* config
     run.loader->start();
     loop.exec();
     run.loader->wait();
-    run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.ms = ms_since(start);
     return run;
 }
 
 // Resident bytes of this process after giving freed memory back to the system.
 inline int64_t resident_bytes() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return int64_t(std::stoll(line.substr(6))) * 1024;
-    return 0;
+    release_free_memory();
+    return int64_t(resident_kib("VmRSS:")) * 1024;
 }
 
 }  // namespace tessaro::bench

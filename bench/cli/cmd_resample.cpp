@@ -16,14 +16,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace tessaro::bench {
 
 namespace {
-
-
 
 int resample(const std::vector<std::string>& args) {
     if (args.size() != 2) {

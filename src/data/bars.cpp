@@ -279,13 +279,13 @@ const FramePtr& empty_bar_frame() {
 }
 
 std::optional<Interval> timeframe_interval(QStringView timeframe) {
-    const TimeframeRow* row = find_timeframe(timeframe.toString());
+    const TimeframeRow* row = find_timeframe(timeframe);
     if (!row) return std::nullopt;
     return Interval::parse(row->interval);
 }
 
 std::optional<int64_t> timeframe_minutes(QStringView timeframe) {
-    const TimeframeRow* row = find_timeframe(timeframe.toString());
+    const TimeframeRow* row = find_timeframe(timeframe);
     if (!row) return std::nullopt;
     return row->minutes;
 }
@@ -318,8 +318,8 @@ FramePtr resample_ticks(const TickFrame& ticks, std::span<const int64_t> times_n
     if (max_bars) {
         max_bars = std::max<int64_t>(10, *max_bars);
         // A look-back that leaves the date-time range starts the slice at the first tick.
-        const __int128 lookback_micros = __int128(minutes) * (__int128(*max_bars) + 8) * 60'000'000;
-        const __int128 source_start = __int128(end_time.micros()) - lookback_micros;
+        const __int128 lookback_minutes = __int128(minutes) * (__int128(*max_bars) + 8);
+        const __int128 source_start = __int128(end_time.micros()) - lookback_minutes * MICROS_PER_MINUTE;
         if (source_start >= __int128(DateTime::min().micros())) {
             const int64_t start_ns = micros_to_nanos_saturated(int64_t(source_start));
             start_idx = int64_t(std::lower_bound(times_ns.begin(), times_ns.end(), start_ns) - times_ns.begin());
@@ -368,7 +368,7 @@ PartialBar calc_partial_bar(const FramePtr& tick_df, DateTime bar_start, const Q
     const Column& time = tick_df->column("datetime");
     const TimeUnit unit = time.type().unit;
     const int64_t lo = micros_to_unit_ceil(bar_start.micros(), unit);
-    const int64_t hi = micros_to_unit_ceil(bar_start.micros() + *minutes * MICROS_PER_MINUTE, unit);
+    const int64_t end_bar = micros_to_unit_ceil(bar_start.micros() + *minutes * MICROS_PER_MINUTE, unit);
     const auto times = time.i64();
     const auto bids = frame::as_float64_array(tick_df->column("bid"));
     const auto asks = frame::as_float64_array(tick_df->column("ask"));
@@ -382,7 +382,7 @@ PartialBar calc_partial_bar(const FramePtr& tick_df, DateTime bar_start, const Q
     bool any = false;
     double high = nan, low = nan, ask_high = nan, ask_low = nan, vol = 0.0;
     for (int64_t i = 0; i < tick_df->height(); ++i) {
-        if (time.is_null(i) || times[size_t(i)] < lo || times[size_t(i)] >= hi) continue;
+        if (time.is_null(i) || times[size_t(i)] < lo || times[size_t(i)] >= end_bar) continue;
         const double b = bids[i], a = asks[i];
         if (!any) {
             bar.open = b;

@@ -93,8 +93,8 @@ QString cache_file_stem(const QString& source) {
     return stem.isEmpty() ? QStringLiteral("dataset") : stem;
 }
 
-// A cache file as written: the bar columns in order, a date-time and nine floats.
-bool is_bar_file(const FramePtr& f) {
+// A `CoarseCacheFile` as written: the bar columns in order, a date-time and nine floats.
+bool is_coarse_cache_file(const FramePtr& f) {
     if (!f || f->width() != BAR_COLUMNS.size()) return false;
     for (size_t k = 0; k < BAR_COLUMNS.size(); ++k) {
         const Column& c = f->column(k);
@@ -236,7 +236,7 @@ FramePtr CoarseBarCache::_load_or_build_coarse_base(const QString& timeframe, co
         } catch (const std::exception&) {
             cached = nullptr;
         }
-        if (!is_bar_file(cached)) {
+        if (!is_coarse_cache_file(cached)) {
             QFile::remove(path);  // unreadable: rebuilt below
         } else if (cached->height() > 0) {
             store(key, source, cached);
@@ -320,18 +320,19 @@ bool prewarm_running(const QPointer<QThread>& handle) { return handle && handle-
 
 void start_coarse_prewarm(const std::shared_ptr<CoarseBarCache>& cache, QPointer<QThread>& handle,
                           const std::optional<QString>& current_file, const CoarseInputs& inputs) {
-    const QString snapshot = current_file.value_or(QString());
-    if (snapshot.isEmpty()) return;
+    const QString path_snapshot = current_file.value_or(QString());
+    if (path_snapshot.isEmpty()) return;
     if (prewarm_running(handle)) return;  // never more than one pre-build
     cache->publish_current_file(current_file);
-    QThread* thread = QThread::create([cache, snapshot, inputs] {
+    auto worker = [cache, path_snapshot, inputs] {
         try {
-            cache->_load_or_build_coarse_base(QStringLiteral("D1"), snapshot, inputs);
-            cache->_load_or_build_coarse_base(QStringLiteral("W"), snapshot, inputs);
+            cache->_load_or_build_coarse_base(QStringLiteral("D1"), path_snapshot, inputs);
+            cache->_load_or_build_coarse_base(QStringLiteral("W"), path_snapshot, inputs);
         } catch (...) {
             // Ends silently; the bases are then built when a chart first asks.
         }
-    });
+    };
+    QThread* thread = QThread::create(std::move(worker));
     thread->setObjectName(QString::fromLatin1(COARSE_PREWARM_THREAD_NAME));
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     handle = thread;

@@ -105,6 +105,8 @@ void DataProcessor::reset() {
 
     _bounds_source = nullptr;
     _bounds.reset();
+    _last_tick_source.reset();
+    _last_tick.reset();
     _last_window_read.reset();
     release_free_memory();
 }

@@ -216,9 +216,16 @@ private:
     TickFrame _read_tick_window(DateTime center, const QString& timeframe, std::pair<DateTime, DateTime>& bounds);
     void _retire_loader();
 
+    // The last tick time of filtered_data (absent: none), kept per frame object: a resample to
+    // the last tick is asked for on every chart refresh. Fails as the frame does without `datetime`.
+    std::optional<DateTime> _last_filtered_tick();
+
     // Bounds of `data`, kept per frame object (frames never change).
     TickFrame _bounds_source;
     std::optional<std::pair<DateTime, DateTime>> _bounds;
+    // Held weakly: a frame the processor or its owner let go of is not kept alive for this.
+    std::weak_ptr<const frame::Frame> _last_tick_source;
+    std::optional<DateTime> _last_tick;
     std::optional<WindowRead> _last_window_read;
     int64_t _window_reads = 0;
     int64_t _tick_array_builds = 0;

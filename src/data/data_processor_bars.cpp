@@ -23,9 +23,7 @@ frame::FramePtr DataProcessor::resample_data(const QString& timeframe, const Res
     if (!filtered_data || filtered_data->height() == 0) return EMPTY_DF();
     DateTime end;
     if (end_time.is_absent()) {
-        const frame::Scalar last = frame::max(filtered_data->column("datetime"));
-        if (last.is_null()) return EMPTY_DF();
-        const auto at = datetime_of_count(last.as_int64(), last.type.unit);
+        const auto at = _last_filtered_tick();
         if (!at) return EMPTY_DF();
         end = *at;
     } else {
@@ -49,6 +47,17 @@ frame::FramePtr DataProcessor::resample_data(const QString& timeframe, const Res
         resample_ticks(filtered_data, times.values.span(), timeframe, end, include_partial, max_bars);
     if (bars.get() != EMPTY_DF().get()) store_in_cache(key, timeframe, bars);
     return bars;
+}
+
+std::optional<DateTime> DataProcessor::_last_filtered_tick() {
+    // Same frame object: same control block (an expired one is never reused while held here).
+    const bool same = !_last_tick_source.owner_before(filtered_data) && !filtered_data.owner_before(_last_tick_source);
+    if (!same || _last_tick_source.expired()) {
+        const frame::Scalar last = frame::max(filtered_data->column("datetime"));
+        _last_tick = last.is_null() ? std::nullopt : datetime_of_count(last.as_int64(), last.type.unit);
+        _last_tick_source = filtered_data;
+    }
+    return _last_tick;
 }
 
 frame::FramePtr DataProcessor::load_history_bars_before(const QString& timeframe, const TimeValue& before_time,
@@ -100,9 +109,10 @@ frame::FramePtr DataProcessor::_load_or_build_coarse_base(const QString& timefra
 frame::FramePtr DataProcessor::_resample_coarse_cached(const QString& timeframe, const TimeValue& end_time,
                                                        bool include_partial, std::optional<int64_t> max_bars) {
     _coarse->publish_current_file(current_file);
+    // Only a forming bar reads the loaded ticks.
     TickArraysPtr loaded;
     try {
-        if (filtered_data && filtered_data->height() > 0) loaded = get_tick_arrays();
+        if (include_partial && filtered_data && filtered_data->height() > 0) loaded = get_tick_arrays();
     } catch (const std::exception&) {
         loaded = nullptr;  // no forming bar then
     }

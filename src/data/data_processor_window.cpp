@@ -145,6 +145,9 @@ bool DataProcessor::ensure_window_for_time(const TimeValue& center_time, bool fo
 
     data = df;
     filtered_data = df;
+    // The window tests of the next replay steps read these bounds; one pass over the new ticks.
+    _bounds_source = df;
+    _bounds = ticks;
     window_start = ticks ? std::optional(ticks->first) : std::nullopt;
     window_end = ticks ? std::optional(ticks->second) : std::nullopt;
     _data_sorted_unique = true;

@@ -91,14 +91,14 @@ FramePtr load_history_bars_before(const std::optional<QString>& file_path, const
             const long double span_micros = std::nearbyint((long double)lookback_days * MICROS_PER_DAY);
             if ((long double)before->micros() - span_micros < (long double)DateTime::min().micros())
                 throw Error("Thời điểm bắt đầu nằm ngoài khoảng ngày giờ");
-            DateTime start = before->add_micros(-int64_t(span_micros));
-            if (global_min) start = std::max(start, *global_min);
+            DateTime start_time = before->add_micros(-int64_t(span_micros));
+            if (global_min) start_time = std::max(start_time, *global_min);
 
             frame::ScanReport scan;
             frame::ScanOptions scan_options;
             scan_options.report = &scan;
             const auto ticks = build_lazy_frame(*file_path, options)
-                                   .filter({"datetime", frame::CompareOp::Ge, time_scalar(start.micros())})
+                                   .filter({"datetime", frame::CompareOp::Ge, time_scalar(start_time.micros())})
                                    .filter({"datetime", frame::CompareOp::Lt, time_scalar(before->micros())});
             const FramePtr bars = aggregate_ohlc(ticks, *interval, false, scan_options);
             if (report) {
@@ -110,7 +110,7 @@ FramePtr load_history_bars_before(const std::optional<QString>& file_path, const
                 best = bars;
                 if (best->height() >= n) break;
             }
-            if (global_min && start <= global_min->add_micros(MICROS_PER_SECOND)) break;
+            if (global_min && start_time <= global_min->add_micros(MICROS_PER_SECOND)) break;
             lookback_days *= 2.0;
         }
     } catch (const std::exception&) {

@@ -96,7 +96,8 @@ LoadWindow plan_load_window(const SourceStats& stats, const LoaderSettings& sett
     double half_days = double(mode.target_rows) / (2.0 * rows_per_day);
     half_days = keep_max(MIN_HALF_DAYS, keep_min(keep_max(MIN_HALF_DAYS, mode.max_window_days), half_days));
 
-    const double min_history_days = history_days_for(saved_timeframe(settings));
+    const QString saved_tf = saved_timeframe(settings);
+    const double min_history_days = history_days_for(saved_tf);
     const double before_days = keep_max(min_history_days, half_days);
     const double after_days = keep_max(MIN_AFTER_DAYS, half_days);
 

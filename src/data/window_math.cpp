@@ -58,15 +58,14 @@ std::optional<std::pair<DateTime, DateTime>> time_bounds(const frame::Column& co
     return std::make_pair(*first, *last);
 }
 
-const TimeframeRow* find_timeframe(const QString& code) {
-    const QByteArray utf8 = code.toUtf8();
-    const std::string_view key(utf8.constData(), size_t(utf8.size()));
+const TimeframeRow* find_timeframe(QStringView code) {
+    // Compared in place: the replay step looks codes up on every tick.
     for (const auto& row : detail::TIMEFRAMES)
-        if (row.code == key) return &row;
+        if (code == QLatin1String(row.code.data(), qsizetype(row.code.size()))) return &row;
     return nullptr;
 }
 
-double history_days_for(const QString& code) {
+double history_days_for(QStringView code) {
     const TimeframeRow* row = find_timeframe(code);
     return row ? row->history_days : UNKNOWN_TIMEFRAME_HISTORY_DAYS;
 }

@@ -9,6 +9,7 @@
 #include "support/datetime.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 #include <utility>
@@ -27,9 +28,9 @@ std::optional<DateTime> datetime_of_count(int64_t count, frame::TimeUnit unit);
 std::optional<std::pair<DateTime, DateTime>> time_bounds(const frame::Column& column);
 
 // The timeframe row of an exact code (already upper-cased by the caller), or null.
-const TimeframeRow* find_timeframe(const QString& code);
+const TimeframeRow* find_timeframe(QStringView code);
 // Days of history a window holds before a time on a timeframe; 5.0 for a code not in the table.
-double history_days_for(const QString& code);
+double history_days_for(QStringView code);
 
 // max(a, b) and min(a, b) that return `a` unless `b` is strictly larger (smaller), so a NaN in
 // `b` never wins.

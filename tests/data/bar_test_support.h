@@ -13,29 +13,6 @@
 
 namespace tessaro::test {
 
-struct Tick {
-    DateTime time;
-    double bid = 0;
-    double ask = 0;
-    double volume = 1;
-};
-
-// A TickFrame of the ticks in the order given, times in `unit`.
-inline frame::FramePtr tick_frame(const std::vector<Tick>& ticks, frame::TimeUnit unit = frame::TimeUnit::Nanoseconds) {
-    std::vector<int64_t> t;
-    std::vector<double> b, a, v;
-    for (const auto& k : ticks) {
-        t.push_back(unit == frame::TimeUnit::Nanoseconds ? k.time.nanos() : k.time.micros());
-        b.push_back(k.bid);
-        a.push_back(k.ask);
-        v.push_back(k.volume);
-    }
-    return frame::Frame::make({frame::Column::from_datetime("datetime", std::move(t), unit),
-                               frame::Column::from_float64("bid", std::move(b)),
-                               frame::Column::from_float64("ask", std::move(a)),
-                               frame::Column::from_float64("volume", std::move(v))});
-}
-
 inline std::vector<int64_t> time_array(const frame::FramePtr& ticks) {
     if (!ticks) return {};
     const auto v = ticks->column("datetime").i64();

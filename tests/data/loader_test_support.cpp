@@ -13,18 +13,24 @@ using frame::Frame;
 
 DateTime dt(int y, int mo, int d, int h, int mi, int s, int us) { return DateTime::from_fields(y, mo, d, h, mi, s, us); }
 
-frame::FramePtr tick_rows(const std::vector<DateTime>& times) {
-    std::vector<int64_t> us;
-    std::vector<double> bid, ask, vol;
-    for (size_t i = 0; i < times.size(); ++i) {
-        us.push_back(times[i].micros());
-        bid.push_back(100.0 + double(i));
-        ask.push_back(100.5 + double(i));
-        vol.push_back(double(i + 1));
+frame::FramePtr tick_frame(const std::vector<Tick>& ticks, frame::TimeUnit unit) {
+    std::vector<int64_t> t;
+    std::vector<double> b, a, v;
+    for (const auto& k : ticks) {
+        t.push_back(unit == frame::TimeUnit::Nanoseconds ? k.time.nanos() : k.time.micros());
+        b.push_back(k.bid);
+        a.push_back(k.ask);
+        v.push_back(k.volume);
     }
-    return Frame::make({Column::from_datetime("datetime", std::move(us), frame::TimeUnit::Microseconds),
-                        Column::from_float64("bid", std::move(bid)), Column::from_float64("ask", std::move(ask)),
-                        Column::from_float64("volume", std::move(vol))});
+    return Frame::make({Column::from_datetime("datetime", std::move(t), unit), Column::from_float64("bid", std::move(b)),
+                        Column::from_float64("ask", std::move(a)), Column::from_float64("volume", std::move(v))});
+}
+
+frame::FramePtr tick_rows(const std::vector<DateTime>& times) {
+    std::vector<Tick> ticks;
+    ticks.reserve(times.size());
+    for (size_t i = 0; i < times.size(); ++i) ticks.push_back({times[i], 100.0 + double(i), 100.5 + double(i), double(i + 1)});
+    return tick_frame(ticks, frame::TimeUnit::Microseconds);
 }
 
 std::vector<DateTime> tick_times(DateTime first, int64_t count, int64_t step_seconds) {

@@ -17,6 +17,15 @@ namespace tessaro::test {
 
 DateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int us = 0);
 
+struct Tick {
+    DateTime time;
+    double bid = 0;
+    double ask = 0;
+    double volume = 1;
+};
+
+// A tick frame of the ticks in the order given, times in `unit` (nanoseconds: as the loader gives them).
+frame::FramePtr tick_frame(const std::vector<Tick>& ticks, frame::TimeUnit unit = frame::TimeUnit::Nanoseconds);
 // Ticks with microsecond times, bid = 100 + i, ask = bid + 0.5, volume = i + 1.
 frame::FramePtr tick_rows(const std::vector<DateTime>& times);
 // One tick every `step_seconds` from `first`, `count` ticks.

@@ -63,6 +63,19 @@ TEST_F(ProcessorBars, ResampleDataChecksAndSettlesItsArguments) {
     EXPECT_EQ(empty.resample_data(QStringLiteral("H1")).get(), DataProcessor::EMPTY_DF().get());
 }
 
+TEST_F(ProcessorBars, AnAbsentEndIsTheLastTickOfTheFrameNowFiltered) {
+    EXPECT_EQ(bar_times(p.resample_data(QStringLiteral("M5"), {}, true)).back(), dt(2024, 3, 4, 11, 55));
+    // Another frame in its place (a window move, a load, the start-date filter): its own last tick.
+    auto later = morning();
+    later.push_back({dt(2024, 3, 4, 12, 7), 200, 200.5, 1});
+    p.filtered_data = test::tick_frame(later);
+    const FramePtr moved = p.resample_data(QStringLiteral("M5"), {}, true);
+    EXPECT_EQ(bar_times(moved).back(), dt(2024, 3, 4, 12, 5));
+    EXPECT_EQ(test::bar_row(moved, moved->height() - 1)[0], 200);
+    p.filtered_data = test::tick_frame(morning());
+    EXPECT_EQ(bar_times(p.resample_data(QStringLiteral("M5"), {}, false)).back(), dt(2024, 3, 4, 11, 50));
+}
+
 TEST_F(ProcessorBars, TheBarCacheAnswersRepeatsUntilTheTicksChange) {
     const DateTime end = dt(2024, 3, 4, 11);
     const FramePtr five = p.resample_data(QStringLiteral("M1"), end, false, 5);
