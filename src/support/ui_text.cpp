@@ -38,7 +38,8 @@ QString replace_terms(const QString& value) {
 }  // namespace
 
 QString ui_text(const QString& value) {
-    if (!ui_is_english()) return value;
+    // Widgets hand many empty texts (tool tips, accessible names, suffixes); no row matches them.
+    if (!ui_is_english() || value.isEmpty()) return value;
     const auto& c = detail::ui_catalogue();
     if (const auto it = c.UI_EXACT_EN.constFind(value); it != c.UI_EXACT_EN.cend()) return *it;
     if (auto reviewed = _ui_review_text(value)) return *std::move(reviewed);

@@ -19,6 +19,7 @@ const Case UI_TEXT_CASES[] = {
     {u"Thông báo", u"Notice"},
     {u"STT", u"No."},                      // an exact row without a Vietnamese letter
     {u"OK", u"OK"},                        // stops at the letter test
+    {u"", u""},                            // widgets hand many empty texts
     {u"1,250.00", u"1,250.00"},
     {u"  Thông tin  ", u"  Information  "},
     {u"Thiết lập Trailing SL - Vị thế 3", u"Configure trailing stop – Position 3"},
