@@ -21,7 +21,6 @@
 #include <QUuid>
 
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <functional>
 
@@ -33,10 +32,7 @@ using detail::margin_level_of;
 using detail::or_zero;
 
 void detail::report_order_failure(const QString& step, const QString& what) {
-    const QString line = QLatin1StringView(CORE_LOG_PREFIX) + QStringLiteral("Lệnh đã mở; bước ") + step +
-                         QStringLiteral(" lỗi: ") + what + QLatin1Char('\n');
-    std::fputs(line.toUtf8().constData(), stderr);
-    std::fflush(stderr);
+    write_core_line(QStringLiteral("Lệnh đã mở; bước ") + step + QStringLiteral(" lỗi: ") + what);
 }
 
 void detail::guarded_step(const char* step, const std::function<void()>& run, StepReporter report) {
