@@ -110,9 +110,10 @@ std::optional<double> order_risk_budget(const TradingSystem& engine, const Equit
     if (!app->level_based_training()) return std::nullopt;
 
     const long long level = app->user_level().value_or(1);
-    const QString profile = app->user_profile().value_or(QString::fromLatin1(DEFAULT_USER_PROFILE));
-    const bool foundation = profile == QLatin1StringView(DEFAULT_USER_PROFILE);
-    const bool experienced = profile == QLatin1StringView("DISCIPLINED") || profile == QLatin1StringView("PRO");
+    const QString profile = app->user_profile().value_or(QString::fromLatin1(DEFAULT_TRADER_PROFILE));
+    const bool foundation = profile == QLatin1StringView(DEFAULT_TRADER_PROFILE);
+    const bool experienced =
+        profile == QLatin1StringView(DISCIPLINED_PROFILE) || profile == QLatin1StringView(PRO_PROFILE);
     if (!((foundation && level == 4) || (experienced && (level == 3 || level == 4)))) return std::nullopt;
 
     const std::optional<LevelRiskLimits> req = app->get_level_requirements(profile, level);
