@@ -405,6 +405,16 @@ public:
 
 private:
     void _restore_from_settings(const ini::IniFile& settings);
+
+    // The (base, quote) last worked out, with the symbol and configured unit it came from: the
+    // exit check, the valuation and every conversion ask again and again for the same symbol.
+    struct BaseQuoteMemo {
+        bool valid = false;
+        QString symbol;
+        QString unit;
+        std::pair<std::optional<QString>, QString> base_quote;
+    };
+    mutable BaseQuoteMemo _base_quote_memo;
 };
 
 }  // namespace tessaro

@@ -109,8 +109,9 @@ bool TradingSystem::_tplus2_mode() {
     if (!app) return false;
     const ini::IniFile* settings = app->config();
     if (!settings) return false;
-    const QString section = QLatin1StringView(SETTINGS_SECTION);
-    const QString key = QLatin1StringView(TPLUS2_SETTING_KEY);
+    // Read on every replay step: the names are made once.
+    static const QString section = QString::fromLatin1(SETTINGS_SECTION);
+    static const QString key = QString::fromLatin1(TPLUS2_SETTING_KEY);
     try {
         return settings->getboolean(section, key, false);
     } catch (const Error& e) {
