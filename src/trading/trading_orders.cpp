@@ -451,7 +451,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
                                            contract_size, symbol_upper, eq, margin.used_after});
 }
 
-// ---- Hooks into parts that land separately (stubs) ----------------------------------------
+// ---- What placement asks of the other engine parts ------------------------------------------
 
 bool TradingSystem::_order_entry_locked(DateTime now) { return is_trading_entry_locked(now); }
 

@@ -184,8 +184,8 @@ public:
     // Charts the engine refreshes when it has no main window (or the window has none).
     std::vector<TradingChart*> charts;
 
-    // HOOKS into the engine parts that land with other work; each stub does what placement needs
-    // when that part is absent, and is replaced by a call into it:
+    // What placement asks of capital discipline, the challenge rules and the exits, one call
+    // each, so that tests can steer them:
     // The capital-discipline entry lock (is_trading_entry_locked, which first rolls the day).
     virtual bool _order_entry_locked(DateTime now);
     // The capital and closed profit of get_current_fund_challenge_status(), as far as it has them.
