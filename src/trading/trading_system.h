@@ -19,6 +19,7 @@
 #include "trading/ordered_map.h"
 #include "trading/performance_metrics.h"
 #include "trading/records.h"
+#include "trading/stopout_views.h"
 #include "trading/strategy_executor.h"
 
 #include <QObject>
@@ -63,6 +64,8 @@ public:
     AssetTable _default_asset_configs() const;
 
     static bool _is_balance_protection_record(const FundingRecord& record);
+    // The protection money of the funding history by the trade it was booked to.
+    ProtectionByTrade _balance_protection_by_trade_id() const;
 
     // The statistics of the trade and funding history (see performance_metrics.h).
     PerformanceMetrics get_performance_metrics(const NoteFilters& filters = {}) const {
