@@ -135,7 +135,6 @@ inline constexpr double MINI_LOT_STEP = 0.001;
 inline constexpr const char* ORDER_SUCCESS_SOUND = "order_success.wav";
 inline constexpr double ORDER_SUCCESS_VOLUME = 0.5;
 inline constexpr double LEVEL_ORIGIN_UNSET_BELOW = 0.01;
-inline constexpr const char* DEFAULT_USER_PROFILE = "FOUNDATION";
 inline constexpr const char* DEFAULT_PRACTICE_MODE = "free";
 inline constexpr const char* FUND_CHALLENGE_SECTION = "FundChallenge";
 

@@ -36,4 +36,8 @@ ProtectionByTrade _balance_protection_by_trade_id(const std::vector<FundingRecor
     return protection;
 }
 
+ProtectionByTrade TradingSystem::_balance_protection_by_trade_id() const {
+    return tessaro::_balance_protection_by_trade_id(funding_history);
+}
+
 }  // namespace tessaro

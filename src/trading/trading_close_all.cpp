@@ -3,13 +3,13 @@
 // outermost batch, level violations held off or answered by one reset, and one result.
 
 #include "trading/exits_p.h"
+#include "trading/order_execution_p.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 
 #include <QStringList>
 #include <QUuid>
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 
@@ -46,11 +46,7 @@ std::optional<DateTime> protection_time(const TimeValue& close_time) {
 void report_close_error(TradingSystem& engine, const PositionRecord& pos, size_t hint, const QString& what) {
     const QString key = pos.trade_id && !pos.trade_id->isEmpty() ? *pos.trade_id : QStringLiteral("#%1").arg(hint);
     if (!engine._close_errors_reported.insert(key).second) return;
-    const QByteArray line = (QLatin1StringView(CORE_LOG_PREFIX) + QStringLiteral("Lỗi hệ thống khi đóng vị thế ") +
-                             key + QStringLiteral(": ") + what + QLatin1Char('\n'))
-                                .toUtf8();
-    std::fputs(line.constData(), stderr);
-    std::fflush(stderr);
+    detail::write_core_line(QStringLiteral("Lỗi hệ thống khi đóng vị thế ") + key + QStringLiteral(": ") + what);
 }
 
 // Restores the batch members on every way out of the walk.

@@ -54,23 +54,33 @@ std::optional<MoveInputs> move_inputs(double size, double lot, std::optional<dou
 }  // namespace
 
 std::pair<std::optional<QString>, QString> TradingSystem::_get_base_quote(const QString& symbol_) const {
-    QString raw;
-    for (const QChar c : symbol_.toUpper())
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) raw += c;
-    constexpr qsizetype PAIR_LETTERS = 6;
-    if (raw.size() >= PAIR_LETTERS) {
-        QString base = raw.left(3);
-        QString quote = raw.mid(3, 3);
-        if (is_base_currency(base) && is_quote_currency(quote)) return {std::move(base), std::move(quote)};
-    }
-    QString unit = config ? config->unit.toUpper() : QString();
-    if (unit.isEmpty()) unit = QStringLiteral("USD");
-    return {std::nullopt, unit};
+    const QString configured_unit = config ? config->unit : QString();
+    BaseQuoteMemo& memo = _base_quote_memo;
+    if (memo.valid && memo.symbol == symbol_ && memo.unit == configured_unit) return memo.base_quote;
+
+    const auto work_out = [&]() -> std::pair<std::optional<QString>, QString> {
+        QString raw;
+        for (const QChar c : symbol_.toUpper())
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) raw += c;
+        constexpr qsizetype PAIR_LETTERS = 6;
+        if (raw.size() >= PAIR_LETTERS) {
+            QString base = raw.left(3);
+            QString quote = raw.mid(3, 3);
+            if (is_base_currency(base) && is_quote_currency(quote)) return {std::move(base), std::move(quote)};
+        }
+        QString unit = configured_unit.toUpper();
+        if (unit.isEmpty()) unit = QStringLiteral("USD");
+        return {std::nullopt, unit};
+    };
+    memo = BaseQuoteMemo{true, symbol_, configured_unit, work_out()};
+    return memo.base_quote;
 }
 
 double TradingSystem::_get_fx_rate(const QString& base, const QString& quote) const {
     // The live mid price, only for the pair being traded and only in its own direction.
-    if (symbol == base + quote && latest_bid) return (*latest_bid + latest_ask.value_or(*latest_bid)) / 2;
+    const bool traded_pair =
+        symbol.size() == base.size() + quote.size() && symbol.startsWith(base) && symbol.endsWith(quote);
+    if (latest_bid && traded_pair) return (*latest_bid + latest_ask.value_or(*latest_bid)) / 2;
 
     if (converter && !converter->rates.empty()) {
         // A currency the converter does not show still has its fallback rate.

@@ -135,8 +135,12 @@ double book_margin(TradingSystem& engine, const HedgeBook& book) {
 }  // namespace
 
 bool TradingSystem::_is_fund_margin_position(const PositionRecord& pos) {
-    const QString notes = note_text(pos.note) + detail::extra_text(pos, "open_note");
-    return notes.contains(QLatin1StringView(FUND_NOTE_TAG)) || notes.contains(QString::fromUtf8(FUND_NOTE_TAG_ALT));
+    // Asked for every position of every margin walk: the texts are only joined when there is an
+    // open note to join (a tag may lie across the two).
+    static const QString alt_tag = QString::fromUtf8(FUND_NOTE_TAG_ALT);
+    const QString open_note = detail::extra_text(pos, "open_note");
+    const QString notes = open_note.isEmpty() ? note_text(pos.note) : note_text(pos.note) + open_note;
+    return notes.contains(QLatin1StringView(FUND_NOTE_TAG)) || notes.contains(alt_tag);
 }
 
 bool TradingSystem::_fund_margin_mode_enabled() const {

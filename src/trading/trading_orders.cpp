@@ -21,7 +21,6 @@
 #include <QUuid>
 
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <functional>
 
@@ -33,10 +32,7 @@ using detail::margin_level_of;
 using detail::or_zero;
 
 void detail::report_order_failure(const QString& step, const QString& what) {
-    const QString line = QLatin1StringView(CORE_LOG_PREFIX) + QStringLiteral("Lệnh đã mở; bước ") + step +
-                         QStringLiteral(" lỗi: ") + what + QLatin1Char('\n');
-    std::fputs(line.toUtf8().constData(), stderr);
-    std::fflush(stderr);
+    write_core_line(QStringLiteral("Lệnh đã mở; bước ") + step + QStringLiteral(" lỗi: ") + what);
 }
 
 void detail::guarded_step(const char* step, const std::function<void()>& run, StepReporter report) {
@@ -114,9 +110,10 @@ std::optional<double> order_risk_budget(const TradingSystem& engine, const Equit
     if (!app->level_based_training()) return std::nullopt;
 
     const long long level = app->user_level().value_or(1);
-    const QString profile = app->user_profile().value_or(QString::fromLatin1(DEFAULT_USER_PROFILE));
-    const bool foundation = profile == QLatin1StringView(DEFAULT_USER_PROFILE);
-    const bool experienced = profile == QLatin1StringView("DISCIPLINED") || profile == QLatin1StringView("PRO");
+    const QString profile = app->user_profile().value_or(QString::fromLatin1(DEFAULT_TRADER_PROFILE));
+    const bool foundation = profile == QLatin1StringView(DEFAULT_TRADER_PROFILE);
+    const bool experienced =
+        profile == QLatin1StringView(DISCIPLINED_PROFILE) || profile == QLatin1StringView(PRO_PROFILE);
     if (!((foundation && level == 4) || (experienced && (level == 3 || level == 4)))) return std::nullopt;
 
     const std::optional<LevelRiskLimits> req = app->get_level_requirements(profile, level);
@@ -454,7 +451,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
                                            contract_size, symbol_upper, eq, margin.used_after});
 }
 
-// ---- Hooks into parts that land separately (stubs) ----------------------------------------
+// ---- What placement asks of the other engine parts ------------------------------------------
 
 bool TradingSystem::_order_entry_locked(DateTime now) { return is_trading_entry_locked(now); }
 

@@ -19,6 +19,7 @@
 #include "trading/ordered_map.h"
 #include "trading/performance_metrics.h"
 #include "trading/records.h"
+#include "trading/stopout_views.h"
 #include "trading/strategy_executor.h"
 
 #include <QObject>
@@ -63,6 +64,8 @@ public:
     AssetTable _default_asset_configs() const;
 
     static bool _is_balance_protection_record(const FundingRecord& record);
+    // The protection money of the funding history by the trade it was booked to.
+    ProtectionByTrade _balance_protection_by_trade_id() const;
 
     // The statistics of the trade and funding history (see performance_metrics.h).
     PerformanceMetrics get_performance_metrics(const NoteFilters& filters = {}) const {
@@ -184,8 +187,8 @@ public:
     // Charts the engine refreshes when it has no main window (or the window has none).
     std::vector<TradingChart*> charts;
 
-    // HOOKS into the engine parts that land with other work; each stub does what placement needs
-    // when that part is absent, and is replaced by a call into it:
+    // What placement asks of capital discipline, the challenge rules and the exits, one call
+    // each, so that tests can steer them:
     // The capital-discipline entry lock (is_trading_entry_locked, which first rolls the day).
     virtual bool _order_entry_locked(DateTime now);
     // The capital and closed profit of get_current_fund_challenge_status(), as far as it has them.
@@ -405,6 +408,16 @@ public:
 
 private:
     void _restore_from_settings(const ini::IniFile& settings);
+
+    // The (base, quote) last worked out, with the symbol and configured unit it came from: the
+    // exit check, the valuation and every conversion ask again and again for the same symbol.
+    struct BaseQuoteMemo {
+        bool valid = false;
+        QString symbol;
+        QString unit;
+        std::pair<std::optional<QString>, QString> base_quote;
+    };
+    mutable BaseQuoteMemo _base_quote_memo;
 };
 
 }  // namespace tessaro

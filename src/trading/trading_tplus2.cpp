@@ -19,10 +19,11 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <variant>
 
 namespace tessaro {
+
+using detail::write_core_line;
 
 namespace {
 
@@ -32,12 +33,6 @@ constexpr double MILLISECONDS_PER_SECOND = 1000.0;
 // Monday = 0.
 const std::array<const char*, 7> WEEKDAY_NAMES{"Thứ Hai", "Thứ Ba", "Thứ Tư", "Thứ Năm",
                                                "Thứ Sáu", "Thứ Bảy", "Chủ Nhật"};
-
-void write_core_line(const QString& message) {
-    const QByteArray line = (QLatin1StringView(CORE_LOG_PREFIX) + message + QLatin1Char('\n')).toUtf8();
-    std::fputs(line.constData(), stderr);
-    std::fflush(stderr);
-}
 
 // A count since the epoch as the computer's local wall-clock time.
 DateTime local_time_of_epoch(double count) {
@@ -114,8 +109,9 @@ bool TradingSystem::_tplus2_mode() {
     if (!app) return false;
     const ini::IniFile* settings = app->config();
     if (!settings) return false;
-    const QString section = QLatin1StringView(SETTINGS_SECTION);
-    const QString key = QLatin1StringView(TPLUS2_SETTING_KEY);
+    // Read on every replay step: the names are made once.
+    static const QString section = QString::fromLatin1(SETTINGS_SECTION);
+    static const QString key = QString::fromLatin1(TPLUS2_SETTING_KEY);
     try {
         return settings->getboolean(section, key, false);
     } catch (const Error& e) {

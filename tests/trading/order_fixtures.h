@@ -1,7 +1,7 @@
 #pragma once
 // Fakes for the order-execution tests: a main window that records what the engine asks of it, a
 // chart that records its calls, a sound service, a scripted random source and an engine whose
-// hooks into not-yet-landed parts can be steered.
+// calls into capital discipline, the challenge rules and the exits can be steered.
 
 #include "support/random.h"
 #include "support/sound_manager.h"
@@ -158,7 +158,7 @@ class OrderEngine : public TradingSystem {
 public:
     using TradingSystem::TradingSystem;
 
-    std::optional<bool> entry_locked;  // absent: the engine's own stub
+    std::optional<bool> entry_locked;  // absent: the engine's own lock test
     FundChallengeFigures fund_figures;
     std::vector<std::pair<size_t, double>> trailing_calls;
     bool trailing_fails = false;

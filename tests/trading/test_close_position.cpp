@@ -24,14 +24,7 @@ using test::FakeChart;
 using test::exit_position;
 using test::UiLanguage;
 using test::run_queued_calls;
-
-std::vector<std::string> written_keys(const ClosedTradeRecord& record) {
-    json::Document doc;
-    const json::Value value = record.to_json(doc.GetAllocator());
-    std::vector<std::string> keys;
-    for (const auto& member : value.GetObject()) keys.emplace_back(member.name.GetString());
-    return keys;
-}
+using test::written_keys;
 
 // Everything the account holds, to show that a refused or failed close changed nothing.
 struct AccountState {

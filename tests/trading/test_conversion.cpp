@@ -35,6 +35,19 @@ TEST(QuoteConversion, BaseAndQuoteOfASymbol) {
     }
 }
 
+TEST(QuoteConversion, BaseAndQuoteFollowTheSymbolAndTheConfiguredUnit) {
+    // One engine asked in turn, as the exit check, the valuation and a load of another file do.
+    TradingSystem engine(QStringLiteral("US100"));
+    using BaseQuote = std::pair<std::optional<QString>, QString>;
+    EXPECT_EQ(engine._get_base_quote(QStringLiteral("US100")), BaseQuote(std::nullopt, QStringLiteral("POINTS")));
+    EXPECT_EQ(engine._get_base_quote(QStringLiteral("USDJPY")), BaseQuote(QStringLiteral("USD"), QStringLiteral("JPY")));
+    EXPECT_EQ(engine._get_base_quote(QStringLiteral("US100")), BaseQuote(std::nullopt, QStringLiteral("POINTS")));
+    engine.config->unit = QStringLiteral("eur");
+    EXPECT_EQ(engine._get_base_quote(QStringLiteral("US100")), BaseQuote(std::nullopt, QStringLiteral("EUR")));
+    engine.config = engine.asset_configs.at(QStringLiteral("BTCUSD"));
+    EXPECT_EQ(engine._get_base_quote(QStringLiteral("US100")), BaseQuote(std::nullopt, QStringLiteral("USD")));
+}
+
 TEST(QuoteConversion, ProfitInUsd) {
     TradingSystem gold(QStringLiteral("XAUUSD"));
     EXPECT_DOUBLE_EQ(gold._calculate_profit(QStringLiteral("buy"), 2000, 2010, 0.01, QStringLiteral("XAUUSD")), 10.0);

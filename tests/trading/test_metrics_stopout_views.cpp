@@ -35,6 +35,11 @@ TEST(StopoutViews, ProtectionByTradeId) {
     EXPECT_EQ(map.value(QStringLiteral("nobody")), 0.0);
     EXPECT_EQ(map.total(), 19.5);
     EXPECT_TRUE(_balance_protection_by_trade_id({}).empty());
+    // The engine's view reads its own funding history.
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    EXPECT_TRUE(engine._balance_protection_by_trade_id().empty());
+    engine.funding_history = with_missing_amount;
+    EXPECT_EQ(engine._balance_protection_by_trade_id().entries(), map.entries());
 
     EXPECT_TRUE(TradingSystem::_is_balance_protection_record(protection(1.0, QString(), day(0), "balance_protection")));
     EXPECT_FALSE(TradingSystem::_is_balance_protection_record(funding(1.0, day(0))));

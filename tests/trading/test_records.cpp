@@ -1,20 +1,14 @@
 #include "platform/base/error.h"
 #include "support/json.h"
 #include "trading/records.h"
+#include "trading_fixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace tessaro {
 namespace {
 
-template <class R>
-std::vector<std::string> written_keys(const R& record) {
-    json::Document doc;
-    const json::Value value = record.to_json(doc.GetAllocator());
-    std::vector<std::string> keys;
-    for (const auto& member : value.GetObject()) keys.emplace_back(member.name.GetString());
-    return keys;
-}
+using test::written_keys;
 
 template <class R>
 std::string written(const R& record) {

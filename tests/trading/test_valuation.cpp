@@ -1,14 +1,19 @@
-// Unrealised profit of open positions, lot sizing, and the equity snapshot of an order.
+// Unrealised profit of open positions, lot sizing, the equity snapshot of an order, and the
+// decimal rounding every money and price figure goes through.
 
 #include "common/test_support.h"
 #include "order_fixtures.h"
+#include "trading/rounding.h"
 #include "trading/trading_system.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace tessaro {
@@ -20,6 +25,71 @@ using test::make_settings;
 using test::open_position;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+
+// The double nearest to the decimal that the exact value of `value` rounds to (ties to even).
+double exact_decimal_rounding(double value, int decimals) {
+    char text[512];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    double out = value;
+    std::from_chars(text, written.ptr, out);
+    return out;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(Rounding, HalvesOfTheStoredValueGoToTheEvenDigit) {
+    struct Row {
+        double value;
+        int decimals;
+        double expected;
+    } rows[] = {
+        {8950.125, 2, 8950.12},          // an exact half
+        {0.375, 2, 0.38},                // an exact half, odd digit before it
+        {2.675, 2, 2.67},                // stored below the half
+        {1.005, 2, 1.0},                 // stored below the half
+        {-2.5, 0, -2.0},
+        {12.3456, 2, 12.35},
+        {1900.12345, 2, 1900.12},
+        {1900.12349, 2, 1900.12},
+        {1895.0000000000002, 10, 1895.0},
+        {0.1 + 0.2, 10, 0.3},
+        {123.456, -1, 123.0},            // a negative count of decimals is taken as 0
+        {1e300, 2, 1e300},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(round_half_even(row.value, row.decimals), row.expected);
+    }
+    EXPECT_TRUE(std::signbit(round_half_even(-0.3, 0)));
+    EXPECT_TRUE(std::isnan(round_half_even(std::nan(""), 2)));
+    EXPECT_EQ(round_half_even(-INF, 2), -INF);
+}
+
+TEST(Rounding, AgreesWithTheExactDecimalOfTheStoredValue) {
+    // Prices, amounts near ties, values near the limit where no fraction is left at the scale,
+    // and arbitrary bit patterns.
+    std::mt19937_64 generator(20240105);
+    std::uniform_real_distribution<double> prices(-1e6, 1e6);
+    for (int decimals = 0; decimals <= 16; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        for (int i = 0; i < 20000; ++i) {
+            double value = 0.0;
+            switch (i % 4) {
+                case 0: value = prices(generator); break;
+                case 1: value = (double(int64_t(generator() % 2000000) - 1000000) + 0.5) / scale; break;
+                case 2: value = 4503599627370496.0 / scale * (1.0 + double(generator() % 1000) / 1000.0); break;
+                default: {
+                    const uint64_t bits = generator();
+                    std::memcpy(&value, &bits, sizeof value);
+                    if (!std::isfinite(value)) value = double(bits % 1000) / 7.0;
+                }
+            }
+            const double expected = exact_decimal_rounding(value, decimals);
+            ASSERT_TRUE(same_bits(round_half_even(value, decimals), expected))
+                << value << " to " << decimals << " decimals";
+        }
+    }
+}
 
 PositionRecord with_spread(PositionRecord pos, double spread_cost) {
     pos.spread_cost = spread_cost;

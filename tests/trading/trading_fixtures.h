@@ -2,12 +2,14 @@
 // Fakes and builders shared by the trading tests.
 
 #include "platform/ini/ini_file.h"
+#include "support/json.h"
 #include "support/ui_language.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_host.h"
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,16 @@ inline ini::IniFile make_settings(std::initializer_list<std::pair<const char*, K
         for (const auto& [key, value] : keys) file.set(QString::fromUtf8(name), key, QString::fromUtf8(value));
     }
     return file;
+}
+
+// The keys a record writes, in order.
+template <class R>
+std::vector<std::string> written_keys(const R& record) {
+    json::Document doc;
+    const json::Value value = record.to_json(doc.GetAllocator());
+    std::vector<std::string> keys;
+    for (const auto& member : value.GetObject()) keys.emplace_back(member.name.GetString());
+    return keys;
 }
 
 }  // namespace tessaro::test
