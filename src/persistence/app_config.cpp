@@ -1,6 +1,7 @@
 #include "persistence/app_config.h"
 
 #include "persistence/constants.h"
+#include "platform/base/core_log.h"
 #include "persistence/file_write.h"
 #include "persistence/ini_json.h"
 #include "platform/base/error.h"
@@ -43,12 +44,6 @@ void set_first_run_sections(ini::IniFile& config) {
     set_defaults(config, SECTION_BACKTEST_STATE, std::array<DefaultKey, 0>{});
     set_defaults(config, SECTION_PROGRESS, std::array<DefaultKey, 0>{});
     set_defaults(config, SECTION_GLOBAL_METRICS, std::array<DefaultKey, 0>{});
-}
-
-void core_log(const QString& message) {
-    const QByteArray line = (qs(CORE_LOG_PREFIX) + message + QLatin1Char('\n')).toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
 }
 
 // Whole minutes in a count of seconds (the number of full 60-second spans).
@@ -398,7 +393,7 @@ void AppConfig::keep_rejected_file() {
     }
     // Without a kept copy the file must not be replaced: the save ends here.
     if (!QFile::copy(_config_file, kept)) throw Error(QStringLiteral("cannot keep the rejected %1").arg(_config_file));
-    core_log(QStringLiteral("%1 could not be read (%2); it is kept as %3 and new settings are written")
+    write_core_line(QStringLiteral("%1 could not be read (%2); it is kept as %3 and new settings are written")
                  .arg(QFileInfo(_config_file).fileName(), *_rejected_reason, QFileInfo(kept).fileName()));
     _rejected_reason.reset();
 }

@@ -11,7 +11,6 @@ inline constexpr std::string_view SETTINGS_FILE_NAME = "settings.ini";
 // A settings file the reader rejected is kept under this name (plus a time stamp when taken)
 // before the first save replaces it.
 inline constexpr std::string_view REJECTED_SETTINGS_SUFFIX = ".rejected";
-inline constexpr std::string_view CORE_LOG_PREFIX = "[Tessaro core] ";
 
 inline constexpr std::string_view SECTION_SETTINGS = "Settings";
 inline constexpr std::string_view SECTION_USER = "User";

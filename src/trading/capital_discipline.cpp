@@ -1,6 +1,7 @@
 // The capital-discipline state of the engine: its load from settings.ini, its reset, the
 // deposit-control switch, the funding recommendation and the live deposit limit.
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
@@ -83,12 +84,6 @@ bool section_has_keys(const ini::IniFile& settings, const QString& name) {
     return false;
 }
 
-void report_fallback(const QString& message) {
-    const QByteArray line = (QLatin1StringView(CORE_LOG_PREFIX) + message + QLatin1Char('\n')).toUtf8();
-    std::fputs(line.constData(), stderr);
-    std::fflush(stderr);
-}
-
 const ProfileValue* response(const ProfileResponses& responses, const char* key) {
     return responses.find(QLatin1String(key));
 }
@@ -159,7 +154,7 @@ void TradingSystem::load_risk_profile_and_penalty(const ini::IniFile& settings) 
         lock_funding_enabled = settings.getboolean(settings_section, QStringLiteral("lock_funding"), true);
     } catch (const Error& e) {
         lock_funding_enabled = true;
-        report_fallback(QStringLiteral("Giá trị [%1] lock_funding không hợp lệ (%2); dùng True")
+        write_core_line(QStringLiteral("Giá trị [%1] lock_funding không hợp lệ (%2); dùng True")
                             .arg(settings_section, e.message()));
     }
 

@@ -19,8 +19,6 @@ inline constexpr double RISK_PER_TRADE = 0.01;
 inline constexpr const char* DEFAULT_ENGINE_SYMBOL = "XAU/USD";
 inline constexpr const char* CUSTOM_STRATEGY_NAME = "One For All";
 inline constexpr const char* BALANCE_PROTECTION_TYPE = "BALANCE_PROTECTION";
-// Prefix of the lines the engine writes on standard error when it falls back from a bad setting.
-inline constexpr const char* CORE_LOG_PREFIX = "[Tessaro core] ";
 
 // ---- Asset configurations ------------------------------------------------------------------
 

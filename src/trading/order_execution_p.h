@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the order-execution sources of TradingSystem.
 
+#include "platform/base/core_log.h"
+
 #include <QString>
 
 #include <functional>
@@ -28,9 +30,6 @@ inline double margin_level_of(double equity, double used_margin) {
     return used_margin > 0 ? equity / used_margin * PERCENT : std::numeric_limits<double>::infinity();
 }
 
-// One line "[Tessaro core] <message>" on standard error: how the engine reports what it could
-// not use or finish without stopping the caller.
-void write_core_line(const QString& message);
 // One line on standard error for a step that failed after the position was booked.
 void report_order_failure(const QString& step, const QString& what);
 

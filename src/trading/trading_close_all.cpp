@@ -46,7 +46,7 @@ std::optional<DateTime> protection_time(const TimeValue& close_time) {
 void report_close_error(TradingSystem& engine, const PositionRecord& pos, size_t hint, const QString& what) {
     const QString key = pos.trade_id && !pos.trade_id->isEmpty() ? *pos.trade_id : QStringLiteral("#%1").arg(hint);
     if (!engine._close_errors_reported.insert(key).second) return;
-    detail::write_core_line(QStringLiteral("Lỗi hệ thống khi đóng vị thế ") + key + QStringLiteral(": ") + what);
+    write_core_line(QStringLiteral("Lỗi hệ thống khi đóng vị thế ") + key + QStringLiteral(": ") + what);
 }
 
 // Restores the batch members on every way out of the walk.

@@ -24,7 +24,7 @@ double read_float(const ini::IniFile& settings, const QString& section, const QS
         return settings.getfloat(section, key, fallback);
     } catch (const Error& e) {
         const QString fallback_text = QString::fromStdString(format_float_repr(fallback));
-        detail::write_core_line(QStringLiteral("Giá trị [%1] %2 không hợp lệ (%3); dùng %4")
+        write_core_line(QStringLiteral("Giá trị [%1] %2 không hợp lệ (%3); dùng %4")
                             .arg(section, key, e.message(), fallback_text));
         return fallback;
     }
@@ -39,13 +39,13 @@ std::vector<Record> read_list(const ini::IniFile& settings, const QString& key,
         const QString text = settings.get(ACCOUNT_STATE, key, QStringLiteral("[]"));
         if (text.trimmed().isEmpty()) {
             if (!empty_text_is_list)
-                detail::write_core_line(QStringLiteral("[%1] %2 trống; dùng danh sách rỗng").arg(ACCOUNT_STATE, key));
+                write_core_line(QStringLiteral("[%1] %2 trống; dùng danh sách rỗng").arg(ACCOUNT_STATE, key));
             return {};
         }
         const json::Document doc = json::parse(text.toStdString(), {.allow_bom = false, .allow_nan_inf = true});
         return decode(doc);
     } catch (const Error& e) {
-        detail::write_core_line(
+        write_core_line(
             QStringLiteral("Không đọc được [%1] %2 (%3); dùng danh sách rỗng").arg(ACCOUNT_STATE, key, e.message()));
         return {};
     }
@@ -72,12 +72,6 @@ std::vector<std::pair<std::string, frame::DataType>> position_frame_schema() {
 
 }  // namespace
 
-void detail::write_core_line(const QString& message) {
-    const QByteArray line = (QLatin1StringView(CORE_LOG_PREFIX) + message + QLatin1Char('\n')).toUtf8();
-    std::fputs(line.constData(), stderr);
-    std::fflush(stderr);
-}
-
 TradingSystem::TradingSystem(const QString& symbol_, ini::IniFile* settings, TradingHost* app_) : app(app_) {
     symbol = symbol_;
     asset_configs = _default_asset_configs();
@@ -90,7 +84,7 @@ TradingSystem::TradingSystem(const QString& symbol_, ini::IniFile* settings, Tra
         try {
             leverage = app->config()->getint(settings_section, QStringLiteral("leverage"), DEFAULT_LEVERAGE);
         } catch (const Error& e) {
-            detail::write_core_line(QStringLiteral("Giá trị [%1] leverage không hợp lệ (%2); dùng %3")
+            write_core_line(QStringLiteral("Giá trị [%1] leverage không hợp lệ (%2); dùng %3")
                                 .arg(settings_section, e.message(), QString::number(DEFAULT_LEVERAGE)));
         }
     }
@@ -117,7 +111,7 @@ void TradingSystem::_restore_from_settings(const ini::IniFile& settings) {
             max_positions = settings.getint(settings_section, max_positions_key, DEFAULT_MAX_POSITIONS);
         } catch (const Error& e) {
             max_positions = DEFAULT_MAX_POSITIONS;
-            detail::write_core_line(QStringLiteral("Giá trị [%1] %2 không hợp lệ (%3); dùng %4")
+            write_core_line(QStringLiteral("Giá trị [%1] %2 không hợp lệ (%3); dùng %4")
                                 .arg(settings_section, max_positions_key, e.message(),
                                      QString::number(DEFAULT_MAX_POSITIONS)));
         }

@@ -23,7 +23,6 @@
 
 namespace tessaro {
 
-using detail::write_core_line;
 
 namespace {
 
