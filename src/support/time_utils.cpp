@@ -177,17 +177,8 @@ frame::FramePtr TimeUtils::normalize_dataframe(const frame::FramePtr& df, const 
             }
             return df;
         }
-        if (type.is_naive_datetime(TimeUnit::Microseconds)) {
-            const auto us = col->i64();
-            std::vector<int64_t> ns(us.size());
-            for (size_t i = 0; i < us.size(); ++i) ns[i] = us[i] * 1000;
-            std::vector<bool> valid;
-            if (col->null_count() > 0) {
-                valid.assign(us.size(), true);
-                for (size_t i = 0; i < us.size(); ++i) valid[i] = col->is_valid(int64_t(i));
-            }
-            return df->with_column(Column::from_datetime(col->name(), std::move(ns), TimeUnit::Nanoseconds, {}, valid));
-        }
+        if (type.is_naive_datetime(TimeUnit::Microseconds))
+            return df->with_column(frame::cast(*col, frame::DataType::datetime(TimeUnit::Nanoseconds)));
     } catch (const std::exception&) {
         // Never fails: a frame that cannot be converted comes back as it was.
     }

@@ -251,6 +251,15 @@ Column time_cast(const Column& c, const DataType& to, std::vector<int64_t>* fail
                     }
                     return Column::from_buffer<int64_t>(c.name(), to, std::move(out));
                 }
+                if (c.null_count() == 0 && a < b) {
+                    // Finer units: a tight loop too, left for the general one only on an overflow.
+                    const int64_t f = b / a;
+                    auto out = std::make_shared<std::vector<int64_t>>(v.size());
+                    int64_t* o = out->data();
+                    bool overflow = false;
+                    for (size_t i = 0; i < v.size(); ++i) overflow |= __builtin_mul_overflow(v[i], f, &o[i]);
+                    if (!overflow) return Column::from_buffer<int64_t>(c.name(), to, std::move(out));
+                }
                 return convert_values<int64_t>(c, to, failed, [&](int64_t i, int64_t& out) {
                     return convert_unit(v[size_t(i)], from.unit, to.unit, out);
                 });
