@@ -114,12 +114,17 @@ int64_t n_unique(const Column& c) {
     return visit_values(
         c,
         [&](auto values) -> int64_t {
-            // Sorted input without nulls: count runs, no hashing.
-            if (!has_null && is_sorted(c)) {
+            // Ascending input without nulls: runs counted in the same pass as the order test, no
+            // hashing; the first value out of order hands the column to the hash count.
+            if (!has_null) {
                 int64_t runs = 1;
-                for (int64_t i = 1; i < n; ++i)
-                    if (!equal_value(values[size_t(i - 1)], values[size_t(i)])) ++runs;
-                return runs;
+                bool ascending = true;
+                for (int64_t i = 1; i < n && ascending; ++i) {
+                    const auto a = values[size_t(i - 1)], b = values[size_t(i)];
+                    ascending = !less_value(b, a);
+                    runs += equal_value(a, b) ? 0 : 1;
+                }
+                if (ascending) return runs;
             }
             std::unordered_set<uint64_t> seen;
             seen.reserve(size_t(n));
@@ -146,9 +151,23 @@ Scalar extreme(const Column& c, bool want_max) {
     visit_values(
         c,
         [&](auto values) {
+            using T = std::remove_cv_t<typename decltype(values)::element_type>;
+            if constexpr (!std::is_floating_point_v<T>) {
+                if (c.null_count() == 0) {
+                    // Whole numbers without nulls: a plain reduction, no index to carry along.
+                    T v = values[0];
+                    if (want_max)
+                        for (int64_t i = 1; i < n; ++i) v = std::max(v, values[size_t(i)]);
+                    else
+                        for (int64_t i = 1; i < n; ++i) v = std::min(v, values[size_t(i)]);
+                    if (c.type().id == TypeId::Bool) out.value = v != 0;
+                    else out.value = int64_t(v);
+                    return 0;
+                }
+            }
             for (int64_t i = 0; i < n; ++i) {
                 if (!c.is_valid(i)) continue;
-                if constexpr (std::is_floating_point_v<std::remove_cv_t<typename decltype(values)::element_type>>) {
+                if constexpr (std::is_floating_point_v<T>) {
                     // Like the usual engines: NaN is skipped unless every value is NaN.
                     if (std::isnan(values[size_t(i)])) continue;
                 }
