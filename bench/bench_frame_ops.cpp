@@ -1,9 +1,11 @@
 // Throughput of the frame operations that run over whole tick histories: time-window group-by
-// (eager and streamed), time-unit casts and text-time parsing.
+// (eager and streamed), time-unit casts, extremes and distinct counts of a time column, and
+// text-time parsing.
 #include "bench_support.h"
 
 #include "platform/frame/cast.h"
 #include "platform/frame/lazy_frame.h"
+#include "platform/frame/ops.h"
 #include "platform/frame/window.h"
 
 #include <random>
@@ -56,6 +58,24 @@ void BM_CastNanosToMicros(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CastNanosToMicros)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_MinMaxTimes(benchmark::State& state) {
+    const auto f = ticks(state.range(0));
+    const Column& t = f->column("datetime");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(min(t));
+        benchmark::DoNotOptimize(max(t));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MinMaxTimes)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_CountDistinctSortedTimes(benchmark::State& state) {
+    const auto f = ticks(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(n_unique(f->column("datetime")));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CountDistinctSortedTimes)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_ParseTextTimes(benchmark::State& state) {
     const auto text = cast(cast(ticks(state.range(0))->column("datetime"), DataType::datetime(TimeUnit::Microseconds)),

@@ -20,23 +20,17 @@ void NormalizeTimeNaive(benchmark::State& state) {
 }
 BENCHMARK(NormalizeTimeNaive);
 
-void NormalizeTimeIsoText(benchmark::State& state) {
-    const TimeValue v = QStringLiteral("2024-03-04T10:15:00.000000");
+// Texts: the ISO form must be read without the tolerant parser, the free form needs it; the
+// counter shows how many texts reached it.
+void NormalizeTimeText(benchmark::State& state, const char* text) {
+    const TimeValue v = QString::fromLatin1(text);
     const uint64_t before = tolerant_parse_count();
     for (auto _ : state) benchmark::DoNotOptimize(TimeUtils::normalize_time(v));
     state.SetItemsProcessed(state.iterations());
     state.counters["tolerant_parses"] = double(tolerant_parse_count() - before);
 }
-BENCHMARK(NormalizeTimeIsoText);
-
-void NormalizeTimeTolerantText(benchmark::State& state) {
-    const TimeValue v = QStringLiteral("Mon, 4 Mar 2024 10:15:30 +07:00");
-    const uint64_t before = tolerant_parse_count();
-    for (auto _ : state) benchmark::DoNotOptimize(TimeUtils::normalize_time(v));
-    state.SetItemsProcessed(state.iterations());
-    state.counters["tolerant_parses"] = double(tolerant_parse_count() - before);
-}
-BENCHMARK(NormalizeTimeTolerantText);
+BENCHMARK_CAPTURE(NormalizeTimeText, iso, "2024-03-04T10:15:00.000000");
+BENCHMARK_CAPTURE(NormalizeTimeText, tolerant, "Mon, 4 Mar 2024 10:15:30 +07:00");
 
 frame::FramePtr tick_rows(int64_t n, bool shuffled) {
     std::vector<int64_t> t(static_cast<size_t>(n));

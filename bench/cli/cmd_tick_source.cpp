@@ -1,5 +1,5 @@
-// parquet-summary and parquet-read: a tick file read through the tick source, summarised or
-// timed.
+// parquet-summary, parquet-read, parquet-window and parquet-minmax: a tick file read through the
+// tick source, summarised, timed or measured.
 #include "cli/command.h"
 #include "cli/process_stats.h"
 
@@ -11,7 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <functional>
 #include <string>
 
 namespace tessaro::bench {
@@ -20,14 +20,29 @@ namespace {
 
 using frame::ScanAggKind;
 
-
-int parquet_summary(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: tessaro_bench parquet-summary FILE\n");
+// A command over `arity` arguments: its usage on a wrong count (exit 2), the error's text on a
+// failure (exit 1), else 0 after `body`.
+int guarded(const std::vector<std::string>& args, size_t arity, const char* usage, const std::function<void()>& body) {
+    if (args.size() != arity) {
+        std::fprintf(stderr, "usage: tessaro_bench %s\n", usage);
         return 2;
     }
     try {
-        const auto lf = build_lazy_frame(QString::fromStdString(args[0]), TickSourceOptions{});
+        body();
+        return 0;
+    } catch (const std::exception& e) {
+        std::printf("%s\n", e.what());
+        return 1;
+    }
+}
+
+frame::LazyFrame unshifted_ticks(const std::string& path) {
+    return build_lazy_frame(QString::fromStdString(path), TickSourceOptions{});
+}
+
+int parquet_summary(const std::vector<std::string>& args) {
+    return guarded(args, 1, "parquet-summary FILE", [&] {
+        const auto lf = unshifted_ticks(args[0]);
         const auto stats = lf.aggregate({{ScanAggKind::Count, "", "rows"},
                                          {ScanAggKind::Count, "bid", "bids"},
                                          {ScanAggKind::Sum, "bid", "bid_sum"},
@@ -43,46 +58,27 @@ int parquet_summary(const std::vector<std::string>& args) {
             out += std::string(", \"") + sum + "\": " + format_float_repr(stats->column(sum).f64()[0]);
         out += ", \"bid_nulls\": " + std::to_string(rows - stats->column("bids").i64()[0]) + "}";
         std::printf("%s\n", out.c_str());
-        return 0;
-    } catch (const std::exception& e) {
-        std::printf("%s\n", e.what());
-        return 1;
-    }
+    });
 }
 
 int parquet_read(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: tessaro_bench parquet-read FILE\n");
-        return 2;
-    }
-    try {
+    return guarded(args, 1, "parquet-read FILE", [&] {
         const auto start = std::chrono::steady_clock::now();
-        const auto frame = build_lazy_frame(QString::fromStdString(args[0]), TickSourceOptions{}).collect();
+        const auto frame = unshifted_ticks(args[0]).collect();
         const double ms = ms_since(start);
         std::printf("rows %lld\nwall_ms %.1f\n", static_cast<long long>(frame->height()), ms);
-        return 0;
-    } catch (const std::exception& e) {
-        std::printf("%s\n", e.what());
-        return 1;
-    }
+    });
 }
 
-
-
 int parquet_window(const std::vector<std::string>& args) {
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: tessaro_bench parquet-window FILE FROM_US TO_US\n");
-        return 2;
-    }
-    try {
+    return guarded(args, 3, "parquet-window FILE FROM_US TO_US", [&] {
         const long before = resident_kib("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
-        const frame::Scalar lo{frame::DataType::datetime(frame::TimeUnit::Microseconds), int64_t(std::stoll(args[1]))};
-        const frame::Scalar hi{frame::DataType::datetime(frame::TimeUnit::Microseconds), int64_t(std::stoll(args[2]))};
+        const frame::DataType us = frame::DataType::datetime(frame::TimeUnit::Microseconds);
+        const frame::Scalar lo{us, int64_t(std::stoll(args[1]))};
+        const frame::Scalar hi{us, int64_t(std::stoll(args[2]))};
         frame::ScanReport report;
-        const auto frame = build_lazy_frame(QString::fromStdString(args[0]), TickSourceOptions{})
-                               .filter_between("datetime", lo, hi)
-                               .collect({nullptr, 0, &report});
+        const auto frame = unshifted_ticks(args[0]).filter_between("datetime", lo, hi).collect({nullptr, 0, &report});
         const double ms = ms_since(start);
         std::printf("rows %lld\nbytes %lld\nwall_ms %.1f\nrss_before_kib %ld\npeak_rss_kib %ld\n"
                     "row_groups %lld\npruned %lld\n",
@@ -90,34 +86,21 @@ int parquet_window(const std::vector<std::string>& args) {
                     static_cast<long long>(frame::estimate_dataframe_size(frame)), ms, before,
                     resident_kib("VmHWM:"), static_cast<long long>(report.row_groups),
                     static_cast<long long>(report.pruned));
-        return 0;
-    } catch (const std::exception& e) {
-        std::printf("%s\n", e.what());
-        return 1;
-    }
+    });
 }
 
 int parquet_minmax(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: tessaro_bench parquet-minmax FILE\n");
-        return 2;
-    }
-    try {
+    return guarded(args, 1, "parquet-minmax FILE", [&] {
         const auto start = std::chrono::steady_clock::now();
-        const auto stats = build_lazy_frame(QString::fromStdString(args[0]), TickSourceOptions{})
-                               .aggregate({{ScanAggKind::Min, "datetime", "min"},
-                                           {ScanAggKind::Max, "datetime", "max"},
-                                           {ScanAggKind::Count, "", "rows"}});
+        const auto stats = unshifted_ticks(args[0]).aggregate({{ScanAggKind::Min, "datetime", "min"},
+                                                               {ScanAggKind::Max, "datetime", "max"},
+                                                               {ScanAggKind::Count, "", "rows"}});
         const double ms = ms_since(start);
         std::printf("min %lld\nmax %lld\nrows %lld\nwall_ms %.2f\n",
                     static_cast<long long>(stats->column("min").i64()[0]),
                     static_cast<long long>(stats->column("max").i64()[0]),
                     static_cast<long long>(stats->column("rows").i64()[0]), ms);
-        return 0;
-    } catch (const std::exception& e) {
-        std::printf("%s\n", e.what());
-        return 1;
-    }
+    });
 }
 
 }  // namespace

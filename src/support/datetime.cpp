@@ -28,16 +28,7 @@ void civil_from_days(int64_t days, int& year, unsigned& month, unsigned& day) {
     frame::civil_from_days(days, year, month, day);
 }
 
-int days_in_month(int year, int month) {
-    static const int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
-    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
-    return DAYS[month - 1];
-}
-
-bool is_valid_date(int year, int month, int day) {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
-}
+bool is_valid_date(int year, int month, int day) { return frame::is_valid_civil_date(year, month, day); }
 
 std::optional<DateTime> DateTime::try_from_fields(int year, int month, int day, int hour, int minute, int second,
                                                   int microsecond) {

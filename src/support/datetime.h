@@ -23,8 +23,8 @@ inline constexpr int64_t MICROS_PER_DAY = 24 * MICROS_PER_HOUR;
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t days_from_civil(int year, unsigned month, unsigned day);
 void civil_from_days(int64_t days, int& year, unsigned& month, unsigned& day);
+// A date of the years 1 to 9999.
 bool is_valid_date(int year, int month, int day);
-int days_in_month(int year, int month);
 
 class DateTime {
 public:

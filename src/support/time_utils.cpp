@@ -69,6 +69,9 @@ std::optional<double> scalar_nanos(const DateTimeScalar& s) {
     switch (s.unit) {
         case ScalarUnit::Year:
         case ScalarUnit::Month: {
+            // Beyond the year 9999 before the count is scaled, so that scaling cannot overflow.
+            constexpr int64_t MAX_MONTHS = (9999 - 1970 + 1) * 12;
+            if (s.count > (s.unit == ScalarUnit::Year ? MAX_MONTHS / 12 : MAX_MONTHS)) return std::nullopt;
             const int64_t months = s.unit == ScalarUnit::Year ? s.count * 12 : s.count;
             const int64_t year = 1970 + (months >= 0 ? months / 12 : -((-months + 11) / 12));
             const int64_t month = months - (year - 1970) * 12 + 1;
@@ -92,8 +95,9 @@ std::optional<double> scalar_nanos(const DateTimeScalar& s) {
 std::optional<DateTime> scalar_to_datetime(const DateTimeScalar& s) {
     if (s.not_a_time || s.count < 0) return std::nullopt;
     if (s.unit == ScalarUnit::Day || s.unit == ScalarUnit::Week) {
+        constexpr int64_t MAX_DAYS = 3'000'000;  // past the year 9999
+        if (s.count > (s.unit == ScalarUnit::Week ? MAX_DAYS / 7 : MAX_DAYS)) return std::nullopt;
         const int64_t days = s.unit == ScalarUnit::Week ? s.count * 7 : s.count;
-        if (days > 3'000'000) return std::nullopt;
         return DateTime::from_epoch_micros_checked(days * MICROS_PER_DAY);
     }
     const auto nanos = scalar_nanos(s);
@@ -173,17 +177,8 @@ frame::FramePtr TimeUtils::normalize_dataframe(const frame::FramePtr& df, const 
             }
             return df;
         }
-        if (type.is_naive_datetime(TimeUnit::Microseconds)) {
-            const auto us = col->i64();
-            std::vector<int64_t> ns(us.size());
-            for (size_t i = 0; i < us.size(); ++i) ns[i] = us[i] * 1000;
-            std::vector<bool> valid;
-            if (col->null_count() > 0) {
-                valid.assign(us.size(), true);
-                for (size_t i = 0; i < us.size(); ++i) valid[i] = col->is_valid(int64_t(i));
-            }
-            return df->with_column(Column::from_datetime(col->name(), std::move(ns), TimeUnit::Nanoseconds, {}, valid));
-        }
+        if (type.is_naive_datetime(TimeUnit::Microseconds))
+            return df->with_column(frame::cast(*col, frame::DataType::datetime(TimeUnit::Nanoseconds)));
     } catch (const std::exception&) {
         // Never fails: a frame that cannot be converted comes back as it was.
     }

@@ -60,6 +60,11 @@ TEST(NormalizeTime, AcceptedKindsInOrder) {
         {"year scalar", DateTimeScalar{54, ScalarUnit::Year}, dt(2024, 1, 1)},
         {"us scalar", DateTimeScalar{1'704'067'200'000'001, ScalarUnit::Microsecond}, dt(2024, 1, 1, 0, 0, 0, 1)},
         {"not a time", DateTimeScalar{0, ScalarUnit::Nanosecond, true}, std::nullopt},
+        // Counts so large that scaling them to months or days would wrap around.
+        {"year scalar past the range", DateTimeScalar{(int64_t(1) << 62) + 1, ScalarUnit::Year}, std::nullopt},
+        {"month scalar past the range", DateTimeScalar{INT64_MAX, ScalarUnit::Month}, std::nullopt},
+        {"week scalar past the range", DateTimeScalar{int64_t(1) << 61, ScalarUnit::Week}, std::nullopt},
+        {"last representable year", DateTimeScalar{9999 - 1970, ScalarUnit::Year}, dt(9999, 1, 1)},
         {"negative count", int64_t(-5), std::nullopt},
         {"nan", std::nan(""), std::nullopt},
         {"QDateTime keeps ms, spec ignored",

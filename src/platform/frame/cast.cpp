@@ -174,6 +174,23 @@ void append_datetime(std::string& out, int64_t count, TimeUnit unit) {
     }
 }
 
+// Numbers to a whole-number type: floats cut toward zero, a value outside the type's range (or
+// NaN) failing.
+template <class Out, class In>
+Column integer_cast(const Column& c, std::span<const In> v, const DataType& to, std::vector<int64_t>* failed) {
+    return convert_values<Out>(c, to, failed, [&](int64_t i, Out& out) {
+        const In x = v[size_t(i)];
+        if constexpr (std::is_floating_point_v<In>) {
+            constexpr double LOW = double(std::numeric_limits<Out>::min());  // -2^31 or -2^63, exact
+            if (!(x >= LOW && x < -LOW)) return false;
+        } else if constexpr (sizeof(In) > sizeof(Out)) {
+            if (x < In(std::numeric_limits<Out>::min()) || x > In(std::numeric_limits<Out>::max())) return false;
+        }
+        out = Out(x);
+        return true;
+    });
+}
+
 template <class In>
 Column numeric_cast(const Column& c, std::span<const In> v, const DataType& to, std::vector<int64_t>* failed) {
     switch (to.id) {
@@ -186,27 +203,9 @@ Column numeric_cast(const Column& c, std::span<const In> v, const DataType& to, 
                 return true;
             });
         case TypeId::Int32:
-        case TypeId::Date:
-            return convert_values<int32_t>(c, to, failed, [&](int64_t i, int32_t& out) {
-                const In x = v[size_t(i)];
-                if constexpr (std::is_floating_point_v<In>) {
-                    if (!(x >= -2147483648.0 && x < 2147483648.0)) return false;
-                } else {
-                    if (int64_t(x) < INT32_MIN || int64_t(x) > INT32_MAX) return false;
-                }
-                out = int32_t(x);
-                return true;
-            });
+        case TypeId::Date: return integer_cast<int32_t>(c, v, to, failed);
         case TypeId::Int64:
-        case TypeId::Datetime:
-            return convert_values<int64_t>(c, to, failed, [&](int64_t i, int64_t& out) {
-                const In x = v[size_t(i)];
-                if constexpr (std::is_floating_point_v<In>) {
-                    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return false;
-                }
-                out = int64_t(x);
-                return true;
-            });
+        case TypeId::Datetime: return integer_cast<int64_t>(c, v, to, failed);
         case TypeId::Float32:
             return convert_values<float>(c, to, failed, [&](int64_t i, float& out) {
                 out = float(v[size_t(i)]);
@@ -250,6 +249,15 @@ Column time_cast(const Column& c, const DataType& to, std::vector<int64_t>* fail
                         o[i] = q - ((v[i] % f) < 0 ? 1 : 0);
                     }
                     return Column::from_buffer<int64_t>(c.name(), to, std::move(out));
+                }
+                if (c.null_count() == 0 && a < b) {
+                    // Finer units: a tight loop too, left for the general one only on an overflow.
+                    const int64_t f = b / a;
+                    auto out = std::make_shared<std::vector<int64_t>>(v.size());
+                    int64_t* o = out->data();
+                    bool overflow = false;
+                    for (size_t i = 0; i < v.size(); ++i) overflow |= __builtin_mul_overflow(v[i], f, &o[i]);
+                    if (!overflow) return Column::from_buffer<int64_t>(c.name(), to, std::move(out));
                 }
                 return convert_values<int64_t>(c, to, failed, [&](int64_t i, int64_t& out) {
                     return convert_unit(v[size_t(i)], from.unit, to.unit, out);

@@ -289,11 +289,20 @@ Column Column::slice(int64_t offset, int64_t length) const {
 
 namespace {
 
+// `contiguous`: the indices are one run of consecutive rows (what a time filter of ordered rows
+// keeps), copied as a block.
 template <class T>
-Column gather(const Column& src, std::span<const int64_t> indices, std::string name, const DataType& type) {
+Column gather(const Column& src, std::span<const int64_t> indices, std::string name, const DataType& type,
+              bool contiguous) {
     auto values = src.values<T>();
-    auto out = std::make_shared<std::vector<T>>(indices.size());
-    for (size_t k = 0; k < indices.size(); ++k) (*out)[k] = values[size_t(indices[k])];
+    std::shared_ptr<std::vector<T>> out;
+    if (contiguous && !indices.empty()) {
+        const auto run = values.subspan(size_t(indices.front()), indices.size());
+        out = std::make_shared<std::vector<T>>(run.begin(), run.end());
+    } else {
+        out = std::make_shared<std::vector<T>>(indices.size());
+        for (size_t k = 0; k < indices.size(); ++k) (*out)[k] = values[size_t(indices[k])];
+    }
     std::shared_ptr<Bitmap> bits;
     if (src.null_count() > 0) {
         bits = std::make_shared<Bitmap>(bitmap_all(int64_t(indices.size()), false));
@@ -306,16 +315,20 @@ Column gather(const Column& src, std::span<const int64_t> indices, std::string n
 }  // namespace
 
 Column Column::take(std::span<const int64_t> indices) const {
-    for (int64_t idx : indices)
+    bool contiguous = true;
+    for (size_t k = 0; k < indices.size(); ++k) {
+        const int64_t idx = indices[k];
         if (idx < 0 || idx >= _length) throw Error("Chỉ số " + std::to_string(idx) + " ngoài cột " + _name);
+        contiguous = contiguous && idx == indices[0] + int64_t(k);
+    }
     switch (_type.id) {
-        case TypeId::Bool: return gather<uint8_t>(*this, indices, _name, _type);
+        case TypeId::Bool: return gather<uint8_t>(*this, indices, _name, _type, contiguous);
         case TypeId::Int32:
-        case TypeId::Date: return gather<int32_t>(*this, indices, _name, _type);
+        case TypeId::Date: return gather<int32_t>(*this, indices, _name, _type, contiguous);
         case TypeId::Int64:
-        case TypeId::Datetime: return gather<int64_t>(*this, indices, _name, _type);
-        case TypeId::Float32: return gather<float>(*this, indices, _name, _type);
-        case TypeId::Float64: return gather<double>(*this, indices, _name, _type);
+        case TypeId::Datetime: return gather<int64_t>(*this, indices, _name, _type, contiguous);
+        case TypeId::Float32: return gather<float>(*this, indices, _name, _type, contiguous);
+        case TypeId::Float64: return gather<double>(*this, indices, _name, _type, contiguous);
         case TypeId::Text: {
             TextData data;
             data.offsets.reserve(indices.size() + 1);

@@ -1,10 +1,9 @@
 #include "platform/frame/compute.h"
 
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tessaro::frame {
 
@@ -32,9 +31,7 @@ double round_half_even(double x, int decimals) {
         const double k = diff < 0.5 ? floor_y : floor_y + 1;
         return std::copysign(k / p, x);
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);  // exact; ties go to even
-    return std::strtod(buf, nullptr);
+    return round_to_places(x, decimals);  // by the exact decimal value of the double
 }
 
 Column round(const Column& c, int decimals) {

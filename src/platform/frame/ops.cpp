@@ -114,12 +114,17 @@ int64_t n_unique(const Column& c) {
     return visit_values(
         c,
         [&](auto values) -> int64_t {
-            // Sorted input without nulls: count runs, no hashing.
-            if (!has_null && is_sorted(c)) {
+            // Ascending input without nulls: runs counted in the same pass as the order test, no
+            // hashing; the first value out of order hands the column to the hash count.
+            if (!has_null) {
                 int64_t runs = 1;
-                for (int64_t i = 1; i < n; ++i)
-                    if (!equal_value(values[size_t(i - 1)], values[size_t(i)])) ++runs;
-                return runs;
+                bool ascending = true;
+                for (int64_t i = 1; i < n && ascending; ++i) {
+                    const auto a = values[size_t(i - 1)], b = values[size_t(i)];
+                    ascending = !less_value(b, a);
+                    runs += equal_value(a, b) ? 0 : 1;
+                }
+                if (ascending) return runs;
             }
             std::unordered_set<uint64_t> seen;
             seen.reserve(size_t(n));
@@ -146,9 +151,23 @@ Scalar extreme(const Column& c, bool want_max) {
     visit_values(
         c,
         [&](auto values) {
+            using T = std::remove_cv_t<typename decltype(values)::element_type>;
+            if constexpr (!std::is_floating_point_v<T>) {
+                if (c.null_count() == 0) {
+                    // Whole numbers without nulls: a plain reduction, no index to carry along.
+                    T v = values[0];
+                    if (want_max)
+                        for (int64_t i = 1; i < n; ++i) v = std::max(v, values[size_t(i)]);
+                    else
+                        for (int64_t i = 1; i < n; ++i) v = std::min(v, values[size_t(i)]);
+                    if (c.type().id == TypeId::Bool) out.value = v != 0;
+                    else out.value = int64_t(v);
+                    return 0;
+                }
+            }
             for (int64_t i = 0; i < n; ++i) {
                 if (!c.is_valid(i)) continue;
-                if constexpr (std::is_floating_point_v<std::remove_cv_t<typename decltype(values)::element_type>>) {
+                if constexpr (std::is_floating_point_v<T>) {
                     // Like the usual engines: NaN is skipped unless every value is NaN.
                     if (std::isnan(values[size_t(i)])) continue;
                 }
@@ -224,6 +243,24 @@ FramePtr sort_by(const FramePtr& frame, const std::string& column, bool descendi
 
 namespace {
 
+// Marks in `keep` the last row of each key, `key(i)` giving the key of row i; the nulls count as
+// one key.
+template <class Key, class KeyOf>
+void mark_last_rows(const Column& c, std::vector<uint8_t>& keep, KeyOf&& key) {
+    const int64_t n = c.size();
+    std::unordered_set<Key> seen;
+    seen.reserve(size_t(n));
+    bool null_seen = false;
+    for (int64_t i = n - 1; i >= 0; --i) {
+        if (!c.is_valid(i)) {
+            if (!null_seen) keep[size_t(i)] = 1;
+            null_seen = true;
+            continue;
+        }
+        if (seen.insert(key(i)).second) keep[size_t(i)] = 1;
+    }
+}
+
 // Indices of the last row of each key value, in the frame's order.
 std::vector<int64_t> last_rows_in_order(const Column& c) {
     const int64_t n = c.size();
@@ -231,30 +268,11 @@ std::vector<int64_t> last_rows_in_order(const Column& c) {
     visit_values(
         c,
         [&](auto values) {
-            std::unordered_set<uint64_t> seen;
-            seen.reserve(size_t(n));
-            bool null_seen = false;
-            for (int64_t i = n - 1; i >= 0; --i) {
-                if (!c.is_valid(i)) {
-                    if (!null_seen) keep[size_t(i)] = 1;
-                    null_seen = true;
-                    continue;
-                }
-                if (seen.insert(value_key(values[size_t(i)])).second) keep[size_t(i)] = 1;
-            }
+            mark_last_rows<uint64_t>(c, keep, [&](int64_t i) { return value_key(values[size_t(i)]); });
             return 0;
         },
         [&]() {
-            std::unordered_set<std::string_view> seen;
-            bool null_seen = false;
-            for (int64_t i = n - 1; i >= 0; --i) {
-                if (!c.is_valid(i)) {
-                    if (!null_seen) keep[size_t(i)] = 1;
-                    null_seen = true;
-                    continue;
-                }
-                if (seen.insert(c.text(i)).second) keep[size_t(i)] = 1;
-            }
+            mark_last_rows<std::string_view>(c, keep, [&](int64_t i) { return c.text(i); });
             return 0;
         });
     std::vector<int64_t> out;
@@ -263,38 +281,32 @@ std::vector<int64_t> last_rows_in_order(const Column& c) {
     return out;
 }
 
-// For rows in `order` (sorted by key), the last of each run of equal keys.
-std::vector<int64_t> last_of_runs(const Column& c, const std::vector<int64_t>& order) {
+// For rows in `order` (sorted by key), the last of each run of equal keys; `equal(a, b)` compares
+// the values of two valid rows.
+template <class Equal>
+std::vector<int64_t> last_of_runs(const Column& c, const std::vector<int64_t>& order, Equal&& equal) {
     std::vector<int64_t> out;
     const size_t n = order.size();
     out.reserve(n);
-    visit_values(
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 1 < n) {
+            const int64_t a = order[k], b = order[k + 1];
+            const bool va = c.is_valid(a), vb = c.is_valid(b);
+            if ((!va && !vb) || (va && vb && equal(a, b))) continue;
+        }
+        out.push_back(order[k]);
+    }
+    return out;
+}
+
+std::vector<int64_t> last_of_runs(const Column& c, const std::vector<int64_t>& order) {
+    return visit_values(
         c,
         [&](auto values) {
-            for (size_t k = 0; k < n; ++k) {
-                if (k + 1 < n) {
-                    const int64_t a = order[k], b = order[k + 1];
-                    const bool va = c.is_valid(a), vb = c.is_valid(b);
-                    const bool same = (!va && !vb) || (va && vb && equal_value(values[size_t(a)], values[size_t(b)]));
-                    if (same) continue;
-                }
-                out.push_back(order[k]);
-            }
-            return 0;
+            return last_of_runs(c, order,
+                                [&](int64_t a, int64_t b) { return equal_value(values[size_t(a)], values[size_t(b)]); });
         },
-        [&]() {
-            for (size_t k = 0; k < n; ++k) {
-                if (k + 1 < n) {
-                    const int64_t a = order[k], b = order[k + 1];
-                    const bool va = c.is_valid(a), vb = c.is_valid(b);
-                    const bool same = (!va && !vb) || (va && vb && c.text(a) == c.text(b));
-                    if (same) continue;
-                }
-                out.push_back(order[k]);
-            }
-            return 0;
-        });
-    return out;
+        [&]() { return last_of_runs(c, order, [&](int64_t a, int64_t b) { return c.text(a) == c.text(b); }); });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <numeric>
@@ -158,20 +159,30 @@ const void* raw_values(const Column& c) {
     }
 }
 
-template <class T>
-void mask_values(const Column& c, std::span<const T> v, const NormPred& p, std::vector<uint8_t>& mask) {
+// The loop of mask_values for one comparison, chosen once per batch rather than per value.
+template <class T, class Bound, class Cmp>
+void mask_loop(const Column& c, std::span<const T> v, Bound bound, Cmp cmp, std::vector<uint8_t>& mask) {
     const bool nulls = c.null_count() > 0;
     for (size_t i = 0; i < v.size(); ++i) {
         if (!mask[i]) continue;
-        if (nulls && c.is_null(int64_t(i))) {
-            mask[i] = 0;
-            continue;
-        }
-        bool ok = false;
-        if constexpr (std::is_floating_point_v<T>) ok = compare(p.op, double(v[i]), p.f);
-        else ok = compare(p.op, int64_t(v[i]), p.i);
-        mask[i] = ok;
+        mask[i] = (!nulls || c.is_valid(int64_t(i))) && cmp(Bound(v[i]), bound);
     }
+}
+
+template <class T>
+void mask_values(const Column& c, std::span<const T> v, const NormPred& p, std::vector<uint8_t>& mask) {
+    auto run = [&](auto bound) {
+        switch (p.op) {
+            case CompareOp::Eq: return mask_loop(c, v, bound, std::equal_to<>(), mask);
+            case CompareOp::Ne: return mask_loop(c, v, bound, std::not_equal_to<>(), mask);
+            case CompareOp::Lt: return mask_loop(c, v, bound, std::less<>(), mask);
+            case CompareOp::Le: return mask_loop(c, v, bound, std::less_equal<>(), mask);
+            case CompareOp::Gt: return mask_loop(c, v, bound, std::greater<>(), mask);
+            case CompareOp::Ge: return mask_loop(c, v, bound, std::greater_equal<>(), mask);
+        }
+    };
+    if constexpr (std::is_floating_point_v<T>) run(p.f);
+    else run(p.i);
 }
 
 // Clears the mask where the predicate fails (or the value is null).

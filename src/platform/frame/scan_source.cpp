@@ -14,23 +14,26 @@ namespace tessaro::frame {
 
 namespace {
 
-class ParquetFileSource final : public ScanSource {
+// One file, opened on first use and kept: a Parquet footer is read once, a CSV file parsed once;
+// the open part is immutable and safe to share between runs.
+class SingleFileSource final : public ScanSource {
 public:
-    explicit ParquetFileSource(std::string path) : _path(std::move(path)) {}
+    using Opener = ScanPartPtr (*)(const std::string& path);
+    SingleFileSource(std::string path, Opener open) : _path(std::move(path)), _open(open) {}
     std::string description() const override { return _path; }
-    Schema schema() const override { return reader()->info().schema; }
-    std::vector<ScanPartPtr> open_parts() const override { return {reader()}; }
+    Schema schema() const override { return part()->info().schema; }
+    std::vector<ScanPartPtr> open_parts() const override { return {part()}; }
 
 private:
-    // The footer is read once; a reader is immutable and safe to share between runs.
-    ScanPartPtr reader() const {
+    ScanPartPtr part() const {
         std::lock_guard lock(_mutex);
-        if (!_reader) _reader = parquet::Reader::open(_path);
-        return _reader;
+        if (!_part) _part = _open(_path);
+        return _part;
     }
     std::string _path;
+    Opener _open;
     mutable std::mutex _mutex;
-    mutable ScanPartPtr _reader;
+    mutable ScanPartPtr _part;
 };
 
 class ParquetFolderSource final : public ScanSource {
@@ -73,24 +76,6 @@ private:
     std::string _folder;
     mutable std::mutex _mutex;
     mutable std::vector<ScanPartPtr> _cache;
-};
-
-class CsvFileSource final : public ScanSource {
-public:
-    explicit CsvFileSource(std::string path) : _path(std::move(path)) {}
-    std::string description() const override { return _path; }
-    Schema schema() const override { return part()->info().schema; }
-    std::vector<ScanPartPtr> open_parts() const override { return {part()}; }
-
-private:
-    ScanPartPtr part() const {
-        std::lock_guard lock(_mutex);
-        if (!_part) _part = std::make_shared<MemoryPart>(_path, std::vector<FramePtr>{read_csv(_path)}, false);
-        return _part;
-    }
-    std::string _path;
-    mutable std::mutex _mutex;
-    mutable ScanPartPtr _part;
 };
 
 class MemorySource final : public ScanSource {
@@ -161,11 +146,19 @@ FramePtr MemoryPart::read_row_group(int row_group, const std::vector<int>& colum
     return Frame::make(std::move(cols));
 }
 
-ScanSourcePtr parquet_file_source(const std::string& path) { return std::make_shared<ParquetFileSource>(path); }
+ScanSourcePtr parquet_file_source(const std::string& path) {
+    return std::make_shared<SingleFileSource>(path, [](const std::string& p) -> ScanPartPtr {
+        return parquet::Reader::open(p);
+    });
+}
 ScanSourcePtr parquet_folder_source(const std::string& folder) {
     return std::make_shared<ParquetFolderSource>(folder);
 }
-ScanSourcePtr csv_file_source(const std::string& path) { return std::make_shared<CsvFileSource>(path); }
+ScanSourcePtr csv_file_source(const std::string& path) {
+    return std::make_shared<SingleFileSource>(path, [](const std::string& p) -> ScanPartPtr {
+        return std::make_shared<MemoryPart>(p, std::vector<FramePtr>{read_csv(p)}, false);
+    });
+}
 ScanSourcePtr memory_source(std::vector<ScanPartPtr> parts) { return std::make_shared<MemorySource>(std::move(parts)); }
 
 }  // namespace tessaro::frame

@@ -126,6 +126,15 @@ struct TimeWindowAggregator::State {
             default: return -1;
         }
     }
+    // picked_row, with the slot marked as seen and given the row's validity.
+    int64_t take_row(size_t slot, const Column& c, int64_t begin, int64_t end, const RunExtremes& run) {
+        const int64_t row = picked_row(slot, begin, end, run);
+        if (row >= 0) {
+            seen[slot] = 1;
+            valid[slot] = c.is_valid(row);
+        }
+        return row;
+    }
     template <class T>
     void update(size_t slot, const Column& c, std::span<const T> v, int64_t begin, int64_t end, const RunExtremes& run);
     void update_text(size_t slot, const Column& c, int64_t begin, int64_t end, const RunExtremes& run);
@@ -146,11 +155,7 @@ void TimeWindowAggregator::State::update(size_t slot, const Column& c, std::span
         case AggKind::Last:
         case AggKind::FirstInTime:
         case AggKind::LastInTime: {
-            const int64_t row = picked_row(slot, begin, end, run);
-            if (row < 0) return;
-            seen[slot] = 1;
-            valid[slot] = c.is_valid(row);
-            store(row);
+            if (const int64_t row = take_row(slot, c, begin, end, run); row >= 0) store(row);
             return;
         }
         case AggKind::Sum: {
@@ -210,11 +215,7 @@ void TimeWindowAggregator::State::update_text(size_t slot, const Column& c, int6
         case AggKind::Last:
         case AggKind::FirstInTime:
         case AggKind::LastInTime: {
-            const int64_t row = picked_row(slot, begin, end, run);
-            if (row < 0) return;
-            seen[slot] = 1;
-            valid[slot] = c.is_valid(row);
-            s[slot] = std::string(c.text(row));
+            if (const int64_t row = take_row(slot, c, begin, end, run); row >= 0) s[slot] = std::string(c.text(row));
             return;
         }
         case AggKind::Min:

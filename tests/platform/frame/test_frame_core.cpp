@@ -28,6 +28,16 @@ TEST(Column, NullSlotsAndSharedBuffers) {
     EXPECT_EQ(tail.size(), 2);
     EXPECT_FALSE(tail.has_validity());  // no null left in the slice
     EXPECT_EQ(tail.f64().data(), v.f64().data() + 3);  // same buffer
+    // A run of consecutive rows is taken as a copy, nulls kept; scattered rows likewise.
+    const std::vector<int64_t> run_rows{1, 2, 3}, scattered_rows{3, 2};
+    const Column run = v.take(run_rows);
+    EXPECT_EQ(run.size(), 3);
+    EXPECT_TRUE(run.is_null(1));
+    EXPECT_EQ(run.f64()[2], 40.0);
+    EXPECT_NE(run.f64().data(), v.f64().data() + 1);
+    const Column scattered = v.take(scattered_rows);
+    EXPECT_EQ(scattered.f64()[0], 40.0);
+    EXPECT_TRUE(scattered.is_null(1));
     const auto shared = v.shared_values<double>();
     EXPECT_EQ(shared.data, v.f64().data());
     EXPECT_EQ(f->column("s").text(1), "a");
