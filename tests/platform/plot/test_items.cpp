@@ -10,6 +10,8 @@
 #include "platform/plot/text_item.h"
 
 #include <QGraphicsRectItem>
+#include <QGraphicsTextItem>
+#include <QTextDocument>
 #include <QPainter>
 
 #include <cmath>
@@ -198,6 +200,33 @@ TEST_F(Items, TextItemsStayAtScreenSize) {
     const QRectF r = tag->sceneBoundingRect();
     EXPECT_TRUE(near_color(img.pixelColor(QPoint(int(r.left()) + 2, int(r.center().y()))), QColor(200, 0, 0)));
     EXPECT_TRUE(dark_near(img, QPoint(int(r.left()), int(r.center().y())), 1));
+}
+
+TEST(TextItemText, ReplacedTextMatchesAFreshItem) {
+    // Each row: the texts set one after the other on one item; the last must read, lay out and
+    // format as an item made with it, with no edit history piling up.
+    const std::vector<std::vector<QString>> rows = {
+        {"2034.50", "2034.55", "2034.5"},
+        {"one", "two\nlines", "three\nshort\nlines"},
+        {"x", ""},
+        {"", "back"},
+        {"html first", "<b>bold</b>", "plain again"},
+    };
+    for (const auto& texts : rows) {
+        TextItem item("0", "w", {0.5, 0.5});
+        for (const QString& text : texts) {
+            if (text.startsWith('<'))
+                item.setHtml(text);
+            else
+                item.setText(text);
+        }
+        const QString last = texts.back();
+        TextItem fresh(last, "w", {0.5, 0.5});
+        EXPECT_EQ(item.toPlainText(), last);
+        EXPECT_EQ(item.boundingRect(), fresh.boundingRect()) << last.toStdString();
+        EXPECT_EQ(item.textItem()->document()->toHtml(), fresh.textItem()->document()->toHtml()) << last.toStdString();
+        EXPECT_FALSE(item.textItem()->document()->isUndoAvailable()) << last.toStdString();
+    }
 }
 
 TEST_F(Items, FillFollowsItsCurves) {
