@@ -319,8 +319,10 @@ void B5_BoundsAfterManySetData(benchmark::State& state) {
 }
 BENCHMARK(B5_BoundsAfterManySetData)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// B6: painting 10 000 "t1" symbols with the symbol cache against direct drawing.
+// B6: painting 10 000 "t1" symbols with the symbol cache against direct drawing; with the
+// item's style (0) or with a look of each spot's own, two brushes taking turns (1).
 void B6_SymbolCache(benchmark::State& state) {
+    const bool own_looks = state.range(0) != 0;
     plot::GraphicsLayoutWidget widget;
     widget.resize(1600, 900);
     plot::PlotItem* p = widget.addPlot(0, 0);
@@ -337,6 +339,12 @@ void B6_SymbolCache(benchmark::State& state) {
     style.pen = plot::makePen("k", 1);
     style.brush = QBrush(QColor(30, 100, 200));
     auto* scatter = new plot::ScatterItem(x, y, style);
+    if (own_looks) {
+        QVector<plot::Spot> spots(x.size());
+        for (qsizetype i = 0; i < x.size(); ++i)
+            spots[i] = {QPointF(x[i], y[i]), {}, {}, {}, QBrush(i % 2 ? QColor(200, 40, 40) : QColor(40, 160, 40))};
+        scatter->setData(spots);
+    }
     p->addItem(scatter);
     widget.show();
     QApplication::processEvents();
@@ -353,7 +361,7 @@ void B6_SymbolCache(benchmark::State& state) {
     state.counters["direct_ms"] = direct / double(state.iterations()) * 1e3;
     state.counters["ratio"] = cached / direct;
 }
-BENCHMARK(B6_SymbolCache)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(B6_SymbolCache)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // B7: pointer moves dispatched per second over a 3000-candle chart with 50 lines (and, for the
 // comparison with the candle count, 200 candles), each move
