@@ -1,4 +1,4 @@
-// Benchmarks of the plotting layer (issue 15, section 4): repaint cost of a candle chart against
+// Benchmarks of the plotting layer: repaint cost of a candle chart against
 // a bare QPainter loop, in-place updates against re-creation, cache counters, symbol cache,
 // pointer-move dispatch with both scene indexes, and change-only range signals.
 
@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -81,9 +82,7 @@ struct Chart {
         down_bars = new plot::BarItem({.width = BODY_WIDTH, .brush = QBrush(DOWN), .pen = plot::makePen(DOWN, 1)});
         up_wick = new plot::CurveItem({}, {}, plot::makePen(UP, 1));
         down_wick = new plot::CurveItem({}, {}, plot::makePen(DOWN, 1));
-        for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(up_wick), static_cast<QGraphicsItem*>(down_wick),
-                                    static_cast<QGraphicsItem*>(up_bars), static_cast<QGraphicsItem*>(down_bars)})
-            plot_item->addItem(item);
+        for (QGraphicsItem* item : items()) plot_item->addItem(item);
         set_data();
         widget->show();
         QApplication::processEvents();
@@ -97,6 +96,8 @@ struct Chart {
         up_wick->setData(candles.up_wick_x, candles.up_wick_y);
         down_wick->setData(candles.down_wick_x, candles.down_wick_y);
     }
+    // The candle items in the order they are added (wicks below bodies).
+    std::array<QGraphicsItem*, 4> items() const { return {up_wick, down_wick, up_bars, down_bars}; }
     // One full repaint of the widget into the image, through the widget's own paint path.
     void repaint() { widget->QWidget::render(&image); }
 
@@ -213,8 +214,7 @@ void B2_InPlaceVersusRecreate(benchmark::State& state) {
     Chart chart(3000);
     const Candles& c = chart.candles;
     auto recreate = [&] {
-        for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(chart.up_wick), static_cast<QGraphicsItem*>(chart.down_wick),
-                                    static_cast<QGraphicsItem*>(chart.up_bars), static_cast<QGraphicsItem*>(chart.down_bars)}) {
+        for (QGraphicsItem* item : chart.items()) {
             chart.plot_item->removeItem(item);
             delete item;
         }
@@ -224,9 +224,7 @@ void B2_InPlaceVersusRecreate(benchmark::State& state) {
                                              .brush = QBrush(DOWN), .pen = plot::makePen(DOWN, 1)});
         chart.up_wick = new plot::CurveItem(c.up_wick_x, c.up_wick_y, plot::makePen(UP, 1));
         chart.down_wick = new plot::CurveItem(c.down_wick_x, c.down_wick_y, plot::makePen(DOWN, 1));
-        for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(chart.up_wick), static_cast<QGraphicsItem*>(chart.down_wick),
-                                    static_cast<QGraphicsItem*>(chart.up_bars), static_cast<QGraphicsItem*>(chart.down_bars)})
-            chart.plot_item->addItem(item);
+        for (QGraphicsItem* item : chart.items()) chart.plot_item->addItem(item);
     };
     // Fresh copies of the arrays, as a redraw hands them over.
     auto in_place = [&](bool change_last) {
