@@ -31,16 +31,7 @@ public:
         QColor color = _axis->_pen.color();
         color.setAlpha(_axis->_grid_alpha);
         painter->setPen(makePen(color, 1));
-        const QSizeF s = static_cast<ViewBox*>(parentItem())->size();
-        QVector<QLineF> lines;
-        lines.reserve(_axis->_tick_px.size());
-        for (double p : std::as_const(_axis->_tick_px)) {
-            if (_axis->_vertical)
-                lines.append(QLineF(0, p, s.width(), p));
-            else
-                lines.append(QLineF(p, 0, p, s.height()));
-        }
-        painter->drawLines(lines);
+        painter->drawLines(_axis->_grid_lines);
     }
     void boxResized() { prepareGeometryChange(); }
 
@@ -224,15 +215,18 @@ void AxisItem::_ensure_layout() {
     if (!_dirty) return;
     _dirty = false;
     ++counters().axisPictureBuilds;
-    _tick_px.clear();
+    _grid_lines.clear();
     _lines.clear();
     _texts.clear();
+    // Prepared for the rotation it is drawn with, so that painting lays it out no more.
+    _title.prepare(_vertical ? QTransform().rotate(-90) : QTransform(), font());
     if (!_view) return;
     const Range r = _range();
     const double length = _length();
     if (!(length > 0) || !(r.span() > 0)) return;
 
     const QSizeF own = size();
+    const QSizeF box = _view->size();
     const QFontMetricsF metrics(font());
     const double text_h = metrics.height();
     const double tick = AXIS_TICK_LENGTH_PX;
@@ -258,11 +252,13 @@ void AxisItem::_ensure_layout() {
             const double v = level.values[i];
             if (!std::isfinite(v) || v < r.min - r.span() * 1e-9 || v > r.max + r.span() * 1e-9) continue;
             const double px = _vertical ? (r.max - v) / r.span() * length : (v - r.min) / r.span() * length;
-            _tick_px.append(px);
-            if (_vertical)
+            if (_vertical) {
                 _lines.append(QLineF(edge, px, edge + out * tick, px));
-            else
+                _grid_lines.append(QLineF(0, px, box.width(), px));
+            } else {
                 _lines.append(QLineF(px, edge, px, edge + out * tick));
+                _grid_lines.append(QLineF(px, 0, px, box.height()));
+            }
             if (i >= texts.size() || texts[i].isEmpty()) continue;
             QStaticText text(texts[i]);
             text.setTextFormat(Qt::PlainText);
@@ -300,7 +296,6 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     for (const TickText& t : std::as_const(_texts)) painter->drawStaticText(t.pos, t.text);
     if (_title.text().isEmpty()) return;
     const QSizeF own = size();
-    _title.prepare(QTransform(), font());
     const QSizeF ts = _title.size();
     painter->save();
     if (_vertical) {

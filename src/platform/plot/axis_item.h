@@ -95,8 +95,9 @@ private:
     QString _label, _units;
     std::optional<qreal> _strip;
     bool _dirty = true;
-    QVector<double> _tick_px;
     QVector<QLineF> _lines;
+    // Grid lines across the linked view box, in its pixels.
+    QVector<QLineF> _grid_lines;
     QVector<TickText> _texts;
     QStaticText _title;
 };

@@ -273,6 +273,29 @@ TEST_F(Items, AxisDrawsTheTicksItIsGiven) {
     for (int x : {200, 500}) EXPECT_TRUE(is_white(img, QPoint(x, 573))) << x;
 }
 
+TEST_F(Items, AxisGridCrossesTheBoxAndVerticalTitlesStandUp) {
+    auto* axis = new FixedTicksAxis();
+    plot->setAxisItems({{"bottom", axis}});
+    plot->showGrid(true, false, 1.0);
+    QImage img = grab();
+    for (int x : {0, 375}) EXPECT_TRUE(dark_near(img, QPoint(x, 100), 0)) << x;
+    for (int x : {200, 500}) EXPECT_TRUE(is_white(img, QPoint(x, 100))) << x;
+    for (int y : {30, 300, 560}) EXPECT_TRUE(is_white(img, QPoint(300, y))) << "no y grid at " << y;
+
+    plot->setLabel("right", "Price", "USD");
+    const double strip = 800 - box->size().width();
+    EXPECT_GT(strip, 50);
+    img = grab();
+    // The title stands in the outer part of the right strip, upright text turned a quarter.
+    QRect ink;
+    for (int y = 0; y < 570; ++y)
+        for (int x = 800 - int(strip - 50); x < 800; ++x)
+            if (qGray(img.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_GT(ink.height(), 2 * ink.width());
+    EXPECT_NEAR(ink.center().y(), 285, 3);
+}
+
 TEST_F(Items, AxisKeepsItsPictureUntilInvalidated) {
     auto* axis = new FixedTicksAxis();
     plot->setAxisItems({{"bottom", axis}});
