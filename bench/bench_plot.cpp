@@ -291,6 +291,24 @@ void B3_B4_RepaintWithoutChange(benchmark::State& state) {
 }
 BENCHMARK(B3_B4_RepaintWithoutChange)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// Tick texts shaped per repaint while the chart scrolls by one candle a step (a replay step or
+// a pan): only the texts that come in are shaped, the others are taken over.
+void B4_TickTextsPerScrollStep(benchmark::State& state) {
+    Chart chart(3000);
+    plot::ViewBox* box = chart.plot_item->getViewBox();
+    const plot::Range x = box->viewRange().x;
+    chart.repaint();
+    const long before = plot::counters().axisTextLayouts;
+    long steps = 0;
+    for (auto _ : state) {
+        ++steps;
+        box->setXRange(x.min + double(steps % 1000), x.max + double(steps % 1000), 0);
+        chart.repaint();
+    }
+    state.counters["texts_shaped_per_step"] = double(plot::counters().axisTextLayouts - before) / double(steps);
+}
+BENCHMARK(B4_TickTextsPerScrollStep)->Iterations(200)->Unit(benchmark::kMillisecond);
+
 // B5: automatic-range fits after 100 setData calls in one event-loop turn.
 void B5_BoundsAfterManySetData(benchmark::State& state) {
     plot::GraphicsLayoutWidget widget;

@@ -4,6 +4,7 @@
 #include "platform/plot/view_box.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 
 #include <cmath>
@@ -188,7 +189,10 @@ void AxisItem::resizeEvent(QGraphicsSceneResizeEvent* ev) {
 }
 
 void AxisItem::changeEvent(QEvent* ev) {
-    if (ev->type() == QEvent::FontChange) _layout_dirty();
+    if (ev->type() == QEvent::FontChange) {
+        _prepared.clear();
+        _layout_dirty();
+    }
     GraphicsWidget::changeEvent(ev);
 }
 
@@ -239,6 +243,9 @@ void AxisItem::_ensure_layout() {
         _lines.append(QLineF(0, edge, own.width(), edge));
 
     const QList<TickLevel> levels = tickValues(r.min, r.max, length);
+    // A pan or a replay step moves the ticks but keeps most of their texts: those are taken
+    // over from the last layout instead of being shaped again.
+    QHash<QString, QStaticText> prepared;
     // Texts already placed along the axis (start, end), so that none is drawn over another.
     QVector<std::pair<double, double>> taken;
     auto overlaps = [&taken](double a, double b) {
@@ -260,9 +267,14 @@ void AxisItem::_ensure_layout() {
                 _grid_lines.append(QLineF(px, 0, px, box.height()));
             }
             if (i >= texts.size() || texts[i].isEmpty()) continue;
-            QStaticText text(texts[i]);
-            text.setTextFormat(Qt::PlainText);
-            text.prepare(QTransform(), font());
+            QStaticText text = _prepared.value(texts[i]);
+            if (text.text().isEmpty()) {
+                ++counters().axisTextLayouts;
+                text = QStaticText(texts[i]);
+                text.setTextFormat(Qt::PlainText);
+                text.prepare(QTransform(), font());
+            }
+            prepared.insert(texts[i], text);
             const QSizeF ts = text.size();
             QPointF pos;
             double along = 0, extent = 0;
@@ -284,6 +296,7 @@ void AxisItem::_ensure_layout() {
             _texts.append({pos, text});
         }
     }
+    _prepared = std::move(prepared);
 }
 
 void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {

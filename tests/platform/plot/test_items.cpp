@@ -315,6 +315,37 @@ TEST_F(Items, AxisKeepsItsPictureUntilInvalidated) {
     EXPECT_EQ(axis->value_calls, 1);
 }
 
+TEST_F(Items, AxisShapesOnlyTheTickTextsItHasNotShown) {
+    grab();
+    AxisItem* bottom = plot->getAxis("bottom");
+    auto shaped_after = [&](Range x) {
+        const long before = counters().axisTextLayouts;
+        box->setXRange(x.min, x.max, 0);
+        grab();
+        return counters().axisTextLayouts - before;
+    };
+    // Ticks every 20: a small pan keeps every text, a longer one brings "120" in.
+    EXPECT_EQ(shaped_after({0.1, 100.1}), 0);
+    EXPECT_EQ(shaped_after({10.1, 110.1}), 0);
+    EXPECT_EQ(shaped_after({30, 130}), 1);
+    QFont bigger = bottom->font();
+    bigger.setPixelSize(14);
+    bottom->setFont(bigger);
+    EXPECT_EQ(shaped_after({30.5, 130.5}), 5);
+
+    // What a pan leaves drawn is what a plot shown at that range draws.
+    box->setXRange(10.1, 110.1, 0);
+    const QImage panned = grab().copy(0, 570, 750, 30);
+    struct Fresh : PlotFixture {
+        void TestBody() override {}
+    } fresh;
+    fresh.SetUp();
+    fresh.plot->getAxis("bottom")->setFont(bigger);
+    fresh.box->setXRange(10.1, 110.1, 0);
+    EXPECT_EQ(panned, fresh.grab().copy(0, 570, 750, 30));
+    fresh.TearDown();
+}
+
 class PixelDot : public GraphicsObject {
 public:
     explicit PixelDot(ViewBox* box) : _box(box) {}
