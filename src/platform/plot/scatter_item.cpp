@@ -93,6 +93,17 @@ const QPixmap& cached_symbol(const Look& look, double dpr) {
     return *cache.object(key);
 }
 
+bool same_spots(const QVector<Spot>& a, const QVector<Spot>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const Spot &p = a[i], &q = b[i];
+        if (p.pos.x() != q.pos.x() || p.pos.y() != q.pos.y() || p.size != q.size || p.symbol != q.symbol ||
+            p.pen != q.pen || p.brush != q.brush)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QPainterPath ScatterItem::symbolPath(const QString& symbol, double size) {
@@ -136,14 +147,18 @@ void ScatterItem::setData(const Vec& x, const Vec& y) {
                                     std::to_string(y.size()));
     QVector<Spot> spots(x.size());
     for (qsizetype i = 0; i < x.size(); ++i) spots[i].pos = QPointF(x[i], y[i]);
+    if (same_spots(spots, _spots)) return;
     _spots = std::move(spots);
     _data_changed();
 }
 
 void ScatterItem::setData(const QVector<Spot>& spots) {
-    _spots = spots;
-    for (Spot& s : _spots)
+    QVector<Spot> given = spots;
+    for (Spot& s : given)
         if (s.pen) s.pen = cosmeticPen(*s.pen);
+    // Redraws hand over the same points again and again; those cost a compare only.
+    if (same_spots(given, _spots)) return;
+    _spots = std::move(given);
     _data_changed();
 }
 

@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace tessaro::plot::test {
@@ -142,6 +143,35 @@ TEST_F(Items, ScatterSymbolsKeepTheirPixelSize) {
     EXPECT_TRUE(dark_near(img, QPoint(375, 293), 0));
     EXPECT_TRUE(is_white(img, QPoint(367, 293)));
     EXPECT_TRUE(dark_near(img, QPoint(367, 277), 0));
+}
+
+TEST_F(Items, ScatterIgnoresTheSamePointsGivenAgain) {
+    PlotItem* fresh = widget->addPlot(1, 0);
+    auto* scatter = new ScatterItem(Vec{1, 2, 3}, Vec{10, 20, 30});
+    fresh->addItem(scatter);
+    QApplication::processEvents();
+    const QVector<Spot> marked{Spot{QPointF(1, 10), 9.0, QString("t1"), makePen("k", 2), QBrush(Qt::red)},
+                               Spot{QPointF(3, 40)}};
+    struct Row {
+        std::function<void()> call;
+        long fits;
+    };
+    const Row rows[] = {
+        {[&] { scatter->setData(Vec{1, 2, 3}, Vec{10, 20, 30}); }, 0},
+        {[&] { scatter->setData(Vec{1, 2, 3}, Vec{10, 20, 31}); }, 1},
+        {[&] { scatter->setData(marked); }, 1},
+        {[&] { scatter->setData(marked); }, 0},
+        // The same positions without their own looks are other points.
+        {[&] { scatter->setData(Vec{1, 3}, Vec{10, 40}); }, 1},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const long before = counters().boundsComputations;
+        rows[i].call();
+        QApplication::processEvents();
+        EXPECT_EQ(counters().boundsComputations - before, rows[i].fits) << "row " << i;
+    }
+    EXPECT_FALSE(scatter->points()[0].brush.has_value());
+    EXPECT_NEAR(fresh->getViewBox()->viewRange().y.max, 40.6, 1e-9);
 }
 
 // Largest colour difference between the cached and the direct drawing of the spots.
