@@ -33,12 +33,15 @@ void TextItem::setText(const QString& text) {
     } else {
         // Tags and labels change their text on every pointer move. Replacing the characters of
         // the plain document keeps its frame and blocks, where setPlainText() rebuilds the whole
-        // document; the history is dropped all the same.
+        // document; the history is dropped all the same. One edit block: the text is laid out
+        // once, at its end.
         const bool undo = doc->isUndoRedoEnabled();
         doc->setUndoRedoEnabled(false);
         QTextCursor cursor(doc);
+        cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
         cursor.insertText(text, QTextCharFormat());
+        cursor.endEditBlock();
         doc->setUndoRedoEnabled(undo);
     }
     _is_html = false;
