@@ -20,6 +20,7 @@ TextItem::TextItem(const QString& text, const ColorSpec& color, QPointF anchor, 
     _text->document()->setDocumentMargin(TEXT_MARGIN_PX);
     _plain = text;
     _text->setPlainText(text);
+    _shown = _text->document()->toPlainText();
     setColor(color);
     _relayout();
     viewTransformChanged();
@@ -28,7 +29,7 @@ TextItem::TextItem(const QString& text, const ColorSpec& color, QPointF anchor, 
 void TextItem::setText(const QString& text) {
     if (!_is_html && _plain == text) return;
     QTextDocument* doc = _text->document();
-    if (_is_html || doc->toPlainText() != _plain) {
+    if (_is_html || doc->toPlainText() != _shown) {
         _text->setPlainText(text);
     } else {
         // Tags and labels change their text on every pointer move. Replacing the characters of
@@ -46,6 +47,7 @@ void TextItem::setText(const QString& text) {
     }
     _is_html = false;
     _plain = text;
+    _shown = doc->toPlainText();
     _relayout();
 }
 

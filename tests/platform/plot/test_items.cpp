@@ -239,6 +239,7 @@ TEST(TextItemText, ReplacedTextMatchesAFreshItem) {
         {"2034.50", "2034.55", "2034.5"},
         {"one", "two\nlines", "three\nshort\nlines"},
         {"x", ""},
+        {QString::fromUtf8("1\u00a0234,5"), QString::fromUtf8("1\u00a0234,6"), "a\r\nb"},
         {"", "back"},
         {"html first", "<b>bold</b>", "plain again"},
     };
@@ -252,7 +253,7 @@ TEST(TextItemText, ReplacedTextMatchesAFreshItem) {
         }
         const QString last = texts.back();
         TextItem fresh(last, "w", {0.5, 0.5});
-        EXPECT_EQ(item.toPlainText(), last);
+        EXPECT_EQ(item.toPlainText(), fresh.toPlainText());
         EXPECT_EQ(item.boundingRect(), fresh.boundingRect()) << last.toStdString();
         EXPECT_EQ(item.textItem()->document()->toHtml(), fresh.textItem()->document()->toHtml()) << last.toStdString();
         EXPECT_FALSE(item.textItem()->document()->isUndoAvailable()) << last.toStdString();
