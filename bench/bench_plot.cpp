@@ -1,4 +1,4 @@
-// Benchmarks of the plotting layer (issue 15, section 4): repaint cost of a candle chart against
+// Benchmarks of the plotting layer: repaint cost of a candle chart against
 // a bare QPainter loop, in-place updates against re-creation, cache counters, symbol cache,
 // pointer-move dispatch with both scene indexes, and change-only range signals.
 
@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -81,9 +82,7 @@ struct Chart {
         down_bars = new plot::BarItem({.width = BODY_WIDTH, .brush = QBrush(DOWN), .pen = plot::makePen(DOWN, 1)});
         up_wick = new plot::CurveItem({}, {}, plot::makePen(UP, 1));
         down_wick = new plot::CurveItem({}, {}, plot::makePen(DOWN, 1));
-        for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(up_wick), static_cast<QGraphicsItem*>(down_wick),
-                                    static_cast<QGraphicsItem*>(up_bars), static_cast<QGraphicsItem*>(down_bars)})
-            plot_item->addItem(item);
+        for (QGraphicsItem* item : items()) plot_item->addItem(item);
         set_data();
         widget->show();
         QApplication::processEvents();
@@ -97,6 +96,8 @@ struct Chart {
         up_wick->setData(candles.up_wick_x, candles.up_wick_y);
         down_wick->setData(candles.down_wick_x, candles.down_wick_y);
     }
+    // The candle items in the order they are added (wicks below bodies).
+    std::array<QGraphicsItem*, 4> items() const { return {up_wick, down_wick, up_bars, down_bars}; }
     // One full repaint of the widget into the image, through the widget's own paint path.
     void repaint() { widget->QWidget::render(&image); }
 
@@ -213,8 +214,7 @@ void B2_InPlaceVersusRecreate(benchmark::State& state) {
     Chart chart(3000);
     const Candles& c = chart.candles;
     auto recreate = [&] {
-        for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(chart.up_wick), static_cast<QGraphicsItem*>(chart.down_wick),
-                                    static_cast<QGraphicsItem*>(chart.up_bars), static_cast<QGraphicsItem*>(chart.down_bars)}) {
+        for (QGraphicsItem* item : chart.items()) {
             chart.plot_item->removeItem(item);
             delete item;
         }
@@ -224,9 +224,7 @@ void B2_InPlaceVersusRecreate(benchmark::State& state) {
                                              .brush = QBrush(DOWN), .pen = plot::makePen(DOWN, 1)});
         chart.up_wick = new plot::CurveItem(c.up_wick_x, c.up_wick_y, plot::makePen(UP, 1));
         chart.down_wick = new plot::CurveItem(c.down_wick_x, c.down_wick_y, plot::makePen(DOWN, 1));
-        for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(chart.up_wick), static_cast<QGraphicsItem*>(chart.down_wick),
-                                    static_cast<QGraphicsItem*>(chart.up_bars), static_cast<QGraphicsItem*>(chart.down_bars)})
-            chart.plot_item->addItem(item);
+        for (QGraphicsItem* item : chart.items()) chart.plot_item->addItem(item);
     };
     // Fresh copies of the arrays, as a redraw hands them over.
     auto in_place = [&](bool change_last) {
@@ -293,6 +291,24 @@ void B3_B4_RepaintWithoutChange(benchmark::State& state) {
 }
 BENCHMARK(B3_B4_RepaintWithoutChange)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// Tick texts shaped per repaint while the chart scrolls by one candle a step (a replay step or
+// a pan): only the texts that come in are shaped, the others are taken over.
+void B4_TickTextsPerScrollStep(benchmark::State& state) {
+    Chart chart(3000);
+    plot::ViewBox* box = chart.plot_item->getViewBox();
+    const plot::Range x = box->viewRange().x;
+    chart.repaint();
+    const long before = plot::counters().axisTextLayouts;
+    long steps = 0;
+    for (auto _ : state) {
+        ++steps;
+        box->setXRange(x.min + double(steps % 1000), x.max + double(steps % 1000), 0);
+        chart.repaint();
+    }
+    state.counters["texts_shaped_per_step"] = double(plot::counters().axisTextLayouts - before) / double(steps);
+}
+BENCHMARK(B4_TickTextsPerScrollStep)->Iterations(200)->Unit(benchmark::kMillisecond);
+
 // B5: automatic-range fits after 100 setData calls in one event-loop turn.
 void B5_BoundsAfterManySetData(benchmark::State& state) {
     plot::GraphicsLayoutWidget widget;
@@ -319,8 +335,10 @@ void B5_BoundsAfterManySetData(benchmark::State& state) {
 }
 BENCHMARK(B5_BoundsAfterManySetData)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// B6: painting 10 000 "t1" symbols with the symbol cache against direct drawing.
+// B6: painting 10 000 "t1" symbols with the symbol cache against direct drawing; with the
+// item's style (0) or with a look of each spot's own, two brushes taking turns (1).
 void B6_SymbolCache(benchmark::State& state) {
+    const bool own_looks = state.range(0) != 0;
     plot::GraphicsLayoutWidget widget;
     widget.resize(1600, 900);
     plot::PlotItem* p = widget.addPlot(0, 0);
@@ -337,6 +355,12 @@ void B6_SymbolCache(benchmark::State& state) {
     style.pen = plot::makePen("k", 1);
     style.brush = QBrush(QColor(30, 100, 200));
     auto* scatter = new plot::ScatterItem(x, y, style);
+    if (own_looks) {
+        QVector<plot::Spot> spots(x.size());
+        for (qsizetype i = 0; i < x.size(); ++i)
+            spots[i] = {QPointF(x[i], y[i]), {}, {}, {}, QBrush(i % 2 ? QColor(200, 40, 40) : QColor(40, 160, 40))};
+        scatter->setData(spots);
+    }
     p->addItem(scatter);
     widget.show();
     QApplication::processEvents();
@@ -353,7 +377,7 @@ void B6_SymbolCache(benchmark::State& state) {
     state.counters["direct_ms"] = direct / double(state.iterations()) * 1e3;
     state.counters["ratio"] = cached / direct;
 }
-BENCHMARK(B6_SymbolCache)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(B6_SymbolCache)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // B7: pointer moves dispatched per second over a 3000-candle chart with 50 lines (and, for the
 // comparison with the candle count, 200 candles), each move

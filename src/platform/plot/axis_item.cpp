@@ -4,6 +4,7 @@
 #include "platform/plot/view_box.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 
 #include <cmath>
@@ -31,16 +32,7 @@ public:
         QColor color = _axis->_pen.color();
         color.setAlpha(_axis->_grid_alpha);
         painter->setPen(makePen(color, 1));
-        const QSizeF s = static_cast<ViewBox*>(parentItem())->size();
-        QVector<QLineF> lines;
-        lines.reserve(_axis->_tick_px.size());
-        for (double p : std::as_const(_axis->_tick_px)) {
-            if (_axis->_vertical)
-                lines.append(QLineF(0, p, s.width(), p));
-            else
-                lines.append(QLineF(p, 0, p, s.height()));
-        }
-        painter->drawLines(lines);
+        painter->drawLines(_axis->_grid_lines);
     }
     void boxResized() { prepareGeometryChange(); }
 
@@ -197,7 +189,10 @@ void AxisItem::resizeEvent(QGraphicsSceneResizeEvent* ev) {
 }
 
 void AxisItem::changeEvent(QEvent* ev) {
-    if (ev->type() == QEvent::FontChange) _layout_dirty();
+    if (ev->type() == QEvent::FontChange) {
+        _prepared.clear();
+        _layout_dirty();
+    }
     GraphicsWidget::changeEvent(ev);
 }
 
@@ -224,15 +219,18 @@ void AxisItem::_ensure_layout() {
     if (!_dirty) return;
     _dirty = false;
     ++counters().axisPictureBuilds;
-    _tick_px.clear();
+    _grid_lines.clear();
     _lines.clear();
     _texts.clear();
+    // Prepared for the rotation it is drawn with, so that painting lays it out no more.
+    _title.prepare(_vertical ? QTransform().rotate(-90) : QTransform(), font());
     if (!_view) return;
     const Range r = _range();
     const double length = _length();
     if (!(length > 0) || !(r.span() > 0)) return;
 
     const QSizeF own = size();
+    const QSizeF box = _view->size();
     const QFontMetricsF metrics(font());
     const double text_h = metrics.height();
     const double tick = AXIS_TICK_LENGTH_PX;
@@ -245,6 +243,9 @@ void AxisItem::_ensure_layout() {
         _lines.append(QLineF(0, edge, own.width(), edge));
 
     const QList<TickLevel> levels = tickValues(r.min, r.max, length);
+    // A pan or a replay step moves the ticks but keeps most of their texts: those are taken
+    // over from the last layout instead of being shaped again.
+    QHash<QString, QStaticText> prepared;
     // Texts already placed along the axis (start, end), so that none is drawn over another.
     QVector<std::pair<double, double>> taken;
     auto overlaps = [&taken](double a, double b) {
@@ -258,15 +259,22 @@ void AxisItem::_ensure_layout() {
             const double v = level.values[i];
             if (!std::isfinite(v) || v < r.min - r.span() * 1e-9 || v > r.max + r.span() * 1e-9) continue;
             const double px = _vertical ? (r.max - v) / r.span() * length : (v - r.min) / r.span() * length;
-            _tick_px.append(px);
-            if (_vertical)
+            if (_vertical) {
                 _lines.append(QLineF(edge, px, edge + out * tick, px));
-            else
+                _grid_lines.append(QLineF(0, px, box.width(), px));
+            } else {
                 _lines.append(QLineF(px, edge, px, edge + out * tick));
+                _grid_lines.append(QLineF(px, 0, px, box.height()));
+            }
             if (i >= texts.size() || texts[i].isEmpty()) continue;
-            QStaticText text(texts[i]);
-            text.setTextFormat(Qt::PlainText);
-            text.prepare(QTransform(), font());
+            QStaticText text = _prepared.value(texts[i]);
+            if (text.text().isEmpty()) {
+                ++counters().axisTextLayouts;
+                text = QStaticText(texts[i]);
+                text.setTextFormat(Qt::PlainText);
+                text.prepare(QTransform(), font());
+            }
+            prepared.insert(texts[i], text);
             const QSizeF ts = text.size();
             QPointF pos;
             double along = 0, extent = 0;
@@ -288,6 +296,7 @@ void AxisItem::_ensure_layout() {
             _texts.append({pos, text});
         }
     }
+    _prepared = std::move(prepared);
 }
 
 void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
@@ -300,7 +309,6 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     for (const TickText& t : std::as_const(_texts)) painter->drawStaticText(t.pos, t.text);
     if (_title.text().isEmpty()) return;
     const QSizeF own = size();
-    _title.prepare(QTransform(), font());
     const QSizeF ts = _title.size();
     painter->save();
     if (_vertical) {

@@ -5,6 +5,7 @@
 
 #include "platform/plot/graphics_object.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStaticText>
 
@@ -95,9 +96,12 @@ private:
     QString _label, _units;
     std::optional<qreal> _strip;
     bool _dirty = true;
-    QVector<double> _tick_px;
     QVector<QLineF> _lines;
+    // Grid lines across the linked view box, in its pixels.
+    QVector<QLineF> _grid_lines;
     QVector<TickText> _texts;
+    // The tick texts of the last layout, prepared for the axis font.
+    QHash<QString, QStaticText> _prepared;
     QStaticText _title;
 };
 

@@ -113,8 +113,7 @@ void InfiniteLine::_update_geometry() {
     QLineF segment;
     QRectF bounding;
     if (ViewBox* box = getViewBox()) {
-        const ViewRange& r = box->currentRange();
-        const QRectF view = mapRectFromItem(box->childGroup(), QRectF(QPointF(r.x.min, r.y.min), QPointF(r.x.max, r.y.max)));
+        const QRectF view = mapRectFromItem(box->childGroup(), box->viewRect());
         const QPointF px = box->pixelSize();
         const double reach =
             LINE_HIT_HALF_WIDTH_PX + std::max(_pen.widthF(), _hover_pen.widthF()) / 2 + 1;

@@ -57,8 +57,7 @@ void RegionBand::_lines_moved() {
 void RegionBand::_update_geometry() {
     QRectF rect;
     if (ViewBox* box = getViewBox()) {
-        const ViewRange& r = box->currentRange();
-        const QRectF view = mapRectFromItem(box->childGroup(), QRectF(QPointF(r.x.min, r.y.min), QPointF(r.x.max, r.y.max)));
+        const QRectF view = mapRectFromItem(box->childGroup(), box->viewRect());
         const Range region = getRegion();
         if (_orientation == Qt::Vertical)
             rect = QRectF(QPointF(region.min, view.top()), QPointF(region.max, view.bottom()));

@@ -28,17 +28,37 @@ struct Look {
     bool antialias;
 };
 
-QString look_key(const Look& look, double dpr) {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-        .arg(look.symbol)
-        .arg(look.size)
-        .arg(look.pen.style() == Qt::NoPen ? 0u : look.pen.color().rgba())
-        .arg(look.pen.style() == Qt::NoPen ? -1.0 : look.pen.widthF())
-        .arg(int(look.pen.style()))
-        .arg(look.brush.style() == Qt::NoBrush ? 0u : look.brush.color().rgba())
-        .arg(int(look.brush.style()))
-        .arg(look.antialias)
-        .arg(dpr);
+// What tells two cached symbols apart. A plain struct: the key is looked up for every spot
+// of every paint, and formatting it as text cost more than drawing the symbol directly.
+struct LookKey {
+    QString symbol;
+    double size;
+    QRgb pen_color;
+    double pen_width;
+    int pen_style;
+    QRgb brush_color;
+    int brush_style;
+    bool antialias;
+    double dpr;
+    bool operator==(const LookKey&) const = default;
+};
+
+size_t qHash(const LookKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.symbol, key.size, key.pen_color, key.pen_width, key.pen_style, key.brush_color,
+                      key.brush_style, key.antialias, key.dpr);
+}
+
+LookKey look_key(const Look& look, double dpr) {
+    const bool no_pen = look.pen.style() == Qt::NoPen, no_brush = look.brush.style() == Qt::NoBrush;
+    return {look.symbol,
+            look.size,
+            no_pen ? 0u : look.pen.color().rgba(),
+            no_pen ? -1.0 : look.pen.widthF(),
+            int(look.pen.style()),
+            no_brush ? 0u : look.brush.color().rgba(),
+            int(look.brush.style()),
+            look.antialias,
+            dpr};
 }
 
 // Side of the square pixmap that holds a symbol: even, so that its centre is a pixel corner
@@ -57,8 +77,8 @@ void draw_symbol(QPainter* painter, const Look& look, QPointF origin) {
 }
 
 const QPixmap& cached_symbol(const Look& look, double dpr) {
-    static QCache<QString, QPixmap> cache(SYMBOL_CACHE_CAPACITY);
-    const QString key = look_key(look, dpr);
+    static QCache<LookKey, QPixmap> cache(SYMBOL_CACHE_CAPACITY);
+    const LookKey key = look_key(look, dpr);
     if (QPixmap* hit = cache.object(key)) return *hit;
     ++counters().symbolRenders;
     const int side = cache_side(look);
@@ -71,6 +91,17 @@ const QPixmap& cached_symbol(const Look& look, double dpr) {
     }
     cache.insert(key, pixmap);
     return *cache.object(key);
+}
+
+bool same_spots(const QVector<Spot>& a, const QVector<Spot>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const Spot &p = a[i], &q = b[i];
+        if (p.pos.x() != q.pos.x() || p.pos.y() != q.pos.y() || p.size != q.size || p.symbol != q.symbol ||
+            p.pen != q.pen || p.brush != q.brush)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -116,14 +147,18 @@ void ScatterItem::setData(const Vec& x, const Vec& y) {
                                     std::to_string(y.size()));
     QVector<Spot> spots(x.size());
     for (qsizetype i = 0; i < x.size(); ++i) spots[i].pos = QPointF(x[i], y[i]);
+    if (same_spots(spots, _spots)) return;
     _spots = std::move(spots);
     _data_changed();
 }
 
 void ScatterItem::setData(const QVector<Spot>& spots) {
-    _spots = spots;
-    for (Spot& s : _spots)
+    QVector<Spot> given = spots;
+    for (Spot& s : given)
         if (s.pen) s.pen = cosmeticPen(*s.pen);
+    // Redraws hand over the same points again and again; those cost a compare only.
+    if (same_spots(given, _spots)) return;
+    _spots = std::move(given);
     _data_changed();
 }
 

@@ -37,7 +37,8 @@ public:
     explicit ScatterItem(const Vec& x = {}, const Vec& y = {}, const Style& style = {}, QGraphicsItem* parent = nullptr);
     explicit ScatterItem(const QVector<Spot>& spots, const Style& style = {}, QGraphicsItem* parent = nullptr);
 
-    // Unequal lengths throw std::invalid_argument. The style is kept.
+    // Unequal lengths throw std::invalid_argument. The style is kept. The same points as
+    // before change nothing.
     void setData(const Vec& x, const Vec& y);
     void setData(const QVector<Spot>& spots);
     QVector<Spot> points() const { return _spots; }

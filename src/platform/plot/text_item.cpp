@@ -4,6 +4,8 @@
 
 #include <QGraphicsTextItem>
 #include <QPainter>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace tessaro::plot {
@@ -18,6 +20,7 @@ TextItem::TextItem(const QString& text, const ColorSpec& color, QPointF anchor, 
     _text->document()->setDocumentMargin(TEXT_MARGIN_PX);
     _plain = text;
     _text->setPlainText(text);
+    _shown = _text->document()->toPlainText();
     setColor(color);
     _relayout();
     viewTransformChanged();
@@ -25,9 +28,26 @@ TextItem::TextItem(const QString& text, const ColorSpec& color, QPointF anchor, 
 
 void TextItem::setText(const QString& text) {
     if (!_is_html && _plain == text) return;
+    QTextDocument* doc = _text->document();
+    if (_is_html || doc->toPlainText() != _shown) {
+        _text->setPlainText(text);
+    } else {
+        // Tags and labels change their text on every pointer move. Replacing the characters of
+        // the plain document keeps its frame and blocks, where setPlainText() rebuilds the whole
+        // document; the history is dropped all the same. One edit block: the text is laid out
+        // once, at its end.
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text, QTextCharFormat());
+        cursor.endEditBlock();
+        doc->setUndoRedoEnabled(undo);
+    }
     _is_html = false;
     _plain = text;
-    _text->setPlainText(text);
+    _shown = doc->toPlainText();
     _relayout();
 }
 

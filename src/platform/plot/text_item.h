@@ -50,6 +50,8 @@ private:
 
     QGraphicsTextItem* _text;
     QString _plain;
+    // The document's own reading of _plain: a difference means it was edited from outside.
+    QString _shown;
     bool _is_html = false;
     QPointF _anchor;
     QRectF _box;

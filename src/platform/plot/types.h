@@ -77,6 +77,7 @@ struct Counters {
     long barPictureBuilds = 0;       // bar rectangles mapped to device pixels for painting
     long boundsComputations = 0;     // view box auto-range fits
     long axisPictureBuilds = 0;      // axis tick layouts
+    long axisTextLayouts = 0;        // tick texts shaped for an axis layout
     long symbolRenders = 0;          // scatter symbols rendered into the cache
 };
 Counters& counters();

@@ -44,6 +44,8 @@ public:
     ViewRange viewRange();
     // The visible range as it stands, without flushing a pending fit (for painting code).
     const ViewRange& currentRange() const { return _range; }
+    // The same as a rectangle of the data group.
+    QRectF viewRect() const { return QRectF(QPointF(_range.x.min, _range.y.min), QPointF(_range.x.max, _range.y.max)); }
     void enableAutoRange(bool x = true, bool y = true);
     void disableAutoRange();
     std::pair<bool, bool> autoRangeEnabled() const { return {_auto_x, _auto_y}; }

@@ -10,9 +10,12 @@
 #include "platform/plot/text_item.h"
 
 #include <QGraphicsRectItem>
+#include <QGraphicsTextItem>
+#include <QTextDocument>
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace tessaro::plot::test {
@@ -142,6 +145,35 @@ TEST_F(Items, ScatterSymbolsKeepTheirPixelSize) {
     EXPECT_TRUE(dark_near(img, QPoint(367, 277), 0));
 }
 
+TEST_F(Items, ScatterIgnoresTheSamePointsGivenAgain) {
+    PlotItem* fresh = widget->addPlot(1, 0);
+    auto* scatter = new ScatterItem(Vec{1, 2, 3}, Vec{10, 20, 30});
+    fresh->addItem(scatter);
+    QApplication::processEvents();
+    const QVector<Spot> marked{Spot{QPointF(1, 10), 9.0, QString("t1"), makePen("k", 2), QBrush(Qt::red)},
+                               Spot{QPointF(3, 40)}};
+    struct Row {
+        std::function<void()> call;
+        long fits;
+    };
+    const Row rows[] = {
+        {[&] { scatter->setData(Vec{1, 2, 3}, Vec{10, 20, 30}); }, 0},
+        {[&] { scatter->setData(Vec{1, 2, 3}, Vec{10, 20, 31}); }, 1},
+        {[&] { scatter->setData(marked); }, 1},
+        {[&] { scatter->setData(marked); }, 0},
+        // The same positions without their own looks are other points.
+        {[&] { scatter->setData(Vec{1, 3}, Vec{10, 40}); }, 1},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const long before = counters().boundsComputations;
+        rows[i].call();
+        QApplication::processEvents();
+        EXPECT_EQ(counters().boundsComputations - before, rows[i].fits) << "row " << i;
+    }
+    EXPECT_FALSE(scatter->points()[0].brush.has_value());
+    EXPECT_NEAR(fresh->getViewBox()->viewRange().y.max, 40.6, 1e-9);
+}
+
 // Largest colour difference between the cached and the direct drawing of the spots.
 int cache_difference(PlotFixture& f, const QVector<Spot>& spots) {
     auto* scatter = new ScatterItem(spots);
@@ -200,6 +232,34 @@ TEST_F(Items, TextItemsStayAtScreenSize) {
     EXPECT_TRUE(dark_near(img, QPoint(int(r.left()), int(r.center().y())), 1));
 }
 
+TEST(TextItemText, ReplacedTextMatchesAFreshItem) {
+    // Each row: the texts set one after the other on one item; the last must read, lay out and
+    // format as an item made with it, with no edit history piling up.
+    const std::vector<std::vector<QString>> rows = {
+        {"2034.50", "2034.55", "2034.5"},
+        {"one", "two\nlines", "three\nshort\nlines"},
+        {"x", ""},
+        {QString::fromUtf8("1\u00a0234,5"), QString::fromUtf8("1\u00a0234,6"), "a\r\nb"},
+        {"", "back"},
+        {"html first", "<b>bold</b>", "plain again"},
+    };
+    for (const auto& texts : rows) {
+        TextItem item("0", "w", {0.5, 0.5});
+        for (const QString& text : texts) {
+            if (text.startsWith('<'))
+                item.setHtml(text);
+            else
+                item.setText(text);
+        }
+        const QString last = texts.back();
+        TextItem fresh(last, "w", {0.5, 0.5});
+        EXPECT_EQ(item.toPlainText(), fresh.toPlainText());
+        EXPECT_EQ(item.boundingRect(), fresh.boundingRect()) << last.toStdString();
+        EXPECT_EQ(item.textItem()->document()->toHtml(), fresh.textItem()->document()->toHtml()) << last.toStdString();
+        EXPECT_FALSE(item.textItem()->document()->isUndoAvailable()) << last.toStdString();
+    }
+}
+
 TEST_F(Items, FillFollowsItsCurves) {
     auto* low = new CurveItem(Vec{0, 100}, Vec{12, 12});
     auto* high = new CurveItem(Vec{0, 100}, Vec{18, 18});
@@ -244,6 +304,29 @@ TEST_F(Items, AxisDrawsTheTicksItIsGiven) {
     for (int x : {200, 500}) EXPECT_TRUE(is_white(img, QPoint(x, 573))) << x;
 }
 
+TEST_F(Items, AxisGridCrossesTheBoxAndVerticalTitlesStandUp) {
+    auto* axis = new FixedTicksAxis();
+    plot->setAxisItems({{"bottom", axis}});
+    plot->showGrid(true, false, 1.0);
+    QImage img = grab();
+    for (int x : {0, 375}) EXPECT_TRUE(dark_near(img, QPoint(x, 100), 0)) << x;
+    for (int x : {200, 500}) EXPECT_TRUE(is_white(img, QPoint(x, 100))) << x;
+    for (int y : {30, 300, 560}) EXPECT_TRUE(is_white(img, QPoint(300, y))) << "no y grid at " << y;
+
+    plot->setLabel("right", "Price", "USD");
+    const double strip = 800 - box->size().width();
+    EXPECT_GT(strip, 50);
+    img = grab();
+    // The title stands in the outer part of the right strip, upright text turned a quarter.
+    QRect ink;
+    for (int y = 0; y < 570; ++y)
+        for (int x = 800 - int(strip - 50); x < 800; ++x)
+            if (qGray(img.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_GT(ink.height(), 2 * ink.width());
+    EXPECT_NEAR(ink.center().y(), 285, 3);
+}
+
 TEST_F(Items, AxisKeepsItsPictureUntilInvalidated) {
     auto* axis = new FixedTicksAxis();
     plot->setAxisItems({{"bottom", axis}});
@@ -261,6 +344,37 @@ TEST_F(Items, AxisKeepsItsPictureUntilInvalidated) {
     box->setYRange(0, 50, 0);  // another axis' range: the bottom axis keeps its picture
     grab();
     EXPECT_EQ(axis->value_calls, 1);
+}
+
+TEST_F(Items, AxisShapesOnlyTheTickTextsItHasNotShown) {
+    grab();
+    AxisItem* bottom = plot->getAxis("bottom");
+    auto shaped_after = [&](Range x) {
+        const long before = counters().axisTextLayouts;
+        box->setXRange(x.min, x.max, 0);
+        grab();
+        return counters().axisTextLayouts - before;
+    };
+    // Ticks every 20: a small pan keeps every text, a longer one brings "120" in.
+    EXPECT_EQ(shaped_after({0.1, 100.1}), 0);
+    EXPECT_EQ(shaped_after({10.1, 110.1}), 0);
+    EXPECT_EQ(shaped_after({30, 130}), 1);
+    QFont bigger = bottom->font();
+    bigger.setPixelSize(14);
+    bottom->setFont(bigger);
+    EXPECT_EQ(shaped_after({30.5, 130.5}), 5);
+
+    // What a pan leaves drawn is what a plot shown at that range draws.
+    box->setXRange(10.1, 110.1, 0);
+    const QImage panned = grab().copy(0, 570, 750, 30);
+    struct Fresh : PlotFixture {
+        void TestBody() override {}
+    } fresh;
+    fresh.SetUp();
+    fresh.plot->getAxis("bottom")->setFont(bigger);
+    fresh.box->setXRange(10.1, 110.1, 0);
+    EXPECT_EQ(panned, fresh.grab().copy(0, 570, 750, 30));
+    fresh.TearDown();
 }
 
 class PixelDot : public GraphicsObject {
