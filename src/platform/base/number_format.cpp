@@ -81,12 +81,61 @@ std::string format_fixed(double value, int places) {
     return std::string(buf, res.ptr);
 }
 
+namespace {
+
+constexpr int MAX_FAST_PLACES = 15;
+constexpr double POW10[MAX_FAST_PLACES + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double TWO_POW_52 = 4503599627370496.0;
+// How far from a tie the scaled value must lie for its product error (half an ulp) and the
+// error of its fraction to leave the side of the tie certain.
+constexpr double TIE_MARGIN_ULPS = 4.0;
+
+// The exact decimal form: the fixed form of to_chars is exact in the binary value and breaks
+// exact ties to even; reading it back gives the nearest double to the rounded decimal.
+double round_through_text(double value, int places) {
+    constexpr int STACK_DIGITS = 400;  // the largest double has 309 integer digits
+    char stack_buffer[STACK_DIGITS + 64];
+    std::string heap_buffer;
+    char* first = stack_buffer;
+    char* last = stack_buffer + sizeof stack_buffer;
+    if (places > 64) {
+        heap_buffer.resize(size_t(STACK_DIGITS + places));
+        first = heap_buffer.data();
+        last = first + heap_buffer.size();
+    }
+    const auto written = std::to_chars(first, last, value, std::chars_format::fixed, places);
+    if (written.ec != std::errc()) return value;
+    double out = value;
+    std::from_chars(first, written.ptr, out);
+    return out;
+}
+
+}  // namespace
+
 double round_to_places(double value, int places) {
     if (!std::isfinite(value)) return value;
-    const std::string text = format_fixed(value, places);
-    double out = value;
-    std::from_chars(text.data(), text.data() + text.size(), out);
-    return out;
+    if (places < 0) places = 0;
+    // Prices and money are rounded on every replay step: away from a tie the nearest whole
+    // number of the scaled value is certain, and the integer over the power of ten is the double
+    // nearest to that decimal, as the text form would read back. Ties, near-ties and values too
+    // large to keep a fraction at this scale go through the exact text form.
+    if (places <= MAX_FAST_PLACES) {
+        const double scale = POW10[places];
+        const double scaled = value * scale;
+        const double magnitude = std::fabs(scaled);
+        if (magnitude < TWO_POW_52) {
+            const double floor_scaled = std::floor(scaled);
+            const double fraction = scaled - floor_scaled;
+            const double margin = TIE_MARGIN_ULPS * (std::nextafter(magnitude, INFINITY) - magnitude);
+            if (std::fabs(fraction - 0.5) > margin) {
+                const double whole = fraction < 0.5 ? floor_scaled : floor_scaled + 1;
+                // A negative value that rounds to zero stays a negative zero, as its text "-0" reads.
+                return std::copysign(whole / scale, value);
+            }
+        }
+    }
+    return round_through_text(value, places);
 }
 
 bool parse_float_strict(std::string_view text, double& out) {

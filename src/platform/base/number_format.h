@@ -17,7 +17,8 @@ std::string format_float_repr(double value);
 std::string format_fixed(double value, int places);
 
 // The double nearest to `value` rounded to `places` decimal places, by the exact decimal value
-// of the double (ties to even): 12.3456 -> 12.35, 2.675 -> 2.67. Non-finite values unchanged.
+// of the double (ties to even): 12.3456 -> 12.35, 2.675 -> 2.67 (stored below the half),
+// 8950.125 -> 8950.12 (stored exactly). Non-finite values unchanged; a negative `places` is 0.
 double round_to_places(double value, int places);
 
 // Reads a decimal number the way the program's files write them: optional blanks around,

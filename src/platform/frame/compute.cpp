@@ -10,27 +10,12 @@ namespace tessaro::frame {
 namespace {
 
 constexpr int MAX_DECIMALS = 15;
-constexpr double POW10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-constexpr double TWO_POW_52 = 4503599627370496.0;
 
 }  // namespace
 
 double round_half_even(double x, int decimals) {
     if (!std::isfinite(x)) return x;
     if (decimals < 0 || decimals > MAX_DECIMALS) throw Error("Số chữ số thập phân không hợp lệ: " + std::to_string(decimals));
-    const double p = POW10[decimals];
-    const double y = x * p;
-    if (std::fabs(y) >= TWO_POW_52) return x;  // no fraction left at this scale
-    const double floor_y = std::floor(y);
-    const double diff = y - floor_y;  // exact below 2^52
-    // The product is off the exact x * 10^n by at most half an ulp: far enough from a half, the
-    // nearest decimal is plain; close to it, the exact decimal expansion decides.
-    const double margin = 4 * (std::nextafter(std::fabs(y), INFINITY) - std::fabs(y));
-    if (std::fabs(diff - 0.5) > margin) {
-        const double k = diff < 0.5 ? floor_y : floor_y + 1;
-        return std::copysign(k / p, x);
-    }
     return round_to_places(x, decimals);  // by the exact decimal value of the double
 }
 
