@@ -9,27 +9,10 @@
 #   DATA_DIR   where the generated tick files are kept (default: /tmp/tessaro-bench-bars)
 #   RUNS       runs per measurement, the best counts (default: 5)
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${BUILD_DIR:-$here/build}"
+source "$(dirname "${BASH_SOURCE[0]}")/peers_setup.sh"
 data="${DATA_DIR:-/tmp/tessaro-bench-bars}"
-runs="${RUNS:-5}"
-bench="$build/bench/tessaro_bench"
-gen="$build/tools/gen_ticks/gen_ticks"
-mkdir -p "$data"
-
-for n in 10000000 30000000; do
-  f="$data/ticks_${n}.parquet"
-  [ -f "$f" ] || "$gen" "$f" "$n" --row-group 262144 >/dev/null
-done
+peers_prepare
 f10="$data/ticks_10000000.parquet"
-
-peers=1
-if [ ! -d "$here/bench/peers/node_modules/nodejs-polars" ]; then
-  if ! (cd "$here/bench/peers" && npm install --no-audit --no-fund --no-package-lock >/dev/null 2>&1); then
-    echo "peer engines not installed (npm registry unreachable): Tessaro figures only"
-    peers=0
-  fi
-fi
 
 # The best `ms` of RUNS runs of `tessaro_bench resample`, and the output of the last run.
 best_ms=""
