@@ -92,10 +92,6 @@ public:
     void set_floating(double net) { floating_rows = std::vector<std::optional<double>>{net}; }
 };
 
-inline DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return DateTime::from_fields(y, mo, d, h, mi, s);
-}
-
 // A host with a running 5000 USD challenge (default limits), an engine whose
 // challenge flag is on, and a pinned wall clock.
 struct ChallengeDesk {

@@ -38,10 +38,6 @@ public:
     void update_equity_label() override { ++equity_refreshes; }
 };
 
-inline DateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return DateTime::from_fields(year, month, day, hour, minute, second);
-}
-
 // A wall clock pinned for the test's lifetime.
 class PinnedClock {
 public:

@@ -16,7 +16,7 @@ using test::ExitDesk;
 using test::make_settings;
 using test::run_queued_calls;
 
-DateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0) { return DateTime::from_fields(y, m, d, h, min, s); }
+using test::at;
 
 // Epoch seconds of a local wall-clock time.
 long long local_epoch_seconds(DateTime t) {

@@ -42,6 +42,11 @@ private:
 using Keys = std::vector<std::pair<const char*, const char*>>;
 
 // A settings object with the given sections and values, in order.
+// A naive date-time from its fields.
+inline DateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    return DateTime::from_fields(year, month, day, hour, minute, second);
+}
+
 inline ini::IniFile make_settings(std::initializer_list<std::pair<const char*, Keys>> sections) {
     ini::IniFile file;
     for (const auto& [name, keys] : sections) {
