@@ -76,8 +76,10 @@ void ChartWidget::_update_chart_watermark_text() {
 void ChartWidget::_position_chart_watermark() {
     if (!watermark_container || !candle_plot || !plot_widget) return;
     const QRectF scene_rect = candle_plot->getViewBox()->sceneBoundingRect();
+    // The exact pixel cover of the box: a collapsed box stays empty (a mapped polygon's integer
+    // bounds would count one pixel).
     const QRect bounds =
-        plot_widget->mapFromScene(scene_rect).boundingRect().intersected(plot_widget->viewport()->rect());
+        plot_widget->viewportTransform().mapRect(scene_rect).toAlignedRect().intersected(plot_widget->viewport()->rect());
     const auto layout = detail::watermark_layout(bounds);
     if (!layout) return;
     watermark_container->setGeometry(layout->container);

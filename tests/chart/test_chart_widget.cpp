@@ -6,6 +6,7 @@
 #include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/plot/view_box.h"
+#include "support/ui_language.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -356,6 +357,14 @@ TEST(ChartPlotAssembly, AutoYButtonAndLastCandleLabel) {
     box->setRange(plot::Range{40, 45}, plot::Range{5, 5.5}, 0.0);
     const QRectF zoomed = chart.last_candle_label->sceneBoundingRect();
     EXPECT_EQ(zoomed, wide);
+}
+
+TEST(ChartPlotAssembly, TextsInEnglish) {
+    set_ui_language(QStringLiteral("en"));
+    ChartWidget chart(nullptr, test::bar_start());
+    set_ui_language(QStringLiteral("vi"));
+    EXPECT_EQ(chart.btn_auto_y->text(), "A");
+    EXPECT_EQ(chart.btn_auto_y->toolTip(), "Auto Adjust Y\nA = Auto (calls adjust_axes)\nN = None (keeps the manual zoom)");
 }
 
 TEST(ChartPlotAssembly, WatermarkLogoFromTheProgramFolder) {
