@@ -18,9 +18,8 @@ namespace {
 using test::make_bars;
 using test::RecordingChart;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
-
+using test::Inf;
+using test::NaN;
 plot::Vec steps(double first, double step, double last) {
     plot::Vec out;
     for (double v = first; v <= last; v += step) out.append(v);

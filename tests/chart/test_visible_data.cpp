@@ -17,9 +17,8 @@ namespace {
 using test::make_bars;
 using test::RecordingChart;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
-
+using test::Inf;
+using test::NaN;
 // Bars whose `open` holds the row number, so a window shows which rows it took.
 frame::FramePtr numbered_bars(int n) {
     std::vector<double> rows(static_cast<size_t>(n));
