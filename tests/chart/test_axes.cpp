@@ -16,10 +16,10 @@ namespace tessaro {
 namespace {
 
 using test::make_bars;
-using test::RecordingChart;
-
 using test::Inf;
 using test::NaN;
+using test::RecordingChart;
+
 plot::Vec steps(double first, double step, double last) {
     plot::Vec out;
     for (double v = first; v <= last; v += step) out.append(v);

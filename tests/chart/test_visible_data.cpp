@@ -15,10 +15,10 @@ namespace tessaro {
 namespace {
 
 using test::make_bars;
-using test::RecordingChart;
-
 using test::Inf;
 using test::NaN;
+using test::RecordingChart;
+
 // Bars whose `open` holds the row number, so a window shows which rows it took.
 frame::FramePtr numbered_bars(int n) {
     std::vector<double> rows(static_cast<size_t>(n));
