@@ -65,3 +65,12 @@ function(tessaro_benchmark target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+# tessaro_logo_beside(<target>): the chart watermark's picture, logo1.ico, beside the target's
+# executable (the chart reads it from the program folder).
+function(tessaro_logo_beside target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PROJECT_SOURCE_DIR}/resources/logo1.ico"
+            "$<TARGET_FILE_DIR:${target}>/logo1.ico"
+    VERBATIM)
+endfunction()

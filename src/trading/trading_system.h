@@ -186,6 +186,9 @@ public:
     std::shared_ptr<EquityInfo> last_equity_info;
     // Charts the engine refreshes when it has no main window (or the window has none).
     std::vector<TradingChart*> charts;
+    // The chart handed to the automatic strategy: the chart created last (each new chart sets
+    // it). Not owned; the engine never deletes it.
+    TradingChart* chart_widget = nullptr;
 
     // What placement asks of capital discipline, the challenge rules and the exits, one call
     // each, so that tests can steer them:

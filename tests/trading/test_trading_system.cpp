@@ -1,6 +1,7 @@
 #include "common/test_support.h"
 #include "platform/base/error.h"
 #include "support/json.h"
+#include "trading/trading_chart.h"
 #include "trading/trading_system.h"
 #include "trading_fixtures.h"
 
@@ -75,6 +76,23 @@ TEST(TradingSystemConstruction, WithoutSettings) {
     ASSERT_NE(engine.converter, nullptr);
     EXPECT_EQ(engine.converter->config, nullptr);
     EXPECT_EQ(engine.converter->code(), QStringLiteral("USD"));
+}
+
+TEST(TradingSystemConstruction, StrategyChartIsAReferenceOnly) {
+    struct Chart : TradingChart {
+        int* destroyed;
+        explicit Chart(int* destroyed) : destroyed(destroyed) {}
+        ~Chart() override { ++*destroyed; }
+    };
+    int destroyed = 0;
+    Chart chart(&destroyed);
+    {
+        TradingSystem engine(QStringLiteral("XAUUSD"));
+        EXPECT_EQ(engine.chart_widget, nullptr);
+        engine.chart_widget = &chart;
+    }
+    // The engine is gone; the chart it referred to was not deleted with it.
+    EXPECT_EQ(destroyed, 0);
 }
 
 TEST(TradingSystemConstruction, SharesTheMainWindowsConverter) {

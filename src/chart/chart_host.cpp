@@ -1,0 +1,21 @@
+#include "chart/chart_host.h"
+
+#include "chart/chart_widget.h"
+
+namespace tessaro {
+
+DrawingManager::DrawingManager(plot::PlotItem* plot, ChartWidget* chart) : QObject(chart), _plot(plot), _chart(chart) {}
+DrawingManager::~DrawingManager() = default;
+
+void DrawingManager::connect_mouse_events(plot::GraphicsScene*) {}
+void DrawingManager::schedule_position_view_sync() {}
+
+std::unique_ptr<IndicatorManager> ChartHost::make_indicator_manager(ChartWidget* chart) {
+    return std::make_unique<IndicatorManager>(chart);
+}
+
+DrawingManager* ChartHost::make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) {
+    return new DrawingManager(plot, chart);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,86 @@
+#pragma once
+// What a chart reaches of the main window (the host), and the two managers a chart owns whose
+// real classes live in areas built after the chart: the indicator list and the drawings. Each
+// default does what happens when the main window or the manager lacks that member; tests pass
+// fakes.
+
+#include <QObject>
+#include <QPointF>
+
+#include <memory>
+#include <vector>
+
+namespace tessaro {
+
+namespace ini {
+class IniFile;
+}
+namespace plot {
+class GraphicsScene;
+class PlotItem;
+}  // namespace plot
+
+class ChartWidget;
+class DataProcessor;
+struct Theme;
+
+// The chart's drawings. The drawing area derives the real manager from it.
+class DrawingManager : public QObject {
+    Q_OBJECT
+public:
+    // `plot` is the candle plot the drawings go on; status texts are reported through the chart's
+    // `status_update`; the chart is the QObject parent.
+    DrawingManager(plot::PlotItem* plot, ChartWidget* chart);
+    ~DrawingManager() override;
+
+    plot::PlotItem* plot_item() const { return _plot; }
+    ChartWidget* chart() const { return _chart; }
+
+    // Takes the scene's clicks and moves for the drawings.
+    virtual void connect_mouse_events(plot::GraphicsScene* scene);
+    // Re-fits the position tools to a new view (a timer restarted on every change).
+    virtual void schedule_position_view_sync();
+
+private:
+    plot::PlotItem* _plot;
+    ChartWidget* _chart;
+};
+
+// The chart's indicator list; it draws nothing when made.
+class IndicatorManager {
+public:
+    explicit IndicatorManager(ChartWidget* chart) : chart(chart) {}
+    virtual ~IndicatorManager() = default;
+
+    ChartWidget* chart;
+    // Panel plots below the candles; none until an indicator asks for one.
+    plot::PlotItem* rsi_plot = nullptr;
+    plot::PlotItem* macd_plot = nullptr;
+    plot::PlotItem* stochastic_plot = nullptr;
+    plot::PlotItem* atr_plot = nullptr;
+    plot::PlotItem* cci_plot = nullptr;
+    plot::PlotItem* adx_plot = nullptr;
+    int indicator_id_counter = 0;
+};
+
+// The main window as a chart sees it.
+class ChartHost {
+public:
+    virtual ~ChartHost() = default;
+
+    // The shared settings object of settings.ini; none: every display setting takes its fallback.
+    virtual ini::IniFile* config() { return nullptr; }
+    // The theme applied to the application (an entry of THEMES); none before the first.
+    virtual const Theme* theme() { return nullptr; }
+    // The main window's charts, the master first.
+    virtual std::vector<ChartWidget*> charts() { return {}; }
+    // The data processor whose tick window the chart's bars come from.
+    virtual DataProcessor* data_processor() { return nullptr; }
+
+    // The managers of a new chart; the defaults draw nothing.
+    virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);
+    // Parented to the chart.
+    virtual DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart);
+};
+
+}  // namespace tessaro

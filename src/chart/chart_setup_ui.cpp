@@ -1,0 +1,162 @@
+// Plot assembly: the canvas, the axes, the view box and plot item, the mouse wiring, the
+// floating widgets, the drawing manager, the crosshair, the last-candle label and the first draw.
+
+#include "chart/chart_counters.h"
+#include "chart/chart_widget.h"
+#include "chart/chart_widget_p.h"
+#include "chart/constants.h"
+#include "platform/desktop/desktop_paths.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QVBoxLayout>
+
+namespace tessaro {
+
+namespace cc = chart_constants;
+
+namespace {
+const QString LOGO_FILE = QStringLiteral("logo1.ico");
+const QString TRANSPARENT_STYLE = QStringLiteral("background: transparent; border: none;");
+}  // namespace
+
+void ChartWidget::setup_ui() {
+    auto* layout = new QVBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    plot_widget = new plot::GraphicsLayoutWidget();
+    plot_widget->setBackground("w");
+    plot_widget->setAntialiasing(false);
+    plot_widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(plot_widget);
+    setLayout(layout);
+
+    const int grid_spacing = _read_grid_spacing();
+    time_axis = new TimeAxis({}, QStringLiteral("bottom"), grid_spacing, this);
+    price_axis = new PriceAxis(QStringLiteral("right"), grid_spacing, this);
+
+    auto* view_box = new plot::ViewBox();
+    view_box->setMouseEnabled(true, true);
+    view_box->setAutoVisible(false, false);
+    view_box->setDefaultPadding(cc::VIEW_PADDING);
+    view_box->setLimits({.xMin = 0.0, .yMin = -cc::VIEW_Y_LIMIT, .yMax = cc::VIEW_Y_LIMIT});
+    connect(view_box, &plot::ViewBox::sigRangeChanged, this, [this] { update_price_labels_position(); });
+    connect(view_box, &plot::ViewBox::sigResized, this, [this] { _sync_position_line_label_positions(); });
+    connect(view_box, &plot::ViewBox::sigYRangeChanged, this, [this] { _sync_session_rect_vertical_range(); });
+
+    candle_plot = new plot::PlotItem(view_box, {{QStringLiteral("bottom"), time_axis},
+                                                {QStringLiteral("left"), new plot::AxisItem(QStringLiteral("left"))},
+                                                {QStringLiteral("right"), price_axis}});
+    candle_plot->setMenuEnabled(false);
+    view_box->setMenuEnabled(false);
+    candle_plot->showGrid(false, false, 0);
+    time_axis->set_viewbox(view_box);
+    price_axis->set_viewbox(view_box);
+    plot_widget->addItem(candle_plot, 0, 0);
+
+    connect(plot_widget->plotScene(), &plot::GraphicsScene::sigMouseMoved, this,
+            [this](QPointF pos) { on_motion_notify(pos); });
+    plot_widget->installEventFilter(this);
+    plot_widget->viewport()->installEventFilter(this);
+    plot_widget->viewport()->setMouseTracking(true);
+
+    _tv_axis_drag_mode.reset();
+    _tv_axis_drag_origin.reset();
+    _tv_axis_drag_num.reset();
+    _tv_axis_drag_endpoint.reset();
+    _tv_axis_drag_y_range.reset();
+    _tv_axis_last_num.reset();
+
+    btn_auto_y = new QPushButton(ui_text("A"), plot_widget);
+    btn_auto_y->setFixedSize(cc::AUTO_Y_BUTTON_PX, cc::AUTO_Y_BUTTON_PX);
+    btn_auto_y->setToolTip(ui_text("Auto Adjust Y\nA = Auto (gọi adjust_axes)\nN = None (giữ zoom thủ công)"));
+    btn_auto_y->setStyleSheet(detail::auto_y_style(QStringLiteral("#4CAF50")));
+    connect(btn_auto_y, &QPushButton::clicked, this, [this] { toggle_auto_y(); });
+    btn_auto_y->move(plot_widget->width() - cc::AUTO_Y_BUTTON_INSET_PX,
+                     plot_widget->height() - cc::AUTO_Y_BUTTON_INSET_PX);
+    btn_auto_y->raise();
+
+    _tv_right_handle = new QWidget(plot_widget->viewport());
+    _tv_right_handle->setFixedSize(cc::RIGHT_HANDLE_WIDTH_PX, cc::RIGHT_HANDLE_HEIGHT_PX);
+    _tv_right_handle->show();
+    _tv_right_handle->raise();
+    connect(view_box, &plot::ViewBox::sigResized, this, [this] { _position_tv_right_handle(); });
+    connect(view_box, &plot::ViewBox::sigRangeChanged, this, [this] { _position_tv_right_handle(); });
+    QTimer::singleShot(0, this, [this] { _position_tv_right_handle(); });
+
+    watermark_container = new QWidget(plot_widget->viewport());
+    watermark_container->setObjectName(QStringLiteral("chartWatermarkContainer"));
+    watermark_container->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    watermark_container->setStyleSheet(TRANSPARENT_STYLE);
+    watermark_logo = new QLabel(watermark_container);
+    watermark_logo->setObjectName(QStringLiteral("chartWatermarkLogo"));
+    watermark_logo->setAlignment(Qt::AlignCenter);
+    watermark_logo->setStyleSheet(TRANSPARENT_STYLE);
+    // A missing or unreadable file gives a null icon and an empty logo.
+    _watermark_icon = QIcon(QDir(desktop::executable_dir()).filePath(LOGO_FILE));
+    if (_watermark_icon.availableSizes().isEmpty()) _watermark_icon = QIcon();
+    _watermark_logo_size.reset();
+    _watermark_logo_opacity = new QGraphicsOpacityEffect(watermark_logo);
+    watermark_logo->setGraphicsEffect(_watermark_logo_opacity);
+    watermark_symbol = new QLabel(watermark_container);
+    watermark_symbol->setObjectName(QStringLiteral("chartWatermarkSymbol"));
+    watermark_symbol->setAlignment(Qt::AlignCenter);
+    _watermark_text_opacity = new QGraphicsOpacityEffect(watermark_symbol);
+    watermark_symbol->setGraphicsEffect(_watermark_text_opacity);
+    _apply_chart_watermark_theme();
+    _update_chart_watermark_text();
+    connect(view_box, &plot::ViewBox::sigResized, this, [this] { _position_chart_watermark(); });
+    _position_chart_watermark();
+    watermark_container->show();
+
+    drawing_manager = backtest_app ? backtest_app->make_drawing_manager(candle_plot, this)
+                                   : new DrawingManager(candle_plot, this);
+    drawing_manager->connect_mouse_events(plot_widget->plotScene());
+    connect(view_box, &plot::ViewBox::sigRangeChanged, drawing_manager,
+            [manager = drawing_manager] { manager->schedule_position_view_sync(); });
+
+    init_crosshair();
+
+    // A child of the box itself (box pixels, not the scaled data group): it keeps its size and
+    // its place 2 px from the top-left corner at any zoom.
+    last_candle_label = new plot::TextItem(QString(), "k", QPointF(0, 0), Qt::NoPen, Qt::NoBrush, view_box);
+    last_candle_label->setPos(cc::LAST_CANDLE_LABEL_INSET_PX, cc::LAST_CANDLE_LABEL_INSET_PX);
+
+    _draw_first_candles();
+    _schedule_position_overlays();
+}
+
+void ChartWidget::_draw_first_candles() {
+    plot_data = data ? get_visible_data() : nullptr;
+    if (!plot_data || plot_data->height() == 0) return;
+    plot_widget->setUpdatesEnabled(false);
+    struct Restore {
+        plot::GraphicsLayoutWidget* canvas;
+        ~Restore() {
+            canvas->setUpdatesEnabled(true);
+            canvas->viewport()->update();
+        }
+    } restore{plot_widget};
+    try {
+        draw_candlestick(plot_data, true);
+    } catch (const std::exception& e) {
+        if (!QString::fromUtf8(e.what()).contains(QLatin1String(cc::SURFACE_ERROR_MARK))) return;
+        num_candles = std::max(cc::RETRY_MIN_CANDLES, num_candles / 2);
+        plot_data = get_visible_data();
+        if (plot_data->height() > 0) draw_candlestick(plot_data, true);
+    }
+}
+
+void ChartWidget::_schedule_position_overlays() {
+    if (!trading_system || trading_system->positions.empty()) return;
+    _need_refresh_positions = true;
+    _need_refresh_trades = true;
+    QTimer::singleShot(cc::OVERLAY_ENTRY_LINES_MS, this, [this] { update_position_hlines(); });
+    QTimer::singleShot(cc::OVERLAY_SL_TP_MS, this, [this] { update_sl_tp_lines(); });
+    QTimer::singleShot(cc::OVERLAY_TRAILING_MS, this, [this] { update_trailing_sl_lines_only(); });
+}
+
+}  // namespace tessaro

@@ -1,0 +1,127 @@
+// Theme colours of a chart and its watermark (logo and "symbol · timeframe" behind the candles).
+
+#include "chart/chart_counters.h"
+#include "chart/chart_widget.h"
+#include "chart/constants.h"
+#include "support/themes.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+
+#include <QGraphicsOpacityEffect>
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace cc = chart_constants;
+
+namespace {
+
+const Theme* watermark_theme(const ChartWidget& chart) {
+    if (chart.current_theme) return chart.current_theme;
+    return chart.backtest_app ? chart.backtest_app->theme() : nullptr;
+}
+
+}  // namespace
+
+void ChartWidget::apply_chart_theme(const Theme& theme) {
+    current_theme = &theme;
+    if (!plot_widget) return;
+    plot_widget->setBackground(theme.colour("chart_bg"));
+    if (watermark_container) _apply_chart_watermark_theme();
+    const QColor text_color(theme.colour("text"));
+    QColor grid_color(theme.colour("grid"));
+    const int alpha = show_grid ? cc::GRID_DEFAULT_ALPHA : 0;
+    grid_color.setAlpha(alpha);
+    if (fixed_grid) {
+        fixed_grid->set_grid_params(std::nullopt, grid_color, alpha);
+        fixed_grid->setVisible(show_grid);
+    }
+    for (const char* side : {"bottom", "right"}) {
+        plot::AxisItem* axis = candle_plot ? candle_plot->getAxis(QString::fromLatin1(side)) : nullptr;
+        if (!axis) continue;
+        axis->setTextPen(QPen(text_color));
+        axis->setPen(QPen(text_color));
+        axis->setGrid(0);
+    }
+    if (last_candle_label) last_candle_label->setColor(text_color);
+    if (v_line) {
+        const QPen pen = plot::makePen(text_color, 1, Qt::DashLine);
+        v_line->setPen(pen);
+        if (h_line) h_line->setPen(pen);
+    }
+    if (candle_plot) candle_plot->update();
+}
+
+void ChartWidget::_apply_chart_watermark_theme() {
+    const Theme* theme = watermark_theme(*this);
+    const QColor bg(theme ? theme->colour("chart_bg") : QStringLiteral("#FFFFFF"));
+    const bool darkish = bg.lightnessF() < 0.5;
+    const QString primary =
+        QColor(theme ? theme->colour("text") : (darkish ? QStringLiteral("#EAF2FB") : QStringLiteral("#263549"))).name();
+    watermark_symbol->setStyleSheet(
+        QStringLiteral("background: transparent; border: none; color: %1; font-family: 'Segoe UI'; font-size: 24px; "
+                       "font-weight: 800;")
+            .arg(primary));
+    _watermark_logo_opacity->setOpacity(darkish ? cc::WATERMARK_LOGO_OPACITY_DARK : cc::WATERMARK_LOGO_OPACITY_LIGHT);
+    _watermark_text_opacity->setOpacity(darkish ? cc::WATERMARK_TEXT_OPACITY_DARK : cc::WATERMARK_TEXT_OPACITY_LIGHT);
+}
+
+void ChartWidget::_update_chart_watermark_text() {
+    QString symbol = trading_system ? trading_system->symbol : QString();
+    if (symbol.isEmpty()) symbol = asset.value_or(QString());
+    watermark_symbol->setText(ui_text(detail::watermark_text(symbol, timeframe)));
+}
+
+void ChartWidget::_position_chart_watermark() {
+    if (!watermark_container || !candle_plot || !plot_widget) return;
+    const QRectF scene_rect = candle_plot->getViewBox()->sceneBoundingRect();
+    // The exact pixel cover of the box: a collapsed box stays empty (a mapped polygon's integer
+    // bounds would count one pixel).
+    const QRect bounds =
+        plot_widget->viewportTransform().mapRect(scene_rect).toAlignedRect().intersected(plot_widget->viewport()->rect());
+    const auto layout = detail::watermark_layout(bounds);
+    if (!layout) return;
+    watermark_container->setGeometry(layout->container);
+    watermark_logo->setGeometry(layout->logo);
+    if (_watermark_logo_size != layout->logo_size) {
+        _watermark_logo_size = layout->logo_size;
+        ++detail::chart_counters().logo_renders;
+        watermark_logo->setPixmap(_watermark_icon.pixmap(layout->logo_size, layout->logo_size));
+    }
+    watermark_symbol->setGeometry(layout->text);
+    watermark_logo->lower();
+    watermark_symbol->raise();
+    watermark_container->raise();
+    if (btn_auto_y) btn_auto_y->raise();
+    if (_tv_right_handle) _tv_right_handle->raise();
+}
+
+namespace detail {
+
+std::optional<WatermarkLayout> watermark_layout(const QRect& bounds) {
+    if (bounds.width() <= 0 || bounds.height() <= 0) return std::nullopt;
+    const int w = std::min(cc::WATERMARK_MAX_WIDTH, bounds.width());
+    const int h = std::min(cc::WATERMARK_MAX_HEIGHT, bounds.height());
+    const QPoint center = bounds.center();
+    WatermarkLayout out;
+    out.container = QRect(center.x() - w / 2, center.y() - h / 2, w, h);
+    out.logo_size = std::max(1, std::min({cc::WATERMARK_MAX_LOGO, w, h}));
+    out.logo = QRect((w - out.logo_size) / 2, (h - out.logo_size) / 2, out.logo_size, out.logo_size);
+    const int text_height = std::min(cc::WATERMARK_MAX_TEXT_HEIGHT, h);
+    out.text = QRect(0, (h - text_height) / 2, w, text_height);
+    return out;
+}
+
+QString watermark_text(const QString& symbol, const QString& timeframe) {
+    QString text = symbol + QStringLiteral(" \u00B7 ") + timeframe;
+    const auto trim = [](QChar c) { return c == QLatin1Char(' ') || c == QChar(0x00B7); };
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && trim(text[begin])) ++begin;
+    while (end > begin && trim(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+}  // namespace detail
+
+}  // namespace tessaro

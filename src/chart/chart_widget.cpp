@@ -1,0 +1,160 @@
+// Construction and state of a chart, and the stand-ins of the members later concerns fill in.
+
+#include "chart/chart_widget.h"
+
+#include "chart/chart_counters.h"
+#include "chart/constants.h"
+#include "chart/chart_widget_p.h"
+#include "data/data_processor.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+
+#include <QGraphicsScene>
+
+#include <algorithm>
+#include <climits>
+
+namespace tessaro {
+
+namespace cc = chart_constants;
+
+namespace {
+const QString SETTINGS = QStringLiteral("Settings");
+}  // namespace
+
+ChartWidget::ChartWidget(frame::FramePtr data, DateTime start_date, QString timeframe, TradingSystem* trading_system,
+                         ChartHost* backtest_app, QWidget* parent)
+    : QWidget(parent),
+      data(std::move(data)),
+      start_date(start_date),
+      timeframe(std::move(timeframe)),
+      trading_system(trading_system),
+      backtest_app(backtest_app),
+      num_candles(cc::DEFAULT_NUM_CANDLES),
+      _adjust_cooldown(cc::ADJUST_COOLDOWN_MS),
+      _tv_right_margin_px(cc::RIGHT_MARGIN_PX),
+      _tv_right_margin_min_px(cc::RIGHT_MARGIN_MIN_PX),
+      _tv_right_margin_max_ratio(cc::RIGHT_MARGIN_MAX_RATIO),
+      speed(cc::DEFAULT_SPEED),
+      plot_update_interval(cc::PLOT_UPDATE_INTERVAL_MS),
+      original_plot_interval(plot_update_interval),
+      ema_alpha(cc::EMA_ALPHA),
+      high_load_threshold(cc::HIGH_LOAD_THRESHOLD_MS),
+      high_interval(cc::HIGH_INTERVAL_MS),
+      low_load_threshold(cc::LOW_LOAD_THRESHOLD_MS) {
+    DataProcessor* processor = backtest_app ? backtest_app->data_processor() : nullptr;
+    _data_window_generation = processor ? processor->window_generation : 0;
+    if (trading_system) asset = trading_system->symbol;
+
+    // Only the shared settings object is read: a chart never looks for a settings file of its own.
+    _cached_config = backtest_app ? backtest_app->config() : nullptr;
+    if (!_cached_config) {
+        _own_config = std::make_unique<ini::IniFile>();
+        _cached_config = _own_config.get();
+    }
+    const ini::IniFile& config = *_cached_config;
+    candle_up = config.get(SETTINGS, QStringLiteral("candle_up_color"), QStringLiteral("green"));
+    candle_down = config.get(SETTINGS, QStringLiteral("candle_down_color"), QStringLiteral("red"));
+    show_grid = config.getboolean(SETTINGS, QStringLiteral("show_grid"), true);
+    show_close_line = config.getboolean(SETTINGS, QStringLiteral("show_close_line"), true);
+    show_volume = config.getboolean(SETTINGS, QStringLiteral("show_volume"), true);
+    show_trade_history = config.getboolean(SETTINGS, QStringLiteral("show_trade_history"), true);
+    show_color_filter = config.getboolean(SETTINGS, QStringLiteral("show_color_filter"), true);
+    show_ask_line = config.getboolean(SETTINGS, QStringLiteral("show_ask_line"), true);
+    hide_labels_axes = config.getboolean(SETTINGS, QStringLiteral("hide_labels_axes"), false);
+    show_sessions = config.getboolean(SETTINGS, QStringLiteral("show_sessions"), false);
+
+    backtest_timer = new QTimer(this);
+    backtest_timer->setSingleShot(false);
+    connect(backtest_timer, &QTimer::timeout, this, [this] { advance_backtest(); });
+    draw_timer = new QTimer(this);
+    draw_timer->setSingleShot(true);
+    draw_timer->setInterval(cc::DRAW_TIMER_MS);
+    connect(draw_timer, &QTimer::timeout, this, [this] { deferred_draw(); });
+    _tv_nav_full_timer = new QTimer(this);
+    _tv_nav_full_timer->setSingleShot(true);
+    _tv_nav_full_timer->setInterval(cc::NAV_FULL_REFRESH_MS);
+    connect(_tv_nav_full_timer, &QTimer::timeout, this, [this] { _tv_finish_navigation_refresh(); });
+
+    indicator_manager = backtest_app ? backtest_app->make_indicator_manager(this)
+                                     : std::make_unique<IndicatorManager>(this);
+    if (trading_system) trading_system->chart_widget = this;
+
+    setup_ui();
+
+    fixed_grid = new FixedGridItem(_read_grid_spacing(), QColor(220, 220, 220), 0);
+    if (plot_widget && plot_widget->plotScene())
+        plot_widget->plotScene()->addItem(fixed_grid);
+    fixed_grid->setVisible(show_grid);
+    fixed_grid->update_size(cc::GRID_SCENE_WIDTH, cc::GRID_SCENE_HEIGHT);
+
+    if (this->data && this->data->height() > 0) initialize_plot_data();
+    initialize_backtest();
+}
+
+ChartWidget::~ChartWidget() {
+    // The grid is a top-level scene item: the scene (a child of the canvas) deletes it. One that
+    // never reached a scene is ours.
+    if (fixed_grid && !fixed_grid->scene()) delete fixed_grid;
+}
+
+int ChartWidget::_read_grid_spacing() const {
+    const long long spacing =
+        _cached_config->getint(SETTINGS, QStringLiteral("grid_spacing"), cc::DEFAULT_GRID_SPACING);
+    return int(std::clamp<long long>(spacing, 1, INT_MAX));
+}
+
+long long ChartWidget::_tv_current_end_global() const {
+    if (!data || data->height() == 0) return 0;
+    const long long last = data->height() - 1;
+    if (!backtest_idx) return last;
+    return std::clamp<long long>(*backtest_idx, 0, last);
+}
+
+long long ChartWidget::_tv_visible_end_global() const {
+    if (!data || data->height() == 0) return 0;
+    const long long end = start_idx + std::max(1, num_candles) - 1;
+    return std::max<long long>(0, std::min(end, _tv_current_end_global()));
+}
+
+void ChartWidget::_set_manual_y_mode() {
+    if (!auto_adjust_y) return;
+    auto_adjust_y = false;
+    if (!btn_auto_y) return;
+    btn_auto_y->setText(ui_text("N"));
+    btn_auto_y->setStyleSheet(detail::auto_y_style(QStringLiteral("#f44336")));
+}
+
+void ChartWidget::on_crosshair_time_changed(const QVariant&) {}
+void ChartWidget::on_end_time_changed(const QVariant&) {}
+
+// ---- stand-ins ----
+
+void ChartWidget::update_plot(bool) {}
+
+void ChartWidget::draw_candlestick(const frame::FramePtr&, bool) {
+    ++detail::chart_counters().candle_draws;
+    detail::raise_injected_draw_failure();
+    if (!candle_plot) return;
+    candle_plot->showAxis(QStringLiteral("right"));
+    candle_plot->hideAxis(QStringLiteral("left"));
+}
+
+void ChartWidget::_update_volume() {}
+void ChartWidget::initialize_backtest() {}
+void ChartWidget::init_crosshair() {}
+void ChartWidget::update_price_labels_position() {}
+void ChartWidget::_position_tv_right_handle() {}
+void ChartWidget::_sync_position_line_label_positions() {}
+void ChartWidget::_sync_session_rect_vertical_range() {}
+void ChartWidget::on_motion_notify(QPointF) {}
+void ChartWidget::toggle_auto_y() {}
+void ChartWidget::advance_backtest() {}
+void ChartWidget::_tv_finish_navigation_refresh() {}
+void ChartWidget::_tv_set_num_candles_right_anchored(int, std::optional<long long>, bool) {}
+void ChartWidget::_tv_restore_running_replay_view() {}
+void ChartWidget::_hide_live_replay_candle_overlay() {}
+
+bool ChartWidget::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
+
+}  // namespace tessaro
