@@ -1,5 +1,6 @@
 #include "chart/entry_drag_line.h"
 
+#include "chart/chart_counters.h"
 #include "chart/chart_lines_p.h"
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
@@ -97,6 +98,7 @@ EntryDragLine::~EntryDragLine() {
 
 void EntryDragLine::_update_tag_pixel_offset() {
     if (!label_group || !label_group->isVisible()) return;
+    ++detail::chart_counters().entry_tag_placements;
     plot::ViewBox* box = chart->candle_plot->getViewBox();
     const double width_px = box->size().width();
     if (width_px <= 1) return;
