@@ -5,6 +5,7 @@
 
 #include "chart/chart_widget.h"
 #include "chart_fixtures.h"
+#include "common/widget_mouse.h"
 #include "platform/base/number_format.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
@@ -46,8 +47,6 @@ public:
     std::vector<CardCall> cards;
     int card_hides = 0;
     int sl_tp_rebuilds = 0;
-    int label_placements = 0;
-    bool count_placements = false;
 
     void _begin_sl_tp_drag_slowdown() override { slowdown.push_back(QStringLiteral("begin")); }
     void _end_sl_tp_drag_slowdown() override { slowdown.push_back(QStringLiteral("end")); }
@@ -108,14 +107,7 @@ struct ShownLinesChart {
     void move(QPoint p) { QTest::mouseMove(viewport(), p); }
     void press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(viewport(), b, {}, p); }
     void release(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(viewport(), b, {}, p); }
-    void double_click(QPoint p) {
-        press(p);
-        release(p);
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(p), viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
-                        Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport(), &dbl);
-        release(p);
-    }
+    void double_click(QPoint p) { send_double_click(viewport(), p); }
 };
 
 }  // namespace tessaro::test
