@@ -6,6 +6,7 @@
 #include "lines_fixtures.h"
 #include "common/test_support.h"
 #include "support/ui_language.h"
+#include "support/ui_text.h"
 
 #include <QGraphicsSceneMouseEvent>
 
@@ -41,6 +42,7 @@ public:
         EntryDragLine::_finalize_sl_tp(ev);
     }
 };
+
 
 class LanguageScope {
 public:
@@ -139,6 +141,11 @@ TEST(EntryDragLine, IndexBeyondThePositionsFails) {
     ChartWidget no_engine(nullptr, test::bar_start());
     EXPECT_EQ(test::error_of([&] { EntryDragLine line(0, &no_engine, 2000, 0); }),
               "pos_idx 0 vượt quá số positions hiện có");
+    // Shown in English, the message and the risk warning have their catalogue rows.
+    LanguageScope english("en");
+    EXPECT_EQ(ui_text("pos_idx 3 vượt quá số positions hiện có"), "pos_idx 3 exceeds the number of available positions");
+    EXPECT_EQ(ui_text("Không được vượt rủi ro tối đa 50.00 $!\nSL được đưa về mức an toàn: 1995.00000"),
+              "Maximum risk 50.00 $ exceeded!\nSL moved to safe price: 1995.00000");
 }
 
 TEST(EntryDragLine, DestructionTakesTheHintTagsAlong) {
