@@ -1,10 +1,13 @@
 // Benchmarks of the chart frame: construction on short and long bar series, grid repaints
 // while panning and zooming, time-axis list rebuilds per label request, and scene items across
-// chart-mode switches. The counters are the figures to read; times are for comparison only.
+// chart-mode switches, bid and ask line updates, and the entry lines' hint-tag work per pan. The
+// counters are the figures to read; times are for comparison only.
 
 #include "chart/chart_counters.h"
 #include "chart/chart_widget.h"
+#include "chart/entry_drag_line.h"
 #include "platform/plot/view_box.h"
+#include "trading/trading_system.h"
 
 #include "bench_support.h"
 
@@ -98,6 +101,66 @@ void B4_SceneItemsAcrossModeSwitches(benchmark::State& state) {
     state.counters["items_after_two_switches"] = after_switches;
 }
 BENCHMARK(B4_SceneItemsAcrossModeSwitches)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// B5: bid and ask line updates with both tags shown; scene items made per 1000 updates at
+// unchanged visibility (0 expected: lines and tags are moved and retexted, never remade).
+void B5_BidAskLineUpdates(benchmark::State& state) {
+    ChartWidget chart(bars(1000), DateTime::from_fields(2024, 3, 4));
+    chart.resize(1200, 700);
+    chart.show();
+    QApplication::processEvents();
+    chart.candle_plot->getViewBox()->setRange(plot::Range{0, 200}, plot::Range{1970, 2030}, 0.0);
+    chart.last_close_price = 2000.0;
+    chart.current_ask_price = 2000.3;
+    chart.update_close_price_line();
+    QGraphicsScene* scene = chart.plot_widget->plotScene();
+    const qsizetype items_before = scene->items().size();
+    long updates = 0;
+    for (auto _ : state) {
+        const double bid = 2000 + (updates % 200) * 0.01;
+        chart.last_close_price = bid;
+        chart.current_ask_price = bid + 0.3;
+        chart.update_close_price_line();
+        ++updates;
+    }
+    state.SetItemsProcessed(updates);
+    state.counters["items_made_per_1000_updates"] =
+        double(scene->items().size() - items_before) * 1000.0 / double(updates);
+}
+BENCHMARK(B5_BidAskLineUpdates)->Unit(benchmark::kMicrosecond);
+
+// B6: one pan of the candle view with N entry lines whose hint tags are hidden; the tags placed
+// per pan (0 expected: each line returns at its first test).
+void B6_EntryLinesPerPan(benchmark::State& state) {
+    const int n = int(state.range(0));
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    for (int i = 0; i < n; ++i) {
+        PositionRecord pos;
+        pos.type = QStringLiteral("buy");
+        pos.open_price = 1980 + i * (40.0 / n);
+        pos.lot_size = 0.01;
+        engine.positions.push_back(pos);
+    }
+    ChartWidget chart(bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &engine);
+    chart.resize(1200, 700);
+    chart.show();
+    QApplication::processEvents();
+    for (int i = 0; i < n; ++i) {
+        auto* line = new EntryDragLine(i, &chart, *engine.positions[size_t(i)].open_price, 0);
+        chart.candle_plot->addItem(line);
+    }
+    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    const long before = detail::chart_counters().entry_tag_placements;
+    long pans = 0;
+    for (auto _ : state) {
+        const double shift = double(pans % 100);
+        box->setRange(plot::Range{shift, shift + 200}, plot::Range{1970, 2030}, 0.0);
+        ++pans;
+    }
+    state.counters["tag_placements_per_pan"] =
+        double(detail::chart_counters().entry_tag_placements - before) / double(pans);
+}
+BENCHMARK(B6_EntryLinesPerPan)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -21,6 +21,7 @@ class PlotItem;
 }  // namespace plot
 
 class ChartWidget;
+class CurrencyConverter;
 class DataProcessor;
 struct Theme;
 
@@ -76,6 +77,11 @@ public:
     virtual std::vector<ChartWidget*> charts() { return {}; }
     // The data processor whose tick window the chart's bars come from.
     virtual DataProcessor* data_processor() { return nullptr; }
+    // Level training and the fund challenge, as the risk cap of a stop-loss drag reads them.
+    virtual bool level_based_training() { return false; }
+    virtual bool fund_challenge_enabled() { return false; }
+    // The display-currency converter; none: the trading engine's.
+    virtual CurrencyConverter* converter() { return nullptr; }
 
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);

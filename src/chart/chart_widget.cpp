@@ -143,7 +143,6 @@ void ChartWidget::draw_candlestick(const frame::FramePtr&, bool) {
 void ChartWidget::_update_volume() {}
 void ChartWidget::initialize_backtest() {}
 void ChartWidget::init_crosshair() {}
-void ChartWidget::update_price_labels_position() {}
 void ChartWidget::_position_tv_right_handle() {}
 void ChartWidget::_sync_position_line_label_positions() {}
 void ChartWidget::_sync_session_rect_vertical_range() {}

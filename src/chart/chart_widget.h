@@ -11,14 +11,17 @@
 #include "chart/chart_host.h"
 #include "chart/fixed_grid_item.h"
 #include "chart/price_axis.h"
+#include "chart/rounded_price_label.h"
 #include "chart/time_axis.h"
 #include "platform/frame/frame.h"
 #include "platform/ini/ini_file.h"
 #include "platform/plot/bar_item.h"
 #include "platform/plot/curve_item.h"
+#include "platform/plot/infinite_line.h"
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/text_item.h"
 #include "support/datetime.h"
+#include "trading/ordered_map.h"
 #include "trading/trading_chart.h"
 
 #include <QIcon>
@@ -39,6 +42,7 @@ class QGraphicsOpacityEffect;
 namespace tessaro {
 
 class TradingSystem;
+struct PositionRecord;
 struct Theme;
 
 // A pending order of the chart; the order area gives it its fields.
@@ -260,6 +264,43 @@ public:
     std::optional<int> _watermark_logo_size;
     QGraphicsOpacityEffect* _watermark_logo_opacity = nullptr;
     QGraphicsOpacityEffect* _watermark_text_opacity = nullptr;
+
+    // ---- chart lines and price tags: bid and ask lines, axis tags, entry-line drags ----
+    // Settles the bid and the ask (the chart's, else the engine's, else before the replay is
+    // ready the last visible bar), then makes, moves or removes both lines and their tags and
+    // places the tags. Nothing changes while either price is unknown. Graphics errors reach
+    // the caller.
+    void update_close_price_line();
+    // One side: the line at `price` (made on first use) and its tag with the price at five
+    // decimals; z-values 1000 for the bid, 990 for the ask.
+    void update_line_logic(QPointer<plot::InfiniteLine>& line, QPointer<RoundedPriceLabel>& label, double price,
+                           const QString& color, bool is_bid = false);
+    // The price when it is a finite number above 0, else none.
+    static std::optional<double> _finite_price(std::optional<double> value);
+    // The chart's latest ask, kept by the replay beside `last_close_price` (the bid).
+    std::optional<double> current_ask_price;
+    QPointer<plot::InfiniteLine> bid_line;
+    QPointer<plot::InfiniteLine> ask_line;
+    QPointer<RoundedPriceLabel> bid_label;
+    QPointer<RoundedPriceLabel> ask_label;
+    // Tags on the price axis that update_price_labels_position keeps at their prices: entry
+    // tags by entry price, SL/TP and trailing-stop tags by line key at their `target_price`.
+    OrderedMap<double, QPointer<RoundedPriceLabel>> _pos_axis_labels;
+    OrderedMap<QString, QPointer<RoundedPriceLabel>> _sl_tp_axis_labels;
+    OrderedMap<QString, QPointer<RoundedPriceLabel>> _tsl_axis_labels;
+    // Later (SL/TP lines and trades): the replay slow-down while a line is held, the close of an
+    // entry line's position, the profit-or-loss rule and the hover card. Stand-ins do nothing;
+    // the profit or loss is 0.0 and no price reaches a given one.
+    virtual void _begin_sl_tp_drag_slowdown();
+    virtual void _end_sl_tp_drag_slowdown();
+    virtual void _handle_entry_double_click(int pos_idx);
+    virtual double _pl_at_price(const PositionRecord& pos, double price);
+    virtual std::optional<double> _price_at_pl(const PositionRecord& pos, double target_pl);
+    // `rr_ratio` none: no ratio (the card shows "--"); `level_kind` "sl" or "tp".
+    virtual void update_sl_tp_tooltip(double y, double pl_at_cursor, std::optional<double> rr_ratio,
+                                      std::optional<QString> warning_msg = {},
+                                      std::optional<QString> level_kind = {});
+    virtual void _hide_sl_tp_hover_card();
 
 signals:
     void status_update(const QString& text);

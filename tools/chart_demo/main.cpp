@@ -1,9 +1,11 @@
-// chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--screenshot file.png]
-// One chart on 600 generated hourly bars. With --screenshot it renders the window into the file
-// and quits; otherwise it stays open.
+// chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--lines hover|drag] [--screenshot file.png]
+// One chart on 600 generated hourly bars. With --lines it adds the bid and ask lines and the entry
+// line of an open buy, hovered or dragged towards a stop-loss by a simulated mouse. With
+// --screenshot it renders the window into the file and quits; otherwise it stays open.
 
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
+#include "chart/entry_drag_line.h"
 #include "platform/ini/ini_file.h"
 #include "platform/plot/view_box.h"
 #include "support/themes.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 
@@ -55,6 +58,45 @@ frame::FramePtr generated_bars(int n) {
                                frame::Column::from_float64("volume", volume)});
 }
 
+void send_mouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent ev(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &ev);
+}
+
+// The bid and ask of the last bar, and an open buy whose entry line the pointer hovers or drags
+// (held below the entry, so the temporary stop-loss line and its tag show).
+void show_lines(ChartWidget& chart, TradingSystem& engine, const frame::FramePtr& window, double lo, double hi,
+                const QString& mode) {
+    const int64_t last = window->height() - 1;
+    chart.last_close_price = window->column("close").f64()[size_t(last)];
+    chart.current_ask_price = window->column("ask_close").f64()[size_t(last)];
+    chart.update_close_price_line();
+
+    const double entry = lo + (hi - lo) * 0.55;
+    PositionRecord pos;
+    pos.type = QStringLiteral("buy");
+    pos.open_price = entry;
+    pos.lot_size = 0.1;
+    pos.trade_id = QStringLiteral("demo");
+    engine.positions.push_back(pos);
+    auto* line = new EntryDragLine(0, &chart, entry, 0, std::nullopt, QStringLiteral("BUY 0.1"),
+                                   {.position = 0.05, .color = QColor(30, 100, 200, 230), .anchors = {}});
+    chart.candle_plot->addItem(line);
+    line->setZValue(50);
+
+    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    QWidget* viewport = chart.plot_widget->viewport();
+    const double x = double(window->height()) * 0.6;
+    const QPoint on = box->mapViewToScene(QPointF(x, entry)).toPoint();
+    send_mouse(viewport, QEvent::MouseMove, on + QPoint(0, -40), Qt::NoButton, Qt::NoButton);
+    send_mouse(viewport, QEvent::MouseMove, on, Qt::NoButton, Qt::NoButton);
+    if (mode != QLatin1String("drag")) return;
+    send_mouse(viewport, QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
+    const QPoint stop = box->mapViewToScene(QPointF(x, lo + (hi - lo) * 0.3)).toPoint();
+    for (int i = 1; i <= 5; ++i)
+        send_mouse(viewport, QEvent::MouseMove, on + (stop - on) * i / 5, Qt::NoButton, Qt::LeftButton);
+}
+
 class DemoHost : public ChartHost {
 public:
     ini::IniFile settings;
@@ -73,7 +115,8 @@ int main(int argc, char** argv) {
     QCommandLineOption grid_opt("no-grid", "Hide the grid.");
     QCommandLineOption tf_opt("timeframe", "Timeframe code.", "tf", "H1");
     QCommandLineOption shot_opt("screenshot", "Write the window to this PNG and quit.", "file");
-    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt});
+    QCommandLineOption lines_opt("lines", "Bid/ask lines and an entry line, hovered or dragged.", "hover|drag");
+    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, lines_opt});
     parser.process(app);
 
     DemoHost host;
@@ -104,6 +147,9 @@ int main(int argc, char** argv) {
         "Time: %s | O: %.2f H: %.2f L: %.2f C: %.2f", last_time.strftime("%Y-%m-%d %H:%M").c_str(),
         window->column("open").f64()[size_t(last)], window->column("high").f64()[size_t(last)],
         window->column("low").f64()[size_t(last)], window->column("close").f64()[size_t(last)]));
+
+    if (parser.isSet(lines_opt))
+        QTimer::singleShot(100, &app, [&] { show_lines(chart, engine, window, lo, hi, parser.value(lines_opt)); });
 
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(200, &app, [&] {
