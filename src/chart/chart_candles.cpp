@@ -51,15 +51,17 @@ QString last_candle_text(const frame::Frame& frame, bool piped) {
 template <typename X>
 std::pair<plot::Vec, plot::Vec> wick_arrays(const std::vector<X>& x, const std::vector<double>& lows,
                                             const std::vector<double>& highs, const std::vector<uint8_t>& mask) {
-    plot::Vec wx, wy;
-    const auto selected = size_t(std::count(mask.begin(), mask.end(), uint8_t(1)));
-    wx.reserve(qsizetype(selected * 3));
-    wy.reserve(qsizetype(selected * 3));
+    const auto selected = qsizetype(std::count(mask.begin(), mask.end(), uint8_t(1)));
+    plot::Vec wx(selected * 3), wy(selected * 3);
+    qsizetype k = 0;
     for (size_t i = 0; i < mask.size(); ++i) {
         if (!mask[i]) continue;
         const double xi = double(x[i]);
-        wx << xi << xi << xi;
-        wy << lows[i] << highs[i] << NaN;
+        wx[k] = wx[k + 1] = wx[k + 2] = xi;
+        wy[k] = lows[i];
+        wy[k + 1] = highs[i];
+        wy[k + 2] = NaN;
+        k += 3;
     }
     return {wx, wy};
 }
@@ -68,15 +70,22 @@ std::pair<plot::Vec, plot::Vec> wick_arrays(const std::vector<X>& x, const std::
 struct Bodies {
     plot::Vec x, bottom, height;
 };
+qsizetype count_of(const std::vector<uint8_t>& mask, bool up) {
+    const auto set = qsizetype(std::count(mask.begin(), mask.end(), uint8_t(1)));
+    return up ? set : qsizetype(mask.size()) - set;
+}
 template <typename X>
 Bodies body_arrays(const std::vector<X>& x, const std::vector<double>& opens, const std::vector<double>& closes,
                    const std::vector<uint8_t>& mask, bool up) {
-    Bodies b;
+    const qsizetype n = count_of(mask, up);
+    Bodies b{plot::Vec(n), plot::Vec(n), plot::Vec(n)};
+    qsizetype k = 0;
     for (size_t i = 0; i < mask.size(); ++i) {
         if (bool(mask[i]) != up) continue;
-        b.x << double(x[i]);
-        b.bottom << (up ? opens[i] : closes[i]);
-        b.height << (up ? closes[i] - opens[i] : opens[i] - closes[i]);
+        b.x[k] = double(x[i]);
+        b.bottom[k] = up ? opens[i] : closes[i];
+        b.height[k] = up ? closes[i] - opens[i] : opens[i] - closes[i];
+        ++k;
     }
     return b;
 }
@@ -85,11 +94,14 @@ Bodies body_arrays(const std::vector<X>& x, const std::vector<double>& opens, co
 template <typename X>
 std::pair<plot::Vec, plot::Vec> volume_arrays(const std::vector<X>& x, const std::vector<double>& volumes,
                                               const std::vector<uint8_t>& mask, bool up) {
-    plot::Vec vx, vh;
+    const qsizetype n = count_of(mask, up);
+    plot::Vec vx(n), vh(n);
+    qsizetype k = 0;
     for (size_t i = 0; i < mask.size(); ++i) {
         if (bool(mask[i]) != up) continue;
-        vx << double(x[i]);
-        vh << volumes[i];
+        vx[k] = double(x[i]);
+        vh[k] = volumes[i];
+        ++k;
     }
     return {vx, vh};
 }

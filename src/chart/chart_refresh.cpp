@@ -14,6 +14,7 @@
 namespace tessaro {
 
 namespace cc = chart_constants;
+using detail::has_rows;
 
 namespace {
 constexpr int AXIS_MARGIN_RIGHT = 50;
@@ -28,7 +29,16 @@ bool remember(const T& current, std::optional<T>& remembered) {
     return true;
 }
 
-bool has_rows(const frame::FramePtr& frame) { return frame && frame->height() > 0; }
+
+// The full refresh of navigation: the exact visible slice (stored even when empty), then the
+// time axis, the full redraw and the handle.
+void full_refresh_of_visible_data(ChartWidget& chart) {
+    chart.plot_data = chart.get_visible_data();
+    if (!has_rows(chart.plot_data)) return;
+    chart._tv_sync_time_axis(chart.plot_data);
+    chart.update_plot(true);
+    chart._position_tv_right_handle();
+}
 }  // namespace
 
 void ChartWidget::_on_refresh_error(const QString&, const std::exception&) {}
@@ -183,11 +193,7 @@ void ChartWidget::_tv_refresh_visible_window(bool full_update) {
         _tv_schedule_full_refresh();
         return;
     }
-    plot_data = get_visible_data();
-    if (!has_rows(plot_data)) return;
-    _tv_sync_time_axis(plot_data);
-    update_plot(true);
-    _position_tv_right_handle();
+    full_refresh_of_visible_data(*this);
 }
 
 void ChartWidget::_tv_light_refresh_visible_window() {
@@ -231,11 +237,7 @@ void ChartWidget::_tv_schedule_full_refresh(double delay_ms) {
 
 void ChartWidget::_tv_finish_navigation_refresh() {
     if (!has_rows(data)) return;
-    plot_data = get_visible_data();
-    if (!has_rows(plot_data)) return;
-    _tv_sync_time_axis(plot_data);
-    update_plot(true);
-    _position_tv_right_handle();
+    full_refresh_of_visible_data(*this);
 }
 
 void ChartWidget::_tv_restore_running_replay_view() {

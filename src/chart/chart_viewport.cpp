@@ -15,13 +15,13 @@
 namespace tessaro {
 
 namespace cc = chart_constants;
+using detail::has_rows;
 
 namespace {
 constexpr double MARGIN_NONE_PX = 0.01;
 constexpr long long MIN_FAST_SLICE = 10;
 constexpr long long MIN_HISTORY_REQUEST = 500;
 
-bool has_rows(const frame::FramePtr& frame) { return frame && frame->height() > 0; }
 }  // namespace
 
 long long ChartWidget::_tv_max_start_idx() const {

@@ -7,6 +7,8 @@
 #include "platform/plot/types.h"
 #include "platform/plot/view_box.h"
 
+#include <algorithm>
+
 namespace tessaro {
 
 namespace {
@@ -49,10 +51,13 @@ void ChartWidget::_update_volume(const std::vector<double>& volumes, const std::
 
     const auto feed = [&](plot::BarItem*& item, bool up, const QColor& fill, const QColor& outline) {
         plot::Vec bx, bh;
+        const auto n = std::count(up_mask.begin(), up_mask.end(), uint8_t(up ? 1 : 0));
+        bx.reserve(qsizetype(n));
+        bh.reserve(qsizetype(n));
         for (size_t i = 0; i < up_mask.size(); ++i) {
             if (bool(up_mask[i]) != up) continue;
-            bx << double(x[i]);
-            bh << volumes[i];
+            bx.append(double(x[i]));
+            bh.append(volumes[i]);
         }
         const QBrush brush = plot::makeBrush(fill);
         const QPen pen = plot::makePen(outline, 1);

@@ -21,6 +21,8 @@ inline QString auto_y_style(const QString& background) {
         .arg(background);
 }
 
+// A frame that is there and has rows.
+inline bool has_rows(const frame::FramePtr& frame) { return frame && frame->height() > 0; }
 // A column as 64-bit floats, rows `from` .. `from + count` (all when count is negative).
 std::vector<double> column_doubles(const frame::Column& column, int64_t from = 0, int64_t count = -1);
 // The time of one row of a time column; absent for a null or a value outside the calendar.
