@@ -217,7 +217,7 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
         _last_label = std::move(label);
     }
 
-    _tv_sync_time_axis(plot_data);
+    _tv_sync_time_axis(frame);
     if (candle_plot) {
         candle_plot->hideAxis(QStringLiteral("left"));
         const bool right_hidden = _last_axis_visibility_state && !_last_axis_visibility_state->first;

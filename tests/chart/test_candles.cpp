@@ -57,9 +57,11 @@ TEST(CandleDrawing, BodiesWicksAndTheFirstRowAtZero) {
     EXPECT_TRUE(chart.up_bars->rects().isEmpty());
     EXPECT_TRUE(chart.up_wick_plot->getData().first.isEmpty());
 
-    // A window from candle 500 on starts again at x = 0.
+    // A window from candle 500 on starts again at x = 0; the time axis takes the frame drawn.
     const frame::FramePtr bars = make_bars(800);
-    chart.draw_candlestick(bars->slice(500, 100), true);
+    const frame::FramePtr window = bars->slice(500, 100);
+    chart.draw_candlestick(window, true);
+    EXPECT_EQ(chart.time_axis->_tv_datetime_source, window);
     EXPECT_EQ(chart._cached_x.front(), 0);
     double left = 1e9;
     for (const QRectF& r : chart.up_bars->rects() + chart.down_bars->rects()) left = std::min(left, r.left());

@@ -271,6 +271,14 @@ TEST(NavigationRefresh, LightRefreshDrawsOnlyTheCandlesAndAlwaysClearsItsFlag) {
     EXPECT_EQ(host.drawings->updates, drawings);
     EXPECT_EQ(at(chart.plot_data, 0), at(chart.data, 300));
 
+    // Scrolled into history: the forming candle goes.
+    ASSERT_TRUE(chart._ensure_live_replay_candle_overlay());
+    chart._live_candle_wick->show();
+    chart.is_scrolled_to_history = true;
+    chart._tv_light_refresh_visible_window();
+    EXPECT_FALSE(chart._live_candle_wick->isVisible());
+    chart.is_scrolled_to_history = false;
+
     // An empty slice changes nothing, not even plot_data.
     const frame::FramePtr kept = chart.plot_data;
     chart.backtest_idx = -1;
