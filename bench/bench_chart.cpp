@@ -1,7 +1,9 @@
 // Benchmarks of the chart frame: construction on short and long bar series, grid repaints
 // while panning and zooming, time-axis list rebuilds per label request, and scene items across
-// chart-mode switches, bid and ask line updates, and the entry lines' hint-tag work per pan. The
-// counters are the figures to read; times are for comparison only.
+// chart-mode switches, bid and ask line updates, the entry lines' hint-tag work per pan; of the
+// candles and the viewport: full drawing per candle, incremental update against full drawing,
+// light against full navigation refresh, full refreshes per burst and the forming candle per
+// tick. The counters are the figures to read; times are for comparison only.
 
 #include "chart/chart_counters.h"
 #include "chart/chart_widget.h"
@@ -16,8 +18,12 @@
 #include <QApplication>
 #include <QGraphicsScene>
 
+#include <QElapsedTimer>
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -161,6 +167,142 @@ void B6_EntryLinesPerPan(benchmark::State& state) {
         double(detail::chart_counters().entry_tag_placements - before) / double(pans);
 }
 BENCHMARK(B6_EntryLinesPerPan)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Mean seconds of one call of `f` over `calls` calls.
+double seconds_per_call(const std::function<void()>& f, int calls) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
+}
+
+// A window of `n` bars whose last candle is the replay's forming one.
+void prepare_window(ChartWidget& chart, int n) {
+    chart.num_candles = n;
+    chart.jump_to_latest_view(true);
+}
+
+// B7: full candle drawing (force_init) per candle at 200 and 3000 candles (ratio about 1).
+void B7_FullDrawPerCandle(benchmark::State& state) {
+    ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
+    const frame::FramePtr small = chart.data->slice(0, 200), large = chart.data;
+    double per_small = 0, per_large = 0;
+    for (auto _ : state) {
+        per_small = seconds_per_call([&] { chart.draw_candlestick(small, true); }, 50) / 200;
+        per_large = seconds_per_call([&] { chart.draw_candlestick(large, true); }, 5) / 3000;
+    }
+    state.counters["us_per_candle_200"] = per_small * 1e6;
+    state.counters["us_per_candle_3000"] = per_large * 1e6;
+    state.counters["ratio_3000_vs_200"] = per_large / per_small;
+}
+BENCHMARK(B7_FullDrawPerCandle)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// B8: incremental update_last_candle against the full drawing at 3000 candles (well below 1),
+// with the scene items created and the view ranges set per incremental update (0 each).
+void B8_IncrementalAgainstFullDraw(benchmark::State& state) {
+    ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
+    prepare_window(chart, 3000);
+    chart._last_adjust_time = 1e300;  // no refit: the cost of the update itself
+    // Two windows that differ in the last close, as two ticks of one forming candle do.
+    const frame::FramePtr window = chart.plot_data;
+    std::vector<double> closes(window->column("close").f64().begin(), window->column("close").f64().end());
+    closes.back() += 0.5;
+    const frame::FramePtr ticked = window->with_column(frame::Column::from_float64("close", closes));
+    int tick = 0;
+    const auto next = [&] { return (tick++ % 2) ? ticked : window; };
+    const auto items = [&] { return chart.plot_widget->plotScene()->items().size(); };
+    long ranges = 0;
+    QObject::connect(chart.candle_plot->getViewBox(), &plot::ViewBox::sigRangeChanged, &chart, [&] { ++ranges; });
+    double incremental = 0, full = 0, created = 0, ranges_set = 0;
+    constexpr int UPDATES = 20;
+    for (auto _ : state) {
+        const auto items_before = items();
+        ranges = 0;
+        incremental = seconds_per_call([&] { chart.update_last_candle(next()); }, UPDATES);
+        created = double(items() - items_before) / UPDATES;
+        ranges_set = double(ranges) / UPDATES;
+        full = seconds_per_call([&] { chart.draw_candlestick(next(), true); }, UPDATES);
+    }
+    state.counters["incremental_vs_full"] = incremental / full;
+    state.counters["items_created_per_update"] = created;
+    state.counters["ranges_set_per_update"] = ranges_set;
+}
+BENCHMARK(B8_IncrementalAgainstFullDraw)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A chart that counts its full redraws.
+class CountingChart : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    int full_redraws = 0;
+    void update_plot(bool full) override {
+        if (full) ++full_redraws;
+        ChartWidget::update_plot(full);
+    }
+};
+
+// B9: light against full navigation refresh at 1000 candles.
+void B9_LightAgainstFullNavigationRefresh(benchmark::State& state) {
+    ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
+    prepare_window(chart, 1000);
+    double light = 0, full = 0;
+    for (auto _ : state) {
+        light = seconds_per_call([&] { chart._tv_light_refresh_visible_window(); }, 10);
+        full = seconds_per_call([&] { chart._tv_refresh_visible_window(true); }, 10);
+    }
+    chart._tv_nav_full_timer->stop();
+    state.counters["light_vs_full"] = light / full;
+}
+BENCHMARK(B9_LightAgainstFullNavigationRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// B10: full refreshes run after a burst of 10 light ones (1 expected).
+void B10_FullRefreshesPerBurst(benchmark::State& state) {
+    CountingChart chart(bars(2000), DateTime::from_fields(2024, 3, 4));
+    prepare_window(chart, 500);
+    long bursts = 0, fulls = 0;
+    for (auto _ : state) {
+        const int before = chart.full_redraws;
+        for (int i = 0; i < 10; ++i) {
+            chart.start_idx = 1000 + i * 5;
+            chart._tv_refresh_visible_window(false);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (chart._tv_nav_full_timer->isActive() && clock.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        fulls += chart.full_redraws - before;
+        ++bursts;
+    }
+    state.counters["full_refreshes_per_burst"] = double(fulls) / double(bursts);
+}
+BENCHMARK(B10_FullRefreshesPerBurst)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// B11: forming-candle overlay per tick at 3000 against 200 candles (about 1).
+void B11_FormingCandlePerTick(benchmark::State& state) {
+    const auto per_tick = [](int n) {
+        ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
+        prepare_window(chart, n);
+        const frame::FramePtr window = chart.plot_data;
+        const int64_t last = window->height() - 1;
+        chart.current_candle = ChartWidget::FormingCandle{
+            .datetime = DateTime::from_micros(window->column("datetime").i64()[size_t(last)]),
+            .open = 2000, .high = 2001, .low = 1999, .close = 2000.5};
+        int tick = 0;
+        return seconds_per_call(
+            [&] {
+                chart.last_close_price = 2000 + 0.001 * (tick++ % 500);
+                chart._update_live_replay_candle_graphics();
+            },
+            2000);
+    };
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small = per_tick(200);
+        large = per_tick(3000);
+    }
+    state.counters["us_per_tick_200"] = small * 1e6;
+    state.counters["us_per_tick_3000"] = large * 1e6;
+    state.counters["ratio_3000_vs_200"] = large / small;
+}
+BENCHMARK(B11_FormingCandlePerTick)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

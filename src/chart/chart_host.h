@@ -4,6 +4,8 @@
 // default does what happens when the main window or the manager lacks that member; tests pass
 // fakes.
 
+#include "platform/frame/frame.h"
+
 #include <QObject>
 #include <QPointF>
 
@@ -41,6 +43,10 @@ public:
     virtual void connect_mouse_events(plot::GraphicsScene* scene);
     // Re-fits the position tools to a new view (a timer restarted on every change).
     virtual void schedule_position_view_sync();
+    // Re-places every drawing for the plotted window; nothing without drawings.
+    virtual void update_objects(const frame::FramePtr& plot_data) { (void)plot_data; }
+    // Refreshes the progress of the position tools; whether anything changed.
+    virtual bool update_position_progress() { return false; }
 
 private:
     plot::PlotItem* _plot;
@@ -62,6 +68,9 @@ public:
     plot::PlotItem* cci_plot = nullptr;
     plot::PlotItem* adx_plot = nullptr;
     int indicator_id_counter = 0;
+
+    // Recomputes and redraws every indicator for the chart's window; nothing without indicators.
+    virtual void redraw_all() {}
 };
 
 // The main window as a chart sees it.
@@ -77,7 +86,8 @@ public:
     virtual std::vector<ChartWidget*> charts() { return {}; }
     // The data processor whose tick window the chart's bars come from.
     virtual DataProcessor* data_processor() { return nullptr; }
-    // Level training and the fund challenge, as the risk cap of a stop-loss drag reads them.
+    // Level training and the fund challenge: the risk cap of a stop-loss drag reads them, and
+    // both hide the time axis.
     virtual bool level_based_training() { return false; }
     virtual bool fund_challenge_enabled() { return false; }
     // The display-currency converter; none: the trading engine's.

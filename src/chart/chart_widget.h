@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QGraphicsOpacityEffect;
@@ -96,7 +97,6 @@ public:
     // ---- later: candles, viewport, replay, overlays, crosshair ----
     virtual void update_plot(bool full_update = false);
     virtual void draw_candlestick(const frame::FramePtr& plot_data = nullptr, bool force_init = false);
-    virtual void _update_volume();
     virtual void initialize_backtest();
     virtual void init_crosshair();
     virtual void update_price_labels_position();
@@ -112,6 +112,78 @@ public:
     virtual void _tv_restore_running_replay_view();
     virtual void _hide_live_replay_candle_overlay();
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- candles, volume, plot refresh and the viewport ----
+    // Candle drawing: the full redraw from the candle caches and the incremental one.
+    void update_last_candle(const frame::FramePtr& plot_data = nullptr);
+    // `name` is "up_wick_plot" or "down_wick_plot"; `mask` runs over the candle caches.
+    void _draw_wick(const std::vector<uint8_t>& mask, const QString& color, const QString& name, bool is_up_candle);
+    void _update_volume(const std::vector<double>& volumes, const std::vector<int64_t>& x,
+                        const std::vector<uint8_t>& up_mask, const QString& up_color_str,
+                        const QString& down_color_str, double width);
+    // Forming candle of the replay, drawn over the last plotted candle.
+    bool _ensure_live_replay_candle_overlay();
+    void _update_live_replay_candle_graphics();
+    void _live_replay_autoscale_if_needed(double live_low, double live_high);
+    // Where the refresh's catch-alls send what they swallow (scope: the step that failed);
+    // nothing by default, since the user never sees a redraw failure.
+    virtual void _on_refresh_error(const QString& scope, const std::exception& error);
+    // Stand-ins of neighbouring concerns, called by the refresh: the session boxes, the trade
+    // overlays, the history loader and the replay priming.
+    virtual void update_session_lines();
+    virtual void refresh_overlays(bool full_rebuild);
+    virtual long long _prepend_history_bars(std::optional<long long> requested_bars);
+    virtual void _prime_incremental_replay_state(std::optional<DateTime> anchor_time);
+    // Right-anchored window.
+    long long _tv_max_start_idx() const;
+    virtual std::optional<QRect> _tv_plot_bounds() const;
+    double _tv_plot_width() const;
+    double _tv_effective_right_margin_px(std::optional<long long> visible_len = std::nullopt) const;
+    double _tv_margin_bars_from_px(double margin_px, std::optional<long long> visible_len = std::nullopt) const;
+    std::pair<double, double> _tv_x_range_for_plot() const;
+    frame::FramePtr _tv_get_visible_data_fast();
+    bool _tv_update_scrolled_state();
+    void _tv_apply_x_range(bool preserve_y = true);
+    void _tv_sync_time_axis(const frame::FramePtr& frame = nullptr);
+    // Navigation refresh: light at once, full once the burst has ended.
+    virtual void _tv_refresh_visible_window(bool full_update = true);
+    void _tv_light_refresh_visible_window();
+    void _tv_schedule_full_refresh(double delay_ms = 140);
+    // Vertical scale.
+    void adjust_axes(plot::ViewBox* vb, std::pair<double, double> y_range);
+    bool _tv_fit_visible_y_once(const frame::FramePtr& frame = nullptr);
+    bool _tv_validate_visible_y(const frame::FramePtr& frame = nullptr, bool force_fit = false);
+    // Window changes.
+    void _set_tv_right_margin_px(double value, bool refresh = true);
+    virtual void jump_to_latest_view(bool refresh = true);
+
+    // The candle being formed by the replay; a key the replay did not fill is empty.
+    struct FormingCandle {
+        std::optional<DateTime> datetime{};
+        std::optional<double> open{}, high{}, low{}, close{};
+        std::optional<double> ask_open{}, ask_high{}, ask_low{}, ask_close{};
+        std::optional<double> volume{};
+    };
+    std::optional<FormingCandle> current_candle;
+    // Candle caches of the full drawing (row i at x = i); absent until the first draw.
+    bool _candle_caches_made = false;
+    long long _cached_n = 0;
+    std::vector<int64_t> _cached_x;
+    std::vector<double> _cached_opens, _cached_highs, _cached_lows, _cached_closes, _cached_volumes;
+    std::vector<uint8_t> _cached_up_mask;
+    double _cached_max_vol = 0.0;
+    std::optional<QString> _last_label;
+    std::optional<QString> _current_mode;
+    // Redraw requests and remembered states of the refresh.
+    bool _flags_changed = false;
+    bool _fund_challenge_hide_time_axis = false;
+    std::optional<bool> _last_show_volume, _last_show_grid, _last_show_ask_line, _last_show_close_line,
+        _last_show_trade_history, _last_show_color_filter;
+    std::optional<QString> _last_candle_up, _last_candle_down;
+    std::optional<std::pair<bool, bool>> _last_axis_visibility_state;
+    std::optional<std::tuple<int, int, bool, bool, bool>> _last_fixed_grid_state;
+    std::optional<DateTime> _last_trade_overlay_origin;
+    long long _live_y_adjust_last_ms = 0;
 
     // ---- TradingChart ----
     void set_need_refresh_positions(bool value) override { _need_refresh_positions = value; }
@@ -270,7 +342,7 @@ public:
     // ready the last visible bar), then makes, moves or removes both lines and their tags and
     // places the tags. Nothing changes while either price is unknown. Graphics errors reach
     // the caller.
-    void update_close_price_line();
+    virtual void update_close_price_line();
     // One side: the line at `price` (made on first use) and its tag with the price at five
     // decimals; z-values 1000 for the bid, 990 for the ask.
     void update_line_logic(QPointer<plot::InfiniteLine>& line, QPointer<RoundedPriceLabel>& label, double price,

@@ -1,7 +1,10 @@
-// chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--lines hover|drag] [--screenshot file.png]
-// One chart on 600 generated hourly bars. With --lines it adds the bid and ask lines and the entry
-// line of an open buy, hovered or dragged towards a stop-loss by a simulated mouse. With
-// --screenshot it renders the window into the file and quits; otherwise it stays open.
+// chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--mode candlestick|line] [--no-volume]
+//            [--forming rising|doji] [--manual-y] [--lines hover|drag] [--screenshot file.png]
+// One chart on 600 generated hourly bars. --forming draws the last candle as the replay's forming
+// candle; --manual-y drags the price axis first (manual scale). With --lines it adds the bid and
+// ask lines and the entry line of an open buy, hovered or dragged towards a stop-loss by a
+// simulated mouse. With --screenshot it renders the window into the file and quits; otherwise it
+// stays open.
 
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
@@ -116,12 +119,17 @@ int main(int argc, char** argv) {
     QCommandLineOption tf_opt("timeframe", "Timeframe code.", "tf", "H1");
     QCommandLineOption shot_opt("screenshot", "Write the window to this PNG and quit.", "file");
     QCommandLineOption lines_opt("lines", "Bid/ask lines and an entry line, hovered or dragged.", "hover|drag");
-    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, lines_opt});
+    QCommandLineOption mode_opt("mode", "Chart mode.", "mode", "candlestick");
+    QCommandLineOption volume_opt("no-volume", "Hide the volume panel.");
+    QCommandLineOption forming_opt("forming", "Forming candle: rising or doji.", "kind");
+    QCommandLineOption manual_opt("manual-y", "Switch to manual Y as a price-axis drag does.");
+    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, lines_opt, mode_opt, volume_opt, forming_opt, manual_opt});
     parser.process(app);
 
     DemoHost host;
     host.settings.add_section("Settings");
     host.settings.set("Settings", "show_grid", parser.isSet(grid_opt) ? "False" : "True");
+    host.settings.set("Settings", "show_volume", parser.isSet(volume_opt) ? "False" : "True");
     const Theme& theme = theme_by_name(parser.value(theme_opt));
     host.app_theme = &theme;
     TradingSystem engine(QStringLiteral("XAUUSD"));
@@ -133,20 +141,29 @@ int main(int argc, char** argv) {
     chart.setWindowTitle("chart_demo");
     chart.show();
 
-    // The viewport fitting comes with the navigation; here the demo frames the window itself.
-    chart.plot_data = chart.get_visible_data();
-    const frame::FramePtr& window = chart.plot_data;
-    double lo = INFINITY, hi = -INFINITY;
-    for (double v : window->column("low").f64()) lo = std::min(lo, v);
-    for (double v : window->column("high").f64()) hi = std::max(hi, v);
-    chart.candle_plot->getViewBox()->setRange(plot::Range{-0.5, double(window->height()) + 5}, plot::Range{lo, hi}, 0.0);
-    chart.time_axis->sync_plot_window(window, true);
-    const int64_t last = window->height() - 1;
-    const DateTime last_time = DateTime::from_micros(window->column("datetime").i64()[size_t(last)]);
-    chart.last_candle_label->setText(QString::asprintf(
-        "Time: %s | O: %.2f H: %.2f L: %.2f C: %.2f", last_time.strftime("%Y-%m-%d %H:%M").c_str(),
-        window->column("open").f64()[size_t(last)], window->column("high").f64()[size_t(last)],
-        window->column("low").f64()[size_t(last)], window->column("close").f64()[size_t(last)]));
+    chart.set_chart_mode(parser.value(mode_opt));
+    chart.jump_to_latest_view(true);
+    if (parser.isSet(forming_opt)) {
+        // The last plotted candle is the one being formed; the replay's last tick sets its close.
+        const frame::FramePtr window = chart.plot_data;
+        const int64_t last = window->height() - 1;
+        const auto value = [&](const char* name) { return window->column(name).f64()[size_t(last)]; };
+        const double open = value("open");
+        const bool doji = parser.value(forming_opt) == QLatin1String("doji");
+        chart.current_candle = ChartWidget::FormingCandle{
+            .datetime = DateTime::from_micros(window->column("datetime").i64()[size_t(last)]),
+            .open = open, .high = value("high") + 4, .low = value("low"), .close = value("close")};
+        chart.last_close_price = doji ? open : value("high") + 4;
+        chart._update_live_replay_candle_graphics();
+    }
+    if (parser.isSet(manual_opt)) {
+        // What a drag on the price axis does: manual scale, then a rescaled range.
+        chart._set_manual_y_mode();
+        plot::ViewBox* box = chart.candle_plot->getViewBox();
+        const plot::Range y = box->viewRange().y;
+        const double centre = (y.min + y.max) / 2, span = y.span() * 1.8;
+        box->setYRange(centre - span / 2, centre + span / 2, 0.0);
+    }
 
     if (parser.isSet(lines_opt))
         QTimer::singleShot(100, &app, [&] { show_lines(chart, engine, window, lo, hi, parser.value(lines_opt)); });
