@@ -165,8 +165,15 @@ int main(int argc, char** argv) {
         box->setYRange(centre - span / 2, centre + span / 2, 0.0);
     }
 
-    if (parser.isSet(lines_opt))
-        QTimer::singleShot(100, &app, [&] { show_lines(chart, engine, window, lo, hi, parser.value(lines_opt)); });
+    if (parser.isSet(lines_opt)) {
+        QTimer::singleShot(100, &app, [&] {
+            const frame::FramePtr window = chart.plot_data;
+            double lo = INFINITY, hi = -INFINITY;
+            for (double v : window->column("low").f64()) lo = std::min(lo, v);
+            for (double v : window->column("high").f64()) hi = std::max(hi, v);
+            show_lines(chart, engine, window, lo, hi, parser.value(lines_opt));
+        });
+    }
 
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(200, &app, [&] {
