@@ -76,6 +76,8 @@ public:
     virtual std::vector<ChartWidget*> charts() { return {}; }
     // The data processor whose tick window the chart's bars come from.
     virtual DataProcessor* data_processor() { return nullptr; }
+    // Whether the fund challenge is on (the crosshair then shows no bar times).
+    virtual bool fund_challenge_enabled() { return false; }
 
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);

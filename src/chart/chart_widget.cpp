@@ -125,7 +125,6 @@ void ChartWidget::_set_manual_y_mode() {
     btn_auto_y->setStyleSheet(detail::auto_y_style(QStringLiteral("#f44336")));
 }
 
-void ChartWidget::on_crosshair_time_changed(const QVariant&) {}
 void ChartWidget::on_end_time_changed(const QVariant&) {}
 
 // ---- stand-ins ----
@@ -142,18 +141,21 @@ void ChartWidget::draw_candlestick(const frame::FramePtr&, bool) {
 
 void ChartWidget::_update_volume() {}
 void ChartWidget::initialize_backtest() {}
-void ChartWidget::init_crosshair() {}
 void ChartWidget::update_price_labels_position() {}
 void ChartWidget::_position_tv_right_handle() {}
 void ChartWidget::_sync_position_line_label_positions() {}
-void ChartWidget::_sync_session_rect_vertical_range() {}
-void ChartWidget::on_motion_notify(QPointF) {}
 void ChartWidget::toggle_auto_y() {}
 void ChartWidget::advance_backtest() {}
 void ChartWidget::_tv_finish_navigation_refresh() {}
 void ChartWidget::_tv_set_num_candles_right_anchored(int, std::optional<long long>, bool) {}
 void ChartWidget::_tv_restore_running_replay_view() {}
 void ChartWidget::_hide_live_replay_candle_overlay() {}
+void ChartWidget::_hide_sl_tp_hover_card() {}
+std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_target(plot::ViewBox*, QPointF, double) {
+    return {};
+}
+double ChartWidget::_pl_at_price(const PositionRecord&, double) { return 0.0; }
+void ChartWidget::update_sl_tp_tooltip(double, double, std::optional<double>, std::optional<QString>, const QString&) {}
 
 bool ChartWidget::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 

@@ -1,5 +1,7 @@
-// chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--screenshot file.png]
-// One chart on 600 generated hourly bars. With --screenshot it renders the window into the file
+// chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--bar-minutes N] [--crosshair BAR]
+//            [--measure FROM,TO] [--sessions] [--vietnam-time] [--screenshot file.png]
+// One chart on 600 generated bars (hourly unless --bar-minutes), optionally with the forced
+// crosshair at a bar, a live measurement between two bars and the session boxes. With --screenshot it renders the window into the file
 // and quits; otherwise it stays open.
 
 #include "chart/chart_host.h"
@@ -14,6 +16,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <random>
@@ -22,7 +25,7 @@ namespace {
 
 using namespace tessaro;
 
-frame::FramePtr generated_bars(int n) {
+frame::FramePtr generated_bars(int n, int64_t bar_minutes) {
     std::mt19937 rng(11);
     std::normal_distribution<double> step(0, 2.0);
     std::uniform_real_distribution<double> wick(0.2, 3.0);
@@ -34,7 +37,7 @@ frame::FramePtr generated_bars(int n) {
         const double o = price, c = o + step(rng);
         const double h = std::max(o, c) + wick(rng), l = std::min(o, c) - wick(rng);
         price = c;
-        times.push_back(start.micros() + int64_t(i) * 3'600'000'000LL);
+        times.push_back(start.micros() + int64_t(i) * bar_minutes * 60'000'000LL);
         open.push_back(o);
         high.push_back(h);
         low.push_back(l);
@@ -73,16 +76,23 @@ int main(int argc, char** argv) {
     QCommandLineOption grid_opt("no-grid", "Hide the grid.");
     QCommandLineOption tf_opt("timeframe", "Timeframe code.", "tf", "H1");
     QCommandLineOption shot_opt("screenshot", "Write the window to this PNG and quit.", "file");
-    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt});
+    QCommandLineOption minutes_opt("bar-minutes", "Minutes per generated bar.", "n", "60");
+    QCommandLineOption cross_opt("crosshair", "Forced crosshair over this bar of the window.", "bar");
+    QCommandLineOption measure_opt("measure", "Live measurement from one bar to another.", "from,to");
+    QCommandLineOption sessions_opt("sessions", "Show the trading sessions.");
+    QCommandLineOption vn_opt("vietnam-time", "Session hours in Vietnam time.");
+    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt});
     parser.process(app);
 
     DemoHost host;
     host.settings.add_section("Settings");
     host.settings.set("Settings", "show_grid", parser.isSet(grid_opt) ? "False" : "True");
+    host.settings.set("Settings", "show_sessions", parser.isSet(sessions_opt) ? "True" : "False");
+    host.settings.set("Settings", "display_vietnam_time", parser.isSet(vn_opt) ? "True" : "False");
     const Theme& theme = theme_by_name(parser.value(theme_opt));
     host.app_theme = &theme;
     TradingSystem engine(QStringLiteral("XAUUSD"));
-    const frame::FramePtr bars = generated_bars(600);
+    const frame::FramePtr bars = generated_bars(600, std::max(1, parser.value(minutes_opt).toInt()));
 
     ChartWidget chart(bars, DateTime::from_fields(2024, 3, 4), parser.value(tf_opt), &engine, &host);
     chart.apply_chart_theme(theme);
@@ -104,6 +114,26 @@ int main(int argc, char** argv) {
         "Time: %s | O: %.2f H: %.2f L: %.2f C: %.2f", last_time.strftime("%Y-%m-%d %H:%M").c_str(),
         window->column("open").f64()[size_t(last)], window->column("high").f64()[size_t(last)],
         window->column("low").f64()[size_t(last)], window->column("close").f64()[size_t(last)]));
+
+    chart.update_session_lines();
+    // The crosshair and the measurement as the pointer would leave them, at a bar's middle price.
+    const auto at_bar = [&](int bar, double share) {
+        const size_t row = size_t(std::clamp<int64_t>(bar, 0, last));
+        const double low = window->column("low").f64()[row], high = window->column("high").f64()[row];
+        return chart.candle_plot->getViewBox()->mapViewToScene(QPointF(bar, low + (high - low) * share));
+    };
+    if (parser.isSet(measure_opt)) {
+        const QStringList ends = parser.value(measure_opt).split(',');
+        if (!chart.crosshair_forced) chart.toggle_crosshair_force();
+        const QPointF from = at_bar(ends.value(0).toInt(), 0.0);
+        chart.is_measuring = true;
+        chart.measure_start_pos = chart.candle_plot->getViewBox()->mapSceneToView(from);
+        chart.on_motion_notify(at_bar(ends.value(1).toInt(), 1.0));
+    }
+    if (parser.isSet(cross_opt)) {
+        if (!chart.crosshair_forced) chart.toggle_crosshair_force();
+        chart.on_motion_notify(at_bar(parser.value(cross_opt).toInt(), 0.5));
+    }
 
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(200, &app, [&] {
