@@ -198,6 +198,13 @@ TEST(SessionBoxes, RebuildsOnContextChangeForceAndAMissingBox) {
     EXPECT_EQ(s.update(bars), 24);
     EXPECT_EQ(s.chart->session_lines.size(), 4u);
     for (QGraphicsRectItem* b : s.chart->session_lines) EXPECT_EQ(b->scene(), s.chart->plot_widget->plotScene());
+
+    // Times that cannot be read (a column of plain numbers) match nothing: the boxes go and the
+    // next readable frame is assigned from row 0.
+    std::vector<int64_t> counts(24, 5);
+    s.update(frame::Frame::make({frame::Column::from_int64("datetime", counts)}));
+    EXPECT_TRUE(s.chart->session_lines.empty());
+    EXPECT_EQ(s.update(bars), 24);
 }
 
 TEST(SessionBoxes, RefitFollowsTheVerticalRangeAndNeverWidensIt) {
