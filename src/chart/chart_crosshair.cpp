@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace tessaro {
 
@@ -121,6 +122,38 @@ private:
     ChartWidget* _chart;
 };
 
+void hide_tag(QGraphicsRectItem* bg, QGraphicsSimpleTextItem* label) {
+    if (bg) bg->hide();
+    if (label) label->hide();
+}
+
+// Where a tag's box and text go, from the text's width and height.
+struct Placement {
+    QRectF box;
+    QPointF text;
+};
+
+// Shown only when the axis carries the text item and there is a text; the box keeps its colour
+// while hidden and takes the new one before it shows.
+void show_tag(QGraphicsRectItem* bg, QGraphicsSimpleTextItem* label, const QString& text, const QColor& box_color,
+              const std::function<Placement(double, double)>& place) {
+    if (!label || text.isEmpty()) {
+        hide_tag(bg, label);
+        return;
+    }
+    label->setText(ui_text(text));
+    label->setBrush(TAG_TEXT);
+    const QRectF size = label->boundingRect();
+    const Placement at = place(size.width(), size.height());
+    if (bg) {
+        bg->setRect(at.box);
+        bg->setBrush(box_color);
+    }
+    label->setPos(at.text);
+    if (bg) bg->show();
+    label->show();
+}
+
 bool fund_challenge_on(ChartHost* host) { return host && host->fund_challenge_enabled(); }
 
 // The time text of bar `idx`: empty outside the bars, without a time and in the fund challenge.
@@ -169,7 +202,9 @@ long long first_bar_at(const frame::Frame& bars, DateTime time) {
     if (!column || !column->type().is_datetime()) return -1;
     const std::span<const int64_t> values = column->i64();
     const frame::TimeUnit unit = column->type().unit;
-    const auto at = [&](size_t i) { return !column->is_null(int64_t(i)) && unit_to_micros(values[i], unit) == time.micros(); };
+    const auto at = [&](size_t i) {
+        return !column->is_null(int64_t(i)) && unit_to_micros(values[i], unit) == time.micros();
+    };
     const auto found = std::lower_bound(values.begin(), values.end(), time.micros(),
                                         [unit](int64_t v, int64_t t) { return unit_to_micros(v, unit) < t; });
     const size_t guess = size_t(found - values.begin());
@@ -301,56 +336,31 @@ void ChartWidget::update_crosshair_labels(double x_data, double y_data, const QS
     const QColor box_color = rising ? TAG_RISING : TAG_FALLING;
     const plot::ViewRange range = box->viewRange();
 
+    // The time tag is centred on the scene x of x_data under the data area; the price tag starts
+    // right of the data area, centred on the scene y of y_data.
     QGraphicsRectItem* time_bg = time_axis ? time_axis->cross_time_bg : nullptr;
     QGraphicsSimpleTextItem* time_label = time_axis ? time_axis->cross_time_label : nullptr;
-    if (time_label && !time_text.isEmpty()) {
-        if (range.x.max > range.x.min) {
-            const double px = area.left() + (x_data - range.x.min) / (range.x.max - range.x.min) * area.width();
-            time_label->setText(ui_text(time_text));
-            time_label->setBrush(TAG_TEXT);
-            const QRectF text = time_label->boundingRect();
-            const double w = text.width(), h = text.height();
-            if (time_bg) {
-                time_bg->setRect(px - w / 2 - TAG_PAD_X, area.bottom() + TAG_GAP, w + 2 * TAG_PAD_X, h + 2 * TAG_PAD_Y);
-                time_bg->setBrush(box_color);
-            }
-            time_label->setPos(px - w / 2, area.bottom() + TAG_GAP + TAG_PAD_Y);
-            if (time_bg) time_bg->show();
-            time_label->show();
-        } else {
-            if (time_bg) time_bg->hide();
-            time_label->hide();
-        }
+    if (range.x.max > range.x.min) {
+        const double px = area.left() + (x_data - range.x.min) / (range.x.max - range.x.min) * area.width();
+        show_tag(time_bg, time_label, time_text, box_color, [&](double w, double h) {
+            return Placement{
+                QRectF(px - w / 2 - TAG_PAD_X, area.bottom() + TAG_GAP, w + 2 * TAG_PAD_X, h + 2 * TAG_PAD_Y),
+                QPointF(px - w / 2, area.bottom() + TAG_GAP + TAG_PAD_Y)};
+        });
     } else {
-        if (time_bg) time_bg->hide();
-        if (time_label) time_label->hide();
+        hide_tag(time_bg, time_label);
     }
-
     QGraphicsRectItem* price_bg = price_axis ? price_axis->cross_price_bg : nullptr;
     QGraphicsSimpleTextItem* price_label = price_axis ? price_axis->cross_price_label : nullptr;
-    if (price_label && !price_text.isEmpty()) {
-        if (range.y.max > range.y.min) {
-            const double py =
-                area.top() + (1 - (y_data - range.y.min) / (range.y.max - range.y.min)) * area.height();
-            price_label->setText(ui_text(price_text));
-            price_label->setBrush(TAG_TEXT);
-            const QRectF text = price_label->boundingRect();
-            const double w = text.width(), h = text.height();
-            if (price_bg) {
-                price_bg->setRect(area.right() + PRICE_TAG_GAP, py - h / 2 - TAG_PAD_Y, w + 2 * TAG_PAD_X,
-                                  h + 2 * TAG_PAD_Y);
-                price_bg->setBrush(box_color);
-            }
-            price_label->setPos(area.right() + PRICE_TAG_GAP + TAG_PAD_X, py - h / 2);
-            if (price_bg) price_bg->show();
-            price_label->show();
-        } else {
-            if (price_bg) price_bg->hide();
-            price_label->hide();
-        }
+    if (range.y.max > range.y.min) {
+        const double py = area.top() + (1 - (y_data - range.y.min) / (range.y.max - range.y.min)) * area.height();
+        show_tag(price_bg, price_label, price_text, box_color, [&](double w, double h) {
+            return Placement{
+                QRectF(area.right() + PRICE_TAG_GAP, py - h / 2 - TAG_PAD_Y, w + 2 * TAG_PAD_X, h + 2 * TAG_PAD_Y),
+                QPointF(area.right() + PRICE_TAG_GAP + TAG_PAD_X, py - h / 2)};
+        });
     } else {
-        if (price_bg) price_bg->hide();
-        if (price_label) price_label->hide();
+        hide_tag(price_bg, price_label);
     }
 }
 

@@ -16,7 +16,8 @@ namespace tessaro::sessions {
 
 inline constexpr std::array<const char*, 3> SESSION_KEYS = {"asian", "london", "ny"};
 // Fills in the order of SESSION_KEYS.
-inline constexpr std::array<std::array<int, 4>, 3> SESSION_RGBA = {{{0, 191, 255, 40}, {0, 255, 0, 40}, {255, 105, 180, 40}}};
+inline constexpr std::array<std::array<int, 4>, 3> SESSION_RGBA = {
+    {{0, 191, 255, 40}, {0, 255, 0, 40}, {255, 105, 180, 40}}};
 inline constexpr double SESSION_Z = -30;
 inline constexpr double MIN_BOX_WIDTH = 1.0;
 // The boxes reach this share of the visible price span above and below it.

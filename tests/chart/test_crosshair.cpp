@@ -72,9 +72,9 @@ TEST(CrosshairItems, AreMadeOnceHiddenAndIgnoredByTheRange) {
         EXPECT_TRUE(item->data(plot::detail::IGNORE_BOUNDS_KEY).toBool());
     // The tags are top-level scene items in viewport pixels.
     QGraphicsScene* scene = c.plot_widget->plotScene();
-    for (QGraphicsItem* tag : std::initializer_list<QGraphicsItem*>{c.time_axis->cross_time_bg, c.time_axis->cross_time_label,
-                                                                    c.price_axis->cross_price_bg,
-                                                                    c.price_axis->cross_price_label}) {
+    const std::initializer_list<QGraphicsItem*> tags{c.time_axis->cross_time_bg, c.time_axis->cross_time_label,
+                                                     c.price_axis->cross_price_bg, c.price_axis->cross_price_label};
+    for (QGraphicsItem* tag : tags) {
         EXPECT_EQ(tag->scene(), scene);
         EXPECT_EQ(tag->parentItem(), nullptr);
     }
@@ -351,7 +351,8 @@ TEST(MotionHub, DrivesTheHoverCardUnlessALineIsDragged) {
 TEST(MotionHub, RunsBeforeTheDrawingManagerAndCreatesNoItemsNorRefits) {
     // The drawing manager's own connection is made after the hub's.
     struct OrderManager : DrawingManager {
-        OrderManager(plot::PlotItem* p, ChartWidget* c, std::vector<QString>* order) : DrawingManager(p, c), order(order) {}
+        OrderManager(plot::PlotItem* p, ChartWidget* c, std::vector<QString>* order)
+            : DrawingManager(p, c), order(order) {}
         void connect_mouse_events(plot::GraphicsScene* scene) override {
             connect(scene, &plot::GraphicsScene::sigMouseMoved, this, [this] { order->push_back("manager"); });
         }

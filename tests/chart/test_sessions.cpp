@@ -31,7 +31,9 @@ TEST(SessionHours, TablesDaylightSavingAndTimeframes) {
                                               {2, 29, false}};
     for (const auto& [m, d, yes] : dst) EXPECT_EQ(sessions::is_daylight_saving(m, d), yes) << m << "/" << d;
 
-    const auto hours = [](int m, int d, bool vn) { return sessions::get_session_hours(DateTime::from_fields(2024, m, d), vn); };
+    const auto hours = [](int m, int d, bool vn) {
+        return sessions::get_session_hours(DateTime::from_fields(2024, m, d), vn);
+    };
     const auto eq = [](std::array<SessionHours, 3> h, std::array<double, 6> want) {
         return h[0].open == want[0] && h[0].close == want[1] && h[1].open == want[2] && h[1].close == want[3] &&
                h[2].open == want[4] && h[2].close == want[5];
@@ -44,8 +46,10 @@ TEST(SessionHours, TablesDaylightSavingAndTimeframes) {
     EXPECT_TRUE(eq(hours(1, 1, true), {7, 16, 15, 0, 21.5, 5}));
     EXPECT_DOUBLE_EQ(sessions::bar_hour(DateTime::from_fields(2024, 1, 1, 16, 29, 59)), 16 + 29 / 60.0);
 
-    for (const char* tf : {"H4", "MN1", "1W", "1D", "D1", "W1", "1M"}) EXPECT_FALSE(sessions::has_session_boxes(tf)) << tf;
-    for (const char* tf : {"M1", "M2", "M5", "M15", "M30", "H1", "H7", "W"}) EXPECT_TRUE(sessions::has_session_boxes(tf)) << tf;
+    for (const char* tf : {"H4", "MN1", "1W", "1D", "D1", "W1", "1M"})
+        EXPECT_FALSE(sessions::has_session_boxes(tf)) << tf;
+    for (const char* tf : {"M1", "M2", "M5", "M15", "M30", "H1", "H7", "W"})
+        EXPECT_TRUE(sessions::has_session_boxes(tf)) << tf;
 
     EXPECT_EQ(sessions::session_y_bounds(100, 110), std::pair(99.0, 111.0));
     EXPECT_EQ(sessions::session_y_bounds(5, 5), std::pair(5 - 1e-06, 5 + 1e-06));  // flat: span and margin 1e-06

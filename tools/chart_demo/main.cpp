@@ -1,8 +1,8 @@
 // chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--bar-minutes N] [--crosshair BAR]
 //            [--measure FROM,TO] [--sessions] [--vietnam-time] [--screenshot file.png]
 // One chart on 600 generated bars (hourly unless --bar-minutes), optionally with the forced
-// crosshair at a bar, a live measurement between two bars and the session boxes. With --screenshot it renders the window into the file
-// and quits; otherwise it stays open.
+// crosshair at a bar, a live measurement between two bars and the session boxes. With
+// --screenshot it renders the window into the file and quits; otherwise it stays open.
 
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     QCommandLineOption measure_opt("measure", "Live measurement from one bar to another.", "from,to");
     QCommandLineOption sessions_opt("sessions", "Show the trading sessions.");
     QCommandLineOption vn_opt("vietnam-time", "Session hours in Vietnam time.");
-    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt});
+    parser.addOptions(
+        {theme_opt, grid_opt, tf_opt, shot_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt});
     parser.process(app);
 
     DemoHost host;
