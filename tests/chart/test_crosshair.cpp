@@ -108,7 +108,7 @@ TEST(Crosshair, FollowsThePointerWithTagsColouredByTheCandle) {
         QColor box;
         const char* time;
     };
-    // Row 5 falls... 5 % 3 == 2 rises, 6 falls, 7 is flat; 4.5 is bar 4 (flat), 5.5 bar 6.
+    // Bar 5 rises, 6 falls, 7 is flat; 4.5 is bar 4 (flat), 5.5 bar 6; 22 is beyond the bars.
     const Row rows[] = {{5.2, RISING, "2024-03-04 00:05"}, {6.1, FALLING, "2024-03-04 00:06"},
                         {7.0, RISING, "2024-03-04 00:07"}, {4.5, RISING, "2024-03-04 00:04"},
                         {5.5, FALLING, "2024-03-04 00:06"}, {22.0, RISING, ""}};
