@@ -151,7 +151,8 @@ void ChartWidget::_tv_set_num_candles_right_anchored(int, std::optional<long lon
 void ChartWidget::_tv_restore_running_replay_view() {}
 void ChartWidget::_hide_live_replay_candle_overlay() {}
 void ChartWidget::_hide_sl_tp_hover_card() {}
-std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_target(plot::ViewBox*, QPointF, double) {
+std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_target(plot::ViewBox*, QPointF,
+                                                                                      double) {
     return {};
 }
 double ChartWidget::_pl_at_price(const PositionRecord&, double) { return 0.0; }
