@@ -3,11 +3,14 @@
 // chart-mode switches, bid and ask line updates, the entry lines' hint-tag work per pan; of the
 // candles and the viewport: full drawing per candle, incremental update against full drawing,
 // light against full navigation refresh, full refreshes per burst and the forming candle per
-// tick. The counters are the figures to read; times are for comparison only.
+// tick; the crosshair's pointer moves with and without followers, the follower's candle search
+// and the session boxes per replay step. The counters are the figures to read; times are for
+// comparison only.
 
 #include "chart/chart_counters.h"
 #include "chart/chart_widget.h"
 #include "chart/entry_drag_line.h"
+#include "platform/plot/infinite_line.h"
 #include "platform/plot/view_box.h"
 #include "trading/trading_system.h"
 
@@ -303,6 +306,107 @@ void B11_FormingCandlePerTick(benchmark::State& state) {
     state.counters["ratio_3000_vs_200"] = large / small;
 }
 BENCHMARK(B11_FormingCandlePerTick)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// C1: pointer moves through the motion hub (the scene's move signal, as the canvas sends it) in
+// the forced crosshair mode over 3000 or 300 candles with 50 horizontal lines on the plot, and
+// with 0 or 4 follower charts wired to the master. Items created and view fits must stay 0.
+void C1_CrosshairMovesThroughTheHub(benchmark::State& state) {
+    const int candles = int(state.range(0));
+    const int followers = int(state.range(1));
+    const frame::FramePtr data = bars(candles);
+    ChartWidget chart(data, DateTime::from_fields(2024, 3, 4));
+    chart.plot_data = data;
+    chart.is_master = true;
+    chart.resize(1200, 700);
+    chart.show();
+    QApplication::processEvents();
+    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    box->setRange(plot::Range{0, double(candles)}, plot::Range{1975, 2025}, 0.0);
+    for (int i = 0; i < 50; ++i) chart.candle_plot->addItem(new plot::InfiniteLine(1980 + i * 0.8, 0), true);
+    std::vector<std::unique_ptr<ChartWidget>> others;
+    for (int i = 0; i < followers; ++i) {
+        const frame::FramePtr own = bars(candles / 5 + 1);
+        auto follower = std::make_unique<ChartWidget>(own, DateTime::from_fields(2024, 3, 4), QStringLiteral("M5"));
+        follower->plot_data = own;
+        QObject::connect(&chart, &ChartWidget::crosshairTimeChanged, follower.get(),
+                         &ChartWidget::on_crosshair_time_changed);
+        others.push_back(std::move(follower));
+    }
+    chart.toggle_crosshair_force();
+    QApplication::processEvents();
+    const QRectF area = box->sceneBoundingRect();
+    plot::GraphicsScene* scene = chart.plot_widget->plotScene();
+    const int items = scene->items().size();
+    const long fits = plot::counters().boundsComputations;
+    long moves = 0;
+    for (auto _ : state) {
+        const double fx = double(moves % 997) / 997.0, fy = double(moves % 331) / 331.0;
+        emit scene->sigMouseMoved(QPointF(area.left() + fx * area.width(), area.top() + fy * area.height()));
+        ++moves;
+    }
+    state.counters["moves_per_s"] = benchmark::Counter(double(moves), benchmark::Counter::kIsRate);
+    state.counters["items_created"] = double(scene->items().size() - items);
+    state.counters["view_fits"] = double(plot::counters().boundsComputations - fits);
+}
+BENCHMARK(C1_CrosshairMovesThroughTheHub)
+    ->Args({3000, 0})
+    ->Args({300, 0})
+    ->Args({3000, 4})
+    ->Unit(benchmark::kMicrosecond);
+
+// C2: one follower call (binary search of the master's time, the line and both tags) on 1 k and
+// 1 M bars; the ratio of the two times is about log(1M) / log(1k), not 1000.
+void C2_FollowerOnBars(benchmark::State& state) {
+    const frame::FramePtr data = bars(int(state.range(0)));
+    ChartWidget chart(nullptr, DateTime::from_fields(2024, 3, 4));
+    chart.plot_data = data;
+    const std::span<const int64_t> times = data->column("datetime").i64();
+    long calls = 0;
+    for (auto _ : state) {
+        const size_t row = size_t((calls * 7919) % int64_t(times.size()));
+        chart.on_crosshair_time_changed(QVariant::fromValue(DateTime::from_micros(times[row] + 30'000'000)));
+        ++calls;
+    }
+    state.counters["calls_per_s"] = benchmark::Counter(double(calls), benchmark::Counter::kIsRate);
+}
+BENCHMARK(C2_FollowerOnBars)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// C3: session boxes per replay step on 100 k M5 bars, the window sliding by one bar each step
+// (rows assigned per step: the new row, 1 expected), against C4, a forced rebuild of the same bars.
+struct SessionBench {
+    static constexpr int64_t WINDOW = 100'000;
+    static constexpr int64_t STEPS = 2000;
+    frame::FramePtr all = bars(int(WINDOW + STEPS + 1));
+    ChartWidget chart{nullptr, DateTime::from_fields(2024, 3, 4), QStringLiteral("M5")};
+    SessionBench() {
+        chart.show_sessions = true;
+        chart.candle_plot->getViewBox()->setRange(plot::Range{0, double(WINDOW)}, plot::Range{1975, 2025}, 0.0);
+    }
+};
+
+void C3_SessionStepIncremental(benchmark::State& state) {
+    SessionBench b;
+    b.chart.plot_data = b.all->slice(0, SessionBench::WINDOW);
+    b.chart.update_session_lines();
+    const long before = detail::chart_counters().session_rows_assigned;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        b.chart.plot_data = b.all->slice(++steps, SessionBench::WINDOW);
+        b.chart.update_session_lines();
+    }
+    state.counters["rows_assigned_per_step"] =
+        double(detail::chart_counters().session_rows_assigned - before) / double(steps);
+    state.counters["boxes"] = double(b.chart.session_lines.size());
+}
+BENCHMARK(C3_SessionStepIncremental)->Iterations(SessionBench::STEPS)->Unit(benchmark::kMicrosecond);
+
+void C4_SessionForcedRebuild(benchmark::State& state) {
+    SessionBench b;
+    b.chart.plot_data = b.all->slice(0, SessionBench::WINDOW);
+    for (auto _ : state) b.chart.update_session_lines(true);
+    state.counters["boxes"] = double(b.chart.session_lines.size());
+}
+BENCHMARK(C4_SessionForcedRebuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

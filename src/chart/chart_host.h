@@ -86,8 +86,8 @@ public:
     virtual std::vector<ChartWidget*> charts() { return {}; }
     // The data processor whose tick window the chart's bars come from.
     virtual DataProcessor* data_processor() { return nullptr; }
-    // Level training and the fund challenge: the risk cap of a stop-loss drag reads them, and
-    // both hide the time axis.
+    // Level training and the fund challenge: the risk cap of a stop-loss drag reads them, both
+    // hide the time axis, and in the challenge the crosshair shows no bar times.
     virtual bool level_based_training() { return false; }
     virtual bool fund_challenge_enabled() { return false; }
     // The display-currency converter; none: the trading engine's.

@@ -124,17 +124,17 @@ void ChartWidget::_set_manual_y_mode() {
     detail::set_auto_y_look(btn_auto_y, false);
 }
 
-void ChartWidget::on_crosshair_time_changed(const QVariant&) {}
 void ChartWidget::on_end_time_changed(const QVariant&) {}
 
 // ---- stand-ins ----
 
 void ChartWidget::initialize_backtest() {}
-void ChartWidget::init_crosshair() {}
 void ChartWidget::_sync_position_line_label_positions() {}
-void ChartWidget::_sync_session_rect_vertical_range() {}
-void ChartWidget::on_motion_notify(QPointF) {}
 void ChartWidget::advance_backtest() {}
+std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_target(plot::ViewBox*, QPointF,
+                                                                                      double) {
+    return {};
+}
 
 bool ChartWidget::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 

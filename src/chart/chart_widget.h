@@ -24,6 +24,7 @@
 #include "trading/ordered_map.h"
 #include "trading/trading_chart.h"
 
+#include <QGraphicsRectItem>
 #include <QIcon>
 #include <QLabel>
 #include <QPointer>
@@ -32,6 +33,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -292,7 +294,7 @@ public:
 
     // ---- overlay items and collections ----
     std::vector<PendingOrder> pending_orders;
-    std::vector<QGraphicsItem*> session_lines;
+    std::vector<QGraphicsRectItem*> session_lines;
     plot::TextItem* last_candle_label = nullptr;
     std::optional<QString> dragging;  // "sl" or "tp"
     std::optional<int> dragging_pos_idx;
@@ -311,16 +313,57 @@ public:
     plot::BarItem* volume_down_bars = nullptr;
     plot::ViewBox* volume_viewbox = nullptr;
 
-    // ---- crosshair and measuring ----
-    QGraphicsLineItem* v_line = nullptr;
-    QGraphicsLineItem* h_line = nullptr;
+    // ---- crosshair, motion hub, follower crosshair, measuring tool and session boxes ----
+    // Places the crosshair at a scene point inside the candle view (hides it outside, unless a
+    // measurement runs); shown only in the forced mode or while measuring.
+    void update_crosshair(QPointF pos, Qt::KeyboardModifiers modifiers);
+    void hide_crosshair();
+    // Switches the forced crosshair mode with its cross cursor; returns the new state.
+    bool toggle_crosshair_force();
+    // Places, colours and shows both axis tags; an empty text or an empty range hides a tag.
+    void update_crosshair_labels(double x_data, double y_data, const QString& time_text, const QString& price_text);
+    // The two-point measurement: the second point completes it, a third starts a new one.
+    void add_measure_point(double x, double y);
+    void update_measurement();
+    void update_measurement_live(double x1, double y1, double x2, double y2);
+    // Brings the session boxes up to date with `plot_data`, assigning only the rows not assigned
+    // before; `force` rebuilds them all.
+    void update_session_lines(bool force = false);
+    void clear_session_lines();
+
+    QPointer<plot::PlotItem> _candle_plot_guard;  // the candle plot, null once it is deleted
+    plot::InfiniteLine* v_line = nullptr;
+    plot::InfiniteLine* h_line = nullptr;
     bool crosshair_forced = false;
     bool is_measuring = false;
     std::optional<QPointF> measure_start_pos;
     std::vector<QPointF> measure_points;
-    QGraphicsItem* measure_line = nullptr;
-    QGraphicsItem* measure_label = nullptr;
-    QGraphicsItem* measure_bg = nullptr;
+    QColor measure_color;
+    QColor measure_bg_color;
+    plot::CurveItem* measure_line = nullptr;
+    plot::TextItem* measure_label = nullptr;
+    QGraphicsRectItem* measure_bg = nullptr;
+
+    struct SessionBoxRecord {
+        double start = 0;  // left edge: the session's first row, lowered by every slide
+        QGraphicsRectItem* item = nullptr;
+    };
+    // The open box of each session, in the order of sessions::SESSION_KEYS.
+    std::array<std::optional<SessionBoxRecord>, 3> _session_active;
+    long long _session_processed_count = 0;
+    std::optional<DateTime> _session_last_datetime;
+    std::optional<DateTime> _session_first_datetime;
+    std::optional<std::pair<QString, bool>> _session_context;  // (timeframe, Vietnam time)
+    std::optional<std::pair<double, double>> _session_y_bounds;  // (bottom, top)
+    std::optional<std::array<QBrush, 3>> _session_brushes_qt;
+    QPen _session_no_pen;
+
+    // The SL/TP hover card the hub drives (with the card members of the lines block below): the
+    // position index and level key ("stop_loss" or "take_profit") of the line within reach;
+    // none until the card is built.
+    virtual std::pair<std::optional<int>, std::optional<QString>> _sl_tp_hover_target(plot::ViewBox* view_box,
+                                                                                      QPointF scene_pos,
+                                                                                      double view_x);
 
     // ---- timers (children of the widget; none started here) ----
     QTimer* backtest_timer = nullptr;

@@ -1,10 +1,12 @@
-// chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--mode candlestick|line] [--no-volume]
-//            [--forming rising|doji] [--manual-y] [--lines hover|drag] [--screenshot file.png]
-// One chart on 600 generated hourly bars. --forming draws the last candle as the replay's forming
-// candle; --manual-y drags the price axis first (manual scale). With --lines it adds the bid and
-// ask lines and the entry line of an open buy, hovered or dragged towards a stop-loss by a
-// simulated mouse. With --screenshot it renders the window into the file and quits; otherwise it
-// stays open.
+// chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--bar-minutes N] [--mode candlestick|line]
+//            [--no-volume] [--forming rising|doji] [--manual-y] [--lines hover|drag]
+//            [--crosshair BAR] [--measure FROM,TO] [--sessions] [--vietnam-time] [--screenshot file.png]
+// One chart on 600 generated bars (hourly unless --bar-minutes). --forming draws the last candle
+// as the replay's forming candle; --manual-y drags the price axis first (manual scale). With
+// --lines it adds the bid and ask lines and the entry line of an open buy, hovered or dragged
+// towards a stop-loss by a simulated mouse; --crosshair puts the forced crosshair over a bar,
+// --measure a live measurement between two bars, --sessions the session boxes. With --screenshot
+// it renders the window into the file and quits; otherwise it stays open.
 
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
@@ -20,6 +22,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <random>
@@ -28,7 +31,7 @@ namespace {
 
 using namespace tessaro;
 
-frame::FramePtr generated_bars(int n) {
+frame::FramePtr generated_bars(int n, int64_t bar_minutes) {
     std::mt19937 rng(11);
     std::normal_distribution<double> step(0, 2.0);
     std::uniform_real_distribution<double> wick(0.2, 3.0);
@@ -40,7 +43,7 @@ frame::FramePtr generated_bars(int n) {
         const double o = price, c = o + step(rng);
         const double h = std::max(o, c) + wick(rng), l = std::min(o, c) - wick(rng);
         price = c;
-        times.push_back(start.micros() + int64_t(i) * 3'600'000'000LL);
+        times.push_back(start.micros() + int64_t(i) * bar_minutes * 60'000'000LL);
         open.push_back(o);
         high.push_back(h);
         low.push_back(l);
@@ -123,17 +126,25 @@ int main(int argc, char** argv) {
     QCommandLineOption volume_opt("no-volume", "Hide the volume panel.");
     QCommandLineOption forming_opt("forming", "Forming candle: rising or doji.", "kind");
     QCommandLineOption manual_opt("manual-y", "Switch to manual Y as a price-axis drag does.");
-    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, lines_opt, mode_opt, volume_opt, forming_opt, manual_opt});
+    QCommandLineOption minutes_opt("bar-minutes", "Minutes per generated bar.", "n", "60");
+    QCommandLineOption cross_opt("crosshair", "Forced crosshair over this bar of the window.", "bar");
+    QCommandLineOption measure_opt("measure", "Live measurement from one bar to another.", "from,to");
+    QCommandLineOption sessions_opt("sessions", "Show the trading sessions.");
+    QCommandLineOption vn_opt("vietnam-time", "Session hours in Vietnam time.");
+    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, lines_opt, mode_opt, volume_opt, forming_opt,
+                       manual_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt});
     parser.process(app);
 
     DemoHost host;
     host.settings.add_section("Settings");
     host.settings.set("Settings", "show_grid", parser.isSet(grid_opt) ? "False" : "True");
     host.settings.set("Settings", "show_volume", parser.isSet(volume_opt) ? "False" : "True");
+    host.settings.set("Settings", "show_sessions", parser.isSet(sessions_opt) ? "True" : "False");
+    host.settings.set("Settings", "display_vietnam_time", parser.isSet(vn_opt) ? "True" : "False");
     const Theme& theme = theme_by_name(parser.value(theme_opt));
     host.app_theme = &theme;
     TradingSystem engine(QStringLiteral("XAUUSD"));
-    const frame::FramePtr bars = generated_bars(600);
+    const frame::FramePtr bars = generated_bars(600, std::max(1, parser.value(minutes_opt).toInt()));
 
     ChartWidget chart(bars, DateTime::from_fields(2024, 3, 4), parser.value(tf_opt), &engine, &host);
     chart.apply_chart_theme(theme);
@@ -173,6 +184,28 @@ int main(int argc, char** argv) {
             for (double v : window->column("high").f64()) hi = std::max(hi, v);
             show_lines(chart, engine, window, lo, hi, parser.value(lines_opt));
         });
+    }
+
+    chart.update_session_lines();
+    // The crosshair and the measurement as the pointer would leave them, at a bar's middle price.
+    const frame::FramePtr window = chart.plot_data;
+    const int64_t last = window->height() - 1;
+    const auto at_bar = [&](int bar, double share) {
+        const size_t row = size_t(std::clamp<int64_t>(bar, 0, last));
+        const double low = window->column("low").f64()[row], high = window->column("high").f64()[row];
+        return chart.candle_plot->getViewBox()->mapViewToScene(QPointF(bar, low + (high - low) * share));
+    };
+    if (parser.isSet(measure_opt)) {
+        const QStringList ends = parser.value(measure_opt).split(',');
+        if (!chart.crosshair_forced) chart.toggle_crosshair_force();
+        const QPointF from = at_bar(ends.value(0).toInt(), 0.0);
+        chart.is_measuring = true;
+        chart.measure_start_pos = chart.candle_plot->getViewBox()->mapSceneToView(from);
+        chart.on_motion_notify(at_bar(ends.value(1).toInt(), 1.0));
+    }
+    if (parser.isSet(cross_opt)) {
+        if (!chart.crosshair_forced) chart.toggle_crosshair_force();
+        chart.on_motion_notify(at_bar(parser.value(cross_opt).toInt(), 0.5));
     }
 
     if (parser.isSet(shot_opt)) {
