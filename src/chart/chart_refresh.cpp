@@ -43,7 +43,6 @@ void full_refresh_of_visible_data(ChartWidget& chart) {
 
 void ChartWidget::_on_refresh_error(const QString&, const std::exception&) {}
 
-void ChartWidget::update_session_lines() {}
 void ChartWidget::refresh_overlays(bool) {}
 
 void ChartWidget::update_plot(bool full_update) {

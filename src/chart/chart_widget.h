@@ -130,9 +130,8 @@ public:
     // Where the refresh's catch-alls send what they swallow (scope: the step that failed);
     // nothing by default, since the user never sees a redraw failure.
     virtual void _on_refresh_error(const QString& scope, const std::exception& error);
-    // Stand-ins of neighbouring concerns, called by the refresh: the session boxes, the trade
-    // overlays, the history loader and the replay priming.
-    virtual void update_session_lines();
+    // Stand-ins of neighbouring concerns, called by the refresh: the trade overlays, the history
+    // loader and the replay priming.
     virtual void refresh_overlays(bool full_rebuild);
     virtual long long _prepend_history_bars(std::optional<long long> requested_bars);
     virtual void _prime_incremental_replay_state(std::optional<DateTime> anchor_time);
@@ -328,7 +327,7 @@ public:
     void update_measurement_live(double x1, double y1, double x2, double y2);
     // Brings the session boxes up to date with `plot_data`, assigning only the rows not assigned
     // before; `force` rebuilds them all.
-    void update_session_lines(bool force = false);
+    virtual void update_session_lines(bool force = false);
     void clear_session_lines();
 
     QPointer<plot::PlotItem> _candle_plot_guard;  // the candle plot, null once it is deleted

@@ -77,7 +77,7 @@ public:
         errors.emplace_back(scope, QString::fromUtf8(error.what()));
     }
     void update_close_price_line() override { ++calls["update_close_price_line"]; }
-    void update_session_lines() override { ++calls["update_session_lines"]; }
+    void update_session_lines(bool) override { ++calls["update_session_lines"]; }
     void refresh_overlays(bool full) override { ++calls[full ? "refresh_overlays(full)" : "refresh_overlays"]; }
     void _prime_incremental_replay_state(std::optional<DateTime>) override {
         ++calls["_prime_incremental_replay_state"];
