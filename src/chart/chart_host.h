@@ -5,12 +5,17 @@
 // fakes.
 
 #include "platform/frame/frame.h"
+#include "support/datetime.h"
 
 #include <QObject>
 #include <QPointF>
+#include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+class QWidget;
 
 namespace tessaro {
 
@@ -92,6 +97,36 @@ public:
     virtual bool fund_challenge_enabled() { return false; }
     // The display-currency converter; none: the trading engine's.
     virtual CurrencyConverter* converter() { return nullptr; }
+
+    // ---- replay members ----
+    // The master's replay time as last published; none until the master publishes one.
+    virtual std::optional<DateTime> master_time() { return std::nullopt; }
+    virtual void set_master_time(std::optional<DateTime> time) { (void)time; }
+    // The speed level (1 to 30) the master last published; 1 at start.
+    virtual int master_speed() { return 1; }
+    virtual void set_master_speed(int level) { (void)level; }
+    // Steps every chart after the master to the master's time (see sync_followers).
+    virtual void sync_backtest() {}
+    virtual void update_positions_table() {}
+    virtual void update_equity_label() {}
+    // The end-of-data handler of a locked level-training replay.
+    virtual void _handle_training_replay_end() {}
+    // The themed message popup above the main window; returns at once.
+    virtual void show_popup(const QString& message, const QString& title = QStringLiteral("Thông báo")) {
+        (void)message;
+        (void)title;
+    }
+    // A replay start ends the start-up fallback and the session restore.
+    virtual void end_startup_fallback() {}
+    // The compulsory pause window of level training; without one nothing is counted.
+    virtual bool in_pause_window() { return false; }
+    virtual void set_in_pause_window(bool on) { (void)on; }
+    virtual long long pause_candle_counter() { return 0; }
+    virtual void set_pause_candle_counter(long long count) { (void)count; }
+    virtual long long pause_required_candles() { return 0; }
+    virtual void set_current_streak(int streak) { (void)streak; }
+    // The main window's widget: the skip-mode popup is centred on its screen; none: the chart's.
+    virtual QWidget* main_widget() { return nullptr; }
 
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);
