@@ -377,7 +377,7 @@ TEST(ReplayRedraw, AnEmptyNavigationSliceNeverStopsTheRedraw) {
 }
 
 TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
-    for (int offset : {0, 5}) {
+    for (int offset : {0, 10, -1}) {
         Replay r(test::tick_series(30, at(0, 0), 30.0));
         ReplayChart follower(test::make_bars(1), test::bar_start(), "M1", &r.engine, &r.host);
         r.host.chart_list.push_back(&follower);
@@ -388,11 +388,15 @@ TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
         pos.lot_size = 0.01;
         pos.open_price = 100.0;
         pos.asset = QStringLiteral("XAUUSD");
-        pos.take_profit = 100.2;  // reached by the follower's shifted tick (5 min later), not the master's
+        pos.take_profit = 100.2;  // reached by the tick 10 minutes on, not by the master's
         r.engine.positions.push_back(pos);
+        if (offset < 0) {  // control: the master's own tick reaches it
+            r.host.minute_offset = 0;
+            r.chart->tick_idx = 19;
+        }
         r.chart->advance_backtest();
         EXPECT_EQ(follower.step_counter, 1);
-        EXPECT_EQ(r.engine.positions.size(), 1u) << offset;
+        EXPECT_EQ(r.engine.positions.size(), offset < 0 ? 0u : 1u) << offset;
         EXPECT_EQ(follower.pending_calls, 1) << "pending orders still run";
     }
 }
