@@ -10,6 +10,7 @@ PACKAGES=(
   rapidjson-dev libzstd-dev libsnappy-dev zlib1g-dev liblz4-dev libbrotli-dev
   python3-dev pybind11-dev python3-numpy
   tzdata xvfb xauth fonts-dejavu-core
+  gstreamer1.0-plugins-good
 )
 
 SUDO=""
@@ -38,4 +39,15 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "setup.sh: all packages present"
+fi
+
+# The icon fonts the build embeds (npm packages pinned in third_party/npm), installed into the
+# repository's git-ignored third_party/npm/node_modules; their install scripts are not needed.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+icon_fonts="$here/third_party/npm"
+if [ ! -f "$icon_fonts/node_modules/.package-lock.json" ] \
+   || ! cmp -s "$icon_fonts/package-lock.json" "$icon_fonts/node_modules/.tessaro-lock"; then
+  echo "setup.sh: installing the icon fonts (third_party/npm)"
+  (cd "$icon_fonts" && npm ci --ignore-scripts --no-audit --no-fund --prefer-offline >/dev/null)
+  cp "$icon_fonts/package-lock.json" "$icon_fonts/node_modules/.tessaro-lock"
 fi

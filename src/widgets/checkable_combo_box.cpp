@@ -1,0 +1,126 @@
+#include "widgets/checkable_combo_box.h"
+
+#include "support/ui_text.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QStringList>
+
+namespace tessaro {
+
+namespace {
+
+// The command rows are known by their shown text alone, untranslated.
+const QString SELECT_ALL = QStringLiteral("Select All");
+const QString UNSELECT_ALL = QStringLiteral("Unselect All");
+
+bool is_command(const QString& text) { return text == SELECT_ALL || text == UNSELECT_ALL; }
+
+}  // namespace
+
+CheckableComboBox::CheckableComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    lineEdit()->setReadOnly(true);
+    lineEdit()->setPlaceholderText(ui_text("Select options..."));
+    // With a placeholder of its own the box selects no entry when rows arrive, so it never
+    // writes an entry's text over the picks in the edit field.
+    setPlaceholderText(lineEdit()->placeholderText());
+    installEventFilter(this);
+    lineEdit()->installEventFilter(this);
+    view()->viewport()->installEventFilter(this);
+    _block_item_logic = false;
+    connect(standard_model(), &QStandardItemModel::itemChanged, this, &CheckableComboBox::_handle_item_changed);
+}
+
+QStandardItemModel* CheckableComboBox::standard_model() const {
+    return qobject_cast<QStandardItemModel*>(model());
+}
+
+bool CheckableComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == this || watched == lineEdit()) && event->type() == QEvent::MouseButtonPress) {
+        if (view()->isVisible())
+            hidePopup();
+        else
+            showPopup();
+        return true;
+    }
+    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (QStandardItem* item = standard_model()->itemFromIndex(view()->indexAt(mouse->position().toPoint())))
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        // Consumed either way: the popup stays open and the current entry never changes.
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void CheckableComboBox::addItem(const QString& text, const std::optional<QString>& display_text) {
+    auto* item = new QStandardItem(display_text.value_or(text));
+    item->setData(text, Qt::UserRole);
+    item->setCheckable(true);
+    item->setCheckState(Qt::Unchecked);
+    standard_model()->appendRow(item);
+}
+
+void CheckableComboBox::_handle_item_changed(QStandardItem* item) {
+    if (_block_item_logic) return;
+    {
+        // Cleared on every way out, an exception included.
+        struct Block {
+            bool& flag;
+            explicit Block(bool& f) : flag(f) { flag = true; }
+            ~Block() { flag = false; }
+        } block(_block_item_logic);
+
+        QStandardItemModel* items = standard_model();
+        const Qt::CheckState state = item->checkState();
+        const QString text = item->text();
+        if (text == SELECT_ALL && state == Qt::Checked) {
+            for (int row = 0; row < items->rowCount(); ++row) {
+                QStandardItem* each = items->item(row);
+                each->setCheckState(each->text() == UNSELECT_ALL ? Qt::Unchecked : Qt::Checked);
+            }
+        } else if (text == UNSELECT_ALL && state == Qt::Checked) {
+            for (int row = 0; row < items->rowCount(); ++row) items->item(row)->setCheckState(Qt::Unchecked);
+        } else {
+            QStandardItem* select_all = nullptr;
+            bool all_checked = true;
+            for (int row = 0; row < items->rowCount(); ++row) {
+                QStandardItem* each = items->item(row);
+                if (each->text() == SELECT_ALL)
+                    select_all = each;
+                else if (each->text() != UNSELECT_ALL && each->checkState() == Qt::Unchecked)
+                    all_checked = false;
+            }
+            if (select_all) select_all->setCheckState(all_checked ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    update_text();
+}
+
+QList<const QStandardItem*> CheckableComboBox::checked_data_items() const {
+    QList<const QStandardItem*> checked;
+    const QStandardItemModel* items = standard_model();
+    for (int row = 0; row < items->rowCount(); ++row) {
+        const QStandardItem* item = items->item(row);
+        if (item->checkState() == Qt::Checked && !is_command(item->text())) checked.append(item);
+    }
+    return checked;
+}
+
+void CheckableComboBox::update_text() {
+    QStringList picked;
+    for (const QStandardItem* item : checked_data_items()) picked.append(item->text());
+    lineEdit()->setText(ui_text(picked.join(QStringLiteral(", "))));
+}
+
+QVariantList CheckableComboBox::get_selected_items() const {
+    QVariantList selected;
+    for (const QStandardItem* item : checked_data_items()) selected.append(item->data(Qt::UserRole));
+    return selected;
+}
+
+}  // namespace tessaro

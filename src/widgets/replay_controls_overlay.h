@@ -1,0 +1,44 @@
+#pragma once
+// The slim frame that floats over the chart area with the replay controls: dimmed while the
+// mouse is elsewhere, brought to full strength with a short fade while the mouse is over the
+// frame or any of its controls.
+
+#include <QFrame>
+
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
+namespace tessaro {
+
+inline constexpr qreal REPLAY_OVERLAY_DIMMED_OPACITY = 0.4;
+inline constexpr qreal REPLAY_OVERLAY_REVEALED_OPACITY = 1.0;
+inline constexpr int REPLAY_OVERLAY_FADE_MS = 160;
+inline constexpr int REPLAY_OVERLAY_HEIGHT_PX = 40;
+
+class ReplayControlsOverlay : public QFrame {
+    Q_OBJECT
+public:
+    // Hidden until its owner shows it.
+    explicit ReplayControlsOverlay(QWidget* parent = nullptr);
+
+    // Watches every widget below the overlay at the time of the call (later ones are not).
+    void watch_controls();
+    // Fades (while visible and `animate`) or jumps to full strength or to the dimmed state.
+    void set_revealed(bool revealed, bool animate = true);
+    // Dims the overlay unless the cursor is inside it.
+    void _fade_if_outside();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QGraphicsOpacityEffect* _opacity_effect = nullptr;
+    QPropertyAnimation* _fade = nullptr;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void schedule_fade_check();
+};
+
+}  // namespace tessaro
