@@ -2,7 +2,7 @@
 
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
-#include "chart/readout_items.h"
+#include "chart/axis_parts.h"
 #include "platform/plot/view_box.h"
 
 #include <algorithm>
@@ -60,13 +60,7 @@ QStringList PriceAxis::tickStrings(const plot::Vec& values, double, double) {
     return out;
 }
 
-void PriceAxis::hoverEvent(plot::HoverEvent* ev) {
-    if (ev->isExit())
-        unsetCursor();
-    else
-        setCursor(Qt::SizeVerCursor);
-    if (!ev->isExit()) ev->acceptDrags(Qt::LeftButton);
-}
+void PriceAxis::hoverEvent(plot::HoverEvent* ev) { detail::axis_drag_hover(this, ev, Qt::SizeVerCursor); }
 
 void PriceAxis::mouseDragEvent(plot::MouseDragEvent* ev) {
     if (ev->button() != Qt::LeftButton || !vb) {

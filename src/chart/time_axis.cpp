@@ -3,7 +3,7 @@
 #include "chart/chart_counters.h"
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
-#include "chart/readout_items.h"
+#include "chart/axis_parts.h"
 #include "data/bars.h"
 
 #include <QTimer>
@@ -123,13 +123,7 @@ QStringList TimeAxis::tickStrings(const plot::Vec& values, double, double) {
     return out;
 }
 
-void TimeAxis::hoverEvent(plot::HoverEvent* ev) {
-    if (ev->isExit())
-        unsetCursor();
-    else
-        setCursor(Qt::SizeHorCursor);
-    if (!ev->isExit()) ev->acceptDrags(Qt::LeftButton);
-}
+void TimeAxis::hoverEvent(plot::HoverEvent* ev) { detail::axis_drag_hover(this, ev, Qt::SizeHorCursor); }
 
 void TimeAxis::mouseDragEvent(plot::MouseDragEvent* ev) {
     if (ev->button() != Qt::LeftButton || !owner) {

@@ -10,10 +10,14 @@
 #include <QString>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace tessaro::test {
+
+inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double Inf = std::numeric_limits<double>::infinity();
 
 inline DateTime bar_start() { return DateTime::from_fields(2024, 3, 4); }
 

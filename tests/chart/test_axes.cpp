@@ -16,10 +16,9 @@ namespace tessaro {
 namespace {
 
 using test::make_bars;
+using test::Inf;
+using test::NaN;
 using test::RecordingChart;
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
 
 plot::Vec steps(double first, double step, double last) {
     plot::Vec out;

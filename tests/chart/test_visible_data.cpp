@@ -15,10 +15,9 @@ namespace tessaro {
 namespace {
 
 using test::make_bars;
+using test::Inf;
+using test::NaN;
 using test::RecordingChart;
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // Bars whose `open` holds the row number, so a window shows which rows it took.
 frame::FramePtr numbered_bars(int n) {

@@ -1,6 +1,10 @@
-#include "chart/readout_items.h"
+#include "chart/axis_parts.h"
+
+#include "platform/plot/events.h"
+#include "platform/plot/view_box.h"
 
 #include <QBrush>
+#include <QCursor>
 #include <QFont>
 #include <QGraphicsScene>
 #include <QPen>
@@ -22,6 +26,15 @@ void delete_tracked(Item** slot) {
     delete item;
 }
 }  // namespace
+
+void axis_drag_hover(plot::AxisItem* axis, plot::HoverEvent* ev, Qt::CursorShape cursor) {
+    if (ev->isExit()) {
+        axis->unsetCursor();
+        return;
+    }
+    axis->setCursor(cursor);
+    ev->acceptDrags(Qt::LeftButton);
+}
 
 void make_readout(QGraphicsRectItem** box, QGraphicsSimpleTextItem** label) {
     new TrackedItem<QGraphicsRectItem>(box);
