@@ -5,30 +5,33 @@
 
 #include <QCoreApplication>
 
+namespace tessaro::bench {
+
+// Google Benchmark's own main, once the application object exists.
+inline int run_benchmarks(int& argc, char** argv) {
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace tessaro::bench
+
 // A benchmark main with a QCoreApplication, for benchmarks that need Qt's event machinery.
-#define TESSARO_BENCHMARK_MAIN()                                   \
-    int main(int argc, char** argv) {                              \
-        QCoreApplication app(argc, argv);                          \
-        ::benchmark::Initialize(&argc, argv);                      \
-        if (::benchmark::ReportUnrecognizedArguments(argc, argv))  \
-            return 1;                                              \
-        ::benchmark::RunSpecifiedBenchmarks();                     \
-        ::benchmark::Shutdown();                                   \
-        return 0;                                                  \
+#define TESSARO_BENCHMARK_MAIN()                          \
+    int main(int argc, char** argv) {                     \
+        QCoreApplication app(argc, argv);                 \
+        return ::tessaro::bench::run_benchmarks(argc, argv); \
     }
 
 // A benchmark main with a QApplication on the offscreen platform (unless a display is asked
 // for), for benchmarks of widgets; the platform's warnings about features it lacks are dropped
 // so that the table stays readable. The including file includes <QApplication> and <cstdlib>.
-#define TESSARO_WIDGETS_BENCHMARK_MAIN()                                                  \
-    int main(int argc, char** argv) {                                                     \
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);   \
+#define TESSARO_WIDGETS_BENCHMARK_MAIN()                                                    \
+    int main(int argc, char** argv) {                                                       \
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);     \
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {}); \
-        QApplication app(argc, argv);                                                     \
-        ::benchmark::Initialize(&argc, argv);                                             \
-        if (::benchmark::ReportUnrecognizedArguments(argc, argv))                         \
-            return 1;                                                                     \
-        ::benchmark::RunSpecifiedBenchmarks();                                            \
-        ::benchmark::Shutdown();                                                          \
-        return 0;                                                                         \
+        QApplication app(argc, argv);                                                       \
+        return ::tessaro::bench::run_benchmarks(argc, argv);                                \
     }

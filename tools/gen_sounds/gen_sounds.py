@@ -13,6 +13,7 @@ import sys
 import wave
 
 RATE = 22050
+RELEASE_S = 0.004
 
 
 def tone(freq, seconds, volume=0.6, attack=0.005, decay=None, shape="sine", sweep_to=None):
@@ -35,6 +36,7 @@ def tone(freq, seconds, volume=0.6, attack=0.005, decay=None, shape="sine", swee
             env *= 1.0 - i / n
         else:
             env *= math.exp(-t / decay)
+        env *= min(1.0, (n - i) / (RELEASE_S * RATE))  # ends at silence: no click
         out.append(s * env * volume)
     return out
 

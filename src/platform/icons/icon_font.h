@@ -3,6 +3,7 @@
 // of Font Awesome 5 solid, "fa6s." of Font Awesome 6 solid, "mdi." of Material Design Icons. The
 // glyph is drawn afresh at whatever size the icon is asked for. An unknown name or a font that
 // cannot be read gives a null icon, so each caller can fall back to a theme icon or a glyph.
+// GUI thread only: the fonts are loaded on first use and shared by every icon.
 
 #include <QColor>
 #include <QIcon>
