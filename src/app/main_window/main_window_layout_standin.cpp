@@ -68,7 +68,7 @@ void VavororeZiz::setup_ui() {
     for (const char* code : TIMEFRAMES) {
         auto* button = new QPushButton(ui_text(QString::fromLatin1(code)), toolbar);
         button->setCheckable(true);
-        button->setFixedWidth(36);
+        button->setFixedWidth(42);
         tf_button_group->addButton(button);
         toolbar_layout->addWidget(button);
     }
