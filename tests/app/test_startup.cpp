@@ -10,6 +10,8 @@
 #include "trading/trading_system.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
@@ -166,6 +168,13 @@ TEST_F(StartupTest, DataSelectorIsFilledSilentlyAndConnectedOnce) {
     w.file_combo->addItem("ticks.parquet");
     w.file_combo->setCurrentText("ticks.parquet");
     EXPECT_EQ(w.count("on_file_selected:ticks.parquet"), 1);
+}
+
+TEST_F(StartupTest, HistoryColumnMenuIsConnectedOnce) {
+    RecordingWindow& w = make_window();
+    w.init_history_table_context_menu();
+    emit w.history_table->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(w.count("history_column_menu"), 1);
 }
 
 TEST_F(StartupTest, WelcomeSoundFollowsTheSoundSetting) {

@@ -3,6 +3,7 @@
 #include "app/main_window/main_window_p.h"
 #include "window_fixtures.h"
 
+#include "chart/chart_fixtures.h"
 #include "chart/chart_widget.h"
 #include "support/themes.h"
 #include "widgets/custom_popup.h"
@@ -18,21 +19,6 @@ namespace tessaro::test {
 namespace {
 
 using ThemeTest = WindowTest;
-
-// `n` one-minute bars from 4 March 2024.
-frame::FramePtr bars(int n) {
-    std::vector<int64_t> times;
-    std::vector<double> price;
-    const DateTime start = DateTime::from_fields(2024, 3, 4);
-    for (int i = 0; i < n; ++i) {
-        times.push_back(start.micros() + int64_t(i) * 60'000'000LL);
-        price.push_back(100.0 + i % 5);
-    }
-    return frame::Frame::make({frame::Column::from_datetime("datetime", times, frame::TimeUnit::Microseconds),
-                               frame::Column::from_float64("open", price), frame::Column::from_float64("high", price),
-                               frame::Column::from_float64("low", price), frame::Column::from_float64("close", price),
-                               frame::Column::from_float64("volume", price)});
-}
 
 class TitledSubWindow : public QMdiSubWindow, public TitleStyledWindow {
 public:
@@ -143,7 +129,7 @@ TEST_F(ThemeTest, StatusBarsRunGuardedAndChartWindowsAreThemedTwice) {
     w.level_status_bar = &level;
     w.fund_challenge_status_bar = &fund;
 
-    auto* chart = new ChartWidget(bars(300), DateTime::from_fields(2024, 3, 4, 2), QStringLiteral("M1"),
+    auto* chart = new ChartWidget(make_bars(300), DateTime::from_fields(2024, 3, 4, 2), QStringLiteral("M1"),
                                   w.trading_system.get(), &w.chart_host());
     auto* chart_window = new TitledSubWindow;
     chart_window->setWidget(chart);
