@@ -187,6 +187,7 @@ public:
     // Replay control (26).
     virtual void _sync_fund_challenge_strict_ui();
     virtual void toggle_backtest();
+    virtual void sync_backtest();
     // Replay point and speed (27).
     virtual void _apply_replay_overlay_theme();
     virtual void update_speed(int value);

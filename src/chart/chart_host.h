@@ -4,10 +4,14 @@
 // default does what happens when the main window or the manager lacks that member; tests pass
 // fakes.
 
+#include "support/datetime.h"
+
 #include <QObject>
 #include <QPointF>
+#include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tessaro {
@@ -76,6 +80,22 @@ public:
     virtual std::vector<ChartWidget*> charts() { return {}; }
     // The data processor whose tick window the chart's bars come from.
     virtual DataProcessor* data_processor() { return nullptr; }
+
+    // The replay clock and the window state a chart reads. The master's replay time, which the
+    // other charts follow (none before it runs), and its speed step (1 to 30).
+    virtual std::optional<DateTime> master_time() { return std::nullopt; }
+    virtual int master_speed() { return 1; }
+    // Brings the charts after the master to its replay step.
+    virtual void sync_backtest() {}
+    // The drawing a left click starts while N, L or R is held: "note", "line" or "rectangle".
+    virtual std::optional<QString> drawing_key() { return std::nullopt; }
+    virtual void set_drawing_key(const std::optional<QString>&) {}
+    virtual bool skip_ui_update() { return false; }
+    virtual bool is_closing() { return false; }
+    // The pause after a level-rule breach: whether it runs, the candles counted and required.
+    virtual bool in_pause_window() { return false; }
+    virtual long long pause_candle_counter() { return 0; }
+    virtual long long pause_required_candles() { return 0; }
 
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);

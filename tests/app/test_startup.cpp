@@ -2,14 +2,17 @@
 // the engine wiring, the timers, the deferred steps and the start-up report.
 
 #include "app/main_window/main_window_p.h"
+#include "chart/chart_host.h"
 #include "window_fixtures.h"
 
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
 #include "support/clock.h"
+#include "trading/capital_discipline.h"
 #include "trading/trading_system.h"
 
 #include <QComboBox>
+#include <QInputDialog>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QRegularExpression>
@@ -87,6 +90,57 @@ TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
     // The engine's popups are the window's: non-modal children of it.
     w.trading_host().show_popup(QStringLiteral("Số dư không đủ"), QString());
     EXPECT_EQ(w.findChildren<QDialog*>().size(), 1);
+}
+
+TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
+    RecordingWindow& w = make_window();
+    ChartHost& host = w.chart_host();
+    w.master_time = DateTime::from_fields(2024, 3, 4, 9);
+    w.master_speed = 7;
+    w.in_pause_window = true;
+    w.pause_candle_counter = 2;
+    w.pause_required_candles = 5;
+    w.is_closing = true;
+    EXPECT_EQ(host.config(), w.config);
+    EXPECT_EQ(host.theme(), w.theme);
+    EXPECT_EQ(host.data_processor(), w.data_processor.get());
+    EXPECT_EQ(host.master_time(), w.master_time);
+    EXPECT_EQ(host.master_speed(), 7);
+    EXPECT_TRUE(host.in_pause_window());
+    EXPECT_EQ(host.pause_candle_counter(), 2);
+    EXPECT_EQ(host.pause_required_candles(), 5);
+    EXPECT_TRUE(host.is_closing());
+    w.drawing_key = QStringLiteral("note");
+    EXPECT_EQ(host.drawing_key(), QStringLiteral("note"));
+    host.set_drawing_key(std::nullopt);
+    EXPECT_FALSE(w.drawing_key);
+    w.is_closing = false;
+}
+
+TEST_F(StartupTest, TheEngineAsksForAnAmountThroughAnInputDialog) {
+    RecordingWindow& w = make_window();
+    ASSERT_TRUE(w.trading_system->amount_prompt);
+    const AmountPromptRequest request{QStringLiteral("Rút tiền"), QStringLiteral("Số tiền"), 25.0, 1.0, 100.0, 2};
+    QString seen;
+    const auto answer = [&](bool accept) {
+        QTimer::singleShot(0, [&, accept] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = dialog->windowTitle() + "|" + dialog->labelText() + "|" + QString::number(dialog->doubleValue()) +
+                   "|" + QString::number(dialog->doubleMaximum()) + "|" + QString::number(dialog->doubleDecimals());
+            if (accept) {
+                dialog->setDoubleValue(40.0);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+    };
+    answer(true);
+    EXPECT_EQ(w.trading_system->amount_prompt(request), 40.0);
+    EXPECT_EQ(seen, QString::fromUtf8("Rút tiền|Số tiền|25|100|2"));
+    answer(false);
+    EXPECT_EQ(w.trading_system->amount_prompt(request), std::nullopt);
 }
 
 TEST_F(StartupTest, TimersAfterConstruction) {

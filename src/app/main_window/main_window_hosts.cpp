@@ -66,6 +66,16 @@ ini::IniFile* WindowChartHost::config() { return w.config; }
 const Theme* WindowChartHost::theme() { return w.theme; }
 std::vector<ChartWidget*> WindowChartHost::charts() { return w.charts; }
 DataProcessor* WindowChartHost::data_processor() { return w.data_processor.get(); }
+std::optional<DateTime> WindowChartHost::master_time() { return w.master_time; }
+int WindowChartHost::master_speed() { return w.master_speed; }
+void WindowChartHost::sync_backtest() { w.sync_backtest(); }
+std::optional<QString> WindowChartHost::drawing_key() { return w.drawing_key; }
+void WindowChartHost::set_drawing_key(const std::optional<QString>& key) { w.drawing_key = key; }
+bool WindowChartHost::skip_ui_update() { return w.skip_ui_update; }
+bool WindowChartHost::is_closing() { return w.is_closing; }
+bool WindowChartHost::in_pause_window() { return w.in_pause_window; }
+long long WindowChartHost::pause_candle_counter() { return w.pause_candle_counter; }
+long long WindowChartHost::pause_required_candles() { return w.pause_required_candles; }
 
 // ---- ConfigHost ----
 

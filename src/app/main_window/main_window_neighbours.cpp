@@ -70,6 +70,7 @@ void VavororeZiz::update_fund_lock_countdown() {}
 // Replay control (26).
 void VavororeZiz::_sync_fund_challenge_strict_ui() {}
 void VavororeZiz::toggle_backtest() {}
+void VavororeZiz::sync_backtest() {}
 
 // Replay point and speed (27): without the replay overlay its theme step does nothing.
 void VavororeZiz::_apply_replay_overlay_theme() {}

@@ -63,6 +63,16 @@ public:
     const Theme* theme() override;
     std::vector<ChartWidget*> charts() override;
     DataProcessor* data_processor() override;
+    std::optional<DateTime> master_time() override;
+    int master_speed() override;
+    void sync_backtest() override;
+    std::optional<QString> drawing_key() override;
+    void set_drawing_key(const std::optional<QString>& key) override;
+    bool skip_ui_update() override;
+    bool is_closing() override;
+    bool in_pause_window() override;
+    long long pause_candle_counter() override;
+    long long pause_required_candles() override;
 
 private:
     VavororeZiz& w;
