@@ -133,7 +133,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     read_profile_settings();
 
     // 17. Theme and sound.
-    theme = &theme_from_settings(*config);
+    theme = &theme_by_name(read_text(*config, "Settings", "theme", QString::fromLatin1(DEFAULT_THEME_NAME.data())));
     sound_enabled = read_bool(*config, "Settings", "enable_sound", true);
     sound = new DesktopSoundManager(this, [this] { return sound_enabled; }, std::move(_options.sound_players));
     if (!_options.sounds_dir.isEmpty()) sound->sounds_dir = _options.sounds_dir;
@@ -225,6 +225,10 @@ VavororeZiz::VavororeZiz(WindowOptions options)
 }
 
 VavororeZiz::~VavororeZiz() {
+    // The layout's widgets (the charts among them) reach the engine and the hosts: they go first.
+    charts.clear();
+    active_chart = nullptr;
+    delete takeCentralWidget();
     // The engine's host and prompt point back here: drop them before the members go.
     if (trading_system) {
         trading_system->amount_prompt = nullptr;
