@@ -26,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QUuid>
 
@@ -95,7 +94,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
       _chart_host(std::make_unique<detail::WindowChartHost>(*this)),
       _config_host(std::make_unique<detail::WindowConfigHost>(*this)) {
     // 1-5. Style, title and size; the lock and the control font exist as members.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(QStringLiteral("Fusion"));
     setWindowTitle(QStringLiteral("Tessaro Trading Simulator"));
     setMinimumSize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
 
