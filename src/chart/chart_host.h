@@ -5,11 +5,14 @@
 // fakes.
 
 #include "platform/frame/frame.h"
+#include "support/datetime.h"
 
 #include <QObject>
 #include <QPointF>
+#include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tessaro {
@@ -92,6 +95,22 @@ public:
     virtual bool fund_challenge_enabled() { return false; }
     // The display-currency converter; none: the trading engine's.
     virtual CurrencyConverter* converter() { return nullptr; }
+
+    // The replay clock and the window state a chart reads. The master's replay time, which the
+    // other charts follow (none before it runs), and its speed step (1 to 30).
+    virtual std::optional<DateTime> master_time() { return std::nullopt; }
+    virtual int master_speed() { return 1; }
+    // Brings the charts after the master to its replay step.
+    virtual void sync_backtest() {}
+    // The drawing a left click starts while N, L or R is held: "note", "line" or "rectangle".
+    virtual std::optional<QString> drawing_key() { return std::nullopt; }
+    virtual void set_drawing_key(const std::optional<QString>&) {}
+    virtual bool skip_ui_update() { return false; }
+    virtual bool is_closing() { return false; }
+    // The pause after a level-rule breach: whether it runs, the candles counted and required.
+    virtual bool in_pause_window() { return false; }
+    virtual long long pause_candle_counter() { return 0; }
+    virtual long long pause_required_candles() { return 0; }
 
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);
