@@ -5,7 +5,6 @@
 #include "support/constants.h"
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <charconv>
@@ -22,9 +21,9 @@ namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-// The library reads numbers only as far as their text: this program converts them itself. The
-// library also validates the UTF-8 of every string and key.
-constexpr unsigned READ_FLAGS = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+// The library reads numbers only as far as their text: this program converts them itself, and
+// checks the UTF-8 of every string and key.
+constexpr unsigned READ_FLAGS = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
 
 std::string invalid_text(std::string_view reason, size_t offset) {
     return "JSON không hợp lệ: " + std::string(reason) + " (vị trí " + std::to_string(offset) + ")";
@@ -72,17 +71,54 @@ size_t utf8_sequence(const unsigned char* s, size_t n, size_t i, unsigned& code)
     return length;
 }
 
-// The library checks the raw bytes of a string and pairs every high surrogate escape with a low
-// one, but writes a lone low surrogate escape ("\udc00") as the surrogate's own three bytes,
-// which are not UTF-8. They are the only way to get ED A0..BF into a string it accepted.
-bool holds_encoded_surrogate(const char* s, size_t n) {
-    const char* const end = s + n;
-    for (const char* at = s; at < end; ++at) {
-        at = static_cast<const char*>(std::memchr(at, 0xED, size_t(end - at)));
-        if (!at) return false;
-        if (at + 1 < end && static_cast<unsigned char>(at[1]) >= 0xA0) return true;
+// The offset of the first byte of `s` that does not begin a well-formed sequence, or n.
+size_t first_non_utf8(const unsigned char* s, size_t n) {
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+    size_t i = 0;
+    while (i < n) {
+        for (uint64_t word = 0; i + sizeof word <= n; i += sizeof word) {
+            std::memcpy(&word, s + i, sizeof word);
+            if (word & HIGH_BITS) break;
+        }
+        while (i < n && s[i] < 0x80) ++i;
+        if (i == n) break;
+        unsigned code = 0;
+        const size_t length = utf8_sequence(s, n, i, code);
+        if (length == 0) return i;
+        i += length;
     }
-    return false;
+    return n;
+}
+
+struct StringFault {
+    size_t offset = 0;
+    rapidjson::ParseErrorCode code = rapidjson::kParseErrorStringInvalidEncoding;
+};
+
+// Where the text of a string that read to bytes which are not UTF-8 first goes wrong: a byte
+// sequence, or a lone low surrogate escape, which the library turns into the surrogate's own
+// bytes (it pairs every high one itself). `start` is just after the opening quote.
+StringFault locate_string_fault(std::string_view text, size_t start) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = start; i < n && s[i] != '"';) {
+        if (s[i] == '\\') {
+            unsigned code = 0;
+            if (n - i < 6 || s[i + 1] != 'u') {
+                i += 2;
+                continue;
+            }
+            std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
+            if (code >= 0xDC00 && code <= 0xDFFF) return {i, rapidjson::kParseErrorStringUnicodeSurrogateInvalid};
+            i += code >= 0xD800 && code <= 0xDBFF ? 12 : 6;
+            continue;
+        }
+        unsigned code = 0;
+        const size_t length = utf8_sequence(s, n, i, code);
+        if (length == 0) return {i};
+        i += length;
+    }
+    return {start};
 }
 
 // ---- Numbers ----
@@ -164,10 +200,14 @@ bool below_one(std::string_view t) {
 // rounded doubles), exactly the NaN/Infinity tokens, no lone surrogate and the nesting bound.
 class DocumentBuilder {
 public:
-    DocumentBuilder(Document& doc, bool allow_nan_inf) : _doc(doc), _allow_nan_inf(allow_nan_inf) {}
+    // `buffer` is the reader's copy of `text`, in which it decodes strings where they lie.
+    DocumentBuilder(Document& doc, bool allow_nan_inf, std::string_view text, const char* buffer)
+        : _doc(doc), _allow_nan_inf(allow_nan_inf), _text(text), _buffer(buffer) {}
 
-    // Why the builder stopped the reader; empty when it did not.
+    // Why the builder stopped the reader, and where when that is not where the reader stopped;
+    // empty when it did not.
     const std::string& failure() const { return _failure; }
+    std::optional<size_t> failure_offset() const { return _failure_offset; }
 
     bool Null() { return _doc.Null(); }
     bool Bool(bool b) { return _doc.Bool(b); }
@@ -214,9 +254,16 @@ public:
         return _doc.Double(value);
     }
 
-    bool String(const char* s, rapidjson::SizeType length, bool copy) {
-        if (holds_encoded_surrogate(s, length)) return fail(rapidjson::kParseErrorStringUnicodeSurrogateInvalid);
-        return _doc.String(s, length, copy);
+    // Strings lie in the reader's buffer, which the document does not outlive: it copies them.
+    // One check of the decoded bytes covers both raw bytes that are not UTF-8 and lone surrogate
+    // escapes; the library's own check, a call per character, costs more than the whole read.
+    bool String(const char* s, rapidjson::SizeType length, bool) {
+        if (first_non_utf8(reinterpret_cast<const unsigned char*>(s), length) != length) {
+            const StringFault fault = locate_string_fault(_text, size_t(s - _buffer));
+            _failure_offset = fault.offset;
+            return fail(fault.code);
+        }
+        return _doc.String(s, length, true);
     }
     bool Key(const char* s, rapidjson::SizeType length, bool copy) { return String(s, length, copy); }
 
@@ -244,8 +291,11 @@ private:
 
     Document& _doc;
     bool _allow_nan_inf = false;
+    std::string_view _text;
+    const char* _buffer = nullptr;
     int _depth = 0;
     std::string _failure;
+    std::optional<size_t> _failure_offset;
 };
 
 }  // namespace
@@ -263,23 +313,28 @@ Document parse(std::string_view text, ParseOptions options) {
         if (const void* nul = std::memchr(text.data(), 0, text.size()))
             throw Error(invalid_text("byte NUL", base + size_t(static_cast<const char*>(nul) - text.data())));
     }
+    // The reader works in a copy of the text (its end marked by the NUL the copy adds): numbers
+    // and strings are then handed over where they lie, without the reader's own copies.
+    std::string buffer(text);
     Document doc;
     rapidjson::ParseResult result;
     std::string failure;
+    std::optional<size_t> failure_offset;
     auto generate = [&](Document& target) {
-        DocumentBuilder builder(target, options.allow_nan_inf);
-        // A plain memory stream: the library's encoded stream would skip (parts of) a further mark.
-        rapidjson::MemoryStream in(text.data(), text.size());
+        DocumentBuilder builder(target, options.allow_nan_inf, text, buffer.data());
+        // A plain stream: the library's encoded streams would skip (parts of) a further mark.
+        rapidjson::InsituStringStream in(buffer.data());
         rapidjson::Reader reader;
         result = options.allow_nan_inf ? reader.Parse<READ_FLAGS | rapidjson::kParseNanAndInfFlag>(in, builder)
                                        : reader.Parse<READ_FLAGS>(in, builder);
         failure = builder.failure();
+        failure_offset = builder.failure_offset();
         return !result.IsError();
     };
     doc.Populate(generate);
     if (result.IsError()) {
         const std::string reason = failure.empty() ? rapidjson::GetParseError_En(result.Code()) : failure;
-        throw Error(invalid_text(reason, base + result.Offset()));
+        throw Error(invalid_text(reason, base + failure_offset.value_or(result.Offset())));
     }
     return doc;
 }

@@ -156,7 +156,7 @@ TEST_F(TickSourceFiles, DescriptorErrors) {
         // A lone surrogate escape reads to bytes that are not UTF-8 either.
         {ok_type + R"(, "parts_dir": "\udc00"})",
          QStringLiteral("Không đọc được Tessaro dataset descriptor: JSON không hợp lệ: "
-                        "The surrogate pair in string is invalid. (vị trí 56)")},
+                        "The surrogate pair in string is invalid. (vị trí 49)")},
         {R"({"parts_dir": "parts"})", QStringLiteral("Dataset Tessaro không hợp lệ")},
         {R"({"type": "other"})", QStringLiteral("Dataset Tessaro không hợp lệ")},
         {R"(["tessaro_remote_dataset"])", QStringLiteral("Dataset Tessaro không hợp lệ")},
