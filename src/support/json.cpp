@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 namespace tessaro::json {
 
@@ -195,34 +196,38 @@ bool below_one(std::string_view t) {
     return lead + exponent < 0;
 }
 
-// Builds the document from the reader's events, forwarding to the document's own handler after
-// the checks the library leaves out: numbers (strict grammar, exact 64-bit integers, correctly
-// rounded doubles), exactly the NaN/Infinity tokens, no lone surrogate and the nesting bound.
+// Builds the value from the reader's events, with the checks the library leaves out: numbers
+// (strict grammar, exact 64-bit integers, correctly rounded doubles), exactly the NaN/Infinity
+// tokens, strict UTF-8 and the nesting bound. It keeps its own stack of values: the document's
+// handler computes with a null pointer on its first event.
 class DocumentBuilder {
 public:
     // `buffer` is the reader's copy of `text`, in which it decodes strings where they lie.
-    DocumentBuilder(Document& doc, bool allow_nan_inf, std::string_view text, const char* buffer)
-        : _doc(doc), _allow_nan_inf(allow_nan_inf), _text(text), _buffer(buffer) {}
+    DocumentBuilder(Allocator& allocator, bool allow_nan_inf, std::string_view text, const char* buffer)
+        : _allocator(allocator), _allow_nan_inf(allow_nan_inf), _text(text), _buffer(buffer) {}
+
+    // The value read, once the reader finished without an error.
+    Value& root() { return _stack.back(); }
 
     // Why the builder stopped the reader, and where when that is not where the reader stopped;
     // empty when it did not.
     const std::string& failure() const { return _failure; }
     std::optional<size_t> failure_offset() const { return _failure_offset; }
 
-    bool Null() { return _doc.Null(); }
-    bool Bool(bool b) { return _doc.Bool(b); }
-    bool Int(int i) { return _doc.Int(i); }
-    bool Uint(unsigned u) { return _doc.Uint(u); }
-    bool Int64(int64_t i) { return _doc.Int64(i); }
-    bool Uint64(uint64_t u) { return _doc.Uint64(u); }
-    bool Double(double d) { return _doc.Double(d); }
+    bool Null() { return push(Value()); }
+    bool Bool(bool b) { return push(Value(b)); }
+    bool Int(int i) { return push(Value(i)); }
+    bool Uint(unsigned u) { return push(Value(u)); }
+    bool Int64(int64_t i) { return push(Value(i)); }
+    bool Uint64(uint64_t u) { return push(Value(u)); }
+    bool Double(double d) { return push(Value(d)); }
 
     bool RawNumber(const char* s, rapidjson::SizeType length, bool) {
         const std::string_view t(s, length);
         if (_allow_nan_inf) {
-            if (t == "NaN") return _doc.Double(std::numeric_limits<double>::quiet_NaN());
-            if (t == "Infinity") return _doc.Double(std::numeric_limits<double>::infinity());
-            if (t == "-Infinity") return _doc.Double(-std::numeric_limits<double>::infinity());
+            if (t == "NaN") return Double(std::numeric_limits<double>::quiet_NaN());
+            if (t == "Infinity") return Double(std::numeric_limits<double>::infinity());
+            if (t == "-Infinity") return Double(-std::numeric_limits<double>::infinity());
         }
         const NumberShape shape = number_shape(t);
         if (!shape.valid) return fail(rapidjson::kParseErrorValueInvalid);
@@ -233,13 +238,13 @@ public:
                 int64_t value = 0;
                 const auto [ptr, ec] = std::from_chars(s, end, value);
                 if (ec == std::errc() && ptr == end)
-                    return value >= std::numeric_limits<int32_t>::min() ? _doc.Int(int(value)) : _doc.Int64(value);
+                    return value >= std::numeric_limits<int32_t>::min() ? Int(int(value)) : Int64(value);
             } else {
                 uint64_t value = 0;
                 const auto [ptr, ec] = std::from_chars(s, end, value);
                 if (ec == std::errc() && ptr == end)
-                    return value <= std::numeric_limits<uint32_t>::max() ? _doc.Uint(unsigned(value))
-                                                                         : _doc.Uint64(value);
+                    return value <= std::numeric_limits<uint32_t>::max() ? Uint(unsigned(value))
+                                                                         : Uint64(value);
             }
             // Beyond 64 bits: a double, as such integers have always been read.
         }
@@ -251,7 +256,7 @@ public:
         } else if (ec != std::errc() || ptr != end) {
             return fail(rapidjson::kParseErrorValueInvalid);
         }
-        return _doc.Double(value);
+        return Double(value);
     }
 
     // Strings lie in the reader's buffer, which the document does not outlive: it copies them.
@@ -263,22 +268,35 @@ public:
             _failure_offset = fault.offset;
             return fail(fault.code);
         }
-        return _doc.String(s, length, true);
+        return push(Value(s, length, _allocator));
     }
     bool Key(const char* s, rapidjson::SizeType length, bool copy) { return String(s, length, copy); }
 
-    bool StartObject() { return enter() && _doc.StartObject(); }
+    bool StartObject() { return enter(); }
     bool EndObject(rapidjson::SizeType members) {
         --_depth;
-        return _doc.EndObject(members);
+        Value object(rapidjson::kObjectType);
+        const size_t first = _stack.size() - 2 * size_t(members);
+        for (size_t i = first; i < _stack.size(); i += 2) object.AddMember(_stack[i], _stack[i + 1], _allocator);
+        _stack.resize(first);
+        return push(std::move(object));
     }
-    bool StartArray() { return enter() && _doc.StartArray(); }
+    bool StartArray() { return enter(); }
     bool EndArray(rapidjson::SizeType elements) {
         --_depth;
-        return _doc.EndArray(elements);
+        Value array(rapidjson::kArrayType);
+        array.Reserve(elements, _allocator);
+        const size_t first = _stack.size() - size_t(elements);
+        for (size_t i = first; i < _stack.size(); ++i) array.PushBack(_stack[i], _allocator);
+        _stack.resize(first);
+        return push(std::move(array));
     }
 
 private:
+    bool push(Value&& value) {
+        _stack.push_back(std::move(value));
+        return true;
+    }
     bool fail(rapidjson::ParseErrorCode code) {
         _failure = rapidjson::GetParseError_En(code);
         return false;
@@ -289,13 +307,14 @@ private:
         return false;
     }
 
-    Document& _doc;
+    Allocator& _allocator;
     bool _allow_nan_inf = false;
     std::string_view _text;
     const char* _buffer = nullptr;
     int _depth = 0;
     std::string _failure;
     std::optional<size_t> _failure_offset;
+    std::vector<Value> _stack;
 };
 
 }  // namespace
@@ -317,25 +336,19 @@ Document parse(std::string_view text, ParseOptions options) {
     // and strings are then handed over where they lie, without the reader's own copies.
     std::string buffer(text);
     Document doc;
-    rapidjson::ParseResult result;
-    std::string failure;
-    std::optional<size_t> failure_offset;
-    auto generate = [&](Document& target) {
-        DocumentBuilder builder(target, options.allow_nan_inf, text, buffer.data());
-        // A plain stream: the library's encoded streams would skip (parts of) a further mark.
-        rapidjson::InsituStringStream in(buffer.data());
-        rapidjson::Reader reader;
-        result = options.allow_nan_inf ? reader.Parse<READ_FLAGS | rapidjson::kParseNanAndInfFlag>(in, builder)
-                                       : reader.Parse<READ_FLAGS>(in, builder);
-        failure = builder.failure();
-        failure_offset = builder.failure_offset();
-        return !result.IsError();
-    };
-    doc.Populate(generate);
+    DocumentBuilder builder(doc.GetAllocator(), options.allow_nan_inf, text, buffer.data());
+    // A plain stream: the library's encoded streams would skip (parts of) a further mark.
+    rapidjson::InsituStringStream in(buffer.data());
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = options.allow_nan_inf
+                                              ? reader.Parse<READ_FLAGS | rapidjson::kParseNanAndInfFlag>(in, builder)
+                                              : reader.Parse<READ_FLAGS>(in, builder);
     if (result.IsError()) {
-        const std::string reason = failure.empty() ? rapidjson::GetParseError_En(result.Code()) : failure;
-        throw Error(invalid_text(reason, base + failure_offset.value_or(result.Offset())));
+        const std::string reason =
+            builder.failure().empty() ? rapidjson::GetParseError_En(result.Code()) : builder.failure();
+        throw Error(invalid_text(reason, base + builder.failure_offset().value_or(result.Offset())));
     }
+    static_cast<Value&>(doc) = builder.root();
     return doc;
 }
 

@@ -147,6 +147,10 @@ const ReadCase READ_CASES[] = {
     {"NUL after the value", std::string("[1]\0[2]", 7), STRICT, "", invalid("byte NUL", 3)},
     {"NUL after a mark", std::string("\xef\xbb\xbf[1]\0", 7), BOM, "", invalid("byte NUL", 6)},
     {"NUL inside a string", std::string("[\"a\0\"]", 6), STRICT, "", invalid("byte NUL", 3)},
+    // Fuzz findings. The first: the library's document handler computed with a null pointer on
+    // the first event of any text (reported by clang's undefined-behaviour check).
+    {"settings seed", "{\n    \"working_dir\": \"C:\\\\Users\\\\Tr\\u1ea7n\"\n}", STRICT,
+     "{\"working_dir\":\"C:\\\\Users\\\\Tr\xe1\xba\xa7n\"}"},
     // Depth: a fixed bound on reading.
     {"deepest nesting", nested(JSON_MAX_DEPTH, "[", "]"), STRICT, nested(JSON_MAX_DEPTH, "[", "]")},
     {"one level too deep", nested(JSON_MAX_DEPTH + 1, "[", "]"), STRICT, "",
