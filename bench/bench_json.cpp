@@ -181,4 +181,4 @@ BENCHMARK(JsonWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TESSARO_BENCHMARK_MAIN();
