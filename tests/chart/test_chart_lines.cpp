@@ -227,6 +227,7 @@ TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
     };
     for (const Row& row : rows) {
         ShownLinesChart shown;
+        shown.remove_price_lines();
         LinesChart& chart = shown.chart;
         chart.last_close_price = row.chart_bid;
         chart.current_ask_price = row.chart_ask;
@@ -301,6 +302,7 @@ TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
 
 TEST(BidAskLines, WithoutAPriceAxisTheTagsGoToTheCandlePlot) {
     ShownLinesChart shown;
+    shown.remove_price_lines();
     LinesChart& chart = shown.chart;
     chart.price_axis = nullptr;
     chart.last_close_price = 1.5;
@@ -321,6 +323,7 @@ struct PlacementChart : ShownLinesChart {
     }
     // Range 100..110 on an axis 500 px high.
     PlacementChart() {
+        remove_price_lines();
         set_range(0, 100, 100, 110);
         chart.price_axis->resize(chart.price_axis->size().width(), 500);
     }
