@@ -3,6 +3,7 @@
 // time, and the Shift-drag input of the live measurement.
 
 #include "chart/chart_widget.h"
+#include "chart/constants.h"
 #include "chart/crosshair_p.h"
 #include "data/bars.h"
 #include "platform/base/error.h"
@@ -35,10 +36,10 @@ inline constexpr double MEASURE_BG_Z = 100;
 inline constexpr double MEASURE_LABEL_Z = 101;
 inline constexpr int MEASURE_FONT_POINTS = 10;
 // Tag geometry in scene pixels: text padding inside the box, box offset from the data area.
-inline constexpr double TAG_PAD_X = 6;
+inline constexpr double TAG_PAD_X = chart_constants::CROSS_TAG_PAD_X_PX;
 inline constexpr double TAG_PAD_Y = 2;
 inline constexpr double TAG_GAP = 3;
-inline constexpr double PRICE_TAG_GAP = 5;
+inline constexpr double PRICE_TAG_GAP = chart_constants::CROSS_PRICE_TAG_GAP_PX;
 
 // Each item is hidden only when it exists.
 void hide_lines_and_tags(ChartWidget& c) {

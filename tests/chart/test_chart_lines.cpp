@@ -2,6 +2,7 @@
 // price tags on the price axis.
 
 #include "chart/chart_lines_p.h"
+#include "chart/crosshair_p.h"
 #include "chart/rounded_price_label.h"
 #include "chart/slow_sl_tp_line.h"
 #include "lines_fixtures.h"
@@ -310,6 +311,21 @@ TEST(BidAskLines, WithoutAPriceAxisTheTagsGoToTheCandlePlot) {
     chart.update_close_price_line();
     ASSERT_TRUE(chart.bid_label);
     EXPECT_EQ(chart.bid_label->parentItem(), chart.candle_plot->getViewBox()->childGroup());
+}
+
+TEST(BidAskLines, TagsAndTheCrosshairReadoutFitInsideTheChart) {
+    ShownLinesChart shown;
+    LinesChart& chart = shown.chart;
+    chart.last_close_price = 2075.33;
+    chart.current_ask_price = 2075.63;
+    chart.update_close_price_line();
+    ASSERT_TRUE(chart.bid_label);
+    EXPECT_EQ(chart.bid_label->toPlainText(), "2075.33000");
+    const double right_edge = shown.viewport()->width();
+    EXPECT_LE(chart.bid_label->sceneBoundingRect().right(), right_edge);
+    EXPECT_GE(chart.bid_label->sceneBoundingRect().left(), shown.box()->sceneBoundingRect().right());
+    chart.update_crosshair_labels(50, 2000.12345, "", detail::crosshair_price_text(2000.12345));
+    EXPECT_LE(chart.price_axis->cross_price_bg->sceneBoundingRect().right(), right_edge);
 }
 
 // ---- axis price label placement ----
