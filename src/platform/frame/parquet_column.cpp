@@ -650,6 +650,21 @@ public:
         _kept -= b->bytes();
         return b;
     }
+    void prepare(size_t count, size_t chunk_bytes, size_t scratch_bytes) {
+        chunk_bytes = std::min(chunk_bytes, KEPT_BUFFER_BYTES);
+        scratch_bytes = std::min(scratch_bytes, KEPT_BUFFER_BYTES);
+        std::vector<std::unique_ptr<ChunkBuffers>> taken;
+        try {
+            for (size_t i = 0; i < count; ++i) {
+                taken.push_back(take());
+                taken.back()->chunk.reserve(chunk_bytes);
+                taken.back()->scratch.reserve(scratch_bytes);
+            }
+        } catch (const std::bad_alloc&) {
+            // Only a head start: the decoders allocate what they still need.
+        }
+        for (auto& b : taken) give(std::move(b));
+    }
     void give(std::unique_ptr<ChunkBuffers> b) {
         if (b->chunk.capacity() > KEPT_BUFFER_BYTES) b->chunk = ByteBuffer();
         if (b->scratch.capacity() > KEPT_BUFFER_BYTES) b->scratch = ByteBuffer();
@@ -669,6 +684,14 @@ BufferPool& buffer_pool() {
     static BufferPool pool;
     return pool;
 }
+
+}  // namespace
+
+void prepare_chunk_buffers(size_t readers, size_t chunk_bytes, size_t page_bytes) {
+    buffer_pool().prepare(readers, chunk_bytes, page_bytes);
+}
+
+namespace {
 
 Column decode_chunk(const Source& source, const ColumnDesc& column, const ChunkLocation& location,
                     const std::atomic<bool>* cancel, void* dest, std::shared_ptr<Bitmap>* validity) {

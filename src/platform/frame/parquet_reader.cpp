@@ -96,6 +96,7 @@ ChunkLocation locate(const ColumnDesc& c, const RowGroup& g, const ColumnChunk& 
     }
     loc.codec = Codec(m.codec);
     loc.num_rows = g.num_rows;
+    loc.uncompressed_size = std::max<int64_t>(m.total_uncompressed_size, 0);
     return loc;
 }
 
@@ -167,9 +168,19 @@ public:
                 }
             }
         }
-        std::vector<Column> pieces(n_groups * n_cols);
-        std::vector<std::shared_ptr<Bitmap>> validity(n_groups * n_cols);
-        parallel_for(n_groups * n_cols, [&](size_t task) {
+        int64_t chunk_bytes = 0, page_bytes = 0;
+        for (int g : row_groups)
+            for (int col : columns) {
+                const ChunkLocation& loc = _chunks[size_t(g)][size_t(col)];
+                chunk_bytes = std::max(chunk_bytes, loc.size);
+                page_bytes = std::max(page_bytes, loc.uncompressed_size);
+            }
+        const size_t tasks = n_groups * n_cols;
+        prepare_chunk_buffers(std::min(tasks, size_t(frame::detail::pool_size()) + 1), size_t(chunk_bytes),
+                              size_t(page_bytes));
+        std::vector<Column> pieces(tasks);
+        std::vector<std::shared_ptr<Bitmap>> validity(tasks);
+        parallel_for(tasks, [&](size_t task) {
             const size_t k = task / n_cols, j = task % n_cols;
             const int g = row_groups[k], col = columns[j];
             const ColumnDesc& c = _columns[size_t(col)];
