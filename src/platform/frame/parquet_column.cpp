@@ -12,7 +12,6 @@
 #include <limits>
 #include <mutex>
 
-#include <sys/mman.h>
 
 namespace tessaro::frame::parquet::detail {
 
@@ -719,21 +718,6 @@ std::shared_ptr<Bitmap> read_column_chunk_into(const Source& source, const Colum
     std::shared_ptr<Bitmap> validity;
     decode_chunk(source, column, location, cancel, dest, &validity);
     return validity;
-}
-
-std::shared_ptr<void> allocate_uninitialized(size_t bytes) {
-    constexpr size_t HUGE_PAGE = size_t(2) << 20;
-    if (bytes >= HUGE_PAGE) {
-        // Huge pages (where the system offers them on request) fill with 512 times fewer faults.
-        const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-        void* p = std::aligned_alloc(HUGE_PAGE, rounded);
-        if (!p) throw std::bad_alloc();
-        ::madvise(p, rounded, MADV_HUGEPAGE);
-        return std::shared_ptr<void>(p, std::free);
-    }
-    void* p = std::malloc(std::max<size_t>(bytes, 1));
-    if (!p) throw std::bad_alloc();
-    return std::shared_ptr<void>(p, std::free);
 }
 
 }  // namespace tessaro::frame::parquet::detail

@@ -155,4 +155,18 @@ void run_ordered(size_t n, size_t window, int workers, const std::function<void(
     if (run->error) std::rethrow_exception(run->error);
 }
 
+void parallel_ranges(int64_t n, int64_t min_size, const std::function<void(int64_t, int64_t)>& fn) {
+    if (n <= 0) return;
+    const int64_t by_size = n / std::max<int64_t>(min_size, 1);
+    const int64_t ranges = std::clamp<int64_t>(by_size, 1, int64_t(pool_size()) + 1);
+    if (ranges == 1) {
+        fn(0, n);
+        return;
+    }
+    const auto begin_of = [&](int64_t k) { return n * k / ranges; };
+    run_ordered(
+        size_t(ranges), size_t(ranges), int(ranges) - 1,
+        [&](size_t k) { fn(begin_of(int64_t(k)), begin_of(int64_t(k) + 1)); }, [](size_t) {});
+}
+
 }  // namespace tessaro::frame::detail
