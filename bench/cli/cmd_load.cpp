@@ -8,7 +8,9 @@
 #include "support/json.h"
 #include "support/time_utils.h"
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace tessaro::bench {
 
@@ -33,7 +35,10 @@ json::Value step_times(const LoaderRun& run, json::Document::AllocatorType& a) {
     json::Value steps(rapidjson::kObjectType);
     for (const LoadStep& step : LOAD_STEPS) {
         const auto from = at(step.from), to = at(step.to);
-        if (from && to) steps.AddMember(json::Value(step.name, a), json::Value(*to - *from), a);
+        if (from && to) {
+            constexpr double HUNDREDTHS = 100.0;
+            steps.AddMember(json::Value(step.name, a), json::Value(std::round((*to - *from) * HUNDREDTHS) / HUNDREDTHS), a);
+        }
     }
     return steps;
 }
