@@ -652,6 +652,8 @@ public:
     void prepare(size_t count, size_t chunk_bytes, size_t scratch_bytes) {
         chunk_bytes = std::min(chunk_bytes, KEPT_BUFFER_BYTES);
         scratch_bytes = std::min(scratch_bytes, KEPT_BUFFER_BYTES);
+        // No more than the pool keeps: a footer's sizes are only claims.
+        count = std::min(count, KEPT_TOTAL_BYTES / std::max<size_t>(chunk_bytes + scratch_bytes, 1));
         std::vector<std::unique_ptr<ChunkBuffers>> taken;
         try {
             for (size_t i = 0; i < count; ++i) {
