@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace tessaro::frame::detail {
 
 namespace {
@@ -58,8 +62,19 @@ private:
     bool _stopping = false;
 };
 
+// The processors this process may run on (fewer than the machine's when it is confined to some
+// of them, as in a container or under taskset): more threads than that would only take turns.
+int usable_processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return int(std::thread::hardware_concurrency());
+}
+
 Pool& pool() {
-    static Pool instance(std::clamp(int(std::thread::hardware_concurrency()), 1, MAX_POOL_THREADS));
+    static Pool instance(std::clamp(usable_processors(), 1, MAX_POOL_THREADS));
     return instance;
 }
 

@@ -9,7 +9,7 @@
 
 namespace tessaro::frame::detail {
 
-// Worker threads of the pool (the machine's hardware threads, at least 1 and at most 32).
+// Worker threads of the pool (the processors the process may run on, at least 1 and at most 32).
 int pool_size();
 
 // Runs produce(i) for i = 0 .. n - 1 on up to `workers` pool threads and the calling thread,
