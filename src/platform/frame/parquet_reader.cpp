@@ -144,6 +144,9 @@ public:
             for (int col : columns) schema.push_back(_info.schema[size_t(col)]);
             return Frame::empty(schema);
         }
+        // The pool's workers start (when this is the process's first parallel work) while the
+        // buffers are allocated below, before any thread faults in pages.
+        const size_t readers = size_t(frame::detail::pool_size()) + 1;
         const size_t n_groups = row_groups.size(), n_cols = columns.size();
         std::vector<int64_t> first_row(n_groups + 1, 0);
         for (size_t k = 0; k < n_groups; ++k)
@@ -176,8 +179,7 @@ public:
                 page_bytes = std::max(page_bytes, loc.uncompressed_size);
             }
         const size_t tasks = n_groups * n_cols;
-        prepare_chunk_buffers(std::min(tasks, size_t(frame::detail::pool_size()) + 1), size_t(chunk_bytes),
-                              size_t(page_bytes));
+        prepare_chunk_buffers(std::min(tasks, readers), size_t(chunk_bytes), size_t(page_bytes));
         std::vector<Column> pieces(tasks);
         std::vector<std::shared_ptr<Bitmap>> validity(tasks);
         parallel_for(tasks, [&](size_t task) {

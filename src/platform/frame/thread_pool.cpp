@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -22,7 +23,11 @@ constexpr int MAX_POOL_THREADS = 32;
 class Pool {
 public:
     explicit Pool(int threads) {
-        for (int i = 0; i < threads; ++i) _threads.emplace_back([this] { loop(); });
+        for (int i = 0; i < threads; ++i)
+            _threads.emplace_back([this] {
+                set_up_heap();
+                loop();
+            });
     }
     ~Pool() {
         {
@@ -42,6 +47,15 @@ public:
     }
 
 private:
+    // A thread's first allocation sets up its malloc arena, which maps and protects memory: that
+    // locks the process's address space for writing and stalls every thread faulting in pages
+    // meanwhile. Done as the worker starts, not inside its first decoding task.
+    static void set_up_heap() {
+        void* p = std::malloc(1);
+        asm volatile("" : : "r"(p) : "memory");  // kept: the compiler may not drop the pair
+        std::free(p);
+    }
+
     void loop() {
         for (;;) {
             std::function<void()> job;
