@@ -376,6 +376,9 @@ std::shared_ptr<Reader> open_reader(std::shared_ptr<const Source> source, const 
 }  // namespace detail
 
 std::shared_ptr<Reader> Reader::open(const std::string& path) {
+    // The decoding pool's workers start (once per process) while the footer is read and the
+    // read is planned, so that setting up their heaps never meets a decode faulting in pages.
+    frame::detail::pool_size();
     return detail::open_reader(detail::open_file_source(path), path);
 }
 
