@@ -1,7 +1,8 @@
 // The replay engine: ticks per second in skip mode (0 and 10 open positions with SL/TP, 1 and 3
 // charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
 // speed 30, redraws under an injected step load, sync_dataframe at 1000 and 100000 bars, and the
-// follower's first builds. The ticks are made in memory: 10 M one-second ticks of a random walk.
+// follower's first builds, in memory on 10 M one-second ticks of a random walk; and the window
+// moves per replayed day of a windowed load of a 10 M-tick file from tools/gen_ticks.
 
 #include "chart/chart_replay.h"
 #include "chart/chart_replay_p.h"
@@ -11,6 +12,7 @@
 #include "trading/trading_system.h"
 
 #include "bench_support.h"
+#include "loader_run.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -209,6 +211,37 @@ void B6_FollowerFirstBuilds(benchmark::State& state) {
     }
 }
 BENCHMARK(B6_FollowerFirstBuilds)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void B7_WindowMovesPerReplayedDay(benchmark::State& state) {
+    const QString path = bench::generated_tick_file(QStringLiteral("/tmp/tessaro_ticks_10m.parquet"), 10'000'000);
+    if (path.isEmpty()) return state.SkipWithError("gen_ticks failed");
+    DataProcessor dp;
+    ini::IniFile config;
+    config.ensure_section(QStringLiteral("Settings"));
+    config.set(QStringLiteral("Settings"), QStringLiteral("data_mode"), QStringLiteral("low_memory"));
+    config.set(QStringLiteral("Settings"), QStringLiteral("data_window_target_rows"), QStringLiteral("650000"));
+    dp.app_config = &config;
+    if (!bench::load_into_processor(dp, path, dp.global_min_date)) return state.SkipWithError("load failed");
+    Host host;
+    host.dp = &dp;
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    engine.skip_ui_update = true;
+    const std::optional<DateTime> first = dp.global_min_date;
+    ChartWidget chart(dp.resample_data("M1", first, true), first.value_or(START), "M1", &engine, &host);
+    chart.is_master = true;
+    chart.skip_ui_update_ = true;
+    host.list = {&chart};
+    chart.initialize_backtest(first);
+    const std::optional<DateTime> begin = chart.current_time;
+    const int64_t before = dp.window_generation;
+    for (auto _ : state) {
+        for (int i = 0; i < 3'000'000; ++i) chart.advance_backtest();
+    }
+    const double days = begin && chart.current_time ? DateTime::seconds_between(*chart.current_time, *begin) / 86400.0 : 0.0;
+    state.counters["replayed_days"] = days;
+    state.counters["window_moves_per_day"] = days > 0 ? double(dp.window_generation - before) / days : 0.0;
+}
+BENCHMARK(B7_WindowMovesPerReplayedDay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessaro
