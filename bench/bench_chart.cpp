@@ -1,20 +1,32 @@
 // Benchmarks of the chart frame: construction on short and long bar series, grid repaints
 // while panning and zooming, time-axis list rebuilds per label request, and scene items across
-// chart-mode switches. The counters are the figures to read; times are for comparison only.
+// chart-mode switches, bid and ask line updates, the entry lines' hint-tag work per pan; of the
+// candles and the viewport: full drawing per candle, incremental update against full drawing,
+// light against full navigation refresh, full refreshes per burst and the forming candle per
+// tick; the crosshair's pointer moves with and without followers, the follower's candle search
+// and the session boxes per replay step. The counters are the figures to read; times are for
+// comparison only.
 
 #include "chart/chart_counters.h"
 #include "chart/chart_widget.h"
+#include "chart/entry_drag_line.h"
+#include "platform/plot/infinite_line.h"
 #include "platform/plot/view_box.h"
+#include "trading/trading_system.h"
 
-#include "bench_widgets.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QGraphicsScene>
 
+#include <QElapsedTimer>
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -99,6 +111,303 @@ void B4_SceneItemsAcrossModeSwitches(benchmark::State& state) {
 }
 BENCHMARK(B4_SceneItemsAcrossModeSwitches)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// B5: bid and ask line updates with both tags shown; scene items made per 1000 updates at
+// unchanged visibility (0 expected: lines and tags are moved and retexted, never remade).
+void B5_BidAskLineUpdates(benchmark::State& state) {
+    ChartWidget chart(bars(1000), DateTime::from_fields(2024, 3, 4));
+    chart.resize(1200, 700);
+    chart.show();
+    QApplication::processEvents();
+    chart.candle_plot->getViewBox()->setRange(plot::Range{0, 200}, plot::Range{1970, 2030}, 0.0);
+    chart.last_close_price = 2000.0;
+    chart.current_ask_price = 2000.3;
+    chart.update_close_price_line();
+    QGraphicsScene* scene = chart.plot_widget->plotScene();
+    const qsizetype items_before = scene->items().size();
+    long updates = 0;
+    for (auto _ : state) {
+        const double bid = 2000 + (updates % 200) * 0.01;
+        chart.last_close_price = bid;
+        chart.current_ask_price = bid + 0.3;
+        chart.update_close_price_line();
+        ++updates;
+    }
+    state.SetItemsProcessed(updates);
+    state.counters["items_made_per_1000_updates"] =
+        double(scene->items().size() - items_before) * 1000.0 / double(updates);
+}
+BENCHMARK(B5_BidAskLineUpdates)->Unit(benchmark::kMicrosecond);
+
+// B6: one pan of the candle view with N entry lines whose hint tags are hidden; the tags placed
+// per pan (0 expected: each line returns at its first test).
+void B6_EntryLinesPerPan(benchmark::State& state) {
+    const int n = int(state.range(0));
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    for (int i = 0; i < n; ++i) {
+        PositionRecord pos;
+        pos.type = QStringLiteral("buy");
+        pos.open_price = 1980 + i * (40.0 / n);
+        pos.lot_size = 0.01;
+        engine.positions.push_back(pos);
+    }
+    ChartWidget chart(bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &engine);
+    chart.resize(1200, 700);
+    chart.show();
+    QApplication::processEvents();
+    for (int i = 0; i < n; ++i) {
+        auto* line = new EntryDragLine(i, &chart, *engine.positions[size_t(i)].open_price, 0);
+        chart.candle_plot->addItem(line);
+    }
+    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    const long before = detail::chart_counters().entry_tag_placements;
+    long pans = 0;
+    for (auto _ : state) {
+        const double shift = double(pans % 100);
+        box->setRange(plot::Range{shift, shift + 200}, plot::Range{1970, 2030}, 0.0);
+        ++pans;
+    }
+    state.counters["tag_placements_per_pan"] =
+        double(detail::chart_counters().entry_tag_placements - before) / double(pans);
+}
+BENCHMARK(B6_EntryLinesPerPan)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Mean seconds of one call of `f` over `calls` calls.
+double seconds_per_call(const std::function<void()>& f, int calls) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
+}
+
+// A window of `n` bars whose last candle is the replay's forming one.
+void prepare_window(ChartWidget& chart, int n) {
+    chart.num_candles = n;
+    chart.jump_to_latest_view(true);
+}
+
+// B7: full candle drawing (force_init) per candle at 200 and 3000 candles (ratio about 1).
+void B7_FullDrawPerCandle(benchmark::State& state) {
+    ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
+    const frame::FramePtr small = chart.data->slice(0, 200), large = chart.data;
+    double per_small = 0, per_large = 0;
+    for (auto _ : state) {
+        per_small = seconds_per_call([&] { chart.draw_candlestick(small, true); }, 50) / 200;
+        per_large = seconds_per_call([&] { chart.draw_candlestick(large, true); }, 5) / 3000;
+    }
+    state.counters["us_per_candle_200"] = per_small * 1e6;
+    state.counters["us_per_candle_3000"] = per_large * 1e6;
+    state.counters["ratio_3000_vs_200"] = per_large / per_small;
+}
+BENCHMARK(B7_FullDrawPerCandle)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// B8: incremental update_last_candle against the full drawing at 3000 candles (well below 1),
+// with the scene items created and the view ranges set per incremental update (0 each).
+void B8_IncrementalAgainstFullDraw(benchmark::State& state) {
+    ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
+    prepare_window(chart, 3000);
+    chart._last_adjust_time = 1e300;  // no refit: the cost of the update itself
+    // Two windows that differ in the last close, as two ticks of one forming candle do.
+    const frame::FramePtr window = chart.plot_data;
+    std::vector<double> closes(window->column("close").f64().begin(), window->column("close").f64().end());
+    closes.back() += 0.5;
+    const frame::FramePtr ticked = window->with_column(frame::Column::from_float64("close", closes));
+    int tick = 0;
+    const auto next = [&] { return (tick++ % 2) ? ticked : window; };
+    const auto items = [&] { return chart.plot_widget->plotScene()->items().size(); };
+    long ranges = 0;
+    QObject::connect(chart.candle_plot->getViewBox(), &plot::ViewBox::sigRangeChanged, &chart, [&] { ++ranges; });
+    double incremental = 0, full = 0, created = 0, ranges_set = 0;
+    constexpr int UPDATES = 20;
+    for (auto _ : state) {
+        const auto items_before = items();
+        ranges = 0;
+        incremental = seconds_per_call([&] { chart.update_last_candle(next()); }, UPDATES);
+        created = double(items() - items_before) / UPDATES;
+        ranges_set = double(ranges) / UPDATES;
+        full = seconds_per_call([&] { chart.draw_candlestick(next(), true); }, UPDATES);
+    }
+    state.counters["incremental_vs_full"] = incremental / full;
+    state.counters["items_created_per_update"] = created;
+    state.counters["ranges_set_per_update"] = ranges_set;
+}
+BENCHMARK(B8_IncrementalAgainstFullDraw)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A chart that counts its full redraws.
+class CountingChart : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    int full_redraws = 0;
+    void update_plot(bool full) override {
+        if (full) ++full_redraws;
+        ChartWidget::update_plot(full);
+    }
+};
+
+// B9: light against full navigation refresh at 1000 candles.
+void B9_LightAgainstFullNavigationRefresh(benchmark::State& state) {
+    ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
+    prepare_window(chart, 1000);
+    double light = 0, full = 0;
+    for (auto _ : state) {
+        light = seconds_per_call([&] { chart._tv_light_refresh_visible_window(); }, 10);
+        full = seconds_per_call([&] { chart._tv_refresh_visible_window(true); }, 10);
+    }
+    chart._tv_nav_full_timer->stop();
+    state.counters["light_vs_full"] = light / full;
+}
+BENCHMARK(B9_LightAgainstFullNavigationRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// B10: full refreshes run after a burst of 10 light ones (1 expected).
+void B10_FullRefreshesPerBurst(benchmark::State& state) {
+    CountingChart chart(bars(2000), DateTime::from_fields(2024, 3, 4));
+    prepare_window(chart, 500);
+    long bursts = 0, fulls = 0;
+    for (auto _ : state) {
+        const int before = chart.full_redraws;
+        for (int i = 0; i < 10; ++i) {
+            chart.start_idx = 1000 + i * 5;
+            chart._tv_refresh_visible_window(false);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (chart._tv_nav_full_timer->isActive() && clock.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        fulls += chart.full_redraws - before;
+        ++bursts;
+    }
+    state.counters["full_refreshes_per_burst"] = double(fulls) / double(bursts);
+}
+BENCHMARK(B10_FullRefreshesPerBurst)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// B11: forming-candle overlay per tick at 3000 against 200 candles (about 1).
+void B11_FormingCandlePerTick(benchmark::State& state) {
+    const auto per_tick = [](int n) {
+        ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
+        prepare_window(chart, n);
+        const frame::FramePtr window = chart.plot_data;
+        const int64_t last = window->height() - 1;
+        chart.current_candle = ChartWidget::FormingCandle{
+            .datetime = DateTime::from_micros(window->column("datetime").i64()[size_t(last)]),
+            .open = 2000, .high = 2001, .low = 1999, .close = 2000.5};
+        int tick = 0;
+        return seconds_per_call(
+            [&] {
+                chart.last_close_price = 2000 + 0.001 * (tick++ % 500);
+                chart._update_live_replay_candle_graphics();
+            },
+            2000);
+    };
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small = per_tick(200);
+        large = per_tick(3000);
+    }
+    state.counters["us_per_tick_200"] = small * 1e6;
+    state.counters["us_per_tick_3000"] = large * 1e6;
+    state.counters["ratio_3000_vs_200"] = large / small;
+}
+BENCHMARK(B11_FormingCandlePerTick)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// C1: pointer moves through the motion hub (the scene's move signal, as the canvas sends it) in
+// the forced crosshair mode over 3000 or 300 candles with 50 horizontal lines on the plot, and
+// with 0 or 4 follower charts wired to the master. Items created and view fits must stay 0.
+void C1_CrosshairMovesThroughTheHub(benchmark::State& state) {
+    const int candles = int(state.range(0));
+    const int followers = int(state.range(1));
+    const frame::FramePtr data = bars(candles);
+    ChartWidget chart(data, DateTime::from_fields(2024, 3, 4));
+    chart.plot_data = data;
+    chart.is_master = true;
+    chart.resize(1200, 700);
+    chart.show();
+    QApplication::processEvents();
+    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    box->setRange(plot::Range{0, double(candles)}, plot::Range{1975, 2025}, 0.0);
+    for (int i = 0; i < 50; ++i) chart.candle_plot->addItem(new plot::InfiniteLine(1980 + i * 0.8, 0), true);
+    std::vector<std::unique_ptr<ChartWidget>> others;
+    for (int i = 0; i < followers; ++i) {
+        const frame::FramePtr own = bars(candles / 5 + 1);
+        auto follower = std::make_unique<ChartWidget>(own, DateTime::from_fields(2024, 3, 4), QStringLiteral("M5"));
+        follower->plot_data = own;
+        QObject::connect(&chart, &ChartWidget::crosshairTimeChanged, follower.get(),
+                         &ChartWidget::on_crosshair_time_changed);
+        others.push_back(std::move(follower));
+    }
+    chart.toggle_crosshair_force();
+    QApplication::processEvents();
+    const QRectF area = box->sceneBoundingRect();
+    plot::GraphicsScene* scene = chart.plot_widget->plotScene();
+    const int items = scene->items().size();
+    const long fits = plot::counters().boundsComputations;
+    long moves = 0;
+    for (auto _ : state) {
+        const double fx = double(moves % 997) / 997.0, fy = double(moves % 331) / 331.0;
+        emit scene->sigMouseMoved(QPointF(area.left() + fx * area.width(), area.top() + fy * area.height()));
+        ++moves;
+    }
+    state.counters["moves_per_s"] = benchmark::Counter(double(moves), benchmark::Counter::kIsRate);
+    state.counters["items_created"] = double(scene->items().size() - items);
+    state.counters["view_fits"] = double(plot::counters().boundsComputations - fits);
+}
+BENCHMARK(C1_CrosshairMovesThroughTheHub)
+    ->Args({3000, 0})
+    ->Args({300, 0})
+    ->Args({3000, 4})
+    ->Unit(benchmark::kMicrosecond);
+
+// C2: one follower call (binary search of the master's time, the line and both tags) on 1 k and
+// 1 M bars; the ratio of the two times is about log(1M) / log(1k), not 1000.
+void C2_FollowerOnBars(benchmark::State& state) {
+    const frame::FramePtr data = bars(int(state.range(0)));
+    ChartWidget chart(nullptr, DateTime::from_fields(2024, 3, 4));
+    chart.plot_data = data;
+    const std::span<const int64_t> times = data->column("datetime").i64();
+    long calls = 0;
+    for (auto _ : state) {
+        const size_t row = size_t((calls * 7919) % int64_t(times.size()));
+        chart.on_crosshair_time_changed(QVariant::fromValue(DateTime::from_micros(times[row] + 30'000'000)));
+        ++calls;
+    }
+    state.counters["calls_per_s"] = benchmark::Counter(double(calls), benchmark::Counter::kIsRate);
+}
+BENCHMARK(C2_FollowerOnBars)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// C3: session boxes per replay step on 100 k M5 bars, the window sliding by one bar each step
+// (rows assigned per step: the new row, 1 expected), against C4, a forced rebuild of the same bars.
+struct SessionBench {
+    static constexpr int64_t WINDOW = 100'000;
+    static constexpr int64_t STEPS = 2000;
+    frame::FramePtr all = bars(int(WINDOW + STEPS + 1));
+    ChartWidget chart{nullptr, DateTime::from_fields(2024, 3, 4), QStringLiteral("M5")};
+    SessionBench() {
+        chart.show_sessions = true;
+        chart.candle_plot->getViewBox()->setRange(plot::Range{0, double(WINDOW)}, plot::Range{1975, 2025}, 0.0);
+    }
+};
+
+void C3_SessionStepIncremental(benchmark::State& state) {
+    SessionBench b;
+    b.chart.plot_data = b.all->slice(0, SessionBench::WINDOW);
+    b.chart.update_session_lines();
+    const long before = detail::chart_counters().session_rows_assigned;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        b.chart.plot_data = b.all->slice(++steps, SessionBench::WINDOW);
+        b.chart.update_session_lines();
+    }
+    state.counters["rows_assigned_per_step"] =
+        double(detail::chart_counters().session_rows_assigned - before) / double(steps);
+    state.counters["boxes"] = double(b.chart.session_lines.size());
+}
+BENCHMARK(C3_SessionStepIncremental)->Iterations(SessionBench::STEPS)->Unit(benchmark::kMicrosecond);
+
+void C4_SessionForcedRebuild(benchmark::State& state) {
+    SessionBench b;
+    b.chart.plot_data = b.all->slice(0, SessionBench::WINDOW);
+    for (auto _ : state) b.chart.update_session_lines(true);
+    state.counters["boxes"] = double(b.chart.session_lines.size());
+}
+BENCHMARK(C4_SessionForcedRebuild)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-TESSARO_WIDGET_BENCHMARK_MAIN()
+TESSARO_WIDGETS_BENCHMARK_MAIN()

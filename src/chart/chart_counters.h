@@ -24,6 +24,8 @@ struct ChartCounters {
     long datetime_rebuilds = 0;    // time-axis date lists taken from a frame
     long logo_renders = 0;         // watermark logo pictures rendered
     long candle_draws = 0;         // calls of the full candle drawing
+    long entry_tag_placements = 0;  // entry-line hint tags placed (past the hidden-tags test)
+    long session_rows_assigned = 0;  // bar rows assigned to trading sessions
 };
 ChartCounters& chart_counters();
 

@@ -4,6 +4,7 @@
 // default does what happens when the main window or the manager lacks that member; tests pass
 // fakes.
 
+#include "platform/frame/frame.h"
 #include "support/datetime.h"
 
 #include <QObject>
@@ -25,6 +26,7 @@ class PlotItem;
 }  // namespace plot
 
 class ChartWidget;
+class CurrencyConverter;
 class DataProcessor;
 struct Theme;
 
@@ -44,6 +46,10 @@ public:
     virtual void connect_mouse_events(plot::GraphicsScene* scene);
     // Re-fits the position tools to a new view (a timer restarted on every change).
     virtual void schedule_position_view_sync();
+    // Re-places every drawing for the plotted window; nothing without drawings.
+    virtual void update_objects(const frame::FramePtr& plot_data) { (void)plot_data; }
+    // Refreshes the progress of the position tools; whether anything changed.
+    virtual bool update_position_progress() { return false; }
 
 private:
     plot::PlotItem* _plot;
@@ -65,6 +71,9 @@ public:
     plot::PlotItem* cci_plot = nullptr;
     plot::PlotItem* adx_plot = nullptr;
     int indicator_id_counter = 0;
+
+    // Recomputes and redraws every indicator for the chart's window; nothing without indicators.
+    virtual void redraw_all() {}
 };
 
 // The main window as a chart sees it.
@@ -80,6 +89,12 @@ public:
     virtual std::vector<ChartWidget*> charts() { return {}; }
     // The data processor whose tick window the chart's bars come from.
     virtual DataProcessor* data_processor() { return nullptr; }
+    // Level training and the fund challenge: the risk cap of a stop-loss drag reads them, both
+    // hide the time axis, and in the challenge the crosshair shows no bar times.
+    virtual bool level_based_training() { return false; }
+    virtual bool fund_challenge_enabled() { return false; }
+    // The display-currency converter; none: the trading engine's.
+    virtual CurrencyConverter* converter() { return nullptr; }
 
     // The replay clock and the window state a chart reads. The master's replay time, which the
     // other charts follow (none before it runs), and its speed step (1 to 30).

@@ -121,39 +121,20 @@ void ChartWidget::_set_manual_y_mode() {
     if (!auto_adjust_y) return;
     auto_adjust_y = false;
     if (!btn_auto_y) return;
-    btn_auto_y->setText(ui_text("N"));
-    btn_auto_y->setStyleSheet(detail::auto_y_style(QStringLiteral("#f44336")));
+    detail::set_auto_y_look(btn_auto_y, false);
 }
 
-void ChartWidget::on_crosshair_time_changed(const QVariant&) {}
 void ChartWidget::on_end_time_changed(const QVariant&) {}
 
 // ---- stand-ins ----
 
-void ChartWidget::update_plot(bool) {}
-
-void ChartWidget::draw_candlestick(const frame::FramePtr&, bool) {
-    ++detail::chart_counters().candle_draws;
-    detail::raise_injected_draw_failure();
-    if (!candle_plot) return;
-    candle_plot->showAxis(QStringLiteral("right"));
-    candle_plot->hideAxis(QStringLiteral("left"));
-}
-
-void ChartWidget::_update_volume() {}
 void ChartWidget::initialize_backtest() {}
-void ChartWidget::init_crosshair() {}
-void ChartWidget::update_price_labels_position() {}
-void ChartWidget::_position_tv_right_handle() {}
 void ChartWidget::_sync_position_line_label_positions() {}
-void ChartWidget::_sync_session_rect_vertical_range() {}
-void ChartWidget::on_motion_notify(QPointF) {}
-void ChartWidget::toggle_auto_y() {}
 void ChartWidget::advance_backtest() {}
-void ChartWidget::_tv_finish_navigation_refresh() {}
-void ChartWidget::_tv_set_num_candles_right_anchored(int, std::optional<long long>, bool) {}
-void ChartWidget::_tv_restore_running_replay_view() {}
-void ChartWidget::_hide_live_replay_candle_overlay() {}
+std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_target(plot::ViewBox*, QPointF,
+                                                                                      double) {
+    return {};
+}
 
 bool ChartWidget::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 

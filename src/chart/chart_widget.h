@@ -11,16 +11,20 @@
 #include "chart/chart_host.h"
 #include "chart/fixed_grid_item.h"
 #include "chart/price_axis.h"
+#include "chart/rounded_price_label.h"
 #include "chart/time_axis.h"
 #include "platform/frame/frame.h"
 #include "platform/ini/ini_file.h"
 #include "platform/plot/bar_item.h"
 #include "platform/plot/curve_item.h"
+#include "platform/plot/infinite_line.h"
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/text_item.h"
 #include "support/datetime.h"
+#include "trading/ordered_map.h"
 #include "trading/trading_chart.h"
 
+#include <QGraphicsRectItem>
 #include <QIcon>
 #include <QLabel>
 #include <QPointer>
@@ -29,9 +33,11 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QGraphicsOpacityEffect;
@@ -39,6 +45,7 @@ class QGraphicsOpacityEffect;
 namespace tessaro {
 
 class TradingSystem;
+struct PositionRecord;
 struct Theme;
 
 // A pending order of the chart; the order area gives it its fields.
@@ -92,7 +99,6 @@ public:
     // ---- later: candles, viewport, replay, overlays, crosshair ----
     virtual void update_plot(bool full_update = false);
     virtual void draw_candlestick(const frame::FramePtr& plot_data = nullptr, bool force_init = false);
-    virtual void _update_volume();
     virtual void initialize_backtest();
     virtual void init_crosshair();
     virtual void update_price_labels_position();
@@ -108,6 +114,77 @@ public:
     virtual void _tv_restore_running_replay_view();
     virtual void _hide_live_replay_candle_overlay();
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- candles, volume, plot refresh and the viewport ----
+    // Candle drawing: the full redraw from the candle caches and the incremental one.
+    void update_last_candle(const frame::FramePtr& plot_data = nullptr);
+    // `name` is "up_wick_plot" or "down_wick_plot"; `mask` runs over the candle caches.
+    void _draw_wick(const std::vector<uint8_t>& mask, const QString& color, const QString& name, bool is_up_candle);
+    void _update_volume(const std::vector<double>& volumes, const std::vector<int64_t>& x,
+                        const std::vector<uint8_t>& up_mask, const QString& up_color_str,
+                        const QString& down_color_str, double width);
+    // Forming candle of the replay, drawn over the last plotted candle.
+    bool _ensure_live_replay_candle_overlay();
+    void _update_live_replay_candle_graphics();
+    void _live_replay_autoscale_if_needed(double live_low, double live_high);
+    // Where the refresh's catch-alls send what they swallow (scope: the step that failed);
+    // nothing by default, since the user never sees a redraw failure.
+    virtual void _on_refresh_error(const QString& scope, const std::exception& error);
+    // Stand-ins of neighbouring concerns, called by the refresh: the trade overlays, the history
+    // loader and the replay priming.
+    virtual void refresh_overlays(bool full_rebuild);
+    virtual long long _prepend_history_bars(std::optional<long long> requested_bars);
+    virtual void _prime_incremental_replay_state(std::optional<DateTime> anchor_time);
+    // Right-anchored window.
+    long long _tv_max_start_idx() const;
+    virtual std::optional<QRect> _tv_plot_bounds() const;
+    double _tv_plot_width() const;
+    double _tv_effective_right_margin_px(std::optional<long long> visible_len = std::nullopt) const;
+    double _tv_margin_bars_from_px(double margin_px, std::optional<long long> visible_len = std::nullopt) const;
+    std::pair<double, double> _tv_x_range_for_plot() const;
+    frame::FramePtr _tv_get_visible_data_fast();
+    bool _tv_update_scrolled_state();
+    void _tv_apply_x_range(bool preserve_y = true);
+    void _tv_sync_time_axis(const frame::FramePtr& frame = nullptr);
+    // Navigation refresh: light at once, full once the burst has ended.
+    virtual void _tv_refresh_visible_window(bool full_update = true);
+    void _tv_light_refresh_visible_window();
+    void _tv_schedule_full_refresh(double delay_ms = 140);
+    // Vertical scale.
+    void adjust_axes(plot::ViewBox* vb, std::pair<double, double> y_range);
+    bool _tv_fit_visible_y_once(const frame::FramePtr& frame = nullptr);
+    bool _tv_validate_visible_y(const frame::FramePtr& frame = nullptr, bool force_fit = false);
+    // Window changes.
+    void _set_tv_right_margin_px(double value, bool refresh = true);
+    virtual void jump_to_latest_view(bool refresh = true);
+
+    // The candle being formed by the replay; a key the replay did not fill is empty.
+    struct FormingCandle {
+        std::optional<DateTime> datetime{};
+        std::optional<double> open{}, high{}, low{}, close{};
+        std::optional<double> ask_open{}, ask_high{}, ask_low{}, ask_close{};
+        std::optional<double> volume{};
+    };
+    std::optional<FormingCandle> current_candle;
+    // Candle caches of the full drawing (row i at x = i); absent until the first draw.
+    bool _candle_caches_made = false;
+    long long _cached_n = 0;
+    std::vector<int64_t> _cached_x;
+    std::vector<double> _cached_opens, _cached_highs, _cached_lows, _cached_closes, _cached_volumes;
+    std::vector<uint8_t> _cached_up_mask;
+    double _cached_max_vol = 0.0;
+    std::optional<QString> _last_label;
+    std::optional<QString> _current_mode;
+    // Redraw requests and remembered states of the refresh.
+    bool _flags_changed = false;
+    bool _fund_challenge_hide_time_axis = false;
+    std::optional<bool> _last_show_volume, _last_show_grid, _last_show_ask_line, _last_show_close_line,
+        _last_show_trade_history, _last_show_color_filter;
+    std::optional<QString> _last_candle_up, _last_candle_down;
+    std::optional<std::pair<bool, bool>> _last_axis_visibility_state;
+    std::optional<std::tuple<int, int, bool, bool, bool>> _last_fixed_grid_state;
+    std::optional<DateTime> _last_trade_overlay_origin;
+    long long _live_y_adjust_last_ms = 0;
 
     // ---- TradingChart ----
     void set_need_refresh_positions(bool value) override { _need_refresh_positions = value; }
@@ -216,7 +293,7 @@ public:
 
     // ---- overlay items and collections ----
     std::vector<PendingOrder> pending_orders;
-    std::vector<QGraphicsItem*> session_lines;
+    std::vector<QGraphicsRectItem*> session_lines;
     plot::TextItem* last_candle_label = nullptr;
     std::optional<QString> dragging;  // "sl" or "tp"
     std::optional<int> dragging_pos_idx;
@@ -235,16 +312,57 @@ public:
     plot::BarItem* volume_down_bars = nullptr;
     plot::ViewBox* volume_viewbox = nullptr;
 
-    // ---- crosshair and measuring ----
-    QGraphicsLineItem* v_line = nullptr;
-    QGraphicsLineItem* h_line = nullptr;
+    // ---- crosshair, motion hub, follower crosshair, measuring tool and session boxes ----
+    // Places the crosshair at a scene point inside the candle view (hides it outside, unless a
+    // measurement runs); shown only in the forced mode or while measuring.
+    void update_crosshair(QPointF pos, Qt::KeyboardModifiers modifiers);
+    void hide_crosshair();
+    // Switches the forced crosshair mode with its cross cursor; returns the new state.
+    bool toggle_crosshair_force();
+    // Places, colours and shows both axis tags; an empty text or an empty range hides a tag.
+    void update_crosshair_labels(double x_data, double y_data, const QString& time_text, const QString& price_text);
+    // The two-point measurement: the second point completes it, a third starts a new one.
+    void add_measure_point(double x, double y);
+    void update_measurement();
+    void update_measurement_live(double x1, double y1, double x2, double y2);
+    // Brings the session boxes up to date with `plot_data`, assigning only the rows not assigned
+    // before; `force` rebuilds them all.
+    virtual void update_session_lines(bool force = false);
+    void clear_session_lines();
+
+    QPointer<plot::PlotItem> _candle_plot_guard;  // the candle plot, null once it is deleted
+    plot::InfiniteLine* v_line = nullptr;
+    plot::InfiniteLine* h_line = nullptr;
     bool crosshair_forced = false;
     bool is_measuring = false;
     std::optional<QPointF> measure_start_pos;
     std::vector<QPointF> measure_points;
-    QGraphicsItem* measure_line = nullptr;
-    QGraphicsItem* measure_label = nullptr;
-    QGraphicsItem* measure_bg = nullptr;
+    QColor measure_color;
+    QColor measure_bg_color;
+    plot::CurveItem* measure_line = nullptr;
+    plot::TextItem* measure_label = nullptr;
+    QGraphicsRectItem* measure_bg = nullptr;
+
+    struct SessionBoxRecord {
+        double start = 0;  // left edge: the session's first row, lowered by every slide
+        QGraphicsRectItem* item = nullptr;
+    };
+    // The open box of each session, in the order of sessions::SESSION_KEYS.
+    std::array<std::optional<SessionBoxRecord>, 3> _session_active;
+    long long _session_processed_count = 0;
+    std::optional<DateTime> _session_last_datetime;
+    std::optional<DateTime> _session_first_datetime;
+    std::optional<std::pair<QString, bool>> _session_context;  // (timeframe, Vietnam time)
+    std::optional<std::pair<double, double>> _session_y_bounds;  // (bottom, top)
+    std::optional<std::array<QBrush, 3>> _session_brushes_qt;
+    QPen _session_no_pen;
+
+    // The SL/TP hover card the hub drives (with the card members of the lines block below): the
+    // position index and level key ("stop_loss" or "take_profit") of the line within reach;
+    // none until the card is built.
+    virtual std::pair<std::optional<int>, std::optional<QString>> _sl_tp_hover_target(plot::ViewBox* view_box,
+                                                                                      QPointF scene_pos,
+                                                                                      double view_x);
 
     // ---- timers (children of the widget; none started here) ----
     QTimer* backtest_timer = nullptr;
@@ -260,6 +378,43 @@ public:
     std::optional<int> _watermark_logo_size;
     QGraphicsOpacityEffect* _watermark_logo_opacity = nullptr;
     QGraphicsOpacityEffect* _watermark_text_opacity = nullptr;
+
+    // ---- chart lines and price tags: bid and ask lines, axis tags, entry-line drags ----
+    // Settles the bid and the ask (the chart's, else the engine's, else before the replay is
+    // ready the last visible bar), then makes, moves or removes both lines and their tags and
+    // places the tags. Nothing changes while either price is unknown. Graphics errors reach
+    // the caller.
+    virtual void update_close_price_line();
+    // One side: the line at `price` (made on first use) and its tag with the price at five
+    // decimals; z-values 1000 for the bid, 990 for the ask.
+    void update_line_logic(QPointer<plot::InfiniteLine>& line, QPointer<RoundedPriceLabel>& label, double price,
+                           const QString& color, bool is_bid = false);
+    // The price when it is a finite number above 0, else none.
+    static std::optional<double> _finite_price(std::optional<double> value);
+    // The chart's latest ask, kept by the replay beside `last_close_price` (the bid).
+    std::optional<double> current_ask_price;
+    QPointer<plot::InfiniteLine> bid_line;
+    QPointer<plot::InfiniteLine> ask_line;
+    QPointer<RoundedPriceLabel> bid_label;
+    QPointer<RoundedPriceLabel> ask_label;
+    // Tags on the price axis that update_price_labels_position keeps at their prices: entry
+    // tags by entry price, SL/TP and trailing-stop tags by line key at their `target_price`.
+    OrderedMap<double, QPointer<RoundedPriceLabel>> _pos_axis_labels;
+    OrderedMap<QString, QPointer<RoundedPriceLabel>> _sl_tp_axis_labels;
+    OrderedMap<QString, QPointer<RoundedPriceLabel>> _tsl_axis_labels;
+    // Later (SL/TP lines and trades): the replay slow-down while a line is held, the close of an
+    // entry line's position, the profit-or-loss rule and the hover card. Stand-ins do nothing;
+    // the profit or loss is 0.0 and no price reaches a given one.
+    virtual void _begin_sl_tp_drag_slowdown();
+    virtual void _end_sl_tp_drag_slowdown();
+    virtual void _handle_entry_double_click(int pos_idx);
+    virtual double _pl_at_price(const PositionRecord& pos, double price);
+    virtual std::optional<double> _price_at_pl(const PositionRecord& pos, double target_pl);
+    // `rr_ratio` none: no ratio (the card shows "--"); `level_kind` "sl" or "tp".
+    virtual void update_sl_tp_tooltip(double y, double pl_at_cursor, std::optional<double> rr_ratio,
+                                      std::optional<QString> warning_msg = {},
+                                      std::optional<QString> level_kind = {});
+    virtual void _hide_sl_tp_hover_card();
 
 signals:
     void status_update(const QString& text);

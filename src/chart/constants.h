@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+#include <array>
+
 namespace tessaro::chart_constants {
 
 // Window of bars and replay at creation.
@@ -80,5 +82,40 @@ inline constexpr double VOLUME_OUTLIER = 1e9;
 inline constexpr double VOLUME_CLIP = 1e6;
 // Height of the volume band as a share of the candle view.
 inline constexpr double VOLUME_BAND_SHARE = 0.06;
+
+// Chart lines and price tags. Tags stand 2 px inside the price axis, centred on their price.
+inline constexpr double AXIS_TAG_X_PX = 2;
+inline constexpr const char* TAG_TEXT_COLOR = "#FFFFFF";
+inline constexpr const char* TAG_FONT = "Arial";
+inline constexpr double TAG_RADIUS = 4;
+inline constexpr int TAG_POINT_SIZE = 8;
+inline constexpr const char* BID_COLOR = "#4DA6FF";
+inline constexpr const char* ASK_COLOR = "#FF4D4D";
+inline constexpr double BID_Z = 1000;
+inline constexpr double ASK_Z = 990;
+inline constexpr double BID_ASK_TAG_RADIUS = 6;
+inline constexpr int BID_ASK_TAG_POINT_SIZE = 9;
+inline constexpr int BID_ASK_DECIMALS = 5;
+// Entry lines: side colours, hover pen, hint tags and the temporary line of a drag.
+inline constexpr std::array<int, 4> BUY_LINE_RGBA{30, 100, 200, 230};
+inline constexpr std::array<int, 4> SELL_LINE_RGBA{200, 100, 30, 230};
+inline constexpr std::array<int, 4> NO_POSITION_LINE_RGBA{120, 120, 120, 230};
+inline constexpr std::array<int, 4> STOP_LOSS_RGBA{200, 50, 50, 230};
+inline constexpr std::array<int, 4> TAKE_PROFIT_RGBA{50, 200, 50, 230};
+inline constexpr std::array<int, 4> SL_HINT_TAG_RGBA{229, 57, 53, 255};
+inline constexpr std::array<int, 4> TP_HINT_TAG_RGBA{67, 160, 71, 255};
+inline constexpr double ENTRY_HOVER_PEN_WIDTH = 2.5;
+inline constexpr int ENTRY_HOVER_LIGHTER = 150;
+inline constexpr int ENTRY_TAG_SPACING_PX = 36;
+inline constexpr double ENTRY_LINE_Z = 1000;
+inline constexpr double ENTRY_HINT_TAGS_Z = 1200;
+inline constexpr double TEMP_LINE_WIDTH = 2;
+inline constexpr double TEMP_LINE_Z = 1000;
+inline constexpr double TEMP_TAG_Z = 1100;
+// The safe price of a capped stop-loss is written with this many decimals in the warning.
+inline constexpr int SAFE_PRICE_DECIMALS = 5;
+// Price texts without an asset configuration, and the most decimals a tick size may give.
+inline constexpr int FALLBACK_PRICE_DECIMALS = 5;
+inline constexpr int MAX_TICK_DECIMALS = 10;
 
 }  // namespace tessaro::chart_constants

@@ -163,9 +163,10 @@ TEST(ChartConstruction, FirstWindowOfBars) {
     EXPECT_EQ(empty.plot_data->width(), 10u);
     EXPECT_EQ(detail::chart_counters().candle_draws, before);
 
-    // Bars: the first candles are drawn once and the canvas repaints again.
+    // Bars: the first candles are drawn (and once more by the first full redraw of the plot
+    // data) and the canvas repaints again.
     ChartWidget bars(make_bars(50), test::bar_start());
-    EXPECT_EQ(detail::chart_counters().candle_draws, before + 1);
+    EXPECT_EQ(detail::chart_counters().candle_draws, before + 2);
     EXPECT_TRUE(bars.plot_widget->updatesEnabled());
 }
 

@@ -17,10 +17,6 @@ using test::FakeHost;
 
 TEST(ChartTheme, MidnightWithTheGridShown) {
     ChartWidget chart(nullptr, test::bar_start());
-    // A crosshair line to recolour (the crosshair makes its own later).
-    QGraphicsLineItem v, h;
-    chart.v_line = &v;
-    chart.h_line = &h;
     const Theme& midnight = theme_by_name("Midnight");
     chart.apply_chart_theme(midnight);
     EXPECT_EQ(chart.current_theme, &midnight);
@@ -33,9 +29,9 @@ TEST(ChartTheme, MidnightWithTheGridShown) {
         EXPECT_EQ(axis->grid(), 0);
     }
     EXPECT_EQ(chart.last_candle_label->color(), text);
-    EXPECT_EQ(v.pen().color(), text);
-    EXPECT_EQ(v.pen().style(), Qt::DashLine);
-    EXPECT_EQ(h.pen(), v.pen());
+    EXPECT_EQ(chart.v_line->pen().color(), text);
+    EXPECT_EQ(chart.v_line->pen().style(), Qt::DashLine);
+    EXPECT_EQ(chart.h_line->pen(), chart.v_line->pen());
     QColor grid("#2F383F");
     grid.setAlpha(90);
     EXPECT_EQ(chart.fixed_grid->grid_color, grid);
@@ -46,7 +42,6 @@ TEST(ChartTheme, MidnightWithTheGridShown) {
               "font-weight: 800;");
     EXPECT_DOUBLE_EQ(chart._watermark_logo_opacity->opacity(), 0.08);
     EXPECT_DOUBLE_EQ(chart._watermark_text_opacity->opacity(), 0.3);
-    chart.v_line = chart.h_line = nullptr;
 }
 
 TEST(ChartTheme, LightThemeAndGridOff) {

@@ -1,9 +1,16 @@
-// chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--screenshot file.png]
-// One chart on 600 generated hourly bars. With --screenshot it renders the window into the file
-// and quits; otherwise it stays open.
+// chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--bar-minutes N] [--mode candlestick|line]
+//            [--no-volume] [--forming rising|doji] [--manual-y] [--lines hover|drag]
+//            [--crosshair BAR] [--measure FROM,TO] [--sessions] [--vietnam-time] [--screenshot file.png]
+// One chart on 600 generated bars (hourly unless --bar-minutes). --forming draws the last candle
+// as the replay's forming candle; --manual-y drags the price axis first (manual scale). With
+// --lines it adds the bid and ask lines and the entry line of an open buy, hovered or dragged
+// towards a stop-loss by a simulated mouse; --crosshair puts the forced crosshair over a bar,
+// --measure a live measurement between two bars, --sessions the session boxes. With --screenshot
+// it renders the window into the file and quits; otherwise it stays open.
 
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
+#include "chart/entry_drag_line.h"
 #include "platform/ini/ini_file.h"
 #include "platform/plot/view_box.h"
 #include "support/themes.h"
@@ -11,9 +18,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <random>
@@ -22,7 +31,7 @@ namespace {
 
 using namespace tessaro;
 
-frame::FramePtr generated_bars(int n) {
+frame::FramePtr generated_bars(int n, int64_t bar_minutes) {
     std::mt19937 rng(11);
     std::normal_distribution<double> step(0, 2.0);
     std::uniform_real_distribution<double> wick(0.2, 3.0);
@@ -34,7 +43,7 @@ frame::FramePtr generated_bars(int n) {
         const double o = price, c = o + step(rng);
         const double h = std::max(o, c) + wick(rng), l = std::min(o, c) - wick(rng);
         price = c;
-        times.push_back(start.micros() + int64_t(i) * 3'600'000'000LL);
+        times.push_back(start.micros() + int64_t(i) * bar_minutes * 60'000'000LL);
         open.push_back(o);
         high.push_back(h);
         low.push_back(l);
@@ -55,6 +64,45 @@ frame::FramePtr generated_bars(int n) {
                                frame::Column::from_float64("volume", volume)});
 }
 
+void send_mouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent ev(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &ev);
+}
+
+// The bid and ask of the last bar, and an open buy whose entry line the pointer hovers or drags
+// (held below the entry, so the temporary stop-loss line and its tag show).
+void show_lines(ChartWidget& chart, TradingSystem& engine, const frame::FramePtr& window, double lo, double hi,
+                const QString& mode) {
+    const int64_t last = window->height() - 1;
+    chart.last_close_price = window->column("close").f64()[size_t(last)];
+    chart.current_ask_price = window->column("ask_close").f64()[size_t(last)];
+    chart.update_close_price_line();
+
+    const double entry = lo + (hi - lo) * 0.55;
+    PositionRecord pos;
+    pos.type = QStringLiteral("buy");
+    pos.open_price = entry;
+    pos.lot_size = 0.1;
+    pos.trade_id = QStringLiteral("demo");
+    engine.positions.push_back(pos);
+    auto* line = new EntryDragLine(0, &chart, entry, 0, std::nullopt, QStringLiteral("BUY 0.1"),
+                                   {.position = 0.05, .color = QColor(30, 100, 200, 230), .anchors = {}});
+    chart.candle_plot->addItem(line);
+    line->setZValue(50);
+
+    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    QWidget* viewport = chart.plot_widget->viewport();
+    const double x = double(window->height()) * 0.6;
+    const QPoint on = box->mapViewToScene(QPointF(x, entry)).toPoint();
+    send_mouse(viewport, QEvent::MouseMove, on + QPoint(0, -40), Qt::NoButton, Qt::NoButton);
+    send_mouse(viewport, QEvent::MouseMove, on, Qt::NoButton, Qt::NoButton);
+    if (mode != QLatin1String("drag")) return;
+    send_mouse(viewport, QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
+    const QPoint stop = box->mapViewToScene(QPointF(x, lo + (hi - lo) * 0.3)).toPoint();
+    for (int i = 1; i <= 5; ++i)
+        send_mouse(viewport, QEvent::MouseMove, on + (stop - on) * i / 5, Qt::NoButton, Qt::LeftButton);
+}
+
 class DemoHost : public ChartHost {
 public:
     ini::IniFile settings;
@@ -73,16 +121,30 @@ int main(int argc, char** argv) {
     QCommandLineOption grid_opt("no-grid", "Hide the grid.");
     QCommandLineOption tf_opt("timeframe", "Timeframe code.", "tf", "H1");
     QCommandLineOption shot_opt("screenshot", "Write the window to this PNG and quit.", "file");
-    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt});
+    QCommandLineOption lines_opt("lines", "Bid/ask lines and an entry line, hovered or dragged.", "hover|drag");
+    QCommandLineOption mode_opt("mode", "Chart mode.", "mode", "candlestick");
+    QCommandLineOption volume_opt("no-volume", "Hide the volume panel.");
+    QCommandLineOption forming_opt("forming", "Forming candle: rising or doji.", "kind");
+    QCommandLineOption manual_opt("manual-y", "Switch to manual Y as a price-axis drag does.");
+    QCommandLineOption minutes_opt("bar-minutes", "Minutes per generated bar.", "n", "60");
+    QCommandLineOption cross_opt("crosshair", "Forced crosshair over this bar of the window.", "bar");
+    QCommandLineOption measure_opt("measure", "Live measurement from one bar to another.", "from,to");
+    QCommandLineOption sessions_opt("sessions", "Show the trading sessions.");
+    QCommandLineOption vn_opt("vietnam-time", "Session hours in Vietnam time.");
+    parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, lines_opt, mode_opt, volume_opt, forming_opt,
+                       manual_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt});
     parser.process(app);
 
     DemoHost host;
     host.settings.add_section("Settings");
     host.settings.set("Settings", "show_grid", parser.isSet(grid_opt) ? "False" : "True");
+    host.settings.set("Settings", "show_volume", parser.isSet(volume_opt) ? "False" : "True");
+    host.settings.set("Settings", "show_sessions", parser.isSet(sessions_opt) ? "True" : "False");
+    host.settings.set("Settings", "display_vietnam_time", parser.isSet(vn_opt) ? "True" : "False");
     const Theme& theme = theme_by_name(parser.value(theme_opt));
     host.app_theme = &theme;
     TradingSystem engine(QStringLiteral("XAUUSD"));
-    const frame::FramePtr bars = generated_bars(600);
+    const frame::FramePtr bars = generated_bars(600, std::max(1, parser.value(minutes_opt).toInt()));
 
     ChartWidget chart(bars, DateTime::from_fields(2024, 3, 4), parser.value(tf_opt), &engine, &host);
     chart.apply_chart_theme(theme);
@@ -90,20 +152,61 @@ int main(int argc, char** argv) {
     chart.setWindowTitle("chart_demo");
     chart.show();
 
-    // The viewport fitting comes with the navigation; here the demo frames the window itself.
-    chart.plot_data = chart.get_visible_data();
-    const frame::FramePtr& window = chart.plot_data;
-    double lo = INFINITY, hi = -INFINITY;
-    for (double v : window->column("low").f64()) lo = std::min(lo, v);
-    for (double v : window->column("high").f64()) hi = std::max(hi, v);
-    chart.candle_plot->getViewBox()->setRange(plot::Range{-0.5, double(window->height()) + 5}, plot::Range{lo, hi}, 0.0);
-    chart.time_axis->sync_plot_window(window, true);
+    chart.set_chart_mode(parser.value(mode_opt));
+    chart.jump_to_latest_view(true);
+    if (parser.isSet(forming_opt)) {
+        // The last plotted candle is the one being formed; the replay's last tick sets its close.
+        const frame::FramePtr window = chart.plot_data;
+        const int64_t last = window->height() - 1;
+        const auto value = [&](const char* name) { return window->column(name).f64()[size_t(last)]; };
+        const double open = value("open");
+        const bool doji = parser.value(forming_opt) == QLatin1String("doji");
+        chart.current_candle = ChartWidget::FormingCandle{
+            .datetime = DateTime::from_micros(window->column("datetime").i64()[size_t(last)]),
+            .open = open, .high = value("high") + 4, .low = value("low"), .close = value("close")};
+        chart.last_close_price = doji ? open : value("high") + 4;
+        chart._update_live_replay_candle_graphics();
+    }
+    if (parser.isSet(manual_opt)) {
+        // What a drag on the price axis does: manual scale, then a rescaled range.
+        chart._set_manual_y_mode();
+        plot::ViewBox* box = chart.candle_plot->getViewBox();
+        const plot::Range y = box->viewRange().y;
+        const double centre = (y.min + y.max) / 2, span = y.span() * 1.8;
+        box->setYRange(centre - span / 2, centre + span / 2, 0.0);
+    }
+
+    if (parser.isSet(lines_opt)) {
+        QTimer::singleShot(100, &app, [&] {
+            const frame::FramePtr window = chart.plot_data;
+            double lo = INFINITY, hi = -INFINITY;
+            for (double v : window->column("low").f64()) lo = std::min(lo, v);
+            for (double v : window->column("high").f64()) hi = std::max(hi, v);
+            show_lines(chart, engine, window, lo, hi, parser.value(lines_opt));
+        });
+    }
+
+    chart.update_session_lines();
+    // The crosshair and the measurement as the pointer would leave them, at a bar's middle price.
+    const frame::FramePtr window = chart.plot_data;
     const int64_t last = window->height() - 1;
-    const DateTime last_time = DateTime::from_micros(window->column("datetime").i64()[size_t(last)]);
-    chart.last_candle_label->setText(QString::asprintf(
-        "Time: %s | O: %.2f H: %.2f L: %.2f C: %.2f", last_time.strftime("%Y-%m-%d %H:%M").c_str(),
-        window->column("open").f64()[size_t(last)], window->column("high").f64()[size_t(last)],
-        window->column("low").f64()[size_t(last)], window->column("close").f64()[size_t(last)]));
+    const auto at_bar = [&](int bar, double share) {
+        const size_t row = size_t(std::clamp<int64_t>(bar, 0, last));
+        const double low = window->column("low").f64()[row], high = window->column("high").f64()[row];
+        return chart.candle_plot->getViewBox()->mapViewToScene(QPointF(bar, low + (high - low) * share));
+    };
+    if (parser.isSet(measure_opt)) {
+        const QStringList ends = parser.value(measure_opt).split(',');
+        if (!chart.crosshair_forced) chart.toggle_crosshair_force();
+        const QPointF from = at_bar(ends.value(0).toInt(), 0.0);
+        chart.is_measuring = true;
+        chart.measure_start_pos = chart.candle_plot->getViewBox()->mapSceneToView(from);
+        chart.on_motion_notify(at_bar(ends.value(1).toInt(), 1.0));
+    }
+    if (parser.isSet(cross_opt)) {
+        if (!chart.crosshair_forced) chart.toggle_crosshair_force();
+        chart.on_motion_notify(at_bar(parser.value(cross_opt).toInt(), 0.5));
+    }
 
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(200, &app, [&] {

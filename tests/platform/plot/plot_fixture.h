@@ -4,6 +4,7 @@
 // x 0..100, y 10..20, so that the view box covers the scene rectangle (0, 0, 750, 570).
 // Mouse gestures go to the viewport through QTest; pixels come from grab().
 
+#include "common/widget_mouse.h"
 #include "platform/plot/layout_widget.h"
 
 #include <QApplication>
@@ -56,14 +57,7 @@ public:
         release(to, b);
     }
     // Press, release, double click, release: what Qt delivers for a double click.
-    void doubleClick(QPoint p) {
-        press(p);
-        release(p);
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(p), viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
-                        Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport(), &dbl);
-        release(p);
-    }
+    void doubleClick(QPoint p) { tessaro::test::send_double_click(viewport(), p); }
     void wheel(QPoint p, int delta) {
         QWheelEvent ev(QPointF(p), viewport()->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
                        Qt::NoModifier, Qt::NoScrollPhase, false);

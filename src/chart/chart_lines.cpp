@@ -1,0 +1,154 @@
+// The bid and ask lines with their tags, the placement of every price tag on the price axis, and
+// the stand-ins of the SL/TP line and trade members that the entry lines call.
+
+#include "chart/chart_lines_p.h"
+#include "chart/chart_widget.h"
+#include "chart/constants.h"
+#include "platform/base/number_format.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+
+#include <QGraphicsScene>
+
+#include <cmath>
+
+namespace tessaro {
+
+namespace cc = chart_constants;
+
+namespace detail {
+
+int tick_size_decimals(double tick_size) {
+    if (!std::isfinite(tick_size) || tick_size <= 0) return cc::FALLBACK_PRICE_DECIMALS;
+    double scaled = tick_size;
+    for (int decimals = 0; decimals <= cc::MAX_TICK_DECIMALS; ++decimals, scaled *= 10) {
+        // The tolerance absorbs the binary error of ticks such as 0.1 or 0.00001.
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled)) return decimals;
+    }
+    return cc::MAX_TICK_DECIMALS;
+}
+
+int symbol_price_decimals(const TradingSystem* engine) {
+    if (!engine || !engine->config) return cc::FALLBACK_PRICE_DECIMALS;
+    return tick_size_decimals(engine->config->tick_size);
+}
+
+QString fixed_price_text(double price, int decimals) { return QString::fromStdString(format_fixed(price, decimals)); }
+
+QFont tag_font(int point_size) { return QFont(QString::fromLatin1(cc::TAG_FONT), point_size, QFont::Bold); }
+
+bool is_position_index(const TradingSystem* engine, long long idx) {
+    return engine && idx >= 0 && idx < static_cast<long long>(engine->positions.size());
+}
+
+}  // namespace detail
+
+namespace {
+
+// Takes an item out of its scene and deletes it; the attribute becomes absent either way.
+template <class T>
+void discard(QPointer<T>& item) {
+    if (item) {
+        if (QGraphicsScene* scene = item->scene()) scene->removeItem(item);
+        delete item.data();
+    }
+    item = nullptr;
+}
+
+}  // namespace
+
+std::optional<double> ChartWidget::_finite_price(std::optional<double> value) {
+    if (!value || !std::isfinite(*value) || *value <= 0) return std::nullopt;
+    return value;
+}
+
+void ChartWidget::update_close_price_line() {
+    std::optional<double> bid = _finite_price(last_close_price);
+    std::optional<double> ask = _finite_price(current_ask_price);
+    if (trading_system) {
+        if (!bid) bid = _finite_price(trading_system->latest_bid);
+        if (!ask) ask = _finite_price(trading_system->latest_ask);
+    }
+    const bool replay_ready = current_time.has_value() && backtest_idx.has_value();
+    if ((!bid || !ask) && !replay_ready) {
+        if (!plot_data || plot_data->height() == 0) return;
+        if (!plot_data->has_column("close") || !plot_data->has_column("ask_close")) return;
+        const int64_t last = plot_data->height() - 1;
+        if (!bid) bid = _finite_price(plot_data->column("close").as_double(last));
+        if (!ask) ask = _finite_price(plot_data->column("ask_close").as_double(last));
+    }
+    if (!bid || !ask) return;
+
+    if (show_ask_line) {
+        update_line_logic(ask_line, ask_label, *ask, QString::fromLatin1(cc::ASK_COLOR), false);
+    } else {
+        discard(ask_line);
+        discard(ask_label);
+    }
+    if (show_close_line) {
+        update_line_logic(bid_line, bid_label, *bid, QString::fromLatin1(cc::BID_COLOR), true);
+    } else {
+        discard(bid_line);
+        discard(bid_label);
+    }
+    update_price_labels_position();
+}
+
+void ChartWidget::update_line_logic(QPointer<plot::InfiniteLine>& line, QPointer<RoundedPriceLabel>& label,
+                                    double price, const QString& color, bool is_bid) {
+    if (!line) {
+        line = new plot::InfiniteLine(price, 0, plot::makePen(color, 1));
+        candle_plot->addItem(line);
+    } else {
+        line->setValue(price);
+    }
+    const QString text = detail::fixed_price_text(price, cc::BID_ASK_DECIMALS);
+    if (!label) {
+        label = new RoundedPriceLabel(text, cc::TAG_TEXT_COLOR, color, cc::BID_ASK_TAG_RADIUS, {0, 0.5});
+        label->setFont(detail::tag_font(cc::BID_ASK_TAG_POINT_SIZE));
+        if (price_axis)
+            label->setParentItem(price_axis);
+        else
+            candle_plot->addItem(label);
+    } else {
+        label->setText(ui_text(text));
+    }
+    const double z = is_bid ? cc::BID_Z : cc::ASK_Z;
+    label->setZValue(z);
+    line->setZValue(z);
+}
+
+void ChartWidget::update_price_labels_position() {
+    if (!price_axis) return;
+    const plot::Range y = candle_plot->getViewBox()->viewRange().y;
+    if (y.min == y.max) return;
+    const double axis_height = price_axis->boundingRect().height();
+    if (axis_height <= 0) return;
+    const QPointF anchor(0, 0.5);
+    const auto place = [&](RoundedPriceLabel* label, std::optional<double> price) {
+        if (!label || !price) return;
+        label->setPos(cc::AXIS_TAG_X_PX, detail::axis_tag_y(*price, y.min, y.max, axis_height));
+        // Re-anchoring lays the text out again; only a tag someone re-anchored needs it.
+        if (label->anchor() != anchor) label->setAnchor(anchor);
+    };
+    if (bid_label) place(bid_label, bid_line ? bid_line->value() : 0.0);
+    if (ask_label) place(ask_label, ask_line ? ask_line->value() : 0.0);
+    for (const auto& [price, label] : _pos_axis_labels) place(label, price);
+    for (const auto& [key, label] : _sl_tp_axis_labels)
+        if (label) place(label, label->target_price);
+    for (const auto& [key, label] : _tsl_axis_labels)
+        if (label) place(label, label->target_price);
+}
+
+// ---- stand-ins of the SL/TP lines and trades ----
+
+void ChartWidget::_begin_sl_tp_drag_slowdown() {}
+void ChartWidget::_end_sl_tp_drag_slowdown() {}
+void ChartWidget::_handle_entry_double_click(int) {}
+double ChartWidget::_pl_at_price(const PositionRecord&, double) { return 0.0; }
+std::optional<double> ChartWidget::_price_at_pl(const PositionRecord&, double) { return std::nullopt; }
+void ChartWidget::update_sl_tp_tooltip(double, double, std::optional<double>, std::optional<QString>,
+                                       std::optional<QString>) {}
+void ChartWidget::_hide_sl_tp_hover_card() {}
+
+}  // namespace tessaro

@@ -1,0 +1,34 @@
+#include "chart/rounded_price_label.h"
+
+#include <QPainter>
+
+namespace tessaro {
+
+namespace {
+// The box reaches this far beyond the text on the left and on the right (pixels).
+constexpr double BOX_MARGIN_PX = 2;
+}  // namespace
+
+RoundedPriceLabel::RoundedPriceLabel(const QString& text, const plot::ColorSpec& text_color,
+                                     const plot::ColorSpec& bg_color, double radius, QPointF anchor,
+                                     QGraphicsItem* parent)
+    : TextItem(text, text_color, anchor, Qt::NoPen, Qt::NoBrush, parent),
+      _bg_color(plot::makeColor(bg_color)),
+      _text_color(plot::makeColor(text_color)),
+      _radius(radius) {}
+
+// The box is painted outside the text's rectangle, so the item claims that strip too: Qt only
+// repaints what an item's bounding rectangle covers.
+QRectF RoundedPriceLabel::boundingRect() const {
+    return TextItem::boundingRect().adjusted(-BOX_MARGIN_PX, 0, BOX_MARGIN_PX, 0);
+}
+
+void RoundedPriceLabel::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(QBrush(_bg_color));
+    painter->setPen(Qt::NoPen);
+    painter->drawRoundedRect(boundingRect(), _radius, _radius, Qt::AbsoluteSize);
+    TextItem::paint(painter, option, widget);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,390 @@
+// The rounded price label, the slow SL/TP line, the bid and ask lines and the placement of the
+// price tags on the price axis.
+
+#include "chart/chart_lines_p.h"
+#include "chart/rounded_price_label.h"
+#include "chart/slow_sl_tp_line.h"
+#include "lines_fixtures.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace tessaro {
+namespace {
+
+using test::LinesChart;
+using test::ShownLinesChart;
+
+// ---- rounded price label ----
+
+// Paints the label alone on a transparent image; `origin` is where the item's (0, 0) lands.
+QImage paint_label(RoundedPriceLabel& label, QPointF origin) {
+    QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(origin);
+    label.paint(&painter, nullptr, nullptr);
+    return image;
+}
+
+TEST(RoundedPriceLabel, BoxIsTheTextWidenedByTwoOnEachSide) {
+    for (const double radius : {0.0, 6.0}) {
+        RoundedPriceLabel label(QStringLiteral("1.23450"), "#FFFFFF", "#FF0000", radius, {0, 0.5});
+        const QRectF text = label.plot::TextItem::boundingRect();
+        const QRectF box = label.boundingRect();
+        EXPECT_EQ(box, text.adjusted(-2, 0, 2, 0)) << radius;
+        EXPECT_EQ(label._radius, radius);
+        EXPECT_EQ(label._text_color, QColor("#FFFFFF"));
+        EXPECT_EQ(label.color(), QColor("#FFFFFF"));
+        EXPECT_FALSE(label.target_price);
+
+        const QPointF origin(20 - box.left(), 30);
+        const QImage image = paint_label(label, origin);
+        const QRect inner = box.translated(origin).toRect();
+        EXPECT_EQ(image.pixelColor(inner.center()), QColor(255, 0, 0)) << radius;
+        EXPECT_EQ(image.pixelColor(inner.left() - 1, inner.center().y()).alpha(), 0) << "no outline";
+        EXPECT_EQ(image.pixelColor(inner.right() + 1, inner.center().y()).alpha(), 0);
+        // Square corners at radius 0; a rounded corner leaves the corner pixel empty.
+        EXPECT_EQ(image.pixelColor(inner.topLeft()).alpha(), radius == 0 ? 255 : 0) << radius;
+    }
+}
+
+TEST(RoundedPriceLabel, NewBackgroundShowsAtTheNextPaint) {
+    RoundedPriceLabel label(QStringLiteral("TP"), "#FFFFFF", QColor(200, 50, 50, 230), 4, {0.5, 0.5});
+    const QPointF origin(100, 30);
+    EXPECT_EQ(paint_label(label, origin).pixelColor(100, 30).red(), 200);
+    label._bg_color = QColor(50, 200, 50);
+    const QColor after = paint_label(label, origin).pixelColor(100, 30);
+    EXPECT_EQ(after, QColor(50, 200, 50));
+}
+
+// ---- slow SL/TP line ----
+
+void send_mouse(QGraphicsScene* scene, QGraphicsItem* item, QEvent::Type type, Qt::MouseButton button) {
+    QGraphicsSceneMouseEvent ev(type);
+    ev.setButton(button);
+    ev.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::MouseButtons(button) : Qt::NoButton);
+    scene->sendEvent(item, &ev);
+}
+
+void send_drag(detail::SlowSLTPLine& line, Qt::MouseButton button, bool start, bool finish) {
+    const QPointF at = line.mapToScene(QPointF(50, 0));
+    plot::MouseDragEvent ev(button, button, Qt::NoModifier, at, at, at, start, finish);
+    ev.setReceiver(&line);
+    line.mouseDragEvent(&ev);
+}
+
+TEST(SlowSLTPLine, EachEventBeginsOrEndsTheSlowDown) {
+    ShownLinesChart shown;
+    LinesChart& chart = shown.chart;
+    for (const bool movable : {true, false}) {
+        auto* line = new detail::SlowSLTPLine(&chart, 2000, 0, plot::makePen("r"), std::nullopt, movable);
+        chart.candle_plot->addItem(line);
+        EXPECT_EQ(line->_slow_chart, &chart);
+        QGraphicsScene* scene = line->scene();
+        struct Row {
+            const char* what;
+            std::function<void()> send;
+            std::vector<QString> expected;
+        };
+        const Row rows[] = {
+            {"left press", [&] { send_mouse(scene, line, QEvent::GraphicsSceneMousePress, Qt::LeftButton); },
+             {"begin"}},
+            {"right press", [&] { send_mouse(scene, line, QEvent::GraphicsSceneMousePress, Qt::RightButton); }, {}},
+            {"left release", [&] { send_mouse(scene, line, QEvent::GraphicsSceneMouseRelease, Qt::LeftButton); },
+             {"end"}},
+            {"right release", [&] { send_mouse(scene, line, QEvent::GraphicsSceneMouseRelease, Qt::RightButton); },
+             {"end"}},
+            {"left drag start", [&] { send_drag(*line, Qt::LeftButton, true, false); }, {"begin"}},
+            {"left drag move", [&] { send_drag(*line, Qt::LeftButton, false, false); }, {}},
+            {"left drag finish", [&] { send_drag(*line, Qt::LeftButton, false, true); }, {"end"}},
+            {"right drag start", [&] { send_drag(*line, Qt::RightButton, true, false); }, {}},
+            {"right drag finish", [&] { send_drag(*line, Qt::RightButton, false, true); }, {"end"}},
+        };
+        for (const Row& row : rows) {
+            chart.slowdown.clear();
+            row.send();
+            EXPECT_EQ(chart.slowdown, row.expected) << row.what << (movable ? " movable" : " fixed");
+        }
+        delete line;
+    }
+}
+
+TEST(SlowSLTPLine, ClickAndDragThroughTheScene) {
+    ShownLinesChart shown;
+    LinesChart& chart = shown.chart;
+    auto* line = new detail::SlowSLTPLine(&chart, 2000, 0, plot::makePen("r", 1, Qt::DashLine), std::nullopt, true);
+    chart.candle_plot->addItem(line);
+    line->idx = 0;
+    line->line_type = QStringLiteral("sl");
+    const QPoint on = shown.at(50, 2000);
+
+    // A plain left click: slowed at the press, restored at the release.
+    shown.move(on);
+    shown.press(on);
+    shown.release(on);
+    EXPECT_EQ(chart.slowdown, (std::vector<QString>{"begin", "end"}));
+
+    // A drag: the press and the drag start begin, the finish and the release end; the line
+    // follows the mouse.
+    chart.slowdown.clear();
+    const QPoint to = shown.at(50, 1995);
+    shown.move(on);
+    shown.press(on);
+    for (int i = 1; i <= 4; ++i) shown.move(on + (to - on) * i / 4);
+    shown.release(to);
+    EXPECT_EQ(chart.slowdown, (std::vector<QString>{"begin", "begin", "end", "end"}));
+    EXPECT_NEAR(line->value(), 1995, 0.1);
+
+    // A right click begins nothing.
+    chart.slowdown.clear();
+    shown.move(to);
+    shown.press(to, Qt::RightButton);
+    shown.release(to, Qt::RightButton);
+    EXPECT_EQ(chart.slowdown, std::vector<QString>{"end"});
+}
+
+// ---- bid and ask lines ----
+
+frame::FramePtr last_bar(std::optional<double> close, std::optional<double> ask_close) {
+    std::vector<frame::Column> columns;
+    if (close) columns.push_back(frame::Column::from_float64("close", {1.0, *close}));
+    if (ask_close) columns.push_back(frame::Column::from_float64("ask_close", {1.0, *ask_close}));
+    return frame::Frame::make(std::move(columns));
+}
+
+TEST(BidAskLines, TagsShowFiveDecimalsAtTheirZValues) {
+    struct Row {
+        double bid, ask;
+        const char *bid_text, *ask_text;
+    };
+    const Row rows[] = {
+        {1.2345, 1.2347, "1.23450", "1.23470"},
+        {2650.5, 2650.7, "2650.50000", "2650.70000"},
+        {1.23456789, 1.23458, "1.23457", "1.23458"},
+    };
+    for (const Row& row : rows) {
+        ShownLinesChart shown;
+        LinesChart& chart = shown.chart;
+        chart.last_close_price = row.bid;
+        chart.current_ask_price = row.ask;
+        chart.update_close_price_line();
+        ASSERT_TRUE(chart.bid_line && chart.ask_line && chart.bid_label && chart.ask_label);
+        EXPECT_EQ(chart.bid_line->value(), row.bid);
+        EXPECT_EQ(chart.ask_line->value(), row.ask);
+        EXPECT_EQ(chart.bid_label->toPlainText(), row.bid_text);
+        EXPECT_EQ(chart.ask_label->toPlainText(), row.ask_text);
+        EXPECT_EQ(chart.bid_line->zValue(), 1000);
+        EXPECT_EQ(chart.bid_label->zValue(), 1000);
+        EXPECT_EQ(chart.ask_line->zValue(), 990);
+        EXPECT_EQ(chart.ask_label->zValue(), 990);
+        EXPECT_EQ(chart.bid_line->pen().color(), QColor("#4DA6FF"));
+        EXPECT_EQ(chart.ask_line->pen().color(), QColor("#FF4D4D"));
+        EXPECT_EQ(chart.bid_line->pen().style(), Qt::SolidLine);
+        EXPECT_EQ(chart.bid_line->angle(), 0);
+        EXPECT_EQ(chart.bid_label->_bg_color, QColor("#4DA6FF"));
+        EXPECT_EQ(chart.ask_label->_bg_color, QColor("#FF4D4D"));
+        EXPECT_EQ(chart.bid_label->_radius, 6);
+        EXPECT_EQ(chart.bid_label->anchor(), QPointF(0, 0.5));
+        EXPECT_EQ(chart.bid_label->font().pointSize(), 9);
+        EXPECT_TRUE(chart.bid_label->font().bold());
+        EXPECT_EQ(chart.bid_label->parentItem(), chart.price_axis);
+        EXPECT_EQ(chart.bid_line->parentItem(), chart.candle_plot->getViewBox()->childGroup());
+    }
+}
+
+TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* what;
+        std::optional<double> chart_bid, chart_ask, engine_bid, engine_ask;
+        bool replay_ready;
+        frame::FramePtr bars;
+        std::optional<double> bid, ask;  // none: nothing drawn
+    };
+    const Row rows[] = {
+        {"chart prices", 1.5, 1.6, 2.5, 2.6, true, nullptr, 1.5, 1.6},
+        {"bid 0", 0.0, 1.6, 2.5, 2.6, true, nullptr, 2.5, 1.6},
+        {"bid -1", -1.0, 1.6, 2.5, 2.6, true, nullptr, 2.5, 1.6},
+        {"bid NaN", nan, 1.6, 2.5, 2.6, true, nullptr, 2.5, 1.6},
+        {"bid inf", inf, 1.6, 2.5, 2.6, true, nullptr, 2.5, 1.6},
+        {"bid absent", {}, 1.6, 2.5, 2.6, true, nullptr, 2.5, 1.6},
+        {"ask absent", 1.5, {}, 2.5, 2.6, true, nullptr, 1.5, 2.6},
+        {"last bar", {}, {}, {}, {}, false, last_bar(2000.1, 2000.4), 2000.1, 2000.4},
+        {"last bar fills only the missing side", 1.5, {}, {}, {}, false, last_bar(2000.1, 2000.4), 1.5, 2000.4},
+        {"replay ready: no last bar", 1.5, {}, {}, {}, true, last_bar(2000.1, 2000.4), {}, {}},
+        {"no ask_close column", 1.5, {}, {}, {}, false, last_bar(2000.1, {}), {}, {}},
+        {"no bars", 1.5, {}, {}, {}, false, nullptr, {}, {}},
+        {"empty bars", 1.5, {}, {}, {}, false, frame::Frame::make({}), {}, {}},
+        {"last bar NaN", {}, {}, {}, {}, false, last_bar(nan, 2000.4), {}, {}},
+        {"engine NaN", {}, 1.6, nan, {}, true, nullptr, {}, {}},
+    };
+    for (const Row& row : rows) {
+        ShownLinesChart shown;
+        LinesChart& chart = shown.chart;
+        chart.last_close_price = row.chart_bid;
+        chart.current_ask_price = row.chart_ask;
+        shown.engine.latest_bid = row.engine_bid;
+        shown.engine.latest_ask = row.engine_ask;
+        if (row.replay_ready) {
+            chart.current_time = test::bar_start();
+            chart.backtest_idx = 0;
+        }
+        chart.plot_data = row.bars;
+        chart.update_close_price_line();
+        if (!row.bid) {
+            EXPECT_FALSE(chart.bid_line) << row.what;
+            EXPECT_FALSE(chart.ask_line) << row.what;
+            continue;
+        }
+        ASSERT_TRUE(chart.bid_line && chart.ask_line) << row.what;
+        EXPECT_DOUBLE_EQ(chart.bid_line->value(), *row.bid) << row.what;
+        EXPECT_DOUBLE_EQ(chart.ask_line->value(), *row.ask) << row.what;
+    }
+}
+
+TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
+    ShownLinesChart shown;
+    LinesChart& chart = shown.chart;
+    chart.current_time = test::bar_start();  // the replay is ready: no last-bar prices
+    chart.backtest_idx = 0;
+    chart.last_close_price = 2000.0;
+    chart.current_ask_price = 2000.5;
+    chart.update_close_price_line();
+    const QPointer<plot::InfiniteLine> bid_line = chart.bid_line, ask_line = chart.ask_line;
+    const QPointer<RoundedPriceLabel> bid_label = chart.bid_label, ask_label = chart.ask_label;
+    const qsizetype items = chart.plot_widget->plotScene()->items().size();
+
+    chart.last_close_price = 2001.25;
+    chart.current_ask_price = 2001.75;
+    chart.update_close_price_line();
+    EXPECT_EQ(chart.bid_line, bid_line);
+    EXPECT_EQ(chart.ask_label, ask_label);
+    EXPECT_EQ(chart.bid_line->value(), 2001.25);
+    EXPECT_EQ(chart.ask_label->toPlainText(), "2001.75000");
+    EXPECT_EQ(chart.plot_widget->plotScene()->items().size(), items);
+
+    // Ask side off and the ask unknown: nothing changes at all.
+    chart.show_ask_line = false;
+    chart.current_ask_price.reset();
+    chart.last_close_price = 2002.0;
+    chart.update_close_price_line();
+    EXPECT_TRUE(ask_line && ask_label);
+    EXPECT_EQ(chart.bid_line->value(), 2001.25);
+
+    // Ask side off: its items leave the scene and are deleted; the bid side moves.
+    chart.current_ask_price = 2002.5;
+    chart.update_close_price_line();
+    EXPECT_FALSE(chart.ask_line);
+    EXPECT_FALSE(chart.ask_label);
+    EXPECT_FALSE(ask_line) << "deleted";
+    EXPECT_FALSE(ask_label) << "deleted";
+    EXPECT_EQ(chart.bid_line->value(), 2002.0);
+
+    // On again: made anew.
+    chart.show_ask_line = true;
+    chart.update_close_price_line();
+    ASSERT_TRUE(chart.ask_line);
+    EXPECT_EQ(chart.ask_line->value(), 2002.5);
+
+    chart.show_close_line = false;
+    chart.update_close_price_line();
+    EXPECT_FALSE(bid_line);
+    EXPECT_FALSE(bid_label);
+}
+
+TEST(BidAskLines, WithoutAPriceAxisTheTagsGoToTheCandlePlot) {
+    ShownLinesChart shown;
+    LinesChart& chart = shown.chart;
+    chart.price_axis = nullptr;
+    chart.last_close_price = 1.5;
+    chart.current_ask_price = 1.6;
+    chart.update_close_price_line();
+    ASSERT_TRUE(chart.bid_label);
+    EXPECT_EQ(chart.bid_label->parentItem(), chart.candle_plot->getViewBox()->childGroup());
+}
+
+// ---- axis price label placement ----
+
+struct PlacementChart : ShownLinesChart {
+    RoundedPriceLabel* label(std::optional<double> target = {}) {
+        auto* tag = new RoundedPriceLabel(QStringLiteral("x"), "#FFFFFF", "#808080", 4, {0.5, 0.5}, chart.price_axis);
+        tag->target_price = target;
+        tag->setPos(7, 7);
+        return tag;
+    }
+    // Range 100..110 on an axis 500 px high.
+    PlacementChart() {
+        set_range(0, 100, 100, 110);
+        chart.price_axis->resize(chart.price_axis->size().width(), 500);
+    }
+};
+
+TEST(PriceLabelPlacement, EachTagStandsAtItsPriceUnclamped) {
+    PlacementChart shown;
+    LinesChart& chart = shown.chart;
+    chart.bid_line = new plot::InfiniteLine(107.5, 0);
+    chart.candle_plot->addItem(chart.bid_line);
+    chart.bid_label = shown.label();
+    chart.ask_label = shown.label();  // no ask line: price 0
+    chart._pos_axis_labels.insert_or_assign(111.0, shown.label());
+    chart._pos_axis_labels.insert_or_assign(110.0, shown.label());
+    chart._sl_tp_axis_labels.insert_or_assign(QStringLiteral("0_sl"), shown.label(99));
+    chart._sl_tp_axis_labels.insert_or_assign(QStringLiteral("0_tp"), shown.label());  // no price
+    chart._sl_tp_axis_labels.insert_or_assign(QStringLiteral("gone"), nullptr);
+    chart._tsl_axis_labels.insert_or_assign(QStringLiteral("buy"), shown.label(100));
+    chart._tsl_axis_labels.insert_or_assign(QStringLiteral("sell"), shown.label(105));
+    chart.update_price_labels_position();
+
+    EXPECT_EQ(chart.bid_label->pos(), QPointF(2, 125));
+    EXPECT_EQ(chart.bid_label->anchor(), QPointF(0, 0.5));
+    EXPECT_EQ(chart.ask_label->pos(), QPointF(2, 5500));
+    EXPECT_EQ((*chart._pos_axis_labels.find(111.0))->pos(), QPointF(2, -50));
+    EXPECT_EQ((*chart._pos_axis_labels.find(110.0))->pos(), QPointF(2, 0));
+    EXPECT_EQ((*chart._sl_tp_axis_labels.find(QStringLiteral("0_sl")))->pos(), QPointF(2, 550));
+    RoundedPriceLabel* unpriced = *chart._sl_tp_axis_labels.find(QStringLiteral("0_tp"));
+    EXPECT_EQ(unpriced->pos(), QPointF(7, 7));
+    EXPECT_EQ(unpriced->anchor(), QPointF(0.5, 0.5));
+    EXPECT_EQ((*chart._tsl_axis_labels.find(QStringLiteral("buy")))->pos(), QPointF(2, 500));
+    EXPECT_EQ((*chart._tsl_axis_labels.find(QStringLiteral("sell")))->pos(), QPointF(2, 250));
+    EXPECT_TRUE((*chart._pos_axis_labels.find(111.0))->isVisible()) << "moved, never hidden";
+
+    // A range change moves the tags in the same pass.
+    shown.set_range(0, 100, 100, 120);
+    chart.price_axis->resize(chart.price_axis->size().width(), 500);
+    chart.update_price_labels_position();
+    EXPECT_EQ(chart.bid_label->pos(), QPointF(2, 312.5));
+}
+
+TEST(PriceLabelPlacement, NothingMovesWithoutAnAxisOrAHeight) {
+    for (const char* what : {"no axis", "zero height"}) {
+        PlacementChart shown;
+        LinesChart& chart = shown.chart;
+        chart._sl_tp_axis_labels.insert_or_assign(QStringLiteral("0_sl"), shown.label(105));
+        if (std::string(what) == "no axis")
+            chart.price_axis = nullptr;
+        else
+            chart.price_axis->resize(chart.price_axis->size().width(), 0);
+        chart.update_price_labels_position();
+        EXPECT_EQ((*chart._sl_tp_axis_labels.find(QStringLiteral("0_sl")))->pos(), QPointF(7, 7)) << what;
+    }
+}
+
+TEST(PriceTexts, TickSizeGivesTheDecimals) {
+    const std::pair<double, int> rows[] = {{0.01, 2}, {0.25, 2}, {0.00001, 5}, {1, 0}, {0.1, 1},
+                                           {5, 0},    {0.001, 3}, {0, 5},      {-0.01, 5},
+                                           {std::numeric_limits<double>::quiet_NaN(), 5}};
+    for (const auto& [tick, decimals] : rows) EXPECT_EQ(detail::tick_size_decimals(tick), decimals) << tick;
+    TradingSystem engine(QStringLiteral("US100"));
+    EXPECT_EQ(detail::symbol_price_decimals(&engine), 2);
+    EXPECT_EQ(detail::symbol_price_decimals(nullptr), 5);
+}
+
+}  // namespace
+}  // namespace tessaro
