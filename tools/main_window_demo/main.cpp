@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
     tessaro::WindowOptions options;
     options.working_dir = [working] { return working; };
     tessaro::VavororeZiz window(std::move(options));
+    // A virtual display has no window manager to carry out the maximised state: give the window
+    // the screen's area by hand.
+    if (window.isMaximized() && window.size() != QApplication::primaryScreen()->availableSize())
+        window.setGeometry(QApplication::primaryScreen()->availableGeometry());
 
     if (parser.isSet(chart_opt)) {
         auto* chart = new tessaro::ChartWidget(demo_bars(), tessaro::DateTime::from_fields(2024, 3, 4, 5),
