@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QStyleFactory>
+#include <QMdiArea>
 #include <QTimer>
 #include <QUuid>
 
@@ -225,6 +226,12 @@ VavororeZiz::VavororeZiz(WindowOptions options)
 }
 
 VavororeZiz::~VavororeZiz() {
+    // The guided buttons stop asking before the members that answer them go.
+    retire_level_start_owner();
+    // The controls are destroyed after this body and signal as they go (tab and sub-window
+    // changes, hides): none of that may reach a half-destroyed window.
+    if (mdi_area) mdi_area->viewport()->removeEventFilter(this);
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     // The engine's host and prompt point back here: drop them before the members go.
     if (trading_system) {
         trading_system->amount_prompt = nullptr;
