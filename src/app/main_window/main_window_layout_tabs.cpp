@@ -30,10 +30,17 @@ inline constexpr int POSITIONS_NOTE_COLUMN = 10;
 inline constexpr int TABLE_ROW_PX = 20;
 inline constexpr int COMPACT_TABLE_ROW_PX = 18;
 
+// Qt raises a default row height to the header's minimum, which follows the font; the rows keep
+// their fixed height whatever the font.
+void set_row_height(QTableWidget* table, int row_px) {
+    table->verticalHeader()->setMinimumSectionSize(std::min(row_px, table->verticalHeader()->minimumSectionSize()));
+    table->verticalHeader()->setDefaultSectionSize(row_px);
+}
+
 void read_only_stretched(QTableWidget* table, int row_px) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setDefaultSectionSize(row_px);
+    set_row_height(table, row_px);
 }
 
 CheckableComboBox* note_filter(QWidget* parent, QHBoxLayout* row, const char* caption, const std::array<const char*, 4>& entries) {
@@ -95,8 +102,8 @@ void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
 
     // 14. Final sizes.
     tab_widget->setMinimumHeight(30);
-    positions_table->verticalHeader()->setDefaultSectionSize(COMPACT_TABLE_ROW_PX);
-    history_table->verticalHeader()->setDefaultSectionSize(COMPACT_TABLE_ROW_PX);
+    set_row_height(positions_table, COMPACT_TABLE_ROW_PX);
+    set_row_height(history_table, COMPACT_TABLE_ROW_PX);
     for (QTableWidget* table : {positions_table, history_table, stats_table}) table->setMinimumHeight(0);
 }
 
