@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -61,6 +62,15 @@ DrawingPalette::DrawingPalette(QWidget* parent, const std::vector<std::pair<QStr
         row->addWidget(button);
         drawing_buttons.emplace_back(mode, button);
     }
+}
+
+void DrawingPalette::paintEvent(QPaintEvent* /*event*/) {
+    // The background is translucent: the palette draws its own rounded plate.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.setBrush(palette().color(QPalette::Window));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 }
 
 // ---- Multi-chart windows (24) ----

@@ -37,6 +37,9 @@ public:
     DrawingPalette(QWidget* parent, const std::vector<std::pair<QString, QString>>& drawing_modes,
                    std::function<void(const QString&)> set_drawing_mode_func);
     DrawingButtons drawing_buttons;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The level-training bar, shown while level training runs; the level status area fills it.
