@@ -115,6 +115,21 @@ TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
     host.set_drawing_key(std::nullopt);
     EXPECT_FALSE(w.drawing_key);
     w.is_closing = false;
+
+    // What the master chart publishes during a replay reaches the window's own state.
+    host.set_master_time(DateTime::from_fields(2024, 3, 4, 11));
+    host.set_master_speed(12);
+    host.set_in_pause_window(false);
+    host.set_pause_candle_counter(4);
+    host.set_current_streak(0);
+    EXPECT_EQ(w.master_time, DateTime::from_fields(2024, 3, 4, 11));
+    EXPECT_EQ(w.master_speed, 12);
+    EXPECT_FALSE(w.in_pause_window);
+    EXPECT_EQ(w.pause_candle_counter, 4);
+    EXPECT_EQ(w.current_streak, 0);
+    EXPECT_EQ(host.main_widget(), &w);
+    host.show_popup(QStringLiteral("Hết thời gian nghỉ bắt buộc."), QStringLiteral("Thông báo"));
+    EXPECT_EQ(w.findChildren<QDialog*>().size(), 1);
 }
 
 TEST_F(StartupTest, TheEngineAsksForAnAmountThroughAnInputDialog) {

@@ -76,6 +76,15 @@ bool WindowChartHost::is_closing() { return w.is_closing; }
 bool WindowChartHost::in_pause_window() { return w.in_pause_window; }
 long long WindowChartHost::pause_candle_counter() { return w.pause_candle_counter; }
 long long WindowChartHost::pause_required_candles() { return w.pause_required_candles; }
+void WindowChartHost::set_master_time(std::optional<DateTime> time) { w.master_time = time; }
+void WindowChartHost::set_master_speed(int level) { w.master_speed = level; }
+void WindowChartHost::update_positions_table() { w.update_positions_table(); }
+void WindowChartHost::update_equity_label() { w.update_equity_label(); }
+void WindowChartHost::show_popup(const QString& message, const QString& title) { w.show_popup(message, title); }
+void WindowChartHost::set_in_pause_window(bool on) { w.in_pause_window = on; }
+void WindowChartHost::set_pause_candle_counter(long long count) { w.pause_candle_counter = count; }
+void WindowChartHost::set_current_streak(int streak) { w.current_streak = streak; }
+QWidget* WindowChartHost::main_widget() { return &w; }
 
 // ---- ConfigHost ----
 

@@ -73,6 +73,17 @@ public:
     bool in_pause_window() override;
     long long pause_candle_counter() override;
     long long pause_required_candles() override;
+    void set_master_time(std::optional<DateTime> time) override;
+    void set_master_speed(int level) override;
+    void update_positions_table() override;
+    void update_equity_label() override;
+    void show_popup(const QString& message, const QString& title) override;
+    void set_in_pause_window(bool on) override;
+    void set_pause_candle_counter(long long count) override;
+    void set_current_streak(int streak) override;
+    QWidget* main_widget() override;
+    // `_handle_training_replay_end` and `end_startup_fallback` keep the host's defaults until the
+    // training and session-restore concerns give the window those members.
 
 private:
     VavororeZiz& w;
