@@ -26,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QUuid>
 
@@ -95,7 +94,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
       _chart_host(std::make_unique<detail::WindowChartHost>(*this)),
       _config_host(std::make_unique<detail::WindowConfigHost>(*this)) {
     // 1-5. Style, title and size; the lock and the control font exist as members.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(QStringLiteral("Fusion"));
     setWindowTitle(QStringLiteral("Tessaro Trading Simulator"));
     setMinimumSize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
 
@@ -133,7 +132,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     read_profile_settings();
 
     // 17. Theme and sound.
-    theme = &theme_from_settings(*config);
+    theme = &theme_by_name(read_text(*config, "Settings", "theme", QString::fromLatin1(DEFAULT_THEME_NAME.data())));
     sound_enabled = read_bool(*config, "Settings", "enable_sound", true);
     sound = new DesktopSoundManager(this, [this] { return sound_enabled; }, std::move(_options.sound_players));
     if (!_options.sounds_dir.isEmpty()) sound->sounds_dir = _options.sounds_dir;
@@ -225,6 +224,10 @@ VavororeZiz::VavororeZiz(WindowOptions options)
 }
 
 VavororeZiz::~VavororeZiz() {
+    // The layout's widgets (the charts among them) reach the engine and the hosts: they go first.
+    charts.clear();
+    active_chart = nullptr;
+    delete takeCentralWidget();
     // The engine's host and prompt point back here: drop them before the members go.
     if (trading_system) {
         trading_system->amount_prompt = nullptr;

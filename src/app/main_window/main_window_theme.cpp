@@ -169,7 +169,15 @@ QString VavororeZiz::lighten_color(const QString& hex_color, double factor) {
         .arg(lift(colour.blue()), 2, 16, QLatin1Char('0'));
 }
 
-void VavororeZiz::apply_theme() { apply_theme_table(theme_from_settings(*config)); }
+void VavororeZiz::apply_theme() {
+    // An unreadable stored name was reported when the window read it at start.
+    const Theme* named = &theme_by_name(QString::fromLatin1(DEFAULT_THEME_NAME.data()));
+    try {
+        named = &theme_from_settings(*config);
+    } catch (const std::exception&) {
+    }
+    apply_theme_table(*named);
+}
 
 void VavororeZiz::apply_theme(const QString& theme_name) { apply_theme_table(theme_by_name(theme_name)); }
 
