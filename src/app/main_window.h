@@ -217,6 +217,8 @@ public:
     virtual void update_positions_table();
     // Workspace (39).
     virtual void _workspace_autosave_tick();
+    // Application updates (76): the release check; the program entry runs it once after the reveal.
+    virtual void check_app_updates(bool manual, bool show_versions);
 
 signals:
     void startup_ready();
