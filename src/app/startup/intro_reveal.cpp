@@ -5,6 +5,7 @@
 #include "platform/desktop/child_process.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace tessaro {
@@ -98,7 +99,12 @@ void IntroReveal::_restore_focus() {
     w->activateWindow();
     QApplication::setActiveWindow(w);
     w->setFocus(Qt::ActiveWindowFocusReason);
-    desktop::raise_native_window(static_cast<unsigned long long>(w->winId()));
+    if (!desktop::raise_native_window(static_cast<unsigned long long>(w->winId()))) {
+        // Without a window manager (a bare X server) nothing carries out the maximised state:
+        // the window takes the screen's area itself.
+        QScreen* screen = w->screen();
+        if (screen && w->isMaximized() && w->size() != screen->availableSize()) w->setGeometry(screen->availableGeometry());
+    }
 }
 
 void IntroReveal::_intro_fail_open() {
