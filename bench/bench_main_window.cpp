@@ -1,6 +1,7 @@
 // The main window's theme application: the application style sheet set once with the header
 // rules against two sets (base, then base + headers), and apply_theme's cost as the number of
-// chart windows grows (1, 4, 8).
+// chart windows grows (1, 4, 8); the layout's replay-overlay hook: a burst of N viewport events
+// and sub-window activations inside one pass of the event loop, and the placements it leads to.
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
@@ -10,6 +11,7 @@
 #include "bench_support.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -89,6 +91,32 @@ void BM_ApplyThemeCharts(benchmark::State& state) {
     state.counters["charts"] = double(state.range(0));
 }
 BENCHMARK(BM_ApplyThemeCharts)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// N resize, show and child-added events of the chart area's viewport and N activations, then one
+// pass of the event loop; "placements_per_burst" is the placements one burst led to (1 when they
+// merge), "events_per_burst" what it was made of.
+void BM_ReplayOverlayBurst(benchmark::State& state) {
+    Desk desk(1);
+    VavororeZiz& w = *desk.window;
+    QWidget* viewport = w.mdi_area->viewport();
+    const int n = int(state.range(0));
+    const long long before = w._replay_overlay_placements;
+    long long bursts = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            for (QEvent::Type type : {QEvent::Resize, QEvent::Show, QEvent::ChildAdded}) {
+                QEvent event(type);
+                w.eventFilter(viewport, &event);
+            }
+            emit w.mdi_area->subWindowActivated(nullptr);
+        }
+        QCoreApplication::processEvents();
+        ++bursts;
+    }
+    state.counters["events_per_burst"] = double(4 * n);
+    state.counters["placements_per_burst"] = double(w._replay_overlay_placements - before) / double(bursts);
+}
+BENCHMARK(BM_ReplayOverlayBurst)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

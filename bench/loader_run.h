@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace tessaro::bench {
 
@@ -20,6 +23,9 @@ struct LoaderRun {
     std::unique_ptr<FileThread> loader;
     FileLoadResult result;
     double ms = 0.0;
+    // Each progress value the loader reported, with the milliseconds since the start at which it
+    // reported it (on the loader's thread, so that waiting for this thread costs nothing).
+    std::vector<std::pair<int, double>> progress;
 };
 
 // Needs a QCoreApplication.
@@ -27,6 +33,14 @@ inline LoaderRun run_file_loader(const QString& path, const ini::IniFile* config
     LoaderRun run;
     const auto start = std::chrono::steady_clock::now();
     run.loader = std::make_unique<FileThread>(path, config, anchor);
+    std::mutex progress_mutex;
+    QObject::connect(run.loader.get(), &FileThread::progress, run.loader.get(),
+                     [&run, &progress_mutex, start](int value) {
+                         const double at = ms_since(start);
+                         std::lock_guard lock(progress_mutex);
+                         run.progress.emplace_back(value, at);
+                     },
+                     Qt::DirectConnection);
     QEventLoop loop;
     QObject::connect(run.loader.get(), &FileThread::result, &loop,
                      [&run](const FileLoadResult& r) { run.result = r; }, Qt::QueuedConnection);

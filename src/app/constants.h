@@ -44,6 +44,7 @@ inline constexpr std::array<const char*, 3> STALE_CATALOGUE_FILES{"manifest.cach
 
 // Replay speed steps and the reaction modes' lowest speeds.
 inline constexpr int SPEED_MAX = 30;
+inline constexpr int REPLAY_START_SPEED = 10;
 inline constexpr int REACTION_MIN_SPEED_EASY = 10;
 inline constexpr int REACTION_MIN_SPEED_MEDIUM = 20;
 inline constexpr int REACTION_MIN_SPEED_HARD = 25;
@@ -55,6 +56,13 @@ inline constexpr int MINI_LOT_DECIMALS = 3;
 inline constexpr double STANDARD_LOT_STEP = 0.01;
 inline constexpr int STANDARD_LOT_DECIMALS = 2;
 inline constexpr double LOT_MAX = 9999999.0;
+inline constexpr double LOT_START_VALUE = 0.1;
+
+// The layout: the lock countdown's tick and the help menu's addresses.
+inline constexpr int LOCK_COUNTDOWN_INTERVAL_MS = 1000;
+inline constexpr const char* HELP_VIDEO_URL = "https://www.youtube.com/@tessaro.trading";
+inline constexpr const char* HELP_ZALO_URL = "https://zalo.me/tessaro.support";
+inline constexpr const char* HELP_TELEGRAM_URL = "https://t.me/tessaro_support";
 
 // Table headers.
 inline constexpr int TABLE_HEADER_MIN_HEIGHT = 22;

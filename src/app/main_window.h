@@ -7,8 +7,10 @@
 // (nothing, an empty list, false) and names the area that fills it.
 
 #include "app/constants.h"
+#include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
 #include "widgets/desktop_sound_manager.h"
+#include "widgets/level_start_guided_button.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -25,6 +27,7 @@ class QDateTimeEdit;
 class QDoubleSpinBox;
 class QFrame;
 class QMdiArea;
+class QMdiSubWindow;
 class QPushButton;
 class QSlider;
 class QTabWidget;
@@ -90,7 +93,9 @@ class VavororeZiz : public QMainWindow,
                     public DatasetCatalogueState,
                     public PluginIndicatorState,
                     public PracticeReactionState,
-                    public StartupRestoreState {
+                    public StartupRestoreState,
+                    public LayoutWidgets,
+                    public LevelStartOwner {
     Q_OBJECT
 public:
     // Builds the whole window and its state and schedules the deferred start-up steps. Fails with
@@ -151,7 +156,7 @@ public:
     QMdiArea* mdi_area = nullptr;
     QSlider* speed_slider = nullptr;
     QDoubleSpinBox* lot_size_input = nullptr;
-    QPushButton* btn_wallet = nullptr;
+    QToolButton* btn_wallet = nullptr;
     QTabWidget* tab_widget = nullptr;
     QTableWidget* positions_table = nullptr;
     QTableWidget* history_table = nullptr;
@@ -220,6 +225,76 @@ public:
     // Application updates (76): the release check; the program entry runs it once after the reveal.
     virtual void check_app_updates(bool manual, bool show_versions);
 
+    // ---- layout: the frame's hook and the members of later areas that the controls call ----
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Multi-chart windows (24).
+    virtual void on_subwindow_activated(QMdiSubWindow* window);
+    virtual void refresh_chart_instantly(int delay_ms = 300, bool challenge_internal = false,
+                                         bool internal_reaction = false);
+    virtual void on_chart_type_changed(const QString& chart_type);
+    // Data file loading (25).
+    virtual void handle_file_load_result(bool success, const QString& message, const QDate& min_date,
+                                         const QDate& max_date, const QString& date_column,
+                                         const QString& open_column, const QString& high_column,
+                                         const QString& low_column, const QString& ascended_column,
+                                         const QVariant& data);
+    // Replay control (26).
+    virtual void rewind_candles();
+    virtual void forward_candles();
+    // Replay point and speed (27).
+    virtual void handle_filter_result(const QVariant& filtered_data, const QString& message);
+    virtual void activate_replay_point_mode();
+    virtual void _on_start_date_ui_changed(const QDateTime& value);
+    virtual void _setup_replay_overlay();
+    void _position_replay_overlay();
+    void _schedule_replay_overlay_position();
+    // Positions panel (30).
+    virtual void toggle_auto_trading(bool checked);
+    void _reset_auto_trade_button();
+    // Position columns (31).
+    virtual void init_positions_table_context_menu();
+    // Account bar (32).
+    virtual void _apply_account_bar_theme();
+    // Trading locks and funding (33).
+    virtual void update_lock_countdown();
+    virtual void handle_add_funds();
+    virtual void withdraw_funds();
+    // Statistics panel (34).
+    virtual void handle_tab_change(int index);
+    virtual void refresh_note_filters();
+    virtual void on_update_stats_with_filter();
+    virtual void sync_close_note_filter();
+    virtual void sync_open_note_filter();
+    // History table (35).
+    virtual void load_history_column_config();
+    virtual void update_history_table();
+    virtual void setup_history_table_context_menu();
+    // Trade diagnosis (37).
+    virtual void show_trade_diagnosis();
+    // Plug-in indicators and drawing tools (49, 51).
+    virtual void open_external_indicator_manager();
+    virtual void on_select_indicator(const QString& text);
+    virtual void set_drawing_mode(const QString& mode);
+    void position_drawing_popup();
+    void update_popup_position();
+    QWidget* _drawing_popup_anchor() const;
+    // Strategy library (60).
+    virtual void _refresh_strategy_dropdown(const std::optional<QString>& select_name = std::nullopt);
+    virtual void _on_strategy_combo_changed(int index);
+    virtual void edit_current_strategy();
+    // Training modes (61).
+    void _position_reaction_status_overlay();
+    // Level missions (63) and the fund challenge flow (69).
+    virtual void update_level_icon();
+    virtual void _update_training_manager_button();
+    virtual void update_fund_challenge_icon();
+    // Training hub (66).
+    virtual void show_training_manager();
+    // Onboarding (75) and application updates (76).
+    virtual void start_new_user_guide();
+    virtual void show_app_help_center();
+    virtual void check_app_updates(bool manual, bool show_versions);
+
 signals:
     void startup_ready();
     void file_load_result(bool success, const QString& message, const QDate& min_date, const QDate& max_date,
@@ -229,8 +304,10 @@ signals:
     void status_update(const QString& text);
 
 protected:
-    // The layout stand-in: the controls the core's steps address, under the layout's names.
+    // Builds every control of the window, once, from the constructor.
     virtual void setup_ui();
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void read_profile_settings();  // constructor step 16
@@ -241,6 +318,16 @@ private:
     bool handle_normal_key(QKeyEvent* event);
     void toggle_full_screen();
     void select_m1_timeframe();
+    // The stretches of setup_ui, in build order.
+    void build_data_controls(QHBoxLayout* toolbar_layout);
+    void build_chart_controls(QHBoxLayout* toolbar_layout);
+    void build_indicator_controls(QHBoxLayout* toolbar_layout);
+    void build_toolbar_end(QHBoxLayout* toolbar_layout);
+    void build_strategy_and_replay(QHBoxLayout* left_controls);
+    void build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout);
+    void build_account_cards(QHBoxLayout* right_status_layout);
+    void build_tabs(QVBoxLayout* trading_layout);
+    QWidget* build_stats_page();
 
     WindowOptions _options;
     std::unique_ptr<TradingHost> _trading_host;

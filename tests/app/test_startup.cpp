@@ -283,7 +283,10 @@ TEST_P(SettingsReads, GiveTheValueOrTheFallback) {
     RecordingWindow& w = make_window();
     const std::string err = ::testing::internal::GetCapturedStderr();
     c.check(w);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.stderr_lines) << err;
+    // The offscreen platform notes every raise of a top-level window (the drawing palette).
+    const QStringList lines = QString::fromStdString(err).split('\n', Qt::SkipEmptyParts)
+                                  .filter(QRegularExpression("^(?!This plugin does not support raise)"));
+    EXPECT_EQ(lines.size(), c.stderr_lines) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
-// main_window_demo [--theme NAME] [--lang en] [--intro] [--popup] [--chart] --screenshot file.png
-// Builds the main window on a fresh temporary working folder (the layout's stand-in in place),
-// optionally with a chart window and a popup over it, and writes the screen into the PNG.
+// main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--chart] --screenshot file.png
+// Builds the main window on a fresh temporary working folder, optionally with a chart window and
+// a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
 
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption popup_opt("popup", "Show a popup over the window.");
     const QCommandLineOption chart_opt("chart", "Open one chart window on generated bars.");
     const QCommandLineOption shot_opt("screenshot", "Write the screen to this PNG and quit.", "file");
-    parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt});
+    const QCommandLineOption size_opt("size", "Window size instead of the screen's area.", "WxH");
+    parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt, size_opt});
     parser.addHelpOption();
     parser.process(app);
 
@@ -78,6 +79,13 @@ int main(int argc, char** argv) {
     // the screen's area by hand.
     if (window.isMaximized() && window.size() != QApplication::primaryScreen()->availableSize())
         window.setGeometry(QApplication::primaryScreen()->availableGeometry());
+    if (parser.isSet(size_opt)) {
+        const QStringList wh = parser.value(size_opt).split('x');
+        if (wh.size() == 2) {
+            window.showNormal();
+            window.setGeometry(0, 0, wh[0].toInt(), wh[1].toInt());
+        }
+    }
 
     if (parser.isSet(chart_opt)) {
         auto* chart = new tessaro::ChartWidget(demo_bars(), tessaro::DateTime::from_fields(2024, 3, 4, 5),

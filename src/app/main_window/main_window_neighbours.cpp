@@ -3,8 +3,11 @@
 
 #include "app/constants.h"
 #include "app/main_window.h"
+#include "app/main_window/main_window_layout_p.h"
+#include "widgets/replay_controls_overlay.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
+#include "support/themes.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
 
@@ -12,6 +15,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace tessaro {
 
@@ -41,7 +45,14 @@ void VavororeZiz::apply_user_restrictions() {}
 // Level missions (63).
 void VavororeZiz::_tick_level_realtime() {}
 void VavororeZiz::_run_post_startup_sequence() {}
-void VavororeZiz::_sync_training_status_bars() {}
+void VavororeZiz::_sync_training_status_bars() {
+    if (auto* bar = dynamic_cast<FundChallengeStatusBar*>(fund_challenge_status_bar)) bar->set_active(fund_challenge_enabled);
+    if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
+        const bool level_on = level_based_training && !fund_challenge_enabled;
+        bar->set_training_enabled(level_on);
+        if (level_on) bar->refresh(true);
+    }
+}
 
 // Usage journal (68).
 QVariantList VavororeZiz::_load_usage_sessions() { return {}; }
@@ -72,8 +83,20 @@ void VavororeZiz::_sync_fund_challenge_strict_ui() {}
 void VavororeZiz::toggle_backtest() {}
 void VavororeZiz::sync_backtest() {}
 
-// Replay point and speed (27): without the replay overlay its theme step does nothing.
-void VavororeZiz::_apply_replay_overlay_theme() {}
+// Replay point and speed (27): the overlay's colours, back to its dimmed state.
+void VavororeZiz::_apply_replay_overlay_theme() {
+    auto* overlay = qobject_cast<ReplayControlsOverlay*>(replay_overlay);
+    if (!overlay) return;
+    QString text = QStringLiteral("#E0C68A");
+    if (theme) {
+        const QString themed = theme->colour("text");
+        if (!themed.isEmpty()) text = QColor(themed).name();
+    }
+    overlay->setStyleSheet(QStringLiteral("QFrame#replayControlsOverlay { background: transparent; border: none; }"
+                                          "QFrame#replayControlsOverlay QLabel { background: transparent; color: ") +
+                           text + QStringLiteral("; border: none; }"));
+    overlay->set_revealed(false, false);
+}
 void VavororeZiz::update_speed(int /*value*/) {}
 
 // Multi-chart windows (24).

@@ -3,6 +3,7 @@
 
 #include "app/constants.h"
 #include "app/main_window.h"
+#include "app/main_window/main_window_layout_p.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
@@ -165,12 +166,7 @@ void VavororeZiz::apply_lot_size_mode() {
     lot_size_input->setSingleStep(step);
     lot_size_input->setRange(step, LOT_MAX);
     lot_size_input->setValue(std::max(current, step));
-    const bool mini = step < STANDARD_LOT_STEP;
-    lot_size_input->setToolTip(
-        ui_choice(QStringLiteral("Khối lượng đặt lệnh (lot)") +
-                      (mini ? QStringLiteral(" · Mini Lot bật: bước 0.001") : QStringLiteral(" · Bước chuẩn 0.01")),
-                  QStringLiteral("Order volume (lot)") +
-                      (mini ? QStringLiteral(" · Mini Lot enabled: 0.001 step") : QStringLiteral(" · Standard 0.01 step"))));
+    lot_size_input->setToolTip(detail::lot_size_tooltip(step < STANDARD_LOT_STEP));
 }
 
 void VavororeZiz::open_settings_dialog() {

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMdiArea>
 #include <QTimer>
 #include <QUuid>
 
@@ -224,6 +225,12 @@ VavororeZiz::VavororeZiz(WindowOptions options)
 }
 
 VavororeZiz::~VavororeZiz() {
+    // The guided buttons stop asking before the members that answer them go.
+    retire_level_start_owner();
+    // The controls are destroyed after this body and signal as they go (tab and sub-window
+    // changes, hides): none of that may reach a half-destroyed window.
+    if (mdi_area) mdi_area->viewport()->removeEventFilter(this);
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     // The layout's widgets (the charts among them) reach the engine and the hosts: they go first.
     charts.clear();
     active_chart = nullptr;
