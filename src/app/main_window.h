@@ -222,8 +222,6 @@ public:
     virtual void update_positions_table();
     // Workspace (39).
     virtual void _workspace_autosave_tick();
-    // Application updates (76): the release check; the program entry runs it once after the reveal.
-    virtual void check_app_updates(bool manual, bool show_versions);
 
     // ---- layout: the frame's hook and the members of later areas that the controls call ----
     bool eventFilter(QObject* watched, QEvent* event) override;

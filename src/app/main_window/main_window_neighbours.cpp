@@ -150,7 +150,4 @@ void VavororeZiz::update_positions_table() {}
 // Workspace (39).
 void VavororeZiz::_workspace_autosave_tick() {}
 
-// Application updates (76).
-void VavororeZiz::check_app_updates(bool /*manual*/, bool /*show_versions*/) {}
-
 }  // namespace tessaro
