@@ -2,6 +2,7 @@
 # Builds the program when needed and starts it with the given arguments. Needs a display; on a
 # machine without one, run it under a virtual one: xvfb-run -a scripts/run.sh
 #   BUILD_DIR   build folder (default: build)
+#   JOBS        parallel build jobs (default: number of cores)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
@@ -13,5 +14,5 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja
 fi
-cmake --build "$build" -j "$(nproc)" --target tessaro
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target tessaro
 exec "$build/src/app/tessaro" "$@"
