@@ -6,6 +6,7 @@
 #include "app/startup/intro_reveal.h"
 #include "app/startup/startup_video_splash.h"
 #include "common/test_support.h"
+#include "window_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,30 @@ TEST_F(RevealTest, FailOpenWithoutAWindowDoesNothing) {
     r._intro_fail_open();
     EXPECT_FALSE(r._tsr_main_ready);
     EXPECT_TRUE(written.isEmpty());
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+using AfterIntroTest = WindowTest;
+
+TEST_F(AfterIntroTest, RunsAtOnceWithoutTheEntrysStateOrAfterTheRevealElsePollsUntilIt) {
+    RecordingWindow& w = make_window();
+    int runs = 0;
+    qApp->setProperty(APP_INTRO_REVEALED_PROPERTY, QVariant());
+    w._after_intro([&] { ++runs; });
+    EXPECT_EQ(runs, 1) << "no reveal state (a tool, a test): at once";
+    qApp->setProperty(APP_INTRO_REVEALED_PROPERTY, false);
+    w._after_intro([&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    qApp->setProperty(APP_INTRO_REVEALED_PROPERTY, true);
+    QTRY_COMPARE_WITH_TIMEOUT(runs, 2, 5000);
+    w._after_intro([&] { ++runs; });
+    EXPECT_EQ(runs, 3);
+    qApp->setProperty(APP_INTRO_REVEALED_PROPERTY, QVariant());
 }
 
 }  // namespace
