@@ -5,9 +5,13 @@
 
 #include "cli/process_stats.h"
 #include "data/bar_cache.h"
+#include "data/data_processor.h"
 #include "data/file_thread.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
 #include <QObject>
 
 #include <chrono>
@@ -50,6 +54,36 @@ inline LoaderRun run_file_loader(const QString& path, const ini::IniFile* config
     run.loader->wait();
     run.ms = ms_since(start);
     return run;
+}
+
+// `path`, written first by tools/gen_ticks with `ticks` rows when it does not exist; empty when
+// the generator failed.
+inline QString generated_tick_file(const QString& path, int64_t ticks) {
+    if (QFileInfo::exists(path)) return path;
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/gen_ticks/gen_ticks");
+    if (QProcess::execute(tool, {path, QString::number(ticks), QStringLiteral("--row-group"), QStringLiteral("262144")}) != 0)
+        return {};
+    return path;
+}
+
+// A processor's own load of `path` (its settings in `processor.app_config`), taken over as the
+// main window's load handler takes it; false when the load failed. Needs a QCoreApplication.
+inline bool load_into_processor(DataProcessor& processor, const QString& path, const TimeValue& anchor = {}) {
+    FileThread* loader = processor.load_file(path, anchor);
+    if (!loader) return false;
+    FileLoadResult result;
+    QEventLoop loop;
+    QObject::connect(loader, &FileThread::result, &loop, [&result](const FileLoadResult& r) { result = r; },
+                     Qt::QueuedConnection);
+    QObject::connect(loader, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loader->start();
+    loop.exec();
+    if (!result.success) return false;
+    processor.data = processor.filtered_data = result.data;
+    processor._data_sorted_unique = true;
+    processor.set_tick_array_cache(result.data, loader->tick_arrays);
+    processor.configure_from_loader(loader, result.data);
+    return true;
 }
 
 // Resident bytes of this process after giving freed memory back to the system.

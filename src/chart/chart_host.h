@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 namespace tessaro {
 
 namespace ini {
@@ -96,21 +98,41 @@ public:
     // The display-currency converter; none: the trading engine's.
     virtual CurrencyConverter* converter() { return nullptr; }
 
-    // The replay clock and the window state a chart reads. The master's replay time, which the
-    // other charts follow (none before it runs), and its speed step (1 to 30).
+    // ---- the replay clock and the window state a chart reads ----
+    // The master's replay time, which the other charts follow (none before it runs), and its
+    // speed step (1 to 30; 1 at start).
     virtual std::optional<DateTime> master_time() { return std::nullopt; }
+    virtual void set_master_time(std::optional<DateTime> time) { (void)time; }
     virtual int master_speed() { return 1; }
-    // Brings the charts after the master to its replay step.
+    virtual void set_master_speed(int level) { (void)level; }
+    // Brings the charts after the master to its replay step (see sync_followers).
     virtual void sync_backtest() {}
     // The drawing a left click starts while N, L or R is held: "note", "line" or "rectangle".
     virtual std::optional<QString> drawing_key() { return std::nullopt; }
     virtual void set_drawing_key(const std::optional<QString>&) {}
     virtual bool skip_ui_update() { return false; }
     virtual bool is_closing() { return false; }
-    // The pause after a level-rule breach: whether it runs, the candles counted and required.
+    virtual void update_positions_table() {}
+    virtual void update_equity_label() {}
+    // The end-of-data handler of a locked level-training replay.
+    virtual void _handle_training_replay_end() {}
+    // The themed message popup above the main window; returns at once.
+    virtual void show_popup(const QString& message, const QString& title = QStringLiteral("Thông báo")) {
+        (void)message;
+        (void)title;
+    }
+    // A replay start ends the start-up fallback and the session restore.
+    virtual void end_startup_fallback() {}
+    // The pause after a level-rule breach: whether it runs, the candles counted and required;
+    // without one nothing is counted.
     virtual bool in_pause_window() { return false; }
+    virtual void set_in_pause_window(bool on) { (void)on; }
     virtual long long pause_candle_counter() { return 0; }
+    virtual void set_pause_candle_counter(long long count) { (void)count; }
     virtual long long pause_required_candles() { return 0; }
+    virtual void set_current_streak(int streak) { (void)streak; }
+    // The main window's widget: the skip-mode popup is centred on its screen; none: the chart's.
+    virtual QWidget* main_widget() { return nullptr; }
 
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);

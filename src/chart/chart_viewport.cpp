@@ -208,6 +208,5 @@ void ChartWidget::jump_to_latest_view(bool refresh) {
 }
 
 long long ChartWidget::_prepend_history_bars(std::optional<long long>) { return 0; }
-void ChartWidget::_prime_incremental_replay_state(std::optional<DateTime>) {}
 
 }  // namespace tessaro

@@ -5,6 +5,7 @@
 #include "chart/chart_counters.h"
 #include "chart/constants.h"
 #include "chart/chart_widget_p.h"
+#include "chart/chart_replay_p.h"
 #include "data/data_processor.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
@@ -128,9 +129,7 @@ void ChartWidget::on_end_time_changed(const QVariant&) {}
 
 // ---- stand-ins ----
 
-void ChartWidget::initialize_backtest() {}
 void ChartWidget::_sync_position_line_label_positions() {}
-void ChartWidget::advance_backtest() {}
 std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_target(plot::ViewBox*, QPointF,
                                                                                       double) {
     return {};

@@ -21,6 +21,8 @@
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/text_item.h"
 #include "support/datetime.h"
+#include "support/time_utils.h"
+#include "data/tick_arrays.h"
 #include "trading/ordered_map.h"
 #include "trading/trading_chart.h"
 
@@ -35,15 +37,20 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
 
+class QDialog;
 class QGraphicsOpacityEffect;
 
 namespace tessaro {
 
+namespace detail {
+struct ReplayBars;
+}
 class TradingSystem;
 struct PositionRecord;
 struct Theme;
@@ -99,7 +106,10 @@ public:
     // ---- later: candles, viewport, replay, overlays, crosshair ----
     virtual void update_plot(bool full_update = false);
     virtual void draw_candlestick(const frame::FramePtr& plot_data = nullptr, bool force_init = false);
-    virtual void initialize_backtest();
+    // Prepares the chart for replay (bars checked, current bar, visible window, forming candle,
+    // tick position) and draws once; `is_backtest_ready` says whether it could. A time that
+    // normalize_time rejects fails with its error.
+    virtual void initialize_backtest(const TimeValue& current_time = {});
     virtual void init_crosshair();
     virtual void update_price_labels_position();
     virtual void _position_tv_right_handle();
@@ -107,7 +117,10 @@ public:
     virtual void _sync_session_rect_vertical_range();
     virtual void on_motion_notify(QPointF scene_pos);
     virtual void toggle_auto_y();
-    virtual void advance_backtest();
+    // One replay step (see chart_replay.cpp). The timer calls it without arguments; the main
+    // window's sync_backtest gives a follower the shifted master time and speed.
+    virtual void advance_backtest(std::optional<DateTime> master_time = std::nullopt,
+                                  std::optional<int> master_speed = std::nullopt);
     virtual void _tv_finish_navigation_refresh();
     virtual void _tv_set_num_candles_right_anchored(int new_num, std::optional<long long> endpoint_global,
                                                     bool full_update);
@@ -134,7 +147,9 @@ public:
     // loader and the replay priming.
     virtual void refresh_overlays(bool full_rebuild);
     virtual long long _prepend_history_bars(std::optional<long long> requested_bars);
-    virtual void _prime_incremental_replay_state(std::optional<DateTime> anchor_time);
+    // Places the chart on the last tick at or before the anchor and primes its candle rows from
+    // its bars; false (never an error) when there is no tick data or no anchor.
+    virtual bool _prime_incremental_replay_state(std::optional<DateTime> anchor_time);
     // Right-anchored window.
     long long _tv_max_start_idx() const;
     virtual std::optional<QRect> _tv_plot_bounds() const;
@@ -165,7 +180,23 @@ public:
         std::optional<double> ask_open{}, ask_high{}, ask_low{}, ask_close{};
         std::optional<double> volume{};
     };
-    std::optional<FormingCandle> current_candle;
+    // A shared candle record: the forming candle is the last element of `data_rows` itself.
+    class CandleRef {
+    public:
+        CandleRef() = default;
+        CandleRef(std::nullopt_t) {}
+        CandleRef(const FormingCandle& candle) : _p(std::make_shared<FormingCandle>(candle)) {}
+        CandleRef(std::shared_ptr<FormingCandle> candle) : _p(std::move(candle)) {}
+        explicit operator bool() const { return _p != nullptr; }
+        FormingCandle* operator->() const { return _p.get(); }
+        FormingCandle& operator*() const { return *_p; }
+        void reset() { _p.reset(); }
+        const std::shared_ptr<FormingCandle>& shared() const { return _p; }
+
+    private:
+        std::shared_ptr<FormingCandle> _p;
+    };
+    CandleRef current_candle;
     // Candle caches of the full drawing (row i at x = i); absent until the first draw.
     bool _candle_caches_made = false;
     long long _cached_n = 0;
@@ -191,6 +222,7 @@ public:
     void set_need_refresh_trades(bool value) override { _need_refresh_trades = value; }
     bool skip_ui_update() const override { return skip_ui_update_; }
     void count_skip_mode_order_opened() override { ++skip_mode_orders_opened; }
+    void count_skip_mode_order_closed() override { ++skip_mode_orders_closed; }
     QObject* timer_context() override { return this; }
 
     // ---- inputs and collaborators ----
@@ -264,12 +296,62 @@ public:
     std::optional<DateTime> last_reference_time;
     std::optional<double> last_close_price;
     std::optional<DateTime> last_candle_start;
-    std::optional<double> skip_start_real_time;
+    std::optional<DateTime> skip_start_real_time;  // wall clock
     std::optional<DateTime> skip_start_backtest_time;
-    QWidget* skip_progress_dialog = nullptr;
-    QTimer* progress_timer = nullptr;
+    QPointer<QDialog> skip_progress_dialog;  // a child window of the chart: it closes with it
+    QPointer<QTimer> progress_timer;
     int skip_mode_orders_opened = 0;
     int skip_mode_orders_closed = 0;
+    QPointer<QLabel> lbl_time, lbl_orders, lbl_equity;
+
+    // ---- replay engine (chart_replay*.cpp) ----
+    long long step_counter = 0;
+    // The tick arrays of `_np_cache_source` (shared with the data processor, never copied).
+    frame::FramePtr _np_cache_source;  // compared by identity
+    TickArraysPtr _tick_arrays;
+    frame::SharedArray<int64_t> time_array;  // nanoseconds, NOT_A_TIME where missing
+    frame::SharedArray<double> bid_array, ask_array, volume_array;
+    std::optional<long long> tick_idx;
+    std::optional<long long> _last_processed_idx;
+    // The replay candles, one per bar of `data`; null: a bar not turned into a record.
+    std::vector<std::shared_ptr<FormingCandle>> data_rows;
+    long long _replay_synced_row_count = 0;
+    // Throttle stamps on the monotonic clock; none: never, so the first one acts at once.
+    std::optional<double> _trade_ui_pos_last, _trade_ui_eq_last;
+    std::map<QString, double> _core_error_report_times;
+    std::optional<DateTime> _last_strategy_closed_bar_time;
+    // The end-of-data handler is queued once per arrival at the end of the data.
+    bool _replay_end_queued = false;
+    // Counts for the benchmarks: candle rows built from ticks, redraws by the step.
+    long long replay_build_count = 0;
+    long long replay_redraw_count = 0;
+    // The growable bar columns behind `data` during the replay (sync_dataframe).
+    std::shared_ptr<detail::ReplayBars> _replay_bars;
+
+    // Replay start, pause and speed.
+    void start_backtest(int speed);
+    void pause_backtest() override;
+    // Clamps the level to 1..30; on the master sets the timer interval (0 ms in skip mode) when
+    // it changes.
+    void apply_speed(std::optional<int> speed = std::nullopt);
+    void update_speed(int speed) { apply_speed(speed); }
+    void apply_auto_trading_state(bool state) { auto_trading = state; }
+    // Moves the data processor's tick window around the replay time in windowed mode and places
+    // the chart in the new window; whether the window moved.
+    bool _refresh_tick_window_if_needed(const TimeValue& anchor_time);
+    // The positions table and account bar of the master, at most every 0.12 s and 0.25 s.
+    void _refresh_trade_ui_throttled(bool force = false);
+    // One "[Tessaro core] " line per scope every 5 s; never raises.
+    void _report_core_runtime_error(const QString& scope, const std::exception& error);
+    // The pending orders and the custom strategy of the chart; the order and strategy areas
+    // fill them in.
+    virtual void manage_pending_orders(double bid, double ask, DateTime time);
+    virtual std::pair<std::optional<bool>, std::optional<QString>> execute_auto_strategy(
+        const frame::FramePtr& closed_bars, long long closed_idx, DateTime time, double bid, double ask);
+    // The skip-mode progress popup.
+    void _open_skip_progress_popup();
+    void _update_skip_progress_ui();
+    void _close_skip_progress_popup();
 
     // ---- adaptive redraw of the replay step (ms) ----
     double last_plot_update = 0;

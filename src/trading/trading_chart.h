@@ -22,6 +22,8 @@ public:
     virtual bool skip_ui_update() const { return false; }
     // One more order opened during the current skip-mode run.
     virtual void count_skip_mode_order_opened() {}
+    // One more position closed during the current skip-mode run.
+    virtual void count_skip_mode_order_closed() {}
 
     virtual void pause_backtest() {}
 

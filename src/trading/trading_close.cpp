@@ -205,6 +205,15 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
 
     // Charts are only flagged; their line redraws run after the close has returned.
     if (!skip_ui_update) guarded_step("chart refresh", [&] { refresh_charts_later(*this); }, report_exit_failure);
+    // The skip-mode progress popup counts closes on the master chart, as the order placement
+    // counts openings.
+    if (skip_ui_update) {
+        guarded_step("skip_mode_orders_closed", [&] {
+            const std::vector<TradingChart*> charts = detail::engine_charts(*this);
+            TradingChart* target = charts.empty() ? nullptr : charts.front();
+            if (target && target->skip_ui_update()) target->count_skip_mode_order_closed();
+        }, report_exit_failure);
+    }
 
     if (TradingHost* host = app) {
         guarded_step("on_trade_closed", [&] { host->on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl); },

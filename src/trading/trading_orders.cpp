@@ -284,7 +284,7 @@ void after_booking(TradingSystem& engine, const AdmittedOrder& order, size_t ind
 
     guarded_step("skip_mode_orders_opened", [&] {
         TradingChart* target = charts.empty() ? nullptr : charts.front();
-        if (target && target->skip_ui_update()) target->count_skip_mode_order_opened();
+        if (engine.skip_ui_update && target && target->skip_ui_update()) target->count_skip_mode_order_opened();
     });
 }
 

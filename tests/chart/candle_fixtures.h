@@ -79,8 +79,9 @@ public:
     void update_close_price_line() override { ++calls["update_close_price_line"]; }
     void update_session_lines(bool) override { ++calls["update_session_lines"]; }
     void refresh_overlays(bool full) override { ++calls[full ? "refresh_overlays(full)" : "refresh_overlays"]; }
-    void _prime_incremental_replay_state(std::optional<DateTime>) override {
+    bool _prime_incremental_replay_state(std::optional<DateTime>) override {
         ++calls["_prime_incremental_replay_state"];
+        return false;
     }
     long long _prepend_history_bars(std::optional<long long> requested) override {
         ++calls["_prepend_history_bars"];

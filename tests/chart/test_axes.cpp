@@ -153,6 +153,7 @@ TEST(TimeAxisDrag, ZoomsTheCandleCountFromTheDragStart) {
     };
     ShownChart shown;
     RecordingChart& chart = shown.chart;
+    chart.backtest_idx.reset();  // no replay bar: the window may reach the last bar
     chart.start_idx = 300;
     for (const Row& row : rows) {
         chart.zooms.clear();

@@ -237,6 +237,9 @@ TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
         if (row.replay_ready) {
             chart.current_time = test::bar_start();
             chart.backtest_idx = 0;
+        } else {  // construction prepared the replay: take it back
+            chart.current_time.reset();
+            chart.backtest_idx.reset();
         }
         chart.plot_data = row.bars;
         chart.update_close_price_line();

@@ -84,6 +84,7 @@ TEST(CandleWindow, EmptyChartGivesZerosAndEmptyFrames) {
 
 TEST(CandleWindow, RightMarginInPixelsAndBars) {
     CountingChart chart(make_bars(1000), test::bar_start());
+    chart.backtest_idx.reset();  // no replay bar: the window may reach the last bar
     chart.fixed_bounds = QRect(0, 0, 884, 500);
     chart.num_candles = 200;
     chart.start_idx = 800;
@@ -205,6 +206,7 @@ TEST(WindowChanges, RaisingTheCountWhilePausedLoadsOlderBars) {
 
 TEST(WindowChanges, JumpToLatestWithoutRefreshStillFitsAndPlaces) {
     CountingChart chart(make_bars(1000), test::bar_start());
+    chart.backtest_idx.reset();  // no replay bar: the window may reach the last bar
     chart.fixed_bounds = QRect(0, 0, 800, 400);
     chart.start_idx = 100;
     chart.is_scrolled_to_history = true;
@@ -258,6 +260,7 @@ TEST(NavigationRefresh, ScheduledDelayNeverBelowSixtyMs) {
 TEST(NavigationRefresh, LightRefreshDrawsOnlyTheCandlesAndAlwaysClearsItsFlag) {
     test::CountingHost host;
     CountingChart chart(make_bars(1000), test::bar_start(), "M1", nullptr, &host);
+    chart.backtest_idx.reset();  // no replay bar: the window may reach the last bar
     chart.update_plot(false);
     const CountingChart::Calls before = chart.calls;
     const auto was = [&](const char* name) { return before.count(name) ? before.at(name) : 0; };
@@ -294,6 +297,7 @@ TEST(NavigationRefresh, LightRefreshDrawsOnlyTheCandlesAndAlwaysClearsItsFlag) {
 
 TEST(NavigationRefresh, RestoreSnapsARunningReplayBack) {
     CountingChart chart(make_bars(1000), test::bar_start());
+    chart.backtest_idx.reset();  // no replay bar: the window may reach the last bar
     chart.start_idx = 100;
     chart.is_scrolled_to_history = true;
     chart._tv_restore_running_replay_view();  // paused: nothing

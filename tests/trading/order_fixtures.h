@@ -76,6 +76,7 @@ public:
     std::vector<std::string> calls;
     bool skip = false;
     int skip_mode_orders_opened = 0;
+    int skip_mode_orders_closed = 0;
     bool need_refresh_positions = false;
     bool need_refresh_trades = false;
     QObject context;
@@ -87,6 +88,7 @@ public:
     void update_trailing_sl_lines_only() override { calls.push_back("update_trailing_sl_lines_only"); }
     bool skip_ui_update() const override { return skip; }
     void count_skip_mode_order_opened() override { ++skip_mode_orders_opened; }
+    void count_skip_mode_order_closed() override { ++skip_mode_orders_closed; }
     void pause_backtest() override { calls.push_back("pause_backtest"); }
     QObject* timer_context() override { return &context; }
 };

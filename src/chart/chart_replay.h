@@ -1,0 +1,46 @@
+#pragma once
+// The replay engine's pure rules, shared by the chart's replay step, the main window and the
+// benchmarks: the speed table, the bucket start of a tick per timeframe, the candle rows built
+// from ticks, and the stepping of the follower charts.
+
+#include "support/datetime.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tessaro {
+
+class ChartWidget;
+
+// Timer interval in ms of speed levels 1 to 30 (index level - 1).
+inline constexpr std::array<int, 30> REPLAY_INTERVAL_TABLE{6000, 2000, 1000, 500, 400, 350, 300, 250, 200, 160,
+                                                           150,  140,  130,  120, 110, 100, 90,  70,  55,  50,
+                                                           45,   40,   35,   30,  25,  20,  15,  10,  5,   1};
+inline constexpr int MIN_SPEED_LEVEL = 1;
+inline constexpr int MAX_SPEED_LEVEL = 30;
+// The interval of a level, the level clamped to 1..30.
+int replay_interval_ms(int level);
+
+// The start of the candle of `timeframe` that holds `t`: windows of the timeframe's length from
+// 1970-01-01 00:00 (H7 included, so a tick's candle is the bar the data processor builds for
+// it), days at 00:00, weeks at Monday 00:00; a text outside the ten timeframes as "M1".
+DateTime replay_candle_start(DateTime t, const QString& timeframe);
+
+// a / b rounded towards minus infinity (times before 1970 and negative spans).
+int64_t floor_div(int64_t a, int64_t b);
+
+// The minutes a new candle adds to the compulsory pause count: the timeframe's length, 1 for a
+// text outside the ten.
+long long pause_minutes_of(const QString& timeframe);
+
+// Steps every chart after the first to `master_time` + `minute_offset` minutes at
+// `master_speed`, in list order; an error of one chart is dropped and the next one runs. The
+// main window's sync_backtest calls it.
+void sync_followers(const std::vector<ChartWidget*>& charts, std::optional<DateTime> master_time, int minute_offset,
+                    int master_speed);
+
+}  // namespace tessaro

@@ -1,0 +1,159 @@
+// The replay clock of a chart: start, pause and speed; the tick window that follows the replay
+// time in windowed data mode; the throttled trade refresh and the stage error reports.
+
+#include "chart/chart_replay.h"
+#include "chart/chart_widget.h"
+
+#include "data/bars.h"
+#include "data/data_processor.h"
+#include "platform/base/core_log.h"
+#include "support/clock.h"
+#include "trading/trading_system.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace tessaro {
+
+namespace {
+
+constexpr double POSITIONS_REFRESH_S = 0.12;
+constexpr double EQUITY_REFRESH_S = 0.25;
+constexpr double REPORT_INTERVAL_S = 5.0;
+
+// The error's class name without its namespaces.
+QString type_name_of(const std::exception& error) {
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+    const qsizetype cut = name.lastIndexOf(QLatin1String("::"));
+    return cut >= 0 ? name.mid(cut + 2) : name;
+}
+
+bool due(const std::optional<double>& last, double now, double interval) { return !last || now - *last >= interval; }
+
+}  // namespace
+
+void ChartWidget::start_backtest(int level) {
+    if (!is_backtest_ready) return;
+    try {
+        if (backtest_app) backtest_app->end_startup_fallback();
+    } catch (...) {
+    }
+    try {
+        jump_to_latest_view(true);
+    } catch (...) {
+    }
+    is_backtest_running = true;
+    speed = is_master ? std::clamp(level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL)
+                      : (backtest_app ? backtest_app->master_speed() : speed);
+    if (!last_reference_time) last_reference_time = current_time;
+    if (!_last_processed_idx || !tick_idx)
+        _prime_incremental_replay_state(last_reference_time ? last_reference_time : current_time);
+    if (!is_master) return;
+    if (skip_ui_update_) _open_skip_progress_popup();
+    apply_speed(speed);
+    backtest_timer->start();
+    if (backtest_app) backtest_app->sync_backtest();
+}
+
+void ChartWidget::pause_backtest() {
+    if (!is_backtest_running) return;
+    if (is_master) backtest_timer->stop();
+    is_backtest_running = false;
+    if (!last_reference_time) last_reference_time = current_time;
+    if (is_master && backtest_app) {
+        backtest_app->set_master_time(last_reference_time);
+        backtest_app->set_master_speed(speed);
+        backtest_app->sync_backtest();
+    }
+}
+
+void ChartWidget::apply_speed(std::optional<int> level) {
+    if (level) speed = std::clamp(*level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL);
+    if (!is_master) return;
+    const int interval = skip_ui_update_ ? 0 : replay_interval_ms(speed);
+    // Setting an interval restarts a running timer: only a change is applied, so the period
+    // stays the interval and skip mode does not restart the timer on every step.
+    if (backtest_timer->interval() != interval) backtest_timer->setInterval(interval);
+}
+
+bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {
+    DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
+    if (!dp || !dp->windowed) return false;
+    std::optional<DateTime> anchor = TimeUtils::normalize_time(anchor_time);
+    if (!anchor) anchor = current_time;
+    if (!anchor) anchor = last_reference_time;
+    if (!anchor || !dp->should_reload_window(*anchor)) return false;
+    if (!dp->ensure_window_for_time(*anchor, false, timeframe)) return false;
+    const frame::FramePtr tick_data = dp->filtered_data;
+    if (!tick_data || tick_data->height() == 0) return false;
+    _np_cache_source = nullptr;
+    const TickArraysPtr arrays = dp->get_tick_arrays(tick_data);
+    _tick_arrays = arrays;
+    time_array = to_nanoseconds(arrays->times).values;
+    bid_array = arrays->bids;
+    ask_array = arrays->asks;
+    volume_array = arrays->volumes;
+    if (time_array.empty()) return false;
+    const std::span<const int64_t> times = time_array.span();
+    const long long found = (long long)(std::upper_bound(times.begin(), times.end(), saturated_nanos(*anchor)) -
+                                        times.begin()) - 1;
+    const long long pos = std::clamp<long long>(found, 0, time_array.size - 1);
+    tick_idx = pos;
+    _last_processed_idx = pos;
+    current_time = time_array[pos] == NOT_A_TIME
+                       ? std::nullopt
+                       : std::optional(DateTime::from_micros(unit_to_micros(time_array[pos], frame::TimeUnit::Nanoseconds)));
+    last_reference_time = current_time;
+    last_close_price = bid_array[pos];
+    current_ask_price = ask_array[pos];
+    if (trading_system) {
+        trading_system->data = tick_data;
+        trading_system->latest_bid = last_close_price;
+        trading_system->latest_ask = current_ask_price;
+    }
+    return true;
+}
+
+void ChartWidget::_refresh_trade_ui_throttled(bool force) {
+    if (!is_master || skip_ui_update_ || !backtest_app) return;
+    const double now = program_clock().monotonic_seconds();
+    if (force || due(_trade_ui_pos_last, now, POSITIONS_REFRESH_S)) {
+        try {
+            backtest_app->update_positions_table();
+        } catch (const std::exception& e) {
+            _report_core_runtime_error(QStringLiteral("positions-ui"), e);
+        }
+        _trade_ui_pos_last = now;
+    }
+    if (force || due(_trade_ui_eq_last, now, EQUITY_REFRESH_S)) {
+        try {
+            backtest_app->update_equity_label();
+        } catch (const std::exception& e) {
+            _report_core_runtime_error(QStringLiteral("equity-ui"), e);
+        }
+        _trade_ui_eq_last = now;
+    }
+}
+
+void ChartWidget::_report_core_runtime_error(const QString& scope, const std::exception& error) {
+    try {
+        const double now = program_clock().monotonic_seconds();
+        const auto it = _core_error_report_times.find(scope);
+        if (it != _core_error_report_times.end() && now - it->second < REPORT_INTERVAL_S) return;
+        _core_error_report_times[scope] = now;
+        write_core_line(scope + QStringLiteral(": ") + type_name_of(error) + QStringLiteral(": ") +
+                        QString::fromUtf8(error.what()));
+    } catch (...) {
+        // A report never reaches the replay step.
+    }
+}
+
+}  // namespace tessaro
