@@ -10,7 +10,7 @@ PACKAGES=(
   rapidjson-dev libzstd-dev libsnappy-dev zlib1g-dev liblz4-dev libbrotli-dev
   python3-dev pybind11-dev python3-numpy
   tzdata xvfb xauth fonts-dejavu-core
-  gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-good gstreamer1.0-libav x11-apps
 )
 
 SUDO=""

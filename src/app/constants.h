@@ -64,6 +64,13 @@ inline constexpr const char* HELP_VIDEO_URL = "https://www.youtube.com/@tessaro.
 inline constexpr const char* HELP_ZALO_URL = "https://zalo.me/tessaro.support";
 inline constexpr const char* HELP_TELEGRAM_URL = "https://t.me/tessaro_support";
 
+// The account bar's margin-level warnings (margin level in percent) and its stop-out: with
+// positions open, an equity at or below the floor closes them all.
+inline constexpr double MARGIN_WARNING_LEVEL_PCT = 100.0;
+inline constexpr double MARGIN_DANGER_LEVEL_PCT = 60.0;
+inline constexpr double MARGIN_CRITICAL_LEVEL_PCT = 30.0;
+inline constexpr double STOP_OUT_EQUITY_FLOOR_USD = 2.0;
+
 // Table headers.
 inline constexpr int TABLE_HEADER_MIN_HEIGHT = 22;
 

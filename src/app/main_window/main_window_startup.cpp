@@ -349,7 +349,9 @@ void VavororeZiz::_startup_fail_open_watchdog() {
 }
 
 void VavororeZiz::_after_intro(std::function<void()> callback) {
-    if (qApp->property(APP_INTRO_REVEALED_PROPERTY).toBool()) {
+    // Without the program entry's reveal state (a tool, a test) the window counts as revealed.
+    const QVariant revealed = qApp->property(APP_INTRO_REVEALED_PROPERTY);
+    if (!revealed.isValid() || revealed.toBool()) {
         callback();
         return;
     }

@@ -1,0 +1,114 @@
+#include "app/startup/program.h"
+
+#include "app/main_window.h"
+#include "app/startup/intro_flags.h"
+#include "app/startup/intro_reveal.h"
+#include "app/startup/smoke_driver.h"
+#include "app/startup/startup_env.h"
+#include "app/startup/startup_video_splash.h"
+#include "app/startup/update_apply.h"
+#include "data/file_thread.h"
+#include "platform/base/error.h"
+#include "support/folders.h"
+#include "support/ui_catalogue.h"
+#include "widgets/ui_widget_translation.h"
+#include "widgets/working_dir_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace tessaro {
+
+namespace {
+
+void report_failed_start(const QString& reason) {
+    std::fprintf(stderr, "Tessaro could not start: %s\n", reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+QStringList decode_arguments(int argc, char** argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i) list << QFile::decodeName(argv[i]);
+    return list;
+}
+
+int run_simulator(int argc, char** argv) {
+    const QString video = QDir(runtime_app_dir()).filePath(QString::fromLatin1(STARTUP_VIDEO_FILE));
+    IntroLaunch launch;
+    if (QFileInfo(video).isFile()) launch = launch_startup_video_helper(video);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(APP_NAME));
+    install_ui_language_safety_filter(&app);
+    set_working_dir_prompt(std::make_shared<WorkingDirDialogs>());
+    register_loader_meta_types();
+
+    std::unique_ptr<VavororeZiz> window;
+    auto* reveal = new IntroReveal(std::move(launch.process), launch.ready_flag, launch.done_flag,
+                                   IntroRevealHooks{{}, {}, [&window] {
+                                       if (window) window->check_app_updates(false, false);
+                                   }},
+                                   &app);
+    try {
+        window = std::make_unique<VavororeZiz>();
+        QObject::connect(window.get(), &VavororeZiz::startup_ready, reveal, &IntroReveal::_on_main_ready);
+        reveal->attach_main_window(window.get(), window->_startup_ready_emitted);
+    } catch (...) {
+        reveal->_abort_intro();
+        throw;
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, reveal, &IntroReveal::_abort_intro);
+    if (qEnvironmentVariable(SMOKE_DRIVER_ENV) == QLatin1String("1")) install_smoke_driver(app, *window);
+    const int result = app.exec();
+    window.reset();
+    return result;
+}
+
+}  // namespace
+
+RoleChoice choose_role(const QStringList& arguments) {
+    for (const auto& [name, role] : {std::pair{APPLY_UPDATE_SWITCH, ProgramRole::ApplyUpdate},
+                                     std::pair{STARTUP_VIDEO_HELPER_SWITCH, ProgramRole::StartupVideoHelper}}) {
+        const qsizetype idx = arguments.indexOf(QString::fromLatin1(name));
+        if (idx >= 0) return {role, arguments.mid(idx + 1, 3)};
+    }
+    return {};
+}
+
+int run_program(int argc, char** argv) {
+    prepare_startup_environment();
+    try {
+        // The language tables are built now, so a fault in them shows before any window.
+        (void)detail::ui_catalogue();
+    } catch (const std::exception& e) {
+        report_failed_start(QString::fromLocal8Bit(e.what()));
+        return FAILED_START_EXIT;
+    }
+
+    const QStringList arguments = decode_arguments(argc, argv);
+    const RoleChoice choice = choose_role(arguments);
+    switch (choice.role) {
+    case ProgramRole::ApplyUpdate: return _run_update_apply_helper(choice.arguments);
+    case ProgramRole::StartupVideoHelper: return run_startup_video_helper(choice.arguments, arguments.value(0));
+    case ProgramRole::Simulator: break;
+    }
+    try {
+        return run_simulator(argc, argv);
+    } catch (const Error& e) {
+        report_failed_start(e.message());
+    } catch (const std::exception& e) {
+        report_failed_start(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        report_failed_start(QStringLiteral("unknown error"));
+    }
+    return FAILED_START_EXIT;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,75 @@
+#include "app/startup/smoke_driver.h"
+
+#include "app/constants.h"
+#include "app/main_window.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace tessaro {
+
+namespace {
+
+void say(const char* stage) {
+    std::printf("smoke: %s\n", stage);
+    std::fflush(stdout);
+}
+
+// Answers each message box when it is shown: Yes where it asks, else its default or first button.
+class BoxAnswerer final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                QPointer<QMessageBox> guard(box);
+                QTimer::singleShot(0, box, [guard] {
+                    if (!guard) return;
+                    QAbstractButton* button = guard->button(QMessageBox::Yes);
+                    if (!button) button = static_cast<QAbstractButton*>(guard->defaultButton());
+                    if (!button && !guard->buttons().isEmpty()) button = guard->buttons().first();
+                    if (button) button->click();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void install_smoke_driver(QApplication& app, VavororeZiz& window) {
+    app.installEventFilter(new BoxAnswerer(&app));
+    // Only a hang reaches this bound; every stage waits on a signal.
+    QTimer::singleShot(SMOKE_HANG_BOUND_MS, &app, [] {
+        std::fprintf(stderr, "smoke: no progress within the bound\n");
+        QCoreApplication::exit(1);
+    });
+    QPointer<VavororeZiz> target(&window);
+    auto close_when_revealed = std::make_shared<std::function<void()>>();
+    *close_when_revealed = [target] {
+        if (!target) return;
+        target->_after_intro([target] {
+            if (!target) return;
+            if (target->close()) say("closed");
+        });
+    };
+    auto on_ready = [target, close_when_revealed] {
+        if (!target) return;
+        say("window");
+        QTimer::singleShot(0, target, [close_when_revealed] { (*close_when_revealed)(); });
+    };
+    if (window._startup_ready_emitted)
+        QTimer::singleShot(0, &window, on_ready);
+    else
+        QObject::connect(&window, &VavororeZiz::startup_ready, &window, on_ready, Qt::SingleShotConnection);
+}
+
+}  // namespace tessaro

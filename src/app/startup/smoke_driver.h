@@ -1,0 +1,16 @@
+#pragma once
+// A test-only driver (TESSARO_SMOKE_DRIVER=1) that takes the real program through its stages,
+// answers every message box on the way and prints one "smoke: <stage>" line per stage reached.
+
+class QApplication;
+
+namespace tessaro {
+
+class VavororeZiz;
+
+inline constexpr int SMOKE_HANG_BOUND_MS = 120000;
+
+// Installs the driver on `app` for `window`; it closes the window once it has been revealed.
+void install_smoke_driver(QApplication& app, VavororeZiz& window);
+
+}  // namespace tessaro

@@ -1,0 +1,192 @@
+// The program entry: the role chosen from the command line, the process environment, the
+// update-apply helper's exit codes, the intro flag files and the launch of the intro helper.
+
+#include "app/startup/intro_flags.h"
+#include "app/startup/program.h"
+#include "app/startup/startup_env.h"
+#include "app/startup/startup_video_splash.h"
+#include "app/startup/update_apply.h"
+#include "common/test_support.h"
+#include "platform/desktop/child_process.h"
+#include "platform/frame/lazy_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace tessaro::test {
+namespace {
+
+TEST(ProgramRole, ChosenFromWholeArgumentsFirstOccurrenceApplyUpdateWins) {
+    struct Row {
+        const char* name;
+        QStringList args;
+        ProgramRole role;
+        QStringList rest;
+    };
+    const Row rows[] = {
+        {"none", {"tessaro", "-x"}, ProgramRole::Simulator, {}},
+        {"update last", {"tessaro", "--tsr-apply-update"}, ProgramRole::ApplyUpdate, {}},
+        {"update args", {"tessaro", "--tsr-apply-update", "a.exe", "12", "3.02"}, ProgramRole::ApplyUpdate, {"a.exe", "12", "3.02"}},
+        {"only three", {"tessaro", "--tsr-apply-update", "a", "b", "c", "d"}, ProgramRole::ApplyUpdate, {"a", "b", "c"}},
+        {"first occurrence", {"tessaro", "--tsr-startup-video-helper", "v", "--tsr-startup-video-helper", "w"},
+         ProgramRole::StartupVideoHelper, {"v", "--tsr-startup-video-helper", "w"}},
+        {"both: update wins", {"tessaro", "--tsr-startup-video-helper", "v", "--tsr-apply-update", "i", "1"},
+         ProgramRole::ApplyUpdate, {"i", "1"}},
+        {"joined by =", {"tessaro", "--tsr-apply-update=x", "--tsr-startup-video-helper=v"}, ProgramRole::Simulator, {}},
+    };
+    for (const Row& row : rows) {
+        const RoleChoice choice = choose_role(row.args);
+        EXPECT_EQ(choice.role, row.role) << row.name;
+        if (row.role != ProgramRole::Simulator) {
+            EXPECT_EQ(choice.arguments, row.rest) << row.name;
+        }
+    }
+}
+
+TEST(StartupEnvironment, ThreadLimitByProcessorCount) {
+    const std::pair<std::optional<int>, const char*> rows[] = {
+        {1, "1"}, {2, "1"}, {3, "1"}, {4, "2"}, {5, "3"}, {6, "4"}, {7, "5"}, {8, "6"}, {16, "6"},
+        {std::nullopt, "2"}, {0, "2"}};
+    for (const auto& [cpus, limit] : rows) EXPECT_EQ(frame_thread_limit_for(cpus), limit) << cpus.value_or(-1);
+}
+
+TEST(StartupEnvironment, PresentLimitIsKeptLoggingRulesAlwaysReplaced) {
+    ScopedEnv rules("QT_LOGGING_RULES", QStringLiteral("*.debug=true"));
+    {
+        ScopedEnv limit(frame::MAX_THREADS_ENV, QStringLiteral("not-a-number"));
+        const StartupEnvironment env = prepare_startup_environment();
+        EXPECT_FALSE(env._cpu_count.has_value());
+        EXPECT_EQ(qEnvironmentVariable(frame::MAX_THREADS_ENV), "not-a-number");
+        EXPECT_EQ(qEnvironmentVariable("QT_LOGGING_RULES"), "qt.multimedia.*=false");
+    }
+    ScopedEnv limit(frame::MAX_THREADS_ENV, std::nullopt);
+    const StartupEnvironment env = prepare_startup_environment();
+    ASSERT_TRUE(env._cpu_count.has_value());
+    EXPECT_EQ(qEnvironmentVariable(frame::MAX_THREADS_ENV), frame_thread_limit_for(env._cpu_count));
+}
+
+TEST(UpdateApplyHelper, ExitCodes) {
+    QTemporaryDir dir;
+    const QString installer = dir.filePath("setup.exe");
+    write_file(installer, "MZ");
+    QStringList started;
+    QList<long long> waited;
+    UpdateApplyHooks hooks;
+    hooks.wait_for_exit = [&](long long pid, double timeout) {
+        waited << pid;
+        EXPECT_DOUBLE_EQ(timeout, 180.0);
+        return true;
+    };
+    bool start_ok = true;
+    hooks.start_installer = [&](const QString& path) {
+        started << path;
+        return start_ok;
+    };
+    EXPECT_EQ(_run_update_apply_helper({}, hooks), 2);
+    EXPECT_EQ(_run_update_apply_helper({installer}, hooks), 2);
+    EXPECT_EQ(_run_update_apply_helper({installer, "12x", "3.02"}, hooks), 2);
+    EXPECT_EQ(_run_update_apply_helper({dir.filePath("missing.exe"), "12"}, hooks), 3);
+    EXPECT_EQ(_run_update_apply_helper({dir.path(), "12"}, hooks), 3);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(_run_update_apply_helper({installer, "4242", "3.02"}, hooks), 0);
+    start_ok = false;
+    EXPECT_EQ(_run_update_apply_helper({installer, "4242"}, hooks), 4);
+    EXPECT_EQ(started, QStringList({installer, installer}));
+    EXPECT_EQ(waited, QList<long long>({4242, 4242}));
+}
+
+TEST(UpdateApplyHelper, WaitsForTheProcessToEnd) {
+    auto child = desktop::start_child("/bin/sleep", {"0.2"});
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(desktop::wait_for_process_exit(QCoreApplication::applicationPid(), 0.05));
+    EXPECT_TRUE(desktop::wait_for_process_exit(999'999'999, 0.05));  // no such process
+    // Ends well before the bound; the bound only stops a hang.
+    EXPECT_TRUE(desktop::wait_for_process_exit(child->pid(), 30.0));
+    EXPECT_TRUE(child->has_ended());
+}
+
+TEST(IntroFlags, TokenPathsAndWrites) {
+    const QString token = make_intro_token();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1_[0-9a-f]{32}$").arg(QCoreApplication::applicationPid()))
+                    .match(token).hasMatch())
+        << token.toStdString();
+    EXPECT_NE(make_intro_token(), token);
+    const IntroFlagPaths paths = intro_flag_paths(token);
+    EXPECT_EQ(paths.ready, QDir(QDir::tempPath()).filePath("tessaro_intro_" + token + ".ready"));
+    EXPECT_EQ(paths.done, QDir(QDir::tempPath()).filePath("tessaro_intro_" + token + ".done"));
+    EXPECT_EQ(abort_flag_path(paths.done), paths.done + ".abort");
+    EXPECT_EQ(abort_flag_path(QString()), QString());
+
+    QTemporaryDir dir;
+    const QString nested = dir.filePath("a/b/flag.ready");
+    touch_flag(nested, false);  // the simulator never creates folders
+    EXPECT_FALSE(QFile::exists(nested));
+    StartupVideoSplash::_touch_flag(nested);  // the helper does
+    EXPECT_EQ(read_file(nested), "1");
+    write_file(nested, "old content");
+    touch_flag(nested, false);
+    EXPECT_EQ(read_file(nested), "1");
+    write_file(dir.filePath("file"), "x");
+    touch_flag(dir.filePath("file/under-a-file"), true);  // fails quietly
+    touch_flag(QString(), true);
+    remove_flag(dir.filePath("missing"));
+    remove_flag(nested);
+    EXPECT_FALSE(QFile::exists(nested));
+}
+
+struct LaunchCase {
+    const char* mode;
+    bool ready_written;
+    bool ended;
+};
+
+TEST(IntroLaunch, WaitsForTheReadyFlagOrTheChildsEnd) {
+    for (const LaunchCase& c : {LaunchCase{"ready", true, false}, LaunchCase{"exit", false, true}}) {
+        int sleeps = 0;
+        IntroLaunchHooks hooks;
+        hooks.executable = QStringLiteral(INTRO_HELPER_STUB);
+        hooks.sleep_ms = [&](int ms) {
+            EXPECT_EQ(ms, 35);
+            ++sleeps;
+            QThread::msleep(ms);
+        };
+        IntroLaunch launch = launch_startup_video_helper(QString::fromLatin1(c.mode), hooks);
+        ASSERT_NE(launch.process, nullptr) << c.mode;
+        EXPECT_LT(sleeps, 7000 / 35) << c.mode << ": the wait ended early";
+        EXPECT_EQ(QFile::exists(launch.ready_flag), c.ready_written) << c.mode;
+        touch_flag(launch.done_flag, false);
+        launch.process->end(5000);
+        EXPECT_TRUE(launch.process->has_ended());
+        for (const QString& p : {launch.ready_flag, launch.done_flag}) remove_flag(p);
+    }
+}
+
+TEST(IntroLaunch, BoundedWaitAndStartFailure) {
+    int sleeps = 0;
+    IntroLaunchHooks hooks;
+    hooks.executable = QStringLiteral(INTRO_HELPER_STUB);
+    hooks.sleep_ms = [&](int) { ++sleeps; };  // a helper that never gets ready
+    IntroLaunch hung = launch_startup_video_helper(QStringLiteral("hang"), hooks);
+    ASSERT_NE(hung.process, nullptr);
+    EXPECT_EQ(sleeps, 200);  // 7 s in 35 ms steps
+    EXPECT_FALSE(hung.process->has_ended());
+    hung.process->end(100);
+    EXPECT_TRUE(hung.process->has_ended());
+
+    hooks.executable = QStringLiteral("/nonexistent/tessaro");
+    const IntroLaunch failed = launch_startup_video_helper(QStringLiteral("v"), hooks);
+    EXPECT_EQ(failed.process, nullptr);
+    EXPECT_TRUE(failed.ready_flag.isEmpty());
+    EXPECT_TRUE(failed.done_flag.isEmpty());
+}
+
+TEST(IntroHelperEntry, NoVideoPathExitsWithTwo) { EXPECT_EQ(run_startup_video_helper({}, "tessaro"), 2); }
+
+}  // namespace
+}  // namespace tessaro::test

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The real program under Xvfb, driven through its stages by its test-only driver, in an isolated
+# home with a prepared working folder. Passes when every stage line appears, in order, and the
+# program exits 0.
+#   smoke.sh TESSARO_EXECUTABLE
+set -uo pipefail
+exe="$1"
+expected=("smoke: window" "smoke: closed")
+
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/home" "$root/localappdata/TESSARO PRO" "$root/work/user"
+printf '{"working_dir": "%s"}\n' "$root/work" > "$root/localappdata/TESSARO PRO/settings.json"
+cat > "$root/work/user/settings.ini" <<'INI'
+[User]
+survey_completed = True
+
+[Settings]
+has_shown_guide = True
+level_based_training = False
+INI
+
+HOME="$root/home" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" TESSARO_SMOKE_DRIVER=1 \
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" > "$root/out.txt" 2> "$root/err.txt"
+rc=$?
+cat "$root/out.txt"
+next=0
+while IFS= read -r line; do
+  if [ "$next" -lt "${#expected[@]}" ] && [ "$line" = "${expected[$next]}" ]; then next=$((next + 1)); fi
+done < "$root/out.txt"
+if [ "$next" -lt "${#expected[@]}" ]; then
+  echo "smoke: stage \"${expected[$next]}\" not reached" >&2
+  cat "$root/err.txt" >&2
+  exit 1
+fi
+if [ "$rc" -ne 0 ]; then
+  echo "smoke: the program exited with $rc" >&2
+  cat "$root/err.txt" >&2
+  exit 1
+fi
