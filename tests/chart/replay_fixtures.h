@@ -1,0 +1,104 @@
+#pragma once
+// Tick frames made by the tests, a main window with the replay members (counted), and a chart
+// whose pending orders and strategy are counted fakes.
+
+#include "chart/chart_replay.h"
+#include "chart_fixtures.h"
+
+#include "data/data_processor.h"
+#include "trading/trading_system.h"
+
+#include <stdexcept>
+
+namespace tessaro::test {
+
+struct Tick {
+    DateTime time;
+    double bid;
+    double ask;
+    double volume = 1.0;
+};
+
+inline frame::FramePtr make_ticks(const std::vector<Tick>& ticks) {
+    std::vector<int64_t> ns;
+    std::vector<double> bid, ask, vol;
+    for (const Tick& t : ticks) {
+        ns.push_back(t.time.micros() * 1000);
+        bid.push_back(t.bid);
+        ask.push_back(t.ask);
+        vol.push_back(t.volume);
+    }
+    return frame::Frame::make({frame::Column::from_datetime("datetime", ns, frame::TimeUnit::Nanoseconds),
+                               frame::Column::from_float64("bid", bid), frame::Column::from_float64("ask", ask),
+                               frame::Column::from_float64("volume", vol)});
+}
+
+// `n` ticks from `start`, one every `step_s` seconds, bids rising by 0.01.
+inline frame::FramePtr tick_series(int n, DateTime start, double step_s = 1.0) {
+    std::vector<Tick> ticks;
+    for (int i = 0; i < n; ++i) ticks.push_back({start.add_seconds(step_s * i), 100 + 0.01 * i, 100.1 + 0.01 * i, 1.0});
+    return make_ticks(ticks);
+}
+
+class ReplayHost : public FakeHost {
+public:
+    std::optional<DateTime> master;
+    int speed = 1;
+    std::vector<ChartWidget*> chart_list;
+    int minute_offset = 0;
+    int syncs = 0, positions = 0, equity = 0, ends = 0;
+    std::vector<QString> popups;
+    bool pause_window = false;
+    long long pause_counter = 0, pause_required = 0;
+    int streak = 5;
+    bool fail_positions = false;
+
+    std::optional<DateTime> master_time() override { return master; }
+    void set_master_time(std::optional<DateTime> t) override { master = t; }
+    int master_speed() override { return speed; }
+    void set_master_speed(int level) override { speed = level; }
+    std::vector<ChartWidget*> charts() override { return chart_list; }
+    void sync_backtest() override {
+        ++syncs;
+        sync_followers(chart_list, master, minute_offset, speed);
+    }
+    void update_positions_table() override {
+        ++positions;
+        if (fail_positions) throw std::runtime_error("table");
+    }
+    void update_equity_label() override { ++equity; }
+    void _handle_training_replay_end() override { ++ends; }
+    void show_popup(const QString& message, const QString&) override { popups.push_back(message); }
+    bool in_pause_window() override { return pause_window; }
+    void set_in_pause_window(bool on) override { pause_window = on; }
+    long long pause_candle_counter() override { return pause_counter; }
+    void set_pause_candle_counter(long long c) override { pause_counter = c; }
+    long long pause_required_candles() override { return pause_required; }
+    void set_current_streak(int s) override { streak = s; }
+};
+
+class ReplayChart : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    int pending_calls = 0;
+    std::vector<DateTime> strategy_bars;
+    bool fail_pending = false;
+    void manage_pending_orders(double, double, DateTime) override {
+        ++pending_calls;
+        if (fail_pending) throw std::runtime_error("pending");
+    }
+    std::pair<std::optional<bool>, std::optional<QString>> execute_auto_strategy(const frame::FramePtr& closed,
+                                                                                 long long idx, DateTime, double,
+                                                                                 double) override {
+        strategy_bars.push_back(DateTime::from_micros(closed->column("datetime").i64()[size_t(idx)] / 1000));
+        return {};
+    }
+};
+
+// A processor whose whole data is `ticks` (full mode).
+inline void load_ticks(DataProcessor& dp, const frame::FramePtr& ticks) {
+    dp.data = ticks;
+    dp.filtered_data = ticks;
+}
+
+}  // namespace tessaro::test

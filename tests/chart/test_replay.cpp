@@ -1,0 +1,444 @@
+// The replay engine of a chart: preparation, priming, the replay step and its clock.
+
+#include "replay_fixtures.h"
+
+#include "chart/chart_replay_p.h"
+#include "chart/skip_mode_popup.h"
+#include "support/clock.h"
+#include "trading/records.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <set>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using test::ReplayChart;
+using test::ReplayHost;
+
+DateTime at(int h, int m, double s = 0, int day = 4) {
+    return DateTime::from_fields(2024, 3, day, h, m).add_seconds(s);
+}
+
+// A master chart over `bars` with the ticks loaded into its processor.
+struct Replay {
+    explicit Replay(frame::FramePtr ticks, frame::FramePtr bars = test::make_bars(1), QString tf = "M1") {
+        host.processor = &dp;
+        test::load_ticks(dp, ticks);
+        chart = std::make_unique<ReplayChart>(bars, test::bar_start(), tf, &engine, &host);
+        chart->is_master = true;
+        host.chart_list = {chart.get()};
+    }
+    DataProcessor dp;
+    ReplayHost host;
+    TradingSystem engine{QStringLiteral("XAUUSD")};
+    std::unique_ptr<ReplayChart> chart;
+};
+
+TEST(ReplayBuckets, StartOfTheCandleByTimeframe) {
+    const DateTime t = DateTime::from_fields(2024, 3, 6, 10, 3, 27).add_seconds(0.5);
+    const struct {
+        const char* tf;
+        DateTime expected;
+    } rows[] = {
+        {"M1", DateTime::from_fields(2024, 3, 6, 10, 3)}, {"M2", DateTime::from_fields(2024, 3, 6, 10, 2)},
+        {"M5", DateTime::from_fields(2024, 3, 6, 10, 0)}, {"M15", DateTime::from_fields(2024, 3, 6, 10, 0)},
+        {"M30", DateTime::from_fields(2024, 3, 6, 10, 0)}, {"H1", DateTime::from_fields(2024, 3, 6, 10, 0)},
+        {"H4", DateTime::from_fields(2024, 3, 6, 8, 0)},  {"H7", DateTime::from_fields(2024, 3, 6, 10, 0)},
+        {"D1", DateTime::from_fields(2024, 3, 6)},        {"W", DateTime::from_fields(2024, 3, 4)},
+        {"X9", DateTime::from_fields(2024, 3, 6, 10, 3)},
+    };
+    for (const auto& row : rows) EXPECT_EQ(replay_candle_start(t, row.tf), row.expected) << row.tf;
+    // Seven-hour windows from the epoch, as the processor's bars.
+    EXPECT_EQ(replay_candle_start(DateTime::from_fields(2024, 3, 6, 23, 30), "H7"), DateTime::from_fields(2024, 3, 6, 17));
+    EXPECT_EQ(replay_candle_start(DateTime::from_fields(2024, 3, 10, 12), "W"), DateTime::from_fields(2024, 3, 4));
+    EXPECT_EQ(replay_candle_start(DateTime::from_fields(2024, 3, 4), "W"), DateTime::from_fields(2024, 3, 4));
+}
+
+TEST(ReplayClock, SpeedLevelsIntervalsAndClamp) {
+    Replay r(test::tick_series(10, at(9, 0)));
+    ReplayChart& c = *r.chart;
+    for (const auto& [level, ms] : std::vector<std::pair<int, int>>{{1, 6000}, {10, 160}, {18, 70}, {30, 1}, {0, 6000}, {31, 1}}) {
+        c.apply_speed(level);
+        EXPECT_EQ(c.backtest_timer->interval(), ms) << level;
+        EXPECT_EQ(c.speed, std::clamp(level, 1, 30));
+    }
+    // An unchanged interval leaves a running timer alone.
+    c.backtest_timer->start();
+    const int id = c.backtest_timer->timerId();
+    c.apply_speed(30);
+    EXPECT_EQ(c.backtest_timer->timerId(), id);
+    c.skip_ui_update_ = true;
+    c.apply_speed();
+    EXPECT_EQ(c.backtest_timer->interval(), 0);
+    c.backtest_timer->stop();
+
+    // A follower only records the level, and starts at the master's.
+    ReplayChart follower(test::make_bars(1), test::bar_start(), "M1", nullptr, &r.host);
+    follower.backtest_timer->setInterval(123);
+    follower.apply_speed(5);
+    EXPECT_EQ(follower.speed, 5);
+    EXPECT_EQ(follower.backtest_timer->interval(), 123);
+    r.host.speed = 12;
+    follower.start_backtest(25);
+    EXPECT_EQ(follower.speed, 12);
+    EXPECT_TRUE(follower.is_backtest_running);
+    EXPECT_FALSE(follower.backtest_timer->isActive());
+}
+
+TEST(ReplayClock, PausePublishesOnceAndAPausedChartDoesNothing) {
+    Replay r(test::tick_series(10, at(9, 0)));
+    ReplayChart& c = *r.chart;
+    c.start_backtest(7);
+    EXPECT_TRUE(c.backtest_timer->isActive());
+    const int syncs = r.host.syncs;
+    c.pause_backtest();
+    EXPECT_FALSE(c.backtest_timer->isActive());
+    EXPECT_EQ(r.host.master, c.last_reference_time);
+    EXPECT_EQ(r.host.speed, 7);
+    EXPECT_EQ(r.host.syncs, syncs + 1);
+    c.pause_backtest();
+    EXPECT_EQ(r.host.syncs, syncs + 1);
+}
+
+TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {
+    std::vector<test::Tick> ticks{{at(0, 0), 1, 1.1}, {at(0, 1), 2, 2.1}, {at(0, 1), 3, 3.1}, {at(0, 2), 4, 4.1}};
+    // Equal times never reach a TickFrame; a hand-made frame shows the search takes the last one.
+    Replay r(test::make_ticks(ticks), test::make_bars(500, 1, at(0, 0) - std::chrono::minutes(497)));
+    ReplayChart& c = *r.chart;
+    c.data = test::make_bars(500, 1, at(0, 0) - std::chrono::minutes(497));  // to 00:02
+    ASSERT_TRUE(c._prime_incremental_replay_state(at(0, 1, 30)));
+    EXPECT_EQ(c.tick_idx, 2);
+    EXPECT_EQ(c._last_processed_idx, 2);
+    EXPECT_EQ(c.current_time, at(0, 1));
+    EXPECT_DOUBLE_EQ(*c.last_close_price, 3);
+    EXPECT_DOUBLE_EQ(*c.current_ask_price, 3.1);
+    // The bar after the anchor's candle is trimmed.
+    ASSERT_EQ(c.data->height(), 499);
+    EXPECT_EQ(c.data_rows.size(), 499u);
+    EXPECT_EQ(std::count(c.data_rows.begin(), c.data_rows.end(), nullptr), 497);
+    EXPECT_EQ(c._replay_synced_row_count, 499);
+    EXPECT_EQ(c.current_candle.shared(), c.data_rows.back());
+    EXPECT_EQ(c.last_candle_start, at(0, 1));
+
+    // Before the first tick: the first tick; fallback anchors.
+    ASSERT_TRUE(c._prime_incremental_replay_state(at(0, 0) - std::chrono::minutes(5)));
+    EXPECT_EQ(c.tick_idx, 0);
+    c.last_reference_time = at(0, 2);
+    ASSERT_TRUE(c._prime_incremental_replay_state(std::nullopt));
+    EXPECT_EQ(c.tick_idx, 3);
+
+    // A tick frame without "datetime" primes nothing.
+    const frame::FramePtr arrays_source = c._np_cache_source;
+    r.dp.filtered_data = r.dp.filtered_data->drop({"datetime"});
+    c.tick_idx = 1;
+    EXPECT_FALSE(c._prime_incremental_replay_state(at(0, 2)));
+    EXPECT_EQ(c.tick_idx, 1);
+    EXPECT_EQ(c._np_cache_source, arrays_source);
+
+    // A new frame with the same content is fetched again.
+    r.dp.filtered_data = test::make_ticks(ticks);
+    ASSERT_TRUE(c._prime_incremental_replay_state(at(0, 2)));
+    EXPECT_EQ(c._np_cache_source, r.dp.filtered_data);
+}
+
+TEST(ReplayInitialisation, CurrentBarRules) {
+    const frame::FramePtr bars = test::make_bars(10, 5);  // 00:00 .. 00:45
+    Replay r(test::tick_series(3, at(0, 12)), bars);
+    ReplayChart& master = *r.chart;
+    master.initialize_backtest(at(0, 12));  // rule c
+    EXPECT_EQ(master.backtest_idx, 2);
+    EXPECT_TRUE(master.is_backtest_ready);
+    EXPECT_EQ(*r.engine.latest_bid, *master.last_close_price);
+    master.data = bars;
+    // Before the first bar: the last bar; the priming at the given time (first tick, 00:12) then
+    // trims the bars the replay has not reached.
+    master.initialize_backtest(at(0, 0) - std::chrono::minutes(10));
+    EXPECT_EQ(master.tick_idx, 0);
+    EXPECT_EQ(master.data->height(), 3);
+    EXPECT_EQ(master.backtest_idx, 2);
+
+    // Rule a: nearest bar to the master's time, the earlier one on a tie, even after it.
+    ReplayChart follower(bars, test::bar_start(), "M1", &r.engine, &r.host);
+    r.engine.latest_bid.reset();
+    for (const auto& [minute, expected] : std::vector<std::pair<double, long long>>{{7.5, 1}, {8, 2}, {12, 2}}) {
+        r.host.master = at(0, 0).add_seconds(minute * 60);
+        follower.initialize_backtest();
+        EXPECT_EQ(follower.backtest_idx, expected) << minute;
+    }
+    EXPECT_FALSE(r.engine.latest_bid.has_value()) << "only the master writes the quotes";
+
+    // Rule b: a start date before the first bar leaves the chart not ready.
+    r.host.master.reset();
+    follower.start_date = at(0, 0) - std::chrono::minutes(1);
+    follower.initialize_backtest();
+    EXPECT_FALSE(follower.is_backtest_ready);
+
+    // Bars lacking "volume" fail.
+    ReplayChart no_volume(bars->drop({"volume"}), test::bar_start(), "M1", nullptr, &r.host);
+    EXPECT_FALSE(no_volume.is_backtest_ready);
+    ReplayChart fresh(bars, test::bar_start(), "M1", nullptr, &r.host);
+    EXPECT_TRUE(fresh.is_backtest_ready);
+    EXPECT_TRUE(fresh.just_changed_timeframe);
+    QTest::qWait(300);
+    EXPECT_FALSE(fresh.just_changed_timeframe);
+}
+
+TEST(ReplayStep, IntakeFromTheFirstTickAndNothingWithoutData) {
+    DataProcessor empty;
+    ReplayHost host;
+    host.processor = &empty;
+    ReplayChart idle(test::make_bars(1), test::bar_start(), "M1", nullptr, &host);
+    idle.is_master = true;
+    idle.advance_backtest();
+    EXPECT_EQ(idle.step_counter, 0);
+
+    Replay r(test::tick_series(5, at(0, 0, 10)));
+    ReplayChart& c = *r.chart;
+    c.tick_idx.reset();
+    c.current_time = at(0, 0, 11.5);  // between two ticks: the later one
+    c.advance_backtest();
+    EXPECT_EQ(c.tick_idx, 2);
+    EXPECT_EQ(c.step_counter, 1);
+    EXPECT_EQ(r.host.master, at(0, 0, 12));
+    c.tick_idx.reset();
+    c.current_time.reset();
+    c.advance_backtest();
+    EXPECT_EQ(c.tick_idx, 0);
+    EXPECT_EQ(r.host.syncs, 0) << "one chart: no sync";
+}
+
+TEST(ReplayStep, EndOfDataQueuesTheHandlerOnceAndTheRepeatedLastTickAddsNothing) {
+    const struct {
+        double last_s;
+        int ends;
+    } rows[] = {{59.0, 1}, {58.5, 0}};
+    for (const auto& row : rows) {
+        Replay r(test::make_ticks({{at(9, 59, row.last_s - 1), 100, 100.1}, {at(9, 59, row.last_s), 101, 101.1}}));
+        r.dp.global_max_date = at(10, 0);
+        ReplayChart& c = *r.chart;
+        c.advance_backtest();
+        const long long builds = c.replay_build_count, redraws = c.replay_redraw_count;
+        const double volume = *c.current_candle->volume;
+        const size_t rows = c.data_rows.size();
+        for (int i = 0; i < 6; ++i) c.advance_backtest();
+        QApplication::processEvents();
+        EXPECT_EQ(r.host.ends, row.ends) << row.last_s;
+        EXPECT_EQ(c.tick_idx, 1);
+        EXPECT_EQ(c.replay_build_count, builds) << "no rebuild while no replay time passes";
+        EXPECT_LE(c.replay_redraw_count, redraws + 6);
+        EXPECT_EQ(c.data_rows.size(), rows);
+        EXPECT_DOUBLE_EQ(*c.current_candle->volume, volume);
+    }
+}
+
+TEST(ReplayStep, CandlesFormAppendAndRebuildLikeTheProcessorsBars) {
+    std::vector<test::Tick> ticks;
+    for (int i = 0; i < 40; ++i)
+        ticks.push_back({at(6, 50).add_seconds(i * 45.0), 100 + (i % 7) * 0.1, 100.2 + (i % 5) * 0.1, double(i)});
+    for (const char* tf : {"M1", "M5", "H7"}) {
+        Replay r(test::make_ticks(ticks), test::make_bars(1), tf);
+        ReplayChart& c = *r.chart;
+        c._last_processed_idx.reset();
+        c.tick_idx = 29;
+        c.advance_backtest();  // rebuild of ticks 0..30
+        EXPECT_EQ(c.replay_build_count, 1);
+        const frame::FramePtr expected = r.dp.resample_data(tf, at(6, 50).add_seconds(30 * 45.0), true);
+        detail::ReplayStep step;
+        step.need_rebuild = true;
+        detail::sync_dataframe(c, step);
+        // The bar before the ticks (the chart's own first bar) stays in front.
+        ASSERT_EQ(c.data->height(), expected->height() + 1) << tf;
+        EXPECT_EQ(detail::bar_time_micros(c.data, 0), test::bar_start().micros());
+        for (const char* col : {"open", "high", "low", "close", "ask_close", "volume"})
+            for (int64_t i = 0; i < expected->height(); ++i)
+                EXPECT_DOUBLE_EQ(c.data->column(col).as_double(i + 1), expected->column(col).as_double(i))
+                    << tf << " " << col << " " << i;
+        for (int64_t i = 0; i < expected->height(); ++i)
+            EXPECT_EQ(detail::bar_time_micros(c.data, i + 1), detail::bar_time_micros(expected, i)) << tf << " " << i;
+        // Then tick by tick without a rebuild; the forming candle is the last row.
+        for (int i = 0; i < 9; ++i) c.advance_backtest();
+        EXPECT_EQ(c.replay_build_count, 1);
+        EXPECT_EQ(c.current_candle.shared(), c.data_rows.back());
+        EXPECT_EQ(c.current_candle->close, ticks[39].bid);
+    }
+}
+
+TEST(ReplayStep, IncrementalSyncReplacesTheFormingRowAndAppendsWithoutTouchingTheRest) {
+    Replay r(test::tick_series(200, at(0, 0), 20.0), test::make_bars(1));
+    ReplayChart& c = *r.chart;
+    for (int i = 0; i < 200; ++i) c.advance_backtest();
+    detail::ReplayStep step;
+    detail::sync_dataframe(c, step);
+    const frame::FramePtr before = c.data;
+    const int64_t rows = before->height();
+    const double closed_open = before->column("open").as_double(rows - 2);
+    c.current_candle->close = 55.0;
+    step = {};
+    detail::sync_dataframe(c, step);
+    EXPECT_EQ(c.data->height(), rows);
+    EXPECT_DOUBLE_EQ(c.data->column("close").as_double(rows - 1), 55.0);
+    EXPECT_DOUBLE_EQ(c.data->column("open").as_double(rows - 2), closed_open);
+    detail::sync_dataframe(c, step);  // a second call in the step does nothing
+    EXPECT_TRUE(step.synced_this_tick);
+    c.data_rows.push_back(std::make_shared<ChartWidget::FormingCandle>(*c.current_candle));
+    c.data_rows.back()->datetime = c.data_rows.back()->datetime->add_seconds(60);
+    c.current_candle = ChartWidget::CandleRef(c.data_rows.back());
+    step = {};
+    detail::sync_dataframe(c, step);
+    EXPECT_EQ(c.data->height(), rows + 1);
+}
+
+TEST(ReplayStep, StageErrorsReportOncePerStageAndLaterStagesRun) {
+    FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
+    ScopedClock pin(clock);
+    Replay r(test::tick_series(300, at(0, 0)));
+    ReplayChart& c = *r.chart;
+    c.fail_pending = true;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100; ++i) {
+        c.advance_backtest();
+        clock.advance_seconds(0.01);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[Tessaro core] pending-orders: runtime_error: pending\n");
+    EXPECT_EQ(c.pending_calls, 100);
+}
+
+TEST(ReplayStep, PauseWindowCountsTheMastersOwnTimeframe) {
+    std::vector<test::Tick> ticks;
+    for (int i = 0; i < 4; ++i) ticks.push_back({at(1 + i, 0), 100, 100.1});
+    Replay r(test::make_ticks(ticks), test::make_bars(1), "H1");
+    r.host.set("timeframe", "M1");  // the setting is not what the master shows
+    r.host.pause_window = true;
+    r.host.pause_required = 120;
+    ReplayChart& c = *r.chart;
+    c._last_processed_idx.reset();
+    c.tick_idx.reset();
+    c.advance_backtest();
+    EXPECT_EQ(r.host.pause_counter, 60);
+    EXPECT_TRUE(r.host.popups.empty());
+    c.advance_backtest();
+    EXPECT_FALSE(r.host.pause_window);
+    EXPECT_EQ(r.host.pause_counter, 0);
+    EXPECT_EQ(r.host.streak, 0);
+    EXPECT_EQ(r.host.popups, std::vector<QString>{QStringLiteral("Hết thời gian nghỉ bắt buộc.")});
+}
+
+TEST(ReplayStep, ClosedBarStrategyRunsOncePerClosedBar) {
+    Replay r(test::tick_series(40, at(0, 0), 30.0));
+    ReplayChart& c = *r.chart;
+    c.auto_trading = true;
+    c._last_processed_idx.reset();
+    c.tick_idx.reset();
+    for (int i = 0; i < 40; ++i) c.advance_backtest();
+    // 20 minutes of candles: a closed bar from the 11th on, each handed over once.
+    ASSERT_FALSE(c.strategy_bars.empty());
+    EXPECT_EQ(std::set<DateTime>(c.strategy_bars.begin(), c.strategy_bars.end()).size(), c.strategy_bars.size());
+    EXPECT_EQ(c.strategy_bars.back(), at(0, 18));
+}
+
+TEST(ReplayRefresh, ThrottledFromAnExplicitNever) {
+    FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
+    ScopedClock pin(clock);
+    Replay r(test::tick_series(3, at(0, 0)));
+    ReplayChart& c = *r.chart;
+    const struct {
+        double at_s;
+        int positions, equity;
+    } rows[] = {{0.0, 1, 1}, {0.10, 1, 1}, {0.13, 2, 1}, {0.26, 3, 2}};
+    for (const auto& row : rows) {
+        clock.set_monotonic(row.at_s);
+        c._refresh_trade_ui_throttled(false);
+        EXPECT_EQ(r.host.positions, row.positions) << row.at_s;
+        EXPECT_EQ(r.host.equity, row.equity) << row.at_s;
+    }
+    c._refresh_trade_ui_throttled(true);
+    EXPECT_EQ(r.host.positions, 4);
+    c.skip_ui_update_ = true;
+    c._refresh_trade_ui_throttled(true);
+    EXPECT_EQ(r.host.positions, 4);
+}
+
+TEST(ReplayRedraw, AnEmptyNavigationSliceNeverStopsTheRedraw) {
+    Replay r(test::tick_series(20, at(0, 0), 5.0), test::make_bars(1));
+    ReplayChart& c = *r.chart;
+    c.advance_backtest();
+    const long long before = c.replay_redraw_count;
+    c.plot_data = detail::bar_schema_empty_frame();  // what an empty navigation slice leaves
+    c.last_plot_update = 0;
+    c.advance_backtest();
+    EXPECT_EQ(c.replay_redraw_count, before + 1);
+    EXPECT_GT(c.plot_data->height(), 0);
+}
+
+TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
+    for (int offset : {0, 10, -1}) {
+        Replay r(test::tick_series(30, at(0, 0), 30.0));
+        ReplayChart follower(test::make_bars(1), test::bar_start(), "M1", &r.engine, &r.host);
+        r.host.chart_list.push_back(&follower);
+        r.host.minute_offset = offset;
+        PositionRecord pos;
+        pos.status = QStringLiteral("open");
+        pos.type = QStringLiteral("buy");
+        pos.lot_size = 0.01;
+        pos.open_price = 100.0;
+        pos.asset = QStringLiteral("XAUUSD");
+        pos.take_profit = 100.2;  // reached by the tick 10 minutes on, not by the master's
+        r.engine.positions.push_back(pos);
+        if (offset < 0) {  // control: the master's own tick reaches it
+            r.host.minute_offset = 0;
+            r.chart->tick_idx = 19;
+        }
+        r.chart->advance_backtest();
+        EXPECT_EQ(follower.step_counter, 1);
+        EXPECT_EQ(r.engine.positions.size(), offset < 0 ? 0u : 1u) << offset;
+        EXPECT_EQ(follower.pending_calls, 1) << "pending orders still run";
+    }
+}
+
+TEST(SkipModePopup, TextsSpansAndCounters) {
+    EXPECT_EQ(skip_mode_span_text(at(1, 0), at(1, 0)), QStringLiteral("0h 00'"));
+    EXPECT_EQ(skip_mode_span_text(at(3, 5, 0, 5), at(1, 0)), QStringLiteral("1 ngày 2h 05'"));
+    EXPECT_EQ(skip_mode_span_text(at(4, 7), at(1, 0)), QStringLiteral("3h 07'"));
+    EXPECT_EQ(skip_mode_span_text(std::nullopt, at(1, 0)), QStringLiteral("đang tính..."));
+    EXPECT_EQ(skip_mode_time_line(at(4, 7), at(1, 0), 3725), QStringLiteral("Thời gian backtest: 3h 07'   (thực tế: 1h 2m)"));
+
+    Replay r(test::tick_series(3, at(0, 0)));
+    ReplayChart& c = *r.chart;
+    c._open_skip_progress_popup();
+    ASSERT_TRUE(c.skip_progress_dialog);
+    EXPECT_EQ(c.skip_progress_dialog->windowTitle(), QStringLiteral("Backtest Nhanh - Skip UI"));
+    EXPECT_EQ(c.skip_progress_dialog->size(), QSize(400, 180));
+    EXPECT_EQ(c.lbl_time->text(), QStringLiteral("Thời gian backtest: đang khởi tạo..."));
+    EXPECT_EQ(c.lbl_orders->text(), QStringLiteral("Tổng lệnh đã mở: 0 | đã đóng: 0"));
+    EXPECT_TRUE(c.lbl_equity->text().startsWith(QStringLiteral("Equity: ")));
+    EXPECT_EQ(c.progress_timer->interval(), 3500);
+    c.count_skip_mode_order_opened();
+    c.count_skip_mode_order_closed();
+    c._open_skip_progress_popup();  // visible: counters run on
+    EXPECT_EQ(c.skip_mode_orders_opened, 1);
+    c._update_skip_progress_ui();
+    EXPECT_EQ(c.lbl_orders->text(), QStringLiteral("Tổng lệnh đã mở: 1 | đã đóng: 1"));
+    // A right-button drag moves nothing.
+    const QPoint where = c.skip_progress_dialog->pos();
+    QTest::mousePress(c.lbl_time, Qt::RightButton);
+    QTest::mouseMove(c.lbl_time, QPoint(50, 50));
+    EXPECT_EQ(c.skip_progress_dialog->pos(), where);
+    auto* popup = static_cast<detail::SkipModePopup*>(c.skip_progress_dialog.data());
+    QTest::mouseClick(popup->close_button, Qt::LeftButton);
+    EXPECT_FALSE(c.progress_timer);
+    EXPECT_FALSE(c.skip_start_real_time);
+    // The popup is the chart's: it goes with it.
+    c._open_skip_progress_popup();
+    QPointer<QDialog> open = c.skip_progress_dialog;
+    r.chart.reset();
+    EXPECT_FALSE(open);
+}
+
+}  // namespace
+}  // namespace tessaro
