@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace tessaro {
@@ -120,55 +121,53 @@ void ChartWidget::update_line(const QString& key, const plot::Vec& x, const plot
     _trade_lines_combined.insert_or_assign(key, curve);
 }
 
-void ChartWidget::update_marker_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y,
-                                        const std::array<int, 3>& brush_color, const QString& symbol, double size,
-                                        int alpha) {
-    QPointer<plot::ScatterItem>* registered = _marker_items.find(key);
+namespace {
+
+// One scatter item per key: made with `style` the first time the key has points, given new
+// points afterwards (its look stays as made), taken off and deleted once the key has none.
+void keep_scatter(plot::PlotItem* plot, OrderedMap<QString, QPointer<plot::ScatterItem>>& registry, const QString& key,
+                  const plot::Vec& x, const plot::Vec& y, const std::function<plot::ScatterStyle()>& style) {
+    QPointer<plot::ScatterItem>* registered = registry.find(key);
     if (registered && (x.isEmpty() || !*registered)) {
-        drop_item(candle_plot, registered->data());
-        _marker_items.erase(key);
+        drop_item(plot, registered->data());
+        registry.erase(key);
         registered = nullptr;
     }
     if (x.isEmpty()) return;
     if (registered) {
-        // The look stays as it was made, whatever colour this call passes.
         (*registered)->setData(x, y);
         return;
     }
-    plot::ScatterStyle style;
-    style.symbol = symbol;
-    style.size = size;
-    style.brush = QBrush(rgb(brush_color, alpha));
-    style.pen = plot::makePen(rgb(brush_color), cc::MARKER_OUTLINE_WIDTH);
-    style.antialias = true;
-    style.useCache = true;
-    auto* item = new plot::ScatterItem(x, y, style);
-    candle_plot->addItem(item);
-    _marker_items.insert_or_assign(key, item);
+    auto* item = new plot::ScatterItem(x, y, style());
+    plot->addItem(item);
+    registry.insert_or_assign(key, item);
+}
+
+}  // namespace
+
+void ChartWidget::update_marker_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y,
+                                        const std::array<int, 3>& brush_color, const QString& symbol, double size,
+                                        int alpha) {
+    keep_scatter(candle_plot, _marker_items, key, x, y, [&] {
+        plot::ScatterStyle style;
+        style.symbol = symbol;
+        style.size = size;
+        style.brush = QBrush(rgb(brush_color, alpha));
+        style.pen = plot::makePen(rgb(brush_color), cc::MARKER_OUTLINE_WIDTH);
+        return style;
+    });
 }
 
 void ChartWidget::update_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y,
                                  const std::array<int, 3>& color, const QString& symbol) {
-    QPointer<plot::ScatterItem>* registered = _pos_items.find(key);
-    if (registered && (x.isEmpty() || !*registered)) {
-        drop_item(candle_plot, registered->data());
-        _pos_items.erase(key);
-        registered = nullptr;
-    }
-    if (x.isEmpty()) return;
-    if (registered) {
-        (*registered)->setData(x, y);
-        return;
-    }
-    plot::ScatterStyle style;
-    style.symbol = symbol;
-    style.size = cc::POSITION_MARKER_SIZE;
-    style.brush = QBrush(rgb(color));
-    style.pen = QPen(Qt::NoPen);
-    style.useCache = true;
-    auto* item = new plot::ScatterItem(x, y, style);
-    candle_plot->addItem(item);
-    _pos_items.insert_or_assign(key, item);
+    keep_scatter(candle_plot, _pos_items, key, x, y, [&] {
+        plot::ScatterStyle style;
+        style.symbol = symbol;
+        style.size = cc::POSITION_MARKER_SIZE;
+        style.brush = QBrush(rgb(color));
+        style.pen = QPen(Qt::NoPen);
+        return style;
+    });
 }
 
 void ChartWidget::_cleanup_markers_and_sl_tp(bool clear_history_lines) {

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <tuple>
@@ -296,25 +297,25 @@ int main(int argc, char** argv) {
         box->setYRange(centre - span / 2, centre + span / 2, 0.0);
     }
 
-    if (parser.isSet(lines_opt)) {
-        QTimer::singleShot(100, &app, [&] {
+    // Once the window is drawn: the shown bars and their lowest low and highest high.
+    const auto on_drawn_window = [&](std::function<void(const frame::FramePtr&, double, double)> show) {
+        QTimer::singleShot(100, &app, [&chart, show] {
             const frame::FramePtr window = chart.plot_data;
             double lo = INFINITY, hi = -INFINITY;
             for (double v : window->column("low").f64()) lo = std::min(lo, v);
             for (double v : window->column("high").f64()) hi = std::max(hi, v);
+            show(window, lo, hi);
+        });
+    };
+    if (parser.isSet(lines_opt))
+        on_drawn_window([&](const frame::FramePtr& window, double lo, double hi) {
             show_lines(chart, engine, window, lo, hi, parser.value(lines_opt));
         });
-    }
-
-    if (parser.isSet(trades_opt)) {
-        QTimer::singleShot(100, &app, [&] {
-            const frame::FramePtr window = chart.plot_data;
-            double lo = INFINITY, hi = -INFINITY;
-            for (double v : window->column("low").f64()) lo = std::min(lo, v);
-            for (double v : window->column("high").f64()) hi = std::max(hi, v);
+    if (parser.isSet(trades_opt))
+        on_drawn_window([&](const frame::FramePtr& window, double lo, double hi) {
             show_trades(chart, engine, window, lo, hi);
         });
-    }
+
 
     chart.update_session_lines();
     // The crosshair and the measurement as the pointer would leave them, at a bar's middle price.
