@@ -469,8 +469,10 @@ BENCHMARK(D2_TimeMapping)->Unit(benchmark::kMillisecond);
 void D3_OverlayItemsPerRefresh(benchmark::State& state) {
     const int trades = int(state.range(0));
     TradingSystem engine(QStringLiteral("XAUUSD"));
-    ChartWidget chart(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &engine);
     const DateTime start = DateTime::from_fields(2024, 3, 4);
+    // The replay stands at the last bar, so the whole window is drawn.
+    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
+    chart.resize(1200, 700);
     for (int i = 0; i < trades; ++i) {
         ClosedTradeRecord t;
         t.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
