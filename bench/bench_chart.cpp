@@ -4,10 +4,12 @@
 // candles and the viewport: full drawing per candle, incremental update against full drawing,
 // light against full navigation refresh, full refreshes per burst and the forming candle per
 // tick; the crosshair's pointer moves with and without followers, the follower's candle search
-// and the session boxes per replay step. The counters are the figures to read; times are for
+// and the session boxes per replay step; the entry lines per order, the overlay's time mapping
+// and its items per refresh. The counters are the figures to read; times are for
 // comparison only.
 
 #include "chart/chart_counters.h"
+#include "chart/chart_trade_overlay_p.h"
 #include "chart/chart_widget.h"
 #include "chart/entry_drag_line.h"
 #include "platform/plot/infinite_line.h"
@@ -27,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -407,6 +410,88 @@ void C4_SessionForcedRebuild(benchmark::State& state) {
     state.counters["boxes"] = double(b.chart.session_lines.size());
 }
 BENCHMARK(C4_SessionForcedRebuild)->Unit(benchmark::kMillisecond);
+
+// D1: entry lines with 100 open positions on 4 charts: items constructed per update when no
+// entry price changed (0 expected), and updates per second.
+void D1_EntryLineUpdates(benchmark::State& state) {
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    for (int i = 0; i < 100; ++i) {
+        PositionRecord pos;
+        pos.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
+        pos.open_price = 1990 + 0.25 * i;
+        pos.lot_size = 0.01;
+        pos.trade_id = QString::number(i);
+        engine.positions.push_back(pos);
+    }
+    std::vector<std::unique_ptr<ChartWidget>> charts;
+    for (int c = 0; c < 4; ++c) {
+        charts.push_back(std::make_unique<ChartWidget>(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &engine));
+        charts.back()->update_position_hlines();
+    }
+    const auto scene_items = [&] {
+        size_t n = 0;
+        for (const auto& chart : charts) n += size_t(chart->candle_plot->scene()->items().size());
+        return n;
+    };
+    const size_t before = scene_items();
+    int64_t updates = 0;
+    for (auto _ : state) {
+        for (const auto& chart : charts) chart->update_position_hlines();
+        updates += 4;
+    }
+    state.counters["items_constructed_per_update"] = double(scene_items() - before) / double(updates);
+    state.counters["updates_per_s"] = benchmark::Counter(double(updates), benchmark::Counter::kIsRate);
+}
+BENCHMARK(D1_EntryLineUpdates)->Unit(benchmark::kMillisecond);
+
+// D2: times mapped per second by the overlay's bar search: 100 k trade times against 100 k bars.
+void D2_TimeMapping(benchmark::State& state) {
+    constexpr int N = 100'000;
+    std::vector<int64_t> bar_times(N);
+    std::vector<std::optional<DateTime>> times(N);
+    const DateTime start = DateTime::from_fields(2024, 3, 4);
+    for (int i = 0; i < N; ++i) {
+        bar_times[size_t(i)] = start.micros() + int64_t(i) * 60'000'000LL;
+        times[size_t(i)] = start.add_micros(int64_t((i * 7919LL) % N) * 60'000'000LL + 30'000'000LL);
+    }
+    int64_t mapped = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(detail::get_indices(bar_times, times));
+        mapped += N;
+    }
+    state.counters["times_per_s"] = benchmark::Counter(double(mapped), benchmark::Counter::kIsRate);
+}
+BENCHMARK(D2_TimeMapping)->Unit(benchmark::kMillisecond);
+
+// D3: overlay items against the number of closed trades (each with an SL and a TP): the reusable
+// items stay at most 8 whatever the count; the zones (two polygons per trade) are made anew by
+// every refresh.
+void D3_OverlayItemsPerRefresh(benchmark::State& state) {
+    const int trades = int(state.range(0));
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    const DateTime start = DateTime::from_fields(2024, 3, 4);
+    // The replay stands at the last bar, so the whole window is drawn.
+    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
+    chart.resize(1200, 700);
+    for (int i = 0; i < trades; ++i) {
+        ClosedTradeRecord t;
+        t.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
+        const int64_t row = 400 + i % 190;
+        t.open_time = start.add_micros(row * 60'000'000LL);
+        t.close_time = start.add_micros((row + 5) * 60'000'000LL);
+        t.open_price = 2000;
+        t.close_price = 2001;
+        t.stop_loss = 1995;
+        t.take_profit = 2010;
+        engine.trade_history.push_back(t);
+    }
+    chart.refresh_overlays(false);
+    for (auto _ : state) chart.refresh_overlays(false);
+    const size_t reusable = chart._trade_lines_combined.size() + chart._marker_items.size() + chart._pos_items.size();
+    state.counters["reusable_items"] = double(reusable);
+    state.counters["polygons_per_refresh"] = double(chart._sl_tp_plotitems.size());
+}
+BENCHMARK(D3_OverlayItemsPerRefresh)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

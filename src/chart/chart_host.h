@@ -134,6 +134,18 @@ public:
     // The main window's widget: the skip-mode popup is centred on its screen; none: the chart's.
     virtual QWidget* main_widget() { return nullptr; }
 
+    // ---- trades on the chart ----
+    virtual void update_history_table() {}
+    // The positions table's cached unrealised result and the quote it was computed at, dropped
+    // so that the next table refresh recomputes.
+    virtual void clear_last_unrealized() {}
+    virtual void clear_last_bid_ask() {}
+    // The lot as the trading panel writes it; none: the chart writes 2 or 3 decimals.
+    virtual std::optional<QString> format_lot_size(double lot) {
+        (void)lot;
+        return std::nullopt;
+    }
+
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);
     // Parented to the chart.

@@ -144,7 +144,6 @@ void ChartWidget::update_price_labels_position() {
 
 void ChartWidget::_begin_sl_tp_drag_slowdown() {}
 void ChartWidget::_end_sl_tp_drag_slowdown() {}
-void ChartWidget::_handle_entry_double_click(int) {}
 double ChartWidget::_pl_at_price(const PositionRecord&, double) { return 0.0; }
 std::optional<double> ChartWidget::_price_at_pl(const PositionRecord&, double) { return std::nullopt; }
 void ChartWidget::update_sl_tp_tooltip(double, double, std::optional<double>, std::optional<QString>,

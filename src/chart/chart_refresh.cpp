@@ -43,8 +43,6 @@ void full_refresh_of_visible_data(ChartWidget& chart) {
 
 void ChartWidget::_on_refresh_error(const QString&, const std::exception&) {}
 
-void ChartWidget::refresh_overlays(bool) {}
-
 void ChartWidget::update_plot(bool full_update) {
     // Each optional step swallows its own failure so that the rest of the redraw still runs.
     const auto guarded = [this](const char* scope, auto&& step) {

@@ -175,7 +175,14 @@ void ChartWidget::_schedule_position_overlays() {
     if (!trading_system || trading_system->positions.empty()) return;
     _need_refresh_positions = true;
     _need_refresh_trades = true;
-    QTimer::singleShot(cc::OVERLAY_ENTRY_LINES_MS, this, [this] { update_position_hlines(); });
+    QTimer::singleShot(cc::OVERLAY_ENTRY_LINES_MS, this, [this] {
+        // An unreadable position must not escape into the event loop.
+        try {
+            update_position_hlines();
+        } catch (const std::exception& e) {
+            _on_refresh_error(QStringLiteral("update_position_hlines"), e);
+        }
+    });
     QTimer::singleShot(cc::OVERLAY_SL_TP_MS, this, [this] { update_sl_tp_lines(); });
     QTimer::singleShot(cc::OVERLAY_TRAILING_MS, this, [this] { update_trailing_sl_lines_only(); });
 }

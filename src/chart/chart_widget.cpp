@@ -129,7 +129,6 @@ void ChartWidget::on_end_time_changed(const QVariant&) {}
 
 // ---- stand-ins ----
 
-void ChartWidget::_sync_position_line_label_positions() {}
 std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_target(plot::ViewBox*, QPointF,
                                                                                       double) {
     return {};

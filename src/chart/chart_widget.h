@@ -9,6 +9,8 @@
 // them in.
 
 #include "chart/chart_host.h"
+#include "chart/close_order_dialog.h"
+#include "chart/entry_drag_line.h"
 #include "chart/fixed_grid_item.h"
 #include "chart/price_axis.h"
 #include "chart/rounded_price_label.h"
@@ -19,8 +21,10 @@
 #include "platform/plot/curve_item.h"
 #include "platform/plot/infinite_line.h"
 #include "platform/plot/layout_widget.h"
+#include "platform/plot/scatter_item.h"
 #include "platform/plot/text_item.h"
 #include "support/datetime.h"
+#include "support/action_result.h"
 #include "support/time_utils.h"
 #include "data/tick_arrays.h"
 #include "trading/ordered_map.h"
@@ -44,7 +48,9 @@
 #include <vector>
 
 class QDialog;
+class QDoubleSpinBox;
 class QGraphicsOpacityEffect;
+class QGraphicsPolygonItem;
 
 namespace tessaro {
 
@@ -245,7 +251,7 @@ public:
     const Theme* current_theme = nullptr;  // none before the first apply_chart_theme
     // Set by the main window after creation.
     bool is_master = false;
-    QWidget* lot_size_input = nullptr;
+    QDoubleSpinBox* lot_size_input = nullptr;
     QWidget* btn_auto_trade = nullptr;
 
     // ---- display settings ----
@@ -498,6 +504,60 @@ public:
                                       std::optional<QString> level_kind = {});
     virtual void _hide_sl_tp_hover_card();
 
+    // ---- trades on the chart: trade overlay, entry lines, market orders and closes ----
+    // The closed trades of the account over the candles (entry-to-exit dashed lines, execution
+    // markers, SL/TP zones) and a marker per open position. Returns the price range widened by
+    // the drawn trades (and by their SL/TP levels when zones are drawn). Per-trade faults skip
+    // that trade; an open position whose time cannot be read fails to the caller.
+    std::pair<double, double> draw_trades_and_positions(double y_min, double y_max, std::optional<DateTime> time_min,
+                                                        std::optional<DateTime> time_max,
+                                                        const frame::FramePtr& plot_data = nullptr);
+    // The overlay items, reused by key: one curve per side, one scatter per marker kind and per
+    // open-position side; zones are rebuilt on every pass.
+    void update_line(const QString& key, const plot::Vec& x, const plot::Vec& y, const std::array<int, 3>& color);
+    void update_marker_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y,
+                               const std::array<int, 3>& brush_color, const QString& symbol = QStringLiteral("t"),
+                               double size = 7.5, int alpha = 240);
+    void update_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y, const std::array<int, 3>& color,
+                        const QString& symbol);
+    // Takes the execution markers and the zones off the plot (and the dashed lines with the
+    // flag); the open-position markers stay.
+    void _cleanup_markers_and_sl_tp(bool clear_history_lines = false);
+    // refresh_overlays (declared with the refresh) redraws every trading overlay over the
+    // candles except the entry lines; `full_rebuild` changes nothing, and the view's automatic
+    // range is switched off for good.
+    // Pending-order lines; a stand-in until the pending orders exist.
+    virtual void draw_pending_orders();
+
+    // Entry lines of open positions: one dashed line and one axis tag per distinct entry price.
+    // A position without `type` fails to the caller.
+    void update_position_hlines() override;
+    // Where along a horizontal position line its label goes (0.8 to 0.995).
+    double _position_line_label_fraction() const;
+    // _sync_position_line_label_positions re-places the labels of every entry line at that
+    // fraction; _handle_entry_double_click closes the line's position once the close dialog
+    // confirms it, finding the position again by its trade id when the dialog returns.
+
+    // Market orders and closes through the chart. The chart's own refusals are (false,
+    // "xin chào") and, for a close without a replay position, (false, "Xin chào"); the engine's
+    // results pass through unchanged (a close's success gets the slippage of its fill appended).
+    ActionResult place_order(const QString& side, std::optional<double> bid = {}, std::optional<double> ask = {},
+                             const TimeValue& time = {}, const QVariant& lot_size = {},
+                             const QVariant& stop_loss = {}, const QVariant& take_profit = {},
+                             bool trailing_sl_enabled = false, double trailing_distance = 0.0,
+                             const std::optional<QString>& note = {},
+                             std::optional<double> initial_risk_usd = {});
+    ActionResult close_position(long long pos_idx, const std::optional<QString>& note = {});
+
+    OrderedMap<QString, QPointer<plot::CurveItem>> _trade_lines_combined;
+    OrderedMap<QString, QPointer<plot::ScatterItem>> _marker_items;
+    OrderedMap<QString, QPointer<plot::ScatterItem>> _pos_items;
+    std::vector<QGraphicsPolygonItem*> _sl_tp_plotitems;  // owned while on the plot
+    OrderedMap<double, QPointer<EntryDragLine>> _pos_hlines;
+    // Makes the entry-line close dialog; without one no close is confirmed.
+    CloseOrderDialogFactory close_order_dialog_factory;
+    // ---- end of trades on the chart ----
+
 signals:
     void status_update(const QString& text);
     void endTimeChanged(const QVariant& time);
@@ -506,7 +566,6 @@ signals:
 public slots:
     virtual void on_crosshair_time_changed(const QVariant& time);
     virtual void on_end_time_changed(const QVariant& time);
-    void update_position_hlines() override {}
     void update_sl_tp_lines() override {}
     void update_trailing_sl_lines_only() override {}
 

@@ -124,4 +124,38 @@ inline constexpr int SAFE_PRICE_DECIMALS = 5;
 inline constexpr int FALLBACK_PRICE_DECIMALS = 5;
 inline constexpr int MAX_TICK_DECIMALS = 10;
 
+// Trades on the chart: the closed-trade overlay, the open-position markers and entry lines.
+inline constexpr std::array<int, 3> TRADE_LINE_BUY_RGB{24, 145, 72};
+inline constexpr std::array<int, 3> TRADE_LINE_SELL_RGB{210, 45, 55};
+inline constexpr int TRADE_LINE_ALPHA = 225;
+inline constexpr double TRADE_LINE_WIDTH = 1.6;
+inline constexpr double TRADE_LINE_Z = 18;
+inline constexpr std::array<int, 3> MARKER_BOUGHT_RGB{0, 102, 204};
+inline constexpr std::array<int, 3> MARKER_SOLD_RGB{204, 0, 0};
+inline constexpr double MARKER_SIZE = 8.5;
+inline constexpr int MARKER_ALPHA = 245;
+inline constexpr double MARKER_OUTLINE_WIDTH = 1.2;
+inline constexpr std::array<int, 3> POSITION_MARKER_BUY_RGB{0, 255, 255};
+inline constexpr std::array<int, 3> POSITION_MARKER_SELL_RGB{255, 80, 80};
+inline constexpr double POSITION_MARKER_SIZE = 7;
+inline constexpr std::array<int, 4> SL_ZONE_RGBA{255, 80, 80, 60};
+inline constexpr std::array<int, 4> TP_ZONE_RGBA{80, 255, 80, 60};
+// The price range of an overlay pass before the first redraw has cached one.
+inline constexpr double OVERLAY_DEFAULT_Y_MIN = 0;
+inline constexpr double OVERLAY_DEFAULT_Y_MAX = 100;
+inline constexpr double POSITION_LINE_HOVER_WIDTH = 3;
+inline constexpr double POSITION_LINE_Z = 50;
+inline constexpr double POSITION_TAG_Z = 900;
+inline constexpr int POSITION_TAG_DECIMALS = 5;
+// Line labels: 7 px from the right edge of the view, within these fractions of its width.
+inline constexpr double LABEL_RIGHT_GAP_PX = 7;
+inline constexpr double LABEL_FRACTION_MIN = 0.8;
+inline constexpr double LABEL_FRACTION_MAX = 0.995;
+inline constexpr double LABEL_FRACTION_NARROW = 0.98;
+inline constexpr double LABEL_FALLBACK_WIDTH_PX = 600;
+// The replay speed level while an entry-line close dialog is open (never faster than before).
+inline constexpr int CLOSE_DIALOG_SPEED = 2;
+inline constexpr double CLOSE_SOUND_VOLUME = 0.7;
+inline constexpr double DEFAULT_ORDER_LOT = 0.01;
+
 }  // namespace tessaro::chart_constants

@@ -1,7 +1,7 @@
 // chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--bar-minutes N] [--mode candlestick|line]
 //            [--no-volume] [--forming rising|doji] [--manual-y] [--lines hover|drag]
 //            [--crosshair BAR] [--measure FROM,TO] [--sessions] [--vietnam-time] [--replay N]
-//            [--skip-popup] [--screenshot file.png]
+//            [--skip-popup] [--trades] [--screenshot file.png]
 // --replay N replays N ticks (one every 10 s) of a generated tick frame through the data
 // processor and the trading engine before the screenshot; --skip-popup shows the skip-mode
 // progress popup and writes it (not the chart) to the screenshot.
@@ -9,7 +9,8 @@
 // as the replay's forming candle; --manual-y drags the price axis first (manual scale). With
 // --lines it adds the bid and ask lines and the entry line of an open buy, hovered or dragged
 // towards a stop-loss by a simulated mouse; --crosshair puts the forced crosshair over a bar,
-// --measure a live measurement between two bars, --sessions the session boxes. With --screenshot
+// --measure a live measurement between two bars, --sessions the session boxes, --trades closed
+// trades and two open positions on a replay at the last bar. With --screenshot
 // it renders the window into the file and quits; otherwise it stays open.
 
 #include "chart/chart_host.h"
@@ -32,8 +33,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -111,6 +114,47 @@ void show_lines(ChartWidget& chart, TradingSystem& engine, const frame::FramePtr
         send_mouse(viewport, QEvent::MouseMove, on + (stop - on) * i / 5, Qt::NoButton, Qt::LeftButton);
 }
 
+// Closed trades on the window's bars (markers, entry-to-exit lines, SL/TP zones) and two open
+// positions with their entry lines, labels and axis tags.
+void show_trades(ChartWidget& chart, TradingSystem& engine, const frame::FramePtr& window, double lo, double hi) {
+    const int64_t n = window->height();
+    const auto time_of = [&](int64_t row) {
+        return DateTime::from_micros(window->column("datetime").i64()[size_t(std::clamp<int64_t>(row, 0, n - 1))]);
+    };
+    const auto close_of = [&](int64_t row) { return window->column("close").f64()[size_t(std::clamp<int64_t>(row, 0, n - 1))]; };
+    const double span = hi - lo;
+    const struct {
+        const char* type;
+        double from, to;
+        bool sl, tp;
+    } trades[] = {{"buy", 0.15, 0.25, true, true}, {"sell", 0.35, 0.45, true, true},
+                  {"buy", 0.55, 0.62, false, true}, {"sell", 0.7, 0.8, true, false}};
+    for (const auto& t : trades) {
+        ClosedTradeRecord trade;
+        trade.type = QString::fromLatin1(t.type);
+        const int64_t open_row = int64_t(double(n) * t.from), close_row = int64_t(double(n) * t.to);
+        trade.open_time = time_of(open_row);
+        trade.close_time = time_of(close_row);
+        trade.open_price = close_of(open_row);
+        trade.close_price = close_of(close_row);
+        const double sign = trade.type == QLatin1String("buy") ? 1 : -1;
+        if (t.sl) trade.stop_loss = *trade.open_price - sign * span * 0.06;
+        if (t.tp) trade.take_profit = *trade.open_price + sign * span * 0.1;
+        engine.trade_history.push_back(trade);
+    }
+    for (const auto& [type, share, trade_id] : {std::tuple{"buy", 0.85, "long"}, std::tuple{"sell", 0.9, "short"}}) {
+        PositionRecord pos;
+        pos.type = QString::fromLatin1(type);
+        pos.open_time = time_of(int64_t(double(n) * share));
+        pos.open_price = lo + span * (pos.type == QLatin1String("buy") ? 0.62 : 0.2);
+        pos.lot_size = pos.type == QLatin1String("buy") ? 0.1 : 0.25;
+        pos.trade_id = QString::fromLatin1(trade_id);
+        engine.positions.push_back(pos);
+    }
+    chart.update_position_hlines();
+    chart.refresh_overlays(true);
+}
+
 class DemoHost : public ChartHost {
 public:
     ini::IniFile settings;
@@ -165,8 +209,10 @@ int main(int argc, char** argv) {
     QCommandLineOption vn_opt("vietnam-time", "Session hours in Vietnam time.");
     QCommandLineOption replay_opt("replay", "Replay this many ticks before the screenshot.", "n");
     QCommandLineOption popup_opt("skip-popup", "Show the skip-mode progress popup.");
+    QCommandLineOption trades_opt("trades", "Closed trades with their zones and two open positions.");
     parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, lines_opt, mode_opt, volume_opt, forming_opt,
-                       manual_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt, replay_opt, popup_opt});
+                       manual_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt, replay_opt, popup_opt,
+                       trades_opt});
     parser.process(app);
 
     DemoHost host;
@@ -189,6 +235,9 @@ int main(int argc, char** argv) {
         bars = host.processor.resample_data(parser.value(tf_opt), start, true);
     }
 
+    // The trades need bars to sit on: their replay starts at the last bar.
+    if (parser.isSet(trades_opt) && !parser.isSet(replay_opt))
+        start = DateTime::from_micros(bars->column("datetime").i64()[size_t(bars->height() - 1)]);
     ChartWidget chart(bars, start, parser.value(tf_opt), &engine, &host);
     chart.apply_chart_theme(theme);
     chart.resize(1200, 700);
@@ -248,15 +297,25 @@ int main(int argc, char** argv) {
         box->setYRange(centre - span / 2, centre + span / 2, 0.0);
     }
 
-    if (parser.isSet(lines_opt)) {
-        QTimer::singleShot(100, &app, [&] {
+    // Once the window is drawn: the shown bars and their lowest low and highest high.
+    const auto on_drawn_window = [&](std::function<void(const frame::FramePtr&, double, double)> show) {
+        QTimer::singleShot(100, &app, [&chart, show] {
             const frame::FramePtr window = chart.plot_data;
             double lo = INFINITY, hi = -INFINITY;
             for (double v : window->column("low").f64()) lo = std::min(lo, v);
             for (double v : window->column("high").f64()) hi = std::max(hi, v);
+            show(window, lo, hi);
+        });
+    };
+    if (parser.isSet(lines_opt))
+        on_drawn_window([&](const frame::FramePtr& window, double lo, double hi) {
             show_lines(chart, engine, window, lo, hi, parser.value(lines_opt));
         });
-    }
+    if (parser.isSet(trades_opt))
+        on_drawn_window([&](const frame::FramePtr& window, double lo, double hi) {
+            show_trades(chart, engine, window, lo, hi);
+        });
+
 
     chart.update_session_lines();
     // The crosshair and the measurement as the pointer would leave them, at a bar's middle price.

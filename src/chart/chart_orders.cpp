@@ -1,0 +1,146 @@
+// Market orders and manual closes through a chart: the quote, time and lot the chart knows
+// complete the request, the engine decides, and the main window's tables follow.
+
+#include "chart/chart_orders_p.h"
+#include "chart/chart_widget.h"
+#include "chart/constants.h"
+#include "trading/trading_system.h"
+
+#include <QDoubleSpinBox>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tessaro {
+
+namespace cc = chart_constants;
+
+namespace detail {
+
+std::optional<double> safe_float(const QVariant& value, std::optional<double> fallback) {
+    if (!value.isValid() || value.isNull()) return fallback;
+    QString text = value.toString().trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    text.remove(QChar(0x00A0));
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok ? std::optional<double>(number) : fallback;
+}
+
+QString slippage_suffix(std::optional<double> value, std::optional<double> fraction) {
+    return QString::asprintf(" (Slippage: %+.6f, %+.4f%%)", value.value_or(0.0), fraction.value_or(0.0) * 100);
+}
+
+}  // namespace detail
+
+namespace {
+
+// The chart's refusals before the engine is asked.
+const QString REFUSED = QStringLiteral("xin chào");
+const QString REFUSED_NO_REPLAY = QStringLiteral("Xin chào");
+
+// False for an absent time and for the empty text, 0 and 0.0, as a caller's "no time".
+bool has_time(const TimeValue& time) {
+    return std::visit(
+        [](const auto& v) -> bool {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return false;
+            else if constexpr (std::is_same_v<T, QString>) return !v.isEmpty();
+            else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, double>) return v != 0;
+            else return true;
+        },
+        time.value());
+}
+
+// A stop-loss or take-profit as the caller gave it: none for none and the empty text.
+std::optional<double> level(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) return std::nullopt;
+    return detail::safe_float(value);
+}
+
+bool usable_quote(double price) { return std::isfinite(price) && price > 0; }
+
+}  // namespace
+
+ActionResult ChartWidget::place_order(const QString& side, std::optional<double> bid, std::optional<double> ask,
+                                      const TimeValue& time, const QVariant& lot_size, const QVariant& stop_loss,
+                                      const QVariant& take_profit, bool trailing_sl_enabled, double trailing_distance,
+                                      const std::optional<QString>& note, std::optional<double> initial_risk_usd) {
+    const bool skip_ui = skip_ui_update_;
+    if (!backtest_idx || !current_time || !trading_system) return ActionResult::failure(REFUSED);
+
+    std::optional<double> quote_bid = last_close_price ? last_close_price : trading_system->latest_bid;
+    std::optional<double> quote_ask = current_ask_price ? current_ask_price : trading_system->latest_ask;
+    if (bid) quote_bid = bid;
+    if (ask) quote_ask = ask;
+    if (!quote_bid || !quote_ask) return ActionResult::failure(REFUSED);
+    // A refused quote is never written: the engine keeps its last good one.
+    if (!usable_quote(*quote_bid) || !usable_quote(*quote_ask)) return ActionResult::failure(REFUSED);
+    trading_system->latest_bid = *quote_bid;
+    trading_system->latest_ask = *quote_ask;
+
+    QVariant lot = lot_size;
+    if (!lot.isValid() || lot.isNull()) {
+        if (!skip_ui && lot_size_input)
+            lot = detail::safe_float(lot_size_input->value()).value_or(0.0);
+        else
+            lot = cc::DEFAULT_ORDER_LOT;
+    }
+    // A lot that reads as no number leaves the sizing to the engine.
+    const std::optional<double> lots = detail::safe_float(lot);
+
+    const std::optional<DateTime> order_time =
+        has_time(time) ? TimeUtils::normalize_time(time) : TimeUtils::normalize_time(current_time);
+    const ActionResult result =
+        trading_system->place_order(side, *quote_bid, *quote_ask, order_time, lots, level(stop_loss),
+                                    level(take_profit), trailing_sl_enabled, trailing_distance, note, initial_risk_usd);
+
+    if (result.ok && !skip_ui && backtest_app) {
+        ChartHost* host = backtest_app;
+        host->clear_last_unrealized();
+        QTimer::singleShot(0, this, [host] { host->update_positions_table(); });
+        QTimer::singleShot(0, this, [host] { host->update_equity_label(); });
+    }
+    return result;
+}
+
+ActionResult ChartWidget::close_position(long long pos_idx, const std::optional<QString>& note) {
+    const bool skip_ui = skip_ui_update_;
+    if (!backtest_idx || !current_time) return ActionResult::failure(REFUSED_NO_REPLAY);
+    if (!trading_system) return ActionResult::failure(REFUSED);
+    const std::optional<double> bid = trading_system->latest_bid;
+    const std::optional<double> ask = trading_system->latest_ask;
+    if (!bid || !ask || *bid <= 0 || *ask <= 0) return ActionResult::failure(REFUSED);
+
+    const std::optional<DateTime> close_time = TimeUtils::normalize_time(current_time);
+    ActionResult result = trading_system->close_position(pos_idx, *bid, *ask, close_time, std::nullopt, note);
+    if (!result.ok || skip_ui) return result;
+
+    if (!trading_system->trade_history.empty()) {
+        const ClosedTradeRecord& last = trading_system->trade_history.back();
+        result.message += detail::slippage_suffix(last.close_slippage_value, last.close_slippage_pct);
+    }
+    if (ChartHost* host = backtest_app) {
+        const auto guarded = [](auto&& step) {
+            try {
+                step();
+            } catch (const std::exception&) {
+                // A table that cannot refresh keeps its rows; the close stands.
+            }
+        };
+        guarded([&] {
+            host->clear_last_unrealized();
+            host->clear_last_bid_ask();
+        });
+        guarded([&] { host->update_positions_table(); });
+        guarded([&] { host->update_equity_label(); });
+        guarded([&] { host->update_history_table(); });
+    }
+    _need_refresh_positions = true;
+    _need_refresh_trades = true;
+    update_plot();
+    return result;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,365 @@
+// The closed trades and open positions of the account over a chart's candles: the time mapping,
+// the reusable overlay items, the drawing pass and the overlay refresh.
+
+#include "chart/chart_trade_overlay_p.h"
+#include "chart/chart_widget.h"
+#include "chart/constants.h"
+#include "data/bars.h"
+#include "trading/trading_system.h"
+
+#include <QGraphicsPolygonItem>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace tessaro {
+
+namespace cc = chart_constants;
+
+namespace detail {
+
+std::vector<int64_t> bar_times_micros(const frame::Frame& bars) {
+    const frame::Column* column = bars.find("datetime");
+    if (!column || !column->type().is_datetime()) return {};
+    const std::span<const int64_t> values = column->i64();
+    const frame::TimeUnit unit = column->type().unit;
+    std::vector<int64_t> out(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        out[i] = column->is_null(int64_t(i)) ? std::numeric_limits<int64_t>::min() : unit_to_micros(values[i], unit);
+    return out;
+}
+
+std::vector<long long> get_indices(std::span<const int64_t> bar_times,
+                                   const std::vector<std::optional<DateTime>>& times_to_find) {
+    std::vector<long long> out(times_to_find.size(), -1);
+    const auto bars = static_cast<long long>(bar_times.size());
+    for (size_t i = 0; i < times_to_find.size(); ++i) {
+        if (!times_to_find[i]) continue;
+        const auto after = std::upper_bound(bar_times.begin(), bar_times.end(), times_to_find[i]->micros());
+        const long long pos = static_cast<long long>(after - bar_times.begin()) - 1;
+        if (pos >= 0 && pos < bars) out[i] = pos;
+    }
+    return out;
+}
+
+std::pair<plot::Vec, plot::Vec> filter_in_view(const plot::Vec& x, const plot::Vec& y, double x_min, double x_max) {
+    std::pair<plot::Vec, plot::Vec> out;
+    for (qsizetype i = 0; i < x.size() && i < y.size(); ++i) {
+        if (x[i] < x_min || x[i] > x_max) continue;
+        out.first.push_back(x[i]);
+        out.second.push_back(y[i]);
+    }
+    return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+QColor rgb(const std::array<int, 3>& c, int alpha = 255) { return QColor(c[0], c[1], c[2], alpha); }
+
+// Takes an item off the plot and deletes it: the plot hands ownership back on removal.
+void drop_item(plot::PlotItem* plot, QGraphicsItem* item) {
+    if (!item) return;
+    if (plot) plot->removeItem(item);
+    if (QGraphicsScene* scene = item->scene()) scene->removeItem(item);
+    delete item;
+}
+
+template <class Item>
+void drop_registered(plot::PlotItem* plot, OrderedMap<QString, QPointer<Item>>& registry) {
+    for (const QString& key : registry.keys()) {
+        QPointer<Item> item = *registry.find(key);
+        drop_item(plot, item.data());
+    }
+    registry.clear();
+}
+
+// A finite price or none.
+std::optional<double> finite(std::optional<double> value) {
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+// The side key of a record, lower-cased; none for anything but "buy" and "sell".
+std::optional<QString> side_key(const std::optional<QString>& type) {
+    const QString side = type.value_or(QString()).toLower();
+    if (side == QLatin1String("buy") || side == QLatin1String("sell")) return side;
+    return std::nullopt;
+}
+
+struct TradeRow {
+    DateTime open_time, close_time;
+    double open_price = 0, close_price = 0;
+    bool buy = false;
+    std::optional<double> stop_loss, take_profit;
+};
+
+}  // namespace
+
+void ChartWidget::update_line(const QString& key, const plot::Vec& x, const plot::Vec& y,
+                              const std::array<int, 3>& color) {
+    const QPen pen = plot::makePen(rgb(color, cc::TRADE_LINE_ALPHA), cc::TRADE_LINE_WIDTH, Qt::DashLine);
+    if (QPointer<plot::CurveItem>* registered = _trade_lines_combined.find(key)) {
+        if (x.isEmpty() || !*registered) {
+            drop_item(candle_plot, registered->data());
+            _trade_lines_combined.erase(key);
+            if (x.isEmpty()) return;
+        } else {
+            (*registered)->setData(x, y);
+            (*registered)->setPen(pen);
+            (*registered)->setZValue(cc::TRADE_LINE_Z);
+            return;
+        }
+    }
+    if (x.isEmpty()) return;
+    auto* curve = new plot::CurveItem(x, y, pen, true);
+    curve->setZValue(cc::TRADE_LINE_Z);
+    candle_plot->addItem(curve);
+    _trade_lines_combined.insert_or_assign(key, curve);
+}
+
+namespace {
+
+// One scatter item per key: made with `style` the first time the key has points, given new
+// points afterwards (its look stays as made), taken off and deleted once the key has none.
+void keep_scatter(plot::PlotItem* plot, OrderedMap<QString, QPointer<plot::ScatterItem>>& registry, const QString& key,
+                  const plot::Vec& x, const plot::Vec& y, const std::function<plot::ScatterStyle()>& style) {
+    QPointer<plot::ScatterItem>* registered = registry.find(key);
+    if (registered && (x.isEmpty() || !*registered)) {
+        drop_item(plot, registered->data());
+        registry.erase(key);
+        registered = nullptr;
+    }
+    if (x.isEmpty()) return;
+    if (registered) {
+        (*registered)->setData(x, y);
+        return;
+    }
+    auto* item = new plot::ScatterItem(x, y, style());
+    plot->addItem(item);
+    registry.insert_or_assign(key, item);
+}
+
+}  // namespace
+
+void ChartWidget::update_marker_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y,
+                                        const std::array<int, 3>& brush_color, const QString& symbol, double size,
+                                        int alpha) {
+    keep_scatter(candle_plot, _marker_items, key, x, y, [&] {
+        plot::ScatterStyle style;
+        style.symbol = symbol;
+        style.size = size;
+        style.brush = QBrush(rgb(brush_color, alpha));
+        style.pen = plot::makePen(rgb(brush_color), cc::MARKER_OUTLINE_WIDTH);
+        return style;
+    });
+}
+
+void ChartWidget::update_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y,
+                                 const std::array<int, 3>& color, const QString& symbol) {
+    keep_scatter(candle_plot, _pos_items, key, x, y, [&] {
+        plot::ScatterStyle style;
+        style.symbol = symbol;
+        style.size = cc::POSITION_MARKER_SIZE;
+        style.brush = QBrush(rgb(color));
+        style.pen = QPen(Qt::NoPen);
+        return style;
+    });
+}
+
+void ChartWidget::_cleanup_markers_and_sl_tp(bool clear_history_lines) {
+    const std::vector<QGraphicsPolygonItem*> zones = std::exchange(_sl_tp_plotitems, {});
+    for (QGraphicsPolygonItem* zone : zones) drop_item(candle_plot, zone);
+    drop_registered(candle_plot, _marker_items);
+    if (clear_history_lines) drop_registered(candle_plot, _trade_lines_combined);
+}
+
+std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, double y_max,
+                                                                 std::optional<DateTime> time_min,
+                                                                 std::optional<DateTime> time_max,
+                                                                 const frame::FramePtr& given_data) {
+    const frame::FramePtr bars = given_data ? given_data : plot_data;
+    if (!bars || bars->height() == 0) {
+        _cleanup_markers_and_sl_tp();
+        return {y_min, y_max};
+    }
+    if (!candle_plot) return {y_min, y_max};
+    double x_min_view = 0;
+    double x_max_view = double(bars->height());
+    if (plot::ViewBox* box = candle_plot->getViewBox()) {
+        const plot::Range x = box->viewRange().x;
+        x_min_view = x.min;
+        x_max_view = x.max;
+    }
+    const std::vector<int64_t> times = detail::bar_times_micros(*bars);
+    if (times.empty()) {
+        _cleanup_markers_and_sl_tp();
+        return {y_min, y_max};
+    }
+
+    const auto draw_trades = [&]() -> bool {
+        if (!show_trade_history || !trading_system || trading_system->trade_history.empty()) return false;
+        // A snapshot: a close during the pass never changes what this pass walks.
+        const std::vector<ClosedTradeRecord> history = trading_system->trade_history;
+        std::vector<TradeRow> rows;
+        for (const ClosedTradeRecord& trade : history) {
+            try {
+                const std::optional<DateTime> open_time = TimeUtils::normalize_time(trade.open_time);
+                const std::optional<DateTime> close_time = TimeUtils::normalize_time(trade.close_time);
+                if (!open_time || !close_time) continue;
+                if (time_min && *close_time < *time_min) continue;
+                if (time_max && *open_time > *time_max) continue;
+                const std::optional<double> open_price = finite(trade.open_price);
+                const std::optional<double> close_price = finite(trade.close_price);
+                const std::optional<QString> side = side_key(trade.type);
+                if (!open_price || !close_price || !side) continue;
+                rows.push_back({*open_time, *close_time, *open_price, *close_price, *side == QLatin1String("buy"),
+                                finite(trade.stop_loss), finite(trade.take_profit)});
+            } catch (const std::exception&) {
+                // One unreadable trade is left out; the rest are drawn.
+            }
+        }
+        if (rows.empty()) return false;
+        std::vector<std::optional<DateTime>> opens, closes;
+        for (const TradeRow& row : rows) {
+            opens.emplace_back(row.open_time);
+            closes.emplace_back(row.close_time);
+        }
+        const std::vector<long long> open_idx = detail::get_indices(times, opens);
+        const std::vector<long long> close_idx = detail::get_indices(times, closes);
+        struct Kept {
+            const TradeRow* row;
+            double oi, ci;
+        };
+        std::vector<Kept> kept;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (open_idx[i] != -1 && close_idx[i] != -1) kept.push_back({&rows[i], double(open_idx[i]), double(close_idx[i])});
+        if (kept.empty()) return false;
+
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        plot::Vec buy_x, buy_y, sell_x, sell_y;
+        plot::Vec buy_open_x, buy_open_y, buy_close_x, buy_close_y, sell_open_x, sell_open_y, sell_close_x,
+            sell_close_y;
+        for (const Kept& k : kept) {
+            const TradeRow& r = *k.row;
+            y_min = std::min({y_min, r.open_price, r.close_price});
+            y_max = std::max({y_max, r.open_price, r.close_price});
+            (r.buy ? buy_x : sell_x) << k.oi << k.ci << nan;
+            (r.buy ? buy_y : sell_y) << r.open_price << r.close_price << nan;
+            (r.buy ? buy_open_x : sell_open_x) << k.oi;
+            (r.buy ? buy_open_y : sell_open_y) << r.open_price;
+            (r.buy ? buy_close_x : sell_close_x) << k.ci;
+            (r.buy ? buy_close_y : sell_close_y) << r.close_price;
+        }
+        update_line(QStringLiteral("buy"), buy_x, buy_y, cc::TRADE_LINE_BUY_RGB);
+        update_line(QStringLiteral("sell"), sell_x, sell_y, cc::TRADE_LINE_SELL_RGB);
+
+        const auto in_view = [&](const plot::Vec& x, const plot::Vec& y) {
+            return detail::filter_in_view(x, y, x_min_view, x_max_view);
+        };
+        const auto [box_x, box_y] = in_view(buy_open_x, buy_open_y);
+        const auto [bcx, bcy] = in_view(buy_close_x, buy_close_y);
+        const auto [sox, soy] = in_view(sell_open_x, sell_open_y);
+        const auto [scx, scy] = in_view(sell_close_x, sell_close_y);
+        const QString up = QStringLiteral("t1"), down = QStringLiteral("t");
+        update_marker_scatter(QStringLiteral("buy_open"), box_x, box_y, cc::MARKER_BOUGHT_RGB, up, cc::MARKER_SIZE,
+                              cc::MARKER_ALPHA);
+        update_marker_scatter(QStringLiteral("sell_close"), scx, scy, cc::MARKER_BOUGHT_RGB, up, cc::MARKER_SIZE,
+                              cc::MARKER_ALPHA);
+        update_marker_scatter(QStringLiteral("buy_close"), bcx, bcy, cc::MARKER_SOLD_RGB, down, cc::MARKER_SIZE,
+                              cc::MARKER_ALPHA);
+        update_marker_scatter(QStringLiteral("sell_open"), sox, soy, cc::MARKER_SOLD_RGB, down, cc::MARKER_SIZE,
+                              cc::MARKER_ALPHA);
+
+        // Zones are rebuilt on every pass: the old ones go first, whether or not zones are shown.
+        const std::vector<QGraphicsPolygonItem*> old_zones = std::exchange(_sl_tp_plotitems, {});
+        for (QGraphicsPolygonItem* zone : old_zones) drop_item(candle_plot, zone);
+        if (!show_color_filter) return true;
+        const auto add_zone = [&](double oi, double ci, double op, double level, const std::array<int, 4>& rgba) {
+            y_min = std::min(y_min, level);
+            y_max = std::max(y_max, level);
+            auto* zone = new QGraphicsPolygonItem(
+                QPolygonF({QPointF(oi, op), QPointF(ci, op), QPointF(ci, level), QPointF(oi, level)}));
+            zone->setBrush(plot::makeBrush(rgba));
+            zone->setPen(QPen(Qt::NoPen));
+            candle_plot->addItem(zone);
+            _sl_tp_plotitems.push_back(zone);
+        };
+        for (const Kept& k : kept) {
+            if (k.row->stop_loss) add_zone(k.oi, k.ci, k.row->open_price, *k.row->stop_loss, cc::SL_ZONE_RGBA);
+            if (k.row->take_profit) add_zone(k.oi, k.ci, k.row->open_price, *k.row->take_profit, cc::TP_ZONE_RGBA);
+        }
+        return true;
+    };
+    if (!draw_trades()) _cleanup_markers_and_sl_tp(true);
+
+    // Open positions: one marker per entry, not trimmed to the view.
+    std::vector<std::optional<DateTime>> pos_times;
+    std::vector<std::pair<double, bool>> pos_points;  // price, buy
+    if (trading_system) {
+        for (const PositionRecord& pos : trading_system->positions) {
+            const std::optional<DateTime> time = TimeUtils::normalize_time(pos.open_time);
+            const std::optional<QString> side = side_key(pos.type);
+            if (!time || !pos.open_price || !side) continue;
+            pos_times.push_back(time);
+            pos_points.emplace_back(*pos.open_price, *side == QLatin1String("buy"));
+        }
+    }
+    plot::Vec buy_x, buy_y, sell_x, sell_y;
+    if (!pos_times.empty()) {
+        const std::vector<long long> idx = detail::get_indices(times, pos_times);
+        for (size_t i = 0; i < idx.size(); ++i) {
+            if (idx[i] == -1) continue;
+            (pos_points[i].second ? buy_x : sell_x) << double(idx[i]);
+            (pos_points[i].second ? buy_y : sell_y) << pos_points[i].first;
+        }
+    }
+    update_scatter(QStringLiteral("buy"), buy_x, buy_y, cc::POSITION_MARKER_BUY_RGB, QStringLiteral("t1"));
+    update_scatter(QStringLiteral("sell"), sell_x, sell_y, cc::POSITION_MARKER_SELL_RGB, QStringLiteral("t"));
+    return {y_min, y_max};
+}
+
+void ChartWidget::draw_pending_orders() {}
+
+void ChartWidget::refresh_overlays(bool) {
+    if (!is_data_valid()) return;
+    if (!plot_data || plot_data->height() == 0 || !candle_plot) return;
+    plot::ViewBox* box = candle_plot->getViewBox();
+    if (box) box->disableAutoRange();
+
+    const std::vector<QGraphicsPolygonItem*> zones = std::exchange(_sl_tp_plotitems, {});
+    for (QGraphicsPolygonItem* zone : zones) drop_item(candle_plot, zone);
+    drop_registered(candle_plot, _pos_items);
+
+    const auto guarded = [this](const char* scope, auto&& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            _on_refresh_error(QString::fromLatin1(scope), e);
+        }
+    };
+    guarded("update_sl_tp_lines", [&] { update_sl_tp_lines(); });
+    guarded("draw_pending_orders", [&] { draw_pending_orders(); });
+    guarded("update_trailing_sl_lines_only", [&] { update_trailing_sl_lines_only(); });
+
+    const frame::FramePtr bars = plot_data;
+    const auto [y_min, y_max] =
+        _cached_y_range ? std::pair{_cached_y_range->min, _cached_y_range->max}
+                        : std::pair{cc::OVERLAY_DEFAULT_Y_MIN, cc::OVERLAY_DEFAULT_Y_MAX};
+    std::optional<DateTime> time_min, time_max;
+    if (_cached_time_range) std::tie(time_min, time_max) = *_cached_time_range;
+    // The widened range is not applied: the refresh never moves the view.
+    guarded("draw_trades_and_positions", [&] { draw_trades_and_positions(y_min, y_max, time_min, time_max, bars); });
+    guarded("repaint", [&] {
+        candle_plot->update();
+        if (box) {
+            box->update();
+            box->updateViewRange();
+        }
+    });
+}
+
+}  // namespace tessaro
