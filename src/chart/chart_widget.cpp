@@ -125,8 +125,6 @@ void ChartWidget::_set_manual_y_mode() {
     detail::set_auto_y_look(btn_auto_y, false);
 }
 
-void ChartWidget::on_end_time_changed(const QVariant&) {}
-
 // ---- stand-ins ----
 
 void ChartWidget::_sync_position_line_label_positions() {}
@@ -134,7 +132,5 @@ std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_
                                                                                       double) {
     return {};
 }
-
-bool ChartWidget::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 
 }  // namespace tessaro

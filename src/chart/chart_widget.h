@@ -52,6 +52,7 @@ namespace detail {
 struct ReplayBars;
 }
 class TradingSystem;
+class DataProcessor;
 struct PositionRecord;
 struct Theme;
 
@@ -497,6 +498,33 @@ public:
                                       std::optional<QString> warning_msg = {},
                                       std::optional<QString> level_kind = {});
     virtual void _hide_sl_tp_hover_card();
+
+
+    // ==== navigation and timeline: view box pan, wheel zoom, right-edge handle, axis-strip
+    // drags, older history, rewind, forward jump, timeframe change, following the master, reset
+    // (chart_navigation.cpp, chart_timeline.cpp) ====
+    // The pending-order menu at a price (the order area fills it in); counted stand-in.
+    virtual void show_order_menu(double x, double y);
+    int order_menu_requests = 0;
+    // The properties dialog of a new note; none: no dialog can be shown, the note is not added.
+    std::function<std::unique_ptr<ObjectPropertiesDialog>(const NoteDraft& draft, QWidget* parent)>
+        object_properties_dialog_factory;
+    // Ends the crosshair and the measuring display on the release of Shift.
+    void _end_crosshair_and_measuring_display();
+    // The axis-strip part of the event filter for the viewport; whether it consumed the event.
+    bool _tv_axis_strip_event(QWidget* viewport, QEvent* event);
+    // The length of one candle of `timeframe` (one minute for a code outside the table).
+    Microseconds get_time_delta() const;
+    // Moves a paused replay back (forward) by whole candles and redraws at the new position.
+    void rewind_candles(double step);
+    void forward_candles(double step);
+    // Switches the chart to another timeframe at its replay time; an unknown name leaves it as it was.
+    void update_timeframe(const QString& new_timeframe, DataProcessor* data_processor);
+    // Brings the chart back to its state before any replay.
+    void reset();
+    // The end shared by the rewind and the forward jump: priming, the window at the replay bar
+    // and a full redraw.
+    void _timeline_common_tail();
 
 signals:
     void status_update(const QString& text);
