@@ -26,13 +26,7 @@ namespace {
 
 using namespace tessaro;
 
-QString generated(const QString& path, int64_t ticks) {
-    if (QFileInfo::exists(path)) return path;
-    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/gen_ticks/gen_ticks");
-    if (QProcess::execute(tool, {path, QString::number(ticks), QStringLiteral("--row-group"), QStringLiteral("262144")}) != 0)
-        return {};
-    return path;
-}
+QString generated(const QString& path, int64_t ticks) { return bench::generated_tick_file(path, ticks); }
 
 const QString& source_30m() {
     static const QString path = generated(
@@ -97,21 +91,7 @@ struct LoadedProcessor {
     bool load(const QString& path, const QString& target_rows, const std::optional<DateTime>& anchor) {
         config = settings({{"data_mode", QStringLiteral("low_memory")}, {"data_window_target_rows", target_rows}});
         processor.app_config = &config;
-        FileThread* loader = processor.load_file(path, anchor);
-        if (!loader) return false;
-        bench::LoaderRun run;
-        QEventLoop loop;
-        QObject::connect(loader, &FileThread::result, &loop, [&run](const FileLoadResult& r) { run.result = r; },
-                         Qt::QueuedConnection);
-        QObject::connect(loader, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        loader->start();
-        loop.exec();
-        if (!run.result.success) return false;
-        processor.data = processor.filtered_data = run.result.data;
-        processor._data_sorted_unique = true;
-        processor.set_tick_array_cache(run.result.data, loader->tick_arrays);
-        processor.configure_from_loader(loader, run.result.data);
-        return true;
+        return bench::load_into_processor(processor, path, anchor);
     }
 };
 

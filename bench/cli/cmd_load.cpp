@@ -1,6 +1,6 @@
 // load: runs the real loader thread on a tick file and prints one JSON object with the mode,
-// the source's and the loaded tick counts, the loaded window, the time taken and the resident
-// memory after the load.
+// the source's and the loaded tick counts, the loaded window, the time taken, its steps and the
+// resident memory after the load.
 #include "cli/command.h"
 #include "loader_run.h"
 
@@ -8,11 +8,40 @@
 #include "support/json.h"
 #include "support/time_utils.h"
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace tessaro::bench {
 
 namespace {
+
+// The loader's steps, each from the progress value it starts at to the one the next starts at.
+struct LoadStep {
+    const char* name;
+    int from;
+    int to;
+};
+constexpr LoadStep LOAD_STEPS[] = {
+    {"open", 3, 12}, {"plan", 12, 35}, {"read", 35, 70}, {"normalize", 70, 85}, {"tick_arrays", 85, 100}};
+
+// Milliseconds of each step whose two progress values the run reported.
+json::Value step_times(const LoaderRun& run, json::Document::AllocatorType& a) {
+    const auto at = [&run](int value) -> std::optional<double> {
+        for (const auto& [v, ms] : run.progress)
+            if (v == value) return ms;
+        return std::nullopt;
+    };
+    json::Value steps(rapidjson::kObjectType);
+    for (const LoadStep& step : LOAD_STEPS) {
+        const auto from = at(step.from), to = at(step.to);
+        if (from && to) {
+            constexpr double HUNDREDTHS = 100.0;
+            steps.AddMember(json::Value(step.name, a), json::Value(std::round((*to - *from) * HUNDREDTHS) / HUNDREDTHS), a);
+        }
+    }
+    return steps;
+}
 
 int usage() {
     std::fprintf(stderr, "usage: tessaro_bench load FILE [--mode full|low_memory] [--anchor ISO-TIME]\n");
@@ -59,6 +88,7 @@ int load(const std::vector<std::string>& args) {
         out.AddMember("window_start", iso(l.window_start), a);
         out.AddMember("window_end", iso(l.window_end), a);
         out.AddMember("ms", json::Value(run.ms), a);
+        out.AddMember("steps_ms", step_times(run, a), a);
         out.AddMember("rss_bytes", json::Value(static_cast<int64_t>(rss)), a);
         std::printf("%s\n", json::write(out, json::spaced_one_line(false)).c_str());
         return 0;

@@ -8,6 +8,7 @@
 #include "platform/base/number_format.h"
 
 #include "platform/frame/compute.h"
+#include "platform/frame/thread_pool.h"
 
 #include <chrono>
 #include <cstdio>
@@ -63,10 +64,16 @@ int parquet_summary(const std::vector<std::string>& args) {
 
 int parquet_read(const std::vector<std::string>& args) {
     return guarded(args, 1, "parquet-read FILE", [&] {
+        const CpuTimes cpu_before = CpuTimes::now();
         const auto start = std::chrono::steady_clock::now();
         const auto frame = unshifted_ticks(args[0]).collect();
         const double ms = ms_since(start);
-        std::printf("rows %lld\nwall_ms %.1f\n", static_cast<long long>(frame->height()), ms);
+        const CpuTimes cpu = CpuTimes::now() - cpu_before;
+        // The pool's workers and the calling thread decode the row groups.
+        const int threads = frame::detail::pool_size() + 1;
+        const double efficiency = ms > 0 ? (cpu.user_ms + cpu.system_ms) / (ms * threads) : 0.0;
+        std::printf("rows %lld\nwall_ms %.1f\nuser_ms %.1f\nsystem_ms %.1f\nthreads %d\nparallel_efficiency %.2f\n",
+                    static_cast<long long>(frame->height()), ms, cpu.user_ms, cpu.system_ms, threads, efficiency);
     });
 }
 
@@ -111,7 +118,7 @@ TESSARO_BENCH_COMMAND("parquet-minmax", "parquet-minmax FILE    min/max/count of
                       parquet_minmax);
 TESSARO_BENCH_COMMAND("parquet-summary", "parquet-summary FILE   rows, first/last time, sums and bid nulls of a tick file",
                       parquet_summary);
-TESSARO_BENCH_COMMAND("parquet-read", "parquet-read FILE      reads the four tick columns and prints rows and wall time",
+TESSARO_BENCH_COMMAND("parquet-read", "parquet-read FILE      reads the four tick columns: rows, wall and processor time, threads, parallel efficiency",
                       parquet_read);
 
 }  // namespace tessaro::bench

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Scan benchmarks of the tick source side by side with Polars and DuckDB, in one run:
-#   full read of the four columns of a 10 M-tick zstd file (Tessaro / Polars readParquet),
+#   full read of the four columns of a 10 M-tick zstd file (Tessaro / Polars readParquet, the two
+#   alternated run by run; best and median of each, Tessaro's processor time and parallel
+#   efficiency), on the file our writer wrote and on the same ticks written by Polars,
 #   min/max/count of the times (Tessaro / DuckDB),
 #   peak resident memory of a filtered read / bytes of the rows it returns, for 10 M and 30 M ticks.
 #   BUILD_DIR  build folder with tessaro_bench and gen_ticks (default: build)
@@ -51,8 +53,22 @@ if [ "$peers" = 1 ]; then
   echo "$json"
   node -e '
     const r = JSON.parse(process.argv[1]);
-    const read = Number(process.argv[2]), minmax = Number(process.argv[3]);
-    console.log(`full read: Tessaro ${read} ms / Polars ${r.polars_read_ms.toFixed(1)} ms = ${(read / r.polars_read_ms).toFixed(2)} (goal <= 0.5)`);
+    const minmax = Number(process.argv[2]);
     console.log(`min/max/count: Tessaro ${minmax} ms / DuckDB ${r.duckdb_minmax_ms.toFixed(1)} ms = ${(minmax / r.duckdb_minmax_ms).toFixed(3)} (goal <= 1)`);
-  ' "$json" "$read_ms" "$minmax_ms"
+  ' "$json" "$minmax_ms"
+  # The same ticks as Polars writes them (its own row groups of 262 144 rows, optional columns).
+  fp="$data/ticks_10000000_polars.parquet"
+  [ -f "$fp" ] || node "$here/bench/peers/polars_write.mjs" "$f10" "$fp" 262144
+  for f in "$f10" "$fp"; do
+    json="$(node "$here/bench/peers/scan_bench.mjs" "$f" --runs "$runs" --alternate "$bench")"
+    node -e '
+      const r = JSON.parse(process.argv[1]);
+      const f = (x) => x.toFixed(1);
+      console.log(`full read, ${process.argv[2]}: Tessaro best ${f(r.tessaro_read_ms)} / median ${f(r.tessaro_read_median_ms)} ms, ` +
+        `Polars best ${f(r.polars_read_ms)} / median ${f(r.polars_read_median_ms)} ms = ` +
+        `${(r.tessaro_read_ms / r.polars_read_ms).toFixed(2)} best, ${(r.tessaro_read_median_ms / r.polars_read_median_ms).toFixed(2)} median (goal <= 0.5)`);
+      console.log(`  Tessaro best run: user ${f(r.tessaro_read_user_ms)} ms, system ${f(r.tessaro_read_system_ms)} ms, ` +
+        `${r.tessaro_read_threads} threads, parallel efficiency ${r.tessaro_read_parallel_efficiency}`);
+    ' "$json" "$(basename "$f")"
+  done
 fi

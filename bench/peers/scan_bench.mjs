@@ -1,14 +1,18 @@
 // Side-by-side measurements of the peer engines on a tick file: Polars reading the four columns
 // fully, Polars reading a time window, and DuckDB's min/max/count of the times. Prints one JSON
-// object with the best wall time of each (milliseconds).
+// object with the best wall time of each (milliseconds). With --alternate, each of Polars' full
+// reads is followed by one `tessaro_bench parquet-read` of the same file, so that both series meet
+// the same load on the machine; the JSON then has the best and median of both, and Tessaro's
+// processor times and parallel efficiency of its best run.
 //
-//   node scan_bench.mjs FILE [--runs N] [--from US --to US]
+//   node scan_bench.mjs FILE [--runs N] [--from US --to US] [--alternate TESSARO_BENCH]
+import { execFileSync } from 'node:child_process';
 import pl from 'nodejs-polars';
 import { DuckDBInstance } from '@duckdb/node-api';
 
 const args = process.argv.slice(2);
 if (args.length < 1) {
-  console.error('usage: node scan_bench.mjs FILE [--runs N] [--from US --to US]');
+  console.error('usage: node scan_bench.mjs FILE [--runs N] [--from US --to US] [--alternate TESSARO_BENCH]');
   process.exit(2);
 }
 const file = args[0];
@@ -19,6 +23,7 @@ const option = (name, fallback) => {
 const runs = Number(option('--runs', '5'));
 const from = option('--from', null);
 const to = option('--to', null);
+const alternate = option('--alternate', null);
 
 async function best(fn) {
   let bestMs = Infinity;
@@ -35,9 +40,42 @@ async function best(fn) {
 const columns = ['datetime', 'bid', 'ask', 'volume'];
 const result = { file };
 
-const read = await best(() => pl.readParquet(file, { columns }).height);
-result.polars_read_ms = read.ms;
-result.polars_rows = read.value;
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+// One `parquet-read` of the tool: its "key value" lines as numbers.
+function tessaroRead() {
+  const out = execFileSync(alternate, ['parquet-read', file], { encoding: 'utf8' });
+  return Object.fromEntries(out.trim().split('\n').map((line) => {
+    const [key, value] = line.split(' ');
+    return [key, Number(value)];
+  }));
+}
+
+if (alternate !== null) {
+  const polars = [], tessaro = [];
+  pl.readParquet(file, { columns }).height;  // Polars' first read in a process starts its pool
+  for (let i = 0; i < runs; i++) {
+    const start = process.hrtime.bigint();
+    result.polars_rows = pl.readParquet(file, { columns }).height;
+    polars.push(Number(process.hrtime.bigint() - start) / 1e6);
+    tessaro.push(tessaroRead());
+  }
+  const walls = tessaro.map((t) => t.wall_ms);
+  const bestRun = tessaro[walls.indexOf(Math.min(...walls))];
+  result.polars_read_ms = Math.min(...polars);
+  result.polars_read_median_ms = median(polars);
+  result.tessaro_read_ms = bestRun.wall_ms;
+  result.tessaro_read_median_ms = median(walls);
+  result.tessaro_rows = bestRun.rows;
+  for (const key of ['user_ms', 'system_ms', 'threads', 'parallel_efficiency']) result[`tessaro_read_${key}`] = bestRun[key];
+} else {
+  const read = await best(() => pl.readParquet(file, { columns }).height);
+  result.polars_read_ms = read.ms;
+  result.polars_rows = read.value;
+}
 
 if (from !== null && to !== null) {
   const lo = new Date(Number(BigInt(from) / 1000n));

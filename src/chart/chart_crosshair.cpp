@@ -2,7 +2,10 @@
 // pointer move over the scene reaches first, the follower crosshair that marks the master's
 // time, and the Shift-drag input of the live measurement.
 
+#include "chart/chart_lines_p.h"
 #include "chart/chart_widget.h"
+#include "chart/chart_widget_p.h"
+#include "chart/constants.h"
 #include "chart/crosshair_p.h"
 #include "data/bars.h"
 #include "platform/base/error.h"
@@ -15,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace tessaro {
@@ -34,11 +36,12 @@ inline constexpr double MEASURE_BG_WIDTH = 2;
 inline constexpr double MEASURE_BG_Z = 100;
 inline constexpr double MEASURE_LABEL_Z = 101;
 inline constexpr int MEASURE_FONT_POINTS = 10;
+inline constexpr int CROSSHAIR_PRICE_DECIMALS = 5;
 // Tag geometry in scene pixels: text padding inside the box, box offset from the data area.
-inline constexpr double TAG_PAD_X = 6;
+inline constexpr double TAG_PAD_X = chart_constants::CROSS_TAG_PAD_X_PX;
 inline constexpr double TAG_PAD_Y = 2;
 inline constexpr double TAG_GAP = 3;
-inline constexpr double PRICE_TAG_GAP = 5;
+inline constexpr double PRICE_TAG_GAP = chart_constants::CROSS_PRICE_TAG_GAP_PX;
 
 // Each item is hidden only when it exists.
 void hide_lines_and_tags(ChartWidget& c) {
@@ -176,9 +179,8 @@ long long nearest_bar(double x) {
 
 std::optional<DateTime> bar_datetime(const frame::Frame& bars, long long row) {
     const frame::Column* column = bars.find("datetime");
-    if (!column || !column->type().is_datetime() || row < 0 || row >= column->size() || column->is_null(row))
-        return std::nullopt;
-    return DateTime::from_epoch_micros_checked(unit_to_micros(column->i64()[size_t(row)], column->type().unit));
+    if (!column || !column->type().is_datetime()) return std::nullopt;
+    return frame_time_at(*column, row);
 }
 
 std::optional<double> bar_value(const frame::Frame& bars, const char* name, long long row) {
@@ -224,9 +226,7 @@ QString strip_decimal_zeros(QString text) {
 }
 
 QString crosshair_price_text(double price) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.5f", price);
-    return strip_decimal_zeros(QString::fromLatin1(buffer));
+    return strip_decimal_zeros(fixed_price_text(price, CROSSHAIR_PRICE_DECIMALS));
 }
 
 }  // namespace detail

@@ -134,15 +134,20 @@ public:
     // The display-currency converter; none: the trading engine's.
     virtual CurrencyConverter* converter() { return nullptr; }
 
-    // ---- replay members ----
-    // The master's replay time as last published; none until the master publishes one.
+    // ---- the replay clock and the window state a chart reads ----
+    // The master's replay time, which the other charts follow (none before it runs), and its
+    // speed step (1 to 30; 1 at start).
     virtual std::optional<DateTime> master_time() { return std::nullopt; }
     virtual void set_master_time(std::optional<DateTime> time) { (void)time; }
-    // The speed level (1 to 30) the master last published; 1 at start.
     virtual int master_speed() { return 1; }
     virtual void set_master_speed(int level) { (void)level; }
-    // Steps every chart after the master to the master's time (see sync_followers).
+    // Brings the charts after the master to its replay step (see sync_followers).
     virtual void sync_backtest() {}
+    // The drawing a left click starts while N, L or R is held: "note", "line" or "rectangle".
+    virtual std::optional<QString> drawing_key() { return std::nullopt; }
+    virtual void set_drawing_key(const std::optional<QString>&) {}
+    virtual bool skip_ui_update() { return false; }
+    virtual bool is_closing() { return false; }
     virtual void update_positions_table() {}
     virtual void update_equity_label() {}
     // The end-of-data handler of a locked level-training replay.
@@ -154,7 +159,8 @@ public:
     }
     // A replay start ends the start-up fallback and the session restore.
     virtual void end_startup_fallback() {}
-    // The compulsory pause window of level training; without one nothing is counted.
+    // The pause after a level-rule breach: whether it runs, the candles counted and required;
+    // without one nothing is counted.
     virtual bool in_pause_window() { return false; }
     virtual void set_in_pause_window(bool on) { (void)on; }
     virtual long long pause_candle_counter() { return 0; }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,9 @@ int replay_interval_ms(int level);
 // 1970-01-01 00:00 (H7 included, so a tick's candle is the bar the data processor builds for
 // it), days at 00:00, weeks at Monday 00:00; a text outside the ten timeframes as "M1".
 DateTime replay_candle_start(DateTime t, const QString& timeframe);
+
+// a / b rounded towards minus infinity (times before 1970 and negative spans).
+int64_t floor_div(int64_t a, int64_t b);
 
 // The minutes a new candle adds to the compulsory pause count: the timeframe's length, 1 for a
 // text outside the ten.

@@ -15,11 +15,6 @@ namespace tessaro {
 
 namespace {
 
-int64_t floor_div(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 std::array<double, 9> candle_values(const ChartWidget::FormingCandle& c) {
@@ -29,6 +24,11 @@ std::array<double, 9> candle_values(const ChartWidget::FormingCandle& c) {
 }
 
 }  // namespace
+
+int64_t floor_div(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
 
 int replay_interval_ms(int level) {
     return REPLAY_INTERVAL_TABLE[size_t(std::clamp(level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL) - 1)];

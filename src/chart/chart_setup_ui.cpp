@@ -7,14 +7,19 @@
 #include "chart/chart_counters.h"
 #include "chart/chart_widget.h"
 #include "chart/chart_widget_p.h"
+#include "chart/chart_lines_p.h"
 #include "chart/constants.h"
 #include "platform/desktop/desktop_paths.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
 
 #include <QDir>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tessaro {
 
@@ -23,6 +28,21 @@ namespace cc = chart_constants;
 namespace {
 const QString LOGO_FILE = QStringLiteral("logo1.ico");
 const QString TRANSPARENT_STYLE = QStringLiteral("background: transparent; border: none;");
+
+// The price axis holds its widest tags, a bid or ask tag and the crosshair's price readout of a
+// four-digit price with five decimals, so that neither is cut at the chart's right edge; never
+// narrower than the plotting layer's strip.
+double price_axis_width(const PriceAxis& axis) {
+    const QString text = QString::fromLatin1(cc::WIDEST_TAG_PRICE_TEXT);
+    RoundedPriceLabel tag(text);
+    tag.setFont(detail::tag_font(cc::BID_ASK_TAG_POINT_SIZE));
+    const double tag_right = cc::AXIS_TAG_X_PX + tag.boundingRect().width();
+    QGraphicsSimpleTextItem readout(text);
+    if (axis.cross_price_label) readout.setFont(axis.cross_price_label->font());
+    const double readout_right =
+        cc::CROSS_PRICE_TAG_GAP_PX + readout.boundingRect().width() + 2 * cc::CROSS_TAG_PAD_X_PX;
+    return std::ceil(std::max({axis.stripSize(), tag_right, readout_right}));
+}
 }  // namespace
 
 void ChartWidget::setup_ui() {
@@ -40,6 +60,7 @@ void ChartWidget::setup_ui() {
     const int grid_spacing = _read_grid_spacing();
     time_axis = new TimeAxis({}, QStringLiteral("bottom"), grid_spacing, this);
     price_axis = new PriceAxis(QStringLiteral("right"), grid_spacing, this);
+    price_axis->setWidth(price_axis_width(*price_axis));
 
     auto* view_box = new CustomViewBox(this);
     view_box->setMouseEnabled(true, true);

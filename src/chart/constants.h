@@ -96,6 +96,12 @@ inline constexpr double ASK_Z = 990;
 inline constexpr double BID_ASK_TAG_RADIUS = 6;
 inline constexpr int BID_ASK_TAG_POINT_SIZE = 9;
 inline constexpr int BID_ASK_DECIMALS = 5;
+// The crosshair's price readout: its box starts this far right of the candle view, its text this
+// far inside the box.
+inline constexpr double CROSS_PRICE_TAG_GAP_PX = 5;
+inline constexpr double CROSS_TAG_PAD_X_PX = 6;
+// The price the price axis is made wide enough to tag: four digits and five decimals.
+inline constexpr const char* WIDEST_TAG_PRICE_TEXT = "0000.00000";
 // Entry lines: side colours, hover pen, hint tags and the temporary line of a drag.
 inline constexpr std::array<int, 4> BUY_LINE_RGBA{30, 100, 200, 230};
 inline constexpr std::array<int, 4> SELL_LINE_RGBA{200, 100, 30, 230};

@@ -2,6 +2,7 @@
 
 #include "chart/skip_mode_popup.h"
 
+#include "chart/chart_replay.h"
 #include "chart/chart_widget.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
@@ -34,11 +35,6 @@ const char* DIALOG_STYLE =
 const char* TITLE_STYLE =
     "QLabel { font-weight: bold; font-size: 14px; padding: 6px; background: palette(window); "
     "border-bottom: 1px solid palette(mid); border-top-left-radius: 12px; border-top-right-radius: 12px; }";
-
-int64_t floor_div(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 QString money_text(const ChartWidget& chart, double amount) {
     CurrencyConverter* converter = chart.backtest_app ? chart.backtest_app->converter() : nullptr;

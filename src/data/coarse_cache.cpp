@@ -8,6 +8,7 @@
 #include "platform/frame/ops.h"
 #include "platform/frame/parquet.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tessaro {
 
@@ -316,7 +318,47 @@ FramePtr CoarseBarCache::_partial_coarse_bar_from_loaded_ticks(DateTime bar_star
     return Frame::make(std::move(cols));
 }
 
+namespace {
+
+struct StartedPrewarm {
+    QPointer<QThread> thread;  // null once deleted on `finished`
+    std::weak_ptr<CoarseBarCache> cache;
+};
+
+// Every pre-build started and not yet deleted; touched on the GUI thread only.
+std::vector<StartedPrewarm>& started_prewarms() {
+    static std::vector<StartedPrewarm> started;
+    return started;
+}
+
+void track_prewarm(QThread* thread, const std::shared_ptr<CoarseBarCache>& cache) {
+    auto& started = started_prewarms();
+    std::erase_if(started, [](const StartedPrewarm& s) { return s.thread.isNull(); });
+    // Once per application object (its destructor runs and forgets the routines it holds). A
+    // program without one has no orderly end to hook into.
+    static const QCoreApplication* installed_for = nullptr;
+    if (QCoreApplication::instance() && installed_for != QCoreApplication::instance()) {
+        installed_for = QCoreApplication::instance();
+        qAddPostRoutine(stop_coarse_prewarms);
+    }
+    started.push_back({thread, cache});
+}
+
+}  // namespace
+
 bool prewarm_running(const QPointer<QThread>& handle) { return handle && handle->isRunning(); }
+
+void stop_coarse_prewarms() {
+    std::vector<StartedPrewarm> started;
+    started.swap(started_prewarms());
+    for (const StartedPrewarm& s : started)
+        if (const auto cache = s.cache.lock()) cache->request_stop();
+    for (const StartedPrewarm& s : started) {
+        if (!s.thread) continue;
+        s.thread->wait();
+        delete s.thread.data();  // its deleteLater may never be delivered now
+    }
+}
 
 void start_coarse_prewarm(const std::shared_ptr<CoarseBarCache>& cache, QPointer<QThread>& handle,
                           const std::optional<QString>& current_file, const CoarseInputs& inputs) {
@@ -327,6 +369,7 @@ void start_coarse_prewarm(const std::shared_ptr<CoarseBarCache>& cache, QPointer
     auto worker = [cache, path_snapshot, inputs] {
         try {
             cache->_load_or_build_coarse_base(QStringLiteral("D1"), path_snapshot, inputs);
+            if (cache->stop_requested()) return;
             cache->_load_or_build_coarse_base(QStringLiteral("W"), path_snapshot, inputs);
         } catch (...) {
             // Ends silently; the bases are then built when a chart first asks.
@@ -336,6 +379,7 @@ void start_coarse_prewarm(const std::shared_ptr<CoarseBarCache>& cache, QPointer
     thread->setObjectName(QString::fromLatin1(COARSE_PREWARM_THREAD_NAME));
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     handle = thread;
+    track_prewarm(thread, cache);
     thread->start();
 }
 

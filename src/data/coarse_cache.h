@@ -56,6 +56,7 @@ public:
     std::recursive_mutex& coarse_cache_lock() { return _coarse_cache_lock; }
     // Makes a running build's scan stop at its next row group (set when the processor goes).
     void request_stop() { _stop = true; }
+    bool stop_requested() const { return _stop; }
 
     // The cache folder, created private to the user. Fails with tessaro::Error when it cannot be.
     static QString _coarse_cache_root();
@@ -94,9 +95,16 @@ private:
 // `_prewarm_coarse_timeframes_async`: one background thread "Tessaro-CoarseTF-Prewarm" that loads
 // or builds the D1 and then the W base of `current_file`, unless the path is empty or the thread
 // in `handle` (`_coarse_prewarm_thread`) still runs. The thread shares ownership of `cache`, so it
-// may outlive the processor; nobody waits for it, and it ends silently on any error.
+// may outlive the processor; nobody waits for it during the run, and it ends silently on any
+// error. Called on the GUI thread.
 void start_coarse_prewarm(const std::shared_ptr<CoarseBarCache>& cache, QPointer<QThread>& handle,
                           const std::optional<QString>& current_file, const CoarseInputs& inputs);
 bool prewarm_running(const QPointer<QThread>& handle);
+// Asks every pre-build thread still there to stop, waits for each (it stops at its next row
+// group) and deletes it. A pre-build must not outlive the program's statics, its settings
+// environment and its cache folder: this runs from the application object's destructor (installed
+// by the first pre-build), and test programs call it before they remove their cache folder. Called
+// on the GUI thread.
+void stop_coarse_prewarms();
 
 }  // namespace tessaro

@@ -23,8 +23,11 @@ struct ParseOptions {
     bool allow_nan_inf = false;  // NaN, Infinity, -Infinity tokens
 };
 
-// Parses one JSON text; fails with tessaro::Error ("JSON không hợp lệ: <reason> (vị trí N)"),
-// or "JSON có BOM" for a byte-order mark that is not allowed.
+// Parses one JSON text; fails with tessaro::Error ("JSON không hợp lệ: <reason> (vị trí N)", N
+// counted from the text's first byte), or "JSON có BOM" for a byte-order mark that is not
+// allowed. Refused besides what is not JSON: a number out of the range of double, bytes that are
+// not UTF-8 or a lone surrogate escape in a string, a NUL byte, a second or partial mark and
+// nesting deeper than JSON_MAX_DEPTH.
 Document parse(std::string_view text, ParseOptions options = {});
 
 struct WriteOptions {
@@ -40,6 +43,8 @@ WriteOptions spaced_one_line(bool ensure_ascii);
 // The indented form (items on their own lines, ": " after keys).
 WriteOptions indented(int spaces, bool ensure_ascii);
 
+// Fails with tessaro::Error for a string that is not UTF-8, nesting deeper than JSON_MAX_DEPTH
+// and, unless allowed, a number that is not finite.
 std::string write(const Value& value, const WriteOptions& options = {});
 
 // Small accessors that tolerate absent members and wrong kinds.

@@ -346,6 +346,8 @@ public:
 
     // ---- Fund challenge --------------------------------------------------------------------
     bool fund_challenge_enabled = false;
+    // The chosen challenge package ("5,000 USD"): absent on a fresh engine, null once cleared.
+    AddedKey<QString> fund_challenge_package;
     double _fund_closed_profit = 0.0;
 
     // ---- capital discipline and funding ----

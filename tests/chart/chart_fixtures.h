@@ -3,14 +3,17 @@
 
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
+#include "chart/constants.h"
 #include "data/data_processor.h"
 #include "platform/ini/ini_file.h"
+#include "platform/plot/view_box.h"
 #include "support/themes.h"
 
 #include <QString>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,14 @@ inline frame::FramePtr make_bars(int n, long long minutes = 1, DateTime start = 
         frame::Column::from_float64("ask_close", plus(close, 0.1)),
         frame::Column::from_float64("volume", volume),
     });
+}
+
+// Puts the candle view at exactly `y` (and `x` when given), without padding. A chart's automatic
+// fit keeps later ranges within one span of its candles; a test that places the view elsewhere
+// first gives the view box back the limits of a new plot.
+inline void set_view_range(plot::ViewBox* box, std::optional<plot::Range> x, plot::Range y) {
+    box->setLimits({.yMin = -chart_constants::VIEW_Y_LIMIT, .yMax = chart_constants::VIEW_Y_LIMIT});
+    box->setRange(x, y, 0.0);
 }
 
 // The main window as the chart tests need it.

@@ -32,7 +32,7 @@ struct ShownCrosshairChart {
         chart->resize(900, 600);
         chart->show();
         QApplication::processEvents();
-        box()->setRange(plot::Range{0, 25}, plot::Range{90, 110}, 0.0);
+        set_view_range(box(), plot::Range{0, 25}, plot::Range{90, 110});
         QApplication::processEvents();
     }
     plot::ViewBox* box() const { return chart->candle_plot->getViewBox(); }

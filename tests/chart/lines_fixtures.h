@@ -82,7 +82,7 @@ inline PositionRecord make_position(const char* type, double open_price, const c
 }
 
 // A chart of 300 bars 900 x 600 on XAUUSD (contract size 100), shown, its candle view at
-// x 0..100 and y 1990..2010 without padding.
+// x 0..100 and y 1990..2010 without padding (the candles, around 100, are out of view).
 struct ShownLinesChart {
     TradingSystem engine{QStringLiteral("XAUUSD")};
     LinesHost host;
@@ -95,8 +95,16 @@ struct ShownLinesChart {
         set_range(0, 100, 1990, 2010);
     }
     plot::ViewBox* box() const { return chart.candle_plot->getViewBox(); }
+    // Before the replay is ready the first draw puts the bid and ask lines at the last bar; a
+    // test of what one call makes starts without them.
+    void remove_price_lines() {
+        delete chart.bid_line.data();
+        delete chart.ask_line.data();
+        delete chart.bid_label.data();
+        delete chart.ask_label.data();
+    }
     void set_range(double x0, double x1, double y0, double y1) {
-        box()->setRange(plot::Range{x0, x1}, plot::Range{y0, y1}, 0.0);
+        set_view_range(box(), plot::Range{x0, x1}, plot::Range{y0, y1});
         QApplication::processEvents();
     }
     QWidget* viewport() const { return chart.plot_widget->viewport(); }

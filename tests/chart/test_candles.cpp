@@ -400,8 +400,7 @@ TEST(FormingCandleOverlay, AutoscaleBandThrottleAndTheExampleRange) {
         FormingFixture f;
         f.chart.show_volume = volume;
         plot::ViewBox* vb = f.chart.box();
-        vb->setLimits({.yMin = -1e9, .yMax = 1e9});
-        vb->setRange(std::nullopt, plot::Range{2100, 2200}, 0.0);
+        test::set_view_range(vb, std::nullopt, plot::Range{2100, 2200});
         f.chart._live_replay_autoscale_if_needed(2000, 2000);
         EXPECT_NEAR(vb->viewRange().y.min, low, 1e-9);
         EXPECT_NEAR(vb->viewRange().y.max, 2002.4, 1e-9);
@@ -409,8 +408,7 @@ TEST(FormingCandleOverlay, AutoscaleBandThrottleAndTheExampleRange) {
 
     FormingFixture f(100);
     plot::ViewBox* vb = f.chart.box();
-    vb->setLimits({.yMin = -1e9, .yMax = 1e9});
-    vb->setRange(std::nullopt, plot::Range{0, 100}, 0.0);
+    test::set_view_range(vb, std::nullopt, plot::Range{0, 100});
     f.chart._live_replay_autoscale_if_needed(50, 60);  // inside the middle 85 %: nothing
     EXPECT_EQ(vb->viewRange().y, (plot::Range{0, 100}));
     f.chart._live_replay_autoscale_if_needed(50, 95);  // into the top band: widened

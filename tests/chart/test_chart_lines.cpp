@@ -2,6 +2,7 @@
 // price tags on the price axis.
 
 #include "chart/chart_lines_p.h"
+#include "chart/crosshair_p.h"
 #include "chart/rounded_price_label.h"
 #include "chart/slow_sl_tp_line.h"
 #include "lines_fixtures.h"
@@ -227,6 +228,7 @@ TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
     };
     for (const Row& row : rows) {
         ShownLinesChart shown;
+        shown.remove_price_lines();
         LinesChart& chart = shown.chart;
         chart.last_close_price = row.chart_bid;
         chart.current_ask_price = row.chart_ask;
@@ -235,6 +237,9 @@ TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
         if (row.replay_ready) {
             chart.current_time = test::bar_start();
             chart.backtest_idx = 0;
+        } else {  // construction prepared the replay: take it back
+            chart.current_time.reset();
+            chart.backtest_idx.reset();
         }
         chart.plot_data = row.bars;
         chart.update_close_price_line();
@@ -301,6 +306,7 @@ TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
 
 TEST(BidAskLines, WithoutAPriceAxisTheTagsGoToTheCandlePlot) {
     ShownLinesChart shown;
+    shown.remove_price_lines();
     LinesChart& chart = shown.chart;
     chart.price_axis = nullptr;
     chart.last_close_price = 1.5;
@@ -308,6 +314,21 @@ TEST(BidAskLines, WithoutAPriceAxisTheTagsGoToTheCandlePlot) {
     chart.update_close_price_line();
     ASSERT_TRUE(chart.bid_label);
     EXPECT_EQ(chart.bid_label->parentItem(), chart.candle_plot->getViewBox()->childGroup());
+}
+
+TEST(BidAskLines, TagsAndTheCrosshairReadoutFitInsideTheChart) {
+    ShownLinesChart shown;
+    LinesChart& chart = shown.chart;
+    chart.last_close_price = 2075.33;
+    chart.current_ask_price = 2075.63;
+    chart.update_close_price_line();
+    ASSERT_TRUE(chart.bid_label);
+    EXPECT_EQ(chart.bid_label->toPlainText(), "2075.33000");
+    const double right_edge = shown.viewport()->width();
+    EXPECT_LE(chart.bid_label->sceneBoundingRect().right(), right_edge);
+    EXPECT_GE(chart.bid_label->sceneBoundingRect().left(), shown.box()->sceneBoundingRect().right());
+    chart.update_crosshair_labels(50, 2000.12345, "", detail::crosshair_price_text(2000.12345));
+    EXPECT_LE(chart.price_axis->cross_price_bg->sceneBoundingRect().right(), right_edge);
 }
 
 // ---- axis price label placement ----
@@ -321,6 +342,7 @@ struct PlacementChart : ShownLinesChart {
     }
     // Range 100..110 on an axis 500 px high.
     PlacementChart() {
+        remove_price_lines();
         set_range(0, 100, 100, 110);
         chart.price_axis->resize(chart.price_axis->size().width(), 500);
     }

@@ -246,7 +246,7 @@ struct ShownHub {
         chart->resize(900, 600);
         chart->show();
         QApplication::processEvents();
-        chart->candle_plot->getViewBox()->setRange(plot::Range{0, 25}, plot::Range{90, 110}, 0.0);
+        test::set_view_range(chart->candle_plot->getViewBox(), plot::Range{0, 25}, plot::Range{90, 110});
         QApplication::processEvents();
     }
     QPoint at(double x, double y) const {

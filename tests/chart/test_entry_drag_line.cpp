@@ -276,6 +276,9 @@ TEST(EntryDragLine, DragMakesOneTemporaryLineAndWritesOnRelease) {
     EXPECT_EQ(line.temp_axis_label->pos(), QPointF(2, (1 - (price - 1990) / 20) * height));
 
     const QPointer<plot::InfiniteLine> temp = line.temp_line;
+    // The motion hub hides the card on every move outside a drag (the first move of a drag
+    // included, before the drag state is set): from here on only the release may hide it.
+    chart.card_hides = 0;
     shown.release(shown.at(40, 2004));
     EXPECT_EQ(line.finalizes, 1);
     EXPECT_FALSE(temp) << "removed and deleted";
@@ -300,6 +303,7 @@ TEST(EntryDragLine, DoubleClickAsksTheChartToClose) {
         shown.double_click(on);
         // A line of no position closes nothing.
         EXPECT_EQ(shown.chart.double_clicks, pos_idx < 0 ? std::vector<int>{} : std::vector<int>{0});
+        ASSERT_FALSE(shown.chart.slowdown.empty()) << "the double click never reached the line";
         EXPECT_EQ(shown.chart.slowdown.front(), "begin");
         EXPECT_EQ(shown.chart.slowdown.back(), "end");
     }

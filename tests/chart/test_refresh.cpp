@@ -285,8 +285,7 @@ TEST(VerticalScale, ValidationKeepsUsableRangesAndRefitsTheRest) {
         CountingChart chart(band_bars(50, 100, 110), test::bar_start());
         chart.auto_adjust_y = false;
         plot::ViewBox* vb = chart.box();
-        vb->setLimits({.yMin = -1e9, .yMax = 1e9});
-        vb->setRange(std::nullopt, plot::Range{row.y0, row.y1}, 0.0);
+        test::set_view_range(vb, std::nullopt, plot::Range{row.y0, row.y1});
         EXPECT_TRUE(chart._tv_validate_visible_y());
         const plot::Range y = vb->viewRange().y;
         if (row.refit) {

@@ -1,5 +1,8 @@
 // The data tests keep every cache file in a folder of their own, never in the user's local
-// application data folder: a load that the tests take over starts the coarse pre-build.
+// application data folder: a load that the tests take over starts the coarse pre-build, which
+// must end before the folder and the setting that points at it go.
+#include "data/coarse_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@ public:
         qputenv("LOCALAPPDATA", _dir->path().toLocal8Bit());
     }
     void TearDown() override {
+        tessaro::stop_coarse_prewarms();
         qunsetenv("LOCALAPPDATA");
         _dir.reset();
     }

@@ -1,4 +1,5 @@
 #include "data/coarse_cache.h"
+#include "data/data_processor.h"
 
 #include "bar_test_support.h"
 #include "common/test_support.h"
@@ -80,6 +81,17 @@ protected:
         return p;
     }
     QStringList cache_files() const { return QDir(cache_folder()).entryList(QDir::Files); }
+    // 120 days of hourly ticks in row groups of a day: a scan with many points to stop at.
+    QString long_file() const {
+        std::vector<Tick> ticks;
+        for (int day = 0; day < 40; ++day)
+            for (const auto& t : three_days()) ticks.push_back({t.time.add_days(3 * day), t.bid, t.ask, t.volume});
+        const QString file = path(QStringLiteral("long.parquet"));
+        frame::parquet::WriteOptions options;
+        options.row_group_size = 24;
+        frame::parquet::write_file(*test::tick_frame(ticks, TimeUnit::Microseconds), file.toStdString(), options);
+        return file;
+    }
 
     CoarseInputs inputs;
     std::shared_ptr<CoarseBarCache> cache = std::make_shared<CoarseBarCache>();
@@ -361,13 +373,7 @@ TEST_F(CoarseCacheTest, APreBuildThatOutlivesItsFileOnlyWritesFiles) {
 // The processor may go while its pre-build runs: the thread keeps what it uses alive and stops
 // at its next row group.
 TEST_F(CoarseCacheTest, APreBuildOutlivesTheCacheOwner) {
-    std::vector<Tick> ticks;
-    for (int day = 0; day < 40; ++day)
-        for (const auto& t : three_days()) ticks.push_back({t.time.add_days(3 * day), t.bid, t.ask, t.volume});
-    const QString file = path(QStringLiteral("long.parquet"));
-    frame::parquet::WriteOptions options;
-    options.row_group_size = 24;
-    frame::parquet::write_file(*test::tick_frame(ticks, TimeUnit::Microseconds), file.toStdString(), options);
+    const QString file = long_file();
     QPointer<QThread> handle;
     {
         auto owner = std::make_shared<CoarseBarCache>();
@@ -379,6 +385,27 @@ TEST_F(CoarseCacheTest, APreBuildOutlivesTheCacheOwner) {
     ASSERT_TRUE(handle->wait(30000));
     EXPECT_TRUE(cache_files().isEmpty());  // the cancelled scan wrote nothing
     process_deletions();
+}
+
+// A processor goes while its pre-build waits; the program then ends without ever waiting for it
+// itself. The end stops and joins the pre-build before the statics and the cache folder go.
+TEST_F(CoarseCacheTest, TheProgramsEndJoinsAPreBuildThatOutlivedItsProcessor) {
+    const QString file = long_file();
+    QPointer<QThread> thread;
+    std::unique_lock<std::recursive_mutex> lock;
+    {
+        DataProcessor p;
+        p.current_file = file;
+        lock = std::unique_lock(p._coarse->coarse_cache_lock());  // held on past the processor
+        p._prewarm_coarse_timeframes_async();
+        thread = p._coarse_prewarm_thread;
+    }  // the processor's stop request: the scan ends at its first row group
+    ASSERT_FALSE(thread.isNull());
+    lock.unlock();
+    stop_coarse_prewarms();
+    EXPECT_TRUE(thread.isNull());  // waited for and deleted, with no event loop
+    EXPECT_TRUE(cache_files().isEmpty());
+    stop_coarse_prewarms();  // nothing left: returns at once
 }
 
 }  // namespace

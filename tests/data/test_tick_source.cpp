@@ -153,6 +153,10 @@ TEST_F(TickSourceFiles, DescriptorErrors) {
          QStringLiteral("Không đọc được Tessaro dataset descriptor: văn bản không phải UTF-8")},
         {"{\"type\": ", QStringLiteral("Không đọc được Tessaro dataset descriptor: JSON không hợp lệ: "
                                        "Invalid value. (vị trí 9)")},
+        // A lone surrogate escape reads to bytes that are not UTF-8 either.
+        {ok_type + R"(, "parts_dir": "\udc00"})",
+         QStringLiteral("Không đọc được Tessaro dataset descriptor: JSON không hợp lệ: "
+                        "The surrogate pair in string is invalid. (vị trí 49)")},
         {R"({"parts_dir": "parts"})", QStringLiteral("Dataset Tessaro không hợp lệ")},
         {R"({"type": "other"})", QStringLiteral("Dataset Tessaro không hợp lệ")},
         {R"(["tessaro_remote_dataset"])", QStringLiteral("Dataset Tessaro không hợp lệ")},

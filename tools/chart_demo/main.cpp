@@ -1,6 +1,10 @@
 // chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--bar-minutes N] [--mode candlestick|line]
 //            [--no-volume] [--forming rising|doji] [--manual-y] [--lines hover|drag]
-//            [--crosshair BAR] [--measure FROM,TO] [--sessions] [--vietnam-time] [--screenshot file.png]
+//            [--crosshair BAR] [--measure FROM,TO] [--sessions] [--vietnam-time] [--replay N]
+//            [--skip-popup] [--screenshot file.png]
+// --replay N replays N ticks (one every 10 s) of a generated tick frame through the data
+// processor and the trading engine before the screenshot; --skip-popup shows the skip-mode
+// progress popup and writes it (not the chart) to the screenshot.
 // One chart on 600 generated bars (hourly unless --bar-minutes). --forming draws the last candle
 // as the replay's forming candle; --manual-y drags the price axis first (manual scale). With
 // --lines it adds the bid and ask lines and the entry line of an open buy, hovered or dragged
@@ -9,6 +13,8 @@
 // it renders the window into the file and quits; otherwise it stays open.
 
 #include "chart/chart_host.h"
+#include "chart/chart_replay.h"
+#include "data/data_processor.h"
 #include "chart/chart_widget.h"
 #include "chart/entry_drag_line.h"
 #include "platform/ini/ini_file.h"
@@ -18,7 +24,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPixmap>
 #include <QTimer>
 
@@ -107,9 +115,33 @@ class DemoHost : public ChartHost {
 public:
     ini::IniFile settings;
     const Theme* app_theme = nullptr;
+    DataProcessor processor;
+    std::optional<DateTime> master;
     ini::IniFile* config() override { return &settings; }
     const Theme* theme() override { return app_theme; }
+    DataProcessor* data_processor() override { return &processor; }
+    std::optional<DateTime> master_time() override { return master; }
+    void set_master_time(std::optional<DateTime> t) override { master = t; }
 };
+
+// Ticks every 10 s from 4 March 2024, a random walk around 2050.
+frame::FramePtr generated_ticks(int n) {
+    std::mt19937 rng(5);
+    std::normal_distribution<double> step(0, 0.35);
+    std::vector<int64_t> ns;
+    std::vector<double> bid, ask, vol;
+    double price = 2050;
+    for (int i = 0; i < n; ++i) {
+        price += step(rng);
+        ns.push_back((DateTime::from_fields(2024, 3, 4).micros() + int64_t(i) * 10'000'000LL) * 1000);
+        bid.push_back(price);
+        ask.push_back(price + 0.3);
+        vol.push_back(1 + i % 5);
+    }
+    return frame::Frame::make({frame::Column::from_datetime("datetime", ns, frame::TimeUnit::Nanoseconds),
+                               frame::Column::from_float64("bid", bid), frame::Column::from_float64("ask", ask),
+                               frame::Column::from_float64("volume", vol)});
+}
 
 }  // namespace
 
@@ -131,8 +163,10 @@ int main(int argc, char** argv) {
     QCommandLineOption measure_opt("measure", "Live measurement from one bar to another.", "from,to");
     QCommandLineOption sessions_opt("sessions", "Show the trading sessions.");
     QCommandLineOption vn_opt("vietnam-time", "Session hours in Vietnam time.");
+    QCommandLineOption replay_opt("replay", "Replay this many ticks before the screenshot.", "n");
+    QCommandLineOption popup_opt("skip-popup", "Show the skip-mode progress popup.");
     parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, lines_opt, mode_opt, volume_opt, forming_opt,
-                       manual_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt});
+                       manual_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt, replay_opt, popup_opt});
     parser.process(app);
 
     DemoHost host;
@@ -144,9 +178,18 @@ int main(int argc, char** argv) {
     const Theme& theme = theme_by_name(parser.value(theme_opt));
     host.app_theme = &theme;
     TradingSystem engine(QStringLiteral("XAUUSD"));
-    const frame::FramePtr bars = generated_bars(600, std::max(1, parser.value(minutes_opt).toInt()));
+    frame::FramePtr bars = generated_bars(600, std::max(1, parser.value(minutes_opt).toInt()));
+    DateTime start = DateTime::from_fields(2024, 3, 4);
+    const int replay_steps = parser.value(replay_opt).toInt();
+    if (parser.isSet(replay_opt)) {
+        // 400 minutes of history from the ticks, then the replay from there.
+        const frame::FramePtr ticks = generated_ticks(2400 + replay_steps + 10);
+        host.processor.data = host.processor.filtered_data = ticks;
+        start = start.add_seconds(2400 * 10.0);
+        bars = host.processor.resample_data(parser.value(tf_opt), start, true);
+    }
 
-    ChartWidget chart(bars, DateTime::from_fields(2024, 3, 4), parser.value(tf_opt), &engine, &host);
+    ChartWidget chart(bars, start, parser.value(tf_opt), &engine, &host);
     chart.apply_chart_theme(theme);
     chart.resize(1200, 700);
     chart.setWindowTitle("chart_demo");
@@ -154,6 +197,35 @@ int main(int argc, char** argv) {
 
     chart.set_chart_mode(parser.value(mode_opt));
     chart.jump_to_latest_view(true);
+    if (parser.isSet(replay_opt)) {
+        chart.is_master = true;
+        chart.initialize_backtest(start);
+        chart.jump_to_latest_view(true);
+        for (int i = 0; i < replay_steps; ++i) chart.advance_backtest();
+        chart.update_plot(true);
+        chart.advance_backtest();  // one more tick of the same candle: the forming candle shows
+        chart.update_close_price_line();
+    }
+    if (parser.isSet(popup_opt)) {
+        // The popup draws with the application palette's roles: give it the theme's colours.
+        QPalette palette = QApplication::palette();
+        const auto colour = [&](std::string_view v) { return QColor(QString::fromUtf8(v.data(), qsizetype(v.size()))); };
+        palette.setColor(QPalette::Window, colour(theme.popup));
+        palette.setColor(QPalette::WindowText, colour(theme.text));
+        palette.setColor(QPalette::ButtonText, colour(theme.text));
+        palette.setColor(QPalette::Mid, colour(theme.border));
+        palette.setColor(QPalette::Highlight, colour(theme.button_hover));
+        palette.setColor(QPalette::HighlightedText, colour(theme.text));
+        QApplication::setPalette(palette);
+        chart.skip_ui_update_ = true;
+        chart._open_skip_progress_popup();
+        chart.count_skip_mode_order_opened();
+        chart.count_skip_mode_order_opened();
+        chart.count_skip_mode_order_closed();
+        chart.skip_start_backtest_time = chart.current_time ? chart.current_time->add_seconds(-26 * 3600 - 300)
+                                                            : std::optional<DateTime>();
+        chart._update_skip_progress_ui();
+    }
     if (parser.isSet(forming_opt)) {
         // The last plotted candle is the one being formed; the replay's last tick sets its close.
         const frame::FramePtr window = chart.plot_data;
@@ -210,7 +282,9 @@ int main(int argc, char** argv) {
 
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(200, &app, [&] {
-            const bool ok = chart.grab().save(parser.value(shot_opt));
+            QWidget* shown = chart.skip_progress_dialog ? static_cast<QWidget*>(chart.skip_progress_dialog.data())
+                                                        : static_cast<QWidget*>(&chart);
+            const bool ok = shown->grab().save(parser.value(shot_opt));
             std::cout << (ok ? "wrote " : "could not write ") << parser.value(shot_opt).toStdString() << "\n";
             app.exit(ok ? 0 : 1);
         });

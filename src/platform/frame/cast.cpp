@@ -2,11 +2,16 @@
 
 #include "platform/base/error.h"
 #include "platform/frame/calendar.h"
+#include "platform/frame/memory_p.h"
+#include "platform/frame/thread_pool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace tessaro::frame {
 
@@ -232,6 +237,25 @@ Column numeric_cast(const Column& c, std::span<const In> v, const DataType& to, 
     throw Error("Không chuyển được cột " + c.name() + " từ " + c.type().to_string() + " sang " + to.to_string());
 }
 
+// Below this many values a cast runs on the calling thread alone.
+constexpr int64_t PARALLEL_MIN_VALUES = int64_t(1) << 18;
+
+// A column of c's length whose values fill(out, begin, end) writes, range by range on the pool;
+// none when a range reports a failure. The memory is not zero-filled first, so each page is
+// touched once, by the thread that fills it.
+template <class Fill>
+std::optional<Column> filled_int64(const Column& c, const DataType& to, Fill&& fill) {
+    const int64_t n = c.size();
+    auto owner = detail::allocate_uninitialized(size_t(std::max<int64_t>(n, 1)) * sizeof(int64_t));
+    auto* out = static_cast<int64_t*>(owner.get());
+    std::atomic<bool> ok{true};
+    detail::parallel_ranges(n, PARALLEL_MIN_VALUES, [&](int64_t begin, int64_t end) {
+        if (!fill(out, begin, end)) ok = false;
+    });
+    if (!ok) return std::nullopt;
+    return Column::from_shared_array<int64_t>(c.name(), to, SharedArray<int64_t>{owner, out, n});
+}
+
 Column time_cast(const Column& c, const DataType& to, std::vector<int64_t>* failed) {
     const DataType& from = c.type();
     if (from.id == TypeId::Datetime) {
@@ -242,22 +266,23 @@ Column time_cast(const Column& c, const DataType& to, std::vector<int64_t>* fail
                 if (c.null_count() == 0 && a > b) {
                     // The common case of whole tick columns: a tight loop without null checks.
                     const int64_t f = a / b;
-                    auto out = std::make_shared<std::vector<int64_t>>(v.size());
-                    int64_t* o = out->data();
-                    for (size_t i = 0; i < v.size(); ++i) {
-                        const int64_t q = v[i] / f;
-                        o[i] = q - ((v[i] % f) < 0 ? 1 : 0);
-                    }
-                    return Column::from_buffer<int64_t>(c.name(), to, std::move(out));
+                    return *filled_int64(c, to, [&](int64_t* o, int64_t begin, int64_t end) {
+                        for (int64_t i = begin; i < end; ++i) {
+                            const int64_t q = v[size_t(i)] / f;
+                            o[i] = q - ((v[size_t(i)] % f) < 0 ? 1 : 0);
+                        }
+                        return true;
+                    });
                 }
                 if (c.null_count() == 0 && a < b) {
                     // Finer units: a tight loop too, left for the general one only on an overflow.
                     const int64_t f = b / a;
-                    auto out = std::make_shared<std::vector<int64_t>>(v.size());
-                    int64_t* o = out->data();
-                    bool overflow = false;
-                    for (size_t i = 0; i < v.size(); ++i) overflow |= __builtin_mul_overflow(v[i], f, &o[i]);
-                    if (!overflow) return Column::from_buffer<int64_t>(c.name(), to, std::move(out));
+                    auto finer = filled_int64(c, to, [&](int64_t* o, int64_t begin, int64_t end) {
+                        bool overflow = false;
+                        for (int64_t i = begin; i < end; ++i) overflow |= __builtin_mul_overflow(v[size_t(i)], f, &o[i]);
+                        return !overflow;
+                    });
+                    if (finer) return std::move(*finer);
                 }
                 return convert_values<int64_t>(c, to, failed, [&](int64_t i, int64_t& out) {
                     return convert_unit(v[size_t(i)], from.unit, to.unit, out);

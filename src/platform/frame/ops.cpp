@@ -1,8 +1,10 @@
 #include "platform/frame/ops.h"
 
 #include "platform/base/error.h"
+#include "platform/frame/thread_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -63,6 +65,59 @@ uint64_t value_key(T v) {
     }
 }
 
+// Below this many values a pass runs on the calling thread alone; a range of a parallel pass
+// looks at the other ranges' verdict every BLOCK_VALUES values.
+constexpr int64_t PARALLEL_MIN_VALUES = int64_t(1) << 18;
+constexpr int64_t BLOCK_VALUES = int64_t(1) << 14;
+
+// Whether no neighbouring pair (values[i], values[i + 1]) is out of the order; in ranges on the
+// pool, each stopping once any range found such a pair.
+template <class T>
+bool pairs_in_order(std::span<const T> values, bool descending) {
+    const int64_t pairs = int64_t(values.size()) - 1;
+    std::atomic<bool> in_order{true};
+    detail::parallel_ranges(pairs, PARALLEL_MIN_VALUES, [&](int64_t begin, int64_t end) {
+        for (int64_t at = begin; at < end && in_order.load(std::memory_order_relaxed); at += BLOCK_VALUES) {
+            const int64_t stop = std::min(end, at + BLOCK_VALUES);
+            for (int64_t i = at; i < stop; ++i) {
+                const T a = values[size_t(i)], b = values[size_t(i + 1)];
+                if (descending ? less_value(a, b) : less_value(b, a)) {
+                    in_order = false;
+                    return;
+                }
+            }
+        }
+    });
+    return in_order;
+}
+
+// The number of runs of equal values when the values ascend; none when they do not.
+template <class T>
+std::optional<int64_t> ascending_runs(std::span<const T> values) {
+    const int64_t pairs = int64_t(values.size()) - 1;
+    std::atomic<bool> ascending{true};
+    std::atomic<int64_t> changes{0};
+    detail::parallel_ranges(pairs, PARALLEL_MIN_VALUES, [&](int64_t begin, int64_t end) {
+        int64_t own = 0;
+        for (int64_t at = begin; at < end && ascending.load(std::memory_order_relaxed); at += BLOCK_VALUES) {
+            const int64_t stop = std::min(end, at + BLOCK_VALUES);
+            bool ok = true;
+            for (int64_t i = at; i < stop; ++i) {
+                const T a = values[size_t(i)], b = values[size_t(i + 1)];
+                ok = ok && !less_value(b, a);
+                own += equal_value(a, b) ? 0 : 1;
+            }
+            if (!ok) {
+                ascending = false;
+                return;
+            }
+        }
+        changes += own;
+    });
+    if (!ascending) return std::nullopt;
+    return changes + 1;
+}
+
 }  // namespace
 
 bool is_sorted(const Column& c, bool descending) {
@@ -84,13 +139,7 @@ bool is_sorted(const Column& c, bool descending) {
         c,
         [&](auto values) {
             using T = std::remove_cv_t<typename decltype(values)::element_type>;
-            if (!nulls) {
-                for (int64_t i = 1; i < n; ++i) {
-                    const T a = values[size_t(i - 1)], b = values[size_t(i)];
-                    if (descending ? less_value(a, b) : less_value(b, a)) return false;
-                }
-                return true;
-            }
+            if (!nulls) return pairs_in_order<T>(values, descending);
             for (int64_t i = 1; i < n; ++i) {
                 const T a = values[size_t(i - 1)], b = values[size_t(i)];
                 if (!cmp_ok(c.is_valid(i - 1), c.is_valid(i), less_value(a, b), less_value(b, a))) return false;
@@ -117,14 +166,8 @@ int64_t n_unique(const Column& c) {
             // Ascending input without nulls: runs counted in the same pass as the order test, no
             // hashing; the first value out of order hands the column to the hash count.
             if (!has_null) {
-                int64_t runs = 1;
-                bool ascending = true;
-                for (int64_t i = 1; i < n && ascending; ++i) {
-                    const auto a = values[size_t(i - 1)], b = values[size_t(i)];
-                    ascending = !less_value(b, a);
-                    runs += equal_value(a, b) ? 0 : 1;
-                }
-                if (ascending) return runs;
+                using T = std::remove_cv_t<typename decltype(values)::element_type>;
+                if (const auto runs = ascending_runs<T>(values)) return *runs;
             }
             std::unordered_set<uint64_t> seen;
             seen.reserve(size_t(n));

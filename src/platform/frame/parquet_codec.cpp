@@ -213,6 +213,13 @@ void ByteBuffer::resize(size_t size, size_t keep) {
     _size = size;
 }
 
+void ByteBuffer::reserve(size_t capacity) {
+    if (capacity <= _capacity) return;
+    _data.reset(new uint8_t[capacity]);
+    _capacity = capacity;
+    _size = 0;
+}
+
 bool codec_supported(int32_t codec) {
     switch (Codec(codec)) {
         case Codec::Uncompressed:

@@ -21,6 +21,8 @@ public:
     size_t capacity() const { return _capacity; }
     // Keeps the first `keep` bytes when it has to grow.
     void resize(size_t size, size_t keep = 0);
+    // Capacity for `capacity` bytes (the contents are not kept when it grows).
+    void reserve(size_t capacity);
 
 private:
     std::unique_ptr<uint8_t[]> _data;

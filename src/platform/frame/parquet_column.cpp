@@ -12,7 +12,6 @@
 #include <limits>
 #include <mutex>
 
-#include <sys/mman.h>
 
 namespace tessaro::frame::parquet::detail {
 
@@ -650,6 +649,23 @@ public:
         _kept -= b->bytes();
         return b;
     }
+    void prepare(size_t count, size_t chunk_bytes, size_t scratch_bytes) {
+        chunk_bytes = std::min(chunk_bytes, KEPT_BUFFER_BYTES);
+        scratch_bytes = std::min(scratch_bytes, KEPT_BUFFER_BYTES);
+        // No more than the pool keeps: a footer's sizes are only claims.
+        count = std::min(count, KEPT_TOTAL_BYTES / std::max<size_t>(chunk_bytes + scratch_bytes, 1));
+        std::vector<std::unique_ptr<ChunkBuffers>> taken;
+        try {
+            for (size_t i = 0; i < count; ++i) {
+                taken.push_back(take());
+                taken.back()->chunk.reserve(chunk_bytes);
+                taken.back()->scratch.reserve(scratch_bytes);
+            }
+        } catch (const std::bad_alloc&) {
+            // Only a head start: the decoders allocate what they still need.
+        }
+        for (auto& b : taken) give(std::move(b));
+    }
     void give(std::unique_ptr<ChunkBuffers> b) {
         if (b->chunk.capacity() > KEPT_BUFFER_BYTES) b->chunk = ByteBuffer();
         if (b->scratch.capacity() > KEPT_BUFFER_BYTES) b->scratch = ByteBuffer();
@@ -669,6 +685,14 @@ BufferPool& buffer_pool() {
     static BufferPool pool;
     return pool;
 }
+
+}  // namespace
+
+void prepare_chunk_buffers(size_t readers, size_t chunk_bytes, size_t page_bytes) {
+    buffer_pool().prepare(readers, chunk_bytes, page_bytes);
+}
+
+namespace {
 
 Column decode_chunk(const Source& source, const ColumnDesc& column, const ChunkLocation& location,
                     const std::atomic<bool>* cancel, void* dest, std::shared_ptr<Bitmap>* validity) {
@@ -696,21 +720,6 @@ std::shared_ptr<Bitmap> read_column_chunk_into(const Source& source, const Colum
     std::shared_ptr<Bitmap> validity;
     decode_chunk(source, column, location, cancel, dest, &validity);
     return validity;
-}
-
-std::shared_ptr<void> allocate_uninitialized(size_t bytes) {
-    constexpr size_t HUGE_PAGE = size_t(2) << 20;
-    if (bytes >= HUGE_PAGE) {
-        // Huge pages (where the system offers them on request) fill with 512 times fewer faults.
-        const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-        void* p = std::aligned_alloc(HUGE_PAGE, rounded);
-        if (!p) throw std::bad_alloc();
-        ::madvise(p, rounded, MADV_HUGEPAGE);
-        return std::shared_ptr<void>(p, std::free);
-    }
-    void* p = std::malloc(std::max<size_t>(bytes, 1));
-    if (!p) throw std::bad_alloc();
-    return std::shared_ptr<void>(p, std::free);
 }
 
 }  // namespace tessaro::frame::parquet::detail

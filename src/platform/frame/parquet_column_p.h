@@ -51,7 +51,8 @@ struct ChunkLocation {
     int64_t offset = 0;
     int64_t size = 0;
     Codec codec = Codec::Uncompressed;
-    int64_t num_rows = 0;  // rows of the row group
+    int64_t num_rows = 0;            // rows of the row group
+    int64_t uncompressed_size = 0;   // the pages' bytes as the footer gives them: a hint only
 };
 
 // Decodes one column chunk. Faults in the data fail with Corrupt; a set `cancel` fails with
@@ -64,6 +65,12 @@ Column read_column_chunk(const Source& source, const ColumnDesc& column, const C
 std::shared_ptr<Bitmap> read_column_chunk_into(const Source& source, const ColumnDesc& column,
                                                const ChunkLocation& location, const std::atomic<bool>* cancel,
                                                void* dest);
+
+// Makes room, before a parallel read, for `readers` chunks of up to `chunk_bytes` read at once
+// with pages of up to `page_bytes` decompressed. The buffers are allocated here, on the calling
+// thread: a decoding thread that maps memory locks the address space for writing and stalls
+// every other thread that is faulting in pages meanwhile.
+void prepare_chunk_buffers(size_t readers, size_t chunk_bytes, size_t page_bytes);
 
 // Values of the Decimal and Float16 conversions, shared with the statistics.
 double decimal_from_big_endian(const uint8_t* bytes, size_t size, int32_t scale);

@@ -1,8 +1,8 @@
 #pragma once
-// Memory for decoded values: not zero-filled (the decoders write every slot), and for large
-// buffers aligned to and advised for huge pages, so that filling them costs few page faults.
+// Memory for decoded values: not zero-filled (the decoders write every slot).
 
 #include "platform/frame/column.h"
+#include "platform/frame/memory_p.h"
 #include "platform/frame/parquet_thrift_p.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 
 namespace tessaro::frame::parquet::detail {
 
-std::shared_ptr<void> allocate_uninitialized(size_t bytes);
+using frame::detail::allocate_uninitialized;
 
 // Values of one column chunk: in memory of its own that grows as values arrive, or in a slice
 // of a caller's buffer (several row groups decoded side by side into one column).

@@ -96,6 +96,7 @@ ChunkLocation locate(const ColumnDesc& c, const RowGroup& g, const ColumnChunk& 
     }
     loc.codec = Codec(m.codec);
     loc.num_rows = g.num_rows;
+    loc.uncompressed_size = std::max<int64_t>(m.total_uncompressed_size, 0);
     return loc;
 }
 
@@ -143,6 +144,9 @@ public:
             for (int col : columns) schema.push_back(_info.schema[size_t(col)]);
             return Frame::empty(schema);
         }
+        // The pool's workers start (when this is the process's first parallel work) while the
+        // buffers are allocated below, before any thread faults in pages.
+        const size_t readers = size_t(frame::detail::pool_size()) + 1;
         const size_t n_groups = row_groups.size(), n_cols = columns.size();
         std::vector<int64_t> first_row(n_groups + 1, 0);
         for (size_t k = 0; k < n_groups; ++k)
@@ -167,9 +171,18 @@ public:
                 }
             }
         }
-        std::vector<Column> pieces(n_groups * n_cols);
-        std::vector<std::shared_ptr<Bitmap>> validity(n_groups * n_cols);
-        parallel_for(n_groups * n_cols, [&](size_t task) {
+        int64_t chunk_bytes = 0, page_bytes = 0;
+        for (int g : row_groups)
+            for (int col : columns) {
+                const ChunkLocation& loc = _chunks[size_t(g)][size_t(col)];
+                chunk_bytes = std::max(chunk_bytes, loc.size);
+                page_bytes = std::max(page_bytes, loc.uncompressed_size);
+            }
+        const size_t tasks = n_groups * n_cols;
+        prepare_chunk_buffers(std::min(tasks, readers), size_t(chunk_bytes), size_t(page_bytes));
+        std::vector<Column> pieces(tasks);
+        std::vector<std::shared_ptr<Bitmap>> validity(tasks);
+        parallel_for(tasks, [&](size_t task) {
             const size_t k = task / n_cols, j = task % n_cols;
             const int g = row_groups[k], col = columns[j];
             const ColumnDesc& c = _columns[size_t(col)];
@@ -363,6 +376,9 @@ std::shared_ptr<Reader> open_reader(std::shared_ptr<const Source> source, const 
 }  // namespace detail
 
 std::shared_ptr<Reader> Reader::open(const std::string& path) {
+    // The decoding pool's workers start (once per process) while the footer is read and the
+    // read is planned, so that setting up their heaps never meets a decode faulting in pages.
+    frame::detail::pool_size();
     return detail::open_reader(detail::open_file_source(path), path);
 }
 

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace tessaro::frame::detail {
 
@@ -18,7 +23,11 @@ constexpr int MAX_POOL_THREADS = 32;
 class Pool {
 public:
     explicit Pool(int threads) {
-        for (int i = 0; i < threads; ++i) _threads.emplace_back([this] { loop(); });
+        for (int i = 0; i < threads; ++i)
+            _threads.emplace_back([this] {
+                set_up_heap();
+                loop();
+            });
     }
     ~Pool() {
         {
@@ -38,6 +47,15 @@ public:
     }
 
 private:
+    // A thread's first allocation sets up its malloc arena, which maps and protects memory: that
+    // locks the process's address space for writing and stalls every thread faulting in pages
+    // meanwhile. Done as the worker starts, not inside its first decoding task.
+    static void set_up_heap() {
+        void* p = std::malloc(1);
+        asm volatile("" : : "r"(p) : "memory");  // kept: the compiler may not drop the pair
+        std::free(p);
+    }
+
     void loop() {
         for (;;) {
             std::function<void()> job;
@@ -58,8 +76,19 @@ private:
     bool _stopping = false;
 };
 
+// The processors this process may run on (fewer than the machine's when it is confined to some
+// of them, as in a container or under taskset): more threads than that would only take turns.
+int usable_processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return int(std::thread::hardware_concurrency());
+}
+
 Pool& pool() {
-    static Pool instance(std::clamp(int(std::thread::hardware_concurrency()), 1, MAX_POOL_THREADS));
+    static Pool instance(std::clamp(usable_processors(), 1, MAX_POOL_THREADS));
     return instance;
 }
 
@@ -153,6 +182,20 @@ void run_ordered(size_t n, size_t window, int workers, const std::function<void(
     run->cv.notify_all();
     run->cv.wait(lock, [&] { return run->running == 0; });
     if (run->error) std::rethrow_exception(run->error);
+}
+
+void parallel_ranges(int64_t n, int64_t min_size, const std::function<void(int64_t, int64_t)>& fn) {
+    if (n <= 0) return;
+    const int64_t by_size = n / std::max<int64_t>(min_size, 1);
+    const int64_t ranges = std::clamp<int64_t>(by_size, 1, int64_t(pool_size()) + 1);
+    if (ranges == 1) {
+        fn(0, n);
+        return;
+    }
+    const auto begin_of = [&](int64_t k) { return n * k / ranges; };
+    run_ordered(
+        size_t(ranges), size_t(ranges), int(ranges) - 1,
+        [&](size_t k) { fn(begin_of(int64_t(k)), begin_of(int64_t(k) + 1)); }, [](size_t) {});
 }
 
 }  // namespace tessaro::frame::detail

@@ -4,11 +4,12 @@
 // a scan always progresses even while other scans hold every worker.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace tessaro::frame::detail {
 
-// Worker threads of the pool (the machine's hardware threads, at least 1 and at most 32).
+// Worker threads of the pool (the processors the process may run on, at least 1 and at most 32).
 int pool_size();
 
 // Runs produce(i) for i = 0 .. n - 1 on up to `workers` pool threads and the calling thread,
@@ -18,5 +19,10 @@ int pool_size();
 // skipped) and is rethrown here once every started task has returned.
 void run_ordered(size_t n, size_t window, int workers, const std::function<void(size_t)>& produce,
                  const std::function<void(size_t)>& consume);
+
+// Splits [0, n) into contiguous ranges of at least `min_size` values, about one per thread, and
+// runs fn(begin, end) for each on the pool and the calling thread. The first exception is
+// rethrown here once every started range has returned.
+void parallel_ranges(int64_t n, int64_t min_size, const std::function<void(int64_t, int64_t)>& fn);
 
 }  // namespace tessaro::frame::detail

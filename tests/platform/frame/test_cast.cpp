@@ -1,10 +1,12 @@
 #include "platform/frame/cast.h"
+#include "platform/frame/calendar.h"
 
 #include "platform/base/error.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace tessaro::frame {
 namespace {
@@ -75,6 +77,32 @@ TEST(Cast, NonStrictNullsWhatDoesNotConvertAndStrictNamesIt) {
     std::vector<int64_t> failed;
     cast_collecting_failures(text, DataType::float64(), failed);
     EXPECT_EQ(failed, (std::vector<int64_t>{1, 2}));
+}
+
+// Long time columns change units in ranges on the pool; an overflow anywhere still gives the
+// general conversion (a null there) and coarser units floor in every range.
+TEST(Cast, UnitsOfLongColumns) {
+    constexpr int64_t N = int64_t(1) << 20;
+    std::vector<int64_t> values(N);
+    for (int64_t i = 0; i < N; ++i) values[size_t(i)] = (i - N / 2) * 1'001;
+    const Column us = cast(Column::from_datetime("t", values, TimeUnit::Microseconds), DataType::datetime(TimeUnit::Nanoseconds));
+    const Column ms = cast(Column::from_datetime("t", values, TimeUnit::Microseconds), DataType::datetime(TimeUnit::Milliseconds));
+    ASSERT_EQ(us.size(), N);
+    ASSERT_EQ(ms.size(), N);
+    EXPECT_EQ(us.null_count(), 0);
+    for (int64_t i = 0; i < N; ++i) {
+        ASSERT_EQ(us.i64()[size_t(i)], values[size_t(i)] * 1000) << i;
+        ASSERT_EQ(ms.i64()[size_t(i)], floor_div(values[size_t(i)], 1000)) << i;
+    }
+    for (const int64_t at : {int64_t(0), N / 2, N - 1}) {
+        std::vector<int64_t> with_huge = values;
+        with_huge[size_t(at)] = INT64_MAX / 10;
+        const Column out = cast(Column::from_datetime("t", with_huge, TimeUnit::Microseconds),
+                                DataType::datetime(TimeUnit::Nanoseconds));
+        EXPECT_EQ(out.null_count(), 1);
+        EXPECT_TRUE(out.is_null(at));
+        EXPECT_EQ(out.i64()[size_t((at + 1) % N)], values[size_t((at + 1) % N)] * 1000);
+    }
 }
 
 TEST(Cast, NumbersTimesAndUnits) {

@@ -65,6 +65,30 @@ TEST(Frame, ShapeChecksAndColumnEdits) {
     EXPECT_EQ(empty->schema(), f->schema());
 }
 
+// Long columns are checked in ranges on the pool (about 2^18 values or more each): a pair out of
+// order, or a repeated value, counts wherever it falls, at the edges of the ranges too.
+TEST(Ops, OrderAndDistinctOfLongColumnsAtEveryRangeEdge) {
+    constexpr int64_t N = (int64_t(1) << 20) + 1;  // 2^20 neighbouring pairs
+    std::vector<int64_t> ascending(N);
+    for (int64_t i = 0; i < N; ++i) ascending[size_t(i)] = 2 * i;
+    EXPECT_TRUE(is_sorted(Column::from_int64("x", ascending)));
+    EXPECT_EQ(n_unique(Column::from_int64("x", ascending)), N);
+    for (const int64_t pair : {int64_t(0), (int64_t(1) << 18) - 1, int64_t(1) << 18, int64_t(1) << 19, N - 2}) {
+        SCOPED_TRACE(pair);
+        std::vector<int64_t> swapped = ascending;
+        std::swap(swapped[size_t(pair)], swapped[size_t(pair + 1)]);
+        EXPECT_FALSE(is_sorted(Column::from_int64("x", swapped)));
+        EXPECT_EQ(n_unique(Column::from_int64("x", swapped)), N);  // counted by the hash set
+        std::vector<int64_t> repeated = ascending;
+        repeated[size_t(pair + 1)] = repeated[size_t(pair)];
+        EXPECT_TRUE(is_sorted(Column::from_int64("x", repeated)));
+        EXPECT_EQ(n_unique(Column::from_int64("x", repeated)), N - 1);
+        std::vector<int64_t> descending(ascending.rbegin(), ascending.rend());
+        std::swap(descending[size_t(pair)], descending[size_t(pair + 1)]);
+        EXPECT_FALSE(is_sorted(Column::from_int64("x", descending), true));
+    }
+}
+
 TEST(Ops, OrderDistinctAndExtremes) {
     const auto f = sample();
     EXPECT_FALSE(is_sorted(f->column("k")));

@@ -1,0 +1,249 @@
+// The replay engine: ticks per second in skip mode (0 and 10 open positions with SL/TP, 1 and 3
+// charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
+// speed 30, redraws under an injected step load, sync_dataframe at 1000 and 100000 bars, and the
+// follower's first builds, in memory on 10 M one-second ticks of a random walk; and the window
+// moves per replayed day of a windowed load of a 10 M-tick file from tools/gen_ticks.
+
+#include "chart/chart_replay.h"
+#include "chart/chart_replay_p.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "trading/records.h"
+#include "trading/trading_system.h"
+
+#include "bench_support.h"
+#include "loader_run.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+
+namespace tessaro {
+namespace {
+
+const DateTime START = DateTime::from_fields(2024, 3, 4);
+
+frame::FramePtr make_ticks(int64_t n, double step_s = 1.0) {
+    const auto rows = static_cast<size_t>(n);
+    std::vector<int64_t> ns(rows);
+    std::vector<double> bid(rows), ask(rows), vol(rows, 1.0);
+    std::mt19937 gen(7);
+    std::normal_distribution<double> step(0.0, 0.05);
+    double price = 2000;
+    for (int64_t i = 0; i < n; ++i) {
+        ns[size_t(i)] = START.micros() * 1000 + int64_t(double(i) * step_s * 1e9);
+        price += step(gen);
+        bid[size_t(i)] = price;
+        ask[size_t(i)] = price + 0.3;
+    }
+    return frame::Frame::make({frame::Column::from_datetime("datetime", std::move(ns), frame::TimeUnit::Nanoseconds),
+                               frame::Column::from_float64("bid", std::move(bid)),
+                               frame::Column::from_float64("ask", std::move(ask)),
+                               frame::Column::from_float64("volume", std::move(vol))});
+}
+
+const frame::FramePtr& ten_million() {
+    static const frame::FramePtr ticks = make_ticks(10'000'000);
+    return ticks;
+}
+
+class Host : public ChartHost {
+public:
+    DataProcessor* dp = nullptr;
+    std::vector<ChartWidget*> list;
+    std::optional<DateTime> master;
+    int speed = 1;
+    DataProcessor* data_processor() override { return dp; }
+    std::vector<ChartWidget*> charts() override { return list; }
+    std::optional<DateTime> master_time() override { return master; }
+    void set_master_time(std::optional<DateTime> t) override { master = t; }
+    void set_master_speed(int s) override { speed = s; }
+    int master_speed() override { return speed; }
+    void sync_backtest() override { sync_followers(list, master, 0, speed); }
+};
+
+class LoadedChart : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    std::chrono::microseconds load{0};
+    void manage_pending_orders(double, double, DateTime) override {
+        if (load.count() > 0) QThread::usleep((unsigned long)load.count());
+    }
+};
+
+struct Rig {
+    Rig(const frame::FramePtr& ticks, int charts, bool skip, int positions, const QString& tf = "M1") {
+        dp.data = dp.filtered_data = ticks;
+        host.dp = &dp;
+        engine.skip_ui_update = skip;
+        frame::FramePtr bars = dp.resample_data(tf, START.add_seconds(600), true);
+        for (int i = 0; i < charts; ++i) {
+            auto chart = std::make_unique<LoadedChart>(bars, START, tf, &engine, &host);
+            chart->is_master = i == 0;
+            chart->skip_ui_update_ = skip;
+            host.list.push_back(chart.get());
+            owned.push_back(std::move(chart));
+        }
+        for (int p = 0; p < positions; ++p) {
+            PositionRecord pos;
+            pos.status = QStringLiteral("open");
+            pos.type = QStringLiteral("buy");
+            pos.lot_size = 0.01;
+            pos.open_price = 2000.0;
+            pos.asset = QStringLiteral("XAUUSD");
+            pos.stop_loss = 1.0;
+            pos.take_profit = 1e6;
+            engine.positions.push_back(pos);
+        }
+    }
+    LoadedChart& master() { return *owned.front(); }
+    DataProcessor dp;
+    Host host;
+    TradingSystem engine{QStringLiteral("XAUUSD")};
+    std::vector<std::unique_ptr<LoadedChart>> owned;
+};
+
+void B1_SkipModeTicksPerSecond(benchmark::State& state) {
+    Rig rig(ten_million(), int(state.range(1)), true, int(state.range(0)));
+    int64_t steps = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 100'000; ++i) rig.master().advance_backtest();
+        steps += 100'000;
+    }
+    state.counters["ticks_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
+    state.SetLabel("positions " + std::to_string(state.range(0)) + ", charts " + std::to_string(state.range(1)));
+}
+BENCHMARK(B1_SkipModeTicksPerSecond)->Args({0, 1})->Args({10, 1})->Args({10, 3})->Unit(benchmark::kMillisecond);
+
+void B2_NormalModeStep(benchmark::State& state) {
+    Rig rig(make_ticks(2'000'000, 0.25), 1, false, 0);
+    LoadedChart& chart = rig.master();
+    chart.resize(1200, 700);
+    chart.show();
+    chart.num_candles = int(state.range(0));
+    chart.is_backtest_running = true;
+    for (int i = 0; i < 3000 * 240; ++i) chart.advance_backtest();  // 3000 minutes of bars
+    chart.jump_to_latest_view(true);
+    const long long redraws = chart.replay_redraw_count;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        chart.advance_backtest();
+        ++steps;
+    }
+    state.counters["redraws_per_1000"] = 1000.0 * double(chart.replay_redraw_count - redraws) / double(steps);
+    state.SetLabel(std::to_string(state.range(0)) + " visible candles");
+}
+BENCHMARK(B2_NormalModeStep)->Arg(200)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+void B3_Speed30StepsPerSecond(benchmark::State& state) {
+    Rig rig(make_ticks(2'000'000, 0.25), 1, false, 0);
+    LoadedChart& chart = rig.master();
+    chart.resize(1200, 700);
+    chart.show();
+    for (auto _ : state) {
+        chart.start_backtest(30);
+        const long long before = chart.step_counter;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        chart.pause_backtest();
+        const double rate = double(chart.step_counter - before) / (double(timer.elapsed()) / 1000.0);
+        state.counters["steps_per_s"] = rate;
+        state.counters["of_nominal_1000"] = rate / 1000.0;
+    }
+}
+BENCHMARK(B3_Speed30StepsPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void B4_RedrawsUnderLoad(benchmark::State& state) {
+    Rig rig(make_ticks(200'000, 0.25), 1, false, 0);
+    LoadedChart& chart = rig.master();
+    chart.resize(1200, 700);
+    chart.show();
+    for (int i = 0; i < 2000; ++i) chart.advance_backtest();
+    chart.load = std::chrono::milliseconds(state.range(0));
+    const int steps = state.range(0) > 20 ? 100 : 1000;
+    for (auto _ : state) {
+        const long long before = chart.replay_redraw_count;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < steps; ++i) chart.advance_backtest();
+        const double elapsed_ms = double(timer.elapsed());
+        const long long redraws = chart.replay_redraw_count - before;
+        state.counters["redraws_per_1000"] = 1000.0 * double(redraws) / steps;
+        state.counters["spacing_ms"] = redraws ? elapsed_ms / double(redraws) : 0.0;
+        state.counters["interval_ms"] = chart.plot_update_interval;
+    }
+    state.SetLabel("step load " + std::to_string(state.range(0)) + " ms");
+}
+BENCHMARK(B4_RedrawsUnderLoad)->Arg(5)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void B5_SyncDataframe(benchmark::State& state) {
+    const int64_t bars = state.range(0);
+    Rig rig(make_ticks(bars * 60 + 120, 1.0), 1, true, 0);
+    LoadedChart& chart = rig.master();
+    for (int64_t i = 0; i < bars * 60 + 100; ++i) chart.advance_backtest();
+    int64_t k = 0;
+    for (auto _ : state) {
+        detail::ReplayStep step;
+        chart.current_candle->close = 2000.0 + double(k % 7);
+        if (++k % 60 == 0) {  // a candle closes now and then
+            chart.data_rows.push_back(std::make_shared<ChartWidget::FormingCandle>(*chart.current_candle));
+            chart.data_rows.back()->datetime = chart.data_rows.back()->datetime->add_seconds(60);
+            chart.current_candle = ChartWidget::CandleRef(chart.data_rows.back());
+        }
+        detail::sync_dataframe(chart, step);
+        benchmark::DoNotOptimize(chart.data);
+    }
+    state.SetLabel(std::to_string(chart.data->height()) + " bars");
+}
+BENCHMARK(B5_SyncDataframe)->Arg(1000)->Arg(100'000)->Unit(benchmark::kNanosecond);
+
+void B6_FollowerFirstBuilds(benchmark::State& state) {
+    Rig rig(make_ticks(200'000, 1.0), 2, true, 0);
+    for (auto _ : state) {
+        const long long before = rig.owned[1]->replay_build_count;
+        for (int i = 0; i < 10'000; ++i) rig.master().advance_backtest();
+        state.counters["follower_builds_per_10000"] = double(rig.owned[1]->replay_build_count - before);
+    }
+}
+BENCHMARK(B6_FollowerFirstBuilds)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void B7_WindowMovesPerReplayedDay(benchmark::State& state) {
+    const QString path = bench::generated_tick_file(QStringLiteral("/tmp/tessaro_ticks_10m.parquet"), 10'000'000);
+    if (path.isEmpty()) return state.SkipWithError("gen_ticks failed");
+    DataProcessor dp;
+    ini::IniFile config;
+    config.ensure_section(QStringLiteral("Settings"));
+    config.set(QStringLiteral("Settings"), QStringLiteral("data_mode"), QStringLiteral("low_memory"));
+    config.set(QStringLiteral("Settings"), QStringLiteral("data_window_target_rows"), QStringLiteral("650000"));
+    dp.app_config = &config;
+    if (!bench::load_into_processor(dp, path, dp.global_min_date)) return state.SkipWithError("load failed");
+    Host host;
+    host.dp = &dp;
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    engine.skip_ui_update = true;
+    const std::optional<DateTime> first = dp.global_min_date;
+    ChartWidget chart(dp.resample_data("M1", first, true), first.value_or(START), "M1", &engine, &host);
+    chart.is_master = true;
+    chart.skip_ui_update_ = true;
+    host.list = {&chart};
+    chart.initialize_backtest(first);
+    const std::optional<DateTime> begin = chart.current_time;
+    const int64_t before = dp.window_generation;
+    for (auto _ : state) {
+        for (int i = 0; i < 3'000'000; ++i) chart.advance_backtest();
+    }
+    const double days = begin && chart.current_time ? DateTime::seconds_between(*chart.current_time, *begin) / 86400.0 : 0.0;
+    state.counters["replayed_days"] = days;
+    state.counters["window_moves_per_day"] = days > 0 ? double(dp.window_generation - before) / days : 0.0;
+}
+BENCHMARK(B7_WindowMovesPerReplayedDay)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessaro
+
+TESSARO_WIDGETS_BENCHMARK_MAIN()

@@ -1,0 +1,70 @@
+#pragma once
+// Constants of the main window: sizes, timer intervals and the delays of the start-up steps.
+
+#include "trading/constants.h"
+
+#include <array>
+
+namespace tessaro {
+
+inline constexpr int MAIN_WINDOW_MIN_WIDTH = 1000;
+inline constexpr int MAIN_WINDOW_MIN_HEIGHT = 700;
+
+// The symbol the trading engine starts with, before a data file is loaded.
+inline constexpr const char* START_SYMBOL = "XAUUSD";
+
+// Properties of the application object that the program entry sets around the intro video.
+inline constexpr const char* APP_HAS_INTRO_PROPERTY = "_tsr_has_intro";
+inline constexpr const char* APP_INTRO_REVEALED_PROPERTY = "_tsr_intro_revealed";
+
+// The address of the dataset manifest; the datasets area gives it its value.
+inline constexpr const char* TESSARO_DATA_MANIFEST_URL = "";
+
+// Periodic timers.
+inline constexpr int LEVEL_REALTIME_INTERVAL_MS = 1000;
+inline constexpr int EQUITY_UPDATE_INTERVAL_MS = 1000;
+inline constexpr int WORKSPACE_AUTOSAVE_INTERVAL_MS = 20000;
+inline constexpr int FUND_LOCK_INTERVAL_MS = 1000;
+inline constexpr int INTRO_POLL_INTERVAL_MS = 100;
+
+// Deferred start-up steps, from the moment they are scheduled.
+inline constexpr int RESTORE_DELAY_MS = 180;
+inline constexpr int USER_RESTRICTIONS_DELAY_MS = 200;
+inline constexpr int POST_STARTUP_DELAY_MS = 450;
+inline constexpr int CATALOGUE_REFRESH_DELAY_MS = 700;
+inline constexpr int FUND_LOCK_STATUS_DELAY_MS = 1000;
+inline constexpr int FUND_STRICT_UI_DELAY_MS = 1200;
+inline constexpr int STARTUP_WATCHDOG_MS = 12000;
+// The second re-theme of every chart.
+inline constexpr int CHART_RETHEME_DELAY_MS = 10;
+
+// Catalogue files of the previous run, removed at start so that the manifest is fetched afresh.
+inline constexpr std::array<const char*, 3> STALE_CATALOGUE_FILES{"manifest.cache.json", "manifest.cache.tmp",
+                                                                  "manifest.tmp"};
+
+// Replay speed steps and the reaction modes' lowest speeds.
+inline constexpr int SPEED_MAX = 30;
+inline constexpr int REPLAY_START_SPEED = 10;
+inline constexpr int REACTION_MIN_SPEED_EASY = 10;
+inline constexpr int REACTION_MIN_SPEED_MEDIUM = 20;
+inline constexpr int REACTION_MIN_SPEED_HARD = 25;
+inline constexpr int REACTION_MIN_SPEED_OTHER = 1;
+
+// Lot steps: (step, decimals) with mini lots on (the trading area's MINI_LOT_STEP) and off; the
+// lot field's upper bound.
+inline constexpr int MINI_LOT_DECIMALS = 3;
+inline constexpr double STANDARD_LOT_STEP = 0.01;
+inline constexpr int STANDARD_LOT_DECIMALS = 2;
+inline constexpr double LOT_MAX = 9999999.0;
+inline constexpr double LOT_START_VALUE = 0.1;
+
+// The layout: the lock countdown's tick and the help menu's addresses.
+inline constexpr int LOCK_COUNTDOWN_INTERVAL_MS = 1000;
+inline constexpr const char* HELP_VIDEO_URL = "https://www.youtube.com/@tessaro.trading";
+inline constexpr const char* HELP_ZALO_URL = "https://zalo.me/tessaro.support";
+inline constexpr const char* HELP_TELEGRAM_URL = "https://t.me/tessaro_support";
+
+// Table headers.
+inline constexpr int TABLE_HEADER_MIN_HEIGHT = 22;
+
+}  // namespace tessaro

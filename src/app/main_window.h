@@ -1,0 +1,338 @@
+#pragma once
+// VavororeZiz: the simulator's one main window and the application state the rest of the program
+// reads and writes. Its method bodies live in main_window/, one file per concern; the areas reach
+// it only through the host interfaces it implements (TradingHost, ChartHost, ConfigHost).
+//
+// Members marked "later" belong to areas not yet built: each does what happens without that area
+// (nothing, an empty list, false) and names the area that fills it.
+
+#include "app/constants.h"
+#include "app/main_window_layout_widgets.h"
+#include "app/main_window_state.h"
+#include "widgets/desktop_sound_manager.h"
+#include "widgets/level_start_guided_button.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QButtonGroup;
+class QDateTimeEdit;
+class QDoubleSpinBox;
+class QFrame;
+class QMdiArea;
+class QMdiSubWindow;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTableWidget;
+
+namespace tessaro {
+
+class ChartHost;
+class ConfigEngine;
+class ConfigHost;
+class TradingHost;
+class VavororeZiz;
+
+// A status bar of the window (level training, fund challenge) as the theme reaches it.
+class ThemedStatusBar {
+public:
+    virtual ~ThemedStatusBar() = default;
+    virtual void apply_theme(const Theme& theme) = 0;
+};
+
+// A chart window that restyles its own title bar.
+class TitleStyledWindow {
+public:
+    virtual ~TitleStyledWindow() = default;
+    virtual void sync_title_style(const Theme& theme) = 0;
+};
+
+// The settings dialog as opening it needs it; the settings area gives the real one.
+class SettingsDialogHandle {
+public:
+    virtual ~SettingsDialogHandle() = default;
+    virtual void apply_settings_restrictions() {}
+    // Modal; true when the user confirmed.
+    virtual bool exec_dialog() { return false; }
+    // The interface language when the dialog was built ("vi" or "en").
+    virtual QString _initial_ui_language() const { return QStringLiteral("vi"); }
+    // The dialog's values by key (it also writes them into [Settings]).
+    virtual QVariantMap get_settings() { return {}; }
+};
+
+// What a test or a tool changes about construction; the program uses the defaults.
+struct WindowOptions {
+    // The working folder (get_data_dir(), which may ask the user on the first run).
+    std::function<QString()> working_dir;
+    int startup_watchdog_ms = STARTUP_WATCHDOG_MS;
+    // The sound players and their folder; the real media players and <program>/sounds by default.
+    std::unique_ptr<SoundPlayerFactory> sound_players;
+    QString sounds_dir;
+    // Makes the settings dialog; without one the dialog is a stand-in that is cancelled at once.
+    std::function<std::unique_ptr<SettingsDialogHandle>(VavororeZiz&)> settings_dialog_factory;
+};
+
+class VavororeZiz : public QMainWindow,
+                    public WindowFlagsState,
+                    public ProfileProgressState,
+                    public PenaltyState,
+                    public FundChallengeState,
+                    public FolderSettingsState,
+                    public UsageSessionState,
+                    public SharedServicesState,
+                    public ReplayChartState,
+                    public LoaderState,
+                    public DatasetCatalogueState,
+                    public PluginIndicatorState,
+                    public PracticeReactionState,
+                    public StartupRestoreState,
+                    public LayoutWidgets,
+                    public LevelStartOwner {
+    Q_OBJECT
+public:
+    // Builds the whole window and its state and schedules the deferred start-up steps. Fails with
+    // tessaro::Error when the working folder cannot be used (the program entry then exits).
+    explicit VavororeZiz(WindowOptions options = {});
+    ~VavororeZiz() override;
+
+    // ---- host interfaces ----
+    TradingHost& trading_host() { return *_trading_host; }
+    ChartHost& chart_host() { return *_chart_host; }
+    ConfigHost& config_host() { return *_config_host; }
+    // The engine as the settings writer sees it; null before the engine exists.
+    ConfigEngine* config_engine() { return _config_engine.get(); }
+
+    // ---- settings (the one writer) ----
+    void save_config();
+
+    // ---- popup and number reading ----
+    // Non-blocking themed popup in the theme the settings name now; returns at once.
+    void show_popup(const QString& message, const QString& title = QStringLiteral("Thông báo"),
+                    const QString& icon = QString());
+    // The same for the program's own markup (shown as rich text); never for outside text.
+    void show_markup_popup(const QString& message, const QString& title, const QString& icon);
+    // A number typed with "," or "." as decimal separator; `default_` when absent or unreadable.
+    static double safe_float(const QVariant& value, double default_);
+
+    // ---- theme ----
+    // No argument: the theme the settings name; a name: that entry of THEMES (the default theme
+    // for a name it lacks); a table: that table itself, which must outlive its use.
+    void apply_theme();
+    void apply_theme(const QString& theme_name);
+    void apply_theme(const Theme& table);
+    static QString darken_color(const QString& color_str, double factor);
+    static QString lighten_color(const QString& hex_color, double factor);
+
+    // ---- fund challenge, table columns, lot size mode, settings dialog ----
+    void load_fund_challenge_config();
+    void load_ui_column_config();
+    bool is_mini_lot_enabled() const;
+    std::pair<double, int> lot_step_spec() const;
+    QString format_lot_size(double value) const;
+    QString format_lot_size(const QString& value) const;
+    void apply_lot_size_mode();
+    void open_settings_dialog();
+    std::unique_ptr<SettingsDialogHandle> settings_dialog;
+
+    // ---- keyboard (public for the tests' direct delivery) ----
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+    // ---- layout (the layout stand-in builds these until the layout area lands) ----
+    QFrame* toolbar = nullptr;
+    QFrame* trading_panel = nullptr;
+    QDateTimeEdit* start_date_edit = nullptr;
+    QPushButton* update_chart_btn = nullptr;
+    QPushButton* settings_btn = nullptr;
+    QButtonGroup* tf_button_group = nullptr;
+    QMdiArea* mdi_area = nullptr;
+    QSlider* speed_slider = nullptr;
+    QDoubleSpinBox* lot_size_input = nullptr;
+    QToolButton* btn_wallet = nullptr;
+    QTabWidget* tab_widget = nullptr;
+    QTableWidget* positions_table = nullptr;
+    QTableWidget* history_table = nullptr;
+    QTableWidget* stats_table = nullptr;
+    ThemedStatusBar* level_status_bar = nullptr;
+    ThemedStatusBar* fund_challenge_status_bar = nullptr;
+    QWidget* replay_overlay = nullptr;
+
+    // ---- start-up report (the session restore area fills the restore itself) ----
+    void _notify_startup_ready();
+    void _startup_fail_open_watchdog();
+    // Runs `callback` once the window has been revealed after the intro.
+    void _after_intro(std::function<void()> callback);
+
+    // ---- later neighbours ----
+    // Session restore (40).
+    virtual void _show_restore_overlay(const QString& text);
+    virtual void restore_backtest_state();
+    // Level rules (62): the Progress section, the progress map, the profile and its limits.
+    virtual void init_progress_system();
+    virtual void apply_user_restrictions();
+    // Level missions (63).
+    virtual void _tick_level_realtime();
+    virtual void _run_post_startup_sequence();
+    virtual void _sync_training_status_bars();
+    // Usage journal (68).
+    virtual QVariantList _load_usage_sessions();
+    virtual QVariantMap _preload_global_trade_summary();
+    // Fund challenge flow (69).
+    virtual void update_wallet_challenge_lock();
+    virtual void load_fund_challenge_lock_status();
+    virtual void update_fund_lock_countdown();
+    // Replay control (26).
+    virtual void _sync_fund_challenge_strict_ui();
+    virtual void toggle_backtest();
+    virtual void sync_backtest();
+    // Replay point and speed (27).
+    virtual void _apply_replay_overlay_theme();
+    virtual void update_speed(int value);
+    // Multi-chart windows (24).
+    virtual void add_new_chart();
+    virtual void update_timeframe(const QString& code);
+    // Order entry (28).
+    virtual void handle_buy_click();
+    virtual void handle_sell_click();
+    // Training modes (61): the lowest replay speed of the reaction mode in force.
+    virtual int _reaction_min_speed() const;
+    virtual void update_training_timer();
+    virtual void update_psycho_timer();
+    // Data file loading (25).
+    virtual void load_available_files(bool preserve_current = true);
+    virtual void on_file_selected(const QString& text);
+    // Datasets (73).
+    virtual void refresh_tessaro_data_catalog(bool force = false);
+    // Plug-in indicators (49, 51).
+    virtual std::shared_ptr<void> load_external_indicators();
+    virtual void _setup_external_indicator_watcher();
+    // History table (35): the header's column menu, connected once.
+    virtual void init_history_table_context_menu();
+    virtual void show_history_column_menu(const QPoint& pos);
+    // Account bar and positions panel (32, 30).
+    virtual void update_equity_label();
+    virtual void update_positions_table();
+    // Workspace (39).
+    virtual void _workspace_autosave_tick();
+
+    // ---- layout: the frame's hook and the members of later areas that the controls call ----
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Multi-chart windows (24).
+    virtual void on_subwindow_activated(QMdiSubWindow* window);
+    virtual void refresh_chart_instantly(int delay_ms = 300, bool challenge_internal = false,
+                                         bool internal_reaction = false);
+    virtual void on_chart_type_changed(const QString& chart_type);
+    // Data file loading (25).
+    virtual void handle_file_load_result(bool success, const QString& message, const QDate& min_date,
+                                         const QDate& max_date, const QString& date_column,
+                                         const QString& open_column, const QString& high_column,
+                                         const QString& low_column, const QString& ascended_column,
+                                         const QVariant& data);
+    // Replay control (26).
+    virtual void rewind_candles();
+    virtual void forward_candles();
+    // Replay point and speed (27).
+    virtual void handle_filter_result(const QVariant& filtered_data, const QString& message);
+    virtual void activate_replay_point_mode();
+    virtual void _on_start_date_ui_changed(const QDateTime& value);
+    virtual void _setup_replay_overlay();
+    void _position_replay_overlay();
+    void _schedule_replay_overlay_position();
+    // Positions panel (30).
+    virtual void toggle_auto_trading(bool checked);
+    void _reset_auto_trade_button();
+    // Position columns (31).
+    virtual void init_positions_table_context_menu();
+    // Account bar (32).
+    virtual void _apply_account_bar_theme();
+    // Trading locks and funding (33).
+    virtual void update_lock_countdown();
+    virtual void handle_add_funds();
+    virtual void withdraw_funds();
+    // Statistics panel (34).
+    virtual void handle_tab_change(int index);
+    virtual void refresh_note_filters();
+    virtual void on_update_stats_with_filter();
+    virtual void sync_close_note_filter();
+    virtual void sync_open_note_filter();
+    // History table (35).
+    virtual void load_history_column_config();
+    virtual void update_history_table();
+    virtual void setup_history_table_context_menu();
+    // Trade diagnosis (37).
+    virtual void show_trade_diagnosis();
+    // Plug-in indicators and drawing tools (49, 51).
+    virtual void open_external_indicator_manager();
+    virtual void on_select_indicator(const QString& text);
+    virtual void set_drawing_mode(const QString& mode);
+    void position_drawing_popup();
+    void update_popup_position();
+    QWidget* _drawing_popup_anchor() const;
+    // Strategy library (60).
+    virtual void _refresh_strategy_dropdown(const std::optional<QString>& select_name = std::nullopt);
+    virtual void _on_strategy_combo_changed(int index);
+    virtual void edit_current_strategy();
+    // Training modes (61).
+    void _position_reaction_status_overlay();
+    // Level missions (63) and the fund challenge flow (69).
+    virtual void update_level_icon();
+    virtual void _update_training_manager_button();
+    virtual void update_fund_challenge_icon();
+    // Training hub (66).
+    virtual void show_training_manager();
+    // Onboarding (75) and application updates (76).
+    virtual void start_new_user_guide();
+    virtual void show_app_help_center();
+    virtual void check_app_updates(bool manual, bool show_versions);
+
+signals:
+    void startup_ready();
+    void file_load_result(bool success, const QString& message, const QDate& min_date, const QDate& max_date,
+                          const QString& date_column, const QString& open_column, const QString& high_column,
+                          const QString& low_column, const QString& ascended_column, const QVariant& data);
+    void filter_result(const QVariant& filtered_data, const QString& message);
+    void status_update(const QString& text);
+
+protected:
+    // Builds every control of the window, once, from the constructor.
+    virtual void setup_ui();
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void read_profile_settings();  // constructor step 16
+    void remove_stale_catalogue_files();
+    void arm_startup_steps();
+    void apply_theme_table(const Theme& theme);
+    bool handle_restricted_key(QKeyEvent* event);
+    bool handle_normal_key(QKeyEvent* event);
+    void toggle_full_screen();
+    void select_m1_timeframe();
+    // The stretches of setup_ui, in build order.
+    void build_data_controls(QHBoxLayout* toolbar_layout);
+    void build_chart_controls(QHBoxLayout* toolbar_layout);
+    void build_indicator_controls(QHBoxLayout* toolbar_layout);
+    void build_toolbar_end(QHBoxLayout* toolbar_layout);
+    void build_strategy_and_replay(QHBoxLayout* left_controls);
+    void build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout);
+    void build_account_cards(QHBoxLayout* right_status_layout);
+    void build_tabs(QVBoxLayout* trading_layout);
+    QWidget* build_stats_page();
+
+    WindowOptions _options;
+    std::unique_ptr<TradingHost> _trading_host;
+    std::unique_ptr<ChartHost> _chart_host;
+    std::unique_ptr<ConfigHost> _config_host;
+    std::unique_ptr<ConfigEngine> _config_engine;
+    bool _history_menu_connected = false;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,195 @@
+// The main window's answers to the trading engine, the charts and the settings layer, and the
+// engine's answers to the settings layer.
+
+#include "app/main_window/main_window_p.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "persistence/app_config.h"
+#include "trading/capital_discipline.h"
+#include "trading/trading_system.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+
+namespace tessaro::detail {
+
+// ---- TradingHost ----
+
+ini::IniFile* WindowTradingHost::config() const { return w.config; }
+std::shared_ptr<CurrencyConverter> WindowTradingHost::converter() const { return w.converter; }
+bool WindowTradingHost::fund_resolution_in_progress() const { return w._fund_resolution_in_progress; }
+void WindowTradingHost::save_config() { w.save_config(); }
+bool WindowTradingHost::level_based_training() const { return w.level_based_training; }
+bool WindowTradingHost::fund_challenge_enabled() const { return w.fund_challenge_enabled; }
+bool WindowTradingHost::is_mini_lot_enabled() const { return w.is_mini_lot_enabled(); }
+std::optional<QString> WindowTradingHost::format_lot_size(double lot) const { return w.format_lot_size(lot); }
+QString WindowTradingHost::app_session_id() const { return w._app_session_id; }
+SoundManager* WindowTradingHost::sound() const { return w.sound; }
+
+std::vector<TradingChart*> WindowTradingHost::charts() const {
+    std::vector<TradingChart*> out;
+    out.reserve(w.charts.size());
+    for (ChartWidget* chart : w.charts) out.push_back(chart);
+    return out;
+}
+
+void WindowTradingHost::show_popup(const QString& message, const QString& title, const QString& icon) {
+    // The engine's markup (its stop-out and funding summaries) is its own; the texts arrive
+    // translated, and the translation layer leaves a translated text as it is.
+    w.show_markup_popup(message, title, icon);
+}
+
+void WindowTradingHost::show_popup(const QString& message, const QString& title) {
+    w.show_popup(message, title.isNull() ? QStringLiteral("Thông báo") : title);
+}
+
+bool WindowTradingHost::suppress_violation_check() const { return w._suppress_violation_check; }
+void WindowTradingHost::set_suppress_violation_check(bool on) { w._suppress_violation_check = on; }
+TradingSystem* WindowTradingHost::trading_system() const { return w.trading_system.get(); }
+
+std::optional<QString> WindowTradingHost::current_file() const {
+    return w.data_processor ? w.data_processor->current_file : std::nullopt;
+}
+
+std::optional<QString> WindowTradingHost::user_profile() const { return w.user_profile; }
+std::optional<long long> WindowTradingHost::user_level() const { return w.user_progress.level; }
+bool WindowTradingHost::has_charts() const { return !w.charts.empty(); }
+std::optional<DateTime> WindowTradingHost::master_chart_time() const {
+    return w.charts.empty() ? std::nullopt : w.charts.front()->current_time;
+}
+void WindowTradingHost::update_equity_label() { w.update_equity_label(); }
+
+// ---- ChartHost ----
+
+ini::IniFile* WindowChartHost::config() { return w.config; }
+const Theme* WindowChartHost::theme() { return w.theme; }
+std::vector<ChartWidget*> WindowChartHost::charts() { return w.charts; }
+DataProcessor* WindowChartHost::data_processor() { return w.data_processor.get(); }
+std::optional<DateTime> WindowChartHost::master_time() { return w.master_time; }
+int WindowChartHost::master_speed() { return w.master_speed; }
+void WindowChartHost::sync_backtest() { w.sync_backtest(); }
+std::optional<QString> WindowChartHost::drawing_key() { return w.drawing_key; }
+void WindowChartHost::set_drawing_key(const std::optional<QString>& key) { w.drawing_key = key; }
+bool WindowChartHost::skip_ui_update() { return w.skip_ui_update; }
+bool WindowChartHost::is_closing() { return w.is_closing; }
+bool WindowChartHost::in_pause_window() { return w.in_pause_window; }
+long long WindowChartHost::pause_candle_counter() { return w.pause_candle_counter; }
+long long WindowChartHost::pause_required_candles() { return w.pause_required_candles; }
+
+// ---- ConfigHost ----
+
+ConfigEngine* WindowConfigHost::trading_system() { return w.config_engine(); }
+std::optional<QString> WindowConfigHost::user_profile() const { return w.user_profile; }
+void WindowConfigHost::set_user_profile(const QString& v) { w.user_profile = v; }
+std::optional<UserProgress> WindowConfigHost::user_progress() const { return w.user_progress; }
+void WindowConfigHost::set_user_progress(const UserProgress& v) { w.user_progress = v; }
+std::optional<double> WindowConfigHost::level_real_seconds() const { return w.level_real_seconds; }
+void WindowConfigHost::set_level_real_seconds(double v) { w.level_real_seconds = v; }
+void WindowConfigHost::set_pending_candle_inc(long long v) { w.pending_candle_inc = v; }
+void WindowConfigHost::set_level_trades(long long v) { w.level_trades = v; }
+std::optional<DateTime> WindowConfigHost::level_start_time() const { return w.level_start_time; }
+void WindowConfigHost::set_level_start_time(DateTime v) { w.level_start_time = v; }
+std::optional<long long> WindowConfigHost::level_winning_trades() const { return w.level_winning_trades; }
+std::optional<long long> WindowConfigHost::level_losing_trades() const { return w.level_losing_trades; }
+std::optional<double> WindowConfigHost::level_gross_profit() const { return w.level_gross_profit; }
+std::optional<double> WindowConfigHost::level_gross_loss() const { return w.level_gross_loss; }
+std::optional<double> WindowConfigHost::level_win_rate() const { return w.level_win_rate; }
+std::optional<double> WindowConfigHost::level_avg_rr() const { return w.level_avg_rr; }
+std::optional<bool> WindowConfigHost::is_candle_counting_locked() const { return w.is_candle_counting_locked; }
+long long WindowConfigHost::streak_lock_count() const { return w.streak_lock_count; }
+void WindowConfigHost::set_streak_lock_count(long long v) { w.streak_lock_count = v; }
+long long WindowConfigHost::dd_lock_count() const { return w.dd_lock_count; }
+void WindowConfigHost::set_dd_lock_count(long long v) { w.dd_lock_count = v; }
+long long WindowConfigHost::dd_violation_count() const { return w.dd_violation_count; }
+void WindowConfigHost::set_dd_violation_count(long long v) { w.dd_violation_count = v; }
+std::optional<double> WindowConfigHost::current_dd_limit() const { return w.current_dd_limit; }
+void WindowConfigHost::set_current_dd_limit(const std::optional<double>& v) { w.current_dd_limit = v; }
+double WindowConfigHost::dd_penalty_added() const { return w.dd_penalty_added; }
+void WindowConfigHost::set_dd_penalty_added(double v) { w.dd_penalty_added = v; }
+std::optional<double> WindowConfigHost::hard_dd_cap() const { return w.hard_dd_cap; }
+void WindowConfigHost::set_hard_dd_cap(const std::optional<double>& v) { w.hard_dd_cap = v; }
+
+std::optional<QString> WindowConfigHost::checked_timeframe() const {
+    if (!w.tf_button_group) return std::nullopt;
+    const QAbstractButton* button = w.tf_button_group->checkedButton();
+    if (!button) return std::nullopt;
+    return button->text();
+}
+
+std::optional<DataSelectorState> WindowConfigHost::file_combo() const {
+    if (!w.file_combo) return std::nullopt;
+    DataSelectorState state{w.file_combo->currentText(), std::nullopt};
+    const QVariant data = w.file_combo->currentData();
+    if (data.isValid() && !data.isNull()) state.item_data = data.toString();
+    return state;
+}
+
+std::optional<QString> WindowConfigHost::current_file() const {
+    return w.data_processor ? w.data_processor->current_file : std::nullopt;
+}
+
+// ---- the engine for the settings layer ----
+
+void EngineConfigAdapter::set_lock_until(const std::optional<DateTime>& v) { e.lock_until = v; }
+
+void EngineConfigAdapter::set_lock_reason(const std::optional<QString>& v) {
+    if (v)
+        e.lock_reason = *v;
+    else
+        e.lock_reason = std::nullopt;
+}
+
+void EngineConfigAdapter::set_margin_call_count(long long v) { e.margin_call_count = v; }
+void EngineConfigAdapter::set_last_margin_call_time(const std::optional<DateTime>& v) { e.last_margin_call_time = v; }
+bool EngineConfigAdapter::lock_funding_enabled() const { return e.lock_funding_enabled; }
+
+ConfigScalarMap EngineConfigAdapter::user_risk_profile() const {
+    ConfigScalarMap out;
+    if (!e.user_risk_profile) return out;
+    for (const auto& [key, value] : e.user_risk_profile->items()) out.emplace_back(key, value);
+    return out;
+}
+
+// The engine always has both attributes; a null one is the null scalar.
+std::optional<ConfigScalar> EngineConfigAdapter::funding_reference() const {
+    return e.funding_reference ? ConfigScalar(*e.funding_reference) : ConfigScalar();
+}
+
+std::optional<ConfigScalar> EngineConfigAdapter::funding_reference_source() const {
+    return e.funding_reference_source ? ConfigScalar(*e.funding_reference_source) : ConfigScalar();
+}
+
+long long EngineConfigAdapter::margin_call_count() const { return e.margin_call_count; }
+std::optional<DateTime> EngineConfigAdapter::last_margin_call_time() const { return e.last_margin_call_time; }
+std::optional<DateTime> EngineConfigAdapter::lock_until() const { return e.lock_until; }
+
+std::optional<ConfigScalar> EngineConfigAdapter::lock_reason() const {
+    if (!e.lock_reason.present()) return std::nullopt;
+    return e.lock_reason ? ConfigScalar(*e.lock_reason) : ConfigScalar();
+}
+
+FundingState EngineConfigAdapter::funding_state() const {
+    FundingState f;
+    f.total_deposited = e.total_deposited;
+    f.total_withdrawn = e.total_withdrawn;
+    f.total_profit = e.total_profit;
+    f.total_withdrawn_profit = e.total_withdrawn_profit;
+    f.funding_cycle_date = e.funding_cycle_date;
+    f.funding_cycles_completed = e.funding_cycles_completed;
+    f.funding_cycle_used = e.funding_cycle_used;
+    f.funding_cycle_limit = e.funding_cycle_limit;
+    f.funding_withdrawal_credit = e.funding_withdrawal_credit;
+    f.deposit_lock_until = e.deposit_lock_until;
+    f.deposit_lock_reason = e.deposit_lock_reason.value_or(QString());
+    f.margin_call_date = e.margin_call_date;
+    f.margin_call_daily_count = e.margin_call_daily_count;
+    f.trading_lock_until = e.trading_lock_until;
+    f.trading_lock_reason = e.trading_lock_reason.value_or(QString());
+    return f;
+}
+
+void EngineConfigAdapter::_ensure_capital_discipline_day(DateTime now) { e._ensure_capital_discipline_day(now); }
+ini::IniFile* EngineConfigAdapter::config() { return _config; }
+
+}  // namespace tessaro::detail

@@ -1,0 +1,188 @@
+// The frame of the main window's layout: the vertical stack, the chart area with its hook for
+// the replay controls overlay, the trading panel with its sideways-scrolling control strip of
+// three zones, and the closing steps of the build.
+
+#include "app/main_window/main_window_layout_p.h"
+#include "app/main_window/main_window_p.h"
+#include "support/ui_text.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tessaro {
+
+namespace {
+
+inline constexpr int TOOLBAR_HEIGHT_PX = 30;
+inline constexpr int STATUS_BAR_HEIGHT_PX = 58;
+inline constexpr int CONTROL_STRIP_HEIGHT_PX = 64;
+inline constexpr int CONTROL_FRAME_HEIGHT_PX = 58;
+inline constexpr int CHART_AREA_START_SIZE = 700;
+inline constexpr int TRADING_PANEL_START_SIZE = 320;
+
+QWidget* zone(QWidget* parent, QSizePolicy::Policy horizontal, int spacing, QHBoxLayout*& layout) {
+    auto* widget = new QWidget(parent);
+    widget->setSizePolicy(horizontal, QSizePolicy::Preferred);
+    layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+}  // namespace
+
+void DataFileCombo::showPopup() {
+    if (before_popup) before_popup();
+    QComboBox::showPopup();
+}
+
+LevelTrainingStatusBar::LevelTrainingStatusBar(QWidget* window) : QFrame(window) {
+    setObjectName(QStringLiteral("LevelTrainingStatusBar"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(STATUS_BAR_HEIGHT_PX);
+}
+
+FundChallengeStatusBar::FundChallengeStatusBar(QWidget* window) : QFrame(window) {
+    setObjectName(QStringLiteral("FundChallengeStatusBar"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(STATUS_BAR_HEIGHT_PX);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(ui_text("Bấm vào thanh Challenge để xem chi tiết luyện thi quỹ"));
+}
+
+void VavororeZiz::setup_ui() {
+    // 1-2. Central widget and the top control strip.
+    auto* central_widget = new QWidget(this);
+    setCentralWidget(central_widget);
+    auto* main_layout = new QVBoxLayout(central_widget);
+    toolbar = new QFrame(central_widget);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    auto* toolbar_layout = new QHBoxLayout(toolbar);
+    toolbar_layout->setContentsMargins(1, 1, 1, 1);
+    toolbar_layout->setSpacing(3);
+    toolbar->setFixedHeight(TOOLBAR_HEIGHT_PX);
+    main_layout->addWidget(toolbar);
+
+    // 3. The training status bars.
+    auto* level_bar = new LevelTrainingStatusBar(this);
+    level_status_bar = level_bar;
+    main_layout->addWidget(level_bar);
+    auto* fund_bar = new FundChallengeStatusBar(this);
+    fund_challenge_status_bar = fund_bar;
+    main_layout->addWidget(fund_bar);
+    _sync_training_status_bars();
+
+    // 4-5. The splitter and the chart area.
+    main_splitter = new QSplitter(Qt::Vertical, central_widget);
+    main_layout->addWidget(main_splitter);
+    mdi_area = new QMdiArea(main_splitter);
+    connect(mdi_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { on_subwindow_activated(w); });
+    connect(mdi_area, &QMdiArea::subWindowActivated, this, [this] { _schedule_replay_overlay_position(); });
+    mdi_area->viewport()->installEventFilter(this);
+    mdi_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    main_splitter->addWidget(mdi_area);
+
+    // 6. The trading panel.
+    trading_panel = new QFrame(main_splitter);
+    trading_panel->setObjectName(QStringLiteral("trading_panel"));
+    auto* trading_layout = new QVBoxLayout(trading_panel);
+    trading_layout->setContentsMargins(1, 1, 1, 1);
+    trading_layout->setSpacing(2);
+    main_splitter->addWidget(trading_panel);
+
+    // 7-9. The control strip: one grid row of three zones that scrolls sideways.
+    auto* control_frame = new QFrame();
+    auto* control_layout = new QGridLayout(control_frame);
+    control_layout->setContentsMargins(6, 4, 6, 4);
+    control_layout->setSpacing(3);
+    control_layout->setSizeConstraint(QLayout::SetMinimumSize);
+    control_frame->setFixedHeight(CONTROL_FRAME_HEIGHT_PX);
+    control_layout->setColumnStretch(0, 1);
+    control_layout->setColumnStretch(1, 0);
+    control_layout->setColumnStretch(2, 1);
+    QHBoxLayout* left_controls = nullptr;
+    trade_left_zone = zone(control_frame, QSizePolicy::Expanding, 5, left_controls);
+    control_layout->addWidget(trade_left_zone, 0, 0);
+
+    trade_control_scroll = new QScrollArea(trading_panel);
+    trade_control_scroll->setObjectName(QStringLiteral("compactTradeControls"));
+    trade_control_scroll->setWidgetResizable(true);
+    trade_control_scroll->setFrameShape(QFrame::NoFrame);
+    trade_control_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    trade_control_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    trade_control_scroll->setAlignment(Qt::AlignVCenter);
+    trade_control_scroll->setFixedHeight(CONTROL_STRIP_HEIGHT_PX);
+    trade_control_scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea#compactTradeControls { border: none; background: transparent; }"
+        "QScrollArea#compactTradeControls QScrollBar:horizontal { height: 8px; }"));
+    trade_control_scroll->setWidget(control_frame);
+    trading_layout->addWidget(trade_control_scroll);
+
+    // 10. The top strip, then the strategy row and the replay controls.
+    build_data_controls(toolbar_layout);
+    build_chart_controls(toolbar_layout);
+    build_indicator_controls(toolbar_layout);
+    build_toolbar_end(toolbar_layout);
+    build_strategy_and_replay(left_controls);
+
+    // 11-12. The order strip in the centre zone, the account cards in the right zone.
+    QHBoxLayout* center_order_layout = nullptr;
+    trade_center_zone = zone(control_frame, QSizePolicy::Fixed, 8, center_order_layout);
+    build_order_strip(left_controls, center_order_layout);
+    control_layout->addWidget(trade_center_zone, 0, 1, Qt::AlignHCenter | Qt::AlignVCenter);
+    QHBoxLayout* right_status_layout = nullptr;
+    trade_right_zone = zone(control_frame, QSizePolicy::Expanding, 6, right_status_layout);
+    build_account_cards(right_status_layout);
+    control_layout->addWidget(trade_right_zone, 0, 2);
+
+    // 13. The tabs.
+    build_tabs(trading_layout);
+
+    // 14-15. Starting sizes and the loader's results.
+    main_splitter->setSizes({CHART_AREA_START_SIZE, TRADING_PANEL_START_SIZE});
+    connect(this, &VavororeZiz::file_load_result, this, &VavororeZiz::handle_file_load_result);
+    connect(this, &VavororeZiz::filter_result, this, &VavororeZiz::handle_filter_result);
+
+    // 16. The saved timeframe's button, by exact text; a value no button has checks none.
+    const QString initial_tf = detail::read_text(*config, "Settings", "timeframe", QStringLiteral("M1"));
+    for (QAbstractButton* button : tf_button_group->buttons()) {
+        if (button->text() == initial_tf) {
+            button->setChecked(true);
+            break;
+        }
+    }
+}
+
+bool VavororeZiz::eventFilter(QObject* watched, QEvent* event) {
+    if (mdi_area && watched == mdi_area->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::ChildAdded)
+            _schedule_replay_overlay_position();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void VavororeZiz::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (drawing_popup && drawing_popup->isVisible()) update_popup_position();
+}
+
+void VavororeZiz::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (drawing_popup && drawing_popup->isVisible()) update_popup_position();
+    if (reaction_status_overlay) QTimer::singleShot(0, this, [this] { _position_reaction_status_overlay(); });
+}
+
+}  // namespace tessaro

@@ -1,0 +1,284 @@
+// Members of later areas that the layout's controls call. Each does what happens while its area
+// is missing, and names the area that fills it; the placements of the floating pieces (replay
+// controls, drawing palette, reaction overlay) are whole, since the layout relies on them.
+
+#include "app/main_window/main_window_layout_p.h"
+#include "platform/icons/icon_font.h"
+#include "support/ui_text.h"
+#include "widgets/replay_controls_overlay.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace tessaro {
+
+namespace {
+
+inline constexpr int DRAWING_PALETTE_WIDTH_PX = 555;
+inline constexpr int DRAWING_PALETTE_HEIGHT_PX = 35;
+inline constexpr int REPLAY_OVERLAY_WIDTH_EXTRA_PX = 6;
+inline constexpr int REPLAY_OVERLAY_SIDE_ROOM_PX = 8;
+inline constexpr int REPLAY_OVERLAY_HEIGHT_ROOM_PX = 12;
+inline constexpr int REPLAY_OVERLAY_BOTTOM_GAP_PX = 12;
+
+}  // namespace
+
+DrawingPalette::DrawingPalette(QWidget* parent, const std::vector<std::pair<QString, QString>>& drawing_modes,
+                               std::function<void(const QString&)> set_drawing_mode_func)
+    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    // Showing the palette leaves the keyboard focus with the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setFixedSize(DRAWING_PALETTE_WIDTH_PX, DRAWING_PALETTE_HEIGHT_PX);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 3, 6, 3);
+    row->setSpacing(2);
+    row->addWidget(new QLabel(ui_text("Chế độ vẽ:"), this));
+    for (const auto& [mode, icon_name] : drawing_modes) {
+        auto* button = new QPushButton(this);
+        if (mode == QLatin1String("Objects")) {
+            button->setText(QStringLiteral("OBJ"));
+            button->setFixedSize(36, 24);
+        } else {
+            button->setCheckable(true);
+            button->setFixedSize(24, 24);
+            button->setIcon(icons::icon(icon_name, palette().color(QPalette::ButtonText)));
+            button->setToolTip(mode);
+        }
+        connect(button, &QPushButton::clicked, this, [set_drawing_mode_func, mode] { set_drawing_mode_func(mode); });
+        row->addWidget(button);
+        drawing_buttons.emplace_back(mode, button);
+    }
+}
+
+void DrawingPalette::paintEvent(QPaintEvent* /*event*/) {
+    // The background is translucent: the palette draws its own rounded plate.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.setBrush(palette().color(QPalette::Window));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
+
+// ---- Multi-chart windows (24) ----
+void VavororeZiz::on_subwindow_activated(QMdiSubWindow* /*window*/) {}
+void VavororeZiz::refresh_chart_instantly(int /*delay_ms*/, bool /*challenge_internal*/, bool /*internal_reaction*/) {}
+void VavororeZiz::on_chart_type_changed(const QString& /*chart_type*/) {}
+
+// ---- Data file loading (25) ----
+void VavororeZiz::handle_file_load_result(bool, const QString&, const QDate&, const QDate&, const QString&,
+                                          const QString&, const QString&, const QString&, const QString&,
+                                          const QVariant&) {}
+
+// ---- Replay control (26) ----
+void VavororeZiz::rewind_candles() {}
+void VavororeZiz::forward_candles() {}
+
+// ---- Replay point and speed (27) ----
+void VavororeZiz::handle_filter_result(const QVariant& /*filtered_data*/, const QString& /*message*/) {}
+void VavororeZiz::activate_replay_point_mode() {}
+void VavororeZiz::_on_start_date_ui_changed(const QDateTime& value) { _pending_replay_start_time = value; }
+
+void VavororeZiz::_setup_replay_overlay() {
+    auto* overlay = new ReplayControlsOverlay(mdi_area);
+    replay_overlay = overlay;
+    auto* row = new QHBoxLayout(overlay);
+    row->setContentsMargins(9, 4, 9, 4);
+    row->setSpacing(5);
+    row->addWidget(rewind_btn);
+    row->addWidget(run_pause_btn);
+    row->addWidget(forward_btn);
+    row->addSpacing(7);
+    row->addWidget(speed_label);
+    row->addWidget(speed_slider);
+    row->addWidget(speed_value_label);
+    overlay->setFixedWidth(row->sizeHint().width() + REPLAY_OVERLAY_WIDTH_EXTRA_PX);
+    overlay->watch_controls();
+    _apply_replay_overlay_theme();
+    _schedule_replay_overlay_position();
+}
+
+void VavororeZiz::_position_replay_overlay() {
+    _replay_position_pending = false;
+    if (!replay_overlay || !mdi_area) return;
+    ++_replay_overlay_placements;
+    const QWidget* viewport = mdi_area->viewport();
+    const int width = replay_overlay->width();
+    const int height = replay_overlay->height();
+    if (viewport->width() < width + REPLAY_OVERLAY_SIDE_ROOM_PX || viewport->height() < height + REPLAY_OVERLAY_HEIGHT_ROOM_PX) {
+        replay_overlay->hide();
+        return;
+    }
+    const QPoint origin = viewport->mapTo(mdi_area, QPoint(0, 0));
+    replay_overlay->move(origin.x() + (viewport->width() - width) / 2,
+                         origin.y() + viewport->height() - height - REPLAY_OVERLAY_BOTTOM_GAP_PX);
+    replay_overlay->show();
+    replay_overlay->raise();
+}
+
+void VavororeZiz::_schedule_replay_overlay_position() {
+    if (!replay_overlay || _replay_position_pending) return;
+    _replay_position_pending = true;
+    QTimer::singleShot(0, this, [this] { _position_replay_overlay(); });
+}
+
+// ---- Positions panel (30): with no chart the Auto button goes back off ----
+void VavororeZiz::toggle_auto_trading(bool /*checked*/) {
+    if (charts.empty()) _reset_auto_trade_button();
+}
+
+void VavororeZiz::_reset_auto_trade_button() {
+    if (!btn_auto_trade) return;
+    const QSignalBlocker blocker(btn_auto_trade);
+    btn_auto_trade->setChecked(false);
+    btn_auto_trade->setText(ui_text("Auto"));
+}
+
+// ---- Position columns (31) ----
+void VavororeZiz::init_positions_table_context_menu() {}
+
+// ---- Account bar (32): the layout's own look stands until the account bar restyles it ----
+void VavororeZiz::_apply_account_bar_theme() {}
+
+// ---- Trading locks and funding (33): no lock is known, so the countdown stays hidden ----
+void VavororeZiz::update_lock_countdown() {
+    if (lock_timer_label) lock_timer_label->hide();
+}
+void VavororeZiz::handle_add_funds() {}
+void VavororeZiz::withdraw_funds() {}
+
+// ---- Statistics panel (34) ----
+void VavororeZiz::handle_tab_change(int index) {
+    if (!tab_widget) return;
+    if (index == tab_widget->indexOf(history_table)) {
+        update_history_table();
+    } else if (index == tab_widget->indexOf(stats_widget)) {
+        refresh_note_filters();
+        on_update_stats_with_filter();
+    }
+}
+void VavororeZiz::refresh_note_filters() {}
+void VavororeZiz::on_update_stats_with_filter() {}
+void VavororeZiz::sync_close_note_filter() {}
+void VavororeZiz::sync_open_note_filter() {}
+
+// ---- History table (35): the columns both history tables have; no records yet ----
+void VavororeZiz::load_history_column_config() {}
+void VavororeZiz::update_history_table() {
+    const QStringList headers = ui_text_list(QStringList{"STT", "Thời gian thực tế", "Loại", "Mã tài sản", "Giá mở", "Giá đóng", "Thời gian mở", "Thời gian đóng", "Lot",
+         "Spread", "Trượt mở", "Trượt đóng", "Lợi nhuận", "Số dư", "SL", "TP", "Ghi chú mở", "Ghi chú đóng"});
+    for (QTableWidget* table : {history_table, fund_history_table}) {
+        if (!table) continue;
+        table->setColumnCount(int(headers.size()));
+        table->setHorizontalHeaderLabels(headers);
+        table->setRowCount(0);
+    }
+}
+void VavororeZiz::setup_history_table_context_menu() {}
+
+// ---- Trade diagnosis (37) ----
+void VavororeZiz::show_trade_diagnosis() {}
+
+// ---- Plug-in indicators and drawing tools (49, 51) ----
+void VavororeZiz::open_external_indicator_manager() {}
+
+void VavororeZiz::on_select_indicator(const QString& text) {
+    if (text.isEmpty() || text.startsWith(QString::fromUtf8("──")) || text == QLatin1String("None")) return;
+    // Adding the indicator needs a chart (multi-chart windows); the list rests on "None" again.
+    const QSignalBlocker blocker(indicator_combo);
+    indicator_combo->setCurrentText(QStringLiteral("None"));
+}
+
+void VavororeZiz::set_drawing_mode(const QString& /*mode*/) {}
+void VavororeZiz::position_drawing_popup() { update_popup_position(); }
+
+void VavororeZiz::update_popup_position() {
+    if (!drawing_popup) return;
+    const QWidget* anchor = _drawing_popup_anchor();
+    if (!anchor) return;
+    const QPoint corner = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
+    drawing_popup->move(corner.x() - 10 - drawing_popup->width(), corner.y() + 4);
+    // A platform without windows to stack (offscreen) answers every raise with a warning.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) drawing_popup->raise();
+}
+
+QWidget* VavororeZiz::_drawing_popup_anchor() const {
+    auto* level_bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar);
+    if (level_bar && level_bar->isVisible()) return level_bar;
+    return toolbar;
+}
+
+// ---- Strategy library (60): no saved strategies yet ----
+void VavororeZiz::_refresh_strategy_dropdown(const std::optional<QString>& /*select_name*/) {
+    if (!strategy_dropdown) return;
+    const QSignalBlocker blocker(strategy_dropdown);
+    strategy_dropdown->clear();
+    strategy_dropdown->addItem(ui_text("None"), QStringLiteral("__none__"));
+    strategy_dropdown->addItem(ui_text("＋ Thêm chiến lược..."), QStringLiteral("__new__"));
+    strategy_dropdown->setCurrentIndex(0);
+}
+void VavororeZiz::_on_strategy_combo_changed(int /*index*/) {}
+void VavororeZiz::edit_current_strategy() {}
+
+// ---- Training modes (61) ----
+void VavororeZiz::_position_reaction_status_overlay() {
+    if (!reaction_status_overlay || !trade_center_zone || !trading_panel) return;
+    const QPoint zone = trade_center_zone->mapTo(trading_panel, QPoint(0, 0));
+    const QSize overlay = reaction_status_overlay->size();
+    int x = zone.x() + (trade_center_zone->width() - overlay.width()) / 2;
+    int y = zone.y() + (trade_center_zone->height() - overlay.height()) / 2;
+    x = std::clamp(x, 0, std::max(0, trading_panel->width() - overlay.width()));
+    y = std::clamp(y, 0, std::max(0, trading_panel->height() - overlay.height()));
+    reaction_status_overlay->move(x, y);
+    reaction_status_overlay->raise();
+}
+
+// ---- Level missions (63) and the fund challenge flow (69) ----
+void VavororeZiz::update_level_icon() {
+    // The level status bar shows the level, so no badge goes into the holder.
+    if (level_status_bar) _sync_training_status_bars();
+}
+
+void VavororeZiz::_update_training_manager_button() {
+    if (!btn_training_manager) return;
+    const QIcon icon = icons::icon(QStringLiteral("fa5s.graduation-cap"), QColor(QStringLiteral("#64748b")));
+    if (icon.isNull()) {
+        btn_training_manager->setText(QStringLiteral("LV"));
+    } else {
+        btn_training_manager->setIcon(icon);
+        btn_training_manager->setIconSize(QSize(20, 20));
+    }
+}
+
+void VavororeZiz::update_fund_challenge_icon() {
+    try {
+        _update_training_manager_button();
+    } catch (...) {
+    }
+    try {
+        _sync_training_status_bars();
+    } catch (...) {
+    }
+    update_wallet_challenge_lock();
+}
+
+// ---- Training hub (66), onboarding (75), application updates (76) ----
+void VavororeZiz::show_training_manager() {}
+void VavororeZiz::start_new_user_guide() {}
+void VavororeZiz::show_app_help_center() {}
+void VavororeZiz::check_app_updates(bool /*manual*/, bool /*show_versions*/) {}
+
+}  // namespace tessaro

@@ -1,0 +1,87 @@
+#pragma once
+// Pieces of the main window's layout: the data selector that refreshes its list on every
+// opening, the drawing palette and the two training status bars until their areas bring the
+// full ones, the indicator list and the shared texts of the lot box.
+
+#include "app/main_window.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+
+namespace tessaro {
+
+// The data-file selector: `before_popup` runs every time the list is about to open; the list is
+// shown only when it returns normally.
+class DataFileCombo final : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DataFileCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
+    std::function<void()> before_popup;
+    void showPopup() override;
+};
+
+// The floating drawing palette: a frameless tool window with one button per drawing mode; a
+// click hands the mode to the window. The drawing tools' area gives it its painted icons and
+// dragging.
+class DrawingPalette final : public QFrame {
+    Q_OBJECT
+public:
+    DrawingPalette(QWidget* parent, const std::vector<std::pair<QString, QString>>& drawing_modes,
+                   std::function<void(const QString&)> set_drawing_mode_func);
+    DrawingButtons drawing_buttons;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The level-training bar, shown while level training runs; the level status area fills it.
+class LevelTrainingStatusBar final : public QFrame, public ThemedStatusBar {
+    Q_OBJECT
+public:
+    explicit LevelTrainingStatusBar(QWidget* window);
+    void set_training_enabled(bool enabled) { setVisible(enabled); }
+    void refresh(bool /*force_metrics*/) {}
+    void apply_theme(const Theme& /*theme*/) override {}
+};
+
+// The fund-challenge bar, shown while a challenge is enabled; the challenge area fills it.
+class FundChallengeStatusBar final : public QFrame, public ThemedStatusBar {
+    Q_OBJECT
+public:
+    explicit FundChallengeStatusBar(QWidget* window);
+    void set_active(bool active) { setVisible(active); }
+    void apply_theme(const Theme& /*theme*/) override {}
+};
+
+namespace detail {
+
+// One loaded plug-in indicator as the indicator list shows it.
+struct PluginIndicatorRow {
+    QString id;
+    std::optional<QString> name;  // the metadata record's `name`
+};
+
+// The plug-ins of the window's registry, in load order; the plug-in area lists its registry here.
+std::vector<PluginIndicatorRow> external_indicator_rows(const VavororeZiz& window);
+
+// Fills an empty indicator list: the built-in rows, then (with plug-ins) the disabled section
+// header and one row per plug-in carrying its id; rests on "None"; formats the indicator rows.
+void fill_indicator_combo(QComboBox& combo, const std::vector<PluginIndicatorRow>& plugins);
+
+// The lot box's tooltip for the standard or the mini-lot step.
+QString lot_size_tooltip(bool mini_lot);
+
+// The icon-font icon, or `fallback` when the font answers with a null icon.
+QIcon icon_or(const QString& name, const QColor& colour, const QIcon& fallback = QIcon());
+
+}  // namespace detail
+
+}  // namespace tessaro

@@ -1,0 +1,338 @@
+// The top control strip, left to right: the data file and replay start, the timeframes, the
+// chart type and the drawing palette, the indicator and chart tools, and at the right end the
+// lock countdown, the help menu, the settings button and the level badge's holder.
+
+#include "app/constants.h"
+#include "app/main_window/main_window_layout_p.h"
+#include "app/main_window/main_window_p.h"
+#include "platform/icons/icon_font.h"
+#include "support/folders.h"
+#include "support/ui_text.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+namespace tessaro {
+
+namespace {
+
+inline constexpr std::array<const char*, 10> TIMEFRAMES{"M1", "M2", "M5", "M15", "M30", "H1", "H4", "H7", "D1", "W"};
+
+inline constexpr const char* TIMEFRAME_BUTTON_QSS =
+    "QPushButton { background-color: transparent; border: none; border-radius: 3px; }"
+    "QPushButton:hover { background-color: #2a2e39; }"
+    "QPushButton:checked { background-color: #2962ff; color: white; }";
+inline constexpr const char* CHART_TYPE_BUTTON_QSS =
+    "QToolButton { background-color: transparent; border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
+    "QToolButton:hover { background-color: #2a2e39; }"
+    "QToolButton:checked { background-color: #2962ff; border: 1px solid #2962ff; }";
+
+// The drawing palette's modes and their icons, in the palette's order.
+const std::vector<std::pair<QString, QString>>& drawing_modes() {
+    static const std::vector<std::pair<QString, QString>> modes{
+        {"Objects", "mdi.layers-outline"},     {"Crosshair", "mdi.crosshairs-gps"},
+        {"Rectangle", "fa5s.square"},          {"triangle", "mdi.triangle"},
+        {"Line", "fa5s.slash"},                {"Hray", "fa5s.arrows-alt-h"},
+        {"Fibonacci", "fa5s.bars"},            {"ZigZag", "mdi.chart-line"},
+        {"VLine", "fa5s.arrows-alt-v"},        {"Note", "text_note"},
+        {"Long Position", "position_long"},    {"Short Position", "position_short"},
+        {"arrow_up", "mdi.arrow-up-bold"},     {"arrow_down", "mdi.arrow-down-bold"},
+        {"circle_marker", "fa5s.circle"},
+    };
+    return modes;
+}
+
+const std::vector<const char*>& builtin_indicator_rows() {
+    static const std::vector<const char*> rows{
+        "None", "── Trend ──", "SMA", "EMA", "BOLLINGER", "ICHIMOKU", "── Momentum & Oscillator ──", "RSI", "MACD",
+        "STOCHASTIC", "WILLIAMS_R", "CCI", "── Volume ──", "OBV", "── Volatility & Strength ──", "ATR", "ADX",
+        "── Exclusive ──", "SUPERTREND", "VWAP", "VOLUME_PROFILE", "PIVOT"};
+    return rows;
+}
+
+const QString SEPARATOR_MARK = QString::fromUtf8("──");
+
+QFrame* top_group(QWidget* parent, const char* caption, QHBoxLayout*& row) {
+    auto* group = new QFrame(parent);
+    group->setObjectName(QStringLiteral("topControlGroup"));
+    row = new QHBoxLayout(group);
+    row->setContentsMargins(6, 0, 4, 0);
+    row->setSpacing(5);
+    auto* label = new QLabel(ui_text(caption), group);
+    label->setObjectName(QStringLiteral("topControlCaption"));
+    row->addWidget(label);
+    return group;
+}
+
+void open_link(const char* address) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(address))); }
+
+}  // namespace
+
+namespace detail {
+
+QIcon icon_or(const QString& name, const QColor& colour, const QIcon& fallback) {
+    const QIcon made = icons::icon(name, colour);
+    return made.isNull() ? fallback : made;
+}
+
+std::vector<PluginIndicatorRow> external_indicator_rows(const VavororeZiz& /*window*/) {
+    // The plug-in registry (plug-in indicators area) lists its entries here.
+    return {};
+}
+
+void fill_indicator_combo(QComboBox& combo, const std::vector<PluginIndicatorRow>& plugins) {
+    for (const char* row : builtin_indicator_rows()) combo.addItem(QString::fromUtf8(row));
+    auto* model = qobject_cast<QStandardItemModel*>(combo.model());
+    QStringList plugin_ids;
+    if (!plugins.empty()) {
+        combo.addItem(ui_choice("── Chỉ báo tự thêm ──", "── Custom Indicators ──"));
+        if (QStandardItem* header = model ? model->item(combo.count() - 1) : nullptr) header->setEnabled(false);
+        for (const PluginIndicatorRow& plugin : plugins) {
+            combo.addItem(plugin.name.value_or(plugin.id), plugin.id);
+            plugin_ids.push_back(plugin.id);
+        }
+    }
+    combo.setCurrentText(QStringLiteral("None"));
+    QFont bold(QStringLiteral("Segoe UI"), 9);
+    bold.setBold(true);
+    for (int i = 0; i < combo.count(); ++i) {
+        const QString text = combo.itemText(i);
+        if (text.isEmpty() || text.startsWith(SEPARATOR_MARK) || text == QLatin1String("None")) continue;
+        const QString data = combo.itemData(i).toString();
+        const QString code = data.isEmpty() ? text.toUpper() : data;
+        QStandardItem* item = model ? model->item(i) : nullptr;
+        if (!item) continue;
+        item->setEnabled(true);
+        item->setForeground(QColor(QStringLiteral("#000000")));
+        if (!plugin_ids.contains(code)) item->setFont(bold);
+    }
+}
+
+}  // namespace detail
+
+void VavororeZiz::build_data_controls(QHBoxLayout* toolbar_layout) {
+    QHBoxLayout* data_row = nullptr;
+    data_source_group = top_group(toolbar, "DATA", data_row);
+    auto* combo = new DataFileCombo(data_source_group);
+    combo->setObjectName(QStringLiteral("topDataSelector"));
+    // A failing rebuild leaves the list closed; the catalogue refresh may fail without harm.
+    combo->before_popup = [this] {
+        load_available_files();
+        try {
+            refresh_tessaro_data_catalog(true);
+        } catch (...) {
+        }
+    };
+    combo->setFont(font_);
+    combo->setFixedWidth(112);
+    combo->setFixedHeight(20);
+    combo->setEditable(false);
+    file_combo = combo;
+    data_row->addWidget(combo);
+    toolbar_layout->addWidget(data_source_group);
+
+    QHBoxLayout* replay_row = nullptr;
+    replay_date_group = top_group(toolbar, "REPLAY", replay_row);
+    start_date_edit = new QDateTimeEdit(replay_date_group);
+    start_date_edit->setObjectName(QStringLiteral("topReplayDate"));
+    start_date_edit->setFont(font_);
+    start_date_edit->setFixedHeight(20);
+    start_date_edit->setFixedWidth(145);
+    start_date_edit->setCalendarPopup(true);
+    start_date_edit->setDateTime(QDateTime::currentDateTime());
+    start_date_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    connect(start_date_edit, &QDateTimeEdit::dateTimeChanged, this,
+            [this](const QDateTime& value) { _on_start_date_ui_changed(value); });
+    start_date_edit->setToolTip(ui_text("Chọn mốc thời gian bắt đầu Replay"));
+    replay_row->addWidget(start_date_edit);
+    toolbar_layout->addWidget(replay_date_group);
+
+    update_chart_btn = new QPushButton(ui_text("Cập nhật"), toolbar);
+    update_chart_btn->setObjectName(QStringLiteral("topUpdateButton"));
+    update_chart_btn->setFont(font_);
+    update_chart_btn->setFixedWidth(68);
+    update_chart_btn->setFixedHeight(20);
+    // clicked(false) arrives as delay_ms: the charts are replaced after the shortest delay.
+    connect(update_chart_btn, &QPushButton::clicked, this, [this](bool checked) { refresh_chart_instantly(int(checked)); });
+    update_chart_btn->setToolTip(ui_text("Áp dụng mốc Replay đã chọn"));
+    toolbar_layout->addWidget(update_chart_btn);
+
+    replay_point_btn = new QToolButton(toolbar);
+    replay_point_btn->setText(ui_text("✂"));
+    replay_point_btn->setFont(QFont(QStringLiteral("Segoe UI Symbol"), 9));
+    replay_point_btn->setFixedSize(24, 18);
+    replay_point_btn->setToolTip(ui_text("Chọn nến làm điểm Replay\nDi chuột đến nến cần chọn và click trái"));
+    connect(replay_point_btn, &QToolButton::clicked, this, [this] { activate_replay_point_mode(); });
+    toolbar_layout->addWidget(replay_point_btn);
+}
+
+void VavororeZiz::build_chart_controls(QHBoxLayout* toolbar_layout) {
+    tf_container = new QWidget(toolbar);
+    auto* tf_layout = new QHBoxLayout(tf_container);
+    tf_layout->setContentsMargins(0, 0, 0, 0);
+    tf_layout->setSpacing(0);
+    tf_button_group = new QButtonGroup(this);
+    tf_button_group->setExclusive(true);
+    const QString current_tf = detail::read_text(*config, "Settings", "timeframe", QStringLiteral("M1"));
+    QFont tf_font(QStringLiteral("Segoe UI"), 5);
+    tf_font.setBold(true);
+    for (const char* code : TIMEFRAMES) {
+        const QString tf = QString::fromLatin1(code);
+        auto* button = new QPushButton(ui_text(tf), tf_container);
+        button->setCheckable(true);
+        button->setFixedSize(36, 20);
+        button->setFont(tf_font);
+        button->setStyleSheet(QString::fromLatin1(TIMEFRAME_BUTTON_QSS));
+        if (tf == current_tf) button->setChecked(true);
+        connect(button, &QPushButton::clicked, this, [this, tf] { update_timeframe(tf); });
+        tf_layout->addWidget(button);
+        tf_button_group->addButton(button);
+    }
+    toolbar_layout->addWidget(tf_container);
+
+    chart_type_combo = new QWidget(toolbar);
+    toolbar_layout->addWidget(chart_type_combo);
+    auto* type_layout = new QHBoxLayout(chart_type_combo);
+    type_layout->setContentsMargins(0, 0, 0, 0);
+    type_layout->setSpacing(2);
+    const QDir pictures(QDir(get_app_dir()).filePath(QStringLiteral("pictures")));
+    // A missing picture gives a null pixmap: the button simply has no icon.
+    const auto make_type_button = [&](const char* picture, bool checked, const char* tooltip) {
+        auto* button = new QToolButton(chart_type_combo);
+        button->setCheckable(true);
+        button->setChecked(checked);
+        button->setIcon(QIcon(QPixmap(pictures.filePath(QString::fromLatin1(picture)))));
+        button->setIconSize(QSize(20, 20));
+        button->setToolTip(ui_text(tooltip));
+        button->setStyleSheet(QString::fromLatin1(CHART_TYPE_BUTTON_QSS));
+        type_layout->addWidget(button);
+        return button;
+    };
+    btn_candlestick = make_type_button("icon1.png", true, "Biểu đồ nến");
+    btn_line = make_type_button("icon2.png", false, "Biểu đồ đường");
+    chart_type_group = new QButtonGroup(this);
+    chart_type_group->addButton(btn_candlestick);
+    chart_type_group->addButton(btn_line);
+    chart_type_group->setExclusive(true);
+    const auto on_chart_type_btn_clicked = [this](QToolButton* button) {
+        on_chart_type_changed(button == btn_candlestick ? QStringLiteral("Candlestick") : QStringLiteral("Line"));
+    };
+    connect(btn_candlestick, &QToolButton::clicked, this, [=, this] { on_chart_type_btn_clicked(btn_candlestick); });
+    connect(btn_line, &QToolButton::clicked, this, [=, this] { on_chart_type_btn_clicked(btn_line); });
+
+    drawing_popup = new DrawingPalette(this, drawing_modes(), [this](const QString& mode) { set_drawing_mode(mode); });
+    drawing_buttons = &drawing_popup->drawing_buttons;
+    QTimer::singleShot(0, this, [this] { position_drawing_popup(); });
+    drawing_popup->show();
+}
+
+void VavororeZiz::build_indicator_controls(QHBoxLayout* toolbar_layout) {
+    indicator_combo = new QComboBox(toolbar);
+    indicator_combo->setFont(font_);
+    indicator_combo->setFixedHeight(18);
+    indicator_combo->setFixedWidth(150);
+    detail::fill_indicator_combo(*indicator_combo, detail::external_indicator_rows(*this));
+    // Connected last, so filling the list never reaches the selection.
+    connect(indicator_combo, &QComboBox::currentTextChanged, this, [this](const QString& text) { on_select_indicator(text); });
+    toolbar_layout->addWidget(new QLabel(ui_text("Chỉ báo"), toolbar));
+    toolbar_layout->addWidget(indicator_combo);
+
+    indicator_plugin_btn = new QToolButton(this);
+    indicator_plugin_btn->setIcon(icons::icon(QStringLiteral("mdi.puzzle-outline"), QColor(QStringLiteral("#546E7A"))));
+    indicator_plugin_btn->setFixedSize(20, 18);
+    indicator_plugin_btn->setToolTip(ui_text("Quản lý / Reload chỉ báo tự thêm"));
+    connect(indicator_plugin_btn, &QToolButton::clicked, this, [this] { open_external_indicator_manager(); });
+    toolbar_layout->addWidget(indicator_plugin_btn);
+
+    add_table_btn = new QPushButton(ui_text("Thêm Biểu Đồ"), toolbar);
+    add_table_btn->setFont(font_);
+    add_table_btn->setFixedHeight(18);
+    connect(add_table_btn, &QPushButton::clicked, this, [this] { add_new_chart(); });
+    add_table_btn->setToolTip(ui_text("Thêm biểu đồ thứ 2,3,4 vào màn hình"));
+    toolbar_layout->addWidget(add_table_btn);
+
+    offset_input = new QLineEdit(toolbar);
+    offset_input->setPlaceholderText(ui_text("Lệch (phút)"));
+    offset_input->setFixedWidth(80);
+    offset_input->setFixedHeight(18);
+    offset_input->setFont(font_);
+    offset_input->setAlignment(Qt::AlignCenter);
+    toolbar_layout->addWidget(offset_input);
+    offset_input->setToolTip(ui_text("Cài đặt thời gian lệch\ngiữa biểu đồ phụ\nvà biểu đồ marter(1)"));
+}
+
+void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
+    toolbar_layout->addStretch();
+
+    lock_timer_label = new QLabel(ui_text(""), toolbar);
+    lock_timer_label->setFont(font_);
+    lock_timer_label->setStyleSheet(QStringLiteral("color: gray; margin-left: 5px;"));
+    toolbar_layout->addWidget(lock_timer_label);
+    lock_timer_label->hide();
+
+    lock_countdown_timer = new QTimer(this);
+    connect(lock_countdown_timer, &QTimer::timeout, this, [this] { update_lock_countdown(); });
+    lock_countdown_timer->start(LOCK_COUNTDOWN_INTERVAL_MS);
+
+    help_btn = new QToolButton(toolbar);
+    help_btn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    help_btn->setFixedWidth(20);
+    help_btn->setFixedHeight(18);
+    help_btn->setToolTip(ui_text("Trung tâm trợ giúp • Hướng dẫn nhanh • Video • Liên hệ"));
+    help_btn->setFont(font_);
+    help_btn->setIcon(detail::icon_or(QStringLiteral("fa5s.question-circle"), Qt::white,
+                                      QIcon::fromTheme(QStringLiteral("help-faq"))));
+    auto* help_menu = new QMenu(help_btn);
+    help_menu->setFont(font_);
+    const auto add_entry = [&](const char* text, auto handler) {
+        auto* action = new QAction(ui_text(text), this);
+        connect(action, &QAction::triggered, this, handler);
+        help_menu->addAction(action);
+    };
+    add_entry("Chạy hướng dẫn nhanh trong app", [this] { start_new_user_guide(); });
+    add_entry("Mở trung tâm hướng dẫn tính năng", [this] { show_app_help_center(); });
+    help_menu->addSeparator();
+    // Whether a browser starts is not checked: a failure stays silent.
+    add_entry("Xem video hướng dẫn", [] { open_link(HELP_VIDEO_URL); });
+    add_entry("Liên hệ Zalo", [] { open_link(HELP_ZALO_URL); });
+    add_entry("Liên hệ Telegram", [] { open_link(HELP_TELEGRAM_URL); });
+    help_menu->addSeparator();
+    app_update_action = new QAction(ui_choice("Phiên bản & cập nhật", "Versions & updates"), this);
+    connect(app_update_action, &QAction::triggered, this, [this] { check_app_updates(true, true); });
+    help_menu->addAction(app_update_action);
+    help_btn->setMenu(help_menu);
+    help_btn->setPopupMode(QToolButton::InstantPopup);
+    toolbar_layout->addWidget(help_btn);
+
+    settings_btn = new QPushButton(ui_text(""), toolbar);
+    settings_btn->setToolTip(ui_text("Cài đặt giao diện biểu đồ\n Tính năng giao dịch\n Quy tắc & giới hạn nạp vốn\n Nhập xuất dữ liệu...."));
+    settings_btn->setFont(font_);
+    settings_btn->setFixedWidth(20);
+    settings_btn->setFixedHeight(18);
+    settings_btn->setIcon(detail::icon_or(QStringLiteral("fa5s.cog"), Qt::white, QIcon::fromTheme(QStringLiteral("configure"))));
+    connect(settings_btn, &QPushButton::clicked, this, [this] { open_settings_dialog(); });
+    toolbar_layout->addWidget(settings_btn);
+
+    level_container = new QWidget(toolbar);
+    auto* level_layout = new QHBoxLayout(level_container);
+    level_layout->setContentsMargins(0, 0, 0, 1);
+    level_layout->setSpacing(0);
+    update_level_icon();
+    update_fund_challenge_icon();
+    toolbar_layout->addWidget(level_container);
+}
+
+}  // namespace tessaro

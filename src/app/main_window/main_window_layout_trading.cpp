@@ -1,0 +1,389 @@
+// The compact trade-control strip of the trading panel: the strategy row and the replay controls
+// (which go into the overlay over the chart area), BUY, the lot box and SELL in the centre, the
+// wallet and capital card, the account metric cards and the training overlay.
+
+#include "app/constants.h"
+#include "app/main_window/main_window_layout_p.h"
+#include "app/main_window/main_window_p.h"
+#include "platform/icons/icon_font.h"
+#include "support/ui_text.h"
+#include "widgets/level_start_guided_button.h"
+#include "widgets/replay_speed_slider.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessaro {
+
+namespace {
+
+inline constexpr const char* REPLAY_BUTTON_QSS =
+    "QPushButton { border: 1px solid #555555; border-radius: 4px; padding: 4px; color: #ffffff; }"
+    "QPushButton:hover { background-color: #3a3a3a; border: 2px solid #4a90e2; }"
+    "QPushButton:pressed { border: 2px solid #357abd; padding: 5px 4px 3px 4px; }";
+inline constexpr const char* SPEED_SLIDER_QSS =
+    "QSlider::groove:horizontal { border: 1px solid #555555; height: 6px; margin: 0px; border-radius: 3px; }"
+    "QSlider::sub-page:horizontal { background: #4a90e2; border-radius: 3px; }"
+    "QSlider::add-page:horizontal { border-radius: 3px; }"
+    "QSlider::handle:horizontal { background: #ffffff; border: 2px solid #4a90e2; width: 16px; height: 16px; "
+    "margin: -5px 0; border-radius: 8px; }"
+    "QSlider::handle:horizontal:hover { background: #4a90e2; border: 2px solid #ffffff; width: 18px; height: 18px; "
+    "margin: -6px 0; }"
+    "QSlider::handle:horizontal:pressed { background: #357abd; width: 17px; height: 17px; margin: -5.5px 0; }";
+inline constexpr const char* BUY_QSS =
+    "QPushButton#buy { background-color: #00897B; color: #E0E0E0; font-weight: bold; border: none; border-radius: 8px; }"
+    "QPushButton#buy:hover { background-color: #00A693; }";
+inline constexpr const char* SELL_QSS =
+    "QPushButton#sell { background-color: #C62828; color: #E0E0E0; font-weight: bold; border: none; border-radius: 8px; }"
+    "QPushButton#sell:hover { background-color: #E53935; }";
+inline constexpr const char* WALLET_QSS =
+    "QToolButton#walletButton { background-color: #20252B; border: 1px solid #4A5058; border-radius: 5px; padding: 4px; }"
+    "QToolButton#walletButton:hover { background-color: #2C333B; border: 1px solid #F6C344; }"
+    "QToolButton#walletButton:pressed, QToolButton#walletButton::menu-button:pressed { background-color: #171B20; }"
+    "QToolButton#walletButton:disabled { background-color: #171B20; border: 1px solid #343A40; color: #6C757D; }"
+    "QToolButton#walletButton::menu-indicator { image: none; width: 0px; }";
+inline constexpr const char* LOT_BOX_QSS =
+    "QDoubleSpinBox { border-top: 1px solid palette(mid); border-bottom: 1px solid palette(mid); border-left: none; "
+    "border-right: none; padding: 1px; font-size: 8pt; }";
+
+QFont bold_control_font() {
+    QFont font(QStringLiteral("Segoe UI"), 10);
+    font.setBold(true);
+    return font;
+}
+
+QPushButton* replay_button(QPushButton* button, QStyle::StandardPixmap pixmap, int icon_px, QSize size,
+                           const char* tooltip, QStyle* style) {
+    button->setIcon(style->standardIcon(pixmap));
+    button->setIconSize(QSize(icon_px, icon_px));
+    button->setToolTip(ui_text(tooltip));
+    button->setFixedSize(size);
+    return button;
+}
+
+struct MetricCard {
+    QFrame* frame = nullptr;
+    QLabel* value = nullptr;
+    QLabel* badge = nullptr;
+};
+
+MetricCard make_account_metric_card(QWidget* zone, const char* object_name, const char* caption,
+                                    const char* icon_name, int min_width, bool with_badge = false) {
+    MetricCard card;
+    const QString name = QString::fromLatin1(object_name);
+    card.frame = new QFrame(zone);
+    card.frame->setObjectName(name);
+    card.frame->setMinimumWidth(min_width);
+    card.frame->setFixedHeight(44);
+    card.frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border-left: 1px solid palette(midlight); "
+                                             "border-top: none; border-right: none; border-bottom: none; }")
+                                  .arg(name));
+    auto* row = new QHBoxLayout(card.frame);
+    row->setContentsMargins(10, 3, 10, 3);
+    row->setSpacing(7);
+    auto* icon = new QLabel(card.frame);
+    icon->setFixedSize(18, 18);
+    icon->setAlignment(Qt::AlignCenter);
+    const QPixmap pixmap = icons::icon_pixmap(QString::fromLatin1(icon_name), QColor(QStringLiteral("#64748b")), QSize(16, 16));
+    if (pixmap.isNull())
+        icon->setText(QString::fromUtf8("•"));
+    else
+        icon->setPixmap(pixmap);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* stack = new QVBoxLayout();
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    auto* cap = new QLabel(ui_text(caption));
+    cap->setStyleSheet(QStringLiteral("font-size:8.3pt; color:#64748b; font-weight:600; background:transparent;"));
+    auto* val_row = new QHBoxLayout();
+    val_row->setContentsMargins(0, 0, 0, 0);
+    val_row->setSpacing(5);
+    card.value = new QLabel(QString::fromUtf8("—"));
+    card.value->setStyleSheet(QStringLiteral("font-size:10.2pt; font-weight:850; background:transparent;"));
+    val_row->addWidget(card.value);
+    if (with_badge) {
+        card.badge = new QLabel(QString::fromUtf8("—"));
+        card.badge->setAlignment(Qt::AlignCenter);
+        card.badge->setStyleSheet(QStringLiteral("font-size:8pt; font-weight:800; padding:1px 5px; border-radius:5px; "
+                                                 "background:#e2e8f0; color:#475569;"));
+        val_row->addWidget(card.badge);
+    }
+    val_row->addStretch(1);
+    stack->addWidget(cap);
+    stack->addLayout(val_row);
+    row->addLayout(stack, 1);
+    card.frame->setProperty("_metric_icon_label", QVariant::fromValue<QObject*>(icon));
+    card.frame->setProperty("_metric_caption_label", QVariant::fromValue<QObject*>(cap));
+    card.frame->setProperty("_metric_icon_name", QString::fromLatin1(icon_name));
+    return card;
+}
+
+}  // namespace
+
+namespace detail {
+
+QString lot_size_tooltip(bool mini_lot) {
+    return ui_choice(QStringLiteral("Khối lượng đặt lệnh (lot)") +
+                         (mini_lot ? QStringLiteral(" · Mini Lot bật: bước 0.001") : QStringLiteral(" · Bước chuẩn 0.01")),
+                     QStringLiteral("Order volume (lot)") +
+                         (mini_lot ? QStringLiteral(" · Mini Lot enabled: 0.001 step") : QStringLiteral(" · Standard 0.01 step")));
+}
+
+}  // namespace detail
+
+void VavororeZiz::build_strategy_and_replay(QHBoxLayout* left_controls) {
+    strategy_dropdown = new QComboBox(trade_left_zone);
+    strategy_dropdown->setFont(font_);
+    strategy_dropdown->setFixedWidth(150);
+    strategy_dropdown->setFixedHeight(28);
+    strategy_dropdown->setToolTip(ui_text("Chọn chiến lược đã lưu hoặc thêm chiến lược mới"));
+    left_controls->addWidget(new QLabel(ui_text("Chiến lược:"), trade_left_zone));
+    left_controls->addWidget(strategy_dropdown);
+
+    edit_strategy_btn = new QPushButton(ui_text("Chỉnh sửa"), trade_left_zone);
+    edit_strategy_btn->setFixedWidth(64);
+    edit_strategy_btn->setFixedHeight(28);
+    edit_strategy_btn->hide();
+    connect(edit_strategy_btn, &QPushButton::clicked, this, [this] { edit_current_strategy(); });
+    left_controls->addWidget(edit_strategy_btn);
+
+    _refresh_strategy_dropdown(QStringLiteral("None"));
+    // Connected after the fill, so the start-up fill changes no strategy.
+    connect(strategy_dropdown, &QComboBox::currentIndexChanged, this, [this](int index) { _on_strategy_combo_changed(index); });
+
+    btn_auto_trade = new QPushButton(ui_text("Auto"), trade_left_zone);
+    btn_auto_trade->setObjectName(QStringLiteral("auto_trade"));
+    btn_auto_trade->setFont(font_);
+    btn_auto_trade->setFixedWidth(48);
+    btn_auto_trade->setFixedHeight(28);
+    btn_auto_trade->setCheckable(true);
+    connect(btn_auto_trade, &QPushButton::toggled, this, [this](bool checked) { toggle_auto_trading(checked); });
+    btn_auto_trade->setToolTip(ui_text("Bặt tắt chế độ chạy tự động\n(từ động áp dụng chiến lược mở đóng lệnh khi đang replay)"));
+    left_controls->addWidget(btn_auto_trade);
+
+    QStyle* window_style = style();
+    const QString replay_qss = QString::fromLatin1(REPLAY_BUTTON_QSS);
+    rewind_btn = replay_button(new QPushButton(this), QStyle::SP_MediaSeekBackward, 18, QSize(28, 28), "Lùi 1 nến", window_style);
+    connect(rewind_btn, &QPushButton::clicked, this, [this] { rewind_candles(); });
+    rewind_btn->setStyleSheet(replay_qss);
+    run_pause_btn = new detail::LevelStartGuidedButton(this);
+    run_pause_btn->set_level_start_owner(this);
+    replay_button(run_pause_btn, QStyle::SP_MediaPlay, 20, QSize(40, 28), "Chạy / Tạm dừng\n Phím tắt: Space", window_style);
+    connect(run_pause_btn, &QPushButton::clicked, this, [this] { toggle_backtest(); });
+    run_pause_btn->setStyleSheet(replay_qss);
+    forward_btn = replay_button(new QPushButton(this), QStyle::SP_MediaSeekForward, 18, QSize(28, 28), "Tiến 1 nến", window_style);
+    connect(forward_btn, &QPushButton::clicked, this, [this] { forward_candles(); });
+    forward_btn->setStyleSheet(replay_qss);
+
+    speed_slider = new detail::ReplaySpeedSlider(Qt::Horizontal, this);
+    speed_slider->setMinimum(1);
+    speed_slider->setMaximum(SPEED_MAX);
+    speed_slider->setValue(REPLAY_START_SPEED);
+    speed_slider->setFixedHeight(18);
+    // Connected after the start value, so building sends no speed to any chart.
+    connect(speed_slider, &QSlider::valueChanged, this, [this](int value) { update_speed(value); });
+    speed_slider->setToolTip(ui_text("Kéo thả điều chỉnh tốc độ\n Phím tắt: +/-"));
+    speed_label = new QLabel(ui_text("Tốc độ:"), this);
+    speed_value_label = new QLabel(ui_text("x10"), this);
+    speed_value_label->setAlignment(Qt::AlignCenter);
+    speed_value_label->setFixedWidth(34);
+    speed_value_label->setStyleSheet(QStringLiteral("font-weight:900;"));
+    speed_slider->setFixedWidth(140);
+    speed_slider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    speed_slider->setStyleSheet(QString::fromLatin1(SPEED_SLIDER_QSS));
+
+    _setup_replay_overlay();
+}
+
+void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout) {
+    // 1. Capital caption and value.
+    initial_capital_caption = new QLabel(ui_text("Vốn gốc"));
+    initial_capital_caption->setStyleSheet(QStringLiteral("font-size:8.5pt; color:#64748b; font-weight:600; background:transparent;"));
+    initial_capital_label = new QLabel(QString::fromUtf8("—"));
+    initial_capital_label->setFont(bold_control_font());
+    initial_capital_label->setAlignment(Qt::AlignVCenter);
+    initial_capital_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    initial_capital_label->setStyleSheet(QStringLiteral("font-size:10.5pt; font-weight:800; background:transparent;"));
+
+    // 2. BUY.
+    btn_buy = new detail::LevelStartGuidedButton(ui_text("MUA"), trade_center_zone);
+    btn_buy->setObjectName(QStringLiteral("buy"));
+    btn_buy->set_level_start_owner(this);
+    btn_buy->setFont(bold_control_font());
+    btn_buy->setFixedSize(124, 42);
+    connect(btn_buy, &QPushButton::clicked, this, [this] { handle_buy_click(); });
+    btn_buy->setToolTip(ui_text("Phím tắt: Shift + B"));
+    btn_buy->setStyleSheet(QString::fromLatin1(BUY_QSS));
+
+    // 3-6. The lot box: minus, spin box, plus.
+    auto* lot_box = new QHBoxLayout();
+    lot_box->setSpacing(0);
+    btn_lot_minus = new QPushButton(ui_text("-"), trade_center_zone);
+    btn_lot_minus->setFixedWidth(30);
+    btn_lot_minus->setFixedHeight(34);
+    lot_size_input = new QDoubleSpinBox(trade_center_zone);
+    // The spin box's own steps keep the value inside its range at either end.
+    connect(btn_lot_minus, &QPushButton::clicked, this, [this] { lot_size_input->stepDown(); });
+    lot_size_input->setFont(font_);
+    lot_size_input->setFixedHeight(34);
+    const auto [lot_min, lot_decimals] = lot_step_spec();
+    lot_size_input->setDecimals(lot_decimals);
+    lot_size_input->setSingleStep(lot_min);
+    lot_size_input->setRange(lot_min, LOT_MAX);
+    lot_size_input->setValue(std::max(lot_min, LOT_START_VALUE));
+    lot_size_input->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    lot_size_input->setAlignment(Qt::AlignCenter);
+    lot_size_input->setFixedWidth(82);
+    lot_size_input->setSuffix(ui_text(" lot"));
+    lot_size_input->setToolTip(detail::lot_size_tooltip(lot_min < STANDARD_LOT_STEP));
+    lot_size_input->setStyleSheet(QString::fromLatin1(LOT_BOX_QSS));
+    btn_lot_plus = new QPushButton(ui_text("+"), trade_center_zone);
+    btn_lot_plus->setFixedWidth(30);
+    btn_lot_plus->setFixedHeight(34);
+    connect(btn_lot_plus, &QPushButton::clicked, this, [this] { lot_size_input->stepUp(); });
+    lot_box->addWidget(btn_lot_minus);
+    lot_box->addWidget(lot_size_input);
+    lot_box->addWidget(btn_lot_plus);
+
+    // 7. SELL.
+    btn_sell = new detail::LevelStartGuidedButton(ui_text("BÁN"), trade_center_zone);
+    btn_sell->setObjectName(QStringLiteral("sell"));
+    btn_sell->set_level_start_owner(this);
+    btn_sell->setFont(bold_control_font());
+    btn_sell->setFixedSize(124, 42);
+    btn_sell->setToolTip(ui_text("Phím tắt: Shift + S"));
+    connect(btn_sell, &QPushButton::clicked, this, [this] { handle_sell_click(); });
+    btn_sell->setStyleSheet(QString::fromLatin1(SELL_QSS));
+
+    // 8. The wallet button and its menu; icons fall back to a glyph and to text-only actions.
+    btn_wallet = new QToolButton(this);
+    btn_wallet->setObjectName(QStringLiteral("walletButton"));
+    btn_wallet->setFixedSize(36, 36);
+    btn_wallet->setCursor(Qt::PointingHandCursor);
+    btn_wallet->setToolTip(ui_text("Quản lý vốn"));
+    const QIcon wallet_icon = icons::icon(QStringLiteral("fa5s.wallet"), QColor(QStringLiteral("#F6C344")));
+    if (wallet_icon.isNull()) {
+        btn_wallet->setText(QString::fromUtf8("¤"));
+    } else {
+        btn_wallet->setIcon(wallet_icon);
+        btn_wallet->setIconSize(QSize(20, 20));
+    }
+    wallet_menu = new QMenu(btn_wallet);
+    auto* deposit_action = new QAction(
+        detail::icon_or(QStringLiteral("fa5s.plus-circle"), QColor(QStringLiteral("#00C853"))),
+        ui_text("  Nạp Tiền").trimmed(), this);
+    auto* withdraw_action = new QAction(
+        detail::icon_or(QStringLiteral("fa5s.minus-circle"), QColor(QStringLiteral("#4A90E2"))),
+        ui_text("  Rút Tiền").trimmed(), this);
+    connect(deposit_action, &QAction::triggered, this, [this] { handle_add_funds(); });
+    connect(withdraw_action, &QAction::triggered, this, [this] { withdraw_funds(); });
+    wallet_menu->addAction(deposit_action);
+    wallet_menu->addAction(withdraw_action);
+    btn_wallet->setMenu(wallet_menu);
+    btn_wallet->setPopupMode(QToolButton::InstantPopup);
+    btn_wallet->setStyleSheet(QString::fromLatin1(WALLET_QSS));
+    update_wallet_challenge_lock();
+
+    // 9. The wallet lock label.
+    wallet_lock_label = new QLabel(ui_text(""));
+    wallet_lock_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    wallet_lock_label->setMinimumWidth(0);
+    wallet_lock_label->setStyleSheet(QStringLiteral("color:#F6C344; font-size:10px; font-weight:800; padding-right:3px;"));
+    wallet_lock_label->hide();
+
+    // 10. The capital card, at the right end of the left zone.
+    account_capital_card = new QFrame(trade_left_zone);
+    account_capital_card->setObjectName(QStringLiteral("accountCapitalCard"));
+    account_capital_card->setStyleSheet(QStringLiteral(
+        "QFrame#accountCapitalCard { background: palette(base); border: 1px solid palette(midlight); border-radius: 9px; }"));
+    auto* capital_card_layout = new QHBoxLayout(account_capital_card);
+    capital_card_layout->setContentsMargins(7, 4, 10, 4);
+    capital_card_layout->setSpacing(8);
+    capital_card_layout->addWidget(btn_wallet);
+    auto* capital_text = new QVBoxLayout();
+    capital_text->setContentsMargins(0, 0, 0, 0);
+    capital_text->setSpacing(0);
+    capital_text->addWidget(initial_capital_caption);
+    capital_text->addWidget(initial_capital_label);
+    capital_card_layout->addLayout(capital_text);
+    left_controls->addStretch(1);
+    left_controls->addWidget(wallet_lock_label);
+    left_controls->addWidget(account_capital_card);
+
+    // 11. The centre zone.
+    center_order_layout->addWidget(btn_buy);
+    center_order_layout->addLayout(lot_box);
+    center_order_layout->addWidget(btn_sell);
+}
+
+void VavororeZiz::build_account_cards(QHBoxLayout* right_status_layout) {
+    const MetricCard equity = make_account_metric_card(trade_right_zone, "metricEquity", "Tổng vốn", "fa5s.coins", 116);
+    account_equity_card = equity.frame;
+    account_equity_value = equity.value;
+    const MetricCard change = make_account_metric_card(trade_right_zone, "metricChange", "Lãi/Lỗ", "fa5s.chart-line", 132, true);
+    account_change_card = change.frame;
+    account_change_value = change.value;
+    account_change_pct = change.badge;
+    const MetricCard open_pl = make_account_metric_card(trade_right_zone, "metricOpenPL", "P/L mở", "fa5s.clock", 105);
+    account_open_pl_card = open_pl.frame;
+    account_open_pl_value = open_pl.value;
+    const MetricCard margin = make_account_metric_card(trade_right_zone, "metricMargin", "Margin", "fa5s.signal", 108);
+    account_margin_card = margin.frame;
+    account_margin_value = margin.value;
+    const MetricCard ml = make_account_metric_card(trade_right_zone, "metricML", "ML", "fa5s.tachometer-alt", 82);
+    account_ml_card = ml.frame;
+    account_ml_value = ml.value;
+    _account_metric_frames = {account_equity_card, account_change_card, account_open_pl_card, account_margin_card,
+                              account_ml_card};
+    for (QFrame* frame : _account_metric_frames) right_status_layout->addWidget(frame);
+
+    // The training timers float over the centre zone; clicks go through to BUY, SELL and the lot box.
+    reaction_status_overlay = new QWidget(trading_panel);
+    reaction_status_overlay->setFixedSize(180, 28);
+    reaction_status_overlay->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    reaction_status_overlay->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* reaction_status_layout = new QHBoxLayout(reaction_status_overlay);
+    reaction_status_layout->setContentsMargins(0, 0, 0, 0);
+    reaction_status_layout->setSpacing(6);
+    reaction_status_layout->setAlignment(Qt::AlignCenter);
+    psycho_timer_label = new QLabel(ui_text("00:00:000"), reaction_status_overlay);
+    psycho_timer_label->setFixedWidth(80);
+    psycho_timer_label->setFixedHeight(22);
+    psycho_timer_label->setAlignment(Qt::AlignCenter);
+    psycho_timer_label->setStyleSheet(
+        QStringLiteral("font-weight: bold; font-size: 11pt; color: white; background: red; border-radius: 4px;"));
+    psycho_timer_label->hide();
+    reaction_status_layout->addWidget(psycho_timer_label, 0, Qt::AlignVCenter);
+    training_timer_label = new QLabel(ui_text("30:00"), reaction_status_overlay);
+    training_timer_label->setFixedWidth(90);
+    training_timer_label->setFixedHeight(28);
+    training_timer_label->setAlignment(Qt::AlignCenter);
+    training_timer_label->setStyleSheet(QStringLiteral(
+        "font-weight: bold; font-size: 13pt; color: white; background: #1976D2; border-radius: 6px; padding: 4px;"));
+    training_timer_label->hide();
+    reaction_status_layout->addWidget(training_timer_label, 0, Qt::AlignVCenter);
+    reaction_status_overlay->show();
+    reaction_status_overlay->raise();
+
+    right_status_layout->addStretch(1);
+    btn_training_manager = new QToolButton(trade_right_zone);
+    btn_training_manager->setObjectName(QStringLiteral("trainingManagerButton"));
+    btn_training_manager->setFixedSize(38, 36);
+    btn_training_manager->setCursor(Qt::PointingHandCursor);
+    connect(btn_training_manager, &QToolButton::clicked, this, [this] { show_training_manager(); });
+    right_status_layout->addWidget(btn_training_manager, 0, Qt::AlignRight | Qt::AlignVCenter);
+
+    _update_training_manager_button();
+    _apply_account_bar_theme();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,153 @@
+// Members of areas that are built after the main window's core. Each does what happens while its
+// area is missing, and names the area that fills it.
+
+#include "app/constants.h"
+#include "app/main_window.h"
+#include "app/main_window/main_window_layout_p.h"
+#include "widgets/replay_controls_overlay.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/themes.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace tessaro {
+
+// Session restore (40): the overlay and the restore of the last data file.
+void VavororeZiz::_show_restore_overlay(const QString& /*text*/) {}
+void VavororeZiz::restore_backtest_state() {}
+
+// Level rules (62). The part the core relies on: the Progress section exists afterwards, and the
+// profile is read with this set-up's own fallback (the profile settings read later wins).
+void VavororeZiz::init_progress_system() {
+    const QString progress = QStringLiteral("Progress");
+    config->ensure_section(progress);
+    for (const char* key : {"level_real_seconds", "practice_minutes_counted"})
+        if (!config->has_option(progress, QString::fromLatin1(key)))
+            config->set(progress, QString::fromLatin1(key), QStringLiteral("0"));
+    try {
+        user_profile = config->get(QStringLiteral("User"), QStringLiteral("profile"), QStringLiteral("FOUNDATION"));
+    } catch (...) {
+        user_profile = QStringLiteral("FOUNDATION");
+    }
+    dd_penalty_added = 0.0;
+    dd_violation_count = 0;
+    // The drawdown limits of the profile and level come with the level rules.
+}
+void VavororeZiz::apply_user_restrictions() {}
+
+// Level missions (63).
+void VavororeZiz::_tick_level_realtime() {}
+void VavororeZiz::_run_post_startup_sequence() {}
+void VavororeZiz::_sync_training_status_bars() {
+    if (auto* bar = dynamic_cast<FundChallengeStatusBar*>(fund_challenge_status_bar)) bar->set_active(fund_challenge_enabled);
+    if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
+        const bool level_on = level_based_training && !fund_challenge_enabled;
+        bar->set_training_enabled(level_on);
+        if (level_on) bar->refresh(true);
+    }
+}
+
+// Usage journal (68).
+QVariantList VavororeZiz::_load_usage_sessions() { return {}; }
+QVariantMap VavororeZiz::_preload_global_trade_summary() { return {}; }
+
+// Fund challenge flow (69). The wallet's lock is what the challenge configuration relies on.
+void VavororeZiz::update_wallet_challenge_lock() {
+    if (!btn_wallet) return;
+    btn_wallet->setEnabled(true);
+    btn_wallet->setToolTip(ui_text("Quản lý vốn"));
+    if (fund_challenge_enabled) {
+        btn_wallet->setEnabled(false);
+        btn_wallet->setToolTip(
+            ui_text("Ví bị khóa trong thời gian luyện thi quỹ. Bấm thanh Challenge phía trên để xem tiến độ."));
+        return;
+    }
+    if (!trading_system) return;
+    try {
+        btn_wallet->setEnabled(!trading_system->is_deposit_locked(program_clock().now()));
+    } catch (...) {
+    }
+}
+void VavororeZiz::load_fund_challenge_lock_status() {}
+void VavororeZiz::update_fund_lock_countdown() {}
+
+// Replay control (26).
+void VavororeZiz::_sync_fund_challenge_strict_ui() {}
+void VavororeZiz::toggle_backtest() {}
+void VavororeZiz::sync_backtest() {}
+
+// Replay point and speed (27): the overlay's colours, back to its dimmed state.
+void VavororeZiz::_apply_replay_overlay_theme() {
+    auto* overlay = qobject_cast<ReplayControlsOverlay*>(replay_overlay);
+    if (!overlay) return;
+    QString text = QStringLiteral("#E0C68A");
+    if (theme) {
+        const QString themed = theme->colour("text");
+        if (!themed.isEmpty()) text = QColor(themed).name();
+    }
+    overlay->setStyleSheet(QStringLiteral("QFrame#replayControlsOverlay { background: transparent; border: none; }"
+                                          "QFrame#replayControlsOverlay QLabel { background: transparent; color: ") +
+                           text + QStringLiteral("; border: none; }"));
+    overlay->set_revealed(false, false);
+}
+void VavororeZiz::update_speed(int /*value*/) {}
+
+// Multi-chart windows (24).
+void VavororeZiz::add_new_chart() {}
+void VavororeZiz::update_timeframe(const QString& /*code*/) {}
+
+// Order entry (28).
+void VavororeZiz::handle_buy_click() {}
+void VavororeZiz::handle_sell_click() {}
+
+// Training modes (61).
+int VavororeZiz::_reaction_min_speed() const {
+    if (training_mode == QString::fromUtf8("Dễ")) return REACTION_MIN_SPEED_EASY;
+    if (training_mode == QString::fromUtf8("Trung bình")) return REACTION_MIN_SPEED_MEDIUM;
+    if (training_mode == QString::fromUtf8("Khó")) return REACTION_MIN_SPEED_HARD;
+    return REACTION_MIN_SPEED_OTHER;
+}
+void VavororeZiz::update_training_timer() {}
+void VavororeZiz::update_psycho_timer() {}
+
+// Data file loading (25): the list holds the entry for no file.
+void VavororeZiz::load_available_files(bool /*preserve_current*/) {
+    if (!file_combo) return;
+    file_combo->clear();
+    file_combo->addItem(QStringLiteral("None"));
+}
+void VavororeZiz::on_file_selected(const QString& /*text*/) {}
+
+// Datasets (73).
+void VavororeZiz::refresh_tessaro_data_catalog(bool /*force*/) {}
+
+// Plug-in indicators (49, 51).
+std::shared_ptr<void> VavororeZiz::load_external_indicators() { return nullptr; }
+void VavororeZiz::_setup_external_indicator_watcher() {}
+
+// History table (35): the header's column menu. Connected once however often this runs, so one
+// right click opens one menu.
+void VavororeZiz::init_history_table_context_menu() {
+    if (!history_table || _history_menu_connected) return;
+    QHeaderView* header = history_table->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& pos) { show_history_column_menu(pos); });
+    _history_menu_connected = true;
+}
+void VavororeZiz::show_history_column_menu(const QPoint& /*pos*/) {}
+
+// Account bar and positions panel (32, 30).
+void VavororeZiz::update_equity_label() {}
+void VavororeZiz::update_positions_table() {}
+
+// Workspace (39).
+void VavororeZiz::_workspace_autosave_tick() {}
+
+}  // namespace tessaro

@@ -1,0 +1,149 @@
+#pragma once
+// The main window's adapters to the areas' host interfaces, and its readers of settings values.
+// The interfaces share member names (trading_system, charts, config) whose shapes differ, and the
+// window holds attributes of those very names, so each interface gets an adapter of its own.
+
+#include "app/main_window.h"
+#include "chart/chart_host.h"
+#include "persistence/config_host.h"
+#include "trading/trading_host.h"
+
+#include <QString>
+
+namespace tessaro::detail {
+
+// Settings reads at start: a missing section or key gives the fallback; a present value that
+// does not read as its type gives the fallback too, with one standard-error line naming it, so a
+// typo in settings.ini never stops the program from starting.
+bool read_bool(const ini::IniFile& config, const char* section, const char* key, bool fallback);
+long long read_int(const ini::IniFile& config, const char* section, const char* key, long long fallback);
+double read_float(const ini::IniFile& config, const char* section, const char* key, double fallback);
+QString read_text(const ini::IniFile& config, const char* section, const char* key, const QString& fallback);
+
+// The application style sheet of a theme without and with the table-header rules.
+QString base_stylesheet(const Theme& theme);
+QString header_stylesheet(const Theme& theme);
+
+class WindowTradingHost final : public TradingHost {
+public:
+    explicit WindowTradingHost(VavororeZiz& w) : w(w) {}
+
+    ini::IniFile* config() const override;
+    std::shared_ptr<CurrencyConverter> converter() const override;
+    bool fund_resolution_in_progress() const override;
+    void save_config() override;
+    bool level_based_training() const override;
+    bool fund_challenge_enabled() const override;
+    bool is_mini_lot_enabled() const override;
+    std::optional<QString> format_lot_size(double lot) const override;
+    QString app_session_id() const override;
+    SoundManager* sound() const override;
+    std::vector<TradingChart*> charts() const override;
+    void show_popup(const QString& message, const QString& title, const QString& icon) override;
+    bool suppress_violation_check() const override;
+    void set_suppress_violation_check(bool on) override;
+    TradingSystem* trading_system() const override;
+    std::optional<QString> current_file() const override;
+    std::optional<QString> user_profile() const override;
+    std::optional<long long> user_level() const override;
+    void show_popup(const QString& message, const QString& title = QString()) override;
+    bool has_charts() const override;
+    std::optional<DateTime> master_chart_time() const override;
+    void update_equity_label() override;
+
+private:
+    VavororeZiz& w;
+};
+
+class WindowChartHost final : public ChartHost {
+public:
+    explicit WindowChartHost(VavororeZiz& w) : w(w) {}
+
+    ini::IniFile* config() override;
+    const Theme* theme() override;
+    std::vector<ChartWidget*> charts() override;
+    DataProcessor* data_processor() override;
+    std::optional<DateTime> master_time() override;
+    int master_speed() override;
+    void sync_backtest() override;
+    std::optional<QString> drawing_key() override;
+    void set_drawing_key(const std::optional<QString>& key) override;
+    bool skip_ui_update() override;
+    bool is_closing() override;
+    bool in_pause_window() override;
+    long long pause_candle_counter() override;
+    long long pause_required_candles() override;
+
+private:
+    VavororeZiz& w;
+};
+
+class WindowConfigHost final : public ConfigHost {
+public:
+    explicit WindowConfigHost(VavororeZiz& w) : w(w) {}
+
+    ConfigEngine* trading_system() override;
+    std::optional<QString> user_profile() const override;
+    void set_user_profile(const QString& v) override;
+    std::optional<UserProgress> user_progress() const override;
+    void set_user_progress(const UserProgress& v) override;
+    std::optional<double> level_real_seconds() const override;
+    void set_level_real_seconds(double v) override;
+    void set_pending_candle_inc(long long v) override;
+    void set_level_trades(long long v) override;
+    std::optional<DateTime> level_start_time() const override;
+    void set_level_start_time(DateTime v) override;
+    std::optional<long long> level_winning_trades() const override;
+    std::optional<long long> level_losing_trades() const override;
+    std::optional<double> level_gross_profit() const override;
+    std::optional<double> level_gross_loss() const override;
+    std::optional<double> level_win_rate() const override;
+    std::optional<double> level_avg_rr() const override;
+    std::optional<bool> is_candle_counting_locked() const override;
+    long long streak_lock_count() const override;
+    void set_streak_lock_count(long long v) override;
+    long long dd_lock_count() const override;
+    void set_dd_lock_count(long long v) override;
+    long long dd_violation_count() const override;
+    void set_dd_violation_count(long long v) override;
+    std::optional<double> current_dd_limit() const override;
+    void set_current_dd_limit(const std::optional<double>& v) override;
+    double dd_penalty_added() const override;
+    void set_dd_penalty_added(double v) override;
+    std::optional<double> hard_dd_cap() const override;
+    void set_hard_dd_cap(const std::optional<double>& v) override;
+    std::optional<QString> checked_timeframe() const override;
+    std::optional<DataSelectorState> file_combo() const override;
+    std::optional<QString> current_file() const override;
+
+private:
+    VavororeZiz& w;
+};
+
+// The trading engine as configuration loading and the writer see it.
+class EngineConfigAdapter final : public ConfigEngine {
+public:
+    EngineConfigAdapter(TradingSystem& engine, ini::IniFile* config) : e(engine), _config(config) {}
+
+    void set_lock_until(const std::optional<DateTime>& v) override;
+    void set_lock_reason(const std::optional<QString>& v) override;
+    void set_margin_call_count(long long v) override;
+    void set_last_margin_call_time(const std::optional<DateTime>& v) override;
+    bool lock_funding_enabled() const override;
+    ConfigScalarMap user_risk_profile() const override;
+    std::optional<ConfigScalar> funding_reference() const override;
+    std::optional<ConfigScalar> funding_reference_source() const override;
+    long long margin_call_count() const override;
+    std::optional<DateTime> last_margin_call_time() const override;
+    std::optional<DateTime> lock_until() const override;
+    std::optional<ConfigScalar> lock_reason() const override;
+    FundingState funding_state() const override;
+    void _ensure_capital_discipline_day(DateTime now) override;
+    ini::IniFile* config() override;
+
+private:
+    TradingSystem& e;
+    ini::IniFile* _config;  // the shared settings object the engine was built with
+};
+
+}  // namespace tessaro::detail

@@ -1,0 +1,198 @@
+// The main window's consumers of settings.ini: the fund-challenge switch and day, the stored
+// table columns, the lot size mode, and the settings dialog's completion on the window's side.
+
+#include "app/constants.h"
+#include "app/main_window.h"
+#include "app/main_window/main_window_layout_p.h"
+#include "platform/base/core_log.h"
+#include "platform/base/error.h"
+#include "platform/base/number_format.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+
+#include <QDoubleSpinBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace tessaro {
+
+namespace {
+
+const QString FUND_SECTION = QStringLiteral("FundChallenge");
+
+// Blank gives null; otherwise a decimal number rounded to cents (half-even); unreadable gives null.
+std::optional<double> read_day_balance(const ini::IniFile& config) {
+    const QString text = config.get(FUND_SECTION, QStringLiteral("daily_start_balance")).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return round_to_places(value, 2);
+}
+
+// Blank gives null; otherwise a calendar date YYYY-MM-DD; a time part or anything else gives null.
+std::optional<QDate> read_day_date(const ini::IniFile& config) {
+    static const QRegularExpression CALENDAR_DATE(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QString text = config.get(FUND_SECTION, QStringLiteral("daily_start_date")).trimmed();
+    if (text.isEmpty() || !CALENDAR_DATE.match(text).hasMatch()) return std::nullopt;
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+template <class T>
+void copy_added(AddedKey<T>& target, const std::optional<T>& value) {
+    if (value)
+        target = *value;
+    else
+        target = std::nullopt;
+}
+
+}  // namespace
+
+void VavororeZiz::load_fund_challenge_config() {
+    fund_challenge_enabled = false;
+    fund_challenge_package.reset();
+    daily_start_balance.reset();
+    daily_start_date.reset();
+    TradingSystem* engine = trading_system.get();
+
+    if (!config->has_section(FUND_SECTION)) {
+        if (engine) {
+            engine->fund_challenge_enabled = false;
+            engine->fund_challenge_package = std::nullopt;
+            engine->daily_start_balance = std::nullopt;
+            engine->daily_start_date = std::nullopt;
+            engine->_fund_closed_profit = 0.0;
+        }
+        update_wallet_challenge_lock();
+        return;
+    }
+
+    try {
+        fund_challenge_enabled = config->getboolean(FUND_SECTION, QStringLiteral("enabled"), false);
+        if (fund_challenge_enabled) {
+            fund_challenge_package = config->value(FUND_SECTION, QStringLiteral("package"));
+            daily_start_balance = read_day_balance(*config);
+            daily_start_date = read_day_date(*config);
+            if (engine) (void)engine->get_fund_challenge_metrics();
+        }
+    } catch (const std::exception& e) {
+        // The challenge is off for this call only; the settings stay as stored. Said once, so an
+        // active challenge is never switched off without a trace.
+        fund_challenge_enabled = false;
+        fund_challenge_package.reset();
+        daily_start_balance.reset();
+        daily_start_date.reset();
+        write_core_line(QStringLiteral("Không đọc được [FundChallenge] (%1); chế độ luyện thi quỹ tắt")
+                            .arg(QString::fromUtf8(e.what())));
+    }
+
+    if (engine) {
+        engine->fund_challenge_enabled = fund_challenge_enabled;
+        copy_added(engine->fund_challenge_package, fund_challenge_package);
+        copy_added(engine->daily_start_balance, daily_start_balance);
+        copy_added(engine->daily_start_date, daily_start_date);
+    }
+    update_wallet_challenge_lock();
+    QTimer::singleShot(FUND_LOCK_STATUS_DELAY_MS, this, [this] { load_fund_challenge_lock_status(); });
+    if (fund_challenge_enabled)
+        QTimer::singleShot(FUND_STRICT_UI_DELAY_MS, this, [this] { _sync_fund_challenge_strict_ui(); });
+}
+
+void VavororeZiz::load_ui_column_config() {
+    const QString section = QStringLiteral("UI");
+    const auto apply = [&](QTableWidget* table, const char* key) {
+        const auto value = config->value(section, QString::fromLatin1(key));
+        if (!value) return;
+        if (!table) throw Error(QStringLiteral("Bảng chưa được tạo"));
+        const QStringList entries = value->split(QLatin1Char(','));
+        for (int i = 0; i < entries.size() && i < table->columnCount(); ++i)
+            table->setColumnHidden(i, entries[i].trimmed() != QLatin1String("True"));
+    };
+    try {
+        apply(positions_table, "positions_columns_visible");
+        apply(history_table, "history_columns_visible");
+    } catch (...) {
+        // The columns keep the state they reached; nothing is shown for stored values.
+    }
+}
+
+bool VavororeZiz::is_mini_lot_enabled() const {
+    try {
+        return config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("mini_lot_enabled"), false);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::pair<double, int> VavororeZiz::lot_step_spec() const {
+    return is_mini_lot_enabled() ? std::pair{MINI_LOT_STEP, MINI_LOT_DECIMALS}
+                                 : std::pair{STANDARD_LOT_STEP, STANDARD_LOT_DECIMALS};
+}
+
+QString VavororeZiz::format_lot_size(double value) const {
+    int decimals = lot_step_spec().second;
+    if (value != 0.0 && std::fabs(value) < STANDARD_LOT_STEP) decimals = std::max(decimals, 3);
+    if (std::isnan(value)) return QStringLiteral("nan");
+    // Correctly rounded from the double's exact value, ties to even, no group separators.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return QString::fromLatin1(buffer);
+}
+
+QString VavororeZiz::format_lot_size(const QString& value) const {
+    bool ok = false;
+    const double number = value.trimmed().toDouble(&ok);
+    return ok ? format_lot_size(number) : value;
+}
+
+void VavororeZiz::apply_lot_size_mode() {
+    if (!lot_size_input) return;
+    const auto [step, decimals] = lot_step_spec();
+    const double current = lot_size_input->value();
+    // Unblocked again on every path, a failing step included.
+    const QSignalBlocker blocker(lot_size_input);
+    lot_size_input->setDecimals(decimals);
+    lot_size_input->setSingleStep(step);
+    lot_size_input->setRange(step, LOT_MAX);
+    lot_size_input->setValue(std::max(current, step));
+    lot_size_input->setToolTip(detail::lot_size_tooltip(step < STANDARD_LOT_STEP));
+}
+
+void VavororeZiz::open_settings_dialog() {
+    settings_dialog = _options.settings_dialog_factory ? _options.settings_dialog_factory(*this)
+                                                       : std::make_unique<SettingsDialogHandle>();
+    try {
+        settings_dialog->apply_settings_restrictions();
+        if (!settings_dialog->exec_dialog()) return;
+        const QString initial_language = settings_dialog->_initial_ui_language();
+        const QVariantMap values = settings_dialog->get_settings();
+        const auto lock = values.constFind(QStringLiteral("lock_funding"));
+        trading_system->toggle_lock_funding(lock == values.constEnd() || lock->toBool());
+        const auto duration = values.constFind(QStringLiteral("training_duration"));
+        if (duration == values.constEnd()) throw Error(QStringLiteral("Thiếu training_duration trong cài đặt"));
+        config->set(QStringLiteral("Settings"), QStringLiteral("training_duration"), duration->toString());
+        save_config();
+        apply_lot_size_mode();
+        apply_user_restrictions();
+        apply_theme();
+        if (values.value(QStringLiteral("ui_language")).toString() != initial_language)
+            QMessageBox::information(this, ui_text("Ngôn ngữ giao diện"),
+                                     ui_text("Ngôn ngữ mới sẽ được áp dụng khi bạn mở lại ứng dụng."));
+    } catch (const std::exception& e) {
+        // The steps done so far stay; the program carries on.
+        write_core_line(QStringLiteral("Lỗi khi áp dụng cài đặt: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace tessaro

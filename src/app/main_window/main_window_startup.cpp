@@ -1,0 +1,359 @@
+// Construction of the main window: the application state, the settings, the shared services, the
+// layout and theme, the timers and the deferred start-up steps, in the order later steps rely on.
+
+#include "app/constants.h"
+#include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
+#include "data/data_processor.h"
+#include "persistence/app_config.h"
+#include "platform/base/core_log.h"
+#include "platform/base/error.h"
+#include "platform/desktop/desktop_paths.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/datetime_parser.h"
+#include "support/folders.h"
+#include "support/themes.h"
+#include "support/time_utils.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_system.h"
+#include "widgets/desktop_sound_manager.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QTimer>
+#include <QUuid>
+
+#include <cmath>
+
+namespace tessaro {
+
+namespace detail {
+
+namespace {
+
+void report_bad_value(const char* section, const char* key, const Error& e, const QString& fallback) {
+    write_core_line(QStringLiteral("Giá trị [%1] %2 không hợp lệ (%3); dùng %4")
+                        .arg(QString::fromUtf8(section), QString::fromUtf8(key), e.message(), fallback));
+}
+
+}  // namespace
+
+bool read_bool(const ini::IniFile& config, const char* section, const char* key, bool fallback) {
+    try {
+        return config.getboolean(QString::fromUtf8(section), QString::fromUtf8(key), fallback);
+    } catch (const Error& e) {
+        report_bad_value(section, key, e, fallback ? QStringLiteral("True") : QStringLiteral("False"));
+        return fallback;
+    }
+}
+
+long long read_int(const ini::IniFile& config, const char* section, const char* key, long long fallback) {
+    try {
+        return config.getint(QString::fromUtf8(section), QString::fromUtf8(key), fallback);
+    } catch (const Error& e) {
+        report_bad_value(section, key, e, QString::number(fallback));
+        return fallback;
+    }
+}
+
+double read_float(const ini::IniFile& config, const char* section, const char* key, double fallback) {
+    try {
+        return config.getfloat(QString::fromUtf8(section), QString::fromUtf8(key), fallback);
+    } catch (const Error& e) {
+        report_bad_value(section, key, e, QString::number(fallback));
+        return fallback;
+    }
+}
+
+QString read_text(const ini::IniFile& config, const char* section, const char* key, const QString& fallback) {
+    try {
+        return config.get(QString::fromUtf8(section), QString::fromUtf8(key), fallback);
+    } catch (const Error& e) {
+        report_bad_value(section, key, e, fallback);
+        return fallback;
+    }
+}
+
+}  // namespace detail
+
+using detail::read_bool;
+using detail::read_float;
+using detail::read_int;
+using detail::read_text;
+
+VavororeZiz::VavororeZiz(WindowOptions options)
+    : QMainWindow(nullptr),
+      _options(std::move(options)),
+      _trading_host(std::make_unique<detail::WindowTradingHost>(*this)),
+      _chart_host(std::make_unique<detail::WindowChartHost>(*this)),
+      _config_host(std::make_unique<detail::WindowConfigHost>(*this)) {
+    // 1-5. Style, title and size; the lock and the control font exist as members.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    setWindowTitle(QStringLiteral("Tessaro Trading Simulator"));
+    setMinimumSize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
+
+    // 6-7. Shown before anything else is built, transparent while the intro video runs.
+    if (qApp->property(APP_HAS_INTRO_PROPERTY).toBool()) setWindowOpacity(0.0);
+    showMaximized();
+
+    // 8 (the profile and bookkeeping groups start at their declared values), 9. Folders.
+    user_working_dir = _options.working_dir ? _options.working_dir() : get_data_dir();
+    user_dir = QDir(user_working_dir).filePath(QStringLiteral("user"));
+    data_subdir = QDir(user_working_dir).filePath(QStringLiteral("data"));
+    for (const QString& folder : {user_dir, data_subdir}) {
+        QString error;
+        if (!desktop::make_folder(folder, &error)) throw Error(error);
+    }
+
+    // 10-11. Settings, then the fund challenge (before the engine exists).
+    config_file = QDir(user_dir).filePath(QStringLiteral("settings.ini"));
+    app_config = std::make_unique<AppConfig>(config_file);
+    config = &app_config->config();
+    app_config->load_config(*_config_host);
+    load_fund_challenge_config();
+
+    // 12-13. Usage-session identity.
+    const DateTime started = program_clock().now();
+    _app_session_started_at = TimeUtils::normalize_time(TimeValue(started)).value_or(started);
+    _app_session_id = QUuid::createUuid().toString(QUuid::Id128);
+    _usage_sessions = _load_usage_sessions();
+    _global_trade_baseline = _preload_global_trade_summary();
+
+    // 14-16. Progress set-up, then the profile settings (whose profile read is the last).
+    init_progress_system();
+    is_closing = false;
+    has_checked_level_this_level = false;
+    read_profile_settings();
+
+    // 17. Theme and sound.
+    theme = &theme_by_name(read_text(*config, "Settings", "theme", QString::fromLatin1(DEFAULT_THEME_NAME.data())));
+    sound_enabled = read_bool(*config, "Settings", "enable_sound", true);
+    sound = new DesktopSoundManager(this, [this] { return sound_enabled; }, std::move(_options.sound_players));
+    if (!_options.sounds_dir.isEmpty()) sound->sounds_dir = _options.sounds_dir;
+
+    // 18-19. Data, display converter and trading engine on the shared settings object.
+    data_processor = std::make_unique<DataProcessor>();
+    data_processor->app_config = config;
+    converter = std::make_shared<CurrencyConverter>(config);
+    trading_system = std::make_unique<TradingSystem>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
+    _config_engine = std::make_unique<detail::EngineConfigAdapter>(*trading_system, config);
+    trading_system->amount_prompt = [this](const AmountPromptRequest& request) -> std::optional<double> {
+        bool ok = false;
+        const double value = QInputDialog::getDouble(this, request.title, request.label, request.value,
+                                                     request.minimum, request.maximum, request.decimals, &ok);
+        if (!ok) return std::nullopt;
+        return value;
+    };
+    _config_host->_load_level_windows();
+    trading_system->load_risk_profile_and_penalty(*config);
+
+    // 20-22. Replay registry, the level practice clock, loader state.
+    _level_realtime_last_tick = program_clock().monotonic_seconds();
+    level_realtime_timer = new QTimer(this);
+    level_realtime_timer->setInterval(LEVEL_REALTIME_INTERVAL_MS);
+    connect(level_realtime_timer, &QTimer::timeout, this, [this] { _tick_level_realtime(); });
+    level_realtime_timer->start();
+
+    // 23-25. Dataset catalogue and plug-in indicators.
+    tessaro_data_root = QDir(data_subdir).filePath(QStringLiteral("tessaro"));
+    remove_stale_catalogue_files();
+    tessaro_manifest_url = QString::fromLatin1(TESSARO_DATA_MANIFEST_URL);
+    external_indicators = load_external_indicators();
+
+    // 26-29. Layout, plug-in watcher, theme, status bars and wallet.
+    setup_ui();
+    _setup_external_indicator_watcher();
+    apply_theme();
+    try {
+        _sync_training_status_bars();
+        update_wallet_challenge_lock();
+    } catch (...) {
+        // Start-up goes on without them; the next refresh brings them in line.
+    }
+
+    // 30. The data selector, filled and set to "None" before its change signal is connected.
+    if (QFileInfo(data_subdir).isDir() && file_combo) {
+        file_combo->blockSignals(true);
+        load_available_files();
+        file_combo->setCurrentText(QStringLiteral("None"));
+        file_combo->blockSignals(false);
+        connect(file_combo, &QComboBox::currentTextChanged, this, [this](const QString& text) { on_file_selected(text); });
+        QTimer::singleShot(CATALOGUE_REFRESH_DELAY_MS, this, [this] { refresh_tessaro_data_catalog(false); });
+    }
+
+    // 31. History table menu and the stored column visibility.
+    init_history_table_context_menu();
+    load_ui_column_config();
+
+    // 32. Account timer: the account bar first, then the positions table.
+    equity_update_timer = new QTimer(this);
+    connect(equity_update_timer, &QTimer::timeout, this, [this] { update_equity_label(); });
+    connect(equity_update_timer, &QTimer::timeout, this, [this] { update_positions_table(); });
+    equity_update_timer->start(EQUITY_UPDATE_INTERVAL_MS);
+
+    // 33. Practice and reaction timers; training modes give them intervals and start them.
+    training_timer = new QTimer(this);
+    connect(training_timer, &QTimer::timeout, this, [this] { update_training_timer(); });
+    psycho_timer = new QTimer(this);
+    connect(psycho_timer, &QTimer::timeout, this, [this] { update_psycho_timer(); });
+
+    // 34-36. Workspace autosave.
+    workspace_autosave_timer = new QTimer(this);
+    workspace_autosave_timer->setInterval(WORKSPACE_AUTOSAVE_INTERVAL_MS);
+    connect(workspace_autosave_timer, &QTimer::timeout, this, [this] { _workspace_autosave_tick(); });
+    workspace_autosave_timer->start();
+
+    // 37-42. Restore or ready, the watchdog, the welcome sound and the deferred steps.
+    arm_startup_steps();
+
+    // 43. Fund-challenge run state.
+    fund_fail_count = 0;
+    fund_lock_until.reset();
+    fund_lock_timer = new QTimer(this);
+    fund_lock_timer->setInterval(FUND_LOCK_INTERVAL_MS);
+    connect(fund_lock_timer, &QTimer::timeout, this, [this] { update_fund_lock_countdown(); });
+
+    // 44. Store the level start time chosen in step 16.
+    if (!config->has_option(QStringLiteral("Progress"), QStringLiteral("level_start_time"))) save_config();
+}
+
+VavororeZiz::~VavororeZiz() {
+    // The guided buttons stop asking before the members that answer them go.
+    retire_level_start_owner();
+    // The controls are destroyed after this body and signal as they go (tab and sub-window
+    // changes, hides): none of that may reach a half-destroyed window.
+    if (mdi_area) mdi_area->viewport()->removeEventFilter(this);
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+    // The layout's widgets (the charts among them) reach the engine and the hosts: they go first.
+    charts.clear();
+    active_chart = nullptr;
+    delete takeCentralWidget();
+    // The engine's host and prompt point back here: drop them before the members go.
+    if (trading_system) {
+        trading_system->amount_prompt = nullptr;
+        trading_system->app = nullptr;
+    }
+    _config_engine.reset();
+    trading_system.reset();
+}
+
+void VavororeZiz::read_profile_settings() {
+    const ini::IniFile& c = *config;
+    user_profile = read_text(c, "User", "profile", QStringLiteral("PRO"));
+    const bool survey_completed = read_bool(c, "User", "survey_completed", false);
+    level_based_training = read_bool(c, "Settings", "level_based_training", survey_completed);
+    _training_session_override = false;
+    training_replay_lock_active = read_bool(c, "Settings", "training_replay_lock_active", false);
+    training_replay_lock_symbol = read_text(c, "Settings", "training_replay_lock_symbol", QString()).trimmed();
+    training_replay_lock_anchor = read_text(c, "Settings", "training_replay_lock_anchor", QString()).trimmed();
+    _training_replay_notice_symbol.reset();
+    _training_replay_completion_handled = false;
+
+    double seconds = read_float(c, "Progress", "level_real_seconds", 0.0);
+    if (!std::isfinite(seconds)) {
+        write_core_line(QStringLiteral("Giá trị [Progress] level_real_seconds không hợp lệ (%1); dùng 0.0").arg(seconds));
+        seconds = 0.0;
+    }
+    level_real_seconds = std::max(0.0, seconds);
+    pending_candle_inc = static_cast<long long>(std::floor(level_real_seconds / 60.0));
+
+    user_progress.level = read_int(c, "Progress", "current_level", 1);
+    user_progress.candles = pending_candle_inc;
+    user_progress.trades = read_int(c, "Progress", "trades_completed", 0);
+    user_progress.sl_count = read_int(c, "Progress", "sl_consistent_count", 0);
+    level_trades = *user_progress.trades;
+    level_winning_trades = read_int(c, "Progress", "level_winning_trades", 0);
+    level_losing_trades = read_int(c, "Progress", "level_losing_trades", 0);
+    level_gross_profit = read_float(c, "Progress", "level_gross_profit", 0.0);
+    level_gross_loss = read_float(c, "Progress", "level_gross_loss", 0.0);
+    level_win_rate = read_float(c, "Progress", "level_win_rate", 0.0);
+    level_avg_rr = read_float(c, "Progress", "level_avg_rr", 0.0);
+    is_candle_counting_locked = read_bool(c, "Progress", "is_candle_counting_locked", false);
+    in_pause_window = read_bool(c, "Progress", "in_pause_window", false);
+    pause_candle_counter = read_int(c, "Progress", "pause_candle_counter", 0);
+    pause_required_candles = read_int(c, "Progress", "pause_required_candles", 0);
+    current_streak = read_int(c, "Progress", "current_streak", 0);
+
+    // A missing or unreadable start is the current time.
+    std::optional<DateTime> start;
+    const QString text = read_text(c, "Progress", "level_start_time", QString());
+    if (!text.isNull()) {
+        if (const auto parsed = try_parse_iso8601(text.trimmed()))
+            start = parsed->wall;
+        else
+            write_core_line(QStringLiteral("Giá trị [Progress] level_start_time không hợp lệ (%1); dùng thời điểm hiện tại")
+                                .arg(text));
+    }
+    level_start_time = start.value_or(program_clock().now());
+}
+
+void VavororeZiz::remove_stale_catalogue_files() {
+    // The manifest is fetched afresh each run; a folder of the same name is left alone.
+    try {
+        for (const char* name : STALE_CATALOGUE_FILES) {
+            const QString path = QDir(tessaro_data_root).filePath(QString::fromLatin1(name));
+            const QFileInfo info(path);
+            if (info.exists() && info.isFile() && !QFile::remove(path)) return;
+        }
+    } catch (...) {
+    }
+}
+
+void VavororeZiz::arm_startup_steps() {
+    _startup_restore_active = false;
+    _startup_safe_mode = false;
+    _startup_fail_open_triggered = false;
+    const QString last_file = read_text(*config, "BacktestState", "last_file", QString());
+    if (config->has_section(QStringLiteral("BacktestState")) && !last_file.trimmed().isEmpty()) {
+        _startup_restore_active = true;
+        QTimer::singleShot(0, this, [this] { _show_restore_overlay(ui_text("Đang khôi phục phiên làm việc trước…")); });
+        QTimer::singleShot(RESTORE_DELAY_MS, this, [this] { restore_backtest_state(); });
+    } else {
+        QTimer::singleShot(RESTORE_DELAY_MS, this, [this] { _notify_startup_ready(); });
+    }
+
+    _startup_watchdog_timer = new QTimer(this);
+    _startup_watchdog_timer->setSingleShot(true);
+    _startup_watchdog_timer->setInterval(_options.startup_watchdog_ms);
+    connect(_startup_watchdog_timer, &QTimer::timeout, this, [this] { _startup_fail_open_watchdog(); });
+    _startup_watchdog_timer->start();
+
+    restarting_for_vn_time = false;
+    drawing_key.reset();
+    sound->play(QStringLiteral("welcome.wav"));
+    QTimer::singleShot(POST_STARTUP_DELAY_MS, this, [this] { _after_intro([this] { _run_post_startup_sequence(); }); });
+    QTimer::singleShot(USER_RESTRICTIONS_DELAY_MS, this, [this] { apply_user_restrictions(); });
+}
+
+void VavororeZiz::save_config() { app_config->save_config(*_config_host); }
+
+void VavororeZiz::_notify_startup_ready() {
+    if (_startup_watchdog_timer) _startup_watchdog_timer->stop();
+    if (_startup_ready_emitted) return;
+    _startup_ready_emitted = true;
+    emit startup_ready();
+}
+
+void VavororeZiz::_startup_fail_open_watchdog() {
+    if (_startup_ready_emitted) return;
+    _startup_fail_open_triggered = true;
+    _startup_safe_mode = true;
+    _notify_startup_ready();
+}
+
+void VavororeZiz::_after_intro(std::function<void()> callback) {
+    if (qApp->property(APP_INTRO_REVEALED_PROPERTY).toBool()) {
+        callback();
+        return;
+    }
+    QTimer::singleShot(INTRO_POLL_INTERVAL_MS, this, [this, callback = std::move(callback)] { _after_intro(callback); });
+}
+
+}  // namespace tessaro

@@ -1,0 +1,263 @@
+// Putting a colour theme into force everywhere at once: the application palette and style sheet,
+// the status bars, the replay overlay, the chart area, the charts and their windows, the table
+// headers; and the two colour functions the style sheet uses.
+
+#include "app/constants.h"
+#include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
+#include "chart/chart_widget.h"
+#include "platform/ini/ini_file.h"
+#include "support/themes.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPalette>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace detail {
+
+namespace {
+
+// One rule: "selector { declaration; declaration; }".
+struct Rules {
+    QString text;
+    void add(const char* selector, const QStringList& declarations) {
+        text += QString::fromLatin1(selector) + QStringLiteral(" { ");
+        for (const QString& d : declarations) text += d + QStringLiteral("; ");
+        text += QStringLiteral("}\n");
+    }
+};
+
+QString decl(const char* property, const QString& value) { return QString::fromLatin1(property) + QStringLiteral(": ") + value; }
+QString decl(const char* property, const char* value) { return decl(property, QString::fromLatin1(value)); }
+
+}  // namespace
+
+QString base_stylesheet(const Theme& t) {
+    auto c = [&t](std::string_view key) { return t.colour(key); };
+    const QString app_bg = c("app_bg"), text = c("text"), toolbar = c("toolbar"), button = c("button"),
+                  button_hover = c("button_hover"), popup = c("popup"), combo = c("combo"),
+                  combo_hover = c("combo_hover"), table_bg = c("table_bg"), table_alt = c("table_alt"),
+                  table_text = c("table_text"), grid = c("grid"), border = c("border"), header_bg = c("header_bg"),
+                  header_text = c("header_text");
+    const QString button_pressed = VavororeZiz::darken_color(button, 0.2);
+    const QString combo_disabled = VavororeZiz::darken_color(combo, 0.3);
+    const QString text_disabled = VavororeZiz::darken_color(text, 0.5);
+    const QString solid_border = QStringLiteral("1px solid ") + border;
+
+    Rules r;
+    r.add("QMainWindow", {decl("background-color", app_bg)});
+    r.add("QFrame#toolbar, QFrame#trading_panel", {decl("background-color", toolbar)});
+    r.add("QFrame#topControlGroup",
+          {decl("background-color", combo), decl("border", solid_border), decl("border-radius", "5px")});
+    r.add("QLabel#topControlCaption",
+          {decl("color", text), decl("font-size", "7pt"), decl("font-weight", "700"), decl("padding", "0 1px")});
+    r.add("QComboBox#topDataSelector, QDateTimeEdit#topReplayDate",
+          {decl("background-color", "transparent"), decl("color", text), decl("border", "none"),
+           decl("border-radius", "3px"), decl("padding", "0 4px"), decl("selection-background-color", button)});
+    r.add("QComboBox#topDataSelector", {decl("font-size", "9pt"), decl("font-weight", "800"), decl("padding-left", "2px"),
+                                        decl("padding-right", "14px")});
+    r.add("QComboBox#topDataSelector::drop-down", {decl("border", "none"), decl("width", "14px")});
+    r.add("QPushButton#topUpdateButton",
+          {decl("background-color", "#2962FF"), decl("color", "white"), decl("border", "1px solid #3B73FF"),
+           decl("border-radius", "4px"), decl("padding", "0 7px"), decl("font-weight", "700")});
+    r.add("QPushButton#topUpdateButton:hover", {decl("background-color", "#3D73FF")});
+    r.add("QPushButton#topUpdateButton:pressed", {decl("background-color", "#1F4FCC")});
+    r.add("QPushButton", {decl("background-color", button), decl("color", text), decl("border", "none"),
+                          decl("border-radius", "4px"), decl("padding", "1px 8px"), decl("text-align", "center"),
+                          decl("font-size", "8pt")});
+    r.add("QPushButton:hover", {decl("background-color", button_hover)});
+    r.add("QPushButton:pressed", {decl("background-color", button_pressed)});
+    r.add("QSpinBox, QDoubleSpinBox, QLineEdit",
+          {decl("background-color", combo), decl("color", text), decl("border", solid_border),
+           decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")});
+    r.add("QSpinBox:hover, QDoubleSpinBox:hover, QLineEdit:hover", {decl("background-color", combo_hover)});
+    r.add("QComboBox, QDateTimeEdit", {decl("background-color", combo), decl("color", text), decl("border", solid_border),
+                                       decl("border-radius", "4px"), decl("padding", "1px 8px 1px 8px"),
+                                       decl("font-size", "8pt")});
+    r.add("QComboBox:hover, QDateTimeEdit:hover", {decl("background-color", combo_hover)});
+    const auto drop_down = [&](const char* width) {
+        return QStringList{decl("subcontrol-origin", "padding"),
+                                              decl("subcontrol-position", "center right"),
+                                              decl("width", width),
+                                              decl("border-left", solid_border),
+                                              decl("border-top-right-radius", "0px"),
+                                              decl("border-bottom-right-radius", "0px"),
+                                              decl("background-color", "transparent"),
+                                              decl("margin", "0")};
+    };
+    r.add("QDateTimeEdit::drop-down", drop_down("10px"));
+    r.add("QComboBox::drop-down", drop_down("0px"));
+    r.add("QComboBox::down-arrow, QDateTimeEdit::down-arrow", {decl("width", "12px"), decl("height", "12px")});
+    r.add("QComboBox QAbstractItemView",
+          {decl("background-color", popup), decl("color", text), decl("selection-background-color", button_hover),
+           decl("border", solid_border), decl("border-radius", "4px")});
+    r.add("QCalendarWidget", {decl("background-color", popup), decl("color", text), decl("border", solid_border)});
+    r.add("QCalendarWidget QToolButton", {decl("background-color", button), decl("color", text),
+                                          decl("border", solid_border), decl("border-radius", "4px")});
+    r.add("QCalendarWidget QMenu", {decl("background-color", popup), decl("color", text)});
+    r.add("QCalendarWidget QWidget#qt_calendar_navigationbar",
+          {decl("background-color", header_bg), decl("color", header_text)});
+    r.add("QCalendarWidget QAbstractItemView::item",
+          {decl("background-color", combo), decl("color", text), decl("border", "none"), decl("padding", "2px"),
+           decl("selection-background-color", button), decl("selection-color", text)});
+    r.add("QCalendarWidget QAbstractItemView::item:selected",
+          {decl("background-color", button), decl("color", text), decl("border", solid_border)});
+    r.add("QCalendarWidget QAbstractItemView::item:disabled",
+          {decl("background-color", combo_disabled), decl("color", text_disabled)});
+    r.add("QCalendarWidget QAbstractItemView::item:hover", {decl("background-color", combo_hover)});
+    r.add("QTableWidget", {decl("background-color", table_bg), decl("alternate-background-color", table_alt),
+                           decl("color", table_text), decl("gridline-color", grid), decl("border", solid_border)});
+    r.add("QTableWidget::item:selected", {decl("background-color", button), decl("color", text)});
+    r.add("QTabWidget::pane", {decl("border", solid_border), decl("background-color", app_bg)});
+    r.add("QTabBar::tab", {decl("background-color", combo), decl("color", text)});
+    r.add("QTabBar::tab:selected", {decl("background-color", button)});
+    r.add("QTabBar::tab:hover", {decl("background-color", combo_hover)});
+    r.add("QMenu, QMessageBox", {decl("background-color", popup), decl("color", text), decl("border", solid_border)});
+    r.add("QMenu::item:selected", {decl("background-color", button)});
+    r.add("QMdiSubWindow", {decl("background-color", app_bg), decl("border", QStringLiteral("2px solid ") + border)});
+    // Keeps a chart window and its title bar opaque, so no stale title glyphs show through.
+    r.add("QMdiSubWindow > QWidget", {decl("background-color", app_bg)});
+    r.add("QMdiSubWindow QToolButton", {decl("color", header_text), decl("border", "none")});
+    r.add("QMdiSubWindow QToolButton:hover", {decl("color", text)});
+    return r.text;
+}
+
+QString header_stylesheet(const Theme& t) {
+    const QString grid_line = QStringLiteral("1px solid ") + t.colour("grid");
+    Rules r;
+    r.add("QHeaderView::section",
+          {decl("background-color", t.colour("header_bg")), decl("color", t.colour("header_text")),
+           decl("border", "none"), decl("border-bottom", grid_line), decl("border-right", grid_line),
+           decl("padding", "2px 4px"), decl("font-weight", "bold"), decl("font-size", "10pt"),
+           decl("min-height", "16px")});
+    r.add("QHeaderView::section:first", {decl("border-left", grid_line)});
+    r.add("QHeaderView::section:last", {decl("border-right", grid_line)});
+    r.add("QHeaderView", {decl("background-color", "transparent")});
+    return r.text;
+}
+
+}  // namespace detail
+
+QString VavororeZiz::darken_color(const QString& color_str, double factor) {
+    const QColor colour(color_str);
+    float h = 0, s = 0, l = 0, a = 0;
+    colour.getHslF(&h, &s, &l, &a);
+    const float lightness = std::max(0.0f, l - static_cast<float>(factor));
+    return QColor::fromHslF(h, s, lightness, a).name(QColor::HexRgb);
+}
+
+QString VavororeZiz::lighten_color(const QString& hex_color, double factor) {
+    const QColor colour(hex_color);
+    const auto lift = [factor](int component) {
+        return std::min(255, static_cast<int>(std::trunc(component * (1.0 + factor))));
+    };
+    return QStringLiteral("#%1%2%3")
+        .arg(lift(colour.red()), 2, 16, QLatin1Char('0'))
+        .arg(lift(colour.green()), 2, 16, QLatin1Char('0'))
+        .arg(lift(colour.blue()), 2, 16, QLatin1Char('0'));
+}
+
+void VavororeZiz::apply_theme() {
+    // An unreadable stored name was reported when the window read it at start.
+    const Theme* named = &theme_by_name(QString::fromLatin1(DEFAULT_THEME_NAME.data()));
+    try {
+        named = &theme_from_settings(*config);
+    } catch (const std::exception&) {
+    }
+    apply_theme_table(*named);
+}
+
+void VavororeZiz::apply_theme(const QString& theme_name) { apply_theme_table(theme_by_name(theme_name)); }
+
+void VavororeZiz::apply_theme(const Theme& table) { apply_theme_table(table); }
+
+void VavororeZiz::apply_theme_table(const Theme& t) {
+    theme = &t;
+
+    // The application palette: inactive and disabled windows in the header colours.
+    QPalette palette = QApplication::palette();
+    const QColor app_bg(t.colour("app_bg")), text(t.colour("text")), header_bg(t.colour("header_bg")),
+        header_text(t.colour("header_text")), button(t.colour("button"));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, header_bg);
+        palette.setColor(group, QPalette::WindowText, header_text);
+        palette.setColor(group, QPalette::Button, button);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Highlight, header_bg);
+        palette.setColor(group, QPalette::HighlightedText, header_text);
+    }
+    palette.setColor(QPalette::Active, QPalette::Window, app_bg);
+    palette.setColor(QPalette::Active, QPalette::WindowText, text);
+    QApplication::setPalette(palette);
+
+    // The base rules followed by the table-header rules, set once: each replacement of the
+    // application style sheet re-polishes every widget, and the header block always ends up
+    // appended exactly once after the base rules.
+    const QString header_style = detail::header_stylesheet(t);
+    qApp->setStyleSheet(detail::base_stylesheet(t) + header_style);
+
+    for (ThemedStatusBar* bar : {level_status_bar, fund_challenge_status_bar}) {
+        if (!bar) continue;
+        try {
+            bar->apply_theme(t);
+        } catch (const std::exception&) {
+            // A status bar keeps its old look; the rest of the window is themed.
+        }
+    }
+    _apply_replay_overlay_theme();
+
+    if (mdi_area) {
+        QPalette mdi_palette = mdi_area->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            mdi_palette.setColor(group, QPalette::Window, header_bg);
+            mdi_palette.setColor(group, QPalette::WindowText, header_text);
+            mdi_palette.setColor(group, QPalette::Highlight, header_bg);
+            mdi_palette.setColor(group, QPalette::HighlightedText, header_text);
+        }
+        mdi_area->setPalette(mdi_palette);
+
+        for (QMdiSubWindow* sub : mdi_area->subWindowList()) {
+            auto* chart = qobject_cast<ChartWidget*>(sub->widget());
+            if (!chart) continue;
+            if (auto* titled = dynamic_cast<TitleStyledWindow*>(sub)) titled->sync_title_style(t);
+            chart->apply_chart_theme(t);
+            sub->update();
+        }
+    }
+    if (start_date_edit) start_date_edit->update();
+
+    for (QTableWidget* table : {positions_table, history_table, stats_table}) {
+        if (!table) continue;
+        for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
+            header->setStyleSheet(header_style);
+            header->setMinimumHeight(TABLE_HEADER_MIN_HEIGHT);
+            header->setHighlightSections(false);
+        }
+        table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    }
+
+    if (mdi_area) {
+        const QString border_style = QStringLiteral("border: 2px solid ") + t.colour("border") + QStringLiteral(";");
+        for (QMdiSubWindow* sub : mdi_area->subWindowList()) {
+            auto* chart = qobject_cast<ChartWidget*>(sub->widget());
+            if (!chart) continue;
+            // The chart and the table in force now; a chart closed meanwhile is skipped.
+            QTimer::singleShot(CHART_RETHEME_DELAY_MS, chart, [chart, table = &t] { chart->apply_chart_theme(*table); });
+            sub->setStyleSheet(border_style);
+        }
+    }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,133 @@
+#pragma once
+// The controls the main window's layout builds, under the names the rest of the program reaches
+// them by. The window derives from this struct; every pointer is null until setup_ui made it.
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMoveEvent;
+class QPushButton;
+class QResizeEvent;
+class QScrollArea;
+class QSplitter;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace tessaro {
+
+class CheckableComboBox;
+class DrawingPalette;
+namespace detail {
+class LevelStartGuidedButton;
+}
+
+// The drawing palette's buttons by mode name, in the palette's order.
+using DrawingButtons = std::vector<std::pair<QString, QAbstractButton*>>;
+
+// One summary card of the statistics page.
+struct StatsCard {
+    QFrame* frame = nullptr;
+    QLabel* value = nullptr;
+    QLabel* hint = nullptr;
+};
+
+struct LayoutWidgets {
+    // Frame.
+    QSplitter* main_splitter = nullptr;
+    QScrollArea* trade_control_scroll = nullptr;
+    QWidget* trade_left_zone = nullptr;
+    QWidget* trade_center_zone = nullptr;
+    QWidget* trade_right_zone = nullptr;
+    // Data and replay-date controls.
+    QFrame* data_source_group = nullptr;
+    QFrame* replay_date_group = nullptr;
+    QToolButton* replay_point_btn = nullptr;
+    // Timeframe, chart type and drawing.
+    QWidget* tf_container = nullptr;
+    QWidget* chart_type_combo = nullptr;
+    QToolButton* btn_candlestick = nullptr;
+    QToolButton* btn_line = nullptr;
+    QButtonGroup* chart_type_group = nullptr;
+    DrawingPalette* drawing_popup = nullptr;
+    DrawingButtons* drawing_buttons = nullptr;  // the palette's own list
+    // Indicators and chart tools.
+    QComboBox* indicator_combo = nullptr;
+    QToolButton* indicator_plugin_btn = nullptr;
+    QPushButton* add_table_btn = nullptr;
+    QLineEdit* offset_input = nullptr;
+    // Right end of the top strip.
+    QLabel* lock_timer_label = nullptr;
+    QTimer* lock_countdown_timer = nullptr;
+    QToolButton* help_btn = nullptr;
+    QAction* app_update_action = nullptr;
+    QWidget* level_container = nullptr;
+    // Strategy row and replay controls.
+    QComboBox* strategy_dropdown = nullptr;
+    QPushButton* edit_strategy_btn = nullptr;
+    QPushButton* btn_auto_trade = nullptr;
+    QPushButton* rewind_btn = nullptr;
+    detail::LevelStartGuidedButton* run_pause_btn = nullptr;
+    QPushButton* forward_btn = nullptr;
+    QLabel* speed_label = nullptr;
+    QLabel* speed_value_label = nullptr;
+    // Order strip and wallet.
+    QLabel* initial_capital_caption = nullptr;
+    QLabel* initial_capital_label = nullptr;
+    detail::LevelStartGuidedButton* btn_buy = nullptr;
+    detail::LevelStartGuidedButton* btn_sell = nullptr;
+    QPushButton* btn_lot_minus = nullptr;
+    QPushButton* btn_lot_plus = nullptr;
+    QMenu* wallet_menu = nullptr;
+    QLabel* wallet_lock_label = nullptr;
+    QFrame* account_capital_card = nullptr;
+    // Account cards and training overlays.
+    QFrame* account_equity_card = nullptr;
+    QLabel* account_equity_value = nullptr;
+    QFrame* account_change_card = nullptr;
+    QLabel* account_change_value = nullptr;
+    QLabel* account_change_pct = nullptr;
+    QFrame* account_open_pl_card = nullptr;
+    QLabel* account_open_pl_value = nullptr;
+    QFrame* account_margin_card = nullptr;
+    QLabel* account_margin_value = nullptr;
+    QFrame* account_ml_card = nullptr;
+    QLabel* account_ml_value = nullptr;
+    std::vector<QFrame*> _account_metric_frames;
+    QWidget* reaction_status_overlay = nullptr;
+    QLabel* psycho_timer_label = nullptr;
+    QLabel* training_timer_label = nullptr;
+    QToolButton* btn_training_manager = nullptr;
+    // Tabs and the statistics page.
+    QTableWidget* fund_history_table = nullptr;
+    QWidget* stats_widget = nullptr;
+    QWidget* filter_widget = nullptr;
+    CheckableComboBox* open_note_combo = nullptr;
+    CheckableComboBox* close_note_combo = nullptr;
+    QPushButton* update_filter_btn = nullptr;
+    QHBoxLayout* stats_cards_row = nullptr;
+    std::vector<std::pair<QString, StatsCard>> stats_cards;  // by key, in card order
+
+    // The replay controls overlay's placement: one queued at a time; placements done so far.
+    bool _replay_position_pending = false;
+    long long _replay_overlay_placements = 0;
+    // The replay start picked in the REPLAY field, applied by the update button.
+    std::optional<QDateTime> _pending_replay_start_time;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,234 @@
+#pragma once
+// The application state that the main window holds for the whole program, one struct per concern.
+// VavororeZiz derives from all of them, so every other area addresses a value by its own name
+// (`window.training_mode`); each value starts as it does before the constructor's steps assign
+// it, because the layout's calls read some of them (`training_mode`, `psycho_active`,
+// `is_auto_trading_active`, `fund_fail_count`, `drawing_key`) before the constructor reaches them.
+
+#include "persistence/config_host.h"
+#include "support/datetime.h"
+
+#include <QDate>
+#include <QFont>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QFileSystemWatcher;
+class QThread;
+class QTimer;
+class QWidget;
+
+namespace tessaro {
+
+class AppConfig;
+class ChartWidget;
+class CurrencyConverter;
+class DataProcessor;
+class DesktopSoundManager;
+class TradingSystem;
+struct Theme;
+namespace ini {
+class IniFile;
+}
+
+inline constexpr const char* TRAINING_MODE_NORMAL = "Bình thường";
+
+// 1. Window-wide objects and flags.
+struct WindowFlagsState {
+    bool _startup_ready_emitted = false;
+    // Held by the data file loading while it starts and connects the loader thread.
+    QMutex thread_lock;
+    // The control font the layout applies ("font" would hide QWidget::font()).
+    QFont font_{QStringLiteral("Segoe UI"), 10};
+    bool is_closing = false;
+    bool restarting_for_vn_time = false;
+};
+
+// 2. Trader profile and level progress.
+struct ProfileProgressState {
+    QString user_profile = QStringLiteral("PRO");
+    UserProgress user_progress{1, 0, 0, 0};
+    bool is_candle_counting_locked = false;
+    long long level_trades = 0;
+    long long level_winning_trades = 0;
+    long long level_losing_trades = 0;
+    double level_gross_profit = 0.0;
+    double level_gross_loss = 0.0;
+    double level_win_rate = 0.0;
+    double level_avg_rr = 0.0;
+    long long current_streak = 0;
+    bool has_checked_level_this_level = false;
+    bool level_based_training = false;
+    bool _training_session_override = false;
+    bool training_replay_lock_active = false;
+    QString training_replay_lock_symbol;
+    QString training_replay_lock_anchor;
+    std::optional<QString> _training_replay_notice_symbol;
+    bool _training_replay_completion_handled = false;
+    double level_real_seconds = 0.0;
+    long long pending_candle_inc = 0;
+    std::optional<DateTime> level_start_time;  // read at construction
+    double _level_realtime_last_tick = 0.0;    // monotonic seconds
+};
+
+// 3. Drawdown, streak and pause bookkeeping.
+struct PenaltyState {
+    bool _suppress_violation_check = false;
+    long long dd_violation_count = 0;
+    double dd_penalty_added = 0.0;  // percentage points
+    std::optional<double> current_dd_limit;
+    long long streak_lock_count = 0;
+    long long dd_lock_count = 0;
+    std::optional<double> hard_dd_cap;
+    bool in_pause_window = false;
+    long long pause_candle_counter = 0;
+    long long pause_required_candles = 0;
+};
+
+// 4. Fund challenge.
+struct FundChallengeState {
+    bool _fund_resolution_in_progress = false;
+    std::optional<QString> _fund_terminal_session_key;
+    std::optional<QString> _fund_terminal_result;  // "PASSED" or "FAILED"
+    bool fund_challenge_enabled = false;
+    std::optional<QString> fund_challenge_package;
+    // The challenge day of [FundChallenge], as the configuration loader left it.
+    std::optional<double> daily_start_balance;
+    std::optional<QDate> daily_start_date;
+    long long fund_fail_count = 0;
+    std::optional<DateTime> fund_lock_until;
+    QTimer* fund_lock_timer = nullptr;
+};
+
+// 5. Folders and settings.
+struct FolderSettingsState {
+    QString user_working_dir;
+    QString user_dir;
+    QString data_subdir;
+    // Owns the shared settings object; `config` is the object itself.
+    std::unique_ptr<AppConfig> app_config;
+    ini::IniFile* config = nullptr;
+    QString config_file;
+};
+
+// 6. Usage-session identity and counters.
+struct UsageSessionState {
+    DateTime _app_session_started_at;
+    QString _app_session_id;  // 32 lower-case hexadecimal digits
+    long long _session_trade_open_count = 0;
+    QVariantList _session_closed_trades;
+    bool _session_used_level = false;
+    bool _session_used_challenge = false;
+    std::optional<double> _session_level_start_percent;
+    std::optional<long long> _session_level_start_level;
+    std::optional<double> _session_challenge_start_profit_pct;
+    QString _session_challenge_start_id;
+    QVariantList _usage_sessions;
+    QVariantMap _global_trade_baseline;
+};
+
+// 7. Shared services.
+struct SharedServicesState {
+    // An entry of THEMES (or a table the settings dialog passed); never a copy.
+    const Theme* theme = nullptr;
+    bool sound_enabled = true;
+    DesktopSoundManager* sound = nullptr;  // child of the window
+    std::unique_ptr<DataProcessor> data_processor;
+    std::shared_ptr<CurrencyConverter> converter;
+    std::unique_ptr<TradingSystem> trading_system;
+};
+
+// 8. Replay, chart and strategy state.
+struct ReplayChartState {
+    bool is_running = false;
+    std::vector<ChartWidget*> charts;  // the master first
+    ChartWidget* active_chart = nullptr;
+    std::optional<DateTime> master_time;
+    int master_speed = 1;
+    std::optional<DateTime> last_sync_time;
+    std::optional<QString> current_mode;
+    std::optional<QString> drawing_key;  // "note", "line" or "rectangle"
+    bool skip_ui_update = false;
+    bool want_realtime_ui_off = false;
+    bool is_auto_trading_active = false;
+    bool strategy_successfully_loaded = false;
+    QVariantMap current_config;
+    QVariantMap current_metrics;
+    QStringList price_types{QStringLiteral("close"), QStringLiteral("open"), QStringLiteral("high"),
+                            QStringLiteral("low")};
+};
+
+// 9. Data file, loader and level practice clock.
+struct LoaderState {
+    std::vector<QThread*> active_threads;
+    QThread* loader_thread = nullptr;
+    QThread* filter_thread = nullptr;
+    bool is_resetting = false;
+    QComboBox* file_combo = nullptr;
+    QTimer* level_realtime_timer = nullptr;
+};
+
+// 10. Dataset catalogue.
+struct DatasetCatalogueState {
+    QString tessaro_data_root;
+    QString tessaro_manifest_url;
+    std::optional<QVariantMap> _tessaro_remote_manifest;
+    QVariantMap _tessaro_remote_catalog;
+    QThread* _tessaro_manifest_thread = nullptr;
+    QThread* _tessaro_sync_thread = nullptr;
+    double _tessaro_manifest_last_fetch = 0.0;  // wall-clock seconds; 0.0: no fetch yet
+    QString _tessaro_manifest_status = QStringLiteral("idle");
+};
+
+// 11. Plug-in indicators (the registry's class comes with the plug-in area).
+struct PluginIndicatorState {
+    std::shared_ptr<void> external_indicators;
+    bool _indicator_reload_pending = false;
+    QFileSystemWatcher* _indicator_watcher = nullptr;
+};
+
+// 12. Practice, reaction and countdown state.
+struct PracticeReactionState {
+    bool random_jump_enabled = false;
+    bool flash_active = false;
+    std::optional<DateTime> training_start_time;
+    QVariantList training_sessions;
+    long long training_total_minutes = 30;
+    QTimer* training_timer = nullptr;
+    QString training_mode = QString::fromUtf8(TRAINING_MODE_NORMAL);
+    QTimer* psycho_timer = nullptr;
+    long long flash_step = 0;
+    bool psycho_killed = false;
+    bool psycho_active = false;
+    bool reaction_session_started = false;
+    bool reaction_trade_window_open = true;
+};
+
+// 13. Start-up, restore and workspace autosave.
+struct StartupRestoreState {
+    bool _startup_post_sequence_started = false;
+    bool _startup_notifications_done = false;
+    bool _startup_mission_shown = false;
+    bool _startup_mission_timer_armed = false;
+    bool _startup_restore_active = false;
+    bool _startup_safe_mode = false;
+    bool _startup_fail_open_triggered = false;
+    long long _restore_spinner_index = 0;
+    QWidget* _restore_overlay = nullptr;
+    QTimer* _restore_spinner_timer = nullptr;
+    bool _workspace_dirty = true;
+    bool _workspace_save_in_progress = false;
+    QTimer* equity_update_timer = nullptr;
+    QTimer* workspace_autosave_timer = nullptr;
+    QTimer* _startup_watchdog_timer = nullptr;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,619 @@
+// The main window's layout: the frame and its hooks, the top strip, the trade-control strip, the
+// account cards and overlays, the tabs and the statistics page, and where each control's signal
+// goes.
+
+#include "app/main_window/main_window_layout_p.h"
+#include "window_fixtures.h"
+
+#include "platform/ini/ini_file.h"
+#include "widgets/checkable_combo_box.h"
+#include "widgets/level_start_guided_button.h"
+#include "widgets/replay_controls_overlay.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMoveEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tessaro::test {
+namespace {
+
+// Records the layout's calls into the later areas (after construction).
+class LayoutWindow final : public RecordingWindow {
+public:
+    using RecordingWindow::RecordingWindow;
+    bool fail_file_list = false;
+    bool fail_catalogue = false;
+    int last_delay_ms = -1;
+    QStringList selected_notes_at_sync;
+
+    void refresh_chart_instantly(int delay_ms, bool, bool) override {
+        last_delay_ms = delay_ms;
+        calls.push_back("refresh_chart_instantly");
+    }
+    void load_available_files(bool preserve_current) override {
+        calls.push_back("load_available_files");
+        if (fail_file_list) throw Error("no folder");
+        RecordingWindow::load_available_files(preserve_current);
+    }
+    void refresh_tessaro_data_catalog(bool force) override {
+        RecordingWindow::refresh_tessaro_data_catalog(force);
+        if (fail_catalogue) throw Error("offline");
+    }
+    void on_chart_type_changed(const QString& type) override { calls.push_back("chart_type:" + type); }
+    void on_select_indicator(const QString& text) override { calls.push_back("indicator:" + text); }
+    void check_app_updates(bool manual, bool versions) override {
+        calls.push_back(QString("check_app_updates:%1,%2").arg(manual).arg(versions));
+    }
+    void start_new_user_guide() override { calls.push_back("guide"); }
+    void update_history_table() override {
+        calls.push_back("update_history_table");
+        RecordingWindow::update_history_table();
+    }
+    void refresh_note_filters() override { calls.push_back("refresh_note_filters"); }
+    void on_update_stats_with_filter() override { calls.push_back("on_update_stats_with_filter"); }
+    void show_trade_diagnosis() override { calls.push_back("show_trade_diagnosis"); }
+    void handle_add_funds() override { calls.push_back("handle_add_funds"); }
+    void withdraw_funds() override { calls.push_back("withdraw_funds"); }
+    void sync_close_note_filter() override {
+        calls.push_back("sync_close_note_filter");
+        selected_notes_at_sync.clear();
+        for (const QVariant& v : open_note_combo->get_selected_items()) selected_notes_at_sync.push_back(v.toString());
+    }
+};
+
+class LayoutTest : public WindowTest {
+protected:
+    LayoutWindow& make() {
+        window = std::make_unique<LayoutWindow>(options());
+        return static_cast<LayoutWindow&>(*window);
+    }
+};
+
+QStringList item_texts(const QLayout* layout) {
+    QStringList out;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget())
+            out.push_back(item->widget()->objectName().isEmpty() ? item->widget()->metaObject()->className()
+                                                                 : item->widget()->objectName());
+        else if (item->spacerItem())
+            out.push_back("stretch");
+        else
+            out.push_back("layout");
+    }
+    return out;
+}
+
+TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSideways) {
+    LayoutWindow& w = make();
+    auto* main_layout = qobject_cast<QVBoxLayout*>(w.centralWidget()->layout());
+    ASSERT_NE(main_layout, nullptr);
+    EXPECT_EQ(item_texts(main_layout),
+              QStringList({"toolbar", "LevelTrainingStatusBar", "FundChallengeStatusBar", "QSplitter"}));
+    EXPECT_EQ(w.toolbar->height(), 30);
+    EXPECT_EQ(dynamic_cast<QWidget*>(w.level_status_bar)->maximumHeight(), 58);
+    // Neither training mode is on: both bars stay out of the way.
+    EXPECT_FALSE(dynamic_cast<QWidget*>(w.level_status_bar)->isVisible());
+    EXPECT_FALSE(dynamic_cast<QWidget*>(w.fund_challenge_status_bar)->isVisible());
+    EXPECT_EQ(w.main_splitter->widget(0), w.mdi_area);
+    EXPECT_EQ(w.main_splitter->widget(1), w.trading_panel);
+
+    QScrollArea* strip = w.trade_control_scroll;
+    EXPECT_EQ(strip->objectName(), "compactTradeControls");
+    EXPECT_EQ(strip->maximumHeight(), 64);
+    EXPECT_EQ(strip->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(strip->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(strip->styleSheet(), "QScrollArea#compactTradeControls { border: none; background: transparent; }"
+                                   "QScrollArea#compactTradeControls QScrollBar:horizontal { height: 8px; }");
+    auto* grid = qobject_cast<QGridLayout*>(strip->widget()->layout());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columnStretch(0), 1);
+    EXPECT_EQ(grid->columnStretch(1), 0);
+    EXPECT_EQ(grid->columnStretch(2), 1);
+    EXPECT_EQ(grid->itemAtPosition(0, 1)->widget(), w.trade_center_zone);
+    EXPECT_EQ(grid->itemAtPosition(0, 1)->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+
+    // Narrow: the strip keeps its height and scrolls sideways. Wide: the centre zone is centred.
+    w.showNormal();
+    w.resize(1000, 700);
+    run_events_for(20);
+    const QList<int> sizes = w.main_splitter->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(double(sizes[0]) / sizes[1], 700.0 / 320.0, 0.05);
+    EXPECT_TRUE(strip->horizontalScrollBar()->maximum() > 0);
+    EXPECT_EQ(strip->height(), 64);
+    w.resize(1900, 1000);
+    run_events_for(20);
+    EXPECT_EQ(strip->horizontalScrollBar()->maximum(), 0);
+    const int centre = w.trade_center_zone->geometry().center().x();
+    EXPECT_NEAR(centre, strip->widget()->width() / 2, 8);
+}
+
+TEST_F(LayoutTest, SavedTimeframeChecksTheButtonOfExactlyThatText) {
+    struct Row {
+        const char* ini;
+        const char* checked;  // nullptr: none
+    } rows[] = {{"", "M1"}, {"[Settings]\ntimeframe = H4\n", "H4"}, {"[Settings]\ntimeframe = h4\n", nullptr}};
+    for (const Row& r : rows) {
+        write_settings(r.ini);
+        LayoutWindow& w = make();
+        QAbstractButton* checked = w.tf_button_group->checkedButton();
+        if (r.checked) {
+            ASSERT_NE(checked, nullptr) << r.ini;
+            EXPECT_EQ(checked->text(), r.checked);
+        } else {
+            EXPECT_EQ(checked, nullptr) << r.ini;
+        }
+        window.reset();
+    }
+}
+
+TEST_F(LayoutTest, ViewportBurstsMergeIntoOnePlacementAndNothingIsConsumed) {
+    LayoutWindow& w = make();
+    run_events_for(10);
+    ASSERT_NE(w.replay_overlay, nullptr);
+    QWidget* viewport = w.mdi_area->viewport();
+    struct Row {
+        QEvent::Type type;
+        long long placements;
+    } rows[] = {{QEvent::Resize, 1}, {QEvent::Show, 1}, {QEvent::ChildAdded, 1},
+                {QEvent::Move, 0},   {QEvent::Hide, 0}, {QEvent::Paint, 0}};
+    for (const Row& r : rows) {
+        const long long before = w._replay_overlay_placements;
+        QEvent event(r.type);
+        for (int i = 0; i < 25; ++i) EXPECT_FALSE(w.eventFilter(viewport, &event));
+        run_events_for(5);
+        EXPECT_EQ(w._replay_overlay_placements - before, r.placements) << int(r.type);
+    }
+    // Closing the last chart window (activation of none) still asks for one placement.
+    const long long before = w._replay_overlay_placements;
+    emit w.mdi_area->subWindowActivated(nullptr);
+    emit w.mdi_area->subWindowActivated(nullptr);
+    run_events_for(5);
+    EXPECT_EQ(w._replay_overlay_placements - before, 1);
+}
+
+TEST_F(LayoutTest, DataAndReplayDateControls) {
+    LayoutWindow& w = make();
+    EXPECT_EQ(w.data_source_group->objectName(), "topControlGroup");
+    EXPECT_EQ(w.file_combo->objectName(), "topDataSelector");
+    EXPECT_EQ(w.file_combo->width(), 112);
+    EXPECT_EQ(w.start_date_edit->displayFormat(), "yyyy-MM-dd HH:mm:ss");
+    // The start value was set before the change signal was connected.
+    EXPECT_FALSE(w._pending_replay_start_time.has_value());
+    const QDateTime picked(QDate(2024, 3, 4), QTime(9, 30));
+    w.start_date_edit->setDateTime(picked);
+    EXPECT_EQ(w._pending_replay_start_time, picked);
+
+    w.update_chart_btn->click();
+    EXPECT_EQ(w.last_delay_ms, 0);  // the shortest delay, not the default 300
+    EXPECT_EQ(w.replay_point_btn->text(), QString::fromUtf8("✂"));
+    EXPECT_EQ(w.replay_point_btn->size(), QSize(24, 18));
+}
+
+TEST_F(LayoutTest, OpeningTheDataListRebuildsItAndRefreshesTheCatalogueFirst) {
+    LayoutWindow& w = make();
+    struct Row {
+        bool fail_list;
+        bool fail_catalogue;
+        QStringList calls;
+        bool shown;
+    } rows[] = {
+        {false, false, {"load_available_files", "refresh_tessaro_data_catalog:force"}, true},
+        {false, true, {"load_available_files", "refresh_tessaro_data_catalog:force"}, true},
+        {true, false, {"load_available_files"}, false},
+    };
+    for (const Row& r : rows) {
+        w.calls.clear();
+        w.fail_file_list = r.fail_list;
+        w.fail_catalogue = r.fail_catalogue;
+        try {
+            w.file_combo->showPopup();
+        } catch (const Error&) {
+        }
+        QStringList calls(w.calls.begin(), w.calls.end());
+        calls = calls.filter(QRegularExpression("^(load_available_files|refresh_tessaro_data_catalog)"));
+        EXPECT_EQ(calls, r.calls);
+        EXPECT_EQ(w.file_combo->view()->isVisible(), r.shown);
+        w.file_combo->hidePopup();
+    }
+}
+
+TEST_F(LayoutTest, TimeframeChartTypeAndDrawingControls) {
+    LayoutWindow& w = make();
+    QStringList texts;
+    for (QAbstractButton* b : w.tf_button_group->buttons()) texts.push_back(b->text());
+    EXPECT_EQ(texts, QStringList({"M1", "M2", "M5", "M15", "M30", "H1", "H4", "H7", "D1", "W"}));
+    EXPECT_TRUE(w.tf_button_group->exclusive());
+    QAbstractButton* m1 = w.tf_button_group->buttons().first();
+    m1->click();
+    m1->click();  // the checked button again
+    EXPECT_EQ(w.count("update_timeframe:M1"), 2);
+
+    EXPECT_TRUE(w.btn_candlestick->isChecked());
+    // No pictures beside the test program: the buttons have no icon and still work.
+    EXPECT_TRUE(w.btn_line->icon().isNull());
+    w.btn_line->click();
+    w.btn_candlestick->click();
+    w.btn_candlestick->click();
+    EXPECT_EQ(w.calls.back(), "chart_type:Candlestick");
+    EXPECT_EQ(w.count("chart_type:Line"), 1);
+    EXPECT_EQ(w.count("chart_type:Candlestick"), 2);
+
+    ASSERT_NE(w.drawing_popup, nullptr);
+    EXPECT_EQ(w.drawing_buttons, &w.drawing_popup->drawing_buttons);
+    EXPECT_TRUE(w.drawing_popup->isVisible());
+    EXPECT_EQ(w.drawing_popup->size(), QSize(555, 35));
+    QStringList modes;
+    for (const auto& [mode, button] : *w.drawing_buttons) modes.push_back(mode);
+    EXPECT_EQ(modes, QStringList({"Objects", "Crosshair", "Rectangle", "triangle", "Line", "Hray", "Fibonacci", "ZigZag",
+                                  "VLine", "Note", "Long Position", "Short Position", "arrow_up", "arrow_down",
+                                  "circle_marker"}));
+    // Placed under the strip once the event loop ran: right edge 10 px left of the corner.
+    run_events_for(10);
+    const QPoint corner = w.toolbar->mapToGlobal(QPoint(w.toolbar->width(), w.toolbar->height()));
+    EXPECT_EQ(w.drawing_popup->geometry().right() + 1, corner.x() - 10);
+    EXPECT_EQ(w.drawing_popup->y(), corner.y() + 4);
+}
+
+TEST(IndicatorList, BuiltInRowsPluginSectionAndFormatting) {
+    const QFont combo_font(QStringLiteral("Segoe UI"), 10);
+    struct Row {
+        const char* name;
+        std::vector<detail::PluginIndicatorRow> plugins;
+        int rows;
+    } rows[] = {{"no plug-ins", {}, 22},
+                {"two plug-ins", {{"kama", QString("KAMA adaptive")}, {"SMA", std::nullopt}}, 25}};
+    for (const Row& r : rows) {
+        QComboBox combo;
+        combo.setFont(combo_font);
+        detail::fill_indicator_combo(combo, r.plugins);
+        ASSERT_EQ(combo.count(), r.rows) << r.name;
+        EXPECT_EQ(combo.currentText(), "None");
+        auto* model = qobject_cast<QStandardItemModel*>(combo.model());
+        EXPECT_EQ(combo.itemText(1), QString::fromUtf8("── Trend ──"));
+        EXPECT_EQ(combo.itemText(21), "PIVOT");
+        const QStandardItem* rsi = model->item(7);
+        EXPECT_EQ(rsi->text(), "RSI");
+        EXPECT_TRUE(rsi->font().bold());
+        EXPECT_EQ(rsi->font().pointSize(), 9);
+        EXPECT_EQ(rsi->foreground().color(), QColor("#000000"));
+        EXPECT_FALSE(model->item(0)->font().bold());  // "None" keeps the default look
+        EXPECT_FALSE(model->item(1)->font().bold());
+        // A built-in row whose code is also a plug-in id is formatted as a plug-in row.
+        EXPECT_EQ(model->item(2)->font().bold(), r.plugins.empty()) << r.name;
+    }
+    QComboBox combo;
+    detail::fill_indicator_combo(combo, rows[1].plugins);
+    auto* model = qobject_cast<QStandardItemModel*>(combo.model());
+    EXPECT_EQ(combo.itemText(22), QString::fromUtf8("── Chỉ báo tự thêm ──"));
+    EXPECT_FALSE(model->item(22)->isEnabled());
+    EXPECT_EQ(combo.itemText(23), "KAMA adaptive");
+    EXPECT_EQ(combo.itemData(23).toString(), "kama");
+    EXPECT_EQ(combo.itemText(24), "SMA");  // no name: the id
+    EXPECT_TRUE(model->item(23)->isEnabled());
+    EXPECT_FALSE(model->item(23)->font().bold());
+    EXPECT_EQ(model->item(23)->foreground().color(), QColor("#000000"));
+}
+
+TEST_F(LayoutTest, IndicatorAndChartToolControls) {
+    LayoutWindow& w = make();
+    EXPECT_EQ(w.indicator_combo->count(), 22);
+    w.indicator_combo->setCurrentText("EMA");
+    EXPECT_EQ(w.calls.back(), "indicator:EMA");
+    EXPECT_EQ(w.offset_input->validator(), nullptr);
+    EXPECT_EQ(w.offset_input->text(), "");
+    w.add_table_btn->click();
+    EXPECT_EQ(w.count("add_new_chart"), 1);
+}
+
+TEST_F(LayoutTest, RightEndOfTheStripHelpMenuAndLockTimer) {
+    LayoutWindow& w = make();
+    auto* strip = w.toolbar->layout();
+    EXPECT_EQ(strip->itemAt(strip->count() - 1)->widget(), w.level_container);
+    EXPECT_EQ(strip->itemAt(strip->count() - 2)->widget(), w.settings_btn);
+    EXPECT_EQ(strip->itemAt(strip->count() - 3)->widget(), w.help_btn);
+    EXPECT_EQ(strip->itemAt(strip->count() - 4)->widget(), w.lock_timer_label);
+    EXPECT_NE(strip->itemAt(strip->count() - 5)->spacerItem(), nullptr);
+    EXPECT_EQ(w.level_container->layout()->count(), 0);
+    EXPECT_FALSE(w.lock_timer_label->isVisible());
+    EXPECT_TRUE(w.lock_countdown_timer->isActive());
+    EXPECT_EQ(w.lock_countdown_timer->interval(), 1000);
+
+    EXPECT_EQ(w.help_btn->popupMode(), QToolButton::InstantPopup);
+    QStringList entries;
+    for (QAction* a : w.help_btn->menu()->actions()) entries.push_back(a->isSeparator() ? "—" : a->text());
+    EXPECT_EQ(entries, QStringList({QString::fromUtf8("Chạy hướng dẫn nhanh trong app"),
+                                    QString::fromUtf8("Mở trung tâm hướng dẫn tính năng"), "—",
+                                    QString::fromUtf8("Xem video hướng dẫn"), QString::fromUtf8("Liên hệ Zalo"),
+                                    QString::fromUtf8("Liên hệ Telegram"), "—",
+                                    QString::fromUtf8("Phiên bản & cập nhật")}));
+    EXPECT_EQ(w.help_btn->menu()->actions().last(), w.app_update_action);
+    w.app_update_action->trigger();
+    w.help_btn->menu()->actions().first()->trigger();
+    EXPECT_EQ(w.count("check_app_updates:1,1"), 1);
+    EXPECT_EQ(w.count("guide"), 1);
+    EXPECT_EQ(w.settings_btn->size(), QSize(20, 18));
+}
+
+TEST(IconFallback, NullIconGivesTheFallback) {
+    const QIcon fallback(QPixmap(4, 4));
+    EXPECT_EQ(detail::icon_or("fa5s.no-such-glyph", Qt::white, fallback).cacheKey(), fallback.cacheKey());
+    EXPECT_TRUE(detail::icon_or("fa5s.no-such-glyph", Qt::white).isNull());
+    EXPECT_FALSE(detail::icon_or("fa5s.cog", Qt::white, fallback).isNull());
+}
+
+TEST_F(LayoutTest, StrategyRowAndReplayControls) {
+    LayoutWindow& w = make();
+    ASSERT_EQ(w.strategy_dropdown->count(), 2);
+    EXPECT_EQ(w.strategy_dropdown->currentData().toString(), "__none__");
+    EXPECT_EQ(w.strategy_dropdown->itemData(1).toString(), "__new__");
+    EXPECT_TRUE(w.edit_strategy_btn->isHidden());
+    EXPECT_EQ(w.btn_auto_trade->objectName(), "auto_trade");
+    // No chart: switching Auto on puts it back off.
+    w.btn_auto_trade->click();
+    EXPECT_FALSE(w.btn_auto_trade->isChecked());
+    EXPECT_EQ(w.btn_auto_trade->text(), "Auto");
+
+    EXPECT_EQ(w.speed_slider->minimum(), 1);
+    EXPECT_EQ(w.speed_slider->maximum(), 30);
+    EXPECT_EQ(w.speed_slider->value(), 10);
+    EXPECT_EQ(w.speed_value_label->text(), "x10");
+    EXPECT_EQ(w.rewind_btn->size(), QSize(28, 28));
+    EXPECT_EQ(w.run_pause_btn->size(), QSize(40, 28));
+    EXPECT_EQ(w.forward_btn->size(), QSize(28, 28));
+    for (QWidget* control : std::initializer_list<QWidget*>{w.rewind_btn, w.run_pause_btn, w.forward_btn, w.speed_label,
+                                                             w.speed_slider, w.speed_value_label})
+        EXPECT_EQ(control->parentWidget(), w.replay_overlay);
+    EXPECT_EQ(w.replay_overlay->parentWidget(), w.mdi_area);
+    w.run_pause_btn->click();
+    EXPECT_EQ(w.count("toggle_backtest"), 1);
+}
+
+TEST_F(LayoutTest, LotBoxFollowsTheMiniLotSettingAndStaysInItsRange) {
+    struct Row {
+        const char* ini;
+        int decimals;
+        double step;
+        const char* tooltip_end;
+    } rows[] = {{"", 2, 0.01, " · Bước chuẩn 0.01"},
+                {"[Settings]\nmini_lot_enabled = False\n", 2, 0.01, " · Bước chuẩn 0.01"},
+                {"[Settings]\nmini_lot_enabled = True\n", 3, 0.001, " · Mini Lot bật: bước 0.001"}};
+    for (const Row& r : rows) {
+        write_settings(r.ini);
+        LayoutWindow& w = make();
+        QDoubleSpinBox* lot = w.lot_size_input;
+        // 0.10 or 0.100, with the decimal sign of the interface language's locale.
+        EXPECT_EQ(lot->decimals(), r.decimals) << r.ini;
+        EXPECT_DOUBLE_EQ(lot->value(), 0.1);
+        EXPECT_EQ(lot->text(), lot->locale().toString(0.1, 'f', r.decimals) + " lot");
+        EXPECT_DOUBLE_EQ(lot->singleStep(), r.step);
+        EXPECT_DOUBLE_EQ(lot->minimum(), r.step);
+        EXPECT_EQ(lot->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        EXPECT_TRUE(lot->toolTip().endsWith(QString::fromUtf8(r.tooltip_end))) << lot->toolTip().toStdString();
+        lot->setValue(lot->minimum());
+        w.btn_lot_minus->click();
+        EXPECT_DOUBLE_EQ(lot->value(), r.step);
+        lot->setValue(9999999);
+        w.btn_lot_plus->click();
+        EXPECT_DOUBLE_EQ(lot->value(), 9999999);
+        window.reset();
+    }
+}
+
+TEST_F(LayoutTest, OrderStripAndWallet) {
+    LayoutWindow& w = make();
+    EXPECT_EQ(item_texts(w.trade_center_zone->layout()), QStringList({"buy", "layout", "sell"}));
+    EXPECT_EQ(w.btn_buy->text(), "MUA");
+    EXPECT_EQ(w.btn_sell->text(), QString::fromUtf8("BÁN"));
+    // BUY and SELL keep their own sheets after the account bar's theme ran.
+    EXPECT_TRUE(w.btn_buy->styleSheet().startsWith("QPushButton#buy { background-color: #00897B;"));
+    EXPECT_TRUE(w.btn_sell->styleSheet().startsWith("QPushButton#sell { background-color: #C62828;"));
+    w.btn_buy->click();
+    w.btn_sell->click();
+    EXPECT_EQ(w.count("buy"), 1);
+    EXPECT_EQ(w.count("sell"), 1);
+
+    EXPECT_EQ(w.btn_wallet->popupMode(), QToolButton::InstantPopup);
+    QList<QAction*> actions = w.wallet_menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QString::fromUtf8("Nạp Tiền"));
+    EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Rút Tiền"));
+    actions[0]->trigger();
+    actions[1]->trigger();
+    EXPECT_EQ(w.count("handle_add_funds"), 1);
+    EXPECT_EQ(w.count("withdraw_funds"), 1);
+    // The left zone ends with a stretch, the wallet lock label and the capital card.
+    const QStringList left = item_texts(w.trade_left_zone->layout());
+    EXPECT_EQ(left.mid(left.size() - 3), QStringList({"stretch", "QLabel", "accountCapitalCard"}));
+    EXPECT_TRUE(w.wallet_lock_label->isHidden());
+    EXPECT_EQ(w.btn_wallet->parentWidget(), w.account_capital_card);
+}
+
+TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
+    LayoutWindow& w = make();
+    ASSERT_EQ(w._account_metric_frames.size(), 5u);
+    struct Card {
+        const char* name;
+        int min_width;
+    } cards[] = {{"metricEquity", 116}, {"metricChange", 132}, {"metricOpenPL", 105}, {"metricMargin", 108}, {"metricML", 82}};
+    for (size_t i = 0; i < 5; ++i) {
+        QFrame* frame = w._account_metric_frames[i];
+        EXPECT_EQ(frame->objectName(), cards[i].name);
+        EXPECT_EQ(frame->minimumWidth(), cards[i].min_width);
+        EXPECT_TRUE(frame->property("_metric_icon_label").value<QObject*>() != nullptr);
+        EXPECT_TRUE(frame->property("_metric_caption_label").value<QObject*>() != nullptr);
+        EXPECT_FALSE(frame->property("_metric_icon_name").toString().isEmpty());
+    }
+    for (QLabel* value : {w.account_equity_value, w.account_change_value, w.account_change_pct, w.account_open_pl_value,
+                          w.account_margin_value, w.account_ml_value})
+        EXPECT_EQ(value->text(), QString::fromUtf8("—"));
+    EXPECT_EQ(w.account_change_pct->parentWidget(), w.account_change_card);
+    EXPECT_EQ(w.account_equity_card->findChildren<QLabel*>().size(), 3);  // icon, caption, value: no badge
+    EXPECT_EQ(w.btn_training_manager->objectName(), "trainingManagerButton");
+    EXPECT_TRUE(w.psycho_timer_label->isHidden());
+    EXPECT_TRUE(w.training_timer_label->isHidden());
+
+    w.showNormal();
+    w.resize(1600, 900);
+    run_events_for(20);
+    // The overlay lies over the centre zone, yet each control beneath it gets the click.
+    ASSERT_TRUE(w.reaction_status_overlay->geometry().intersects(w.trade_center_zone->geometry().translated(
+        w.trade_center_zone->parentWidget()->mapTo(w.trading_panel, QPoint(0, 0)))));
+    for (QWidget* target : std::initializer_list<QWidget*>{w.btn_buy, w.btn_sell, w.lot_size_input}) {
+        const QPoint at = target->mapTo(w.trading_panel, target->rect().center());
+        QWidget* hit = w.trading_panel->childAt(at);
+        EXPECT_TRUE(hit == target || target->isAncestorOf(hit)) << target->metaObject()->className();
+    }
+}
+
+TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
+    LayoutWindow& w = make();
+    ASSERT_EQ(w.tab_widget->count(), 4);
+    EXPECT_EQ(w.tab_widget->tabText(0), QString::fromUtf8("Vị thế mở"));
+    EXPECT_EQ(w.tab_widget->tabText(3), QString::fromUtf8("Thống kê"));
+    EXPECT_EQ(w.tab_widget->widget(2), w.fund_history_table);
+    EXPECT_EQ(w.tab_widget->widget(3), w.stats_widget);
+    EXPECT_EQ(w.tab_widget->currentIndex(), 0);
+
+    QTableWidget* positions = w.positions_table;
+    EXPECT_EQ(positions->columnCount(), 12);
+    EXPECT_EQ(positions->horizontalHeaderItem(11)->text(), "Action");
+    ASSERT_EQ(positions->rowCount(), 1);
+    for (int column : {0, 7, 10}) {
+        const QTableWidgetItem* cell = positions->item(0, column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->font().family(), "Arial");
+        EXPECT_TRUE(cell->font().bold());
+        EXPECT_EQ(cell->background().color(), QColor(200, 200, 200));
+    }
+    EXPECT_EQ(positions->item(0, 0)->text(), QString::fromUtf8("Tổng lãi/lỗ"));
+    EXPECT_EQ(positions->item(0, 7)->text(), "0.00");
+    EXPECT_EQ(positions->item(0, 1), nullptr);
+    struct Height {
+        QTableWidget* table;
+        int px;
+    } heights[] = {{w.positions_table, 18}, {w.history_table, 18}, {w.fund_history_table, 20}, {w.stats_table, 20}};
+    for (const Height& h : heights) {
+        EXPECT_EQ(h.table->verticalHeader()->defaultSectionSize(), h.px);
+        EXPECT_EQ(h.table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    struct Switch {
+        int index;
+        QStringList calls;
+    } switches[] = {{1, {"update_history_table"}},
+                    {3, {"refresh_note_filters", "on_update_stats_with_filter"}},
+                    {2, {}},
+                    {0, {}}};
+    for (const Switch& s : switches) {
+        w.calls.clear();
+        w.tab_widget->setCurrentIndex(s.index);
+        EXPECT_EQ(QStringList(w.calls.begin(), w.calls.end()), s.calls) << s.index;
+    }
+}
+
+TEST_F(LayoutTest, ScrollingTheStripKeepsTheReactionOverlayOverTheCentreZone) {
+    LayoutWindow& w = make();
+    w.showNormal();
+    w.resize(1000, 700);
+    run_events_for(20);
+    QScrollBar* bar = w.trade_control_scroll->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (int value : {bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(value);
+        const QPoint zone = w.trade_center_zone->mapTo(w.trading_panel, QPoint(0, 0));
+        const int expected_x =
+            std::clamp(zone.x() + (w.trade_center_zone->width() - 180) / 2, 0, w.trading_panel->width() - 180);
+        EXPECT_EQ(w.reaction_status_overlay->x(), expected_x) << value;
+    }
+}
+
+TEST_F(LayoutTest, StatisticsPage) {
+    LayoutWindow& w = make();
+    struct Filter {
+        CheckableComboBox* combo;
+        QStringList entries;
+    } filters[] = {{w.open_note_combo, {"All", "blank", "In Progress", "Pending"}},
+                   {w.close_note_combo, {"All", "blank", "Completed", "Cancelled"}}};
+    for (const Filter& f : filters) {
+        QStringList entries;
+        for (int i = 0; i < f.combo->count(); ++i) entries.push_back(f.combo->itemData(i).toString());
+        entries.removeAll(QString());
+        EXPECT_EQ(entries, f.entries);
+        EXPECT_EQ(f.combo->view()->selectionMode(), QAbstractItemView::NoSelection);
+    }
+    QStringList keys;
+    for (const auto& [key, card] : w.stats_cards) {
+        keys.push_back(key);
+        EXPECT_EQ(card.frame->objectName(), "statsSummaryCard");
+        EXPECT_EQ(card.value->text(), QString::fromUtf8("—"));
+        EXPECT_EQ(card.hint->text(), QString::fromUtf8("Chưa có dữ liệu"));
+    }
+    EXPECT_EQ(keys, QStringList({"capital", "equity", "profit", "drawdown", "winrate", "pf"}));
+    EXPECT_EQ(w.stats_table->columnCount(), 2);
+    EXPECT_EQ(w.stats_table->rowCount(), 0);
+
+    // The combo's own tick logic has run when the cross-filter is asked.
+    auto* model = qobject_cast<QStandardItemModel*>(w.open_note_combo->model());
+    QStandardItem* pending = model->findItems("Pending").value(0);
+    ASSERT_NE(pending, nullptr);
+    pending->setCheckState(Qt::Checked);
+    EXPECT_EQ(w.count("sync_close_note_filter"), 1);
+    EXPECT_EQ(w.selected_notes_at_sync, QStringList({"Pending"}));
+    EXPECT_EQ(w.count("on_update_stats_with_filter"), 0);  // ticking recomputes nothing
+
+    for (QPushButton* b : w.stats_widget->findChildren<QPushButton*>())
+        if (b != w.update_filter_btn) b->click();
+    w.update_filter_btn->click();
+    EXPECT_EQ(w.count("show_trade_diagnosis"), 1);
+    EXPECT_EQ(w.count("on_update_stats_with_filter"), 1);
+}
+
+TEST_F(LayoutTest, HistoryHeaderMenuOpensOnceAfterTheLayoutAndTheConstructorBothWiredIt) {
+    LayoutWindow& w = make();
+    emit w.history_table->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(w.count("history_column_menu"), 1);
+}
+
+TEST_F(LayoutTest, EnglishInterfaceTranslatesTextsButNotCodesOrCaptions) {
+    write_settings("[Settings]\nui_language = en\n");
+    LayoutWindow& w = make();
+    QStringList tabs;
+    for (int i = 0; i < w.tab_widget->count(); ++i) tabs.push_back(w.tab_widget->tabText(i));
+    EXPECT_EQ(tabs, QStringList({"Open Positions", "Trade History", "Challenge History", "Statistics"}));
+    EXPECT_EQ(w.update_filter_btn->text(), "Refresh Statistics");
+    EXPECT_EQ(w.positions_table->item(0, 7)->text(), "0.00");
+    EXPECT_EQ(w.app_update_action->text(), "Versions & updates");
+    EXPECT_EQ(w.lot_size_input->toolTip(), QString::fromUtf8("Order volume (lot) · Standard 0.01 step"));
+    EXPECT_EQ(w.tf_button_group->buttons().first()->text(), "M1");
+    QStringList captions;
+    for (QLabel* label : w.toolbar->findChildren<QLabel*>())
+        if (label->objectName() == "topControlCaption") captions.push_back(label->text());
+    EXPECT_EQ(captions, QStringList({"DATA", "REPLAY"}));
+}
+
+}  // namespace
+}  // namespace tessaro::test

@@ -1,0 +1,363 @@
+// Construction and start-up of the main window: the state read from settings.ini, the folders,
+// the engine wiring, the timers, the deferred steps and the start-up report.
+
+#include "app/main_window/main_window_p.h"
+#include "chart/chart_host.h"
+#include "window_fixtures.h"
+
+#include "data/data_processor.h"
+#include "persistence/app_config.h"
+#include "support/clock.h"
+#include "trading/capital_discipline.h"
+#include "trading/trading_system.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStyle>
+
+namespace tessaro::test {
+namespace {
+
+using StartupTest = WindowTest;
+
+TEST_F(StartupTest, EmptyWorkingFolderBuildsTheWindowAndStoresTheSettings) {
+    RecordingWindow& w = make_window();
+    EXPECT_EQ(w.windowTitle(), "Tessaro Trading Simulator");
+    EXPECT_EQ(w.minimumSize(), QSize(1000, 700));
+    qApp->setStyleSheet(QString());  // the style sheet style wraps the application style
+    EXPECT_STREQ(QApplication::style()->metaObject()->className(), "QFusionStyle");
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_DOUBLE_EQ(w.windowOpacity(), 1.0);
+    EXPECT_TRUE(QFileInfo(working() + "/user").isDir());
+    EXPECT_TRUE(QFileInfo(working() + "/data").isDir());
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(w._app_session_id).hasMatch()) << w._app_session_id.toStdString();
+    EXPECT_EQ(w.tessaro_data_root, working() + "/data/tessaro");
+    EXPECT_EQ(w._tessaro_manifest_status, "idle");
+    EXPECT_EQ(w.training_mode, QString::fromUtf8("Bình thường"));
+    EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal"));
+
+    // Step 44: the level start time chosen at start is in the written file.
+    AppConfig reread(settings_path());
+    ASSERT_TRUE(QFileInfo::exists(settings_path()));
+    EXPECT_TRUE(reread.reread_config());
+    EXPECT_TRUE(reread.config().has_option("Progress", "level_start_time"));
+    EXPECT_EQ(w.user_profile, "PRO");
+}
+
+TEST_F(StartupTest, IntroFlagMakesTheWindowTransparent) {
+    qApp->setProperty("_tsr_has_intro", true);
+    RecordingWindow& w = make_window();
+    EXPECT_DOUBLE_EQ(w.windowOpacity(), 0.0);
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    qApp->setProperty("_tsr_has_intro", false);
+}
+
+TEST_F(StartupTest, StaleCatalogueFilesAreRemovedButAFolderStays) {
+    const QString root = working() + "/data/tessaro";
+    QDir().mkpath(root + "/manifest.tmp");
+    write_file(root + "/manifest.cache.json", "{}");
+    write_file(root + "/manifest.cache.tmp", "{}");
+    write_file(root + "/keep.json", "{}");
+    make_window();
+    EXPECT_FALSE(QFileInfo::exists(root + "/manifest.cache.json"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/manifest.cache.tmp"));
+    EXPECT_TRUE(QFileInfo(root + "/manifest.tmp").isDir());
+    EXPECT_TRUE(QFileInfo::exists(root + "/keep.json"));
+}
+
+TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
+    RecordingWindow& w = make_window();
+    ASSERT_TRUE(w.trading_system);
+    EXPECT_EQ(w.trading_system->symbol, "XAUUSD");
+    EXPECT_EQ(w.data_processor->app_config, w.config);
+    EXPECT_EQ(w.trading_host().sound(), w.sound);
+    EXPECT_EQ(w.trading_host().trading_system(), w.trading_system.get());
+    EXPECT_TRUE(w.trading_host().charts().empty());
+
+    w.trading_system->account_balance = 10000.0;
+    w.trading_system->initial_balance = 10000.0;
+    w.trading_system->peak_balance = 10000.0;
+    const ActionResult placed = w.trading_system->place_order(QStringLiteral("buy"), 2000.0, 2000.5,
+                                                              DateTime::from_fields(2024, 3, 4, 10), 0.01);
+    ASSERT_TRUE(placed.ok) << placed.message.toStdString() << '|';
+    ASSERT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(w.trading_system->positions[0].session_id, w._app_session_id);
+
+    // The engine's popups are the window's: non-modal children of it.
+    w.trading_host().show_popup(QStringLiteral("Số dư không đủ"), QString());
+    EXPECT_EQ(w.findChildren<QDialog*>().size(), 1);
+}
+
+TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
+    RecordingWindow& w = make_window();
+    ChartHost& host = w.chart_host();
+    w.master_time = DateTime::from_fields(2024, 3, 4, 9);
+    w.master_speed = 7;
+    w.in_pause_window = true;
+    w.pause_candle_counter = 2;
+    w.pause_required_candles = 5;
+    w.is_closing = true;
+    EXPECT_EQ(host.config(), w.config);
+    EXPECT_EQ(host.theme(), w.theme);
+    EXPECT_EQ(host.data_processor(), w.data_processor.get());
+    EXPECT_EQ(host.master_time(), w.master_time);
+    EXPECT_EQ(host.master_speed(), 7);
+    EXPECT_TRUE(host.in_pause_window());
+    EXPECT_EQ(host.pause_candle_counter(), 2);
+    EXPECT_EQ(host.pause_required_candles(), 5);
+    EXPECT_TRUE(host.is_closing());
+    w.drawing_key = QStringLiteral("note");
+    EXPECT_EQ(host.drawing_key(), QStringLiteral("note"));
+    host.set_drawing_key(std::nullopt);
+    EXPECT_FALSE(w.drawing_key);
+    w.is_closing = false;
+}
+
+TEST_F(StartupTest, TheEngineAsksForAnAmountThroughAnInputDialog) {
+    RecordingWindow& w = make_window();
+    ASSERT_TRUE(w.trading_system->amount_prompt);
+    const AmountPromptRequest request{QStringLiteral("Rút tiền"), QStringLiteral("Số tiền"), 25.0, 1.0, 100.0, 2};
+    QString seen;
+    const auto answer = [&](bool accept) {
+        QTimer::singleShot(0, [&, accept] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = dialog->windowTitle() + "|" + dialog->labelText() + "|" + QString::number(dialog->doubleValue()) +
+                   "|" + QString::number(dialog->doubleMaximum()) + "|" + QString::number(dialog->doubleDecimals());
+            if (accept) {
+                dialog->setDoubleValue(40.0);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+    };
+    answer(true);
+    EXPECT_EQ(w.trading_system->amount_prompt(request), 40.0);
+    EXPECT_EQ(seen, QString::fromUtf8("Rút tiền|Số tiền|25|100|2"));
+    answer(false);
+    EXPECT_EQ(w.trading_system->amount_prompt(request), std::nullopt);
+}
+
+TEST_F(StartupTest, TimersAfterConstruction) {
+    RecordingWindow& w = make_window();
+    struct Row {
+        QTimer* timer;
+        int interval_ms;
+        bool single_shot;
+        bool active;
+    };
+    for (const Row& r : {Row{w.level_realtime_timer, 1000, false, true}, Row{w.equity_update_timer, 1000, false, true},
+                         Row{w.workspace_autosave_timer, 20000, false, true},
+                         Row{w._startup_watchdog_timer, 12000, true, true}, Row{w.training_timer, 0, false, false},
+                         Row{w.psycho_timer, 0, false, false}, Row{w.fund_lock_timer, 1000, false, false}}) {
+        ASSERT_NE(r.timer, nullptr);
+        EXPECT_EQ(r.timer->interval(), r.interval_ms);
+        EXPECT_EQ(r.timer->isSingleShot(), r.single_shot);
+        EXPECT_EQ(r.timer->isActive(), r.active);
+    }
+}
+
+TEST_F(StartupTest, DeferredStepsRunInTheirOrderAndStartupIsReportedOnce) {
+    write_settings("[FundChallenge]\nenabled = True\n");
+    RecordingWindow& w = make_window();
+    QSignalSpy ready(&w, &VavororeZiz::startup_ready);
+    std::vector<QString> order;
+    QObject::connect(&w, &VavororeZiz::startup_ready, [&] { w.calls.push_back("startup_ready"); });
+    EXPECT_TRUE(w.calls.empty());
+    run_events_for(1300);
+    std::vector<QString> steps;
+    for (const QString& c : w.calls)
+        if (c != "update_equity_label" && c != "update_positions_table") steps.push_back(c);
+    EXPECT_EQ(steps, (std::vector<QString>{"startup_ready", "apply_user_restrictions", "_run_post_startup_sequence",
+                                           "refresh_tessaro_data_catalog", "load_fund_challenge_lock_status",
+                                           "_sync_fund_challenge_strict_ui"}));
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_FALSE(w._startup_watchdog_timer->isActive());
+    // The account timer: the account bar first, then the positions table.
+    const auto bar = std::find(w.calls.begin(), w.calls.end(), "update_equity_label");
+    ASSERT_NE(bar, w.calls.end());
+    ASSERT_NE(bar + 1, w.calls.end());
+    EXPECT_EQ(*(bar + 1), "update_positions_table");
+    w._notify_startup_ready();
+    EXPECT_EQ(ready.count(), 1);
+}
+
+TEST_F(StartupTest, PreviousSessionSchedulesTheRestoreAndTheWatchdogReportsStartup) {
+    write_settings("[BacktestState]\nlast_file = ticks.parquet\n");
+    watchdog_ms = 300;
+    RecordingWindow& w = make_window();
+    QSignalSpy ready(&w, &VavororeZiz::startup_ready);
+    EXPECT_TRUE(w._startup_restore_active);
+    run_events_for(400);
+    ASSERT_GE(w.calls.size(), 2u);
+    EXPECT_EQ(w.calls[0], QString::fromUtf8("_show_restore_overlay:Đang khôi phục phiên làm việc trước…"));
+    EXPECT_EQ(w.calls[1], "restore_backtest_state");
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_TRUE(w._startup_fail_open_triggered);
+    EXPECT_TRUE(w._startup_safe_mode);
+    w._notify_startup_ready();
+    EXPECT_EQ(ready.count(), 1);
+}
+
+TEST_F(StartupTest, BlankLastFileIsNoPreviousSession) {
+    write_settings("[BacktestState]\nlast_file =    \n");
+    RecordingWindow& w = make_window();
+    EXPECT_FALSE(w._startup_restore_active);
+    QSignalSpy ready(&w, &VavororeZiz::startup_ready);
+    run_events_for(250);
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_FALSE(w._startup_fail_open_triggered);
+}
+
+TEST_F(StartupTest, DataSelectorIsFilledSilentlyAndConnectedOnce) {
+    RecordingWindow& w = make_window();
+    ASSERT_NE(w.file_combo, nullptr);
+    EXPECT_EQ(w.file_combo->currentText(), "None");
+    EXPECT_EQ(w.count("on_file_selected:None"), 0);
+    w.file_combo->addItem("ticks.parquet");
+    w.file_combo->setCurrentText("ticks.parquet");
+    EXPECT_EQ(w.count("on_file_selected:ticks.parquet"), 1);
+}
+
+TEST_F(StartupTest, HistoryColumnMenuIsConnectedOnce) {
+    RecordingWindow& w = make_window();
+    w.init_history_table_context_menu();
+    emit w.history_table->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(w.count("history_column_menu"), 1);
+}
+
+TEST_F(StartupTest, WelcomeSoundFollowsTheSoundSetting) {
+    make_window();
+    ASSERT_EQ(sounds->started.size(), 1u);
+    EXPECT_TRUE(sounds->started[0].endsWith("welcome.wav"));
+    window.reset();
+    sounds->started.clear();
+    write_settings("[Settings]\nenable_sound = False\n");
+    RecordingWindow& w = make_window();
+    EXPECT_FALSE(w.sound_enabled);
+    EXPECT_TRUE(sounds->started.empty());
+}
+
+TEST_F(StartupTest, ProgressSetUpAssignsItsOwnProfileFallbackBeforeTheLastRead) {
+    // Kept in this order: the progress set-up works with FOUNDATION, the profile read that follows
+    // gives PRO when [User] has no profile (until the level restrictions run).
+    write_settings("[Settings]\n[User]\nsurvey_completed = False\n");
+    RecordingWindow& w = make_window();
+    EXPECT_EQ(w.user_profile, "PRO");
+    w.config->remove_option("User", "profile");  // the start-up save stored PRO since
+    w.init_progress_system();
+    EXPECT_EQ(w.user_profile, "FOUNDATION");
+    EXPECT_TRUE(w.config->has_section("Progress"));
+}
+
+TEST_F(StartupTest, AFolderThatCannotBeUsedEndsConstruction) {
+    WindowOptions o = options();
+    o.working_dir = [] () -> QString { throw Error(QStringLiteral("Không thể dùng thư mục")); };
+    EXPECT_EQ(error_of([&] { RecordingWindow w(std::move(o)); }), QStringLiteral("Không thể dùng thư mục"));
+}
+
+// ---- the reads at start, from settings.ini ----
+
+struct ReadCase {
+    const char* name;
+    const char* ini;
+    std::function<void(const VavororeZiz&)> check;
+    int stderr_lines;
+};
+
+const DateTime NOW_FIXED = DateTime::from_fields(2025, 6, 1, 12);
+
+class SettingsReads : public WindowTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(SettingsReads, GiveTheValueOrTheFallback) {
+    const ReadCase& c = GetParam();
+    write_settings(QString::fromUtf8(c.ini));
+    FixedClock clock(NOW_FIXED);
+    ScopedClock scoped(clock);
+    ::testing::internal::CaptureStderr();
+    RecordingWindow& w = make_window();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    c.check(w);
+    // The offscreen platform notes every raise of a top-level window (the drawing palette).
+    const QStringList lines = QString::fromStdString(err).split('\n', Qt::SkipEmptyParts)
+                                  .filter(QRegularExpression("^(?!This plugin does not support raise)"));
+    EXPECT_EQ(lines.size(), c.stderr_lines) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, SettingsReads,
+    ::testing::Values(
+        ReadCase{"SurveyDecidesLevelTrainingWhenItsKeyIsMissing", "[Settings]\ntheme = Midnight\n[User]\nsurvey_completed = True\n",
+                 [](const VavororeZiz& w) {
+                     EXPECT_TRUE(w.level_based_training);
+                     EXPECT_EQ(w.theme, &theme_by_name("Midnight"));
+                 },
+                 0},
+        ReadCase{"ExplicitLevelTrainingWins",
+                 "[Settings]\nlevel_based_training = False\n[User]\nsurvey_completed = True\n",
+                 [](const VavororeZiz& w) { EXPECT_FALSE(w.level_based_training); }, 0},
+        ReadCase{"NegativeSecondsBecomeZero", "[Settings]\n[Progress]\nlevel_real_seconds = -5\n",
+                 [](const VavororeZiz& w) {
+                     EXPECT_EQ(w.level_real_seconds, 0.0);
+                     EXPECT_EQ(w.pending_candle_inc, 0);
+                 },
+                 0},
+        ReadCase{"SecondsGiveWholeMinutes", "[Settings]\n[Progress]\nlevel_real_seconds = 119.9\ncurrent_level = 3\n",
+                 [](const VavororeZiz& w) {
+                     EXPECT_EQ(w.pending_candle_inc, 1);
+                     EXPECT_EQ(w.user_progress.candles, 1);
+                     EXPECT_EQ(w.user_progress.level, 3);
+                 },
+                 0},
+        ReadCase{"UnreadableStartTimeIsNow", "[Settings]\n[Progress]\nlevel_start_time = yesterday\n",
+                 [](const VavororeZiz& w) { EXPECT_EQ(w.level_start_time, NOW_FIXED); }, 1},
+        ReadCase{"UnreadableThemeIsMintMinimal", "[Settings]\ntheme = %(nope)s\n",
+                 [](const VavororeZiz& w) { EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal")); }, 1},
+        ReadCase{"UnknownThemeIsMintMinimal", "[Settings]\ntheme = Neon\n",
+                 [](const VavororeZiz& w) { EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal")); }, 0},
+        ReadCase{"LockSymbolIsTrimmed", "[Settings]\ntraining_replay_lock_symbol =   XAUUSD  \ntraining_replay_lock_active = yes\n",
+                 [](const VavororeZiz& w) {
+                     EXPECT_EQ(w.training_replay_lock_symbol, "XAUUSD");
+                     EXPECT_TRUE(w.training_replay_lock_active);
+                 },
+                 0},
+        ReadCase{"MissingProfileIsPro", "[Settings]\n[User]\nsurvey_completed = False\n",
+                 [](const VavororeZiz& w) { EXPECT_EQ(w.user_profile, "PRO"); }, 0},
+        ReadCase{"StoredCountersAndPauseValues",
+                 "[Settings]\n[User]\nprofile = DISCIPLINED\n[Progress]\ntrades_completed = 7\nsl_consistent_count = 2\n"
+                 "level_winning_trades = 4\nlevel_gross_profit = 12.5\ncurrent_streak = 3\nin_pause_window = True\n"
+                 "pause_candle_counter = 5\npause_required_candles = 9\nis_candle_counting_locked = on\n",
+                 [](const VavororeZiz& w) {
+                     EXPECT_EQ(w.user_profile, "DISCIPLINED");
+                     EXPECT_EQ(w.level_trades, 7);
+                     EXPECT_EQ(w.user_progress.sl_count, 2);
+                     EXPECT_EQ(w.level_winning_trades, 4);
+                     EXPECT_EQ(w.level_gross_profit, 12.5);
+                     EXPECT_EQ(w.current_streak, 3);
+                     EXPECT_TRUE(w.in_pause_window);
+                     EXPECT_EQ(w.pause_candle_counter, 5);
+                     EXPECT_EQ(w.pause_required_candles, 9);
+                     EXPECT_TRUE(w.is_candle_counting_locked);
+                 },
+                 0},
+        // A typo in a present value gives that value's fallback, reported once each.
+        ReadCase{"MalformedValuesFallBack",
+                 "[Settings]\nenable_sound = maybe\nlevel_based_training = perhaps\n[Progress]\ncurrent_level = abc\n"
+                 "level_real_seconds = lots\npause_candle_counter = 1.5\n",
+                 [](const VavororeZiz& w) {
+                     EXPECT_TRUE(w.sound_enabled);
+                     EXPECT_FALSE(w.level_based_training);
+                     EXPECT_EQ(w.user_progress.level, 1);
+                     EXPECT_EQ(w.level_real_seconds, 0.0);
+                     EXPECT_EQ(w.pause_candle_counter, 0);
+                 },
+                 5}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessaro::test

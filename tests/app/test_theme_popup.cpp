@@ -1,0 +1,216 @@
+// The theme application, the two colour functions, the themed popup and safe_float.
+
+#include "app/main_window/main_window_p.h"
+#include "window_fixtures.h"
+
+#include "chart/chart_fixtures.h"
+#include "chart/chart_widget.h"
+#include "support/themes.h"
+#include "widgets/custom_popup.h"
+
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableWidget>
+
+namespace tessaro::test {
+namespace {
+
+using ThemeTest = WindowTest;
+
+class TitledSubWindow : public QMdiSubWindow, public TitleStyledWindow {
+public:
+    std::vector<const Theme*> styled;
+    void sync_title_style(const Theme& theme) override { styled.push_back(&theme); }
+};
+
+class ThrowingBar : public ThemedStatusBar {
+public:
+    int calls = 0;
+    void apply_theme(const Theme&) override {
+        ++calls;
+        throw std::runtime_error("bar");
+    }
+};
+
+class CountingBar : public ThemedStatusBar {
+public:
+    std::vector<const Theme*> themes;
+    void apply_theme(const Theme& theme) override { themes.push_back(&theme); }
+};
+
+TEST_F(ThemeTest, PaletteFollowsTheTheme) {
+    RecordingWindow& w = make_window();
+    const Theme& t = theme_by_name("Midnight");
+    w.apply_theme(QStringLiteral("Midnight"));
+    EXPECT_EQ(w.theme, &t);
+    const QPalette p = QApplication::palette();
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::Window), QColor(t.colour("app_bg")));
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::WindowText), QColor(t.colour("text")));
+    for (const auto group : {QPalette::Inactive, QPalette::Disabled}) {
+        EXPECT_EQ(p.color(group, QPalette::Window), QColor(t.colour("header_bg")));
+        EXPECT_EQ(p.color(group, QPalette::WindowText), QColor(t.colour("header_text")));
+    }
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        EXPECT_EQ(p.color(group, QPalette::Button), QColor(t.colour("button")));
+        EXPECT_EQ(p.color(group, QPalette::ButtonText), QColor(t.colour("text")));
+        EXPECT_EQ(p.color(group, QPalette::Highlight), QColor(t.colour("header_bg")));
+        EXPECT_EQ(p.color(group, QPalette::HighlightedText), QColor(t.colour("header_text")));
+        EXPECT_EQ(w.mdi_area->palette().color(group, QPalette::Window), QColor(t.colour("header_bg")));
+    }
+}
+
+TEST_F(ThemeTest, ThemeChoice) {
+    RecordingWindow& w = make_window();
+    w.apply_theme(QStringLiteral("Neon"));
+    EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal"));
+    w.config->set("Settings", "theme", "Ocean Mist");
+    w.apply_theme();
+    EXPECT_EQ(w.theme, &theme_by_name("Ocean Mist"));
+    w.config->set("Settings", "theme", "");
+    w.apply_theme();
+    EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal"));
+    // A table passed directly is used as it is, not looked up.
+    Theme own = theme_by_name("Sunset Gold");
+    w.apply_theme(own);
+    EXPECT_EQ(w.theme, &own);
+    w.apply_theme(QStringLiteral("Mint Minimal"));
+}
+
+TEST_F(ThemeTest, StyleSheetHoldsTheBaseRulesThenTheHeaderRulesOnce) {
+    RecordingWindow& w = make_window();
+    const Theme& t = theme_by_name("Sunset Gold");
+    w.apply_theme(t);
+    w.apply_theme(t);
+    const QString sheet = qApp->styleSheet();
+    EXPECT_EQ(sheet, detail::base_stylesheet(t) + detail::header_stylesheet(t));
+    EXPECT_EQ(sheet.count("QHeaderView::section {"), 1);
+    EXPECT_TRUE(sheet.startsWith("QMainWindow { background-color: #2A2420; }\n"));
+    const QString base = detail::base_stylesheet(t);
+    // The rules in their order, with the three derived colours.
+    const QStringList order{"QFrame#toolbar, QFrame#trading_panel {", "QFrame#topControlGroup {",
+                            "QPushButton#topUpdateButton:pressed {", "QPushButton {", "QPushButton:pressed {",
+                            "QDateTimeEdit::drop-down {", "QComboBox::drop-down {", "QCalendarWidget {",
+                            "QCalendarWidget QAbstractItemView::item:disabled {", "QTableWidget {", "QMenu, QMessageBox {",
+                            "QMdiSubWindow QToolButton:hover {"};
+    qsizetype at = -1;
+    for (const QString& selector : order) {
+        const qsizetype next = base.indexOf(selector);
+        EXPECT_GT(next, at) << selector.toStdString();
+        at = next;
+    }
+    EXPECT_TRUE(base.contains("QPushButton:pressed { background-color: " + VavororeZiz::darken_color("#C15F15", 0.2) + "; }"));
+    EXPECT_TRUE(base.contains("background-color: " + VavororeZiz::darken_color("#322A25", 0.3) +
+                              "; color: " + VavororeZiz::darken_color("#E0C68A", 0.5) + ";"));
+    EXPECT_TRUE(detail::header_stylesheet(t).startsWith(
+        "QHeaderView::section { background-color: #342C27; color: #F0D9A3; border: none; border-bottom: 1px solid "
+        "#8B6648; border-right: 1px solid #8B6648; padding: 2px 4px; font-weight: bold; font-size: 10pt; min-height: 16px; }"));
+}
+
+TEST_F(ThemeTest, TableHeadersAreStyled) {
+    RecordingWindow& w = make_window();
+    w.apply_theme(QStringLiteral("Midnight"));
+    for (QTableWidget* table : {w.positions_table, w.history_table, w.stats_table}) {
+        for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
+            EXPECT_EQ(header->styleSheet(), detail::header_stylesheet(theme_by_name("Midnight")));
+            EXPECT_EQ(header->minimumHeight(), 22);
+            EXPECT_FALSE(header->highlightSections());
+        }
+        EXPECT_EQ(table->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
+    }
+}
+
+TEST_F(ThemeTest, StatusBarsRunGuardedAndChartWindowsAreThemedTwice) {
+    RecordingWindow& w = make_window();
+    ThrowingBar level;
+    CountingBar fund;
+    w.level_status_bar = &level;
+    w.fund_challenge_status_bar = &fund;
+
+    auto* chart = new ChartWidget(make_bars(300), DateTime::from_fields(2024, 3, 4, 2), QStringLiteral("M1"),
+                                  w.trading_system.get(), &w.chart_host());
+    auto* chart_window = new TitledSubWindow;
+    chart_window->setWidget(chart);
+    w.mdi_area->addSubWindow(chart_window);
+    QMdiSubWindow* other = w.mdi_area->addSubWindow(new QLabel("notes"));
+
+    const Theme& t = theme_by_name("Ocean Mist");
+    w.apply_theme(t);
+    EXPECT_EQ(level.calls, 1);
+    EXPECT_EQ(fund.themes, std::vector<const Theme*>{&t});
+    EXPECT_EQ(chart_window->styled, std::vector<const Theme*>{&t});
+    EXPECT_EQ(chart->current_theme, &t);
+    EXPECT_EQ(chart_window->styleSheet(), "border: 2px solid #4A9BE0;");
+    EXPECT_EQ(other->styleSheet(), "");
+
+    // The second pass 10 ms later uses the table in force when it was scheduled.
+    chart->current_theme = nullptr;
+    run_events_for(60);
+    EXPECT_EQ(chart->current_theme, &t);
+    w.level_status_bar = nullptr;
+    w.fund_challenge_status_bar = nullptr;
+}
+
+TEST(ColourFunctions, DarkenAndLighten) {
+    struct Row {
+        const char* colour;
+        double factor;
+        const char* darkened;
+        const char* lightened;
+    };
+    for (const Row& r : {Row{"#000000", 0.2, "#000000", "#000000"}, Row{"#808080", 0.5, "#010101", "#c0c0c0"},
+                         Row{"#FF8000", 0.5, "#000000", "#ffc000"}, Row{"#111111", 0.5, "#000000", "#191919"},
+                         Row{"#FFFFFF", 0.2, "#cccccc", "#ffffff"}, Row{"#8CA6B8", 0.2, "#557489", "#a8c7dc"}}) {
+        EXPECT_EQ(VavororeZiz::darken_color(r.colour, r.factor), r.darkened) << r.colour;
+        EXPECT_EQ(VavororeZiz::lighten_color(r.colour, r.factor), r.lightened) << r.colour;
+    }
+    // Lightness 0.4 goes black with 0.5; alpha is dropped.
+    EXPECT_EQ(VavororeZiz::darken_color("#80666666", 0.5), "#000000");
+    EXPECT_EQ(VavororeZiz::lighten_color("#80102030", 0.0), "#102030");
+}
+
+TEST(SafeFloat, ReadsCommaDecimalsAndFallsBack) {
+    EXPECT_EQ(VavororeZiz::safe_float(QStringLiteral(" 1,5 "), 7.0), 1.5);
+    EXPECT_EQ(VavororeZiz::safe_float(QStringLiteral("2.25"), 7.0), 2.25);
+    EXPECT_EQ(VavororeZiz::safe_float(3, 7.0), 3.0);
+    EXPECT_EQ(VavororeZiz::safe_float(QStringLiteral("abc"), 7.0), 7.0);
+    EXPECT_EQ(VavororeZiz::safe_float(QStringLiteral("1,000.5"), 7.0), 7.0);
+    EXPECT_EQ(VavororeZiz::safe_float(QVariant(), 7.0), 7.0);
+}
+
+using PopupTest = WindowTest;
+
+TEST_F(PopupTest, PopupsAreNonModalOnTopInTheStoredThemeAndPileUp) {
+    RecordingWindow& w = make_window();
+    w.config->set("Settings", "theme", "Midnight");
+    w.show_popup(QStringLiteral("Chưa có biểu đồ nào để chạy backtest."));
+    w.show_popup(QStringLiteral("Chưa có biểu đồ nào để chạy backtest."));
+    const QList<CustomPopup*> popups = w.findChildren<CustomPopup*>();
+    ASSERT_EQ(popups.size(), 2);
+    for (CustomPopup* popup : popups) {
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->windowModality(), Qt::NonModal);
+        EXPECT_TRUE(popup->testAttribute(Qt::WA_DeleteOnClose));
+        EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(popup->windowTitle(), QString::fromUtf8("Thông báo"));
+        EXPECT_TRUE(popup->styleSheet().contains(theme_by_name("Midnight").colour("popup"), Qt::CaseInsensitive));
+    }
+    popups[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.findChildren<CustomPopup*>().size(), 1);
+}
+
+TEST_F(PopupTest, TextsPassThroughTheLanguageLayer) {
+    RecordingWindow& w = make_window();
+    set_ui_language(QStringLiteral("en"));
+    w.show_popup(QStringLiteral("Thông báo"), QStringLiteral("Lỗi"));
+    const QList<CustomPopup*> popups = w.findChildren<CustomPopup*>();
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(popups[0]->windowTitle(), "Error");
+    EXPECT_EQ(popups[0]->findChild<QLabel*>("msg")->text(), "Notice");
+}
+
+}  // namespace
+}  // namespace tessaro::test

@@ -1,0 +1,142 @@
+#pragma once
+// A main window on a temporary working folder, with recording stand-ins of the later areas and
+// sound players that count what they are asked to play.
+
+#include "app/main_window.h"
+#include "common/test_support.h"
+#include "platform/base/error.h"
+#include "platform/ini/ini_file.h"
+#include "support/themes.h"
+#include "trading/trading_host.h"
+#include "support/ui_language.h"
+#include "widgets/desktop_sound_manager.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace tessaro::test {
+
+struct SoundLog {
+    std::vector<QString> started;  // source paths
+};
+
+class CountingPlayer final : public SoundPlayer {
+public:
+    explicit CountingPlayer(std::shared_ptr<SoundLog> log) : _log(std::move(log)) {}
+    void set_source(const QString& path) override { _path = path; }
+    void set_volume(double) override {}
+    bool is_playing() const override { return false; }
+    void stop() override {}
+    void start() override { _log->started.push_back(_path); }
+
+private:
+    std::shared_ptr<SoundLog> _log;
+    QString _path;
+};
+
+class CountingPlayers final : public SoundPlayerFactory {
+public:
+    explicit CountingPlayers(std::shared_ptr<SoundLog> log) : _log(std::move(log)) {}
+    std::unique_ptr<SoundPlayer> create(QObject*) override { return std::make_unique<CountingPlayer>(_log); }
+
+private:
+    std::shared_ptr<SoundLog> _log;
+};
+
+// The later areas' members record that they ran, in order.
+class RecordingWindow : public VavororeZiz {
+public:
+    using VavororeZiz::VavororeZiz;
+    std::vector<QString> calls;
+
+    void _show_restore_overlay(const QString& text) override { calls.push_back("_show_restore_overlay:" + text); }
+    void restore_backtest_state() override { calls.push_back("restore_backtest_state"); }
+    void apply_user_restrictions() override { calls.push_back("apply_user_restrictions"); }
+    void _run_post_startup_sequence() override { calls.push_back("_run_post_startup_sequence"); }
+    void load_fund_challenge_lock_status() override { calls.push_back("load_fund_challenge_lock_status"); }
+    void _sync_fund_challenge_strict_ui() override { calls.push_back("_sync_fund_challenge_strict_ui"); }
+    void refresh_tessaro_data_catalog(bool force) override {
+        calls.push_back(force ? "refresh_tessaro_data_catalog:force" : "refresh_tessaro_data_catalog");
+    }
+    void update_equity_label() override { calls.push_back("update_equity_label"); }
+    void update_positions_table() override { calls.push_back("update_positions_table"); }
+    void on_file_selected(const QString& text) override { calls.push_back("on_file_selected:" + text); }
+    void toggle_backtest() override { calls.push_back("toggle_backtest"); }
+    void handle_buy_click() override { calls.push_back("buy"); }
+    void handle_sell_click() override { calls.push_back("sell"); }
+    void add_new_chart() override { calls.push_back("add_new_chart"); }
+    void update_timeframe(const QString& code) override { calls.push_back("update_timeframe:" + code); }
+    void show_history_column_menu(const QPoint&) override { calls.push_back("history_column_menu"); }
+
+    int count(const QString& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
+};
+
+// Runs the event loop for `ms` milliseconds.
+inline void run_events_for(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A working folder with an optional settings.ini and a sounds folder holding welcome.wav.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(sounds_dir());
+        QFile wav(sounds_dir() + "/welcome.wav");
+        ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+        wav.write("RIFF");
+        set_ui_language(QStringLiteral("vi"));
+        qApp->setProperty("_tsr_has_intro", false);
+        qApp->setProperty("_tsr_intro_revealed", true);
+    }
+    void TearDown() override {
+        window.reset();
+        qApp->setStyleSheet(QString());
+        set_ui_language(QStringLiteral("vi"));
+    }
+
+    QString working() const { return dir.path() + "/work"; }
+    QString sounds_dir() const { return dir.path() + "/sounds"; }
+    QString settings_path() const { return working() + "/user/settings.ini"; }
+
+    void write_settings(const QString& text) {
+        QDir().mkpath(working() + "/user");
+        write_file(settings_path(), text.toStdString());
+    }
+
+    WindowOptions options() {
+        WindowOptions o;
+        o.working_dir = [this] { return working(); };
+        o.sound_players = std::make_unique<CountingPlayers>(sounds);
+        o.sounds_dir = sounds_dir();
+        o.startup_watchdog_ms = watchdog_ms;
+        o.settings_dialog_factory = dialog_factory;
+        return o;
+    }
+
+    RecordingWindow& make_window() {
+        window = std::make_unique<RecordingWindow>(options());
+        return *window;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<SoundLog> sounds = std::make_shared<SoundLog>();
+    int watchdog_ms = STARTUP_WATCHDOG_MS;
+    std::function<std::unique_ptr<SettingsDialogHandle>(VavororeZiz&)> dialog_factory;
+    std::unique_ptr<RecordingWindow> window;
+};
+
+}  // namespace tessaro::test

@@ -1,0 +1,114 @@
+// main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--chart] --screenshot file.png
+// Builds the main window on a fresh temporary working folder, optionally with a chart window and
+// a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
+
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "platform/ini/ini_file.h"
+#include "support/ui_language.h"
+#include "trading/trading_system.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// 400 one-minute bars around 2000 from 4 March 2024.
+tessaro::frame::FramePtr demo_bars() {
+    using namespace tessaro;
+    std::vector<int64_t> times;
+    std::vector<double> open, high, low, close, volume;
+    const DateTime start = DateTime::from_fields(2024, 3, 4);
+    double price = 2000.0;
+    for (int i = 0; i < 400; ++i) {
+        times.push_back(start.micros() + int64_t(i) * 60'000'000LL);
+        const double o = price;
+        const double c = o + std::sin(i * 0.37) * 1.8 + std::cos(i * 0.05) * 0.6;
+        open.push_back(o);
+        close.push_back(c);
+        high.push_back(std::max(o, c) + 0.7);
+        low.push_back(std::min(o, c) - 0.7);
+        volume.push_back(100 + i % 17);
+        price = c;
+    }
+    return frame::Frame::make({frame::Column::from_datetime("datetime", times, frame::TimeUnit::Microseconds),
+                               frame::Column::from_float64("open", open), frame::Column::from_float64("high", high),
+                               frame::Column::from_float64("low", low), frame::Column::from_float64("close", close),
+                               frame::Column::from_float64("volume", volume)});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption theme_opt("theme", "Theme name.", "name", "Mint Minimal");
+    const QCommandLineOption lang_opt("lang", "Interface language (vi or en).", "code", "vi");
+    const QCommandLineOption intro_opt("intro", "Start as while the intro video runs (opacity 0.0).");
+    const QCommandLineOption popup_opt("popup", "Show a popup over the window.");
+    const QCommandLineOption chart_opt("chart", "Open one chart window on generated bars.");
+    const QCommandLineOption shot_opt("screenshot", "Write the screen to this PNG and quit.", "file");
+    const QCommandLineOption size_opt("size", "Window size instead of the screen's area.", "WxH");
+    parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt, size_opt});
+    parser.addHelpOption();
+    parser.process(app);
+
+    QTemporaryDir dir;
+    const QString working = dir.path() + "/work";
+    app.setProperty("_tsr_has_intro", parser.isSet(intro_opt));
+    {
+        QDir().mkpath(working + "/user");
+        QFile file(working + "/user/settings.ini");
+        if (!file.open(QIODevice::WriteOnly)) return 1;
+        file.write(QString("[Settings]\ntheme = %1\nui_language = %2\n")
+                       .arg(parser.value(theme_opt), parser.value(lang_opt))
+                       .toUtf8());
+    }
+    tessaro::WindowOptions options;
+    options.working_dir = [working] { return working; };
+    tessaro::VavororeZiz window(std::move(options));
+    // A virtual display has no window manager to carry out the maximised state: give the window
+    // the screen's area by hand.
+    if (window.isMaximized() && window.size() != QApplication::primaryScreen()->availableSize())
+        window.setGeometry(QApplication::primaryScreen()->availableGeometry());
+    if (parser.isSet(size_opt)) {
+        const QStringList wh = parser.value(size_opt).split('x');
+        if (wh.size() == 2) {
+            window.showNormal();
+            window.setGeometry(0, 0, wh[0].toInt(), wh[1].toInt());
+        }
+    }
+
+    if (parser.isSet(chart_opt)) {
+        auto* chart = new tessaro::ChartWidget(demo_bars(), tessaro::DateTime::from_fields(2024, 3, 4, 5),
+                                               QStringLiteral("M1"), window.trading_system.get(), &window.chart_host());
+        window.charts.push_back(chart);
+        QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
+        sub->setWindowTitle("XAUUSD · M1 · #1");
+        sub->resize(900, 460);
+        sub->show();
+        window.apply_theme();
+    }
+    if (parser.isSet(popup_opt))
+        window.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest."), QString::fromUtf8("Thông báo"),
+                          QStringLiteral("warning"));
+
+    if (parser.isSet(shot_opt)) {
+        QTimer::singleShot(900, [&] {
+            const QPixmap shot = QApplication::primaryScreen()->grabWindow(0);
+            const bool ok = shot.save(parser.value(shot_opt));
+            std::printf("%s %s (opacity %.1f)\n", ok ? "wrote" : "could not write",
+                        qPrintable(parser.value(shot_opt)), window.windowOpacity());
+            app.exit(ok ? 0 : 1);
+        });
+    }
+    return app.exec();
+}
