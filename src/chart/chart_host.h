@@ -168,9 +168,6 @@ public:
     virtual long long pause_required_candles() { return 0; }
     virtual void set_current_streak(int streak) { (void)streak; }
     // ---- chart navigation members ----
-    // The drawing key held ("note", "line", "rectangle"); none: no key held.
-    virtual std::optional<QString> drawing_key() { return std::nullopt; }
-    virtual void set_drawing_key(std::optional<QString> key) { (void)key; }
     // Arms a drawing tool by name; none (or "None") disarms.
     virtual void set_drawing_mode(std::optional<QString> mode) { (void)mode; }
     // The replay start point is being picked on `replay_cut_chart()`.

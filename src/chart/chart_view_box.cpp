@@ -69,7 +69,8 @@ void CustomViewBox::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
     const QPointF view = mapSceneToView(ev->scenePos());
     if (ev->button() == Qt::RightButton) {
         pw->show_order_menu(view.x(), view.y());
-        ev->accept();
+        // Not taken as a grab: a line under the pointer still gets its right click.
+        ev->ignore();
         return;
     }
     if (ev->button() == Qt::LeftButton) {

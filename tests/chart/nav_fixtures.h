@@ -38,7 +38,7 @@ public:
     std::vector<ChartWidget*> chart_list;
     int ends = 0;
     std::optional<QString> drawing_key() override { return key; }
-    void set_drawing_key(std::optional<QString> k) override { key = k; }
+    void set_drawing_key(const std::optional<QString>& k) override { key = k; }
     void set_drawing_mode(std::optional<QString> m) override { modes.push_back(m); }
     bool replay_point_mode() override { return point_mode; }
     ChartWidget* replay_cut_chart() override { return cut_chart; }

@@ -55,18 +55,22 @@ struct Nav {
 TEST(ViewBoxPan, WholeBarsAtMostEvery22MsWithTheRestCarried) {
     Nav n;
     NavChart& c = *n.chart;
+    // An 800 px view box, so that the bar fractions below are exact.
+    c.resize(c.width() + 800 - int(n.box()->sceneBoundingRect().width()), c.height());
+    test::run_queued();
+    ASSERT_DOUBLE_EQ(n.box()->sceneBoundingRect().width(), 800);
     c.start_idx = 100;
     ASSERT_TRUE(n.drag(0, 10.0, true));
     EXPECT_TRUE(c.is_scrolling);
-    n.drag(2.5 * n.px_per_bar(), 10.03);  // the 10 px of an 800 px box
+    n.drag(10, 10.03);
     EXPECT_EQ(c.start_idx, 98);
     EXPECT_NEAR(n.box()->_legacy_pan_residual, -0.5, 1e-9);
-    n.drag(0.5 * n.px_per_bar(), 10.06);
+    n.drag(2, 10.06);
     EXPECT_EQ(c.start_idx, 97);
     EXPECT_NEAR(n.box()->_legacy_pan_residual, 0.0, 1e-9);
     EXPECT_TRUE(c.is_scrolled_to_history);
     // Closer than 22 ms: gathered only, applied all at once later.
-    n.drag(3 * n.px_per_bar(), 10.07);
+    n.drag(12, 10.07);
     EXPECT_EQ(c.start_idx, 97);
     n.drag(0, 10.09);
     EXPECT_EQ(c.start_idx, 94);
