@@ -85,6 +85,15 @@ void ChartWidget::_end_crosshair_and_measuring_display() {
     if (measure_bg) measure_bg->hide();
 }
 
+void ChartWidget::_tv_clear_axis_drag() {
+    _tv_axis_drag_mode.reset();
+    _tv_axis_drag_origin.reset();
+    _tv_axis_drag_num.reset();
+    _tv_axis_drag_endpoint.reset();
+    _tv_axis_drag_y_range.reset();
+    _tv_axis_last_num.reset();
+}
+
 bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
     QWidget* viewport = plot_widget ? plot_widget->viewport() : nullptr;
     const QEvent::Type type = event->type();
@@ -222,12 +231,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
             if (is_backtest_running) restore_later();
             _tv_schedule_full_refresh(100);
         }
-        _tv_axis_drag_mode.reset();
-        _tv_axis_drag_origin.reset();
-        _tv_axis_drag_num.reset();
-        _tv_axis_drag_endpoint.reset();
-        _tv_axis_drag_y_range.reset();
-        _tv_axis_last_num.reset();
+        _tv_clear_axis_drag();
         hover_cursor(hit);
         return true;
     }

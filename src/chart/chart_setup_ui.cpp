@@ -87,12 +87,7 @@ void ChartWidget::setup_ui() {
     plot_widget->viewport()->installEventFilter(this);
     plot_widget->viewport()->setMouseTracking(true);
 
-    _tv_axis_drag_mode.reset();
-    _tv_axis_drag_origin.reset();
-    _tv_axis_drag_num.reset();
-    _tv_axis_drag_endpoint.reset();
-    _tv_axis_drag_y_range.reset();
-    _tv_axis_last_num.reset();
+    _tv_clear_axis_drag();
 
     btn_auto_y = new QPushButton(ui_text("A"), plot_widget);
     btn_auto_y->setFixedSize(cc::AUTO_Y_BUTTON_PX, cc::AUTO_Y_BUTTON_PX);

@@ -54,6 +54,25 @@ Microseconds ChartWidget::get_time_delta() const {
     return std::chrono::minutes(minutes.value_or(1));
 }
 
+void ChartWidget::_timeline_land_on_tick(const TickArrays& arrays, long long pos) {
+    tick_idx = pos;
+    current_time = tick_time(arrays, pos);
+    last_reference_time = current_time;
+    last_close_price = arrays.bids[pos];
+    current_ask_price = arrays.asks[pos];
+    _last_processed_idx = pos;
+}
+
+void ChartWidget::_timeline_take_arrays(const frame::FramePtr& source, const TickArraysPtr& arrays) {
+    const TickArraysPtr held = arrays ? arrays : empty_tick_arrays();
+    _np_cache_source = source;
+    _tick_arrays = held;
+    time_array = to_nanoseconds(held->times).values;
+    bid_array = held->bids;
+    ask_array = held->asks;
+    volume_array = held->volumes;
+}
+
 void ChartWidget::_timeline_common_tail() {
     // Rows primed before a rebuild that left no bar must not come back on the next step.
     if (!detail::has_rows(data)) {
@@ -95,18 +114,8 @@ void ChartWidget::rewind_candles(double step) {
         long long pos = ticks_at_or_before(*arrays, target) - 1;
         if (pos < 0) return;
         pos = std::min<long long>(pos, arrays->size() - 1);
-        tick_idx = pos;
-        current_time = tick_time(*arrays, pos);
-        last_reference_time = current_time;
-        last_close_price = arrays->bids[pos];
-        current_ask_price = arrays->asks[pos];
-        _last_processed_idx = pos;
-        _np_cache_source = ticks;
-        _tick_arrays = arrays;
-        time_array = to_nanoseconds(arrays->times).values;
-        bid_array = arrays->bids;
-        ask_array = arrays->asks;
-        volume_array = arrays->volumes;
+        _timeline_land_on_tick(*arrays, pos);
+        _timeline_take_arrays(ticks, arrays);
         if (!current_time) return;
         frame::FramePtr bars = rebuilt_bars(*dp, timeframe, *current_time);
         if (!detail::has_rows(bars)) return;
@@ -125,12 +134,7 @@ void ChartWidget::rewind_candles(double step) {
             if (arrays && arrays->size() > 0) {
                 const long long pos =
                     std::clamp<long long>(ticks_at_or_before(*arrays, *current_time) - 1, 0, arrays->size() - 1);
-                tick_idx = pos;
-                current_time = tick_time(*arrays, pos);
-                last_reference_time = current_time;
-                last_close_price = arrays->bids[pos];
-                current_ask_price = arrays->asks[pos];
-                _last_processed_idx = pos;
+                _timeline_land_on_tick(*arrays, pos);
             }
         }
     }
@@ -168,16 +172,11 @@ void ChartWidget::forward_candles(double step) {
     data = rebuilt_bars(*dp, timeframe, new_time);
     backtest_idx = std::max<long long>(0, (data ? data->height() : 0) - 1);
     const long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);
-    tick_idx = pos;
-    current_time = tick_time(*arrays, pos);
-    last_reference_time = current_time;
-    last_close_price = arrays->bids[pos];
-    current_ask_price = arrays->asks[pos];
+    _timeline_land_on_tick(*arrays, pos);
     if (trading_system) {
         trading_system->latest_bid = last_close_price;
         trading_system->latest_ask = current_ask_price;
     }
-    _last_processed_idx = pos;
     _timeline_common_tail();
 
     if (!is_master) return;
@@ -246,13 +245,7 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     }
     if (!detail::has_rows(tick_data) || !tick_data->has_column("datetime")) return;
     if (_np_cache_source != tick_data) {
-        _np_cache_source = tick_data;
-        const TickArraysPtr arrays = dp.get_tick_arrays(tick_data);
-        _tick_arrays = arrays;
-        time_array = to_nanoseconds(arrays->times).values;
-        bid_array = arrays->bids;
-        ask_array = arrays->asks;
-        volume_array = arrays->volumes;
+        _timeline_take_arrays(tick_data, dp.get_tick_arrays(tick_data));
     }
     if (time_array.empty()) return;
     const std::span<const int64_t> times = time_array.span();

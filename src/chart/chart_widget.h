@@ -513,6 +513,12 @@ public:
     void _end_crosshair_and_measuring_display();
     // The axis-strip part of the event filter for the viewport; whether it consumed the event.
     bool _tv_axis_strip_event(QWidget* viewport, QEvent* event);
+    // All six axis-strip drag fields back to none.
+    void _tv_clear_axis_drag();
+    // The replay position on tick `pos` of `arrays` (time, reference, bid, ask, processed index).
+    void _timeline_land_on_tick(const TickArrays& arrays, long long pos);
+    // The chart's tick arrays taken from `source`.
+    void _timeline_take_arrays(const frame::FramePtr& source, const TickArraysPtr& arrays);
     // The length of one candle of `timeframe` (one minute for a code outside the table).
     Microseconds get_time_delta() const;
     // Moves a paused replay back (forward) by whole candles and redraws at the new position.
