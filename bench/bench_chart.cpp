@@ -5,11 +5,15 @@
 // light against full navigation refresh, full refreshes per burst and the forming candle per
 // tick; the crosshair's pointer moves with and without followers, the follower's candle search
 // and the session boxes per replay step; the entry lines per order, the overlay's time mapping
-// and its items per refresh. The counters are the figures to read; times are for
-// comparison only.
+// and its items per refresh; of the navigation: pan and wheel steps per second at 3000 candles and
+// the cost of a 1000-candle jump against a 1-candle one. The counters are the figures to read;
+// times are for comparison only.
 
 #include "chart/chart_counters.h"
 #include "chart/chart_trade_overlay_p.h"
+#include "chart/chart_view_box.h"
+#include "data/data_processor.h"
+#include "platform/plot/events.h"
 #include "chart/chart_widget.h"
 #include "chart/entry_drag_line.h"
 #include "platform/plot/infinite_line.h"
@@ -22,6 +26,7 @@
 
 #include <QApplication>
 #include <QGraphicsScene>
+#include <QWheelEvent>
 
 #include <QElapsedTimer>
 
@@ -492,6 +497,89 @@ void D3_OverlayItemsPerRefresh(benchmark::State& state) {
     state.counters["polygons_per_refresh"] = double(chart._sl_tp_plotitems.size());
 }
 BENCHMARK(D3_OverlayItemsPerRefresh)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// ---- navigation and timeline ----
+
+// N1: pan steps handled per second at 3000 candles (each step moves the window by one bar and
+// redraws it in full).
+void N1_PanStepsAt3000Candles(benchmark::State& state) {
+    ChartWidget chart(bars(9000), DateTime::from_fields(2024, 3, 4));
+    chart.resize(1200, 700);
+    chart.num_candles = 3000;
+    chart.start_idx = 3000;
+    auto* box = static_cast<CustomViewBox*>(chart.candle_plot->getViewBox());
+    const double bar_px = box->sceneBoundingRect().width() / 3000.0;
+    const QPointF at = box->sceneBoundingRect().center();
+    long long steps = 0;
+    bool left = true;
+    for (auto _ : state) {
+        // Finishing events move at once, with no wait for the 22 ms spacing.
+        const QPointF to = at + QPointF(left ? bar_px * 1.01 : -bar_px * 1.01, 0);
+        plot::MouseDragEvent ev(Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, to, at, at, true, true);
+        ev.setReceiver(box);
+        box->mouseDragEvent(&ev, std::nullopt);
+        left = !left;
+        ++steps;
+    }
+    state.counters["steps_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
+}
+BENCHMARK(N1_PanStepsAt3000Candles)->Unit(benchmark::kMillisecond);
+
+// N2: wheel steps handled per second around 3000 candles (out to 3000 and back in).
+void N2_WheelStepsAt3000Candles(benchmark::State& state) {
+    ChartWidget chart(bars(9000), DateTime::from_fields(2024, 3, 4));
+    chart.resize(1200, 700);
+    chart.num_candles = 2900;
+    chart.start_idx = 5000;
+    long long steps = 0;
+    bool out = true;
+    for (auto _ : state) {
+        QWheelEvent ev(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, out ? 120 : -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart.plot_widget->viewport(), &ev);
+        out = !out;
+        ++steps;
+    }
+    state.counters["steps_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
+}
+BENCHMARK(N2_WheelStepsAt3000Candles)->Unit(benchmark::kMillisecond);
+
+class TimelineBenchHost : public ChartHost {
+public:
+    DataProcessor processor;
+    DataProcessor* data_processor() override { return &processor; }
+};
+
+// N3: a rewind and a forward jump of 1000 candles against 1 candle (one search, one resample,
+// one full redraw either way: about 1).
+void N3_JumpCostPerCandleCount(benchmark::State& state) {
+    TimelineBenchHost host;
+    const int n = 6 * 60 * 24 * 3;  // three days of ticks, one every 10 s
+    std::vector<int64_t> ns;
+    std::vector<double> bid, ask, vol;
+    const DateTime start = DateTime::from_fields(2024, 3, 4);
+    for (int i = 0; i < n; ++i) {
+        ns.push_back((start.micros() + int64_t(i) * 10'000'000LL) * 1000);
+        bid.push_back(2000 + std::sin(i * 0.001) * 20);
+        ask.push_back(bid.back() + 0.3);
+        vol.push_back(1);
+    }
+    host.processor.data = host.processor.filtered_data =
+        frame::Frame::make({frame::Column::from_datetime("datetime", ns, frame::TimeUnit::Nanoseconds),
+                            frame::Column::from_float64("bid", bid), frame::Column::from_float64("ask", ask),
+                            frame::Column::from_float64("volume", vol)});
+    const DateTime anchor = start + std::chrono::hours(60);
+    ChartWidget chart(host.processor.resample_data("M1", anchor, true), anchor, "M1", nullptr, &host);
+    chart.resize(1200, 700);
+    chart.initialize_backtest(anchor);
+    double one = 0, many = 0;
+    for (auto _ : state) {
+        one = seconds_per_call([&] { chart.rewind_candles(1), chart.forward_candles(1); }, 5);
+        many = seconds_per_call([&] { chart.rewind_candles(1000), chart.forward_candles(1000); }, 5);
+    }
+    state.counters["jump1000_vs_jump1"] = many / one;
+}
+BENCHMARK(N3_JumpCostPerCandleCount)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QWidget;
+class QGraphicsSceneMouseEvent;
 
 namespace tessaro {
 
@@ -53,9 +54,44 @@ public:
     // Refreshes the progress of the position tools; whether anything changed.
     virtual bool update_position_progress() { return false; }
 
+    // ---- used by the chart's mouse navigation and reset ----
+    // The armed tool ("line", "rectangle", ...); none: no tool armed.
+    std::optional<QString> drawing_mode;
+    // A drawing is being dragged.
+    bool is_dragging = false;
+    // Removes every drawing and ends any drawing or editing in progress.
+    virtual void clear_all() {}
+    // A left press on the plot that starts the armed tool's drawing.
+    virtual void on_button_press(QGraphicsSceneMouseEvent* event) { (void)event; }
+    // A left release on the layout widget (its own coordinates): finishes a drawing being made.
+    virtual void _handle_mouse_release(QPointF pos) { (void)pos; }
+    // A new drawing of `type` through `points` (view coordinates).
+    virtual void add_object(const QString& type, const std::vector<QPointF>& points, const QString& color,
+                            const QString& content) {
+        (void)type, (void)points, (void)color, (void)content;
+    }
+
 private:
     plot::PlotItem* _plot;
     ChartWidget* _chart;
+};
+
+// The record a new note starts from in its properties dialog.
+struct NoteDraft {
+    QString type = QStringLiteral("note");
+    QString content;
+    QString color = QStringLiteral("blue");
+};
+
+// The properties dialog of a drawing as the chart uses it (the drawing area builds the real one).
+class ObjectPropertiesDialog {
+public:
+    virtual ~ObjectPropertiesDialog() = default;
+    // Runs the dialog modally; whether it ended accepted.
+    virtual bool exec_accepted() = 0;
+    // The plain text of its content field and the colour chosen.
+    virtual QString content_text() const = 0;
+    virtual QString selected_color() const = 0;
 };
 
 // The chart's indicator list; it draws nothing when made.
@@ -131,6 +167,12 @@ public:
     virtual void set_pause_candle_counter(long long count) { (void)count; }
     virtual long long pause_required_candles() { return 0; }
     virtual void set_current_streak(int streak) { (void)streak; }
+    // ---- chart navigation members ----
+    // Arms a drawing tool by name; none (or "None") disarms.
+    virtual void set_drawing_mode(std::optional<QString> mode) { (void)mode; }
+    // The replay start point is being picked on `replay_cut_chart()`.
+    virtual bool replay_point_mode() { return false; }
+    virtual ChartWidget* replay_cut_chart() { return nullptr; }
     // The main window's widget: the skip-mode popup is centred on its screen; none: the chart's.
     virtual QWidget* main_widget() { return nullptr; }
 

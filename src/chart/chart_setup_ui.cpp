@@ -1,6 +1,9 @@
 // Plot assembly: the canvas, the axes, the view box and plot item, the mouse wiring, the
 // floating widgets, the drawing manager, the crosshair, the last-candle label and the first draw.
 
+#include "chart/chart_layout_widget.h"
+#include "chart/chart_view_box.h"
+#include "chart/right_edge_handle.h"
 #include "chart/chart_counters.h"
 #include "chart/chart_widget.h"
 #include "chart/chart_widget_p.h"
@@ -47,7 +50,7 @@ void ChartWidget::setup_ui() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    plot_widget = new plot::GraphicsLayoutWidget();
+    plot_widget = new CustomGraphicsLayoutWidget(this);
     plot_widget->setBackground("w");
     plot_widget->setAntialiasing(false);
     plot_widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -59,7 +62,7 @@ void ChartWidget::setup_ui() {
     price_axis = new PriceAxis(QStringLiteral("right"), grid_spacing, this);
     price_axis->setWidth(price_axis_width(*price_axis));
 
-    auto* view_box = new plot::ViewBox();
+    auto* view_box = new CustomViewBox(this);
     view_box->setMouseEnabled(true, true);
     view_box->setAutoVisible(false, false);
     view_box->setDefaultPadding(cc::VIEW_PADDING);
@@ -84,12 +87,7 @@ void ChartWidget::setup_ui() {
     plot_widget->viewport()->installEventFilter(this);
     plot_widget->viewport()->setMouseTracking(true);
 
-    _tv_axis_drag_mode.reset();
-    _tv_axis_drag_origin.reset();
-    _tv_axis_drag_num.reset();
-    _tv_axis_drag_endpoint.reset();
-    _tv_axis_drag_y_range.reset();
-    _tv_axis_last_num.reset();
+    _tv_clear_axis_drag();
 
     btn_auto_y = new QPushButton(ui_text("A"), plot_widget);
     btn_auto_y->setFixedSize(cc::AUTO_Y_BUTTON_PX, cc::AUTO_Y_BUTTON_PX);
@@ -100,8 +98,7 @@ void ChartWidget::setup_ui() {
                      plot_widget->height() - cc::AUTO_Y_BUTTON_INSET_PX);
     btn_auto_y->raise();
 
-    _tv_right_handle = new QWidget(plot_widget->viewport());
-    _tv_right_handle->setFixedSize(cc::RIGHT_HANDLE_WIDTH_PX, cc::RIGHT_HANDLE_HEIGHT_PX);
+    _tv_right_handle = new TVRightEdgeHandle(this, plot_widget->viewport());
     _tv_right_handle->show();
     _tv_right_handle->raise();
     connect(view_box, &plot::ViewBox::sigResized, this, [this] { _position_tv_right_handle(); });

@@ -207,6 +207,4 @@ void ChartWidget::jump_to_latest_view(bool refresh) {
     _position_tv_right_handle();
 }
 
-long long ChartWidget::_prepend_history_bars(std::optional<long long>) { return 0; }
-
 }  // namespace tessaro

@@ -125,15 +125,11 @@ void ChartWidget::_set_manual_y_mode() {
     detail::set_auto_y_look(btn_auto_y, false);
 }
 
-void ChartWidget::on_end_time_changed(const QVariant&) {}
-
 // ---- stand-ins ----
 
 std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_target(plot::ViewBox*, QPointF,
                                                                                       double) {
     return {};
 }
-
-bool ChartWidget::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 
 }  // namespace tessaro

@@ -58,6 +58,7 @@ namespace detail {
 struct ReplayBars;
 }
 class TradingSystem;
+class DataProcessor;
 struct PositionRecord;
 struct Theme;
 
@@ -557,6 +558,38 @@ public:
     // Makes the entry-line close dialog; without one no close is confirmed.
     CloseOrderDialogFactory close_order_dialog_factory;
     // ---- end of trades on the chart ----
+
+    // ==== navigation and timeline: view box pan, wheel zoom, right-edge handle, axis-strip
+    // drags, older history, rewind, forward jump, timeframe change, following the master, reset
+    // (chart_navigation.cpp, chart_timeline.cpp) ====
+    // The pending-order menu at a price (the order area fills it in); counted stand-in.
+    virtual void show_order_menu(double x, double y);
+    int order_menu_requests = 0;
+    // The properties dialog of a new note; none: no dialog can be shown, the note is not added.
+    std::function<std::unique_ptr<ObjectPropertiesDialog>(const NoteDraft& draft, QWidget* parent)>
+        object_properties_dialog_factory;
+    // Ends the crosshair and the measuring display on the release of Shift.
+    void _end_crosshair_and_measuring_display();
+    // The axis-strip part of the event filter for the viewport; whether it consumed the event.
+    bool _tv_axis_strip_event(QWidget* viewport, QEvent* event);
+    // All six axis-strip drag fields back to none.
+    void _tv_clear_axis_drag();
+    // The replay position on tick `pos` of `arrays` (time, reference, bid, ask, processed index).
+    void _timeline_land_on_tick(const TickArrays& arrays, long long pos);
+    // The chart's tick arrays taken from `source`.
+    void _timeline_take_arrays(const frame::FramePtr& source, const TickArraysPtr& arrays);
+    // The length of one candle of `timeframe` (one minute for a code outside the table).
+    Microseconds get_time_delta() const;
+    // Moves a paused replay back (forward) by whole candles and redraws at the new position.
+    void rewind_candles(double step);
+    void forward_candles(double step);
+    // Switches the chart to another timeframe at its replay time; an unknown name leaves it as it was.
+    void update_timeframe(const QString& new_timeframe, DataProcessor* data_processor);
+    // Brings the chart back to its state before any replay.
+    void reset();
+    // The end shared by the rewind and the forward jump: priming, the window at the replay bar
+    // and a full redraw.
+    void _timeline_common_tail();
 
 signals:
     void status_update(const QString& text);

@@ -10,10 +10,17 @@
 // --lines it adds the bid and ask lines and the entry line of an open buy, hovered or dragged
 // towards a stop-loss by a simulated mouse; --crosshair puts the forced crosshair over a bar,
 // --measure a live measurement between two bars, --sessions the session boxes, --trades closed
-// trades and two open positions on a replay at the last bar. With --screenshot
+// trades and two open positions on a replay at the last bar. The navigation
+// options work on ticks written to a temporary tick file, the chart holding only its last 120
+// bars: --pan drags the plot right by PX pixels (older history is loaded at the end of the drag),
+// --wheel turns the wheel (positive away: more candles), --handle-drag drags the right-edge
+// handle by PX pixels and --switch-tf changes the timeframe (the title is printed). With --screenshot
 // it renders the window into the file and quits; otherwise it stays open.
 
 #include "chart/chart_host.h"
+#include "chart/chart_view_box.h"
+#include "platform/frame/parquet.h"
+#include "platform/plot/events.h"
 #include "chart/chart_replay.h"
 #include "data/data_processor.h"
 #include "chart/chart_widget.h"
@@ -29,7 +36,10 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -166,6 +176,8 @@ public:
     DataProcessor* data_processor() override { return &processor; }
     std::optional<DateTime> master_time() override { return master; }
     void set_master_time(std::optional<DateTime> t) override { master = t; }
+    std::vector<ChartWidget*> chart_list;
+    std::vector<ChartWidget*> charts() override { return chart_list; }
 };
 
 // Ticks every 10 s from 4 March 2024, a random walk around 2050.
@@ -210,9 +222,13 @@ int main(int argc, char** argv) {
     QCommandLineOption replay_opt("replay", "Replay this many ticks before the screenshot.", "n");
     QCommandLineOption popup_opt("skip-popup", "Show the skip-mode progress popup.");
     QCommandLineOption trades_opt("trades", "Closed trades with their zones and two open positions.");
+    QCommandLineOption pan_opt("pan", "Drag the plot right by this many pixels.", "px");
+    QCommandLineOption wheel_opt("wheel", "Wheel notches (positive: away from the user).", "n");
+    QCommandLineOption handle_opt("handle-drag", "Drag the right-edge handle by this many pixels.", "px");
+    QCommandLineOption switch_tf_opt("switch-tf", "Change to this timeframe after the start.", "tf");
     parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, lines_opt, mode_opt, volume_opt, forming_opt,
                        manual_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt, replay_opt, popup_opt,
-                       trades_opt});
+                       trades_opt, pan_opt, wheel_opt, handle_opt, switch_tf_opt});
     parser.process(app);
 
     DemoHost host;
@@ -227,22 +243,44 @@ int main(int argc, char** argv) {
     frame::FramePtr bars = generated_bars(600, std::max(1, parser.value(minutes_opt).toInt()));
     DateTime start = DateTime::from_fields(2024, 3, 4);
     const int replay_steps = parser.value(replay_opt).toInt();
+    const bool navigate = parser.isSet(pan_opt) || parser.isSet(wheel_opt) || parser.isSet(handle_opt) ||
+                          parser.isSet(switch_tf_opt);
+    QTemporaryDir tick_dir;
     if (parser.isSet(replay_opt)) {
         // 400 minutes of history from the ticks, then the replay from there.
         const frame::FramePtr ticks = generated_ticks(2400 + replay_steps + 10);
         host.processor.data = host.processor.filtered_data = ticks;
         start = start.add_seconds(2400 * 10.0);
         bars = host.processor.resample_data(parser.value(tf_opt), start, true);
+    } else if (navigate) {
+        // Two days of ticks in a file the history loader reads; the chart starts with its last
+        // 120 bars so that a pan or a wheel zoom has older history to load.
+        const frame::FramePtr ticks = generated_ticks(6 * 60 * 48);
+        const QString path = tick_dir.filePath("ticks.parquet");
+        frame::parquet::write_file(*ticks, path.toStdString());
+        host.processor.data = host.processor.filtered_data = ticks;
+        host.processor.current_file = path;
+        host.processor.global_min_date = start;
+        host.processor.global_max_date = start.add_seconds(10.0 * (ticks->height() - 1));
+        start = *host.processor.global_max_date;
+        bars = host.processor.resample_data(parser.value(tf_opt), start, true);
+        bars = bars->slice(std::max<int64_t>(0, bars->height() - 120), 120);
     }
 
     // The trades need bars to sit on: their replay starts at the last bar.
     if (parser.isSet(trades_opt) && !parser.isSet(replay_opt))
         start = DateTime::from_micros(bars->column("datetime").i64()[size_t(bars->height() - 1)]);
+    // The chart's sub-window: the timeframe change writes its title.
+    QWidget frame_window;
+    frame_window.setWindowTitle("chart_demo");
+    auto* frame_layout = new QVBoxLayout(&frame_window);
+    frame_layout->setContentsMargins(0, 0, 0, 0);
     ChartWidget chart(bars, start, parser.value(tf_opt), &engine, &host);
+    frame_layout->addWidget(&chart);
+    host.chart_list = {&chart};
     chart.apply_chart_theme(theme);
-    chart.resize(1200, 700);
-    chart.setWindowTitle("chart_demo");
-    chart.show();
+    frame_window.resize(1200, 700);
+    frame_window.show();
 
     chart.set_chart_mode(parser.value(mode_opt));
     chart.jump_to_latest_view(true);
@@ -339,10 +377,53 @@ int main(int argc, char** argv) {
         chart.on_motion_notify(at_bar(parser.value(cross_opt).toInt(), 0.5));
     }
 
+    if (navigate) {
+        if (!chart.is_backtest_ready) chart.initialize_backtest(start);
+        chart.jump_to_latest_view(true);
+        chart.is_master = true;
+        QApplication::processEvents();
+        if (parser.isSet(switch_tf_opt)) {
+            chart.update_timeframe(parser.value(switch_tf_opt), &host.processor);
+            std::cout << "title: " << frame_window.windowTitle().toStdString() << "\n";
+        }
+        if (parser.isSet(pan_opt)) {
+            // A left drag of the plot: the finishing event applies every whole bar gathered.
+            auto* box = static_cast<CustomViewBox*>(chart.candle_plot->getViewBox());
+            const QPointF from = box->sceneBoundingRect().center();
+            const QPointF to = from + QPointF(parser.value(pan_opt).toDouble(), 0);
+            for (const auto& [pos, last, begin, end] :
+                 {std::tuple{from, from, true, false}, std::tuple{to, from, false, false}, std::tuple{to, to, false, true}}) {
+                plot::MouseDragEvent ev(Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, pos, last, from, begin, end);
+                ev.setReceiver(box);
+                box->mouseDragEvent(&ev, std::nullopt);
+            }
+            std::cout << "bars " << chart.data->height() << ", start_idx " << chart.start_idx << "\n";
+        }
+        const int notches = parser.value(wheel_opt).toInt();
+        for (int i = 0; i < std::abs(notches); ++i) {
+            QWheelEvent ev(QPointF(300, 300), QPointF(300, 300), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(chart.plot_widget->viewport(), &ev);
+        }
+        if (notches != 0) std::cout << "num_candles " << chart.num_candles << "\n";
+        if (parser.isSet(handle_opt)) {
+            QWidget* handle = chart._tv_right_handle;
+            const double travel = parser.value(handle_opt).toDouble();
+            const auto send = [&](QEvent::Type type, double x, Qt::MouseButtons held) {
+                QMouseEvent ev(type, QPointF(6, 4), QPointF(x, 10), Qt::LeftButton, held, Qt::NoModifier);
+                static_cast<QObject*>(handle)->event(&ev);
+            };
+            send(QEvent::MouseButtonPress, 500, Qt::LeftButton);
+            send(QEvent::MouseMove, 500 + travel, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, 500 + travel, Qt::NoButton);
+            std::cout << "right margin " << chart._tv_right_margin_px << " px\n";
+        }
+    }
+
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(200, &app, [&] {
             QWidget* shown = chart.skip_progress_dialog ? static_cast<QWidget*>(chart.skip_progress_dialog.data())
-                                                        : static_cast<QWidget*>(&chart);
+                                                        : static_cast<QWidget*>(&frame_window);
             const bool ok = shown->grab().save(parser.value(shot_opt));
             std::cout << (ok ? "wrote " : "could not write ") << parser.value(shot_opt).toStdString() << "\n";
             app.exit(ok ? 0 : 1);

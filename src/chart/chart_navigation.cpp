@@ -1,0 +1,296 @@
+// The chart's event filter (axis-strip drags, cursors, the hover card on leave, the Shift
+// release) and the load of older history in front of the chart's bars.
+
+#include "chart/chart_widget.h"
+#include "chart/chart_widget_p.h"
+#include "chart/chart_replay_p.h"
+#include "chart/constants.h"
+#include "data/data_processor.h"
+#include "platform/frame/combine.h"
+#include "platform/frame/ops.h"
+
+#include <QMouseEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace cc = chart_constants;
+
+namespace {
+constexpr double TIME_STRIP_DEPTH_PX = 32.0;
+constexpr double PRICE_STRIP_WIDTH_PX = 88.0;
+// Pixels of axis-strip drag that change the count or the span by a factor of e.
+constexpr double AXIS_DRAG_SCALE_PX = 220.0;
+constexpr double MIN_PRICE_SPAN = 1e-12;
+constexpr long long HISTORY_REQUEST_MIN = 100;
+constexpr long long HISTORY_REQUEST_MAX = 5000;
+constexpr long long HISTORY_REQUEST_DEFAULT = 400;
+const QString TIME_DRAG = QStringLiteral("time");
+const QString PRICE_DRAG = QStringLiteral("price");
+
+struct StripHit {
+    bool time = false;
+    bool price = false;
+};
+}  // namespace
+
+void ChartWidget::show_order_menu(double, double) { ++order_menu_requests; }
+
+void ChartWidget::on_end_time_changed(const QVariant& time) {
+    std::optional<DateTime> target;
+    try {
+        if (time.canConvert<DateTime>()) target = time.value<DateTime>();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!target || !detail::has_rows(data)) return;
+    const long long pos = detail::last_bar_at_or_before(data, *target);
+    const long long desired_end_idx = std::max(0LL, pos);
+    const long long num = num_candles;
+    const long long new_start_idx = std::max(0LL, desired_end_idx - num + 1);
+    if (std::abs(new_start_idx - start_idx) <= 1) return;
+    start_idx = new_start_idx;
+    plot_data = get_visible_data();
+    if (detail::has_rows(plot_data)) {
+        update_plot(false);
+        plot::ViewBox* vb = candle_plot ? candle_plot->getViewBox() : nullptr;
+        if (auto_adjust_y && vb) {
+            const auto [y_min, y_max] = detail::low_high_extent(*plot_data);
+            adjust_axes(vb, {y_min, y_max});
+        } else {
+            _tv_apply_x_range(true);
+        }
+    }
+    const long long max_start = std::max<long long>(0, data->height() - num_candles);
+    is_scrolled_to_history = start_idx < max_start;
+}
+
+void ChartWidget::_end_crosshair_and_measuring_display() {
+    if (v_line) v_line->hide();
+    if (h_line) h_line->hide();
+    if (time_axis) {
+        if (time_axis->cross_time_label) time_axis->cross_time_label->hide();
+        if (time_axis->cross_time_bg) time_axis->cross_time_bg->hide();
+    }
+    if (price_axis) {
+        if (price_axis->cross_price_label) price_axis->cross_price_label->hide();
+        if (price_axis->cross_price_bg) price_axis->cross_price_bg->hide();
+    }
+    measure_points.clear();
+    if (measure_line) measure_line->hide();
+    if (measure_label) measure_label->hide();
+    if (measure_bg) measure_bg->hide();
+}
+
+void ChartWidget::_tv_clear_axis_drag() {
+    _tv_axis_drag_mode.reset();
+    _tv_axis_drag_origin.reset();
+    _tv_axis_drag_num.reset();
+    _tv_axis_drag_endpoint.reset();
+    _tv_axis_drag_y_range.reset();
+    _tv_axis_last_num.reset();
+}
+
+bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
+    QWidget* viewport = plot_widget ? plot_widget->viewport() : nullptr;
+    const QEvent::Type type = event->type();
+    if (viewport && watched == viewport &&
+        (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::Leave)) {
+        try {
+            if (_tv_axis_strip_event(viewport, event)) return true;
+        } catch (const std::exception& e) {
+            _on_refresh_error(QStringLiteral("eventFilter"), e);
+        }
+    }
+    if (plot_widget && (watched == plot_widget || watched == viewport) && type == QEvent::Leave)
+        _hide_sl_tp_hover_card();
+    if (plot_widget && watched == plot_widget && type == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
+        _end_crosshair_and_measuring_display();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
+    const auto restore_later = [this] {
+        QTimer::singleShot(0, this, [this] { _tv_restore_running_replay_view(); });
+    };
+    const auto hover_cursor = [&](const StripHit& hit) {
+        if (hit.time)
+            viewport->setCursor(Qt::SizeHorCursor);
+        else if (hit.price)
+            viewport->setCursor(Qt::SizeVerCursor);
+        else if (crosshair_forced)
+            viewport->setCursor(Qt::CrossCursor);
+        else
+            viewport->unsetCursor();
+    };
+    if (event->type() == QEvent::Leave) {
+        if (_tv_axis_drag_mode == TIME_DRAG && is_backtest_running) restore_later();
+        _tv_axis_drag_mode.reset();
+        _tv_axis_drag_origin.reset();
+        _tv_axis_drag_y_range.reset();
+        if (crosshair_forced)
+            viewport->setCursor(Qt::CrossCursor);
+        else
+            viewport->unsetCursor();
+        return false;
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF pos = mouse->position();
+    StripHit hit;
+    if (candle_plot) {
+        const QRectF p = candle_plot->getViewBox()->sceneBoundingRect();
+        const QPointF s = plot_widget->mapToScene(
+            QPoint(static_cast<int>(std::nearbyint(pos.x())), static_cast<int>(std::nearbyint(pos.y()))));
+        const double sx = s.x(), sy = s.y();
+        plot::AxisItem* bottom = candle_plot->getAxis(QStringLiteral("bottom"));
+        if (bottom && bottom->isVisible()) {
+            const QRectF t = bottom->sceneBoundingRect();
+            hit.time = p.left() <= sx && sx <= p.right() && t.left() <= sx && sx <= t.right() &&
+                       std::max(p.bottom(), t.top()) <= sy && sy <= std::min(p.bottom() + TIME_STRIP_DEPTH_PX, t.bottom());
+        }
+        plot::AxisItem* right = candle_plot->getAxis(QStringLiteral("right"));
+        if (right && right->isVisible()) {
+            const QRectF r = right->sceneBoundingRect();
+            hit.price = p.top() <= sy && sy <= p.bottom() && r.top() <= sy && sy <= r.bottom() &&
+                        std::max(p.right(), r.left()) <= sx &&
+                        sx <= std::min(p.right() + PRICE_STRIP_WIDTH_PX, r.right());
+        }
+    }
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        if (hit.time) {
+            _tv_axis_drag_mode = TIME_DRAG;
+            _tv_axis_drag_origin = pos;
+            _tv_axis_drag_num = num_candles;
+            _tv_axis_drag_endpoint = is_backtest_running ? _tv_current_end_global() : _tv_visible_end_global();
+            _tv_axis_last_num = num_candles;
+            viewport->setCursor(Qt::SizeHorCursor);
+            return true;
+        }
+        if (hit.price) {
+            _tv_axis_drag_mode = PRICE_DRAG;
+            _tv_axis_drag_origin = pos;
+            const plot::ViewRange range = candle_plot->getViewBox()->viewRange();
+            _tv_axis_drag_y_range = std::make_pair(range.y.min, range.y.max);
+            _set_manual_y_mode();
+            viewport->setCursor(Qt::SizeVerCursor);
+            return true;
+        }
+    }
+    if (type == QEvent::MouseMove && _tv_axis_drag_mode && !(mouse->buttons() & Qt::LeftButton)) {
+        if (_tv_axis_drag_mode == TIME_DRAG && is_backtest_running) restore_later();
+        _tv_axis_drag_mode.reset();
+        _tv_axis_drag_origin.reset();
+        _tv_axis_drag_y_range.reset();
+    }
+    if (type == QEvent::MouseMove && _tv_axis_drag_mode) {
+        const QPointF origin = _tv_axis_drag_origin.value_or(pos);
+        if (*_tv_axis_drag_mode == TIME_DRAG) {
+            const double dx = pos.x() - origin.x();
+            const int stored = _tv_axis_drag_num.value_or(0);
+            const int base = std::max(cc::MIN_NUM_CANDLES, stored != 0 ? stored : num_candles);
+            const double factor = std::exp(-dx / AXIS_DRAG_SCALE_PX);
+            // Clamped before the conversion: a long drag to the left overflows an int.
+            const int new_num = static_cast<int>(std::clamp(std::nearbyint(base * factor),
+                                                            double(cc::MIN_NUM_CANDLES), double(cc::MAX_NUM_CANDLES)));
+            const int last = _tv_axis_last_num.value_or(0) != 0 ? *_tv_axis_last_num : -1;
+            if (new_num != last) {
+                const long long endpoint =
+                    is_backtest_running ? _tv_current_end_global() : _tv_axis_drag_endpoint.value_or(0);
+                _tv_set_num_candles_right_anchored(new_num, endpoint, false);
+                _tv_axis_last_num = new_num;
+            }
+            viewport->setCursor(Qt::SizeHorCursor);
+            return true;
+        }
+        const double dy = pos.y() - origin.y();
+        plot::ViewBox* vb = candle_plot->getViewBox();
+        std::pair<double, double> y_range;
+        if (_tv_axis_drag_y_range) {
+            y_range = *_tv_axis_drag_y_range;
+        } else {
+            const plot::ViewRange range = vb->viewRange();
+            y_range = {range.y.min, range.y.max};
+        }
+        const double center = (y_range.first + y_range.second) / 2;
+        const double base_span = std::max(MIN_PRICE_SPAN, y_range.second - y_range.first);
+        const double span = std::max(MIN_PRICE_SPAN, base_span * std::exp(-dy / AXIS_DRAG_SCALE_PX));
+        vb->setYRange(center - span / 2, center + span / 2, 0.0);
+        viewport->setCursor(Qt::SizeVerCursor);
+        return true;
+    }
+    if (type == QEvent::MouseButtonRelease && _tv_axis_drag_mode) {
+        if (*_tv_axis_drag_mode == TIME_DRAG) {
+            if (is_backtest_running) restore_later();
+            _tv_schedule_full_refresh(100);
+        }
+        _tv_clear_axis_drag();
+        hover_cursor(hit);
+        return true;
+    }
+    if (type == QEvent::MouseMove) hover_cursor(hit);
+    return false;
+}
+
+long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_bars) {
+    DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
+    if (!dp || !detail::has_rows(data)) return 0;
+    if (_history_exhausted_left) return 0;
+    if (!data->has_column("datetime")) return 0;
+    const std::optional<DateTime> first_time = detail::frame_time_at(data->column("datetime"), 0);
+    const std::optional<DateTime> global_min = TimeUtils::normalize_time(dp->global_min_date);
+    if (!first_time) return 0;
+    if (global_min && *first_time <= *global_min + std::chrono::seconds(1)) {
+        _history_exhausted_left = true;
+        return 0;
+    }
+    long long requested = requested_bars.value_or(0);
+    if (requested == 0) requested = std::max<long long>(num_candles, HISTORY_REQUEST_DEFAULT);
+    requested = std::max(HISTORY_REQUEST_MIN, std::min(requested, HISTORY_REQUEST_MAX));
+    frame::FramePtr older = dp->load_history_bars_before(timeframe, *first_time, QVariant::fromValue(requested));
+    if (!detail::has_rows(older)) {
+        if (global_min && *first_time <= *global_min + get_time_delta()) _history_exhausted_left = true;
+        return 0;
+    }
+    try {
+        const frame::Column& times = older->column("datetime");
+        std::vector<uint8_t> keep(size_t(older->height()), 0);
+        for (int64_t i = 0; i < older->height(); ++i) {
+            const std::optional<DateTime> t = detail::frame_time_at(times, i);
+            keep[size_t(i)] = t && *t < *first_time;
+        }
+        older = older->filter(keep);
+    } catch (const std::exception&) {
+        // Unfiltered: the de-duplication below still keeps the chart's own bars.
+    }
+    if (!detail::has_rows(older)) return 0;
+    const int64_t old_height = data->height();
+    frame::FramePtr combined = frame::concat_vertical({older, data});
+    combined = frame::unique_keep_last(combined, "datetime", frame::KeepOrder::SortedByKey);
+    const long long added = combined->height() - old_height;
+    if (added <= 0) return 0;
+    data = combined;
+    if (backtest_idx) *backtest_idx += added;
+    start_idx += added;
+    _cached_y_range.reset();
+    _cached_time_range.reset();
+    _force_full_update = true;
+    _indicator_dirty = true;
+    if (indicator_manager) {
+        try {
+            indicator_manager->redraw_all();
+        } catch (const std::exception& e) {
+            _on_refresh_error(QStringLiteral("redraw_all"), e);
+        }
+    }
+    return added;
+}
+
+}  // namespace tessaro

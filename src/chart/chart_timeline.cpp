@@ -1,0 +1,406 @@
+// The chart's timeline: the candle duration, the rewind and the forward jump of a paused replay,
+// the timeframe change at the replay time and the reset to the state before any replay.
+
+#include "chart/chart_replay_p.h"
+#include "chart/chart_widget.h"
+#include "chart/chart_widget_p.h"
+#include "chart/constants.h"
+#include "data/bars.h"
+#include "data/data_processor.h"
+#include "chart/chart_layout_widget.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+
+#include <QAbstractButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace cc = chart_constants;
+
+namespace {
+constexpr int JUST_CHANGED_TIMEFRAME_RESET_MS = 250;
+constexpr int RESET_NUM_CANDLES = 200;
+const QString FALLBACK_TIMEFRAME = QStringLiteral("M1");
+
+// The number of ticks at or before `t`.
+long long ticks_at_or_before(const TickArrays& arrays, DateTime t) {
+    const TimeArray ns = to_nanoseconds(arrays.times);
+    const std::span<const int64_t> s = ns.values.span();
+    return (long long)(std::upper_bound(s.begin(), s.end(), saturated_nanos(t)) - s.begin());
+}
+
+std::optional<DateTime> tick_time(const TickArrays& arrays, long long i) {
+    const TimeArray ns = to_nanoseconds(arrays.times);
+    const int64_t v = ns.values[i];
+    if (v == NOT_A_TIME) return std::nullopt;
+    return DateTime::from_micros(unit_to_micros(v, frame::TimeUnit::Nanoseconds));
+}
+
+QString timeframe_or_m1(const QString& tf) { return tf.isEmpty() ? FALLBACK_TIMEFRAME : tf; }
+
+frame::FramePtr rebuilt_bars(DataProcessor& dp, const QString& tf, DateTime end) {
+    frame::FramePtr bars = dp.resample_data(tf, end, true);
+    if (!bars) return bars;
+    return TimeUtils::normalize_dataframe(bars, "datetime");
+}
+}  // namespace
+
+Microseconds ChartWidget::get_time_delta() const {
+    const std::optional<int64_t> minutes = timeframe_minutes(timeframe);
+    return std::chrono::minutes(minutes.value_or(1));
+}
+
+void ChartWidget::_timeline_land_on_tick(const TickArrays& arrays, long long pos) {
+    tick_idx = pos;
+    current_time = tick_time(arrays, pos);
+    last_reference_time = current_time;
+    last_close_price = arrays.bids[pos];
+    current_ask_price = arrays.asks[pos];
+    _last_processed_idx = pos;
+}
+
+void ChartWidget::_timeline_take_arrays(const frame::FramePtr& source, const TickArraysPtr& arrays) {
+    const TickArraysPtr held = arrays ? arrays : empty_tick_arrays();
+    _np_cache_source = source;
+    _tick_arrays = held;
+    time_array = to_nanoseconds(held->times).values;
+    bid_array = held->bids;
+    ask_array = held->asks;
+    volume_array = held->volumes;
+}
+
+void ChartWidget::_timeline_common_tail() {
+    // Rows primed before a rebuild that left no bar must not come back on the next step.
+    if (!detail::has_rows(data)) {
+        data_rows.clear();
+        _replay_synced_row_count = 0;
+        current_candle.reset();
+        last_candle_start.reset();
+    }
+    _prime_incremental_replay_state(current_time);
+    start_idx = std::max<long long>(0, backtest_idx.value_or(0) + 1 - num_candles);
+    plot_data = get_visible_data();
+    update_plot(true);
+}
+
+void ChartWidget::rewind_candles(double step) {
+    if (!is_backtest_ready || !detail::has_rows(data)) return;
+    DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
+    if (!dp) return;
+    if (dp->windowed) {
+        std::optional<DateTime> now = TimeUtils::normalize_time(current_time);
+        if (!now) {
+            const long long row = std::max<long long>(0, backtest_idx.value_or(0));
+            now = detail::frame_time_at(data->column("datetime"), std::min<long long>(row, data->height() - 1));
+        }
+        if (!now) return;
+        const long long n = std::max<long long>(1, static_cast<long long>(std::trunc(step)));
+        DateTime target = *now - get_time_delta() * n;
+        const std::optional<DateTime> first = TimeUtils::normalize_time(dp->global_min_date);
+        if (first && target < *first) target = *first;
+        try {
+            dp->ensure_window_for_time(target, dp->should_reload_window(target), timeframe_or_m1(timeframe));
+        } catch (const std::exception& e) {
+            _on_refresh_error(QStringLiteral("ensure_window_for_time"), e);
+        }
+        const frame::FramePtr ticks = dp->filtered_data;
+        if (!detail::has_rows(ticks)) return;
+        const TickArraysPtr arrays = dp->get_tick_arrays(ticks);
+        if (!arrays || arrays->size() == 0) return;
+        long long pos = ticks_at_or_before(*arrays, target) - 1;
+        if (pos < 0) return;
+        pos = std::min<long long>(pos, arrays->size() - 1);
+        _timeline_land_on_tick(*arrays, pos);
+        _timeline_take_arrays(ticks, arrays);
+        if (!current_time) return;
+        frame::FramePtr bars = rebuilt_bars(*dp, timeframe, *current_time);
+        if (!detail::has_rows(bars)) return;
+        data = bars;
+        backtest_idx = std::max<long long>(0, data->height() - 1);
+    } else {
+        backtest_idx = std::max<long long>(0, backtest_idx.value_or(0) - static_cast<long long>(step));
+        const long long row = std::min<long long>(*backtest_idx, data->height() - 1);
+        current_time = detail::frame_time_at(data->column("datetime"), row);
+        if (!current_time) return;
+        data = rebuilt_bars(*dp, timeframe, *current_time);
+        backtest_idx = std::max<long long>(0, (data ? data->height() : 0) - 1);
+        const frame::FramePtr ticks = dp->filtered_data;
+        if (detail::has_rows(ticks)) {
+            const TickArraysPtr arrays = dp->get_tick_arrays(ticks);
+            if (arrays && arrays->size() > 0) {
+                const long long pos =
+                    std::clamp<long long>(ticks_at_or_before(*arrays, *current_time) - 1, 0, arrays->size() - 1);
+                _timeline_land_on_tick(*arrays, pos);
+            }
+        }
+    }
+    _timeline_common_tail();
+}
+
+void ChartWidget::forward_candles(double step) {
+    if (!is_backtest_ready || !detail::has_rows(data) || !data->has_column("datetime")) return;
+    DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
+    if (!dp) return;
+    frame::FramePtr ticks = dp->filtered_data;
+    if (!detail::has_rows(ticks)) return;
+    TickArraysPtr arrays = dp->get_tick_arrays(ticks);
+    if (!arrays || arrays->size() == 0) return;
+    std::optional<DateTime> last_tick = tick_time(*arrays, arrays->size() - 1);
+    current_time = TimeUtils::normalize_time(current_time);
+    if (!current_time) return;
+    const Microseconds d = get_time_delta();
+    DateTime new_time = *current_time + Microseconds(static_cast<int64_t>(std::llround(step * double(d.count()))));
+    if (dp->windowed) {
+        try {
+            const bool force = last_tick && new_time > *last_tick;
+            if (dp->ensure_window_for_time(new_time, force, timeframe_or_m1(timeframe))) {
+                ticks = dp->filtered_data;
+                _np_cache_source = nullptr;
+                arrays = dp->get_tick_arrays(ticks);
+                last_tick = tick_time(*arrays, arrays->size() - 1);
+            }
+        } catch (const std::exception& e) {
+            _on_refresh_error(QStringLiteral("ensure_window_for_time"), e);
+        }
+    }
+    if (!arrays || arrays->size() == 0) return;
+    if (last_tick) new_time = std::min(new_time, *last_tick);
+    data = rebuilt_bars(*dp, timeframe, new_time);
+    backtest_idx = std::max<long long>(0, (data ? data->height() : 0) - 1);
+    const long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);
+    _timeline_land_on_tick(*arrays, pos);
+    if (trading_system) {
+        trading_system->latest_bid = last_close_price;
+        trading_system->latest_ask = current_ask_price;
+    }
+    _timeline_common_tail();
+
+    if (!is_master) return;
+    try {
+        std::optional<DateTime> end = TimeUtils::normalize_time(dp->global_max_date);
+        if (!end && detail::has_rows(dp->data)) {
+            const frame::Column& times = dp->data->column("datetime");
+            for (int64_t i = 0; i < times.size(); ++i) {
+                const std::optional<DateTime> t = detail::frame_time_at(times, i);
+                if (t && (!end || *t > *end)) end = t;
+            }
+        }
+        if (end && current_time && *current_time >= *end - std::chrono::seconds(1) && backtest_app) {
+            ChartHost* app = backtest_app;
+            QTimer::singleShot(0, this, [app] { app->_handle_training_replay_end(); });
+        }
+    } catch (const std::exception& e) {
+        _on_refresh_error(QStringLiteral("forward_candles end"), e);
+    }
+}
+
+void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* data_processor) {
+    if (new_timeframe == timeframe || !data_processor) return;
+    DataProcessor& dp = *data_processor;
+    frame::FramePtr tick_data = dp.filtered_data;
+    if (!detail::has_rows(tick_data) || !tick_data->has_column("datetime")) return;
+    const bool was_running = is_backtest_running;
+    const bool master = is_master;
+    const int old_num_candles = std::max(cc::MIN_NUM_CANDLES, num_candles != 0 ? num_candles : RESET_NUM_CANDLES);
+    const bool was_history = is_scrolled_to_history;
+    std::optional<DateTime> old_view_end_time;
+    if (was_history && detail::has_rows(plot_data) && plot_data->has_column("datetime"))
+        old_view_end_time = detail::frame_time_at(plot_data->column("datetime"), plot_data->height() - 1);
+
+    if (master && backtest_timer) backtest_timer->stop();
+    // A running master gets its timer back on every way out that does not commit, errors included.
+    bool committed = false;
+    struct Resume {
+        ChartWidget* c;
+        bool on;
+        const bool& committed;
+        ~Resume() {
+            if (on && !committed && c->backtest_timer) c->backtest_timer->start();
+        }
+    } resume{this, was_running && master, committed};
+
+    std::optional<DateTime> anchor = TimeUtils::normalize_time(last_reference_time);
+    if (!anchor) anchor = TimeUtils::normalize_time(current_time);
+    if (!anchor) anchor = TimeUtils::normalize_time(start_date);
+    if (!master && backtest_app) {
+        const std::optional<DateTime> mt = TimeUtils::normalize_time(backtest_app->master_time());
+        if (mt) anchor = mt;
+    }
+    if (!anchor) return;
+    if (dp.windowed) {
+        try {
+            const bool need_context = !dp.window_has_required_context(*anchor, new_timeframe);
+            if (dp.ensure_window_for_time(*anchor, need_context, new_timeframe)) {
+                tick_data = dp.filtered_data;
+                _np_cache_source = nullptr;
+                if (trading_system) trading_system->data = tick_data;
+            }
+        } catch (const std::exception& e) {
+            _on_refresh_error(QStringLiteral("update_timeframe window"), e);
+        }
+    }
+    if (!detail::has_rows(tick_data) || !tick_data->has_column("datetime")) return;
+    if (_np_cache_source != tick_data) {
+        _timeline_take_arrays(tick_data, dp.get_tick_arrays(tick_data));
+    }
+    if (time_array.empty()) return;
+    const std::span<const int64_t> times = time_array.span();
+    const long long anchor_tick_idx = std::clamp<long long>(
+        (long long)(std::upper_bound(times.begin(), times.end(), saturated_nanos(*anchor)) - times.begin()) - 1, 0,
+        (long long)times.size() - 1);
+    const int64_t anchor_ns = times[size_t(anchor_tick_idx)];
+    if (anchor_ns == NOT_A_TIME) return;
+    const DateTime exact_anchor = DateTime::from_micros(unit_to_micros(anchor_ns, frame::TimeUnit::Nanoseconds));
+    frame::FramePtr new_data;
+    try {
+        new_data = dp.resample_data(new_timeframe, exact_anchor, true);
+        if (!detail::has_rows(new_data)) return;
+        new_data = TimeUtils::normalize_dataframe(new_data, "datetime");
+    } catch (const std::exception& e) {
+        _on_refresh_error(QStringLiteral("update_timeframe resample"), e);
+        return;
+    }
+    committed = true;
+
+    timeframe = new_timeframe;
+    num_candles = old_num_candles;
+    _history_exhausted_left = false;
+    _update_chart_watermark_text();
+    reset_candle_cache();
+    data = new_data;
+    _data_window_generation = dp.window_generation;
+    is_backtest_ready = true;
+    tick_idx = anchor_tick_idx;
+    _last_processed_idx = anchor_tick_idx;
+    current_time = exact_anchor;
+    last_reference_time = exact_anchor;
+    last_close_price = bid_array[anchor_tick_idx];
+    current_ask_price = ask_array[anchor_tick_idx];
+    if (trading_system) {
+        trading_system->latest_bid = last_close_price;
+        trading_system->latest_ask = current_ask_price;
+    }
+    backtest_idx = std::max<long long>(0, data->height() - 1);
+
+    long long endpoint_idx = *backtest_idx;
+    if (old_view_end_time && was_history) {
+        const long long pos = detail::last_bar_at_or_before(data, *old_view_end_time);
+        endpoint_idx = std::clamp<long long>(pos, 0, *backtest_idx);
+    }
+    start_idx = std::max<long long>(0, endpoint_idx + 1 - num_candles);
+    is_scrolled_to_history = endpoint_idx < *backtest_idx;
+
+    _replay_synced_row_count = 0;
+    data_rows.clear();
+    _prime_incremental_replay_state(exact_anchor);
+
+    _cached_y_range.reset();
+    _cached_time_range.reset();
+    last_plot_update = 0;
+    _force_full_update = true;
+    _indicator_dirty = true;
+    just_changed_timeframe = true;
+
+    plot_data = _tv_get_visible_data_fast();
+    if (!detail::has_rows(plot_data)) plot_data = get_visible_data();
+    if (detail::has_rows(plot_data)) {
+        _tv_sync_time_axis(plot_data);
+        update_plot(true);
+        _tv_validate_visible_y(plot_data, true);
+        _tv_apply_x_range(true);
+        try {
+            refresh_overlays(true);
+        } catch (const std::exception& e) {
+            _on_refresh_error(QStringLiteral("refresh_overlays"), e);
+        }
+        try {
+            update_position_hlines();
+        } catch (const std::exception& e) {
+            _on_refresh_error(QStringLiteral("update_position_hlines"), e);
+        }
+    }
+    if (master && backtest_app) {
+        backtest_app->set_master_time(exact_anchor);
+        backtest_app->set_master_speed(speed);
+    }
+    if (QWidget* mdi_parent = parentWidget(); mdi_parent && backtest_app) {
+        const std::vector<ChartWidget*> charts = backtest_app->charts();
+        const auto it = std::find(charts.begin(), charts.end(), this);
+        if (it != charts.end()) {
+            const QString desired = QStringLiteral("Biểu đồ %1 (%2)").arg(timeframe).arg(it - charts.begin() + 1);
+            if (mdi_parent->windowTitle() != desired) mdi_parent->setWindowTitle(ui_text(desired));
+        }
+    }
+    if (was_running && master) {
+        is_backtest_running = true;
+        apply_speed(speed);
+        if (backtest_timer) backtest_timer->start();
+    } else {
+        is_backtest_running = was_running;
+    }
+    QTimer::singleShot(JUST_CHANGED_TIMEFRAME_RESET_MS, this, [this] { just_changed_timeframe = false; });
+}
+
+void ChartWidget::reset() {
+    const auto guarded = [this](const char* scope, auto&& stage) {
+        try {
+            stage();
+        } catch (const std::exception& e) {
+            _on_refresh_error(QString::fromLatin1(scope), e);
+        }
+    };
+    guarded("backtest_timer", [this] {
+        if (backtest_timer && backtest_timer->isActive()) backtest_timer->stop();
+    });
+    guarded("draw_timer", [this] {
+        if (draw_timer && draw_timer->isActive()) draw_timer->stop();
+    });
+    guarded("reset_candle_cache", [this] { reset_candle_cache(); });
+    is_backtest_running = false;
+    is_backtest_ready = false;
+    backtest_idx.reset();
+    current_time.reset();
+    auto_trading = false;
+    guarded("btn_auto_trade", [this] {
+        if (auto* button = qobject_cast<QAbstractButton*>(btn_auto_trade)) {
+            button->setChecked(false);
+            button->setText(ui_text(QStringLiteral("Auto")));
+        }
+    });
+    start_idx = 0;
+    num_candles = RESET_NUM_CANDLES;
+    is_scrolled_to_history = false;
+    _history_exhausted_left = false;
+    plot_data = nullptr;
+    _last_processed_idx.reset();
+    _replay_synced_row_count = 0;
+    data_rows.clear();
+    _np_cache_source = nullptr;
+    _tick_arrays = nullptr;
+    bid_array = {};
+    ask_array = {};
+    time_array = {};
+    volume_array = {};
+    step_counter = 0;
+    pending_orders.clear();
+    guarded("clear_all", [this] {
+        if (drawing_manager) drawing_manager->clear_all();
+    });
+    guarded("plot_widget", [this] {
+        if (plot_widget) {
+            if (plot_widget->scene()) plot_widget->clear();
+        } else {
+            plot_widget = new CustomGraphicsLayoutWidget(this);
+            candle_plot = plot_widget->addPlot(0, 0);
+        }
+    });
+    guarded("initialize_backtest", [this] { initialize_backtest(); });
+    // Deferred work queued before the reset (restores, redraws, end-of-data handlers) is bound
+    // to this chart and runs from the event loop, never from inside the reset.
+}
+
+}  // namespace tessaro
