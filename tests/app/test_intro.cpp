@@ -250,6 +250,18 @@ TEST_F(RevealTest, WithoutAnIntroTheReadyReportRevealsAtOnce) {
     EXPECT_TRUE(written.isEmpty());
 }
 
+TEST_F(RevealTest, AWindowClosedBeforeTheFocusRetryStaysClosed) {
+    IntroReveal& r = make(false);
+    window.show();
+    r.attach_main_window(&window, true);
+    QTRY_VERIFY_WITH_TIMEOUT(r._tsr_intro_revealed, 5000);
+    EXPECT_EQ(r.focus_restores, 1);
+    ASSERT_TRUE(window.close());
+    r._restore_focus();  // the deferred retry, run now
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(r.focus_restores, 1);
+}
+
 TEST_F(RevealTest, WithTheHelperRunningThePrimedWindowWaitsForItsEnd) {
     IntroReveal& r = make(true);
     EXPECT_TRUE(r._tsr_has_intro);

@@ -90,7 +90,9 @@ void IntroReveal::_reveal_main_window() {
 
 void IntroReveal::_restore_focus() {
     QWidget* w = _tsr_main_window;
-    if (!w) return;
+    // A window closed before a deferred focus step stays closed: showing it again would keep
+    // the program running with no way for the user to end it but closing it twice.
+    if (!w || !w->isVisible()) return;
     ++focus_restores;
     w->setWindowOpacity(1.0);
     w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized | Qt::WindowActive);

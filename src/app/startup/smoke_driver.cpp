@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include <QAbstractButton>
+#include <QWidget>
 #include <QPushButton>
 #include <QApplication>
 #include <QEvent>
@@ -58,7 +59,15 @@ void install_smoke_driver(QApplication& app, VavororeZiz& window) {
         if (!target) return;
         target->_after_intro([target] {
             if (!target) return;
-            if (target->close()) say("closed");
+            if (!target->close()) return;
+            say("closed");
+            // The program ends with its last window; name what is still shown if it does not.
+            QTimer::singleShot(SMOKE_AFTER_CLOSE_BOUND_MS, qApp, [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible())
+                        std::fprintf(stderr, "smoke: still shown after the close: %s \"%s\"\n",
+                                     w->metaObject()->className(), qPrintable(w->windowTitle()));
+            });
         });
     };
     auto on_ready = [target, close_when_revealed] {
