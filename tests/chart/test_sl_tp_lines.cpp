@@ -74,6 +74,26 @@ TEST(SlTpLines, ALevelGivesADashedLineAndATagOfItsKind) {
     EXPECT_EQ(s.chart.placements, placements + 1);
 }
 
+TEST(SlTpLines, WithoutAPriceAxisTagsGoOnThePlotAndStayThere) {
+    ShownLevels s;
+    PriceAxis* axis = s.chart.price_axis;
+    s.chart.price_axis = nullptr;
+    s.engine.positions = {level_position("buy", 2000, 1995, std::nullopt)};
+    PositionRecord group = level_position("buy", 2000, 1990, std::nullopt);
+    group.trailing_sl_enabled = true;
+    s.engine.positions.push_back(group);
+    s.chart.update_sl_tp_lines();
+    s.chart.update_trailing_sl_lines_only();
+    s.chart.price_axis = axis;
+    s.chart.update_sl_tp_lines();
+    s.chart.update_trailing_sl_lines_only();
+    for (RoundedPriceLabel* tag : {tag_of(s.chart, 0, "sl"), s.chart._tsl_axis_labels.begin()->second.data()}) {
+        ASSERT_TRUE(tag);
+        EXPECT_NE(tag->parentItem(), axis);
+        EXPECT_EQ(tag->scene(), s.chart.plot_widget->scene());
+    }
+}
+
 TEST(SlTpLines, WhichLevelsAreDrawn) {
     struct Row {
         const char* name;
