@@ -495,6 +495,27 @@ TEST(SlTpCard, TheCardWidgetAndItsStates) {
     EXPECT_TRUE(d.chart._last_sl_tp_hover_html);
 }
 
+TEST(SlTpCard, PointerNearALineShowsItsCardThroughTheMotionHub) {
+    DragChart d;
+    d.pos().take_profit = 2004;
+    d.chart.update_sl_tp_lines();
+    const auto hover = [&](QPoint p) {
+        QMouseEvent ev(QEvent::MouseMove, QPointF(p), d.viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(d.viewport(), &ev);
+    };
+    hover(d.at(50, 1999) + QPoint(0, 4));
+    ASSERT_TRUE(d.chart._sl_tp_hover_card && d.chart._sl_tp_hover_card->isVisible());
+    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>SL · 1,999.00</b>"));
+    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>-50.00 $</b>"));
+    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>4.00:1</b>"));
+    hover(d.at(50, 2004));
+    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>TP · 2,004.00</b>"));
+    hover(d.at(50, 2001.5));
+    EXPECT_FALSE(d.chart._sl_tp_hover_card->isVisible());
+    EXPECT_FALSE(d.chart._last_sl_tp_hover_html);
+}
+
 TEST(SlTpCard, HoverTargetIsTheNearestLineUnderTwelvePixels) {
     DragChart d;
     plot::ViewBox* box = d.box();
