@@ -147,8 +147,9 @@ json::Document StrategyConfig::to_json() const {
     put_plain(doc, doc, "sl_usd", sl_usd);
     put_plain(doc, doc, "tp_usd", tp_usd);
     put_plain(doc, doc, "trailing_enabled", trailing_enabled);
-    // The trailing distance is written as null while the option is off.
-    if (trailing_enabled) put(doc, doc, "trailing_distance", trailing_distance ? json::Value(*trailing_distance) : json::Value());
+    // The builder's own records carry the key with no value while the option is off.
+    if (trailing_distance || trailing_enabled)
+        put(doc, doc, "trailing_distance", trailing_distance ? json::Value(*trailing_distance) : json::Value());
     put_plain(doc, doc, "time_limit_enabled", time_limit_enabled);
     put_plain(doc, doc, "min_minutes", min_minutes);
     put_plain(doc, doc, "max_minutes", max_minutes);

@@ -106,5 +106,17 @@ TEST(StrategyConfig, NamesTheFirstFaultOfARecord) {
     }
 }
 
+TEST(StrategyConfig, WrittenRecordsReadBackTheSame) {
+    for (const char* text : {
+             R"({})",
+             R"({"trailing_distance": 4})",
+             R"({"trailing_enabled": false, "trailing_distance": null, "rules": []})",
+             R"({"lot_size": 1e300, "rules": [{"params": [], "note": "ổn", "value": -0.0}]})",
+         }) {
+        const StrategyConfig config = StrategyConfig::from_json(json::parse(text));
+        EXPECT_EQ(StrategyConfig::from_json(json::parse(json::write(config.to_json()))), config) << text;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -117,7 +117,9 @@ QLabel* CustomStrategyDialog::_make_currency_label() const {
 }
 
 void CustomStrategyDialog::_build_config_group(QVBoxLayout* main_layout) {
-    auto* config_group = new QGroupBox(ui_text("✨ Thông số Lệnh & Quản lý Rủi ro"));
+    // A group box takes "&" as the mark of a shortcut letter; the title shows it as written.
+    auto* config_group =
+        new QGroupBox(ui_text("✨ Thông số Lệnh & Quản lý Rủi ro").replace(QLatin1Char('&'), QStringLiteral("&&")));
     config_group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(GRID_H_SPACING);

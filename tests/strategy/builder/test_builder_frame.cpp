@@ -40,6 +40,8 @@ TEST_F(FrameTest, OpensEmptyWithTheDefaults) {
     EXPECT_EQ(dialog.minimumSize(), QSize(980, 600));
     EXPECT_EQ(dialog.maximumSize(), QSize(980, 600));
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Cấu hình Custom Strategy (Nâng cấp)"));
+    // Shown with its "&", not as a shortcut mark.
+    EXPECT_EQ(dialog.findChild<QGroupBox*>()->title(), QString::fromUtf8("✨ Thông số Lệnh && Quản lý Rủi ro"));
     EXPECT_TRUE(dialog.time_limit_checkbox->isChecked());
     EXPECT_EQ(dialog.min_minutes_input->text(), QStringLiteral("15.00 min"));
     EXPECT_EQ(dialog.max_minutes_input->text(), QStringLiteral("20.00 min"));
