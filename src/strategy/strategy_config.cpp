@@ -20,37 +20,46 @@ const json::Value* member(const json::Value& object, const char* key) {
     return value && !value->IsNull() ? value : nullptr;
 }
 
-std::optional<double> read_number(const json::Value& object, const char* key, const QString& path) {
+// The member as T when it is of the kind `is` accepts; absent when missing or null.
+template <class T, class Is, class Get>
+std::optional<T> read_as(const json::Value& object, const char* key, const QString& path, Is is, Get get,
+                         const char* wording) {
     const json::Value* value = member(object, key);
     if (!value) return std::nullopt;
-    if (!value->IsNumber()) wrong_kind(path + QLatin1String(key), "%1 phải là một số");
-    return value->GetDouble();
+    if (!is(*value)) wrong_kind(path + QLatin1String(key), wording);
+    return get(*value);
+}
+
+std::optional<double> read_number(const json::Value& object, const char* key, const QString& path) {
+    return read_as<double>(
+        object, key, path, [](const json::Value& v) { return v.IsNumber(); },
+        [](const json::Value& v) { return v.GetDouble(); }, "%1 phải là một số");
+}
+
+// 5.0 is as whole as 5.
+bool is_whole(const json::Value& v) {
+    if (v.IsInt()) return true;
+    if (!v.IsDouble()) return false;
+    const double d = v.GetDouble();
+    return std::isfinite(d) && d == std::trunc(d) && std::abs(d) <= 2147483647.0;
 }
 
 std::optional<int> read_int(const json::Value& object, const char* key, const QString& path) {
-    const json::Value* value = member(object, key);
-    if (!value) return std::nullopt;
-    if (value->IsInt()) return value->GetInt();
-    // 5.0 is as whole as 5.
-    if (value->IsDouble()) {
-        const double d = value->GetDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) <= 2147483647.0) return int(d);
-    }
-    wrong_kind(path + QLatin1String(key), "%1 phải là một số nguyên");
+    return read_as<int>(
+        object, key, path, is_whole,
+        [](const json::Value& v) { return v.IsInt() ? v.GetInt() : int(v.GetDouble()); }, "%1 phải là một số nguyên");
 }
 
 std::optional<bool> read_bool(const json::Value& object, const char* key, const QString& path) {
-    const json::Value* value = member(object, key);
-    if (!value) return std::nullopt;
-    if (!value->IsBool()) wrong_kind(path + QLatin1String(key), "%1 phải là true hoặc false");
-    return value->GetBool();
+    return read_as<bool>(
+        object, key, path, [](const json::Value& v) { return v.IsBool(); },
+        [](const json::Value& v) { return v.GetBool(); }, "%1 phải là true hoặc false");
 }
 
 std::optional<QString> read_text(const json::Value& object, const char* key, const QString& path) {
-    const json::Value* value = member(object, key);
-    if (!value) return std::nullopt;
-    if (!value->IsString()) wrong_kind(path + QLatin1String(key), "%1 phải là một chuỗi");
-    return json::to_qstring(*value);
+    return read_as<QString>(
+        object, key, path, [](const json::Value& v) { return v.IsString(); },
+        [](const json::Value& v) { return json::to_qstring(v); }, "%1 phải là một chuỗi");
 }
 
 QString number_text(const json::Value& value) {
