@@ -25,7 +25,7 @@ using namespace tessaro;
 void settle() {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (clock.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 class DemoOwner : public StrategyBuilderOwner {

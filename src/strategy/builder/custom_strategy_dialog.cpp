@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -106,7 +107,8 @@ QLineEdit* CustomStrategyDialog::_make_money_field(const char* placeholder) {
     // The default locale is the interface language's, so "," is the decimal mark in Vietnamese.
     field->setValidator(new QDoubleValidator(0.0, MONEY_TOP, MONEY_DECIMALS, field));
     field->setAlignment(Qt::AlignRight);
-    field->setPlaceholderText(ui_text(placeholder));
+    // In the field's own decimal mark, like every amount the program writes there.
+    field->setPlaceholderText(ui_text(QString::fromLatin1(placeholder).replace(QLatin1Char('.'), QLocale().decimalPoint())));
     return field;
 }
 

@@ -48,6 +48,8 @@ TEST_F(FrameTest, OpensEmptyWithTheDefaults) {
     EXPECT_EQ(dialog.max_positions_input->value(), 5);
     EXPECT_EQ(dialog.lot_size_input->text(), QStringLiteral("0.01"));
     EXPECT_TRUE(dialog.sl_input->text().isEmpty());
+    EXPECT_EQ(dialog.sl_input->placeholderText(), QStringLiteral("0.00"));
+    EXPECT_EQ(dialog.trailing_distance_input->placeholderText(), QStringLiteral("10.00"));
     EXPECT_EQ(dialog.rules_table->rowCount(), 0);
     // No record: only the constructor's own map build, and no warning.
     EXPECT_EQ(dialog._rule_map_refreshes, 1);
@@ -283,6 +285,7 @@ TEST_F(FrameTest, VietnameseFieldsUseTheirOwnDecimalMark) {
         EXPECT_EQ(dialog->get_usd_sl(), 12.5);
         dialog->sl_input->setText(QStringLiteral("1.234,5"));
         EXPECT_EQ(dialog->get_usd_sl(), 1234.5);
+        EXPECT_EQ(dialog->trailing_distance_input->placeholderText(), QStringLiteral("10,00"));
         dialog->_update_tp_input(12.5);
         EXPECT_EQ(dialog->tp_input->text(), QStringLiteral("12,50"));
         QString text = dialog->tp_input->text();
