@@ -1,0 +1,166 @@
+// The money fields: USD amounts shown in the display currency, typed amounts read back in USD,
+// and the currency refresh from the owner window.
+#include "strategy/builder/custom_strategy_dialog.h"
+
+#include "platform/base/error.h"
+#include "platform/base/number_format.h"
+#include "strategy/builder/strategy_builder_owner.h"
+#include "strategy/builder/strategy_builder_prompts.h"
+#include "support/ui_text.h"
+
+#include <QCheckBox>
+#include <QDoubleValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+constexpr double MIN_READ_RATE = 1e-12;
+constexpr double EMPTY_TRAILING_USD = 10.0;
+
+// The field text of a USD amount in `code`, "." as decimal point.
+QString field_text(const BuilderConverter& converter, const QString& code, std::optional<double> usd_value) {
+    try {
+        const double value = converter.to_display(usd_value.value_or(0.0), code);
+        const int decimals = converter.offers_decimals_for()
+                                 ? converter.decimals_for(code)
+                                 : (code == QLatin1String("VND") || code == QLatin1String("JPY") ? 0 : 2);
+        if (!std::isfinite(value) || decimals < 0) return QStringLiteral("0");
+        return QString::fromStdString(format_fixed(value, decimals));
+    } catch (...) {
+        return QStringLiteral("0");
+    }
+}
+
+// The locale the field's validator accepts text in: the interface language's when the dialog
+// was built.
+QLocale field_locale(const QLineEdit* field) {
+    if (const auto* validator = qobject_cast<const QDoubleValidator*>(field->validator())) return validator->locale();
+    return QLocale();
+}
+
+// The text the program writes, in the field's own decimal mark, so that the validator accepts
+// it as it stands and it reads back as written.
+QString in_field_notation(const QLineEdit* field, QString text) {
+    const QString mark = field_locale(field).decimalPoint();
+    if (mark != QLatin1String(".")) text.replace(QLatin1Char('.'), mark);
+    return text;
+}
+
+// The number a field holds, read as its validator reads it; while typing, the validator also
+// lets through text it would group differently ("1,5" in English): the group marks are then
+// dropped. None for text that is no number.
+std::optional<double> field_number(const QLineEdit* field, const QString& text) {
+    const QLocale locale = field_locale(field);
+    bool ok = false;
+    const double value = locale.toDouble(text, &ok);
+    if (ok) return value;
+    QString plain = text;
+    plain.remove(locale.groupSeparator());
+    plain.replace(locale.decimalPoint(), QStringLiteral("."));
+    double out = 0.0;
+    if (parse_float_strict(plain.toStdString(), out)) return out;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString CustomStrategyDialog::_currency_input_text(std::optional<double> usd_value) const {
+    return field_text(*converter, display_currency, usd_value);
+}
+
+void CustomStrategyDialog::_update_money_input(QLineEdit* field, double usd_value) {
+    const QString tooltip = converter->format(usd_value, display_currency);
+    field->setText(ui_text(in_field_notation(field, _currency_input_text(usd_value))));
+    field->setToolTip(ui_text(tooltip));
+}
+
+void CustomStrategyDialog::_update_sl_input(double usd_value) { _update_money_input(sl_input, usd_value); }
+void CustomStrategyDialog::_update_tp_input(double usd_value) { _update_money_input(tp_input, usd_value); }
+void CustomStrategyDialog::_update_trailing_input(double usd_value) {
+    _update_money_input(trailing_distance_input, usd_value);
+}
+
+double CustomStrategyDialog::_read_money(const QLineEdit* field, double on_empty, double on_failure) const {
+    const QString text = field->text().trimmed();
+    if (text.isEmpty()) return on_empty;
+    try {
+        const std::optional<double> number = field_number(field, text);
+        // The application converter reads text that is no number as 0.0.
+        if (converter->offers_parse_display_to_usd())
+            return number ? converter->parse_display_to_usd(*number, display_currency) : 0.0;
+        if (!number) return on_failure;
+        double rate = 1.0;
+        if (const auto* rates = converter->rates())
+            if (const double* entry = rates->find(display_currency)) rate = *entry;
+        if (std::isnan(rate)) return on_failure;
+        return *number / std::max(rate, MIN_READ_RATE);
+    } catch (...) {
+        return on_failure;
+    }
+}
+
+double CustomStrategyDialog::get_usd_sl() const { return _read_money(sl_input, 0.0, 0.0); }
+double CustomStrategyDialog::get_usd_tp() const { return _read_money(tp_input, 0.0, 0.0); }
+// An empty trailing field is 10 USD in every currency, before the converter is asked.
+double CustomStrategyDialog::get_usd_trailing() const {
+    return _read_money(trailing_distance_input, EMPTY_TRAILING_USD, EMPTY_TRAILING_USD);
+}
+
+void CustomStrategyDialog::refresh_currency() {
+    if (!parent) return;
+    std::shared_ptr<BuilderConverter> owner_converter = parent->converter();
+    if (!owner_converter) return;
+
+    struct Staged {
+        QLineEdit* field;
+        QString text;
+        QString tooltip;
+    };
+    // Amounts read in the old currency. The trailing field is rewritten too, ticked or not,
+    // so that its text is always in the currency beside it; left empty it stays empty (it
+    // means 10 USD in every currency).
+    std::vector<std::pair<QLineEdit*, double>> amounts{{sl_input, get_usd_sl()}, {tp_input, get_usd_tp()}};
+    if (!trailing_distance_input->text().trimmed().isEmpty())
+        amounts.emplace_back(trailing_distance_input, get_usd_trailing());
+
+    const QString code = owner_converter->display_currency();
+    // Every new text is made before anything changes, so a failing converter leaves the old
+    // currency, labels and fields in place.
+    std::vector<Staged> staged;
+    try {
+        for (const auto& [field, usd] : amounts) {
+            const QString tooltip = owner_converter->format(usd, code);
+            staged.push_back({field, in_field_notation(field, field_text(*owner_converter, code, usd)), tooltip});
+        }
+    } catch (const std::exception& e) {
+        strategy_builder_prompts().warning(this, ui_text("Cảnh báo"),
+                                           ui_text("Không thể đổi tiền tệ: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+
+    converter = std::move(owner_converter);
+    display_currency = code;
+    const QString label = ui_text(QStringLiteral(" %1 ").arg(code));
+    for (QLabel* currency_label : {currency_sl_label, currency_tp_label, currency_trailing_label})
+        currency_label->setText(label);
+    for (const Staged& s : staged) {
+        s.field->setText(ui_text(s.text));
+        s.field->setToolTip(ui_text(s.tooltip));
+    }
+    strategy_builder_prompts().information(this, ui_text("Cập nhật"), ui_text("Đã reload tiền tệ: " + code));
+}
+
+QString CustomStrategyDialog::smart_float(double v) {
+    if (!std::isfinite(v)) throw Error(QStringLiteral("cannot convert float %1 to integer").arg(v));
+    if (v == std::trunc(v)) return QString::number(v, 'g', 6);
+    return QString::number(v, 'f', 2);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,154 @@
+#pragma once
+// The strategy builder: the modal dialog in which the user sets a custom strategy's order and
+// risk inputs, composes its entry and exit rules in a table, sees them as a logic map, and
+// confirms. The opener reads `get_config` and `get_realtime_ui_update` after an acceptance only.
+//
+// The rules table is the one store of the rules while the dialog is open; the logic map is
+// rebuilt from it, never updated in place.
+
+#include "strategy/builder_converter.h"
+#include "strategy/strategy_config.h"
+#include "support/json.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QFrame;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+class QVBoxLayout;
+class QWidget;
+
+namespace tessaro {
+
+class StrategyBuilderOwner;
+
+class CustomStrategyDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // `parent` is the opening window (it may be null); `config` the stored record to show, null
+    // or an empty object for a new strategy; `realtime_ui_update` the stored choice of the
+    // strategy (none: ticked). A record the loader refuses opens the dialog with its defaults
+    // and a warning that names the fault.
+    explicit CustomStrategyDialog(StrategyBuilderOwner* parent = nullptr, const json::Value* config = nullptr,
+                                  std::optional<bool> realtime_ui_update = std::nullopt);
+    ~CustomStrategyDialog() override;
+
+    // ---- converter and money fields ----
+    std::shared_ptr<BuilderConverter> _get_currency_converter(StrategyBuilderOwner* parent) const;
+    // The field text of a USD amount in the display currency, "." as decimal point; "0" on a
+    // failing converter.
+    QString _currency_input_text(std::optional<double> usd_value) const;
+    // Text (in the field's own decimal mark) and tooltip of a money field; a failing `format`
+    // propagates and leaves the field as it was.
+    void _update_sl_input(double usd_value);
+    void _update_tp_input(double usd_value);
+    void _update_trailing_input(double usd_value);
+    // The fields read back in USD; never fail (0.0, or 10.0 for the trailing distance).
+    double get_usd_sl() const;
+    double get_usd_tp() const;
+    double get_usd_trailing() const;
+    // Adopts the owner's converter and currency and rewrites the three fields in it.
+    void refresh_currency();
+    // "7", "7.25", "1.50", "2.5e+06"; fails with tessaro::Error for a value that is not finite.
+    static QString smart_float(double v);
+
+    // ---- rules area and logic map ----
+    void _toggle_rule_view(bool checked);
+    QString _rule_text(int row, int col, const QString& default_ = {}) const;
+    QString _rule_summary_text(int row) const;
+    QFrame* _make_logic_connector(const QString& logic) const;
+    QPushButton* _make_rule_card(int row, const QString& rule_type);
+    QLabel* _make_output_card(const QString& rule_type, const QString& action) const;
+    void _select_rule_from_map(int row);
+    void refresh_rule_minimap();
+    void _schedule_rule_minimap_refresh();
+    void _reset_rule_map_body();
+    static void _clear_layout_widgets(QLayout* layout);
+
+    // ---- rule actions, help and result ----
+    void remove_rule();
+    void duplicate_rule();
+    void show_help();
+    bool get_realtime_ui_update() const;
+    void on_ok_clicked();
+
+    // STUB until "Strategy rules and configuration" lands: the least of its five methods the
+    // builder needs (the rule editor itself comes with it).
+    void add_rule();
+    void import_json();
+    void export_json();
+    // Checks the whole record first (tessaro::Error naming the fault) and only then sets the
+    // inputs and rows; ends with one map rebuild.
+    void load_strategy_config(const json::Value& config);
+    StrategyConfig get_config() const;
+    // One rule appended as a row of twelve text cells.
+    void _append_rule_row(const StrategyRule& rule);
+
+    json::Document config;
+    StrategyBuilderOwner* parent = nullptr;
+    std::shared_ptr<BuilderConverter> converter;
+    QString display_currency;
+
+    QCheckBox* time_limit_checkbox = nullptr;
+    QDoubleSpinBox* min_minutes_input = nullptr;
+    QDoubleSpinBox* max_minutes_input = nullptr;
+    QSpinBox* max_positions_input = nullptr;
+    QDoubleSpinBox* lot_size_input = nullptr;
+
+    QLineEdit* sl_input = nullptr;
+    QLabel* currency_sl_label = nullptr;
+    QLineEdit* tp_input = nullptr;
+    QLabel* currency_tp_label = nullptr;
+    QCheckBox* trailing_sl_checkbox = nullptr;
+    QLineEdit* trailing_distance_input = nullptr;
+    QLabel* currency_trailing_label = nullptr;
+
+    QPushButton* rule_view_toggle = nullptr;
+    QTableWidget* rules_table = nullptr;
+    QStackedWidget* rule_view_stack = nullptr;
+    QWidget* rule_map_page = nullptr;
+    QScrollArea* rule_map_scroll = nullptr;
+    QWidget* rule_map_body = nullptr;
+    QVBoxLayout* rule_map_layout = nullptr;
+
+    QPushButton* add_rule_btn = nullptr;
+    QPushButton* remove_rule_btn = nullptr;
+    QPushButton* duplicate_rule_btn = nullptr;
+    QPushButton* help_btn = nullptr;
+    QPushButton* import_btn = nullptr;
+    QPushButton* export_btn = nullptr;
+    QCheckBox* realtime_ui_update_checkbox = nullptr;
+    QPushButton* ok_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+
+    int _selected_rule_map_row = -1;
+    QTimer* _rule_minimap_timer = nullptr;
+    // Map rebuilds so far (the benchmarks count them).
+    int _rule_map_refreshes = 0;
+
+private:
+    void _build_config_group(QVBoxLayout* main_layout);
+    void _build_rules_area(QVBoxLayout* main_layout);
+    void _build_actions(QVBoxLayout* main_layout, std::optional<bool> realtime_ui_update);
+    void _apply_config(const StrategyConfig& config);
+    QLineEdit* _make_money_field(const char* placeholder);
+    QLabel* _make_currency_label() const;
+    void _update_money_input(QLineEdit* field, double usd_value);
+    double _read_money(const QLineEdit* field, double on_empty, double on_failure) const;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,48 @@
+#include "strategy/builder/strategy_builder_prompts.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace tessaro {
+
+namespace {
+
+std::shared_ptr<StrategyBuilderPrompts>& installed() {
+    static std::shared_ptr<StrategyBuilderPrompts> prompts = std::make_shared<StrategyBuilderPrompts>();
+    return prompts;
+}
+
+}  // namespace
+
+void StrategyBuilderPrompts::information(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+}
+
+void StrategyBuilderPrompts::warning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+void StrategyBuilderPrompts::critical(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
+QString StrategyBuilderPrompts::open_file_name(QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+QString StrategyBuilderPrompts::save_file_name(QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+}
+
+int StrategyBuilderPrompts::exec(QDialog& dialog) { return dialog.exec(); }
+
+std::optional<StrategyRule> StrategyBuilderPrompts::edit_rule(CustomStrategyDialog&) { return std::nullopt; }
+
+StrategyBuilderPrompts& strategy_builder_prompts() { return *installed(); }
+
+void set_strategy_builder_prompts(std::shared_ptr<StrategyBuilderPrompts> prompts) {
+    installed() = prompts ? std::move(prompts) : std::make_shared<StrategyBuilderPrompts>();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,38 @@
+#pragma once
+// The modal boxes, file choosers and the help window's run loop of the strategy builder, behind
+// one replaceable object so that tests answer them. The default shows the real Qt dialogs.
+
+#include "strategy/strategy_config.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace tessaro {
+
+class CustomStrategyDialog;
+
+class StrategyBuilderPrompts {
+public:
+    virtual ~StrategyBuilderPrompts() = default;
+    virtual void information(QWidget* parent, const QString& title, const QString& text);
+    virtual void warning(QWidget* parent, const QString& title, const QString& text);
+    virtual void critical(QWidget* parent, const QString& title, const QString& text);
+    // The chosen path, empty when none was chosen.
+    virtual QString open_file_name(QWidget* parent, const QString& title, const QString& filter);
+    virtual QString save_file_name(QWidget* parent, const QString& title, const QString& filter);
+    // Runs a window of the builder (the help) modally.
+    virtual int exec(QDialog& dialog);
+    // STUB until the rule editor lands: the rule the user confirmed, none when cancelled.
+    virtual std::optional<StrategyRule> edit_rule(CustomStrategyDialog& builder);
+};
+
+// The prompts in use; `set_strategy_builder_prompts(nullptr)` puts the real ones back.
+StrategyBuilderPrompts& strategy_builder_prompts();
+void set_strategy_builder_prompts(std::shared_ptr<StrategyBuilderPrompts> prompts);
+
+}  // namespace tessaro

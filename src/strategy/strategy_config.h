@@ -1,0 +1,60 @@
+#pragma once
+// A custom strategy's configuration as the strategy builder receives and returns it, and one
+// rule of it. A key missing from a stored record is an absent value; the readers of the record
+// give each absent key its default. Amounts are in USD.
+//
+// STUB until "Strategy rules and configuration" lands: this is the least the builder needs
+// (the record's keys, a whole-record check and the JSON form), not that subsystem's reader.
+
+#include "support/json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tessaro {
+
+struct StrategyRule {
+    std::optional<QString> type;
+    std::optional<QString> group;
+    std::optional<QString> logic;
+    std::optional<QString> tf;
+    std::optional<QString> indicator;
+    std::optional<QStringList> params;  // each value in its text form
+    std::optional<QString> condition;
+    std::optional<QString> indicator2;
+    std::optional<QStringList> params2;
+    std::optional<QString> pattern;
+    std::optional<double> value;
+    std::optional<QString> action;
+    std::optional<QString> note;
+
+    bool operator==(const StrategyRule&) const = default;
+};
+
+struct StrategyConfig {
+    std::optional<double> lot_size;
+    std::optional<int> max_positions;
+    std::optional<double> sl_usd;
+    std::optional<double> tp_usd;
+    std::optional<bool> trailing_enabled;
+    std::optional<double> trailing_distance;
+    std::optional<bool> time_limit_enabled;
+    std::optional<double> min_minutes;
+    std::optional<double> max_minutes;
+    std::optional<std::vector<StrategyRule>> rules;
+
+    bool empty() const { return *this == StrategyConfig{}; }
+    bool operator==(const StrategyConfig&) const = default;
+
+    // Checks the whole record before anything is taken from it: fails with tessaro::Error
+    // naming the first key of the wrong kind ("rules[1].logic phải là một chuỗi"). A key whose
+    // value is null counts as missing; unknown keys are ignored.
+    static StrategyConfig from_json(const json::Value& record);
+    // The keys that hold a value, in the order the builder writes them.
+    json::Document to_json() const;
+};
+
+}  // namespace tessaro
