@@ -9,6 +9,7 @@
 #include "support/ui_language.h"
 #include "widgets/ui_widget_translation.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QStyle>
 
@@ -228,6 +229,17 @@ TEST_F(ChartCreationTest, DeferredFirstDrawThemesTheChartAndSkipsAChartClosedBef
     flush();  // the zero-delay draw of a deleted chart never runs
     EXPECT_TRUE(second.isNull());
     EXPECT_EQ(w.charts.size(), 1u);
+}
+
+TEST_F(ChartCreationTest, AClosedMainWindowGoingAwayBeforeTheFirstDrawLeavesNothingToRun) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    QCloseEvent event;
+    w.closeEvent(&event);  // the chart leaves its window and waits for its deletion
+    charts_window.reset();
+    QCoreApplication::processEvents();  // its first draw, due before the deletion, would reach the destroyed window
+    flush();
+    SUCCEED();
 }
 
 TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheClockOn) {
