@@ -276,6 +276,15 @@ TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheC
     EXPECT_EQ(w.master_time, w.charts[0]->current_time);
     EXPECT_TRUE(QObject::disconnect(w.charts[0], &ChartWidget::endTimeChanged, w.charts[1],
                                     &ChartWidget::on_end_time_changed));
+
+    // A replay the closed master drove stops with it: nothing is left shown as running.
+    for (ChartWidget* c : w.charts) c->is_backtest_running = true;
+    w.is_running = true;
+    window_of(w.charts[0])->close();
+    ASSERT_EQ(w.charts.size(), 1u);
+    EXPECT_TRUE(w.charts[0]->is_master);
+    EXPECT_FALSE(w.charts[0]->is_backtest_running);
+    EXPECT_FALSE(w.is_running);
 }
 
 TEST_F(ChartCreationTest, ClosingTheMasterWhileTheWindowClosesKeepsTheTimes) {
