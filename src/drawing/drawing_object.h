@@ -79,6 +79,11 @@ struct DrawingObject {
 
 using DrawingObjectPtr = std::shared_ptr<DrawingObject>;
 
+// "long_position" or "short_position".
+inline bool is_position_type(const QString& type) {
+    return type == QLatin1String("long_position") || type == QLatin1String("short_position");
+}
+
 // The nine colour names a drawing stores and their colours, in swatch order. Eight hex digits
 // read as #AARRGGBB.
 const std::vector<std::pair<QString, QString>>& color_map();

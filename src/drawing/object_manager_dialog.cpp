@@ -23,10 +23,6 @@ inline constexpr int ROW_BUTTON_WIDTH_PX = 36;
 inline constexpr int CHECK_MARGIN_PX = 8;
 enum Column { NAME = 0, TYPE = 1, VISIBLE = 2, LOCKED = 3, EDIT = 4, REMOVE = 5, COLUMNS = 6 };
 
-bool is_position(const QString& type) {
-    return type == QLatin1String("long_position") || type == QLatin1String("short_position");
-}
-
 QWidget* centred(QCheckBox* box) {
     auto* holder = new QWidget();
     auto* row = new QHBoxLayout(holder);
@@ -224,7 +220,7 @@ void ObjectManagerDialog::_focus_selected() {
     const DrawingObjectPtr obj = _object_by_id(cell->data(Qt::UserRole));
     if (!obj || !obj->visible.value_or(true)) return;
     manager->selected_object = SelectedObject{QStringLiteral("graphic"), obj};
-    if (is_position(obj->type.value_or(QString())) && !obj->locked.value_or(false))
+    if (is_position_type(obj->type.value_or(QString())) && !obj->locked.value_or(false))
         manager->_set_position_handles_visible(obj, true);
     manager->repaint_plot();
 }

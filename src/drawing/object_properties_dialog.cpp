@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 
 namespace tessaro::drawing {
@@ -56,10 +57,6 @@ const QStringList& predefined_texts() {
     return texts;
 }
 
-bool is_position(const QString& type) {
-    return type == QLatin1String("long_position") || type == QLatin1String("short_position");
-}
-
 // A stored number as a slider value, clamped first so that no value overflows; a value that is
 // no number gives the fallback.
 int slider_value(const QVariant& value, int fallback, int low, int high) {
@@ -90,16 +87,35 @@ bool empty_value(const QVariant& value) {
     return false;
 }
 
-QLabel* percent_label(int value, QWidget* parent) {
-    return new QLabel(ui_text(QString::number(value) + QLatin1Char('%')), parent);
+QString percent_text(int value) { return ui_text(QString::number(value) + QLatin1Char('%')); }
+
+// An opacity slider in steps of 5 with its "<value>%" label beside it, as one row of `layout`.
+std::pair<QSlider*, QLabel*> percent_slider(QVBoxLayout* layout, int low, int high, int value, QWidget* parent) {
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setRange(low, high);
+    slider->setSingleStep(ALPHA_STEP);
+    slider->setValue(value);
+    auto* label = new QLabel(percent_text(slider->value()), parent);
+    QObject::connect(slider, &QSlider::valueChanged, label, [label](int v) { label->setText(percent_text(v)); });
+    auto* row = new QHBoxLayout();
+    row->addWidget(slider);
+    row->addWidget(label);
+    layout->addLayout(row);
+    return {slider, label};
 }
 
-QRadioButton* swatch(const QString& name, const QString& colour, int size_px, const QString& style, QWidget* parent) {
-    auto* button = new QRadioButton(parent);
-    button->setFixedSize(size_px, size_px);
-    button->setObjectName(name);
-    button->setStyleSheet(style.arg(colour));
-    return button;
+// One round swatch per colour, in map order, the one named `selected` checked (exact name).
+void add_swatches(const std::vector<std::pair<QString, QString>>& colours, const QString& selected, int size_px,
+                  const QString& style, QButtonGroup* group, QHBoxLayout* row, QWidget* parent) {
+    for (const auto& [name, colour] : colours) {
+        auto* button = new QRadioButton(parent);
+        button->setFixedSize(size_px, size_px);
+        button->setObjectName(name);
+        button->setStyleSheet(style.arg(colour));
+        group->addButton(button);
+        row->addWidget(button);
+        if (name == selected) button->setChecked(true);
+    }
 }
 
 QString checked_name(const QButtonGroup* group) {
@@ -147,9 +163,9 @@ ObjectPropertiesDialog::ObjectPropertiesDialog(DrawingObjectPtr record, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(DIALOG_SPACING_PX);
     const bool fibonacci = obj_type == QLatin1String("fibonacci");
-    if (!fibonacci && !is_position(obj_type)) _build_color_row(layout);
+    if (!fibonacci && !is_position_type(obj_type)) _build_color_row(layout);
     if (obj_type == QLatin1String("rectangle")) _build_rectangle_section(layout);
-    if (is_position(obj_type)) _build_position_section(layout);
+    if (is_position_type(obj_type)) _build_position_section(layout);
     if (obj_type == QLatin1String("note")) _build_note_sections(layout);
     if (fibonacci) _build_fibonacci_section(layout);
     _build_button_row(layout);
@@ -172,12 +188,7 @@ void ObjectPropertiesDialog::_build_color_row(QVBoxLayout* layout) {
     const QString style = QStringLiteral(
         "QRadioButton::indicator { width: 24px; height: 24px; border-radius: 12px; background-color: %1; "
         "border: 2px solid #555555; } QRadioButton::indicator:checked { border: 3px solid #FF6600; }");
-    for (const auto& [name, colour] : color_map) {
-        QRadioButton* button = swatch(name, colour, SWATCH_PX, style, this);
-        color_group->addButton(button);
-        row->addWidget(button);
-        if (name == selected_color) button->setChecked(true);
-    }
+    add_swatches(color_map, selected_color, SWATCH_PX, style, color_group, row, this);
     connect(color_group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool checked) {
         if (checked) selected_color = button->objectName();
     });
@@ -186,36 +197,18 @@ void ObjectPropertiesDialog::_build_color_row(QVBoxLayout* layout) {
 
 void ObjectPropertiesDialog::_build_rectangle_section(QVBoxLayout* layout) {
     layout->addWidget(new QLabel(ui_text("Độ đậm fill:"), this));
-    fill_alpha_slider = new QSlider(Qt::Horizontal, this);
-    fill_alpha_slider->setRange(0, 100);
-    fill_alpha_slider->setSingleStep(ALPHA_STEP);
-    fill_alpha_slider->setValue(
-        slider_value(obj->properties.value(QStringLiteral("fill_alpha")), RECT_ALPHA_DEFAULT, 0, 100));
-    fill_alpha_label = percent_label(fill_alpha_slider->value(), this);
-    connect(fill_alpha_slider, &QSlider::valueChanged, fill_alpha_label,
-            [label = fill_alpha_label](int value) { label->setText(ui_text(QString::number(value) + QLatin1Char('%'))); });
-    auto* row = new QHBoxLayout();
-    row->addWidget(fill_alpha_slider);
-    row->addWidget(fill_alpha_label);
-    layout->addLayout(row);
+    std::tie(fill_alpha_slider, fill_alpha_label) = percent_slider(
+        layout, 0, 100, slider_value(obj->properties.value(QStringLiteral("fill_alpha")), RECT_ALPHA_DEFAULT, 0, 100),
+        this);
 }
 
 void ObjectPropertiesDialog::_build_position_section(QVBoxLayout* layout) {
     layout->addWidget(new QLabel(ui_text("Độ đậm vùng TP / SL:"), this));
-    position_fill_alpha_slider = new QSlider(Qt::Horizontal, this);
-    position_fill_alpha_slider->setRange(POSITION_ALPHA_MIN, POSITION_ALPHA_MAX);
-    position_fill_alpha_slider->setSingleStep(ALPHA_STEP);
-    position_fill_alpha_slider->setValue(slider_value(obj->properties.value(QStringLiteral("fill_alpha")),
-                                                      POSITION_ALPHA_DEFAULT, POSITION_ALPHA_MIN, POSITION_ALPHA_MAX));
-    position_fill_alpha_label = percent_label(position_fill_alpha_slider->value(), this);
-    connect(position_fill_alpha_slider, &QSlider::valueChanged, position_fill_alpha_label,
-            [label = position_fill_alpha_label](int value) {
-                label->setText(ui_text(QString::number(value) + QLatin1Char('%')));
-            });
-    auto* row = new QHBoxLayout();
-    row->addWidget(position_fill_alpha_slider);
-    row->addWidget(position_fill_alpha_label);
-    layout->addLayout(row);
+    std::tie(position_fill_alpha_slider, position_fill_alpha_label) =
+        percent_slider(layout, POSITION_ALPHA_MIN, POSITION_ALPHA_MAX,
+                       slider_value(obj->properties.value(QStringLiteral("fill_alpha")), POSITION_ALPHA_DEFAULT,
+                                    POSITION_ALPHA_MIN, POSITION_ALPHA_MAX),
+                       this);
     position_show_labels_cb = new QCheckBox(ui_text("Hiển thị Entry / TP / SL và R:R"), this);
     position_show_labels_cb->setChecked(stored_bool(obj->properties, "show_labels", true));
     layout->addWidget(position_show_labels_cb);
@@ -271,12 +264,7 @@ void ObjectPropertiesDialog::_build_note_sections(QVBoxLayout* layout) {
     const QString style = QStringLiteral(
         "QRadioButton::indicator { width: 20px; height: 20px; border-radius: 10px; background-color: %1; "
         "border: 2px solid #666; } QRadioButton::indicator:checked { border: 3px solid #FF6600; }");
-    for (const auto& [name, colour] : color_map) {
-        QRadioButton* button = swatch(name, colour, BG_SWATCH_PX, style, bg_group);
-        bg_color_group->addButton(button);
-        bg_color_layout->addWidget(button);
-        if (name == selected_bg_color) button->setChecked(true);
-    }
+    add_swatches(color_map, selected_bg_color, BG_SWATCH_PX, style, bg_color_group, bg_color_layout, bg_group);
     bg_layout->addLayout(bg_color_layout);
     auto* alpha_layout = new QHBoxLayout();
     alpha_layout->addWidget(new QLabel(ui_text("Độ mờ nền:"), bg_group));
@@ -402,7 +390,7 @@ void ObjectPropertiesDialog::_collect(PropertyRecord& into, bool for_default) co
     }
     if (obj_type == QLatin1String("rectangle") && fill_alpha_slider)
         into.set(QStringLiteral("fill_alpha"), fill_alpha_slider->value());
-    if (is_position(obj_type)) {
+    if (is_position_type(obj_type)) {
         if (position_fill_alpha_slider) into.set(QStringLiteral("fill_alpha"), position_fill_alpha_slider->value());
         if (position_show_labels_cb) into.set(QStringLiteral("show_labels"), position_show_labels_cb->isChecked());
         if (for_default) {
@@ -430,14 +418,14 @@ void ObjectPropertiesDialog::_collect(PropertyRecord& into, bool for_default) co
 void ObjectPropertiesDialog::accept() {
     _collect(obj->properties, false);
     // Every OK on a position tool makes its values the default of both position types.
-    if (is_position(obj_type)) defaults.save_position_defaults(position_values(obj->properties));
+    if (is_position_type(obj_type)) defaults.save_position_defaults(position_values(obj->properties));
     QDialog::accept();
 }
 
 void ObjectPropertiesDialog::save_as_default() {
     PropertyRecord record;
     _collect(record, true);
-    if (is_position(obj_type))
+    if (is_position_type(obj_type))
         defaults.save_position_defaults(record);
     else
         defaults.save_default(obj_type, record);

@@ -6,6 +6,7 @@
 #include "chart/chart_widget.h"
 #include "drawing/draggable_popup.h"
 #include "drawing/drawing_modes.h"
+#include "drawing/drawing_tools_manager.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -53,6 +54,11 @@ WindowDrawingModesHost& modes_host(VavororeZiz& window) {
 void VavororeZiz::set_drawing_mode(const QString& mode) {
     // The drawing manager's "None" is a mode name of its own; an empty text is no mode.
     drawing::set_drawing_mode(modes_host(*this), mode.isNull() ? std::nullopt : std::optional<QString>(mode));
+}
+
+// The charts' managers carry the drawing tools' surface, so the modes reach their tools.
+DrawingManager* detail::WindowChartHost::make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) {
+    return new drawing::DrawingToolsManager(plot, chart);
 }
 
 void detail::WindowChartHost::set_drawing_mode(std::optional<QString> mode) { w.set_drawing_mode(mode.value_or(QString())); }
