@@ -1,6 +1,7 @@
 #include "drawing/drawing_tools_manager.h"
 
 #include "chart/chart_widget.h"
+#include "drawing/note_draft_dialog.h"
 #include "drawing/note_text_item.h"
 #include "drawing/object_properties_dialog.h"
 #include "drawing/position_tool_handle.h"
@@ -14,6 +15,11 @@ namespace tessaro::drawing {
 
 namespace {
 inline constexpr int NOTE_NAME_CHARS = 28;
+}
+
+DrawingToolsManager::DrawingToolsManager(plot::PlotItem* plot, ChartWidget* chart) : DrawingManager(plot, chart) {
+    if (chart && !chart->object_properties_dialog_factory)
+        chart->object_properties_dialog_factory = make_note_draft_dialog;
 }
 
 QString drawing_type_label(const QString& type) {

@@ -26,7 +26,8 @@ struct SelectedObject {
 class DrawingToolsManager : public DrawingManager {
     Q_OBJECT
 public:
-    DrawingToolsManager(plot::PlotItem* plot, ChartWidget* chart) : DrawingManager(plot, chart) {}
+    // Gives the chart the new-note dialog when it has none.
+    DrawingToolsManager(plot::PlotItem* plot, ChartWidget* chart);
 
     // Completes a record's id (a new UUID), name (its default name) and boolean visible and
     // locked flags; an empty record comes back as it is.

@@ -1,3 +1,4 @@
+#include "drawing/note_draft_dialog.h"
 #include "drawing/object_properties_dialog.h"
 #include "drawing_fixtures.h"
 #include "support/ui_language.h"
@@ -315,6 +316,24 @@ TEST_F(PropertiesDialogTest, DeleteEmitsBeforeClosingRejected) {
     EXPECT_EQ(result_seen, 1);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+TEST_F(PropertiesDialogTest, NewNoteDraftGivesTheTextAndTheCheckedColour) {
+    drawing::NoteDraftDialog draft(NoteDraft{}, nullptr);
+    drawing::ObjectPropertiesDialog& dialog = draft.dialog();
+    EXPECT_EQ(dialog.obj_type, "note");
+    EXPECT_EQ(draft.selected_color(), "blue");
+    dialog.content_edit->setPlainText("  abc ");
+    for (QAbstractButton* swatch : dialog.color_group->buttons())
+        if (swatch->objectName() == "red") swatch->setChecked(true);
+    EXPECT_EQ(draft.content_text().trimmed(), "abc");
+    EXPECT_EQ(draft.selected_color(), "red");
 }
 
 }  // namespace
