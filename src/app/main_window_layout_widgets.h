@@ -32,7 +32,11 @@ class QWidget;
 namespace tessaro {
 
 class CheckableComboBox;
-class DrawingPalette;
+// The drawing palette (the drawing tools' area).
+namespace drawing {
+class DraggablePopup;
+}
+using DrawingPalette = drawing::DraggablePopup;
 namespace detail {
 class LevelStartGuidedButton;
 }

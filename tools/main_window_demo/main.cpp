@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "drawing/draggable_popup.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_language.h"
 #include "trading/trading_system.h"
@@ -19,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <cmath>
@@ -68,6 +70,11 @@ int main(int argc, char** argv) {
     parser.addOptions({charts_opt, close_master_opt});
     // ---- end of chart windows ----
     parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt, size_opt});
+    // ---- drawing palette ----
+    const QCommandLineOption mode_opt("drawing-mode", "Choose this palette mode (needs --chart).", "mode");
+    const QCommandLineOption level_bar_opt("level-bar", "Show the level status bar, the palette's other anchor.");
+    const QCommandLineOption drag_opt("drag-palette", "Drag the palette by its header by DX,DY.", "dx,dy");
+    parser.addOptions({mode_opt, level_bar_opt, drag_opt});
     parser.addHelpOption();
     parser.process(app);
 
@@ -144,6 +151,34 @@ int main(int argc, char** argv) {
         window.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest."), QString::fromUtf8("Thông báo"),
                           QStringLiteral("warning"));
 
+    // ---- drawing palette ----
+    QTimer::singleShot(300, [&] {
+        if (parser.isSet(level_bar_opt)) {
+            if (auto* bar = dynamic_cast<QWidget*>(window.level_status_bar)) bar->show();
+            QCoreApplication::processEvents();
+            window.update_popup_position();
+        }
+        if (parser.isSet(mode_opt)) {
+            // Without a window manager nothing activates the window and its chart by itself.
+            window.activateWindow();
+            if (!window.mdi_area->subWindowList().isEmpty())
+                window.mdi_area->setActiveSubWindow(window.mdi_area->subWindowList().first());
+            window.set_drawing_mode(parser.value(mode_opt));
+        }
+        const QStringList delta = parser.value(drag_opt).split(',');
+        if (delta.size() == 2 && window.drawing_popup) {
+            QWidget* palette = window.drawing_popup;
+            const QPoint grab(12, 12);
+            const QPoint start = palette->mapToGlobal(grab);
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), QPointF(start), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(palette, &press);
+            const QPoint end = start + QPoint(delta[0].toInt(), delta[1].toInt());
+            QMouseEvent move(QEvent::MouseMove, QPointF(palette->mapFromGlobal(end)), QPointF(end), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(palette, &move);
+        }
+    });
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(900, [&] {
             const QPixmap shot = QApplication::primaryScreen()->grabWindow(0);

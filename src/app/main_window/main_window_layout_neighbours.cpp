@@ -27,51 +27,12 @@ namespace tessaro {
 
 namespace {
 
-inline constexpr int DRAWING_PALETTE_WIDTH_PX = 555;
-inline constexpr int DRAWING_PALETTE_HEIGHT_PX = 35;
 inline constexpr int REPLAY_OVERLAY_WIDTH_EXTRA_PX = 6;
 inline constexpr int REPLAY_OVERLAY_SIDE_ROOM_PX = 8;
 inline constexpr int REPLAY_OVERLAY_HEIGHT_ROOM_PX = 12;
 inline constexpr int REPLAY_OVERLAY_BOTTOM_GAP_PX = 12;
 
 }  // namespace
-
-DrawingPalette::DrawingPalette(QWidget* parent, const std::vector<std::pair<QString, QString>>& drawing_modes,
-                               std::function<void(const QString&)> set_drawing_mode_func)
-    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint) {
-    setAttribute(Qt::WA_TranslucentBackground, true);
-    // Showing the palette leaves the keyboard focus with the main window.
-    setAttribute(Qt::WA_ShowWithoutActivating, true);
-    setFixedSize(DRAWING_PALETTE_WIDTH_PX, DRAWING_PALETTE_HEIGHT_PX);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 3, 6, 3);
-    row->setSpacing(2);
-    row->addWidget(new QLabel(ui_text("Chế độ vẽ:"), this));
-    for (const auto& [mode, icon_name] : drawing_modes) {
-        auto* button = new QPushButton(this);
-        if (mode == QLatin1String("Objects")) {
-            button->setText(QStringLiteral("OBJ"));
-            button->setFixedSize(36, 24);
-        } else {
-            button->setCheckable(true);
-            button->setFixedSize(24, 24);
-            button->setIcon(icons::icon(icon_name, palette().color(QPalette::ButtonText)));
-            button->setToolTip(mode);
-        }
-        connect(button, &QPushButton::clicked, this, [set_drawing_mode_func, mode] { set_drawing_mode_func(mode); });
-        row->addWidget(button);
-        drawing_buttons.emplace_back(mode, button);
-    }
-}
-
-void DrawingPalette::paintEvent(QPaintEvent* /*event*/) {
-    // The background is translucent: the palette draws its own rounded plate.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.setBrush(palette().color(QPalette::Window));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-}
 
 // ---- Data file loading (25) ----
 void VavororeZiz::handle_file_load_result(bool, const QString&, const QDate&, const QDate&, const QString&,
@@ -197,7 +158,6 @@ void VavororeZiz::on_select_indicator(const QString& text) {
     indicator_combo->setCurrentText(QStringLiteral("None"));
 }
 
-void VavororeZiz::set_drawing_mode(const QString& /*mode*/) {}
 void VavororeZiz::position_drawing_popup() { update_popup_position(); }
 
 void VavororeZiz::update_popup_position() {

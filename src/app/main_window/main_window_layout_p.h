@@ -4,6 +4,7 @@
 // full ones, the indicator list and the shared texts of the lot box.
 
 #include "app/main_window.h"
+#include "drawing/draggable_popup.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -26,20 +27,6 @@ public:
     explicit DataFileCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
     std::function<void()> before_popup;
     void showPopup() override;
-};
-
-// The floating drawing palette: a frameless tool window with one button per drawing mode; a
-// click hands the mode to the window. The drawing tools' area gives it its painted icons and
-// dragging.
-class DrawingPalette final : public QFrame {
-    Q_OBJECT
-public:
-    DrawingPalette(QWidget* parent, const std::vector<std::pair<QString, QString>>& drawing_modes,
-                   std::function<void(const QString&)> set_drawing_mode_func);
-    DrawingButtons drawing_buttons;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // The level-training bar, shown while level training runs; the level status area fills it.

@@ -82,6 +82,9 @@ public:
     void set_pause_candle_counter(long long count) override;
     void set_current_streak(int streak) override;
     QWidget* main_widget() override;
+    // ---- drawing modes (main_window_drawing.cpp) ----
+    void set_drawing_mode(std::optional<QString> mode) override;
+    DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) override;
     // `_handle_training_replay_end` and `end_startup_fallback` keep the host's defaults until the
     // training and session-restore concerns give the window those members.
 

@@ -1,0 +1,93 @@
+#pragma once
+// One drawing of a chart as the drawing tools' items and dialogs see it: its identity, its items
+// and its property keys (colour, note text and style, fills, position colours, Fibonacci levels).
+// The manager's list, the items, the properties dialog and the selection share one record.
+
+#include "support/datetime.h"
+
+#include <QGraphicsObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tessaro::drawing {
+
+class PositionToolHandle;
+
+// Property values by key, in the order the keys were first written. Values are what a JSON
+// object holds: null, booleans, numbers, texts and lists (QVariantList) of them.
+class PropertyRecord {
+public:
+    using Entry = std::pair<QString, QVariant>;
+
+    PropertyRecord() = default;
+    PropertyRecord(std::initializer_list<Entry> entries);
+
+    bool contains(const QString& key) const;
+    // The stored value, or an invalid QVariant when the key is absent.
+    QVariant value(const QString& key) const;
+    QVariant value(const QString& key, const QVariant& fallback) const;
+    // Replaces the value in place, or appends the key.
+    void set(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+    bool empty() const { return _entries.empty(); }
+    std::size_t size() const { return _entries.size(); }
+    QStringList keys() const;
+    const std::vector<Entry>& entries() const { return _entries; }
+
+    bool operator==(const PropertyRecord& other) const;
+
+    // The JSON object text in key order; fails with tessaro::Error on a value JSON cannot hold.
+    std::string to_json() const;
+    // The record of a JSON object text; none for text that is not one JSON object.
+    static std::optional<PropertyRecord> from_json(std::string_view text);
+
+private:
+    std::vector<Entry> _entries;
+};
+
+// One point of a drawing: the bar time and the price.
+struct DrawingPoint {
+    std::optional<DateTime> time;
+    double price = 0.0;
+};
+
+struct DrawingObject {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<QString> type;
+    std::optional<bool> visible;
+    std::optional<bool> locked;
+    std::optional<bool> movable;
+    std::vector<DrawingPoint> coords;
+    std::vector<QPointF> relative_coords;
+    // The main graphics item (a note's NoteTextItem, an arrow's ArrowROI); null once it is gone.
+    QPointer<QGraphicsObject> artist;
+    // The handles of a long or short position tool by role; the plot's item tree owns them.
+    std::vector<std::pair<QString, QPointer<PositionToolHandle>>> position_handles;
+    // The property keys of the record's type (see ObjectDefaults).
+    PropertyRecord properties;
+
+    QString type_or(const QString& fallback) const { return type.value_or(fallback); }
+};
+
+using DrawingObjectPtr = std::shared_ptr<DrawingObject>;
+
+// "long_position" or "short_position".
+inline bool is_position_type(const QString& type) {
+    return type == QLatin1String("long_position") || type == QLatin1String("short_position");
+}
+
+// The nine colour names a drawing stores and their colours, in swatch order. Eight hex digits
+// read as #AARRGGBB.
+const std::vector<std::pair<QString, QString>>& color_map();
+// The colour of a name; none for a name that is not one of the nine.
+std::optional<QString> color_map_value(const QString& name);
+
+}  // namespace tessaro::drawing
