@@ -64,6 +64,13 @@ inline void set_view_range(plot::ViewBox* box, std::optional<plot::Range> x, plo
     box->setRange(x, y, 0.0);
 }
 
+// A right press on a chart opens the order menu; in a test that does not look at it, the menu
+// closes at once instead of running its modal loop.
+inline bool close_order_menus(ChartWidget& chart) {
+    chart.pending_order_ui.exec_menu = [](QMenu&) -> QAction* { return nullptr; };
+    return true;
+}
+
 // The main window as the chart tests need it.
 class FakeHost : public ChartHost {
 public:

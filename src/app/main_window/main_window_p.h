@@ -82,6 +82,12 @@ public:
     void set_pause_candle_counter(long long count) override;
     void set_current_streak(int streak) override;
     QWidget* main_widget() override;
+    // ---- pending orders ----
+    QTableWidget* positions_table() override;
+    std::pair<double, int> lot_step_spec() override;
+    CurrencyConverter* converter() override;
+    std::optional<QString> format_lot_size(double lot) override;
+    // ---- end of pending orders ----
     // `_handle_training_replay_end` and `end_startup_fallback` keep the host's defaults until the
     // training and session-restore concerns give the window those members.
 
