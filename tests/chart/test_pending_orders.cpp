@@ -511,6 +511,17 @@ TEST(PendingLines, KeysSharingRemovalAndErrors) {
     EXPECT_THROW(f.chart.draw_pending_orders(), Error);
 }
 
+TEST(PendingLines, ResetEmptiesTheListAndTheNextSyncTheMap) {
+    PendingFixture f;
+    f.limit("buy_stop", 5);
+    f.limit("sell_limit", 6);
+    f.chart.reset();
+    EXPECT_TRUE(f.chart.pending_orders.empty());
+    EXPECT_EQ(f.chart.pending_line_map->size(), 2u) << "the reset leaves the map";
+    f.chart.draw_pending_orders();
+    EXPECT_TRUE(f.chart.pending_line_map->empty());
+}
+
 // ---- the order menu ----
 
 TEST(PendingMenu, EntriesBySide) {

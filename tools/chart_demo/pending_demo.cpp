@@ -39,6 +39,7 @@ bool pending_popup_shot(ChartWidget& chart, const QString& what, const QString& 
     };
     chart.pending_order_ui.exec_dialog = [&](QDialog& dialog) {
         dialog.show();
+        std::cout << "title: " << dialog.windowTitle().toStdString() << "\n";
         grab(dialog);
         dialog.reject();
     };
