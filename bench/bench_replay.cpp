@@ -2,7 +2,9 @@
 // charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
 // speed 30, redraws under an injected step load, sync_dataframe at 1000 and 100000 bars, and the
 // follower's first builds, in memory on 10 M one-second ticks of a random walk; and the window
-// moves per replayed day of a windowed load of a 10 M-tick file from tools/gen_ticks.
+// moves per replayed day of a windowed load of a 10 M-tick file from tools/gen_ticks; skip-mode
+// steps per second with 0 and 1 pending order (the table rebuild of every step) and pending
+// records evaluated per second with 1000 orders that do not trigger.
 
 #include "chart/chart_replay.h"
 #include "chart/chart_replay_p.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableWidget>
 #include <QThread>
 
 #include <chrono>
@@ -70,8 +73,9 @@ class LoadedChart : public ChartWidget {
 public:
     using ChartWidget::ChartWidget;
     std::chrono::microseconds load{0};
-    void manage_pending_orders(double, double, DateTime) override {
+    void manage_pending_orders(double bid, double ask, DateTime time) override {
         if (load.count() > 0) QThread::usleep((unsigned long)load.count());
+        ChartWidget::manage_pending_orders(bid, ask, time);
     }
 };
 
@@ -242,6 +246,74 @@ void B7_WindowMovesPerReplayedDay(benchmark::State& state) {
     state.counters["window_moves_per_day"] = days > 0 ? double(dp.window_generation - before) / days : 0.0;
 }
 BENCHMARK(B7_WindowMovesPerReplayedDay)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- pending orders ----
+
+// The main window's table rebuild of every step with a pending order, in its simplest form: one
+// row per position and record, nine cells each.
+class TableHost : public Host {
+public:
+    QTableWidget table{0, 9};
+    TradingSystem* engine = nullptr;
+    void update_positions_table() override {
+        const std::vector<PendingOrder>& orders = list.front()->pending_orders;
+        table.setRowCount(int(engine->positions.size() + orders.size()) + 1);
+        int row = 0;
+        for (const PendingOrder& order : orders) {
+            table.setItem(row, 0, new QTableWidgetItem(order.type.value_or(QString())));
+            table.setItem(row, 1, new QTableWidgetItem(QString::number(order.price.value_or(0.0))));
+            table.setItem(row, 2, new QTableWidgetItem(order.time ? QString::fromStdString(order.time->isoformat(' ')) : QString()));
+            table.setItem(row, 3, new QTableWidgetItem(QString::number(order.lot_size.value_or(0.0))));
+            for (int c = 4; c < 9; ++c) table.setItem(row, c, new QTableWidgetItem(QStringLiteral("Pending")));
+            ++row;
+        }
+    }
+};
+
+void B8_SkipModeStepsWithPendingOrders(benchmark::State& state) {
+    Rig rig(ten_million(), 1, true, 0);
+    TableHost host;
+    host.dp = &rig.dp;
+    host.engine = &rig.engine;
+    LoadedChart& chart = rig.master();
+    host.list = {&chart};
+    chart.backtest_app = &host;
+    // Far below the market: never triggers.
+    for (int64_t i = 0; i < state.range(0); ++i)
+        chart.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
+    int64_t steps = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 20'000; ++i) chart.advance_backtest();
+        steps += 20'000;
+    }
+    state.counters["steps_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(state.range(0)) + " pending");
+}
+BENCHMARK(B8_SkipModeStepsWithPendingOrders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void B9_PendingRecordsEvaluated(benchmark::State& state) {
+    Rig rig(make_ticks(100'000), 1, true, 0);
+    LoadedChart& chart = rig.master();
+    const char* types[] = {"buy_limit", "sell_limit", "buy_stop", "sell_stop"};
+    for (int i = 0; i < 1000; ++i) {
+        const bool buy = i % 2 == 0;
+        const bool limit = i % 4 < 2;
+        // Limits away from the market on their own side, stops beyond it.
+        const double price = limit ? (buy ? 1000.0 : 3000.0) - i * 0.01 : (buy ? 3000.0 : 1000.0) + i * 0.01;
+        chart.add_pending_order(types[i % 4], price, 0.01, {}, {}, false, 0.0, nullptr);
+    }
+    chart.add_stop_limit_order("buy_stop_limit", 3000.0, 3001.0, 0.01, {}, {}, false, 0.0, nullptr);
+    int64_t records = 0;
+    for (auto _ : state) {
+        chart.manage_pending_orders(2000.0, 2000.3, START);
+        records += int64_t(chart.pending_orders.size());
+    }
+    state.counters["records_per_s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(chart.pending_orders.size()) + " orders, none triggers");
+}
+BENCHMARK(B9_PendingRecordsEvaluated)->Unit(benchmark::kMicrosecond);
+
+// ---- end of pending orders ----
 
 }  // namespace
 }  // namespace tessaro

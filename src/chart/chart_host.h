@@ -13,10 +13,12 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QWidget;
 class QGraphicsSceneMouseEvent;
+class QTableWidget;
 
 namespace tessaro {
 
@@ -195,6 +197,13 @@ public:
     // Kept here, with the main window, so one slow-down covers every chart.
     std::optional<int> _sl_tp_drag_original_speed;
     // ---- end of SL/TP lines ----
+    // ---- pending orders ----
+    // The positions table, emptied after a trigger pass that filled or replaced an order;
+    // none: nothing to empty.
+    virtual QTableWidget* positions_table() { return nullptr; }
+    // The lot step and lot decimals of the trading panel (0.001 and 3 with mini lots).
+    virtual std::pair<double, int> lot_step_spec() { return {0.01, 2}; }
+    // ---- end of pending orders ----
 
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);

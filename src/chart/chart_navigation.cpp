@@ -37,8 +37,6 @@ struct StripHit {
 };
 }  // namespace
 
-void ChartWidget::show_order_menu(double, double) { ++order_menu_requests; }
-
 void ChartWidget::on_end_time_changed(const QVariant& time) {
     std::optional<DateTime> target;
     try {

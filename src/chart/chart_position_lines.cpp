@@ -59,6 +59,13 @@ void ChartWidget::_sync_position_line_label_positions() {
         line->label()->setAnchors(LABEL_ANCHORS);
         line->label()->setPosition(fraction);
     }
+    // Pending-order lines share the placement.
+    if (pending_line_map)
+        for (const auto& [key, line] : *pending_line_map) {
+            if (!line || !line->label()) continue;
+            line->label()->setAnchors(LABEL_ANCHORS);
+            line->label()->setPosition(fraction);
+        }
 }
 
 void ChartWidget::update_position_hlines() {

@@ -438,8 +438,6 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     if (step.is_master) apply_speed(master_speed ? *master_speed : speed);
 }
 
-void ChartWidget::manage_pending_orders(double, double, DateTime) {}
-
 std::pair<std::optional<bool>, std::optional<QString>> ChartWidget::execute_auto_strategy(const frame::FramePtr&,
                                                                                          long long, DateTime, double,
                                                                                          double) {

@@ -322,8 +322,6 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
     return {y_min, y_max};
 }
 
-void ChartWidget::draw_pending_orders() {}
-
 void ChartWidget::refresh_overlays(bool) {
     if (!is_data_valid()) return;
     if (!plot_data || plot_data->height() == 0 || !candle_plot) return;

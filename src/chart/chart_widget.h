@@ -12,6 +12,8 @@
 #include "chart/close_order_dialog.h"
 #include "chart/entry_drag_line.h"
 #include "chart/fixed_grid_item.h"
+#include "chart/pending_order.h"
+#include "chart/pending_order_dialog.h"
 #include "chart/price_axis.h"
 #include "chart/rounded_price_label.h"
 #include "chart/sl_tp_lines.h"
@@ -64,8 +66,6 @@ class DataProcessor;
 struct PositionRecord;
 struct Theme;
 
-// A pending order of the chart; the order area gives it its fields.
-struct PendingOrder {};
 
 class ChartWidget : public QWidget, public TradingChart {
     Q_OBJECT
@@ -352,8 +352,8 @@ public:
     void _refresh_trade_ui_throttled(bool force = false);
     // One "[Tessaro core] " line per scope every 5 s; never raises.
     void _report_core_runtime_error(const QString& scope, const std::exception& error);
-    // The pending orders and the custom strategy of the chart; the order and strategy areas
-    // fill them in.
+    // The pending orders' trigger pass of a step (chart_pending_orders.cpp) and the custom
+    // strategy of the chart (the strategy area fills it in).
     virtual void manage_pending_orders(double bid, double ask, DateTime time);
     virtual std::pair<std::optional<bool>, std::optional<QString>> execute_auto_strategy(
         const frame::FramePtr& closed_bars, long long closed_idx, DateTime time, double bid, double ask);
@@ -559,7 +559,7 @@ public:
     // refresh_overlays (declared with the refresh) redraws every trading overlay over the
     // candles except the entry lines; `full_rebuild` changes nothing, and the view's automatic
     // range is switched off for good.
-    // Pending-order lines; a stand-in until the pending orders exist.
+    // Removes the pending lines whose records are gone; draws none.
     virtual void draw_pending_orders();
 
     // Entry lines of open positions: one dashed line and one axis tag per distinct entry price.
@@ -594,12 +594,55 @@ public:
     // ==== navigation and timeline: view box pan, wheel zoom, right-edge handle, axis-strip
     // drags, older history, rewind, forward jump, timeframe change, following the master, reset
     // (chart_navigation.cpp, chart_timeline.cpp) ====
-    // The pending-order menu at a price (the order area fills it in); counted stand-in.
+    // The pending-order menu of a right press at price `y` (x is not used); counted.
     virtual void show_order_menu(double x, double y);
     int order_menu_requests = 0;
     // The properties dialog of a new note; none: no dialog can be shown, the note is not added.
     std::function<std::unique_ptr<ObjectPropertiesDialog>(const NoteDraft& draft, QWidget* parent)>
         object_properties_dialog_factory;
+    // ==== pending orders: records, triggering, lines, the order menu and its dialogs
+    // (chart_pending_orders.cpp, chart_pending_lines.cpp, pending_order_dialog.cpp) ====
+    // The writers parse the dialogs' texts, record the order, draw its line and refresh the
+    // positions table. The dialog writers close their dialog once the order is recorded; a
+    // refusal is shown to the trader as a popup and leaves the dialog open, and the list never
+    // keeps a record the dialog refused.
+    void add_pending_order(const QString& order_type, const QVariant& price, const QVariant& lot_size,
+                           const QVariant& sl, const QVariant& tp, bool trailing_enabled,
+                           const QVariant& trailing_distance, QDialog* dialog);
+    // The plain writer of the pair legs and of the limit order a triggered stop-limit becomes;
+    // the new record, none when it failed.
+    std::optional<PendingOrder> add_pending_order_internal(
+        const QString& order_type, const QVariant& price, const QVariant& lot_size, const QVariant& sl = {},
+        const QVariant& tp = {}, bool trailing_enabled = false,
+        const QVariant& trailing_distance = QStringLiteral("0.0"), const std::optional<QString>& note = {});
+    void add_stop_limit_order(const QString& order_type, const QVariant& stop_price, const QVariant& limit_price,
+                              const QVariant& lot_size, const QVariant& sl, const QVariant& tp, bool trailing_enabled,
+                              const QVariant& trailing_distance, QDialog* dialog);
+    void add_oco_order(const QString& type1, const QVariant& price1, const QString& type2, const QVariant& price2,
+                       const QVariant& lot_size, const QVariant& sl, const QVariant& tp, bool trailing_enabled,
+                       const QVariant& trailing_distance, QDialog* dialog);
+    // Removes every record of the order's pair; their lines stay until the next line sync.
+    void handle_oco_cancel(const PendingOrder& order);
+    // (manage_pending_orders, declared with the replay, is the trigger pass of every step.)
+    // The market order of a triggered order through place_order, with bid = ask = `price`.
+    virtual ActionResult _fill_pending_order(const PendingOrder& order, const QString& side, double price,
+                                             double lot, DateTime time);
+    // One record's line, replacing the line of the same key; a record without `type` fails
+    // with "'type'".
+    void draw_single_pending_line(const PendingOrder& order);
+    void remove_pending_line(const PendingOrder& order);
+    // Line key to line; none until the first line is drawn. Lines are deleted when removed.
+    std::optional<OrderedMap<pending::LineKey, QPointer<plot::InfiniteLine>>> pending_line_map;
+    // The dialogs at a clicked price (shown at the symbol's tick size).
+    void show_order_dialog(const QString& order_type, double price);
+    void show_stop_limit_dialog(const QString& order_type, double price);
+    void show_oco_dialog(double price);
+    // How the order menu and the dialogs run (tests replace the modal loops).
+    PendingOrderUi pending_order_ui;
+    // The symbol's smallest price step (0.01 without a symbol).
+    double price_tick_size() const;
+    // ==== end of pending orders ====
+
     // Ends the crosshair and the measuring display on the release of Shift.
     void _end_crosshair_and_measuring_display();
     // The axis-strip part of the event filter for the viewport; whether it consumed the event.

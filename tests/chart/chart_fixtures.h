@@ -75,6 +75,13 @@ private:
     QString _saved;
 };
 
+// A right press on a chart opens the order menu; in a test that does not look at it, the menu
+// closes at once instead of running its modal loop.
+inline bool close_order_menus(ChartWidget& chart) {
+    chart.pending_order_ui.exec_menu = [](QMenu&) -> QAction* { return nullptr; };
+    return true;
+}
+
 // The main window as the chart tests need it.
 class FakeHost : public ChartHost {
 public:

@@ -41,6 +41,7 @@ struct CardCall {
 class LinesChart : public ChartWidget {
 public:
     using ChartWidget::ChartWidget;
+    bool menus_closed = close_order_menus(*this);
 
     std::vector<QString> slowdown;  // "begin" / "end", in order
     std::vector<int> double_clicks;

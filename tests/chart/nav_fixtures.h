@@ -54,6 +54,7 @@ public:
 class NavChart : public ChartWidget {
 public:
     using ChartWidget::ChartWidget;
+    bool menus_closed = close_order_menus(*this);
     int full_updates = 0, light_updates = 0, restores = 0, jumps = 0;
     std::vector<std::pair<int, std::optional<long long>>> count_changes;
     bool fake_counts = false;

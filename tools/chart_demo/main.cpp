@@ -16,6 +16,9 @@
 // --wheel turns the wheel (positive away: more candles), --handle-drag drags the right-edge
 // handle by PX pixels and --switch-tf changes the timeframe (the title is printed). With --screenshot
 // it renders the window into the file and quits; otherwise it stays open.
+// Pending orders: --pending draws a line of each kind and a one-cancels-other pair;
+// --order-popup menu-below|menu-above|limit|stop-limit|oco writes the order menu or that dialog
+// (not the chart) to the screenshot; --lang en shows the texts in English.
 
 #include "chart/chart_host.h"
 #include "chart/chart_view_box.h"
@@ -25,6 +28,8 @@
 #include "data/data_processor.h"
 #include "chart/chart_widget.h"
 #include "chart/entry_drag_line.h"
+#include "pending_demo.h"
+#include "support/ui_language.h"
 #include "platform/ini/ini_file.h"
 #include "platform/plot/view_box.h"
 #include "support/themes.h"
@@ -309,7 +314,14 @@ int main(int argc, char** argv) {
                        trades_opt, pan_opt, wheel_opt, handle_opt, switch_tf_opt});
     QCommandLineOption levels_opt("levels", "SL/TP and trailing lines: plain, drag, capped or question.", "mode");
     parser.addOption(levels_opt);
+    // ---- pending orders ----
+    QCommandLineOption pending_opt("pending", "Pending lines of every kind and a one-cancels-other pair.");
+    QCommandLineOption order_popup_opt("order-popup", "Show the order menu or an order dialog.", "what");
+    QCommandLineOption lang_opt("lang", "Interface language (vi or en).", "code", "vi");
+    parser.addOptions({pending_opt, order_popup_opt, lang_opt});
+    // ---- end of pending orders ----
     parser.process(app);
+    set_ui_language(parser.value(lang_opt));
 
     DemoHost host;
     host.settings.add_section("Settings");
@@ -503,6 +515,17 @@ int main(int argc, char** argv) {
             std::cout << "right margin " << chart._tv_right_margin_px << " px\n";
         }
     }
+
+    // ---- pending orders ----
+    if (parser.isSet(pending_opt))
+        on_drawn_window([&](const frame::FramePtr&, double lo, double hi) { show_pending_lines(chart, lo, hi); });
+    if (parser.isSet(order_popup_opt)) {
+        QTimer::singleShot(300, &app, [&] {
+            app.exit(pending_popup_shot(chart, parser.value(order_popup_opt), parser.value(shot_opt)) ? 0 : 1);
+        });
+        return app.exec();
+    }
+    // ---- end of pending orders ----
 
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(200, &app, [&] {

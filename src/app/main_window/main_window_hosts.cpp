@@ -85,6 +85,12 @@ void WindowChartHost::set_in_pause_window(bool on) { w.in_pause_window = on; }
 void WindowChartHost::set_pause_candle_counter(long long count) { w.pause_candle_counter = count; }
 void WindowChartHost::set_current_streak(int streak) { w.current_streak = streak; }
 QWidget* WindowChartHost::main_widget() { return &w; }
+// ---- pending orders ----
+QTableWidget* WindowChartHost::positions_table() { return w.positions_table; }
+std::pair<double, int> WindowChartHost::lot_step_spec() { return w.lot_step_spec(); }
+CurrencyConverter* WindowChartHost::converter() { return w.converter.get(); }
+std::optional<QString> WindowChartHost::format_lot_size(double lot) { return w.format_lot_size(lot); }
+// ---- end of pending orders ----
 
 // ---- ConfigHost ----
 

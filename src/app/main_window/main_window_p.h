@@ -85,6 +85,12 @@ public:
     // ---- drawing modes (main_window_drawing.cpp) ----
     void set_drawing_mode(std::optional<QString> mode) override;
     DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) override;
+    // ---- pending orders ----
+    QTableWidget* positions_table() override;
+    std::pair<double, int> lot_step_spec() override;
+    CurrencyConverter* converter() override;
+    std::optional<QString> format_lot_size(double lot) override;
+    // ---- end of pending orders ----
     // `_handle_training_replay_end` and `end_startup_fallback` keep the host's defaults until the
     // training and session-restore concerns give the window those members.
 

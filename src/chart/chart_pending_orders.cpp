@@ -1,0 +1,321 @@
+// The pending orders of a chart: the writers behind the order dialogs, the trigger pass of every
+// replay step and the cancel of a whole pair.
+
+#include "chart/chart_widget.h"
+#include "platform/base/error.h"
+#include "trading/trading_system.h"
+
+#include <QDialog>
+#include <QTableWidget>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <unordered_set>
+
+namespace tessaro {
+
+namespace {
+
+const QString STATUS_PENDING = QStringLiteral("pending");
+const QString LOT_REFUSED = QStringLiteral("lot_size <= 0");
+const QString BUY_STOP_LIMIT_REFUSED = QStringLiteral("Buy Stop-Limit: Limit Price phải ≥ Stop Price!");
+const QString SELL_STOP_LIMIT_REFUSED = QStringLiteral("Sell Stop-Limit: Limit Price phải ≤ Stop Price!");
+const QString OCO_NOTE = QStringLiteral("OCO với ");
+
+// The values every writer stores after the prices, in their key order.
+struct CommonValues {
+    double lot = 0;
+    std::optional<double> stop_loss, take_profit;
+    bool trailing = false;
+    double trailing_distance = 0;
+};
+
+CommonValues common_values(double lot, const QVariant& sl, const QVariant& tp, bool trailing,
+                           const QVariant& distance) {
+    return {lot, pending::optional_price(sl), pending::optional_price(tp), trailing,
+            pending::trailing_value(trailing, distance)};
+}
+
+void set_optional(AddedKey<double>& key, std::optional<double> value) {
+    if (value)
+        key = *value;
+    else
+        key = std::nullopt;
+}
+
+void fill_common(PendingOrder& order, const CommonValues& values, std::optional<DateTime> time) {
+    order.lot_size = values.lot;
+    set_optional(order.stop_loss, values.stop_loss);
+    set_optional(order.take_profit, values.take_profit);
+    order.trailing_sl_enabled = values.trailing;
+    order.trailing_distance = values.trailing_distance;
+    if (time)
+        order.time = *time;
+    else
+        order.time = std::nullopt;
+    order.status = STATUS_PENDING;
+}
+
+void unlist(std::vector<PendingOrder>& orders, uint64_t identity) {
+    std::erase_if(orders, [&](const PendingOrder& o) { return o.identity == identity; });
+}
+
+// A price that may be none, as the writers and place_order take it.
+QVariant price_variant(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
+
+// A trigger price the record lacks ends its handling for this step.
+struct MissingPrice {};
+double trigger_price(const AddedKey<double>& key) {
+    if (!key) throw MissingPrice{};
+    return *key;
+}
+
+}  // namespace
+
+// ---- writers ----
+
+// A refusal reaches the trader; the dialog that asked stays open with the texts typed.
+static void show_refusal(ChartHost* host, const QString& message) {
+    if (host) host->show_popup(message, QStringLiteral("Cảnh báo"));
+}
+
+// Appends `order`, draws its line and refreshes the table. When a later step fails the record
+// is taken out again (with its line), so the list holds only what a writer reported recorded.
+static void record_order(ChartWidget& chart, const PendingOrder& order, bool keep_on_failure) {
+    chart.pending_orders.push_back(order);
+    try {
+        chart.draw_single_pending_line(order);
+        if (chart.backtest_app) chart.backtest_app->update_positions_table();
+    } catch (...) {
+        if (!keep_on_failure) {
+            unlist(chart.pending_orders, order.identity);
+            try {
+                chart.remove_pending_line(order);
+            } catch (const std::exception&) {
+                // The refusal below is what matters.
+            }
+        }
+        throw;
+    }
+}
+
+// The nine keys of a limit or stop order; fails as the conversions and the lot rule say.
+static PendingOrder price_order(const QString& type, const QVariant& price, const QVariant& lot_size,
+                                const QVariant& sl, const QVariant& tp, bool trailing_enabled,
+                                const QVariant& trailing_distance, std::optional<DateTime> time) {
+    const double order_price = pending::to_number(price);
+    const double lot = pending::to_number(lot_size);
+    if (lot <= 0) throw Error(LOT_REFUSED);
+    const CommonValues values = common_values(lot, sl, tp, trailing_enabled, trailing_distance);
+    PendingOrder order;
+    order.type = type;
+    order.price = order_price;
+    fill_common(order, values, time);
+    return order;
+}
+
+void ChartWidget::add_pending_order(const QString& order_type, const QVariant& price, const QVariant& lot_size,
+                                    const QVariant& sl, const QVariant& tp, bool trailing_enabled,
+                                    const QVariant& trailing_distance, QDialog* dialog) {
+    try {
+        record_order(*this, price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance,
+                                        current_time),
+                     false);
+    } catch (const std::exception& e) {
+        show_refusal(backtest_app, QString::fromUtf8(e.what()));
+        return;
+    }
+    if (dialog) dialog->accept();
+}
+
+std::optional<PendingOrder> ChartWidget::add_pending_order_internal(const QString& order_type, const QVariant& price,
+                                                                    const QVariant& lot_size, const QVariant& sl,
+                                                                    const QVariant& tp, bool trailing_enabled,
+                                                                    const QVariant& trailing_distance,
+                                                                    const std::optional<QString>& note) {
+    try {
+        PendingOrder order =
+            price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance, current_time);
+        if (note)
+            order.note = *note;
+        else
+            order.note = std::nullopt;
+        // A late failure keeps the record: it is the one the trigger pass or a pair relies on.
+        record_order(*this, order, true);
+        return order;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void ChartWidget::add_stop_limit_order(const QString& order_type, const QVariant& stop_price,
+                                       const QVariant& limit_price, const QVariant& lot_size, const QVariant& sl,
+                                       const QVariant& tp, bool trailing_enabled, const QVariant& trailing_distance,
+                                       QDialog* dialog) {
+    try {
+        const double stop = pending::to_number(stop_price);
+        const double limit = pending::to_number(limit_price);
+        // The lot's sign is not tested here: the trigger pass never fills a lot of 0 or less.
+        const double lot = pending::to_number(lot_size);
+        const CommonValues values = common_values(lot, sl, tp, trailing_enabled, trailing_distance);
+        if (order_type.contains(QLatin1String("buy"))) {
+            if (limit < stop) throw Error(BUY_STOP_LIMIT_REFUSED);
+        } else if (limit > stop) {
+            throw Error(SELL_STOP_LIMIT_REFUSED);
+        }
+        PendingOrder order;
+        order.type = order_type;
+        order.stop_price = stop;
+        order.limit_price = limit;
+        fill_common(order, values, current_time);
+        record_order(*this, order, false);
+    } catch (const std::exception& e) {
+        show_refusal(backtest_app, QString::fromUtf8(e.what()));
+        return;
+    }
+    if (dialog) dialog->accept();
+}
+
+void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, const QString& type2,
+                                const QVariant& price2, const QVariant& lot_size, const QVariant& sl,
+                                const QVariant& tp, bool trailing_enabled, const QVariant& trailing_distance,
+                                QDialog* dialog) {
+    try {
+        const double first = pending::to_number(price1);
+        const double second = pending::to_number(price2);
+        const double lot = pending::to_number(lot_size);
+        // Both legs would fail in the plain writer: refused here, before any leg is recorded.
+        if (lot <= 0) throw Error(LOT_REFUSED);
+        const CommonValues values = common_values(lot, sl, tp, trailing_enabled, trailing_distance);
+        const QString oco_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const size_t before = pending_orders.size();
+        for (const auto& [type, price, partner] : {std::tuple{type1, first, type2}, std::tuple{type2, second, type1}})
+            add_pending_order_internal(type, price, lot, price_variant(values.stop_loss),
+                                       price_variant(values.take_profit), trailing_enabled, values.trailing_distance,
+                                       OCO_NOTE + partner);
+        for (size_t i = before; i < pending_orders.size(); ++i) {
+            PendingOrder& leg = pending_orders[i];
+            leg.oco_id = oco_id;
+            leg.oco_partner = leg.type.value_or(QString()) == type1 ? type2 : type1;
+            draw_single_pending_line(PendingOrder(leg));
+        }
+    } catch (const std::exception& e) {
+        show_refusal(backtest_app, QString::fromUtf8(e.what()));
+        return;
+    }
+    if (dialog) dialog->accept();
+}
+
+void ChartWidget::handle_oco_cancel(const PendingOrder& order) {
+    if (!order.oco_id || order.oco_id->isEmpty()) return;
+    const QString id = *order.oco_id;
+    std::erase_if(pending_orders, [&](const PendingOrder& o) { return o.oco_id && *o.oco_id == id; });
+}
+
+// ---- the trigger pass ----
+
+ActionResult ChartWidget::_fill_pending_order(const PendingOrder& order, const QString& side, double price,
+                                              double lot, DateTime time) {
+    return place_order(side, price, price, time, lot, price_variant(order.stop_loss.value()),
+                       price_variant(order.take_profit.value()),
+                       order.trailing_sl_enabled.value_or(false), order.trailing_distance.value_or(0.0),
+                       QStringLiteral("Pending ") + order.type.value_or(QString()) + QStringLiteral(" activated"));
+}
+
+void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
+    if (pending_orders.empty()) return;
+    bool activated = false;
+    // Records this pass took out; nothing else changes the list while it runs.
+    std::unordered_set<uint64_t> removed;
+    const auto drop = [&](const PendingOrder& order) {
+        unlist(pending_orders, order.identity);
+        removed.insert(order.identity);
+    };
+
+    const auto execute_order = [&](const PendingOrder& order, const QString& side, double lot) {
+        const QString type = order.type.value_or(QString());
+        double fill = side == QLatin1String("buy") ? ask : bid;
+        // A limit order never fills worse than its limit.
+        if (type == QLatin1String(pending::BUY_LIMIT)) fill = std::min(fill, *order.price);
+        if (type == QLatin1String(pending::SELL_LIMIT)) fill = std::max(fill, *order.price);
+        std::optional<ActionResult> result;
+        try {
+            result = _fill_pending_order(order, side, fill, lot, time);
+        } catch (...) {
+            if (trading_system) {
+                trading_system->latest_bid = bid;
+                trading_system->latest_ask = ask;
+            }
+            throw;
+        }
+        // The fill was priced at one value for both sides; the rest of the step sees the spread.
+        if (trading_system) {
+            trading_system->latest_bid = bid;
+            trading_system->latest_ask = ask;
+        }
+        if (!result || !result->ok) return;
+        if (order.oco_id && !order.oco_id->isEmpty()) {
+            const std::vector<PendingOrder> others = pending_orders;
+            for (const PendingOrder& other : others) {
+                if (other.identity == order.identity || other.oco_id.value() != order.oco_id.value()) continue;
+                drop(other);
+                remove_pending_line(other);
+            }
+        }
+        drop(order);
+        remove_pending_line(order);
+        activated = true;
+    };
+
+    const std::vector<PendingOrder> snapshot = pending_orders;
+    for (const PendingOrder& order : snapshot) {
+        if (removed.count(order.identity)) continue;
+        try {
+            if (!order.lot_size || !std::isfinite(*order.lot_size) || *order.lot_size <= 0) continue;
+            const double lot = *order.lot_size;
+            const QString type = order.type.value_or(QString());
+            if (type == QLatin1String(pending::BUY_LIMIT)) {
+                if (bid <= trigger_price(order.price)) execute_order(order, QStringLiteral("buy"), lot);
+            } else if (type == QLatin1String(pending::SELL_LIMIT)) {
+                if (ask >= trigger_price(order.price)) execute_order(order, QStringLiteral("sell"), lot);
+            } else if (type == QLatin1String(pending::BUY_STOP)) {
+                if (ask >= trigger_price(order.price)) execute_order(order, QStringLiteral("buy"), lot);
+            } else if (type == QLatin1String(pending::SELL_STOP)) {
+                if (bid <= trigger_price(order.price)) execute_order(order, QStringLiteral("sell"), lot);
+            } else if (type == QLatin1String(pending::BUY_STOP_LIMIT) ||
+                       type == QLatin1String(pending::SELL_STOP_LIMIT)) {
+                const bool buy = type == QLatin1String(pending::BUY_STOP_LIMIT);
+                const double stop = trigger_price(order.stop_price);
+                if (buy ? ask < stop : bid > stop) continue;
+                remove_pending_line(order);
+                const std::optional<PendingOrder> limit = add_pending_order_internal(
+                    QString::fromLatin1(buy ? pending::BUY_LIMIT : pending::SELL_LIMIT),
+                    price_variant(order.limit_price.value()), lot, price_variant(order.stop_loss.value()),
+                    price_variant(order.take_profit.value()), order.trailing_sl_enabled.value_or(false),
+                    order.trailing_distance.value_or(0.0),
+                    buy ? QStringLiteral("từ Buy Stop-Limit") : QStringLiteral("từ Sell Stop-Limit"));
+                if (limit) draw_single_pending_line(*limit);
+                drop(order);
+                activated = true;
+            }
+        } catch (const MissingPrice&) {
+            // Stays listed and untriggered.
+        } catch (const std::exception&) {
+            // One order's failure never stops the others.
+        }
+    }
+
+    if (activated && backtest_app) {
+        try {
+            if (QTableWidget* table = backtest_app->positions_table()) table->setRowCount(0);
+        } catch (const std::exception&) {
+            // The rebuild below fills the table again.
+        }
+    }
+    if (backtest_app) backtest_app->update_positions_table();
+    draw_pending_orders();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,93 @@
+#pragma once
+// A pending order of a chart (limit, stop, stop-limit, a leg of a one-cancels-other pair), the
+// rules that turn the order dialogs' texts into its values, and what its price line is drawn
+// from. Records live in memory only; the JSON form is the one the positions panel and the
+// tests read.
+
+#include "support/datetime.h"
+#include "support/json.h"
+#include "trading/records.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tessaro {
+
+// Fields in the order the writers insert their keys. Which keys a record has depends on its
+// writer: nine for a limit or stop order, ten with `note` from the plain writer, ten with
+// `stop_price` and `limit_price` (no `price`, no `note`) for a stop-limit order, twelve for a
+// leg of a pair; a present key may hold null (`stop_loss`, `take_profit`, `time`, `note`).
+struct PendingOrder {
+    AddedKey<QString> type;
+    AddedKey<double> price;
+    AddedKey<double> stop_price;
+    AddedKey<double> limit_price;
+    AddedKey<double> lot_size;
+    AddedKey<double> stop_loss;
+    AddedKey<double> take_profit;
+    AddedKey<bool> trailing_sl_enabled;
+    AddedKey<double> trailing_distance;  // USD
+    AddedKey<DateTime> time;             // the chart's replay time when it was made
+    AddedKey<QString> status;            // "pending"
+    AddedKey<QString> note;
+    AddedKey<QString> oco_id;
+    AddedKey<QString> oco_partner;  // the type key of the other leg
+    ExtraKeys extra;
+
+    // Which record this is: copies share it, every record made anew gets its own. Lists
+    // remove records by it, never by their values.
+    uint64_t identity = next_identity();
+
+    // The keys the record holds, in order (unknown keys last).
+    std::vector<std::string> keys() const;
+    // A value of a kind the key cannot hold reads as null (a lot "abc" is a null lot).
+    static PendingOrder from_json(const json::Value& object);
+    json::Value to_json(json::Allocator& allocator) const;
+
+    static uint64_t next_identity();
+};
+
+namespace pending {
+
+// The order type keys and the text the menu and the pair dialog show for each.
+inline constexpr const char* BUY_LIMIT = "buy_limit";
+inline constexpr const char* SELL_LIMIT = "sell_limit";
+inline constexpr const char* BUY_STOP = "buy_stop";
+inline constexpr const char* SELL_STOP = "sell_stop";
+inline constexpr const char* BUY_STOP_LIMIT = "buy_stop_limit";
+inline constexpr const char* SELL_STOP_LIMIT = "sell_stop_limit";
+
+// A number passes unchanged; a text is read in the plain decimal syntax (sign, digits, point,
+// exponent, blanks around); anything else, commas included, fails with "Giá trị không phải là
+// số hợp lệ: <text>".
+double to_number(const QVariant& value);
+// None for none, the empty text and the number zero; otherwise to_number ("0" gives 0.0).
+std::optional<double> optional_price(const QVariant& value);
+// The distance as a number when the trailing flag is set, otherwise 0.0 whatever was passed.
+double trailing_value(bool enabled, const QVariant& distance);
+
+// `price` if present and not zero, else `stop_price` if present and not zero, else
+// `limit_price` (which may be absent: no line).
+std::optional<double> line_price(const PendingOrder& order);
+// (line price, type, time in microseconds or 0); fails with the missing-key error "'type'"
+// for a record without `type`.
+using LineKey = std::tuple<double, QString, int64_t>;
+std::optional<LineKey> line_key(const PendingOrder& order);
+QColor line_color(const QString& type);
+// Dashed while a stop-limit order waits for its stop; dotted otherwise.
+bool line_dashed(const PendingOrder& order);
+// "Buy Stop Limit (0.10) OCO": the type words capitalised, the lot text, the pair mark.
+QString line_label(const PendingOrder& order, const QString& lot_text);
+// The lot as the shortest decimal text that reads back as it (0.1, 1.0).
+QString plain_lot_text(double lot);
+
+}  // namespace pending
+
+}  // namespace tessaro

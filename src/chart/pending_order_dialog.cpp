@@ -1,0 +1,276 @@
+// The chart's order menu and its three pending-order dialogs.
+
+#include "chart/pending_order_dialog.h"
+
+#include "chart/chart_widget.h"
+#include "chart/crosshair_p.h"
+#include "platform/base/number_format.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_system.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDoubleSpinBox>
+#include <QDoubleValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+constexpr double LOT_TOP = 9999.999;
+// Offsets of the proposed second price, in price units.
+constexpr double STOP_LIMIT_OFFSET = 0.5;
+constexpr double OCO_SECOND_OFFSET = 10.0;
+constexpr int MAX_TICK_DECIMALS = 10;
+const QString OCO_ENTRY = QStringLiteral("oco");
+
+QString lot_field_text(ChartWidget* chart, std::pair<double, int> spec) {
+    const auto [step, decimals] = spec;
+    const double typed = chart->lot_size_input ? chart->lot_size_input->value() : step;
+    return QString::fromStdString(format_fixed(std::max(step, typed), decimals));
+}
+
+}  // namespace
+
+// ---- shared rules ----
+
+namespace pending {
+
+std::vector<MenuEntry> menu_entries(double y, double current_price) {
+    const MenuEntry buy_limit{QStringLiteral("🟢 Buy Limit"), QString::fromLatin1(BUY_LIMIT)};
+    const MenuEntry sell_limit{QStringLiteral("🔴 Sell Limit"), QString::fromLatin1(SELL_LIMIT)};
+    const MenuEntry buy_stop{QStringLiteral("🟢 Buy Stop"), QString::fromLatin1(BUY_STOP)};
+    const MenuEntry sell_stop{QStringLiteral("🔴 Sell Stop"), QString::fromLatin1(SELL_STOP)};
+    const MenuEntry buy_stop_limit{QStringLiteral("🟢 Buy Stop-Limit"), QString::fromLatin1(BUY_STOP_LIMIT)};
+    const MenuEntry sell_stop_limit{QStringLiteral("🔴 Sell Stop-Limit"), QString::fromLatin1(SELL_STOP_LIMIT)};
+    const MenuEntry oco{QStringLiteral("🔗 OCO"), OCO_ENTRY};
+    if (y < current_price) return {buy_limit, sell_stop, sell_stop_limit, oco};
+    if (y > current_price) return {sell_limit, buy_stop, buy_stop_limit, oco};
+    return {buy_limit, sell_limit, buy_stop, sell_stop, buy_stop_limit, sell_stop_limit, oco};
+}
+
+QStringList oco_types(double price, double reference) {
+    if (price < reference) return {QStringLiteral("Buy Limit"), QStringLiteral("Sell Stop")};
+    if (price > reference) return {QStringLiteral("Sell Limit"), QStringLiteral("Buy Stop")};
+    return {QStringLiteral("Buy Limit"), QStringLiteral("Sell Limit"), QStringLiteral("Buy Stop"),
+            QStringLiteral("Sell Stop")};
+}
+
+int tick_decimals(double tick_size) {
+    if (!std::isfinite(tick_size) || tick_size <= 0) return 2;
+    for (int d = 0; d < MAX_TICK_DECIMALS; ++d) {
+        const double scaled = tick_size * std::pow(10.0, d);
+        if (std::fabs(scaled - std::round(scaled)) < 1e-9 * std::max(1.0, scaled)) return d;
+    }
+    return MAX_TICK_DECIMALS;
+}
+
+QString tick_price_text(double price, double tick_size) {
+    if (!std::isfinite(tick_size) || tick_size <= 0) tick_size = 0.01;
+    const double rounded = std::round(price / tick_size) * tick_size;
+    return QString::fromStdString(format_fixed(rounded, tick_decimals(tick_size)));
+}
+
+}  // namespace pending
+
+// ---- the dialogs ----
+
+PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QString& order_type, double price)
+    : QDialog(chart), kind(kind), order_type(order_type), _chart(chart) {
+    setWindowTitle(ui_text(kind == Kind::Oco ? QStringLiteral("Đặt lệnh OCO") : QStringLiteral("Đặt lệnh ") + order_type));
+    auto* layout = new QVBoxLayout;
+
+    ChartHost* host = chart->backtest_app;
+    _converter = host ? host->converter() : nullptr;
+    if (!_converter && chart->trading_system) _converter = chart->trading_system->converter.get();
+    if (!_converter) {
+        _own_converter = std::make_unique<CurrencyConverter>(host ? host->config() : nullptr);
+        _converter = _own_converter.get();
+    }
+
+    const double tick = chart->price_tick_size();
+    const auto price_field = [&](double value) {
+        auto* field = new QLineEdit(pending::tick_price_text(value, tick), this);
+        return field;
+    };
+    const auto label = [&](const QString& text) { layout->addWidget(new QLabel(ui_text(text), this)); };
+
+    switch (kind) {
+        case Kind::LimitStop:
+            price_input = price_field(price);
+            label(QStringLiteral("Giá:"));
+            layout->addWidget(price_input);
+            break;
+        case Kind::StopLimit: {
+            stop_price_input = price_field(price);
+            const bool buy = order_type.contains(QLatin1String("buy"));
+            limit_price_input = price_field(buy ? price + STOP_LIMIT_OFFSET : price - STOP_LIMIT_OFFSET);
+            label(QStringLiteral("Stop Price:"));
+            layout->addWidget(stop_price_input);
+            label(QStringLiteral("Limit Price:"));
+            layout->addWidget(limit_price_input);
+            break;
+        }
+        case Kind::Oco: {
+            type1_combo = new QComboBox(this);
+            type2_combo = new QComboBox(this);
+            double reference = price;
+            if (chart->last_close_price) {
+                reference = *chart->last_close_price;
+            } else if (chart->plot_data && chart->plot_data->height() > 0 && chart->plot_data->has_column("close")) {
+                if (std::optional<double> close =
+                        detail::bar_value(*chart->plot_data, "close", chart->plot_data->height() - 1))
+                    reference = *close;
+            }
+            const QStringList types = pending::oco_types(price, reference);
+            type1_combo->addItems(types);
+            type2_combo->addItems(types);
+            price1_input = price_field(price);
+            price2_input = price_field(price > reference ? price - OCO_SECOND_OFFSET : price + OCO_SECOND_OFFSET);
+            label(QStringLiteral("Lệnh 1 Type:"));
+            layout->addWidget(type1_combo);
+            label(QStringLiteral("Lệnh 1 Giá:"));
+            layout->addWidget(price1_input);
+            label(QStringLiteral("Lệnh 2 Type:"));
+            layout->addWidget(type2_combo);
+            label(QStringLiteral("Lệnh 2 Giá:"));
+            layout->addWidget(price2_input);
+            break;
+        }
+    }
+
+    const std::pair<double, int> spec = host ? host->lot_step_spec() : std::pair<double, int>{0.01, 2};
+    lot_input = new QLineEdit(lot_field_text(chart, spec), this);
+    lot_input->setValidator(new QDoubleValidator(spec.first, LOT_TOP, spec.second, lot_input));
+    sl_input = new QLineEdit(this);
+    tp_input = new QLineEdit(this);
+    trailing_enabled_cb = new QCheckBox(
+        ui_text(kind == Kind::Oco ? QStringLiteral("Enable Trailing SL for both") : QStringLiteral("Enable Trailing SL")),
+        this);
+    trailing_distance_input = new QLineEdit(QStringLiteral("0.0"), this);
+
+    label(QStringLiteral("Lot size:"));
+    layout->addWidget(lot_input);
+    label(kind == Kind::Oco ? QStringLiteral("Stop Loss (giá):") : QStringLiteral("Stop Loss:(giá)"));
+    layout->addWidget(sl_input);
+    label(kind == Kind::Oco ? QStringLiteral("Take Profit (giá):") : QStringLiteral("Take Profit:(giá)"));
+    layout->addWidget(tp_input);
+    layout->addWidget(trailing_enabled_cb);
+    label(QStringLiteral("Trailing Distance (") + _converter->code() + QStringLiteral("):"));
+    layout->addWidget(trailing_distance_input);
+
+    confirm_btn = new QPushButton(ui_text("Xác nhận"), this);
+    connect(confirm_btn, &QPushButton::clicked, this, &PendingOrderDialog::confirm);
+    layout->addWidget(confirm_btn);
+    setLayout(layout);
+}
+
+PendingOrderDialog::~PendingOrderDialog() = default;
+
+QString PendingOrderDialog::trailing_distance_usd_text() const {
+    try {
+        QString text = trailing_distance_input->text().trimmed();
+        text.remove(QLatin1Char(','));
+        double amount = 0.0;
+        if (!text.isEmpty() && !parse_float_strict(text.toStdString(), amount)) return QStringLiteral("0.0");
+        const double usd = _converter->from_display(amount);
+        if (!std::isfinite(usd)) return QStringLiteral("0.0");
+        return QString::fromStdString(format_float_repr(usd));
+    } catch (const std::exception&) {
+        return QStringLiteral("0.0");
+    }
+}
+
+QString PendingOrderDialog::type_key(const QString& combo_text) {
+    return combo_text.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+void PendingOrderDialog::confirm() {
+    const bool trailing = trailing_enabled_cb->isChecked();
+    switch (kind) {
+        case Kind::LimitStop:
+            _chart->add_pending_order(order_type, price_input->text(), lot_input->text(), sl_input->text(),
+                                      tp_input->text(), trailing, trailing_distance_usd_text(), this);
+            break;
+        case Kind::StopLimit:
+            _chart->add_stop_limit_order(order_type, stop_price_input->text(), limit_price_input->text(),
+                                         lot_input->text(), sl_input->text(), tp_input->text(), trailing,
+                                         trailing_distance_usd_text(), this);
+            break;
+        case Kind::Oco:
+            _chart->add_oco_order(type_key(type1_combo->currentText()), price1_input->text(),
+                                  type_key(type2_combo->currentText()), price2_input->text(), lot_input->text(),
+                                  sl_input->text(), tp_input->text(), trailing, trailing_distance_usd_text(), this);
+            break;
+    }
+}
+
+// ---- the chart's side ----
+
+double ChartWidget::price_tick_size() const {
+    if (trading_system && trading_system->config) {
+        const double tick = trading_system->config->tick_size;
+        if (std::isfinite(tick) && tick > 0) return tick;
+    }
+    return 0.01;
+}
+
+namespace {
+
+void run_dialog(ChartWidget* chart, PendingOrderDialog::Kind kind, const QString& order_type, double price) {
+    // Heap-made and guarded: the chart may go away while the nested loop runs.
+    QPointer<PendingOrderDialog> dialog = new PendingOrderDialog(chart, kind, order_type, price);
+    if (chart->pending_order_ui.exec_dialog)
+        chart->pending_order_ui.exec_dialog(*dialog);
+    else
+        dialog->exec();
+    delete dialog.data();
+}
+
+}  // namespace
+
+void ChartWidget::show_order_dialog(const QString& order_type, double price) {
+    run_dialog(this, PendingOrderDialog::Kind::LimitStop, order_type, price);
+}
+
+void ChartWidget::show_stop_limit_dialog(const QString& order_type, double price) {
+    run_dialog(this, PendingOrderDialog::Kind::StopLimit, order_type, price);
+}
+
+void ChartWidget::show_oco_dialog(double price) { run_dialog(this, PendingOrderDialog::Kind::Oco, QString(), price); }
+
+void ChartWidget::show_order_menu(double, double y) {
+    ++order_menu_requests;
+    if (!data || !backtest_idx) return;
+    std::optional<double> current_price;
+    try {
+        current_price = detail::bar_value(*data, "close", *backtest_idx);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!current_price || std::isnan(*current_price)) return;
+
+    QMenu menu(this);
+    for (const pending::MenuEntry& entry : pending::menu_entries(y, *current_price))
+        menu.addAction(entry.text)->setData(entry.type);
+    QAction* chosen = pending_order_ui.exec_menu ? pending_order_ui.exec_menu(menu) : menu.exec(QCursor::pos());
+    if (!chosen) return;
+    const QString type = chosen->data().toString();
+    if (type == OCO_ENTRY)
+        show_oco_dialog(y);
+    else if (type.contains(QLatin1String("stop_limit")))
+        show_stop_limit_dialog(type, y);
+    else
+        show_order_dialog(type, y);
+}
+
+}  // namespace tessaro

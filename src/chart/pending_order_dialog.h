@@ -1,0 +1,88 @@
+#pragma once
+// The three pending-order dialogs of a chart (limit or stop, stop-limit, one-cancels-other
+// pair) on one frame, and the hooks through which the order menu and the dialogs run.
+// The dialogs check nothing: their confirm button hands the raw texts to the chart's writers.
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace tessaro {
+
+class ChartWidget;
+class CurrencyConverter;
+
+// How the order menu and the dialogs are run; empty members take the modal defaults
+// (`QMenu::exec` at the cursor, `QDialog::exec`).
+struct PendingOrderUi {
+    std::function<QAction*(QMenu& menu)> exec_menu;
+    std::function<void(QDialog& dialog)> exec_dialog;
+};
+
+class PendingOrderDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Kind { LimitStop, StopLimit, Oco };
+    // `order_type` is the type key (unused for a pair); `price` the clicked price.
+    PendingOrderDialog(ChartWidget* chart, Kind kind, const QString& order_type, double price);
+    ~PendingOrderDialog() override;
+
+    // The trailing distance typed in the display currency as USD text ("10.0"); "0.0" for
+    // anything that does not read. Commas are deleted first, so 1,000 reads 1000.
+    QString trailing_distance_usd_text() const;
+    // The writer call of the confirm button, with the texts as they stand.
+    void confirm();
+    // "Buy Limit" -> "buy_limit".
+    static QString type_key(const QString& combo_text);
+
+    Kind kind;
+    QString order_type;
+    QLineEdit* price_input = nullptr;
+    QLineEdit* stop_price_input = nullptr;
+    QLineEdit* limit_price_input = nullptr;
+    QComboBox* type1_combo = nullptr;
+    QComboBox* type2_combo = nullptr;
+    QLineEdit* price1_input = nullptr;
+    QLineEdit* price2_input = nullptr;
+    QLineEdit* lot_input = nullptr;
+    QLineEdit* sl_input = nullptr;
+    QLineEdit* tp_input = nullptr;
+    QCheckBox* trailing_enabled_cb = nullptr;
+    QLineEdit* trailing_distance_input = nullptr;
+    QPushButton* confirm_btn = nullptr;
+
+private:
+    ChartWidget* _chart;
+    const CurrencyConverter* _converter = nullptr;
+    std::unique_ptr<CurrencyConverter> _own_converter;
+};
+
+namespace pending {
+
+// The menu entries for a click at `y` against the current bar's close, in menu order: each
+// entry's text and the type key it opens ("oco" for the pair).
+struct MenuEntry {
+    QString text;
+    QString type;
+};
+std::vector<MenuEntry> menu_entries(double y, double current_price);
+// The pair dialog's type list for a click at `price` against the reference price.
+QStringList oco_types(double price, double reference);
+// Decimals of a tick size (0.01 -> 2, 0.00001 -> 5, 1 -> 0) and a price rounded to that
+// tick and written with them.
+int tick_decimals(double tick_size);
+QString tick_price_text(double price, double tick_size);
+
+}  // namespace pending
+
+}  // namespace tessaro

@@ -1,0 +1,763 @@
+// Pending orders on a chart: the records the writers make and refuse, the trigger pass of a
+// replay step, the pending lines, the order menu and the three order dialogs.
+
+#include "chart_fixtures.h"
+#include "chart/crosshair_p.h"
+#include "chart/pending_order.h"
+#include "chart/pending_order_dialog.h"
+#include "platform/base/error.h"
+#include "support/ui_language.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_system.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QDoubleValidator>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+DateTime step_time(int minute) { return test::bar_start().add_micros(int64_t(minute) * 60'000'000LL); }
+
+class PendingHost : public test::FakeHost {
+public:
+    std::vector<QString> popups;
+    int table_refreshes = 0;
+    bool fail_table_refresh = false;
+    QTableWidget table{3, 2};
+    std::pair<double, int> lot_spec{0.01, 2};
+    CurrencyConverter* display_converter = nullptr;
+    bool with_lot_format = true;
+
+    void show_popup(const QString& message, const QString&) override { popups.push_back(message); }
+    void update_positions_table() override {
+        ++table_refreshes;
+        if (fail_table_refresh) throw Error(QStringLiteral("table broken"));
+    }
+    QTableWidget* positions_table() override { return &table; }
+    std::pair<double, int> lot_step_spec() override { return lot_spec; }
+    CurrencyConverter* converter() override { return display_converter; }
+    std::optional<QString> format_lot_size(double lot) override {
+        if (!with_lot_format) return std::nullopt;
+        return QString::number(lot, 'f', lot_spec.second);
+    }
+};
+
+// One fill handed to the market order path.
+struct Fill {
+    QString type, side;
+    double price, lot;
+};
+
+class PendingChart : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    std::vector<Fill> fills;
+    bool refuse_fills = false;
+    bool real_fills = false;
+    ActionResult _fill_pending_order(const PendingOrder& order, const QString& side, double price, double lot,
+                                     DateTime time) override {
+        fills.push_back({order.type.value_or(QString()), side, price, lot});
+        if (real_fills) return ChartWidget::_fill_pending_order(order, side, price, lot, time);
+        return refuse_fills ? ActionResult::failure(QStringLiteral("Không đủ margin")) : ActionResult::success({});
+    }
+};
+
+// A dialog that counts how its writer closes it.
+class RecordingDialog : public QDialog {
+public:
+    int accepted = 0, rejected = 0;
+    void accept() override { ++accepted; }
+    void reject() override { ++rejected; }
+};
+
+struct PendingFixture {
+    TradingSystem engine{QStringLiteral("XAUUSD")};
+    PendingHost host;
+    PendingChart chart{test::make_bars(300), test::bar_start(), "M1", &engine, &host};
+    RecordingDialog dialog;
+
+    PendingFixture() {
+        chart.current_time = step_time(100);
+        chart.backtest_idx = 100;
+    }
+    std::vector<QString> types() const {
+        std::vector<QString> out;
+        for (const PendingOrder& o : chart.pending_orders) out.push_back(o.type.value_or(QStringLiteral("?")));
+        return out;
+    }
+    // The line of a record, none when it has none.
+    plot::InfiniteLine* line_of(const PendingOrder& order) const {
+        if (!chart.pending_line_map) return nullptr;
+        const std::optional<pending::LineKey> key = pending::line_key(order);
+        const QPointer<plot::InfiniteLine>* line = key ? chart.pending_line_map->find(*key) : nullptr;
+        return line ? line->data() : nullptr;
+    }
+    void limit(const char* type, double price, double lot = 0.1) {
+        chart.add_pending_order(QString::fromLatin1(type), price, lot, {}, {}, false, 0.0, nullptr);
+    }
+};
+
+PendingOrder record(const char* json_text) {
+    const json::Document doc = json::parse(json_text);
+    return PendingOrder::from_json(doc);
+}
+
+// ---- records and writers ----
+
+TEST(PendingRecords, LayoutsOfEveryWriter) {
+    PendingFixture f;
+    const Keys common{"lot_size", "stop_loss", "take_profit", "trailing_sl_enabled", "trailing_distance", "time",
+                      "status"};
+    const auto with = [&](Keys head, Keys tail = {}) {
+        head.insert(head.end(), common.begin(), common.end());
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    f.chart.add_pending_order("buy_limit", "2000.5", "0.2", "1990", "", true, "12.5", &f.dialog);
+    f.chart.add_pending_order_internal("sell_limit", 2100.0, 0.1);
+    f.chart.add_stop_limit_order("buy_stop_limit", "2010", "2011", "0.1", "", "", false, "9", &f.dialog);
+    f.chart.add_oco_order("buy_limit", "1990", "sell_stop", "1980", "0.3", "", "", false, "0.0", &f.dialog);
+    ASSERT_EQ(f.chart.pending_orders.size(), 5u);
+    const Keys expected[] = {
+        with({"type", "price"}),
+        with({"type", "price"}, {"note"}),
+        with({"type", "stop_price", "limit_price"}),
+        with({"type", "price"}, {"note", "oco_id", "oco_partner"}),
+        with({"type", "price"}, {"note", "oco_id", "oco_partner"}),
+    };
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(f.chart.pending_orders[i].keys(), expected[i]) << i;
+    EXPECT_EQ(f.dialog.accepted, 3);
+
+    const PendingOrder& first = f.chart.pending_orders[0];
+    EXPECT_EQ(first.price, 2000.5);
+    EXPECT_EQ(first.lot_size, 0.2);
+    EXPECT_EQ(first.stop_loss, 1990.0);
+    EXPECT_FALSE(first.take_profit.has_value());
+    EXPECT_EQ(first.trailing_distance, 12.5);
+    EXPECT_EQ(first.time, step_time(100));
+    EXPECT_EQ(first.status, QStringLiteral("pending"));
+    EXPECT_FALSE(f.chart.pending_orders[2].trailing_distance.value_or(1) != 0) << "no trailing flag: 0.0";
+
+    // JSON keeps the key order, nulls and unknown keys.
+    const json::Document doc =
+        json::parse(R"({"type":"sell_stop","price":1.5,"lot_size":"abc","stop_loss":null,"time":null,"x":[1]})");
+    const PendingOrder read = PendingOrder::from_json(doc);
+    EXPECT_FALSE(read.lot_size.has_value()) << "a lot of the wrong kind reads as null";
+    json::Document out;
+    EXPECT_EQ(json::write(read.to_json(out.GetAllocator())),
+              R"({"type":"sell_stop","price":1.5,"lot_size":null,"stop_loss":null,"time":null,"x":[1]})");
+}
+
+TEST(PendingRecords, ValueRules) {
+    struct Row {
+        QVariant sl;
+        std::optional<double> stored;
+    } rows[] = {{QVariant(), std::nullopt},   {QStringLiteral(""), std::nullopt}, {0.0, std::nullopt},
+                {QStringLiteral("0"), 0.0},   {QStringLiteral(" 1e3 "), 1000.0}, {-5, -5.0}};
+    for (const Row& row : rows) EXPECT_EQ(pending::optional_price(row.sl), row.stored) << row.sl.toString().toStdString();
+    for (const char* bad : {"1,5", "abc", "", "nan", "inf", "1.2.3"})
+        EXPECT_THROW(pending::to_number(QString::fromLatin1(bad)), Error) << bad;
+    EXPECT_EQ(pending::trailing_value(false, QStringLiteral("abc")), 0.0);
+    EXPECT_THROW(pending::trailing_value(true, QStringLiteral("abc")), Error);
+
+    PendingFixture f;
+    f.chart.current_time.reset();
+    f.limit("buy_stop", 2000);
+    ASSERT_EQ(f.chart.pending_orders.size(), 1u);
+    EXPECT_TRUE(f.chart.pending_orders[0].time.present());
+    EXPECT_FALSE(f.chart.pending_orders[0].time.has_value()) << "before the first step: none";
+}
+
+TEST(PendingRecords, RefusalsAreShownAndKeepTheDialogOpen) {
+    struct Row {
+        const char* what;
+        std::function<void(ChartWidget&, QDialog*)> call;
+        QString popup;
+    } rows[] = {
+        {"lot 0", [](ChartWidget& c, QDialog* d) { c.add_pending_order("buy_limit", "1", "0", "", "", false, "0.0", d); },
+         "lot_size <= 0"},
+        {"negative lot",
+         [](ChartWidget& c, QDialog* d) { c.add_pending_order("buy_limit", "1", "-1", "", "", false, "0.0", d); },
+         "lot_size <= 0"},
+        {"price with a comma",
+         [](ChartWidget& c, QDialog* d) { c.add_pending_order("buy_limit", "1,5", "1", "", "", false, "0.0", d); },
+         "Giá trị không phải là số hợp lệ: 1,5"},
+        {"trailing distance no number",
+         [](ChartWidget& c, QDialog* d) { c.add_pending_order("sell_stop", "1", "1", "", "", true, "x", d); },
+         "Giá trị không phải là số hợp lệ: x"},
+        {"buy stop-limit below its stop",
+         [](ChartWidget& c, QDialog* d) { c.add_stop_limit_order("buy_stop_limit", "100", "99.9", "1", "", "", false, "0.0", d); },
+         "Buy Stop-Limit: Limit Price phải ≥ Stop Price!"},
+        {"sell stop-limit above its stop",
+         [](ChartWidget& c, QDialog* d) { c.add_stop_limit_order("sell_stop_limit", "100", "100.1", "1", "", "", false, "0.0", d); },
+         "Sell Stop-Limit: Limit Price phải ≤ Stop Price!"},
+        {"pair of lot 0",
+         [](ChartWidget& c, QDialog* d) { c.add_oco_order("buy_limit", "1", "sell_stop", "2", "0", "", "", false, "0.0", d); },
+         "lot_size <= 0"},
+    };
+    for (const Row& row : rows) {
+        PendingFixture f;
+        f.chart.add_oco_order("buy_stop", "2", "sell_limit", "3", "0.1", "", "", false, "0.0", nullptr);
+        const std::vector<PendingOrder> before = f.chart.pending_orders;
+        row.call(f.chart, &f.dialog);
+        EXPECT_EQ(f.chart.pending_orders.size(), before.size()) << row.what;
+        EXPECT_EQ(f.chart.pending_orders[0].oco_id, before[0].oco_id) << row.what;
+        EXPECT_EQ(f.host.popups, std::vector<QString>{row.popup}) << row.what;
+        EXPECT_EQ(f.dialog.accepted + f.dialog.rejected, 0) << row.what << ": the dialog stays open";
+    }
+
+    // Equal prices pass on both sides; a stop-limit lot of 0 is recorded.
+    PendingFixture f;
+    f.chart.add_stop_limit_order("buy_stop_limit", "100", "100", "0", "", "", false, "0.0", &f.dialog);
+    f.chart.add_stop_limit_order("sell_stop_limit", "100", "100", "1", "", "", false, "0.0", &f.dialog);
+    EXPECT_EQ(f.types(), (std::vector<QString>{"buy_stop_limit", "sell_stop_limit"}));
+    EXPECT_EQ(f.chart.pending_orders[0].lot_size, 0.0);
+    EXPECT_EQ(f.dialog.accepted, 2);
+}
+
+TEST(PendingRecords, LateFailureTakesTheRecordBack) {
+    PendingFixture f;
+    f.host.fail_table_refresh = true;
+    f.chart.add_pending_order("buy_limit", "2000", "0.1", "", "", false, "0.0", &f.dialog);
+    f.chart.add_stop_limit_order("sell_stop_limit", "2000", "1999", "0.1", "", "", false, "0.0", &f.dialog);
+    EXPECT_TRUE(f.chart.pending_orders.empty()) << "the list holds what the dialog says";
+    EXPECT_TRUE(f.chart.pending_line_map->empty()) << "and no line of a refused order";
+    EXPECT_EQ(f.host.popups, (std::vector<QString>{"table broken", "table broken"}));
+    EXPECT_EQ(f.dialog.accepted + f.dialog.rejected, 0);
+
+    // The plain writer keeps its record (the trigger pass and the pairs rely on it) and gives none.
+    EXPECT_FALSE(f.chart.add_pending_order_internal("buy_limit", 2000.0, 0.1));
+    EXPECT_EQ(f.chart.pending_orders.size(), 1u);
+    EXPECT_FALSE(f.chart.add_pending_order_internal("buy_limit", 2000.0, 0.0));
+    EXPECT_EQ(f.chart.pending_orders.size(), 1u);
+}
+
+TEST(PendingRecords, OcoPair) {
+    PendingFixture f;
+    f.limit("sell_stop", 1900);
+    f.chart.add_oco_order("buy_limit", "1.1000", "sell_stop", "1.0500", "0.1", "", "", false, "0.0", &f.dialog);
+    f.chart.add_oco_order("buy_stop", "3", "buy_stop", "4", "0.1", "", "", false, "0.0", nullptr);
+    ASSERT_EQ(f.chart.pending_orders.size(), 5u);
+    const PendingOrder& a = f.chart.pending_orders[1];
+    const PendingOrder& b = f.chart.pending_orders[2];
+    EXPECT_EQ(a.note, QStringLiteral("OCO với sell_stop"));
+    EXPECT_EQ(b.note, QStringLiteral("OCO với buy_limit"));
+    EXPECT_EQ(a.oco_partner, QStringLiteral("sell_stop"));
+    EXPECT_EQ(b.oco_partner, QStringLiteral("buy_limit"));
+    EXPECT_EQ(a.oco_id, b.oco_id);
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+                    .match(*a.oco_id)
+                    .hasMatch())
+        << a.oco_id->toStdString();
+    EXPECT_NE(f.chart.pending_orders[3].oco_id, a.oco_id) << "every pair its own";
+    EXPECT_EQ(f.chart.pending_orders[3].oco_partner, QStringLiteral("buy_stop"));
+    EXPECT_EQ(f.chart.pending_orders[4].oco_partner, QStringLiteral("buy_stop"));
+    EXPECT_FALSE(f.chart.pending_orders[0].oco_id.present()) << "an older record is left alone";
+    EXPECT_EQ(f.line_of(a)->label()->toPlainText(), QStringLiteral("Buy Limit (0.10) OCO"));
+    EXPECT_EQ(f.line_of(f.chart.pending_orders[0])->label()->toPlainText(), QStringLiteral("Sell Stop (0.10)"));
+    EXPECT_EQ(f.chart.pending_line_map->size(), 5u) << "the redraw replaced the legs' first lines";
+    EXPECT_EQ(f.dialog.accepted, 1);
+}
+
+// ---- the trigger pass ----
+
+TEST(PendingTrigger, TableOfConditions) {
+    struct Row {
+        const char* type;
+        double price;
+        double bid, ask;
+        std::optional<const char*> side;
+        double fill;
+    } rows[] = {
+        {"buy_limit", 1.10000, 1.10000, 1.10020, "buy", 1.10000},   // never above the limit
+        {"buy_limit", 1.10000, 1.09900, 1.09920, "buy", 1.09920},   // a better ask is taken
+        {"buy_limit", 1.10000, 1.10010, 1.10030, std::nullopt, 0},
+        {"sell_limit", 1.10500, 1.10480, 1.10500, "sell", 1.10500}, // never below the limit
+        {"sell_limit", 1.10500, 1.10600, 1.10620, "sell", 1.10600},
+        {"sell_limit", 1.10500, 1.10470, 1.10490, std::nullopt, 0},
+        {"buy_stop", 1.10200, 1.10180, 1.10200, "buy", 1.10200},
+        {"buy_stop", 1.10200, 1.10480, 1.10500, "buy", 1.10500},    // a jump fills at the jumped ask
+        {"buy_stop", 1.10200, 1.10170, 1.10190, std::nullopt, 0},
+        {"sell_stop", 1.09900, 1.09900, 1.09920, "sell", 1.09900},
+        {"sell_stop", 1.09900, 1.09910, 1.09930, std::nullopt, 0},
+        {"buy_market", 1.0, 0.5, 0.6, std::nullopt, 0},
+    };
+    for (const Row& row : rows) {
+        PendingFixture f;
+        f.limit(row.type, row.price);
+        f.chart.manage_pending_orders(row.bid, row.ask, step_time(101));
+        const std::string what = std::string(row.type) + " bid " + std::to_string(row.bid);
+        if (!row.side) {
+            EXPECT_TRUE(f.chart.fills.empty()) << what;
+            EXPECT_EQ(f.chart.pending_orders.size(), 1u) << what;
+            continue;
+        }
+        ASSERT_EQ(f.chart.fills.size(), 1u) << what;
+        EXPECT_EQ(f.chart.fills[0].side, QString::fromLatin1(*row.side)) << what;
+        EXPECT_DOUBLE_EQ(f.chart.fills[0].price, row.fill) << what;
+        EXPECT_EQ(f.chart.fills[0].lot, 0.1);
+        EXPECT_TRUE(f.chart.pending_orders.empty()) << what;
+        EXPECT_TRUE(f.chart.pending_line_map->empty()) << what;
+    }
+}
+
+TEST(PendingTrigger, FillThroughTheMarketPathKeepsTheStepsSpread) {
+    PendingFixture f;
+    f.chart.real_fills = true;
+    f.engine.account_balance = 1e6;
+    f.chart.add_pending_order("buy_limit", "2000", "0.01", "1990", "", false, "0.0", nullptr);
+    f.chart.manage_pending_orders(1999.0, 1999.5, step_time(101));
+    ASSERT_EQ(f.engine.positions.size(), 1u);
+    const PositionRecord& pos = f.engine.positions[0];
+    EXPECT_EQ(pos.note, QStringLiteral("Pending buy_limit activated"));
+    EXPECT_EQ(pos.stop_loss, 1990.0);
+    EXPECT_EQ(pos.open_time, step_time(101));
+    EXPECT_EQ(f.engine.latest_bid, 1999.0) << "the step's real quote after the fill";
+    EXPECT_EQ(f.engine.latest_ask, 1999.5);
+    EXPECT_TRUE(f.chart.pending_orders.empty());
+}
+
+TEST(PendingTrigger, StopLimitBecomesALimitOrderAtTheNextStep) {
+    PendingFixture f;
+    f.chart.add_stop_limit_order("buy_stop_limit", "1.10200", "1.10250", "0.1", "1.09", "1.2", true, "5", nullptr);
+    f.limit("sell_stop", 1.0);
+    f.chart.current_time = step_time(101);
+    f.chart.manage_pending_orders(1.10180, 1.10200, step_time(101));
+    EXPECT_TRUE(f.chart.fills.empty()) << "not filled in the pass that made it, bid already below";
+    EXPECT_EQ(f.types(), (std::vector<QString>{"sell_stop", "buy_limit"}));
+    const PendingOrder limit = f.chart.pending_orders[1];
+    EXPECT_EQ(limit.price, 1.10250);
+    EXPECT_EQ(limit.note, QStringLiteral("từ Buy Stop-Limit"));
+    EXPECT_EQ(limit.stop_loss, 1.09);
+    EXPECT_EQ(limit.take_profit, 1.2);
+    EXPECT_EQ(limit.trailing_sl_enabled, true);
+    EXPECT_EQ(limit.trailing_distance, 5.0);
+    EXPECT_EQ(limit.time, step_time(101));
+    EXPECT_EQ(f.line_of(limit)->pen().style(), Qt::DotLine);
+    EXPECT_EQ(f.chart.pending_line_map->size(), 2u) << "the stop-limit's dashed line is gone";
+    EXPECT_EQ(f.host.table.rowCount(), 0) << "emptied after a replacement";
+
+    f.chart.manage_pending_orders(1.10180, 1.10200, step_time(102));
+    ASSERT_EQ(f.chart.fills.size(), 1u);
+    EXPECT_EQ(f.chart.fills[0].type, QStringLiteral("buy_limit"));
+}
+
+TEST(PendingTrigger, OneLegOfAPairCancelsTheOther) {
+    for (const bool second_first : {false, true}) {
+        PendingFixture f;
+        f.chart.add_oco_order("buy_stop", "1.10500", "sell_stop", "1.10400", "0.1", "", "", false, "0.0", nullptr);
+        f.limit("buy_stop", 1.2);
+        if (second_first)
+            f.chart.manage_pending_orders(1.10400, 1.10420, step_time(101));
+        else
+            f.chart.manage_pending_orders(1.10400, 1.10500, step_time(101));
+        ASSERT_EQ(f.chart.fills.size(), 1u) << "exactly one leg fills";
+        EXPECT_EQ(f.chart.fills[0].type, QString::fromLatin1(second_first ? "sell_stop" : "buy_stop"));
+        EXPECT_EQ(f.types(), std::vector<QString>{"buy_stop"});
+        EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
+    }
+}
+
+TEST(PendingTrigger, WhatStaysListed) {
+    PendingFixture f;
+    const char* kept[] = {
+        R"({"type":"buy_limit","price":5,"lot_size":0})",
+        R"({"type":"buy_limit","price":5,"lot_size":"abc"})",
+        R"({"type":"buy_limit","price":5})",
+        R"({"type":"buy_limit","lot_size":1})",
+        R"({"type":"sell_stop_limit","limit_price":1,"lot_size":1})",
+        R"({"type":"buy_market","price":5,"lot_size":1})",
+    };
+    for (const char* text : kept) f.chart.pending_orders.push_back(record(text));
+    f.limit("sell_stop", 5);
+    f.chart.refuse_fills = true;
+    for (int step = 0; step < 2; ++step) f.chart.manage_pending_orders(1.0, 1.1, step_time(101 + step));
+    EXPECT_EQ(f.chart.fills.size(), 2u) << "a refused fill is tried again at the next step";
+    EXPECT_EQ(f.chart.pending_orders.size(), std::size(kept) + 1);
+    EXPECT_EQ(f.host.table.rowCount(), 3) << "nothing activated: the table is not emptied";
+}
+
+TEST(PendingTrigger, TableRefreshAndLineSync) {
+    PendingFixture f;
+    f.chart.manage_pending_orders(1, 1, step_time(101));
+    EXPECT_EQ(f.host.table_refreshes, 0) << "an empty list does nothing";
+
+    f.limit("buy_limit", 0.5);
+    f.host.table_refreshes = 0;
+    f.chart.manage_pending_orders(1, 1.1, step_time(101));
+    f.chart.manage_pending_orders(1, 1.1, step_time(102));
+    EXPECT_EQ(f.host.table_refreshes, 2) << "every step of a non-empty list";
+
+    // A line whose record left by other means goes at the next pass; a failing refresh reaches
+    // the replay step's stage report.
+    f.chart.pending_orders.clear();
+    f.limit("sell_stop", 0.1);
+    f.host.fail_table_refresh = true;
+    EXPECT_THROW(f.chart.manage_pending_orders(1, 1.1, step_time(103)), Error);
+    f.host.fail_table_refresh = false;
+    f.chart.manage_pending_orders(1, 1.1, step_time(104));
+    EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
+}
+
+TEST(PendingTrigger, HandleOcoCancel) {
+    PendingFixture f;
+    f.chart.add_oco_order("buy_limit", "1", "sell_stop", "2", "0.1", "", "", false, "0.0", nullptr);
+    f.limit("buy_stop", 3);
+    const PendingOrder leg = f.chart.pending_orders[1];
+    f.chart.handle_oco_cancel(f.chart.pending_orders[2]);
+    EXPECT_EQ(f.chart.pending_orders.size(), 3u) << "no pair id: nothing";
+    f.chart.handle_oco_cancel(leg);
+    EXPECT_EQ(f.types(), std::vector<QString>{"buy_stop"});
+    EXPECT_EQ(f.chart.pending_line_map->size(), 3u) << "lines stay until the next sync";
+    f.chart.draw_pending_orders();
+    EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
+}
+
+// ---- lines ----
+
+TEST(PendingLines, ColourStyleAndLabel) {
+    struct Row {
+        const char* json;
+        QColor colour;
+        Qt::PenStyle style;
+        double y;
+        const char* label;
+    } rows[] = {
+        {R"({"type":"buy_limit","price":5,"lot_size":0.1})", QColor(0, 0, 255), Qt::DotLine, 5, "Buy Limit (0.10)"},
+        {R"({"type":"sell_limit","price":5,"lot_size":1})", QColor(128, 0, 128), Qt::DotLine, 5, "Sell Limit (1.00)"},
+        {R"({"type":"buy_stop","price":5,"lot_size":1})", QColor(0, 128, 0), Qt::DotLine, 5, "Buy Stop (1.00)"},
+        {R"({"type":"sell_stop","price":5,"lot_size":1,"oco_id":"x"})", QColor(255, 0, 0), Qt::DotLine, 5,
+         "Sell Stop (1.00) OCO"},
+        {R"({"type":"buy_stop_limit","stop_price":5,"limit_price":6,"lot_size":0.05})", QColor(0, 183, 235),
+         Qt::DashLine, 5, "Buy Stop Limit (0.05)"},
+        {R"({"type":"sell_stop_limit","stop_price":0,"limit_price":1.2,"lot_size":1})", QColor(255, 69, 0),
+         Qt::DotLine, 1.2, "Sell Stop Limit (1.00)"},
+        {R"({"type":"trailing_stop_buy","price":5,"lot_size":1})", QColor(0, 206, 209), Qt::DotLine, 5,
+         "Trailing Stop Buy (1.00)"},
+        {R"({"type":"trailing_stop_sell","price":5,"lot_size":1})", QColor(199, 21, 133), Qt::DotLine, 5,
+         "Trailing Stop Sell (1.00)"},
+        {R"({"type":"buy_market","price":5,"lot_size":0.1,"oco_id":""})", QColor(128, 128, 128), Qt::DotLine, 5,
+         "Buy Market (0.10)"},
+    };
+    for (const Row& row : rows) {
+        PendingFixture f;
+        const PendingOrder order = record(row.json);
+        f.chart.draw_single_pending_line(order);
+        plot::InfiniteLine* line = f.line_of(order);
+        ASSERT_TRUE(line) << row.json;
+        EXPECT_EQ(line->pen().color(), row.colour) << row.json;
+        EXPECT_EQ(line->pen().style(), row.style) << row.json;
+        EXPECT_DOUBLE_EQ(line->pen().widthF(), 0.75);
+        EXPECT_DOUBLE_EQ(line->value(), row.y) << row.json;
+        EXPECT_TRUE(line->isHorizontal());
+        EXPECT_FALSE(line->movable());
+        EXPECT_EQ(line->label()->toPlainText(), QString::fromUtf8(row.label));
+        EXPECT_EQ(line->label()->color(), row.colour);
+        EXPECT_DOUBLE_EQ(line->label()->orthoPos, f.chart._position_line_label_fraction()) << "placed as entry labels";
+    }
+
+    // Without a main window the lot is its plain decimal text.
+    PendingFixture f;
+    f.chart.backtest_app = nullptr;
+    const PendingOrder order = record(R"({"type":"buy_stop","price":5,"lot_size":0.1})");
+    f.chart.draw_single_pending_line(order);
+    EXPECT_EQ(f.line_of(order)->label()->toPlainText(), QStringLiteral("Buy Stop (0.1)"));
+}
+
+TEST(PendingLines, KeysSharingRemovalAndErrors) {
+    PendingFixture f;
+    f.chart.remove_pending_line(record(R"({"type":"buy_limit","price":5})"));
+    f.chart.draw_pending_orders();
+    EXPECT_FALSE(f.chart.pending_line_map) << "nothing before the first line";
+
+    f.limit("buy_limit", 0.0);
+    EXPECT_FALSE(f.chart.pending_line_map) << "a price of 0 has no line";
+
+    // Two orders of one key share a line that outlives either of them.
+    f.limit("buy_limit", 5);
+    f.limit("buy_limit", 5);
+    ASSERT_EQ(f.chart.pending_line_map->size(), 1u);
+    QPointer<plot::InfiniteLine> shared = f.line_of(f.chart.pending_orders[2]);
+    const PendingOrder first = f.chart.pending_orders[1];
+    f.chart.pending_orders.erase(f.chart.pending_orders.begin() + 1);
+    f.chart.remove_pending_line(first);
+    EXPECT_TRUE(shared) << "the other order keeps its line";
+    f.limit("buy_limit", 6);
+    f.chart.pending_orders.clear();
+    f.chart.remove_pending_line(first);
+    EXPECT_FALSE(shared) << "deleted once no order has it";
+    f.chart.remove_pending_line(first);
+    f.chart.draw_pending_orders();
+    EXPECT_TRUE(f.chart.pending_line_map->empty());
+
+    const PendingOrder untyped = record(R"({"price":5,"lot_size":1})");
+    EXPECT_THROW(f.chart.draw_single_pending_line(untyped), Error);
+    EXPECT_THROW(f.chart.remove_pending_line(untyped), Error);
+    f.chart.pending_orders.push_back(untyped);
+    EXPECT_THROW(f.chart.draw_pending_orders(), Error);
+}
+
+TEST(PendingLines, ResetEmptiesTheListAndTheNextSyncTheMap) {
+    PendingFixture f;
+    f.limit("buy_stop", 5);
+    f.limit("sell_limit", 6);
+    f.chart.reset();
+    EXPECT_TRUE(f.chart.pending_orders.empty());
+    EXPECT_EQ(f.chart.pending_line_map->size(), 2u) << "the reset leaves the map";
+    f.chart.draw_pending_orders();
+    EXPECT_TRUE(f.chart.pending_line_map->empty());
+}
+
+// ---- the order menu ----
+
+TEST(PendingMenu, EntriesBySide) {
+    const auto texts = [](double y) {
+        QStringList out;
+        for (const pending::MenuEntry& e : pending::menu_entries(y, 100.0)) out << e.text;
+        return out;
+    };
+    EXPECT_EQ(texts(99.99), (QStringList{"🟢 Buy Limit", "🔴 Sell Stop", "🔴 Sell Stop-Limit", "🔗 OCO"}));
+    EXPECT_EQ(texts(100.01), (QStringList{"🔴 Sell Limit", "🟢 Buy Stop", "🟢 Buy Stop-Limit", "🔗 OCO"}));
+    EXPECT_EQ(texts(100.0), (QStringList{"🟢 Buy Limit", "🔴 Sell Limit", "🟢 Buy Stop", "🔴 Sell Stop",
+                                         "🟢 Buy Stop-Limit", "🔴 Sell Stop-Limit", "🔗 OCO"}));
+
+    PendingFixture f;
+    int menus = 0;
+    QString title, first_price;
+    QStringList shown;
+    f.chart.pending_order_ui.exec_menu = [&](QMenu& menu) -> QAction* {
+        ++menus;
+        shown.clear();
+        for (QAction* a : menu.actions()) shown << a->text();
+        return menu.actions().back();
+    };
+    f.chart.pending_order_ui.exec_dialog = [&](QDialog& dialog) {
+        title = dialog.windowTitle();
+        first_price = static_cast<PendingOrderDialog&>(dialog).price1_input->text();
+    };
+    const double close = *detail::bar_value(*f.chart.data, "close", 100);
+    f.chart.show_order_menu(0, close);
+    EXPECT_EQ(shown.size(), 7);
+    f.chart.show_order_menu(50, 1.234567);
+    EXPECT_EQ(title, QStringLiteral("Đặt lệnh OCO"));
+    EXPECT_EQ(first_price, QStringLiteral("1.23")) << "the clicked price, at the symbol's tick";
+    EXPECT_EQ(menus, 2);
+
+    for (const std::function<void(ChartWidget&)>& spoil :
+         std::vector<std::function<void(ChartWidget&)>>{[](ChartWidget& c) { c.backtest_idx.reset(); },
+                                                        [](ChartWidget& c) { c.backtest_idx = 5000; },
+                                                        [](ChartWidget& c) { c.data = nullptr; }}) {
+        PendingFixture g;
+        g.chart.pending_order_ui.exec_menu = [&](QMenu&) -> QAction* {
+            ++menus;
+            return nullptr;
+        };
+        spoil(g.chart);
+        g.chart.show_order_menu(0, 1);
+    }
+    EXPECT_EQ(menus, 2) << "no bars, no replay index or a row outside: no menu";
+}
+
+// ---- the dialogs ----
+
+// Opens a dialog through the chart, runs `inside` on it while it is "modal" and returns.
+void with_dialog(PendingFixture& f, const std::function<void()>& open,
+                 const std::function<void(PendingOrderDialog&)>& inside) {
+    f.chart.pending_order_ui.exec_dialog = [&](QDialog& d) { inside(static_cast<PendingOrderDialog&>(d)); };
+    open();
+}
+
+TEST(PendingDialogs, LimitStopFrame) {
+    struct Row {
+        double tick;
+        double price;
+        std::pair<double, int> spec;
+        std::optional<double> lot_box;
+        const char* price_text;
+        const char* lot_text;
+    } rows[] = {
+        {0.01, 1.234567, {0.01, 2}, std::nullopt, "1.23", "0.01"},
+        {0.00001, 1.234567, {0.01, 2}, 0.5, "1.23457", "0.50"},
+        {0.01, 2000.126, {0.001, 3}, 1.2, "2000.13", "1.200"},
+        {0.25, 2000.1, {0.001, 3}, 0.0, "2000.00", "0.001"},
+    };
+    for (const Row& row : rows) {
+        TradingSystem engine{QStringLiteral("XAUUSD")};
+        engine.config->tick_size = row.tick;
+        PendingHost host;
+        host.lot_spec = row.spec;
+        PendingChart chart{test::make_bars(50), test::bar_start(), "M1", &engine, &host};
+        QDoubleSpinBox box;
+        box.setDecimals(3);
+        if (row.lot_box) {
+            box.setValue(*row.lot_box);
+            chart.lot_size_input = &box;
+        }
+        bool opened = false;
+        chart.pending_order_ui.exec_dialog = [&](QDialog& d) {
+            auto& dialog = static_cast<PendingOrderDialog&>(d);
+            opened = true;
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Đặt lệnh sell_stop"));
+            EXPECT_EQ(dialog.price_input->text(), QString::fromLatin1(row.price_text)) << row.tick;
+            EXPECT_EQ(dialog.lot_input->text(), QString::fromLatin1(row.lot_text));
+            const auto* validator = qobject_cast<const QDoubleValidator*>(dialog.lot_input->validator());
+            ASSERT_TRUE(validator);
+            EXPECT_DOUBLE_EQ(validator->bottom(), row.spec.first);
+            EXPECT_DOUBLE_EQ(validator->top(), 9999.999);
+            EXPECT_EQ(validator->decimals(), row.spec.second);
+            EXPECT_TRUE(dialog.sl_input->text().isEmpty());
+            EXPECT_EQ(dialog.trailing_distance_input->text(), QStringLiteral("0.0"));
+            EXPECT_FALSE(dialog.trailing_enabled_cb->isChecked());
+        };
+        chart.show_order_dialog("sell_stop", row.price);
+        EXPECT_TRUE(opened);
+    }
+}
+
+TEST(PendingDialogs, TrailingDistanceInUsd) {
+    PendingFixture f;
+    CurrencyConverter vnd;
+    vnd.display_currency = QStringLiteral("VND");
+    f.host.display_converter = &vnd;
+    struct Row {
+        const char* typed;
+        const char* usd;
+    } rows[] = {{"263,500", "10.0"}, {" 26350 ", "1.0"}, {"", "0.0"}, {"abc", "0.0"}, {"0.0", "0.0"},
+                {"1,5", "0.0005692599620493358"}, {"nan", "0.0"}};
+    with_dialog(f, [&] { f.chart.show_order_dialog("buy_limit", 2000); }, [&](PendingOrderDialog& d) {
+        for (const Row& row : rows) {
+            d.trailing_distance_input->setText(QString::fromUtf8(row.typed));
+            EXPECT_EQ(d.trailing_distance_usd_text(), QString::fromLatin1(row.usd)) << row.typed;
+        }
+        const QList<QLabel*> labels = d.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [](QLabel* l) { return l->text() == QStringLiteral("Trailing Distance (VND):"); }));
+    });
+}
+
+TEST(PendingDialogs, ConfirmHandsOnTheRawTexts) {
+    PendingFixture f;
+    with_dialog(f, [&] { f.chart.show_order_dialog("buy_limit", 2000); }, [&](PendingOrderDialog& d) {
+        d.sl_input->setText(QStringLiteral(" 1990"));
+        d.trailing_enabled_cb->setChecked(true);
+        d.trailing_distance_input->setText(QStringLiteral("7"));
+        d.lot_input->setText(QStringLiteral("0"));
+        QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        EXPECT_EQ(f.host.popups, std::vector<QString>{"lot_size <= 0"}) << "refused, shown";
+        EXPECT_TRUE(f.chart.pending_orders.empty());
+        d.lot_input->setText(QStringLiteral("0.3"));
+        QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    ASSERT_EQ(f.chart.pending_orders.size(), 1u);
+    EXPECT_EQ(f.chart.pending_orders[0].stop_loss, 1990.0) << "the blank reached the writer, which reads it";
+    EXPECT_EQ(f.chart.pending_orders[0].lot_size, 0.3);
+    EXPECT_EQ(f.chart.pending_orders[0].trailing_distance, 7.0);
+
+    // Escape records nothing.
+    PendingFixture g;
+    with_dialog(g, [&] { g.chart.show_stop_limit_dialog("buy_stop_limit", 100); }, [&](PendingOrderDialog& d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    });
+    EXPECT_TRUE(g.chart.pending_orders.empty());
+}
+
+TEST(PendingDialogs, StopLimitDefaultsAndRule) {
+    struct Row {
+        const char* type;
+        double price;
+        const char* limit;
+    } rows[] = {{"buy_stop_limit", 100, "100.50"}, {"sell_stop_limit", 100, "99.50"}, {"sell_stop_limit", 0.3, "-0.20"}};
+    for (const Row& row : rows) {
+        PendingFixture f;
+        with_dialog(f, [&] { f.chart.show_stop_limit_dialog(row.type, row.price); }, [&](PendingOrderDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Đặt lệnh ") + row.type);
+            EXPECT_EQ(d.limit_price_input->text(), QString::fromLatin1(row.limit));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        });
+        ASSERT_EQ(f.chart.pending_orders.size(), 1u) << "the default passes the rule";
+        EXPECT_EQ(f.chart.pending_orders[0].stop_price, row.price);
+    }
+
+    PendingFixture f;
+    with_dialog(f, [&] { f.chart.show_stop_limit_dialog("buy_stop_limit", 100); }, [&](PendingOrderDialog& d) {
+        d.limit_price_input->setText(QStringLiteral("99"));
+        QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.limit_price_input->text(), QStringLiteral("99")) << "the texts stay";
+        d.limit_price_input->setText(QStringLiteral("101"));
+        QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+    });
+    EXPECT_EQ(f.host.popups, std::vector<QString>{"Buy Stop-Limit: Limit Price phải ≥ Stop Price!"});
+    ASSERT_EQ(f.chart.pending_orders.size(), 1u);
+    EXPECT_EQ(f.chart.pending_orders[0].limit_price, 101.0);
+}
+
+TEST(PendingDialogs, OcoTypesAndSecondPrice) {
+    const auto combo_items = [](QComboBox* combo) {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+        return out;
+    };
+    struct Row {
+        std::optional<double> bid;
+        bool drawn;
+        double click;
+        QStringList types;
+        const char* second;
+    } rows[] = {
+        {2000.0, true, 1990.0, {"Buy Limit", "Sell Stop"}, "2000.00"},
+        {2000.0, true, 2010.0, {"Sell Limit", "Buy Stop"}, "2000.00"},
+        {2000.0, true, 2000.0, {"Buy Limit", "Sell Limit", "Buy Stop", "Sell Stop"}, "2010.00"},
+        {std::nullopt, true, 50.0, {"Buy Limit", "Sell Stop"}, "60.00"},  // below the last drawn close
+        {std::nullopt, false, 1000.0, {"Buy Limit", "Sell Limit", "Buy Stop", "Sell Stop"}, "1010.00"},
+    };
+    for (const Row& row : rows) {
+        PendingFixture f;
+        f.chart.last_close_price = row.bid;
+        if (!row.drawn) f.chart.plot_data = nullptr;
+        with_dialog(f, [&] { f.chart.show_oco_dialog(row.click); }, [&](PendingOrderDialog& d) {
+            EXPECT_EQ(combo_items(d.type1_combo), row.types) << row.click;
+            EXPECT_EQ(combo_items(d.type2_combo), row.types);
+            EXPECT_EQ(d.price2_input->text(), QString::fromLatin1(row.second)) << row.click;
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        });
+        ASSERT_EQ(f.chart.pending_orders.size(), 2u);
+        const QString key = PendingOrderDialog::type_key(row.types[0]);
+        EXPECT_EQ(f.types(), (std::vector<QString>{key, key})) << "untouched combos: one type twice";
+    }
+}
+
+TEST(PendingDialogs, TextsInEnglish) {
+    struct English {
+        English() { set_ui_language(QStringLiteral("en")); }
+        ~English() { set_ui_language(QStringLiteral("vi")); }
+    } english;
+    PendingFixture f;
+    with_dialog(f, [&] { f.chart.show_oco_dialog(2000); }, [&](PendingOrderDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Place OCO Order"));
+        EXPECT_EQ(d.confirm_btn->text(), QStringLiteral("Confirm"));
+        QStringList labels;
+        for (QLabel* l : d.findChildren<QLabel*>()) labels << l->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Order 1 Price:")));
+        EXPECT_TRUE(labels.contains(QStringLiteral("Stop Loss (price):")));
+    });
+}
+
+}  // namespace
+}  // namespace tessaro
