@@ -173,14 +173,18 @@ void SettingsDialog::on_fund_mode_toggled(bool checked) {
     }
     const long long level = current_level();
     if (checked && level < FUND_FROM_LEVEL) {
+        // Unchecked before the warning, not after: the deferred lock refresh may run while the box
+        // is open and would otherwise find the switch on and warn a second time.
+        {
+            const QSignalBlocker blocker(fund_mode_checkbox);
+            fund_mode_checkbox->setChecked(false);
+        }
         // A dialog built only for its restrictions applies the gate without a word.
         if (_shown)
             prompt_service().warning(this, ui_text("Chưa đủ điều kiện"),
                                      ui_text(QStringLiteral("Chế độ luyện thi quỹ chỉ áp dụng cho **Level 5** trở lên.\n\n"
                                                             "Hiện tại bạn đang ở Level %1.")
                                                  .arg(level)));
-        const QSignalBlocker blocker(fund_mode_checkbox);
-        fund_mode_checkbox->setChecked(false);
         return;
     }
     toggle_fund_challenge_ui(checked);

@@ -279,6 +279,27 @@ TEST_F(FundTab, TheLevelGateWarnsWithTheLevel) {
     EXPECT_EQ(prompts->warnings.size(), 1);
 }
 
+TEST_F(FundTab, ALockRefreshWhileTheWarningIsOpenDoesNotWarnAgain) {
+    // The 10 ms refresh can fire inside the warning's own event loop.
+    struct ReentrantPrompts : ScriptedPrompts {
+        SettingsDialog* dialog = nullptr;
+        void warning(QWidget* parent, const QString& title, const QString& text) override {
+            ScriptedPrompts::warning(parent, title, text);
+            if (dialog && warnings.size() < 3) dialog->update_fund_lock_status();
+        }
+    };
+    auto reentrant = std::make_shared<ReentrantPrompts>();
+    set_prompt_service(reentrant);
+    host.set("FundChallenge", "enabled", "True");
+    host.training = true;
+    host.progress = UserProgress{2, 0, 0, 0};
+    SettingsDialog& d = make();
+    reentrant->dialog = &d;
+    d.fund_mode_checkbox->setChecked(true);
+    EXPECT_EQ(reentrant->warnings.size(), 2);  // one at the build, one for this change
+    EXPECT_FALSE(d.fund_mode_checkbox->isChecked());
+}
+
 TEST_F(FundTab, LockCountdownOnTheSwitch) {
     struct Row {
         int seconds_left;

@@ -10,11 +10,14 @@
 #include "settings/settings_dialog_host.h"
 #include "support/clock.h"
 #include "support/ui_language.h"
+#include "widgets/prompt_service.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
@@ -49,6 +52,25 @@ bool save_screen(const QString& path) {
     std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
 }
+
+// Shows a warning without a nested modal loop, long enough to photograph it.
+class PhotographedPrompts final : public tessaro::PromptService {
+public:
+    explicit PhotographedPrompts(QString path) : _path(std::move(path)) {}
+    void warning(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+        box.show();
+        QEventLoop loop;
+        QTimer::singleShot(700, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!_path.isEmpty()) save_screen(_path);
+        warned = true;
+    }
+    bool warned = false;
+
+private:
+    QString _path;
+};
 
 }  // namespace
 
@@ -97,16 +119,11 @@ int main(int argc, char** argv) {
 
     const QString shot_path = parser.value(shot_opt);
     // A warning during the build is modal: it is photographed and closed from the event loop.
-    bool warned = false;
-    QTimer::singleShot(900, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            if (!shot_path.isEmpty()) save_screen(shot_path);
-            warned = true;
-            modal->close();
-        }
-    });
+    // A warning during the build is photographed instead of waiting for the user.
+    auto prompts = std::make_shared<PhotographedPrompts>(shot_path);
+    tessaro::set_prompt_service(prompts);
     tessaro::SettingsDialog dialog(&host, &window, true);
-    if (warned && !shot_path.isEmpty()) return 0;
+    if (prompts->warned && !shot_path.isEmpty()) return 0;
     if (auto* tabs = dialog.findChild<QTabWidget*>()) {
         if (parser.isSet(fund_opt)) {
             const int fund = tabs->indexOf(dialog.tab_fund);
