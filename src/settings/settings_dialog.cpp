@@ -7,6 +7,7 @@
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "settings/settings_dialog_host.h"
+#include "settings/settings_dialog_p.h"
 #include "support/ui_text.h"
 
 #include <QCheckBox>
@@ -21,10 +22,8 @@ namespace tessaro {
 
 namespace {
 
-const QString SETTINGS = QStringLiteral("Settings");
 constexpr int MIN_WIDTH = 550;
 constexpr int MIN_HEIGHT = 680;
-constexpr int TAB_SPACING = 15;
 const char* const APPLY_STYLE = "background-color: #1976D2; color: white; font-weight: bold;";
 
 }  // namespace
@@ -34,8 +33,8 @@ SettingsDialog::SettingsDialog(SettingsDialogHost* host, QWidget* parent, bool s
     if (!backtest_app) _own_config = std::make_unique<ini::IniFile>();
     setMinimumHeight(MIN_HEIGHT);
     reset_survey_in_progress = false;
-    old_theme = read_text(SETTINGS, QStringLiteral("theme"), QStringLiteral("Mint Minimal"));
-    old_vietnam_time = read_bool(SETTINGS, QStringLiteral("display_vietnam_time"), true);
+    old_theme = read_text(detail::SETTINGS, QStringLiteral("theme"), QStringLiteral("Mint Minimal"));
+    old_vietnam_time = read_bool(detail::SETTINGS, QStringLiteral("display_vietnam_time"), true);
     setup_ui();
 }
 
@@ -52,7 +51,7 @@ void SettingsDialog::setup_ui() {
 
     auto* tab_visual = new QWidget;
     auto* visual_layout = new QVBoxLayout(tab_visual);
-    visual_layout->setSpacing(TAB_SPACING);
+    visual_layout->setSpacing(detail::TAB_SPACING);
     build_appearance_group(visual_layout);
     build_display_tab(tabs, tab_visual, visual_layout);
     build_trading_tab(tabs);

@@ -24,7 +24,6 @@ namespace tessaro {
 
 namespace {
 
-const QString SETTINGS = QStringLiteral("Settings");
 const QString DEFAULT_PRESET = QStringLiteral("TradingView Classic");
 constexpr double TEXT_BLACK_ABOVE = 165.0;
 // Below this level of level training the chart's labels and axes are hidden.
@@ -79,13 +78,13 @@ void SettingsDialog::build_appearance_group(QVBoxLayout* visual_layout) {
     theme_combo = new QComboBox;
     for (const ThemeEntry& entry : THEMES)
         theme_combo->addItem(QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size())));
-    theme_combo->setCurrentText(read_text(SETTINGS, QStringLiteral("theme"), QStringLiteral("Mint Minimal")));
+    theme_combo->setCurrentText(read_text(detail::SETTINGS, QStringLiteral("theme"), QStringLiteral("Mint Minimal")));
     form_theme->addRow(ui_text("Chủ đề:"), theme_combo);
 
     language_combo = new QComboBox;
     language_combo->addItem(ui_text("Tiếng Việt"), QStringLiteral("vi"));
     language_combo->addItem(QStringLiteral("English"), QStringLiteral("en"));
-    _initial_ui_language = read_text(SETTINGS, QStringLiteral("ui_language"), QStringLiteral("vi")).toLower();
+    _initial_ui_language = read_text(detail::SETTINGS, QStringLiteral("ui_language"), QStringLiteral("vi")).toLower();
     language_combo->setCurrentIndex(std::max(0, language_combo->findData(_initial_ui_language)));
     form_theme->addRow(ui_text("Ngôn ngữ giao diện:"), language_combo);
 
@@ -105,7 +104,7 @@ void SettingsDialog::build_appearance_group(QVBoxLayout* visual_layout) {
     hbox_candles->addWidget(candle_down_button);
 
     connect(candle_preset_combo, &QComboBox::currentTextChanged, this, &SettingsDialog::on_candle_preset_changed);
-    QString saved_preset = read_text(SETTINGS, QStringLiteral("candle_preset_name"), DEFAULT_PRESET);
+    QString saved_preset = read_text(detail::SETTINGS, QStringLiteral("candle_preset_name"), DEFAULT_PRESET);
     if (std::none_of(candle_presets.begin(), candle_presets.end(), [&](const auto& e) { return e.first == saved_preset; }))
         saved_preset = DEFAULT_PRESET;
     candle_preset_combo->setCurrentText(saved_preset);
@@ -121,7 +120,7 @@ void SettingsDialog::build_appearance_group(QVBoxLayout* visual_layout) {
 void SettingsDialog::build_display_tab(QTabWidget* tabs, QWidget* tab_visual, QVBoxLayout* visual_layout) {
     const auto make_box = [this](const char* text, const char* key, bool fallback) {
         auto* box = new QCheckBox(detail::literal_ampersands(ui_text(text)));
-        box->setChecked(read_bool(SETTINGS, QString::fromLatin1(key), fallback));
+        box->setChecked(read_bool(detail::SETTINGS, QString::fromLatin1(key), fallback));
         return box;
     };
 
@@ -145,7 +144,7 @@ void SettingsDialog::build_display_tab(QTabWidget* tabs, QWidget* tab_visual, QV
     data_mode_combo->addItem(ui_text("Tự động (khuyên dùng)"), QStringLiteral("auto"));
     data_mode_combo->addItem(ui_text("Toàn bộ dữ liệu trong RAM"), QStringLiteral("full"));
     data_mode_combo->addItem(ui_text("Tiết kiệm RAM / Windowed"), QStringLiteral("low_memory"));
-    const QString saved_data_mode = read_text(SETTINGS, QStringLiteral("data_mode"), QStringLiteral("auto")).toLower();
+    const QString saved_data_mode = read_text(detail::SETTINGS, QStringLiteral("data_mode"), QStringLiteral("auto")).toLower();
     data_mode_combo->setCurrentIndex(std::max(0, data_mode_combo->findData(saved_data_mode)));
     data_form->addRow(ui_text("Data mode:"), data_mode_combo);
     auto* data_note = new QLabel(ui_text(
@@ -168,7 +167,7 @@ void SettingsDialog::build_display_tab(QTabWidget* tabs, QWidget* tab_visual, QV
     sound_checkbox = make_box("Âm thanh hệ thống (Hiệu ứng & Cảnh báo)", "enable_sound", true);
     hide_labels_axes_checkbox = new QCheckBox(detail::literal_ampersands(ui_text("Ẩn Labels & Axes (OHLC cuối + Trục giá + Trục thời gian)")));
     hide_labels_axes_checkbox->setStyleSheet(QStringLiteral("color: #2e7d32; font-weight: bold;"));
-    bool hide_value = read_bool(SETTINGS, QStringLiteral("hide_labels_axes"), false);
+    bool hide_value = read_bool(detail::SETTINGS, QStringLiteral("hide_labels_axes"), false);
     if (backtest_app && backtest_app->level_based_training() && current_level() < HIDE_LABELS_UNTIL_LEVEL)
         hide_value = true;
     hide_labels_axes_checkbox->setChecked(hide_value);

@@ -5,6 +5,7 @@
 
 #include "platform/ini/ini_file.h"
 #include "settings/settings_dialog_host.h"
+#include "settings/settings_dialog_p.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "widgets/prompt_service.h"
@@ -30,7 +31,6 @@ namespace {
 
 const QString FUND = QStringLiteral("FundChallenge");
 const QString FUND_SWITCH_TEXT = QStringLiteral("Bật chế độ luyện thi quỹ");
-constexpr int TAB_SPACING = 15;
 constexpr int GRID_SPACING = 10;
 constexpr int LOCK_STATUS_DELAY_MS = 10;
 constexpr long long FUND_FROM_LEVEL = 5;
@@ -64,7 +64,7 @@ std::vector<QWidget*> SettingsDialog::fund_inputs() const {
 int SettingsDialog::build_fund_tab(QTabWidget* tabs) {
     auto* page = new QWidget;
     auto* fund_layout = new QVBoxLayout(page);
-    fund_layout->setSpacing(TAB_SPACING);
+    fund_layout->setSpacing(detail::TAB_SPACING);
     auto* group_challenge = new QGroupBox(ui_text("Chế độ Luyện Thi Quỹ"));
     auto* grid_fund = new QGridLayout;
     grid_fund->setSpacing(GRID_SPACING);

@@ -21,7 +21,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr int TAB_SPACING = 15;
 constexpr int GRID_MARGIN = 10;
 constexpr int GRID_SPACING = 12;
 constexpr int DATA_BUTTON_HEIGHT = 30;
@@ -80,7 +79,7 @@ void SettingsDialog::_open_tessaro_data_center() {
 void SettingsDialog::build_tools_tab(QTabWidget* tabs) {
     auto* tab_tools = new QWidget;
     auto* tools_layout = new QVBoxLayout(tab_tools);
-    tools_layout->setSpacing(TAB_SPACING);
+    tools_layout->setSpacing(detail::TAB_SPACING);
 
     auto* group_data = new QGroupBox(detail::literal_ampersands(ui_text("Dữ liệu & Báo cáo")));
     auto* grid_data = new QGridLayout;

@@ -24,8 +24,6 @@ namespace tessaro {
 
 namespace {
 
-const QString SETTINGS = QStringLiteral("Settings");
-constexpr int TAB_SPACING = 15;
 constexpr int CURRENCY_COMBO_WIDTH = 150;
 constexpr double RATE_BOTTOM = 0.000001;
 constexpr double RATE_TOP = 9999999;
@@ -46,14 +44,14 @@ const char* const MODE_HARD = "Khó";
 void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     auto* tab_trading = new QWidget;
     auto* trading_layout = new QVBoxLayout(tab_trading);
-    trading_layout->setSpacing(TAB_SPACING);
+    trading_layout->setSpacing(detail::TAB_SPACING);
 
     auto* group_curr = new QGroupBox(detail::literal_ampersands(ui_text("Tiền tệ & Tỷ giá")));
     auto* hbox_curr = new QHBoxLayout;
     currency_combo = new QComboBox;
     currency_combo->setFixedWidth(CURRENCY_COMBO_WIDTH);
     for (const char* code : CURRENCIES) currency_combo->addItem(QString::fromLatin1(code));
-    const QString curr_val = read_text(SETTINGS, QStringLiteral("display_currency"), QStringLiteral("USD"));
+    const QString curr_val = read_text(detail::SETTINGS, QStringLiteral("display_currency"), QStringLiteral("USD"));
     currency_combo->setCurrentText(curr_val);
     rate_input = new QLineEdit;
     rate_input->setValidator(new QDoubleValidator(RATE_BOTTOM, RATE_TOP, RATE_DECIMALS, rate_input));
@@ -72,17 +70,17 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     auto* grid_order = new QGridLayout;
     leverage_combo = new QComboBox;
     for (const char* leverage : LEVERAGES) leverage_combo->addItem(QString::fromLatin1(leverage));
-    leverage_combo->setCurrentText(read_text(SETTINGS, QStringLiteral("leverage"), QStringLiteral("500")));
+    leverage_combo->setCurrentText(read_text(detail::SETTINGS, QStringLiteral("leverage"), QStringLiteral("500")));
     mini_lot_checkbox = new QCheckBox(ui_text("Mini Lot 0.001 (tài khoản nhỏ)"));
-    mini_lot_checkbox->setChecked(read_bool(SETTINGS, QStringLiteral("mini_lot_enabled"), false));
+    mini_lot_checkbox->setChecked(read_bool(detail::SETTINGS, QStringLiteral("mini_lot_enabled"), false));
     mini_lot_checkbox->setToolTip(
         ui_text("Cho phép đặt khối lượng từ 0.001 lot thay vì tối thiểu 0.01 lot.\n"
                 "Phù hợp tài khoản nhỏ khi 0.01 lot làm margin quá lớn hoặc buộc Stop Loss quá sát so với mức rủi ro mục tiêu.\n"
                 "Khi tắt, bước lot trở lại 0.01."));
     one_click_trading_checkbox = new QCheckBox(ui_text("One-click Trading"));
-    one_click_trading_checkbox->setChecked(read_bool(SETTINGS, QStringLiteral("one_click_trading"), false));
+    one_click_trading_checkbox->setChecked(read_bool(detail::SETTINGS, QStringLiteral("one_click_trading"), false));
     lock_funding_checkbox = new QCheckBox(ui_text("Kiểm soát nạp vốn (Khuyến nghị)"));
-    lock_funding_checkbox->setChecked(read_bool(SETTINGS, QStringLiteral("lock_funding"), true));
+    lock_funding_checkbox->setChecked(read_bool(detail::SETTINGS, QStringLiteral("lock_funding"), true));
     lock_funding_checkbox->setToolTip(
         ui_text("Khi bật:\n"
                 "• Áp dụng hạn mức theo chu kỳ nạp vốn và cooldown trong ngày.\n"
@@ -96,7 +94,7 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     // On clicked only: the states set here and by the restrictions run nothing.
     connect(lock_funding_checkbox, &QCheckBox::clicked, this, &SettingsDialog::on_lock_funding_clicked);
     tplus2_checkbox = new QCheckBox(ui_text("Chế độ T+2 (Chứng khoán)"));
-    tplus2_checkbox->setChecked(read_bool(SETTINGS, QStringLiteral("tplus2_mode"), false));
+    tplus2_checkbox->setChecked(read_bool(detail::SETTINGS, QStringLiteral("tplus2_mode"), false));
     grid_order->addWidget(new QLabel(ui_text("Đòn bẩy:")), 0, 0);
     grid_order->addWidget(leverage_combo, 0, 1);
     grid_order->addWidget(mini_lot_checkbox, 1, 0, 1, 2);
@@ -162,7 +160,7 @@ void SettingsDialog::build_reaction_group(QTabWidget* tabs, QWidget* tab_trading
         training_duration_combo->addItem(ui_choice(text, QString(text).replace(QStringLiteral("phút"), QStringLiteral("min"))),
                                          text);
     }
-    const QString saved_duration = read_text(SETTINGS, QStringLiteral("training_duration"), QStringLiteral("30 phút"));
+    const QString saved_duration = read_text(detail::SETTINGS, QStringLiteral("training_duration"), QStringLiteral("30 phút"));
     training_duration_combo->setCurrentIndex(std::max(0, training_duration_combo->findData(saved_duration)));
     grid_training->addWidget(training_duration_combo, 4, 1);
 
@@ -188,7 +186,7 @@ void SettingsDialog::build_reaction_group(QTabWidget* tabs, QWidget* tab_trading
     group_training->setVisible(false);
 
     random_jump_checkbox = new QCheckBox(ui_text("Nhảy mốc thời gian ngẫu nhiên (áp dụng cho mọi chế độ)"));
-    random_jump_checkbox->setChecked(read_bool(SETTINGS, QStringLiteral("random_jump_enabled"), false));
+    random_jump_checkbox->setChecked(read_bool(detail::SETTINGS, QStringLiteral("random_jump_enabled"), false));
     random_jump_checkbox->setStyleSheet(QStringLiteral("font-weight: bold; color: #d32f2f;"));
     grid_training->addWidget(random_jump_checkbox, 6, 0, 1, 2);
 
