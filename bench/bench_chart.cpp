@@ -583,4 +583,65 @@ BENCHMARK(N3_JumpCostPerCandleCount)->Iterations(2)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
+// ==== SL/TP and trailing-stop lines ====
+
+// E1: update_sl_tp_lines with 50 positions (a stop and a target each) when nothing changed: items
+// created and lines moved per call (0 expected), and calls per second.
+void E1_SlTpLinesUnchanged(benchmark::State& state) {
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    for (int i = 0; i < 50; ++i) {
+        PositionRecord pos;
+        pos.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
+        pos.open_price = 2000;
+        pos.lot_size = 0.01;
+        pos.stop_loss = i % 2 ? 2010 + 0.1 * i : 1990 - 0.1 * i;
+        pos.take_profit = i % 2 ? 1990 - 0.1 * i : 2010 + 0.1 * i;
+        engine.positions.push_back(pos);
+    }
+    ChartWidget chart(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &engine);
+    chart.update_sl_tp_lines();
+    const detail::ChartCounters before = detail::chart_counters();
+    int64_t calls = 0;
+    for (auto _ : state) {
+        chart.update_sl_tp_lines();
+        ++calls;
+    }
+    const detail::ChartCounters& after = detail::chart_counters();
+    state.counters["items_made_per_call"] = double(after.level_items_made - before.level_items_made) / double(calls);
+    state.counters["line_moves_per_call"] = double(after.level_line_moves - before.level_line_moves) / double(calls);
+    state.counters["calls_per_s"] = benchmark::Counter(double(calls), benchmark::Counter::kIsRate);
+}
+BENCHMARK(E1_SlTpLinesUnchanged)->Unit(benchmark::kMicrosecond);
+
+// E2: drag steps of one stop-loss line whose level stays put (the pointer moves along the line):
+// hover-card texts set per 1000 steps (1 expected) and steps per second.
+void E2_DragStepsAlongOneLine(benchmark::State& state) {
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    PositionRecord pos;
+    pos.type = QStringLiteral("buy");
+    pos.open_price = 2000;
+    pos.lot_size = 0.5;
+    pos.stop_loss = 1995;
+    pos.take_profit = 2010;
+    engine.positions.push_back(pos);
+    ChartWidget chart(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &engine);
+    chart.sl_tp_card_window_active = [] { return true; };
+    chart.resize(900, 600);
+    chart.show();
+    QApplication::processEvents();
+    chart.update_sl_tp_lines();
+    const long texts_before = detail::chart_counters().hover_card_texts;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) chart.drag_sl_tp(0, QStringLiteral("sl"), 1995);
+        steps += 1000;
+    }
+    chart.end_drag_sl_tp(0, QStringLiteral("sl"));
+    state.counters["card_texts_per_1000_steps"] =
+        double(detail::chart_counters().hover_card_texts - texts_before) * 1000 / double(steps);
+    state.counters["steps_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
+}
+BENCHMARK(E2_DragStepsAlongOneLine)->Iterations(1)->Unit(benchmark::kMillisecond);
+// ==== end of SL/TP and trailing-stop lines ====
+
 TESSARO_WIDGETS_BENCHMARK_MAIN()

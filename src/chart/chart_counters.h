@@ -26,6 +26,10 @@ struct ChartCounters {
     long candle_draws = 0;         // calls of the full candle drawing
     long entry_tag_placements = 0;  // entry-line hint tags placed (past the hidden-tags test)
     long session_rows_assigned = 0;  // bar rows assigned to trading sessions
+    // ---- SL/TP and trailing-stop lines ----
+    long level_items_made = 0;   // SL/TP and trailing lines and tags created
+    long level_line_moves = 0;   // kept SL/TP and trailing lines moved to their level
+    long hover_card_texts = 0;   // texts written into the hover card's label
 };
 ChartCounters& chart_counters();
 

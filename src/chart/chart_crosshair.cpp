@@ -398,16 +398,7 @@ void ChartWidget::on_motion_notify(QPointF scene_pos) {
         return;
     }
     const double pl_at_cursor = _pl_at_price(position, *level);
-    // A level of 0 counts as none.
-    const auto pl_at = [&](const std::optional<double>& price) -> std::optional<double> {
-        if (!price || *price == 0) return std::nullopt;
-        return _pl_at_price(position, *price);
-    };
-    const std::optional<double> pl_at_sl = pl_at(position.stop_loss);
-    const std::optional<double> pl_at_tp = pl_at(position.take_profit);
-    std::optional<double> rr_ratio;
-    if (pl_at_sl && pl_at_tp && *pl_at_sl < 0) rr_ratio = std::max(0.0, *pl_at_tp) / std::abs(*pl_at_sl);
-    update_sl_tp_tooltip(*level, pl_at_cursor, rr_ratio, std::nullopt,
+    update_sl_tp_tooltip(*level, pl_at_cursor, detail::reward_to_risk(this, position), std::nullopt,
                          is_sl ? QStringLiteral("sl") : QStringLiteral("tp"));
 }
 

@@ -188,6 +188,14 @@ public:
         return std::nullopt;
     }
 
+    // ---- SL/TP lines: the replay slow-down while a line is held ----
+    // Shows `value` on the speed label; none: the speed slider's value (1 without a slider).
+    virtual void _update_speed_value_label(std::optional<int> value = std::nullopt) { (void)value; }
+    // The master's speed from before the slow-down of a held line; none while none is in force.
+    // Kept here, with the main window, so one slow-down covers every chart.
+    std::optional<int> _sl_tp_drag_original_speed;
+    // ---- end of SL/TP lines ----
+
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);
     // Parented to the chart.

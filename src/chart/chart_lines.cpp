@@ -1,5 +1,4 @@
-// The bid and ask lines with their tags, the placement of every price tag on the price axis, and
-// the stand-ins of the SL/TP line and trade members that the entry lines call.
+// The bid and ask lines with their tags, and the placement of every price tag on the price axis.
 
 #include "chart/chart_lines_p.h"
 #include "chart/chart_widget.h"
@@ -139,15 +138,5 @@ void ChartWidget::update_price_labels_position() {
     for (const auto& [key, label] : _tsl_axis_labels)
         if (label) place(label, label->target_price);
 }
-
-// ---- stand-ins of the SL/TP lines and trades ----
-
-void ChartWidget::_begin_sl_tp_drag_slowdown() {}
-void ChartWidget::_end_sl_tp_drag_slowdown() {}
-double ChartWidget::_pl_at_price(const PositionRecord&, double) { return 0.0; }
-std::optional<double> ChartWidget::_price_at_pl(const PositionRecord&, double) { return std::nullopt; }
-void ChartWidget::update_sl_tp_tooltip(double, double, std::optional<double>, std::optional<QString>,
-                                       std::optional<QString>) {}
-void ChartWidget::_hide_sl_tp_hover_card() {}
 
 }  // namespace tessaro

@@ -4,7 +4,12 @@
 #include <QFont>
 #include <QString>
 
+#include <optional>
+
 namespace tessaro {
+class ChartWidget;
+class CurrencyConverter;
+struct PositionRecord;
 class TradingSystem;
 }
 
@@ -30,5 +35,13 @@ QFont tag_font(int point_size);
 
 // True when `idx` addresses an open position of `engine`; a negative index addresses none.
 bool is_position_index(const TradingSystem* engine, long long idx);
+
+// The reward-to-risk of a position's levels: max(0, P/L at the target) over the loss at the stop;
+// none unless both levels are set (0 counts as unset) and the stop is a loss.
+std::optional<double> reward_to_risk(ChartWidget* chart, const PositionRecord& pos);
+
+// The converter money is shown with: the main window's, else the engine's, else one made in
+// `fallback` from the main window's settings (USD without any).
+CurrencyConverter* display_converter(ChartWidget* chart, std::optional<CurrencyConverter>& fallback);
 
 }  // namespace tessaro::detail

@@ -125,11 +125,4 @@ void ChartWidget::_set_manual_y_mode() {
     detail::set_auto_y_look(btn_auto_y, false);
 }
 
-// ---- stand-ins ----
-
-std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_target(plot::ViewBox*, QPointF,
-                                                                                      double) {
-    return {};
-}
-
 }  // namespace tessaro

@@ -14,6 +14,8 @@
 #include "chart/fixed_grid_item.h"
 #include "chart/price_axis.h"
 #include "chart/rounded_price_label.h"
+#include "chart/sl_tp_lines.h"
+#include "chart/slow_sl_tp_line.h"
 #include "chart/time_axis.h"
 #include "platform/frame/frame.h"
 #include "platform/ini/ini_file.h"
@@ -447,8 +449,8 @@ public:
     QPen _session_no_pen;
 
     // The SL/TP hover card the hub drives (with the card members of the lines block below): the
-    // position index and level key ("stop_loss" or "take_profit") of the line within reach;
-    // none until the card is built.
+    // position index and level key ("stop_loss" or "take_profit") of the line nearest the
+    // pointer, under 12 px away (the earlier position, then its stop-loss, wins a tie).
     virtual std::pair<std::optional<int>, std::optional<QString>> _sl_tp_hover_target(plot::ViewBox* view_box,
                                                                                       QPointF scene_pos,
                                                                                       double view_x);
@@ -489,11 +491,10 @@ public:
     // Tags on the price axis that update_price_labels_position keeps at their prices: entry
     // tags by entry price, SL/TP and trailing-stop tags by line key at their `target_price`.
     OrderedMap<double, QPointer<RoundedPriceLabel>> _pos_axis_labels;
-    OrderedMap<QString, QPointer<RoundedPriceLabel>> _sl_tp_axis_labels;
-    OrderedMap<QString, QPointer<RoundedPriceLabel>> _tsl_axis_labels;
-    // Later (SL/TP lines and trades): the replay slow-down while a line is held, the close of an
-    // entry line's position, the profit-or-loss rule and the hover card. Stand-ins do nothing;
-    // the profit or loss is 0.0 and no price reaches a given one.
+    OrderedMap<SlTpLineKey, QPointer<RoundedPriceLabel>> _sl_tp_axis_labels;
+    OrderedMap<TrailingGroupKey, QPointer<RoundedPriceLabel>> _tsl_axis_labels;
+    // The replay slow-down while a line is held, the close of an entry line's position, the
+    // profit-or-loss rule and the hover card (see the SL/TP lines block).
     virtual void _begin_sl_tp_drag_slowdown();
     virtual void _end_sl_tp_drag_slowdown();
     virtual void _handle_entry_double_click(int pos_idx);
@@ -504,6 +505,37 @@ public:
                                       std::optional<QString> warning_msg = {},
                                       std::optional<QString> level_kind = {});
     virtual void _hide_sl_tp_hover_card();
+
+    // ==== SL/TP and trailing-stop lines: the lines and tags, their drag with the risk cap, the
+    // replay slow-down, double-click removal and the hover card (chart_sl_tp_lines.cpp,
+    // chart_sl_tp_drag.cpp, chart_sl_tp_removal.cpp, sl_tp_hover_card.cpp) ====
+    // One step of a user's drag of the line (idx, dragging_type): writes the level (capped at the
+    // opening risk in level training), shows the card and re-prices the line's tag. An index past
+    // the end does nothing. Program moves of a line never come here.
+    void drag_sl_tp(int idx, const QString& dragging_type, double new_value);
+    // The end of that drag: slow-down ended, card hidden, drag state cleared, lines rebuilt.
+    void end_drag_sl_tp(int pos_idx, const QString& dragging_type);
+    // The double-click handler of an SL/TP line, bound to its index and kind when made; it asks
+    // before it removes the level and returns whether it took the event.
+    std::function<bool(QGraphicsSceneMouseEvent*)> _make_line_click_handler(detail::SlowSLTPLine* line);
+    // Turns off the trailing stops of the group's positions (those still in the group).
+    void _delete_trailing_group(detail::TrailingStopLine* line);
+    void _delete_single_sl_tp(detail::SlowSLTPLine* line);
+    void _handle_tsl_click(const plot::MouseClickEvent& ev, detail::TrailingStopLine* line);
+    // Removes the stop ("sl") or target ("tp") at `price` from every position that has it.
+    void _handle_combined_line_click(const plot::MouseClickEvent& ev, double price, const QString& prefix);
+    // A price as the hover card writes it: the decimals of the symbol's tick size, thousands
+    // grouped.
+    QString _format_sl_tp_hover_price(double price) const;
+    // Whether the card may show: the chart's window is the active one (tests replace it).
+    std::function<bool()> sl_tp_card_window_active;
+
+    OrderedMap<SlTpLineKey, QPointer<detail::SlowSLTPLine>> _sl_tp_lines;
+    OrderedMap<TrailingGroupKey, QPointer<detail::TrailingStopLine>> _trailing_sl_lines;
+    QLabel* _sl_tp_hover_content = nullptr;
+    // The removal question; none: the modal question box.
+    SlTpRemovalQuestion sl_tp_removal_question;
+    // ---- end of SL/TP and trailing-stop lines ----
 
     // ---- trades on the chart: trade overlay, entry lines, market orders and closes ----
     // The closed trades of the account over the candles (entry-to-exit dashed lines, execution
@@ -599,8 +631,11 @@ signals:
 public slots:
     virtual void on_crosshair_time_changed(const QVariant& time);
     virtual void on_end_time_changed(const QVariant& time);
-    void update_sl_tp_lines() override {}
-    void update_trailing_sl_lines_only() override {}
+    // The SL/TP lines and tags, and the trailing-stop group lines and tags, brought in line with
+    // the positions (see the SL/TP lines block). A level that is not a finite number, or a
+    // trailing position without a side, fails with an Error and ends the call there.
+    void update_sl_tp_lines() override;
+    void update_trailing_sl_lines_only() override;
 
 private:
     // `grid_spacing` of [Settings] (fallback 50); a value of 0 or less is taken as 1.

@@ -158,4 +158,36 @@ inline constexpr int CLOSE_DIALOG_SPEED = 2;
 inline constexpr double CLOSE_SOUND_VOLUME = 0.7;
 inline constexpr double DEFAULT_ORDER_LOT = 0.01;
 
+// ---- SL/TP and trailing-stop lines, their drag, removal and hover card ----
+inline constexpr const char* SL_LINE_COLOR = "red";
+inline constexpr const char* TP_LINE_COLOR = "green";
+inline constexpr const char* TRAILING_LINE_COLOR = "orange";
+inline constexpr std::array<int, 4> SL_TAG_RGBA{200, 50, 50, 230};
+inline constexpr std::array<int, 4> TP_TAG_RGBA{50, 200, 50, 230};
+inline constexpr std::array<int, 4> TRAILING_TAG_RGBA{200, 120, 0, 230};
+inline constexpr double SL_TP_LINE_Z = 40;
+inline constexpr double TRAILING_LINE_Z = 45;
+inline constexpr double SL_TP_TAG_Z = 850;
+inline constexpr double TRAILING_TAG_Z = 880;
+// A kept line moves only when it is further than this from its level.
+inline constexpr double LINE_MOVE_EPSILON = 1e-8;
+// Levels within this of a combined line's price are its levels.
+inline constexpr double LEVEL_MATCH_EPSILON = 1e-8;
+// The position defaults of the profit-or-loss rule, and the decimals without an engine.
+inline constexpr double PL_DEFAULT_LOT = 0.01;
+inline constexpr double PL_DEFAULT_CONTRACT_SIZE = 100000;
+inline constexpr int PL_DEFAULT_PRICE_DECIMALS = 5;
+// The replay speed level a held line slows the master to, at most.
+inline constexpr int DRAG_SLOWDOWN_SPEED = 3;
+// The removal question writes the level with this many decimals.
+inline constexpr int REMOVAL_PRICE_DECIMALS = 5;
+// Hover card: reach of the hover search, decimals of its prices, its geometry around the pointer.
+inline constexpr double HOVER_REACH_PX = 12.0;
+inline constexpr int HOVER_MAX_PRICE_DECIMALS = 6;
+inline constexpr int HOVER_FALLBACK_PRICE_DECIMALS = 2;
+inline constexpr int HOVER_CARD_OFFSET_PX = 18;
+inline constexpr int HOVER_CARD_MARGIN_PX = 8;
+inline constexpr int HOVER_CARD_LABEL_WIDTH_PX = 180;
+// ---- end of SL/TP and trailing-stop lines ----
+
 }  // namespace tessaro::chart_constants

@@ -8,6 +8,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/plot/view_box.h"
 #include "support/themes.h"
+#include "support/ui_language.h"
 
 #include <QString>
 
@@ -63,6 +64,16 @@ inline void set_view_range(plot::ViewBox* box, std::optional<plot::Range> x, plo
     box->setLimits({.yMin = -chart_constants::VIEW_Y_LIMIT, .yMax = chart_constants::VIEW_Y_LIMIT});
     box->setRange(x, y, 0.0);
 }
+
+// Switches the interface language for the life of the scope.
+class LanguageScope {
+public:
+    explicit LanguageScope(const char* language) : _saved(ui_language()) { set_ui_language(QString::fromUtf8(language)); }
+    ~LanguageScope() { set_ui_language(_saved); }
+
+private:
+    QString _saved;
+};
 
 // The main window as the chart tests need it.
 class FakeHost : public ChartHost {

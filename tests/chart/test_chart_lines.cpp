@@ -357,11 +357,11 @@ TEST(PriceLabelPlacement, EachTagStandsAtItsPriceUnclamped) {
     chart.ask_label = shown.label();  // no ask line: price 0
     chart._pos_axis_labels.insert_or_assign(111.0, shown.label());
     chart._pos_axis_labels.insert_or_assign(110.0, shown.label());
-    chart._sl_tp_axis_labels.insert_or_assign(QStringLiteral("0_sl"), shown.label(99));
-    chart._sl_tp_axis_labels.insert_or_assign(QStringLiteral("0_tp"), shown.label());  // no price
-    chart._sl_tp_axis_labels.insert_or_assign(QStringLiteral("gone"), nullptr);
-    chart._tsl_axis_labels.insert_or_assign(QStringLiteral("buy"), shown.label(100));
-    chart._tsl_axis_labels.insert_or_assign(QStringLiteral("sell"), shown.label(105));
+    chart._sl_tp_axis_labels.insert_or_assign(SlTpLineKey{0, "sl"}, shown.label(99));
+    chart._sl_tp_axis_labels.insert_or_assign(SlTpLineKey{0, "tp"}, shown.label());  // no price
+    chart._sl_tp_axis_labels.insert_or_assign(SlTpLineKey{1, "sl"}, nullptr);
+    chart._tsl_axis_labels.insert_or_assign(TrailingGroupKey{"buy", 100.0}, shown.label(100));
+    chart._tsl_axis_labels.insert_or_assign(TrailingGroupKey{"sell", 105.0}, shown.label(105));
     chart.update_price_labels_position();
 
     EXPECT_EQ(chart.bid_label->pos(), QPointF(2, 125));
@@ -369,12 +369,12 @@ TEST(PriceLabelPlacement, EachTagStandsAtItsPriceUnclamped) {
     EXPECT_EQ(chart.ask_label->pos(), QPointF(2, 5500));
     EXPECT_EQ((*chart._pos_axis_labels.find(111.0))->pos(), QPointF(2, -50));
     EXPECT_EQ((*chart._pos_axis_labels.find(110.0))->pos(), QPointF(2, 0));
-    EXPECT_EQ((*chart._sl_tp_axis_labels.find(QStringLiteral("0_sl")))->pos(), QPointF(2, 550));
-    RoundedPriceLabel* unpriced = *chart._sl_tp_axis_labels.find(QStringLiteral("0_tp"));
+    EXPECT_EQ((*chart._sl_tp_axis_labels.find(SlTpLineKey{0, "sl"}))->pos(), QPointF(2, 550));
+    RoundedPriceLabel* unpriced = *chart._sl_tp_axis_labels.find(SlTpLineKey{0, "tp"});
     EXPECT_EQ(unpriced->pos(), QPointF(7, 7));
     EXPECT_EQ(unpriced->anchor(), QPointF(0.5, 0.5));
-    EXPECT_EQ((*chart._tsl_axis_labels.find(QStringLiteral("buy")))->pos(), QPointF(2, 500));
-    EXPECT_EQ((*chart._tsl_axis_labels.find(QStringLiteral("sell")))->pos(), QPointF(2, 250));
+    EXPECT_EQ((*chart._tsl_axis_labels.find(TrailingGroupKey{"buy", 100.0}))->pos(), QPointF(2, 500));
+    EXPECT_EQ((*chart._tsl_axis_labels.find(TrailingGroupKey{"sell", 105.0}))->pos(), QPointF(2, 250));
     EXPECT_TRUE((*chart._pos_axis_labels.find(111.0))->isVisible()) << "moved, never hidden";
 
     // A range change moves the tags in the same pass.
@@ -388,13 +388,13 @@ TEST(PriceLabelPlacement, NothingMovesWithoutAnAxisOrAHeight) {
     for (const char* what : {"no axis", "zero height"}) {
         PlacementChart shown;
         LinesChart& chart = shown.chart;
-        chart._sl_tp_axis_labels.insert_or_assign(QStringLiteral("0_sl"), shown.label(105));
+        chart._sl_tp_axis_labels.insert_or_assign(SlTpLineKey{0, "sl"}, shown.label(105));
         if (std::string(what) == "no axis")
             chart.price_axis = nullptr;
         else
             chart.price_axis->resize(chart.price_axis->size().width(), 0);
         chart.update_price_labels_position();
-        EXPECT_EQ((*chart._sl_tp_axis_labels.find(QStringLiteral("0_sl")))->pos(), QPointF(7, 7)) << what;
+        EXPECT_EQ((*chart._sl_tp_axis_labels.find(SlTpLineKey{0, "sl"}))->pos(), QPointF(7, 7)) << what;
     }
 }
 

@@ -44,14 +44,7 @@ public:
 };
 
 
-class LanguageScope {
-public:
-    explicit LanguageScope(const char* language) : _saved(ui_language()) { set_ui_language(QString::fromUtf8(language)); }
-    ~LanguageScope() { set_ui_language(_saved); }
-
-private:
-    QString _saved;
-};
+using test::LanguageScope;
 
 // A shown chart with open positions and the entry line of the first one (buy 2000, lot 0.1)
 // placed by the overlay (z 50).

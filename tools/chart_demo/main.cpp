@@ -1,7 +1,7 @@
 // chart_demo [--theme NAME] [--no-grid] [--timeframe TF] [--bar-minutes N] [--mode candlestick|line]
 //            [--no-volume] [--forming rising|doji] [--manual-y] [--lines hover|drag]
 //            [--crosshair BAR] [--measure FROM,TO] [--sessions] [--vietnam-time] [--replay N]
-//            [--skip-popup] [--trades] [--screenshot file.png]
+//            [--skip-popup] [--trades] [--levels plain|drag|capped|question] [--screenshot file.png]
 // --replay N replays N ticks (one every 10 s) of a generated tick frame through the data
 // processor and the trading engine before the screenshot; --skip-popup shows the skip-mode
 // progress popup and writes it (not the chart) to the screenshot.
@@ -32,6 +32,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCursor>
+#include <QMessageBox>
+#include <QPointer>
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPalette>
@@ -178,6 +181,9 @@ public:
     void set_master_time(std::optional<DateTime> t) override { master = t; }
     std::vector<ChartWidget*> chart_list;
     std::vector<ChartWidget*> charts() override { return chart_list; }
+    // SL/TP lines: the risk cap of a stop-loss drag applies in level training.
+    bool training = false;
+    bool level_based_training() override { return training; }
 };
 
 // Ticks every 10 s from 4 March 2024, a random walk around 2050.
@@ -198,6 +204,78 @@ frame::FramePtr generated_ticks(int n) {
                                frame::Column::from_float64("bid", bid), frame::Column::from_float64("ask", ask),
                                frame::Column::from_float64("volume", vol)});
 }
+
+// ---- SL/TP lines: --levels plain|drag|capped|question ----
+// Two open positions with their stop-loss and take-profit lines and tags, and two trailing buys
+// sharing one group line. "drag" and "capped" hold the buy's stop-loss line dragged below its
+// stop (capped: in level training with an opening risk smaller than that loss), with the hover
+// card; "question" double-clicks the sell's take-profit line and shows the removal question.
+QPointer<QWidget> demo_question;
+
+void show_levels(ChartWidget& chart, DemoHost& host, TradingSystem& engine, const frame::FramePtr& window, double lo,
+                 double hi, const QString& mode) {
+    const auto at = [&](double share) { return lo + (hi - lo) * share; };
+    const auto position = [&](const char* type, double open, std::optional<double> sl, std::optional<double> tp) {
+        PositionRecord pos;
+        pos.type = QString::fromLatin1(type);
+        pos.open_price = open;
+        pos.lot_size = 0.5;
+        pos.stop_loss = sl;
+        pos.take_profit = tp;
+        pos.trade_id = QStringLiteral("demo-%1").arg(engine.positions.size());
+        engine.positions.push_back(pos);
+        return &engine.positions.back();
+    };
+    position("buy", at(0.55), at(0.38), at(0.88));
+    position("sell", at(0.5), at(0.72), at(0.12));
+    for (int i = 0; i < 2; ++i) position("buy", at(0.6), at(0.22), std::nullopt)->trailing_sl_enabled = true;
+    engine.last_equity_info = std::make_shared<EquityInfo>();
+    engine.last_equity_info->equity = 10000;
+    chart.update_position_hlines();
+    chart.update_sl_tp_lines();
+    chart.update_trailing_sl_lines_only();
+    // A virtual display without a window manager never makes the window active.
+    chart.sl_tp_card_window_active = [] { return true; };
+
+    plot::ViewBox* box = chart.candle_plot->getViewBox();
+    QWidget* viewport = chart.plot_widget->viewport();
+    const double x = double(window->height()) * 0.35;
+    const auto pixel = [&](double price) { return box->mapViewToScene(QPointF(x, price)).toPoint(); };
+    if (mode == QLatin1String("drag") || mode == QLatin1String("capped")) {
+        // The card sits by the pointer the display reports, which a simulated drag does not move
+        // (moving it would end the drag): the drag ends there, below the buy's stop-loss.
+        QPoint to = viewport->mapFromGlobal(QCursor::pos());
+        const QPoint from = pixel(at(0.38));
+        if (!viewport->rect().contains(to) || box->mapSceneToView(QPointF(to)).y() >= at(0.38)) to = pixel(at(0.28));
+        to.setX(from.x());
+        if (mode == QLatin1String("capped")) {
+            host.training = true;
+            // Half the loss at the drag's end: the stop is held halfway.
+            const double end_price = box->mapSceneToView(QPointF(to)).y();
+            engine.positions[0].initial_risk_usd =
+                -chart._pl_at_price(engine.positions[0], (at(0.38) + end_price) / 2);
+        }
+        send_mouse(viewport, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+        send_mouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 5; ++i)
+            send_mouse(viewport, QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton);
+    } else if (mode == QLatin1String("question")) {
+        chart.sl_tp_removal_question = [](QWidget* parent, const QString& title, const QString& text) {
+            // Shown without its own event loop, so the screenshot can be taken.
+            auto box = detail::make_removal_question_box(parent, title, text);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+            demo_question = box.release();
+            return false;
+        };
+        const QPoint on = pixel(at(0.12));
+        send_mouse(viewport, QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
+        send_mouse(viewport, QEvent::MouseButtonRelease, on, Qt::LeftButton, Qt::NoButton);
+        send_mouse(viewport, QEvent::MouseButtonDblClick, on, Qt::LeftButton, Qt::LeftButton);
+        send_mouse(viewport, QEvent::MouseButtonRelease, on, Qt::LeftButton, Qt::NoButton);
+    }
+}
+// ---- end of SL/TP lines ----
 
 }  // namespace
 
@@ -229,6 +307,8 @@ int main(int argc, char** argv) {
     parser.addOptions({theme_opt, grid_opt, tf_opt, shot_opt, lines_opt, mode_opt, volume_opt, forming_opt,
                        manual_opt, minutes_opt, cross_opt, measure_opt, sessions_opt, vn_opt, replay_opt, popup_opt,
                        trades_opt, pan_opt, wheel_opt, handle_opt, switch_tf_opt});
+    QCommandLineOption levels_opt("levels", "SL/TP and trailing lines: plain, drag, capped or question.", "mode");
+    parser.addOption(levels_opt);
     parser.process(app);
 
     DemoHost host;
@@ -267,8 +347,8 @@ int main(int argc, char** argv) {
         bars = bars->slice(std::max<int64_t>(0, bars->height() - 120), 120);
     }
 
-    // The trades need bars to sit on: their replay starts at the last bar.
-    if (parser.isSet(trades_opt) && !parser.isSet(replay_opt))
+    // The trades and the levels need bars to sit on: their replay starts at the last bar.
+    if ((parser.isSet(trades_opt) || parser.isSet(levels_opt)) && !parser.isSet(replay_opt))
         start = DateTime::from_micros(bars->column("datetime").i64()[size_t(bars->height() - 1)]);
     // The chart's sub-window: the timeframe change writes its title.
     QWidget frame_window;
@@ -349,6 +429,10 @@ int main(int argc, char** argv) {
         on_drawn_window([&](const frame::FramePtr& window, double lo, double hi) {
             show_lines(chart, engine, window, lo, hi, parser.value(lines_opt));
         });
+    if (parser.isSet(levels_opt))
+        on_drawn_window([&](const frame::FramePtr& window, double lo, double hi) {
+            show_levels(chart, host, engine, window, lo, hi, parser.value(levels_opt));
+        });
     if (parser.isSet(trades_opt))
         on_drawn_window([&](const frame::FramePtr& window, double lo, double hi) {
             show_trades(chart, engine, window, lo, hi);
@@ -423,7 +507,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(200, &app, [&] {
             QWidget* shown = chart.skip_progress_dialog ? static_cast<QWidget*>(chart.skip_progress_dialog.data())
-                                                        : static_cast<QWidget*>(&frame_window);
+                             : demo_question              ? demo_question.data()
+                                                          : static_cast<QWidget*>(&frame_window);
             const bool ok = shown->grab().save(parser.value(shot_opt));
             std::cout << (ok ? "wrote " : "could not write ") << parser.value(shot_opt).toStdString() << "\n";
             app.exit(ok ? 0 : 1);
