@@ -40,6 +40,7 @@ namespace tessaro {
 
 class ChartHost;
 class ChartLookManagers;
+class SettingsDialog;  // settings dialog
 class ConfigEngine;
 class ConfigHost;
 class TradingHost;
@@ -70,6 +71,8 @@ public:
     virtual QString _initial_ui_language() const { return QStringLiteral("vi"); }
     // The dialog's values by key (it also writes them into [Settings]).
     virtual QVariantMap get_settings() { return {}; }
+    // ---- settings dialog: the real dialog behind the handle (null for a stand-in) ----
+    virtual SettingsDialog* dialog() { return nullptr; }
 };
 
 // What a test or a tool changes about construction; the program uses the defaults.

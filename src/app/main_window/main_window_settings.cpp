@@ -4,6 +4,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_layout_p.h"
+#include "app/settings_dialog_adapter.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
@@ -171,7 +172,7 @@ void VavororeZiz::apply_lot_size_mode() {
 
 void VavororeZiz::open_settings_dialog() {
     settings_dialog = _options.settings_dialog_factory ? _options.settings_dialog_factory(*this)
-                                                       : std::make_unique<SettingsDialogHandle>();
+                                                       : make_settings_dialog(*this, true);
     try {
         settings_dialog->apply_settings_restrictions();
         if (!settings_dialog->exec_dialog()) return;

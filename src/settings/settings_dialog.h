@@ -1,0 +1,201 @@
+#pragma once
+// SettingsDialog: the settings and tools window. The constructor builds every tab from the shared
+// settings object and the main window's live state, loads the stored fund-challenge values, takes
+// their snapshot and applies the level restrictions, whether or not the dialog is ever shown.
+
+#include "trading/constants.h"
+#include "trading/currency_converter.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace tessaro {
+
+class SettingsDialogHost;
+namespace ini {
+class IniFile;
+}
+
+// A candle colour preset of the appearance group.
+struct CandlePreset {
+    QString up;
+    QString down;
+};
+
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    using CurrencyConverter = tessaro::CurrencyConverter;
+    static constexpr const auto& DEFAULT_RATES = tessaro::DEFAULT_RATES;
+    static constexpr const auto& SYMBOLS = tessaro::SYMBOLS;
+
+    // `host` is the main window (null: a dialog without one, over an empty settings object).
+    // `shown` says whether the dialog is built for the trader (the settings action) or only to
+    // apply its restrictions (after a level-up or the survey), which never warns.
+    explicit SettingsDialog(SettingsDialogHost* host, QWidget* parent = nullptr, bool shown = true);
+    ~SettingsDialog() override;
+
+    // ---- behaviours the build wires (the dialog behaviour area fills the stand-ins) ----
+    void accept() override;
+    void reject() override;
+    void preview_settings();
+    void apply_settings_restrictions();
+    void save_and_apply_config_restrictions();
+    // The values the settings action reads after acceptance.
+    QVariantMap get_settings();
+    void on_lock_funding_clicked(bool checked);
+    void on_level_training_clicked(bool checked);
+
+    // ---- tools of the tools tab (stand-ins until the settings tools land) ----
+    void reset_current_symbol_completely();
+    void reset_and_resurvey();
+    void reset_all_app_config_preserve_data_setup_account();
+
+    // ---- small control reactions ----
+    void toggle_color_filter_checkbox(bool checked);
+    void update_rate_input(const QString& currency);
+    void auto_enable_hide_axes_when_both();
+    void choose_candle_up_color();
+    void choose_candle_down_color();
+
+    // ---- fund challenge tab ----
+    void toggle_fund_challenge_ui(bool checked);
+    void on_fund_mode_toggled(bool checked);
+    void load_fund_challenge_settings();
+    void update_fund_lock_status();
+
+    // Text colour ("black" or "white") for a swatch of this background.
+    static QString get_text_color(const QString& hex_color);
+    // Whether the dialog was built for the trader (see the constructor).
+    bool built_to_be_shown() const { return _shown; }
+
+    SettingsDialogHost* backtest_app = nullptr;
+    bool reset_survey_in_progress = false;
+    QString old_theme;
+    bool old_vietnam_time = true;
+
+    // Appearance.
+    QComboBox* theme_combo = nullptr;
+    QComboBox* language_combo = nullptr;
+    QString _initial_ui_language;
+    std::vector<std::pair<QString, CandlePreset>> candle_presets;
+    QComboBox* candle_preset_combo = nullptr;
+    QPushButton* candle_up_button = nullptr;
+    QPushButton* candle_down_button = nullptr;
+    QColor candle_up_color;
+    QColor candle_down_color;
+
+    // Display.
+    QCheckBox* vietnam_time_checkbox = nullptr;
+    QCheckBox* show_sessions_checkbox = nullptr;
+    QComboBox* data_mode_combo = nullptr;
+    QCheckBox* grid_checkbox = nullptr;
+    QCheckBox* volume_checkbox = nullptr;
+    QCheckBox* ask_line_checkbox = nullptr;
+    QCheckBox* close_line_checkbox = nullptr;
+    QCheckBox* trade_history_checkbox = nullptr;
+    QCheckBox* color_filter_checkbox = nullptr;
+    QCheckBox* sound_checkbox = nullptr;
+    QCheckBox* hide_labels_axes_checkbox = nullptr;
+
+    // Trading.
+    QComboBox* currency_combo = nullptr;
+    QLineEdit* rate_input = nullptr;
+    QComboBox* leverage_combo = nullptr;
+    QCheckBox* mini_lot_checkbox = nullptr;
+    QCheckBox* one_click_trading_checkbox = nullptr;
+    QCheckBox* lock_funding_checkbox = nullptr;
+    QCheckBox* tplus2_checkbox = nullptr;
+    QCheckBox* level_training_checkbox = nullptr;
+    QLabel* level_note_label = nullptr;
+    QGroupBox* group_level_training = nullptr;
+
+    // Reaction training.
+    QComboBox* training_duration_combo = nullptr;
+    QLabel* training_duration_label = nullptr;
+    QCheckBox* training_normal = nullptr;
+    QCheckBox* training_easy = nullptr;
+    QCheckBox* training_medium = nullptr;
+    QCheckBox* training_hard = nullptr;
+    QGroupBox* group_training = nullptr;
+    QCheckBox* random_jump_checkbox = nullptr;
+
+    // Tools.
+    QPushButton* reset_full_btn = nullptr;
+    QPushButton* reset_survey_btn = nullptr;
+    QPushButton* reset_app_config_btn = nullptr;
+
+    // Fund challenge.
+    QCheckBox* fund_mode_checkbox = nullptr;
+    QComboBox* fund_package_combo = nullptr;
+    QLineEdit* max_dd_edit = nullptr;
+    QLineEdit* daily_loss_edit = nullptr;
+    QLineEdit* consistency_edit = nullptr;
+    QLineEdit* profit_target_edit = nullptr;
+    QLineEdit* min_trading_days_edit = nullptr;
+    QLineEdit* max_challenge_days_edit = nullptr;
+    QWidget* tab_fund = nullptr;
+
+    // Fund-challenge snapshot, taken once after loading.
+    bool initial_fund_enabled = false;
+    QString initial_fund_package;
+    QString initial_max_dd;
+    QString initial_daily_loss;
+    QString initial_consistency;
+    QString initial_profit_target;
+    QString initial_min_trading_days;
+    QString initial_max_challenge_days;
+
+    QPushButton* preview_btn = nullptr;
+
+    // The behaviours and tools that are still stand-ins record their calls here, in order.
+    QStringList stand_in_calls;
+
+private:
+    void setup_ui();
+    void build_appearance_group(QVBoxLayout* visual_layout);
+    void build_display_tab(QTabWidget* tabs, QWidget* tab_visual, QVBoxLayout* visual_layout);
+    void build_trading_tab(QTabWidget* tabs);
+    void build_reaction_group(QTabWidget* tabs, QWidget* tab_trading, QVBoxLayout* trading_layout);
+    void build_tools_tab(QTabWidget* tabs);
+    int build_fund_tab(QTabWidget* tabs);
+    void _refresh_fund_package_currency_labels();
+    void _open_tessaro_data_center();
+    void on_candle_preset_changed(const QString& preset_name);
+    void set_exclusive(const QString& mode_name);
+    void choose_candle_color(QColor& colour, QPushButton* button);
+    std::vector<QWidget*> fund_inputs() const;
+
+    // Reads that fall back on a stored value that cannot be read, saying so once per key.
+    bool read_bool(const QString& section, const QString& key, bool fallback);
+    QString read_text(const QString& section, const QString& key, const QString& fallback);
+    void report_unreadable(const QString& what, const QString& error);
+    // The trader's level for the level rules (1 when unknown).
+    long long current_level();
+
+    ini::IniFile& config();
+
+    bool _shown = true;
+    // The settings object of a dialog built without a main window.
+    std::unique_ptr<ini::IniFile> _own_config;
+    std::set<QString> _reported;
+};
+
+}  // namespace tessaro

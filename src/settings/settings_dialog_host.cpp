@@ -1,0 +1,11 @@
+#include "settings/settings_dialog_host.h"
+
+#include "support/folders.h"
+
+namespace tessaro {
+
+QString SettingsDialogHost::training_mode() const { return QStringLiteral("Bình thường"); }
+
+QString SettingsDialogHost::working_dir() const { return _load_or_ask_working_dir(); }
+
+}  // namespace tessaro

@@ -1,0 +1,44 @@
+#include "widgets/prompt_service.h"
+
+#include <QColorDialog>
+#include <QPushButton>
+
+namespace tessaro {
+
+namespace {
+
+std::shared_ptr<PromptService>& installed() {
+    static std::shared_ptr<PromptService> service = std::make_shared<PromptService>();
+    return service;
+}
+
+}  // namespace
+
+void PromptService::warning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+PromptAnswer PromptService::question(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, PromptAnswer default_answer) {
+    QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(default_answer == PromptAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    const int result = box.exec();
+    if (box.clickedButton() == nullptr) return PromptAnswer::Escape;
+    if (result == QMessageBox::Yes) return PromptAnswer::Yes;
+    if (result == QMessageBox::No) return PromptAnswer::No;
+    return PromptAnswer::Escape;
+}
+
+std::optional<QColor> PromptService::choose_color(QWidget* parent, const QColor& initial) {
+    const QColor chosen = QColorDialog::getColor(initial, parent);
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen;
+}
+
+PromptService& prompt_service() { return *installed(); }
+
+void set_prompt_service(std::shared_ptr<PromptService> service) {
+    installed() = service ? std::move(service) : std::make_shared<PromptService>();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,36 @@
+#pragma once
+// The one way the settings screens ask the user something modal (a warning, a Yes/No question, a
+// colour): the program shows real dialogs, tests install a service that answers at once, so no
+// nested event loop stops their timers.
+
+#include <QColor>
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace tessaro {
+
+enum class PromptAnswer { Yes, No, Escape };
+
+class PromptService {
+public:
+    virtual ~PromptService() = default;
+    // A warning with one OK button; returns once the user has closed it.
+    virtual void warning(QWidget* parent, const QString& title, const QString& text);
+    // A Yes/No question; Escape or the window's close button give Escape.
+    virtual PromptAnswer question(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                  const QString& text, PromptAnswer default_answer);
+    // The platform's colour dialog starting at `initial`; absent when cancelled or invalid.
+    virtual std::optional<QColor> choose_color(QWidget* parent, const QColor& initial);
+};
+
+// The service in force (the real dialogs until one is installed).
+PromptService& prompt_service();
+// Installs `service` for the whole program; null puts the real dialogs back.
+void set_prompt_service(std::shared_ptr<PromptService> service);
+
+}  // namespace tessaro

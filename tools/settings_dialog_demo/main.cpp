@@ -1,0 +1,142 @@
+// settings_dialog_demo [--theme NAME] [--lang en] [--tab N] [--level N] [--preset NAME] [--fund]
+//                      [--fund-enabled] [--lock SECONDS] [--currency CODE] --screenshot file.png
+// Builds the main window on a fresh temporary working folder, themes it, then opens the settings
+// dialog over it. --level turns level training on at that level; --fund makes the hidden fund tab
+// visible and current; --fund-enabled stores an enabled challenge (below level 5 under level
+// training the warning box is what the screenshot shows); --lock shows a lock countdown.
+
+#include "app/main_window.h"
+#include "settings/settings_dialog.h"
+#include "settings/settings_dialog_host.h"
+#include "support/clock.h"
+#include "support/ui_language.h"
+#include "widgets/prompt_service.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// The window as the dialog's host, with a lock of the demo's choosing.
+class DemoHost final : public tessaro::SettingsDialogHost {
+public:
+    explicit DemoHost(tessaro::VavororeZiz& window) : _window(window) {}
+    tessaro::ini::IniFile& config() override { return *_window.config; }
+    const tessaro::CurrencyConverter* converter() const override { return _window.converter.get(); }
+    bool level_based_training() const override { return _window.level_based_training; }
+    QString training_mode() const override { return _window.training_mode; }
+    std::optional<tessaro::UserProgress> user_progress() const override { return _window.user_progress; }
+    std::pair<bool, QString> is_fund_challenge_locked() override { return {lock_until.has_value(), QString()}; }
+    std::optional<tessaro::DateTime> fund_lock_until() const override { return lock_until; }
+    QString working_dir() const override { return _window.user_working_dir; }
+    std::optional<tessaro::DateTime> lock_until;
+
+private:
+    tessaro::VavororeZiz& _window;
+};
+
+bool save_screen(const QString& path) {
+    const QPixmap shot = QApplication::primaryScreen()->grabWindow(0);
+    const bool ok = shot.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+// Shows a warning without a nested modal loop, long enough to photograph it.
+class PhotographedPrompts final : public tessaro::PromptService {
+public:
+    explicit PhotographedPrompts(QString path) : _path(std::move(path)) {}
+    void warning(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+        box.show();
+        QEventLoop loop;
+        QTimer::singleShot(700, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!_path.isEmpty()) save_screen(_path);
+        warned = true;
+    }
+    bool warned = false;
+
+private:
+    QString _path;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption theme_opt("theme", "Theme name.", "name", "Mint Minimal");
+    const QCommandLineOption lang_opt("lang", "Interface language (vi or en).", "code", "vi");
+    const QCommandLineOption tab_opt("tab", "Current tab (0 to 2).", "index", "0");
+    const QCommandLineOption level_opt("level", "Level training on at this level.", "level");
+    const QCommandLineOption preset_opt("preset", "Stored candle preset.", "name");
+    const QCommandLineOption currency_opt("currency", "Stored display currency.", "code");
+    const QCommandLineOption fund_opt("fund", "Show the fund challenge tab.");
+    const QCommandLineOption fund_enabled_opt("fund-enabled", "Store an enabled fund challenge.");
+    const QCommandLineOption lock_opt("lock", "A fund challenge lock with these seconds left.", "seconds");
+    const QCommandLineOption shot_opt("screenshot", "Write the screen to this PNG and quit.", "file");
+    parser.addOptions({theme_opt, lang_opt, tab_opt, level_opt, preset_opt, currency_opt, fund_opt, fund_enabled_opt,
+                       lock_opt, shot_opt});
+    parser.addHelpOption();
+    parser.process(app);
+
+    QTemporaryDir dir;
+    const QString working = dir.path() + "/work";
+    app.setProperty("_tsr_has_intro", false);
+    {
+        QDir().mkpath(working + "/user");
+        QFile file(working + "/user/settings.ini");
+        if (!file.open(QIODevice::WriteOnly)) return 1;
+        QString text = QString("[Settings]\ntheme = %1\nui_language = %2\n").arg(parser.value(theme_opt), parser.value(lang_opt));
+        if (parser.isSet(preset_opt)) text += "candle_preset_name = " + parser.value(preset_opt) + "\n";
+        if (parser.isSet(currency_opt)) text += "display_currency = " + parser.value(currency_opt) + "\n";
+        if (parser.isSet(fund_enabled_opt)) text += "[FundChallenge]\nenabled = True\npackage = 20000 USD\n";
+        file.write(text.toUtf8());
+    }
+    tessaro::WindowOptions options;
+    options.working_dir = [working] { return working; };
+    tessaro::VavororeZiz window(std::move(options));
+    window.apply_theme(parser.value(theme_opt));
+    if (parser.isSet(level_opt)) {
+        window.level_based_training = true;
+        window.user_progress.level = parser.value(level_opt).toLongLong();
+    }
+    DemoHost host(window);
+    if (parser.isSet(lock_opt))
+        host.lock_until = tessaro::program_clock().now().add_seconds(parser.value(lock_opt).toDouble());
+
+    const QString shot_path = parser.value(shot_opt);
+    // A warning during the build is modal: it is photographed and closed from the event loop.
+    // A warning during the build is photographed instead of waiting for the user.
+    auto prompts = std::make_shared<PhotographedPrompts>(shot_path);
+    tessaro::set_prompt_service(prompts);
+    tessaro::SettingsDialog dialog(&host, &window, true);
+    if (prompts->warned && !shot_path.isEmpty()) return 0;
+    if (auto* tabs = dialog.findChild<QTabWidget*>()) {
+        if (parser.isSet(fund_opt)) {
+            const int fund = tabs->indexOf(dialog.tab_fund);
+            tabs->setTabVisible(fund, true);
+            tabs->setTabEnabled(fund, true);
+            tabs->setCurrentIndex(fund);
+        } else {
+            tabs->setCurrentIndex(parser.value(tab_opt).toInt());
+        }
+    }
+    dialog.move(40, 40);
+    dialog.show();
+    if (!shot_path.isEmpty())
+        QTimer::singleShot(600, [&] { app.exit(save_screen(shot_path) ? 0 : 1); });
+    return app.exec();
+}
