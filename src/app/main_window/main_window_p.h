@@ -82,6 +82,8 @@ public:
     void set_pause_candle_counter(long long count) override;
     void set_current_streak(int streak) override;
     QWidget* main_widget() override;
+    // ---- indicators ----
+    std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) override;
     // `_handle_training_replay_end` and `end_startup_fallback` keep the host's defaults until the
     // training and session-restore concerns give the window those members.
 
