@@ -4,7 +4,6 @@
 // 1 000 passes (`panel_item_growth`: items after / items before, 1 when nothing accumulates).
 
 #include "bench_support.h"
-
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
 #include "indicators/ui/indicator_manager.h"
@@ -50,7 +49,9 @@ struct Chart {
         for (const char* name : {"SMA", "EMA", "VWAP", "RSI", "MACD", "STOCHASTIC", "ATR", "WILLIAMS_R"})
             manager().add_indicator({{"name", name}});
     }
-    indicators::IndicatorManager& manager() { return static_cast<indicators::IndicatorManager&>(*chart.indicator_manager); }
+    indicators::IndicatorManager& manager() {
+        return static_cast<indicators::IndicatorManager&>(*chart.indicator_manager);
+    }
     void window(long long start) {
         chart.start_idx = start;
         chart.plot_data = chart.data->slice(start, 300);

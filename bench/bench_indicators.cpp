@@ -4,7 +4,6 @@
 // not grow with the window).
 
 #include "bench_support.h"
-
 #include "indicators/calculations.h"
 
 #include <chrono>
@@ -40,11 +39,10 @@ const Arrays& bars() {
             out.volume.push_back(100 + i % 37);
             out.times.push_back(1709510400LL * 1'000'000LL + int64_t(i) * 60'000'000LL);
         }
-        out.frame = frame::Frame::make({frame::Column::from_datetime("datetime", out.times, frame::TimeUnit::Microseconds),
-                                        frame::Column::from_float64("high", out.high),
-                                        frame::Column::from_float64("low", out.low),
-                                        frame::Column::from_float64("close", out.close),
-                                        frame::Column::from_float64("volume", out.volume)});
+        out.frame = frame::Frame::make(
+            {frame::Column::from_datetime("datetime", out.times, frame::TimeUnit::Microseconds),
+             frame::Column::from_float64("high", out.high), frame::Column::from_float64("low", out.low),
+             frame::Column::from_float64("close", out.close), frame::Column::from_float64("volume", out.volume)});
         return out;
     }();
     return a;
@@ -77,8 +75,7 @@ std::vector<double> plain_tr(const Arrays& b) {
     std::vector<double> tr(b.close.size());
     for (size_t i = 0; i < tr.size(); ++i) {
         const double r = b.high[i] - b.low[i];
-        tr[i] = i == 0 ? r
-                       : std::max({r, std::fabs(b.high[i] - b.close[i - 1]), std::fabs(b.low[i] - b.close[i - 1])});
+        tr[i] = i == 0 ? r : std::max({r, std::fabs(b.high[i] - b.close[i - 1]), std::fabs(b.low[i] - b.close[i - 1])});
     }
     return tr;
 }
@@ -136,11 +133,12 @@ void report(benchmark::State& state, const std::function<void()>& ours, const st
     state.counters["vs_plain"] = a / b;
 }
 
-#define CALC_BENCH(NAME, OURS, PLAIN)                                                     \
-    void NAME(benchmark::State& state) {                                                  \
-        const Arrays& b = bars();                                                          \
-        report(state, [&] { benchmark::DoNotOptimize(OURS); }, [&] { benchmark::DoNotOptimize(PLAIN); }); \
-    }                                                                                      \
+#define CALC_BENCH(NAME, OURS, PLAIN)                                                                  \
+    void NAME(benchmark::State& state) {                                                               \
+        const Arrays& b = bars();                                                                      \
+        report(                                                                                        \
+            state, [&] { benchmark::DoNotOptimize(OURS); }, [&] { benchmark::DoNotOptimize(PLAIN); }); \
+    }                                                                                                  \
     BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 CALC_BENCH(A1_Sma, IC::_sma(*b.frame, 20), plain_sma(b.close, 20))

@@ -16,12 +16,19 @@ using IC = IndicatorCalculations;
 
 bool is_number(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Short: case QMetaType::UShort:
-        return true;
-    default:
-        return false;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -31,7 +38,8 @@ double number(const QVariantList& params, int index, double fallback) {
     const QVariant& value = params[index];
     bool ok = false;
     const double v = value.toDouble(&ok);
-    if (!ok || value.typeId() == QMetaType::Bool) throw Error(QStringLiteral("Tham số không hợp lệ: ") + value.toString());
+    if (!ok || value.typeId() == QMetaType::Bool)
+        throw Error(QStringLiteral("Tham số không hợp lệ: ") + value.toString());
     return v;
 }
 int whole(const QVariantList& params, int index, int fallback) {

@@ -19,10 +19,10 @@ using SeriesResult = std::optional<std::vector<frame::Column>>;
 
 // What the calculation needs of the chart when no bars are given.
 struct ChartSeriesSource {
-    frame::FramePtr data;             // the chart's bars (null: none)
+    frame::FramePtr data;                // the chart's bars (null: none)
     std::optional<long long> start_idx;  // the first row of the window, when the chart has one
-    long long visible_rows = 0;       // rows of the chart's window frame
-    bool skip_ui_update = false;      // live updates off: the whole frame counts
+    long long visible_rows = 0;          // rows of the chart's window frame
+    bool skip_ui_update = false;         // live updates off: the whole frame counts
 };
 
 // A plug-in output over `bars`; absent while no plug-in answers for `id`.

@@ -37,7 +37,9 @@ FloatSeries midpoint(const FloatSeries& hi, const FloatSeries& lo) { return fram
 Column zeros(int64_t n, const char* name) { return FloatSeries(n, 0.0).to_float64(name); }
 
 // Missing and NaN both become `value`.
-FloatSeries fill_all(const FloatSeries& a, double value) { return frame::fill_missing(frame::fill_nan(a, value), value); }
+FloatSeries fill_all(const FloatSeries& a, double value) {
+    return frame::fill_missing(frame::fill_nan(a, value), value);
+}
 
 }  // namespace
 
@@ -54,8 +56,10 @@ FloatSeries true_range(const Frame& df) {
         }
         const double prev = c.values[size_t(i - 1)];
         const double up = std::fabs(h.values[size_t(i)] - prev), down = std::fabs(l.values[size_t(i)] - prev);
-        if (std::isnan(range) || std::isnan(up) || std::isnan(down)) tr.set(i, NaN);
-        else tr.set(i, std::max({range, up, down}));
+        if (std::isnan(range) || std::isnan(up) || std::isnan(down))
+            tr.set(i, NaN);
+        else
+            tr.set(i, std::max({range, up, down}));
     }
     return tr;
 }
@@ -99,8 +103,10 @@ Column IndicatorCalculations::_obv(const Frame& df) {
         // A change that cannot be told (a missing or NaN close) moves nothing.
         if (close.present(i) && close.present(i - 1)) {
             const double change = close.values[size_t(i)] - close.values[size_t(i - 1)];
-            if (change > 0) total += vol.values[size_t(i)];
-            else if (change < 0) total -= vol.values[size_t(i)];
+            if (change > 0)
+                total += vol.values[size_t(i)];
+            else if (change < 0)
+                total -= vol.values[size_t(i)];
         }
         out.set(i, total);
     }
@@ -220,8 +226,10 @@ Supertrend IndicatorCalculations::_supertrend(const Frame& df, int period, doubl
             lower = (basic_lower > prev_lower || prev_close < prev_lower || std::isnan(prev_lower)) ? basic_lower
                                                                                                     : prev_lower;
             const double close = c.values[size_t(i)];
-            if (close > prev_upper) trend = 1;
-            else if (close < prev_lower) trend = -1;
+            if (close > prev_upper)
+                trend = 1;
+            else if (close < prev_lower)
+                trend = -1;
         }
         out.trends[size_t(i)] = trend;
         out.values[size_t(i)] = trend == 1 ? lower : upper;
@@ -334,13 +342,8 @@ PivotLevels IndicatorCalculations::_pivot_points(const Frame& df, const std::str
                 {"S2", pp - 0.618 * range},
                 {"S3", pp - 1.0 * range}};
     }
-    return {{"PP", pp},
-            {"R1", 2 * pp - lo},
-            {"R2", pp + range},
-            {"R3", hi + 2 * (pp - lo)},
-            {"S1", 2 * pp - hi},
-            {"S2", pp - range},
-            {"S3", lo - 2 * (hi - pp)}};
+    return {{"PP", pp},          {"R1", 2 * pp - lo}, {"R2", pp + range},        {"R3", hi + 2 * (pp - lo)},
+            {"S1", 2 * pp - hi}, {"S2", pp - range},  {"S3", lo - 2 * (hi - pp)}};
 }
 
 }  // namespace tessaro::indicators

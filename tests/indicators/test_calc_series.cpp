@@ -52,9 +52,9 @@ TEST(CalcSeries, WindowAtTheDataStartGivesZerosForTheWarmUp) {
 TEST(CalcSeries, WholeFrameWithoutAWindowOrWithLiveUpdatesOff) {
     const frame::FramePtr data = counting(30);
     const ChartSeriesSource cases[] = {
-        {data, 20, 5, true},           // live updates off
+        {data, 20, 5, true},             // live updates off
         {data, std::nullopt, 5, false},  // no window start
-        {data, 20, 0, false},          // empty window
+        {data, 20, 0, false},            // empty window
     };
     for (const ChartSeriesSource& chart : cases) {
         const SeriesResult got = calc_series("BOLLINGER_UPPER", {5, 2.0}, chart);
@@ -74,11 +74,9 @@ TEST(CalcSeries, NamesAndTheirShapes) {
         const char* name;
         size_t series;
     };
-    const Case cases[] = {{"SMA", 1},        {"ema", 1},           {"RSI", 1},
-                          {"BOLLINGER", 3},  {"BOLLINGER_SMA", 1}, {"MACD", 3},
-                          {"STOCHASTIC", 2}, {"SUPERTREND", 2},    {"ICHIMOKU", 5},
-                          {"ICHIMOKU_CHIKOU", 1}, {"ATR", 1},      {"ADX", 1},
-                          {"CCI", 1},        {"WILLIAMS_R", 1},    {"SMAX", 1}};
+    const Case cases[] = {{"SMA", 1},  {"ema", 1},        {"RSI", 1},        {"BOLLINGER", 3},  {"BOLLINGER_SMA", 1},
+                          {"MACD", 3}, {"STOCHASTIC", 2}, {"SUPERTREND", 2}, {"ICHIMOKU", 5},   {"ICHIMOKU_CHIKOU", 1},
+                          {"ATR", 1},  {"ADX", 1},        {"CCI", 1},        {"WILLIAMS_R", 1}, {"SMAX", 1}};
     for (const Case& c : cases) {
         const SeriesResult got = calc_series(c.name, {}, chart);
         ASSERT_TRUE(got) << c.name;

@@ -144,8 +144,7 @@ TEST(Calculations, ObvAddsVolumeByDirection) {
     Bars b;
     b.close = {10, 11, 11, 9, NaN, 12};
     b.volume = {5, 3, 7, 2, 4, 6};
-    EXPECT_EQ(values_of(IC::_obv(*b.frame())),
-              (std::vector<std::optional<double>>{0.0, 3.0, 3.0, 1.0, 1.0, 1.0}));
+    EXPECT_EQ(values_of(IC::_obv(*b.frame())), (std::vector<std::optional<double>>{0.0, 3.0, 3.0, 1.0, 1.0, 1.0}));
 }
 
 TEST(Calculations, TrueRangeOfRowZeroIsHighMinusLowAndAtrFillsZero) {
@@ -217,9 +216,9 @@ TEST(Calculations, PivotLevels) {
     b.close = {105, 110, 112, 1, 1, 1, 1, 1, 1, 1, 1};
     const double H = 120, L = 95, C = 112, PP = (H + L + C) / 3;
     const PivotLevels classic = IC::_pivot_points(*b.frame(), "Classic", "Daily");
-    const PivotLevels want = {{"PP", PP},           {"R1", 2 * PP - L},           {"R2", PP + (H - L)},
-                              {"R3", H + 2 * (PP - L)}, {"S1", 2 * PP - H},       {"S2", PP - (H - L)},
-                              {"S3", L - 2 * (H - PP)}};
+    const PivotLevels want = {
+        {"PP", PP},         {"R1", 2 * PP - L},   {"R2", PP + (H - L)},    {"R3", H + 2 * (PP - L)},
+        {"S1", 2 * PP - H}, {"S2", PP - (H - L)}, {"S3", L - 2 * (H - PP)}};
     ASSERT_EQ(classic.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(classic[i].first, want[i].first);

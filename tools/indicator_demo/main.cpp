@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     chart.show();
     chart.jump_to_latest_view(true);
 
-    QStringList names = {"SMA",  "EMA", "VWAP",       "BOLLINGER", "ICHIMOKU", "SUPERTREND", "VOLUME_PROFILE", "PIVOT",
-                         "RSI",  "MACD", "STOCHASTIC", "ATR",       "CCI",      "ADX",        "WILLIAMS_R",     "OBV"};
+    QStringList names = {"SMA", "EMA",  "VWAP",       "BOLLINGER", "ICHIMOKU", "SUPERTREND", "VOLUME_PROFILE", "PIVOT",
+                         "RSI", "MACD", "STOCHASTIC", "ATR",       "CCI",      "ADX",        "WILLIAMS_R",     "OBV"};
     if (parser.isSet(only_opt)) names = parser.value(only_opt).split(',');
     auto& manager = static_cast<indicators::IndicatorManager&>(*chart.indicator_manager);
     for (const QString& name : names) {

@@ -35,11 +35,11 @@ struct PanelSpec {
     int max_height;
 };
 constexpr PanelSpec PANELS[] = {
-    {"RSI", "rsi", 2, 90},          {"MACD", "macd", 3, 100},       {"STOCHASTIC", "stochastic", 4, 100},
-    {"ATR", "atr", 5, 90},          {"CCI", "cci", 6, 90},          {"ADX", "adx", 7, 90},
-    {"WILLIAMS_R", "williams_r", 8, 90}, {"OBV", "obv", 9, 90},
+    {"RSI", "rsi", 2, 90}, {"MACD", "macd", 3, 100}, {"STOCHASTIC", "stochastic", 4, 100}, {"ATR", "atr", 5, 90},
+    {"CCI", "cci", 6, 90}, {"ADX", "adx", 7, 90},    {"WILLIAMS_R", "williams_r", 8, 90},  {"OBV", "obv", 9, 90},
 };
-constexpr const char* OVERLAYS[] = {"SMA", "EMA", "VWAP", "BOLLINGER", "ICHIMOKU", "SUPERTREND", "VOLUME_PROFILE", "PIVOT"};
+constexpr const char* OVERLAYS[] = {"SMA",      "EMA",        "VWAP",           "BOLLINGER",
+                                    "ICHIMOKU", "SUPERTREND", "VOLUME_PROFILE", "PIVOT"};
 
 const PanelSpec* panel_spec(const QString& name) {
     for (const PanelSpec& spec : PANELS)
@@ -103,6 +103,98 @@ void fill_or_placeholder(plot::CurveItem* curve, const plot::Vec& x, const plot:
     if (fx.size() >= 2) curve->setData(fx, fy);
 }
 
+// The parameter and colour keys of each built-in type, with the defaults creation takes where a
+// configuration lacks a key.
+using Item = IndicatorItem;
+struct NumberKey {
+    const char* key;
+    std::optional<double> Item::*field;
+    double fallback;
+};
+struct ColourKey {
+    const char* key;
+    std::optional<QColor> Item::*field;
+    const char* fallback;
+};
+struct TypeKeys {
+    const char* names;  // the types sharing these keys, separated by spaces
+    std::vector<NumberKey> numbers;
+    std::vector<ColourKey> colours;
+};
+const std::vector<TypeKeys>& type_keys() {
+    static const std::vector<TypeKeys> table = {
+        {"SMA EMA", {{"period", &Item::period, 14}}, {{"color", &Item::color, "yellow"}}},
+        {"VWAP", {}, {{"color", &Item::color, "#FF00FF"}}},
+        {"OBV", {}, {{"color", &Item::color, "#FFFF00"}}},
+        {"ATR CCI ADX", {{"period", &Item::period, 14}}, {{"color", &Item::color, "cyan"}}},
+        {"RSI",
+         {{"period", &Item::period, 14}, {"rsi_upper", &Item::rsi_upper, 70}, {"rsi_lower", &Item::rsi_lower, 30}},
+         {{"color", &Item::color, "#00FF00"},
+          {"rsi_upper_color", &Item::rsi_upper_color, "#FF4444"},
+          {"rsi_lower_color", &Item::rsi_lower_color, "#44AA44"}}},
+        {"BOLLINGER",
+         {{"period", &Item::period, 20}, {"k", &Item::k, 2.0}},
+         {{"sma_color", &Item::sma_color, "#FF0000"},
+          {"upper_color", &Item::upper_color, "#FF0000"},
+          {"lower_color", &Item::lower_color, "#FF0000"}}},
+        {"MACD",
+         {{"fast", &Item::fast, 12}, {"slow", &Item::slow, 26}, {"signal", &Item::signal, 9}},
+         {{"macd_color", &Item::macd_color, "red"},
+          {"signal_color", &Item::signal_color, "yellow"},
+          {"hist_color", &Item::hist_color, "gray"}}},
+        {"STOCHASTIC",
+         {{"k_period", &Item::k_period, 14},
+          {"d_period", &Item::d_period, 3},
+          {"stoch_upper", &Item::stoch_upper, 80},
+          {"stoch_lower", &Item::stoch_lower, 20}},
+         {{"k_color", &Item::k_color, "red"},
+          {"d_color", &Item::d_color, "yellow"},
+          {"ref_color", &Item::ref_color, "#BBBBBB"}}},
+        {"ICHIMOKU",
+         {{"tenkan", &Item::tenkan, 9},
+          {"kijun", &Item::kijun, 26},
+          {"senkou", &Item::senkou, 52},
+          {"cloud_opacity", &Item::cloud_opacity, 0.3}},
+         {}},
+        {"VOLUME_PROFILE",
+         {{"num_bars", &Item::num_bars, 20}, {"opacity", &Item::opacity, 0.5}},
+         {{"hist_color", &Item::hist_color, "blue"}}},
+        {"SUPERTREND",
+         {{"period", &Item::period, 10}, {"multiplier", &Item::multiplier, 3.0}},
+         {{"up_color", &Item::up_color, "#00FF00"}, {"down_color", &Item::down_color, "#FF0000"}}},
+        {"WILLIAMS_R",
+         {{"period", &Item::period, 14}, {"upper", &Item::upper, -20}, {"lower", &Item::lower, -80}},
+         {{"color", &Item::color, "#00FFFF"},
+          {"upper_color", &Item::upper_color, "#FF4444"},
+          {"lower_color", &Item::lower_color, "#44AA44"}}},
+        {"PIVOT",
+         {},
+         {{"pp_color", &Item::pp_color, "#FFFF00"},
+          {"r1s1_color", &Item::r1s1_color, "#00FF00"},
+          {"r2s2_color", &Item::r2s2_color, "#00AA00"},
+          {"r3s3_color", &Item::r3s3_color, "#008800"}}},
+    };
+    return table;
+}
+
+// The record's parameters and colours from the configuration, defaults where it has none.
+void read_parameters(const IndicatorConfig& config, IndicatorItem& r) {
+    for (const TypeKeys& keys : type_keys()) {
+        if (!QString::fromUtf8(keys.names).split(' ').contains(r.name)) continue;
+        for (const NumberKey& k : keys.numbers) r.*k.field = number(config, k.key, k.fallback);
+        for (const ColourKey& k : keys.colours) r.*k.field = colour(config, k.key, QColor(k.fallback));
+    }
+    if (r.name == "ICHIMOKU")
+        r.colors = IchimokuColors{
+            colour(config, "tenkan_color", QColor("red")), colour(config, "kijun_color", QColor("blue")),
+            colour(config, "span_a_color", QColor("#00FF00")), colour(config, "span_b_color", QColor("#FF0000")),
+            colour(config, "chikou_color", QColor("white"))};
+    if (r.name == "PIVOT") {
+        r.type = text(config, "type", "Classic");
+        r.timeframe = text(config, "timeframe", "Daily");
+    }
+}
+
 }  // namespace
 
 plot::PlotItem** IndicatorManager::panel_slot(const QString& name) {
@@ -139,8 +231,10 @@ plot::PlotItem* IndicatorManager::create_panel(const QString& name) {
         }
         *slot = panel;
     }
-    if (name == "RSI" || name == "STOCHASTIC") (*slot)->setYRange(0, 100, 0.05);
-    else if (name == "WILLIAMS_R") (*slot)->setYRange(-100, 0);
+    if (name == "RSI" || name == "STOCHASTIC")
+        (*slot)->setYRange(0, 100, 0.05);
+    else if (name == "WILLIAMS_R")
+        (*slot)->setYRange(-100, 0);
     return *slot;
 }
 
@@ -163,80 +257,8 @@ bool IndicatorManager::add_indicator(const IndicatorConfig& config) {
     const PanelSpec* spec = panel_spec(name);
     record->kind = spec ? QString::fromUtf8(spec->kind) : QStringLiteral("overlay");
     IndicatorItem& r = *record;
-    const QColor red(255, 0, 0);
     try {
-        if (name == "SMA" || name == "EMA") {
-            r.period = number(config, "period", 14);
-            r.color = colour(config, "color", QColor("yellow"));
-        } else if (name == "VWAP") {
-            r.color = colour(config, "color", QColor("#FF00FF"));
-        } else if (name == "OBV") {
-            r.color = colour(config, "color", QColor("#FFFF00"));
-        } else if (name == "ATR" || name == "CCI" || name == "ADX") {
-            r.period = number(config, "period", 14);
-            r.color = colour(config, "color", QColor("cyan"));
-        } else if (name == "RSI") {
-            r.period = number(config, "period", 14);
-            r.rsi_upper = number(config, "rsi_upper", 70);
-            r.rsi_lower = number(config, "rsi_lower", 30);
-            r.color = colour(config, "color", QColor("#00FF00"));
-            r.rsi_upper_color = colour(config, "rsi_upper_color", QColor("#FF4444"));
-            r.rsi_lower_color = colour(config, "rsi_lower_color", QColor("#44AA44"));
-        } else if (name == "BOLLINGER") {
-            r.period = number(config, "period", 20);
-            r.k = number(config, "k", 2.0);
-            r.sma_color = colour(config, "sma_color", red);
-            r.upper_color = colour(config, "upper_color", red);
-            r.lower_color = colour(config, "lower_color", red);
-        } else if (name == "MACD") {
-            r.fast = number(config, "fast", 12);
-            r.slow = number(config, "slow", 26);
-            r.signal = number(config, "signal", 9);
-            r.macd_color = colour(config, "macd_color", QColor("red"));
-            r.signal_color = colour(config, "signal_color", QColor("yellow"));
-            r.hist_color = colour(config, "hist_color", QColor("gray"));
-        } else if (name == "STOCHASTIC") {
-            r.k_period = number(config, "k_period", 14);
-            r.d_period = number(config, "d_period", 3);
-            r.stoch_upper = number(config, "stoch_upper", 80);
-            r.stoch_lower = number(config, "stoch_lower", 20);
-            r.k_color = colour(config, "k_color", QColor("red"));
-            r.d_color = colour(config, "d_color", QColor("yellow"));
-            r.ref_color = colour(config, "ref_color", QColor("#BBBBBB"));
-        } else if (name == "ICHIMOKU") {
-            r.tenkan = number(config, "tenkan", 9);
-            r.kijun = number(config, "kijun", 26);
-            r.senkou = number(config, "senkou", 52);
-            r.cloud_opacity = number(config, "cloud_opacity", 0.3);
-            r.colors = IchimokuColors{colour(config, "tenkan_color", QColor("red")),
-                                      colour(config, "kijun_color", QColor("blue")),
-                                      colour(config, "span_a_color", QColor("#00FF00")),
-                                      colour(config, "span_b_color", QColor("#FF0000")),
-                                      colour(config, "chikou_color", QColor("white"))};
-        } else if (name == "VOLUME_PROFILE") {
-            r.num_bars = number(config, "num_bars", 20);
-            r.hist_color = colour(config, "hist_color", QColor("blue"));
-            r.opacity = number(config, "opacity", 0.5);
-        } else if (name == "SUPERTREND") {
-            r.period = number(config, "period", 10);
-            r.multiplier = number(config, "multiplier", 3.0);
-            r.up_color = colour(config, "up_color", QColor("#00FF00"));
-            r.down_color = colour(config, "down_color", QColor("#FF0000"));
-        } else if (name == "WILLIAMS_R") {
-            r.period = number(config, "period", 14);
-            r.upper = number(config, "upper", -20);
-            r.lower = number(config, "lower", -80);
-            r.color = colour(config, "color", QColor("#00FFFF"));
-            r.upper_color = colour(config, "upper_color", QColor("#FF4444"));
-            r.lower_color = colour(config, "lower_color", QColor("#44AA44"));
-        } else if (name == "PIVOT") {
-            r.type = text(config, "type", "Classic");
-            r.timeframe = text(config, "timeframe", "Daily");
-            r.pp_color = colour(config, "pp_color", QColor("#FFFF00"));
-            r.r1s1_color = colour(config, "r1s1_color", QColor("#00FF00"));
-            r.r2s2_color = colour(config, "r2s2_color", QColor("#00AA00"));
-            r.r3s3_color = colour(config, "r3s3_color", QColor("#008800"));
-        }
+        read_parameters(config, r);
         _build(r, *window);
     } catch (const std::exception&) {
         return false;
@@ -280,9 +302,11 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
         } else if (name == "ICHIMOKU") {
             const Ichimoku ich = _ichimoku(full, whole(r.tenkan), whole(r.kijun), whole(r.senkou));
             const IchimokuColors& c = *r.colors;
-            const std::pair<const frame::Column*, QColor> lines[] = {
-                {&ich.tenkan, c.tenkan}, {&ich.kijun, c.kijun}, {&ich.span_a, c.span_a},
-                {&ich.span_b, c.span_b}, {&ich.chikou, c.chikou}};
+            const std::pair<const frame::Column*, QColor> lines[] = {{&ich.tenkan, c.tenkan},
+                                                                     {&ich.kijun, c.kijun},
+                                                                     {&ich.span_a, c.span_a},
+                                                                     {&ich.span_b, c.span_b},
+                                                                     {&ich.chikou, c.chikou}};
             r.sub_items.emplace();
             for (const auto& [series, colour_of_line] : lines) {
                 plot::CurveItem* curve = new_curve(colour_of_line, 1, plot::CurveItem::Connect::All);
@@ -316,7 +340,8 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
                 r.cloud_curves.push_back(upper);
                 r.cloud_curves.push_back(lower);
             }
-            label_text = QStringLiteral("Ichimoku(%1, %2, %3)").arg(whole(r.tenkan)).arg(whole(r.kijun)).arg(whole(r.senkou));
+            label_text =
+                QStringLiteral("Ichimoku(%1, %2, %3)").arg(whole(r.tenkan)).arg(whole(r.kijun)).arg(whole(r.senkou));
             label_colour = c.tenkan;
         } else if (name == "SUPERTREND") {
             const Supertrend st = _supertrend(full, whole(r.period), *r.multiplier);
@@ -346,7 +371,8 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
             for (size_t i = 0; i < vp.centres.size(); ++i) {
                 plot::BarItem::Opts opts;
                 opts.x0 = plot::Vec{0.0};
-                opts.x1 = plot::Vec{most > 0 ? vp.volumes[i] / most * PROFILE_WIDTH_SHARE * double(w.visible_len) : 0.0};
+                opts.x1 =
+                    plot::Vec{most > 0 ? vp.volumes[i] / most * PROFILE_WIDTH_SHARE * double(w.visible_len) : 0.0};
                 opts.y = plot::Vec{vp.centres[i]};
                 opts.height = plot::Vec{vp.edges[i + 1] - vp.edges[i]};
                 opts.brush = QBrush(fill);
@@ -363,7 +389,7 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
             for (const auto& [level, price_of_level] : levels) {
                 if (!(price_of_level > 0)) continue;
                 const QString key = QString::fromStdString(level);
-                const QColor c = key == "PP"                   ? *r.pp_color
+                const QColor c = key == "PP"                  ? *r.pp_color
                                  : key == "R1" || key == "S1" ? *r.r1s1_color
                                  : key == "R2" || key == "S2" ? *r.r2s2_color
                                                               : *r.r3s3_color;
@@ -390,7 +416,8 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
                 if (macd) {
                     _redraw_macd(r, w);
                     if (r.sub_items->size() > 2) placed.items.emplace_back(r.panel, r.sub_items->at(2));
-                    label_text = QStringLiteral("MACD(%1, %2, %3)").arg(whole(r.fast)).arg(whole(r.slow)).arg(whole(r.signal));
+                    label_text =
+                        QStringLiteral("MACD(%1, %2, %3)").arg(whole(r.fast)).arg(whole(r.slow)).arg(whole(r.signal));
                     label_colour = r.macd_color;
                 } else {
                     _redraw_stochastic(r, w);
@@ -401,10 +428,14 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
                 r.item = new_curve(*r.color, name == "WILLIAMS_R" ? 2 : 1);
                 placed.add(r.panel, r.item);
                 if (name == "ATR" || name == "CCI" || name == "ADX") r.sub_items = std::vector<QGraphicsItem*>{r.item};
-                if (name == "RSI") _redraw_rsi(r, w);
-                else if (name == "WILLIAMS_R") _redraw_williams_r(r, w);
-                else if (name == "OBV") _redraw_obv(r, w);
-                else _redraw_oscillator(r, w);
+                if (name == "RSI")
+                    _redraw_rsi(r, w);
+                else if (name == "WILLIAMS_R")
+                    _redraw_williams_r(r, w);
+                else if (name == "OBV")
+                    _redraw_obv(r, w);
+                else
+                    _redraw_oscillator(r, w);
                 label_text = name == "OBV" ? name : QStringLiteral("%1(%2)").arg(name).arg(whole(r.period));
             }
             if (r.ref_lines)
@@ -412,8 +443,8 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
         }
         QGraphicsItem* host = r.panel ? static_cast<QGraphicsItem*>(r.panel->getViewBox())
                                       : static_cast<QGraphicsItem*>(price->getViewBox());
-        r.label_item = _create_label(label_text, label_colour.value_or(QColor("red")), host, r.panel != nullptr,
-                                     r.indicator_id);
+        r.label_item =
+            _create_label(label_text, label_colour.value_or(QColor("red")), host, r.panel != nullptr, r.indicator_id);
     } catch (...) {
         placed.undo();
         r.cloud_curves.clear();

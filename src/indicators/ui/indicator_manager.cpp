@@ -75,8 +75,10 @@ void remove_quietly(plot::PlotItem* plot, QGraphicsItem* item) {
     try {
         if (plot) plot->removeItem(item);
         if (item->parentItem() || item->scene()) return;  // still shown elsewhere: not ours to drop
-        if (QGraphicsObject* object = item->toGraphicsObject()) object->deleteLater();
-        else delete item;
+        if (QGraphicsObject* object = item->toGraphicsObject())
+            object->deleteLater();
+        else
+            delete item;
     } catch (const std::exception&) {
         // A line already gone from its plot is simply dropped from the record.
     }
@@ -169,12 +171,18 @@ void IndicatorManager::redraw_all() {
             if (name == "SUPERTREND") {
                 _redraw_supertrend(item, w);
             } else if (item.kind == "overlay") {
-                if (name == "VOLUME_PROFILE") _redraw_volume_profile(item, w.visible_df);
-                else if (name == "BOLLINGER") _redraw_bollinger(item, w);
-                else if (name == "ICHIMOKU") _redraw_ichimoku(item, w);
-                else if (name == "VWAP") _redraw_vwap(item, w);
-                else if (name == "SMA" || name == "EMA") _redraw_ma(item, w);
-                else if (name == "PIVOT") _redraw_pivot(item, w.full_df);
+                if (name == "VOLUME_PROFILE")
+                    _redraw_volume_profile(item, w.visible_df);
+                else if (name == "BOLLINGER")
+                    _redraw_bollinger(item, w);
+                else if (name == "ICHIMOKU")
+                    _redraw_ichimoku(item, w);
+                else if (name == "VWAP")
+                    _redraw_vwap(item, w);
+                else if (name == "SMA" || name == "EMA")
+                    _redraw_ma(item, w);
+                else if (name == "PIVOT")
+                    _redraw_pivot(item, w.full_df);
             } else if (item.kind == "rsi") {
                 _redraw_rsi(item, w);
             } else if (item.kind == "macd") {
@@ -189,8 +197,10 @@ void IndicatorManager::redraw_all() {
                 _redraw_obv(item, w);
             }
         } catch (const std::exception& error) {
-            if (item.kind == "external") _set_external_error(item, error);
-            else _report_failure(item, QString::fromUtf8(error.what()));
+            if (item.kind == "external")
+                _set_external_error(item, error);
+            else
+                _report_failure(item, QString::fromUtf8(error.what()));
         }
     }
     _update_overlay_label_positions();

@@ -23,7 +23,6 @@ namespace {
 constexpr double MACD_BAR_WIDTH = 0.6;
 constexpr double RSI_LINE_WIDTH = 1.5;
 
-
 template <class T>
 const T& required(const std::optional<T>& value, const char* key) {
     if (!value) throw Error(std::string("Thiếu khóa: ") + key);
@@ -95,8 +94,9 @@ void IndicatorManager::_redraw_oscillator(IndicatorItem& item, const RedrawWindo
     if (!item.sub_items || item.sub_items->empty()) return;
     const int period = whole(item.period, 14);
     const QString name = item.name.toUpper();
-    const frame::Column series =
-        name == "ATR" ? _atr(*w.full_df, period) : name == "CCI" ? _cci(*w.full_df, period) : _adx(*w.full_df, period);
+    const frame::Column series = name == "ATR"   ? _atr(*w.full_df, period)
+                                 : name == "CCI" ? _cci(*w.full_df, period)
+                                                 : _adx(*w.full_df, period);
     set_finite_data(curve_at(item, 0), w.x_visible, visible_values(series, w));
 }
 

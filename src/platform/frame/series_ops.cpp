@@ -17,19 +17,20 @@ void check_window(int64_t window) {
     if (window < 1) throw Error("Cửa sổ phải lớn hơn 0: " + std::to_string(window));
 }
 
-std::vector<bool> flags(const std::vector<uint8_t>& valid) { return std::vector<bool>(valid.begin(), valid.end()); }
-
 // Counts of the kinds of value inside a moving window, so a window's result is decided in O(1).
 struct WindowKinds {
     int64_t missing = 0, nan = 0, pos_inf = 0, neg_inf = 0;
     void count(const FloatSeries& a, int64_t i, int sign) {
+        if (a.present(i) && std::isfinite(a.values[size_t(i)])) return;
         if (!a.present(i)) {
             missing += sign;
             return;
         }
         const double v = a.values[size_t(i)];
-        if (std::isnan(v)) nan += sign;
-        else if (std::isinf(v)) (v > 0 ? pos_inf : neg_inf) += sign;
+        if (std::isnan(v))
+            nan += sign;
+        else if (std::isinf(v))
+            (v > 0 ? pos_inf : neg_inf) += sign;
     }
     bool finite_only() const { return nan == 0 && pos_inf == 0 && neg_inf == 0; }
     // The mean of a window that holds a non-finite value.
@@ -89,19 +90,26 @@ FloatSeries::FloatSeries(int64_t n, double fill, bool present)
 
 FloatSeries FloatSeries::from_column(const Column& column) {
     const int64_t n = column.size();
-    FloatSeries out(n, NaN, false);
-    const bool is_f64 = column.type().id == TypeId::Float64;
-    const bool is_f32 = column.type().id == TypeId::Float32;
-    if (!is_f64 && !is_f32 && !column.type().is_integer() && !column.type().is_datetime() &&
-        column.type().id != TypeId::Bool && column.type().id != TypeId::Date)
+    const TypeId id = column.type().id;
+    const bool is_f64 = id == TypeId::Float64, is_f32 = id == TypeId::Float32;
+    if (!is_f64 && !is_f32 && !column.type().is_integer() && !column.type().is_datetime() && id != TypeId::Bool &&
+        id != TypeId::Date)
         throw Error("Cột không phải số: " + column.name());
-    std::span<const double> f64 = is_f64 ? column.f64() : std::span<const double>{};
-    std::span<const float> f32 = is_f32 ? column.f32() : std::span<const float>{};
-    for (int64_t i = 0; i < n; ++i) {
-        if (column.is_null(i)) continue;
-        out.values[size_t(i)] = is_f64 ? f64[size_t(i)] : is_f32 ? double(f32[size_t(i)]) : column.as_double(i);
-        out.valid[size_t(i)] = 1;
+    FloatSeries out;
+    out.values.resize(size_t(n));
+    if (is_f64) {
+        const auto v = column.f64();
+        std::copy(v.begin(), v.end(), out.values.begin());  // null slots already hold NaN
+    } else if (is_f32) {
+        const auto v = column.f32();
+        std::copy(v.begin(), v.end(), out.values.begin());
+    } else {
+        for (int64_t i = 0; i < n; ++i) out.values[size_t(i)] = column.as_double(i);
     }
+    out.valid.assign(size_t(n), 1);
+    if (column.null_count() > 0)
+        for (int64_t i = 0; i < n; ++i)
+            if (column.is_null(i)) out.set_missing(i);
     return out;
 }
 
@@ -122,13 +130,29 @@ void FloatSeries::set(int64_t i, double value) {
     valid[size_t(i)] = 1;
 }
 
+namespace {
+
+// The validity bitmap of the flags, or none when every value is present.
+std::shared_ptr<const Bitmap> bitmap_of(const std::vector<uint8_t>& valid) {
+    if (std::find(valid.begin(), valid.end(), uint8_t(0)) == valid.end()) return nullptr;
+    auto bits = std::make_shared<Bitmap>(bitmap_all(int64_t(valid.size()), false));
+    for (size_t i = 0; i < valid.size(); ++i)
+        if (valid[i]) bitmap_set(*bits, int64_t(i), true);
+    return bits;
+}
+
+}  // namespace
+
 Column FloatSeries::to_float64(std::string name) const {
-    return Column::from_float64(std::move(name), values, flags(valid));
+    return Column::from_buffer<double>(std::move(name), DataType::float64(),
+                                       std::make_shared<const std::vector<double>>(values), bitmap_of(valid));
 }
 
 Column FloatSeries::to_float32(std::string name) const {
-    std::vector<float> narrow(values.begin(), values.end());
-    return Column::from_float32(std::move(name), std::move(narrow), flags(valid));
+    auto narrow = std::make_shared<std::vector<float>>(values.begin(), values.end());
+    for (size_t i = 0; i < valid.size(); ++i)
+        if (!valid[i]) (*narrow)[i] = std::numeric_limits<float>::quiet_NaN();
+    return Column::from_buffer<float>(std::move(name), DataType::float32(), std::move(narrow), bitmap_of(valid));
 }
 
 FloatSeries add(const FloatSeries& a, const FloatSeries& b) {
@@ -162,7 +186,8 @@ namespace {
 
 // Running sums of (x - shift) and (x - shift)^2 over the finite values of a moving window. Every
 // `window` rows they are summed afresh around the window's own mean, so rounding never builds
-// up over a long series and the squares stay small next to the spread (O(1) amortised per row).
+// up over a long series and the squares stay small next to the spread (O(1) amortised per row;
+// a rarer rebase lets the deviation of a flat window drift visibly above 0).
 class WindowSums {
 public:
     WindowSums(const FloatSeries& a, int64_t window) : _a(a), _window(window) {}
@@ -172,7 +197,8 @@ public:
         _kinds.count(_a, i, +1);
         const int64_t drop = i - _window;
         if (drop >= 0) _kinds.count(_a, drop, -1);
-        if ((i + 1) % _window == 0) {
+        if (++_since_rebase >= _window) {
+            _since_rebase = 0;
             rebase(i);
             return;
         }
@@ -205,6 +231,7 @@ private:
 
     const FloatSeries& _a;
     int64_t _window;
+    int64_t _since_rebase = 0;
     WindowKinds _kinds;
     double _shift = 0, _sum = 0, _sq = 0;
 };
@@ -275,9 +302,7 @@ FloatSeries shift(const FloatSeries& a, int64_t periods) {
     return out;
 }
 
-FloatSeries diff(const FloatSeries& a, int64_t periods) {
-    return sub(a, shift(a, periods));
-}
+FloatSeries diff(const FloatSeries& a, int64_t periods) { return sub(a, shift(a, periods)); }
 
 std::vector<int64_t> day_keys(const Column& datetime) {
     if (!datetime.type().is_datetime()) throw Error("Cột không phải thời gian: " + datetime.name());

@@ -42,7 +42,9 @@ public:
     void _set_external_error(IndicatorItem& item, const std::exception& error) override {
         external_errors.emplace_back(item.name, QString::fromUtf8(error.what()));
     }
-    void _redraw_supertrend(IndicatorItem& item, const RedrawWindow&) override { calls.push_back("supertrend:" + item.kind); }
+    void _redraw_supertrend(IndicatorItem& item, const RedrawWindow&) override {
+        calls.push_back("supertrend:" + item.kind);
+    }
     void _redraw_bollinger(IndicatorItem&, const RedrawWindow&) override { calls.push_back("bollinger"); }
     void _redraw_ichimoku(IndicatorItem&, const RedrawWindow&) override { calls.push_back("ichimoku"); }
     void _redraw_volume_profile(IndicatorItem&, const frame::FramePtr&) override { calls.push_back("volume_profile"); }

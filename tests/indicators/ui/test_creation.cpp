@@ -1,7 +1,6 @@
 // The manager's state, adding each built-in type, the plug-in branch and bad input.
 
 #include "indicator_fixtures.h"
-
 #include "platform/plot/axis_item.h"
 #include "platform/plot/bar_item.h"
 #include "platform/plot/fill_between_item.h"
@@ -11,7 +10,6 @@
 #include <QGraphicsGridLayout>
 #include <QRegularExpression>
 #include <QUuid>
-
 #include <gtest/gtest.h>
 
 namespace tessaro::indicators {
@@ -43,14 +41,22 @@ TEST(IndicatorCreation, EveryBuiltInType) {
         bool has_item;
     };
     const Case cases[] = {
-        {"sma", "overlay", -1, -1, true},          {"EMA", "overlay", -1, -1, true},
-        {"VWAP", "overlay", -1, -1, true},         {"BOLLINGER", "overlay", -1, 3, false},
-        {"ICHIMOKU", "overlay", -1, 5, false},     {"SUPERTREND", "overlay", -1, 2, false},
-        {"VOLUME_PROFILE", "overlay", -1, 20, false}, {"PIVOT", "overlay", -1, 0, false},
-        {"RSI", "rsi", 2, -1, true},               {"MACD", "macd", 3, 3, false},
-        {"STOCHASTIC", "stochastic", 4, 2, false}, {"ATR", "atr", 5, 1, true},
-        {"CCI", "cci", 6, 1, true},                {"ADX", "adx", 7, 1, true},
-        {"WILLIAMS_R", "williams_r", 8, -1, true}, {"OBV", "obv", 9, -1, true},
+        {"sma", "overlay", -1, -1, true},
+        {"EMA", "overlay", -1, -1, true},
+        {"VWAP", "overlay", -1, -1, true},
+        {"BOLLINGER", "overlay", -1, 3, false},
+        {"ICHIMOKU", "overlay", -1, 5, false},
+        {"SUPERTREND", "overlay", -1, 2, false},
+        {"VOLUME_PROFILE", "overlay", -1, 20, false},
+        {"PIVOT", "overlay", -1, 0, false},
+        {"RSI", "rsi", 2, -1, true},
+        {"MACD", "macd", 3, 3, false},
+        {"STOCHASTIC", "stochastic", 4, 2, false},
+        {"ATR", "atr", 5, 1, true},
+        {"CCI", "cci", 6, 1, true},
+        {"ADX", "adx", 7, 1, true},
+        {"WILLIAMS_R", "williams_r", 8, -1, true},
+        {"OBV", "obv", 9, -1, true},
     };
     ChartFixture f;
     const QRegularExpression uuid4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
@@ -76,7 +82,8 @@ TEST(IndicatorCreation, EveryBuiltInType) {
             EXPECT_TRUE(r.panel->isAxisShown("right"));
             // The same width as the price axis: the linked x range covers the same pixels.
             EXPECT_EQ(r.panel->getAxis("right")->stripSize(), f.chart.candle_plot->getAxis("right")->stripSize());
-            EXPECT_EQ(r.panel->maximumHeight(), QString(c.name) == "MACD" || QString(c.name) == "STOCHASTIC" ? 100 : 90);
+            EXPECT_EQ(r.panel->maximumHeight(),
+                      QString(c.name) == "MACD" || QString(c.name) == "STOCHASTIC" ? 100 : 90);
         } else {
             EXPECT_EQ(r.panel, nullptr);
         }
@@ -140,7 +147,8 @@ TEST(IndicatorCreation, ShortWindowsKeepPlaceholderLines) {
     ChartFixture f(30, 0, 30);
     ASSERT_TRUE(f.add({{"name", "BOLLINGER"}, {"period", 50}}));
     ASSERT_EQ(f.last().sub_items->size(), 3u);
-    for (QGraphicsItem* g : *f.last().sub_items) EXPECT_TRUE(dynamic_cast<plot::CurveItem*>(g)->getData().first.isEmpty());
+    for (QGraphicsItem* g : *f.last().sub_items)
+        EXPECT_TRUE(dynamic_cast<plot::CurveItem*>(g)->getData().first.isEmpty());
     ASSERT_TRUE(f.add({{"name", "ICHIMOKU"}}));
     const auto& lines = *f.last().sub_items;
     ASSERT_EQ(lines.size(), 5u);

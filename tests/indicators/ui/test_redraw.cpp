@@ -2,11 +2,9 @@
 // single-line and panel redraws, and the overlay range.
 
 #include "indicator_fixtures.h"
-
 #include "platform/plot/bar_item.h"
 
 #include <QTemporaryFile>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,9 +47,9 @@ std::shared_ptr<IndicatorItem> bare(const char* name, const char* kind) {
 TEST(RedrawDriver, DispatchByKindAndName) {
     ChartFixture f;
     test::RecordingManager& m = f.manager();
-    m.items = {bare("supertrend", "rsi"),   bare("BOLLINGER", "overlay"), bare("ICHIMOKU", "overlay"),
-               bare("VOLUME_PROFILE", "overlay"), bare("PIVOT", "overlay"), bare("MYPLUG", "external"),
-               bare("SOMETHING", "overlay"),  bare("OTHER", "panelish")};
+    m.items = {bare("supertrend", "rsi"),         bare("BOLLINGER", "overlay"), bare("ICHIMOKU", "overlay"),
+               bare("VOLUME_PROFILE", "overlay"), bare("PIVOT", "overlay"),     bare("MYPLUG", "external"),
+               bare("SOMETHING", "overlay"),      bare("OTHER", "panelish")};
     m.redraw_all();
     EXPECT_EQ(m.calls, (std::vector<QString>{"supertrend:rsi", "bollinger", "ichimoku", "volume_profile", "pivot",
                                              "external:MYPLUG"}));
@@ -124,7 +122,8 @@ TEST(RedrawDriver, AWindowPastTheDataKeepsTheOldCurve) {
     f.chart.data = f.chart.data->drop({"datetime"});
     f.chart.start_idx = 150;
     f.chart.plot_data = f.chart.data->slice(150, 80);  // 50 rows
-    f.chart.plot_data = f.chart.plot_data->with_column(frame::Column::from_float64("close", std::vector<double>(50, 1)));
+    f.chart.plot_data =
+        f.chart.plot_data->with_column(frame::Column::from_float64("close", std::vector<double>(50, 1)));
     auto longer = test::make_bars(80)->drop({"datetime"});
     f.chart.plot_data = longer;
     f.manager().redraw_all();
@@ -284,8 +283,7 @@ TEST(OverlayRange, LowestAndHighestOverlayValue) {
     EXPECT_EQ(m.overlay_y_range(), (std::pair{85.0, 115.0}));
     m.items = {sma};
     EXPECT_EQ(m.overlay_y_range(), (std::pair{90.0, 110.0}));
-    for (auto* item : {sma->item, upper, lower, panel->item, vp->item})
-        delete item;
+    for (auto* item : {sma->item, upper, lower, panel->item, vp->item}) delete item;
     delete lines_only->sub_items->at(0);
     m.items.clear();
 }

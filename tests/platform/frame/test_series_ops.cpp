@@ -36,21 +36,23 @@ std::optional<double> brute(const FloatSeries& a, int64_t end, int64_t window, K
     }
     if (std::any_of(w.begin(), w.end(), [](double v) { return std::isnan(v); })) return NaN;
     switch (kind) {
-    case Kind::Min: return *std::min_element(w.begin(), w.end());
-    case Kind::Max: return *std::max_element(w.begin(), w.end());
-    case Kind::Mean: {
-        double s = 0;
-        for (double v : w) s += v;
-        return s / double(window);
-    }
-    case Kind::Std: {
-        double m = 0;
-        for (double v : w) m += v;
-        m /= double(window);
-        double ss = 0;
-        for (double v : w) ss += (v - m) * (v - m);
-        return std::sqrt(ss / double(window));
-    }
+        case Kind::Min:
+            return *std::min_element(w.begin(), w.end());
+        case Kind::Max:
+            return *std::max_element(w.begin(), w.end());
+        case Kind::Mean: {
+            double s = 0;
+            for (double v : w) s += v;
+            return s / double(window);
+        }
+        case Kind::Std: {
+            double m = 0;
+            for (double v : w) m += v;
+            m /= double(window);
+            double ss = 0;
+            for (double v : w) ss += (v - m) * (v - m);
+            return std::sqrt(ss / double(window));
+        }
     }
     return std::nullopt;
 }
@@ -83,8 +85,10 @@ TEST(SeriesOps, RollingWindowsAgreeWithTheSlowWayOverMissingAndNaN) {
                 SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " window " << window << " row " << i);
                 ASSERT_EQ(got.present(i), want.has_value());
                 if (!want) continue;
-                if (std::isnan(*want)) EXPECT_TRUE(std::isnan(got.values[size_t(i)]));
-                else EXPECT_NEAR(got.values[size_t(i)], *want, 1e-7);
+                if (std::isnan(*want))
+                    EXPECT_TRUE(std::isnan(got.values[size_t(i)]));
+                else
+                    EXPECT_NEAR(got.values[size_t(i)], *want, 1e-7);
             }
         }
     }
@@ -103,9 +107,7 @@ TEST(SeriesOps, InfinitiesInAWindow) {
     EXPECT_DOUBLE_EQ(rolling_mean(series({INF, 1.0, 3.0}), 2).values[2], 2.0);
 }
 
-TEST(SeriesOps, AWindowOfZeroFails) {
-    EXPECT_THROW(rolling_mean(series({1.0}), 0), Error);
-}
+TEST(SeriesOps, AWindowOfZeroFails) { EXPECT_THROW(rolling_mean(series({1.0}), 0), Error); }
 
 TEST(SeriesOps, NaNAndMissingReplacementsTouchOnlyTheirOwnKind) {
     const FloatSeries a = series({1.0, NaN, std::nullopt});
