@@ -188,7 +188,8 @@ TEST(Calculations, SupertrendIsCausalAndFollowsTheTrend) {
         EXPECT_EQ(part.trends[i], full.trends[i]) << i;
     }
     // A trend holds only while the close stays on its side of the previous band.
-    const frame::Column& closes = b.frame()->column("close");
+    const frame::FramePtr frame = b.frame();
+    const frame::Column& closes = frame->column("close");
     int ups = 0, downs = 0;
     for (size_t i = 10; i < full.values.size(); ++i) {
         const double close = closes.as_double(int64_t(i));
