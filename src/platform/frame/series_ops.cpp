@@ -50,11 +50,10 @@ FloatSeries zip(const FloatSeries& a, const FloatSeries& b, Binary op) {
 }
 
 template <class Unary>
-FloatSeries map(const FloatSeries& a, Unary op) {
-    FloatSeries out = a;
+FloatSeries map(FloatSeries a, Unary op) {
     for (int64_t i = 0; i < a.size(); ++i)
-        if (a.present(i)) out.values[size_t(i)] = op(a.values[size_t(i)]);
-    return out;
+        if (a.present(i)) a.values[size_t(i)] = op(a.values[size_t(i)]);
+    return a;
 }
 
 // Min or max over a window with a monotonic deque of the non-NaN present values.
@@ -143,9 +142,15 @@ std::shared_ptr<const Bitmap> bitmap_of(const std::vector<uint8_t>& valid) {
 
 }  // namespace
 
-Column FloatSeries::to_float64(std::string name) const {
+Column FloatSeries::to_float64(std::string name) const& {
     return Column::from_buffer<double>(std::move(name), DataType::float64(),
                                        std::make_shared<const std::vector<double>>(values), bitmap_of(valid));
+}
+
+Column FloatSeries::to_float64(std::string name) && {
+    std::shared_ptr<const Bitmap> bits = bitmap_of(valid);
+    return Column::from_buffer<double>(std::move(name), DataType::float64(),
+                                       std::make_shared<const std::vector<double>>(std::move(values)), std::move(bits));
 }
 
 Column FloatSeries::to_float32(std::string name) const {
@@ -161,25 +166,24 @@ FloatSeries add(const FloatSeries& a, const FloatSeries& b) {
 FloatSeries sub(const FloatSeries& a, const FloatSeries& b) {
     return zip(a, b, [](double x, double y) { return x - y; });
 }
-FloatSeries mul(const FloatSeries& a, double factor) {
-    return map(a, [factor](double x) { return x * factor; });
+FloatSeries mul(FloatSeries a, double factor) {
+    return map(std::move(a), [factor](double x) { return x * factor; });
 }
-FloatSeries abs(const FloatSeries& a) {
-    return map(a, [](double x) { return std::fabs(x); });
+FloatSeries abs(FloatSeries a) {
+    return map(std::move(a), [](double x) { return std::fabs(x); });
 }
-FloatSeries clip_lower(const FloatSeries& a, double floor) {
-    return map(a, [floor](double x) { return x < floor ? floor : x; });
-}
-
-FloatSeries fill_nan(const FloatSeries& a, double value) {
-    return map(a, [value](double x) { return std::isnan(x) ? value : x; });
+FloatSeries clip_lower(FloatSeries a, double floor) {
+    return map(std::move(a), [floor](double x) { return x < floor ? floor : x; });
 }
 
-FloatSeries fill_missing(const FloatSeries& a, double value) {
-    FloatSeries out = a;
+FloatSeries fill_nan(FloatSeries a, double value) {
+    return map(std::move(a), [value](double x) { return std::isnan(x) ? value : x; });
+}
+
+FloatSeries fill_missing(FloatSeries a, double value) {
     for (int64_t i = 0; i < a.size(); ++i)
-        if (!a.present(i)) out.set(i, value);
-    return out;
+        if (!a.present(i)) a.set(i, value);
+    return a;
 }
 
 namespace {
@@ -242,11 +246,21 @@ FloatSeries rolling_mean(const FloatSeries& a, int64_t window) {
     check_window(window);
     const int64_t n = a.size();
     FloatSeries out(n, NaN, false);
-    WindowSums sums(a, window);
+    WindowKinds kinds;
+    // A running sum of the finite values: its rounding stays near the values' own precision
+    // (unlike a running sum of squares, which the deviation re-sums once per window).
+    double sum = 0;
+    const double* v = a.values.data();
     for (int64_t i = 0; i < n; ++i) {
-        sums.advance(i);
-        if (i + 1 < window || sums.kinds().missing > 0) continue;
-        out.set(i, sums.kinds().finite_only() ? sums.mean() : sums.kinds().non_finite_mean());
+        kinds.count(a, i, +1);
+        if (a.present(i) && std::isfinite(v[i])) sum += v[i];
+        const int64_t drop = i - window;
+        if (drop >= 0) {
+            kinds.count(a, drop, -1);
+            if (a.present(drop) && std::isfinite(v[drop])) sum -= v[drop];
+        }
+        if (i + 1 < window || kinds.missing > 0) continue;
+        out.set(i, kinds.finite_only() ? sum / double(window) : kinds.non_finite_mean());
     }
     return out;
 }

@@ -31,22 +31,24 @@ struct FloatSeries {
     void set_missing(int64_t i);
     void set(int64_t i, double value);
 
-    Column to_float64(std::string name) const;
+    Column to_float64(std::string name) const&;
+    Column to_float64(std::string name) &&;  // hands its values over
     Column to_float32(std::string name) const;
 };
 
-// Element-wise: a missing operand gives a missing result; NaN follows IEEE arithmetic.
+// Element-wise: a missing operand gives a missing result; NaN follows IEEE arithmetic. The
+// one-operand forms take their operand by value, so a temporary is changed in place.
 FloatSeries add(const FloatSeries& a, const FloatSeries& b);
 FloatSeries sub(const FloatSeries& a, const FloatSeries& b);
-FloatSeries mul(const FloatSeries& a, double factor);
-FloatSeries abs(const FloatSeries& a);
+FloatSeries mul(FloatSeries a, double factor);
+FloatSeries abs(FloatSeries a);
 // Values below `floor` become `floor`; NaN and missing stay.
-FloatSeries clip_lower(const FloatSeries& a, double floor);
+FloatSeries clip_lower(FloatSeries a, double floor);
 
 // NaN among the present values becomes `value`; missing values stay missing.
-FloatSeries fill_nan(const FloatSeries& a, double value);
+FloatSeries fill_nan(FloatSeries a, double value);
 // Missing values become `value` (present); NaN stays NaN.
-FloatSeries fill_missing(const FloatSeries& a, double value);
+FloatSeries fill_missing(FloatSeries a, double value);
 
 // Windows of `window` rows ending at each row; a row whose window is not full or holds a
 // missing value is missing. A NaN in the window makes the result NaN; infinities follow the
