@@ -113,13 +113,19 @@ std::vector<double> plain_obv(const std::vector<double>& c, const std::vector<do
     }
     return out;
 }
-std::vector<double> plain_bollinger(const std::vector<double>& x, int p) {
-    std::vector<double> out(x.size(), NAN);
+struct Bands {
+    std::vector<double> middle, upper, lower;
+};
+Bands plain_bollinger(const std::vector<double>& x, int p) {
+    Bands out{std::vector<double>(x.size(), NAN), std::vector<double>(x.size(), NAN),
+              std::vector<double>(x.size(), NAN)};
     double s = 0, q = 0;
     for (size_t i = 0; i < x.size(); ++i) {
         s += x[i], q += x[i] * x[i];
         if (i >= size_t(p)) s -= x[i - p], q -= x[i - p] * x[i - p];
-        if (i + 1 >= size_t(p)) out[i] = s / p + 2 * std::sqrt(std::max(0.0, q / p - (s / p) * (s / p)));
+        if (i + 1 < size_t(p)) continue;
+        const double m = s / p, band = 2 * std::sqrt(std::max(0.0, q / p - m * m));
+        out.middle[i] = m, out.upper[i] = m + band, out.lower[i] = m - band;
     }
     return out;
 }

@@ -152,15 +152,24 @@ Column IndicatorCalculations::_rsi(const Frame& df, int period) {
     const FloatSeries close = col(df, "close");
     const int64_t n = close.size();
     if (n <= period) return FloatSeries(n, 50.0).to_float64("rsi");
-    const FloatSeries delta = frame::diff(close);
+    // One pass: the close's change split into gain and loss (each clipped at 0), both smoothed
+    // by the exponential mean with weight 1/period, which gives a value once `period` changes
+    // are in; a missing change leaves the means as they are.
     const double alpha = 1.0 / double(period);
-    const FloatSeries gain = frame::ewm_mean(frame::clip_lower(delta, 0.0), alpha, period);
-    const FloatSeries loss = frame::ewm_mean(frame::clip_lower(frame::mul(delta, -1.0), 0.0), alpha, period);
-    const FloatSeries rs = safe_ratio(gain, loss);
-    FloatSeries rsi(n, NaN, false);
-    for (int64_t i = 0; i < n; ++i)
-        if (rs.present(i)) rsi.set(i, 100.0 - 100.0 / (1.0 + rs.values[size_t(i)]));
-    return fill_all(rsi, 50.0).to_float64("rsi");
+    std::vector<double> rsi(size_t(n), 50.0);
+    double gain = 0, loss = 0;
+    int64_t seen = 0;
+    for (int64_t i = 1; i < n; ++i) {
+        if (!close.present(i) || !close.present(i - 1)) continue;
+        const double change = close.values[size_t(i)] - close.values[size_t(i - 1)];
+        const double up = change < 0 ? 0.0 : change, down = -change < 0 ? 0.0 : -change;  // NaN stays NaN
+        gain = seen == 0 ? up : alpha * up + (1.0 - alpha) * gain;
+        loss = seen == 0 ? down : alpha * down + (1.0 - alpha) * loss;
+        if (++seen < period) continue;
+        const double value = 100.0 - 100.0 / (1.0 + gain / (loss + EPS));
+        if (!std::isnan(value)) rsi[size_t(i)] = value;
+    }
+    return FloatSeries::from_values(std::move(rsi)).to_float64("rsi");
 }
 
 BollingerSeries IndicatorCalculations::_bollinger(const Frame& df, int period, double k) {
@@ -169,10 +178,16 @@ BollingerSeries IndicatorCalculations::_bollinger(const Frame& df, int period, d
         const FloatSeries none(close.size(), NaN, false);
         return {none.to_float64("middle"), none.to_float64("upper"), none.to_float64("lower")};
     }
-    const FloatSeries middle = frame::rolling_mean(close, period);
-    const FloatSeries band = frame::mul(frame::rolling_std(close, period, 0), k);
-    return {middle.to_float64("middle"), frame::add(middle, band).to_float64("upper"),
-            frame::sub(middle, band).to_float64("lower")};
+    frame::MeanAndStd m = frame::rolling_mean_std(close, period, 0);
+    FloatSeries upper = m.mean, lower = m.mean;
+    for (int64_t i = 0; i < close.size(); ++i) {
+        if (!m.mean.present(i)) continue;
+        const double band = k * m.std.values[size_t(i)];
+        upper.values[size_t(i)] += band;
+        lower.values[size_t(i)] -= band;
+    }
+    return {std::move(m.mean).to_float64("middle"), std::move(upper).to_float64("upper"),
+            std::move(lower).to_float64("lower")};
 }
 
 MacdSeries IndicatorCalculations::_macd(const Frame& df, int fast, int slow, int signal) {

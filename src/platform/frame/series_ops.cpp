@@ -265,22 +265,28 @@ FloatSeries rolling_mean(const FloatSeries& a, int64_t window) {
     return out;
 }
 
-FloatSeries rolling_std(const FloatSeries& a, int64_t window, int ddof) {
+MeanAndStd rolling_mean_std(const FloatSeries& a, int64_t window, int ddof) {
     check_window(window);
     const int64_t n = a.size();
-    FloatSeries out(n, NaN, false);
+    MeanAndStd out{FloatSeries(n, NaN, false), FloatSeries(n, NaN, false)};
     WindowSums sums(a, window);
     const double divisor = double(window - ddof);
     for (int64_t i = 0; i < n; ++i) {
         sums.advance(i);
         if (i + 1 < window || sums.kinds().missing > 0) continue;
-        if (!sums.kinds().finite_only() || divisor <= 0) {
-            out.set(i, NaN);
+        if (!sums.kinds().finite_only()) {
+            out.mean.set(i, sums.kinds().non_finite_mean());
+            out.std.set(i, NaN);
             continue;
         }
-        out.set(i, std::sqrt(sums.squared_deviations() / divisor));
+        out.mean.set(i, sums.mean());
+        out.std.set(i, divisor > 0 ? std::sqrt(sums.squared_deviations() / divisor) : NaN);
     }
     return out;
+}
+
+FloatSeries rolling_std(const FloatSeries& a, int64_t window, int ddof) {
+    return rolling_mean_std(a, window, ddof).std;
 }
 
 FloatSeries rolling_min(const FloatSeries& a, int64_t window) {

@@ -56,6 +56,11 @@ FloatSeries fill_missing(FloatSeries a, double value);
 FloatSeries rolling_mean(const FloatSeries& a, int64_t window);
 // Standard deviation with divisor window - ddof (ddof 0: population).
 FloatSeries rolling_std(const FloatSeries& a, int64_t window, int ddof = 0);
+// Both at once, in one pass (the Bollinger bands).
+struct MeanAndStd {
+    FloatSeries mean, std;
+};
+MeanAndStd rolling_mean_std(const FloatSeries& a, int64_t window, int ddof = 0);
 FloatSeries rolling_min(const FloatSeries& a, int64_t window);
 FloatSeries rolling_max(const FloatSeries& a, int64_t window);
 
