@@ -111,6 +111,9 @@ public:
     plot::PlotItem* cci_plot = nullptr;
     plot::PlotItem* adx_plot = nullptr;
     int indicator_id_counter = 0;
+    // ---- indicator panels: Williams %R and OBV ----
+    plot::PlotItem* williams_r_plot = nullptr;
+    plot::PlotItem* obv_plot = nullptr;
 
     // Recomputes and redraws every indicator for the chart's window; nothing without indicators.
     virtual void redraw_all() {}
@@ -204,6 +207,14 @@ public:
     // The lot step and lot decimals of the trading panel (0.001 and 3 with mini lots).
     virtual std::pair<double, int> lot_step_spec() { return {0.01, 2}; }
     // ---- end of pending orders ----
+    // ---- indicators ----
+    // Whether an upper-case indicator name is a key of the plug-in registry.
+    virtual bool has_external_indicator(const QString& name) {
+        (void)name;
+        return false;
+    }
+    // Rebuilds the plug-in rows of the indicator selector.
+    virtual void _refresh_external_slot_ui() {}
 
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);

@@ -91,6 +91,8 @@ public:
     CurrencyConverter* converter() override;
     std::optional<QString> format_lot_size(double lot) override;
     // ---- end of pending orders ----
+    // ---- indicators ----
+    std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) override;
     // `_handle_training_replay_end` and `end_startup_fallback` keep the host's defaults until the
     // training and session-restore concerns give the window those members.
 

@@ -1,0 +1,105 @@
+// The redraw pass of a chart with eight indicators, one pass per new bar with a fixed 300-bar
+// window, over 1 k and 100 k bars (`per_row_growth`: the cost per pass at 100 k / at 1 k, divided
+// by the row ratio, at most 1 for linear growth), and the plot items each panel holds over
+// 1 000 passes (`panel_item_growth`: items after / items before, 1 when nothing accumulates).
+
+#include "bench_support.h"
+#include "chart/chart_host.h"
+#include "chart/chart_widget.h"
+#include "indicators/ui/indicator_manager.h"
+#include "platform/plot/plot_item.h"
+#include "platform/plot/view_box.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using namespace tessaro;
+
+class BenchHost : public ChartHost {
+public:
+    std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) override {
+        return std::make_unique<indicators::IndicatorManager>(chart);
+    }
+};
+
+frame::FramePtr bench_bars(int n) {
+    std::vector<int64_t> t;
+    std::vector<double> h, l, c, v;
+    for (int i = 0; i < n; ++i) {
+        t.push_back(1709510400LL * 1'000'000LL + int64_t(i) * 60'000'000LL);
+        const double p = 2000 + 20 * std::sin(i * 0.01) + 3 * std::sin(i * 0.37);
+        c.push_back(p), h.push_back(p + 1.5), l.push_back(p - 1.2), v.push_back(100 + i % 13);
+    }
+    return frame::Frame::make({frame::Column::from_datetime("datetime", t, frame::TimeUnit::Microseconds),
+                               frame::Column::from_float64("open", c), frame::Column::from_float64("high", h),
+                               frame::Column::from_float64("low", l), frame::Column::from_float64("close", c),
+                               frame::Column::from_float64("volume", v)});
+}
+
+struct Chart {
+    BenchHost host;
+    ChartWidget chart;
+    explicit Chart(int rows) : chart(bench_bars(rows), DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host) {
+        window(rows - 400);
+        for (const char* name : {"SMA", "EMA", "VWAP", "RSI", "MACD", "STOCHASTIC", "ATR", "WILLIAMS_R"})
+            manager().add_indicator({{"name", name}});
+    }
+    indicators::IndicatorManager& manager() {
+        return static_cast<indicators::IndicatorManager&>(*chart.indicator_manager);
+    }
+    void window(long long start) {
+        chart.start_idx = start;
+        chart.plot_data = chart.data->slice(start, 300);
+    }
+    size_t panel_items() {
+        size_t n = 0;
+        for (plot::PlotItem* p : {chart.candle_plot, manager().rsi_plot, manager().macd_plot, manager().stochastic_plot,
+                                  manager().atr_plot, manager().williams_r_plot})
+            n += p->getViewBox()->childGroup()->childItems().size();
+        return n;
+    }
+};
+
+double seconds_per_pass(Chart& c, int passes) {
+    const long long first = c.chart.start_idx;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < passes; ++i) {
+        c.window(first + i % 100);  // one new bar per pass
+        c.manager().redraw_all();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / passes;
+}
+
+void R1_RedrawPerNewBar(benchmark::State& state) {
+    Chart small(1'000), large(100'000);
+    double a = 0, b = 0;
+    for (auto _ : state) {
+        a += seconds_per_pass(small, 20);
+        b += seconds_per_pass(large, 20);
+    }
+    state.counters["ms_per_pass_1k"] = a * 1000 / double(state.iterations());
+    state.counters["ms_per_pass_100k"] = b * 1000 / double(state.iterations());
+    state.counters["per_row_growth"] = (b / a) / 100.0;
+}
+BENCHMARK(R1_RedrawPerNewBar)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void R2_PanelItemsOverPasses(benchmark::State& state) {
+    Chart c(5'000);
+    c.manager().redraw_all();
+    const size_t before = c.panel_items();
+    for (auto _ : state) seconds_per_pass(c, 1000);
+    QApplication::processEvents();
+    state.counters["items_before"] = double(before);
+    state.counters["items_after"] = double(c.panel_items());
+    state.counters["panel_item_growth"] = double(c.panel_items()) / double(before);
+}
+BENCHMARK(R2_PanelItemsOverPasses)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+TESSARO_WIDGETS_BENCHMARK_MAIN()

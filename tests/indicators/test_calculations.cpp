@@ -1,0 +1,266 @@
+// The built-in calculations on small frames: warm-up, missing against NaN, degenerate input and
+// the formulas the header fixes.
+
+#include "bar_fixtures.h"
+#include "indicators/calculations.h"
+#include "platform/base/error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaro::indicators {
+namespace {
+
+using IC = IndicatorCalculations;
+using testing::Bars;
+using testing::NaN;
+using testing::values_of;
+using testing::wave;
+
+TEST(Calculations, SmaIsFloat32AndZeroWhenShorterThanThePeriod) {
+    struct Case {
+        int rows, period;
+        std::vector<std::optional<double>> want;
+    };
+    const Case cases[] = {
+        {3, 5, {0.0, 0.0, 0.0}},
+        {4, 2, {std::nullopt, 1.5, 2.5, 3.5}},
+        {2, 2, {std::nullopt, 1.5}},
+    };
+    for (const Case& c : cases) {
+        Bars b;
+        for (int i = 0; i < c.rows; ++i) b.close.push_back(i + 1);
+        const frame::Column sma = IC::_sma(*b.frame(), c.period);
+        EXPECT_EQ(sma.type().id, frame::TypeId::Float32);
+        EXPECT_EQ(values_of(sma), c.want) << c.rows << " rows, period " << c.period;
+    }
+}
+
+TEST(Calculations, EmaStartsAtTheFirstCloseAndTurnsNaNIntoZero) {
+    Bars b;
+    b.close = {10, 20, NaN, 30};
+    const auto ema = values_of(IC::_ema(*b.frame(), 3));  // a = 0.5
+    EXPECT_EQ(ema[0], 10.0);
+    EXPECT_EQ(ema[1], 15.0);
+    EXPECT_EQ(ema[2], 0.0);
+    EXPECT_EQ(ema[3], 0.0);  // NaN carried by the recursion
+}
+
+TEST(Calculations, RsiIsFiftyUntilPeriodChangesAndStaysInRange) {
+    const Bars short_bars = wave(14);
+    for (const auto& v : values_of(IC::_rsi(*short_bars.frame(), 14))) EXPECT_EQ(v, 50.0);
+
+    const Bars b = wave(120);
+    const auto rsi = values_of(IC::_rsi(*b.frame(), 14));
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(rsi[size_t(i)], 50.0) << i;
+    bool moved = false;
+    for (const auto& v : rsi) {
+        ASSERT_TRUE(v && std::isfinite(*v));
+        EXPECT_GE(*v, 0.0);
+        EXPECT_LE(*v, 100.0);
+        moved = moved || *v != 50.0;
+    }
+    EXPECT_TRUE(moved);
+
+    Bars rising;
+    for (int i = 0; i < 30; ++i) rising.close.push_back(100 + i);
+    EXPECT_NEAR(*values_of(IC::_rsi(*rising.frame(), 5)).back(), 100.0, 1e-6);
+}
+
+TEST(Calculations, WilliamsRMissingDuringWarmUpAndMinusFiftyForNaN) {
+    Bars b;
+    b.high = {10, 12, 11, NaN, 14};
+    b.low = {8, 9, 9, 9, 10};
+    b.close = {9, 11, 10, 10, 14};
+    const auto r = values_of(IC::_williams_r(*b.frame(), 3));
+    EXPECT_EQ(r[0], std::nullopt);
+    EXPECT_EQ(r[1], std::nullopt);
+    EXPECT_NEAR(*r[2], -100.0 * (12 - 10) / (12 - 8 + 1e-10), 1e-6);
+    EXPECT_EQ(r[3], -50.0);  // NaN high in the window
+    EXPECT_EQ(r[4], -50.0);
+}
+
+TEST(Calculations, StochasticWithZeroRangeIsZeroAndDLagsK) {
+    Bars flat;
+    flat.close = std::vector<double>(6, 5.0);
+    const StochasticSeries s = IC::_stochastic(*flat.frame(), 3, 2);
+    const auto k = values_of(s.k), d = values_of(s.d);
+    EXPECT_EQ(k[1], std::nullopt);
+    EXPECT_EQ(k[2], 0.0);
+    EXPECT_EQ(d[2], std::nullopt);  // k + d - 2 = 3 rows missing
+    EXPECT_EQ(d[3], 0.0);
+}
+
+TEST(Calculations, IchimokuShiftsAndWarmUps) {
+    const Bars b = wave(120);
+    const Ichimoku ich = IC::_ichimoku(*b.frame());
+    const auto span_b = values_of(ich.span_b), chikou = values_of(ich.chikou), tenkan = values_of(ich.tenkan);
+    EXPECT_EQ(span_b[76], std::nullopt);
+    EXPECT_TRUE(span_b[77].has_value());
+    EXPECT_EQ(tenkan[7], std::nullopt);
+    EXPECT_TRUE(tenkan[8].has_value());
+    for (int i = 120 - 26; i < 120; ++i) EXPECT_EQ(chikou[size_t(i)], std::nullopt) << i;
+    EXPECT_NEAR(*chikou[0], b.close[26], 1e-4);
+}
+
+TEST(Calculations, CloudSegmentsSplitByStateWithEqualValuesBelow) {
+    const auto runs = IC::_get_cloud_segments({0, 1, 2, 3, 4}, {2, 3, 1, 1, 5}, {1, 1, 1, 2, 4});
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0], (CloudSegment{{0, 1}, {2, 3}, {1, 1}, 1}));
+    EXPECT_EQ(runs[1], (CloudSegment{{2, 3}, {1, 1}, {1, 2}, -1}));
+    EXPECT_EQ(runs[2], (CloudSegment{{4}, {5}, {4}, 1}));
+    EXPECT_TRUE(IC::_get_cloud_segments({}, {}, {}).empty());
+}
+
+TEST(Calculations, VolumeProfileBins) {
+    Bars b;
+    b.close = {1, 2, 3, 4, 5};
+    b.volume = {10, 20, 30, 40, 50};
+    const VolumeProfile vp = IC::_volume_profile(*b.frame(), 2);
+    EXPECT_EQ(vp.edges, (std::vector<double>{1, 3, 5}));
+    EXPECT_EQ(vp.centres, (std::vector<double>{2, 4}));
+    EXPECT_EQ(vp.volumes, (std::vector<double>{30, 120}));  // 3 falls in the upper bin, 5 on its top edge
+
+    Bars equal;
+    equal.close = {2, 2, 2};
+    const VolumeProfile none = IC::_volume_profile(*equal.frame(), 4);
+    EXPECT_TRUE(none.centres.empty() && none.volumes.empty() && none.edges.empty());
+}
+
+TEST(Calculations, VwapRestartsEachDay) {
+    Bars b;
+    b.close = b.high = b.low = {10, 20, 30};
+    b.volume = {1, 3, 2};
+    b.times = {testing::MONDAY_US, testing::MONDAY_US + testing::HOUR_US, testing::MONDAY_US + testing::DAY_US};
+    const auto v = values_of(IC::_vwap(*b.frame()));
+    EXPECT_NEAR(*v[1], (10 * 1 + 20 * 3) / 4.0, 1e-9);
+    EXPECT_NEAR(*v[2], 30.0, 1e-8);  // the 1e-10 guard on the volume sum
+    b.with_datetime = false;
+    EXPECT_NEAR(*values_of(IC::_vwap(*b.frame()))[2], (10 + 60 + 60) / 6.0, 1e-9);
+}
+
+TEST(Calculations, ObvAddsVolumeByDirection) {
+    Bars b;
+    b.close = {10, 11, 11, 9, NaN, 12};
+    b.volume = {5, 3, 7, 2, 4, 6};
+    EXPECT_EQ(values_of(IC::_obv(*b.frame())), (std::vector<std::optional<double>>{0.0, 3.0, 3.0, 1.0, 1.0, 1.0}));
+}
+
+TEST(Calculations, TrueRangeOfRowZeroIsHighMinusLowAndAtrFillsZero) {
+    Bars b;
+    b.high = {12, 15, 13};
+    b.low = {10, 11, 8};
+    b.close = {11, 14, 9};
+    const frame::FloatSeries tr = true_range(*b.frame());
+    EXPECT_EQ(tr.values, (std::vector<double>{2, 4, 6}));
+    EXPECT_EQ(values_of(IC::_atr(*b.frame(), 2)), (std::vector<std::optional<double>>{0.0, 3.0, 5.0}));
+    Bars one;
+    one.close = {5};
+    EXPECT_EQ(values_of(IC::_atr(*one.frame(), 1)), (std::vector<std::optional<double>>{0.0}));
+}
+
+TEST(Calculations, CciAndAdxWarmUps) {
+    const Bars b = wave(60);
+    const auto cci = values_of(IC::_cci(*b.frame(), 5));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(cci[size_t(i)], std::nullopt) << i;
+    EXPECT_TRUE(cci[8].has_value());
+    const auto adx = values_of(IC::_adx(*b.frame(), 5));
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(adx[size_t(i)], 0.0) << i;
+    EXPECT_GT(*adx[9], 0.0);
+    for (const auto& v : adx) EXPECT_LE(*v, 100.0);
+    for (const auto& v : values_of(IC::_adx(*wave(9).frame(), 5))) EXPECT_EQ(v, 0.0);  // too short
+}
+
+TEST(Calculations, SupertrendIsCausalAndFollowsTheTrend) {
+    const Bars b = wave(200);
+    const Supertrend full = IC::_supertrend(*b.frame(), 10, 3.0);
+    EXPECT_EQ(full.values[0], 0.0);
+    EXPECT_EQ(full.trends[0], 0);
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_TRUE(std::isnan(full.values[size_t(i)])) << i;
+        EXPECT_EQ(full.trends[size_t(i)], 0);
+    }
+    // A prefix of the frame gives the same rows: nothing looks ahead.
+    const Supertrend part = IC::_supertrend(*b.frame()->slice(0, 120), 10, 3.0);
+    for (size_t i = 9; i < 120; ++i) {
+        EXPECT_EQ(part.values[i], full.values[i]) << i;
+        EXPECT_EQ(part.trends[i], full.trends[i]) << i;
+    }
+    // A trend holds only while the close stays on its side of the previous band.
+    const frame::FramePtr frame = b.frame();
+    const frame::Column& closes = frame->column("close");
+    int ups = 0, downs = 0;
+    for (size_t i = 10; i < full.values.size(); ++i) {
+        const double close = closes.as_double(int64_t(i));
+        if (full.trends[i] != full.trends[i - 1]) continue;
+        if (full.trends[i] == 1) {
+            ++ups;
+            EXPECT_GE(close, full.values[i - 1]) << i;
+        } else {
+            ++downs;
+            EXPECT_LE(close, full.values[i - 1]) << i;
+        }
+    }
+    EXPECT_GT(ups, 0);
+    EXPECT_GT(downs, 0);
+}
+
+TEST(Calculations, PivotLevels) {
+    // Friday 2024-03-01 (three bars) and Monday 2024-03-04 (eight bars).
+    Bars b;
+    const int64_t friday = testing::MONDAY_US - 3 * testing::DAY_US;
+    for (int i = 0; i < 3; ++i) b.times.push_back(friday + i * testing::HOUR_US);
+    for (int i = 0; i < 8; ++i) b.times.push_back(testing::MONDAY_US + i * testing::HOUR_US);
+    b.high = {110, 120, 115, 1, 1, 1, 1, 1, 1, 1, 1};
+    b.low = {100, 95, 105, 1, 1, 1, 1, 1, 1, 1, 1};
+    b.close = {105, 110, 112, 1, 1, 1, 1, 1, 1, 1, 1};
+    const double H = 120, L = 95, C = 112, PP = (H + L + C) / 3;
+    const PivotLevels classic = IC::_pivot_points(*b.frame(), "Classic", "Daily");
+    const PivotLevels want = {
+        {"PP", PP},         {"R1", 2 * PP - L},   {"R2", PP + (H - L)},    {"R3", H + 2 * (PP - L)},
+        {"S1", 2 * PP - H}, {"S2", PP - (H - L)}, {"S3", L - 2 * (H - PP)}};
+    ASSERT_EQ(classic.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(classic[i].first, want[i].first);
+        EXPECT_NEAR(classic[i].second, want[i].second, 1e-9) << want[i].first;
+    }
+    const PivotLevels cam = IC::_pivot_points(*b.frame(), "Camarilla", "Daily");
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : cam) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"PP", "R1", "R2", "R3", "R4", "S1", "S2", "S3", "S4"}));
+    EXPECT_NEAR(cam[4].second, C + (H - L) * 1.1 / 2, 1e-9);
+    const PivotLevels fib = IC::_pivot_points(*b.frame(), "Fibonacci", "Daily");
+    EXPECT_NEAR(fib[2].second, PP + 0.618 * (H - L), 1e-9);
+
+    // Friday's week precedes Monday's; both days lie in March, so no earlier month has rows. A
+    // frame under 10 rows or without times has no levels either.
+    EXPECT_EQ(IC::_pivot_points(*b.frame(), "Classic", "Weekly").size(), 7u);
+    EXPECT_TRUE(IC::_pivot_points(*b.frame(), "Classic", "Monthly").empty());
+    Bars nine = b;
+    nine.times.resize(9), nine.high.resize(9), nine.low.resize(9), nine.close.resize(9);
+    EXPECT_TRUE(IC::_pivot_points(*nine.frame()).empty());
+    Bars untimed = b;
+    untimed.with_datetime = false;
+    EXPECT_TRUE(IC::_pivot_points(*untimed.frame()).empty());
+}
+
+TEST(Calculations, MissingColumnsReachTheCaller) {
+    const frame::FramePtr no_close = frame::Frame::make({frame::Column::from_float64("high", {1.0, 2.0})});
+    EXPECT_THROW(
+        {
+            try {
+                IC::_rsi(*no_close, 14);
+            } catch (const Error& e) {
+                EXPECT_STREQ(e.what(), "Không có cột: close");
+                throw;
+            }
+        },
+        Error);
+    EXPECT_THROW(IC::_williams_r(*no_close, 14), Error);
+    EXPECT_THROW(IC::_supertrend(*no_close), Error);
+    EXPECT_THROW(IC::_ichimoku(*no_close), Error);
+}
+
+}  // namespace
+}  // namespace tessaro::indicators
