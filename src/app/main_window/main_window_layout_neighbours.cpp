@@ -78,11 +78,6 @@ void VavororeZiz::on_subwindow_activated(QMdiSubWindow* /*window*/) {}
 void VavororeZiz::refresh_chart_instantly(int /*delay_ms*/, bool /*challenge_internal*/, bool /*internal_reaction*/) {}
 void VavororeZiz::on_chart_type_changed(const QString& /*chart_type*/) {}
 
-// ---- Data file loading (25) ----
-void VavororeZiz::handle_file_load_result(bool, const QString&, const QDate&, const QDate&, const QString&,
-                                          const QString&, const QString&, const QString&, const QString&,
-                                          const QVariant&) {}
-
 // ---- Replay control (26) ----
 void VavororeZiz::rewind_candles() {}
 void VavororeZiz::forward_candles() {}
