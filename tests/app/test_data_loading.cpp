@@ -6,6 +6,7 @@
 #include "platform/ini/ini_text.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
+#include "chart/chart_widget.h"
 #include "trading/trading_system.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -140,6 +142,39 @@ TEST_F(DataLoadingTest, AnswerNoChangesNothing) {
     EXPECT_EQ(w.loader_thread, nullptr);
     EXPECT_EQ(w.count("save_workspace"), 0);
     EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_a");  // the selector keeps the picked entry
+}
+
+TEST_F(DataLoadingTest, ARunningReplayIsPausedAndItsChartsClosedBeforeTheSwitch) {
+    LoadingWindow& w = make_loading_window();
+    std::vector<int64_t> times;
+    std::vector<double> price;
+    for (int i = 0; i < 300; ++i) {
+        times.push_back(at(2024, 3, 4).micros() + int64_t(i) * MICROS_PER_MINUTE);
+        price.push_back(2000.0 + (i % 7) * 0.5);
+    }
+    using frame::Column;
+    const frame::FramePtr bars = frame::Frame::make(
+        {Column::from_datetime("datetime", times, frame::TimeUnit::Microseconds), Column::from_float64("open", price),
+         Column::from_float64("high", price), Column::from_float64("low", price), Column::from_float64("close", price),
+         Column::from_float64("volume", price)});
+    auto* chart = new ChartWidget(bars, at(2024, 3, 4, 3), "M1", w.trading_system.get(), &w.chart_host());
+    QPointer<QMdiSubWindow> sub = w.mdi_area->addSubWindow(chart);
+    w.charts.push_back(chart);
+    chart->is_master = true;
+    chart->is_backtest_running = true;
+    chart->backtest_timer->start(1000);
+    w.equity_update_timer->start(2000);
+
+    w._switch_to_data_path(month_file("XAUUSD_r.parquet"), true);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QString::fromUtf8("Backtest đang chạy.")));
+    EXPECT_EQ(w.count("save_workspace"), 1);
+    EXPECT_TRUE(w.charts.empty());
+    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    // Paused, not toggled: the account timer stays stopped through the reset.
+    EXPECT_FALSE(w.equity_update_timer->isActive());
+    ASSERT_TRUE(wait_for_chart(w));
+    EXPECT_TRUE(sub.isNull());
 }
 
 struct RefusalCase {
@@ -385,8 +420,8 @@ TEST_F(DataLoadingTest, EnglishPopupsOfTheRoad) {
         {"Tài sản không hỗ trợ: EURUSD", "Unsupported asset: EURUSD"},
         {"Xác nhận chuyển file", "Confirm file switch"},
         {"Lỗi khi load file", "Error while loading the file"},
-        {"XAUUSD\nTrên máy: 2024-04-01 → 2024-04-30\nĐã từng sử dụng\nĐang dùng dữ liệu đã lưu trên máy",
-         "XAUUSD\nOn this computer: 2024-04-01 → 2024-04-30\nPreviously used\nUsing the data saved on this computer"},
+        {"Trên máy: 2024-04-01 → 2024-04-30", "On this computer: 2024-04-01 → 2024-04-30"},
+        {"Đang dùng dữ liệu đã lưu trên máy", "Using the data saved on this computer"},
     };
     for (const auto& [vi, en] : texts) EXPECT_EQ(ui_text(QString::fromUtf8(vi)), QString::fromUtf8(en)) << vi;
 }

@@ -1,8 +1,10 @@
-// main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--chart] --screenshot file.png
+// main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--chart]
+//                  [--data-list used|demo|error|restore] --screenshot file.png
 // Builds the main window on a fresh temporary working folder, optionally with a chart window and
 // a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
 
 #include "app/main_window.h"
+#include "data_list_demo.h"
 #include "chart/chart_widget.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_language.h"
@@ -58,11 +60,16 @@ int main(int argc, char** argv) {
     const QCommandLineOption shot_opt("screenshot", "Write the screen to this PNG and quit.", "file");
     const QCommandLineOption size_opt("size", "Window size instead of the screen's area.", "WxH");
     parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt, size_opt});
+    // Data file loading: the data selector's list and the restore overlay.
+    const QCommandLineOption data_list_opt("data-list", "Open the data selector's list (used, demo, error) or show "
+                                                        "the restore overlay (restore).", "mode");
+    parser.addOption(data_list_opt);
     parser.addHelpOption();
     parser.process(app);
 
     QTemporaryDir dir;
     const QString working = dir.path() + "/work";
+    qputenv("LOCALAPPDATA", (dir.path() + "/local").toLocal8Bit());
     app.setProperty("_tsr_has_intro", parser.isSet(intro_opt));
     {
         QDir().mkpath(working + "/user");
@@ -74,7 +81,7 @@ int main(int argc, char** argv) {
     }
     tessaro::WindowOptions options;
     options.working_dir = [working] { return working; };
-    tessaro::VavororeZiz window(std::move(options));
+    data_list_demo::DemoWindow window(std::move(options));
     // A virtual display has no window manager to carry out the maximised state: give the window
     // the screen's area by hand.
     if (window.isMaximized() && window.size() != QApplication::primaryScreen()->availableSize())
@@ -97,6 +104,8 @@ int main(int argc, char** argv) {
         sub->show();
         window.apply_theme();
     }
+    // Data file loading: the selector's list, with its state kept beside the working folder.
+    if (parser.isSet(data_list_opt)) data_list_demo::prepare(window, parser.value(data_list_opt));
     if (parser.isSet(popup_opt))
         window.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest."), QString::fromUtf8("Thông báo"),
                           QStringLiteral("warning"));

@@ -261,9 +261,10 @@ void VavororeZiz::load_available_files(bool preserve_current) {
                 const QFileInfo info(path);
                 auto* item = new QStandardItem(info.completeBaseName());
                 item->setData(resolved_path_text(path), Qt::UserRole);
+                // The path is outside text: only the program's own lines are translated.
                 QString tip = path;
-                if (!source.isEmpty()) tip += QStringLiteral("\nNguồn: ") + source;
-                item->setToolTip(ui_text(tip));
+                if (!source.isEmpty()) tip += QLatin1Char('\n') + ui_text(QStringLiteral("Nguồn: ") + source);
+                item->setToolTip(tip);
                 model->appendRow(item);
             }
         };
@@ -284,7 +285,8 @@ void VavororeZiz::load_available_files(bool preserve_current) {
             if (_tessaro_is_used(symbol)) lines << QStringLiteral("Đã từng sử dụng");
             if (meta.value(QStringLiteral("_offline_local_only")).toBool())
                 lines << QStringLiteral("Đang dùng dữ liệu đã lưu trên máy");
-            item->setToolTip(ui_text(lines.join(QLatin1Char('\n'))));
+            for (QString& line : lines) line = ui_text(line);
+            item->setToolTip(lines.join(QLatin1Char('\n')));
             model->appendRow(item);
         };
 

@@ -25,7 +25,6 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -205,10 +204,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     // 9. Pause every chart, then let the pause settle.
     if (running) {
         _pause_replay_before_switch();
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < SWITCH_PAUSE_SETTLE_MS)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, SWITCH_PAUSE_SETTLE_MS);
+        QThread::msleep(SWITCH_PAUSE_SETTLE_MS);
     }
     // 10. Save what belongs to the current file; a failing save never stops the switch.
     try {
@@ -437,7 +433,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
     if (!result.success) {
         reset_app();
         _finish_restore_overlay();
-        show_popup(result.message + ui_text(". Vui lòng kiểm tra file và thử lại."));
+        show_popup(ui_text(result.message + QStringLiteral(". Vui lòng kiểm tra file và thử lại.")));
         if (start_date_edit) start_date_edit->setEnabled(false);
         return;
     }
