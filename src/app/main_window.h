@@ -10,6 +10,9 @@
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
 #include "data/file_thread.h"
+#include "platform/frame/frame.h"
+#include "support/json.h"
+#include "support/time_utils.h"
 #include "widgets/desktop_sound_manager.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -39,6 +42,7 @@ class QTableWidget;
 namespace tessaro {
 
 class ChartHost;
+class ChartLookManagers;
 class ConfigEngine;
 class ConfigHost;
 class TradingHost;
@@ -289,6 +293,55 @@ public:
     virtual void show_app_help_center();
     virtual void check_app_updates(bool manual, bool show_versions);
 
+    // ==== Chart windows: creation and clearing, the active chart, the instant refresh, the
+    // synchronisation of all charts and the orderly close (main_window_charts*.cpp) ====
+    void clear_all_charts();
+    // A closing chart sub-window's chart leaves the chart list and the window's chart state.
+    void _forget_chart(ChartWidget* chart);
+    // Set before a close that must write nothing (a full reset, an update's installation).
+    bool _skip_persistence_on_close = false;
+    // Level missions (63) and account bar (32).
+    virtual void _schedule_startup_mission_if_ready();
+    virtual void _refresh_order_quotes();
+    // The view of a chart back on its replay anchor: the window of candles ends at the replay
+    // bar, scroll and plot caches are reset and the chart is redrawn in full.
+    void _snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y = true);
+    // After a one-candle step of the master: every other chart rebuilt at the master's time.
+    void sync_all_charts_to_current_time();
+    // A chart's look for the workspace (ChartVisualState: indicators, objects, chart_mode,
+    // num_candles, auto_adjust_y) and its application to a freshly built chart. A state that is
+    // present but not a record fails after the candle count has been set.
+    json::Document _capture_chart_visual_state(ChartWidget* chart);
+    void _restore_chart_visual_state(ChartWidget* chart, const json::Value* state, double time_offset_hours = 0.0);
+    // Without one, charts have no saved indicators or drawings.
+    std::shared_ptr<ChartLookManagers> chart_look_managers;
+    // The chart's bars re-cut at an earlier `end_time` with only the last bar rebuilt from the
+    // ticks; null when that does not apply (the caller then resamples).
+    frame::FramePtr _fast_resample_existing_chart_to_time(ChartWidget* chart, const QString& timeframe,
+                                                          const TimeValue& end_time);
+    void _enable_auto_y_before_date_jump(const TimeValue& target_time);
+    // Replay control (26), level training (61) and drawing tools (51) as the refresh asks them.
+    virtual bool _fund_challenge_strict_active();
+    bool _fund_challenge_internal_replay_change = false;
+    virtual bool _training_replay_locked_for_current_symbol();
+    virtual bool _level_training_waiting_for_start();
+    virtual bool _training_date_lock_required();
+    virtual bool _confirm_training_replay_anchor(const std::optional<DateTime>& start_time);
+    virtual void _commit_training_replay_lock(const std::optional<DateTime>& start_time);
+    virtual void clear_all_modes(ChartWidget* chart);
+    // The close: the exit review and the saves of later areas (68, 63, 39).
+    void closeEvent(QCloseEvent* event) override;
+    // (confirmed, this run's usage session record).
+    virtual std::pair<bool, QVariantMap> _show_exit_quick_review(bool is_running);
+    virtual void flush_pending_candles_if_needed();
+    virtual void _record_usage_session(const QVariantMap& current);
+    virtual void save_workspace_v2(bool clean_shutdown, bool force);
+    virtual void save_symbol_state_for_current_file(bool save_current_time);
+    // How long the close waits for each running worker (ms) on each path.
+    int close_thread_wait_ms = 2000;
+    int close_thread_wait_no_persistence_ms = 1500;
+    // ==== end of chart windows ====
+
     // ==== Data file loading: BEGIN (main_window_data_*.cpp) ====
     // The data selector: its rows rebuilt from the disk and the dataset catalogue, and its
     // current entry moved without letting the move start a load.
@@ -335,24 +388,22 @@ public:
     virtual void _start_tessaro_symbol_sync(const QString& symbol);
     // The program's sample files ("datademo" beside the program).
     virtual QString _demo_data_dir() const;
-    // Workspace and symbol state (39): the per-file paths, the saved replay time, the saves.
+    // Workspace and symbol state (39): the per-file paths and the saved replay time (the saves
+    // are the chart windows' stand-ins below).
     virtual QString _runtime_state_root() const;
     static QString _runtime_state_key(const QString& file_path);
     std::optional<QString> _symbol_state_path_for_file(const QString& file_path = QString()) const;
     std::optional<QString> _workspace_path_for_file(const QString& file_path = QString()) const;
     virtual std::optional<DateTime> _workspace_anchor_for_file(const QString& file_path);
-    virtual bool save_workspace_v2(bool clean_shutdown = false, bool force = false);
-    virtual void save_symbol_state_for_current_file(bool save_current_time = true);
     // Session restore (40): the overlay's status and the hand-over after a load.
     virtual void _set_restore_status(const QString& message);
     virtual void _finish_restore_overlay();
     virtual void _on_restore_file_progress(int value);
     virtual void restore_after_load();
     bool _restore_stopped_equity_timer = false;
-    // Replay locks (26) as this concern asks them until the replay control lands.
-    virtual bool _fund_challenge_strict_active() const;
+    // Replay locks (26) as this concern asks them until the replay control lands (the strict and
+    // date-lock tests are the chart windows' below).
     virtual bool _fund_challenge_source_matches(const QString& path) const;
-    virtual bool _training_date_lock_required() const;
     virtual void _prepare_training_replay_for_loaded_symbol(const QString& symbol);
     // Positions panel (30).
     virtual void refresh_all_tables_and_stats();

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QFont>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -150,7 +151,8 @@ struct SharedServicesState {
 struct ReplayChartState {
     bool is_running = false;
     std::vector<ChartWidget*> charts;  // the master first
-    ChartWidget* active_chart = nullptr;
+    // Null once the chart is deleted, so a chart released meanwhile is never used.
+    QPointer<ChartWidget> active_chart;
     std::optional<DateTime> master_time;
     int master_speed = 1;
     std::optional<DateTime> last_sync_time;

@@ -1,4 +1,5 @@
 #include "widgets/ui_widget_translation.h"
+#include "widgets/stored_title_window.h"
 
 #include "support/ui_catalogue.h"
 #include "support/ui_language.h"
@@ -106,7 +107,9 @@ void Pass::menu(QMenu& m) {
 void Pass::widget(QWidget& w) {
     ++_counts.widgets;
     own_text(w);
-    if (qobject_cast<QDialog*>(&w) || qobject_cast<QMainWindow*>(&w) || qobject_cast<QMdiSubWindow*>(&w))
+    if (auto* stored = dynamic_cast<StoredTitleWindow*>(&w))
+        always(stored->stored_title(), [stored](const QString& t) { stored->set_stored_title(t); });
+    else if (qobject_cast<QDialog*>(&w) || qobject_cast<QMainWindow*>(&w) || qobject_cast<QMdiSubWindow*>(&w))
         always(w.windowTitle(), [&w](const QString& t) { w.setWindowTitle(t); });
     if (auto* spin = qobject_cast<QSpinBox*>(&w))
         spin_texts(*spin);

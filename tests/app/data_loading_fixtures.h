@@ -38,10 +38,7 @@ public:
     void restore_backtest_state() override {}
     void refresh_tessaro_data_catalog(bool force) override { calls.push_back(force ? "refresh:force" : "refresh"); }
     void _start_tessaro_symbol_sync(const QString& symbol) override { calls.push_back("sync:" + symbol); }
-    bool save_workspace_v2(bool, bool) override {
-        calls.push_back("save_workspace");
-        return true;
-    }
+    void save_workspace_v2(bool, bool) override { calls.push_back("save_workspace"); }
     void save_symbol_state_for_current_file(bool) override { calls.push_back("save_symbol_state"); }
     void refresh_all_tables_and_stats() override { calls.push_back("refresh_tables"); }
     void restore_after_load() override {

@@ -1,4 +1,4 @@
-// main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--chart]
+// main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--chart] [--charts N [--close-master]]
 //                  [--data-list used|demo|error|restore] --screenshot file.png
 // Builds the main window on a fresh temporary working folder, optionally with a chart window and
 // a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
@@ -6,11 +6,15 @@
 #include "app/main_window.h"
 #include "data_list_demo.h"
 #include "chart/chart_widget.h"
+#include "data/data_processor.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_language.h"
 #include "trading/trading_system.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QDateTimeEdit>
 #include <QCommandLineParser>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,6 +63,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption chart_opt("chart", "Open one chart window on generated bars.");
     const QCommandLineOption shot_opt("screenshot", "Write the screen to this PNG and quit.", "file");
     const QCommandLineOption size_opt("size", "Window size instead of the screen's area.", "WxH");
+    // ---- chart windows: N windows through add_new_chart over generated ticks ----
+    const QCommandLineOption charts_opt("charts", "Open N chart windows as the add-chart button does.", "N");
+    const QCommandLineOption close_master_opt("close-master", "Then close the master chart's window.");
+    parser.addOptions({charts_opt, close_master_opt});
+    // ---- end of chart windows ----
     parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt, size_opt});
     // Data file loading: the data selector's list and the restore overlay.
     const QCommandLineOption data_list_opt("data-list", "Open the data selector's list (used, demo, error) or show "
@@ -104,6 +113,39 @@ int main(int argc, char** argv) {
         sub->show();
         window.apply_theme();
     }
+    // ---- chart windows ----
+    if (parser.isSet(charts_opt)) {
+        using namespace tessaro;
+        std::vector<int64_t> ns;
+        std::vector<double> bid, ask, vol;
+        const DateTime first = DateTime::from_fields(2024, 3, 4);
+        for (int i = 0; i < 2 * 24 * 360; ++i) {
+            ns.push_back((first.micros() + int64_t(i) * 10'000'000LL) * 1000);
+            const double b = 2000.0 + std::sin(i * 0.011) * 6.0 + std::cos(i * 0.0023) * 9.0 + (i % 7) * 0.08;
+            bid.push_back(b);
+            ask.push_back(b + 0.3);
+            vol.push_back(1.0 + i % 5);
+        }
+        const frame::FramePtr ticks =
+            frame::Frame::make({frame::Column::from_datetime("datetime", ns, frame::TimeUnit::Nanoseconds),
+                                frame::Column::from_float64("bid", bid), frame::Column::from_float64("ask", ask),
+                                frame::Column::from_float64("volume", vol)});
+        window.data_processor->data = ticks;
+        window.data_processor->filtered_data = ticks;
+        window.trading_system->data = ticks;
+        window.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 5, 14, 7)));
+        const QStringList frames{"M1", "M5", "H1", "M15"};
+        for (int i = 0; i < parser.value(charts_opt).toInt(); ++i) {
+            for (QAbstractButton* b : window.tf_button_group->buttons())
+                if (b->text() == frames[i % frames.size()]) b->setChecked(true);
+            window.add_new_chart();
+        }
+        if (parser.isSet(close_master_opt) && !window.charts.empty()) {
+            QCoreApplication::processEvents();
+            if (QWidget* sub = window.charts.front()->parentWidget()) sub->close();
+        }
+    }
+    // ---- end of chart windows ----
     // Data file loading: the selector's list, with its state kept beside the working folder.
     if (parser.isSet(data_list_opt)) data_list_demo::prepare(window, parser.value(data_list_opt));
     if (parser.isSet(popup_opt))

@@ -74,8 +74,6 @@ std::optional<QString> VavororeZiz::_workspace_path_for_file(const QString& file
 }
 
 std::optional<DateTime> VavororeZiz::_workspace_anchor_for_file(const QString& /*file_path*/) { return std::nullopt; }
-bool VavororeZiz::save_workspace_v2(bool /*clean_shutdown*/, bool /*force*/) { return false; }
-void VavororeZiz::save_symbol_state_for_current_file(bool /*save_current_time*/) {}
 
 // ---- Session restore (40): a plain overlay over the central widget, and the first chart ----
 
@@ -152,9 +150,7 @@ void VavororeZiz::restore_after_load() {
 
 // ---- Replay control (26): no strict challenge and no level lock yet ----
 
-bool VavororeZiz::_fund_challenge_strict_active() const { return false; }
 bool VavororeZiz::_fund_challenge_source_matches(const QString& /*path*/) const { return true; }
-bool VavororeZiz::_training_date_lock_required() const { return false; }
 void VavororeZiz::_prepare_training_replay_for_loaded_symbol(const QString& /*symbol*/) {}
 
 // ---- Datasets (73): without the server catalogue only a copy on disk can be opened ----

@@ -73,10 +73,6 @@ void DrawingPalette::paintEvent(QPaintEvent* /*event*/) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 }
 
-// ---- Multi-chart windows (24) ----
-void VavororeZiz::on_subwindow_activated(QMdiSubWindow* /*window*/) {}
-void VavororeZiz::refresh_chart_instantly(int /*delay_ms*/, bool /*challenge_internal*/, bool /*internal_reaction*/) {}
-void VavororeZiz::on_chart_type_changed(const QString& /*chart_type*/) {}
 
 // ---- Replay control (26) ----
 void VavororeZiz::rewind_candles() {}

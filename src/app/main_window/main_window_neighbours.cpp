@@ -99,10 +99,6 @@ void VavororeZiz::_apply_replay_overlay_theme() {
 }
 void VavororeZiz::update_speed(int /*value*/) {}
 
-// Multi-chart windows (24).
-void VavororeZiz::add_new_chart() {}
-void VavororeZiz::update_timeframe(const QString& /*code*/) {}
-
 // Order entry (28).
 void VavororeZiz::handle_buy_click() {}
 void VavororeZiz::handle_sell_click() {}

@@ -233,7 +233,7 @@ VavororeZiz::~VavororeZiz() {
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     // The layout's widgets (the charts among them) reach the engine and the hosts: they go first.
     charts.clear();
-    active_chart = nullptr;
+    active_chart.clear();
     delete takeCentralWidget();
     // The engine's host and prompt point back here: drop them before the members go.
     if (trading_system) {

@@ -1,0 +1,64 @@
+#pragma once
+// What the chart-window files of the main window share: the wiring of a follower to the master,
+// the guard of the engine's plain chart pointer, the timeframe button ticked without its signals,
+// and the report of a deferred step's failure.
+
+#include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
+#include "trading/trading_system.h"
+#include "widgets/stored_title_window.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QSignalBlocker>
+
+namespace tessaro::detail {
+
+inline void connect_follower(ChartWidget* master, ChartWidget* follower) {
+    QObject::connect(master, &ChartWidget::endTimeChanged, follower, &ChartWidget::on_end_time_changed);
+    QObject::connect(master, &ChartWidget::crosshairTimeChanged, follower, &ChartWidget::on_crosshair_time_changed);
+}
+
+// The engine keeps a plain pointer to its chart: a deleted chart must not stay there.
+inline void clear_engine_chart_on_destroy(ChartWidget* chart, TradingSystem* engine, QObject* context) {
+    if (!engine) return;
+    TradingChart* as_engine_chart = chart;
+    QObject::connect(chart, &QObject::destroyed, context, [engine, as_engine_chart] {
+        if (engine->chart_widget == as_engine_chart) engine->chart_widget = nullptr;
+    });
+}
+
+// The first button reading `timeframe`, ticked with the group's signals blocked.
+inline void tick_timeframe_button(QButtonGroup* group, const QString& timeframe) {
+    if (!group) return;
+    for (QAbstractButton* button : group->buttons()) {
+        if (button->text() != timeframe) continue;
+        const QSignalBlocker block(group);
+        button->setChecked(true);
+        return;
+    }
+}
+
+// The title of a chart window: the stored one of a window that keeps its own.
+inline QString window_title(QWidget* window) {
+    auto* stored = dynamic_cast<StoredTitleWindow*>(window);
+    return stored ? stored->stored_title() : window->windowTitle();
+}
+inline void set_window_title(QWidget* window, const QString& title) {
+    if (auto* stored = dynamic_cast<StoredTitleWindow*>(window))
+        stored->set_stored_title(title);
+    else
+        window->setWindowTitle(title);
+}
+
+// Runs a deferred chart step; what it throws is reported, never passed to the event loop.
+template <typename F>
+void report_failures(const char* scope, F&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        write_core_line(QStringLiteral("[Charts] %1: %2").arg(QLatin1String(scope), QString::fromUtf8(e.what())));
+    }
+}
+
+}  // namespace tessaro::detail

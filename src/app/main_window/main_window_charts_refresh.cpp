@@ -1,0 +1,350 @@
+// The instant refresh of a chart at a new replay start: the checks, the bars (the fast re-cut of
+// the chart's own bars when it applies, else a resample, with one widening of a thin data
+// window), and the deferred replacement that puts them on the chart in place or builds the first
+// chart window.
+
+#include "app/charts/chart_window_rules.h"
+#include "app/charts/custom_mdi_sub_window.h"
+#include "app/main_window.h"
+#include "app/main_window/main_window_charts_p.h"
+#include "app/main_window/main_window_layout_p.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "platform/base/core_log.h"
+#include "platform/ini/ini_file.h"
+#include "support/themes.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+#include "widgets/level_start_guided_button.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDateTimeEdit>
+#include <QMdiArea>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int MIN_REFRESH_DELAY_MS = 50;
+constexpr int FOLLOW_UP_SNAP_MS = 90;
+constexpr int64_t THIN_WINDOW_BARS = 80;
+constexpr double MAX_WINDOW_BEFORE_DAYS = 365.0;
+
+// What the refresh hands to its deferred step; the chart and its window are weak, so a chart
+// released in between is never used.
+struct PendingReplace {
+    bool had_chart = false;
+    QPointer<ChartWidget> old_chart;
+    QPointer<QWidget> old_sub;
+    long long old_index = 0;
+    bool old_is_master = true;
+    std::optional<DateTime> new_start;
+    QString timeframe;
+    frame::FramePtr resampled_data;
+};
+
+// The drawing palette with no mode highlighted.
+void clear_palette(DrawingPalette* palette) {
+    if (!palette) return;
+    for (auto& [mode, button] : palette->drawing_buttons) {
+        button->setChecked(false);
+        button->setStyleSheet(QString());
+    }
+}
+
+void drop_tick_caches(const std::vector<ChartWidget*>& charts, bool stale_generation) {
+    for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
+        try {
+            chart->_np_cache_source = nullptr;
+            if (stale_generation) chart->_data_window_generation = -1;
+        } catch (...) {
+        }
+    }
+}
+
+void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
+    const QString symbol = w.trading_system ? w.trading_system->symbol : QString();
+    const QString title = ui_text(chart_window_title(symbol, p.timeframe, p.old_index + 1));
+    const auto follow_up_snap = [&w](ChartWidget* chart) {
+        w._snap_chart_to_replay_anchor(chart, true);
+        QPointer<VavororeZiz> window(&w);
+        QTimer::singleShot(FOLLOW_UP_SNAP_MS, chart, [window, chart] {
+            if (window) window->_snap_chart_to_replay_anchor(chart, true);
+        });
+    };
+    try {
+        ChartWidget* chart = nullptr;
+        if (p.had_chart) {
+            chart = p.old_chart;
+            if (!chart) return;  // released since the refresh: nothing to re-cut
+            try {
+                chart->backtest_timer->stop();
+            } catch (...) {
+            }
+            chart->is_backtest_running = false;
+            chart->data = p.resampled_data;
+            chart->_data_window_generation = w.data_processor ? w.data_processor->window_generation : 0;
+            chart->start_date = p.new_start.value_or(chart->start_date);
+            chart->timeframe = p.timeframe;
+            chart->current_time = p.new_start;
+            chart->last_reference_time.reset();
+            chart->last_close_price.reset();
+            chart->current_ask_price.reset();
+            chart->tick_idx.reset();
+            chart->_last_processed_idx.reset();
+            chart->_replay_synced_row_count = 0;
+            chart->data_rows.clear();
+            chart->_candle_caches_made = false;
+            chart->_cached_y_range.reset();
+            chart->_cached_time_range.reset();
+            chart->last_plot_update = 0;
+            chart->is_scrolled_to_history = false;
+            chart->_force_full_update = true;
+            chart->_indicator_dirty = true;
+            chart->initialize_backtest(TimeValue(p.new_start));
+            follow_up_snap(chart);
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(p.old_sub.data())) {
+                detail::set_window_title(sub, title);
+                try {
+                    if (w.mdi_area) w.mdi_area->setActiveSubWindow(sub);
+                } catch (...) {
+                }
+            }
+            w.active_chart = chart;
+            if (p.old_is_master) w.master_time = p.new_start;
+        } else {
+            chart = new ChartWidget(p.resampled_data, p.new_start.value_or(DateTime()), p.timeframe,
+                                    w.trading_system.get(), &w.chart_host());
+            detail::clear_engine_chart_on_destroy(chart, w.trading_system.get(), &w);
+            chart->is_master = p.old_is_master;
+            chart->btn_auto_trade = w.btn_auto_trade;
+            chart->lot_size_input = w.lot_size_input;
+            auto* sub = new CustomMdiSubWindow(&w, chart);
+            sub->setWidget(chart);
+            sub->setWindowTitle(title);
+            if (w.mdi_area) w.mdi_area->addSubWindow(sub);
+            sub->showMaximized();
+            const size_t at = std::min<size_t>(size_t(p.old_index), w.charts.size());
+            w.charts.insert(w.charts.begin() + long(at), chart);
+            w.active_chart = chart;
+            try {
+                if (w.mdi_area) w.mdi_area->setActiveSubWindow(sub);
+            } catch (...) {
+            }
+            // Charts added since the refresh follow the new master, which is the only one: an
+            // earlier master gives up the clock and its followers.
+            for (ChartWidget* other : std::vector<ChartWidget*>(w.charts)) {
+                if (other == chart) continue;
+                try {
+                    if (other->is_master) {
+                        other->pause_backtest();
+                        other->is_master = false;
+                        QObject::disconnect(other, &ChartWidget::endTimeChanged, nullptr, nullptr);
+                        QObject::disconnect(other, &ChartWidget::crosshairTimeChanged, nullptr, nullptr);
+                    }
+                    detail::connect_follower(chart, other);
+                } catch (...) {
+                }
+            }
+            chart->apply_chart_theme(theme_from_settings(*w.config));
+            follow_up_snap(chart);
+            if (p.old_is_master) w.master_time = p.new_start;
+        }
+        detail::tick_timeframe_button(w.tf_button_group, p.timeframe);
+        clear_palette(w.drawing_popup);
+        try {
+            chart->update_position_hlines();
+        } catch (...) {
+        }
+    } catch (const std::exception& e) {
+        w.show_popup(ui_text(QStringLiteral("Lỗi refresh biểu đồ:\n") + QString::fromUtf8(e.what())));
+        w.current_mode.reset();
+    }
+}
+
+}  // namespace
+
+frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* chart, const QString& timeframe,
+                                                                   const TimeValue& end_time) {
+    try {
+        if (!chart || chart->timeframe != timeframe) return nullptr;
+        DataProcessor* dp = data_processor.get();
+        if (dp && dp->windowed && chart->_data_window_generation != dp->window_generation) return nullptr;
+        const frame::FramePtr bars = chart->data;
+        if (!bars || bars->height() == 0 || !bars->has_column("datetime")) return nullptr;
+        const std::optional<DateTime> anchor = TimeUtils::normalize_time(chart->current_time);
+        const std::optional<DateTime> end = TimeUtils::normalize_time(end_time);
+        if (!anchor || !end || *end > *anchor) return nullptr;
+        if (!dp) return nullptr;
+        const std::optional<DateTime> bar_start = bar_bucket_start(timeframe, *end);
+        if (!bar_start) return nullptr;
+        const frame::FramePtr ticks = dp->filtered_data;
+        if (!ticks || ticks->height() == 0) return nullptr;
+        TickArraysPtr arrays = chart->_tick_arrays;
+        if (chart->_np_cache_source != ticks || !arrays || chart->time_array.empty()) {
+            arrays = dp->get_tick_arrays(ticks);
+            chart->_timeline_take_arrays(ticks, arrays);
+        }
+        return recut_with_partial_bar(bars, *arrays, *bar_start, *end);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void VavororeZiz::_enable_auto_y_before_date_jump(const TimeValue& target_time) {
+    const std::optional<DateTime> target = TimeUtils::normalize_time(target_time);
+    for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
+        if (!chart || chart->auto_adjust_y) continue;
+        const std::optional<DateTime> current = TimeUtils::normalize_time(chart->current_time);
+        if (target && current == target) continue;
+        chart->toggle_auto_y();
+    }
+}
+
+void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal, bool internal_reaction) {
+    const bool internal = challenge_internal || internal_reaction;
+    if (_fund_challenge_strict_active() && !(challenge_internal || _fund_challenge_internal_replay_change)) {
+        show_popup(ui_choice("Không thể cập nhật/cắt lại mốc Replay khi Challenge đang chạy.",
+                             "The Replay start/cut point cannot be changed while the Challenge is active."),
+                   ui_choice("Replay đã khóa", "Replay locked"));
+        return;
+    }
+    if (_training_replay_locked_for_current_symbol() && !internal) {
+        show_popup(ui_text(QStringLiteral("Mốc Replay đã khóa trong Level Training.\n\nHãy tiếp tục replay tới cuối dữ "
+                                          "liệu hoặc chuyển sang mã khác để chọn mốc mới.")),
+                   ui_text(QStringLiteral("Mốc Replay đã khóa")));
+        return;
+    }
+    const bool is_running_now =
+        std::any_of(charts.begin(), charts.end(), [](ChartWidget* c) { return c->is_backtest_running; });
+    if (is_running_now) {
+        if (!internal && _level_training_waiting_for_start()) {
+            for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
+                try {
+                    if (chart->is_backtest_running) chart->pause_backtest();
+                } catch (...) {
+                }
+            }
+            try {
+                if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+                if (equity_update_timer) equity_update_timer->stop();
+            } catch (...) {
+            }
+        } else {
+            show_popup(ui_text(QStringLiteral("Không thể cập nhật biểu đồ!\n\nLý do: Hệ thống Replay đang chạy.\n→ Vui "
+                                              "lòng nhấn nút 'Tạm dừng' (Pause) trước khi cập nhật.")));
+            return;
+        }
+    }
+    DataProcessor* dp = data_processor.get();
+    if (!dp || !dp->filtered_data || dp->filtered_data->height() == 0) {
+        show_popup(ui_text(QStringLiteral("Không có dữ liệu! Vui lòng chọn lại ngày bắt đầu và ấn cập nhật lại")));
+        return;
+    }
+
+    PendingReplace p;
+    ChartWidget* old_chart = nullptr;
+    if (active_chart && std::find(charts.begin(), charts.end(), active_chart.data()) != charts.end())
+        old_chart = active_chart;
+    else if (!charts.empty())
+        old_chart = charts.front();
+    p.timeframe = QStringLiteral("M1");
+    if (tf_button_group && tf_button_group->checkedButton())
+        p.timeframe = tf_button_group->checkedButton()->text();
+    else if (old_chart && !old_chart->timeframe.isEmpty())
+        p.timeframe = old_chart->timeframe;
+    if (start_date_edit) p.new_start = TimeUtils::normalize_time(start_date_edit->dateTime());
+
+    bool commit_training_anchor = false;
+    if (_training_date_lock_required() && !internal) {
+        if (!_confirm_training_replay_anchor(p.new_start)) return;
+        commit_training_anchor = true;
+    }
+
+    bool data_window_changed = false;
+    if (dp->windowed) {
+        try {
+            const bool need_context = !dp->window_has_required_context(TimeValue(p.new_start), p.timeframe);
+            data_window_changed = dp->ensure_window_for_time(TimeValue(p.new_start), need_context, p.timeframe);
+            if (data_window_changed) {
+                if (trading_system) trading_system->data = dp->data;
+                drop_tick_caches(charts, false);
+            }
+        } catch (...) {
+            data_window_changed = false;
+        }
+    }
+
+    p.had_chart = old_chart != nullptr;
+    p.old_chart = old_chart;
+    if (old_chart) {
+        const auto it = std::find(charts.begin(), charts.end(), old_chart);
+        p.old_index = it != charts.end() ? it - charts.begin() : 0;
+        p.old_is_master = old_chart->is_master;
+        p.old_sub = old_chart->parentWidget();
+    }
+
+    clear_all_modes(old_chart);
+    current_mode.reset();
+    last_sync_time.reset();
+    master_speed = 1;
+    // A refusal below leaves the master's bars as they were, so the master time goes back too.
+    const std::optional<DateTime> previous_master_time = master_time;
+    if (p.old_is_master) master_time = p.new_start;
+
+    try {
+        frame::FramePtr bars;
+        if (!data_window_changed) bars = _fast_resample_existing_chart_to_time(old_chart, p.timeframe, TimeValue(p.new_start));
+        if (!bars || bars->height() == 0) bars = dp->resample_data(p.timeframe, ResampleEnd(p.new_start), true);
+        if (dp->windowed && bars && bars->height() > 0 && bars->height() < THIN_WINDOW_BARS) {
+            const std::optional<DateTime> global_min = dp->global_min_date;
+            if (!global_min || (p.new_start && *p.new_start > global_min->add_seconds(86400.0))) {
+                double before_now = dp->window_before_days;
+                if (!(before_now != 0.0) || std::isnan(before_now)) before_now = 1.0;
+                dp->window_before_days = std::min(std::max(before_now * 2.0, before_now + 2.0), MAX_WINDOW_BEFORE_DAYS);
+                if (dp->ensure_window_for_time(TimeValue(p.new_start), true, p.timeframe)) {
+                    if (trading_system) trading_system->data = dp->data;
+                    drop_tick_caches(charts, true);
+                    bars = dp->resample_data(p.timeframe, ResampleEnd(p.new_start), true);
+                }
+            }
+        }
+        if (!bars || bars->height() == 0) {
+            master_time = previous_master_time;
+            show_popup(ui_text(QStringLiteral("Không có dữ liệu cho khung thời gian này")));
+            return;
+        }
+        p.resampled_data = bars;
+    } catch (const std::exception& e) {
+        master_time = previous_master_time;
+        show_popup(ui_text(QStringLiteral("Lỗi xử lý dữ liệu: ") + QString::fromUtf8(e.what())));
+        return;
+    }
+
+    if (commit_training_anchor) _commit_training_replay_lock(p.new_start);
+    _enable_auto_y_before_date_jump(TimeValue(p.new_start));
+    QTimer::singleShot(std::max(MIN_REFRESH_DELAY_MS, delay_ms), this, [this, p] { do_safe_replace(*this, p); });
+}
+
+// Replay control (26): the fund challenge runs strictly while it is enabled.
+bool VavororeZiz::_fund_challenge_strict_active() { return fund_challenge_enabled; }
+// Level training (61, 62): without it no start point is locked, awaited or asked for.
+bool VavororeZiz::_training_replay_locked_for_current_symbol() { return false; }
+bool VavororeZiz::_level_training_waiting_for_start() { return false; }
+bool VavororeZiz::_training_date_lock_required() { return false; }
+bool VavororeZiz::_confirm_training_replay_anchor(const std::optional<DateTime>&) { return true; }
+void VavororeZiz::_commit_training_replay_lock(const std::optional<DateTime>&) {}
+// Drawing tools (51): the chart's armed tool ends, the palette and the mode clear.
+void VavororeZiz::clear_all_modes(ChartWidget* chart) {
+    if (chart && chart->drawing_manager) chart->drawing_manager->drawing_mode.reset();
+    clear_palette(drawing_popup);
+    current_mode.reset();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,154 @@
+// The orderly close of the main window: the exit review, the saves of the run, the pause of the
+// replay, the timers and worker threads stopped, the charts released, the settings saved and the
+// chart windows closed; or, when told beforehand, only the timers and threads.
+
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "data/file_thread.h"
+#include "platform/ini/ini_file.h"
+#include "widgets/level_start_guided_button.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+
+namespace tessaro {
+
+namespace {
+
+// A step whose failure must not stop the close.
+template <typename F>
+void guarded(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+void stop_close_timers(VavororeZiz& w) {
+    for (QTimer* timer : {w.equity_update_timer, w.training_timer, w.psycho_timer, w.workspace_autosave_timer})
+        guarded([timer] {
+            if (timer && timer->isActive()) timer->stop();
+        });
+}
+
+// Asks each running worker to stop and waits for it. One still running after its wait is never
+// destroyed with the window: it loses its parent and deletes itself once it has finished.
+void stop_workers(VavororeZiz& w, int wait_ms) {
+    for (QThread* thread : std::vector<QThread*>(w.active_threads)) {
+        guarded([&] {
+            if (!thread || !thread->isRunning()) return;
+            if (auto* loader = qobject_cast<FileThread*>(thread)) loader->request_stop();
+            thread->requestInterruption();
+            thread->quit();
+            if (thread->wait(wait_ms)) return;
+            const bool owned_by_processor =
+                w.data_processor && static_cast<QThread*>(w.data_processor->loader_thread) == thread;
+            if (owned_by_processor) return;  // the processor reaps its own loader
+            if (thread->parent() == &w) thread->setParent(nullptr);
+            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            if (thread->isFinished()) thread->deleteLater();
+        });
+    }
+}
+
+}  // namespace
+
+void VavororeZiz::closeEvent(QCloseEvent* event) {
+    try {
+        if (_skip_persistence_on_close) {
+            is_closing = true;
+            stop_close_timers(*this);
+            stop_workers(*this, close_thread_wait_no_persistence_ms);
+            guarded([this] { active_threads.clear(); });
+            event->accept();
+            return;
+        }
+
+        is_closing = true;
+        bool replay_running = false;
+        if (!charts.empty()) guarded([&] { replay_running = charts.front()->is_backtest_running; });
+
+        // A review that fails closes the window as a confirmed one would: the run is still saved.
+        std::pair<bool, QVariantMap> review{true, {}};
+        try {
+            review = _show_exit_quick_review(replay_running);
+        } catch (...) {
+            review = {true, {}};
+        }
+        if (!review.first) {
+            is_closing = false;
+            event->ignore();
+            return;
+        }
+
+        guarded([this] {
+            if (training_mode == QString::fromUtf8(TRAINING_MODE_NORMAL)) return;
+            training_mode = QString::fromUtf8(TRAINING_MODE_NORMAL);
+            reaction_session_started = false;
+            training_start_time.reset();
+            if (training_timer) training_timer->stop();
+            if (psycho_timer) psycho_timer->stop();
+        });
+        guarded([this] { flush_pending_candles_if_needed(); });
+        guarded([&] { _record_usage_session(review.second); });
+        guarded([this] {
+            save_workspace_v2(true, true);
+            if (!restarting_for_vn_time) save_symbol_state_for_current_file(true);
+        });
+
+        if (replay_running) {
+            // A real pause of every chart: the play/pause toggle may restart a replay or open a
+            // dialog during the close.
+            guarded([this] {
+                for (ChartWidget* chart : std::vector<ChartWidget*>(charts))
+                    if (chart->is_backtest_running) chart->pause_backtest();
+                is_running = false;
+                if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+                if (equity_update_timer) equity_update_timer->stop();
+                QCoreApplication::processEvents();
+            });
+        }
+
+        stop_close_timers(*this);
+        stop_workers(*this, close_thread_wait_ms);
+        active_threads.clear();
+
+        if (tf_button_group) {
+            guarded([this] {
+                for (QAbstractButton* button : tf_button_group->buttons())
+                    guarded([button] { QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr); });
+            });
+        }
+        for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
+            guarded([chart] {
+                if (chart->backtest_timer) chart->backtest_timer->stop();
+                if (chart->draw_timer) chart->draw_timer->stop();
+                chart->deleteLater();
+            });
+        }
+        charts.clear();
+        guarded([this] { save_config(); });
+        if (mdi_area) mdi_area->closeAllSubWindows();
+        event->accept();
+    } catch (...) {
+        event->accept();
+    }
+}
+
+// Usage journal (68): without the exit review the close is confirmed with an empty record.
+std::pair<bool, QVariantMap> VavororeZiz::_show_exit_quick_review(bool /*is_running*/) { return {true, {}}; }
+void VavororeZiz::_record_usage_session(const QVariantMap& /*current*/) {}
+// Level missions (63).
+void VavororeZiz::flush_pending_candles_if_needed() {}
+// Workspace and symbol state (39).
+void VavororeZiz::save_workspace_v2(bool /*clean_shutdown*/, bool /*force*/) {}
+void VavororeZiz::save_symbol_state_for_current_file(bool /*save_current_time*/) {}
+
+}  // namespace tessaro

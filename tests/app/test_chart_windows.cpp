@@ -1,0 +1,377 @@
+// The chart windows: the sub-window's own title and its close, adding and clearing charts, the
+// active chart, the timeframe buttons and the chart type.
+
+#include "chart_window_fixtures.h"
+
+#include "app/charts/chart_window_rules.h"
+#include "app/charts/custom_mdi_sub_window.h"
+#include "support/themes.h"
+#include "support/ui_language.h"
+#include "widgets/ui_widget_translation.h"
+
+#include <QEvent>
+#include <QStyle>
+
+namespace tessaro::test {
+namespace {
+
+// ---- pure rules ----
+
+TEST(ChartWindowRules, TitleLabelGeometryFollowsTheWindowWidth) {
+    struct Row {
+        int width;
+        QRect expected;
+    };
+    const Row rows[] = {{1000, {290, 0, 420, 24}}, {650, {188, 0, 273, 24}}, {400, {90, 0, 220, 24}},
+                        {380, {72, 0, 220, 24}},   {300, {34, 0, 178, 24}},  {200, {32, 0, 80, 24}},
+                        {100, {-68, 0, 80, 24}}};
+    for (const Row& row : rows) EXPECT_EQ(title_overlay_geometry(row.width, 22), row.expected) << row.width;
+    for (auto [metric, height] : {std::pair{18, 24}, {28, 30}, {40, 32}})
+        EXPECT_EQ(title_overlay_geometry(1000, metric).height(), height) << metric;
+}
+
+TEST(ChartWindowRules, TitleColourFallsBackFromHeaderTextToTextToDefault) {
+    const Theme& mint = theme_by_name("Mint Minimal");
+    EXPECT_EQ(title_colour(&mint), mint.colour("header_text"));
+    Theme text_only{};
+    text_only.text = "#123456";
+    EXPECT_EQ(title_colour(&text_only), "#123456");
+    const Theme bare{};
+    EXPECT_EQ(title_colour(&bare), "#EAF2FB");
+    EXPECT_EQ(title_colour(nullptr), "#EAF2FB");
+}
+
+TEST(ChartWindowRules, StartupBarLimitPerTimeframe) {
+    const std::pair<const char*, long long> rows[] = {{"M1", 30000}, {"M2", 30000}, {"M5", 30000}, {"M15", 20000},
+                                                      {"M30", 15000}, {"H1", 12000}, {"H4", 8000},  {"H7", 6000},
+                                                      {"D1", 2500},  {"W", 1200},   {"M3", 12000}, {"", 12000}};
+    for (auto [code, bars] : rows) EXPECT_EQ(startup_bar_limit(QString::fromLatin1(code)), bars) << code;
+}
+
+// ---- the sub-window ----
+
+class SubWindowTest : public ChartWindowTest {};
+
+TEST_F(SubWindowTest, PlatformTitleStaysEmptyWhileTheStoredTitleIsShownTranslated) {
+    CustomMdiSubWindow sub(nullptr, nullptr);
+    EXPECT_EQ(sub.QWidget::windowTitle(), "");
+    EXPECT_EQ(sub.windowTitle(), "");
+    auto* label = sub.findChild<QLabel*>("mdiTitleOverlay");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(label->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(label->text(), "");
+
+    set_ui_language("en");
+    sub.setWindowTitle(QString::fromUtf8("Biểu đồ XAUUSD H4 (2)"));
+    EXPECT_EQ(sub.windowTitle(), QString::fromUtf8("Biểu đồ XAUUSD H4 (2)"));
+    EXPECT_EQ(label->text(), "Chart XAUUSD H4 (2)");
+    EXPECT_EQ(sub.QWidget::windowTitle(), "");
+
+    for (QEvent::Type type : {QEvent::ActivationChange, QEvent::WindowStateChange, QEvent::StyleChange,
+                              QEvent::PaletteChange}) {
+        QEvent change(type);
+        QCoreApplication::sendEvent(&sub, &change);
+        EXPECT_EQ(sub.QWidget::windowTitle(), "") << int(type);
+    }
+
+    // A caller holding a plain widget (the chart's own timeframe change) reaches the stored title.
+    static_cast<QWidget&>(sub).setWindowTitle(QString::fromUtf8("Biểu đồ M5 (1)"));
+    EXPECT_EQ(sub.windowTitle(), QString::fromUtf8("Biểu đồ M5 (1)"));
+    EXPECT_EQ(sub.QWidget::windowTitle(), "");
+
+    // The interface-language pass replaces the stored title with its translation.
+    sub.setWindowTitle(QString::fromUtf8("Biểu đồ XAUUSD M1 (1)"));
+    ui_translate_widget_tree(&sub);
+    EXPECT_EQ(sub.windowTitle(), "Chart XAUUSD M1 (1)");
+    EXPECT_EQ(label->text(), "Chart XAUUSD M1 (1)");
+}
+
+TEST_F(SubWindowTest, LabelIsPlacedByTheTitleRuleAndStyledFromTheTheme) {
+    ChartsWindow& w = make_charts_window();
+    CustomMdiSubWindow sub(&w, nullptr);
+    sub.resize(650, 300);
+    sub.show();
+    auto* label = sub.findChild<QLabel*>("mdiTitleOverlay");
+    const int metric = sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub);
+    EXPECT_EQ(label->geometry(), title_overlay_geometry(650, metric));
+
+    Theme text_only{};
+    text_only.text = "#123456";
+    sub.sync_title_style(&text_only);
+    EXPECT_EQ(label->styleSheet(), "background: transparent; border: none; color: #123456; font-family: 'Segoe UI'; "
+                                   "font-size: 12px; font-weight: 800; padding: 0px 8px;");
+    w.theme = &theme_by_name("Midnight");
+    sub.sync_title_style();
+    EXPECT_TRUE(label->styleSheet().contains(theme_by_name("Midnight").colour("header_text")));
+}
+
+// ---- adding and clearing charts ----
+
+class ChartCreationTest : public ChartWindowTest {
+protected:
+    ChartsWindow& loaded() {
+        ChartsWindow& w = make_charts_window();
+        load(w, two_days());
+        set_start(w, at(2024, 3, 4, 12, 7));
+        return w;
+    }
+};
+
+TEST_F(ChartCreationTest, WithoutDataTheGuidePopupComesAndNothingChanges) {
+    ChartsWindow& w = make_charts_window();
+    w.add_new_chart();
+    EXPECT_TRUE(w.charts.empty());
+    EXPECT_FALSE(w.master_time);
+    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    const auto texts = popup_texts(w);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].contains("Load file thành công!"));
+}
+
+TEST_F(ChartCreationTest, FirstChartIsTheMasterAtTheEditorsTimeMaximisedAndTitledOne) {
+    ChartsWindow& w = loaded();
+    for (QAbstractButton* b : w.tf_button_group->buttons()) b->setChecked(false);
+    w.tf_button_group->setExclusive(false);
+    for (QAbstractButton* b : w.tf_button_group->buttons()) b->setChecked(false);
+    w.tf_button_group->setExclusive(true);
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    ChartWidget* chart = w.charts[0];
+    EXPECT_TRUE(chart->is_master);
+    EXPECT_EQ(chart->timeframe, "M1");
+    EXPECT_EQ(w.master_time, at(2024, 3, 4, 12, 7));
+    EXPECT_EQ(w.active_chart, chart);
+    EXPECT_EQ(w.trading_system->chart_widget, static_cast<TradingChart*>(chart));
+    auto* sub = dynamic_cast<CustomMdiSubWindow*>(window_of(chart));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(sub->windowTitle(), QString::fromUtf8("Biểu đồ XAUUSD M1 (1)"));
+    EXPECT_EQ(w.mdi_area->viewMode(), QMdiArea::SubWindowView);
+    EXPECT_TRUE(w.mdi_area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
+    EXPECT_EQ(w.missions, 1);
+    // An M1 chart holds closed minutes only: the last bar is the one before 12:07.
+    const frame::Column& times = chart->data->column("datetime");
+    EXPECT_EQ(times.i64()[times.size() - 1] / 1000, at(2024, 3, 4, 12, 6).micros());
+    EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M1");
+}
+
+TEST_F(ChartCreationTest, LaterChartStartsAtTheMasterTimeCascadedAndFollowsTheMaster) {
+    ChartsWindow& w = loaded();
+    tick_timeframe(w, "M1");
+    w.add_new_chart();
+    w.master_time = at(2024, 3, 5, 10, 7);  // the master's replay moved on
+    set_start(w, at(2024, 3, 4, 3, 0));
+    tick_timeframe(w, "M5");
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 2u);
+    ChartWidget* master = w.charts[0];
+    ChartWidget* follower = w.charts[1];
+    EXPECT_FALSE(follower->is_master);
+    EXPECT_EQ(follower->timeframe, "M5");
+    // Bars up to the master time, the forming 10:05 bar included.
+    const frame::Column& times = follower->data->column("datetime");
+    EXPECT_EQ(times.i64()[times.size() - 1] / 1000, at(2024, 3, 5, 10, 5).micros());
+    QMdiSubWindow* sub = window_of(follower);
+    EXPECT_FALSE(sub->isMaximized());
+    EXPECT_EQ(sub->size(), QSize(650, 450));
+    EXPECT_EQ(sub->pos(), QPoint(40, 40));
+    EXPECT_EQ(w.active_chart, follower);
+    EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(sub)->windowTitle(), QString::fromUtf8("Biểu đồ XAUUSD M5 (2)"));
+    EXPECT_TRUE(QObject::disconnect(master, &ChartWidget::endTimeChanged, follower, &ChartWidget::on_end_time_changed));
+    EXPECT_TRUE(QObject::disconnect(master, &ChartWidget::crosshairTimeChanged, follower,
+                                    &ChartWidget::on_crosshair_time_changed));
+    EXPECT_FALSE(QObject::disconnect(follower, &ChartWidget::endTimeChanged, master, &ChartWidget::on_end_time_changed));
+}
+
+TEST_F(ChartCreationTest, EmptyBarsAtTheStartGiveThePopupNamingTheTimeframe) {
+    ChartsWindow& w = loaded();
+    set_start(w, at(2024, 3, 1));
+    tick_timeframe(w, "M5");
+    w.add_new_chart();
+    EXPECT_TRUE(w.charts.empty());
+    EXPECT_EQ(w.master_time, at(2024, 3, 1));
+    const auto texts = popup_texts(w);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], QString::fromUtf8("Không có dữ liệu M5 tại thời điểm đã chọn."));
+}
+
+TEST_F(ChartCreationTest, StartupRestoreCapsTheBarsOnlyWhileItRuns) {
+    ChartsWindow& w = make_charts_window();
+    load(w, tick_run(at(2024, 1, 1), 30500, 60.0));
+    set_start(w, at(2024, 1, 22, 4, 21));  // just after the last tick
+    tick_timeframe(w, "M1");
+    w._startup_restore_active = true;
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    EXPECT_EQ(w.charts[0]->data->height(), 30000);
+    w.clear_all_charts();
+    w._startup_restore_active = false;
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    EXPECT_GT(w.charts[0]->data->height(), 30000);
+}
+
+TEST_F(ChartCreationTest, DeferredFirstDrawThemesTheChartAndSkipsAChartClosedBeforeIt) {
+    ChartsWindow& w = loaded();
+    w.config->set("Settings", "theme", "No Such Theme");
+    w.add_new_chart();
+    ChartWidget* chart = w.charts[0];
+    EXPECT_EQ(chart->current_theme, nullptr);
+    flush();
+    EXPECT_EQ(chart->current_theme, &theme_by_name("Mint Minimal"));
+
+    w.config->set("Settings", "theme", "Midnight");
+    w.add_new_chart();
+    QPointer<ChartWidget> second = w.charts[1];
+    window_of(second)->close();
+    flush();  // the zero-delay draw of a deleted chart never runs
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(w.charts.size(), 1u);
+}
+
+TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheClockOn) {
+    ChartsWindow& w = loaded();
+    for (int i = 0; i < 3; ++i) w.add_new_chart();
+    ChartWidget* first = w.charts[0];
+    ChartWidget* second = w.charts[1];
+    ChartWidget* third = w.charts[2];
+
+    // The active chart's window: the last remaining chart takes over, the engine's chart too.
+    w.active_chart = second;
+    w.trading_system->chart_widget = second;
+    second->draw_timer->start(10000);
+    window_of(second)->close();
+    EXPECT_EQ(w.charts, (std::vector<ChartWidget*>{first, third}));
+    EXPECT_EQ(w.active_chart, third);
+    EXPECT_EQ(w.trading_system->chart_widget, static_cast<TradingChart*>(third));
+    EXPECT_FALSE(second->draw_timer->isActive());
+    EXPECT_EQ(second->parentWidget(), nullptr);
+    // Titles count the charts present.
+    w.add_new_chart();
+    EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.charts[2]))->windowTitle(),
+              QString::fromUtf8("Biểu đồ XAUUSD M1 (3)"));
+    flush();
+    EXPECT_EQ(w.mdi_area->subWindowList().size(), 3);
+
+    // The master's window: the times clear, and exactly one chart carries the clock on.
+    w.last_sync_time = at(2024, 3, 4, 12);
+    window_of(first)->close();
+    EXPECT_FALSE(w.last_sync_time);
+    ASSERT_EQ(w.charts.size(), 2u);
+    EXPECT_TRUE(w.charts[0]->is_master);
+    EXPECT_FALSE(w.charts[1]->is_master);
+    EXPECT_EQ(w.master_time, w.charts[0]->current_time);
+    EXPECT_TRUE(QObject::disconnect(w.charts[0], &ChartWidget::endTimeChanged, w.charts[1],
+                                    &ChartWidget::on_end_time_changed));
+}
+
+TEST_F(ChartCreationTest, ClosingTheMasterWhileTheWindowClosesKeepsTheTimes) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    w.last_sync_time = at(2024, 3, 4, 12);
+    w.is_closing = true;
+    window_of(w.charts[0])->close();
+    EXPECT_TRUE(w.charts.empty());
+    EXPECT_EQ(w.active_chart, nullptr);
+    EXPECT_EQ(w.trading_system->chart_widget, nullptr);
+    EXPECT_EQ(w.master_time, at(2024, 3, 4, 12, 7));
+    EXPECT_EQ(w.last_sync_time, at(2024, 3, 4, 12));
+}
+
+TEST_F(ChartCreationTest, ClosingAWindowThatHoldsNoChartChangesNothing) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    auto* sub = new CustomMdiSubWindow(&w, nullptr);
+    sub->setWidget(new QLabel("x"));
+    w.mdi_area->addSubWindow(sub);
+    sub->close();
+    EXPECT_EQ(w.charts.size(), 1u);
+    EXPECT_EQ(w.active_chart, w.charts[0]);
+    EXPECT_EQ(w.master_time, at(2024, 3, 4, 12, 7));
+}
+
+TEST_F(ChartCreationTest, ClearingLeavesNoChartNoWindowAndTheMasterTime) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    w.add_new_chart();
+    w.is_closing = true;  // the master's close then keeps the time
+    w.clear_all_charts();
+    w.is_closing = false;
+    EXPECT_TRUE(w.charts.empty());
+    EXPECT_EQ(w.active_chart, nullptr);
+    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    EXPECT_EQ(w.master_time, at(2024, 3, 4, 12, 7));
+    flush();
+    set_start(w, at(2024, 3, 4, 18));
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    EXPECT_TRUE(w.charts[0]->is_master);
+    EXPECT_EQ(w.master_time, at(2024, 3, 4, 18));
+}
+
+// ---- active chart, timeframe and chart type ----
+
+TEST_F(ChartCreationTest, ActivationTicksTheChartsTimeframeWithoutChangingIt) {
+    ChartsWindow& w = loaded();
+    tick_timeframe(w, "H4");
+    w.add_new_chart();
+    tick_timeframe(w, "M1");
+    w.add_new_chart();
+    ChartWidget* h4 = w.charts[0];
+    int clicks = 0;
+    QObject::connect(w.tf_button_group, &QButtonGroup::buttonToggled, [&clicks] { ++clicks; });
+    const int quotes_before = w.quotes;
+    w.on_subwindow_activated(window_of(h4));
+    EXPECT_EQ(w.active_chart, h4);
+    EXPECT_EQ(w.quotes, quotes_before + 1);
+    EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "H4");
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(h4->timeframe, "H4");
+
+    // A timeframe without a button leaves no button ticked.
+    h4->timeframe = "M3";
+    w.on_subwindow_activated(window_of(h4));
+    EXPECT_EQ(w.tf_button_group->checkedButton(), nullptr);
+    EXPECT_TRUE(w.tf_button_group->exclusive());
+
+    // No window, or a window without a chart: nothing changes.
+    w.active_chart = w.charts[1];
+    w.on_subwindow_activated(nullptr);
+    QMdiSubWindow plain;
+    w.on_subwindow_activated(&plain);
+    EXPECT_EQ(w.active_chart, w.charts[1]);
+}
+
+TEST_F(ChartCreationTest, TimeframeChangeRetitlesTheActiveWindowAndAlwaysWritesTheSetting) {
+    ChartsWindow& w = loaded();
+    w.update_timeframe("H1");
+    EXPECT_EQ(w.config->get("Settings", "timeframe"), "H1");
+
+    w.add_new_chart();
+    w.add_new_chart();
+    w.mdi_area->setActiveSubWindow(window_of(w.charts[1]));
+    ASSERT_EQ(w.mdi_area->activeSubWindow(), window_of(w.charts[1]));
+    w.update_timeframe("M15");
+    EXPECT_EQ(w.charts[1]->timeframe, "M15");
+    EXPECT_EQ(w.charts[0]->timeframe, "M1");
+    EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.charts[1]))->windowTitle(),
+              QString::fromUtf8("Biểu đồ XAUUSD M15 (2)"));
+    EXPECT_EQ(window_of(w.charts[1])->QWidget::windowTitle(), "");
+    EXPECT_EQ(w.config->get("Settings", "timeframe"), "M15");
+}
+
+TEST_F(ChartCreationTest, ChartTypeSwitchesOnlyTheCurrentWindowsChart) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    w.add_new_chart();
+    w.mdi_area->setActiveSubWindow(window_of(w.charts[0]));
+    w.on_chart_type_changed("Line");
+    EXPECT_EQ(w.charts[0]->chart_mode, "line");
+    EXPECT_EQ(w.charts[1]->chart_mode, "candlestick");
+    w.on_chart_type_changed("Bars");
+    EXPECT_EQ(w.charts[0]->chart_mode, "candlestick");
+}
+
+}  // namespace
+}  // namespace tessaro::test
