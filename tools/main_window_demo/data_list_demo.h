@@ -3,7 +3,7 @@
 // files (one of them used) and dataset descriptors and gives a server catalogue; `demo` leaves
 // the data folder empty so that the program's sample files are listed; `error` makes the data
 // folder impossible to create, which leaves the error row; `restore` shows the restore overlay
-// with the loader's progress.
+// with the loader's progress; `load` picks the sample file and loads it.
 
 #include "app/main_window.h"
 #include "data/data_processor.h"
@@ -57,6 +57,12 @@ inline void prepare(tessaro::VavororeZiz& w, const QString& mode) {
         w._tessaro_remote_catalog.insert("EURUSD", eur);
     }
     w.load_available_files();
+    if (mode == QLatin1String("load")) {
+        // The sample file picked as a user picks it, the question answered Yes.
+        w.confirm_switch = [](const QString&, const QString&) { return true; };
+        w.file_combo->setCurrentIndex(w.file_combo->findText(QStringLiteral("XAUUSD_demo_ticks")));
+        return;
+    }
     QTimer::singleShot(300, &w, [&w] { w.file_combo->showPopup(); });
 }
 

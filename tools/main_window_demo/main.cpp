@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
     // ---- end of chart windows ----
     parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt, size_opt});
     // Data file loading: the data selector's list and the restore overlay.
-    const QCommandLineOption data_list_opt("data-list", "Open the data selector's list (used, demo, error) or show "
-                                                        "the restore overlay (restore).", "mode");
+    const QCommandLineOption data_list_opt("data-list", "Open the data selector's list (used, demo, error), show "
+                                                        "the restore overlay (restore) or load the sample file (load).",
+                                           "mode");
     parser.addOption(data_list_opt);
     parser.addHelpOption();
     parser.process(app);

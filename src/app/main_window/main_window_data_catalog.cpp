@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -335,7 +336,10 @@ void VavororeZiz::load_available_files(bool preserve_current) {
                 add_header("▸ Dữ liệu từ Server · Offline");
         }
 
-        // 12. Install without signals and keep the choice.
+        // 12. Install without signals and keep the choice. The list paints through a styled
+        // delegate, which honours the rows' own font and colour under the window's style sheet.
+        if (!qobject_cast<QStyledItemDelegate*>(file_combo->itemDelegate()))
+            file_combo->setItemDelegate(new QStyledItemDelegate(file_combo));
         file_combo->blockSignals(true);
         blocked = true;
         // The combo deletes the model it replaces (it is that model's parent).

@@ -12,6 +12,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEvent>
+#include <QFrame>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -28,6 +30,19 @@ namespace {
 inline constexpr int STATE_KEY_STEM_MAX = 80;
 inline constexpr int STATE_KEY_DIGEST_CHARS = 10;
 inline constexpr int STARTUP_READY_DELAY_MS = 80;
+
+// Covers its parent whatever the parent's size becomes.
+class CoveringFrame final : public QFrame {
+public:
+    explicit CoveringFrame(QWidget* parent) : QFrame(parent) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -81,7 +96,7 @@ void VavororeZiz::_set_restore_status(const QString& message) {
     QWidget* host = centralWidget();
     if (!host) return;
     if (!_restore_overlay) {
-        auto* overlay = new QFrame(host);
+        auto* overlay = new CoveringFrame(host);
         overlay->setObjectName(QStringLiteral("restoreOverlay"));
         overlay->setStyleSheet(QStringLiteral("QFrame#restoreOverlay { background: rgba(10, 14, 22, 215); }"
                                               "QLabel { color: #E8EEF7; font-size: 15px; background: transparent; }"));
