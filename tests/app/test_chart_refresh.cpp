@@ -431,6 +431,16 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
     EXPECT_EQ(w.trading_system->latest_bid, ticks->column("bid").as_double(row));
     EXPECT_EQ(w.trading_system->latest_ask, ticks->column("ask").as_double(row));
 
+    // A chart that fails (an unknown timeframe) keeps what it had; the next one is synchronised.
+    w.charts[1]->timeframe = "M3";
+    master->current_time = at(2024, 3, 5, 11, 0, 5);
+    w.sync_all_charts_to_current_time();
+    EXPECT_EQ(w.charts[1]->current_time, at(2024, 3, 5, 11, 0, 5));
+    EXPECT_EQ(w.charts[2]->current_time, at(2024, 3, 5, 11, 0, 5));
+    const frame::Column& third = w.charts[2]->data->column("datetime");
+    EXPECT_EQ(DateTime::from_micros(unit_to_micros(third.i64()[third.size() - 1], third.type().unit)),
+              at(2024, 3, 5, 11));
+
     // One chart, or a master without a time: nothing happens.
     w.trading_system->latest_bid = 1.0;
     master->current_time.reset();

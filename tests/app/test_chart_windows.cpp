@@ -9,6 +9,7 @@
 #include "support/ui_language.h"
 #include "widgets/ui_widget_translation.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QStyle>
 
@@ -230,6 +231,17 @@ TEST_F(ChartCreationTest, DeferredFirstDrawThemesTheChartAndSkipsAChartClosedBef
     EXPECT_EQ(w.charts.size(), 1u);
 }
 
+TEST_F(ChartCreationTest, AClosedMainWindowGoingAwayBeforeTheFirstDrawLeavesNothingToRun) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    QCloseEvent event;
+    w.closeEvent(&event);  // the chart leaves its window and waits for its deletion
+    charts_window.reset();
+    QCoreApplication::processEvents();  // its first draw, due before the deletion, would reach the destroyed window
+    flush();
+    SUCCEED();
+}
+
 TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheClockOn) {
     ChartsWindow& w = loaded();
     for (int i = 0; i < 3; ++i) w.add_new_chart();
@@ -264,6 +276,15 @@ TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheC
     EXPECT_EQ(w.master_time, w.charts[0]->current_time);
     EXPECT_TRUE(QObject::disconnect(w.charts[0], &ChartWidget::endTimeChanged, w.charts[1],
                                     &ChartWidget::on_end_time_changed));
+
+    // A replay the closed master drove stops with it: nothing is left shown as running.
+    for (ChartWidget* c : w.charts) c->is_backtest_running = true;
+    w.is_running = true;
+    window_of(w.charts[0])->close();
+    ASSERT_EQ(w.charts.size(), 1u);
+    EXPECT_TRUE(w.charts[0]->is_master);
+    EXPECT_FALSE(w.charts[0]->is_backtest_running);
+    EXPECT_FALSE(w.is_running);
 }
 
 TEST_F(ChartCreationTest, ClosingTheMasterWhileTheWindowClosesKeepsTheTimes) {

@@ -97,9 +97,11 @@ void VavororeZiz::add_new_chart() {
         detail::tick_timeframe_button(tf_button_group, timeframe);
 
         // Themed and drawn in full after this turn of the event loop; the chart is the timer's
-        // context, so a chart deleted before then is skipped.
+        // context, so a chart deleted before then is skipped, and so is one whose window (its
+        // host) has gone while its deletion was still pending.
         const Theme* chart_theme = &theme_from_settings(*config);
-        QTimer::singleShot(0, chart, [chart, chart_theme] {
+        QTimer::singleShot(0, chart, [chart, chart_theme, window = QPointer<VavororeZiz>(this)] {
+            if (!window) return;
             detail::report_failures("first draw", [&] {
                 chart->apply_chart_theme(*chart_theme);
                 chart->update_plot(true);
