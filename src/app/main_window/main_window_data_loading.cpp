@@ -9,8 +9,8 @@
 #include "data/bar_cache.h"
 #include "data/data_processor.h"
 #include "data/tick_source.h"
-#include "persistence/app_config.h"
 #include "persistence/constants.h"
+#include "persistence/file_write.h"
 #include "platform/base/error.h"
 #include "platform/frame/parquet.h"
 #include "platform/ini/ini_text.h"
@@ -216,8 +216,9 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     reset_app();
     if (data_processor) data_processor->current_file = file_path;
     load_file_from_path(file_path);
-    // 14. The T+2 rule follows the kind of file. Written straight into the file: a failed write
-    // keeps the new value in memory and the old file on disk.
+    // 14. The T+2 rule follows the kind of file. The whole settings object is written at once,
+    // outside the settings writer's upkeep, through a temporary file: a failed write keeps the
+    // new value in memory and the old file whole on disk.
     const bool is_vn_stock = is_vn_stock_file(file_path);
     bool tplus2 = false;
     try {
@@ -231,7 +232,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         config->set(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"),
                     is_vn_stock ? QStringLiteral("true") : QStringLiteral("false"));
         try {
-            app_config->write_config_direct();
+            replace_file_atomically(config_file, ini::write_ini(*config));
         } catch (...) {
         }
     }
