@@ -9,6 +9,7 @@
 #include "app/constants.h"
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
+#include "data/file_thread.h"
 #include "platform/frame/frame.h"
 #include "support/json.h"
 #include "support/time_utils.h"
@@ -21,11 +22,13 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 
 class QButtonGroup;
+class QCheckBox;
 class QDateTimeEdit;
 class QDoubleSpinBox;
 class QFrame;
@@ -73,6 +76,8 @@ public:
     virtual QVariantMap get_settings() { return {}; }
     // ---- settings dialog: the real dialog behind the handle (null for a stand-in) ----
     virtual SettingsDialog* dialog() { return nullptr; }
+    // The check box of [Settings] tplus2_mode; null when the dialog has none.
+    virtual QCheckBox* tplus2_checkbox() { return nullptr; }
 };
 
 // What a test or a tool changes about construction; the program uses the defaults.
@@ -213,9 +218,6 @@ public:
     virtual int _reaction_min_speed() const;
     virtual void update_training_timer();
     virtual void update_psycho_timer();
-    // Data file loading (25).
-    virtual void load_available_files(bool preserve_current = true);
-    virtual void on_file_selected(const QString& text);
     // Datasets (73).
     virtual void refresh_tessaro_data_catalog(bool force = false);
     // Plug-in indicators (49, 51).
@@ -237,12 +239,6 @@ public:
     virtual void refresh_chart_instantly(int delay_ms = 300, bool challenge_internal = false,
                                          bool internal_reaction = false);
     virtual void on_chart_type_changed(const QString& chart_type);
-    // Data file loading (25).
-    virtual void handle_file_load_result(bool success, const QString& message, const QDate& min_date,
-                                         const QDate& max_date, const QString& date_column,
-                                         const QString& open_column, const QString& high_column,
-                                         const QString& low_column, const QString& ascended_column,
-                                         const QVariant& data);
     // Replay control (26).
     virtual void rewind_candles();
     virtual void forward_candles();
@@ -349,11 +345,76 @@ public:
     int close_thread_wait_no_persistence_ms = 1500;
     // ==== end of chart windows ====
 
+    // ==== Data file loading: BEGIN (main_window_data_*.cpp) ====
+    // The data selector: its rows rebuilt from the disk and the dataset catalogue, and its
+    // current entry moved without letting the move start a load.
+    virtual void load_available_files(bool preserve_current = true);
+    void _select_file_combo_for_path(const QString& file_path);
+    void _restore_file_combo_to_current_source();
+    // A pick in the selector, and the one road from the open data file to another one.
+    virtual void on_file_selected(const QString& text);
+    virtual void _switch_to_data_path(const QString& file_path, bool ask_confirmation = true,
+                                      bool force_reload = false);
+    // The loader's start (refused while another start is under way) and its end. Without
+    // `use_saved_anchor` the load is placed without the file's saved replay time.
+    void load_file_from_path(const QString& file_path, bool use_saved_anchor = true);
+    void on_thread_finished(QThread* thread = nullptr);
+    // Forgets a worker whose `finished` arrived; `alive` is null when it was already deleted.
+    void _forget_thread(QThread* thread, QThread* alive);
+    // Back to an empty replay state; threads stopped cooperatively, charts closed.
+    void reset_app();
+    // The symbol of a data file's name when the engine knows it; absent after a popup.
+    std::optional<QString> infer_symbol_from_filename(const QString& filename);
+    static bool is_vn_stock_file(const QString& filename);
+    void update_trading_system_ui();
+    // The loader's one result; `loader` is the thread that sent it (its tick arrays and window).
+    virtual void handle_file_load_result(const FileLoadResult& result, FileThread* loader = nullptr);
+    // Asks before a switch; true for Yes. Null: Qt's question box. Tests give their own answer.
+    std::function<bool(const QString& title, const QString& text)> confirm_switch;
+    QString current_symbol;
+    bool _load_starting = false;  // load_file_from_path is between its lock and its return
+    // The file whose symbol had no asset entry: loading it again is not "the same file".
+    std::optional<QString> _unsupported_asset_file;
+    // The replay paused on every chart before a switch (Play icon, account timer stopped).
+    virtual void _pause_replay_before_switch();
+    // Dataset catalogue (73) as the selector reads it until the datasets area lands.
+    QString _tessaro_descriptor_path(const QString& symbol) const;
+    struct LocalDescriptor {
+        QString path;
+        QVariantMap meta;
+    };
+    std::map<QString, LocalDescriptor> _tessaro_local_descriptors() const;
+    bool _tessaro_is_used(const QString& symbol) const;
+    std::pair<std::optional<DateTime>, std::optional<DateTime>> _tessaro_local_coverage(
+        const QString& symbol, const QVariantMap& meta) const;
+    void _mark_tessaro_dataset_used(const QString& file_path);
+    virtual void _start_tessaro_symbol_sync(const QString& symbol);
+    // The program's sample files ("datademo" beside the program).
+    virtual QString _demo_data_dir() const;
+    // Workspace and symbol state (39): the per-file paths and the saved replay time (the saves
+    // are the chart windows' stand-ins below).
+    virtual QString _runtime_state_root() const;
+    static QString _runtime_state_key(const QString& file_path);
+    std::optional<QString> _symbol_state_path_for_file(const QString& file_path = QString()) const;
+    std::optional<QString> _workspace_path_for_file(const QString& file_path = QString()) const;
+    virtual std::optional<DateTime> _workspace_anchor_for_file(const QString& file_path);
+    // Session restore (40): the overlay's status and the hand-over after a load.
+    virtual void _set_restore_status(const QString& message);
+    virtual void _finish_restore_overlay();
+    virtual void _on_restore_file_progress(int value);
+    virtual void restore_after_load();
+    bool _restore_stopped_equity_timer = false;
+    // Replay locks (26) as this concern asks them until the replay control lands (the strict and
+    // date-lock tests are the chart windows' below).
+    virtual bool _fund_challenge_source_matches(const QString& path) const;
+    virtual void _prepare_training_replay_for_loaded_symbol(const QString& symbol);
+    // Positions panel (30).
+    virtual void refresh_all_tables_and_stats();
+    // ==== Data file loading: END ====
+
 signals:
     void startup_ready();
-    void file_load_result(bool success, const QString& message, const QDate& min_date, const QDate& max_date,
-                          const QString& date_column, const QString& open_column, const QString& high_column,
-                          const QString& low_column, const QString& ascended_column, const QVariant& data);
+    void file_load_result(const tessaro::FileLoadResult& result);
     void filter_result(const QVariant& filtered_data, const QString& message);
     void status_update(const QString& text);
 

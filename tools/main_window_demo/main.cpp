@@ -1,9 +1,10 @@
 // main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--chart] [--charts N [--close-master]]
-//                  --screenshot file.png
+//                  [--data-list used|demo|error|restore] --screenshot file.png
 // Builds the main window on a fresh temporary working folder, optionally with a chart window and
 // a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
 
 #include "app/main_window.h"
+#include "data_list_demo.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "drawing/draggable_popup.h"
@@ -75,11 +76,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption level_bar_opt("level-bar", "Show the level status bar, the palette's other anchor.");
     const QCommandLineOption drag_opt("drag-palette", "Drag the palette by its header by DX,DY.", "dx,dy");
     parser.addOptions({mode_opt, level_bar_opt, drag_opt});
+    // Data file loading: the data selector's list and the restore overlay.
+    const QCommandLineOption data_list_opt("data-list", "Open the data selector's list (used, demo, error), show "
+                                                        "the restore overlay (restore) or load the sample file (load).",
+                                           "mode");
+    parser.addOption(data_list_opt);
     parser.addHelpOption();
     parser.process(app);
 
     QTemporaryDir dir;
     const QString working = dir.path() + "/work";
+    qputenv("LOCALAPPDATA", (dir.path() + "/local").toLocal8Bit());
     app.setProperty("_tsr_has_intro", parser.isSet(intro_opt));
     {
         QDir().mkpath(working + "/user");
@@ -91,7 +98,7 @@ int main(int argc, char** argv) {
     }
     tessaro::WindowOptions options;
     options.working_dir = [working] { return working; };
-    tessaro::VavororeZiz window(std::move(options));
+    data_list_demo::DemoWindow window(std::move(options));
     // A virtual display has no window manager to carry out the maximised state: give the window
     // the screen's area by hand.
     if (window.isMaximized() && window.size() != QApplication::primaryScreen()->availableSize())
@@ -147,6 +154,8 @@ int main(int argc, char** argv) {
         }
     }
     // ---- end of chart windows ----
+    // Data file loading: the selector's list, with its state kept beside the working folder.
+    if (parser.isSet(data_list_opt)) data_list_demo::prepare(window, parser.value(data_list_opt));
     if (parser.isSet(popup_opt))
         window.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest."), QString::fromUtf8("Thông báo"),
                           QStringLiteral("warning"));

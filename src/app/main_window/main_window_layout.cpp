@@ -152,7 +152,8 @@ void VavororeZiz::setup_ui() {
 
     // 14-15. Starting sizes and the loader's results.
     main_splitter->setSizes({CHART_AREA_START_SIZE, TRADING_PANEL_START_SIZE});
-    connect(this, &VavororeZiz::file_load_result, this, &VavororeZiz::handle_file_load_result);
+    connect(this, &VavororeZiz::file_load_result, this,
+            [this](const FileLoadResult& result) { handle_file_load_result(result, nullptr); });
     connect(this, &VavororeZiz::filter_result, this, &VavororeZiz::handle_filter_result);
 
     // 16. The saved timeframe's button, by exact text; a value no button has checks none.

@@ -34,11 +34,6 @@ inline constexpr int REPLAY_OVERLAY_BOTTOM_GAP_PX = 12;
 
 }  // namespace
 
-// ---- Data file loading (25) ----
-void VavororeZiz::handle_file_load_result(bool, const QString&, const QDate&, const QDate&, const QString&,
-                                          const QString&, const QString&, const QString&, const QString&,
-                                          const QVariant&) {}
-
 // ---- Replay control (26) ----
 void VavororeZiz::rewind_candles() {}
 void VavororeZiz::forward_candles() {}

@@ -113,14 +113,6 @@ int VavororeZiz::_reaction_min_speed() const {
 void VavororeZiz::update_training_timer() {}
 void VavororeZiz::update_psycho_timer() {}
 
-// Data file loading (25): the list holds the entry for no file.
-void VavororeZiz::load_available_files(bool /*preserve_current*/) {
-    if (!file_combo) return;
-    file_combo->clear();
-    file_combo->addItem(QStringLiteral("None"));
-}
-void VavororeZiz::on_file_selected(const QString& /*text*/) {}
-
 // Datasets (73).
 void VavororeZiz::refresh_tessaro_data_catalog(bool /*force*/) {}
 

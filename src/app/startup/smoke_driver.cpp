@@ -2,8 +2,11 @@
 
 #include "app/constants.h"
 #include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QWidget>
 #include <QPushButton>
 #include <QApplication>
@@ -44,6 +47,37 @@ public:
     }
 };
 
+// Picks the first sample file in the data selector as a user does, then reports the load and
+// the first chart; `done` runs once the chart is shown.
+void pick_demo_file(QPointer<VavororeZiz> target, std::function<void()> done) {
+    QComboBox* combo = target->file_combo;
+    int row = -1;
+    for (int i = 0; combo && i < combo->count() && row < 0; ++i)
+        if (combo->itemData(i).toString().contains(QLatin1String("/datademo/"))) row = i;
+    if (row < 0) {
+        std::fprintf(stderr, "smoke: no sample file in the data selector\n");
+        QCoreApplication::exit(1);
+        return;
+    }
+    combo->setCurrentIndex(row);
+    auto* poll = new QTimer(target);
+    auto loaded = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, target, [target, poll, loaded, done] {
+        if (!target) return;
+        if (!*loaded && target->data_processor && target->data_processor->data && !target->loader_thread) {
+            *loaded = true;
+            say("loaded");
+        }
+        if (*loaded && !target->charts.empty() && target->charts.front() && target->charts.front()->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            say("chart");
+            done();
+        }
+    });
+    poll->start(SMOKE_POLL_MS);
+}
+
 }  // namespace
 
 void install_smoke_driver(QApplication& app, VavororeZiz& window) {
@@ -73,7 +107,12 @@ void install_smoke_driver(QApplication& app, VavororeZiz& window) {
     auto on_ready = [target, close_when_revealed] {
         if (!target) return;
         say("window");
-        QTimer::singleShot(0, target, [close_when_revealed] { (*close_when_revealed)(); });
+        QTimer::singleShot(0, target, [target, close_when_revealed] {
+            if (!target) return;
+            pick_demo_file(target, [target, close_when_revealed] {
+                QTimer::singleShot(0, target, [close_when_revealed] { (*close_when_revealed)(); });
+            });
+        });
     };
     if (window._startup_ready_emitted)
         QTimer::singleShot(0, &window, on_ready);

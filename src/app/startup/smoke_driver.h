@@ -11,6 +11,8 @@ class VavororeZiz;
 inline constexpr int SMOKE_HANG_BOUND_MS = 120000;
 // How long after the accepted close the driver waits before it names the windows still shown.
 inline constexpr int SMOKE_AFTER_CLOSE_BOUND_MS = 10000;
+// How often the driver looks whether the picked file has loaded and its chart is shown.
+inline constexpr int SMOKE_POLL_MS = 100;
 
 // Installs the driver on `app` for `window`; it closes the window once it has been revealed.
 void install_smoke_driver(QApplication& app, VavororeZiz& window);

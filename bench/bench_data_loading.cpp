@@ -1,0 +1,204 @@
+// The main window's data file loading:
+//   BM_LoadStall/10M          the longest gap between two ticks of a 1 ms timer of the event
+//                             loop while a 10 M-tick file is switched to and its result handled
+//                             (max_gap_ms), next to the loader's own time on the same file
+//                             (loader_ms) and the whole road (road_ms)
+//   BM_PickToFirstPaint       from a pick of a sample file to the first paint of its chart
+//                             (pick_to_paint_ms), as a ratio to the loader's own time on the
+//                             same file (ui_share: what the user interface adds)
+//   BM_SelectorRebuild/F/D    the selector's rebuild over F data files and D downloaded
+//                             datasets: entries listed per second
+// The 10 M-tick source is TESSARO_BENCH_TICKS_10M (default /tmp/tessaro_ticks_10m.parquet),
+// written with the build's gen_ticks when missing.
+
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "loader_run.h"
+#include "support/ui_language.h"
+
+#include "bench_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace tessaro;
+
+class BenchWindow final : public VavororeZiz {
+public:
+    using VavororeZiz::VavororeZiz;
+    QString demo;
+    QString _demo_data_dir() const override { return demo; }
+};
+
+// One window on a temporary working folder, with its per-user state inside it.
+struct Desk {
+    QTemporaryDir dir;
+    std::unique_ptr<BenchWindow> window;
+    Desk() {
+        qputenv("LOCALAPPDATA", (dir.path() + "/local").toLocal8Bit());
+        WindowOptions options;
+        const QString working = dir.path() + "/work";
+        options.working_dir = [working] { return working; };
+        window = std::make_unique<BenchWindow>(std::move(options));
+        window->confirm_switch = [](const QString&, const QString&) { return true; };
+        QCoreApplication::processEvents();
+    }
+    ~Desk() {
+        window->reset_app();
+        window.reset();
+    }
+};
+
+bool loaded(const VavororeZiz& w) { return w.data_processor->data && !w.loader_thread && !w._load_starting; }
+
+const QString& source_10m() {
+    static const QString path = bench::generated_tick_file(
+        qEnvironmentVariableIsSet("TESSARO_BENCH_TICKS_10M") ? qEnvironmentVariable("TESSARO_BENCH_TICKS_10M")
+                                                              : QStringLiteral("/tmp/tessaro_ticks_10m.parquet"),
+        10'000'000);
+    return path;
+}
+
+void BM_LoadStall(benchmark::State& state) {
+    const QString& path = source_10m();
+    if (path.isEmpty()) return state.SkipWithError("no tick file (gen_ticks failed)");
+    Desk desk;
+    VavororeZiz& w = *desk.window;
+    const double loader_ms = bench::run_file_loader(path, w.config).ms;
+    double max_gap_ms = 0.0;
+    double road_ms = 0.0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last_tick = 0;
+        qint64 worst = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            worst = std::max(worst, now - last_tick);
+            last_tick = now;
+        });
+        ticker.start(1);
+        // The switch itself runs inside one timer event, as a pick does.
+        QTimer::singleShot(0, &w, [&] { w._switch_to_data_path(path, false, true); });
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        } while (!loaded(w) || clock.elapsed() < 5);
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();  // the restore's first stage
+        road_ms += double(clock.elapsed());
+        max_gap_ms = std::max(max_gap_ms, double(worst));
+    }
+    state.counters["max_gap_ms"] = max_gap_ms;
+    state.counters["loader_ms"] = loader_ms;
+    state.counters["road_ms"] = road_ms / double(state.iterations());
+}
+BENCHMARK(BM_LoadStall)->Name("BM_LoadStall/10M")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Counts the first paint of any widget of the first chart.
+class PaintSpy final : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted) {
+            for (QObject* o = watched; o; o = o->parent())
+                if (qobject_cast<ChartWidget*>(o)) painted = true;
+        }
+        return false;
+    }
+};
+
+void BM_PickToFirstPaint(benchmark::State& state) {
+    const QString demo = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/app/datademo");
+    const QString sample = demo + QStringLiteral("/XAUUSD_demo_ticks.parquet");
+    if (!QFile::exists(sample)) return state.SkipWithError("no sample file beside the program");
+    Desk desk;
+    BenchWindow& w = *desk.window;
+    w.demo = demo;
+    w.show();
+    w.load_available_files();
+    const double loader_ms = bench::run_file_loader(sample, w.config).ms;
+    PaintSpy spy;
+    qApp->installEventFilter(&spy);
+    double total_ms = 0.0;
+    for (auto _ : state) {
+        w.reset_app();
+        w.data_processor->current_file.reset();
+        w.file_combo->blockSignals(true);
+        w.file_combo->setCurrentIndex(0);
+        w.file_combo->blockSignals(false);
+        QCoreApplication::processEvents();
+        spy.painted = false;
+        QElapsedTimer clock;
+        clock.start();
+        w.file_combo->setCurrentIndex(w.file_combo->findText(QStringLiteral("XAUUSD_demo_ticks")));
+        while (!spy.painted && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!spy.painted) return state.SkipWithError("no chart was painted");
+        total_ms += double(clock.elapsed());
+    }
+    qApp->removeEventFilter(&spy);
+    const double mean = total_ms / double(state.iterations());
+    state.counters["pick_to_paint_ms"] = mean;
+    state.counters["loader_ms"] = loader_ms;
+    state.counters["ui_share"] = mean / loader_ms;
+}
+BENCHMARK(BM_PickToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_SelectorRebuild(benchmark::State& state) {
+    Desk desk;
+    VavororeZiz& w = *desk.window;
+    const int files = int(state.range(0));
+    const int datasets = int(state.range(1));
+    for (int i = 0; i < files; ++i) {
+        QFile f(QDir(w.data_subdir).filePath(QStringLiteral("SYM%1_2024.parquet").arg(i)));
+        (void)f.open(QIODevice::WriteOnly);
+        // Every tenth file was used: its symbol-state file exists.
+        if (i % 10 == 0) {
+            const std::optional<QString> state_file = w._symbol_state_path_for_file(f.fileName());
+            QDir().mkpath(QFileInfo(*state_file).absolutePath());
+            QFile s(*state_file);
+            (void)s.open(QIODevice::WriteOnly);
+        }
+    }
+    for (int i = 0; i < datasets; ++i) {
+        const QString symbol = QStringLiteral("DS%1").arg(i);
+        const QString folder = QDir(w.tessaro_data_root).filePath(symbol);
+        QDir().mkpath(folder + "/parts");
+        QFile d(folder + "/" + symbol + "__TESSARO.ksdt");
+        (void)d.open(QIODevice::WriteOnly);
+        d.write(QStringLiteral("{\"type\": \"tessaro_remote_dataset\", \"symbol\": \"%1\", \"used\": %2, "
+                               "\"coverage_start\": \"2024-01-01T00:00:00\", \"coverage_end\": \"2024-02-29T23:59:59\", "
+                               "\"files\": [{\"file\": \"2024-01.parquet\", \"period\": \"2024-01\"}, "
+                               "{\"file\": \"2024-02.parquet\", \"period\": \"2024-02\"}]}")
+                    .arg(symbol, i % 2 ? QStringLiteral("true") : QStringLiteral("false"))
+                    .toUtf8());
+        QFile p(folder + "/parts/2024-01.parquet");
+        (void)p.open(QIODevice::WriteOnly);
+    }
+    for (auto _ : state) w.load_available_files();
+    state.counters["entries"] = double(w.file_combo->count());
+    state.counters["entries_per_s"] =
+        benchmark::Counter(double(w.file_combo->count()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_SelectorRebuild)
+    ->Args({10, 0})
+    ->Args({100, 10})
+    ->Args({1000, 0})
+    ->Args({1000, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+TESSARO_WIDGETS_BENCHMARK_MAIN()

@@ -1,0 +1,565 @@
+// The road from a pick in the data selector to the installed ticks: the pick and the switch to
+// another data file, the application reset, the loader's start and end, the symbol of a file
+// name, and the handling of the loader's one result. Everything runs on the GUI thread; worker
+// threads are only ever asked to stop, and one that outlives its wait is left to a reaper.
+
+#include "app/data_selection.h"
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/bar_cache.h"
+#include "data/data_processor.h"
+#include "data/tick_source.h"
+#include "persistence/constants.h"
+#include "persistence/file_write.h"
+#include "platform/base/error.h"
+#include "platform/frame/parquet.h"
+#include "platform/ini/ini_text.h"
+#include "support/json.h"
+#include "support/time_utils.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+// Waits of the loader's stop and of a worker's stop in the reset.
+inline constexpr int OLD_LOADER_WAIT_MS = 5000;
+inline constexpr int RESET_THREAD_WAIT_MS = 300;
+// The pause after stopping a running replay before the switch saves.
+inline constexpr int SWITCH_PAUSE_SETTLE_MS = 150;
+inline constexpr int SWITCH_REFRESH_DELAY_MS = 1000;
+inline constexpr int FIRST_LOAD_NOTICE_DELAY_MS = 50;
+inline constexpr int STRICT_SYNC_DELAY_MS = 250;
+// The symbol of a file whose name yields none: a built-in asset, so such a file still loads.
+inline constexpr const char* FALLBACK_SYMBOL = "XAUUSD";
+// The loader's failure for a saved anchor that lies in a gap of the data.
+inline constexpr const char* EMPTY_WINDOW_MESSAGE = "Không có dữ liệu hợp lệ trong cửa sổ đã chọn";
+// The lot box's value: the asset records carry no default lot of their own.
+inline constexpr double DEFAULT_LOT = 0.1;
+
+bool is_placeholder_text(const QString& text) {
+    static const char* const fixed[] = {"None", "Không có file Parquet trong data/", "Không thể truy cập thư mục data/"};
+    for (const char* t : fixed)
+        if (text == QString::fromUtf8(t)) return true;
+    static const char* const shown[] = {"Không thể truy cập thư mục data/", "Không có file Parquet nào", "Lỗi khi load file"};
+    for (const char* t : shown)
+        if (text == ui_text(t)) return true;
+    return false;
+}
+
+// A worker that did not stop within its wait is deleted once it finishes, never while it runs.
+void reap_when_finished(QThread* thread) {
+    if (!thread->isRunning()) return;
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::UniqueConnection);
+}
+
+void disconnect_worker(QThread* thread) {
+    if (auto* loader = qobject_cast<FileThread*>(thread)) {
+        QObject::disconnect(loader, &FileThread::result, nullptr, nullptr);
+        QObject::disconnect(loader, &FileThread::progress, nullptr, nullptr);
+    }
+    QObject::disconnect(thread, &QThread::finished, nullptr, nullptr);
+}
+
+void ask_to_stop(QThread* thread) {
+    if (auto* loader = qobject_cast<FileThread*>(thread)) loader->request_stop();
+    thread->requestInterruption();
+    thread->quit();
+}
+
+QString missing_columns_list(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& n : names) quoted << QLatin1Char('\'') + n + QLatin1Char('\'');
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+}  // namespace
+
+// ---- The pick and the switch ----
+
+void VavororeZiz::on_file_selected(const QString& selected_text) {
+    if (_fund_challenge_strict_active()) {
+        _restore_file_combo_to_current_source();
+        show_popup(ui_choice("Mã dữ liệu đang bị khóa trong Challenge hiện tại.", "The dataset is locked for the current Challenge."),
+                   ui_choice("Dữ liệu đã khóa", "Dataset locked"));
+        return;
+    }
+    if (selected_text.isEmpty() || is_placeholder_text(selected_text)) {
+        // Only the data is dropped here, as a placeholder pick always did; the charts and the
+        // replay keep what they hold until the next load.
+        if (data_processor) data_processor->data = nullptr;
+        return;
+    }
+    const int index = file_combo ? file_combo->currentIndex() : -1;
+    const QVariant data = index >= 0 ? file_combo->itemData(index) : QVariant();
+    const QString text = data.isValid() && !data.isNull() ? data.toString() : QString();
+    const QString prefix = QString::fromLatin1(DATASET_ITEM_PREFIX.data(), qsizetype(DATASET_ITEM_PREFIX.size()));
+    if (text.startsWith(prefix)) {
+        const QString symbol = text.mid(text.indexOf(QStringLiteral("://")) + 3);
+        const QString descriptor = _tessaro_descriptor_path(symbol);
+        bool on_disk = false;
+        try {
+            const QFileInfo info(descriptor);
+            const QDir parts(info.absoluteDir().filePath(QStringLiteral("parts")));
+            on_disk = info.isFile() && parts.exists() &&
+                      !parts.entryList({QStringLiteral("*.parquet")}, QDir::Files).isEmpty();
+        } catch (...) {
+            on_disk = false;
+        }
+        if (on_disk)
+            _switch_to_data_path(descriptor, true);
+        else
+            _start_tessaro_symbol_sync(symbol);
+        return;
+    }
+    if (text.isEmpty()) return;
+    _switch_to_data_path(text, true);
+}
+
+void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confirmation, bool force_reload) {
+    // 2. The strict challenge keeps its own source.
+    if (_fund_challenge_strict_active() && !_fund_challenge_source_matches(file_path)) {
+        _restore_file_combo_to_current_source();
+        show_popup(ui_choice("Không thể chuyển mã/file khi Luyện Thi Quỹ đang chạy.\nHãy kết thúc Challenge trước.",
+                             "You cannot change the dataset/file while the Funded Challenge is active.\nEnd the Challenge first."),
+                   ui_choice("Dữ liệu đã khóa", "Dataset locked"));
+        return;
+    }
+    // 3. Existence.
+    const QFileInfo info(file_path);
+    if (!info.exists() || !info.isFile()) {
+        show_popup(ui_text(QStringLiteral("File ") + file_path + QStringLiteral(" không tồn tại hoặc không thể truy cập.")));
+        return;
+    }
+    // 4. Readability: the footer of a Parquet file, the descriptor and its parts.
+    const QString suffix = QLatin1Char('.') + info.suffix().toLower();
+    if (suffix == QLatin1String(".parquet")) {
+        try {
+            (void)frame::parquet::Reader::open(file_path.toStdString());
+        } catch (const std::exception& e) {
+            const Error* error = dynamic_cast<const Error*>(&e);
+            const QString text = error ? error->message() : QString::fromUtf8(e.what());
+            show_popup(ui_text(QStringLiteral("Không thể truy cập file Parquet ") + file_path + QStringLiteral(": ") + text));
+            return;
+        }
+    } else if (suffix == QLatin1String(".ksdt")) {
+        QString problem;
+        try {
+            const json::Document descriptor = read_dataset_descriptor(file_path);
+            const auto type = descriptor.IsObject() ? json::get_string(descriptor, "type") : std::nullopt;
+            if (!type || *type != "tessaro_remote_dataset") {
+                problem = QStringLiteral("descriptor không hợp lệ");
+            } else {
+                const QDir parts(dataset_parts_dir(file_path, descriptor));
+                if (!parts.exists() || parts.entryList({QStringLiteral("*.parquet")}, QDir::Files).isEmpty())
+                    problem = QStringLiteral("chưa có data parts");
+            }
+        } catch (const Error& e) {
+            problem = e.message();
+        } catch (const std::exception& e) {
+            problem = QString::fromUtf8(e.what());
+        }
+        if (!problem.isEmpty()) {
+            show_popup(ui_text(QStringLiteral("Tessaro Data bị lỗi: ") + problem));
+            return;
+        }
+    }
+    // 5-6. Show the entry; the file already loaded is not loaded again unless asked.
+    _select_file_combo_for_path(file_path);
+    const std::optional<QString>& current = data_processor ? data_processor->current_file : _unsupported_asset_file;
+    if (!force_reload && current && !current->isEmpty() && current != _unsupported_asset_file &&
+        resolved_path_text(*current) == resolved_path_text(file_path))
+        return;
+    // 7-8. The question.
+    const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running;
+    if (ask_confirmation) {
+        const QString title = ui_text("Xác nhận chuyển file");
+        const QString text = running ? ui_text("Backtest đang chạy.\nBạn có chắc chắn muốn chuyển sang file mới không?\n"
+                                               "(Nếu có, trạng thái hiện tại sẽ được lưu sau khi dừng.)")
+                                     : ui_text("Bạn có chắc chắn muốn chuyển sang dữ liệu mới không?");
+        const bool yes = confirm_switch ? confirm_switch(title, text)
+                                        : QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
+                                                                QMessageBox::No) == QMessageBox::Yes;
+        if (!yes) return;
+    }
+    // 9. Pause every chart, then let the pause settle.
+    if (running) {
+        _pause_replay_before_switch();
+        QThread::msleep(SWITCH_PAUSE_SETTLE_MS);
+    }
+    // 10. Save what belongs to the current file; a failing save never stops the switch.
+    try {
+        save_workspace_v2(true, true);
+        save_symbol_state_for_current_file(true);
+    } catch (...) {
+    }
+    // 11-13. Reset, name the new file, start its load.
+    reset_app();
+    if (data_processor) data_processor->current_file = file_path;
+    load_file_from_path(file_path);
+    // 14. The T+2 rule follows the kind of file. The whole settings object is written at once,
+    // outside the settings writer's upkeep, through a temporary file: a failed write keeps the
+    // new value in memory and the old file whole on disk.
+    const bool is_vn_stock = is_vn_stock_file(file_path);
+    bool tplus2 = false;
+    try {
+        tplus2 = config->getboolean(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"), false);
+    } catch (...) {
+        tplus2 = false;
+    }
+    if (is_vn_stock != tplus2) {
+        if (settings_dialog)
+            if (QCheckBox* box = settings_dialog->tplus2_checkbox()) box->setChecked(is_vn_stock);
+        config->set(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"),
+                    is_vn_stock ? QStringLiteral("true") : QStringLiteral("false"));
+        try {
+            replace_file_atomically(config_file, ini::write_ini(*config));
+        } catch (...) {
+        }
+    }
+    // 15. The tables once the new account exists.
+    QTimer::singleShot(SWITCH_REFRESH_DELAY_MS, this, [this] { refresh_all_tables_and_stats(); });
+}
+
+void VavororeZiz::_pause_replay_before_switch() {
+    for (ChartWidget* chart : charts)
+        if (chart) chart->pause_backtest();
+    if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    if (equity_update_timer) equity_update_timer->stop();
+}
+
+// ---- The loader's start and end ----
+
+void VavororeZiz::load_file_from_path(const QString& file_path, bool use_saved_anchor) {
+    // A request that arrives while a start processes its events (a pick made meanwhile) is
+    // refused: waiting for the lock its own thread holds would never end.
+    if (_load_starting) {
+        show_popup(ui_text("Đang bắt đầu tải một file khác, vui lòng thử lại sau."));
+        return;
+    }
+    _load_starting = true;
+    FileThread* started = nullptr;
+    try {
+        QMutexLocker lock(&thread_lock);
+        // 2. The old loader: asked to stop and waited for; one that ignores it stays recorded.
+        if (loader_thread && loader_thread->isRunning()) {
+            ask_to_stop(loader_thread);
+            if (!loader_thread->wait(OLD_LOADER_WAIT_MS)) {
+                show_popup(ui_text("Lỗi: Không thể dừng thread tải file Parquet"));
+                _load_starting = false;
+                return;
+            }
+            disconnect_worker(loader_thread);
+            std::erase(active_threads, loader_thread);
+            loader_thread = nullptr;
+        }
+        // 3-4. The new loader.
+        const std::optional<DateTime> anchor = use_saved_anchor ? _workspace_anchor_for_file(file_path) : std::nullopt;
+        FileThread* fresh =
+            data_processor ? data_processor->load_file(file_path, anchor ? TimeValue(*anchor) : TimeValue()) : nullptr;
+        if (!fresh) {
+            show_popup(ui_text("Lỗi: Không thể tải file Parquet"));
+            _load_starting = false;
+            return;
+        }
+        // 5-6. Recorded and connected.
+        loader_thread = fresh;
+        active_threads.push_back(fresh);
+        const QPointer<FileThread> guard(fresh);
+        const bool connected =
+            connect(fresh, &FileThread::result, this,
+                    [this, guard](const FileLoadResult& result) { handle_file_load_result(result, guard.data()); }) &&
+            connect(fresh, &QThread::finished, this, [this, fresh, guard] { _forget_thread(fresh, guard.data()); }) &&
+            (!_startup_restore_active ||
+             connect(fresh, &FileThread::progress, this, [this](int value) { _on_restore_file_progress(value); }));
+        if (!connected) {
+            show_popup(ui_text(QStringLiteral("Lỗi kết nối signal cho thread Parquet: ") +
+                               QStringLiteral("connect() failed")));
+            _load_starting = false;
+            return;
+        }
+        // 7. Started; the lock is released before pending events run.
+        fresh->start();
+        started = fresh;
+    } catch (...) {
+        _load_starting = false;
+        throw;
+    }
+    if (started) QCoreApplication::processEvents();
+    _load_starting = false;
+}
+
+void VavororeZiz::on_thread_finished(QThread* thread) {
+    if (!thread) thread = qobject_cast<QThread*>(sender());
+    if (!thread) return;
+    _forget_thread(thread, thread);
+}
+
+void VavororeZiz::_forget_thread(QThread* thread, QThread* alive) {
+    // `thread` may already be deleted (its finish notice arrived late): it is only compared.
+    std::erase(active_threads, thread);
+    if (alive) {
+        alive->quit();
+        alive->wait(OLD_LOADER_WAIT_MS);
+    }
+    if (loader_thread == thread) loader_thread = nullptr;
+}
+
+// ---- The application reset ----
+
+void VavororeZiz::reset_app() {
+    if (is_resetting) return;
+    is_resetting = true;
+    bool was_equity_timer_active = false;
+    try {
+        if (equity_update_timer && equity_update_timer->isActive()) {
+            equity_update_timer->stop();
+            was_equity_timer_active = true;
+        }
+        // Workers: disconnected, asked to stop and waited for; none is terminated.
+        const std::vector<QThread*> threads = active_threads;
+        for (QThread* thread : threads) {
+            if (!thread) continue;
+            if (thread->isRunning()) {
+                disconnect_worker(thread);
+                ask_to_stop(thread);
+                // The processor retires its own loader below; any other worker is reaped here.
+                if (!thread->wait(RESET_THREAD_WAIT_MS) && (!data_processor || thread != data_processor->loader_thread))
+                    reap_when_finished(thread);
+            }
+            std::erase(active_threads, thread);
+        }
+        loader_thread = nullptr;
+        if (data_processor) data_processor->reset();
+        if (trading_system) {
+            trading_system->reset(true, false);
+            trading_system->positions = {};
+            trading_system->trade_history = {};
+            trading_system->funding_history = {};
+        }
+        if (mdi_area) {
+            const QList<QMdiSubWindow*> windows = mdi_area->subWindowList();
+            for (QMdiSubWindow* window : windows) {
+                if (auto* chart = qobject_cast<ChartWidget*>(window->widget())) {
+                    for (QTimer* timer : {chart->draw_timer, chart->backtest_timer})
+                        if (timer && timer->isActive()) timer->stop();
+                    try {
+                        chart->reset();
+                    } catch (...) {
+                    }
+                }
+                mdi_area->removeSubWindow(window);
+                window->deleteLater();
+            }
+            charts.clear();
+            active_chart = nullptr;
+        }
+        master_time.reset();
+        master_speed = 1;
+        if (was_equity_timer_active && equity_update_timer) equity_update_timer->start(EQUITY_UPDATE_INTERVAL_MS);
+        release_free_memory();
+    } catch (...) {
+        // The reset ends where it failed; the caller goes on as after a whole reset.
+    }
+    is_resetting = false;
+}
+
+// ---- Symbols ----
+
+std::optional<QString> VavororeZiz::infer_symbol_from_filename(const QString& filename) {
+    const std::optional<QString> raw = raw_symbol_from_filename(filename);
+    if (!raw) {
+        show_popup(ui_text("Tên file không đúng quy ước (không lấy được symbol)."));
+        return std::nullopt;
+    }
+    if (!trading_system || trading_system->asset_configs.empty()) {
+        show_popup(ui_text("Lỗi hệ thống: asset_configs chưa sẵn sàng."));
+        return std::nullopt;
+    }
+    if (trading_system->asset_configs.contains(*raw)) return raw;
+    show_popup(ui_text(QStringLiteral("Mã tài sản '") + *raw +
+                       QStringLiteral("' chưa được cấu hình trong hệ thống.\nBạn có thể thêm vào file asset_configs.ini (thư mục user).")));
+    return std::nullopt;
+}
+
+bool VavororeZiz::is_vn_stock_file(const QString& filename) { return is_vn_stock_name(filename); }
+
+void VavororeZiz::update_trading_system_ui() {
+    if (lot_size_input) lot_size_input->setValue(DEFAULT_LOT);
+    for (ChartWidget* chart : charts) {
+        chart->trading_system = trading_system.get();
+        chart->initialize_backtest();
+    }
+    update_positions_table();
+}
+
+// ---- The load result ----
+
+void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThread* loader) {
+    // 1. The selector is free exactly when no strict challenge holds the source.
+    if (file_combo) file_combo->setEnabled(!_fund_challenge_strict_active());
+
+    // A saved replay time inside a gap of the data leaves the window empty: the file is loaded
+    // again without it, so a saved workspace can never make its file unloadable.
+    if (!result.success && loader && loader->anchor_time &&
+        result.message.contains(QString::fromUtf8(EMPTY_WINDOW_MESSAGE))) {
+        const QString path = loader->file_path;
+        QTimer::singleShot(0, this, [this, path] {
+            if (data_processor) data_processor->current_file = path;
+            load_file_from_path(path, false);
+        });
+        return;
+    }
+
+    // 2. A failed load.
+    if (!result.success) {
+        reset_app();
+        _finish_restore_overlay();
+        show_popup(ui_text(result.message + QStringLiteral(". Vui lòng kiểm tra file và thử lại.")));
+        if (start_date_edit) start_date_edit->setEnabled(false);
+        return;
+    }
+    const TickFrame& data = result.data;
+
+    // 3. Columns.
+    QStringList missing;
+    for (const char* name : {"datetime", "bid", "ask", "volume"})
+        if (!data || !data->has_column(name)) missing << QString::fromLatin1(name);
+    if (!missing.isEmpty()) {
+        _finish_restore_overlay();
+        show_popup(ui_text(QStringLiteral("Thiếu cột trong file: ") + missing_columns_list(missing)));
+        reset_app();
+        return;
+    }
+
+    // 4-5. Dates and the account state the asset reload must not lose.
+    const std::optional<DateTime> min_dt = result.min_date.isValid() ? std::optional(DateTime::from_qdate(result.min_date)) : std::nullopt;
+    const std::optional<DateTime> max_dt = result.max_date.isValid() ? std::optional(DateTime::from_qdate(result.max_date)) : std::nullopt;
+    const auto profile_backup = trading_system->user_risk_profile;
+    const long long margin_calls_backup = trading_system->margin_call_count;
+    const std::optional<DateTime> last_call_backup = trading_system->last_margin_call_time;
+    const std::optional<DateTime> lock_backup = trading_system->lock_until;
+
+    // 6-7. The overlay, then the one frame everywhere.
+    _set_restore_status(ui_text("Đang chuẩn bị dữ liệu biểu đồ…"));
+    data_processor->data = data;
+    data_processor->filtered_data = data;
+    data_processor->_data_sorted_unique = true;
+
+    // 8. The loader's arrays and window; without them the result's days bound the data.
+    try {
+        data_processor->set_tick_array_cache(data, loader ? loader->tick_arrays : nullptr);
+        data_processor->configure_from_loader(loader, data);
+    } catch (...) {
+        data_processor->set_tick_array_cache(data, nullptr);
+        data_processor->min_date = min_dt;
+        data_processor->max_date = max_dt;
+    }
+
+    // 9-10. The range of the start date: from the day after the first tick to the last day.
+    const std::optional<DateTime> effective_min = data_processor->global_min_date ? data_processor->global_min_date : min_dt;
+    const std::optional<DateTime> effective_max = data_processor->global_max_date ? data_processor->global_max_date : max_dt;
+    data_processor->min_date = effective_min;
+    data_processor->max_date = effective_max;
+    if (start_date_edit) {
+        const QSignalBlocker blocker(start_date_edit);
+        start_date_edit->setEnabled(true);
+        if (effective_min && effective_max) {
+            const QDate min_qdate = effective_min->date().addDays(1);
+            const QDate max_qdate = effective_max->date();
+            start_date_edit->setMinimumDate(min_qdate);
+            start_date_edit->setMaximumDate(max_qdate);
+            if (start_date_edit->date() < min_qdate) start_date_edit->setDate(min_qdate);
+        }
+    }
+
+    // 11-13. The source's name and its symbol.
+    QString source_name;
+    if (data_processor->current_file && !data_processor->current_file->isEmpty())
+        source_name = *data_processor->current_file;
+    else if (file_combo)
+        source_name = file_combo->currentText();
+    const std::optional<QString> inferred = infer_symbol_from_filename(source_name);
+    current_symbol = inferred && !inferred->isEmpty() ? *inferred : QString::fromLatin1(FALLBACK_SYMBOL);
+    trading_system->symbol = current_symbol;
+    _prepare_training_replay_for_loaded_symbol(current_symbol);
+
+    // 14. The asset table, read afresh.
+    trading_system->data = data;
+    trading_system->asset_configs = trading_system->_default_asset_configs();
+    const std::shared_ptr<AssetConfig>* asset = trading_system->asset_configs.find(current_symbol);
+    if (!asset) {
+        _finish_restore_overlay();
+        show_popup(ui_text(QStringLiteral("Tài sản không hỗ trợ: ") + current_symbol));
+        // The file stays named as current, but a re-pick after fixing the asset file loads it.
+        _unsupported_asset_file = data_processor->current_file;
+        return;
+    }
+    _unsupported_asset_file.reset();
+    trading_system->config = *asset;
+    trading_system->lot_size = (*asset)->lot_size;
+
+    // 15-16. The account state back, the display, the settings.
+    trading_system->user_risk_profile = profile_backup;
+    trading_system->margin_call_count = margin_calls_backup;
+    trading_system->last_margin_call_time = last_call_backup;
+    trading_system->lock_until = lock_backup;
+    update_trading_system_ui();
+    config->set(QStringLiteral("Settings"), QStringLiteral("symbol"), current_symbol);
+    config->set(QStringLiteral("Settings"), QStringLiteral("default_files"), source_name);
+    save_config();
+
+    // 17. A file without any saved state is greeted.
+    bool brand_new = true;
+    if (const std::optional<QString> workspace = _workspace_path_for_file(source_name); workspace && QFileInfo(*workspace).isFile())
+        brand_new = false;
+    if (const std::optional<QString> state = _symbol_state_path_for_file(source_name); state && QFileInfo(*state).isFile()) {
+        const ini::ReadResult read = ini::read_ini_file(*state, ini::Dialect::symbol_state());
+        if (read.ok()) brand_new = brand_new && !read.document.has_section(QStringLiteral("BacktestState"));
+    }
+
+    // 18. A dataset becomes a used one, and the selector shows it so.
+    try {
+        const QString current = data_processor->current_file.value_or(QString());
+        if (is_dataset_descriptor(current)) {
+            _mark_tessaro_dataset_used(current);
+            load_available_files(true);
+            _restore_file_combo_to_current_source();
+        }
+    } catch (...) {
+    }
+
+    // 19-21. The notice, the hand-over to the restore, the strict display.
+    if (brand_new && !_training_date_lock_required())
+        QTimer::singleShot(FIRST_LOAD_NOTICE_DELAY_MS, this, [this] {
+            show_markup_popup(QString::fromUtf8(
+                                  "<b style='font-size:12pt; color:#1565c0;'>Load file thành công!</b><br><br>"
+                                  "• Chọn ngày bắt đầu trong ô<br>• Cập nhật<br><br>"
+                                  "<i>Bắt đầu trải nghiệm luyện tập giao dịch</i><br><br>"),
+                              QStringLiteral("Thông báo"), QString());
+        });
+    restore_after_load();
+    if (_fund_challenge_strict_active())
+        QTimer::singleShot(STRICT_SYNC_DELAY_MS, this, [this] { _sync_fund_challenge_strict_ui(); });
+}
+
+}  // namespace tessaro

@@ -1,0 +1,193 @@
+// What the data file loading asks of areas built after it. Each member does the least the
+// loading needs and names the area that fills it: the per-file state paths (workspace and symbol
+// state, 39), the restore overlay and the hand-over after a load (session restore, 40), the
+// replay locks (replay control, 26), the dataset download (datasets, 73) and the table refresh
+// (positions panel, 30).
+
+#include "app/data_selection.h"
+#include "app/main_window.h"
+#include "data/data_processor.h"
+#include "platform/desktop/desktop_paths.h"
+#include "support/ui_text.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEvent>
+#include <QFrame>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+inline constexpr int STATE_KEY_STEM_MAX = 80;
+inline constexpr int STATE_KEY_DIGEST_CHARS = 10;
+inline constexpr int STARTUP_READY_DELAY_MS = 80;
+
+// Covers its parent whatever the parent's size becomes.
+class CoveringFrame final : public QFrame {
+public:
+    explicit CoveringFrame(QWidget* parent) : QFrame(parent) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
+};
+
+}  // namespace
+
+// ---- Workspace and symbol state (39) ----
+
+QString VavororeZiz::_runtime_state_root() const {
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    const QString base = local.isEmpty() ? QDir(desktop::home_dir()).filePath(QStringLiteral(".tessaro"))
+                                         : QDir(local).filePath(QStringLiteral("Tessaro"));
+    return QDir(base).filePath(QStringLiteral("runtime_state_v10"));
+}
+
+QString VavororeZiz::_runtime_state_key(const QString& file_path) {
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]+"));
+    QString stem = QFileInfo(file_path).completeBaseName();
+    stem.replace(unsafe, QStringLiteral("_"));
+    stem = stem.left(STATE_KEY_STEM_MAX);
+    if (stem.isEmpty()) stem = QStringLiteral("dataset");
+    // The digest is the same for every spelling of one file's path.
+    const QByteArray path = resolved_path_text(file_path).toLower().toUtf8();
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex());
+    return stem + QLatin1Char('_') + digest.left(STATE_KEY_DIGEST_CHARS);
+}
+
+namespace {
+
+std::optional<QString> state_file_for(const VavororeZiz& w, const QString& file_path, const char* folder,
+                                      const char* suffix) {
+    QString path = file_path;
+    if (path.isEmpty() && w.data_processor && w.data_processor->current_file) path = *w.data_processor->current_file;
+    if (path.isEmpty()) return std::nullopt;
+    return QDir(QDir(w._runtime_state_root()).filePath(QString::fromLatin1(folder)))
+        .filePath(VavororeZiz::_runtime_state_key(path) + QString::fromLatin1(suffix));
+}
+
+}  // namespace
+
+std::optional<QString> VavororeZiz::_symbol_state_path_for_file(const QString& file_path) const {
+    return state_file_for(*this, file_path, "symbols", ".ini");
+}
+
+std::optional<QString> VavororeZiz::_workspace_path_for_file(const QString& file_path) const {
+    return state_file_for(*this, file_path, "workspaces", ".workspace.v3.json");
+}
+
+std::optional<DateTime> VavororeZiz::_workspace_anchor_for_file(const QString& /*file_path*/) { return std::nullopt; }
+
+// ---- Session restore (40): a plain overlay over the central widget, and the first chart ----
+
+void VavororeZiz::_set_restore_status(const QString& message) {
+    QWidget* host = centralWidget();
+    if (!host) return;
+    if (!_restore_overlay) {
+        auto* overlay = new CoveringFrame(host);
+        overlay->setObjectName(QStringLiteral("restoreOverlay"));
+        overlay->setStyleSheet(QStringLiteral("QFrame#restoreOverlay { background: rgba(10, 14, 22, 215); }"
+                                              "QLabel { color: #E8EEF7; font-size: 15px; background: transparent; }"));
+        auto* column = new QVBoxLayout(overlay);
+        column->addStretch(1);
+        auto* label = new QLabel(overlay);
+        label->setObjectName(QStringLiteral("restoreMessage"));
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+        auto* bar = new QProgressBar(overlay);
+        bar->setObjectName(QStringLiteral("restoreProgress"));
+        bar->setRange(0, 100);
+        bar->setFixedWidth(320);
+        bar->hide();
+        column->addWidget(bar, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        _restore_overlay = overlay;
+    }
+    if (auto* label = _restore_overlay->findChild<QLabel*>(QStringLiteral("restoreMessage")))
+        label->setText(ui_text(message));
+    if (!_restore_overlay->isVisible()) {
+        _restore_overlay->setGeometry(host->rect());
+        if (equity_update_timer && equity_update_timer->isActive()) {
+            equity_update_timer->stop();
+            _restore_stopped_equity_timer = true;
+        }
+        _restore_overlay->show();
+    }
+    _restore_overlay->raise();
+}
+
+void VavororeZiz::_on_restore_file_progress(int value) {
+    if (!_restore_overlay) return;
+    if (auto* bar = _restore_overlay->findChild<QProgressBar*>(QStringLiteral("restoreProgress"))) {
+        bar->setValue(std::clamp(value, 0, 100));
+        bar->show();
+    }
+}
+
+void VavororeZiz::_finish_restore_overlay() {
+    if (_restore_overlay) _restore_overlay->hide();
+    if (_restore_stopped_equity_timer && equity_update_timer) equity_update_timer->start(EQUITY_UPDATE_INTERVAL_MS);
+    _restore_stopped_equity_timer = false;
+    if (_startup_restore_active) {
+        _startup_restore_active = false;
+        QTimer::singleShot(STARTUP_READY_DELAY_MS, this, [this] { _notify_startup_ready(); });
+    }
+}
+
+void VavororeZiz::restore_after_load() {
+    if (!data_processor || !data_processor->current_file || !data_processor->data || data_processor->data->height() == 0) {
+        _finish_restore_overlay();
+        return;
+    }
+    _set_restore_status(QStringLiteral("Đang chuẩn bị phiên làm việc…"));
+    // The saved state of the file comes back with the session restore; until then the file
+    // opens on one fresh chart.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            if (charts.empty()) add_new_chart();
+        } catch (...) {
+        }
+        _finish_restore_overlay();
+    });
+}
+
+// ---- Replay control (26): no strict challenge and no level lock yet ----
+
+bool VavororeZiz::_fund_challenge_source_matches(const QString& /*path*/) const { return true; }
+void VavororeZiz::_prepare_training_replay_for_loaded_symbol(const QString& /*symbol*/) {}
+
+// ---- Datasets (73): without the server catalogue only a copy on disk can be opened ----
+
+void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol) {
+    const QString descriptor = _tessaro_descriptor_path(symbol);
+    if (QFileInfo(descriptor).isFile()) {
+        _switch_to_data_path(descriptor, true);
+        return;
+    }
+    show_popup(ui_text("Chưa tải được danh sách dữ liệu từ Server. Hãy thử lại khi có Internet."));
+    refresh_tessaro_data_catalog(true);
+}
+
+// ---- Positions panel (30) ----
+
+void VavororeZiz::refresh_all_tables_and_stats() {
+    try {
+        update_positions_table();
+        update_equity_label();
+    } catch (...) {
+    }
+}
+
+}  // namespace tessaro

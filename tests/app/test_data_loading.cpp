@@ -1,0 +1,430 @@
+// The road from a pick to the installed ticks, with the real loader on small tick files: the
+// switch's checks and question, the loader's start and end (a stubborn loader, a nested start),
+// the load result (range, symbol, shared frame, settings, notices, failures) and the reset.
+
+#include "data_loading_fixtures.h"
+#include "platform/ini/ini_text.h"
+#include "support/ui_language.h"
+#include "support/ui_text.h"
+#include "chart/chart_widget.h"
+#include "trading/trading_system.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTimer>
+
+namespace tessaro::test {
+namespace {
+
+DateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return DateTime::from_fields(y, mo, d, h, mi); }
+
+// A loader that ignores every stop request until the test lets it go.
+class StubbornLoader final : public FileThread {
+public:
+    StubbornLoader(const QString& path, QSemaphore& release) : FileThread(path, nullptr, {}), _release(release) {}
+    ~StubbornLoader() override { wait(); }
+
+protected:
+    void run() override { _release.acquire(); }
+
+private:
+    QSemaphore& _release;
+};
+
+// The real loader, except that a load placed around a saved time finds that window empty.
+class GapAnchorLoader final : public FileThread {
+public:
+    using FileThread::FileThread;
+
+protected:
+    void run() override {
+        if (anchor_time) {
+            FileLoadResult r;
+            r.message = "Không có dữ liệu hợp lệ trong cửa sổ đã chọn";
+            emit result(r);
+            return;
+        }
+        FileThread::run();
+    }
+};
+
+class ScriptedProcessor final : public DataProcessor {
+public:
+    std::function<FileThread*(const QString&, const TimeValue&)> make;
+    int made = 0;
+
+protected:
+    FileThread* _make_loader(const QString& path, const TimeValue& anchor) override {
+        ++made;
+        return make ? make(path, anchor) : DataProcessor::_make_loader(path, anchor);
+    }
+};
+
+class DataLoadingTest : public LoadingTest {
+protected:
+    // A month of ticks from 2024-03-31 09:15 to 2024-04-30 18:00, in the data folder.
+    QString month_file(const QString& name) {
+        return write_tick_file(data_dir() + "/" + name, ticks_between(at(2024, 3, 31, 9, 15), at(2024, 4, 30, 18, 0), 45));
+    }
+    ScriptedProcessor& scripted(LoadingWindow& w) {
+        auto processor = std::make_unique<ScriptedProcessor>();
+        processor->app_config = w.config;
+        ScriptedProcessor& ref = *processor;
+        w.data_processor = std::move(processor);
+        return ref;
+    }
+    bool wait_for_chart(LoadingWindow& w) {
+        return wait_until([&] { return w.count("add_new_chart") > 0 && w.loader_thread == nullptr; });
+    }
+};
+
+TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
+    LoadingWindow& w = make_loading_window();
+    const QString path = month_file("XAUUSD_2024_ticks.parquet");
+    w.load_available_files();
+    w.lot_size_input->setValue(3.0);
+    w.start_date_edit->setDate(QDate(2024, 3, 1));
+    const int64_t builds_before = w.data_processor->tick_array_build_count();
+    w.file_combo->setCurrentIndex(w.file_combo->findText("XAUUSD_2024_ticks"));
+    ASSERT_TRUE(wait_for_chart(w));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QString::fromUtf8("Xác nhận chuyển file|Bạn có chắc chắn muốn chuyển sang dữ liệu mới không?"));
+
+    // One frame, and the loader's tick arrays taken as they are.
+    ASSERT_TRUE(w.data_processor->data);
+    EXPECT_EQ(w.data_processor->filtered_data.get(), w.data_processor->data.get());
+    EXPECT_EQ(w.trading_system->data.get(), w.data_processor->data.get());
+    EXPECT_EQ(w.data_processor->tick_array_build_count(), builds_before);
+    EXPECT_TRUE(w.data_processor->_data_sorted_unique);
+    // The start date runs from the day after the first tick to the last day.
+    EXPECT_EQ(w.start_date_edit->minimumDate(), QDate(2024, 4, 1));
+    EXPECT_EQ(w.start_date_edit->maximumDate(), QDate(2024, 4, 30));
+    EXPECT_EQ(w.start_date_edit->date(), QDate(2024, 4, 1));
+    EXPECT_TRUE(w.start_date_edit->isEnabled());
+    EXPECT_EQ(w.current_symbol, "XAUUSD");
+    EXPECT_EQ(w.trading_system->symbol, "XAUUSD");
+    EXPECT_DOUBLE_EQ(w.lot_size_input->value(), 0.1);
+    EXPECT_TRUE(w.active_threads.empty());
+    EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_2024_ticks");
+    // Saved through the one writer.
+    const ini::ReadResult saved = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
+    EXPECT_EQ(saved.document.get("Settings", "symbol", ""), "XAUUSD");
+    // A file without saved state is greeted; the refresh follows the switch.
+    ASSERT_TRUE(wait_until([&] { return !w.findChildren<CustomPopup*>().isEmpty() && w.count("refresh_tables") > 0; }));
+    EXPECT_TRUE(take_popups(w).join("").contains(QString::fromUtf8("Load file thành công!")));
+    EXPECT_EQ(w.count("save_workspace"), 1);
+    EXPECT_EQ(w.count("save_symbol_state"), 1);
+
+    // The same entry again asks nothing and loads nothing; a forced reload does not ask either.
+    w._switch_to_data_path(path, true);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(w.loader_thread, nullptr);
+    w._switch_to_data_path(path, false, true);
+    EXPECT_NE(w.loader_thread, nullptr);
+    EXPECT_EQ(questions.size(), 1);
+    ASSERT_TRUE(wait_for_chart(w));
+}
+
+TEST_F(DataLoadingTest, AnswerNoChangesNothing) {
+    LoadingWindow& w = make_loading_window();
+    const QString path = month_file("XAUUSD_a.parquet");
+    w.load_available_files();
+    answer_yes = false;
+    w.data_processor->current_file = "/the/old/file.parquet";
+    w._switch_to_data_path(path, true);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(w.data_processor->current_file, "/the/old/file.parquet");
+    EXPECT_EQ(w.loader_thread, nullptr);
+    EXPECT_EQ(w.count("save_workspace"), 0);
+    EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_a");  // the selector keeps the picked entry
+}
+
+TEST_F(DataLoadingTest, ARunningReplayIsPausedAndItsChartsClosedBeforeTheSwitch) {
+    LoadingWindow& w = make_loading_window();
+    std::vector<int64_t> times;
+    std::vector<double> price;
+    for (int i = 0; i < 300; ++i) {
+        times.push_back(at(2024, 3, 4).micros() + int64_t(i) * MICROS_PER_MINUTE);
+        price.push_back(2000.0 + (i % 7) * 0.5);
+    }
+    using frame::Column;
+    const frame::FramePtr bars = frame::Frame::make(
+        {Column::from_datetime("datetime", times, frame::TimeUnit::Microseconds), Column::from_float64("open", price),
+         Column::from_float64("high", price), Column::from_float64("low", price), Column::from_float64("close", price),
+         Column::from_float64("volume", price)});
+    auto* chart = new ChartWidget(bars, at(2024, 3, 4, 3), "M1", w.trading_system.get(), &w.chart_host());
+    QPointer<QMdiSubWindow> sub = w.mdi_area->addSubWindow(chart);
+    w.charts.push_back(chart);
+    chart->is_master = true;
+    chart->is_backtest_running = true;
+    chart->backtest_timer->start(1000);
+    w.equity_update_timer->start(2000);
+
+    w._switch_to_data_path(month_file("XAUUSD_r.parquet"), true);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QString::fromUtf8("Backtest đang chạy.")));
+    EXPECT_EQ(w.count("save_workspace"), 1);
+    EXPECT_TRUE(w.charts.empty());
+    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    // Paused, not toggled: the account timer stays stopped through the reset.
+    EXPECT_FALSE(w.equity_update_timer->isActive());
+    ASSERT_TRUE(wait_for_chart(w));
+    EXPECT_TRUE(sub.isNull());
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* file;     // under the data folder
+    std::string content;  // written as is; empty: nothing written
+    const char* popup;    // "%1" stands for the path
+};
+
+TEST_F(DataLoadingTest, TheSwitchRefusesFilesItCannotRead) {
+    LoadingWindow& w = make_loading_window();
+    const RefusalCase cases[] = {
+        {"missing", "nothing.parquet", "", "File %1 không tồn tại hoặc không thể truy cập."},
+        {"not parquet", "broken.PARQUET", "not a parquet file at all",
+         "Không thể truy cập file Parquet %1: Không đọc được file Parquet"},
+        {"wrong type", "A__TESSARO.ksdt", R"({"type": "other"})", "Tessaro Data bị lỗi: descriptor không hợp lệ"},
+        {"no parts", "B__TESSARO.ksdt", R"({"type": "tessaro_remote_dataset"})", "Tessaro Data bị lỗi: chưa có data parts"},
+        {"not json", "C__TESSARO.ksdt", "{oops", "Tessaro Data bị lỗi: Không đọc được Tessaro dataset descriptor: JSON không hợp lệ"},
+        {"parts outside", "D__TESSARO.ksdt", R"({"type": "tessaro_remote_dataset", "parts_dir": "../.."})",
+         "Tessaro Data bị lỗi: Thư mục data parts phải nằm trong thư mục của descriptor: ../.."},
+    };
+    for (const RefusalCase& c : cases) {
+        const QString path = data_dir() + "/" + c.file;
+        if (!c.content.empty()) write_file(path, c.content);
+        w._switch_to_data_path(path, true);
+        const QStringList popups = take_popups(w);
+        ASSERT_EQ(popups.size(), 1) << c.name;
+        EXPECT_TRUE(popups[0].startsWith(QString::fromUtf8(c.popup).replace("%1", path))) << c.name << ": " << popups[0].toStdString();
+        EXPECT_TRUE(questions.isEmpty()) << c.name;
+        EXPECT_EQ(w.loader_thread, nullptr) << c.name;
+    }
+    EXPECT_EQ(w.count("save_workspace"), 0);
+}
+
+TEST_F(DataLoadingTest, PicksOfPlaceholdersHeadersAndDatasets) {
+    LoadingWindow& w = make_loading_window();
+    const QString descriptor = write_dataset("XAUUSD", R"({"type": "tessaro_remote_dataset", "symbol": "XAUUSD"})", true);
+    write_dataset("US100", R"({"type": "tessaro_remote_dataset", "symbol": "US100"})", false);
+    w.load_available_files();
+    w.data_processor->data = ticks_between(at(2024, 1, 1), at(2024, 1, 2), 60);
+
+    w.on_file_selected("None");
+    EXPECT_FALSE(w.data_processor->data);
+    w.file_combo->blockSignals(true);
+    w.file_combo->setCurrentIndex(1);  // a header
+    w.on_file_selected(w.file_combo->currentText());
+    EXPECT_TRUE(questions.isEmpty());
+
+    // A dataset without parts is downloaded; one with parts is switched to like a file.
+    w.file_combo->setCurrentIndex(w.file_combo->findData("tessaro://US100"));
+    w.on_file_selected(w.file_combo->currentText());
+    EXPECT_EQ(w.count("sync:US100"), 1);
+    w.file_combo->setCurrentIndex(w.file_combo->findData("tessaro://XAUUSD"));
+    w.file_combo->blockSignals(false);
+    w.on_file_selected(w.file_combo->currentText());
+    ASSERT_EQ(questions.size(), 1);
+    ASSERT_TRUE(wait_for_chart(w));
+    EXPECT_EQ(w.current_symbol, "XAUUSD");
+    // The dataset is marked used, and the selector lists it so, still selected.
+    const ini::ReadResult mark =
+        ini::read_ini_file(state_dir.path() + "/Tessaro/runtime_state_v10/usage/XAUUSD__TESSARO.ini", ini::Dialect::usage_marks());
+    ASSERT_TRUE(mark.ok());
+    EXPECT_EQ(mark.document.get("Dataset", "used", ""), "true");
+    EXPECT_EQ(mark.document.get("Dataset", "descriptor", ""), "XAUUSD__TESSARO.ksdt");
+    EXPECT_EQ(w.file_combo->currentData().toString(), "tessaro://XAUUSD");
+    EXPECT_EQ(w.file_combo->itemText(w.file_combo->currentIndex() - 1), QString::fromUtf8("▸ Dữ liệu đã từng sử dụng"));
+    EXPECT_EQ(w.data_processor->current_file, descriptor);
+}
+
+TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
+    LoadingWindow& w = make_loading_window();
+    // No symbol in the name: the built-in fallback, and the load goes on.
+    const QString nameless = month_file("_2024.parquet");
+    w._switch_to_data_path(nameless, false);
+    ASSERT_TRUE(wait_for_chart(w));
+    EXPECT_EQ(w.current_symbol, "XAUUSD");
+    EXPECT_TRUE(take_popups(w).contains(QString::fromUtf8("Tên file không đúng quy ước (không lấy được symbol).")));
+
+    // A symbol the engine knew but the fresh asset table lacks: refused, and a re-pick retries.
+    w.calls.clear();
+    const QString eur = month_file("EURUSD_2024.parquet");
+    w.trading_system->asset_configs.insert_or_assign("EURUSD", std::make_shared<AssetConfig>());
+    w._switch_to_data_path(eur, false);
+    ASSERT_TRUE(wait_until([&] { return w.loader_thread == nullptr; }));
+    EXPECT_TRUE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: EURUSD")));
+    EXPECT_EQ(w.count("add_new_chart"), 0);
+    EXPECT_EQ(w.data_processor->current_file, eur);
+    w._switch_to_data_path(eur, false);
+    EXPECT_NE(w.loader_thread, nullptr);
+    ASSERT_TRUE(wait_until([&] { return w.loader_thread == nullptr; }));
+
+    // The not-configured popup names the symbol as written.
+    take_popups(w);
+    EXPECT_FALSE(w.infer_symbol_from_filename("xauusd_2024.parquet"));
+    EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8(
+                                  "Mã tài sản 'xauusd' chưa được cấu hình trong hệ thống.\nBạn có thể thêm vào file "
+                                  "asset_configs.ini (thư mục user).")}));
+}
+
+TEST_F(DataLoadingTest, FailedResultsResetAndExplain) {
+    LoadingWindow& w = make_loading_window();
+    w.start_date_edit->setEnabled(true);
+    FileLoadResult failed;
+    failed.message = "Thiếu cột bắt buộc: volume";
+    w.handle_file_load_result(failed, nullptr);
+    EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8("Thiếu cột bắt buộc: volume. Vui lòng kiểm tra file và thử lại.")}));
+    EXPECT_FALSE(w.start_date_edit->isEnabled());
+    EXPECT_FALSE(QFile::exists(settings_path()) &&
+                 ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.has_option("Settings", "symbol"));
+
+    // A frame without some required columns: the columns named, nothing installed.
+    FileLoadResult partial;
+    partial.success = true;
+    partial.data = ticks_between(at(2024, 1, 1), at(2024, 1, 2), 60, false);
+    w.handle_file_load_result(partial, nullptr);
+    EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8("Thiếu cột trong file: ['volume']")}));
+    EXPECT_FALSE(w.data_processor->data);
+
+    set_ui_language("en");
+    w.handle_file_load_result(partial, nullptr);
+    EXPECT_EQ(take_popups(w), QStringList({"Missing columns in file: ['volume']"}));
+}
+
+TEST_F(DataLoadingTest, ASavedTimeInAGapNeverMakesTheFileUnloadable) {
+    LoadingWindow& w = make_loading_window();
+    ScriptedProcessor& processor = scripted(w);
+    processor.make = [&](const QString& path, const TimeValue& anchor) {
+        return new GapAnchorLoader(path, processor.app_config, anchor);
+    };
+    w.saved_anchor = at(2024, 4, 10, 3, 0);
+    w._switch_to_data_path(month_file("XAUUSD_gap.parquet"), false);
+    ASSERT_TRUE(wait_for_chart(w));
+    EXPECT_EQ(processor.made, 2);
+    ASSERT_TRUE(wait_until([&] { return !w.findChildren<CustomPopup*>().isEmpty(); }));
+    EXPECT_EQ(take_popups(w).join("").count(QString::fromUtf8("Load file thành công!")), 1);
+    EXPECT_TRUE(w.data_processor->data);
+}
+
+TEST_F(DataLoadingTest, AStubbornLoaderBlocksTheNextLoadAndANestedStartIsRefused) {
+    LoadingWindow& w = make_loading_window();
+    ScriptedProcessor& processor = scripted(w);
+    QSemaphore release;
+    processor.make = [&](const QString& path, const TimeValue&) { return new StubbornLoader(path, release); };
+    const QString path = month_file("XAUUSD_s.parquet");
+    w.load_file_from_path(path);
+    FileThread* stubborn = qobject_cast<FileThread*>(w.loader_thread);
+    ASSERT_TRUE(stubborn && stubborn->isRunning());
+    EXPECT_TRUE(stubborn->stop_requested() == false);
+
+    w.load_file_from_path(path);
+    EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8("Lỗi: Không thể dừng thread tải file Parquet")}));
+    EXPECT_EQ(w.loader_thread, stubborn);
+    EXPECT_TRUE(stubborn->stop_requested());
+    EXPECT_EQ(processor.made, 1);
+    EXPECT_TRUE(w.thread_lock.tryLock());
+    w.thread_lock.unlock();
+    release.release();
+    ASSERT_TRUE(wait_until([&] { return w.loader_thread == nullptr; }));
+
+    // A start requested while another processes its events is refused, never waited for.
+    processor.make = nullptr;
+    QTimer::singleShot(0, &w, [&] { w.load_file_from_path(path); });
+    w.load_file_from_path(path);
+    EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8("Đang bắt đầu tải một file khác, vui lòng thử lại sau.")}));
+    EXPECT_EQ(processor.made, 2);
+    ASSERT_TRUE(wait_for_chart(w));
+}
+
+TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
+    class Dialog final : public SettingsDialogHandle {
+    public:
+        QCheckBox box;
+        QCheckBox* tplus2_checkbox() override { return &box; }
+    };
+    LoadingWindow& w = make_loading_window();
+    auto dialog = std::make_unique<Dialog>();
+    Dialog* handle = dialog.get();
+    w.settings_dialog = std::move(dialog);
+    w._switch_to_data_path(month_file("VN-XAUUSD_2024.parquet"), false);
+    EXPECT_TRUE(handle->box.isChecked());
+    EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
+              "true");
+    ASSERT_TRUE(wait_for_chart(w));
+    EXPECT_EQ(w.current_symbol, "XAUUSD");
+    w._switch_to_data_path(month_file("XAUUSD_2024.parquet"), false);
+    EXPECT_FALSE(handle->box.isChecked());
+    EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
+              "false");
+    ASSERT_TRUE(wait_for_chart(w));
+}
+
+TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
+    LoadingWindow& w = make_loading_window();
+    TradingSystem* engine = w.trading_system.get();
+    const auto profile = engine->user_risk_profile;
+    engine->account_balance = 1.0;
+    engine->funding_history.emplace_back();
+    engine->trade_history.emplace_back();
+    w.master_speed = 20;
+    w.master_time = at(2024, 1, 1);
+    w.equity_update_timer->start(2000);
+    auto* finished = new QThread(&w);  // already ended: removed without a wait
+    w.active_threads = {nullptr, finished};
+    QPointer<QMdiSubWindow> sub = w.mdi_area->addSubWindow(new QWidget);
+    const std::vector<ChartWidget*>* chart_list = &w.charts;
+
+    w.is_resetting = true;  // a nested call does nothing
+    w.reset_app();
+    EXPECT_EQ(w.master_speed, 20);
+    w.is_resetting = false;
+
+    w.reset_app();
+    EXPECT_EQ(w.trading_system.get(), engine);
+    EXPECT_EQ(engine->account_balance, engine->initial_balance);
+    EXPECT_TRUE(engine->funding_history.empty());
+    EXPECT_TRUE(engine->trade_history.empty());
+    EXPECT_EQ(engine->user_risk_profile, profile);
+    EXPECT_EQ(w.master_speed, 1);
+    EXPECT_FALSE(w.master_time);
+    EXPECT_EQ(w.active_threads, std::vector<QThread*>({nullptr}));
+    EXPECT_EQ(w.equity_update_timer->interval(), 1000);
+    EXPECT_TRUE(w.equity_update_timer->isActive());
+    EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_EQ(&w.charts, chart_list);
+    EXPECT_FALSE(w.is_resetting);
+
+    w.equity_update_timer->stop();  // a paused replay stays paused
+    w.reset_app();
+    EXPECT_FALSE(w.equity_update_timer->isActive());
+}
+
+TEST_F(DataLoadingTest, EnglishPopupsOfTheRoad) {
+    set_ui_language("en");
+    const std::pair<const char*, const char*> texts[] = {
+        {"File /x.parquet không tồn tại hoặc không thể truy cập.", "File /x.parquet does not exist or cannot be accessed."},
+        {"Tessaro Data bị lỗi: chưa có data parts", "Tessaro Data is damaged: no data parts yet"},
+        {"Tessaro Data bị lỗi: descriptor không hợp lệ", "Tessaro Data is damaged: invalid descriptor"},
+        {"Không thể truy cập file Parquet /x.parquet: Không có dữ liệu hợp lệ trong cửa sổ đã chọn",
+         "Cannot access the Parquet file /x.parquet: No valid data in the selected window"},
+        {"Tên file không đúng quy ước (không lấy được symbol).", "Filename format is invalid; the symbol could not be determined."},
+        {"Tài sản không hỗ trợ: EURUSD", "Unsupported asset: EURUSD"},
+        {"Xác nhận chuyển file", "Confirm file switch"},
+        {"Lỗi khi load file", "Error while loading the file"},
+        {"Trên máy: 2024-04-01 → 2024-04-30", "On this computer: 2024-04-01 → 2024-04-30"},
+        {"Đang dùng dữ liệu đã lưu trên máy", "Using the data saved on this computer"},
+    };
+    for (const auto& [vi, en] : texts) EXPECT_EQ(ui_text(QString::fromUtf8(vi)), QString::fromUtf8(en)) << vi;
+}
+
+}  // namespace
+}  // namespace tessaro::test
