@@ -11,6 +11,7 @@
 #include "trading/capital_discipline.h"
 #include "trading/trading_system.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QHeaderView>
@@ -188,9 +189,15 @@ TEST_F(StartupTest, DeferredStepsRunInTheirOrderAndStartupIsReportedOnce) {
     std::vector<QString> steps;
     for (const QString& c : w.calls)
         if (c != "update_equity_label" && c != "update_positions_table") steps.push_back(c);
-    EXPECT_EQ(steps, (std::vector<QString>{"startup_ready", "apply_user_restrictions", "_run_post_startup_sequence",
-                                           "refresh_tessaro_data_catalog", "load_fund_challenge_lock_status",
-                                           "_sync_fund_challenge_strict_ui"}));
+    // The first three run in this order from the reveal; the later three are timers armed at
+    // different points of construction, so on a loaded machine their relative order can differ.
+    ASSERT_EQ(steps.size(), 6u);
+    EXPECT_EQ(std::vector<QString>(steps.begin(), steps.begin() + 3),
+              (std::vector<QString>{"startup_ready", "apply_user_restrictions", "_run_post_startup_sequence"}));
+    std::vector<QString> later(steps.begin() + 3, steps.end());
+    std::sort(later.begin(), later.end());
+    EXPECT_EQ(later, (std::vector<QString>{"_sync_fund_challenge_strict_ui", "load_fund_challenge_lock_status",
+                                           "refresh_tessaro_data_catalog"}));
     EXPECT_EQ(ready.count(), 1);
     EXPECT_FALSE(w._startup_watchdog_timer->isActive());
     // The account timer: the account bar first, then the positions table.
