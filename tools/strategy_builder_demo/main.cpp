@@ -1,5 +1,6 @@
 // Shows the strategy builder in each language, currency, rule count and view, and its help,
 // and saves each as a PNG: strategy_builder_demo <output folder>.
+#include "../common/demo_shot.h"
 #include "strategy/builder/custom_strategy_dialog.h"
 #include "strategy/builder/strategy_builder_owner.h"
 #include "strategy/builder/strategy_builder_prompts.h"
@@ -80,14 +81,7 @@ const char* const DOZEN_RULES = R"json({
      "condition": ">", "value": 80, "action": "", "note": "stoch high"}
   ]})json";
 
-bool save(const QPixmap& pixmap, const QString& file) {
-    if (!pixmap.save(file)) {
-        std::fprintf(stderr, "could not write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
-}
+bool save(const QPixmap& pixmap, const QString& file) { return tessaro::demo::save_shot(pixmap, file); }
 
 }  // namespace
 

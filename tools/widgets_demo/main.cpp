@@ -2,6 +2,7 @@
 // tall), the multi-select combo with its list open, the speed slider and the guided buttons in
 // each theme and interface language, and every icon of the main window's controls; saves one
 // PNG per language and theme and one icon sheet into the folder given.
+#include "../common/demo_shot.h"
 #include "platform/icons/icon_font.h"
 #include "support/themes.h"
 #include "support/ui_language.h"
@@ -213,14 +214,7 @@ QPixmap render_icon_sheet() {
     return sheet;
 }
 
-bool save(const QPixmap& pixmap, const QString& file) {
-    if (!pixmap.save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
-}
+bool save(const QPixmap& pixmap, const QString& file) { return tessaro::demo::save_shot(pixmap, file); }
 
 }  // namespace
 
