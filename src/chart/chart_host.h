@@ -216,6 +216,11 @@ public:
     // Rebuilds the plug-in rows of the indicator selector.
     virtual void _refresh_external_slot_ui() {}
 
+    // ---- drawings ----
+    // Marks the workspace as changed (a drawing was hidden, locked, renamed or removed).
+    virtual void mark_workspace_dirty() {}
+    // ---- end of drawings ----
+
     // The managers of a new chart; the defaults draw nothing.
     virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);
     // Parented to the chart.

@@ -52,10 +52,19 @@ private:
     std::vector<Entry> _entries;
 };
 
-// One point of a drawing: the bar time and the price.
+// One point of a drawing: the bar time and the price. A moved horizontal ray keeps no time and
+// a moved vertical line no price.
 struct DrawingPoint {
     std::optional<DateTime> time;
-    double price = 0.0;
+    std::optional<double> price;
+    bool operator==(const DrawingPoint&) const = default;
+};
+
+// The same point on the current plot: the fractional bar position and the price.
+struct RelativePoint {
+    std::optional<double> x;
+    std::optional<double> price;
+    bool operator==(const RelativePoint&) const = default;
 };
 
 struct DrawingObject {
@@ -66,13 +75,24 @@ struct DrawingObject {
     std::optional<bool> locked;
     std::optional<bool> movable;
     std::vector<DrawingPoint> coords;
-    std::vector<QPointF> relative_coords;
+    std::vector<RelativePoint> relative_coords;
     // The main graphics item (a note's NoteTextItem, an arrow's ArrowROI); null once it is gone.
     QPointer<QGraphicsObject> artist;
     // The handles of a long or short position tool by role; the plot's item tree owns them.
     std::vector<std::pair<QString, QPointer<PositionToolHandle>>> position_handles;
     // The property keys of the record's type (see ObjectDefaults).
     PropertyRecord properties;
+
+    // ---- chart items of the drawing tools (the plot's item tree owns them) ----
+    // A rectangle's fill and border curves; a triangle's fill.
+    QPointer<QGraphicsObject> fill_item;
+    QPointer<QGraphicsObject> top_line;
+    QPointer<QGraphicsObject> bottom_line;
+    // Groups of further items shown and hidden with the drawing (a Fibonacci level's curve and
+    // text); an item may appear in more than one group.
+    std::vector<std::vector<QPointer<QGraphicsObject>>> sub_artists;
+    // A Fibonacci drawing's zone fills.
+    std::vector<QPointer<QGraphicsObject>> fill_zone_items;
 
     QString type_or(const QString& fallback) const { return type.value_or(fallback); }
 };

@@ -6,6 +6,7 @@
 #include "chart/chart_widget.h"
 #include "drawing/draggable_popup.h"
 #include "drawing/drawing_modes.h"
+#include "drawing/chart_drawing_manager.h"
 #include "drawing/drawing_tools_manager.h"
 
 #include <QMdiArea>
@@ -58,7 +59,7 @@ void VavororeZiz::set_drawing_mode(const QString& mode) {
 
 // The charts' managers carry the drawing tools' surface, so the modes reach their tools.
 DrawingManager* detail::WindowChartHost::make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) {
-    return new drawing::DrawingToolsManager(plot, chart);
+    return new drawing::ChartDrawingManager(plot, chart);
 }
 
 void detail::WindowChartHost::set_drawing_mode(std::optional<QString> mode) { w.set_drawing_mode(mode.value_or(QString())); }

@@ -85,6 +85,9 @@ public:
     // ---- drawing modes (main_window_drawing.cpp) ----
     void set_drawing_mode(std::optional<QString> mode) override;
     DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) override;
+    // ---- drawings ----
+    void mark_workspace_dirty() override { w._workspace_dirty = true; }
+    // ---- end of drawings ----
     // ---- pending orders ----
     QTableWidget* positions_table() override;
     std::pair<double, int> lot_step_spec() override;

@@ -1,0 +1,71 @@
+#pragma once
+// What a chart's drawing manager reaches of its chart: the plotted bars, the candle plot item,
+// the main window's workspace mark and the replay clock. The chart's own form reads the
+// ChartWidget; tests pass a fake with bars of their own.
+
+#include "platform/frame/frame.h"
+#include "support/datetime.h"
+
+#include <optional>
+#include <utility>
+
+namespace tessaro {
+class ChartWidget;
+namespace plot {
+class PlotItem;
+}
+}  // namespace tessaro
+
+namespace tessaro::drawing {
+
+class DrawingChart {
+public:
+    virtual ~DrawingChart() = default;
+
+    // Whether the manager has a chart at all.
+    virtual bool has_chart() const { return false; }
+    // The candle window the chart plots (row i at x = i); null before the chart has been filled.
+    virtual frame::FramePtr plot_data() const { return nullptr; }
+    // The plot item every drawing item goes on; null without a chart.
+    virtual plot::PlotItem* plot_item() const { return nullptr; }
+    // Whether the chart has a main window; only then is the workspace mark set.
+    virtual bool has_main_window() const { return false; }
+    virtual void mark_workspace_dirty() {}
+    // The time of the last tick the chart has processed; none before the replay starts.
+    virtual std::optional<DateTime> replay_time() const { return std::nullopt; }
+};
+
+// The chart's own form: everything read from the ChartWidget at the moment of the call.
+class ChartWidgetDrawingChart final : public DrawingChart {
+public:
+    ChartWidgetDrawingChart(ChartWidget* chart, plot::PlotItem* plot) : _chart(chart), _plot(plot) {}
+
+    bool has_chart() const override { return _chart != nullptr; }
+    frame::FramePtr plot_data() const override;
+    plot::PlotItem* plot_item() const override { return _plot; }
+    bool has_main_window() const override;
+    void mark_workspace_dirty() override;
+    std::optional<DateTime> replay_time() const override;
+
+private:
+    ChartWidget* _chart;
+    plot::PlotItem* _plot;
+};
+
+// Fixed bars on a plot of their own, for tools and benchmarks that draw without a ChartWidget.
+class FixedBarsDrawingChart final : public DrawingChart {
+public:
+    FixedBarsDrawingChart(frame::FramePtr bars, plot::PlotItem* plot) : _bars(std::move(bars)), _plot(plot) {}
+    // `count` candles an hour apart from `start`.
+    static frame::FramePtr hourly_bars(DateTime start, int count);
+
+    bool has_chart() const override { return true; }
+    frame::FramePtr plot_data() const override { return _bars; }
+    plot::PlotItem* plot_item() const override { return _plot; }
+
+private:
+    frame::FramePtr _bars;
+    plot::PlotItem* _plot;
+};
+
+}  // namespace tessaro::drawing
