@@ -119,6 +119,14 @@ void add_geometry(json::Value& target, const char* key, const QRect& g, json::Al
     target.AddMember(rapidjson::StringRef(key), list, a);
 }
 
+// The account's three record lists, under their stored keys, with the engine's lists locked.
+void add_record_lists(json::Value& target, TradingSystem& ts, json::Allocator& a) {
+    const std::lock_guard lock(ts.positions_lock);
+    target.AddMember("positions", to_json(ts.positions, a), a);
+    target.AddMember("trade_history", to_json(ts.trade_history, a), a);
+    target.AddMember("funding_history", to_json(ts.funding_history, a), a);
+}
+
 std::optional<DateTime> frame_time(const frame::Column& column, int64_t row) {
     if (row < 0 || row >= column.size() || column.is_null(row) || !column.type().is_datetime()) return std::nullopt;
     return DateTime::from_epoch_micros_checked(unit_to_micros(column.i64()[size_t(row)], column.type().unit));
@@ -264,10 +272,7 @@ std::optional<json::Document> VavororeZiz::_snapshot_workspace_v2(bool clean_shu
     json::Value account(rapidjson::kObjectType);
     if (trading_system) {
         TradingSystem& ts = *trading_system;
-        const std::lock_guard lock(ts.positions_lock);
-        account.AddMember("positions", to_json(ts.positions, a), a);
-        account.AddMember("trade_history", to_json(ts.trade_history, a), a);
-        account.AddMember("funding_history", to_json(ts.funding_history, a), a);
+        add_record_lists(account, ts, a);
         account.AddMember("account_balance", ts.account_balance, a);
         account.AddMember("peak_balance", ts.peak_balance, a);
         account.AddMember("max_drawdown", ts.max_drawdown, a);
@@ -372,10 +377,7 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
         in.last_file = QFileInfo(file).fileName();
         if (trading_system) {
             TradingSystem& ts = *trading_system;
-            const std::lock_guard lock(ts.positions_lock);
-            lists.AddMember("positions", to_json(ts.positions, a), a);
-            lists.AddMember("trade_history", to_json(ts.trade_history, a), a);
-            lists.AddMember("funding_history", to_json(ts.funding_history, a), a);
+            add_record_lists(lists, ts, a);
             in.has_trading_engine = true;
             in.account_balance = ts.account_balance;
             in.peak_balance = ts.peak_balance;
