@@ -340,6 +340,22 @@ public:
     virtual void _record_usage_session(const QVariantMap& current);
     virtual void save_workspace_v2(bool clean_shutdown, bool force);
     virtual void save_symbol_state_for_current_file(bool save_current_time);
+    // ---- Workspace and symbol state (39): saves, snapshot, capture and reads ----
+    // The writer behind save_workspace_v2: true when the file was written.
+    bool _save_workspace_file(bool clean_shutdown, bool force);
+    void save_symbol_state_for_current_file(bool save_current_time, bool save_vn_flag, bool override_vn_flag = false,
+                                            bool override_vn_value = true);
+    // Fails with tessaro::Error for a symbol-state file the INI reader rejects, before any change.
+    void load_symbol_state(const QString& file_path, bool full_load = true, bool safe_validate = true,
+                           double time_offset_hours = 0.0);
+    std::optional<json::Document> _snapshot_workspace_v2(bool clean_shutdown = false);
+    std::optional<json::Document> _load_workspace_v2(const QString& file_path = QString());
+    json::Document _capture_chart_workspace_state(ChartWidget* chart);
+    json::Document _capture_workspace_ui_state();
+    json::Value _workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& allocator);
+    // `display_vietnam_time` of [Settings]; true when missing or not a boolean word (reported once).
+    bool _display_vietnam_time_setting() const;
+    // ---- end of Workspace and symbol state ----
     // How long the close waits for each running worker (ms) on each path.
     int close_thread_wait_ms = 2000;
     int close_thread_wait_no_persistence_ms = 1500;
@@ -391,8 +407,9 @@ public:
     virtual void _start_tessaro_symbol_sync(const QString& symbol);
     // The program's sample files ("datademo" beside the program).
     virtual QString _demo_data_dir() const;
-    // Workspace and symbol state (39): the per-file paths and the saved replay time (the saves
-    // are the chart windows' stand-ins below).
+    // Workspace and symbol state (39): the per-file paths and the saved replay time; the saves,
+    // the snapshot and the reads are in the block "Workspace and symbol state" below. The root is
+    // empty when no per-user folder can be used (nothing is then saved).
     virtual QString _runtime_state_root() const;
     static QString _runtime_state_key(const QString& file_path);
     std::optional<QString> _symbol_state_path_for_file(const QString& file_path = QString()) const;

@@ -381,20 +381,7 @@ void AppConfig::write_config_direct() {
 
 void AppConfig::keep_rejected_file() {
     if (!_rejected_reason) return;
-    if (!QFileInfo::exists(_config_file)) {
-        _rejected_reason.reset();
-        return;
-    }
-    QString kept = _config_file + qs(REJECTED_SETTINGS_SUFFIX);
-    if (QFileInfo::exists(kept)) {
-        const QString stamped = kept + QLatin1Char('-') + QString::fromStdString(program_clock().now().strftime("%Y%m%d-%H%M%S"));
-        kept = stamped;
-        for (int n = 2; QFileInfo::exists(kept); ++n) kept = stamped + QLatin1Char('-') + QString::number(n);
-    }
-    // Without a kept copy the file must not be replaced: the save ends here.
-    if (!QFile::copy(_config_file, kept)) throw Error(QStringLiteral("cannot keep the rejected %1").arg(_config_file));
-    write_core_line(QStringLiteral("%1 could not be read (%2); it is kept as %3 and new settings are written")
-                 .arg(QFileInfo(_config_file).fileName(), *_rejected_reason, QFileInfo(kept).fileName()));
+    tessaro::keep_rejected_file(_config_file, *_rejected_reason, QStringLiteral("new settings are written"));
     _rejected_reason.reset();
 }
 

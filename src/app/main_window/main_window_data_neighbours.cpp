@@ -1,6 +1,5 @@
 // What the data file loading asks of areas built after it. Each member does the least the
-// loading needs and names the area that fills it: the per-file state paths (workspace and symbol
-// state, 39), the restore overlay and the hand-over after a load (session restore, 40), the
+// loading needs and names the area that fills it: the restore overlay and the hand-over after a load (session restore, 40), the
 // replay locks (replay control, 26), the dataset download (datasets, 73) and the table refresh
 // (positions panel, 30).
 
@@ -10,14 +9,12 @@
 #include "platform/desktop/desktop_paths.h"
 #include "support/ui_text.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,8 +24,6 @@ namespace tessaro {
 
 namespace {
 
-inline constexpr int STATE_KEY_STEM_MAX = 80;
-inline constexpr int STATE_KEY_DIGEST_CHARS = 10;
 inline constexpr int STARTUP_READY_DELAY_MS = 80;
 
 // Covers its parent whatever the parent's size becomes.
@@ -45,50 +40,6 @@ public:
 };
 
 }  // namespace
-
-// ---- Workspace and symbol state (39) ----
-
-QString VavororeZiz::_runtime_state_root() const {
-    const QString local = qEnvironmentVariable("LOCALAPPDATA");
-    const QString base = local.isEmpty() ? QDir(desktop::home_dir()).filePath(QStringLiteral(".tessaro"))
-                                         : QDir(local).filePath(QStringLiteral("Tessaro"));
-    return QDir(base).filePath(QStringLiteral("runtime_state_v10"));
-}
-
-QString VavororeZiz::_runtime_state_key(const QString& file_path) {
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]+"));
-    QString stem = QFileInfo(file_path).completeBaseName();
-    stem.replace(unsafe, QStringLiteral("_"));
-    stem = stem.left(STATE_KEY_STEM_MAX);
-    if (stem.isEmpty()) stem = QStringLiteral("dataset");
-    // The digest is the same for every spelling of one file's path.
-    const QByteArray path = resolved_path_text(file_path).toLower().toUtf8();
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex());
-    return stem + QLatin1Char('_') + digest.left(STATE_KEY_DIGEST_CHARS);
-}
-
-namespace {
-
-std::optional<QString> state_file_for(const VavororeZiz& w, const QString& file_path, const char* folder,
-                                      const char* suffix) {
-    QString path = file_path;
-    if (path.isEmpty() && w.data_processor && w.data_processor->current_file) path = *w.data_processor->current_file;
-    if (path.isEmpty()) return std::nullopt;
-    return QDir(QDir(w._runtime_state_root()).filePath(QString::fromLatin1(folder)))
-        .filePath(VavororeZiz::_runtime_state_key(path) + QString::fromLatin1(suffix));
-}
-
-}  // namespace
-
-std::optional<QString> VavororeZiz::_symbol_state_path_for_file(const QString& file_path) const {
-    return state_file_for(*this, file_path, "symbols", ".ini");
-}
-
-std::optional<QString> VavororeZiz::_workspace_path_for_file(const QString& file_path) const {
-    return state_file_for(*this, file_path, "workspaces", ".workspace.v3.json");
-}
-
-std::optional<DateTime> VavororeZiz::_workspace_anchor_for_file(const QString& /*file_path*/) { return std::nullopt; }
 
 // ---- Session restore (40): a plain overlay over the central widget, and the first chart ----
 

@@ -135,7 +135,4 @@ void VavororeZiz::show_history_column_menu(const QPoint& /*pos*/) {}
 void VavororeZiz::update_equity_label() {}
 void VavororeZiz::update_positions_table() {}
 
-// Workspace (39).
-void VavororeZiz::_workspace_autosave_tick() {}
-
 }  // namespace tessaro

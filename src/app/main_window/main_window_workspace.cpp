@@ -1,0 +1,482 @@
+// Per-file saved state of the main window: the runtime-state paths, the workspace snapshot with
+// its chart and window capture, the workspace writer and its 20 s autosave, the symbol-state
+// file's save and restore, and the replay anchor of a file about to be loaded.
+
+#include "app/charts/chart_look_managers.h"
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/bars.h"
+#include "data/data_processor.h"
+#include "persistence/runtime_state.h"
+#include "persistence/symbol_state.h"
+#include "persistence/workspace_file.h"
+#include "platform/base/core_log.h"
+#include "platform/base/error.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/time_utils.h"
+#include "trading/records.h"
+#include "trading/trading_system.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <mutex>
+
+namespace tessaro {
+
+namespace {
+
+inline constexpr double DEFAULT_RIGHT_MARGIN_PX = 84.0;
+
+QString current_file_of(const VavororeZiz& w) {
+    return w.data_processor && w.data_processor->current_file ? *w.data_processor->current_file : QString();
+}
+
+std::optional<QString> state_file_for(const VavororeZiz& w, const QString& file_path, const char* folder,
+                                      const char* suffix) {
+    const QString path = file_path.isEmpty() ? current_file_of(w) : file_path;
+    if (path.isEmpty()) return std::nullopt;
+    const QString root = w._runtime_state_root();
+    if (root.isEmpty()) return std::nullopt;
+    return QDir(QDir(root).filePath(QString::fromLatin1(folder)))
+        .filePath(VavororeZiz::_runtime_state_key(path) + QString::fromLatin1(suffix));
+}
+
+json::Value time_or_null(const std::optional<DateTime>& t, json::Allocator& a) {
+    return t ? json::make_string(t->isoformat(), a) : json::Value();
+}
+
+// A value of the session lists as JSON; date-times as ISO text, unknown kinds as their text.
+json::Value variant_json(const QVariant& v, json::Allocator& a) {
+    if (!v.isValid() || v.isNull()) return json::Value();
+    if (v.metaType() == QMetaType::fromType<DateTime>()) return json::make_string(v.value<DateTime>().isoformat(), a);
+    switch (v.metaType().id()) {
+    case QMetaType::QVariantMap: {
+        json::Value out(rapidjson::kObjectType);
+        const QVariantMap map = v.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            out.AddMember(json::make_string(it.key(), a), variant_json(it.value(), a), a);
+        return out;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        json::Value out(rapidjson::kArrayType);
+        for (const QVariant& item : v.toList()) out.PushBack(variant_json(item, a), a);
+        return out;
+    }
+    case QMetaType::Bool: return json::Value(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return json::Value(static_cast<int64_t>(v.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float: return json::Value(v.toDouble());
+    case QMetaType::QDateTime: {
+        const std::optional<DateTime> t = TimeUtils::normalize_time(v.toDateTime());
+        return time_or_null(t, a);
+    }
+    default: return json::make_string(v.toString(), a);
+    }
+}
+
+QVariant json_variant(const json::Value& v, bool session_times = false, std::string_view key = {}) {
+    if (v.IsNull()) return QVariant();
+    if (v.IsBool()) return v.GetBool();
+    if (v.IsInt64()) return QVariant::fromValue(static_cast<qlonglong>(v.GetInt64()));
+    if (v.IsNumber()) return v.GetDouble();
+    if (v.IsString()) {
+        if (session_times && (key == "start" || key == "end"))
+            if (const std::optional<DateTime> t = TimeUtils::normalize_time(json::to_qstring(v)); t)
+                return QVariant::fromValue(*t);
+        return json::to_qstring(v);
+    }
+    if (v.IsArray()) {
+        QVariantList out;
+        for (const json::Value& item : v.GetArray()) out.push_back(json_variant(item, session_times));
+        return out;
+    }
+    QVariantMap out;
+    for (const auto& m : v.GetObject()) {
+        const std::string_view k(m.name.GetString(), m.name.GetStringLength());
+        out.insert(json::to_qstring(m.name), json_variant(m.value, session_times, k));
+    }
+    return out;
+}
+
+void add_geometry(json::Value& target, const char* key, const QRect& g, json::Allocator& a) {
+    json::Value list(rapidjson::kArrayType);
+    for (int v : {g.x(), g.y(), g.width(), g.height()}) list.PushBack(v, a);
+    target.AddMember(rapidjson::StringRef(key), list, a);
+}
+
+// The account's three record lists, under their stored keys, with the engine's lists locked.
+void add_record_lists(json::Value& target, TradingSystem& ts, json::Allocator& a) {
+    const std::lock_guard lock(ts.positions_lock);
+    target.AddMember("positions", to_json(ts.positions, a), a);
+    target.AddMember("trade_history", to_json(ts.trade_history, a), a);
+    target.AddMember("funding_history", to_json(ts.funding_history, a), a);
+}
+
+std::optional<DateTime> frame_time(const frame::Column& column, int64_t row) {
+    if (row < 0 || row >= column.size() || column.is_null(row) || !column.type().is_datetime()) return std::nullopt;
+    return DateTime::from_epoch_micros_checked(unit_to_micros(column.i64()[size_t(row)], column.type().unit));
+}
+
+}  // namespace
+
+// ---- paths ----
+
+QString VavororeZiz::_runtime_state_root() const { return runtime_state_root().value_or(QString()); }
+
+QString VavororeZiz::_runtime_state_key(const QString& file_path) { return runtime_state_key(file_path); }
+
+std::optional<QString> VavororeZiz::_symbol_state_path_for_file(const QString& file_path) const {
+    return state_file_for(*this, file_path, "symbols", SYMBOL_STATE_SUFFIX);
+}
+
+std::optional<QString> VavororeZiz::_workspace_path_for_file(const QString& file_path) const {
+    try {
+        return state_file_for(*this, file_path, "workspaces", WORKSPACE_FILE_SUFFIX);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool VavororeZiz::_display_vietnam_time_setting() const {
+    if (!config) return true;
+    try {
+        return config->getboolean(QStringLiteral("Settings"), QStringLiteral("display_vietnam_time"), true);
+    } catch (const std::exception& e) {
+        // A hand-edited value must not stop every save: it counts as its default.
+        static std::once_flag reported;
+        std::call_once(reported, [&] {
+            write_core_line(QStringLiteral("[Settings] display_vietnam_time: %1; counted as True").arg(QString::fromUtf8(e.what())));
+        });
+        return true;
+    }
+}
+
+// ---- the workspace ----
+
+json::Document VavororeZiz::_capture_chart_workspace_state(ChartWidget* chart) {
+    json::Document entry = _capture_chart_visual_state(chart);
+    json::Allocator& a = entry.GetAllocator();
+    if (!chart) return entry;
+    const QString timeframe = chart->timeframe.isEmpty() ? QStringLiteral("M1") : chart->timeframe;
+    entry.AddMember("timeframe", json::make_string(timeframe, a), a);
+    entry.AddMember("is_master", json::Value(chart->is_master), a);
+    const int speed = chart->speed != 0 ? chart->speed : 1;
+    entry.AddMember("speed", json::Value(speed), a);
+    entry.AddMember("start_idx", json::Value(static_cast<int64_t>(chart->start_idx)), a);
+    entry.AddMember("backtest_idx", json::Value(static_cast<int64_t>(chart->backtest_idx.value_or(0))), a);
+    entry.AddMember("current_time", time_or_null(chart->current_time, a), a);
+    entry.AddMember("last_reference_time", time_or_null(chart->last_reference_time, a), a);
+    entry.AddMember("was_scrolled_to_history", json::Value(chart->is_scrolled_to_history), a);
+    const double margin = chart->_tv_right_margin_px != 0.0 && !std::isnan(chart->_tv_right_margin_px)
+                              ? chart->_tv_right_margin_px
+                              : DEFAULT_RIGHT_MARGIN_PX;
+    entry.AddMember("right_margin_px", json::Value(margin), a);
+    try {
+        const frame::Column* times = chart->plot_data ? chart->plot_data->find("datetime") : nullptr;
+        if (times && !chart->plot_data->is_empty()) {
+            entry.AddMember("view_start_time", time_or_null(frame_time(*times, 0), a), a);
+            entry.AddMember("view_end_time", time_or_null(frame_time(*times, times->size() - 1), a), a);
+        }
+    } catch (...) {
+    }
+    try {
+        if (mdi_area) {
+            for (QMdiSubWindow* window : mdi_area->subWindowList()) {
+                if (window->widget() != chart) continue;
+                add_geometry(entry, "window_geometry", window->geometry(), a);
+                entry.AddMember("window_maximized", json::Value(window->isMaximized()), a);
+                break;
+            }
+        }
+    } catch (...) {
+    }
+    return entry;
+}
+
+json::Document VavororeZiz::_capture_workspace_ui_state() {
+    json::Document ui;
+    ui.SetObject();
+    json::Allocator& a = ui.GetAllocator();
+    try {
+        add_geometry(ui, "main_geometry", geometry(), a);
+        ui.AddMember("main_maximized", json::Value(isMaximized()), a);
+        ui.AddMember("main_fullscreen", json::Value(isFullScreen()), a);
+    } catch (...) {
+    }
+    try {
+        if (main_splitter) {
+            json::Value sizes(rapidjson::kArrayType);
+            for (int size : main_splitter->sizes()) sizes.PushBack(size, a);
+            ui.AddMember("splitter_sizes", sizes, a);
+        }
+    } catch (...) {
+    }
+    try {
+        if (tab_widget) ui.AddMember("bottom_tab_index", json::Value(tab_widget->currentIndex()), a);
+    } catch (...) {
+    }
+    return ui;
+}
+
+std::optional<json::Document> VavororeZiz::_snapshot_workspace_v2(bool clean_shutdown) {
+    const QString file = current_file_of(*this);
+    if (file.isEmpty()) return std::nullopt;
+    std::optional<DateTime> replay_time = master_time;
+    if (!replay_time && !charts.empty() && charts.front()) replay_time = charts.front()->current_time;
+    int active_index = 0;
+    for (size_t i = 0; i < charts.size(); ++i)
+        if (active_chart && charts[i] == active_chart.data()) {
+            active_index = int(i);
+            break;
+        }
+
+    json::Document doc;
+    doc.SetObject();
+    json::Allocator& a = doc.GetAllocator();
+    doc.AddMember("schema_version", WORKSPACE_SCHEMA_VERSION, a);
+    doc.AddMember("state_namespace", rapidjson::StringRef(RUNTIME_STATE_NAMESPACE), a);
+    doc.AddMember("saved_at", json::make_string(program_clock().now().isoformat(), a), a);
+    doc.AddMember("clean_shutdown", clean_shutdown, a);
+    doc.AddMember("file_name", json::make_string(QFileInfo(file).fileName(), a), a);
+    doc.AddMember("display_vietnam_time_at_save", _display_vietnam_time_setting(), a);
+    json::Value replay(rapidjson::kObjectType);
+    replay.AddMember("current_time", time_or_null(replay_time, a), a);
+    replay.AddMember("speed", master_speed != 0 ? master_speed : 1, a);
+    replay.AddMember("is_running", is_running, a);
+    doc.AddMember("replay", replay, a);
+    doc.AddMember("active_chart_index", active_index, a);
+    json::Value chart_list(rapidjson::kArrayType);
+    const std::vector<ChartWidget*> chart_copy = charts;
+    for (ChartWidget* chart : chart_copy) {
+        json::Document entry = _capture_chart_workspace_state(chart);
+        chart_list.PushBack(json::Value(entry, a), a);
+    }
+    doc.AddMember("charts", chart_list, a);
+    json::Document ui = _capture_workspace_ui_state();
+    doc.AddMember("ui", json::Value(ui, a), a);
+    json::Value account(rapidjson::kObjectType);
+    if (trading_system) {
+        TradingSystem& ts = *trading_system;
+        add_record_lists(account, ts, a);
+        account.AddMember("account_balance", ts.account_balance, a);
+        account.AddMember("peak_balance", ts.peak_balance, a);
+        account.AddMember("max_drawdown", ts.max_drawdown, a);
+        account.AddMember("total_profit", ts.total_profit, a);
+        account.AddMember("total_deposited", ts.total_deposited, a);
+        account.AddMember("total_withdrawn", ts.total_withdrawn, a);
+    }
+    doc.AddMember("account", account, a);
+    doc.AddMember("training_sessions", variant_json(QVariant(training_sessions), a), a);
+    return doc;
+}
+
+std::optional<json::Document> VavororeZiz::_load_workspace_v2(const QString& file_path) {
+    const std::optional<QString> path = _workspace_path_for_file(file_path);
+    if (!path) return std::nullopt;
+    const QString expected = QFileInfo(file_path.isEmpty() ? current_file_of(*this) : file_path).fileName();
+    return read_workspace_file(*path, expected);
+}
+
+void VavororeZiz::save_workspace_v2(bool clean_shutdown, bool force) { (void)_save_workspace_file(clean_shutdown, force); }
+
+bool VavororeZiz::_save_workspace_file(bool clean_shutdown, bool force) {
+    if (_workspace_save_in_progress) return false;
+    if (is_resetting && !force) return false;
+    const std::optional<QString> path = _workspace_path_for_file();
+    if (!path) return false;
+    if (charts.empty()) return false;
+    _workspace_save_in_progress = true;
+    bool saved = false;
+    try {
+        const std::optional<json::Document> doc = _snapshot_workspace_v2(clean_shutdown);
+        if (doc && doc->IsObject() && doc->MemberCount() > 0) {
+            write_workspace_file(*path, workspace_text(*doc));
+            _workspace_dirty = false;
+            saved = true;
+        }
+    } catch (...) {
+    }
+    _workspace_save_in_progress = false;
+    return saved;
+}
+
+void VavororeZiz::_workspace_autosave_tick() {
+    try {
+        if (is_closing || _startup_restore_active) return;
+        if (charts.empty()) return;
+        if (loader_thread && loader_thread->isRunning()) return;
+        if (_tessaro_sync_thread && _tessaro_sync_thread->isRunning()) return;
+        const std::vector<ChartWidget*> chart_copy = charts;
+        for (ChartWidget* chart : chart_copy) {
+            if (!chart) continue;
+            if (chart->is_scrolling || chart->_tv_nav_light_active || chart->just_changed_timeframe ||
+                chart->_is_adjusting)
+                return;
+            if (chart->_tv_nav_full_timer && chart->_tv_nav_full_timer->isActive()) return;
+        }
+    } catch (...) {
+        return;
+    }
+    save_workspace_v2(false, false);
+}
+
+json::Value VavororeZiz::_workspace_parse_times(const json::Value& value, double time_offset_hours,
+                                                json::Allocator& allocator) {
+    return workspace_parse_times(value, time_offset_hours, allocator);
+}
+
+std::optional<DateTime> VavororeZiz::_workspace_anchor_for_file(const QString& file_path) {
+    std::optional<json::Document> workspace;
+    try {
+        workspace = _load_workspace_v2(file_path);
+    } catch (...) {
+    }
+    std::optional<QString> symbol_state;
+    try {
+        symbol_state = _symbol_state_path_for_file(file_path);
+    } catch (...) {
+    }
+    return workspace_anchor(workspace ? &*workspace : nullptr, _display_vietnam_time_setting(), symbol_state);
+}
+
+// ---- the symbol-state file ----
+
+void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time) {
+    save_symbol_state_for_current_file(save_current_time, true);
+}
+
+void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, bool save_vn_flag, bool override_vn_flag,
+                                                     bool override_vn_value) {
+    try {
+        const QString file = current_file_of(*this);
+        if (file.isEmpty()) return;
+        const std::optional<QString> path = _symbol_state_path_for_file();
+        if (!path) return;
+        json::Document lists;
+        lists.SetObject();
+        json::Allocator& a = lists.GetAllocator();
+        SymbolStateInput in;
+        if (save_current_time && master_time) in.last_current_time = master_time;
+        if (save_vn_flag) in.display_vietnam_time_at_save = override_vn_flag ? override_vn_value : _display_vietnam_time_setting();
+        if (tf_button_group && tf_button_group->checkedButton()) in.last_timeframe = tf_button_group->checkedButton()->text();
+        in.last_file = QFileInfo(file).fileName();
+        if (trading_system) {
+            TradingSystem& ts = *trading_system;
+            add_record_lists(lists, ts, a);
+            in.has_trading_engine = true;
+            in.account_balance = ts.account_balance;
+            in.peak_balance = ts.peak_balance;
+            in.max_drawdown = ts.max_drawdown;
+        }
+        if (active_chart) {
+            in.has_active_chart = true;
+            if (chart_look_managers) {
+                try {
+                    lists.AddMember("indicators", chart_look_managers->indicator_configs(*active_chart, a), a);
+                } catch (...) {
+                }
+                try {
+                    lists.AddMember("objects", chart_look_managers->drawing_objects(*active_chart, a), a);
+                } catch (...) {
+                }
+            }
+        }
+        if (!training_sessions.isEmpty()) lists.AddMember("sessions", variant_json(QVariant(training_sessions), a), a);
+        in.positions = json::find(lists, "positions");
+        in.trade_history = json::find(lists, "trade_history");
+        in.funding_history = json::find(lists, "funding_history");
+        in.indicators = json::find(lists, "indicators");
+        in.objects = json::find(lists, "objects");
+        in.sessions = json::find(lists, "sessions");
+        write_symbol_state_file(*path, build_symbol_state_sections(in));
+    } catch (...) {
+    }
+}
+
+void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bool safe_validate,
+                                    double time_offset_hours) {
+    const std::optional<QString> path = _symbol_state_path_for_file(file_path);
+    if (!path) return;
+    SymbolStateRead read = read_symbol_state_file(*path, full_load, safe_validate, time_offset_hours);
+    if (!read.exists) {
+        if (!full_load && trading_system) {
+            const std::lock_guard lock(trading_system->positions_lock);
+            trading_system->positions.clear();
+            trading_system->trade_history.clear();
+        }
+        return;
+    }
+    if (!read.has_backtest) return;
+    if (trading_system) {
+        TradingSystem& ts = *trading_system;
+        {
+            const std::lock_guard lock(ts.positions_lock);
+            std::vector<PositionRecord> positions;
+            try {
+                positions = positions_from_json(read.positions);
+            } catch (...) {
+            }
+            ts.positions = std::move(positions);
+            std::vector<ClosedTradeRecord> trades;
+            try {
+                trades = trades_from_json(read.trade_history);
+                normalise_records(trades);
+            } catch (...) {
+            }
+            ts.trade_history = std::move(trades);
+        }
+        if (active_chart && !ts.positions.empty()) {
+            active_chart->_need_refresh_positions = true;
+            active_chart->_need_refresh_trades = true;
+            QPointer<ChartWidget> chart = active_chart;
+            QTimer::singleShot(0, this, [chart] {
+                if (chart) chart->update_position_hlines();
+            });
+        }
+    }
+    if (full_load && active_chart && chart_look_managers) {
+        try {
+            if (read.indicators) chart_look_managers->load_and_add_indicators(*active_chart, *read.indicators);
+        } catch (...) {
+        }
+        try {
+            if (read.objects) chart_look_managers->load_and_add_objects(*active_chart, *read.objects, time_offset_hours);
+        } catch (...) {
+        }
+    }
+    if (read.has_account && trading_system) {
+        TradingSystem& ts = *trading_system;
+        try {
+            if (read.funding_history) {
+                std::vector<FundingRecord> funding = funding_from_json(*read.funding_history);
+                normalise_records(funding);
+                ts.funding_history = std::move(funding);
+            }
+            if (!read.account_balance) throw Error(QStringLiteral("account_balance"));
+            ts.account_balance = *read.account_balance;
+            if (!read.peak_balance) throw Error(QStringLiteral("peak_balance"));
+            ts.peak_balance = *read.peak_balance;
+            if (!read.max_drawdown) throw Error(QStringLiteral("max_drawdown"));
+            ts.max_drawdown = *read.max_drawdown;
+        } catch (...) {
+        }
+    }
+    if (read.sessions) training_sessions = json_variant(*read.sessions, true).toList();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,41 @@
+#pragma once
+// Where the program keeps per-data-file state between runs: the per-user runtime-state root, the
+// file key that names a data file's workspace and symbol-state files, and the record of stored
+// files a reader could not use, which the next save keeps aside before it replaces them.
+
+#include <QString>
+
+#include <optional>
+
+namespace tessaro {
+
+inline constexpr const char* RUNTIME_STATE_NAMESPACE = "runtime_state_v10";
+inline constexpr const char* RUNTIME_STATE_PRODUCT_FOLDER = "Tessaro";
+inline constexpr const char* RUNTIME_STATE_HOME_FOLDER = ".tessaro";
+inline constexpr const char* RUNTIME_STATE_UNKNOWN_KEY = "dataset_unknown";
+inline constexpr int RUNTIME_STATE_STEM_MAX = 80;
+inline constexpr int RUNTIME_STATE_DIGEST_CHARS = 10;
+inline constexpr const char* WORKSPACE_FILE_SUFFIX = ".workspace.v3.json";
+inline constexpr const char* WORKSPACE_BACKUP_SUFFIX = ".backup";
+inline constexpr const char* SYMBOL_STATE_SUFFIX = ".ini";
+
+// The root, created with its parents: `$LOCALAPPDATA/Tessaro/runtime_state_v10`, else
+// `~/.tessaro/runtime_state_v10`; when that cannot be made, a folder of this user's own under
+// the temporary folder, `<temp>/Tessaro-<user id>/runtime_state_v10`, every level private
+// (0700). A fallback folder that is a link, belongs to someone else or cannot be narrowed is
+// refused: absent, reported once per run on standard error, and nothing is saved.
+std::optional<QString> runtime_state_root();
+// The fallback alone, for `temp_dir` (tests point it elsewhere).
+std::optional<QString> private_runtime_state_root(const QString& temp_dir);
+
+// The safe stem of the file name (ASCII letters, digits, "_", "." and "-"; other runs as one "_";
+// at most 80 characters; "dataset" when empty), "_", and 10 hex digits of the SHA-1 of the
+// canonical path (lower-cased only where the file system ignores case).
+QString runtime_state_key(const QString& file_path);
+
+// Stored state files a reader could not use, by path, with the reason: the next writer of that
+// path keeps the file aside (keep_rejected_file) before it replaces it.
+void note_rejected_state_file(const QString& path, const QString& reason);
+std::optional<QString> take_rejected_state_file(const QString& path);
+
+}  // namespace tessaro

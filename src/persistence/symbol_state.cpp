@@ -1,0 +1,285 @@
+#include "persistence/symbol_state.h"
+
+#include "persistence/file_write.h"
+#include "persistence/ini_json.h"
+#include "persistence/runtime_state.h"
+#include "persistence/workspace_file.h"
+#include "platform/base/core_log.h"
+#include "platform/base/error.h"
+#include "platform/desktop/desktop_paths.h"
+#include "platform/ini/ini_text.h"
+#include "platform/ini/text_forms.h"
+#include "support/datetime_parser.h"
+#include "support/time_utils.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+namespace tessaro {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> SHIFTED_RECORD_KEYS = {"open_time", "_open_ts", "entry_time",
+                                                                 "close_time", "time",     "funding_time"};
+constexpr std::array<std::string_view, 2> WALL_CLOCK_RECORD_KEYS = {"real_close_time", "real_time"};
+
+bool listed(std::string_view key, const auto& keys) {
+    for (std::string_view k : keys)
+        if (k == key) return true;
+    return false;
+}
+
+QString section(const char* name) { return QString::fromLatin1(name); }
+
+QString json_text(const json::Value& value) { return ini_json_text(value, ini::Dialect::symbol_state()); }
+
+// Runs the steps in order; the first that fails ends the run, what was set before stays.
+void until_failure(std::initializer_list<std::function<void()>> steps) {
+    try {
+        for (const auto& step : steps) step();
+    } catch (...) {
+    }
+}
+
+json::Document parse_list(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), {.allow_nan_inf = true});
+}
+
+json::Document empty_array() {
+    json::Document d;
+    d.SetArray();
+    return d;
+}
+
+json::Document converted_records(const QString& text, double offset) {
+    json::Document parsed = parse_list(text);
+    json::Document out;
+    json::Value converted = symbol_state_parse_times(parsed, offset, out.GetAllocator());
+    out.CopyFrom(converted, out.GetAllocator());
+    return out;
+}
+
+// The record list under `key`: empty when missing or unreadable, empty when damaged.
+json::Document restored_list(const ini::IniFile& file, const QString& key, bool safe_validate, double offset,
+                             std::initializer_list<std::string_view> tested, bool& dropped) {
+    const std::optional<QString> text = file.value(section(SECTION_SYMBOL_BACKTEST), key);
+    if (!text) return empty_array();
+    json::Document list;
+    try {
+        list = converted_records(*text, offset);
+    } catch (...) {
+        return empty_array();
+    }
+    if (safe_validate && list.IsArray()) {
+        for (const json::Value& record : list.GetArray()) {
+            if (!record.IsObject()) break;  // unchecked, as converted
+            if (record_damaged(record, tested)) {
+                dropped = true;
+                return empty_array();
+            }
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
+    SymbolStateSections out;
+    auto& bt = out.backtest;
+    if (in.last_current_time) bt.emplace_back(QStringLiteral("last_current_time"), in.last_current_time->to_qstring());
+    if (in.display_vietnam_time_at_save)
+        bt.emplace_back(QStringLiteral("display_vietnam_time_at_save"),
+                        *in.display_vietnam_time_at_save ? QStringLiteral("true") : QStringLiteral("false"));
+    bt.emplace_back(QStringLiteral("last_timeframe"), in.last_timeframe.isEmpty() ? QStringLiteral("M1") : in.last_timeframe);
+    bt.emplace_back(QStringLiteral("last_file"), in.last_file);
+    if (in.has_trading_engine) {
+        until_failure({
+            [&] { bt.emplace_back(QStringLiteral("positions"), json_text(*in.positions)); },
+            [&] { bt.emplace_back(QStringLiteral("trade_history"), json_text(*in.trade_history)); },
+        });
+        until_failure({
+            [&] { out.account.emplace_back(QStringLiteral("funding_history"), json_text(*in.funding_history)); },
+            [&] { out.account.emplace_back(QStringLiteral("account_balance"), ini::decimal_text(in.account_balance)); },
+            [&] { out.account.emplace_back(QStringLiteral("peak_balance"), ini::decimal_text(in.peak_balance)); },
+            [&] { out.account.emplace_back(QStringLiteral("max_drawdown"), ini::decimal_text(in.max_drawdown)); },
+        });
+    }
+    if (in.has_active_chart) {
+        until_failure({[&] {
+            if (in.indicators) bt.emplace_back(QStringLiteral("indicators"), json_text(*in.indicators));
+        }});
+        until_failure({[&] {
+            if (in.objects) bt.emplace_back(QStringLiteral("objects"), json_text(*in.objects));
+        }});
+    }
+    if (in.sessions && in.sessions->IsArray() && !in.sessions->Empty())
+        until_failure({[&] { out.sessions.emplace_back(QStringLiteral("sessions"), json_text(*in.sessions)); }});
+    std::erase_if(bt, [](const auto& entry) { return entry.second.isEmpty(); });
+    return out;
+}
+
+void write_symbol_state_file(const QString& path, const SymbolStateSections& sections) {
+    const QString folder = QFileInfo(path).absolutePath();
+    QString error;
+    if (!desktop::make_folder(folder, &error)) throw Error(QStringLiteral("cannot create %1: %2").arg(folder, error));
+    ini::IniFile file(ini::Dialect::symbol_state());
+    if (QFileInfo::exists(path)) {
+        ini::ReadResult read = ini::read_ini_file(path, ini::Dialect::symbol_state());
+        std::optional<QString> why = take_rejected_state_file(path);
+        if (!read.ok()) why = read.error;
+        if (why) keep_rejected_file(path, *why, QStringLiteral("a new one is written"));
+        file = std::move(read.document);
+    }
+    const auto replace = [&](const char* name, const SectionEntries& entries) {
+        if (entries.empty()) return;
+        const QString s = section(name);
+        if (file.has_section(s))
+            file.clear_section(s);
+        else
+            file.add_section(s);
+        for (const auto& [key, value] : entries) file.set(s, key, value);
+    };
+    replace(SECTION_SYMBOL_BACKTEST, sections.backtest);
+    replace(SECTION_SYMBOL_ACCOUNT, sections.account);
+    replace(SECTION_SYMBOL_SESSIONS, sections.sessions);
+    replace_file_atomically(path, ini::write_ini(file));
+}
+
+json::Value symbol_state_parse_times(const json::Value& value, double offset, json::Allocator& a) {
+    if (value.IsObject()) {
+        json::Value out(rapidjson::kObjectType);
+        for (const auto& m : value.GetObject()) {
+            const std::string_view key(m.name.GetString(), m.name.GetStringLength());
+            const bool wall = listed(key, WALL_CLOCK_RECORD_KEYS);
+            if ((wall || listed(key, SHIFTED_RECORD_KEYS)) && m.value.IsString() &&
+                !json::to_qstring(m.value).trimmed().isEmpty()) {
+                json::Value converted;  // null when the text cannot be read
+                try {
+                    if (const std::optional<DateTime> t = TimeUtils::normalize_time(json::to_qstring(m.value)))
+                        converted = json::make_string(
+                            (wall || offset == 0.0 ? *t : shift_hours(*t, offset)).isoformat(), a);
+                } catch (...) {
+                }
+                out.AddMember(json::Value(m.name, a), converted, a);
+                continue;
+            }
+            out.AddMember(json::Value(m.name, a), symbol_state_parse_times(m.value, offset, a), a);
+        }
+        return out;
+    }
+    if (value.IsArray()) {
+        json::Value out(rapidjson::kArrayType);
+        for (const json::Value& item : value.GetArray()) out.PushBack(symbol_state_parse_times(item, offset, a), a);
+        return out;
+    }
+    return json::Value(value, a);
+}
+
+json::Value symbol_state_session_times(const json::Value& value, json::Allocator& a) {
+    if (value.IsObject()) {
+        json::Value out(rapidjson::kObjectType);
+        for (const auto& m : value.GetObject()) {
+            const std::string_view key(m.name.GetString(), m.name.GetStringLength());
+            if ((key == "start" || key == "end") && m.value.IsString()) {
+                if (const auto parsed = try_parse_iso8601(json::to_qstring(m.value))) {
+                    std::string text = parsed->wall.isoformat();
+                    if (parsed->utc_offset_seconds) {
+                        const int s = *parsed->utc_offset_seconds;
+                        const int mins = std::abs(s) / 60;
+                        text += QStringLiteral("%1%2:%3")
+                                    .arg(s < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                    .arg(mins / 60, 2, 10, QLatin1Char('0'))
+                                    .arg(mins % 60, 2, 10, QLatin1Char('0'))
+                                    .toStdString();
+                    }
+                    out.AddMember(json::Value(m.name, a), json::make_string(text, a), a);
+                    continue;
+                }
+            }
+            out.AddMember(json::Value(m.name, a), symbol_state_session_times(m.value, a), a);
+        }
+        return out;
+    }
+    if (value.IsArray()) {
+        json::Value out(rapidjson::kArrayType);
+        for (const json::Value& item : value.GetArray()) out.PushBack(symbol_state_session_times(item, a), a);
+        return out;
+    }
+    return json::Value(value, a);
+}
+
+bool record_damaged(const json::Value& record, std::initializer_list<std::string_view> keys) {
+    for (std::string_view key : keys)
+        if (const json::Value* v = json::find(record, key); v && v->IsNull()) return true;
+    return false;
+}
+
+SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool safe_validate, double offset) {
+    SymbolStateRead out;
+    out.positions.SetArray();
+    out.trade_history.SetArray();
+    if (!QFileInfo::exists(path)) return out;
+    out.exists = true;
+    const ini::ReadResult read = ini::read_ini_file(path, ini::Dialect::symbol_state());
+    if (!read.ok()) {
+        note_rejected_state_file(path, *read.error);
+        throw Error(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), *read.error));
+    }
+    const ini::IniFile& file = read.document;
+    const QString backtest = section(SECTION_SYMBOL_BACKTEST);
+    if (!file.has_section(backtest)) return out;
+    out.has_backtest = true;
+    bool dropped = false;
+    out.positions = restored_list(file, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"}, dropped);
+    out.trade_history =
+        restored_list(file, QStringLiteral("trade_history"), safe_validate, offset, {"entry_time", "close_time"}, dropped);
+    if (full_load) {
+        for (auto [key, target] : {std::pair{"indicators", &out.indicators}, std::pair{"objects", &out.objects}}) {
+            try {
+                if (const std::optional<QString> text = file.value(backtest, QString::fromLatin1(key)))
+                    *target = parse_list(*text);
+            } catch (...) {
+            }
+        }
+    }
+    const QString account = section(SECTION_SYMBOL_ACCOUNT);
+    if (file.has_section(account)) {
+        out.has_account = true;
+        until_failure({
+            [&] {
+                if (const std::optional<QString> text = file.value(account, QStringLiteral("funding_history")))
+                    out.funding_history = converted_records(*text, offset);
+            },
+            [&] { out.account_balance = file.getfloat(account, QStringLiteral("account_balance"), 0.0); },
+            [&] { out.peak_balance = file.getfloat(account, QStringLiteral("peak_balance"), 0.0); },
+            [&] { out.max_drawdown = file.getfloat(account, QStringLiteral("max_drawdown"), 0.0); },
+        });
+    }
+    const QString sessions = section(SECTION_SYMBOL_SESSIONS);
+    if (file.has_section(sessions)) {
+        try {
+            json::Document parsed = parse_list(file.get(sessions, QStringLiteral("sessions"), QStringLiteral("[]")));
+            json::Document converted;
+            json::Value value = symbol_state_session_times(parsed, converted.GetAllocator());
+            converted.CopyFrom(value, converted.GetAllocator());
+            out.sessions = std::move(converted);
+        } catch (...) {
+        }
+    }
+    if (dropped) {
+        out.records_dropped = true;
+        // The file keeps the records until the next save has kept it aside.
+        note_rejected_state_file(path, QStringLiteral("a record with an unreadable time"));
+        write_core_line(QStringLiteral("%1: a record with an unreadable time; its list is not restored and the file "
+                                       "is kept aside at the next save")
+                            .arg(QFileInfo(path).fileName()));
+    }
+    return out;
+}
+
+}  // namespace tessaro

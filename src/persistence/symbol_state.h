@@ -1,0 +1,93 @@
+#pragma once
+// The symbol-state file of one data file (`symbols/<key>.ini`, the symbol-state INI dialect):
+// the writer that rewrites its three sections from the running session and keeps foreign
+// sections, and the reader that turns its record lists back into JSON records with their times
+// read (and moved by the restore offset) and tells which lists are damaged.
+
+#include "platform/ini/ini_file.h"
+#include "support/datetime.h"
+#include "support/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tessaro {
+
+inline constexpr const char* SECTION_SYMBOL_BACKTEST = "BacktestState";
+inline constexpr const char* SECTION_SYMBOL_ACCOUNT = "AccountState";
+inline constexpr const char* SECTION_SYMBOL_SESSIONS = "TrainingSessions";
+
+// What the writer takes from the running session. A null list pointer means "not there" (no
+// trading engine, no active chart or manager, no sessions).
+struct SymbolStateInput {
+    std::optional<DateTime> last_current_time;  // written when set
+    std::optional<bool> display_vietnam_time_at_save;  // written when set
+    QString last_timeframe = QStringLiteral("M1");
+    QString last_file;
+    bool has_trading_engine = false;
+    const json::Value* positions = nullptr;
+    const json::Value* trade_history = nullptr;
+    const json::Value* funding_history = nullptr;
+    double account_balance = 0.0;
+    double peak_balance = 0.0;
+    double max_drawdown = 0.0;
+    bool has_active_chart = false;
+    const json::Value* indicators = nullptr;
+    const json::Value* objects = nullptr;
+    const json::Value* sessions = nullptr;  // written when not empty
+};
+
+using SectionEntries = std::vector<std::pair<QString, QString>>;
+struct SymbolStateSections {
+    SectionEntries backtest;
+    SectionEntries account;
+    SectionEntries sessions;
+};
+
+// The three sections as the writer fills them: each step that fails only leaves out its keys not
+// yet set; empty backtest values are dropped.
+SymbolStateSections build_symbol_state_sections(const SymbolStateInput& input);
+
+// Replaces the sections that have entries in the file at `path` (a section keeps its place, a
+// new one goes at the end, others stay) and writes it atomically, making `symbols` first. A file
+// the reader rejected, or whose records a read had to drop, is kept aside as `.rejected` first.
+// Fails with tessaro::Error; the old file then stays as it was.
+void write_symbol_state_file(const QString& path, const SymbolStateSections& sections);
+
+// What a read of the file gives back; the lists hold JSON records with ISO time texts.
+struct SymbolStateRead {
+    bool exists = false;
+    bool has_backtest = false;
+    json::Document positions;      // array (empty when missing, bad or damaged)
+    json::Document trade_history;  // array
+    std::optional<json::Document> indicators;  // full load only
+    std::optional<json::Document> objects;     // full load only
+    bool has_account = false;
+    // Set in order; the first failure leaves the rest absent.
+    std::optional<json::Document> funding_history;
+    std::optional<double> account_balance;
+    std::optional<double> peak_balance;
+    std::optional<double> max_drawdown;
+    std::optional<json::Document> sessions;
+    // A list was emptied because one of its records was damaged.
+    bool records_dropped = false;
+};
+
+// Reads the file at `path`. Fails with tessaro::Error ("<file>: line N: ...") for a file the INI
+// reader rejects, before anything is taken from it.
+SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool safe_validate,
+                                       double time_offset_hours);
+
+// The reader's conversion of records: text under the eight record time keys becomes ISO text of
+// the normalised time, moved except under `real_close_time`/`real_time`; unreadable text becomes
+// null; blank text stays.
+json::Value symbol_state_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& allocator);
+// Sessions: `start`/`end` texts that are ISO 8601 become their ISO form; others stay; no offset.
+json::Value symbol_state_session_times(const json::Value& value, json::Allocator& allocator);
+// Whether a record has one of `keys` present with null.
+bool record_damaged(const json::Value& record, std::initializer_list<std::string_view> keys);
+
+}  // namespace tessaro

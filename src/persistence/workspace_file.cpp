@@ -1,0 +1,213 @@
+#include "persistence/workspace_file.h"
+
+#include "persistence/file_write.h"
+#include "persistence/runtime_state.h"
+#include "platform/base/error.h"
+#include "platform/desktop/desktop_paths.h"
+#include "platform/ini/ini_text.h"
+#include "support/time_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace tessaro {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> SHIFTED_TIME_KEYS = {"open_time", "close_time", "time",   "funding_time",
+                                                               "entry_time", "_open_ts",  "start", "end"};
+constexpr std::array<std::string_view, 2> WALL_CLOCK_KEYS = {"real_time", "real_close_time"};
+
+bool is_one_of(std::string_view key, const auto& keys) {
+    for (std::string_view k : keys)
+        if (k == key) return true;
+    return false;
+}
+
+QString last_component(QString path) {
+    while (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))) path.chop(1);
+    return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+}
+
+// A stored value as text, where falsy values count as empty.
+QString stored_text(const json::Value* value) {
+    if (!value || !json_truthy(*value)) return QString();
+    if (value->IsString()) return json::to_qstring(*value);
+    return QString::fromStdString(json::write(*value, {.allow_nan_inf = true}));
+}
+
+// The stored `schema_version` as an integer; fails for a value that does not convert.
+long long stored_integer(const json::Value* value) {
+    if (!value || !json_truthy(*value)) return 0;
+    if (value->IsBool()) return 1;
+    if (value->IsInt64()) return value->GetInt64();
+    if (value->IsNumber()) {
+        const double d = value->GetDouble();
+        if (!std::isfinite(d)) throw Error(QStringLiteral("schema_version is not finite"));
+        return static_cast<long long>(std::trunc(d));
+    }
+    if (value->IsString()) {
+        bool ok = false;
+        const long long n = json::to_qstring(*value).trimmed().toLongLong(&ok);
+        if (!ok) throw Error(QStringLiteral("schema_version is not a whole number"));
+        return n;
+    }
+    throw Error(QStringLiteral("schema_version is not a number"));
+}
+
+void copy_keeping_times(const QString& from, const QString& to) {
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) return;
+    const QFileInfo source(from);
+    QFile copy(to);
+    if (!copy.open(QIODevice::ReadWrite)) return;
+    copy.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+    copy.setFileTime(source.lastRead(), QFileDevice::FileAccessTime);
+}
+
+}  // namespace
+
+bool json_truthy(const json::Value& value) {
+    if (value.IsNull()) return false;
+    if (value.IsBool()) return value.GetBool();
+    if (value.IsNumber()) return value.IsInt64() ? value.GetInt64() != 0 : value.GetDouble() != 0.0;
+    if (value.IsString()) return value.GetStringLength() > 0;
+    if (value.IsArray()) return !value.Empty();
+    return value.MemberCount() > 0;
+}
+
+QByteArray workspace_text(const json::Value& payload) {
+    const std::string text = json::write(payload, {.allow_nan_inf = true});
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+void write_workspace_file(const QString& path, const QByteArray& text) {
+    const QString folder = QFileInfo(path).absolutePath();
+    QString error;
+    if (!desktop::make_folder(folder, &error)) throw Error(QStringLiteral("cannot create %1: %2").arg(folder, error));
+    const QString backup = path + QLatin1String(WORKSPACE_BACKUP_SUFFIX);
+    if (const std::optional<QString> why = take_rejected_state_file(backup))
+        keep_rejected_file(backup, *why, QStringLiteral("a new one is written"));
+    if (QFileInfo::exists(path)) {
+        // A main file that could not be read must not push a good backup out of the way.
+        if (const std::optional<QString> why = take_rejected_state_file(path))
+            keep_rejected_file(path, *why, QStringLiteral("a new one is written"));
+        else
+            copy_keeping_times(path, backup);
+    }
+    replace_file_atomically(path, text, {.fsync = true});
+}
+
+std::optional<json::Document> read_workspace_file(const QString& path, const QString& expected_name) {
+    const QString backup = path + QLatin1String(WORKSPACE_BACKUP_SUFFIX);
+    for (const QString& candidate : {path, backup}) {
+        if (!QFileInfo::exists(candidate)) continue;
+        json::Document doc;
+        try {
+            QFile file(candidate);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QByteArray bytes = file.readAll();
+            try {
+                doc = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), {.allow_nan_inf = true});
+            } catch (const Error& e) {
+                note_rejected_state_file(candidate, QString::fromUtf8(e.what()));
+                continue;
+            }
+            if (!doc.IsObject()) {
+                note_rejected_state_file(candidate, QStringLiteral("not a JSON object"));
+                continue;
+            }
+            if (stored_integer(json::find(doc, "schema_version")) != WORKSPACE_SCHEMA_VERSION) continue;
+            if (stored_text(json::find(doc, "state_namespace")) != QLatin1String(RUNTIME_STATE_NAMESPACE)) continue;
+            const QString saved = stored_text(json::find(doc, "file_name"));
+            if (!saved.isEmpty() && !expected_name.isEmpty() && last_component(saved) != last_component(expected_name))
+                continue;
+        } catch (...) {
+            continue;
+        }
+        if (json::Value* charts = doc.HasMember("charts") ? &doc["charts"] : nullptr; charts && charts->IsArray())
+            for (json::Value& entry : charts->GetArray())
+                if (entry.IsObject()) entry.RemoveMember("y_range");
+        doc.RemoveMember("_loaded_from_backup");
+        doc.AddMember("_loaded_from_backup", json::Value(candidate == backup), doc.GetAllocator());
+        return doc;
+    }
+    return std::nullopt;
+}
+
+DateTime shift_hours(DateTime time, double hours) {
+    const double micros = std::round(hours * 3600.0 * double(MICROS_PER_SECOND));
+    const std::optional<DateTime> moved = DateTime::from_epoch_micros_checked(time.micros() + static_cast<int64_t>(micros));
+    if (!moved) throw Error(QStringLiteral("time out of range"));
+    return *moved;
+}
+
+json::Value workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& a) {
+    if (value.IsObject()) {
+        json::Value out(rapidjson::kObjectType);
+        for (const auto& m : value.GetObject()) {
+            const std::string_view key(m.name.GetString(), m.name.GetStringLength());
+            const bool wall = is_one_of(key, WALL_CLOCK_KEYS);
+            if (m.value.IsString() && (wall || is_one_of(key, SHIFTED_TIME_KEYS))) {
+                try {
+                    const std::optional<DateTime> t = TimeUtils::normalize_time(json::to_qstring(m.value));
+                    json::Value converted;
+                    if (!wall && time_offset_hours != 0.0) {
+                        if (!t) throw Error(QStringLiteral("no time to move"));
+                        converted = json::make_string(shift_hours(*t, time_offset_hours).isoformat(), a);
+                    } else if (t) {
+                        converted = json::make_string(t->isoformat(), a);
+                    }
+                    out.AddMember(json::Value(m.name, a), converted, a);
+                    continue;
+                } catch (...) {
+                }
+            }
+            out.AddMember(json::Value(m.name, a), workspace_parse_times(m.value, time_offset_hours, a), a);
+        }
+        return out;
+    }
+    if (value.IsArray()) {
+        json::Value out(rapidjson::kArrayType);
+        for (const json::Value& item : value.GetArray()) out.PushBack(workspace_parse_times(item, time_offset_hours, a), a);
+        return out;
+    }
+    return json::Value(value, a);
+}
+
+std::optional<DateTime> workspace_anchor(const json::Value* workspace, bool display_vietnam_time_now,
+                                         const std::optional<QString>& symbol_state_path) {
+    if (workspace && workspace->IsObject() && workspace->MemberCount() > 0) {
+        try {
+            const json::Value* replay = json::find(*workspace, "replay");
+            const json::Value* current = replay && replay->IsObject() ? json::find(*replay, "current_time") : nullptr;
+            if (current && json_truthy(*current) && current->IsString()) {
+                std::optional<DateTime> t = TimeUtils::normalize_time(json::to_qstring(*current));
+                if (!t) throw Error(QStringLiteral("no replay time"));
+                const json::Value* saved_flag = json::find(*workspace, "display_vietnam_time_at_save");
+                const bool saved_on = saved_flag ? json_truthy(*saved_flag) : true;
+                if (saved_on != display_vietnam_time_now)
+                    t = shift_hours(*t, display_vietnam_time_now ? VIETNAM_TIME_SHIFT_HOURS : -VIETNAM_TIME_SHIFT_HOURS);
+                return t;
+            }
+        } catch (...) {
+        }
+    }
+    try {
+        if (!symbol_state_path || !QFileInfo::exists(*symbol_state_path)) return std::nullopt;
+        const ini::ReadResult read = ini::read_ini_file(*symbol_state_path, ini::Dialect::symbol_state());
+        if (!read.ok() || !read.document.has_section(QStringLiteral("BacktestState"))) return std::nullopt;
+        const QString text = read.document.get(QStringLiteral("BacktestState"), QStringLiteral("last_current_time"));
+        if (text.isEmpty()) return std::nullopt;
+        return TimeUtils::normalize_time(text);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,57 @@
+#pragma once
+// The workspace file of one data file (`workspaces/<key>.workspace.v3.json`): its text form, the
+// writer that keeps a `.backup` of the previous version and replaces the file atomically with a
+// forced flush, the reader that accepts or rejects a stored file, the saved-time conversion of
+// its records and the replay anchor it gives a data file about to be loaded.
+
+#include "support/datetime.h"
+#include "support/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tessaro {
+
+inline constexpr int WORKSPACE_SCHEMA_VERSION = 3;
+inline constexpr int WORKSPACE_AUTOSAVE_MS = 20000;
+// Hours between the two time displays of the data.
+inline constexpr double VIETNAM_TIME_SHIFT_HOURS = 5.0;
+
+// Compact one-line UTF-8 JSON, keys in their order, NaN/Infinity tokens, non-ASCII unescaped.
+QByteArray workspace_text(const json::Value& payload);
+
+// Writes the workspace file at `path`: makes its folder, copies an existing file over the
+// `.backup` name (timestamps kept; a failed copy is ignored), writes a uniquely named temporary
+// file beside it, flushed and forced to disk, and renames it over `path`. A stored file that the
+// reader rejected as unreadable is kept aside as `.rejected` instead of becoming the backup.
+// Fails with tessaro::Error; the previous file is then left as it was.
+void write_workspace_file(const QString& path, const QByteArray& text);
+
+// Reads the workspace at `path`, else its `.backup`: a JSON object with `schema_version` 3,
+// `state_namespace` "runtime_state_v10" and, when both are non-empty, a `file_name` whose last
+// component equals `expected_name` (letter case counts). `y_range` is removed from every chart
+// entry; `_loaded_from_backup` is added. Absent when neither passes. Writes nothing; a file that
+// is not valid JSON or no object is noted for the next save to keep aside.
+std::optional<json::Document> read_workspace_file(const QString& path, const QString& expected_name);
+
+// A converted copy: a text under one of the ten workspace time keys becomes the ISO text of its
+// normalised date-time, moved by `time_offset_hours` except under `real_time`/`real_close_time`;
+// text that cannot be normalised (or shifted) is kept; a blank text becomes null where it is not
+// shifted. Everything else is copied.
+json::Value workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& allocator);
+
+// `time` moved by a number of hours (fractions allowed).
+DateTime shift_hours(DateTime time, double hours);
+
+// The replay time at which a data file was left: the workspace's `replay.current_time`, moved by
+// 5 hours when `display_vietnam_time_at_save` (true when missing) differs from the current
+// setting; else the symbol-state file's `last_current_time`, unmoved; else absent.
+std::optional<DateTime> workspace_anchor(const json::Value* workspace, bool display_vietnam_time_now,
+                                         const std::optional<QString>& symbol_state_path);
+
+// The truth value of a stored JSON value (null, false, 0, "", [] and {} are false).
+bool json_truthy(const json::Value& value);
+
+}  // namespace tessaro

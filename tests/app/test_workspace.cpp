@@ -1,0 +1,268 @@
+// The main window's per-file saved state: the workspace snapshot and its writer's skip rules, the
+// autosave's skip rules, the chart and window capture, and the symbol-state save and restore.
+
+#include "chart_window_fixtures.h"
+
+#include "persistence/runtime_state.h"
+#include "platform/ini/ini_file.h"
+#include "trading/records.h"
+
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+namespace tessaro::test {
+namespace {
+
+std::string text_of(const json::Value& v) { return json::write(v, {.allow_nan_inf = true}); }
+
+std::vector<std::string> keys_of(const json::Value& object) {
+    std::vector<std::string> keys;
+    for (const auto& m : object.GetObject()) keys.emplace_back(m.name.GetString());
+    return keys;
+}
+
+class WorkspaceTest : public ChartWindowTest {
+protected:
+    void SetUp() override {
+        ChartWindowTest::SetUp();
+        ASSERT_TRUE(state.isValid());
+        env = std::make_unique<ScopedEnv>("LOCALAPPDATA", state.path());
+    }
+    void TearDown() override {
+        ChartWindowTest::TearDown();
+        env.reset();
+    }
+
+    ChartsWindow& window_with_chart() {
+        ChartsWindow& w = make_charts_window();
+        load(w, two_days());
+        set_start(w, at(2024, 3, 5, 12));
+        w.add_new_chart();
+        flush();
+        w.data_processor->current_file = data_file;
+        return w;
+    }
+
+    QString workspace_path(ChartsWindow& w) { return *w._workspace_path_for_file(); }
+    json::Document saved(ChartsWindow& w) { return json::parse(read_file(workspace_path(w)), {.allow_nan_inf = true}); }
+
+    QTemporaryDir state;
+    std::unique_ptr<ScopedEnv> env;
+    QString data_file = "/data/Vàng XAUUSD.parquet";
+};
+
+TEST_F(WorkspaceTest, TheSavedWorkspaceHoldsItsKeysInOrder) {
+    ChartsWindow& w = window_with_chart();
+    w.master_time = at(2024, 3, 5, 12, 30);
+    w.master_speed = 0;
+    w.is_running = true;
+    PositionRecord position;
+    position.note = QString::fromUtf8("Lệnh thử");
+    position.open_time = at(2024, 3, 5, 12, 1);
+    w.trading_system->positions = {position};
+    ASSERT_TRUE(w._save_workspace_file(false, false));
+    EXPECT_EQ(workspace_path(w), state.path() + "/Tessaro/runtime_state_v10/workspaces/" +
+                                     runtime_state_key(data_file) + ".workspace.v3.json");
+    const json::Document doc = saved(w);
+    EXPECT_EQ(keys_of(doc), (std::vector<std::string>{"schema_version", "state_namespace", "saved_at", "clean_shutdown",
+                                                       "file_name", "display_vietnam_time_at_save", "replay",
+                                                       "active_chart_index", "charts", "ui", "account",
+                                                       "training_sessions"}));
+    EXPECT_EQ(json::to_qstring(doc["file_name"]), QString::fromUtf8("Vàng XAUUSD.parquet"));
+    EXPECT_EQ(text_of(doc["replay"]), R"({"current_time":"2024-03-05T12:30:00","speed":1,"is_running":true})");
+    ASSERT_EQ(doc["charts"].Size(), 1u);
+    const std::vector<std::string> chart_keys = keys_of(doc["charts"][0]);
+    const std::vector<std::string> leading(chart_keys.begin(), chart_keys.begin() + 14);
+    EXPECT_EQ(leading, (std::vector<std::string>{"indicators", "objects", "chart_mode", "num_candles", "auto_adjust_y",
+                                                 "timeframe", "is_master", "speed", "start_idx", "backtest_idx",
+                                                 "current_time", "last_reference_time", "was_scrolled_to_history",
+                                                 "right_margin_px"}));
+    EXPECT_TRUE(doc["charts"][0].HasMember("view_end_time"));
+    EXPECT_TRUE(doc["charts"][0].HasMember("window_geometry"));
+    EXPECT_EQ(keys_of(doc["account"]),
+              (std::vector<std::string>{"positions", "trade_history", "funding_history", "account_balance",
+                                        "peak_balance", "max_drawdown", "total_profit", "total_deposited",
+                                        "total_withdrawn"}));
+    EXPECT_EQ(json::to_qstring(doc["account"]["positions"][0]["note"]), QString::fromUtf8("Lệnh thử"));
+    EXPECT_NE(read_file(workspace_path(w)).find("Lệnh thử"), std::string::npos);
+    EXPECT_FALSE(w._workspace_dirty);
+}
+
+TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
+    struct Case {
+        const char* name;
+        std::function<void(ChartsWindow&)> set;
+        bool force;
+    };
+    const Case cases[] = {
+        {"a save in progress", [](ChartsWindow& w) { w._workspace_save_in_progress = true; }, true},
+        {"resetting, not forced", [](ChartsWindow& w) { w.is_resetting = true; }, false},
+        {"no data file", [](ChartsWindow& w) { w.data_processor->current_file.reset(); }, true},
+        {"no chart", [](ChartsWindow& w) { w.charts.clear(); }, true},
+    };
+    for (const Case& c : cases) {
+        ChartsWindow& w = window_with_chart();
+        const QString path = workspace_path(w);
+        QFile::remove(path);
+        c.set(w);
+        EXPECT_FALSE(w._save_workspace_file(true, c.force)) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(path)) << c.name;
+        w.charts.clear();
+    }
+    ChartsWindow& w = window_with_chart();
+    w.is_resetting = true;
+    EXPECT_TRUE(w._save_workspace_file(true, true));
+    EXPECT_FALSE(w._workspace_save_in_progress);
+}
+
+TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
+    QThread running;
+    running.start();
+    struct Case {
+        const char* name;
+        std::function<void(ChartsWindow&)> set;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"idle, replay running", [](ChartsWindow& w) { w.is_running = true; }, true},
+        {"closing", [](ChartsWindow& w) { w.is_closing = true; }, false},
+        {"start-up restore", [](ChartsWindow& w) { w._startup_restore_active = true; }, false},
+        {"loading", [&](ChartsWindow& w) { w.loader_thread = &running; }, false},
+        {"downloading", [&](ChartsWindow& w) { w._tessaro_sync_thread = &running; }, false},
+        {"dragging", [](ChartsWindow& w) { w.charts[0]->is_scrolling = true; }, false},
+        {"light navigation", [](ChartsWindow& w) { w.charts[0]->_tv_nav_light_active = true; }, false},
+        {"timeframe just changed", [](ChartsWindow& w) { w.charts[0]->just_changed_timeframe = true; }, false},
+        {"adjusting", [](ChartsWindow& w) { w.charts[0]->_is_adjusting = true; }, false},
+        {"full navigation pending", [](ChartsWindow& w) { w.charts[0]->_tv_nav_full_timer->start(100000); }, false},
+        {"resetting", [](ChartsWindow& w) { w.is_resetting = true; }, false},
+    };
+    for (const Case& c : cases) {
+        ChartsWindow& w = window_with_chart();
+        const QString path = workspace_path(w);
+        QFile::remove(path);
+        // What the chart's own short timers clear by the time a tick comes.
+        ChartWidget* chart = w.charts[0];
+        chart->just_changed_timeframe = chart->_is_adjusting = chart->is_scrolling = false;
+        chart->_tv_nav_full_timer->stop();
+        c.set(w);
+        w._workspace_autosave_tick();
+        EXPECT_EQ(QFileInfo::exists(path), c.saves) << c.name;
+        if (c.saves) {
+            EXPECT_FALSE(saved(w)["clean_shutdown"].GetBool());
+        }
+        w.loader_thread = nullptr;
+        w._tessaro_sync_thread = nullptr;
+    }
+    running.quit();
+    running.wait();
+    EXPECT_EQ(charts_window->workspace_autosave_timer->interval(), 20000);
+}
+
+TEST_F(WorkspaceTest, ChartCaptureDefaultsAndWindowIdentity) {
+    ChartsWindow& w = window_with_chart();
+    ChartWidget* chart = w.charts[0];
+    chart->speed = 0;
+    chart->_tv_right_margin_px = 0.0;
+    chart->timeframe = QString();
+    json::Document entry = w._capture_chart_workspace_state(chart);
+    EXPECT_EQ(entry["speed"].GetInt(), 1);
+    EXPECT_EQ(text_of(entry["right_margin_px"]), "84.0");
+    EXPECT_EQ(json::to_qstring(entry["timeframe"]), "M1");
+    EXPECT_FALSE(entry.HasMember("y_range"));
+    QMdiSubWindow* window = window_of(chart);
+    ASSERT_TRUE(window);
+    window->showMaximized();
+    entry = w._capture_chart_workspace_state(chart);
+    EXPECT_TRUE(entry["window_maximized"].GetBool());
+    const QRect g = window->geometry();
+    EXPECT_EQ(text_of(entry["window_geometry"]),
+              QString("[%1,%2,%3,%4]").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).toStdString());
+
+    // A chart in no sub-window, without bars shown, has neither window nor view keys.
+    chart->plot_data.reset();
+    window->setWidget(nullptr);
+    entry = w._capture_chart_workspace_state(chart);
+    EXPECT_FALSE(entry.HasMember("window_geometry"));
+    EXPECT_FALSE(entry.HasMember("window_maximized"));
+    EXPECT_FALSE(entry.HasMember("view_end_time"));
+    chart->setParent(nullptr);
+    w.charts.clear();
+    delete chart;
+}
+
+TEST_F(WorkspaceTest, UiCaptureAndAHandEditedTimeDisplaySetting) {
+    ChartsWindow& w = window_with_chart();
+    json::Document ui = w._capture_workspace_ui_state();
+    EXPECT_EQ(keys_of(ui), (std::vector<std::string>{"main_geometry", "main_maximized", "main_fullscreen",
+                                                     "splitter_sizes", "bottom_tab_index"}));
+    w.config->set("Settings", "display_vietnam_time", "maybe");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(w._save_workspace_file(false, false));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(saved(w)["display_vietnam_time_at_save"].GetBool());
+}
+
+TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
+    ChartsWindow& w = window_with_chart();
+    w.master_time = at(2024, 3, 5, 10);
+    PositionRecord position;
+    position.open_time = at(2024, 3, 5, 10);
+    position.real_open_time = at(2024, 3, 5, 11);
+    ClosedTradeRecord trade;
+    trade.open_time = at(2024, 3, 5, 9);
+    trade.close_time = at(2024, 3, 5, 9, 30);
+    trade.real_close_time = at(2024, 3, 5, 9, 40);
+    w.trading_system->positions = {position};
+    w.trading_system->trade_history = {trade};
+    w.trading_system->account_balance = 12345.5;
+    w.training_sessions = {QVariantMap{{"start", QVariant::fromValue(at(2024, 3, 5, 9))}, {"mode", "timed"}}};
+    w.config->set("Settings", "display_vietnam_time", "False");
+    w.save_symbol_state_for_current_file(true);
+    const QString path = *w._symbol_state_path_for_file();
+    const std::string text = read_file(path);
+    EXPECT_NE(text.find("last_current_time = 2024-03-05T10:00:00\ndisplay_vietnam_time_at_save = false\n"),
+              std::string::npos);
+
+    w.trading_system->positions.clear();
+    w.trading_system->trade_history.clear();
+    w.trading_system->account_balance = 0.0;
+    w.training_sessions.clear();
+    w.load_symbol_state(data_file, false, true, 5.0);
+    ASSERT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(w.trading_system->positions[0].open_time, at(2024, 3, 5, 15));
+    EXPECT_EQ(w.trading_system->positions[0].real_open_time, at(2024, 3, 5, 11));
+    ASSERT_EQ(w.trading_system->trade_history.size(), 1u);
+    EXPECT_EQ(w.trading_system->trade_history[0].close_time, at(2024, 3, 5, 14, 30));
+    EXPECT_EQ(w.trading_system->trade_history[0].real_close_time, at(2024, 3, 5, 9, 40));
+    EXPECT_EQ(w.trading_system->account_balance, 12345.5);
+    ASSERT_EQ(w.training_sessions.size(), 1);
+    EXPECT_EQ(w.training_sessions[0].toMap().value("start").value<DateTime>(), at(2024, 3, 5, 9));
+    EXPECT_TRUE(w.charts[0]->_need_refresh_positions);
+
+    // The anchor: no workspace yet, so the symbol state's replay time, unmoved.
+    EXPECT_EQ(w._workspace_anchor_for_file(data_file), at(2024, 3, 5, 10));
+    ASSERT_TRUE(w._save_workspace_file(true, true));
+    w.config->set("Settings", "display_vietnam_time", "True");
+    EXPECT_EQ(w._workspace_anchor_for_file(data_file), at(2024, 3, 5, 15));
+
+    // A file without its state file, read for a restore, empties the lists only.
+    QFile::remove(path);
+    w.load_symbol_state(data_file, false, true, 0.0);
+    EXPECT_TRUE(w.trading_system->positions.empty());
+    EXPECT_EQ(w.trading_system->account_balance, 12345.5);
+}
+
+TEST_F(WorkspaceTest, NoDataFileWritesNothingAndMakesNoFolder) {
+    ChartsWindow& w = window_with_chart();
+    w.data_processor->current_file.reset();
+    w.save_symbol_state_for_current_file(true);
+    EXPECT_FALSE(w._snapshot_workspace_v2(false));
+    EXPECT_FALSE(w._load_workspace_v2());
+    EXPECT_FALSE(QFileInfo::exists(state.path() + "/Tessaro/runtime_state_v10/symbols"));
+}
+
+}  // namespace
+}  // namespace tessaro::test

@@ -1,0 +1,253 @@
+// The symbol-state file: what the writer puts in each section, what a rewrite keeps, and what the
+// reader gives back, damaged and hand-edited files included.
+
+#include "persistence/runtime_state.h"
+#include "persistence/symbol_state.h"
+
+#include "common/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace tessaro {
+namespace {
+
+std::string text_of(const json::Value& v) { return json::write(v, {.allow_nan_inf = true}); }
+
+struct Lists {
+    json::Document doc = json::parse(
+        R"({"positions":[{"note":"Lệnh vàng 5%","open_time":"2024-03-05T10:15:00.250000"}],)"
+        R"("trades":[{"entry_time":"2024-03-05T09:00:00","close_time":"2024-03-05T10:00:00"}],)"
+        R"("funding":[],"indicators":[],"objects":[{"id":1}],"sessions":[{"start":"2024-03-05T09:00:00"}]})");
+};
+
+SymbolStateInput full_input(const Lists& lists) {
+    SymbolStateInput in;
+    in.last_current_time = DateTime::from_fields(2024, 3, 5, 10, 15);
+    in.display_vietnam_time_at_save = true;
+    in.last_timeframe = "H1";
+    in.last_file = "XAUUSD.parquet";
+    in.has_trading_engine = true;
+    in.positions = &lists.doc["positions"];
+    in.trade_history = &lists.doc["trades"];
+    in.funding_history = &lists.doc["funding"];
+    in.account_balance = 10000.0;
+    in.peak_balance = 10250.5;
+    in.max_drawdown = 0.0;
+    in.has_active_chart = true;
+    in.indicators = &lists.doc["indicators"];
+    in.objects = &lists.doc["objects"];
+    in.sessions = &lists.doc["sessions"];
+    return in;
+}
+
+TEST(SymbolStateWriter, NewFileInSectionOrderPureAscii) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("symbols/k.ini");
+    const Lists lists;
+    write_symbol_state_file(path, build_symbol_state_sections(full_input(lists)));
+    EXPECT_EQ(test::read_file(path),
+              "[BacktestState]\n"
+              "last_current_time = 2024-03-05T10:15:00\n"
+              "display_vietnam_time_at_save = true\n"
+              "last_timeframe = H1\n"
+              "last_file = XAUUSD.parquet\n"
+              "positions = [{\"note\": \"L\\u1ec7nh v\\u00e0ng 5%%\", \"open_time\": \"2024-03-05T10:15:00.250000\"}]\n"
+              "trade_history = [{\"entry_time\": \"2024-03-05T09:00:00\", \"close_time\": \"2024-03-05T10:00:00\"}]\n"
+              "indicators = []\n"
+              "objects = [{\"id\": 1}]\n"
+              "\n"
+              "[AccountState]\n"
+              "funding_history = []\n"
+              "account_balance = 10000.0\n"
+              "peak_balance = 10250.5\n"
+              "max_drawdown = 0.0\n"
+              "\n"
+              "[TrainingSessions]\n"
+              "sessions = [{\"start\": \"2024-03-05T09:00:00\"}]\n"
+              "\n");
+    // The note with its percent sign comes back as it was.
+    const SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
+    EXPECT_EQ(json::to_qstring(read.positions[0]["note"]), QString::fromUtf8("Lệnh vàng 5%"));
+}
+
+TEST(SymbolStateWriter, ARewriteReplacesBacktestStateWholeAndKeepsWhatItHasNothingFor) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.ini");
+    test::write_file(path,
+                     "[BacktestState]\nlast_current_time = 2024-01-01T00:00:00\nold = 1\n\n"
+                     "[Extra]\nmine = kept\n\n"
+                     "[TrainingSessions]\nsessions = [{\"start\": \"old\"}]\n\n");
+    SymbolStateInput in;  // no replay time, no engine, no chart, no sessions
+    in.last_file = "XAUUSD.parquet";
+    write_symbol_state_file(path, build_symbol_state_sections(in));
+    EXPECT_EQ(test::read_file(path),
+              "[BacktestState]\nlast_timeframe = M1\nlast_file = XAUUSD.parquet\n\n"
+              "[Extra]\nmine = kept\n\n"
+              "[TrainingSessions]\nsessions = [{\"start\": \"old\"}]\n\n");
+}
+
+TEST(SymbolStateWriter, AListThatCannotBeEncodedLeavesOutItsStepsLaterKeys) {
+    json::Document doc;
+    doc.SetArray();
+    json::Value bad(rapidjson::kObjectType);
+    bad.AddMember("note", json::Value(rapidjson::StringRef("\xff\xfe"), doc.GetAllocator()), doc.GetAllocator());
+    json::Value trades(rapidjson::kArrayType);
+    trades.PushBack(bad, doc.GetAllocator());
+    const json::Document empty = json::parse("[]");
+    SymbolStateInput in;
+    in.has_trading_engine = true;
+    in.positions = &empty;
+    in.trade_history = &trades;
+    in.funding_history = &empty;
+    const SymbolStateSections sections = build_symbol_state_sections(in);
+    QStringList keys;
+    for (const auto& [key, value] : sections.backtest) keys << key;
+    EXPECT_EQ(keys, QStringList({"last_timeframe", "positions"}));  // an empty last_file is dropped
+    EXPECT_EQ(sections.account.size(), 4u);
+}
+
+TEST(SymbolStateWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    QTemporaryDir dir;
+    test::write_file(dir.filePath("symbols"), "a file where the folder should be");
+    const QString path = dir.filePath("symbols/k.ini");
+    SymbolStateInput in;
+    EXPECT_NE(test::error_of([&] { write_symbol_state_file(path, build_symbol_state_sections(in)); }), "(no error)");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList({"symbols"}));
+}
+
+const char* const TWO_POSITIONS =
+    "[BacktestState]\n"
+    "positions = [{\"open_time\": \"2024-03-05T10:00:00\", \"real_open_time\": \"2024-03-05T11:00:00\"}, "
+    "{\"open_time\": \"%1\"}]\n"
+    "trade_history = [{\"entry_time\": \"2024-03-05T09:00:00\", \"close_time\": \"2024-03-05T10:00:00\", "
+    "\"real_close_time\": \"2024-03-05T10:20:00\"}]\n\n";
+
+TEST(SymbolStateReader, MovesReplayTimesNotWallClockTimes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.ini");
+    test::write_file(path, QString(TWO_POSITIONS).arg("2024-03-05T12:00:00").toStdString() +
+                               "[AccountState]\nfunding_history = [{\"time\": \"2024-03-05T08:00:00\", "
+                               "\"real_time\": \"2024-03-05T08:00:00\"}]\naccount_balance = 500.0\n\n"
+                               "[TrainingSessions]\nsessions = [{\"start\": \"2024-03-05T09:00:00\", \"end\": \"x\", "
+                               "\"open_time\": \"2024-03-05T09:00:00\"}]\n\n");
+    const SymbolStateRead read = read_symbol_state_file(path, false, true, 5);
+    EXPECT_EQ(text_of(read.positions),
+              R"([{"open_time":"2024-03-05T15:00:00","real_open_time":"2024-03-05T11:00:00"},)"
+              R"({"open_time":"2024-03-05T17:00:00"}])");
+    EXPECT_EQ(text_of(read.trade_history),
+              R"([{"entry_time":"2024-03-05T14:00:00","close_time":"2024-03-05T15:00:00",)"
+              R"("real_close_time":"2024-03-05T10:20:00"}])");
+    ASSERT_TRUE(read.funding_history);
+    EXPECT_EQ(text_of(*read.funding_history), R"([{"time":"2024-03-05T13:00:00","real_time":"2024-03-05T08:00:00"}])");
+    EXPECT_EQ(read.account_balance, 500.0);
+    EXPECT_EQ(read.peak_balance, 0.0);  // a missing key reads 0.0
+    ASSERT_TRUE(read.sessions);
+    EXPECT_EQ(text_of(*read.sessions), R"([{"start":"2024-03-05T09:00:00","end":"x","open_time":"2024-03-05T09:00:00"}])");
+    EXPECT_FALSE(read.records_dropped);
+}
+
+TEST(SymbolStateReader, RecordTimeConversion) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"unreadable becomes null", R"({"open_time":"soon"})", R"({"open_time":null})"},
+        {"blank stays", R"({"open_time":"  ","time":""})", R"({"open_time":"  ","time":""})"},
+        {"numbers and nulls stay", R"({"time":5,"close_time":null})", R"({"time":5,"close_time":null})"},
+        {"start and end are no record keys", R"({"start":"2024-03-05T09:00:00"})", R"({"start":"2024-03-05T09:00:00"})"},
+        {"nested", R"([{"x":[{"_open_ts":"2024-03-05T09:00:00"}]}])", R"([{"x":[{"_open_ts":"2024-03-05T10:00:00"}]}])"},
+    };
+    for (const Case& c : cases) {
+        const json::Document in = json::parse(c.in);
+        json::Document out;
+        EXPECT_EQ(text_of(symbol_state_parse_times(in, 1, out.GetAllocator())), c.out) << c.name;
+    }
+}
+
+TEST(SymbolStateReader, DamagedRecordTests) {
+    struct Case {
+        const char* record;
+        bool position_damaged;
+        bool trade_damaged;
+    };
+    const Case cases[] = {
+        {R"({})", false, false},
+        {R"({"close_time":null})", true, true},
+        {R"({"open_time":null,"close_time":"2024-03-05T10:00:00"})", true, false},
+        {R"({"entry_time":null})", false, true},
+    };
+    for (const Case& c : cases) {
+        const json::Document record = json::parse(c.record);
+        EXPECT_EQ(record_damaged(record, {"open_time", "close_time"}), c.position_damaged) << c.record;
+        EXPECT_EQ(record_damaged(record, {"entry_time", "close_time"}), c.trade_damaged) << c.record;
+    }
+}
+
+TEST(SymbolStateReader, ABadTimeEmptiesItsListAndTheNextSaveKeepsTheFileAside) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.ini");
+    const std::string original = QString(TWO_POSITIONS).arg("not a time").toStdString();
+    test::write_file(path, original);
+    testing::internal::CaptureStderr();
+    const SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text_of(read.positions), "[]");
+    EXPECT_EQ(read.trade_history.Size(), 1u);
+    EXPECT_TRUE(read.records_dropped);
+    EXPECT_NE(log.find("[Tessaro core] k.ini: a record with an unreadable time"), std::string::npos);
+
+    testing::internal::CaptureStderr();
+    write_symbol_state_file(path, build_symbol_state_sections({}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test::read_file(path + ".rejected"), original);
+
+    // Without validation the records come as they are, null in the unreadable entry.
+    test::write_file(path, original);
+    const SymbolStateRead unchecked = read_symbol_state_file(path, false, false, 0);
+    EXPECT_EQ(text_of(unchecked.positions[1]), R"({"open_time":null})");
+    take_rejected_state_file(path);
+}
+
+TEST(SymbolStateReader, HandEditedAndForeignFiles) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.ini");
+    // A duplicate key: the read fails before anything is taken, and the next save keeps it aside.
+    const std::string duplicate = "[BacktestState]\nlast_timeframe = H1\nlast_timeframe = M5\n\n";
+    test::write_file(path, duplicate);
+    EXPECT_EQ(test::error_of([&] { read_symbol_state_file(path, false, true, 0); }),
+              "k.ini: line 3: key given twice in section BacktestState: last_timeframe");
+    testing::internal::CaptureStderr();
+    write_symbol_state_file(path, build_symbol_state_sections({}));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test::read_file(path + ".rejected"), duplicate);
+    EXPECT_NE(log.find("k.ini.rejected and a new one is written"), std::string::npos);
+    EXPECT_EQ(test::read_file(path), "[BacktestState]\nlast_timeframe = M1\n\n");
+
+    // No BacktestState: nothing is restored, AccountState included.
+    test::write_file(path, "[AccountState]\naccount_balance = 7.0\n\n");
+    SymbolStateRead read = read_symbol_state_file(path, false, true, 0);
+    EXPECT_FALSE(read.has_backtest);
+    EXPECT_FALSE(read.account_balance);
+
+    // A balance that is no number keeps the funding history restored before it.
+    test::write_file(path, "[BacktestState]\npositions = not json\n\n"
+                           "[AccountState]\nfunding_history = []\naccount_balance = lots\npeak_balance = 3.0\n\n");
+    read = read_symbol_state_file(path, false, true, 0);
+    EXPECT_EQ(text_of(read.positions), "[]");
+    EXPECT_TRUE(read.funding_history);
+    EXPECT_FALSE(read.account_balance);
+    EXPECT_FALSE(read.peak_balance);
+
+    // A missing file reads as nothing there.
+    EXPECT_FALSE(read_symbol_state_file(dir.filePath("none.ini"), false, true, 0).exists);
+}
+
+}  // namespace
+}  // namespace tessaro

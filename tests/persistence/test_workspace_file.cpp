@@ -1,0 +1,217 @@
+// The workspace file: its text form, the writer's backup and atomic replace, the reader's rules,
+// the saved-time conversion and the replay anchor.
+
+#include "persistence/file_write.h"
+#include "persistence/runtime_state.h"
+#include "persistence/workspace_file.h"
+
+#include "common/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <thread>
+
+namespace tessaro {
+namespace {
+
+std::string text_of(const json::Value& v) { return json::write(v, {.allow_nan_inf = true}); }
+
+json::Document parsed(const std::string& text) { return json::parse(text, {.allow_nan_inf = true}); }
+
+std::string valid_workspace(const std::string& extra = "") {
+    return R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"XAUUSD.parquet")" + extra + "}";
+}
+
+QStringList folder_entries(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+TEST(WorkspaceText, CompactOrderedUnescapedWithNonFiniteTokens) {
+    json::Document doc = parsed(R"({"z":1,"a":"Lệnh vàng","n":NaN,"i":Infinity,"m":-Infinity,"f":0.1,"k":[1,2]})");
+    EXPECT_EQ(workspace_text(doc).toStdString(),
+              R"({"z":1,"a":"Lệnh vàng","n":NaN,"i":Infinity,"m":-Infinity,"f":0.1,"k":[1,2]})");
+    const json::Document back = parsed(workspace_text(doc).toStdString());
+    EXPECT_TRUE(std::isnan(back["n"].GetDouble()));
+}
+
+TEST(WorkspaceWriter, BackupIsThePreviousFileWithItsTimesAndOneFsyncAndRenamePerSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("workspaces/k.workspace.v3.json");
+    const FileWriteCounters before = file_write_counters();
+    write_workspace_file(path, "first");
+    EXPECT_FALSE(QFileInfo::exists(path + ".backup"));
+    const FileWriteCounters after_one = file_write_counters();
+    EXPECT_EQ(after_one.fsyncs - before.fsyncs, 1);
+    EXPECT_EQ(after_one.renames - before.renames, 1);
+
+    QFile first(path);
+    ASSERT_TRUE(first.open(QIODevice::ReadWrite));
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1700000000);
+    first.setFileTime(stamp, QFileDevice::FileModificationTime);
+    first.close();
+    write_workspace_file(path, "second");
+    EXPECT_EQ(test::read_file(path), "second");
+    EXPECT_EQ(test::read_file(path + ".backup"), "first");
+    EXPECT_EQ(QFileInfo(path + ".backup").lastModified(), stamp);
+    // Nothing else is left beside the two files.
+    EXPECT_EQ(folder_entries(dir.filePath("workspaces")),
+              QStringList({"k.workspace.v3.json", "k.workspace.v3.json.backup"}));
+}
+
+TEST(WorkspaceWriter, APlantedTemporaryNameNeitherBlocksNorRedirectsTheSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.workspace.v3.json");
+    QDir().mkpath(dir.filePath("target"));
+    QFile::link(dir.filePath("target/x"), path + ".tmp");
+    write_workspace_file(path, "new");
+    EXPECT_EQ(test::read_file(path), "new");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("target/x")));
+}
+
+TEST(WorkspaceWriter, AnUnreadableMainFileIsKeptAsideInsteadOfReplacingTheBackup) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.workspace.v3.json");
+    test::write_file(path, R"({"schema_version":3,"state_nam)");
+    test::write_file(path + ".backup", valid_workspace());
+    const std::optional<json::Document> read = read_workspace_file(path, "XAUUSD.parquet");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE((*read)["_loaded_from_backup"].GetBool());
+
+    testing::internal::CaptureStderr();
+    write_workspace_file(path, "new");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test::read_file(path + ".backup"), valid_workspace());
+    EXPECT_EQ(test::read_file(path + ".rejected"), R"({"schema_version":3,"state_nam)");
+    EXPECT_NE(log.find("[Tessaro core] k.workspace.v3.json could not be read ("), std::string::npos);
+    EXPECT_NE(log.find("it is kept as k.workspace.v3.json.rejected and a new one is written"), std::string::npos);
+    // The next save is an ordinary one again.
+    write_workspace_file(path, "newer");
+    EXPECT_EQ(test::read_file(path + ".backup"), "new");
+}
+
+TEST(WorkspaceReader, AcceptsAndRejectsStoredFiles) {
+    struct Case {
+        const char* name;
+        std::string main;  // "" = no main file
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"valid", valid_workspace(), true},
+        {"schema as text", R"({"schema_version":"3","state_namespace":"runtime_state_v10"})", true},
+        {"schema true", R"({"schema_version":true,"state_namespace":"runtime_state_v10"})", false},
+        {"schema 2", R"({"schema_version":2,"state_namespace":"runtime_state_v10"})", false},
+        {"schema missing", R"({"state_namespace":"runtime_state_v10"})", false},
+        {"schema not a number", R"({"schema_version":"three","state_namespace":"runtime_state_v10"})", false},
+        {"namespace missing", R"({"schema_version":3})", false},
+        {"other namespace", R"({"schema_version":3,"state_namespace":"runtime_state_v9"})", false},
+        {"name with folders",
+         R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"C:\\data\\XAUUSD.parquet"})", true},
+        {"name with posix folders",
+         R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"/data/XAUUSD.parquet"})", true},
+        {"name in other case", R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"xauusd.parquet"})",
+         false},
+        {"another file's name", R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"EURUSD.parquet"})",
+         false},
+        {"empty name", R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":""})", true},
+        {"truncated", R"({"schema_version":3,"state_na)", false},
+        {"not an object", "[3]", false},
+        {"neither file", "", false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("k.workspace.v3.json");
+        if (!c.main.empty()) test::write_file(path, c.main);
+        const std::optional<json::Document> read = read_workspace_file(path, "XAUUSD.parquet");
+        EXPECT_EQ(read.has_value(), c.accepted) << c.name;
+        if (read) {
+            EXPECT_FALSE((*read)["_loaded_from_backup"].GetBool()) << c.name;
+        }
+        take_rejected_state_file(path);
+    }
+}
+
+TEST(WorkspaceReader, FallsBackToTheBackupAndCleansChartEntries) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.workspace.v3.json");
+    test::write_file(path, R"({"schema_version":2,"state_namespace":"runtime_state_v10"})");
+    test::write_file(path + ".backup", valid_workspace(R"(,"charts":[{"timeframe":"H1","y_range":[1,2]},7])"));
+    std::optional<json::Document> read = read_workspace_file(path, "XAUUSD.parquet");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(text_of((*read)["charts"]), R"([{"timeframe":"H1"},7])");
+    EXPECT_TRUE((*read)["_loaded_from_backup"].GetBool());
+
+    test::write_file(path, valid_workspace(R"(,"charts":5)"));
+    read = read_workspace_file(path, "XAUUSD.parquet");
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)["charts"].GetInt(), 5);
+    EXPECT_FALSE((*read)["_loaded_from_backup"].GetBool());
+}
+
+TEST(WorkspaceTimes, ConvertsTheTenTimeKeysAtAnyDepth) {
+    struct Case {
+        const char* name;
+        double offset;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"offset 5", 5, R"({"open_time":"2024-03-05T10:15:00","real_close_time":"2024-03-05T10:20:00"})",
+         R"({"open_time":"2024-03-05T15:15:00","real_close_time":"2024-03-05T10:20:00"})"},
+        {"offset -5", -5, R"({"open_time":"2024-03-05T10:15:00"})", R"({"open_time":"2024-03-05T05:15:00"})"},
+        {"half an hour", 0.5, R"({"time":"2024-03-05T10:15:00","real_time":"2024-03-05T10:15:00"})",
+         R"({"time":"2024-03-05T10:45:00","real_time":"2024-03-05T10:15:00"})"},
+        {"zoned text to UTC", 0, R"({"close_time":"2024-03-05T10:15:00+02:00"})", R"({"close_time":"2024-03-05T08:15:00"})"},
+        {"nested and in lists", 5, R"([{"a":{"b":[{"start":"2024-03-05T09:00:00"}]}}])",
+         R"([{"a":{"b":[{"start":"2024-03-05T14:00:00"}]}}])"},
+        {"unreadable text kept", 5, R"({"open_time":"soon","close_time":"2024-03-05T10:00:00"})",
+         R"({"open_time":"soon","close_time":"2024-03-05T15:00:00"})"},
+        {"blank shifted kept", 5, R"({"open_time":" "})", R"({"open_time":" "})"},
+        {"blank unshifted null", 0, R"({"open_time":" ","real_time":""})", R"({"open_time":null,"real_time":null})"},
+        {"blank wall clock null", 5, R"({"real_time":""})", R"({"real_time":null})"},
+        {"other kinds and keys", 5, R"({"time":17,"note":"2024-03-05T10:00:00","Open_Time":"2024-03-05T10:00:00"})",
+         R"({"time":17,"note":"2024-03-05T10:00:00","Open_Time":"2024-03-05T10:00:00"})"},
+    };
+    for (const Case& c : cases) {
+        const json::Document in = parsed(c.in);
+        const std::string before = text_of(in);
+        json::Document out;
+        const json::Value converted = workspace_parse_times(in, c.offset, out.GetAllocator());
+        EXPECT_EQ(text_of(converted), c.out) << c.name;
+        EXPECT_EQ(text_of(in), before) << c.name;
+    }
+}
+
+TEST(WorkspaceAnchor, WorkspaceTimeMovedByTheDisplayChangeElseSymbolStateUnmoved) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("k.ini");
+    test::write_file(ini, "[BacktestState]\nlast_current_time = 2024-01-02T03:04:05\n\n");
+    const auto anchor = [&](const std::string& workspace, bool now_on, std::optional<QString> state = std::nullopt) {
+        const json::Document doc = parsed(workspace.empty() ? "{}" : workspace);
+        return workspace_anchor(workspace.empty() ? nullptr : &doc, now_on, state);
+    };
+    const DateTime ten = DateTime::from_fields(2024, 3, 5, 10);
+    const std::string off = R"({"replay":{"current_time":"2024-03-05T10:00:00"},"display_vietnam_time_at_save":false})";
+    const std::string on = R"({"replay":{"current_time":"2024-03-05T10:00:00"},"display_vietnam_time_at_save":true})";
+    const std::string unflagged = R"({"replay":{"current_time":"2024-03-05T10:00:00"}})";
+    EXPECT_EQ(anchor(off, true), DateTime::from_fields(2024, 3, 5, 15));
+    EXPECT_EQ(anchor(on, false), DateTime::from_fields(2024, 3, 5, 5));
+    EXPECT_EQ(anchor(on, true), ten);
+    EXPECT_EQ(anchor(off, false), ten);
+    EXPECT_EQ(anchor(unflagged, false), DateTime::from_fields(2024, 3, 5, 5));
+    const DateTime saved = DateTime::from_fields(2024, 1, 2, 3, 4, 5);
+    EXPECT_EQ(anchor(R"({"replay":{}})", false, ini), saved);
+    EXPECT_EQ(anchor(R"({"replay":{"current_time":"later"}})", true, ini), saved);
+    EXPECT_EQ(anchor("", true, ini), saved);
+    EXPECT_EQ(anchor("", true), std::nullopt);
+    test::write_file(ini, "[AccountState]\naccount_balance = 1.0\n\n");
+    EXPECT_EQ(anchor("", true, ini), std::nullopt);
+    test::write_file(ini, "[BacktestState]\nlast_current_time = \n\n");
+    EXPECT_EQ(anchor("", true, ini), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tessaro
