@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QLocale>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,16 @@ public:
     // Runs inside the modal call: the dialog being shown (the help window, the rule editor).
     std::function<void(QDialog&)> on_exec;
 };
+
+// A row's twelve cells joined by "|"; "<none>" for a cell without an item.
+inline QString row_key(const CustomStrategyDialog& dialog, int row) {
+    QStringList cells;
+    for (int c = 0; c < dialog.rules_table->columnCount(); ++c) {
+        const QTableWidgetItem* item = dialog.rules_table->item(row, c);
+        cells << (item ? item->text() : QStringLiteral("<none>"));
+    }
+    return cells.join(QLatin1Char('|'));
+}
 
 class FakeOwner : public StrategyBuilderOwner {
 public:

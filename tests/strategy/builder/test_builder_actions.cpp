@@ -26,14 +26,7 @@ namespace {
 using test::BuilderTest;
 using ActionsTest = BuilderTest;
 
-QString row_key(const CustomStrategyDialog& dialog, int row) {
-    QStringList cells;
-    for (int c = 0; c < dialog.rules_table->columnCount(); ++c) {
-        const QTableWidgetItem* item = dialog.rules_table->item(row, c);
-        cells << (item ? item->text() : QStringLiteral("<none>"));
-    }
-    return cells.join(QLatin1Char('|'));
-}
+using test::row_key;
 
 // Four rows "r0".."r3" in the Note column.
 void four_rows(CustomStrategyDialog& dialog) {

@@ -17,14 +17,7 @@ namespace {
 
 using ConfigTest = test::BuilderTest;
 
-QString row_key(const CustomStrategyDialog& dialog, int row) {
-    QStringList cells;
-    for (int c = 0; c < dialog.rules_table->columnCount(); ++c) {
-        const QTableWidgetItem* item = dialog.rules_table->item(row, c);
-        cells << (item ? item->text() : QStringLiteral("<none>"));
-    }
-    return cells.join(QLatin1Char('|'));
-}
+using test::row_key;
 
 // One row from "|"-separated cells; "<none>" leaves a cell without an item.
 void add_row(CustomStrategyDialog& dialog, const QString& cells) {
