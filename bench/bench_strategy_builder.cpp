@@ -30,7 +30,7 @@ std::unique_ptr<CustomStrategyDialog> dialog_with_rules(int rules) {
         rule.type = QString::fromLatin1(i % 3 == 2 ? "exit" : "entry");
         rule.group = QStringLiteral("g%1").arg(i % 4);
         rule.indicator = QStringLiteral("RSI");
-        rule.params = QStringList{QStringLiteral("14")};
+        rule.params = RuleParams{"14.0"};
         rule.condition = QStringLiteral("<");
         rule.value = 30.0;
         dialog->_append_rule_row(rule);
@@ -90,6 +90,45 @@ BENCHMARK(BM_LiveMapWidgetsAfterRefreshes)
     ->Args({100, 4 * RULES})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+
+// ---- rules and configuration: loading, export and import ----
+json::Document record_with_rules(int rules) {
+    auto dialog = dialog_with_rules(rules);
+    return dialog->get_config().to_json();
+}
+
+// Map rebuilds one load costs once the event loop has run: the loader's own and one deferred
+// rebuild, whatever the number of rules.
+void BM_MapRebuildsPerLoad(benchmark::State& state) {
+    const json::Document record = record_with_rules(int(state.range(0)));
+    CustomStrategyDialog dialog;
+    settle(dialog);
+    long rebuilds = 0;
+    for (auto _ : state) {
+        const int before = dialog._rule_map_refreshes;
+        dialog.load_strategy_config(record);
+        settle(dialog);
+        rebuilds += dialog._rule_map_refreshes - before;
+    }
+    state.counters["rules"] = double(state.range(0));
+    state.counters["rebuilds_per_load"] = double(rebuilds) / double(state.iterations());
+}
+BENCHMARK(BM_MapRebuildsPerLoad)->Arg(10)->Arg(200)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The record of a builder written as the export writes it and read back as the import reads it.
+void BM_ExportImportRecord(benchmark::State& state) {
+    auto dialog = dialog_with_rules(int(state.range(0)));
+    for (auto _ : state) {
+        const std::string text = json::write(dialog->get_config().to_json(), json::indented(2, false));
+        const StrategyConfig back = StrategyConfig::from_json(json::parse(text));
+        benchmark::DoNotOptimize(back);
+    }
+    state.counters["rules"] = double(state.range(0));
+    state.counters["records_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExportImportRecord)->Arg(200)->Unit(benchmark::kMillisecond);
+// ---- end of rules and configuration ----
 
 }  // namespace
 

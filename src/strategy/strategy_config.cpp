@@ -3,6 +3,8 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 
+#include "strategy/rule_params.h"
+
 #include <cmath>
 #include <string>
 
@@ -62,26 +64,27 @@ std::optional<QString> read_text(const json::Value& object, const char* key, con
         [](const json::Value& v) { return json::to_qstring(v); }, "%1 phải là một chuỗi");
 }
 
-QString number_text(const json::Value& value) {
-    if (value.IsInt64()) return QString::number(value.GetInt64());
-    if (value.IsUint64()) return QString::number(value.GetUint64());
-    return QString::fromStdString(format_float_repr(value.GetDouble()));
-}
-
-// Parameter values are numbers or texts; each is kept in its text form.
-std::optional<QStringList> read_params(const json::Value& object, const char* key, const QString& path) {
+// The parameter list, each element kept as its compact JSON text.
+std::optional<RuleParams> read_params(const json::Value& object, const char* key, const QString& path) {
     const json::Value* value = member(object, key);
     if (!value) return std::nullopt;
-    const QString where = path + QLatin1String(key);
-    if (!value->IsArray()) wrong_kind(where, "%1 phải là một danh sách");
-    QStringList out;
-    for (rapidjson::SizeType i = 0; i < value->Size(); ++i) {
-        const json::Value& item = (*value)[i];
-        if (item.IsNumber()) out << number_text(item);
-        else if (item.IsString()) out << json::to_qstring(item);
-        else wrong_kind(QStringLiteral("%1[%2]").arg(where).arg(i), "%1 phải là một số hoặc một chuỗi");
-    }
+    if (!value->IsArray()) wrong_kind(path + QLatin1String(key), "%1 phải là một danh sách");
+    RuleParams out;
+    for (rapidjson::SizeType i = 0; i < value->Size(); ++i) out.push_back(json::write((*value)[i]));
     return out;
+}
+
+// An amount of money: a number, or a text holding a finite decimal number ("" is none).
+std::optional<double> read_amount(const json::Value& object, const char* key, const QString& path) {
+    const json::Value* value = member(object, key);
+    if (!value) return std::nullopt;
+    if (value->IsNumber()) return value->GetDouble();
+    if (value->IsString()) {
+        const std::string text = value->GetString();
+        if (QString::fromStdString(text).trimmed().isEmpty()) return std::nullopt;
+        if (const std::optional<double> number = parse_finite_number(text)) return number;
+    }
+    wrong_kind(path + QLatin1String(key), "%1 phải là một số");
 }
 
 StrategyRule read_rule(const json::Value& object, const QString& path) {
@@ -112,10 +115,13 @@ void put_text(json::Document& doc, json::Value& object, const char* key, const s
     if (text) put(doc, object, key, json::make_string(*text, doc.GetAllocator()));
 }
 
-void put_params(json::Document& doc, json::Value& object, const char* key, const std::optional<QStringList>& params) {
+void put_params(json::Document& doc, json::Value& object, const char* key, const std::optional<RuleParams>& params) {
     if (!params) return;
     json::Value list(rapidjson::kArrayType);
-    for (const QString& p : *params) list.PushBack(json::make_string(p, doc.GetAllocator()), doc.GetAllocator());
+    for (const std::string& p : *params) {
+        const json::Document element = json::parse(p);
+        list.PushBack(json::Value(element, doc.GetAllocator()), doc.GetAllocator());
+    }
     put(doc, object, key, std::move(list));
 }
 
@@ -132,10 +138,10 @@ StrategyConfig StrategyConfig::from_json(const json::Value& record) {
     StrategyConfig config;
     config.lot_size = read_number(record, "lot_size", top);
     config.max_positions = read_int(record, "max_positions", top);
-    config.sl_usd = read_number(record, "sl_usd", top);
-    config.tp_usd = read_number(record, "tp_usd", top);
+    config.sl_usd = read_amount(record, "sl_usd", top);
+    config.tp_usd = read_amount(record, "tp_usd", top);
     config.trailing_enabled = read_bool(record, "trailing_enabled", top);
-    config.trailing_distance = read_number(record, "trailing_distance", top);
+    config.trailing_distance = read_amount(record, "trailing_distance", top);
     config.time_limit_enabled = read_bool(record, "time_limit_enabled", top);
     config.min_minutes = read_number(record, "min_minutes", top);
     config.max_minutes = read_number(record, "max_minutes", top);
@@ -173,12 +179,13 @@ json::Document StrategyConfig::to_json() const {
             put_text(doc, object, "indicator", rule.indicator);
             put_params(doc, object, "params", rule.params);
             put_text(doc, object, "condition", rule.condition);
-            put_text(doc, object, "indicator2", rule.indicator2);
+            if (rule.indicator2 || !rule.type) put_text(doc, object, "indicator2", rule.indicator2);
+            else put(doc, object, "indicator2", json::Value());
             put_params(doc, object, "params2", rule.params2);
-            put_text(doc, object, "pattern", rule.pattern);
             put_plain(doc, object, "value", rule.value);
             put_text(doc, object, "action", rule.action);
             put_text(doc, object, "note", rule.note);
+            put_text(doc, object, "pattern", rule.pattern);
             list.PushBack(object, doc.GetAllocator());
         }
         put(doc, doc, "rules", std::move(list));

@@ -3,8 +3,8 @@
 // rule of it. A key missing from a stored record is an absent value; the readers of the record
 // give each absent key its default. Amounts are in USD.
 //
-// STUB until "Strategy rules and configuration" lands: this is the least the builder needs
-// (the record's keys, a whole-record check and the JSON form), not that subsystem's reader.
+// A parameter list keeps each element as its compact JSON text ("14", "2.5", "true", "\"close\""),
+// so a plug-in's integers, flags and texts survive a round trip through the builder unchanged.
 
 #include "support/json.h"
 
@@ -16,16 +16,18 @@
 
 namespace tessaro {
 
+using RuleParams = std::vector<std::string>;
+
 struct StrategyRule {
     std::optional<QString> type;
     std::optional<QString> group;
     std::optional<QString> logic;
     std::optional<QString> tf;
     std::optional<QString> indicator;
-    std::optional<QStringList> params;  // each value in its text form
+    std::optional<RuleParams> params;
     std::optional<QString> condition;
     std::optional<QString> indicator2;
-    std::optional<QStringList> params2;
+    std::optional<RuleParams> params2;
     std::optional<QString> pattern;
     std::optional<double> value;
     std::optional<QString> action;
@@ -49,11 +51,13 @@ struct StrategyConfig {
     bool empty() const { return *this == StrategyConfig{}; }
     bool operator==(const StrategyConfig&) const = default;
 
-    // Checks the whole record before anything is taken from it: fails with tessaro::Error
+    // Checks the whole record before anything is taken from it (the money amounts may also be
+    // texts holding a decimal number, "" counting as none): fails with tessaro::Error
     // naming the first key of the wrong kind ("rules[1].logic phải là một chuỗi"). A key whose
     // value is null counts as missing; unknown keys are ignored.
     static StrategyConfig from_json(const json::Value& record);
-    // The keys that hold a value, in the order the builder writes them.
+    // The keys that hold a value, in the order the builder writes them; a rule with a `type`
+    // carries `indicator2` as null when it has none, as `get_config` writes it.
     json::Document to_json() const;
 };
 

@@ -78,11 +78,11 @@ TEST(StrategyConfig, ReadsAndWritesTheRecordKeys) {
     EXPECT_EQ(config.tp_usd, std::nullopt);
     EXPECT_EQ(config.min_minutes, 30.0);
     ASSERT_TRUE(config.rules && config.rules->size() == 1);
-    EXPECT_EQ((*config.rules)[0].params, (QStringList{"14", "2.5", "x"}));
+    EXPECT_EQ((*config.rules)[0].params, (RuleParams{"14", "2.5", "\"x\""}));
     EXPECT_EQ(json::write(config.to_json()),
               R"({"lot_size":0.5,"max_positions":3,"sl_usd":12.5,"trailing_enabled":true,"trailing_distance":7.0,)"
               R"("time_limit_enabled":false,"min_minutes":30.0,"max_minutes":20.0,)"
-              R"("rules":[{"type":"entry","indicator":"RSI","params":["14","2.5","x"],"value":30.0,"action":"buy"}]})");
+              R"("rules":[{"type":"entry","indicator":"RSI","params":[14,2.5,"x"],"indicator2":null,"value":30.0,"action":"buy"}]})");
     EXPECT_TRUE(StrategyConfig::from_json(json::parse("{}")).empty());
 }
 
@@ -98,7 +98,10 @@ TEST(StrategyConfig, NamesTheFirstFaultOfARecord) {
         {R"({"rules": {}})", "rules phải là một danh sách"},
         {R"({"rules": [{}, 3]})", "rules[1] phải là một đối tượng JSON"},
         {R"({"rules": [{"logic": 1}]})", "rules[0].logic phải là một chuỗi"},
-        {R"({"rules": [{"params": [true]}]})", "rules[0].params[0] phải là một số hoặc một chuỗi"},
+        {R"({"rules": [{"params": 5}]})", "rules[0].params phải là một danh sách"},
+        {R"({"sl_usd": "abc"})", "sl_usd phải là một số"},
+        {R"({"tp_usd": "inf"})", "tp_usd phải là một số"},
+        {R"({"trailing_distance": [1]})", "trailing_distance phải là một số"},
     };
     for (const auto& c : cases) {
         const json::Document record = json::parse(c.record);
@@ -112,6 +115,7 @@ TEST(StrategyConfig, WrittenRecordsReadBackTheSame) {
              R"({"trailing_distance": 4})",
              R"({"trailing_enabled": false, "trailing_distance": null, "rules": []})",
              R"({"lot_size": 1e300, "rules": [{"params": [], "note": "ổn", "value": -0.0}]})",
+             R"({"sl_usd": "12.5", "rules": [{"type": "entry", "params": [14, true, "close", null, [1]]}]})",
          }) {
         const StrategyConfig config = StrategyConfig::from_json(json::parse(text));
         EXPECT_EQ(StrategyConfig::from_json(json::parse(json::write(config.to_json()))), config) << text;

@@ -2,6 +2,7 @@
 // and saves each as a PNG: strategy_builder_demo <output folder>.
 #include "../common/demo_shot.h"
 #include "strategy/builder/custom_strategy_dialog.h"
+#include "strategy/builder/rule_editor_dialog.h"
 #include "strategy/builder/strategy_builder_owner.h"
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "support/ui_language.h"
@@ -13,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QPixmap>
+#include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 
 #include <cstdio>
@@ -83,6 +86,85 @@ const char* const DOZEN_RULES = R"json({
 
 bool save(const QPixmap& pixmap, const QString& file) { return tessaro::demo::save_shot(pixmap, file); }
 
+
+// ---- rules and configuration: the rule editor on each page, and the builder after an import ----
+class PluginOwner : public StrategyBuilderOwner {
+public:
+    PluginOwner() {
+        auto registry = std::make_shared<StrategyPluginRegistry>();
+        StrategyPlugin plugin;
+        plugin.id = QStringLiteral("USER_TREND");
+        plugin.pane = QStringLiteral("overlay");
+        plugin.outputs = {{QStringLiteral("mid"), QStringLiteral("line")}};
+        plugin.params = std::make_shared<json::Document>(json::parse(R"([
+            {"name": "length", "label": "Length", "type": "int", "default": 14},
+            {"name": "mult", "label": "Mult", "type": "float", "default": 2.5},
+            {"name": "source", "label": "Source", "type": "source", "default": "close"},
+            {"name": "smooth", "label": "Smooth", "type": "bool", "default": true}])"));
+        registry->push_back(plugin);
+        _registry = registry;
+    }
+    std::shared_ptr<const StrategyPluginRegistry> external_indicators() const override { return _registry; }
+
+private:
+    std::shared_ptr<const StrategyPluginRegistry> _registry;
+};
+
+class ImportPrompts : public StrategyBuilderPrompts {
+public:
+    void information(QWidget*, const QString& title, const QString& text) override {
+        std::printf("%s: %s\n", qPrintable(title), qPrintable(text));
+    }
+    void critical(QWidget*, const QString& title, const QString& text) override {
+        std::printf("%s: %s\n", qPrintable(title), qPrintable(text));
+    }
+    QString open_file_name(QWidget*, const QString&, const QString&) override { return path; }
+    QString path;
+};
+
+bool shoot_rules_and_config(const QString& out) {
+    bool ok = true;
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(QString::fromLatin1(language));
+        PluginOwner owner;
+        CustomStrategyDialog builder(&owner);
+        for (bool plugin : {false, true}) {
+            for (int mode = 0; mode < 6; ++mode) {
+                RuleEditorDialog editor(builder);
+                editor.mode_cb->setCurrentIndex(mode);
+                if (plugin) {
+                    for (QComboBox* box : {editor.ind1A, editor.ind2A, editor.ind3})
+                        box->setCurrentText(QStringLiteral("USER_TREND.mid"));
+                    editor.ind1B->setCurrentText(QStringLiteral("BOLLINGER"));
+                }
+                // The replaced parameter inputs go as the modal loop would delete them.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                editor.show();
+                settle();
+                ok = save(editor.grab(), QStringLiteral("%1/rule_editor_%2_%3_mode%4.png")
+                                             .arg(out, QLatin1String(language),
+                                                  plugin ? QStringLiteral("plugin") : QStringLiteral("builtin"))
+                                             .arg(mode)) &&
+                     ok;
+            }
+        }
+        auto prompts = std::make_shared<ImportPrompts>();
+        prompts->path = QStringLiteral("%1/imported.json").arg(out);
+        QFile file(prompts->path);
+        ok = file.open(QIODevice::WriteOnly) && file.write(DOZEN_RULES) > 0 && ok;
+        file.close();
+        set_strategy_builder_prompts(prompts);
+        builder.show();
+        builder.rule_view_toggle->click();
+        builder.import_json();
+        settle();
+        ok = save(builder.grab(), QStringLiteral("%1/builder_after_import_%2.png").arg(out, QLatin1String(language))) && ok;
+        set_strategy_builder_prompts(nullptr);
+    }
+    return ok;
+}
+// ---- end of rules and configuration ----
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,5 +199,6 @@ int main(int argc, char** argv) {
         ok = save(prompts->shot, QStringLiteral("%1/help_%2.png").arg(out, QLatin1String(language))) && ok;
     }
     set_strategy_builder_prompts(nullptr);
+    ok = shoot_rules_and_config(out) && ok;  // rules and configuration
     return ok ? 0 : 1;
 }

@@ -1,10 +1,13 @@
-// The rule rows: removing and duplicating the selected rules, and the configuration methods the
-// builder needs until the strategy configuration's own code lands.
+// The rule rows: removing and duplicating the selected rules, the rule editor, reading the rows
+// into a configuration and loading one back, and the JSON import and export.
 #include "strategy/builder/custom_strategy_dialog.h"
 
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
+#include "strategy/builder/rule_editor_dialog.h"
+#include "strategy/builder/strategy_builder_owner.h"
 #include "strategy/builder/strategy_builder_prompts.h"
+#include "strategy/rule_params.h"
 #include "support/ui_text.h"
 
 #include <QCheckBox>
@@ -31,15 +34,6 @@ std::set<int, std::greater<>> selected_rows(const QTableWidget& table) {
     return rows;
 }
 
-QStringList split_params(const QString& text) {
-    QStringList out;
-    if (text.trimmed().isEmpty()) return out;
-    for (const QString& part : text.split(QLatin1Char(','))) out << part.trimmed();
-    return out;
-}
-
-// A value that is missing or zero takes the default.
-double nonzero_or(std::optional<double> value, double fallback) { return value && *value != 0.0 ? *value : fallback; }
 
 }  // namespace
 
@@ -73,6 +67,16 @@ void CustomStrategyDialog::duplicate_rule() {
                                            ui_text(QStringLiteral("Đã sao chép %1 rule!").arg(rows.size())));
 }
 
+QString CustomStrategyDialog::_stored_params_text(const std::optional<RuleParams>& params,
+                                                 const std::optional<QString>& indicator) const {
+    if (!params || params->empty()) return {};
+    const QString name = indicator.value_or(QString());
+    const std::shared_ptr<const StrategyPluginRegistry> registry = parent ? parent->external_indicators() : nullptr;
+    // The plug-in form also for a plug-in that is off now, so its parameters are never lost.
+    const bool plugin = find_strategy_plugin(registry.get(), name) || has_plugin_id_form(name);
+    return stored_params_text(*params, plugin);
+}
+
 void CustomStrategyDialog::_append_rule_row(const StrategyRule& rule) {
     const QString tf = rule.tf.value_or(QStringLiteral("M1"));
     const QString indicator = rule.indicator.value_or(QString());
@@ -81,21 +85,25 @@ void CustomStrategyDialog::_append_rule_row(const StrategyRule& rule) {
     QStringList cells{rule.type.value_or(QStringLiteral("entry")), rule.group.value_or(QStringLiteral("default")),
                       rule.logic.value_or(QStringLiteral("AND")), tf, indicator};
     if (random) {
-        const QString note = rule.note && !rule.note->isEmpty() ? *rule.note : QStringLiteral("Random Entry (%1)").arg(tf);
+        const QString note = rule.note ? *rule.note : QStringLiteral("Random Entry (%1)").arg(tf);
         cells << QString() << QString() << QString() << QString() << action << note
               << QStringLiteral("Random | ") + action;
     } else {
         const QString indicator2 = rule.indicator2.value_or(QString());
         QString info2;
-        if (indicator == QLatin1String("CandlePattern"))
+        QString per2;
+        if (indicator == QLatin1String("CandlePattern")) {
             info2 = rule.pattern && !rule.pattern->isEmpty() ? *rule.pattern : indicator2;
-        else
-            info2 = !indicator2.isEmpty() ? indicator2 : QString::fromStdString(format_float_repr(rule.value.value_or(0.0)));
+        } else if (!indicator2.isEmpty()) {
+            info2 = indicator2;
+            per2 = _stored_params_text(rule.params2, rule.indicator2);
+        } else {
+            info2 = QString::fromStdString(format_float_repr(rule.value.value_or(0.0)));
+        }
         const QString note = rule.note.value_or(QString());
-        cells << rule.params.value_or(QStringList()).join(QStringLiteral(", ")) << rule.condition.value_or(QString())
-              << info2
-              << (indicator2.isEmpty() ? QString() : rule.params2.value_or(QStringList()).join(QStringLiteral(", ")))
-              << action << note << (action.isEmpty() ? note : action + QStringLiteral(" | ") + note);
+        const bool has_action = rule.action && !rule.action->isEmpty();
+        cells << _stored_params_text(rule.params, rule.indicator) << rule.condition.value_or(QString()) << info2
+              << per2 << action << note << (has_action ? *rule.action + QStringLiteral(" | ") + note : note);
     }
     const int row = rules_table->rowCount();
     rules_table->insertRow(row);
@@ -104,24 +112,30 @@ void CustomStrategyDialog::_append_rule_row(const StrategyRule& rule) {
 }
 
 void CustomStrategyDialog::add_rule() {
-    const std::optional<StrategyRule> rule = strategy_builder_prompts().edit_rule(*this);
-    if (!rule) return;
-    _append_rule_row(*rule);
-    refresh_rule_minimap();
+    try {
+        RuleEditorDialog editor(*this);
+        strategy_builder_prompts().exec(editor);
+    } catch (const Error& e) {
+        // A plug-in whose parameters cannot be shown must say so rather than close the editor.
+        strategy_builder_prompts().warning(this, ui_text("Lỗi"), e.message());
+    }
 }
 
 void CustomStrategyDialog::load_strategy_config(const json::Value& record) {
+    if (is_empty_value(record)) return;
+    // Checked whole before any input changes, so a refused record leaves the builder as it was.
     _apply_config(StrategyConfig::from_json(record));
 }
 
 void CustomStrategyDialog::_apply_config(const StrategyConfig& c) {
     lot_size_input->setValue(c.lot_size.value_or(0.01));
     max_positions_input->setValue(c.max_positions.value_or(5));
-    _update_sl_input(nonzero_or(c.sl_usd, 0.0));
-    _update_tp_input(nonzero_or(c.tp_usd, 0.0));
+    _update_sl_input(c.sl_usd.value_or(0.0));
+    _update_tp_input(c.tp_usd.value_or(0.0));
     const bool trailing = c.trailing_enabled.value_or(false);
     trailing_sl_checkbox->setChecked(trailing);
-    if (trailing) _update_trailing_input(nonzero_or(c.trailing_distance, DEFAULT_TRAILING_USD));
+    // A stored 0 stays 0; only a distance that is not there takes the default.
+    if (trailing) _update_trailing_input(c.trailing_distance.value_or(DEFAULT_TRAILING_USD));
     trailing_distance_input->setVisible(trailing);
     time_limit_checkbox->setChecked(c.time_limit_enabled.value_or(true));
     min_minutes_input->setValue(c.min_minutes.value_or(15.0));
@@ -130,6 +144,54 @@ void CustomStrategyDialog::_apply_config(const StrategyConfig& c) {
     for (const StrategyRule& rule : c.rules.value_or(std::vector<StrategyRule>{})) _append_rule_row(rule);
     refresh_rule_minimap();
 }
+
+namespace {
+
+// One row as a rule; a row that cannot be read is left out by the caller.
+StrategyRule read_rule_row(const QTableWidget& table, int row) {
+    auto get_item = [&](int col, const QString& default_ = QString()) {
+        const QTableWidgetItem* item = table.item(row, col);
+        return item ? item->text().trimmed() : default_;
+    };
+    const QString type = get_item(0, QStringLiteral("entry"));
+    const QString action_text = get_item(9, QStringLiteral("random"));
+    const QString action = type.toLower() == QLatin1String("entry") ? action_text : QString();
+    StrategyRule rule;
+    rule.type = type;
+    rule.group = get_item(1, QStringLiteral("default"));
+    rule.logic = get_item(2, QStringLiteral("AND"));
+    rule.tf = get_item(3, QStringLiteral("M1"));
+    const QString indicator = get_item(4);
+    rule.indicator = indicator;
+    const QString note = get_item(10);
+    if (indicator == QLatin1String("RANDOM")) {
+        rule.params = RuleParams{};
+        rule.condition = QString();
+        rule.params2 = RuleParams{};
+        rule.value = 0.0;
+        rule.action = action;
+        rule.note = note.isEmpty() ? QStringLiteral("Random Entry (") + *rule.tf + QStringLiteral(") - ") + action_text.toUpper()
+                                   : note;
+        return rule;
+    }
+    rule.params = parse_rule_params(get_item(5));
+    rule.condition = get_item(6);
+    rule.params2 = parse_rule_params(get_item(8));
+    rule.value = 0.0;
+    const QString info2 = get_item(7);
+    if (indicator == QLatin1String("CandlePattern")) {
+        if (!info2.isEmpty()) rule.pattern = info2;
+    } else if (const std::optional<double> number = parse_finite_number(info2.toStdString())) {
+        rule.value = *number;
+    } else if (!info2.isEmpty()) {
+        rule.indicator2 = info2;
+    }
+    rule.action = action;
+    rule.note = note;
+    return rule;
+}
+
+}  // namespace
 
 StrategyConfig CustomStrategyDialog::get_config() const {
     StrategyConfig c;
@@ -144,45 +206,30 @@ StrategyConfig CustomStrategyDialog::get_config() const {
     c.max_minutes = max_minutes_input->value();
     std::vector<StrategyRule> rules;
     for (int row = 0; row < rules_table->rowCount(); ++row) {
-        auto cell = [&](int column) {
-            const QTableWidgetItem* item = rules_table->item(row, column);
-            return item ? item->text().trimmed() : QString();
-        };
-        StrategyRule rule;
-        rule.type = cell(0);
-        rule.group = cell(1);
-        rule.logic = cell(2);
-        rule.tf = cell(3);
-        rule.indicator = cell(4);
-        rule.params = split_params(cell(5));
-        rule.condition = cell(6);
-        const QString info2 = cell(7);
-        double number = 0.0;
-        if (*rule.indicator == QLatin1String("CandlePattern")) rule.pattern = info2;
-        else if (parse_float_strict(info2.toStdString(), number)) rule.value = number;
-        else rule.indicator2 = info2;
-        rule.params2 = split_params(cell(8));
-        rule.action = cell(9);
-        rule.note = cell(10);
-        rules.push_back(std::move(rule));
+        try {
+            rules.push_back(read_rule_row(*rules_table, row));
+        } catch (const Error&) {
+            // A row that cannot be read stays out of the record; the others still count.
+        }
     }
     c.rules = std::move(rules);
     return c;
 }
 
 void CustomStrategyDialog::import_json() {
-    const QString path =
-        strategy_builder_prompts().open_file_name(this, ui_text("Import config JSON"), ui_text(JSON_FILTER));
+    const QString path = strategy_builder_prompts().open_file_name(this, QStringLiteral("Import config JSON"),
+                                                                   QString::fromLatin1(JSON_FILTER));
     if (path.isEmpty()) return;
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw Error(file.errorString());
         const QByteArray bytes = file.readAll();
         const json::Document doc = json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        // Checked whole before any input changes, so a refused file leaves the builder as it was.
+        // An empty or false document would load nothing; say so instead of reporting success.
+        if (is_empty_value(doc)) throw Error(QString::fromUtf8("tệp không chứa cấu hình"));
         load_strategy_config(doc);
     } catch (const Error& e) {
-        strategy_builder_prompts().critical(this, ui_text("Lỗi"), ui_text("Không thể import JSON: ") + ui_text(e.message()));
+        strategy_builder_prompts().critical(this, ui_text("Lỗi"), ui_text(QString::fromUtf8("Không thể import JSON: ") + e.message()));
         return;
     }
     strategy_builder_prompts().information(this, ui_text("Import"), ui_text("Import cấu hình thành công."));
@@ -190,8 +237,8 @@ void CustomStrategyDialog::import_json() {
 
 void CustomStrategyDialog::export_json() {
     const json::Document doc = get_config().to_json();
-    const QString path =
-        strategy_builder_prompts().save_file_name(this, ui_text("Export config JSON"), ui_text(JSON_FILTER));
+    const QString path = strategy_builder_prompts().save_file_name(this, QStringLiteral("Export config JSON"),
+                                                                   QString::fromLatin1(JSON_FILTER));
     if (path.isEmpty()) return;
     try {
         const std::string text = json::write(doc, json::indented(2, false));
@@ -201,7 +248,7 @@ void CustomStrategyDialog::export_json() {
             !file.commit())
             throw Error(file.errorString());
     } catch (const Error& e) {
-        strategy_builder_prompts().critical(this, ui_text("Lỗi"), ui_text("Không thể export JSON: ") + e.message());
+        strategy_builder_prompts().critical(this, ui_text("Lỗi"), ui_text(QString::fromUtf8("Không thể export JSON: ") + e.message()));
         return;
     }
     strategy_builder_prompts().information(this, ui_text("Export"), ui_text("Export cấu hình thành công."));

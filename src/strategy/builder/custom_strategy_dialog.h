@@ -86,8 +86,8 @@ public:
     bool get_realtime_ui_update() const;
     void on_ok_clicked();
 
-    // STUB until "Strategy rules and configuration" lands: the least of its five methods the
-    // builder needs (the rule editor itself comes with it).
+    // ---- rules and configuration ----
+    // Opens the rule editor; a confirmed rule is appended as a row.
     void add_rule();
     void import_json();
     void export_json();
@@ -97,6 +97,8 @@ public:
     StrategyConfig get_config() const;
     // One rule appended as a row of twelve text cells.
     void _append_rule_row(const StrategyRule& rule);
+    // The `Per` cell of a stored list: "@json:" for plug-in outputs, else "14.0, 2.5".
+    QString _stored_params_text(const std::optional<RuleParams>& params, const std::optional<QString>& indicator) const;
 
     json::Document config;
     StrategyBuilderOwner* parent = nullptr;

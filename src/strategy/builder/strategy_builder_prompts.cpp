@@ -37,7 +37,6 @@ QString StrategyBuilderPrompts::save_file_name(QWidget* parent, const QString& t
 
 int StrategyBuilderPrompts::exec(QDialog& dialog) { return dialog.exec(); }
 
-std::optional<StrategyRule> StrategyBuilderPrompts::edit_rule(CustomStrategyDialog&) { return std::nullopt; }
 
 StrategyBuilderPrompts& strategy_builder_prompts() { return *installed(); }
 

@@ -27,8 +27,6 @@ public:
     virtual QString save_file_name(QWidget* parent, const QString& title, const QString& filter);
     // Runs a window of the builder (the help) modally.
     virtual int exec(QDialog& dialog);
-    // STUB until the rule editor lands: the rule the user confirmed, none when cancelled.
-    virtual std::optional<StrategyRule> edit_rule(CustomStrategyDialog& builder);
 };
 
 // The prompts in use; `set_strategy_builder_prompts(nullptr)` puts the real ones back.

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QLocale>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -45,25 +46,45 @@ public:
         if (on_exec) on_exec(dialog);
         return dialog.result();
     }
-    std::optional<StrategyRule> edit_rule(CustomStrategyDialog&) override {
-        if (rules.empty()) return std::nullopt;
-        StrategyRule rule = rules.front();
-        rules.pop_front();
-        return rule;
-    }
 
     std::vector<ShownBox> boxes;
     QString open_path;
     QString save_path;
+    // Runs inside the modal call: the dialog being shown (the help window, the rule editor).
     std::function<void(QDialog&)> on_exec;
-    std::deque<StrategyRule> rules;
 };
+
+// A row's twelve cells joined by "|"; "<none>" for a cell without an item.
+inline QString row_key(const CustomStrategyDialog& dialog, int row) {
+    QStringList cells;
+    for (int c = 0; c < dialog.rules_table->columnCount(); ++c) {
+        const QTableWidgetItem* item = dialog.rules_table->item(row, c);
+        cells << (item ? item->text() : QStringLiteral("<none>"));
+    }
+    return cells.join(QLatin1Char('|'));
+}
 
 class FakeOwner : public StrategyBuilderOwner {
 public:
     std::shared_ptr<BuilderConverter> converter() const override { return shared; }
+    std::shared_ptr<const StrategyPluginRegistry> external_indicators() const override { return registry; }
     std::shared_ptr<BuilderConverter> shared;
+    std::shared_ptr<const StrategyPluginRegistry> registry;
 };
+
+// A loaded plug-in: `outputs` as "name:type" pairs, `params` a JSON array of specifications.
+inline StrategyPlugin make_plugin(const char* id, const char* pane, std::initializer_list<const char*> outputs,
+                                  const char* params = "[]") {
+    StrategyPlugin plugin;
+    plugin.id = QString::fromLatin1(id);
+    plugin.pane = QString::fromLatin1(pane);
+    for (const char* output : outputs) {
+        const QStringList parts = QString::fromLatin1(output).split(QLatin1Char(':'));
+        plugin.outputs.push_back({parts[0], parts[1]});
+    }
+    plugin.params = std::make_shared<json::Document>(json::parse(params));
+    return plugin;
+}
 
 // A converter with fixed rates whose optional parts and failures are switched per test.
 class ScriptedConverter : public BuilderConverter {

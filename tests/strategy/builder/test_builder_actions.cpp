@@ -1,9 +1,12 @@
 #include "builder_fakes.h"
 
+#include "strategy/builder/rule_editor_dialog.h"
+
 #include "common/test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -23,14 +26,7 @@ namespace {
 using test::BuilderTest;
 using ActionsTest = BuilderTest;
 
-QString row_key(const CustomStrategyDialog& dialog, int row) {
-    QStringList cells;
-    for (int c = 0; c < dialog.rules_table->columnCount(); ++c) {
-        const QTableWidgetItem* item = dialog.rules_table->item(row, c);
-        cells << (item ? item->text() : QStringLiteral("<none>"));
-    }
-    return cells.join(QLatin1Char('|'));
-}
+using test::row_key;
 
 // Four rows "r0".."r3" in the Note column.
 void four_rows(CustomStrategyDialog& dialog) {
@@ -128,16 +124,19 @@ TEST_F(ActionsTest, RemoveDeletesTheSelectedRowsAndRebuilds) {
 
 TEST_F(ActionsTest, AddRuleAppendsWhatTheEditorConfirms) {
     CustomStrategyDialog dialog;
-    StrategyRule rule;
-    rule.type = QStringLiteral("exit");
-    rule.indicator = QStringLiteral("RANDOM");
-    rule.tf = QStringLiteral("H1");
-    prompts->rules.push_back(rule);
+    prompts->on_exec = [](QDialog& shown) {
+        auto& editor = dynamic_cast<RuleEditorDialog&>(shown);
+        editor.type_cb->setCurrentText(QStringLiteral("exit"));
+        editor.tf_cb->setCurrentText(QStringLiteral("H1"));
+        editor.mode_cb->setCurrentIndex(5);
+        editor.ok_btn->click();
+    };
     dialog.add_rule_btn->click();
     ASSERT_EQ(dialog.rules_table->rowCount(), 1);
-    EXPECT_EQ(row_key(dialog, 0),
-              QStringLiteral("exit|default|AND|H1|RANDOM|||||random|Random Entry (H1)|Random | random"));
-    dialog.add_rule();  // cancelled
+    EXPECT_EQ(row_key(dialog, 0), QStringLiteral("exit|default|AND|H1|RANDOM||||||Exit: Random Entry (TF: H1)|"
+                                                 "Exit: Random Entry (TF: H1)"));
+    prompts->on_exec = nullptr;  // closed without confirming
+    dialog.add_rule();
     EXPECT_EQ(dialog.rules_table->rowCount(), 1);
 }
 
@@ -194,24 +193,24 @@ TEST_F(ActionsTest, StoredRecordOpensWithItsRulesInOrder) {
     EXPECT_EQ(dialog.max_positions_input->value(), 7);
     EXPECT_EQ(dialog.sl_input->text(), QStringLiteral("15.00"));
     EXPECT_EQ(dialog.tp_input->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(dialog.trailing_distance_input->text(), QStringLiteral("10.00"));  // zero: the default
+    EXPECT_EQ(dialog.trailing_distance_input->text(), QStringLiteral("0.00"));  // a stored zero stays zero
     EXPECT_FALSE(dialog.time_limit_checkbox->isChecked());
     ASSERT_EQ(dialog.rules_table->rowCount(), 3);
     EXPECT_EQ(row_key(dialog, 0), QStringLiteral("entry|g|AND|M5|RSI|14|<|30.0||buy|oversold|buy | oversold"));
     EXPECT_EQ(row_key(dialog, 1), QStringLiteral("entry|g|OR|M1|EMA|12|cross_up|EMA|26|||"));
-    EXPECT_EQ(row_key(dialog, 2), QStringLiteral("exit|default|AND|M1|CandlePattern||==|Doji||random||random | "));
+    EXPECT_EQ(row_key(dialog, 2), QStringLiteral("exit|default|AND|M1|CandlePattern||==|Doji||random||"));
     EXPECT_EQ(dialog._rule_summary_text(2), QStringLiteral("M1 · Doji"));
     // The load's build and the constructor's own.
     EXPECT_EQ(dialog._rule_map_refreshes, 2);
 
     const StrategyConfig config = dialog.get_config();
     EXPECT_EQ(config.sl_usd, 15.0);
-    EXPECT_EQ(config.trailing_distance, 10.0);
+    EXPECT_EQ(config.trailing_distance, 0.0);
     EXPECT_EQ(config.min_minutes, 30.0);
     ASSERT_EQ(config.rules->size(), 3u);
     EXPECT_EQ((*config.rules)[0].value, 30.0);
     EXPECT_EQ((*config.rules)[1].indicator2, QStringLiteral("EMA"));
-    EXPECT_EQ((*config.rules)[1].params2, QStringList{QStringLiteral("26")});
+    EXPECT_EQ((*config.rules)[1].params2, RuleParams{"26.0"});
     EXPECT_EQ((*config.rules)[2].pattern, QStringLiteral("Doji"));
 }
 
