@@ -484,6 +484,25 @@ TEST_F(Page, CurveRowsCloseTheTable) {
     EXPECT_EQ(chart->height(), 180);
 }
 
+TEST_F(Page, APerNoteFailureKeepsTheTitleAndDropsTheCurve) {
+    host.trades = {curve_trade(10.0, day(1))};
+    host.fetch = [](const NoteFilters&) { return full_metrics(); };
+    update_stats(view, host, true, {});
+    const int grid_and_curve = table->rowCount();
+    host.fetch = [](const NoteFilters&) {
+        PerformanceMetrics m = full_metrics();
+        NoteStatsRow broken = note_row(3, 1.2);
+        broken.profit_factor = MetricValue::null();
+        m.note_stats = {{QStringLiteral("A"), broken}};
+        return m;
+    };
+    update_stats(view, host, true, {});
+    EXPECT_EQ(table->rowCount(), grid_and_curve - 2 + 1);  // the title row, no inner table, no curve
+    EXPECT_EQ(table->cellWidget(table->rowCount() - 1, 0), nullptr);
+    EXPECT_TRUE(table->updatesEnabled());
+    EXPECT_FALSE(table->isSortingEnabled());
+}
+
 // ---- Note filters ----
 
 QStringList rows_of(const CheckableComboBox& combo, bool shown_only = false) {

@@ -21,12 +21,12 @@ struct ClosedTradeRecord;
 struct FundingRecord;
 
 struct EquityCurveEvent {
-    DateTime dt;
+    DateTime dt{};
     double change = 0.0;  // USD
     bool is_funding = false;
-    QString stopout_batch_id;
-    QString desc;
-    QString amount_str;  // funding events only
+    QString stopout_batch_id{};
+    QString desc{};
+    QString amount_str{};  // funding events only
     int index = 0;       // 1-based place on the curve
     double balance_after = 0.0;
 };

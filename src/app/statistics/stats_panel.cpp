@@ -350,7 +350,9 @@ void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& met
     table->setItem(current_row, 0, title);
     table->setRowHeight(current_row, NOTE_TITLE_ROW_PX);
 
-    auto* notes = new QTableWidget();
+    // Owned here until placed, so a record that cannot be written leaves no stray table.
+    auto owned = std::make_unique<QTableWidget>();
+    QTableWidget* notes = owned.get();
     notes->setColumnCount(NOTE_TABLE_COLUMNS);
     notes->setHorizontalHeaderLabels(ui_text_list(QStringList{u("Tên Note"), u("Tổng lệnh"), u("Thắng"), u("Thua"),
                                                               u("Win Rate (%)"), u("Net Profit"), u("Gross Profit"),
@@ -415,7 +417,7 @@ void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& met
     ++current_row;
     table->insertRow(current_row);
     table->setSpan(current_row, 0, 1, 4);
-    table->setCellWidget(current_row, 0, notes);
+    table->setCellWidget(current_row, 0, owned.release());
     table->setRowHeight(current_row, note_table_row_height(int(sorted.size())));
 }
 
