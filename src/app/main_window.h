@@ -9,6 +9,7 @@
 #include "app/constants.h"
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
+#include "app/statistics/stats_panel.h"
 #include "data/file_thread.h"
 #include "platform/frame/frame.h"
 #include "support/json.h"
@@ -266,6 +267,11 @@ public:
     virtual void on_update_stats_with_filter();
     virtual void sync_close_note_filter();
     virtual void sync_open_note_filter();
+    // ---- Statistics refresh and cards (main_window_stats.cpp) ----
+    void update_stats(bool force = false, const NoteFilters& filters = {}, bool analyze_fund = false);
+    void _render_stats_cards(const PerformanceMetrics& metrics, const std::optional<QString>& error = std::nullopt);
+    StatsPanelView _stats_panel_view();
+    // ---- end of statistics refresh ----
     // History table (35).
     virtual void load_history_column_config();
     virtual void update_history_table();

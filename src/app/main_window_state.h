@@ -7,6 +7,7 @@
 
 #include "persistence/config_host.h"
 #include "support/datetime.h"
+#include "trading/performance_metrics.h"
 
 #include <QDate>
 #include <QFont>
@@ -163,7 +164,7 @@ struct ReplayChartState {
     bool is_auto_trading_active = false;
     bool strategy_successfully_loaded = false;
     QVariantMap current_config;
-    QVariantMap current_metrics;
+    PerformanceMetrics current_metrics;  // empty (Form::Empty) until a refresh finds trades
     QStringList price_types{QStringLiteral("close"), QStringLiteral("open"), QStringLiteral("high"),
                             QStringLiteral("low")};
 };

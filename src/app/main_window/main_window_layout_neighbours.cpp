@@ -111,20 +111,7 @@ void VavororeZiz::update_lock_countdown() {
 void VavororeZiz::handle_add_funds() {}
 void VavororeZiz::withdraw_funds() {}
 
-// ---- Statistics panel (34) ----
-void VavororeZiz::handle_tab_change(int index) {
-    if (!tab_widget) return;
-    if (index == tab_widget->indexOf(history_table)) {
-        update_history_table();
-    } else if (index == tab_widget->indexOf(stats_widget)) {
-        refresh_note_filters();
-        on_update_stats_with_filter();
-    }
-}
-void VavororeZiz::refresh_note_filters() {}
-void VavororeZiz::on_update_stats_with_filter() {}
-void VavororeZiz::sync_close_note_filter() {}
-void VavororeZiz::sync_open_note_filter() {}
+// ---- Statistics panel (34): main_window_stats.cpp ----
 
 // ---- History table (35): the columns both history tables have; no records yet ----
 void VavororeZiz::load_history_column_config() {}
