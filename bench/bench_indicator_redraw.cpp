@@ -4,6 +4,7 @@
 // 1 000 passes (`panel_item_growth`: items after / items before, 1 when nothing accumulates).
 
 #include "bench_support.h"
+#include "indicator_bench_chart.h"
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
 #include "indicators/ui/indicator_manager.h"
@@ -20,31 +21,13 @@ namespace {
 
 using namespace tessaro;
 
-class BenchHost : public ChartHost {
-public:
-    std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) override {
-        return std::make_unique<indicators::IndicatorManager>(chart);
-    }
-};
-
-frame::FramePtr bench_bars(int n) {
-    std::vector<int64_t> t;
-    std::vector<double> h, l, c, v;
-    for (int i = 0; i < n; ++i) {
-        t.push_back(1709510400LL * 1'000'000LL + int64_t(i) * 60'000'000LL);
-        const double p = 2000 + 20 * std::sin(i * 0.01) + 3 * std::sin(i * 0.37);
-        c.push_back(p), h.push_back(p + 1.5), l.push_back(p - 1.2), v.push_back(100 + i % 13);
-    }
-    return frame::Frame::make({frame::Column::from_datetime("datetime", t, frame::TimeUnit::Microseconds),
-                               frame::Column::from_float64("open", c), frame::Column::from_float64("high", h),
-                               frame::Column::from_float64("low", l), frame::Column::from_float64("close", c),
-                               frame::Column::from_float64("volume", v)});
-}
+using BenchHost = bench::IndicatorBenchHost;
+using bench::indicator_bench_bars;
 
 struct Chart {
     BenchHost host;
     ChartWidget chart;
-    explicit Chart(int rows) : chart(bench_bars(rows), DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host) {
+    explicit Chart(int rows) : chart(indicator_bench_bars(rows), DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host) {
         window(rows - 400);
         for (const char* name : {"SMA", "EMA", "VWAP", "RSI", "MACD", "STOCHASTIC", "ATR", "WILLIAMS_R"})
             manager().add_indicator({{"name", name}});

@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
     QCommandLineOption theme_opt("theme", "Theme name.", "name", "Midnight");
     QCommandLineOption only_opt("only", "Comma-separated indicator names.", "names");
     QCommandLineOption shot_opt("screenshot", "Write the window to this PNG and quit.", "file");
+    // ---- replay steps: the chart grows bar by bar before the picture, as in a replay ----
+    QCommandLineOption steps_opt("steps", "Bars the chart gains one by one after the indicators are added.", "n", "0");
+    parser.addOption(steps_opt);
+    // ---- end of replay steps ----
     parser.addOptions({theme_opt, only_opt, shot_opt});
     parser.process(app);
 
@@ -80,7 +84,10 @@ int main(int argc, char** argv) {
     QApplication::setPalette(palette);
     const frame::FramePtr bars = demo_bars(1500);
     const DateTime last = DateTime::from_micros(bars->column("datetime").i64().back());
-    ChartWidget chart(bars, last, QStringLiteral("M15"), nullptr, &host);
+    // ---- replay steps ----
+    const int steps = std::max(0, parser.value(steps_opt).toInt());
+    ChartWidget chart(bars->slice(0, bars->height() - steps), last, QStringLiteral("M15"), nullptr, &host);
+    // ---- end of replay steps ----
     chart.apply_chart_theme(theme);
     chart.resize(1600, 1000);
     chart.show();
@@ -96,6 +103,13 @@ int main(int argc, char** argv) {
         if (!manager.add_indicator(config)) std::cout << "not added: " << name.toStdString() << "\n";
     }
     chart.update_plot(true);
+    // ---- replay steps ----
+    for (int i = steps - 1; i >= 0; --i) {
+        chart.data = bars->slice(0, bars->height() - i);
+        chart.jump_to_latest_view(true);
+        chart.update_plot(true);
+    }
+    // ---- end of replay steps ----
     if (const auto range = manager.overlay_y_range())
         std::cout << "overlay range " << range->first << " .. " << range->second << "\n";
 

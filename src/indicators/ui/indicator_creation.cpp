@@ -315,15 +315,8 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
                 r.sub_items->push_back(curve);
             }
             // The cloud: one fill per run in which the same span lies above.
-            const plot::Vec a = visible_values(ich.span_a, w), b = visible_values(ich.span_b, w);
-            std::vector<double> xs, as, bs;
-            for (qsizetype k = 0; k < a.size(); ++k) {
-                if (!std::isfinite(a[k]) || !std::isfinite(b[k])) continue;
-                xs.push_back(w.x_visible[k]);
-                as.push_back(a[k]);
-                bs.push_back(b[k]);
-            }
-            for (const CloudSegment& run : _get_cloud_segments(xs, as, bs)) {
+            const detail::CloudPoints cloud = detail::cloud_points(ich, w);
+            for (const CloudSegment& run : _get_cloud_segments(cloud.x, cloud.a, cloud.b)) {
                 const plot::Vec rx(run.x.begin(), run.x.end());
                 auto* upper = new plot::CurveItem(rx, plot::Vec(run.a.begin(), run.a.end()));
                 auto* lower = new plot::CurveItem(rx, plot::Vec(run.b.begin(), run.b.end()));
@@ -347,6 +340,7 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
             const Supertrend st = _supertrend(full, whole(r.period), *r.multiplier);
             r.st_full = st.values;
             r.trend_full = st.trends;
+            detail::anchor_supertrend(r, full);
             std::vector<double> up(st.values.size()), down(st.values.size());
             for (size_t i = 0; i < st.values.size(); ++i) {
                 up[i] = st.trends[i] == 1 ? st.values[i] : std::nan("");

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct IndicatorItem {
     std::vector<plot::CurveItem*> cloud_curves;  // the edges the cloud fills lie between (not shown)
     std::vector<double> st_full;                 // SUPERTREND values over the frame at creation
     std::vector<int> trend_full;                 // and its trends
+    // ---- Supertrend rows: the bar times of the first and the last row the arrays were computed
+    // from, so a frame that no longer continues them (older bars in front, another timeframe, a
+    // rebuild) is computed afresh; none: the frame has no bar times ----
+    std::optional<int64_t> st_first_time, st_last_time;
+    // ---- end of Supertrend rows ----
 
     // ---- parameters ----
     std::optional<double> period, k, fast, slow, signal, k_period, d_period, stoch_upper, stoch_lower, rsi_upper,

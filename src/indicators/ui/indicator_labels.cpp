@@ -96,4 +96,15 @@ void IndicatorManager::_update_overlay_label_positions() {
     }
 }
 
+void IndicatorManager::_restack_panel_labels() {
+    std::map<const QGraphicsItem*, int> places;
+    for (const ItemPtr& record : items) {
+        if (!record->label_item || !record->panel) continue;
+        const QGraphicsItem* box = record->label_item->parentItem();
+        if (!box) continue;
+        const int place = places[box]++;
+        record->label_item->setPos(PANEL_LABEL_X + PANEL_LABEL_STEP * place, PANEL_LABEL_Y);
+    }
+}
+
 }  // namespace tessaro::indicators

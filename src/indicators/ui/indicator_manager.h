@@ -7,6 +7,7 @@
 #include "chart/chart_host.h"
 #include "indicators/calc_series.h"
 #include "indicators/calculations.h"
+#include "indicators/ordered_config.h"
 #include "indicators/ui/indicator_item.h"
 #include "platform/plot/types.h"
 
@@ -62,12 +63,28 @@ public:
                                   bool is_panel, const QString& indicator_id);
     void _update_overlay_label_positions();
 
-    // ---- the list side, which later work fills ----
-    virtual void edit_indicator(const QString& indicator_id) { (void)indicator_id; }
-    virtual void remove_indicator(const std::optional<QString>& indicator_id, const std::optional<QString>& name = {}) {
-        (void)indicator_id;
-        (void)name;
-    }
+    // ---- the list side: removal, editing, the saved list and its restore ----
+    // Opens the settings dialog of one indicator and, when confirmed, replaces it by the new
+    // configuration; an unknown id does nothing.
+    virtual void edit_indicator(const QString& indicator_id);
+    // By id (plain equality; it wins over a name even when it matches nothing), else by upper-cased
+    // name (every record of it); both empty: nothing.
+    virtual void remove_indicator(const std::optional<QString>& indicator_id, const std::optional<QString>& name = {});
+    // The saved form of every record, then the deferred plug-in entries; fails with
+    // tessaro::Error naming a missing key, and then gives no list at all.
+    std::vector<OrderedConfig> get_serializable_configs() const;
+    // Adds every saved entry in order (built-in entries are changed in place: colour texts become
+    // colours, a missing id a new one). A plug-in entry that adds nothing is kept in
+    // `deferred_external_configs`. Fails with tessaro::Error on an entry without a text name.
+    void load_and_add_indicators(std::vector<OrderedConfig>& configs);
+    // The configuration the settings dialog is filled from; fails with tessaro::Error for a
+    // record without a name.
+    OrderedConfig _extract_current_config(const IndicatorItem& item) const;
+    // Saved plug-in entries whose plug-in added nothing at restore, kept and written back when
+    // the indicator list is saved.
+    std::vector<OrderedConfig> deferred_external_configs;
+    // Places the labels of every panel again from the first place, in record order.
+    void _restack_panel_labels();
 
     // ---- creation ----
     // Adds one indicator; false when nothing was added (unknown name, no price plot or bars,
@@ -80,7 +97,8 @@ public:
     std::optional<std::pair<double, double>> overlay_y_range() const;
 
     // The named series of custom strategies and the Bollinger bands (see calc_series.h).
-    SeriesResult _calc_series(const QString& name, const QVariantList& params, const frame::FramePtr& data = nullptr);
+    virtual SeriesResult _calc_series(const QString& name, const QVariantList& params,
+                                      const frame::FramePtr& data = nullptr);
 
     // The window terms of the chart now; none when the chart has no bars or an empty window.
     std::optional<RedrawWindow> _redraw_window() const;
@@ -93,15 +111,13 @@ public:
     void _redraw_macd(IndicatorItem& item, const RedrawWindow& w);
     void _redraw_stochastic(IndicatorItem& item, const RedrawWindow& w);
     void _redraw_williams_r(IndicatorItem& item, const RedrawWindow& w);
-    // Redraws of the multi-part overlays and of plug-in records, which later work fills; the
-    // drawing made at creation stays until then.
-    virtual void _redraw_supertrend(IndicatorItem& item, const RedrawWindow& w) { (void)item, (void)w; }
-    virtual void _redraw_bollinger(IndicatorItem& item, const RedrawWindow& w) { (void)item, (void)w; }
-    virtual void _redraw_ichimoku(IndicatorItem& item, const RedrawWindow& w) { (void)item, (void)w; }
-    virtual void _redraw_volume_profile(IndicatorItem& item, const frame::FramePtr& visible_df) {
-        (void)item, (void)visible_df;
-    }
-    virtual void _redraw_pivot(IndicatorItem& item, const frame::FramePtr& full_df) { (void)item, (void)full_df; }
+    // The stateful overlays: the Supertrend extends its stored rows, Bollinger fits the window's
+    // bands, Ichimoku rebuilds its cloud, the volume profile reuses its bars, pivots move lines.
+    virtual void _redraw_supertrend(IndicatorItem& item, const RedrawWindow& w);
+    virtual void _redraw_bollinger(IndicatorItem& item, const RedrawWindow& w);
+    virtual void _redraw_ichimoku(IndicatorItem& item, const RedrawWindow& w);
+    virtual void _redraw_volume_profile(IndicatorItem& item, const frame::FramePtr& visible_df);
+    virtual void _redraw_pivot(IndicatorItem& item, const frame::FramePtr& full_df);
 
     // ---- plug-in side, which the plug-in indicators fill ----
     virtual bool _add_external(IndicatorConfig config) {
@@ -109,6 +125,10 @@ public:
         return false;
     }
     virtual void _redraw_external(IndicatorItem& item) { (void)item; }
+    // Takes a plug-in record's drawn objects off their plots.
+    virtual void _remove_external_render_objects(IndicatorItem& item) { (void)item; }
+    // Stand-in of the plug-in edit: the plug-in indicators give the dialog with its parameter form.
+    virtual void _edit_external(const ItemPtr& item) { (void)item; }
     virtual void _set_external_error(IndicatorItem& item, const std::exception& error) { (void)item, (void)error; }
     // A plug-in output ("ID.output") over `bars`; none: the name is unknown.
     virtual SeriesResult _external_series(const QString& id, const QString& output, const frame::FramePtr& bars) {

@@ -20,4 +20,24 @@ int whole(const std::optional<double>& value, int fallback);
 // Takes an item off a plot, ignoring a failure.
 void remove_quietly(plot::PlotItem* plot, QGraphicsItem* item);
 
+// ---- stateful overlays ----
+// The bar time of a row of the frame; none without a datetime column or past its rows.
+std::optional<int64_t> row_time(const frame::Frame& frame, int64_t row);
+// Records which rows of `frame` the Supertrend arrays were computed from.
+void anchor_supertrend(IndicatorItem& item, const frame::Frame& frame);
+// The window positions where both Ichimoku spans have a value, with the two spans there: what
+// the cloud is cut into runs from.
+struct CloudPoints {
+    std::vector<double> x, a, b;
+};
+CloudPoints cloud_points(const Ichimoku& ich, const RedrawWindow& w);
+// What the stateful redraws did, for the benchmarks: Supertrend rows computed and plot items
+// the volume profile made.
+struct StatefulCounters {
+    long long supertrend_rows_computed = 0;
+    long long profile_items_created = 0;
+};
+StatefulCounters& stateful_counters();
+// ---- end of stateful overlays ----
+
 }  // namespace tessaro::indicators::detail

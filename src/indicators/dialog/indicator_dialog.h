@@ -1,0 +1,85 @@
+#pragma once
+// The modal settings dialog of one indicator: the fixed form of a built-in type (or a plug-in's
+// parameter form, which the plug-in indicators install), its colour fields, filling it from a
+// configuration, and the configuration record it gives back.
+
+#include "indicators/ordered_config.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QPushButton;
+class QSpinBox;
+class QVBoxLayout;
+
+namespace tessaro::indicators {
+
+class IndicatorDialog;
+
+// Builds a plug-in's parameter form into the dialog when `parent` offers the upper-case name as a
+// loaded plug-in, and says whether it did; may fail with tessaro::Error. Without a builder every
+// dialog takes the built-in form.
+using ExternalFormBuilder = std::function<bool(IndicatorDialog& dialog, QWidget* parent, QVBoxLayout* layout,
+                                               QFormLayout* form)>;
+void set_external_form_builder(ExternalFormBuilder builder);
+
+// Runs a dialog modally and gives exec()'s result; tests install one that answers at once.
+using DialogRunner = std::function<int(IndicatorDialog& dialog)>;
+void set_dialog_runner(DialogRunner runner);
+int run_dialog(IndicatorDialog& dialog);
+
+class IndicatorDialog : public QDialog {
+public:
+    explicit IndicatorDialog(const QString& indicator, QWidget* parent = nullptr);
+
+    QString indicator;  // the name as given, upper-cased
+    // Colour keys in the order they were first registered, with their buttons.
+    std::vector<std::pair<QString, QPushButton*>> color_buttons;
+    std::map<QString, QColor> _color_cache;
+    // Set by a plug-in form: the value of every parameter input, in the plug-in's order.
+    std::function<QVariantMap()> _external_values;
+    // The text of the error panel when the form could not be built; empty otherwise.
+    QString build_error;
+
+    QSpinBox *period_spin = nullptr, *rsi_upper_spin = nullptr, *rsi_lower_spin = nullptr, *fast_spin = nullptr,
+             *slow_spin = nullptr, *signal_spin = nullptr, *kp_spin = nullptr, *dp_spin = nullptr,
+             *stoch_upper_spin = nullptr, *stoch_lower_spin = nullptr, *tenkan_spin = nullptr, *kijun_spin = nullptr,
+             *senkou_spin = nullptr, *bars_spin = nullptr, *wr_upper_spin = nullptr, *wr_lower_spin = nullptr;
+    // One decimal, so a saved band width such as 2.5 survives an edit.
+    QDoubleSpinBox *k_spin = nullptr, *opacity_spin = nullptr, *mult_spin = nullptr;
+    QComboBox *pivot_type_combo = nullptr, *pivot_timeframe_combo = nullptr;
+    QPushButton *confirm_button = nullptr, *cancel_button = nullptr;
+
+    void setup_ui();
+    QSpinBox* _add_spin(QFormLayout* form, const QString& label, int value, int minimum, int maximum, int step = 1);
+    QDoubleSpinBox* _add_double_spin(QFormLayout* form, const QString& label, double value, double minimum,
+                                     double maximum, double step = 0.1, int decimals = 2);
+    QPushButton* _add_color(QFormLayout* form, const QString& label, const QString& key,
+                            const QString& default_colour = QStringLiteral("red"));
+    void _pick_color_for(const QString& key, QPushButton* button);
+    void _update_color_buttons();
+
+    // The form as a configuration: `name` and the keys of its type in table order, colours as
+    // QColor; none when the form cannot be read.
+    std::optional<OrderedConfig> get_config() const;
+    // Fills the built-in form; a period that is no whole number is skipped, any other value
+    // that cannot be converted fails with tessaro::Error.
+    void load_from_config(const OrderedConfig& config);
+
+private:
+    void _add_combo(QFormLayout* form, const QString& label, QComboBox*& member, const QStringList& items,
+                    const QString& initial);
+    void _show_build_error(const QString& message);
+};
+
+}  // namespace tessaro::indicators

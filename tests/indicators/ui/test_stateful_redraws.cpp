@@ -1,0 +1,199 @@
+// The Supertrend, Bollinger, Ichimoku, volume profile and pivot redraws.
+
+#include "indicators/ui/indicator_manager_p.h"
+#include "indicators/ui/list_fixtures.h"
+#include "platform/plot/bar_item.h"
+#include "platform/plot/fill_between_item.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaro::indicators::test {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(SupertrendRedraw, ExtendsByTheNewRowsOnlyAndComputesNothingWithoutThem) {
+    ListChart c(make_bars(200), 100, 80);
+    ASSERT_TRUE(c.add(named("SUPERTREND")));
+    IndicatorItem& st = c.last();
+    const std::vector<double> before = st.st_full;
+
+    c.set_data(make_bars(203), 120, 80);  // the same rows and three more
+    c.manager().redraw_all();
+    ASSERT_EQ(st.st_full.size(), 203u);
+    ASSERT_EQ(st.trend_full.size(), 203u);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(before[i] == st.st_full[i] || (std::isnan(before[i]) && std::isnan(st.st_full[i]))) << i;
+    const Supertrend tail = IndicatorCalculations::_supertrend(*make_bars(203)->slice(150, 53), 10, 3.0);
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(st.st_full[200 + i], tail.values[50 + i]);
+
+    const long long computed = detail::stateful_counters().supertrend_rows_computed;
+    c.manager().redraw_all();
+    EXPECT_EQ(detail::stateful_counters().supertrend_rows_computed, computed);
+}
+
+TEST(SupertrendRedraw, ComputesAfreshWhenTheFrameNoLongerContinuesItsRows) {
+    ListChart c(make_bars(200), 100, 80);
+    ASSERT_TRUE(c.add(named("SUPERTREND")));
+    // Older bars in front: every row moves, and the frame is longer.
+    const frame::FramePtr shifted = make_bars(300)->slice(40, 260);
+    c.set_data(shifted, 150, 80);
+    c.manager().redraw_all();
+    const Supertrend fresh = IndicatorCalculations::_supertrend(*shifted, 10, 3.0);
+    ASSERT_EQ(c.last().st_full.size(), fresh.values.size());
+    for (size_t i = 0; i < fresh.values.size(); ++i)
+        if (std::isfinite(fresh.values[i])) {
+            EXPECT_DOUBLE_EQ(c.last().st_full[i], fresh.values[i]) << i;
+        }
+}
+
+TEST(SupertrendRedraw, EachCurveRunsThroughItsOwnTrendAndTheWindowPastTheArraysIsEmpty) {
+    ListChart c(make_bars(200), 0, 20);
+    ASSERT_TRUE(c.add(named("SUPERTREND")));
+    IndicatorItem& st = c.last();
+    // Up at 0-4 and 10-14, down at 5-9, no trend at 15, NaN at 16; rows from 18 are not stored.
+    std::vector<double> values(18, 100.0);
+    std::vector<int> trends(18, 1);
+    for (int i = 5; i < 10; ++i) trends[size_t(i)] = -1;
+    trends[15] = 0;
+    values[16] = NaN;
+    st.st_full = values;
+    st.trend_full = trends;
+    detail::anchor_supertrend(st, *c.chart->data);
+    c.set_data(make_bars(18), 0, 18);
+    c.manager()._redraw_supertrend(st, *c.manager()._redraw_window());
+    EXPECT_EQ(xs(st.sub_items->at(0)), (plot::Vec{0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 17}));
+    EXPECT_EQ(xs(st.sub_items->at(1)), (plot::Vec{5, 6, 7, 8, 9}));
+}
+
+TEST(BollingerRedraw, FitsEachBandToTheWindowByItsTail) {
+    ListChart c(make_bars(200), 100, 5);
+    ASSERT_TRUE(c.add(named("BOLLINGER")));
+    IndicatorItem& bb = c.last();
+    ListManager& m = c.manager();
+    auto col = [](std::vector<double> v) { return frame::Column::from_float64("b", v); };
+    // middle: L + 5 values; upper: 3 values; lower: one finite value.
+    m.bands = SeriesResult{{col({9, 9, 9, 9, 9, 1, 2, 3, 4, 5}), col({7, 8, 9}), col({NaN, NaN, 4, NaN, NaN})}};
+    m.redraw_all();
+    EXPECT_EQ(xs(bb.sub_items->at(0)), (plot::Vec{0, 1, 2, 3, 4}));
+    EXPECT_EQ(dynamic_cast<plot::CurveItem*>(bb.sub_items->at(0))->getData().second, (plot::Vec{1, 2, 3, 4, 5}));
+    EXPECT_EQ(xs(bb.sub_items->at(1)), (plot::Vec{2, 3, 4}));
+    EXPECT_TRUE(xs(bb.sub_items->at(2)).isEmpty());
+
+    // Two or four series change nothing; an empty line entry is skipped.
+    for (SeriesResult odd : {SeriesResult{{col({1, 2}), col({1, 2})}},
+                             SeriesResult{{col({1, 2}), col({1, 2}), col({1, 2}), col({1, 2})}}}) {
+        m.bands = odd;
+        m.redraw_all();
+        EXPECT_EQ(xs(bb.sub_items->at(1)), (plot::Vec{2, 3, 4}));
+    }
+    QGraphicsItem* upper = bb.sub_items->at(1);
+    bb.sub_items->at(1) = nullptr;
+    m.bands = SeriesResult{{col({1, 2, 3, 4, 5}), col({1, 2, 3, 4, 5}), col({1, 2, 3, 4, 5})}};
+    m.redraw_all();
+    EXPECT_EQ(xs(bb.sub_items->at(2)).size(), 5);
+    bb.sub_items->at(1) = upper;
+}
+
+TEST(IchimokuRedraw, ReplacesTheCloudWithFillsOfTheSpanColoursAndLeavesNoneEarly) {
+    ListChart c(make_bars(300), 150, 100);
+    ASSERT_TRUE(c.add(named("ICHIMOKU")));
+    IndicatorItem& ich = c.last();
+    const std::vector<plot::FillBetweenItem*> first = ich.cloud_items;
+    c.manager().redraw_all();
+    ASSERT_FALSE(ich.cloud_items.empty());
+    const auto on_plot = items_of<plot::FillBetweenItem>(c.chart->candle_plot);
+    EXPECT_EQ(on_plot.size(), ich.cloud_items.size());  // the old fills are gone
+    for (plot::FillBetweenItem* fill : ich.cloud_items) {
+        EXPECT_TRUE(std::find(first.begin(), first.end(), fill) == first.end());
+        const QColor colour = fill->brush().color();
+        EXPECT_NEAR(colour.alphaF(), 0.3, 0.01);
+        EXPECT_TRUE(colour.rgb() == QColor("#00FF00").rgb() || colour.rgb() == QColor("#FF0000").rgb());
+        EXPECT_GE(fill->curves().first->getData().first.size(), 2);
+    }
+
+    c.set_window(0, 70);  // inside the first 77 bars: no span B yet
+    c.manager().redraw_all();
+    EXPECT_TRUE(ich.cloud_items.empty());
+    EXPECT_TRUE(items_of<plot::FillBetweenItem>(c.chart->candle_plot).empty());
+}
+
+frame::FramePtr bars_with_volume(int n, const std::function<double(int)>& volume) {
+    const frame::FramePtr base = make_bars(n);
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) v.push_back(volume(i));
+    std::vector<frame::Column> cols;
+    for (const frame::Column& col : base->columns())
+        cols.push_back(col.name() == "volume" ? frame::Column::from_float64("volume", v) : col);
+    return frame::Frame::make(cols);
+}
+
+TEST(VolumeProfileRedraw, ReusesItsBarsScalesTheLargestBinAndDropsSurplus) {
+    ListChart c(make_bars(200), 100, 80);
+    const size_t others = items_of<plot::BarItem>(c.chart->candle_plot).size();
+    ASSERT_TRUE(c.add(named("VOLUME_PROFILE", {{"num_bars", 10}})));
+    IndicatorItem& vp = c.last();
+    c.manager().redraw_all();
+    const std::vector<QGraphicsItem*> bars = *vp.sub_items;
+    ASSERT_EQ(bars.size(), 10u);
+    auto longest = [&] {
+        double most = 0;
+        for (QGraphicsItem* bar : *vp.sub_items)
+            most = std::max(most, (*dynamic_cast<plot::BarItem*>(bar)->opts().x1)[0]);
+        return most;
+    };
+    EXPECT_DOUBLE_EQ(longest(), 50);
+
+    const long long created = detail::stateful_counters().profile_items_created;
+    c.set_window(90, 80);
+    c.manager().redraw_all();
+    EXPECT_EQ(detail::stateful_counters().profile_items_created, created);
+    EXPECT_EQ(*vp.sub_items, bars);
+
+    c.set_data(bars_with_volume(200, [](int i) { return i == 120 ? 0.4 : 0.0; }), 100, 80);
+    c.manager().redraw_all();
+    EXPECT_DOUBLE_EQ(longest(), 20);
+
+    vp.num_bars = 4;
+    c.manager().redraw_all();
+    EXPECT_EQ(vp.sub_items->size(), 4u);
+    EXPECT_EQ(items_of<plot::BarItem>(c.chart->candle_plot).size(), others + 4);
+
+    // A window of equal closes gives no profile: the bars stay as they are.
+    const frame::FramePtr flat = [&] {
+        std::vector<frame::Column> cols;
+        const frame::FramePtr base = make_bars(200);
+        for (const frame::Column& col : base->columns())
+            cols.push_back(col.name() == "close" ? frame::Column::from_float64("close", std::vector<double>(200, 5.0))
+                                                 : col);
+        return frame::Frame::make(cols);
+    }();
+    c.set_data(flat, 100, 80);
+    c.manager().redraw_all();
+    EXPECT_EQ(vp.sub_items->size(), 4u);
+}
+
+TEST(PivotRedraw, MovesItsLinesToTheLevelsWithR4AndS4InTheR3Colour) {
+    ListChart c(make_bars(3 * 1440), 2 * 1440 + 100, 200);
+    ASSERT_TRUE(c.add(named("PIVOT", {{"type", "Camarilla"}})));
+    IndicatorItem& pivot = c.last();
+    ASSERT_EQ(pivot.sub_items->size(), 9u);
+    pivot.r3s3_color = QColor(Qt::blue);
+    c.manager().redraw_all();
+    const PivotLevels levels = IndicatorCalculations::_pivot_points(*c.chart->data, "Camarilla", "Daily");
+    for (size_t i = 0; i < 9; ++i) {
+        auto* line = dynamic_cast<plot::InfiniteLine*>(pivot.sub_items->at(i));
+        EXPECT_DOUBLE_EQ(line->value(), levels[i].second);
+        if (levels[i].first == "R4" || levels[i].first == "S4") {
+            EXPECT_EQ(line->pen().color(), QColor(Qt::blue));
+        }
+    }
+    // No levels (under ten rows): nothing moves.
+    auto* first = dynamic_cast<plot::InfiniteLine*>(pivot.sub_items->at(0));
+    const double where = first->value();
+    c.manager()._redraw_pivot(pivot, make_bars(5));
+    EXPECT_DOUBLE_EQ(first->value(), where);
+}
+
+}  // namespace
+}  // namespace tessaro::indicators::test
