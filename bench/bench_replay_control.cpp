@@ -10,6 +10,7 @@
 #include "trading/trading_system.h"
 
 #include "bench_support.h"
+#include "bench_window_desk.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -24,39 +25,16 @@ namespace {
 
 using namespace tessaro;
 
-const DateTime FIRST_TICK = DateTime::from_fields(2024, 1, 1);
+using bench::Desk;
+using bench::FIRST_TICK;
 constexpr int RUN_MS = 1000;
 
-frame::FramePtr ticks(int64_t count) {
-    const auto n = static_cast<size_t>(count);
-    std::vector<int64_t> ns(n);
-    std::vector<double> bid(n), ask(n), vol(n, 1.0);
-    for (int64_t i = 0; i < count; ++i) {
-        ns[size_t(i)] = (FIRST_TICK.micros() + i * 1'000'000) * 1000;
-        bid[size_t(i)] = 2000.0 + 0.01 * double(i % 997) - 0.02 * double(i % 31);
-        ask[size_t(i)] = bid[size_t(i)] + 0.3;
-    }
-    return frame::Frame::make({frame::Column::from_datetime("datetime", std::move(ns), frame::TimeUnit::Nanoseconds),
-                               frame::Column::from_float64("bid", std::move(bid)),
-                               frame::Column::from_float64("ask", std::move(ask)),
-                               frame::Column::from_float64("volume", std::move(vol))});
+// A desk whose replay starts 200 000 s into its ticks.
+std::unique_ptr<Desk> desk_at_start(int64_t tick_count) {
+    auto desk = std::make_unique<Desk>(tick_count);
+    desk->start_at(FIRST_TICK.add_seconds(200'000));
+    return desk;
 }
-
-struct Desk {
-    QTemporaryDir dir;
-    std::unique_ptr<VavororeZiz> window;
-    explicit Desk(int64_t tick_count) {
-        WindowOptions options;
-        const QString working = dir.path();
-        options.working_dir = [working] { return working; };
-        window = std::make_unique<VavororeZiz>(std::move(options));
-        const frame::FramePtr t = ticks(tick_count);
-        window->data_processor->data = t;
-        window->data_processor->filtered_data = t;
-        window->trading_system->data = t;
-        window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(FIRST_TICK.add_seconds(200'000)));
-    }
-};
 
 void run_events(int ms) {
     QElapsedTimer clock;
@@ -65,8 +43,8 @@ void run_events(int ms) {
 }
 
 void BM_MainWindowStepsPerSecondAtSpeed30(benchmark::State& state) {
-    Desk desk(600'000);
-    VavororeZiz& w = *desk.window;
+    const auto desk = desk_at_start(600'000);
+    VavororeZiz& w = *desk->window;
     for (int i = 0; i < state.range(0); ++i) w.add_new_chart();
     run_events(50);
     w.speed_slider->setValue(30);
@@ -82,12 +60,13 @@ void BM_MainWindowStepsPerSecondAtSpeed30(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindowStepsPerSecondAtSpeed30)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The replay engine's own pace: one chart stepping at speed 30 without the main window.
+// The replay engine's own pace: one chart stepping at speed 30 outside the window's chart list
+// (no play control, no follows, no account timer); the window only lends it the ticks.
 void BM_EngineStepsPerSecondAtSpeed30(benchmark::State& state) {
-    Desk desk(600'000);
-    DataProcessor& dp = *desk.window->data_processor;
+    const auto desk = desk_at_start(600'000);
+    VavororeZiz& w = *desk->window;
     const DateTime start = FIRST_TICK.add_seconds(200'000);
-    ChartWidget chart(dp.resample_data("M1", start, true), start, "M1");
+    ChartWidget chart(w.data_processor->resample_data("M1", start, true), start, "M1", nullptr, &w.chart_host());
     chart.is_master = true;
     double rate = 0.0;
     for (auto _ : state) {
@@ -110,8 +89,8 @@ public:
 };
 
 void BM_RedrawsPerEventLoopTurn(benchmark::State& state) {
-    Desk desk(10'000);
-    VavororeZiz& w = *desk.window;
+    const auto desk = desk_at_start(10'000);
+    VavororeZiz& w = *desk->window;
     const DateTime start = FIRST_TICK.add_seconds(5000);
     std::vector<std::unique_ptr<CountingChart>> owned;
     for (int i = 0; i < 4; ++i) {
@@ -141,8 +120,8 @@ BENCHMARK(BM_RedrawsPerEventLoopTurn)->Arg(1)->Arg(50)->Unit(benchmark::kMicrose
 
 void BM_TimePrivacy(benchmark::State& state) {
     const bool second_call = state.range(0) != 0;
-    Desk desk(20'000);
-    VavororeZiz& w = *desk.window;
+    const auto desk = desk_at_start(20'000);
+    VavororeZiz& w = *desk->window;
     for (int i = 0; i < 4; ++i) w.add_new_chart();
     run_events(50);
     w._apply_fund_challenge_time_privacy(true);

@@ -50,6 +50,15 @@ constexpr Qt::CaseSensitivity PATH_CASE_RULE =
 
 // ---- play and pause ----
 
+// The master started at the speed slider's value, the Pause icon and the account timer at the
+// interval that fits the way the replay was started.
+static void start_master_at_slider_speed(VavororeZiz& w, ChartWidget& master, int timer_ms) {
+    master.start_backtest(w.speed_slider ? w.speed_slider->value() : 1);
+    w.is_running = master.is_backtest_running;
+    if (w.run_pause_btn) w.run_pause_btn->setIcon(w.style()->standardIcon(QStyle::SP_MediaPause));
+    if (w.equity_update_timer) w.equity_update_timer->start(timer_ms);
+}
+
 void VavororeZiz::pause_replay() {
     for (ChartWidget* chart : std::vector<ChartWidget*>(charts))
         if (chart && chart->is_backtest_running) chart->pause_backtest();
@@ -100,10 +109,7 @@ void VavororeZiz::toggle_backtest() {
         if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
         if (equity_update_timer) equity_update_timer->stop();
     } else {
-        master->start_backtest(speed_slider ? speed_slider->value() : 1);
-        is_running = master->is_backtest_running;
-        if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
-        if (equity_update_timer) equity_update_timer->start(PLAY_TIMER_MS);
+        start_master_at_slider_speed(*this, *master, PLAY_TIMER_MS);
     }
     sync_backtest();
 }
@@ -116,10 +122,7 @@ void VavororeZiz::_safe_start_backtest() {
     if (charts.empty()) return;
     ChartWidget* master = charts.front();
     if (master->is_backtest_running) return;
-    master->start_backtest(speed_slider ? speed_slider->value() : 1);
-    is_running = master->is_backtest_running;
-    if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
-    if (equity_update_timer) equity_update_timer->start(AUTO_START_TIMER_MS);
+    start_master_at_slider_speed(*this, *master, AUTO_START_TIMER_MS);
     sync_backtest();
 }
 
