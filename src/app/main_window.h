@@ -28,13 +28,16 @@
 #include <optional>
 #include <utility>
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QDateTimeEdit;
+class QDialog;
 class QDoubleSpinBox;
 class QFrame;
 class QMdiArea;
 class QMdiSubWindow;
+class QMessageBox;
 class QPushButton;
 class QSlider;
 class QTabWidget;
@@ -366,6 +369,57 @@ public:
     int close_thread_wait_ms = 2000;
     int close_thread_wait_no_persistence_ms = 1500;
     // ==== end of chart windows ====
+
+    // ==== Replay control and strict mode: BEGIN (main_window_replay*.cpp) ====
+    // A real pause of the replay: every chart paused, the Play icon, the account timer stopped.
+    // Callers that mean "pause" use it; the play/pause toggle may restart or open a guide.
+    void pause_replay();
+    virtual void _safe_start_backtest();
+    void _safe_start_backtest_after_jump();
+    // Level training waits for a start point: the start notice in place of Play, BUY or SELL.
+    virtual void _show_level_start_required();
+    // Run 400 ms after level training is switched on.
+    void _prompt_level_start_after_toggle();
+    // The end of the data of a locked level-training replay (scheduled by the master).
+    void _handle_training_replay_end();
+    // The two replay locks: the fund challenge's strict mode and the level start-point lock.
+    QString _fund_challenge_current_source_path() const;
+    QString _fund_challenge_locked_source_path() const;
+    QString _training_symbol_key(const std::optional<QString>& symbol = std::nullopt) const;
+    void _save_training_replay_lock_state();
+    void _clear_training_replay_lock(bool save = true);
+    // The start notice: queued once per symbol after a load, deferred while a modal window is open.
+    void _queue_training_start_notice(int delay_ms = 280, bool allow_without_data = false);
+    void _show_training_start_notice();
+    bool _level_start_guide_open = false;
+    bool _level_start_notice_scheduled = false;
+    // The fund challenge's strict mode.
+    bool _fund_challenge_can_start_strict(bool show_message = true);
+    std::pair<std::optional<DateTime>, double> _choose_fund_challenge_random_anchor();
+    bool _activate_fund_challenge_strict_mode(bool randomize = false);
+    void _clear_fund_challenge_strict_state();
+    void _apply_fund_challenge_time_privacy(bool enabled);
+    void _sync_training_replay_lock_ui();
+    bool hide_labels_axes = false;
+    // The follower step's memory: the master step followed last and a pending redraw batch.
+    std::optional<long long> _last_synced_step;
+    bool _ui_batch_scheduled = false;
+    // The offset text from before strict mode put "0" into the field.
+    std::optional<QString> _fund_challenge_prev_offset;
+    // Data loaded: a data processor with a non-empty tick frame.
+    bool _has_loaded_data() const;
+    // Later areas: reaction training (61), the session journal (68), the speed limits (27) and
+    // the session restore's start-date setter (40).
+    virtual bool _reaction_training_active();
+    virtual void _mark_session_mode_activity(const QString& mode);
+    virtual void apply_speed_restrictions();
+    virtual void _safe_set_start_date(const QDateTime& value);
+    // Seams of the modal steps: the start-point question box (returns the clicked button), the
+    // start guide (returns the dialog's result) and the application's active modal widget.
+    std::function<QAbstractButton*(QMessageBox&)> exec_training_anchor_box;
+    std::function<int(QDialog&)> exec_level_start_guide;
+    std::function<QWidget*()> active_modal_widget;
+    // ==== Replay control and strict mode: END ====
 
     // ==== Data file loading: BEGIN (main_window_data_*.cpp) ====
     // The data selector: its rows rebuilt from the disk and the dataset catalogue, and its

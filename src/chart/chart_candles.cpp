@@ -33,8 +33,9 @@ bool has_price_columns(const frame::Frame& frame) {
 }
 
 // The last-candle text of a frame's last row; the full drawing separates the prices after the
-// open by spaces, the incremental update by " | ".
-QString last_candle_text(const frame::Frame& frame, bool piped) {
+// open by spaces, the incremental update by " | ". Without `show_time` (the fund challenge's hidden
+// calendar) the text starts at the open.
+QString last_candle_text(const frame::Frame& frame, bool piped, bool show_time = true) {
     const int64_t row = frame.height() - 1;
     const std::optional<DateTime> time = detail::frame_time_at(frame.column("datetime"), row);
     if (!time) throw Error("Không đọc được thời gian của nến cuối");
@@ -42,9 +43,11 @@ QString last_candle_text(const frame::Frame& frame, bool piped) {
         return QString::number(frame.column(name).as_double(row), 'f', 2);
     };
     const QString sep = piped ? QStringLiteral(" | ") : QStringLiteral(" ");
-    return QStringLiteral("Time: ") + QString::fromStdString(time->strftime("%Y-%m-%d %H:%M")) +
-           QStringLiteral(" | O: ") + price("open") + sep + QStringLiteral("H: ") + price("high") + sep +
-           QStringLiteral("L: ") + price("low") + sep + QStringLiteral("C: ") + price("close");
+    const QString prices = QStringLiteral("O: ") + price("open") + sep + QStringLiteral("H: ") + price("high") + sep +
+                           QStringLiteral("L: ") + price("low") + sep + QStringLiteral("C: ") + price("close");
+    if (!show_time) return prices;
+    return QStringLiteral("Time: ") + QString::fromStdString(time->strftime("%Y-%m-%d %H:%M")) + QStringLiteral(" | ") +
+           prices;
 }
 
 // The wick curve of the selected candles: (x, low), (x, high), (x, NaN) for each, in order.
@@ -198,7 +201,7 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
         std::vector<double> volumes =
             volume ? detail::column_doubles(*volume, from, count) : std::vector<double>(size_t(count), 0.0);
         // The label is built first: a frame it cannot describe leaves the caches as they were.
-        QString label = last_candle_text(*frame, false);
+        QString label = last_candle_text(*frame, false, !(backtest_app && backtest_app->fund_challenge_enabled()));
         double batch_max = -INFINITY;
         for (int64_t i = 0; i < count; ++i) {
             _cached_x.push_back(from + i);
@@ -376,7 +379,7 @@ void ChartWidget::update_last_candle(const frame::FramePtr& given) {
             vb->setRange(range.x, range.y, 0.0, true);
         }
 
-        const QString label = last_candle_text(*frame, true);
+        const QString label = last_candle_text(*frame, true, !(backtest_app && backtest_app->fund_challenge_enabled()));
         if (last_candle_label) last_candle_label->setText(ui_text(label));
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("update_last_candle"), e);

@@ -222,6 +222,8 @@ public:
         _last_show_trade_history, _last_show_color_filter;
     std::optional<QString> _last_candle_up, _last_candle_down;
     std::optional<std::pair<bool, bool>> _last_axis_visibility_state;
+    // ---- time privacy: the (strict, training hides time, hide all) switches applied last ----
+    std::optional<std::tuple<bool, bool, bool>> _fund_challenge_privacy_applied;
     std::optional<std::tuple<int, int, bool, bool, bool>> _last_fixed_grid_state;
     std::optional<DateTime> _last_trade_overlay_origin;
     long long _live_y_adjust_last_ms = 0;

@@ -5,7 +5,7 @@
 #   smoke.sh TESSARO_EXECUTABLE
 set -uo pipefail
 exe="$1"
-expected=("smoke: window" "smoke: loaded" "smoke: chart" "smoke: closed")
+expected=("smoke: window" "smoke: loaded" "smoke: chart" "smoke: replay" "smoke: closed")
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT

@@ -22,10 +22,12 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -81,6 +83,11 @@ int main(int argc, char** argv) {
                                                         "the restore overlay (restore) or load the sample file (load).",
                                            "mode");
     parser.addOption(data_list_opt);
+    // ---- replay control: the start guide, the start question, the end of data, strict mode ----
+    const QCommandLineOption replay_look_opt(
+        "replay-look", "Show guide-data, guide-nodata, confirm, end or strict (needs --charts N).", "what");
+    parser.addOption(replay_look_opt);
+    // ---- end of replay control ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -156,6 +163,46 @@ int main(int argc, char** argv) {
     // ---- end of chart windows ----
     // Data file loading: the selector's list, with its state kept beside the working folder.
     if (parser.isSet(data_list_opt)) data_list_demo::prepare(window, parser.value(data_list_opt));
+    // ---- replay control: the modal looks are written from inside their own event loop ----
+    if (parser.isSet(replay_look_opt)) {
+        const QString what = parser.value(replay_look_opt);
+        const QString shot_file = parser.value(shot_opt);
+        const auto shoot_modal = [shot_file] {
+            QTimer::singleShot(900, [shot_file] {
+                const bool ok = QApplication::primaryScreen()->grabWindow(0).save(shot_file);
+                std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(shot_file));
+                std::fflush(stdout);
+                std::_Exit(ok ? 0 : 1);
+            });
+        };
+        window.show();
+        QCoreApplication::processEvents();
+        if (what.startsWith("guide") || what == "confirm") {
+            window.level_based_training = true;
+            window.user_progress.level = 2;
+            window.current_symbol = QStringLiteral("XAUUSD");
+            if (what == "guide-nodata") window.data_processor->data = nullptr;
+            window._sync_training_replay_lock_ui();
+            shoot_modal();
+            if (what == "confirm")
+                window._confirm_training_replay_anchor(tessaro::DateTime::from_fields(2024, 3, 5, 14, 7));
+            else
+                window._show_training_start_notice();
+        } else if (what == "end") {
+            window.level_based_training = true;
+            window.user_progress.level = 2;
+            window.current_symbol = QStringLiteral("XAUUSD");
+            window.training_replay_lock_active = true;
+            window.training_replay_lock_symbol = QStringLiteral("XAUUSD");
+            window._handle_training_replay_end();
+        } else if (what == "strict") {
+            window.fund_challenge_enabled = true;
+            window.offset_input->setText(QStringLiteral("15"));
+            window._sync_fund_challenge_strict_ui();
+            for (tessaro::ChartWidget* chart : window.charts) chart->update_plot(true);
+        }
+    }
+    // ---- end of replay control ----
     if (parser.isSet(popup_opt))
         window.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest."), QString::fromUtf8("Thông báo"),
                           QStringLiteral("warning"));

@@ -332,14 +332,6 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
     QTimer::singleShot(std::max(MIN_REFRESH_DELAY_MS, delay_ms), this, [this, p] { do_safe_replace(*this, p); });
 }
 
-// Replay control (26): the fund challenge runs strictly while it is enabled.
-bool VavororeZiz::_fund_challenge_strict_active() { return fund_challenge_enabled; }
-// Level training (61, 62): without it no start point is locked, awaited or asked for.
-bool VavororeZiz::_training_replay_locked_for_current_symbol() { return false; }
-bool VavororeZiz::_level_training_waiting_for_start() { return false; }
-bool VavororeZiz::_training_date_lock_required() { return false; }
-bool VavororeZiz::_confirm_training_replay_anchor(const std::optional<DateTime>&) { return true; }
-void VavororeZiz::_commit_training_replay_lock(const std::optional<DateTime>&) {}
 // Drawing tools (51): the chart's armed tool ends, the palette and the mode clear.
 void VavororeZiz::clear_all_modes(ChartWidget* chart) {
     if (chart && chart->drawing_manager) chart->drawing_manager->drawing_mode.reset();

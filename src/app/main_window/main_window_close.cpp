@@ -107,11 +107,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
             // A real pause of every chart: the play/pause toggle may restart a replay or open a
             // dialog during the close.
             guarded([this] {
-                for (ChartWidget* chart : std::vector<ChartWidget*>(charts))
-                    if (chart->is_backtest_running) chart->pause_backtest();
-                is_running = false;
-                if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-                if (equity_update_timer) equity_update_timer->stop();
+                pause_replay();
                 QCoreApplication::processEvents();
             });
         }

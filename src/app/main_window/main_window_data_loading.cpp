@@ -240,12 +240,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     QTimer::singleShot(SWITCH_REFRESH_DELAY_MS, this, [this] { refresh_all_tables_and_stats(); });
 }
 
-void VavororeZiz::_pause_replay_before_switch() {
-    for (ChartWidget* chart : charts)
-        if (chart) chart->pause_backtest();
-    if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    if (equity_update_timer) equity_update_timer->stop();
-}
+void VavororeZiz::_pause_replay_before_switch() { pause_replay(); }
 
 // ---- The loader's start and end ----
 

@@ -114,11 +114,6 @@ void VavororeZiz::restore_after_load() {
     });
 }
 
-// ---- Replay control (26): no strict challenge and no level lock yet ----
-
-bool VavororeZiz::_fund_challenge_source_matches(const QString& /*path*/) const { return true; }
-void VavororeZiz::_prepare_training_replay_for_loaded_symbol(const QString& /*symbol*/) {}
-
 // ---- Datasets (73): without the server catalogue only a copy on disk can be opened ----
 
 void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol) {

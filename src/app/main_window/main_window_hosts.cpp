@@ -69,6 +69,8 @@ DataProcessor* WindowChartHost::data_processor() { return w.data_processor.get()
 std::optional<DateTime> WindowChartHost::master_time() { return w.master_time; }
 int WindowChartHost::master_speed() { return w.master_speed; }
 void WindowChartHost::sync_backtest() { w.sync_backtest(); }
+bool WindowChartHost::fund_challenge_enabled() { return w._fund_challenge_strict_active(); }
+void WindowChartHost::_handle_training_replay_end() { w._handle_training_replay_end(); }
 std::optional<QString> WindowChartHost::drawing_key() { return w.drawing_key; }
 void WindowChartHost::set_drawing_key(const std::optional<QString>& key) { w.drawing_key = key; }
 bool WindowChartHost::skip_ui_update() { return w.skip_ui_update; }

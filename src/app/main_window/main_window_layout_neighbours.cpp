@@ -34,10 +34,6 @@ inline constexpr int REPLAY_OVERLAY_BOTTOM_GAP_PX = 12;
 
 }  // namespace
 
-// ---- Replay control (26) ----
-void VavororeZiz::rewind_candles() {}
-void VavororeZiz::forward_candles() {}
-
 // ---- Replay point and speed (27) ----
 void VavororeZiz::handle_filter_result(const QVariant& /*filtered_data*/, const QString& /*message*/) {}
 void VavororeZiz::activate_replay_point_mode() {}

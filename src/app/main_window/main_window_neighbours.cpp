@@ -78,11 +78,6 @@ void VavororeZiz::update_wallet_challenge_lock() {
 void VavororeZiz::load_fund_challenge_lock_status() {}
 void VavororeZiz::update_fund_lock_countdown() {}
 
-// Replay control (26).
-void VavororeZiz::_sync_fund_challenge_strict_ui() {}
-void VavororeZiz::toggle_backtest() {}
-void VavororeZiz::sync_backtest() {}
-
 // Replay point and speed (27): the overlay's colours, back to its dimmed state.
 void VavororeZiz::_apply_replay_overlay_theme() {
     auto* overlay = qobject_cast<ReplayControlsOverlay*>(replay_overlay);

@@ -96,8 +96,11 @@ public:
     // ---- end of pending orders ----
     // ---- indicators ----
     std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) override;
-    // `_handle_training_replay_end` and `end_startup_fallback` keep the host's defaults until the
-    // training and session-restore concerns give the window those members.
+    // ---- replay control: the strict state and the end of a locked level-training replay ----
+    bool fund_challenge_enabled() override;
+    void _handle_training_replay_end() override;
+    // `end_startup_fallback` keeps the host's default until the session-restore concern gives
+    // the window that member.
 
 private:
     VavororeZiz& w;

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "widgets/level_start_guided_button.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -78,6 +79,28 @@ void pick_demo_file(QPointer<VavororeZiz> target, std::function<void()> done) {
     poll->start(SMOKE_POLL_MS);
 }
 
+// Presses Play on the demo chart as a user does and reports the replay once the master has
+// taken SMOKE_REPLAY_STEPS steps; `done` runs then, with the replay still running.
+void play_demo_chart(QPointer<VavororeZiz> target, std::function<void()> done) {
+    if (!target || target->charts.empty() || !target->run_pause_btn) {
+        std::fprintf(stderr, "smoke: no chart or Play button to replay\n");
+        QCoreApplication::exit(1);
+        return;
+    }
+    const long long first_step = target->charts.front()->step_counter;
+    target->run_pause_btn->click();
+    auto* poll = new QTimer(target);
+    QObject::connect(poll, &QTimer::timeout, target, [target, poll, first_step, done] {
+        if (!target || target->charts.empty()) return;
+        if (target->charts.front()->step_counter - first_step < SMOKE_REPLAY_STEPS) return;
+        poll->stop();
+        poll->deleteLater();
+        say("replay");
+        done();
+    });
+    poll->start(SMOKE_POLL_MS);
+}
+
 }  // namespace
 
 void install_smoke_driver(QApplication& app, VavororeZiz& window) {
@@ -110,7 +133,9 @@ void install_smoke_driver(QApplication& app, VavororeZiz& window) {
         QTimer::singleShot(0, target, [target, close_when_revealed] {
             if (!target) return;
             pick_demo_file(target, [target, close_when_revealed] {
-                QTimer::singleShot(0, target, [close_when_revealed] { (*close_when_revealed)(); });
+                play_demo_chart(target, [target, close_when_revealed] {
+                    QTimer::singleShot(0, target, [close_when_revealed] { (*close_when_revealed)(); });
+                });
             });
         });
     };

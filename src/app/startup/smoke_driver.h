@@ -13,6 +13,8 @@ inline constexpr int SMOKE_HANG_BOUND_MS = 120000;
 inline constexpr int SMOKE_AFTER_CLOSE_BOUND_MS = 10000;
 // How often the driver looks whether the picked file has loaded and its chart is shown.
 inline constexpr int SMOKE_POLL_MS = 100;
+// How many replay steps the master takes after Play before the driver closes the window.
+inline constexpr long long SMOKE_REPLAY_STEPS = 20;
 
 // Installs the driver on `app` for `window`; it closes the window once it has been revealed.
 void install_smoke_driver(QApplication& app, VavororeZiz& window);

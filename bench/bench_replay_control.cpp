@@ -1,0 +1,153 @@
+// Replay control in the main window: master steps per second at speed 30 with 1 and 4 charts
+// open, next to one chart stepping without the window; the redraws of each chart against the
+// follows of one event-loop turn ("update_plot_per_chart" stays at most 1); and the time privacy
+// on a first and a second, unchanged call ("axis_calls", "margin_writes" per chart: 0 on the
+// second call).
+
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "trading/trading_system.h"
+
+#include "bench_support.h"
+#include "bench_window_desk.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace tessaro;
+
+using bench::Desk;
+using bench::FIRST_TICK;
+constexpr int RUN_MS = 1000;
+
+// A desk whose replay starts 200 000 s into its ticks.
+std::unique_ptr<Desk> desk_at_start(int64_t tick_count) {
+    auto desk = std::make_unique<Desk>(tick_count);
+    desk->start_at(FIRST_TICK.add_seconds(200'000));
+    return desk;
+}
+
+void run_events(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void BM_MainWindowStepsPerSecondAtSpeed30(benchmark::State& state) {
+    const auto desk = desk_at_start(600'000);
+    VavororeZiz& w = *desk->window;
+    for (int i = 0; i < state.range(0); ++i) w.add_new_chart();
+    run_events(50);
+    w.speed_slider->setValue(30);
+    double rate = 0.0;
+    for (auto _ : state) {
+        const long long first = w.charts.front()->step_counter;
+        w.toggle_backtest();
+        run_events(RUN_MS);
+        w.pause_replay();
+        rate = double(w.charts.front()->step_counter - first) * 1000.0 / RUN_MS;
+    }
+    state.counters["steps_per_s"] = rate;
+}
+BENCHMARK(BM_MainWindowStepsPerSecondAtSpeed30)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The replay engine's own pace: one chart stepping at speed 30 outside the window's chart list
+// (no play control, no follows, no account timer); the window only lends it the ticks.
+void BM_EngineStepsPerSecondAtSpeed30(benchmark::State& state) {
+    const auto desk = desk_at_start(600'000);
+    VavororeZiz& w = *desk->window;
+    const DateTime start = FIRST_TICK.add_seconds(200'000);
+    ChartWidget chart(w.data_processor->resample_data("M1", start, true), start, "M1", nullptr, &w.chart_host());
+    chart.is_master = true;
+    double rate = 0.0;
+    for (auto _ : state) {
+        const long long first = chart.step_counter;
+        chart.start_backtest(30);
+        run_events(RUN_MS);
+        chart.pause_backtest();
+        rate = double(chart.step_counter - first) * 1000.0 / RUN_MS;
+    }
+    state.counters["steps_per_s"] = rate;
+}
+BENCHMARK(BM_EngineStepsPerSecondAtSpeed30)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+class CountingChart : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    long long redraws = 0;
+    void advance_backtest(std::optional<DateTime>, std::optional<int>) override {}
+    void update_plot(bool) override { ++redraws; }
+};
+
+void BM_RedrawsPerEventLoopTurn(benchmark::State& state) {
+    const auto desk = desk_at_start(10'000);
+    VavororeZiz& w = *desk->window;
+    const DateTime start = FIRST_TICK.add_seconds(5000);
+    std::vector<std::unique_ptr<CountingChart>> owned;
+    for (int i = 0; i < 4; ++i) {
+        owned.push_back(std::make_unique<CountingChart>(w.data_processor->resample_data("M1", start, true), start, "M1",
+                                                        nullptr, &w.chart_host()));
+        owned.back()->is_master = i == 0;
+        w.charts.push_back(owned.back().get());
+    }
+    w.master_time = start;
+    const int follows = int(state.range(0));
+    long long turns = 0, redraws = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < follows; ++i) {
+            ++w.charts.front()->step_counter;
+            w.sync_backtest();
+        }
+        const long long before = owned[1]->redraws;
+        QCoreApplication::processEvents();
+        redraws += owned[1]->redraws - before;
+        ++turns;
+    }
+    w.charts.clear();
+    state.counters["update_plot_per_chart"] = double(redraws) / double(turns);
+    state.counters["sync_backtest_calls"] = follows;
+}
+BENCHMARK(BM_RedrawsPerEventLoopTurn)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_TimePrivacy(benchmark::State& state) {
+    const bool second_call = state.range(0) != 0;
+    const auto desk = desk_at_start(20'000);
+    VavororeZiz& w = *desk->window;
+    for (int i = 0; i < 4; ++i) w.add_new_chart();
+    run_events(50);
+    w._apply_fund_challenge_time_privacy(true);
+    long long axis_calls = 0, margin_writes = 0, calls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (ChartWidget* chart : w.charts) {
+            if (!second_call) chart->_fund_challenge_privacy_applied.reset();
+            chart->_last_axis_visibility_state.reset();  // any axis call stores it again
+            chart->fixed_grid->margin_right = -1;        // any margin write replaces it
+        }
+        state.ResumeTiming();
+        w._apply_fund_challenge_time_privacy(true);
+        state.PauseTiming();
+        for (ChartWidget* chart : w.charts) {
+            axis_calls += chart->_last_axis_visibility_state ? 2 : 0;
+            margin_writes += chart->fixed_grid->margin_right != -1 ? 1 : 0;
+        }
+        calls += static_cast<long long>(w.charts.size());
+        state.ResumeTiming();
+    }
+    state.counters["axis_calls"] = double(axis_calls) / double(calls);
+    state.counters["margin_writes"] = double(margin_writes) / double(calls);
+}
+BENCHMARK(BM_TimePrivacy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+TESSARO_WIDGETS_BENCHMARK_MAIN()

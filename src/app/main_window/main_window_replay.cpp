@@ -1,0 +1,320 @@
+// Replay control: play and pause of the master chart, the followers' step, the one-candle moves,
+// the end of a locked level-training replay, and the tests of the two replay locks.
+
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "platform/desktop/desktop_paths.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+#include "widgets/level_start_guided_button.h"
+
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+
+namespace tessaro {
+
+namespace {
+
+const QString SETTINGS = QStringLiteral("Settings");
+const QString FUND_CHALLENGE = QStringLiteral("FundChallenge");
+constexpr int MARGIN_CALL_SPEED = 3;
+constexpr int MARGIN_CALL_TIMER_MS = 1000;
+constexpr int PLAY_TIMER_MS = 2000;
+constexpr int AUTO_START_TIMER_MS = 3000;
+constexpr long long LEVEL_WITHOUT_DATE_LOCK = 6;
+
+// A whole number of minutes with an optional sign and surrounding blanks; anything else is 0.
+long long offset_minutes(const QString& text) {
+    QString t = text.trimmed();
+    if (t.isEmpty()) return 0;
+    bool ok = false;
+    const long long v = t.toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+// The case rule of the platform's file names: case-sensitive except on Windows and macOS.
+constexpr Qt::CaseSensitivity PATH_CASE_RULE =
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+
+}  // namespace
+
+// ---- play and pause ----
+
+// The master started at the speed slider's value, the Pause icon and the account timer at the
+// interval that fits the way the replay was started.
+static void start_master_at_slider_speed(VavororeZiz& w, ChartWidget& master, int timer_ms) {
+    master.start_backtest(w.speed_slider ? w.speed_slider->value() : 1);
+    w.is_running = master.is_backtest_running;
+    if (w.run_pause_btn) w.run_pause_btn->setIcon(w.style()->standardIcon(QStyle::SP_MediaPause));
+    if (w.equity_update_timer) w.equity_update_timer->start(timer_ms);
+}
+
+void VavororeZiz::pause_replay() {
+    for (ChartWidget* chart : std::vector<ChartWidget*>(charts))
+        if (chart && chart->is_backtest_running) chart->pause_backtest();
+    is_running = false;
+    if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    if (equity_update_timer) equity_update_timer->stop();
+}
+
+void VavororeZiz::toggle_backtest() {
+    if (_level_training_waiting_for_start()) {
+        _show_level_start_required();
+        return;
+    }
+    if (_reaction_training_active()) {
+        if (reaction_session_started) _safe_start_backtest();
+        return;
+    }
+    if (charts.empty()) {
+        show_popup(ui_text("Chưa có biểu đồ nào để chạy backtest."));
+        return;
+    }
+    ChartWidget* master = charts.front();
+    std::optional<DateTime> lock_until;
+    QString lock_reason;
+    if (trading_system) {
+        lock_until = TimeUtils::normalize_time(trading_system->lock_until ? TimeValue(*trading_system->lock_until)
+                                                                          : TimeValue());
+        if (trading_system->lock_reason.value()) lock_reason = *trading_system->lock_reason.value();
+    }
+    const DateTime now = program_clock().now();
+    if (lock_until && now < *lock_until && lock_reason == QLatin1String("margin_call")) {
+        if (master->is_backtest_running && master->speed == MARGIN_CALL_SPEED) return;
+        master->pause_backtest();
+        master->start_backtest(MARGIN_CALL_SPEED);
+        is_running = master->is_backtest_running;
+        if (run_pause_btn) {
+            run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+            run_pause_btn->setEnabled(false);
+        }
+        if (speed_slider) speed_slider->setValue(MARGIN_CALL_SPEED);
+        if (equity_update_timer) equity_update_timer->start(MARGIN_CALL_TIMER_MS);
+        sync_backtest();
+        return;
+    }
+    if (master->is_backtest_running) {
+        master->pause_backtest();
+        is_running = false;
+        if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        if (equity_update_timer) equity_update_timer->stop();
+    } else {
+        start_master_at_slider_speed(*this, *master, PLAY_TIMER_MS);
+    }
+    sync_backtest();
+}
+
+void VavororeZiz::_safe_start_backtest() {
+    if (_level_training_waiting_for_start()) {
+        _show_level_start_required();
+        return;
+    }
+    if (charts.empty()) return;
+    ChartWidget* master = charts.front();
+    if (master->is_backtest_running) return;
+    start_master_at_slider_speed(*this, *master, AUTO_START_TIMER_MS);
+    sync_backtest();
+}
+
+void VavororeZiz::_safe_start_backtest_after_jump() {
+    try {
+        _safe_start_backtest();
+    } catch (...) {
+    }
+}
+
+void VavororeZiz::_show_level_start_required() { _show_training_start_notice(); }
+
+void VavororeZiz::_prompt_level_start_after_toggle() {
+    if (!_level_training_waiting_for_start()) return;
+    _sync_training_replay_lock_ui();
+    _queue_training_start_notice(0, true);
+}
+
+// ---- followers ----
+
+void VavororeZiz::sync_backtest() {
+    if (charts.empty() || !charts.front()) return;
+    const std::optional<DateTime> mt = master_time ? TimeUtils::normalize_time(TimeValue(*master_time)) : std::nullopt;
+    const long long step = charts.front()->step_counter;
+    if (step == _last_synced_step.value_or(-1)) return;
+    _last_synced_step = step;
+    const long long offset = offset_input ? offset_minutes(offset_input->text()) : 0;
+    for (size_t i = 1; i < charts.size(); ++i) {
+        ChartWidget* follower = charts[i];
+        if (!follower) continue;
+        try {
+            std::optional<DateTime> t = mt;
+            if (t && offset != 0) t = *t + std::chrono::minutes(offset);
+            follower->advance_backtest(t, master_speed);
+        } catch (...) {
+        }
+    }
+    if (_ui_batch_scheduled) return;
+    _ui_batch_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _ui_batch_scheduled = false;
+        for (ChartWidget* chart : std::vector<ChartWidget*>(charts))
+            if (chart) chart->update_plot();
+    });
+}
+
+// ---- one-candle moves ----
+
+namespace {
+
+enum class CandleMove { Back, Forward };
+
+}  // namespace
+
+static void move_one_candle(VavororeZiz& w, CandleMove move) {
+    if (w._reaction_training_active()) return;
+    if (move == CandleMove::Back && w._fund_challenge_strict_active()) {
+        w.show_popup(ui_choice("Challenge chỉ cho phép Replay tiến về phía trước. Không thể lùi nến.",
+                               "Challenge Replay is forward-only. Rewinding candles is disabled."),
+                     ui_choice("Chỉ chạy một chiều", "Forward-only Replay"));
+        return;
+    }
+    if (w.charts.empty()) {
+        w.show_popup(ui_text("Chưa có biểu đồ nào để tua."));
+        return;
+    }
+    ChartWidget* master = w.charts.front();
+    if (master->is_backtest_running) {
+        w.show_popup(ui_text("Vui lòng dừng backtest trước khi tua nến."));
+        return;
+    }
+    if (move == CandleMove::Back)
+        master->rewind_candles(1);
+    else
+        master->forward_candles(1);
+    w.master_time = master->current_time ? TimeUtils::normalize_time(TimeValue(*master->current_time)) : std::nullopt;
+    w.sync_all_charts_to_current_time();
+    w.update_equity_label();
+    w.update_positions_table();
+}
+
+void VavororeZiz::rewind_candles() { move_one_candle(*this, CandleMove::Back); }
+void VavororeZiz::forward_candles() { move_one_candle(*this, CandleMove::Forward); }
+
+// ---- end of the data ----
+
+void VavororeZiz::_handle_training_replay_end() {
+    if (!_training_replay_locked_for_current_symbol()) return;
+    if (_training_replay_completion_handled) return;
+    _training_replay_completion_handled = true;
+    try {
+        if (!charts.empty() && charts.front()->is_backtest_running) {
+            charts.front()->pause_backtest();
+            is_running = false;
+            if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+            if (equity_update_timer) equity_update_timer->stop();
+        }
+    } catch (...) {
+    }
+    training_replay_lock_active = false;
+    training_replay_lock_symbol.clear();
+    training_replay_lock_anchor.clear();
+    _save_training_replay_lock_state();
+    _sync_training_replay_lock_ui();
+    show_markup_popup(ui_text("<b>✓ Bạn đã replay tới cuối dữ liệu hiện tại.</b><br><br>Mốc Level Training đã được "
+                              "mở lại. Bạn có thể chọn một mốc bắt đầu mới và tiếp tục luyện tập."),
+                      ui_text("Hoàn thành dữ liệu"), QString());
+}
+
+// ---- the lock tests ----
+
+bool VavororeZiz::_fund_challenge_strict_active() { return fund_challenge_enabled; }
+
+QString VavororeZiz::_fund_challenge_current_source_path() const {
+    const std::optional<QString> file = data_processor ? data_processor->current_file : std::nullopt;
+    if (!file || file->isEmpty()) return QString();
+    try {
+        return desktop::resolve_path(*file);
+    } catch (...) {
+        return *file;
+    }
+}
+
+QString VavororeZiz::_fund_challenge_locked_source_path() const {
+    try {
+        if (!config) return QString();
+        return config->value(FUND_CHALLENGE, QStringLiteral("locked_source")).value_or(QString()).trimmed();
+    } catch (...) {
+        return QString();
+    }
+}
+
+// The stored path and the candidate are compared with the file system's own case rule: on a
+// case-sensitive file system two names that differ in case are two files, and folding them
+// together would let another file pass the challenge's data lock.
+bool VavororeZiz::_fund_challenge_source_matches(const QString& path) const {
+    const QString locked = _fund_challenge_locked_source_path();
+    if (locked.isEmpty()) return true;
+    const Qt::CaseSensitivity rule = PATH_CASE_RULE;
+    try {
+        return desktop::resolve_path(path).compare(locked, rule) == 0;
+    } catch (...) {
+        return path.compare(locked, rule) == 0;
+    }
+}
+
+bool VavororeZiz::_training_date_lock_required() {
+    const long long level = user_progress.level.value_or(1);
+    return level_based_training && level < LEVEL_WITHOUT_DATE_LOCK;
+}
+
+QString VavororeZiz::_training_symbol_key(const std::optional<QString>& symbol) const {
+    const QString s = symbol ? *symbol : current_symbol;
+    return s.trimmed().toUpper();
+}
+
+bool VavororeZiz::_training_replay_locked_for_current_symbol() {
+    if (!_training_date_lock_required()) return false;
+    if (!training_replay_lock_active) return false;
+    const QString current = _training_symbol_key();
+    const QString stored = _training_symbol_key(training_replay_lock_symbol);
+    return !current.isEmpty() && !stored.isEmpty() && current == stored;
+}
+
+bool VavororeZiz::_level_training_waiting_for_start() {
+    return _training_date_lock_required() && !_training_replay_locked_for_current_symbol();
+}
+
+void VavororeZiz::_save_training_replay_lock_state() {
+    try {
+        if (!config) return;
+        config->ensure_section(SETTINGS);
+        config->set(SETTINGS, QStringLiteral("training_replay_lock_active"),
+                    training_replay_lock_active ? QStringLiteral("True") : QStringLiteral("False"));
+        config->set(SETTINGS, QStringLiteral("training_replay_lock_symbol"), training_replay_lock_symbol);
+        config->set(SETTINGS, QStringLiteral("training_replay_lock_anchor"), training_replay_lock_anchor);
+        save_config();
+    } catch (...) {
+    }
+}
+
+bool VavororeZiz::_has_loaded_data() const {
+    return data_processor && data_processor->data && !data_processor->data->is_empty();
+}
+
+// ---- later areas ----
+
+bool VavororeZiz::_reaction_training_active() { return false; }
+void VavororeZiz::_mark_session_mode_activity(const QString& /*mode*/) {}
+void VavororeZiz::apply_speed_restrictions() {}
+void VavororeZiz::_safe_set_start_date(const QDateTime& value) {
+    if (start_date_edit) start_date_edit->setDateTime(value);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,623 @@
+// Replay control from the main window: play and pause, the followers' step, the one-candle moves,
+// the end of a locked level-training replay, the two replay locks and their display.
+
+#include "chart_window_fixtures.h"
+
+#include "chart/chart_fixtures.h"
+#include "support/clock.h"
+#include "support/random.h"
+#include "support/ui_language.h"
+#include "widgets/level_start_guided_button.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace tessaro::test {
+namespace {
+
+// A chart that records the follower steps it is given and counts its redraws.
+class RecordingChart : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    std::vector<std::optional<DateTime>> steps;
+    int redraws = 0;
+    bool fail = false;
+    void advance_backtest(std::optional<DateTime> master_time, std::optional<int>) override {
+        if (fail) throw std::runtime_error("step");
+        steps.push_back(master_time);
+    }
+    void update_plot(bool) override { ++redraws; }
+};
+
+class ReplayControlTest : public ChartWindowTest {
+protected:
+    ChartsWindow& loaded() {
+        ChartsWindow& w = make_charts_window();
+        load(w, two_days());
+        w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
+        w.current_symbol = "XAUUSD";
+        set_start(w, at(2024, 3, 4, 12, 7));
+        return w;
+    }
+    // Recording charts put straight into the chart list, the first one as master.
+    std::vector<RecordingChart*> recording_charts(ChartsWindow& w, int n) {
+        std::vector<RecordingChart*> out;
+        for (int i = 0; i < n; ++i) {
+            auto* chart = new RecordingChart(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
+            chart->is_master = i == 0;
+            w.charts.push_back(chart);
+            out.push_back(chart);
+        }
+        return out;
+    }
+    static void level_training(ChartsWindow& w, long long level) {
+        w.level_based_training = true;
+        w.user_progress.level = level;
+    }
+    QString saved_settings() const {
+        QFile f(settings_path());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+// ---- the lock tests ----
+
+TEST_F(ReplayControlTest, DateLockIsRequiredBelowLevelSixWithLevelTrainingOn) {
+    ChartsWindow& w = loaded();
+    struct Row {
+        bool training;
+        std::optional<long long> level;
+        bool required;
+    };
+    const Row rows[] = {{false, 1, false}, {true, 1, true}, {true, 5, true}, {true, 6, false},
+                        {true, 9, false},  {true, std::nullopt, true}};
+    for (const Row& row : rows) {
+        w.level_based_training = row.training;
+        w.user_progress.level = row.level;
+        EXPECT_EQ(w._training_date_lock_required(), row.required) << row.training << " " << row.level.value_or(-1);
+        EXPECT_EQ(w._level_training_waiting_for_start(), row.required);
+    }
+}
+
+TEST_F(ReplayControlTest, LockHoldsOnlyForTheSameNonEmptySymbolKey) {
+    ChartsWindow& w = loaded();
+    level_training(w, 2);
+    EXPECT_EQ(w._training_symbol_key(QString("  xauusd ")), "XAUUSD");
+    struct Row {
+        bool active;
+        const char* stored;
+        const char* current;
+        bool locked;
+    };
+    const Row rows[] = {{true, " xauusd", "XAUUSD ", true}, {false, "XAUUSD", "XAUUSD", false},
+                        {true, "", "XAUUSD", false},        {true, "XAUUSD", "", false},
+                        {true, "EURUSD", "XAUUSD", false}};
+    for (const Row& row : rows) {
+        w.training_replay_lock_active = row.active;
+        w.training_replay_lock_symbol = row.stored;
+        w.current_symbol = row.current;
+        EXPECT_EQ(w._training_replay_locked_for_current_symbol(), row.locked) << row.stored << "/" << row.current;
+        EXPECT_EQ(w._level_training_waiting_for_start(), !row.locked);
+    }
+    w.level_based_training = false;
+    w.training_replay_lock_active = true;
+    w.training_replay_lock_symbol = w.current_symbol = "XAUUSD";
+    EXPECT_FALSE(w._training_replay_locked_for_current_symbol());
+}
+
+TEST_F(ReplayControlTest, SourceMatchFollowsTheFileSystemsCaseRule) {
+    ChartsWindow& w = loaded();
+    const QString upper = dir.path() + "/XAUUSD.parquet";
+    const QString lower = dir.path() + "/xauusd.parquet";
+    write_file(upper, "a");
+    write_file(lower, "b");
+    EXPECT_TRUE(w._fund_challenge_source_matches(lower));  // nothing locked
+    w.config->ensure_section("FundChallenge");
+    w.config->set("FundChallenge", "locked_source", "  " + upper + " ");
+    EXPECT_TRUE(w._fund_challenge_source_matches(upper));
+    EXPECT_TRUE(w._fund_challenge_source_matches(dir.path() + "/sub/../XAUUSD.parquet"));
+    EXPECT_FALSE(w._fund_challenge_source_matches(lower));
+    EXPECT_FALSE(w._fund_challenge_source_matches(dir.path() + "/other.parquet"));
+}
+
+TEST_F(ReplayControlTest, SavingTheLockWritesCapitalisedFlagsAndReachesTheDisk) {
+    ChartsWindow& w = loaded();
+    w.config->remove_section("Settings");
+    w.training_replay_lock_active = true;
+    w.training_replay_lock_symbol = "XAUUSD";
+    w.training_replay_lock_anchor = "2024-03-04T12:07:00";
+    w._save_training_replay_lock_state();
+    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "True");
+    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_anchor"), "2024-03-04T12:07:00");
+    EXPECT_TRUE(saved_settings().contains("training_replay_lock_symbol = XAUUSD"));
+    w._clear_training_replay_lock(true);
+    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
+    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_symbol"), "");
+}
+
+// ---- followers ----
+
+TEST_F(ReplayControlTest, FollowersStepToTheMasterTimeShiftedByTheWholeMinuteOffset) {
+    ChartsWindow& w = loaded();
+    const std::vector<RecordingChart*> c = recording_charts(w, 2);
+    const DateTime mt = at(2024, 3, 4, 10, 0);
+    w.master_time = mt;
+    const std::pair<const char*, DateTime> rows[] = {
+        {"-30", at(2024, 3, 4, 9, 30)}, {" +15 ", at(2024, 3, 4, 10, 15)}, {"1.5", mt}, {"abc", mt}, {"", mt}};
+    for (const auto& [text, expected] : rows) {
+        w.offset_input->setText(text);
+        c[0]->step_counter += 1;
+        w.sync_backtest();
+        w.sync_backtest();  // the same master step is followed once
+        ASSERT_FALSE(c[1]->steps.empty());
+        EXPECT_EQ(c[1]->steps.back(), expected) << text;
+    }
+    EXPECT_EQ(c[1]->steps.size(), std::size(rows));
+    // All follows before the event loop turns share one redraw of every chart.
+    flush();
+    EXPECT_EQ(c[0]->redraws, 1);
+    EXPECT_EQ(c[1]->redraws, 1);
+}
+
+TEST_F(ReplayControlTest, AFailingFollowerIsSkippedAndTheBatchReadsTheListWhenItRuns) {
+    ChartsWindow& w = loaded();
+    const std::vector<RecordingChart*> c = recording_charts(w, 3);
+    w.master_time = at(2024, 3, 4, 10, 0);
+    c[1]->fail = true;
+    c[0]->step_counter = 0;  // the first follow: -1 before
+    w.sync_backtest();
+    EXPECT_EQ(c[2]->steps.size(), 1u);
+    w.charts.pop_back();  // closed before the batch runs
+    flush();
+    EXPECT_EQ(c[2]->redraws, 0);
+    EXPECT_EQ(c[0]->redraws, 1);
+    EXPECT_FALSE(w._ui_batch_scheduled);
+    w.charts.push_back(c[2]);
+}
+
+// ---- play and pause ----
+
+TEST_F(ReplayControlTest, PlayAndPauseTheMasterWithIconsAndAccountTimer) {
+    ChartsWindow& w = loaded();
+    w.toggle_backtest();
+    EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest.")});
+    w.add_new_chart();
+    w.add_new_chart();
+    ChartWidget* master = w.charts[0];
+    w.speed_slider->setValue(7);
+    w.toggle_backtest();
+    EXPECT_TRUE(master->is_backtest_running);
+    EXPECT_EQ(master->speed, 7);
+    EXPECT_TRUE(w.equity_update_timer->isActive());
+    EXPECT_EQ(w.equity_update_timer->interval(), 2000);
+    w.toggle_backtest();
+    EXPECT_FALSE(master->is_backtest_running);
+    EXPECT_FALSE(w.equity_update_timer->isActive());
+
+    // An automatic start uses 3000 ms and never pauses.
+    w._safe_start_backtest();
+    EXPECT_TRUE(master->is_backtest_running);
+    EXPECT_EQ(w.equity_update_timer->interval(), 3000);
+    w._safe_start_backtest();
+    EXPECT_TRUE(master->is_backtest_running);
+
+    // After the master's window is closed, Play drives the new master.
+    w.pause_replay();
+    window_of(master)->close();
+    ASSERT_EQ(w.charts.size(), 1u);
+    w.toggle_backtest();
+    EXPECT_TRUE(w.charts[0]->is_master);
+    EXPECT_TRUE(w.charts[0]->is_backtest_running);
+    EXPECT_TRUE(w.charts[0]->backtest_timer->isActive());
+    w.pause_replay();
+}
+
+TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
+    ChartsWindow& w = loaded();
+    FixedClock clock(at(2024, 6, 1, 12));
+    ScopedClock pin(clock);
+    w.add_new_chart();
+    ChartWidget* master = w.charts[0];
+    w.speed_slider->setValue(9);
+    struct Row {
+        std::optional<DateTime> until;
+        const char* reason;
+        bool margin_run;
+    };
+    const Row rows[] = {{at(2024, 6, 1, 13), "margin_call", true},
+                        {at(2024, 6, 1, 12), "margin_call", false},
+                        {at(2024, 6, 1, 13), "loss_streak", false}};
+    for (const Row& row : rows) {
+        w.pause_replay();
+        w.run_pause_btn->setEnabled(true);
+        w.speed_slider->setValue(9);
+        w.trading_system->lock_until = row.until;
+        w.trading_system->lock_reason = QString(row.reason);
+        w.toggle_backtest();
+        EXPECT_TRUE(master->is_backtest_running);
+        EXPECT_EQ(master->speed, row.margin_run ? 3 : 9) << row.reason;
+        EXPECT_EQ(w.equity_update_timer->interval(), row.margin_run ? 1000 : 2000);
+        // A second press: the margin-call run cannot be paused, a normal run pauses.
+        w.toggle_backtest();
+        EXPECT_EQ(master->is_backtest_running, row.margin_run);
+    }
+    w.pause_replay();
+}
+
+TEST_F(ReplayControlTest, WaitingLevelStartShowsTheGuideInsteadOfPlaying) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    level_training(w, 1);
+    int guides = 0;
+    w.exec_level_start_guide = [&](QDialog& d) {
+        ++guides;
+        EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Bắt đầu luyện tập Level"));
+        return int(QDialog::Rejected);
+    };
+    w.toggle_backtest();
+    w._safe_start_backtest();
+    EXPECT_EQ(guides, 2);
+    EXPECT_FALSE(w.charts[0]->is_backtest_running);
+    EXPECT_FALSE(w._level_start_guide_open);
+}
+
+// ---- one-candle moves ----
+
+TEST_F(ReplayControlTest, OneCandleMovesRefuseWithTheirPopupsAndRewindIsForwardOnlyInStrictMode) {
+    ChartsWindow& w = loaded();
+    w.rewind_candles();
+    w.forward_candles();
+    EXPECT_EQ(popup_texts(w).size(), 2u);
+    EXPECT_EQ(popup_texts(w)[0], QString::fromUtf8("Chưa có biểu đồ nào để tua."));
+    w.add_new_chart();
+    w.add_new_chart();
+    ChartWidget* master = w.charts[0];
+    master->is_backtest_running = true;
+    w.forward_candles();
+    master->is_backtest_running = false;
+    const std::vector<QString> shown_texts = popup_texts(w);
+    EXPECT_EQ(std::count(shown_texts.begin(), shown_texts.end(),
+                         QString::fromUtf8("Vui lòng dừng backtest trước khi tua nến.")),
+              1);
+    const auto before = master->current_time;
+    w.offset_input->setText("30");
+    w.forward_candles();
+    EXPECT_GT(*master->current_time, *before);
+    EXPECT_EQ(w.master_time, master->current_time);
+    EXPECT_EQ(w.charts[1]->current_time, master->current_time);  // aligned without the offset
+    w.rewind_candles();
+    EXPECT_EQ(master->current_time, before);
+
+    w.fund_challenge_enabled = true;
+    const size_t shown = popup_texts(w).size();
+    w.rewind_candles();
+    EXPECT_EQ(master->current_time, before);
+    EXPECT_EQ(popup_texts(w).size(), shown + 1);
+    w.forward_candles();
+    EXPECT_GT(*master->current_time, *before);
+}
+
+// ---- end of the data ----
+
+TEST_F(ReplayControlTest, EndOfDataReleasesTheLockOnceWithOnePopup) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    level_training(w, 2);
+    w.training_replay_lock_active = true;
+    w.training_replay_lock_symbol = "xauusd";
+    w.training_replay_lock_anchor = "2024-03-04T12:07:00";
+    w.toggle_backtest();
+    ASSERT_TRUE(w.charts[0]->is_backtest_running);
+    const size_t before = popup_texts(w).size();
+    for (int i = 0; i < 3; ++i) QTimer::singleShot(0, &w, [&] { w._handle_training_replay_end(); });
+    flush();
+    EXPECT_FALSE(w.charts[0]->is_backtest_running);
+    EXPECT_FALSE(w.equity_update_timer->isActive());
+    EXPECT_FALSE(w.training_replay_lock_active);
+    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
+    EXPECT_EQ(popup_texts(w).size(), before + 1);
+    // Outside a locked replay nothing happens.
+    w._training_replay_completion_handled = false;
+    w._handle_training_replay_end();
+    EXPECT_EQ(popup_texts(w).size(), before + 1);
+}
+
+// ---- the level start-point lock ----
+
+TEST_F(ReplayControlTest, ConfirmAsksOnlyWhenRequiredAndNotLockedAndCommitLocksTheSymbol) {
+    ChartsWindow& w = loaded();
+    int boxes = 0;
+    bool accept = true;
+    w.exec_training_anchor_box = [&](QMessageBox& box) -> QAbstractButton* {
+        ++boxes;
+        EXPECT_EQ(box.windowTitle(), QString::fromUtf8("Xác nhận mốc Level Training"));
+        EXPECT_EQ(box.text(), QString::fromUtf8("<b>Bắt đầu luyện tập từ 2024-03-04 12:07:00?</b>"));
+        EXPECT_EQ(box.defaultButton()->text(), QString::fromUtf8("BẮT ĐẦU LUYỆN TẬP"));
+        for (QAbstractButton* b : box.buttons())
+            if ((b == box.defaultButton()) == accept) return b;
+        return nullptr;
+    };
+    const DateTime start = at(2024, 3, 4, 12, 7);
+    EXPECT_TRUE(w._confirm_training_replay_anchor(start));  // not required
+    level_training(w, 3);
+    EXPECT_FALSE(w._confirm_training_replay_anchor(std::nullopt));
+    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(w._confirm_training_replay_anchor(start));
+    accept = false;
+    EXPECT_FALSE(w._confirm_training_replay_anchor(start));
+    EXPECT_EQ(boxes, 2);
+
+    w._commit_training_replay_lock(start);
+    EXPECT_TRUE(w._training_replay_locked_for_current_symbol());
+    EXPECT_EQ(w.training_replay_lock_anchor, "2024-03-04T12:07:00");
+    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_symbol"), "XAUUSD");
+    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Đang luyện"));
+    EXPECT_EQ(w.run_pause_btn->toolTip(), QString::fromUtf8("Chạy / Tạm dừng\n Phím tắt: Space"));
+    EXPECT_FALSE(w._confirm_training_replay_anchor(start));
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Mốc bắt đầu đang bị khóa trong Level Training.")));
+}
+
+TEST_F(ReplayControlTest, LoadingAnotherSymbolDropsTheLockAndPausesWhileAStartIsAwaited) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    level_training(w, 1);
+    int guides = 0;
+    w.exec_level_start_guide = [&](QDialog&) { return ++guides, int(QDialog::Rejected); };
+    w.training_replay_lock_active = true;
+    w.training_replay_lock_symbol = "XAUUSD";
+    w.current_symbol = " xauusd";
+    w._prepare_training_replay_for_loaded_symbol(" xauusd");  // the same key: kept
+    EXPECT_TRUE(w.training_replay_lock_active);
+
+    w.charts[0]->start_backtest(5);
+    w.current_symbol = "EURUSD";
+    w._prepare_training_replay_for_loaded_symbol("EURUSD");
+    EXPECT_FALSE(w.training_replay_lock_active);
+    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
+    EXPECT_FALSE(w.charts[0]->is_backtest_running);
+    run_events_for(320);
+    EXPECT_EQ(guides, 1);
+    // The same symbol again queues no second guide.
+    w._prepare_training_replay_for_loaded_symbol("EURUSD");
+    run_events_for(320);
+    EXPECT_EQ(guides, 1);
+}
+
+// ---- the start notice ----
+
+TEST_F(ReplayControlTest, StartNoticeWaitsForAnotherModalWindowWithOneRetry) {
+    ChartsWindow& w = loaded();
+    level_training(w, 1);
+    QWidget other;
+    QWidget* modal = &other;
+    w.active_modal_widget = [&] { return modal; };
+    int guides = 0;
+    w.exec_level_start_guide = [&](QDialog&) { return ++guides, int(QDialog::Rejected); };
+    w._show_training_start_notice();
+    w._show_training_start_notice();
+    EXPECT_TRUE(w._level_start_notice_scheduled);
+    EXPECT_EQ(guides, 0);
+    modal = nullptr;
+    run_events_for(520);
+    EXPECT_EQ(guides, 1);
+    EXPECT_FALSE(w._level_start_notice_scheduled);
+}
+
+TEST_F(ReplayControlTest, StartGuideShowsItsStepsAndMovesTheFocusOnAccept) {
+    ChartsWindow& w = loaded();
+    level_training(w, 1);
+    struct Row {
+        bool data;
+        const char* primary;
+        const char* first_badge;
+    };
+    const Row rows[] = {{true, "ĐẾN CHỖ CHỌN NGÀY  →", "✓"}, {false, "CHỌN DỮ LIỆU  →", "01"}};
+    for (const Row& row : rows) {
+        if (!row.data) w.data_processor->data = nullptr;
+        QString primary_text, badge;
+        int min_width = 0, max_width = 0;
+        w.exec_level_start_guide = [&](QDialog& d) {
+            primary_text = d.findChild<QPushButton*>("StartGuidePrimary")->text();
+            const auto steps = d.findChildren<QFrame*>("StartGuideStep");
+            EXPECT_EQ(steps.size(), 3);
+            badge = steps[0]->findChildren<QLabel*>()[0]->text();
+            min_width = d.minimumWidth();
+            max_width = d.maximumWidth();
+            return int(QDialog::Accepted);
+        };
+        w._show_training_start_notice();
+        EXPECT_EQ(primary_text, QString::fromUtf8(row.primary));
+        EXPECT_EQ(badge, QString::fromUtf8(row.first_badge));
+        EXPECT_EQ(min_width, 470);
+        EXPECT_EQ(max_width, 555);
+        QWidget* target = row.data ? static_cast<QWidget*>(w.start_date_edit) : static_cast<QWidget*>(w.file_combo);
+        EXPECT_EQ(target->focusPolicy(), Qt::StrongFocus);
+    }
+    // An error inside the dialog still lets the guide open later.
+    w.exec_level_start_guide = [](QDialog&) -> int { throw std::runtime_error("dialog"); };
+    EXPECT_THROW(w._show_training_start_notice(), std::runtime_error);
+    EXPECT_FALSE(w._level_start_guide_open);
+}
+
+// ---- strict mode ----
+
+TEST_F(ReplayControlTest, RandomAnchorKeepsFortyDaysAndFallsOnAWholeMinute) {
+    ChartsWindow& w = loaded();
+    EngineRandom seeded(7);
+    ScopedRandom pin(seeded);
+    struct Row {
+        DateTime first, last;
+        std::optional<DateTime> exact;  // the start without a random draw
+        double min_days;
+    };
+    const DateTime t0 = at(2024, 1, 1, 0, 0, 30);
+    const Row rows[] = {
+        {t0, t0.add_seconds(100 * 86400.0), std::nullopt, 40.0},
+        {t0, t0.add_seconds(41 * 86400.0), t0.add_seconds(86400.0), 40.0},  // exactly 40 days from min_anchor
+        {t0, t0, t0, 0.0},
+    };
+    for (const Row& row : rows) {
+        w.data_processor->global_min_date = row.first;
+        w.data_processor->global_max_date = row.last;
+        const auto [anchor, days] = w._choose_fund_challenge_random_anchor();
+        ASSERT_TRUE(anchor);
+        EXPECT_GE(days, row.min_days);
+        if (row.exact) {
+            EXPECT_EQ(*anchor, *row.exact);
+        } else {
+            EXPECT_EQ(anchor->micros() % 60'000'000, 0);
+            EXPECT_GE(*anchor, t0.add_seconds(86400.0 - 30));
+            EXPECT_LE(*anchor, row.last.add_seconds(-40 * 86400.0));
+        }
+    }
+    // A short range: the start lies in the first half after the first time.
+    w.data_processor->global_min_date = t0;
+    w.data_processor->global_max_date = t0.add_seconds(86400.0);
+    const auto [anchor, days] = w._choose_fund_challenge_random_anchor();
+    EXPECT_LE(*anchor, t0.add_seconds(43200.0));
+    EXPECT_GE(days, 0.5);
+    w.data_processor->data = nullptr;
+    EXPECT_FALSE(w._choose_fund_challenge_random_anchor().first);
+}
+
+TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKeys) {
+    ChartsWindow& w = loaded();
+    write_file(*w.data_processor->current_file, "x");
+    w.data_processor->global_min_date = at(2024, 3, 4);
+    w.data_processor->global_max_date = at(2024, 3, 5, 23, 59);
+    EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));  // the challenge is off
+    EXPECT_FALSE(w.config->has_section("FundChallenge") &&
+                 !w.config->value("FundChallenge", "locked_source").value_or("").isEmpty());
+    w.fund_challenge_enabled = true;
+    w.random_jump_enabled = true;
+    w.offset_input->setText("15");
+    ASSERT_TRUE(w._activate_fund_challenge_strict_mode(true));
+    EXPECT_EQ(w.config->value("FundChallenge", "locked_source"), *w.data_processor->current_file);
+    EXPECT_FALSE(w.config->value("FundChallenge", "random_anchor").value_or("").isEmpty());
+    EXPECT_FALSE(w.random_jump_enabled);
+    EXPECT_FALSE(w._fund_challenge_internal_replay_change);
+    EXPECT_EQ(w.offset_input->text(), "0");
+    EXPECT_TRUE(w.offset_input->isReadOnly());
+    EXPECT_FALSE(w.file_combo->isEnabled());
+    EXPECT_FALSE(w.rewind_btn->isEnabled());
+    EXPECT_TRUE(saved_settings().contains("locked_source"));
+    w._sync_fund_challenge_strict_ui();  // a second sync keeps the saved offset
+    EXPECT_EQ(w._fund_challenge_prev_offset, "15");
+
+    w.fund_challenge_enabled = false;
+    w.trading_system->lock_funding_enabled = false;
+    w._clear_fund_challenge_strict_state();
+    EXPECT_EQ(w.config->value("FundChallenge", "locked_source"), "");
+    EXPECT_EQ(w.config->value("FundChallenge", "random_anchor"), "");
+    EXPECT_EQ(w.offset_input->text(), "15");
+    EXPECT_FALSE(w.offset_input->isReadOnly());
+    EXPECT_FALSE(w._fund_challenge_prev_offset);
+    EXPECT_TRUE(w.file_combo->isEnabled());
+    EXPECT_TRUE(w.rewind_btn->isEnabled());
+}
+
+TEST_F(ReplayControlTest, StrictStartRefusesWithoutDataOrWhileALoadRuns) {
+    ChartsWindow& w = loaded();
+    w.fund_challenge_enabled = true;
+    QThread loader;
+    loader.start();
+    w.loader_thread = &loader;
+    EXPECT_FALSE(w._fund_challenge_can_start_strict(false));
+    EXPECT_TRUE(popup_texts(w).empty());
+    EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));
+    EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Đang có tác vụ tải/cập nhật dữ liệu.")));
+    loader.quit();
+    loader.wait();
+    w.loader_thread = nullptr;
+    w.data_processor->data = nullptr;
+    EXPECT_FALSE(w._fund_challenge_can_start_strict(true));
+    EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Hãy tải và chọn một mã dữ liệu")));
+}
+
+TEST_F(ReplayControlTest, TimePrivacyFollowsTheThreeSwitchesAndSkipsAnUnchangedChart) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    ChartWidget* chart = w.charts[0];
+    struct Row {
+        bool strict, training, hide;
+        bool hide_flag, price_shown, time_shown;
+        int right, bottom;
+    };
+    const Row rows[] = {{false, false, false, false, true, true, 50, 30}, {true, false, false, true, true, false, 50, 0},
+                        {false, true, true, true, true, false, 50, 0},    {false, false, true, false, false, false, 0, 0},
+                        {true, false, true, true, false, false, 0, 0},    {false, false, false, false, true, true, 50, 30}};
+    for (const Row& row : rows) {
+        w.level_based_training = row.training;
+        w.hide_labels_axes = row.hide;
+        w._apply_fund_challenge_time_privacy(row.strict);
+        EXPECT_EQ(chart->_fund_challenge_hide_time_axis, row.hide_flag);
+        EXPECT_EQ(chart->candle_plot->isAxisShown("right"), row.price_shown);
+        EXPECT_EQ(chart->candle_plot->isAxisShown("bottom"), row.time_shown);
+        EXPECT_EQ(chart->last_candle_label->isVisible(), row.price_shown);
+        EXPECT_EQ(chart->fixed_grid->margin_right, row.right);
+        EXPECT_EQ(chart->fixed_grid->margin_bottom, row.bottom);
+    }
+    // A second call with the same switches writes no margin and touches no axis.
+    chart->fixed_grid->margin_bottom = 7;
+    chart->candle_plot->hideAxis("right");
+    w._apply_fund_challenge_time_privacy(false);
+    EXPECT_EQ(chart->fixed_grid->margin_bottom, 7);
+    EXPECT_FALSE(chart->candle_plot->isAxisShown("right"));
+}
+
+TEST_F(ReplayControlTest, StrictModeLeavesTheTimeOutOfTheLastCandleLabel) {
+    ChartsWindow& w = loaded();
+    w.add_new_chart();
+    ChartWidget* chart = w.charts[0];
+    chart->update_plot(true);
+    EXPECT_TRUE(chart->last_candle_label->toPlainText().startsWith("Time: "));
+    w.fund_challenge_enabled = true;
+    chart->draw_candlestick(nullptr, true);
+    EXPECT_TRUE(chart->last_candle_label->toPlainText().startsWith("O: ")) << chart->last_candle_label->toPlainText().toStdString();
+}
+
+TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock) {
+    ChartsWindow& w = loaded();
+    level_training(w, 3);
+    w.data_processor->data = nullptr;
+    w.btn_sell = nullptr;
+    w._sync_training_replay_lock_ui();
+    EXPECT_FALSE(w.start_date_edit->isEnabled());
+    EXPECT_FALSE(w.update_chart_btn->isEnabled());
+    EXPECT_TRUE(w.replay_point_btn->isEnabled());
+    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
+    EXPECT_EQ(w.update_chart_btn->width(), 112);
+    EXPECT_TRUE(w.update_chart_btn->font().bold());
+    EXPECT_TRUE(w.run_pause_btn->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
+    EXPECT_TRUE(w.btn_buy->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
+
+    w.level_based_training = false;
+    w.training_replay_lock_active = true;
+    w.training_replay_lock_symbol = "XAUUSD";
+    w._sync_training_replay_lock_ui();
+    EXPECT_FALSE(w.training_replay_lock_active);
+    EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
+    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Cập nhật"));
+    EXPECT_EQ(w.update_chart_btn->width(), 68);
+
+    // Strict mode wins over the level display.
+    w.fund_challenge_enabled = true;
+    w._sync_training_replay_lock_ui();
+    EXPECT_FALSE(w.update_chart_btn->isEnabled());
+    EXPECT_TRUE(w.update_chart_btn->isHidden());
+    EXPECT_TRUE(w.start_date_edit->toolTip().startsWith(QString::fromUtf8("Đã khóa trong Luyện Thi Quỹ.")));
+}
+
+}  // namespace
+}  // namespace tessaro::test
