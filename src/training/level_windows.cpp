@@ -112,7 +112,8 @@ double level_balance_origin_from(const QString& stored, double balance) {
 }
 
 ParsedLevelWindows::ParsedLevelWindows(const std::vector<LevelActiveWindow>& windows) {
-    _spans.reserve(windows.size());
+    std::vector<std::pair<DateTime, std::optional<DateTime>>> spans;  // end absent: open
+    spans.reserve(windows.size());
     for (const LevelActiveWindow& w : windows) {
         if (w.start.isEmpty()) continue;
         const std::optional<DateTime> start = read_window_time(w.start);
@@ -120,16 +121,31 @@ ParsedLevelWindows::ParsedLevelWindows(const std::vector<LevelActiveWindow>& win
         if (w.end && !w.end->isEmpty()) {
             const std::optional<DateTime> end = read_window_time(*w.end);
             if (!end) continue;
-            _spans.emplace_back(*start, end);
+            spans.emplace_back(*start, end);
         } else {
-            _spans.emplace_back(*start, std::nullopt);
+            spans.emplace_back(*start, std::nullopt);
         }
+    }
+    std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    bool open = false;
+    std::optional<DateTime> latest;
+    for (const auto& [start, end] : spans) {
+        if (end)
+            latest = latest ? std::max(*latest, *end) : *end;
+        else
+            open = true;
+        _starts.push_back(start);
+        _any_open.push_back(open);
+        _latest_end.push_back(latest);
     }
 }
 
 bool ParsedLevelWindows::contains(DateTime opened, DateTime closed, DateTime now) const {
-    return std::any_of(_spans.begin(), _spans.end(),
-                       [&](const auto& span) { return span.first <= opened && closed <= span.second.value_or(now); });
+    // The spans that start at or before the opening; one of them must reach the close.
+    const size_t k = size_t(std::upper_bound(_starts.begin(), _starts.end(), opened) - _starts.begin());
+    if (k == 0) return false;
+    if (_any_open[k - 1] && closed <= now) return true;
+    return _latest_end[k - 1] && closed <= *_latest_end[k - 1];
 }
 
 bool level_trade_in_active_window(const ClosedTradeRecord& trade, const ParsedLevelWindows& windows, DateTime now) {

@@ -49,7 +49,11 @@ public:
     bool contains(DateTime opened, DateTime closed, DateTime now) const;
 
 private:
-    std::vector<std::pair<DateTime, std::optional<DateTime>>> _spans;
+    // Sorted by start; for the first k spans, whether one is open and the latest closed end, so
+    // a test is one binary search whatever the number of windows.
+    std::vector<DateTime> _starts;
+    std::vector<bool> _any_open;
+    std::vector<std::optional<DateTime>> _latest_end;
 };
 
 // Whether the closed trade counts for the level: not tagged out (or, untagged, made in the

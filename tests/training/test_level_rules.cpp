@@ -383,6 +383,13 @@ TEST(LevelWindows, WhichTradesCount) {
         {"no close time", trade(at(9, 30), std::nullopt, true), false},
     };
     for (const auto& r : rows) EXPECT_EQ(level_trade_in_active_window(r.t, windows, at(12, 0)), r.counts) << r.name;
+
+    // Windows out of order, one inside another: any window that holds the whole trade counts.
+    const ParsedLevelWindows nested({{"2024-03-05T09:20:00", QStringLiteral("2024-03-05T09:25:00")},
+                                     {"2024-03-05T08:00:00", QStringLiteral("2024-03-05T11:00:00")}});
+    EXPECT_TRUE(level_trade_in_active_window(trade(at(9, 22), at(10, 30), true), nested, at(12, 0)));
+    EXPECT_FALSE(level_trade_in_active_window(trade(at(9, 22), at(11, 30), true), nested, at(12, 0)));
+    EXPECT_FALSE(level_trade_in_active_window(trade(at(7, 59), at(8, 30), true), nested, at(12, 0)));
 }
 
 TEST(LevelPracticeClockTicks, CountsMinutesSavesAndCrossesTheTarget) {
