@@ -143,6 +143,10 @@ def check_template(row, english, allowed, each_once):
         fail(row.where, f"template {english!r} must use each placeholder once")
 
 
+def utf16_len(text):
+    return len(text.encode("utf-16-le")) // 2
+
+
 def pattern_from_wording(row, vi, english, anchors, each_once):
     literals, numbers = split_wording(row, vi)
     if numbers != list(range(len(numbers))):
@@ -321,7 +325,8 @@ class Catalogue:
             p["flags"] = FLAG_DOTALL
             patterns.append(p)
         # Longer prefix first, then the longer regular-expression source; stable.
-        self.review_patterns = sorted(patterns, key=lambda p: (-len(p["prefix"]), -len(p["source"])))
+        # Lengths in UTF-16 units, as the program's strings count them (an emoji counts two).
+        self.review_patterns = sorted(patterns, key=lambda p: (-utf16_len(p["prefix"]), -utf16_len(p["source"])))
 
     def merge_review(self, where):
         if self.review_patterns is None:

@@ -16,6 +16,10 @@
 #include "support/time_utils.h"
 #include "widgets/desktop_sound_manager.h"
 #include "widgets/level_start_guided_button.h"
+#include "trading/level_progress_metrics.h"
+#include "trading/records.h"
+#include "support/action_result.h"
+#include "training/level_windows.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -72,6 +76,8 @@ class SettingsDialogHandle {
 public:
     virtual ~SettingsDialogHandle() = default;
     virtual void apply_settings_restrictions() {}
+    // ---- level rules: the dialog's level-training limits applied to the settings ----
+    virtual void save_and_apply_config_restrictions() {}
     // Modal; true when the user confirmed.
     virtual bool exec_dialog() { return false; }
     // The interface language when the dialog was built ("vi" or "en").
@@ -488,6 +494,42 @@ public:
     // Positions panel (30).
     virtual void refresh_all_tables_and_stats();
     // ==== Data file loading: END ====
+
+    // ==== Level rules and level windows ====
+    // The verdict of the level's drawdown and profit-factor rules; empty while they hold.
+    QString check_violation(const LevelProgressMetrics& metrics) const;
+    // Shows the notice of a level lock that outlives switching level training off; true when
+    // shown (the order action then stops).
+    virtual bool _notify_inactive_level_lock(const std::optional<DateTime>& now = std::nullopt);
+    // True when a drawdown breach was found and the reset ran.
+    virtual bool _enforce_level_dd_violation(const std::optional<LevelProgressMetrics>& metrics = std::nullopt);
+    // The penalty of a violation; a failure comes back as the result, never as an exception.
+    virtual ActionResult _trigger_violation_reset(const QString& message, long long cooldown_minutes = 0,
+                                                  const std::optional<QString>& cooldown_reason = std::nullopt);
+    virtual void update_progress();
+    // The level bookkeeping of the trade just closed; never throws into the engine's close.
+    virtual void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl);
+    bool _level_trade_in_active_window(const ClosedTradeRecord* trade) const;
+    void _load_level_windows();
+    void _reset_level_windows();
+    void _set_level_training_active(bool enabled);
+    // The hidden settings dialog a reset or level-up builds from the current settings.
+    std::unique_ptr<SettingsDialogHandle> _make_hidden_settings_dialog();
+    std::vector<LevelActiveWindow> level_active_windows;
+    double level_balance_origin = 0.01;
+    bool _level_dd_reset_in_progress = false;
+    bool _level_violation_reset_running = false;  // a second reset meanwhile is refused
+    bool hide_labels_axes = false;
+    // The windows as read for the last test, kept while the list's size and ends stay the same
+    // (the list only grows, closes its last window or is replaced), so a metrics pass over the
+    // whole history reads the windows once.
+    mutable std::optional<std::pair<std::vector<LevelActiveWindow>, ParsedLevelWindows>> _parsed_level_windows;
+    // Members of neighbours still to come (replay speed, replay control, level stories); each
+    // does nothing until its area fills it.
+    virtual void apply_speed_restrictions(bool force_max = false);
+    virtual void _prompt_level_start_after_toggle();
+    virtual void _show_level_up_story_when_clear(long long completed_level, long long new_level);
+    // ==== Level rules and level windows: END ====
 
 signals:
     void startup_ready();

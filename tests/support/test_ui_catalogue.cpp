@@ -162,8 +162,8 @@ TEST(UiCatalogue, ReviewPatternsSortedByPrefixThenSourceLength) {
     }
     int empty = 0;
     for (const auto& p : patterns) empty += p.prefix.isEmpty();
-    EXPECT_EQ(empty, 10);
-    for (size_t i = patterns.size() - 10; i < patterns.size(); ++i) EXPECT_TRUE(patterns[i].prefix.isEmpty());
+    EXPECT_EQ(empty, 13);
+    for (size_t i = patterns.size() - 13; i < patterns.size(); ++i) EXPECT_TRUE(patterns[i].prefix.isEmpty());
     EXPECT_EQ(patterns.back().source, S(u"(.*?)\\ lệnh"));
 
     auto position = [&](const char16_t* source) {

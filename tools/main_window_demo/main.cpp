@@ -3,6 +3,10 @@
 // Builds the main window on a fresh temporary working folder, optionally with a chart window and
 // a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
 
+#include <QLineEdit>
+#include <QToolTip>
+#include "support/clock.h"
+#include "trading/trading_system.h"
 #include "app/main_window.h"
 #include "data_list_demo.h"
 #include "chart/chart_widget.h"
@@ -88,6 +92,11 @@ int main(int argc, char** argv) {
         "replay-look", "Show guide-data, guide-nodata, confirm, end or strict (needs --charts N).", "what");
     parser.addOption(replay_look_opt);
     // ---- end of replay control ----
+    // ---- level rules: the lock notice, the reset popups and the offset field's locked tooltip ----
+    const QCommandLineOption level_popup_opt("level-popup", "Show a level-training popup: lock, demote, level1, reset "
+                                                            "or offset (the offset field's tooltip).", "kind");
+    parser.addOption(level_popup_opt);
+    // ---- end of level rules ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -206,6 +215,35 @@ int main(int argc, char** argv) {
     if (parser.isSet(popup_opt))
         window.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest."), QString::fromUtf8("Thông báo"),
                           QStringLiteral("warning"));
+
+    // ---- level rules ----
+    if (parser.isSet(level_popup_opt)) {
+        const QString kind = parser.value(level_popup_opt);
+        window.user_profile = QStringLiteral("DISCIPLINED");
+        window.user_progress.level = kind == "level1" ? 1 : 4;
+        if (kind == "lock") {
+            window.level_based_training = false;
+            window.trading_system->lock_until = tessaro::program_clock().now().add_seconds(61);
+            window.trading_system->lock_reason = QStringLiteral("loss_streak");
+            window._notify_inactive_level_lock();
+        } else if (kind == "demote" || kind == "level1") {
+            window.level_based_training = true;
+            window._trigger_violation_reset(QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%). Vi phạm nghiêm trọng – hạ "
+                                                           "level nếu có thể."), 15, QStringLiteral("dd_violation"));
+        } else if (kind == "reset") {
+            window.level_based_training = true;
+            window._trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
+        } else if (kind == "offset") {
+            window.level_based_training = true;
+            window.VavororeZiz::apply_user_restrictions();
+            QTimer::singleShot(400, [&window] {
+                if (!window.offset_input) return;
+                QToolTip::showText(window.offset_input->mapToGlobal(QPoint(0, window.offset_input->height())),
+                                   window.offset_input->toolTip(), window.offset_input);
+            });
+        }
+    }
+    // ---- end of level rules ----
 
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {

@@ -142,6 +142,6 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
 std::pair<bool, QVariantMap> VavororeZiz::_show_exit_quick_review(bool /*is_running*/) { return {true, {}}; }
 void VavororeZiz::_record_usage_session(const QVariantMap& /*current*/) {}
 // Level missions (63).
-void VavororeZiz::flush_pending_candles_if_needed() {}
+// flush_pending_candles_if_needed is with the level rules (main_window_level_rules.cpp).
 
 }  // namespace tessaro

@@ -7,6 +7,7 @@
 #include "persistence/app_config.h"
 #include "trading/capital_discipline.h"
 #include "trading/trading_system.h"
+#include "training/level_requirements.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -208,5 +209,38 @@ FundingState EngineConfigAdapter::funding_state() const {
 
 void EngineConfigAdapter::_ensure_capital_discipline_day(DateTime now) { e._ensure_capital_discipline_day(now); }
 ini::IniFile* EngineConfigAdapter::config() { return _config; }
+
+}  // namespace tessaro::detail
+
+// ---- level rules and level windows ----
+namespace tessaro::detail {
+
+std::optional<LevelRiskLimits> WindowTradingHost::get_level_requirements(const QString& profile, long long level) const {
+    const LevelRequirements req = tessaro::get_level_requirements(profile, level);
+    if (req.empty()) return std::nullopt;
+    return LevelRiskLimits{req.max_risk_pct, req.max_risk_usd};
+}
+void WindowTradingHost::notify_inactive_level_lock(DateTime now) { w._notify_inactive_level_lock(now); }
+void WindowTradingHost::trigger_violation_reset(const QString& message) { w._trigger_violation_reset(message); }
+double WindowTradingHost::level_balance_origin() const { return w.level_balance_origin; }
+void WindowTradingHost::set_level_balance_origin(double balance) { w.level_balance_origin = balance; }
+void WindowTradingHost::on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) {
+    w.on_trade_closed(is_win, is_loss, trade_profit, has_sl);
+}
+std::optional<QString> WindowTradingHost::check_violation(const std::optional<LevelProgressMetrics>& metrics) const {
+    const QString text = w.check_violation(metrics.value_or(LevelProgressMetrics{}));
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+bool WindowTradingHost::level_trade_in_active_window(const ClosedTradeRecord& trade) const {
+    return w._level_trade_in_active_window(&trade);
+}
+
+void WindowConfigHost::_load_level_windows() { w._load_level_windows(); }
+const json::Value* WindowConfigHost::_level_active_windows() const {
+    _windows_json = json::parse(level_windows_json(w.level_active_windows).toStdString());
+    return &_windows_json;
+}
+std::optional<double> WindowConfigHost::_level_balance_origin() const { return w.level_balance_origin; }
 
 }  // namespace tessaro::detail

@@ -23,27 +23,9 @@ namespace tessaro {
 void VavororeZiz::_show_restore_overlay(const QString& /*text*/) {}
 void VavororeZiz::restore_backtest_state() {}
 
-// Level rules (62). The part the core relies on: the Progress section exists afterwards, and the
-// profile is read with this set-up's own fallback (the profile settings read later wins).
-void VavororeZiz::init_progress_system() {
-    const QString progress = QStringLiteral("Progress");
-    config->ensure_section(progress);
-    for (const char* key : {"level_real_seconds", "practice_minutes_counted"})
-        if (!config->has_option(progress, QString::fromLatin1(key)))
-            config->set(progress, QString::fromLatin1(key), QStringLiteral("0"));
-    try {
-        user_profile = config->get(QStringLiteral("User"), QStringLiteral("profile"), QStringLiteral("FOUNDATION"));
-    } catch (...) {
-        user_profile = QStringLiteral("FOUNDATION");
-    }
-    dd_penalty_added = 0.0;
-    dd_violation_count = 0;
-    // The drawdown limits of the profile and level come with the level rules.
-}
-void VavororeZiz::apply_user_restrictions() {}
+// Level rules (62): init_progress_system and apply_user_restrictions are in main_window_level.cpp.
 
-// Level missions (63).
-void VavororeZiz::_tick_level_realtime() {}
+// Level missions (63): _tick_level_realtime is in main_window_level.cpp.
 void VavororeZiz::_run_post_startup_sequence() {}
 void VavororeZiz::_sync_training_status_bars() {
     if (auto* bar = dynamic_cast<FundChallengeStatusBar*>(fund_challenge_status_bar)) bar->set_active(fund_challenge_enabled);

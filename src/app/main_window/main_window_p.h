@@ -50,6 +50,16 @@ public:
     bool has_charts() const override;
     std::optional<DateTime> master_chart_time() const override;
     void update_equity_label() override;
+    // ---- level rules ----
+    std::optional<LevelRiskLimits> get_level_requirements(const QString& profile, long long level) const override;
+    void notify_inactive_level_lock(DateTime now) override;
+    void trigger_violation_reset(const QString& message) override;
+    double level_balance_origin() const override;
+    void set_level_balance_origin(double balance) override;
+    void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) override;
+    std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>& metrics) const override;
+    bool level_trade_in_active_window(const ClosedTradeRecord& trade) const override;
+    // ---- end of level rules ----
 
 private:
     VavororeZiz& w;
@@ -109,6 +119,11 @@ private:
 class WindowConfigHost final : public ConfigHost {
 public:
     explicit WindowConfigHost(VavororeZiz& w) : w(w) {}
+    // ---- level windows ----
+    void _load_level_windows() override;
+    const json::Value* _level_active_windows() const override;
+    std::optional<double> _level_balance_origin() const override;
+    // ---- end of level windows ----
 
     ConfigEngine* trading_system() override;
     std::optional<QString> user_profile() const override;
@@ -146,6 +161,7 @@ public:
 
 private:
     VavororeZiz& w;
+    mutable json::Document _windows_json;  // the level windows as the settings writer reads them
 };
 
 // The trading engine as configuration loading and the writer see it.

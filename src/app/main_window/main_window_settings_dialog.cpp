@@ -36,6 +36,7 @@ public:
     ~WindowSettingsDialog() override { delete _dialog.data(); }
 
     void apply_settings_restrictions() override { _dialog->apply_settings_restrictions(); }
+    void save_and_apply_config_restrictions() override { _dialog->save_and_apply_config_restrictions(); }
     bool exec_dialog() override { return _dialog->exec() == QDialog::Accepted; }
     QString _initial_ui_language() const override { return _dialog->_initial_ui_language; }
     QVariantMap get_settings() override { return _dialog->get_settings(); }

@@ -1,0 +1,162 @@
+// Level training in the main window: the progress state at start, the restrictions by level and
+// the practice clock, each from the level rules of the training area.
+
+#include "app/main_window.h"
+#include "app/main_window/main_window_layout_p.h"
+#include "platform/base/number_format.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "trading/trading_system.h"
+#include "training/level_practice_clock.h"
+#include "training/level_requirements.h"
+#include "training/level_rules.h"
+#include "support/ui_text.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QVariant>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+namespace tessaro {
+namespace {
+
+const QString PROGRESS = QStringLiteral("Progress");
+const QString SETTINGS = QStringLiteral("Settings");
+
+void report(const QString& what) { report_core_failure(what); }
+
+// A stored whole number, or `fallback` when it cannot be read. Only values that are overwritten
+// here are named (`report_bad`): the profile settings read that follows names the others once.
+long long read_int(const ini::IniFile& config, const QString& section, const QString& key, long long fallback,
+                   bool report_bad = false) {
+    const std::optional<QString> text = config.value(section, key);
+    long long out = 0;
+    if (text && parse_int_strict(text->trimmed().toStdString(), out)) return out;
+    if (text && report_bad)
+        report(QStringLiteral("Giá trị [%1] %2 không hợp lệ (%3); dùng %4").arg(section, key, *text).arg(fallback));
+    return fallback;
+}
+
+double read_float(const ini::IniFile& config, const QString& section, const QString& key, double fallback) {
+    const std::optional<QString> text = config.value(section, key);
+    double out = 0.0;
+    if (text && parse_float_strict(text->trimmed().toStdString(), out) && !std::isnan(out)) return out;
+    return fallback;
+}
+
+}  // namespace
+
+void VavororeZiz::init_progress_system() {
+    try {
+        if (!config->has_section(PROGRESS)) {
+            config->add_section(PROGRESS);
+            for (const char* key : {"current_level", "candles_counted", "practice_minutes_counted", "level_real_seconds",
+                                    "trades_completed", "sl_consistent_count"})
+                config->set(PROGRESS, QString::fromLatin1(key),
+                            QString::fromLatin1(std::string_view(key) == "current_level" ? "1" : "0"));
+        }
+        for (const char* key : {"level_real_seconds", "practice_minutes_counted"})
+            if (!config->has_option(PROGRESS, QString::fromLatin1(key))) config->set(PROGRESS, QString::fromLatin1(key), QStringLiteral("0"));
+        double seconds = read_float(*config, PROGRESS, QStringLiteral("level_real_seconds"), 0.0);
+        if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
+        const long long minutes = static_cast<long long>(std::floor(seconds / 60.0));
+        user_progress = UserProgress{read_int(*config, PROGRESS, QStringLiteral("current_level"), 1, true), minutes,
+                                     read_int(*config, PROGRESS, QStringLiteral("trades_completed"), 0),
+                                     read_int(*config, PROGRESS, QStringLiteral("sl_consistent_count"), 0)};
+        user_profile = level_profile_or(config->value(QStringLiteral("User"), QStringLiteral("profile")),
+                                        LEVEL_PROFILE_FALLBACK_RULES);
+        const long long level = user_progress.level.value_or(1);
+        config->set(PROGRESS, QStringLiteral("current_level"), QString::number(level));
+        config->set(PROGRESS, QStringLiteral("candles_counted"), QString::number(minutes));
+        config->set(PROGRESS, QStringLiteral("practice_minutes_counted"), QString::number(minutes));
+        const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, level));
+        dd_penalty_added = 0.0;
+        dd_violation_count = 0;
+        current_dd_limit = limits.current_dd_limit;
+        hard_dd_cap = limits.hard_dd_cap;
+    } catch (const std::exception& e) {
+        report(QStringLiteral("init_progress_system: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void VavororeZiz::apply_user_restrictions() {
+    try {
+        const QString profile = user_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : user_profile;
+        const long long level = user_progress.level.value_or(1);
+        const LevelUnlocks unlocks = level_unlocks(profile, level, level_based_training);
+        if (level_based_training) {
+            const LevelDdLimits limits = level_dd_limits(get_level_requirements(profile, level));
+            dd_penalty_added = 0.0;
+            current_dd_limit = limits.current_dd_limit;
+            hard_dd_cap = limits.hard_dd_cap;
+        }
+        const bool sections = config && config->has_section(SETTINGS);
+        if (!level_based_training) {
+            if (sections) config->set(SETTINGS, QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
+            if (trading_system) {
+                trading_system->max_positions = 50;
+                trading_system->leverage = unlocks.leverage_cap;
+                if (trading_system->config) trading_system->config->leverage = unlocks.leverage_cap;
+            }
+        } else {
+            if (unlocks.hide_labels_axes && sections)
+                config->set(SETTINGS, QStringLiteral("hide_labels_axes"), QStringLiteral("True"));
+            if (trading_system) {
+                const long long configured =
+                    config ? read_int(*config, SETTINGS, QStringLiteral("leverage"), 500, true) : 500;
+                const long long effective = std::min(configured, unlocks.leverage_cap);
+                trading_system->leverage = effective;
+                if (trading_system->config) trading_system->config->leverage = effective;
+                if (configured > unlocks.leverage_cap && sections)
+                    config->set(SETTINGS, QStringLiteral("leverage"), QString::number(unlocks.leverage_cap));
+                if (unlocks.max_positions) trading_system->max_positions = *unlocks.max_positions;
+            }
+        }
+        if (offset_input) {
+            offset_input->setReadOnly(unlocks.offset_locked);
+            offset_input->setToolTip(ui_text(unlocks.offset_tooltip));
+        }
+    } catch (const std::exception& e) {
+        report(QStringLiteral("apply_user_restrictions: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void VavororeZiz::_tick_level_realtime() {
+    LevelPracticeClock clock;
+    clock.level_real_seconds = level_real_seconds;
+    clock.pending_candle_inc = pending_candle_inc;
+    clock.last_tick = _level_realtime_last_tick;
+    const long long level = user_progress.level.value_or(1);
+    const QVariant revealed = qApp->property("_tsr_intro_revealed");
+    const bool intro_revealed = !revealed.isValid() || revealed.toBool();
+    const bool counting = !is_closing && intro_revealed && level_based_training && !charts.empty() && !_level_training_waiting_for_start() &&
+                          level < 6;
+    std::optional<long long> target;
+    if (counting) {
+        const QString profile = user_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : user_profile;
+        target = level_target_minutes(get_level_requirements(profile, level));
+    }
+    const LevelPracticeTick tick = clock.tick(program_clock().monotonic_seconds(), counting, target);
+    _level_realtime_last_tick = clock.last_tick;
+    level_real_seconds = clock.level_real_seconds;
+    pending_candle_inc = clock.pending_candle_inc;
+    if (!tick.minute_changed) return;
+    try {
+        user_progress.candles = pending_candle_inc;
+        if (config && config->has_section(PROGRESS)) {
+            config->set(PROGRESS, QStringLiteral("level_real_seconds"), QString::fromStdString(format_fixed(level_real_seconds, 3)));
+            config->set(PROGRESS, QStringLiteral("practice_minutes_counted"), QString::number(pending_candle_inc));
+            config->set(PROGRESS, QStringLiteral("candles_counted"), QString::number(pending_candle_inc));
+        }
+        if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) bar->refresh(false);
+        if (tick.save) save_config();
+    } catch (const std::exception& e) {
+        report(QStringLiteral("_tick_level_realtime: %1").arg(QString::fromUtf8(e.what())));
+    }
+    // Level-up on reaching the target comes with the level-up step of the level rules.
+}
+
+}  // namespace tessaro

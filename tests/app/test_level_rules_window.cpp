@@ -1,0 +1,236 @@
+#include "app/main_window/main_window_layout_p.h"
+#include "support/clock.h"
+#include "trading/trading_system.h"
+#include "chart_window_fixtures.h"
+
+#include <QLineEdit>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro::test {
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+class LevelWindowTest : public WindowTest {
+protected:
+    ClosedTradeRecord counted_trade(double profit) {
+        ClosedTradeRecord t;
+        t.profit = profit;
+        t.level_active_at_entry = true;
+        t.real_open_time = DateTime::from_fields(2020, 1, 1, 10, 0);
+        t.real_close_time = DateTime::from_fields(2020, 1, 1, 10, 5);
+        return t;
+    }
+    // Level training on with one window open since 2019, so trades of 2020 count.
+    RecordingWindow& level_window(const QString& profile, long long level) {
+        RecordingWindow& w = make_window();
+        w.user_profile = profile;
+        w.user_progress.level = level;
+        w.level_based_training = true;
+        w.level_active_windows = {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}};
+        return w;
+    }
+    void close_trade(RecordingWindow& w, double profit, bool has_sl = true) {
+        w.trading_system->trade_history.push_back(counted_trade(profit));
+        w.on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl);
+    }
+};
+
+TEST_F(LevelWindowTest, StartDerivesMinutesAndLimitsFromTheStoredProgress) {
+    write_settings(
+        "[User]\nprofile = FOUNDATION\n[Progress]\ncurrent_level = 4\nlevel_real_seconds = 3659.5\ncandles_counted = 90\n"
+        "[Penalty]\ncurrent_dd_limit = 7.5\n");
+    RecordingWindow& w = make_window();
+    EXPECT_EQ(w.user_progress.candles, 60);
+    EXPECT_EQ(w.config->get("Progress", "candles_counted"), QStringLiteral("60"));
+    EXPECT_EQ(w.config->get("Progress", "practice_minutes_counted"), QStringLiteral("60"));
+    EXPECT_EQ(w.current_dd_limit, 18.0);
+    EXPECT_EQ(w.hard_dd_cap, 45.0);
+
+    w.config->set("Progress", "level_real_seconds", "-20");
+    w.config->set("Progress", "current_level", "2");
+    w.init_progress_system();
+    EXPECT_EQ(w.user_progress.candles, 0);
+    EXPECT_EQ(w.current_dd_limit, INF);
+}
+
+TEST_F(LevelWindowTest, ClosedTradesAreCountedAndKeepTheStoredTradeCountInStep) {
+    RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 3);
+    for (double p : {30.0, 10.0, -10.0, -10.0}) close_trade(w, p);
+    EXPECT_EQ(w.level_trades, 4);
+    EXPECT_EQ(w.level_win_rate, 50.0);
+    EXPECT_EQ(w.level_avg_rr, 2.0);
+    EXPECT_EQ(w.user_progress.trades, 4);
+
+    // A trade outside every window, or closed while the check is suppressed, changes nothing.
+    ClosedTradeRecord outside = counted_trade(5);
+    outside.real_open_time = DateTime::from_fields(2018, 1, 1);
+    w.trading_system->trade_history.push_back(outside);
+    w.on_trade_closed(true, false, 5, true);
+    w._suppress_violation_check = true;
+    close_trade(w, 5);
+    w._suppress_violation_check = false;
+    EXPECT_EQ(w.level_trades, 4);
+}
+
+TEST_F(LevelWindowTest, LosingStreakLocksAfterTheLimit) {
+    RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 5);  // max_loss_streak 5
+    for (int i = 0; i < 5; ++i) close_trade(w, -1);
+    EXPECT_FALSE(w.trading_system->lock_until);
+    close_trade(w, -1);
+    ASSERT_TRUE(w.trading_system->lock_until);
+    EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("loss_streak"));
+    EXPECT_EQ(w.streak_lock_count, 1);
+    const double minutes = DateTime::seconds_between(*w.trading_system->lock_until, program_clock().now()) / 60.0;
+    EXPECT_NEAR(minutes, 15.0, 0.1);
+    close_trade(w, -1);
+    EXPECT_NEAR(DateTime::seconds_between(*w.trading_system->lock_until, program_clock().now()) / 60.0, 20.0, 0.1);
+}
+
+TEST_F(LevelWindowTest, MissingStopLossResetsTheLevelAfterCountingTheTrade) {
+    RecordingWindow& w = level_window(QStringLiteral("DISCIPLINED"), 3);
+    close_trade(w, 4.0);
+    EXPECT_EQ(w.level_trades, 1);
+    close_trade(w, 4.0, false);
+    EXPECT_EQ(w.level_trades, 0);
+    EXPECT_EQ(w.user_progress.level, 3);
+}
+
+TEST_F(LevelWindowTest, SevereResetDemotesOnceWithItsCooldown) {
+    RecordingWindow& w = level_window(QStringLiteral("DISCIPLINED"), 4);
+    w.level_trades = 7;
+    const ActionResult result =
+        w._trigger_violation_reset(QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%)."), 15, std::nullopt);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_EQ(w.level_trades, 0);
+    EXPECT_EQ(w.current_dd_limit, 12.0);
+    EXPECT_EQ(w.hard_dd_cap, 30.0);
+    ASSERT_TRUE(w.trading_system->lock_until);
+    EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
+    EXPECT_EQ(w.config->get("Progress", "current_level"), QStringLiteral("3"));
+
+    // A reset without cooldown lifts the lock.
+    w._trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
+    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_FALSE(w.trading_system->lock_until);
+}
+
+TEST_F(LevelWindowTest, DrawdownEnforcementFollowsTheLimitAndItsHardCap) {
+    RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 4);
+    LevelProgressMetrics m;
+    m.level_max_dd_pct = 18.0;
+    EXPECT_FALSE(w._enforce_level_dd_violation(m));
+    EXPECT_EQ(w.current_dd_limit, 18.0);
+    m.level_max_dd_pct = 45.01;
+    EXPECT_TRUE(w._enforce_level_dd_violation(m));
+    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_FALSE(w._level_dd_reset_in_progress);
+    m.level_max_dd_pct = std::nan("");
+    w.user_progress.level = 4;
+    w.current_dd_limit = 1.0;
+    EXPECT_FALSE(w._enforce_level_dd_violation(m));
+    EXPECT_EQ(w.current_dd_limit, 1.0);  // nothing written
+}
+
+TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
+    RecordingWindow& w = level_window(QStringLiteral("DISCIPLINED"), 4);
+    w.config->set("Settings", "leverage", "1000");
+    w.VavororeZiz::apply_user_restrictions();
+    EXPECT_EQ(w.trading_system->leverage, 500);
+    EXPECT_EQ(w.config->get("Settings", "leverage"), QStringLiteral("500"));
+    EXPECT_EQ(w.trading_system->max_positions, 5);
+    ASSERT_TRUE(w.offset_input);
+    EXPECT_TRUE(w.offset_input->isReadOnly());
+    EXPECT_EQ(w.offset_input->toolTip(), QStringLiteral("Level < 6 → không thể chỉnh thời gian lệch (offset)"));
+    w.config->set("Settings", "leverage", "100");
+    w.VavororeZiz::apply_user_restrictions();
+    EXPECT_EQ(w.trading_system->leverage, 100);
+    EXPECT_EQ(w.config->get("Settings", "leverage"), QStringLiteral("100"));
+
+    w.level_based_training = false;
+    w.VavororeZiz::apply_user_restrictions();
+    EXPECT_EQ(w.trading_system->leverage, 999999);
+    EXPECT_EQ(w.trading_system->max_positions, 50);
+    EXPECT_FALSE(w.offset_input->isReadOnly());
+    EXPECT_EQ(w.current_dd_limit, 10.0);  // the limits keep their last values
+}
+
+TEST_F(LevelWindowTest, SwitchOpensAndClosesWindowsAndWritesTheSettings) {
+    RecordingWindow& w = make_window();
+    w.level_based_training = false;
+    w.level_active_windows.clear();
+    w._set_level_training_active(true);
+    ASSERT_EQ(w.level_active_windows.size(), 1u);
+    EXPECT_FALSE(w.level_active_windows.back().end);
+    EXPECT_EQ(w.config->get("Settings", "level_based_training"), QStringLiteral("True"));
+    w._set_level_training_active(true);
+    EXPECT_EQ(w.level_active_windows.size(), 1u);
+    w._set_level_training_active(false);
+    EXPECT_TRUE(w.level_active_windows.back().end);
+    EXPECT_EQ(w.config->get("Settings", "level_based_training"), QStringLiteral("False"));
+    EXPECT_TRUE(w.config->get("Progress", "level_active_windows").startsWith(QStringLiteral("[{\"start\": ")));
+}
+
+TEST_F(LevelWindowTest, InactiveLockNoticeOnlyWhileLevelTrainingIsOff) {
+    RecordingWindow& w = make_window();
+    const DateTime now = DateTime::from_fields(2024, 1, 1, 12, 0);
+    w.trading_system->lock_until = now.add_seconds(61);
+    w.trading_system->lock_reason = QStringLiteral("loss_streak");
+    w.level_based_training = true;
+    EXPECT_FALSE(w._notify_inactive_level_lock(now));
+    w.level_based_training = false;
+    EXPECT_TRUE(w._notify_inactive_level_lock(now));
+    EXPECT_FALSE(w._notify_inactive_level_lock(now.add_seconds(61)));
+    w.trading_system->lock_reason = QStringLiteral("margin_call");
+    EXPECT_FALSE(w._notify_inactive_level_lock(now));
+}
+
+class LevelStopCloseTest : public ChartWindowTest {};
+
+// A stop close whose loss breaks the hard cap demotes once, liquidates the other positions
+// inside the engine's own exit check, and counts none of the liquidated trades.
+TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
+    ChartsWindow& w = make_charts_window();
+    load(w, two_days());
+    set_start(w, DateTime::from_fields(2024, 3, 4, 12, 7));
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    ChartWidget* master = w.charts[0];
+    ASSERT_TRUE(master->data && master->backtest_idx);
+    const double price = master->data->column("close").as_double(*master->backtest_idx);
+    w.user_profile = QStringLiteral("FOUNDATION");
+    w.user_progress.level = 4;
+    w.level_based_training = true;
+    w.level_active_windows = {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}};
+    w.level_balance_origin = 10000;
+    w.trading_system->account_balance = 10000;
+    const DateTime opened = program_clock().now();
+    for (int i = 0; i < 3; ++i) {
+        PositionRecord pos;
+        pos.status = QStringLiteral("open");
+        pos.type = QStringLiteral("buy");
+        pos.asset = QStringLiteral("XAUUSD");
+        pos.lot_size = i == 1 ? 1.0 : 0.01;
+        pos.open_price = price;
+        pos.stop_loss = i == 1 ? price - 50.0 : price - 500.0;
+        pos.trade_id = QStringLiteral("p%1").arg(i);
+        pos.level_active_at_entry = true;
+        pos.real_open_time = opened;
+        pos.open_time = master->current_time;
+        w.trading_system->positions.push_back(pos);
+    }
+    w.trading_system->check_sl_tp(price - 60.0, price - 60.0, *master->current_time);
+    EXPECT_TRUE(w.trading_system->positions.empty());
+    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_EQ(w.level_trades, 0);
+    EXPECT_FALSE(w._suppress_violation_check);
+    EXPECT_FALSE(w._level_dd_reset_in_progress);
+    ASSERT_TRUE(w.trading_system->lock_until);
+    EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
+}
+
+}  // namespace
+}  // namespace tessaro::test
