@@ -418,7 +418,6 @@ public:
     // the session restore's start-date setter (40).
     virtual bool _reaction_training_active();
     virtual void _mark_session_mode_activity(const QString& mode);
-    virtual void apply_speed_restrictions();
     virtual void _safe_set_start_date(const QDateTime& value);
     // Seams of the modal steps: the start-point question box (returns the clicked button), the
     // start guide (returns the dialog's result) and the application's active modal widget.
@@ -519,15 +518,13 @@ public:
     double level_balance_origin = 0.01;
     bool _level_dd_reset_in_progress = false;
     bool _level_violation_reset_running = false;  // a second reset meanwhile is refused
-    bool hide_labels_axes = false;
     // The windows as read for the last test, kept while the list's size and ends stay the same
     // (the list only grows, closes its last window or is replaced), so a metrics pass over the
     // whole history reads the windows once.
     mutable std::optional<std::pair<std::vector<LevelActiveWindow>, ParsedLevelWindows>> _parsed_level_windows;
-    // Members of neighbours still to come (replay speed, replay control, level stories); each
+    // Members of neighbours still to come (replay speed, level stories); each
     // does nothing until its area fills it.
     virtual void apply_speed_restrictions(bool force_max = false);
-    virtual void _prompt_level_start_after_toggle();
     virtual void _show_level_up_story_when_clear(long long completed_level, long long new_level);
     // ==== Level rules and level windows: END ====
 

@@ -13,6 +13,14 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
+// Below the date-lock level, trades count only once the replay's start point is committed for
+// the current symbol.
+void commit_start_point(VavororeZiz& w) {
+    if (w.current_symbol.isEmpty()) w.current_symbol = QStringLiteral("XAUUSD");
+    w.training_replay_lock_active = true;
+    w.training_replay_lock_symbol = w.current_symbol;
+}
+
 class LevelWindowTest : public WindowTest {
 protected:
     ClosedTradeRecord counted_trade(double profit) {
@@ -30,6 +38,7 @@ protected:
         w.user_progress.level = level;
         w.level_based_training = true;
         w.level_active_windows = {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}};
+        commit_start_point(w);
         return w;
     }
     void close_trade(RecordingWindow& w, double profit, bool has_sl = true) {
@@ -205,6 +214,7 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
     w.user_progress.level = 4;
     w.level_based_training = true;
     w.level_active_windows = {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}};
+    commit_start_point(w);
     w.level_balance_origin = 10000;
     w.trading_system->account_balance = 10000;
     const DateTime opened = program_clock().now();

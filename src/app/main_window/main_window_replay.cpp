@@ -312,7 +312,6 @@ bool VavororeZiz::_has_loaded_data() const {
 
 bool VavororeZiz::_reaction_training_active() { return false; }
 void VavororeZiz::_mark_session_mode_activity(const QString& /*mode*/) {}
-void VavororeZiz::apply_speed_restrictions() {}
 void VavororeZiz::_safe_set_start_date(const QDateTime& value) {
     if (start_date_edit) start_date_edit->setDateTime(value);
 }
