@@ -242,5 +242,33 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
     EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
 }
 
+// FOUNDATION level 1 asks for 30 practice minutes and nothing else: 29 counted minutes change
+// nothing, the tick that reaches 30 promotes the trader to level 2.
+TEST_F(LevelStopCloseTest, ThePracticeClockPromotesOnTheTickThatReachesTheTarget) {
+    FixedClock clock(DateTime::from_fields(2024, 3, 4, 12, 0), 5000.0);
+    ScopedClock pinned(clock);
+    ChartsWindow& w = make_charts_window();
+    load(w, two_days());
+    set_start(w, DateTime::from_fields(2024, 3, 4, 12, 7));
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    w.user_profile = QStringLiteral("FOUNDATION");
+    w.user_progress.level = 1;
+    w.level_based_training = true;
+    commit_start_point(w);
+    w._tick_level_realtime();  // the first reading only starts the count
+    const auto tick_seconds = [&](int seconds) {
+        for (int s = 0; s < seconds; s += 5) {
+            clock.advance_seconds(5);
+            w._tick_level_realtime();
+        }
+    };
+    tick_seconds(29 * 60);
+    EXPECT_EQ(w.pending_candle_inc, 29);
+    EXPECT_EQ(w.user_progress.level, 1);
+    tick_seconds(60);
+    EXPECT_EQ(w.user_progress.level, 2);
+}
+
 }  // namespace
 }  // namespace tessaro::test

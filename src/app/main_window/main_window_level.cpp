@@ -156,7 +156,8 @@ void VavororeZiz::_tick_level_realtime() {
     } catch (const std::exception& e) {
         report(QStringLiteral("_tick_level_realtime: %1").arg(QString::fromUtf8(e.what())));
     }
-    // Level-up on reaching the target comes with the level-up step of the level rules.
+    // The tick at which the minutes first reach the level's target tests the level-up.
+    if (tick.evaluate_level_up) update_progress();
 }
 
 }  // namespace tessaro
