@@ -197,6 +197,18 @@ TEST_F(LevelWindowTest, InactiveLockNoticeOnlyWhileLevelTrainingIsOff) {
     EXPECT_FALSE(w._notify_inactive_level_lock(now));
 }
 
+// Below level 3 level training hides the labels and axes; switching training off shows them again.
+TEST_F(LevelWindowTest, RestrictionsSetTheLabelsAndAxesFlagTheChartsRead) {
+    RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 1);
+    w.VavororeZiz::apply_user_restrictions();  // the fixture records the call only
+    EXPECT_TRUE(w.hide_labels_axes);
+    EXPECT_EQ(w.config->get("Settings", "hide_labels_axes"), QStringLiteral("True"));
+    w.level_based_training = false;
+    w.VavororeZiz::apply_user_restrictions();  // the fixture records the call only
+    EXPECT_FALSE(w.hide_labels_axes);
+    EXPECT_EQ(w.config->get("Settings", "hide_labels_axes"), QStringLiteral("False"));
+}
+
 class LevelStopCloseTest : public ChartWindowTest {};
 
 // A stop close whose loss breaks the hard cap demotes once, liquidates the other positions

@@ -95,6 +95,7 @@ void VavororeZiz::apply_user_restrictions() {
         }
         const bool sections = config && config->has_section(SETTINGS);
         if (!level_based_training) {
+            hide_labels_axes = false;
             if (sections) config->set(SETTINGS, QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
             if (trading_system) {
                 trading_system->max_positions = 50;
@@ -102,8 +103,14 @@ void VavororeZiz::apply_user_restrictions() {
                 if (trading_system->config) trading_system->config->leverage = unlocks.leverage_cap;
             }
         } else {
-            if (unlocks.hide_labels_axes && sections)
-                config->set(SETTINGS, QStringLiteral("hide_labels_axes"), QStringLiteral("True"));
+            if (unlocks.hide_labels_axes) {
+                hide_labels_axes = true;
+                if (sections) config->set(SETTINGS, QStringLiteral("hide_labels_axes"), QStringLiteral("True"));
+            }
+        }
+        // Off lifts the speed cap; on applies the cap of the profile and level.
+        apply_speed_restrictions(!level_based_training);
+        if (level_based_training) {
             if (trading_system) {
                 const long long configured =
                     config ? read_int(*config, SETTINGS, QStringLiteral("leverage"), 500, true) : 500;
@@ -119,8 +126,14 @@ void VavororeZiz::apply_user_restrictions() {
             offset_input->setReadOnly(unlocks.offset_locked);
             offset_input->setToolTip(ui_text(unlocks.offset_tooltip));
         }
+        _sync_training_replay_lock_ui();
     } catch (const std::exception& e) {
         report(QStringLiteral("apply_user_restrictions: %1").arg(QString::fromUtf8(e.what())));
+    }
+    // The labels-and-axes flag is set above, before the privacy pass shows or hides the axes by it.
+    try {
+        _apply_fund_challenge_time_privacy(_fund_challenge_strict_active());
+    } catch (...) {
     }
 }
 
