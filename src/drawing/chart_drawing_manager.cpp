@@ -1,5 +1,6 @@
 #include "drawing/chart_drawing_manager.h"
 
+#include "support/variant_number.h"
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "drawing/arrow_roi.h"
@@ -52,23 +53,7 @@ QPen cosmetic_pen(const QColor& color, double width, Qt::PenStyle style = Qt::So
 
 QColor color_of(const QString& text) { return QColor::fromString(text); }
 
-bool is_number(const QVariant& value) {
-    switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-            return true;
-        default:
-            return false;
-    }
-}
+bool is_number(const QVariant& value) { return variant_is_number(value); }
 
 bool is_absent(const QVariant& value) { return !value.isValid() || value.isNull(); }
 

@@ -1,5 +1,6 @@
 #include "indicators/calc_series.h"
 
+#include "support/variant_number.h"
 #include "indicators/calculations.h"
 #include "platform/base/error.h"
 
@@ -14,23 +15,7 @@ namespace {
 
 using IC = IndicatorCalculations;
 
-bool is_number(const QVariant& value) {
-    switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return true;
-        default:
-            return false;
-    }
-}
+bool is_number(const QVariant& value) { return variant_is_number(value); }
 
 // Parameter `index` as a number, `fallback` when it is not given.
 double number(const QVariantList& params, int index, double fallback) {
