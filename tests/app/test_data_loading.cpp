@@ -124,8 +124,11 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     w._switch_to_data_path(path, true);
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(w.loader_thread, nullptr);
+    // The small file may be loaded and its loader gone before the switch returns, so the reload
+    // is seen by its hand-over to the restore rather than by a loader still running.
+    const int restores = w.count("restore_after_load");
     w._switch_to_data_path(path, false, true);
-    EXPECT_NE(w.loader_thread, nullptr);
+    EXPECT_TRUE(wait_until([&] { return w.count("restore_after_load") > restores; }));
     EXPECT_EQ(questions.size(), 1);
     ASSERT_TRUE(wait_for_chart(w));
 }
