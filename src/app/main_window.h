@@ -22,6 +22,8 @@
 #include "training/level_windows.h"
 
 #include <QMainWindow>
+#include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -56,6 +58,12 @@ class ConfigEngine;
 class ConfigHost;
 class TradingHost;
 class VavororeZiz;
+// ---- replay point and speed: the plot items of the start-point picking ----
+namespace plot {
+class InfiniteLine;
+class MouseClickEvent;
+class RegionBand;
+}  // namespace plot
 
 // A status bar of the window (level training, fund challenge) as the theme reaches it.
 class ThemedStatusBar {
@@ -425,6 +433,39 @@ public:
     std::function<int(QDialog&)> exec_level_start_guide;
     std::function<QWidget*()> active_modal_widget;
     // ==== Replay control and strict mode: END ====
+
+    // ==== Replay point and speed: BEGIN (main_window_replay_start.cpp, main_window_replay_point.cpp,
+    // main_window_replay_speed.cpp) ====
+    // The start (none: the start-date field's) applied to the loaded data; a moved low-memory
+    // window hands its frame to the engine and marks every chart's tick arrays stale.
+    void update_start_date(const std::optional<QDateTime>& qdt = std::nullopt);
+    void handle_filter_result(const TickFrame& filtered, const QString& error);
+    // Picking the replay start on the first chart: a band and a line follow the mouse, a left
+    // click on a candle writes its time into the start-date field and queues the refresh.
+    void _clear_replay_point_overlay();
+    std::optional<long long> _replay_point_index_from_scene_pos(QPointF scene_pos);
+    void _on_replay_point_mouse_moved(QPointF scene_pos);
+    void _on_replay_point_mouse_clicked(plot::MouseClickEvent* event);
+    bool _replay_point_mode = false;
+    QPointer<ChartWidget> _replay_cut_chart;
+    // Owned by the cut chart's candle plot while the mode is on (and deleted with it).
+    plot::RegionBand* _replay_cut_region = nullptr;
+    plot::InfiniteLine* _replay_cut_line = nullptr;
+    // The history table's jump to the close of a trade; the second step runs 150 ms later.
+    void on_view_trade_history_chart(int row);
+    void jump_to_specific_time_for_history(DateTime target_time);
+    void _continue_history_jump(DateTime target_time);
+    static long long _timeframe_to_minutes(const std::optional<QString>& tf);
+    long long _get_timeframe_offset_minutes();
+    // The jump's two modal boxes: the question (true for Yes) and the warning. Null: Qt's boxes.
+    std::function<bool(const QString& title, const QString& text)> confirm_history_jump;
+    std::function<void(const QString& title, const QString& text)> warn_history_jump;
+    // Speed caps by profile and level; the slider's lock by the trading lock and reaction mode.
+    virtual void _sync_speed_slider_enabled();
+    void _update_speed_value_label(std::optional<int> value = std::nullopt);
+    // None until the caps are first applied (then 30 counts).
+    std::optional<int> current_max_speed;
+    // ==== Replay point and speed: END ====
 
     // ==== Data file loading: BEGIN (main_window_data_*.cpp) ====
     // The data selector: its rows rebuilt from the disk and the dataset catalogue, and its

@@ -130,8 +130,6 @@ struct LayoutWidgets {
     // The replay controls overlay's placement: one queued at a time; placements done so far.
     bool _replay_position_pending = false;
     long long _replay_overlay_placements = 0;
-    // The replay start picked in the REPLAY field, applied by the update button.
-    std::optional<QDateTime> _pending_replay_start_time;
 };
 
 }  // namespace tessaro

@@ -201,11 +201,11 @@ TEST_F(LayoutTest, DataAndReplayDateControls) {
     EXPECT_EQ(w.file_combo->objectName(), "topDataSelector");
     EXPECT_EQ(w.file_combo->width(), 112);
     EXPECT_EQ(w.start_date_edit->displayFormat(), "yyyy-MM-dd HH:mm:ss");
-    // The start value was set before the change signal was connected.
-    EXPECT_FALSE(w._pending_replay_start_time.has_value());
+    // A change of the field alone moves no chart: only the refresh reads it.
     const QDateTime picked(QDate(2024, 3, 4), QTime(9, 30));
     w.start_date_edit->setDateTime(picked);
-    EXPECT_EQ(w._pending_replay_start_time, picked);
+    EXPECT_EQ(w.start_date_edit->dateTime(), picked);
+    EXPECT_EQ(w.last_delay_ms, -1);
 
     w.update_chart_btn->click();
     EXPECT_EQ(w.last_delay_ms, 0);  // the shortest delay, not the default 300

@@ -9,6 +9,7 @@
 #include "trading/trading_system.h"
 #include "app/main_window.h"
 #include "data_list_demo.h"
+#include "../common/demo_ticks.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "drawing/draggable_popup.h"
@@ -140,20 +141,7 @@ int main(int argc, char** argv) {
     // ---- chart windows ----
     if (parser.isSet(charts_opt)) {
         using namespace tessaro;
-        std::vector<int64_t> ns;
-        std::vector<double> bid, ask, vol;
-        const DateTime first = DateTime::from_fields(2024, 3, 4);
-        for (int i = 0; i < 2 * 24 * 360; ++i) {
-            ns.push_back((first.micros() + int64_t(i) * 10'000'000LL) * 1000);
-            const double b = 2000.0 + std::sin(i * 0.011) * 6.0 + std::cos(i * 0.0023) * 9.0 + (i % 7) * 0.08;
-            bid.push_back(b);
-            ask.push_back(b + 0.3);
-            vol.push_back(1.0 + i % 5);
-        }
-        const frame::FramePtr ticks =
-            frame::Frame::make({frame::Column::from_datetime("datetime", ns, frame::TimeUnit::Nanoseconds),
-                                frame::Column::from_float64("bid", bid), frame::Column::from_float64("ask", ask),
-                                frame::Column::from_float64("volume", vol)});
+        const frame::FramePtr ticks = demo::two_days_of_ticks();
         window.data_processor->data = ticks;
         window.data_processor->filtered_data = ticks;
         window.trading_system->data = ticks;

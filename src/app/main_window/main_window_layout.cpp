@@ -154,7 +154,8 @@ void VavororeZiz::setup_ui() {
     main_splitter->setSizes({CHART_AREA_START_SIZE, TRADING_PANEL_START_SIZE});
     connect(this, &VavororeZiz::file_load_result, this,
             [this](const FileLoadResult& result) { handle_file_load_result(result, nullptr); });
-    connect(this, &VavororeZiz::filter_result, this, &VavororeZiz::handle_filter_result);
+    connect(this, &VavororeZiz::filter_result, this,
+            qOverload<const QVariant&, const QString&>(&VavororeZiz::handle_filter_result));
 
     // 16. The saved timeframe's button, by exact text; a value no button has checks none.
     const QString initial_tf = detail::read_text(*config, "Settings", "timeframe", QStringLiteral("M1"));

@@ -25,62 +25,7 @@
 
 namespace tessaro {
 
-namespace {
-
-inline constexpr int REPLAY_OVERLAY_WIDTH_EXTRA_PX = 6;
-inline constexpr int REPLAY_OVERLAY_SIDE_ROOM_PX = 8;
-inline constexpr int REPLAY_OVERLAY_HEIGHT_ROOM_PX = 12;
-inline constexpr int REPLAY_OVERLAY_BOTTOM_GAP_PX = 12;
-
-}  // namespace
-
-// ---- Replay point and speed (27) ----
-void VavororeZiz::handle_filter_result(const QVariant& /*filtered_data*/, const QString& /*message*/) {}
-void VavororeZiz::activate_replay_point_mode() {}
-void VavororeZiz::_on_start_date_ui_changed(const QDateTime& value) { _pending_replay_start_time = value; }
-
-void VavororeZiz::_setup_replay_overlay() {
-    auto* overlay = new ReplayControlsOverlay(mdi_area);
-    replay_overlay = overlay;
-    auto* row = new QHBoxLayout(overlay);
-    row->setContentsMargins(9, 4, 9, 4);
-    row->setSpacing(5);
-    row->addWidget(rewind_btn);
-    row->addWidget(run_pause_btn);
-    row->addWidget(forward_btn);
-    row->addSpacing(7);
-    row->addWidget(speed_label);
-    row->addWidget(speed_slider);
-    row->addWidget(speed_value_label);
-    overlay->setFixedWidth(row->sizeHint().width() + REPLAY_OVERLAY_WIDTH_EXTRA_PX);
-    overlay->watch_controls();
-    _apply_replay_overlay_theme();
-    _schedule_replay_overlay_position();
-}
-
-void VavororeZiz::_position_replay_overlay() {
-    _replay_position_pending = false;
-    if (!replay_overlay || !mdi_area) return;
-    ++_replay_overlay_placements;
-    const QWidget* viewport = mdi_area->viewport();
-    const int width = replay_overlay->width();
-    const int height = replay_overlay->height();
-    if (viewport->width() < width + REPLAY_OVERLAY_SIDE_ROOM_PX || viewport->height() < height + REPLAY_OVERLAY_HEIGHT_ROOM_PX) {
-        replay_overlay->hide();
-        return;
-    }
-    const QPoint origin = viewport->mapTo(mdi_area, QPoint(0, 0));
-    replay_overlay->move(origin.x() + (viewport->width() - width) / 2,
-                         origin.y() + viewport->height() - height - REPLAY_OVERLAY_BOTTOM_GAP_PX);
-    replay_overlay->show();
-    replay_overlay->raise();
-}
-
-void VavororeZiz::_schedule_replay_overlay_position() {
-    if (!replay_overlay || _replay_position_pending) return;
-    _replay_position_pending = true;
-    QTimer::singleShot(0, this, [this] { _position_replay_overlay(); });
-}
+// Replay point and speed (27): main_window_replay_point.cpp, main_window_replay_speed.cpp.
 
 // ---- Positions panel (30): with no chart the Auto button goes back off ----
 void VavororeZiz::toggle_auto_trading(bool /*checked*/) {

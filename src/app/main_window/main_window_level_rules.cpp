@@ -422,7 +422,6 @@ void VavororeZiz::flush_pending_candles_if_needed() {
     }
 }
 
-void VavororeZiz::apply_speed_restrictions(bool /*force_max*/) {}
 void VavororeZiz::_show_level_up_story_when_clear(long long /*completed_level*/, long long /*new_level*/) {}
 
 }  // namespace tessaro

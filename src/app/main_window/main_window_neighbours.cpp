@@ -60,21 +60,7 @@ void VavororeZiz::update_wallet_challenge_lock() {
 void VavororeZiz::load_fund_challenge_lock_status() {}
 void VavororeZiz::update_fund_lock_countdown() {}
 
-// Replay point and speed (27): the overlay's colours, back to its dimmed state.
-void VavororeZiz::_apply_replay_overlay_theme() {
-    auto* overlay = qobject_cast<ReplayControlsOverlay*>(replay_overlay);
-    if (!overlay) return;
-    QString text = QStringLiteral("#E0C68A");
-    if (theme) {
-        const QString themed = theme->colour("text");
-        if (!themed.isEmpty()) text = QColor(themed).name();
-    }
-    overlay->setStyleSheet(QStringLiteral("QFrame#replayControlsOverlay { background: transparent; border: none; }"
-                                          "QFrame#replayControlsOverlay QLabel { background: transparent; color: ") +
-                           text + QStringLiteral("; border: none; }"));
-    overlay->set_revealed(false, false);
-}
-void VavororeZiz::update_speed(int /*value*/) {}
+// Replay point and speed (27): main_window_replay_speed.cpp.
 
 // Order entry (28).
 void VavororeZiz::handle_buy_click() {}

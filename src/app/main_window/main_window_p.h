@@ -109,6 +109,11 @@ public:
     // ---- replay control: the strict state and the end of a locked level-training replay ----
     bool fund_challenge_enabled() override;
     void _handle_training_replay_end() override;
+    // ---- replay point and speed: the picking mode the view reads and the speed label ----
+    bool replay_point_mode() override;
+    ChartWidget* replay_cut_chart() override;
+    void _update_speed_value_label(std::optional<int> value = std::nullopt) override;
+    // ---- end of replay point and speed ----
     // `end_startup_fallback` keeps the host's default until the session-restore concern gives
     // the window that member.
 

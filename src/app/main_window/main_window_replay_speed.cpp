@@ -1,0 +1,211 @@
+// The replay speed: its caps by trader profile and training level, the reaction modes' floor,
+// the slider's lock while a margin-call or limit lock runs, the coloured value label, and the
+// floating bar of the replay controls over the chart area.
+
+#include "app/constants.h"
+#include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
+#include "chart/chart_widget.h"
+#include "support/clock.h"
+#include "support/themes.h"
+#include "support/time_utils.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+#include "widgets/replay_controls_overlay.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+inline constexpr int SPEED_MIN = 1;
+// The label colours, tested from the top.
+inline constexpr int SPEED_RED_FROM = 25;
+inline constexpr int SPEED_AMBER_FROM = 20;
+inline constexpr int SPEED_GREEN_FROM = 10;
+inline constexpr char SPEED_RED[] = "#ef4444";
+inline constexpr char SPEED_AMBER[] = "#f59e0b";
+inline constexpr char SPEED_GREEN[] = "#22c55e";
+inline constexpr char SPEED_TEXT_FALLBACK[] = "#cbd5e1";
+inline constexpr char OVERLAY_TEXT_FALLBACK[] = "#E0C68A";
+
+inline constexpr int REPLAY_OVERLAY_WIDTH_EXTRA_PX = 6;
+inline constexpr int REPLAY_OVERLAY_SIDE_ROOM_PX = 8;
+inline constexpr int REPLAY_OVERLAY_HEIGHT_ROOM_PX = 12;
+inline constexpr int REPLAY_OVERLAY_MIN_BOTTOM_GAP_PX = 80;
+inline constexpr double REPLAY_OVERLAY_BOTTOM_GAP_SHARE = 0.11;
+
+// The caps of the slower profiles' first levels; every other profile and level runs up to 30.
+int level_speed_cap(const QString& profile, long long level) {
+    struct Cap {
+        const char* profile;
+        long long level;
+        int cap;
+    };
+    static constexpr Cap caps[] = {{"FOUNDATION", 1, 15}, {"FOUNDATION", 2, 25}, {"FOUNDATION", 3, 30},
+                                   {"DISCIPLINED", 1, 20}, {"DISCIPLINED", 2, 30}};
+    for (const Cap& c : caps)
+        if (profile == QLatin1String(c.profile) && level == c.level) return c.cap;
+    return SPEED_MAX;
+}
+
+}  // namespace
+
+void VavororeZiz::update_speed(int value) {
+    const bool reaction = _reaction_training_active();
+    const int minimum = reaction ? _reaction_min_speed() : SPEED_MIN;
+    const int maximum = reaction ? SPEED_MAX : current_max_speed.value_or(SPEED_MAX);
+    const int speed = std::max(minimum, std::min(value, maximum));
+    if (speed_slider && speed_slider->value() != speed) {
+        const QSignalBlocker blocker(speed_slider);
+        speed_slider->setValue(speed);
+    }
+    _update_speed_value_label(speed);
+    if (!charts.empty() && charts.front()) charts.front()->update_speed(speed);
+}
+
+void VavororeZiz::apply_speed_restrictions(bool force_max) {
+    const long long level = user_progress.level.value_or(1);
+    if (force_max || !level_based_training)
+        current_max_speed = SPEED_MAX;
+    else
+        current_max_speed = level_speed_cap(user_profile, level);
+    if (!speed_slider) return;
+
+    const bool reaction = _reaction_training_active();
+    const int minimum = reaction ? _reaction_min_speed() : SPEED_MIN;
+    const int maximum = reaction ? SPEED_MAX : *current_max_speed;
+    int speed = minimum;
+    {
+        const QSignalBlocker blocker(speed_slider);
+        speed_slider->setMinimum(minimum);
+        speed_slider->setMaximum(maximum);
+        speed = std::max(minimum, std::min(speed_slider->value(), maximum));
+        speed_slider->setValue(speed);
+    }
+    if (!charts.empty() && charts.front()) charts.front()->update_speed(speed);
+
+    QString tooltip;
+    if (reaction) {
+        const QString from = QString::number(minimum);
+        tooltip = ui_choice(QStringLiteral("Kéo hoặc nhấp để chỉnh tốc độ x") + from + QStringLiteral("–x30"),
+                            QStringLiteral("Drag or click to adjust speed: x") + from + QStringLiteral("–x30"));
+    } else if (*current_max_speed < SPEED_MAX && level_based_training) {
+        const QString tail = QString::number(*current_max_speed) + QStringLiteral(" (LV ") + QString::number(level) +
+                             QStringLiteral(")");
+        tooltip = ui_choice(QStringLiteral("Kéo hoặc nhấp để chỉnh tốc độ x1–x") + tail,
+                            QStringLiteral("Drag or click to adjust speed: x1–x") + tail);
+    } else {
+        tooltip = ui_choice("Kéo hoặc nhấp để chỉnh tốc độ x1–x30", "Drag or click to adjust speed: x1–x30");
+    }
+    speed_slider->setToolTip(tooltip);
+    _update_speed_value_label(speed);
+    _sync_speed_slider_enabled();
+}
+
+void VavororeZiz::_sync_speed_slider_enabled() {
+    if (!speed_slider) return;
+    bool locked = false;
+    if (trading_system) {
+        try {
+            const std::optional<DateTime> until = TimeUtils::normalize_time(
+                trading_system->lock_until ? TimeValue(*trading_system->lock_until) : TimeValue());
+            const std::optional<DateTime> now = TimeUtils::normalize_time(TimeValue(program_clock().now()));
+            const std::optional<QString>& reason = trading_system->lock_reason.value();
+            locked = until && now && *now < *until && reason &&
+                     (*reason == QLatin1String("margin_call") || *reason == QLatin1String("limit"));
+        } catch (...) {
+            locked = false;
+        }
+    }
+    const bool reaction_pending = _reaction_training_active() && !reaction_session_started;
+    const bool enabled = !locked && !reaction_pending;
+    if (speed_slider->isEnabled() != enabled) speed_slider->setEnabled(enabled);
+}
+
+void VavororeZiz::_update_speed_value_label(std::optional<int> value) {
+    if (!speed_value_label) return;
+    const int speed = value.value_or(speed_slider ? speed_slider->value() : SPEED_MIN);
+    speed_value_label->setText(ui_text(QStringLiteral("x") + QString::number(speed)));
+    QString colour;
+    if (speed >= SPEED_RED_FROM)
+        colour = QString::fromLatin1(SPEED_RED);
+    else if (speed >= SPEED_AMBER_FROM)
+        colour = QString::fromLatin1(SPEED_AMBER);
+    else if (speed >= SPEED_GREEN_FROM)
+        colour = QString::fromLatin1(SPEED_GREEN);
+    else
+        colour = theme && !theme->colour("text").isEmpty() ? theme->colour("text") : QString::fromLatin1(SPEED_TEXT_FALLBACK);
+    speed_value_label->setStyleSheet(QStringLiteral("font-weight:900;color:") + colour + u';');
+}
+
+void detail::WindowChartHost::_update_speed_value_label(std::optional<int> value) { w._update_speed_value_label(value); }
+
+// ---- the floating bar ----
+
+void VavororeZiz::_setup_replay_overlay() {
+    auto* overlay = new ReplayControlsOverlay(mdi_area);
+    replay_overlay = overlay;
+    auto* row = new QHBoxLayout(overlay);
+    row->setContentsMargins(9, 4, 9, 4);
+    row->setSpacing(5);
+    row->addWidget(rewind_btn);
+    row->addWidget(run_pause_btn);
+    row->addWidget(forward_btn);
+    row->addSpacing(7);
+    row->addWidget(speed_label);
+    row->addWidget(speed_slider);
+    row->addWidget(speed_value_label);
+    overlay->setFixedWidth(row->sizeHint().width() + REPLAY_OVERLAY_WIDTH_EXTRA_PX);
+    overlay->watch_controls();
+    _apply_replay_overlay_theme();
+    _schedule_replay_overlay_position();
+}
+
+void VavororeZiz::_schedule_replay_overlay_position() {
+    if (!replay_overlay || _replay_position_pending) return;
+    _replay_position_pending = true;
+    QTimer::singleShot(0, this, [this] { _position_replay_overlay(); });
+}
+
+void VavororeZiz::_position_replay_overlay() {
+    _replay_position_pending = false;
+    if (!replay_overlay || !mdi_area) return;
+    ++_replay_overlay_placements;
+    const QWidget* area = mdi_area->viewport();
+    const int width = replay_overlay->width();
+    const int height = replay_overlay->height();
+    if (area->width() < width + REPLAY_OVERLAY_SIDE_ROOM_PX || area->height() < height + REPLAY_OVERLAY_HEIGHT_ROOM_PX) {
+        replay_overlay->hide();
+        return;
+    }
+    const int bottom_gap =
+        std::max(REPLAY_OVERLAY_MIN_BOTTOM_GAP_PX, int(double(area->height()) * REPLAY_OVERLAY_BOTTOM_GAP_SHARE));
+    const QPoint origin = area->mapTo(mdi_area, QPoint(0, 0));
+    replay_overlay->move(origin.x() + (area->width() - width) / 2, origin.y() + area->height() - height - bottom_gap);
+    replay_overlay->show();
+    replay_overlay->raise();
+}
+
+void VavororeZiz::_apply_replay_overlay_theme() {
+    auto* overlay = qobject_cast<ReplayControlsOverlay*>(replay_overlay);
+    if (!overlay) return;
+    const QString themed = theme ? theme->colour("text") : QString();
+    const QString text = QColor(themed.isEmpty() ? QString::fromLatin1(OVERLAY_TEXT_FALLBACK) : themed).name();
+    overlay->setStyleSheet(QStringLiteral("QFrame#replayControlsOverlay { background: transparent; border: none; }"
+                                          "QFrame#replayControlsOverlay QLabel { background: transparent; color: ") +
+                           text + QStringLiteral("; border: none; }"));
+    overlay->set_revealed(false, false);
+}
+
+}  // namespace tessaro
