@@ -20,6 +20,7 @@
 #include "trading/records.h"
 #include "support/action_result.h"
 #include "training/level_windows.h"
+#include "updates/app_release.h"
 
 #include <QMainWindow>
 #include <QPointF>
@@ -64,6 +65,7 @@ class InfiniteLine;
 class MouseClickEvent;
 class RegionBand;
 }  // namespace plot
+class AppUpdateFlow;  // application updates
 
 // A status bar of the window (level training, fund challenge) as the theme reaches it.
 class ThemedStatusBar {
@@ -318,6 +320,15 @@ public:
     virtual void start_new_user_guide();
     virtual void show_app_help_center();
     virtual void check_app_updates(bool manual, bool show_versions);
+    // ==== Application updates: the release check and its answer, the version centre, the
+    // installer download and the hand-over (main_window_updates.cpp; the flow is src/updates/) ====
+    AppUpdateFlow& app_updates();
+    virtual void _on_app_update_result(const std::optional<AppRelease>& candidate, const QString& error);
+    virtual void _show_version_center(const std::vector<AppRelease>& history = {});
+    virtual void _download_and_install_release(const AppRelease& release);
+    virtual void _begin_install_update(const QString& installer_path, const QString& version);
+    AppUpdateFlow* _app_updates = nullptr;
+    // ==== end of application updates ====
 
     // ==== Chart windows: creation and clearing, the active chart, the instant refresh, the
     // synchronisation of all charts and the orderly close (main_window_charts*.cpp) ====

@@ -9,10 +9,12 @@
 #include "common/test_support.h"
 #include "platform/desktop/child_process.h"
 #include "platform/frame/lazy_frame.h"
+#include "updates/installer_store.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -73,8 +75,11 @@ TEST(StartupEnvironment, PresentLimitIsKeptLoggingRulesAlwaysReplaced) {
 
 TEST(UpdateApplyHelper, ExitCodes) {
     QTemporaryDir dir;
-    const QString installer = dir.filePath("setup.exe");
+    ScopedEnv local("LOCALAPPDATA", dir.filePath("local"));
+    // Only an installer verified into the update folder is ever started.
+    const QString installer = QDir(ensure_update_folder()).filePath("setup.exe");
     write_file(installer, "MZ");
+    ASSERT_TRUE(write_installer_record(installer, 2, QCryptographicHash::hash("MZ", QCryptographicHash::Sha256).toHex(), nullptr));
     QStringList started;
     QList<long long> waited;
     UpdateApplyHooks hooks;
@@ -89,16 +94,27 @@ TEST(UpdateApplyHelper, ExitCodes) {
         return start_ok;
     };
     EXPECT_EQ(_run_update_apply_helper({}, hooks), 2);
-    EXPECT_EQ(_run_update_apply_helper({installer}, hooks), 2);
     EXPECT_EQ(_run_update_apply_helper({installer, "12x", "3.02"}, hooks), 2);
     EXPECT_EQ(_run_update_apply_helper({dir.filePath("missing.exe"), "12"}, hooks), 3);
     EXPECT_EQ(_run_update_apply_helper({dir.path(), "12"}, hooks), 3);
+    const QString unverified = dir.filePath("other.exe");  // outside the update folder, no record
+    write_file(unverified, "MZ");
+    EXPECT_EQ(_run_update_apply_helper({unverified, "12"}, hooks), 3);
+    write_file(installer + ".sha256", "sha256:" + std::string(64, '0') + "\nsize:2\n");
+    EXPECT_EQ(_run_update_apply_helper({installer, "12"}, hooks), 3);
+    ASSERT_TRUE(write_installer_record(installer, 2, QCryptographicHash::hash("MZ", QCryptographicHash::Sha256).toHex(), nullptr));
     EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(waited.isEmpty());
+    EXPECT_EQ(_run_update_apply_helper({installer}, hooks), 0);  // a path alone: process id 0, no wait
+    EXPECT_TRUE(waited.isEmpty());
     EXPECT_EQ(_run_update_apply_helper({installer, "4242", "3.02"}, hooks), 0);
     start_ok = false;
-    EXPECT_EQ(_run_update_apply_helper({installer, "4242"}, hooks), 4);
-    EXPECT_EQ(started, QStringList({installer, installer}));
+    EXPECT_EQ(_run_update_apply_helper({installer, "4242", "3.02", "ignored"}, hooks), 4);
+    EXPECT_EQ(started, QStringList({installer, installer, installer}));
     EXPECT_EQ(waited, QList<long long>({4242, 4242}));
+    EXPECT_DOUBLE_EQ(update_wait_bound_s(0.5), 1.0);
+    EXPECT_DOUBLE_EQ(update_wait_bound_s(180), 180.0);
+    EXPECT_TRUE(_wait_for_process_exit(0, 180));  // never the idle process
 }
 
 TEST(UpdateApplyHelper, WaitsForTheProcessToEnd) {

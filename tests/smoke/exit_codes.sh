@@ -24,9 +24,18 @@ expect 2 "apply-update without arguments" "$exe" --tsr-apply-update
 expect 2 "apply-update with a process id that is no number" "$exe" --tsr-apply-update "$root/setup.exe" 12x 3.02
 expect 3 "apply-update without an installer file" "$exe" --tsr-apply-update "$root/missing.exe" 1 3.02
 expect 3 "apply-update with a folder" "$exe" --tsr-apply-update "$root" 1 3.02
+# Only an installer verified into the private update folder, matching its record, may run.
+expect 3 "apply-update with an installer from elsewhere" "$exe" --tsr-apply-update "$root/setup.exe" 1 3.02
+updates="$root/verified/TESSARO PRO/TessaroUpdates"
+mkdir -p "$updates" && chmod 700 "$updates"
+printf 'MZ installer' > "$updates/setup.exe"
+printf 'sha256:%s\nsize:12\n' "$(sha256sum "$updates/setup.exe" | cut -d' ' -f1)" > "$updates/setup.exe.sha256"
 # A process id that no process has: no wait; off Windows the installer is named, not started.
-expect 0 "apply-update" "$exe" --tsr-apply-update "$root/setup.exe" 999999999 3.02
+expect 0 "apply-update" env LOCALAPPDATA="$root/verified" "$exe" --tsr-apply-update "$updates/setup.exe" 999999999 3.02
 grep -q "setup.exe" "$root/err" || { echo "apply-update: the installer is not named" >&2; failures=$((failures + 1)); }
+printf 'MZ installex' > "$updates/setup.exe"
+expect 3 "apply-update with an installer changed after its download" \
+    env LOCALAPPDATA="$root/verified" "$exe" --tsr-apply-update "$updates/setup.exe" 999999999 3.02
 expect 2 "intro helper without a video" "$exe" --tsr-startup-video-helper
 
 mkdir -p "$root/home" "$root/localappdata/TESSARO PRO" "$root/work"

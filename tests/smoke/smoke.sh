@@ -20,7 +20,12 @@ has_shown_guide = True
 level_based_training = False
 INI
 
-HOME="$root/home" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" TESSARO_SMOKE_DRIVER=1 \
+# The automatic release check goes to a closed loopback port: a test never leaves the machine.
+mkdir -p "$root/home/.config/TessaroPro"
+printf '[General]\nreleases_api=https://127.0.0.1:9/repos/tessaropro-ops/Tessaro/releases?per_page=100\n' \
+  > "$root/home/.config/TessaroPro/AppUpdates.conf"
+
+HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" TESSARO_SMOKE_DRIVER=1 \
   xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" > "$root/out.txt" 2> "$root/err.txt"
 rc=$?
 cat "$root/out.txt"

@@ -153,10 +153,9 @@ void VavororeZiz::update_fund_challenge_icon() {
     update_wallet_challenge_lock();
 }
 
-// ---- Training hub (66), onboarding (75), application updates (76) ----
+// ---- Training hub (66), onboarding (75) ----
 void VavororeZiz::show_training_manager() {}
 void VavororeZiz::start_new_user_guide() {}
 void VavororeZiz::show_app_help_center() {}
-void VavororeZiz::check_app_updates(bool /*manual*/, bool /*show_versions*/) {}
 
 }  // namespace tessaro

@@ -23,16 +23,20 @@ enum UpdateApplyExit : int {
 };
 
 struct UpdateApplyHooks {
-    std::function<bool(long long, double)> wait_for_exit = desktop::wait_for_process_exit;
+    std::function<bool(long long, double)> wait_for_exit;  // _wait_for_process_exit without one
     // Starts the installer; false when it could not be started. Without one: Windows starts it,
     // other systems name its path on standard error and count it as started.
     std::function<bool(const QString&)> start_installer;
 };
 
-// Waits for the process `pid` (at most 180 s), then starts the installer.
+// Waits for the process `pid` to end, at most max(1, timeout_s) seconds; a pid of 0 or less, or a
+// process that cannot be opened, means no wait.
 bool _wait_for_process_exit(long long pid, double timeout_s);
+double update_wait_bound_s(double timeout_s);
 
-// `arguments` are those after the switch: installer path, process id, version (not read).
+// `arguments` are those after the switch: installer path, process id (0 when absent), version
+// (not read). The installer must pass the pre-run check of the update folder (exit 3 otherwise,
+// the reason on standard error).
 int _run_update_apply_helper(const QStringList& arguments, const UpdateApplyHooks& hooks = {});
 
 }  // namespace tessaro
