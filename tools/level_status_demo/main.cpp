@@ -62,11 +62,11 @@ int main(int argc, char** argv) {
             board.setStyleSheet(QStringLiteral("QWidget#board { background:%1; } QLabel#caption { color:%2; }")
                                     .arg(entry.colours.colour("app_bg"), entry.colours.colour("text")));
             board.setObjectName(QStringLiteral("board"));
-            // The window's theme gives the application palette its text colours; so does the board.
-            QPalette palette = board.palette();
+            // The window's theme gives the application palette its text colours; so does the demo.
+            QPalette palette = QApplication::palette();
             for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
                 palette.setColor(role, QColor(entry.colours.colour("text")));
-            board.setPalette(palette);
+            QApplication::setPalette(palette);
             auto* column = new QVBoxLayout(&board);
             std::vector<std::unique_ptr<DemoHost>> hosts;
             std::vector<LevelTrainingStatusBar*> bars;
@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
             breach->streak = 5;
             breach->metrics.level_max_dd_pct = 14.2;
             add(QStringLiteral("DISCIPLINED level 3, drawdown and streak breached"), breach.get());
+            LevelTrainingStatusBar* breach_bar = bars.back();
             hosts.push_back(std::move(breach));
 
             board.resize(1400, 100);
@@ -114,6 +115,10 @@ int main(int argc, char** argv) {
             for (LevelTrainingStatusBar* bar : bars) bar->apply_theme(entry.colours);
             pump(60);
             for (LevelTrainingStatusBar* bar : bars) bar->refresh(true);
+            // The breached drawdown on the breach bar's front page.
+            for (std::size_t i = 0; i < breach_bar->_progress_items.size(); ++i)
+                if (breach_bar->_progress_items[i].key == QLatin1String("dd")) breach_bar->_progress_index = int(i);
+            breach_bar->_render_progress_page(breach_bar->_progress_page_index);
             sliding_bar->_step_progress(true);
             pump(70);
             ok = demo::save_shot(board.grab(), QStringLiteral("%1/level_status_%2_%3.png")
