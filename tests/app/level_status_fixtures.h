@@ -40,6 +40,7 @@ public:
     QString profile = QStringLiteral("FOUNDATION");
     std::optional<long long> level = 1;
     std::optional<LevelRequirements> req;  // absent: the program's table
+    bool requirements_fail = false;
     std::optional<LevelProgressMetrics> metrics = LevelProgressMetrics{};
     bool metrics_fail = false;
     int fetches = 0;
@@ -60,6 +61,7 @@ public:
     QString user_profile() const override { return profile; }
     std::optional<long long> stored_level() const override { return level; }
     LevelRequirements level_requirements(const QString& p, long long l) const override {
+        if (requirements_fail) throw Error("no requirement table");
         return req ? *req : get_level_requirements(p, l);
     }
     std::optional<LevelProgressMetrics> key_progress_metrics() override {

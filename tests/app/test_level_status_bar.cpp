@@ -137,6 +137,23 @@ TEST_F(BarTest, SwitchingOffHidesStopsAndARefreshWithTrainingOffWritesNothing) {
     EXPECT_FALSE(bar._unlock_items.isEmpty());  // kept for the next switch on
 }
 
+TEST_F(BarTest, AFailingTickKeepsWhatItWroteAndIsReportedOnce) {
+    LevelTrainingStatusBar& bar = make_bar(true);
+    host.level = 2;
+    host.requirements_fail = true;
+    testing::internal::CaptureStderr();
+    bar._refresh_from_timer();
+    bar._refresh_from_timer();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Tessaro core] level status bar refresh: no requirement table\n");
+    EXPECT_EQ(bar.level_badge->level(), 1);  // the snapshot failed before anything was written
+    EXPECT_THROW(bar.refresh(true), Error);  // a direct caller sees the failure
+    host.requirements_fail = false;
+    bar._refresh_from_timer();
+    EXPECT_EQ(bar.level_title->text(), "LEVEL 2");
+    EXPECT_FALSE(bar._refresh_failure_reported);
+}
+
 TEST_F(BarTest, MetricsAreCachedForFourSecondsAndRefetchedWhenForcedOrEmptied) {
     LevelTrainingStatusBar& bar = make_bar(false);
     host.fetches = 0;

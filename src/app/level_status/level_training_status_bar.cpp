@@ -121,7 +121,7 @@ void LevelTrainingStatusBar::_build() {
     _unlock_timer->setInterval(UNLOCK_ROTATE_MS);
     _condition_timer = new QTimer(this);
     _condition_timer->setInterval(CONDITION_ROTATE_MS);
-    connect(_refresh_timer, &QTimer::timeout, this, [this] { refresh(false); });
+    connect(_refresh_timer, &QTimer::timeout, this, [this] { _refresh_from_timer(); });
     connect(_unlock_timer, &QTimer::timeout, this, [this] { _step_unlock(1, true); });
     connect(_condition_timer, &QTimer::timeout, this, [this] { _step_progress(false); });
 

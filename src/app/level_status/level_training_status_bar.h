@@ -81,6 +81,9 @@ public:
     // ---- switching and refreshing ----
     void set_training_enabled(bool enabled);
     void refresh(bool force_metrics = false);
+    // The once-a-second tick: a refresh that fails ends where it failed and is reported once,
+    // until a refresh succeeds again; the next tick starts over.
+    void _refresh_from_timer();
 
     // ---- metrics cache and text helpers ----
     std::optional<LevelProgressMetrics> _get_metrics(bool force = false);
@@ -135,6 +138,7 @@ public:
     std::optional<QString> _hud_theme_name;
     const HudThemePreset* _hud_colors = nullptr;
     bool _progress_dialog_open = false;  // one roadmap at a time
+    bool _refresh_failure_reported = false;
     HudWriteCounts counts;
     // Where the button icons come from; an icon-font icon by glyph name and colour.
     std::function<QIcon(const QString&, const QColor&)> icon_for;

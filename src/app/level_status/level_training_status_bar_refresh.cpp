@@ -10,6 +10,7 @@
 
 #include "support/clock.h"
 #include "support/ui_text.h"
+#include "training/level_rules.h"
 
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -93,6 +94,18 @@ void LevelTrainingStatusBar::refresh(bool force_metrics) {
     } else {
         _unlock_timer->stop();
         _render_unlock();
+    }
+}
+
+void LevelTrainingStatusBar::_refresh_from_timer() {
+    try {
+        refresh(false);
+        _refresh_failure_reported = false;
+    } catch (const std::exception& e) {
+        // Nothing may leave a timer's slot; one line per run of failing ticks.
+        if (!_refresh_failure_reported)
+            report_core_failure(QStringLiteral("level status bar refresh: %1").arg(QString::fromUtf8(e.what())));
+        _refresh_failure_reported = true;
     }
 }
 
