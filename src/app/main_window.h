@@ -579,6 +579,10 @@ public:
     virtual void apply_speed_restrictions(bool force_max = false);
     virtual void _show_level_up_story_when_clear(long long completed_level, long long new_level);
     // ==== Level rules and level windows: END ====
+    // ==== Level status bar ====
+    // The level roadmap dialog, run modally; its area fills it (a stand-in until then).
+    virtual void show_progress_dialog();
+    // ==== Level status bar: END ====
 
 signals:
     void startup_ready();

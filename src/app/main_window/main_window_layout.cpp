@@ -46,13 +46,6 @@ void DataFileCombo::showPopup() {
     QComboBox::showPopup();
 }
 
-LevelTrainingStatusBar::LevelTrainingStatusBar(QWidget* window) : QFrame(window) {
-    setObjectName(QStringLiteral("LevelTrainingStatusBar"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(STATUS_BAR_HEIGHT_PX);
-}
-
 FundChallengeStatusBar::FundChallengeStatusBar(QWidget* window) : QFrame(window) {
     setObjectName(QStringLiteral("FundChallengeStatusBar"));
     setAttribute(Qt::WA_StyledBackground, true);

@@ -1,9 +1,12 @@
 #pragma once
 // Pieces of the main window's layout: the data selector that refreshes its list on every
-// opening, the drawing palette and the two training status bars until their areas bring the
-// full ones, the indicator list and the shared texts of the lot box.
+// opening, the drawing palette, the fund-challenge status bar until its area brings the full
+// one, the indicator list and the shared texts of the lot box.
 
 #include "app/main_window.h"
+// ---- Level status bar ----
+#include "app/level_status/level_training_status_bar.h"
+// ---- Level status bar: END ----
 #include "drawing/draggable_popup.h"
 
 #include <QComboBox>
@@ -27,16 +30,6 @@ public:
     explicit DataFileCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
     std::function<void()> before_popup;
     void showPopup() override;
-};
-
-// The level-training bar, shown while level training runs; the level status area fills it.
-class LevelTrainingStatusBar final : public QFrame, public ThemedStatusBar {
-    Q_OBJECT
-public:
-    explicit LevelTrainingStatusBar(QWidget* window);
-    void set_training_enabled(bool enabled) { setVisible(enabled); }
-    void refresh(bool /*force_metrics*/) {}
-    void apply_theme(const Theme& /*theme*/) override {}
 };
 
 // The fund-challenge bar, shown while a challenge is enabled; the challenge area fills it.

@@ -184,10 +184,10 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
         report(QStringLiteral("_trigger_violation_reset restrictions: %1").arg(what_of(e)));
     }
     if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
+        bar->invalidate_metrics();
         QTimer::singleShot(0, this, [this] {
             if (auto* b = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) b->refresh(true);
         });
-        (void)bar;
     }
     try {
         if (std::unique_ptr<SettingsDialogHandle> dialog = _make_hidden_settings_dialog())
@@ -280,7 +280,8 @@ void VavororeZiz::on_trade_closed(bool is_win, bool is_loss, double trade_profit
         // The stored trade count follows the level's trades, so every save writes the trade,
         // win and loss counts together.
         user_progress.trades = level_trades;
-        if (level_status_bar) {
+        if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
+            bar->invalidate_metrics();
             QTimer::singleShot(0, this, [this] {
                 if (auto* b = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) b->refresh(true);
             });

@@ -36,6 +36,9 @@ void VavororeZiz::_sync_training_status_bars() {
     }
 }
 
+// Level roadmap dialog (65): opened from the level status bar's cards.
+void VavororeZiz::show_progress_dialog() {}
+
 // Usage journal (68).
 QVariantList VavororeZiz::_load_usage_sessions() { return {}; }
 QVariantMap VavororeZiz::_preload_global_trade_summary() { return {}; }

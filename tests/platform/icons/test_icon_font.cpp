@@ -50,6 +50,9 @@ const IconRow WINDOW_ICONS[] = {
     {"mdi.arrow-down-bold", "#263549", 20}, {"fa5s.circle", "#263549", 20},
     // Font Awesome 6 names of the later screens.
     {"fa6s.shield-halved", "#263549", 20}, {"fa6s.calendar-days", "#263549", 16},
+    // The level status bar's buttons.
+    {"fa5s.chevron-right", "#667B8D", 9}, {"fa5s.bullseye", "#5E96B8", 20},
+    {"fa5s.lock", "#CF971F", 19},         {"fa5s.chevron-left", "#CF971F", 8},
 };
 
 TEST(IconFont, EveryNameOfTheWindowDrawsAGlyphInItsColourAtItsSize) {
