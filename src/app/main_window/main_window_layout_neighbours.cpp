@@ -35,6 +35,8 @@ inline constexpr int REPLAY_OVERLAY_BOTTOM_GAP_PX = 12;
 }  // namespace
 
 // ---- Replay point and speed (27) ----
+// The speed slider's enabled state (the replay start point and speed area fills it).
+void VavororeZiz::_sync_speed_slider_enabled() {}
 void VavororeZiz::handle_filter_result(const QVariant& /*filtered_data*/, const QString& /*message*/) {}
 void VavororeZiz::activate_replay_point_mode() {}
 void VavororeZiz::_on_start_date_ui_changed(const QDateTime& value) { _pending_replay_start_time = value; }
@@ -97,13 +99,7 @@ void VavororeZiz::_reset_auto_trade_button() {
 // ---- Position columns (31) ----
 void VavororeZiz::init_positions_table_context_menu() {}
 
-// ---- Account bar (32): the layout's own look stands until the account bar restyles it ----
-void VavororeZiz::_apply_account_bar_theme() {}
-
-// ---- Trading locks and funding (33): no lock is known, so the countdown stays hidden ----
-void VavororeZiz::update_lock_countdown() {
-    if (lock_timer_label) lock_timer_label->hide();
-}
+// ---- Trading locks and funding (33): the lock tick is in main_window_locks.cpp ----
 void VavororeZiz::handle_add_funds() {}
 void VavororeZiz::withdraw_funds() {}
 
