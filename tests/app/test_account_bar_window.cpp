@@ -11,6 +11,7 @@
 #include "support/sound_manager.h"
 #include "widgets/level_start_guided_button.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -143,6 +144,56 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
                           w.account_margin_value, w.account_ml_value, w.account_change_pct})
         EXPECT_EQ(label->text(), QString::fromUtf8("—"));
     EXPECT_EQ(*w.trading_system->last_equity_info, info);
+}
+
+TEST_F(AccountBarTest, CardsColourTheMarginLevelAndKeepAnIconTheFontLacks) {
+    AccountWindow& w = make();
+    w.apply_theme(QStringLiteral("Midnight"));
+    const auto money = [](double usd) { return QString::number(usd, 'f', 2) + QStringLiteral(" $"); };
+    const std::pair<double, std::pair<const char*, const char*>> rows[] = {
+        {49.99, {"49.99%", "#FF7575"}},         {50.0, {"50.00%", "#F59E0B"}},
+        {99.99, {"99.99%", "#F59E0B"}},         {100.0, {"100.00%", "#B8C0CC"}},
+        {12345.678, {"12345.68%", "#B8C0CC"}}, {std::numeric_limits<double>::infinity(), {"—", "#B8C0CC"}},
+    };
+    QFrame* ml = w._account_metric_frames.back();
+    ml->setProperty("_metric_icon_name", QStringLiteral("fa5s.no-such-icon"));
+    auto* icon = qobject_cast<QLabel*>(ml->property("_metric_icon_label").value<QObject*>());
+    const qint64 before = icon->pixmap().cacheKey();
+    for (const auto& [level, look] : rows) {
+        w._render_compact_equity(100.0, 90.0, 0.0, -10.0, 5.0, 85.0, -0.001, level, money);
+        EXPECT_EQ(w.account_ml_value->text(), QString::fromUtf8(look.first));
+        EXPECT_TRUE(w.account_ml_value->styleSheet().contains(look.second)) << look.first;
+    }
+    // Zero P/L has no sign and the neutral colour; the badge follows the exact (negative) value.
+    EXPECT_EQ(w.account_change_value->text(), "0.00 $");
+    EXPECT_EQ(w.account_open_pl_value->text(), "-10.00 $");
+    EXPECT_EQ(w.account_change_pct->text(), "-0.00%");
+    EXPECT_TRUE(w.account_change_pct->styleSheet().contains("#4A1F24"));
+    EXPECT_EQ(icon->pixmap().cacheKey(), before);
+    EXPECT_TRUE(ml->styleSheet().contains("#3A4655"));
+}
+
+TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
+    // The challenge account is bounded by its own loss limits (the engine's real-time check), so
+    // the bar neither warns nor liquidates it at any equity.
+    AccountWindow& w = make();
+    replay_at(w, at(2024, 3, 4, 0, 10));
+    w.config->ensure_section("FundChallenge");
+    w.config->set("FundChallenge", "enabled", "true");
+    w.config->set("FundChallenge", "package", "5,000 USD");
+    add_position(w, "p1");
+    w.trading_system->positions.back().note = QStringLiteral("([Fund])");
+    ClosedTradeRecord loss;
+    loss.profit = -10000.0;
+    loss.close_note = QStringLiteral("([Fund])");
+    loss.real_close_time = at(2024, 6, 1);
+    w.trading_system->trade_history.push_back(loss);
+    w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
+    w.update_equity_label();
+    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_TRUE(w.recorder.plays.empty());
+    EXPECT_EQ(w.initial_capital_label->text(), w.converter->format(5000.0));
+    EXPECT_LT(*w.trading_system->last_equity_info->equity, 0.0);
 }
 
 TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMaster) {
