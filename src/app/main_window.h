@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 class QAbstractButton;
@@ -52,8 +53,10 @@ class QTableWidget;
 
 namespace tessaro {
 
+struct AccountFigures;
 class ChartHost;
 class ChartLookManagers;
+class SoundManager;
 class SettingsDialog;  // settings dialog
 class ConfigEngine;
 class ConfigHost;
@@ -545,6 +548,37 @@ public:
     // Positions panel (30).
     virtual void refresh_all_tables_and_stats();
     // ==== Data file loading: END ====
+
+    // ==== Account bar, stop-out and lock gating: BEGIN (main_window_account*.cpp, main_window_locks.cpp) ====
+    // The master chart's quotes (else the first chart's) into the engine: (bid, ask), or
+    // (none, none) with the engine untouched when either is not finite and above 0.
+    std::pair<std::optional<double>, std::optional<double>> _sync_trading_quotes_from_master_chart();
+    void _render_compact_equity(double initial_balance, double total_equity, double total_pnl, double total_unrealized,
+                                double current_margin, double available_margin, double profit_percentage,
+                                double margin_level, const std::function<QString(double)>& format_money);
+    // The stop-out step of a refresh; after a successful close it replaces the figures.
+    void _run_stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
+                       const std::function<QString(double)>& format_money);
+    // The level consequence of a stop-out as the report's rich-text paragraph.
+    QString _stop_out_level_consequence();
+    void _tell_stop_out_left_open(size_t closed_count);
+    // The lock tick's second half: controls, badge, wallet and the trading lock of BUY and SELL.
+    void _gate_controls(DateTime now, bool is_locked, const QString& reason, bool lock_funding_active);
+    // The sound service the account bar plays on (the window's `sound`).
+    virtual SoundManager* _account_sound();
+    // Reaction training (61) as the gating asks it: orders allowed, and its own controls.
+    virtual bool _reaction_order_allowed();
+    virtual void _apply_reaction_controls();
+    // The wallet button in fund-challenge mode (the fund challenge flow sets it).
+    bool _wallet_challenge_mode = false;
+    // Positions a stop-out could not close that the user has been told of.
+    std::set<QString> _stop_out_open_reported;
+    bool _stop_out_box_open = false;
+    QString _stop_out_penalty_html;
+    bool _trading_lock_tooltips_shown = false;
+    // Runs the stop-out report; without one it is shown modally.
+    std::function<void(QMessageBox&)> exec_stop_out_box;
+    // ==== Account bar, stop-out and lock gating: END ====
 
     // ==== Level rules and level windows ====
     // The verdict of the level's drawdown and profit-factor rules; empty while they hold.

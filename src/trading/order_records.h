@@ -51,6 +51,8 @@ struct FundChallengeFigures {
 struct LevelRiskLimits {
     std::optional<double> max_risk_pct;
     std::optional<double> max_risk_usd;
+    // The level's maximum drawdown in percent; the end of a drawdown lock restores it.
+    std::optional<double> max_dd;
 };
 
 // The used margin of the active account before and after a proposed order, and the increase

@@ -98,6 +98,10 @@ int main(int argc, char** argv) {
                                                             "or offset (the offset field's tooltip).", "kind");
     parser.addOption(level_popup_opt);
     // ---- end of level rules ----
+    // ---- account bar: normal, fund, wallet, stopout or lock ----
+    const QCommandLineOption account_opt("account", "Fill the account bar: normal, fund, wallet, stopout or lock.", "kind");
+    parser.addOption(account_opt);
+    // ---- end of account bar ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -233,6 +237,83 @@ int main(int argc, char** argv) {
     }
     // ---- end of level rules ----
 
+    // ---- account bar ----
+    if (parser.isSet(account_opt)) {
+        using namespace tessaro;
+        const QString kind = parser.value(account_opt);
+        TradingSystem& engine = *window.trading_system;
+        window.equity_update_timer->stop();
+        FundingRecord deposit;
+        deposit.amount = kind == "stopout" ? 1.0 : 1000.0;
+        engine.funding_history.push_back(deposit);
+        ClosedTradeRecord trade;
+        trade.profit = 42.5;
+        if (kind != "stopout") engine.trade_history.push_back(trade);
+        PositionRecord pos;
+        pos.trade_id = QStringLiteral("5d41402abc4b2a76b9719d911017c592");
+        pos.asset = engine.symbol;
+        pos.type = QStringLiteral("buy");
+        pos.open_price = kind == "stopout" ? 2100.0 : 2000.0;
+        pos.lot_size = 0.05;
+        pos.status = QStringLiteral("open");
+        pos.spread_cost = 0.15;
+        pos.open_time = DateTime::from_fields(2024, 3, 4, 5);
+        if (kind == "fund") {
+            pos.note = QStringLiteral("([Fund])");
+            window.config->ensure_section("FundChallenge");
+            window.config->set("FundChallenge", "enabled", "true");
+            window.config->set("FundChallenge", "package", "5,000 USD");
+        }
+        engine.positions.push_back(pos);
+        if (kind == "wallet") window._wallet_challenge_mode = true;
+        auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), &engine,
+                                      &window.chart_host());
+        chart->is_master = true;
+        chart->last_close_price = 2003.456;
+        chart->current_ask_price = 2003.756;
+        chart->current_time = DateTime::from_fields(2024, 3, 4, 5, 30);
+        window.charts.push_back(chart);
+        engine.latest_bid = 2003.456;
+        engine.latest_ask = 2003.756;
+        if (kind == "stopout") {
+            std::vector<int64_t> ns;
+            std::vector<double> bid, ask, vol;
+            for (int i = 0; i < 3600; ++i) {
+                ns.push_back(DateTime::from_fields(2024, 3, 4, 5).nanos() + int64_t(i) * 1'000'000'000LL);
+                bid.push_back(1960.0 + (i % 9) * 0.1);
+                ask.push_back(1960.3 + (i % 9) * 0.1);
+                vol.push_back(1.0);
+            }
+            const frame::FramePtr ticks =
+                frame::Frame::make({frame::Column::from_datetime("datetime", ns, frame::TimeUnit::Nanoseconds),
+                                    frame::Column::from_float64("bid", bid), frame::Column::from_float64("ask", ask),
+                                    frame::Column::from_float64("volume", vol)});
+            window.data_processor->data = ticks;
+            window.data_processor->filtered_data = ticks;
+            engine.data = ticks;
+            engine.latest_bid = 1960.0;
+            engine.latest_ask = 1960.3;
+            chart->last_close_price = 1960.0;
+            chart->current_ask_price = 1960.3;
+            QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
+            sub->resize(900, 460);
+            sub->show();
+            window.level_based_training = true;
+            window.user_progress.level = 3;
+        }
+        if (kind == "lock") {
+            const DateTime now = program_clock().now();
+            engine.lock_until = now.add_seconds(245);
+            engine.lock_reason = QStringLiteral("loss_streak");
+            engine.deposit_lock_until = now.add_seconds(450);
+            engine.deposit_lock_reason = QStringLiteral("cycle");
+            engine._ensure_capital_discipline_day(now);
+            engine.deposit_lock_until = now.add_seconds(450);
+            window.update_lock_countdown();
+        }
+        QTimer::singleShot(100, [&window] { window.update_equity_label(); });
+    }
+    // ---- end of account bar ----
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {
         if (parser.isSet(level_bar_opt)) {

@@ -202,7 +202,5 @@ void VavororeZiz::on_chart_type_changed(const QString& chart_type) {
 
 // Level missions (63): the start-up mission is armed by the missions area.
 void VavororeZiz::_schedule_startup_mission_if_ready() {}
-// Account bar (32): the order buttons' quotes come with the account bar.
-void VavororeZiz::_refresh_order_quotes() {}
 
 }  // namespace tessaro

@@ -42,13 +42,7 @@ void VavororeZiz::_reset_auto_trade_button() {
 // ---- Position columns (31) ----
 void VavororeZiz::init_positions_table_context_menu() {}
 
-// ---- Account bar (32): the layout's own look stands until the account bar restyles it ----
-void VavororeZiz::_apply_account_bar_theme() {}
-
-// ---- Trading locks and funding (33): no lock is known, so the countdown stays hidden ----
-void VavororeZiz::update_lock_countdown() {
-    if (lock_timer_label) lock_timer_label->hide();
-}
+// ---- Trading locks and funding (33): the lock tick is in main_window_locks.cpp ----
 void VavororeZiz::handle_add_funds() {}
 void VavororeZiz::withdraw_funds() {}
 

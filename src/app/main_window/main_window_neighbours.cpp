@@ -97,8 +97,7 @@ void VavororeZiz::init_history_table_context_menu() {
 }
 void VavororeZiz::show_history_column_menu(const QPoint& /*pos*/) {}
 
-// Account bar and positions panel (32, 30).
-void VavororeZiz::update_equity_label() {}
+// Positions panel (30).
 void VavororeZiz::update_positions_table() {}
 
 }  // namespace tessaro

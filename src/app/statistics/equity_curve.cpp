@@ -12,6 +12,7 @@
 #include "support/ui_text.h"
 #include "trading/constants.h"
 #include "trading/currency_converter.h"
+#include "trading/fund_tags.h"
 #include "trading/records.h"
 #include "trading/stopout_views.h"
 #include "trading/trading_system.h"
@@ -42,18 +43,6 @@ inline constexpr const char* WITHDRAWAL_COLOR = "#ff6600";
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-// The record's unknown text key (the trade's or the entry's own "note").
-QString extra_note(const ExtraKeys& extra) {
-    const std::string* raw = extra.find(std::string("note"));
-    if (!raw) return {};
-    try {
-        const json::Document doc = json::parse(*raw, {.allow_bom = false, .allow_nan_inf = true});
-        return doc.IsString() ? json::to_qstring(doc) : QString();
-    } catch (...) {
-        return {};
-    }
-}
-
 bool keep(bool fund, bool analyze_fund) { return fund == analyze_fund; }
 
 QString event_color(const EquityCurveEvent& ev) {
@@ -63,10 +52,7 @@ QString event_color(const EquityCurveEvent& ev) {
 
 }  // namespace
 
-bool has_fund_tag(const QString& notes) {
-    static const QString alt = QString::fromUtf8(FUND_NOTE_TAG_ALT);
-    return notes.contains(QLatin1StringView(FUND_NOTE_TAG)) || notes.contains(alt);
-}
+bool has_fund_tag(const QString& notes) { return notes_carry_fund_tag(notes); }
 
 std::vector<EquityCurveEvent> equity_curve_events(const std::vector<ClosedTradeRecord>& trades,
                                                   const std::vector<FundingRecord>& funding, bool analyze_fund,
@@ -75,8 +61,7 @@ std::vector<EquityCurveEvent> equity_curve_events(const std::vector<ClosedTradeR
     std::vector<EquityCurveEvent> events;
     events.reserve(trades.size() + funding.size());
     for (const ClosedTradeRecord& t : trades) {
-        const QString notes = t.open_note.value_or(QString()) + t.close_note.value_or(QString()) + extra_note(t.extra);
-        if (!keep(has_fund_tag(notes), analyze_fund)) continue;
+        if (!keep(is_fund_tagged(t), analyze_fund)) continue;
         EquityCurveEvent ev;
         ev.dt = t.real_close_time ? *t.real_close_time : t.close_time.value_or(DateTime::min());
         ev.change = t.profit.value_or(0.0) + protection.value(t.trade_id.value_or(QString()));
@@ -86,7 +71,7 @@ std::vector<EquityCurveEvent> equity_curve_events(const std::vector<ClosedTradeR
     }
     for (const FundingRecord& f : funding) {
         if (TradingSystem::_is_balance_protection_record(f)) continue;
-        if (!keep(has_fund_tag(extra_note(f.extra)), analyze_fund)) continue;
+        if (!keep(is_fund_tagged(f), analyze_fund)) continue;
         EquityCurveEvent ev;
         ev.dt = f.real_time ? *f.real_time : f.time.value_or(DateTime::min());
         ev.change = f.amount.value_or(0.0);

@@ -1,0 +1,128 @@
+#include "app/account_bar/account_bar_theme.h"
+
+#include "support/themes.h"
+
+#include <QColor>
+#include <QWidget>
+
+namespace tessaro {
+
+namespace {
+
+const Theme* effective_theme(const Theme* theme) {
+    if (theme) {
+        for (const ThemeKey& key : THEME_KEYS)
+            if (!(theme->*key.member).empty()) return theme;
+    }
+    for (const ThemeEntry& entry : THEMES)
+        if (entry.name == DEFAULT_THEME_NAME) return &entry.colours;
+    return nullptr;
+}
+
+QString key_or(const Theme* theme, std::string_view key, const QString& fallback) {
+    const QString value = theme ? theme->colour(key) : QString();
+    return value.isEmpty() ? fallback : value;
+}
+
+bool is_dark(const QString& app_bg) {
+    // HSL lightness, half the sum of the largest and smallest component; exactly 0.5 is light.
+    return QColor(app_bg).lightnessF() < 0.5;
+}
+
+}  // namespace
+
+AccountBarPalette account_bar_palette(const Theme* theme_in, bool challenge) {
+    const Theme* theme = effective_theme(theme_in);
+    AccountBarPalette p;
+    p.app_bg = key_or(theme, "app_bg", QStringLiteral("#202020"));
+    p.text_color = key_or(theme, "text", QStringLiteral("#E0E0E0"));
+    p.border = key_or(theme, "border", QStringLiteral("#4A5058"));
+    p.combo = key_or(theme, "combo", key_or(theme, "toolbar", QStringLiteral("#20252B")));
+    p.dark = is_dark(p.app_bg);
+    p.muted = p.dark ? QStringLiteral("#94A3B8") : QStringLiteral("#64748B");
+    p.card_border = p.dark ? QStringLiteral("#3A4655") : p.border;
+    p.hover_bg = p.dark ? QStringLiteral("rgba(255,255,255,0.05)") : QStringLiteral("rgba(38,53,73,0.05)");
+    p.lot_bg = p.combo;
+    p.lot_hover = key_or(theme, "combo_hover", p.lot_bg);
+    p.wallet_accent = challenge ? QStringLiteral("#FF5A8A") : (p.dark ? QStringLiteral("#F6C344") : QStringLiteral("#C28A18"));
+    p.wallet_border = challenge ? QStringLiteral("#6A4C93") : p.card_border;
+    p.wallet_hover_border = challenge ? QStringLiteral("#FF5A8A") : p.wallet_accent;
+    p.training_hover_border = key_or(theme, "button_hover", p.card_border);
+    return p;
+}
+
+CardPalette card_palette(const Theme* theme) {
+    CardPalette c;
+    const QString app_bg = theme && !theme->app_bg.empty() ? theme->colour("app_bg") : QStringLiteral("#202020");
+    c.dark = is_dark(app_bg);
+    c.positive = c.dark ? QStringLiteral("#4ADE80") : QStringLiteral("#138A4B");
+    c.negative = c.dark ? QStringLiteral("#FF7575") : QStringLiteral("#C62828");
+    const QString text = theme ? theme->colour("text") : QString();
+    c.neutral = !text.isEmpty() ? text : (c.dark ? QStringLiteral("#E0E0E0") : QStringLiteral("#263549"));
+    c.warning = c.dark ? QStringLiteral("#F59E0B") : QStringLiteral("#B86B00");
+    return c;
+}
+
+QString card_frame_sheet(const QString& name, const AccountBarPalette& p) {
+    return QStringLiteral("QFrame#%1 {background: transparent; border: 1px solid %2; border-radius: 10px;}"
+                          "QFrame#%1:hover {background: %3;}")
+        .arg(name, p.card_border, p.hover_bg);
+}
+
+QString lot_button_sheet(const AccountBarPalette& p) {
+    return QStringLiteral("QPushButton {background-color: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
+                          "font-weight: 800; padding: 0;}QPushButton:hover {background-color: %4;}")
+        .arg(p.lot_bg, p.text_color, p.card_border, p.lot_hover);
+}
+
+QString lot_box_sheet(const AccountBarPalette& p) {
+    return QStringLiteral("QDoubleSpinBox {background-color: transparent; color: %1; border-top: 1px solid %2; "
+                          "border-bottom: 1px solid %2; border-left: none; border-right: none; padding: 1px 4px; "
+                          "font-size: 8pt;}")
+        .arg(p.text_color, p.card_border);
+}
+
+QString wallet_button_sheet(const AccountBarPalette& p) {
+    return QStringLiteral("QToolButton#walletButton {background: transparent; border: 1px solid %1; border-radius: 7px; "
+                          "padding: 4px;}"
+                          "QToolButton#walletButton:hover {background: %2; border: 1px solid %3;}"
+                          "QToolButton#walletButton:pressed, QToolButton#walletButton::menu-button:pressed "
+                          "{background: %2;}"
+                          "QToolButton#walletButton:disabled {background: transparent; border: 1px solid %4; color: %5;}"
+                          "QToolButton#walletButton::menu-indicator {image: none; width: 0px;}")
+        .arg(p.wallet_border, p.hover_bg, p.wallet_hover_border, p.card_border, p.muted);
+}
+
+QString training_manager_sheet(const AccountBarPalette& p) {
+    return QStringLiteral("QToolButton#trainingManagerButton {background: transparent; border: 1px solid %1; "
+                          "border-radius: 8px;}"
+                          "QToolButton#trainingManagerButton:hover {background: %2; border: 1px solid %3;}")
+        .arg(p.card_border, p.hover_bg, p.training_hover_border);
+}
+
+QString value_label_sheet(const QString& colour) {
+    return QStringLiteral("font-size:10.2pt; font-weight:850; color:%1; background:transparent;").arg(colour);
+}
+
+QString change_badge_sheet(double pct, const CardPalette& c) {
+    QString bg;
+    QString fg;
+    if (pct > 0) {
+        bg = c.dark ? QStringLiteral("#123D2A") : QStringLiteral("#DCFCE7");
+        fg = c.dark ? c.positive : QStringLiteral("#15803D");
+    } else if (pct < 0) {
+        bg = c.dark ? QStringLiteral("#4A1F24") : QStringLiteral("#FEE2E2");
+        fg = c.dark ? c.negative : QStringLiteral("#B91C1C");
+    } else {
+        bg = c.dark ? QStringLiteral("#263241") : QStringLiteral("#E2E8F0");
+        fg = c.dark ? QStringLiteral("#CBD5E1") : QStringLiteral("#475569");
+    }
+    return QStringLiteral("font-size:8pt; font-weight:800; padding:1px 5px; border-radius:5px; background:%1; color:%2;")
+        .arg(bg, fg);
+}
+
+void set_sheet_if_changed(QWidget* widget, const QString& sheet) {
+    if (widget && widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,57 @@
+#pragma once
+// The account bar's colours from the theme in force: the palette of its frames and buttons (with
+// the wallet's fund-challenge colours), the colours of the card figures, and the one setter that
+// leaves an unchanged style sheet alone, so a refresh several times a second restyles nothing
+// that is already right.
+
+#include <QString>
+
+class QWidget;
+
+namespace tessaro {
+
+struct Theme;
+
+struct AccountBarPalette {
+    QString app_bg;
+    QString text_color;
+    QString border;
+    QString combo;
+    bool dark = true;
+    QString muted;
+    QString card_border;
+    QString hover_bg;
+    QString lot_bg;
+    QString lot_hover;
+    QString wallet_accent;
+    QString wallet_border;
+    QString wallet_hover_border;
+    QString training_hover_border;
+};
+
+// A null or empty theme reads as "Mint Minimal"; a missing key takes its default.
+AccountBarPalette account_bar_palette(const Theme* theme, bool wallet_challenge_mode);
+
+// The figures' colours: gain, loss, neutral and warning.
+struct CardPalette {
+    bool dark = true;
+    QString positive;
+    QString negative;
+    QString neutral;
+    QString warning;
+};
+CardPalette card_palette(const Theme* theme);
+
+// The style sheets the bar sets, from the palette.
+QString card_frame_sheet(const QString& object_name, const AccountBarPalette& p);
+QString lot_button_sheet(const AccountBarPalette& p);
+QString lot_box_sheet(const AccountBarPalette& p);
+QString wallet_button_sheet(const AccountBarPalette& p);
+QString training_manager_sheet(const AccountBarPalette& p);
+QString value_label_sheet(const QString& colour);
+QString change_badge_sheet(double profit_percentage, const CardPalette& c);
+
+// Sets the sheet only when it differs from the widget's own (a null widget is skipped).
+void set_sheet_if_changed(QWidget* widget, const QString& sheet);
+
+}  // namespace tessaro

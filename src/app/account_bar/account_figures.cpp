@@ -1,0 +1,227 @@
+#include "app/account_bar/account_figures.h"
+
+#include "platform/base/error.h"
+#include "platform/base/number_format.h"
+#include "platform/ini/ini_file.h"
+#include "support/ui_text.h"
+#include "trading/fund_tags.h"
+#include "trading/trading_system.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+// The challenge capital of a package text ("5,000 USD"); absent when the first word is no number.
+std::optional<double> package_capital(const QString& package) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = package.split(blanks, Qt::SkipEmptyParts);
+    if (words.isEmpty()) return std::nullopt;
+    QString word = words.front();
+    word.remove(QLatin1Char(','));
+    double capital = 0.0;
+    if (!parse_float_strict(word.trimmed().toStdString(), capital)) return std::nullopt;
+    return capital;
+}
+
+void fund_balance(TradingSystem& engine, const ini::IniFile& config, AccountFigures& f) {
+    bool realized_done = false;
+    try {
+        const auto capital = package_capital(config.get(QStringLiteral("FundChallenge"), QStringLiteral("package"),
+                                                        QStringLiteral("0 USD")));
+        if (!capital) throw Error(QStringLiteral("package"));
+        f.initial_balance = *capital > 0.0 ? *capital : engine.get_initial_balance();
+        const double closed_profit = engine.get_current_fund_challenge_status().closed_profit;
+        f.realized_profit = closed_profit;
+        realized_done = true;
+        f.account_balance = f.initial_balance + closed_profit;
+    } catch (...) {
+        // An unreadable package shows the engine's own account instead of the challenge's.
+        f.initial_balance = engine.get_initial_balance();
+        f.account_balance = engine.account_balance;
+        if (!realized_done) f.realized_profit = 0.0;
+    }
+}
+
+void normal_balance(TradingSystem& engine, AccountFigures& f) {
+    f.initial_balance = engine.get_initial_balance();
+    f.realized_profit = normal_realized_profit(engine.trade_history);
+    double funding = 0.0;
+    for (const FundingRecord& entry : engine.funding_history)
+        if (!is_fund_tagged(entry)) funding += entry.amount.value_or(0.0);
+    f.account_balance = funding + f.realized_profit;
+    if (f.account_balance == 0.0 && funding == 0.0) f.account_balance = f.initial_balance + f.realized_profit;
+}
+
+double capital_base(const TradingSystem& engine, const AccountFigures& f) {
+    double base = f.initial_balance;
+    if (!f.is_fund_active) {
+        base = 0.0;
+        for (const FundingRecord& entry : engine.funding_history) {
+            if (TradingSystem::_is_balance_protection_record(entry) || is_fund_tagged(entry)) continue;
+            base += entry.amount.value_or(0.0);
+        }
+    }
+    base = std::max(0.0, base);
+    if (base <= 0.0) base = std::max(0.0, f.initial_balance);
+    return base;
+}
+
+QString grouped_fixed(double value, int decimals) {
+    QString text = QString::number(value, 'f', decimals);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype int_end = point < 0 ? text.size() : point;
+    const qsizetype digits_start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype i = int_end - 3; i > digits_start; i -= 3) text.insert(i, QLatin1Char(','));
+    return text;
+}
+
+int quote_decimals(double price) {
+    if (price >= 1000.0) return 2;
+    if (price >= 100.0) return 3;
+    if (price >= 10.0) return 4;
+    return 5;
+}
+
+int64_t to_unit(DateTime time, frame::TimeUnit unit) {
+    const int64_t us = time.micros();
+    switch (unit) {
+        case frame::TimeUnit::Nanoseconds: return us * 1000;
+        case frame::TimeUnit::Microseconds: return us;
+        case frame::TimeUnit::Milliseconds: return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+    }
+    return us;
+}
+
+QString line(const QString& text) { return ui_text(text).toHtmlEscaped(); }
+
+}  // namespace
+
+double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades) {
+    double sum = 0.0;
+    for (const ClosedTradeRecord& trade : trades)
+        if (!is_fund_tagged(trade)) sum += trade.profit.value_or(0.0);
+    return sum;
+}
+
+AccountFigures compute_account_figures(TradingSystem& engine, const ini::IniFile* config) {
+    AccountFigures f;
+    f.is_fund_active = config && config->has_section(QStringLiteral("FundChallenge")) &&
+                       config->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
+    if (f.is_fund_active)
+        fund_balance(engine, *config, f);
+    else
+        normal_balance(engine, f);
+
+    std::vector<UnrealizedRow> rows;
+    try {
+        rows = engine.calculate_unrealized_profit();
+    } catch (...) {
+        rows.clear();  // no valuation: open P/L 0, the margin still counts
+    }
+    std::vector<PositionRecord*> kept;
+    size_t open_index = 0;
+    for (size_t i = 0; i < engine.positions.size(); ++i) {
+        PositionRecord& pos = engine.positions[i];
+        if (pos.status.value_or(QString()) != QLatin1String("open")) continue;
+        const size_t row = open_index++;
+        if (TradingSystem::_is_fund_margin_position(pos) != f.is_fund_active) continue;
+        f.filtered_open_positions.push_back(i);
+        kept.push_back(&pos);
+        if (row < rows.size()) f.total_unrealized += rows[row].net_profit.value_or(0.0);
+    }
+
+    f.current_margin = engine._hedged_used_margin(kept);
+    f.total_equity = f.account_balance + f.total_unrealized;
+    f.available_margin = f.total_equity - f.current_margin;
+    f.margin_level = f.current_margin > 0.0 ? f.total_equity / f.current_margin * 100.0 : INF;
+
+    f.capital_base_for_stopout = capital_base(engine, f);
+    f.equity_ratio_pct = f.capital_base_for_stopout > 0.0 ? f.total_equity / f.capital_base_for_stopout * 100.0 : INF;
+    f.stop_out_condition = !f.filtered_open_positions.empty() && std::isfinite(f.total_equity) &&
+                           f.total_equity <= f.stopout_equity_floor_usd;
+    return f;
+}
+
+std::optional<double> margin_warning_volume(double margin_level) {
+    if (!(margin_level <= MARGIN_WARNING_LEVEL_PCT)) return std::nullopt;
+    if (margin_level > MARGIN_DANGER_LEVEL_PCT) return 0.2;
+    if (margin_level > MARGIN_CRITICAL_LEVEL_PCT) return 0.6;
+    return 0.85;
+}
+
+QString order_quote_label(const QString& title, std::optional<double> price) {
+    if (!price || !std::isfinite(*price) || *price <= 0.0) return title;
+    return title + QLatin1Char('\n') + grouped_fixed(*price, quote_decimals(*price));
+}
+
+std::optional<int64_t> tick_index_at_or_before(const TimeArray& times, DateTime time) {
+    const std::span<const int64_t> values = times.values.span();
+    const int64_t key = to_unit(time, times.unit);
+    const auto it = std::upper_bound(values.begin(), values.end(), key);
+    const int64_t index = int64_t(it - values.begin()) - 1;
+    if (index < 0) return std::nullopt;
+    return index;
+}
+
+QString fixed2(double value) {
+    if (std::isnan(value)) return QStringLiteral("nan");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    return QString::number(value, 'f', 2);
+}
+
+int64_t whole_seconds_left(DateTime end, DateTime now) {
+    const int64_t micros = (end - now).count();
+    return std::max<int64_t>(0, micros / MICROS_PER_SECOND);
+}
+
+QString minutes_seconds(int64_t seconds) {
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString stop_out_lock_text(const std::optional<DateTime>& lock_until, DateTime now) {
+    if (!lock_until || lock_until->date() > now.date()) return u("đến ngày mai");
+    // Whole minutes, rounded towards minus infinity, never below 0.
+    const int64_t micros = (*lock_until - now).count();
+    const int64_t minutes = micros >= 0 ? micros / MICROS_PER_MINUTE : -((-micros + MICROS_PER_MINUTE - 1) / MICROS_PER_MINUTE);
+    return QString::number(std::max<int64_t>(0, minutes)) + u(" phút");
+}
+
+QString stop_out_report_html(const StopOutReport& r, const std::function<QString(double)>& money) {
+    QStringList lines;
+    lines << line(u("TRẠNG THÁI: TÀI KHOẢN ĐÃ BỊ THANH LÝ")) << QString(40, QLatin1Char('-'))
+          << line(u("Hệ thống đã tự động đóng các vị thế để bảo vệ tài khoản."))
+          << line(u("Margin Level lúc Stop Out: ") + fixed2(r.margin_level) + u("% (chỉ dùng cảnh báo)"))
+          << line(u("Equity còn lại: ") + fixed2(r.equity_ratio_pct) + u("% vốn nền · ngưỡng tiền mặt: ") +
+                  money(r.equity_floor_usd))
+          << line(u("Equity thực tế trước Stop Out: ") + money(r.equity_usd) + u(" · P/L mở: ") + money(r.unrealized_usd))
+          << line(u("Đã nạp tổng cộng: ") + money(r.total_deposited)) << QString();
+    const QString lock = stop_out_lock_text(r.enforced_lock_until, r.now);
+    QString call_line = u("Margin Call #") + QString::number(r.margin_call_count) +
+                        u(" trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI ") + lock + u(".");
+    lines << line(call_line);
+    // The level paragraph brings its own line breaks; the next line is the empty one.
+    QString html = lines.join(QStringLiteral("<br>")) + QStringLiteral("<br>") + r.penalty_html;
+    QStringList tail;
+    tail << QString();
+    if (r.lock_enabled && r.per_deposit_limit) {
+        tail << line(u("Hạn mức chu kỳ nạp hiện tại: ") + money(*r.per_deposit_limit))
+             << line(u("Quota vốn mới còn lại sau cooldown: ") + money(r.remaining_cycle));
+    } else if (r.lock_enabled) {
+        tail << line(u("Hạn mức nạp sẽ được tính lại khi mở chức năng nạp vốn."));
+    } else {
+        tail << line(u("Khóa Margin Call vẫn áp dụng cho nạp vốn và mở lệnh mới."));
+    }
+    tail << line(u("⚠️ Vui lòng kiểm tra lại quản lý vốn trước khi tiếp tục!"));
+    return html + tail.join(QStringLiteral("<br>"));
+}
+
+}  // namespace tessaro

@@ -1,0 +1,105 @@
+#pragma once
+// The account bar's arithmetic, apart from its widgets: the figures of one refresh for the normal
+// or the fund-challenge account, the margin warning's volume, the order buttons' quote labels,
+// the stop-out's tick lookup and report text, and the lock countdown texts.
+
+#include "app/constants.h"
+#include "data/tick_arrays.h"
+#include "support/datetime.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace tessaro {
+
+class TradingSystem;
+struct ClosedTradeRecord;
+namespace ini {
+class IniFile;
+}
+
+inline constexpr const char* MARGIN_WARNING_SOUND = "pip_warning.wav";
+inline constexpr const char* STOP_OUT_CLOSE_REASON = "Margin Call / Stop Out";
+inline constexpr double STOP_OUT_SOUND_VOLUME = 1.0;
+inline constexpr int STOP_OUT_SOUND_COUNT = 6;  // stop_out_hit_1.wav to stop_out_hit_6.wav
+
+// The figures of one refresh, in USD. Positions are kept as indexes into the engine's list.
+struct AccountFigures {
+    bool is_fund_active = false;
+    double initial_balance = 0.0;
+    double account_balance = 0.0;
+    double realized_profit = 0.0;
+    std::vector<size_t> filtered_open_positions;
+    double total_unrealized = 0.0;
+    double current_margin = 0.0;
+    double total_equity = 0.0;
+    double available_margin = 0.0;
+    double margin_level = std::numeric_limits<double>::infinity();
+    double capital_base_for_stopout = 0.0;
+    double equity_ratio_pct = std::numeric_limits<double>::infinity();
+    double stopout_equity_floor_usd = STOP_OUT_EQUITY_FLOOR_USD;
+    bool stop_out_condition = false;
+
+    double total_pnl() const { return realized_profit + total_unrealized; }
+    double profit_percentage() const { return initial_balance != 0.0 ? total_pnl() / initial_balance * 100.0 : 0.0; }
+};
+
+// The figures of the account the bar shows. Fails (tessaro::Error) where the refresh falls back
+// to dashes: a [FundChallenge] enabled value that is no boolean word, a failing engine call.
+AccountFigures compute_account_figures(TradingSystem& engine, const ini::IniFile* config);
+
+// The realized profit of the normal account: untagged closed trades, a missing profit as 0.0.
+double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades);
+
+// The warning's volume for a margin level; absent above the warning level (and for NaN).
+std::optional<double> margin_warning_volume(double margin_level);
+
+// An order button's label: the title alone without a usable price, else the title, a line
+// break and the price with 2 to 5 decimals by its size and comma-grouped thousands.
+QString order_quote_label(const QString& title, std::optional<double> price);
+
+// The last tick at or before `time` (of several with that time, the last); absent before the
+// first tick. The times are in the array's unit and sorted.
+std::optional<int64_t> tick_index_at_or_before(const TimeArray& times, DateTime time);
+
+// What the stop-out report states.
+struct StopOutReport {
+    double margin_level = 0.0;      // before the closes
+    double equity_ratio_pct = 0.0;
+    double equity_floor_usd = STOP_OUT_EQUITY_FLOOR_USD;
+    double equity_usd = 0.0;
+    double unrealized_usd = 0.0;
+    double total_deposited = 0.0;
+    long long margin_call_count = 1;
+    // The trading lock in force after the margin call, and the time of the report.
+    std::optional<DateTime> enforced_lock_until;
+    DateTime now;
+    // The level consequence as rich text (the program's own markup, outside values escaped),
+    // each line ending with "<br>".
+    QString penalty_html;
+    bool lock_enabled = true;
+    std::optional<double> per_deposit_limit;
+    double remaining_cycle = 0.0;
+};
+
+// "%.2f" with "inf" / "-inf" / "nan" for the non-finite values.
+QString fixed2(double value);
+// The lock wording of line 9: "đến ngày mai" for a lock that ends on a later calendar day (or
+// none), else the whole minutes left and " phút".
+QString stop_out_lock_text(const std::optional<DateTime>& lock_until, DateTime now);
+// The report as rich text, each line through the interface language and escaped, joined by
+// "<br>".
+QString stop_out_report_html(const StopOutReport& report, const std::function<QString(double)>& format_money);
+
+// Minutes (at least two digits) and seconds of whole seconds left: "04:05", "121:05".
+QString minutes_seconds(int64_t seconds);
+// Whole seconds from `now` to `end`, the fraction dropped, not below 0.
+int64_t whole_seconds_left(DateTime end, DateTime now);
+
+}  // namespace tessaro

@@ -1,0 +1,205 @@
+// The stop-out of the normal account: every position closed at the quotes of the replay time, the
+// margin call registered, the level consequence, the sound and the liquidation report. The report
+// states the trading lock that is really in force, and a close that leaves positions open is told
+// once per position, however often the refresh retries it.
+
+#include "app/account_bar/account_figures.h"
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "platform/base/core_log.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/random.h"
+#include "support/time_utils.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+
+#include <QMessageBox>
+
+#include <exception>
+
+namespace tessaro {
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+QString html_line(const char* text) { return ui_text(u(text)).toHtmlEscaped() + QStringLiteral("<br>"); }
+
+inline constexpr const char* STOP_OUT_TITLE = "🚨 MARGIN CALL - STOP OUT 🚨";
+inline constexpr const char* STOP_OUT_BOX_QSS =
+    "QMessageBox { background-color: #2b2b2b; }"
+    "QLabel { color: #ff4444; font-size: 13px; font-weight: bold; }"
+    "QPushButton { background-color: #e74c3c; color: white; padding: 5px 15px; border-radius: 3px; }";
+
+QString what_of(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+QString VavororeZiz::_stop_out_level_consequence() {
+    if (!level_based_training) return html_line("Chế độ Tự Do đang bật → Không bị hạ level.");
+    const long long current = user_progress.level.value_or(1);
+    const long long new_level = current > 1 ? current - 1 : current;
+    QString html;
+    if (current > 1) {
+        user_progress.level = new_level;
+        // The program's own emphasis; the profile comes from settings.ini and is escaped.
+        html = ui_choice(u("Bạn bị <b>hạ cấp</b>: "), u("You have been <b>demoted</b>: ")) +
+               QStringLiteral("Level %1 → Level %2 (%3)").arg(current).arg(new_level).arg(user_profile.toHtmlEscaped()) +
+               QStringLiteral("<br>") + html_line("Toàn bộ tiến trình level đã reset về 0.");
+    } else {
+        html = html_line("Level 1: Tiến trình đã reset về 0 (không hạ cấp).");
+    }
+    _stop_out_penalty_html = html;
+    user_progress.trades = 0;
+    level_real_seconds = 0.0;
+    pending_candle_inc = 0;
+    _level_realtime_last_tick = program_clock().monotonic_seconds();
+    level_trades = 0;
+    level_winning_trades = 0;
+    level_losing_trades = 0;
+    level_gross_profit = 0.0;
+    level_gross_loss = 0.0;
+    level_win_rate = 0.0;
+    level_avg_rr = 0.0;
+    current_streak = 0;
+    in_pause_window = false;
+    pause_candle_counter = 0;
+    pause_required_candles = 0;
+    _reset_level_windows();
+    if (config) {
+        const QString progress = QStringLiteral("Progress");
+        config->set(progress, QStringLiteral("current_level"), QString::number(new_level));
+        for (const char* key : {"level_real_seconds", "practice_minutes_counted", "candles_counted", "trades_completed"})
+            config->set(progress, QString::fromLatin1(key), QStringLiteral("0"));
+    }
+    save_config();
+    apply_user_restrictions();
+    update_level_icon();
+    if (settings_dialog) settings_dialog->save_and_apply_config_restrictions();
+    return html;
+}
+
+void VavororeZiz::_tell_stop_out_left_open(size_t closed_count) {
+    QStringList fresh;
+    for (size_t i = 0; i < trading_system->positions.size(); ++i) {
+        const PositionRecord& pos = trading_system->positions[i];
+        if (pos.status.value_or(QString()) != QLatin1String("open")) continue;
+        const QString name = pos.trade_id.value_or(QStringLiteral("#%1").arg(i + 1));
+        if (_stop_out_open_reported.insert(name).second) fresh << name;
+    }
+    if (fresh.isEmpty()) return;
+    show_popup(ui_text(u("Stop Out: đã đóng %1 vị thế; chưa đóng được: %2.").arg(closed_count).arg(fresh.join(QStringLiteral(", ")))),
+               ui_text(u("Cảnh báo")));
+}
+
+void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& current_time,
+                                const std::function<QString(double)>& format_money) {
+    const TickFrame ticks = data_processor ? data_processor->filtered_data : nullptr;
+    if (charts.empty() || !ticks || ticks->height() == 0) return;
+    ChartWidget* master = charts.front();
+    current_time = master ? master->current_time : std::nullopt;
+    // Without a replay time there is no quote to close at; the next refresh tries again.
+    if (!current_time) return;
+    TradingSystem& engine = *trading_system;
+    bool closed_any = false;
+    bool reported = false;
+    try {
+        const auto pos_idx = tick_index_at_or_before(data_processor->_get_filtered_time_array(), *current_time);
+        if (!pos_idx) return;
+        const TickArraysPtr arrays = data_processor->get_tick_arrays();
+        const double bid = arrays->bids[*pos_idx];
+        const double ask = arrays->asks[*pos_idx];
+        const size_t trades_before = engine.trade_history.size();
+        const ActionResult result = engine.close_all_positions(bid, ask, TimeValue(*current_time), false, std::nullopt,
+                                                               true, false, true, QString::fromLatin1(STOP_OUT_CLOSE_REASON));
+        const size_t closed_count = engine.trade_history.size() - trades_before;
+        closed_any = closed_count > 0;
+        if (!result.ok) {
+            _tell_stop_out_left_open(closed_count);
+            reported = true;
+            return;
+        }
+        _stop_out_open_reported.clear();
+
+        StopOutReport report;
+        report.margin_level = f.margin_level;
+        report.equity_ratio_pct = f.equity_ratio_pct;
+        report.equity_floor_usd = f.stopout_equity_floor_usd;
+        report.equity_usd = f.total_equity;
+        report.unrealized_usd = f.total_unrealized;
+
+        const DateTime now = program_clock().now();
+        report.margin_call_count = engine.register_margin_call(now).first;
+        save_config();
+
+        f.total_unrealized = 0.0;
+        f.realized_profit = normal_realized_profit(engine.trade_history);
+        f.total_equity = engine.account_balance;
+        f.current_margin = 0.0;
+        f.available_margin = f.total_equity;
+        f.margin_level = std::numeric_limits<double>::infinity();
+
+        _stop_out_penalty_html.clear();
+        try {
+            report.penalty_html = _stop_out_level_consequence();
+        } catch (...) {
+            // The report still tells what happened; the level step that failed goes to the log.
+            write_core_line(QStringLiteral("[Stop out] level consequence failed: ") + what_of(std::current_exception()));
+            report.penalty_html = _stop_out_penalty_html;
+        }
+
+        try {
+            const FundingCycleStatus cycle = engine.get_funding_cycle_status(now);
+            report.per_deposit_limit = cycle.limit;
+            report.remaining_cycle = cycle.remaining_new;
+            report.total_deposited = engine.total_deposited;
+        } catch (...) {
+            report.per_deposit_limit.reset();
+            report.remaining_cycle = 0.0;
+            report.total_deposited = 0.0;
+        }
+        // The engine's resolved deposit control (an unreadable setting leaves it on).
+        report.lock_enabled = engine.lock_funding_enabled;
+
+        const int64_t pick = program_random().randint(1, STOP_OUT_SOUND_COUNT);
+        if (SoundManager* s = _account_sound()) s->play(QStringLiteral("stop_out_hit_%1.wav").arg(pick), STOP_OUT_SOUND_VOLUME);
+
+        report.now = program_clock().now();
+        report.enforced_lock_until = TimeUtils::normalize_time(
+            engine.trading_lock_until ? TimeValue(*engine.trading_lock_until) : TimeValue());
+        const QString html = stop_out_report_html(report, format_money);
+
+        QMessageBox box(this);
+        box.setIcon(QMessageBox::Critical);
+        box.setWindowTitle(ui_text(u(STOP_OUT_TITLE)));
+        box.setTextFormat(Qt::RichText);
+        box.setText(html);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setStyleSheet(QString::fromLatin1(STOP_OUT_BOX_QSS));
+        reported = true;
+        _stop_out_box_open = true;
+        struct Closed {
+            bool& flag;
+            ~Closed() { flag = false; }
+        } closed_guard{_stop_out_box_open};
+        if (exec_stop_out_box)
+            exec_stop_out_box(box);
+        else
+            box.exec();
+    } catch (...) {
+        write_core_line(QStringLiteral("[Stop out] ") + what_of(std::current_exception()));
+        // Positions were closed: the user hears of it even when the report could not be built.
+        if (closed_any && !reported) show_popup(ui_text(u("Hệ thống đã tự động đóng các vị thế để bảo vệ tài khoản.")));
+    }
+}
+
+}  // namespace tessaro

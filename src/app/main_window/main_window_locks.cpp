@@ -1,0 +1,276 @@
+// The one-second lock tick: the end of an expired penalty lock, the countdown label, and the
+// gating of the replay, trading and wallet controls by the locks, the level and the training
+// mode, recomputed on every tick and never stored.
+
+#include "app/account_bar/account_figures.h"
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "support/clock.h"
+#include "support/time_utils.h"
+#include "support/ui_text.h"
+#include "trading/trading_host.h"
+#include "trading/trading_system.h"
+#include "widgets/level_start_guided_button.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+inline constexpr int FORCED_REPLAY_SPEED = 3;
+inline constexpr int FORCED_REPLAY_TIMER_MS = 1000;
+inline constexpr const char* REASON_MARGIN_CALL = "margin_call";
+inline constexpr const char* REASON_LIMIT = "limit";
+inline constexpr const char* REASON_LOSS_STREAK = "loss_streak";
+inline constexpr const char* REASON_DD = "dd_violation";
+inline constexpr const char* REASON_UNNAMED = "vi_pham_khac";
+inline constexpr const char* BUY_TOOLTIP = "Phím tắt: Shift + B";
+inline constexpr const char* SELL_TOOLTIP = "Phím tắt: Shift + S";
+
+std::optional<DateTime> normalized(const std::optional<DateTime>& value) {
+    return TimeUtils::normalize_time(value ? TimeValue(*value) : TimeValue());
+}
+
+// The reason as stored; the stored "None" of an older settings file is no reason.
+std::optional<QString> stored_reason(const AddedKey<QString>& reason) {
+    const std::optional<QString>& value = reason.value();
+    if (!value || value->isEmpty() || *value == QLatin1String("None")) return std::nullopt;
+    return value;
+}
+
+struct ReasonLook {
+    const char* text;
+    const char* colour;
+};
+
+ReasonLook reason_look(const QString& reason) {
+    if (reason == QLatin1String(REASON_MARGIN_CALL)) return {"Margin Call", "red"};
+    if (reason == QLatin1String(REASON_LIMIT)) return {"Giới hạn", "orange"};
+    if (reason == QLatin1String(REASON_LOSS_STREAK)) return {"Khóa Chuỗi Thua", "purple"};
+    if (reason == QLatin1String(REASON_DD)) return {"Cooldown DD", "orange"};
+    return {"Khóa", "gray"};
+}
+
+// Profiles and levels at which a loss-streak lock blocks new orders in level training.
+bool streak_blocks_orders(const QString& profile, long long level) {
+    if (profile == QLatin1String("FOUNDATION")) return level == 3 || level == 4;
+    if (profile == QLatin1String("DISCIPLINED") || profile == QLatin1String("PRO")) return level >= 1 && level <= 3;
+    return false;
+}
+
+template <class Button>
+void enable(Button* button, bool on) {
+    if (button) button->setEnabled(on);
+}
+
+}  // namespace
+
+bool VavororeZiz::_reaction_order_allowed() { return true; }
+void VavororeZiz::_apply_reaction_controls() {}
+
+void VavororeZiz::update_lock_countdown() {
+    const DateTime now = program_clock().now();
+    TradingSystem* engine = trading_system.get();
+
+    // Step 2: an expired penalty lock ends in this tick, with its popup once.
+    std::optional<DateTime> end = engine ? normalized(engine->lock_until) : std::nullopt;
+    if (engine && end && now >= *end) {
+        const std::optional<QString> reason = stored_reason(engine->lock_reason);
+        if (reason == QLatin1String(REASON_LOSS_STREAK)) {
+            current_streak = 0;
+            show_popup(ui_text(u("Hết thời gian khóa chuỗi thua.\nStreak đã reset về 0. Bạn có thể trade lại.")));
+        } else if (reason == QLatin1String(REASON_DD)) {
+            const auto limits = trading_host().get_level_requirements(user_profile, user_progress.level.value_or(1));
+            const std::optional<double> max_dd = limits ? limits->max_dd : std::nullopt;
+            if (max_dd && *max_dd != 0.0) {
+                current_dd_limit = *max_dd;
+                hard_dd_cap = *max_dd * 2.5;
+            } else {
+                current_dd_limit = std::numeric_limits<double>::infinity();
+                hard_dd_cap = std::numeric_limits<double>::infinity();
+            }
+            dd_penalty_added = 0.0;
+            show_popup(ui_text(u("Hết thời gian cooldown sau vi phạm Drawdown.\nBạn có thể giao dịch lại. Giới hạn DD vẫn giữ nguyên theo Level.")));
+        }
+        engine->lock_until.reset();
+        engine->lock_reason = std::nullopt;
+        // The engine has no `limit_reached`; the margin-call flag is the one this tick clears.
+        engine->is_margin_call_triggered = false;
+        save_config();
+        end.reset();
+    }
+
+    // Step 3 and 4: the lock state of this tick, a running lock without reason named.
+    std::optional<QString> lock_reason = engine ? stored_reason(engine->lock_reason) : std::nullopt;
+    const bool is_locked = end && now < *end;
+    const bool lock_funding_active = engine && engine->lock_funding_enabled;
+    if (is_locked && !lock_reason) {
+        if (streak_lock_count > 0) {
+            lock_reason = u(REASON_LOSS_STREAK);
+            engine->lock_reason = *lock_reason;
+        } else if (dd_lock_count > 0) {
+            lock_reason = u(REASON_DD);
+            engine->lock_reason = *lock_reason;
+        } else {
+            lock_reason = u(REASON_UNNAMED);
+        }
+    }
+
+    // Step 5: the countdown label, unless the level status bar shows the lock itself.
+    if (lock_timer_label) {
+        auto* bar = dynamic_cast<QWidget*>(level_status_bar);
+        const bool bar_shows_lock = level_based_training && bar && !bar->isHidden();
+        if (is_locked && !bar_shows_lock) {
+            const ReasonLook look = reason_look(*lock_reason);
+            const QString text = ui_text(u(look.text) + QStringLiteral(": ") + minutes_seconds(whole_seconds_left(*end, now)));
+            if (lock_timer_label->text() != text) lock_timer_label->setText(text);
+            const QString sheet = QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;").arg(QLatin1String(look.colour));
+            if (lock_timer_label->styleSheet() != sheet) lock_timer_label->setStyleSheet(sheet);
+            lock_timer_label->show();
+        } else {
+            lock_timer_label->hide();
+        }
+    }
+
+    _gate_controls(now, is_locked, lock_reason.value_or(QString()), lock_funding_active);
+    _apply_reaction_controls();
+    _sync_speed_slider_enabled();
+}
+
+void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& reason, bool lock_funding_active) {
+    TradingSystem* engine = trading_system.get();
+    // Step 6: the penalty lock, the level and the wait for the level start.
+    if (is_locked) {
+        if (reason == QLatin1String(REASON_MARGIN_CALL) || reason == QLatin1String(REASON_LIMIT)) {
+            enable(run_pause_btn, false);
+            enable(forward_btn, false);
+            enable(rewind_btn, false);
+            enable(speed_slider, false);
+            ChartWidget* master = charts.empty() ? nullptr : charts.front();
+            if (reason == QLatin1String(REASON_MARGIN_CALL) && master &&
+                (!master->is_backtest_running || master->speed != FORCED_REPLAY_SPEED)) {
+                if (speed_slider) speed_slider->setValue(FORCED_REPLAY_SPEED);
+                master->pause_backtest();
+                master->start_backtest(FORCED_REPLAY_SPEED);
+                is_running = master->is_backtest_running;
+                if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+                if (equity_update_timer) equity_update_timer->start(FORCED_REPLAY_TIMER_MS);
+                sync_backtest();
+            }
+        } else if (reason == QLatin1String(REASON_DD) || reason == QLatin1String(REASON_LOSS_STREAK)) {
+            if (!level_based_training) {
+                const bool allowed = _reaction_order_allowed() && !(engine && engine->is_trading_entry_locked(now));
+                enable(btn_buy, allowed);
+                enable(btn_sell, allowed);
+            } else if (reason == QLatin1String(REASON_DD) ||
+                       streak_blocks_orders(user_profile, user_progress.level.value_or(1))) {
+                enable(btn_buy, false);
+                enable(btn_sell, false);
+            }
+        }
+    } else {
+        if (_level_training_waiting_for_start()) {
+            enable(run_pause_btn, false);
+            enable(forward_btn, false);
+            enable(rewind_btn, false);
+            _sync_speed_slider_enabled();
+            enable(btn_buy, false);
+            enable(btn_sell, false);
+        } else {
+            if (run_pause_btn && !run_pause_btn->isEnabled()) {
+                enable(run_pause_btn, true);
+                enable(forward_btn, true);
+            }
+            _sync_speed_slider_enabled();
+            enable(rewind_btn, !lock_funding_active && !_fund_challenge_strict_active());
+            enable(btn_buy, true);
+            enable(btn_sell, true);
+        }
+        if (engine && engine->lock_reason.present()) engine->lock_reason = std::nullopt;
+    }
+
+    // Step 7: the capital-discipline indicators; an engine error leaves them as they were.
+    if (!engine) return;
+    try {
+        engine->_ensure_capital_discipline_day(now);
+        const bool deposit_locked = engine->is_deposit_locked(now);
+        const bool trading_locked = engine->is_trading_entry_locked(now);
+        const std::optional<DateTime> trading_end = normalized(engine->trading_lock_until);
+        const QString trading_reason = engine->trading_lock_reason.value_or(QString()).trimmed().toLower();
+        const bool challenge_mode = fund_challenge_enabled;
+        const bool margin_call_active = trading_locked && trading_reason == QLatin1String(REASON_MARGIN_CALL) &&
+                                        trading_end && now < *trading_end;
+        std::optional<DateTime> badge_end;
+        bool badge_margin_call = false;
+        if (margin_call_active) {
+            badge_end = trading_end;
+            badge_margin_call = true;
+        } else if (deposit_locked) {
+            badge_end = normalized(engine->deposit_lock_until);
+            // Taken as stored: only the exact "margin_call" counts as one here.
+            badge_margin_call = engine->deposit_lock_reason.value_or(QString()) == QLatin1String(REASON_MARGIN_CALL);
+        }
+        if (wallet_lock_label) {
+            if (badge_end && !challenge_mode) {
+                const bool later_day = badge_end->date() > now.date();
+                const QString text =
+                    later_day ? u(badge_margin_call ? "MC 🔒 HẾT NGÀY" : "NẠP 🔒 HẾT NGÀY")
+                              : u(badge_margin_call ? "MC " : "NẠP ") + minutes_seconds(whole_seconds_left(*badge_end, now));
+                wallet_lock_label->setText(ui_text(text));
+                wallet_lock_label->setToolTip(
+                    badge_margin_call ? ui_choice(u("Margin Call: đang khóa nạp vốn và mở lệnh mới"),
+                                                  u("Margin Call: deposits and new entries are locked"))
+                                      : ui_choice(u("Chu kỳ nạp vốn đang trong thời gian nghỉ bắt buộc"),
+                                                  u("Funding cycle is in a mandatory cooldown")));
+                const QString sheet = badge_margin_call
+                                          ? QStringLiteral("color:#FF6B6B; font-size:10px; font-weight:900; padding-right:3px;")
+                                          : QStringLiteral("color:#F6C344; font-size:10px; font-weight:900; padding-right:3px;");
+                if (wallet_lock_label->styleSheet() != sheet) wallet_lock_label->setStyleSheet(sheet);
+                wallet_lock_label->show();
+            } else {
+                wallet_lock_label->hide();
+            }
+        }
+        if (btn_wallet && !challenge_mode) {
+            btn_wallet->setEnabled(!(deposit_locked || margin_call_active));
+            btn_wallet->setToolTip(margin_call_active ? ui_text(u("Margin Call: nạp vốn đang bị khóa"))
+                                   : deposit_locked   ? ui_text(u("Nạp vốn đang trong thời gian cooldown"))
+                                                      : ui_text(u("Quản lý vốn")));
+        }
+        if (trading_locked) {
+            enable(btn_buy, false);
+            enable(btn_sell, false);
+            const std::optional<DateTime> lock_end = normalized(engine->trading_lock_until);
+            QString tip;
+            if (lock_end && lock_end->date() > now.date())
+                tip = u("Margin Call: khóa mở lệnh đến ngày mai");
+            else if (lock_end)
+                tip = u("Margin Call: khóa mở lệnh · còn ") + minutes_seconds(whole_seconds_left(*lock_end, now));
+            else
+                tip = u("Margin Call: khóa mở lệnh");
+            const QString text = ui_text(tip);
+            if (btn_buy) btn_buy->setToolTip(text);
+            if (btn_sell) btn_sell->setToolTip(text);
+            _trading_lock_tooltips_shown = true;
+        } else if (_trading_lock_tooltips_shown) {
+            // The layout's own tooltips come back once the trading lock has ended.
+            if (btn_buy) btn_buy->setToolTip(ui_text(u(BUY_TOOLTIP)));
+            if (btn_sell) btn_sell->setToolTip(ui_text(u(SELL_TOOLTIP)));
+            _trading_lock_tooltips_shown = false;
+        }
+    } catch (...) {
+        // The badge and the wallet keep their state; the reaction controls and the slider still run.
+    }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,525 @@
+// The account bar on the main window: the refresh with its sound, cards, snapshot and fallback,
+// the stop-out with its report and level consequence, and the lock tick with its gating.
+
+#include "chart_window_fixtures.h"
+
+#include "app/account_bar/account_figures.h"
+#include "chart/chart_fixtures.h"
+#include "trading/currency_converter.h"
+#include "support/clock.h"
+#include "support/random.h"
+#include "support/sound_manager.h"
+#include "widgets/level_start_guided_button.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+namespace tessaro::test {
+namespace {
+
+class RecordingSound final : public SoundManager {
+public:
+    std::vector<std::pair<QString, double>> plays;
+    void play(const QString& filename, double volume) override { plays.emplace_back(filename, volume); }
+};
+
+// Every read of "now" is one second later, so the report's minutes are counted after the margin call.
+class SteppingClock final : public Clock {
+public:
+    explicit SteppingClock(DateTime start) : _now(start) {}
+    DateTime now() const override {
+        const DateTime t = _now;
+        _now = _now.add_seconds(1);
+        return t;
+    }
+    DateTime utc_now() const override { return _now; }
+    double monotonic_seconds() const override { return 500.0; }
+
+private:
+    mutable DateTime _now;
+};
+
+class LastPick final : public RandomSource {
+public:
+    double random() override { return 0.0; }
+    double gauss(double mu, double) override { return mu; }
+    int64_t randint(int64_t, int64_t b) override { return b; }
+    uint64_t bits64() override { return 0; }
+};
+
+class AccountWindow : public VavororeZiz {
+public:
+    using VavororeZiz::VavororeZiz;
+    RecordingSound recorder;
+    std::vector<QString> calls;
+    bool waiting = false;
+    SoundManager* _account_sound() override { return &recorder; }
+    void apply_user_restrictions() override { calls.push_back("apply_user_restrictions"); }
+    void update_level_icon() override { calls.push_back("update_level_icon"); }
+    bool _level_training_waiting_for_start() override { return waiting; }
+};
+
+class AccountBarTest : public ChartWindowTest {
+protected:
+    void TearDown() override {
+        account.reset();
+        ChartWindowTest::TearDown();
+    }
+    AccountWindow& make() {
+        account = std::make_unique<AccountWindow>(options());
+        account->equity_update_timer->stop();
+        account->lock_countdown_timer->stop();
+        return *account;
+    }
+    static void add_position(AccountWindow& w, const char* trade_id, bool with_type = true) {
+        PositionRecord p;
+        p.trade_id = QString::fromLatin1(trade_id);
+        p.asset = w.trading_system->symbol;
+        if (with_type) p.type = QStringLiteral("buy");
+        p.open_price = 2000.0;
+        p.lot_size = 0.01;
+        p.status = QStringLiteral("open");
+        p.open_time = at(2024, 3, 4);
+        w.trading_system->positions.push_back(p);
+    }
+    // Ticks and a master chart whose replay stands at 00:10.
+    void replay_at(AccountWindow& w, DateTime time) {
+        const frame::FramePtr ticks = tick_run(at(2024, 3, 4), 100, 30.0);
+        w.data_processor->data = ticks;
+        w.data_processor->filtered_data = ticks;
+        w.trading_system->data = ticks;
+        auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
+        chart->is_master = true;
+        chart->current_time = time;
+        w.charts.push_back(chart);
+    }
+    std::unique_ptr<AccountWindow> account;
+};
+
+TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
+    AccountWindow& w = make();
+    FundingRecord deposit;
+    deposit.amount = 0.3;
+    w.trading_system->funding_history.push_back(deposit);
+    add_position(w, "p1");
+    w.update_equity_label();
+    // No quotes: the margin counts, the open P/L is 0; a low margin level warns at the critical volume.
+    ASSERT_TRUE(w.trading_system->last_equity_info);
+    const EquityInfo info = *w.trading_system->last_equity_info;
+    EXPECT_DOUBLE_EQ(*info.equity, 0.3);
+    EXPECT_DOUBLE_EQ(*info.unrealized, 0.0);
+    EXPECT_GT(*info.used_margin, 0.0);
+    EXPECT_FALSE(info.current_time.present());
+    ASSERT_EQ(w.recorder.plays.size(), 1u);
+    EXPECT_EQ(w.recorder.plays[0].first, "pip_warning.wav");
+    EXPECT_EQ(w.recorder.plays[0].second, margin_warning_volume(*info.margin_level).value_or(-1));
+    EXPECT_EQ(w.account_equity_value->text(), w.converter->format(0.3));
+    EXPECT_EQ(w.account_change_pct->text(), "+0.00%");
+    EXPECT_EQ(w.initial_capital_label->toolTip(),
+              QString::fromUtf8("Vốn gốc của tài khoản: ") + w.converter->format(w.trading_system->get_initial_balance()));
+    EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA"));
+
+    // Two refreshes without a change leave the same sheets behind.
+    const QString sheet = w.btn_wallet->styleSheet();
+    w.update_equity_label();
+    EXPECT_EQ(w.btn_wallet->styleSheet(), sheet);
+
+    // While the restore runs the figures show without sound; skip_ui_update freezes the cards.
+    w.recorder.plays.clear();
+    w._startup_restore_active = true;
+    w.update_equity_label();
+    EXPECT_TRUE(w.recorder.plays.empty());
+    w._startup_restore_active = false;
+
+    // An unreadable setting puts the dash on the seven labels and keeps the snapshot.
+    w.config->ensure_section("FundChallenge");
+    w.config->set("FundChallenge", "enabled", "maybe");
+    w.update_equity_label();
+    for (QLabel* label : {w.initial_capital_label, w.account_equity_value, w.account_change_value, w.account_open_pl_value,
+                          w.account_margin_value, w.account_ml_value, w.account_change_pct})
+        EXPECT_EQ(label->text(), QString::fromUtf8("—"));
+    EXPECT_EQ(*w.trading_system->last_equity_info, info);
+}
+
+TEST_F(AccountBarTest, CardsColourTheMarginLevelAndKeepAnIconTheFontLacks) {
+    AccountWindow& w = make();
+    w.apply_theme(QStringLiteral("Midnight"));
+    const auto money = [](double usd) { return QString::number(usd, 'f', 2) + QStringLiteral(" $"); };
+    const std::pair<double, std::pair<const char*, const char*>> rows[] = {
+        {49.99, {"49.99%", "#FF7575"}},         {50.0, {"50.00%", "#F59E0B"}},
+        {99.99, {"99.99%", "#F59E0B"}},         {100.0, {"100.00%", "#B8C0CC"}},
+        {12345.678, {"12345.68%", "#B8C0CC"}}, {std::numeric_limits<double>::infinity(), {"—", "#B8C0CC"}},
+    };
+    QFrame* ml = w._account_metric_frames.back();
+    ml->setProperty("_metric_icon_name", QStringLiteral("fa5s.no-such-icon"));
+    auto* icon = qobject_cast<QLabel*>(ml->property("_metric_icon_label").value<QObject*>());
+    const qint64 before = icon->pixmap().cacheKey();
+    for (const auto& [level, look] : rows) {
+        w._render_compact_equity(100.0, 90.0, 0.0, -10.0, 5.0, 85.0, -0.001, level, money);
+        EXPECT_EQ(w.account_ml_value->text(), QString::fromUtf8(look.first));
+        EXPECT_TRUE(w.account_ml_value->styleSheet().contains(look.second)) << look.first;
+    }
+    // Zero P/L has no sign and the neutral colour; the badge follows the exact (negative) value.
+    EXPECT_EQ(w.account_change_value->text(), "0.00 $");
+    EXPECT_EQ(w.account_open_pl_value->text(), "-10.00 $");
+    EXPECT_EQ(w.account_change_pct->text(), "-0.00%");
+    EXPECT_TRUE(w.account_change_pct->styleSheet().contains("#4A1F24"));
+    EXPECT_EQ(icon->pixmap().cacheKey(), before);
+    EXPECT_TRUE(ml->styleSheet().contains("#3A4655"));
+}
+
+TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
+    // The challenge account is bounded by its own loss limits (the engine's real-time check), so
+    // the bar neither warns nor liquidates it at any equity.
+    AccountWindow& w = make();
+    replay_at(w, at(2024, 3, 4, 0, 10));
+    w.config->ensure_section("FundChallenge");
+    w.config->set("FundChallenge", "enabled", "true");
+    w.config->set("FundChallenge", "package", "5,000 USD");
+    add_position(w, "p1");
+    w.trading_system->positions.back().note = QStringLiteral("([Fund])");
+    ClosedTradeRecord loss;
+    loss.profit = -10000.0;
+    loss.close_note = QStringLiteral("([Fund])");
+    loss.real_close_time = at(2024, 6, 1);
+    w.trading_system->trade_history.push_back(loss);
+    w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
+    w.update_equity_label();
+    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_TRUE(w.recorder.plays.empty());
+    EXPECT_EQ(w.initial_capital_label->text(), w.converter->format(5000.0));
+    EXPECT_LT(*w.trading_system->last_equity_info->equity, 0.0);
+}
+
+TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMaster) {
+    AccountWindow& w = make();
+    auto* master = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
+    auto* other = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
+    w.charts = {other, master};
+    master->is_master = true;
+    master->last_close_price = 2345.678;
+    master->current_ask_price = 2346.0;
+    other->last_close_price = 1.0852349;
+    other->current_ask_price = std::nullopt;
+    w.active_chart = other;
+    w._refresh_order_quotes();
+    EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA"));
+    EXPECT_EQ(w.btn_sell->text(), QString::fromUtf8("BÁN\n1.08523"));
+    EXPECT_EQ(w.trading_system->latest_bid, 2345.678);
+    w.active_chart = nullptr;
+    w._refresh_order_quotes();
+    EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA\n2,346.00"));
+    // A master quote that is not usable leaves the engine's quotes as they were.
+    master->current_ask_price = std::nan("");
+    EXPECT_EQ(w._sync_trading_quotes_from_master_chart(),
+              (std::pair<std::optional<double>, std::optional<double>>{}));
+    EXPECT_EQ(w.trading_system->latest_ask, 2346.0);
+    set_ui_language("en");
+    master->current_ask_price = 2346.0;
+    w._refresh_order_quotes();
+    EXPECT_EQ(w.btn_buy->text(), "BUY\n2,346.00");
+}
+
+TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
+    AccountWindow& w = make();
+    SteppingClock clock(at(2024, 6, 1, 12));
+    ScopedClock pin(clock);
+    LastPick pick;
+    ScopedRandom scripted(pick);
+    replay_at(w, at(2024, 3, 4, 0, 10));
+    add_position(w, "p1");
+    w.level_based_training = true;
+    w.user_progress.level = 3;
+    w.user_profile = "<b>X</b>";
+    w.level_trades = 7;
+    int boxes = 0;
+    QString text;
+    w.exec_stop_out_box = [&](QMessageBox& box) {
+        ++boxes;
+        text = box.text();
+        EXPECT_EQ(box.textFormat(), Qt::RichText);
+        EXPECT_EQ(box.icon(), QMessageBox::Critical);
+        EXPECT_EQ(box.windowTitle(), QString::fromUtf8("🚨 MARGIN CALL - STOP OUT 🚨"));
+        // A refresh while the box is open opens no second one.
+        w.update_equity_label();
+    };
+    w.update_equity_label();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(w.trading_system->positions.empty());
+    ASSERT_EQ(w.trading_system->trade_history.size(), 1u);
+    EXPECT_EQ(w.trading_system->margin_call_daily_count, 1);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Margin Call #1 trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI 9 phút.")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Bạn bị <b>hạ cấp</b>: Level 3 → Level 2 (&lt;b&gt;X&lt;/b&gt;)<br>"
+                                                "Toàn bộ tiến trình level đã reset về 0.<br>")));
+    EXPECT_FALSE(text.contains("**"));
+    EXPECT_EQ(w.user_progress.level, 2);
+    EXPECT_EQ(w.level_trades, 0);
+    EXPECT_EQ(w.config->get("Progress", "current_level"), "2");
+    EXPECT_EQ(w.config->get("Progress", "trades_completed"), "0");
+    EXPECT_EQ(w.calls, (std::vector<QString>{"apply_user_restrictions", "update_level_icon"}));
+    ASSERT_FALSE(w.recorder.plays.empty());
+    EXPECT_EQ(w.recorder.plays.back(), (std::pair<QString, double>{"stop_out_hit_6.wav", 1.0}));
+    const EquityInfo& info = *w.trading_system->last_equity_info;
+    EXPECT_EQ(info.current_time.value(), at(2024, 3, 4, 0, 10));
+    EXPECT_DOUBLE_EQ(*info.equity, w.trading_system->account_balance);
+    EXPECT_EQ(*info.margin_level, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(w.account_ml_value->text(), QString::fromUtf8("—"));
+
+    // An earlier, longer lock is the one the report states.
+    w.level_based_training = false;
+    w.trading_system->trading_lock_until = at(2024, 6, 1, 15);
+    add_position(w, "p2");
+    w.update_equity_label();
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Margin Call #2 trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI 179 phút.")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Chế độ Tự Do đang bật → Không bị hạ level.")));
+}
+
+TEST_F(AccountBarTest, ReplayTimeBeforeTheTicksClosesNothingButReachesTheSnapshot) {
+    AccountWindow& w = make();
+    replay_at(w, at(2024, 3, 3, 23));
+    add_position(w, "p1");
+    w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
+    w.update_equity_label();
+    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(w.trading_system->last_equity_info->current_time.value(), at(2024, 3, 3, 23));
+}
+
+TEST_F(AccountBarTest, AFailingCloseRegistersNoMarginCallAndIsToldOncePerPosition) {
+    AccountWindow& w = make();
+    replay_at(w, at(2024, 3, 4, 0, 10));
+    add_position(w, "typeless", false);
+    w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
+    for (int i = 0; i < 3; ++i) w.update_equity_label();
+    flush();
+    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(w.trading_system->margin_call_daily_count, 0);
+    for (const auto& play : w.recorder.plays) EXPECT_FALSE(play.first.startsWith("stop_out"));
+    const auto texts = popup_texts(w);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], QString::fromUtf8("Stop Out: đã đóng 0 vị thế; chưa đóng được: typeless."));
+}
+
+TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
+    AccountWindow& w = make();
+    FixedClock clock(at(2024, 6, 1, 12));
+    ScopedClock pin(clock);
+    TradingSystem& e = *w.trading_system;
+
+    // A lock ending now ends in this tick; loss streak resets and says so once.
+    e.lock_until = at(2024, 6, 1, 12);
+    e.lock_reason = QString("loss_streak");
+    w.current_streak = 4;
+    w.update_lock_countdown();
+    w.update_lock_countdown();
+    flush();
+    EXPECT_EQ(w.current_streak, 0);
+    EXPECT_FALSE(e.lock_until);
+    EXPECT_TRUE(w.lock_timer_label->isHidden());
+    EXPECT_EQ(popup_texts(w).size(), 1u);
+    EXPECT_TRUE(QFile::exists(settings_path())) << "the expiry saves";
+
+    // A drawdown lock restores the level's limit: max_dd 0 or missing gives +inf.
+    struct DdRow {
+        const char* profile;
+        long long level;
+    };
+    for (const DdRow& row : {DdRow{"FOUNDATION", 1}, DdRow{"NOBODY", 1}}) {
+        const double max_dd = w.trading_host().get_level_requirements(row.profile, row.level).value_or(LevelRiskLimits{}).max_dd.value_or(0.0);
+        w.user_profile = row.profile;
+        w.user_progress.level = row.level;
+        w.dd_penalty_added = 3.0;
+        e.lock_until = at(2024, 6, 1, 11);
+        e.lock_reason = QString("dd_violation");
+        w.update_lock_countdown();
+        EXPECT_EQ(w.dd_penalty_added, 0.0);
+        if (max_dd != 0.0) {
+            EXPECT_EQ(w.current_dd_limit, max_dd) << row.profile;
+            EXPECT_EQ(w.hard_dd_cap, max_dd * 2.5) << row.profile;
+        } else {
+            EXPECT_EQ(w.current_dd_limit, std::numeric_limits<double>::infinity()) << row.profile;
+        }
+    }
+
+    // Margin call: no popup, the flag cleared.
+    const size_t popups = popup_texts(w).size();
+    e.is_margin_call_triggered = true;
+    e.lock_until = at(2024, 6, 1, 11);
+    e.lock_reason = QString("margin_call");
+    w.update_lock_countdown();
+    flush();
+    EXPECT_FALSE(e.is_margin_call_triggered);
+    EXPECT_EQ(popup_texts(w).size(), popups);
+
+    // Running locks: the label, a reason named from the counters, or the bare "Khóa".
+    struct LabelRow {
+        std::optional<QString> reason;
+        long long streak_locks;
+        int seconds_left;
+        const char* text;
+        const char* colour;
+        std::optional<QString> stored;
+    };
+    const LabelRow rows[] = {
+        {QString("loss_streak"), 0, 245, "Khóa Chuỗi Thua: 04:05", "purple", QString("loss_streak")},
+        {QString("None"), 2, 7265, "Khóa Chuỗi Thua: 121:05", "purple", QString("loss_streak")},
+        {std::nullopt, 0, 60, "Khóa: 01:00", "gray", std::nullopt},
+        {QString("limit"), 0, 5, "Giới hạn: 00:05", "orange", QString("limit")},
+    };
+    for (const LabelRow& row : rows) {
+        w.streak_lock_count = row.streak_locks;
+        e.lock_until = at(2024, 6, 1, 12).add_seconds(row.seconds_left + 0.5);
+        if (row.reason)
+            e.lock_reason = *row.reason;
+        else
+            e.lock_reason = std::nullopt;
+        w.update_lock_countdown();
+        EXPECT_FALSE(w.lock_timer_label->isHidden()) << row.text;
+        EXPECT_EQ(w.lock_timer_label->text(), QString::fromUtf8(row.text));
+        EXPECT_EQ(w.lock_timer_label->styleSheet(),
+                  QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;").arg(QLatin1String(row.colour)));
+        EXPECT_EQ(e.lock_reason.value(), row.stored) << row.text;
+    }
+}
+
+TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
+    AccountWindow& w = make();
+    FixedClock clock(at(2024, 6, 1, 12));
+    ScopedClock pin(clock);
+    TradingSystem& e = *w.trading_system;
+    struct Row {
+        const char* name;
+        std::optional<QString> penalty;
+        bool level_training;
+        const char* profile;
+        long long level;
+        bool waiting;
+        bool funding_lock;
+        bool buy_enabled;  // while the level start is awaited the guided buttons stay clickable
+        bool play_enabled;
+        bool forward_enabled;
+        bool rewind_enabled;
+    };
+    const Row rows[] = {
+        {"dd without level training", QString("dd_violation"), false, "PRO", 1, false, false, true, false, false, false},
+        {"dd in level training", QString("dd_violation"), true, "PRO", 4, false, false, false, false, false, false},
+        {"streak FOUNDATION 3", QString("loss_streak"), true, "FOUNDATION", 3, false, false, false, false, false, false},
+        {"streak FOUNDATION 2 keeps", QString("loss_streak"), true, "FOUNDATION", 2, false, false, true, false, false, false},
+        {"streak PRO 3", QString("loss_streak"), true, "PRO", 3, false, false, false, false, false, false},
+        {"streak PRO 4 keeps", QString("loss_streak"), true, "PRO", 4, false, false, true, false, false, false},
+        {"waiting for the level start", std::nullopt, true, "PRO", 1, true, false, true, true, false, false},
+        {"free with funding lock", std::nullopt, false, "PRO", 1, false, true, true, true, true, false},
+        {"free", std::nullopt, false, "PRO", 1, false, false, true, true, true, true},
+    };
+    const auto settings_text = [this] {
+        QFile file(settings_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = settings_text();
+    for (const Row& row : rows) {
+        // Each row starts from play and rewind off and BUY/SELL on, so "unchanged" is visible.
+        w.waiting = false;
+        w.run_pause_btn->setEnabled(false);
+        w.forward_btn->setEnabled(false);
+        w.rewind_btn->setEnabled(false);
+        w.btn_buy->setEnabled(true);
+        w.btn_sell->setEnabled(true);
+        w.level_based_training = row.level_training;
+        w.user_profile = row.profile;
+        w.user_progress.level = row.level;
+        w.waiting = row.waiting;
+        e.lock_funding_enabled = row.funding_lock;
+        e.lock_until = row.penalty ? std::optional<DateTime>(at(2024, 6, 1, 13)) : std::nullopt;
+        e.lock_reason = row.penalty ? *row.penalty : QString();
+        w.update_lock_countdown();
+        EXPECT_EQ(w.btn_buy->isEnabled(), row.buy_enabled) << row.name;
+        EXPECT_EQ(w.btn_sell->isEnabled(), row.buy_enabled) << row.name;
+        EXPECT_EQ(w.run_pause_btn->isEnabled(), row.play_enabled) << row.name;
+        EXPECT_EQ(w.forward_btn->isEnabled(), row.forward_enabled) << row.name;
+        EXPECT_EQ(w.rewind_btn->isEnabled(), row.rewind_enabled) << row.name;
+    }
+    EXPECT_EQ(settings_text(), before) << "an ordinary tick writes no file";
+
+    // A deposit lock of the funding cycles: the yellow countdown and a locked wallet.
+    e.lock_until.reset();
+    e.lock_funding_enabled = true;
+    e.deposit_lock_until = at(2024, 6, 1, 12, 7, 30);
+    e.deposit_lock_reason = QString("cycle");
+    e.funding_cycle_date = at(2024, 6, 1).date().toString(Qt::ISODate);
+    e.margin_call_date = e.funding_cycle_date;
+    w.update_lock_countdown();
+    EXPECT_FALSE(w.wallet_lock_label->isHidden());
+    EXPECT_EQ(w.wallet_lock_label->text(), QString::fromUtf8("NẠP 07:30"));
+    EXPECT_TRUE(w.wallet_lock_label->styleSheet().contains("#F6C344"));
+    EXPECT_FALSE(w.btn_wallet->isEnabled());
+    EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Nạp vốn đang trong thời gian cooldown"));
+    // The card render leaves a shown badge to the lock tick.
+    w._apply_account_bar_theme();
+    EXPECT_TRUE(w.wallet_lock_label->styleSheet().contains("font-weight:900"));
+
+    // A margin call locked until tomorrow: red badge, BUY/SELL off with the margin-call tooltip.
+    e.deposit_lock_until.reset();
+    e.trading_lock_until = at(2024, 6, 2);
+    e.trading_lock_reason = QString("margin_call");
+    w.update_lock_countdown();
+    EXPECT_EQ(w.wallet_lock_label->text(), QString::fromUtf8("MC 🔒 HẾT NGÀY"));
+    EXPECT_TRUE(w.wallet_lock_label->styleSheet().contains("#FF6B6B"));
+    EXPECT_FALSE(w.btn_buy->isEnabled());
+    EXPECT_EQ(w.btn_buy->toolTip(), QString::fromUtf8("Margin Call: khóa mở lệnh đến ngày mai"));
+    EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Margin Call: nạp vốn đang bị khóa"));
+
+    // In the fund challenge the badge hides and the wallet is the challenge's; BUY/SELL stay locked.
+    w.fund_challenge_enabled = true;
+    w.btn_wallet->setEnabled(true);
+    w.update_lock_countdown();
+    EXPECT_TRUE(w.wallet_lock_label->isHidden());
+    EXPECT_TRUE(w.btn_wallet->isEnabled());
+    EXPECT_FALSE(w.btn_buy->isEnabled());
+
+    // The lock ends: the layout's tooltips come back.
+    w.fund_challenge_enabled = false;
+    e.trading_lock_until.reset();
+    e.trading_lock_reason.reset();
+    w.update_lock_countdown();
+    EXPECT_TRUE(w.btn_buy->isEnabled());
+    EXPECT_EQ(w.btn_buy->toolTip(), QString::fromUtf8("Phím tắt: Shift + B"));
+}
+
+TEST_F(AccountBarTest, MarginCallPenaltyLockForcesTheReplayToSpeedThree) {
+    AccountWindow& w = make();
+    const frame::FramePtr ticks = two_days();
+    w.data_processor->data = ticks;
+    w.data_processor->filtered_data = ticks;
+    w.trading_system->data = ticks;
+    w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
+    w.current_symbol = "XAUUSD";
+    w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 12, 7)));
+    w.add_new_chart();
+    ASSERT_FALSE(w.charts.empty());
+    ChartWidget* master = w.charts.front();
+    FixedClock clock(at(2024, 6, 1, 12));
+    ScopedClock pin(clock);
+    w.speed_slider->setValue(9);
+    w.trading_system->lock_until = at(2024, 6, 1, 13);
+    w.trading_system->lock_reason = QString("margin_call");
+    w.update_lock_countdown();
+    EXPECT_TRUE(master->is_backtest_running);
+    EXPECT_EQ(master->speed, 3);
+    EXPECT_EQ(w.speed_slider->value(), 3);
+    EXPECT_FALSE(w.speed_slider->isEnabled());
+    EXPECT_FALSE(w.run_pause_btn->isEnabled());
+    EXPECT_EQ(w.equity_update_timer->interval(), 1000);
+    // Already at speed 3: nothing is restarted.
+    w.equity_update_timer->setInterval(777);
+    w.update_lock_countdown();
+    EXPECT_EQ(w.equity_update_timer->interval(), 777);
+    w.pause_replay();
+}
+
+}  // namespace
+}  // namespace tessaro::test
