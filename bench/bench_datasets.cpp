@@ -89,7 +89,7 @@ void BM_PartDownload(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * mib * (1 << 20));
     state.counters["peak_rss_growth_mib"] = double(peak) / 1024.0;
 }
-BENCHMARK(BM_PartDownload)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PartDownload)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_PlainCopy(benchmark::State& state) {
     const int mib = int(state.range(0));
@@ -102,7 +102,7 @@ void BM_PlainCopy(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * mib * (1 << 20));
 }
-BENCHMARK(BM_PlainCopy)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainCopy)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Sha256(benchmark::State& state) {
     served_part(64);
@@ -123,7 +123,7 @@ void BM_Sha256sumTool(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 64 * (1 << 20));
 }
-BENCHMARK(BM_Sha256sumTool)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256sumTool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A manifest of 400 symbols with 60 monthly parts each (about 8 MB).
 QByteArray synthetic_manifest() {
@@ -153,7 +153,7 @@ void BM_ManifestFetch(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(worker._fetch_manifest(true));
     state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
 }
-BENCHMARK(BM_ManifestFetch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManifestFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ManifestReadParse(benchmark::State& state) {
     const QByteArray text = synthetic_manifest();
