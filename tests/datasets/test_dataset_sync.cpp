@@ -400,3 +400,32 @@ TEST_F(Sync, ASymbolFolderLinkedOutsideIsRefused) {
 
 }  // namespace
 }  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+TEST_F(Sync, DownloadWithoutLengthStaleTemporaryAndNewFolder) {
+    auto w = worker("sync");
+    QStringList progress;
+    QObject::connect(w.get(), &TessaroDataClientThread::progress, [&](int v, const QString& m) { progress << QString::number(v) + m; });
+    const QString dest = QDir(root).filePath("new/folder/XAUUSD_2024_05.parquet");
+    QDir().mkpath(QFileInfo(dest).absolutePath());
+    write_file(dest + ".part", "stale bytes from an earlier run");
+    EXPECT_EQ(w->_download_part(server->url("nolen/parts/XAUUSD_2024_05.parquet"), dest, sha_of(MAY), 5, 41), sha_of(MAY));
+    EXPECT_TRUE(progress.isEmpty());  // no Content-Length: no chunk progress
+    EXPECT_EQ(read_file(dest), MAY.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(dest + ".part"));
+    const QString elsewhere = QDir(root).filePath("missing/folder/p.parquet");
+    w->_download_part(server->url("parts/XAUUSD_2024_06.parquet"), elsewhere, sha_of(JUNE), 5, 41);
+    EXPECT_TRUE(QFileInfo(elsewhere).isFile());
+}
+
+TEST_F(Sync, CancelBeforeStartDoesNotStopAManifestAction) {
+    serve_manifest(R"({"symbols":{}})");
+    auto w = worker("manifest");
+    w->cancel();
+    EXPECT_TRUE(run(*w).success);
+}
+
+}  // namespace
+}  // namespace tessaro::test
