@@ -1,6 +1,7 @@
 #pragma once
 // Constants of the main window: sizes, timer intervals and the delays of the start-up steps.
 
+#include "datasets/constants.h"
 #include "trading/constants.h"
 
 #include <array>
@@ -17,8 +18,8 @@ inline constexpr const char* START_SYMBOL = "XAUUSD";
 inline constexpr const char* APP_HAS_INTRO_PROPERTY = "_tsr_has_intro";
 inline constexpr const char* APP_INTRO_REVEALED_PROPERTY = "_tsr_intro_revealed";
 
-// The address of the dataset manifest; the datasets area gives it its value.
-inline constexpr const char* TESSARO_DATA_MANIFEST_URL = "";
+// The address of the dataset manifest (a setting of the datasets area).
+inline constexpr const char* TESSARO_DATA_MANIFEST_URL = DATASET_DEFAULT_MANIFEST_URL;
 
 // Periodic timers.
 inline constexpr int LEVEL_REALTIME_INTERVAL_MS = 1000;

@@ -513,7 +513,7 @@ public:
     std::optional<QString> _unsupported_asset_file;
     // The replay paused on every chart before a switch (Play icon, account timer stopped).
     virtual void _pause_replay_before_switch();
-    // Dataset catalogue (73) as the selector reads it until the datasets area lands.
+    // Dataset catalogue (73) as the selector reads it (main_window_datasets.cpp).
     QString _tessaro_descriptor_path(const QString& symbol) const;
     struct LocalDescriptor {
         QString path;

@@ -1,7 +1,7 @@
 // The data selector: its rows (used files, files never used, the sample files, the server
 // datasets) rebuilt from the disk and the dataset catalogue at every call, and the moves of its
-// current entry, which never let a move start a load. Until the datasets area lands, the
-// catalogue is what the disk holds: the local descriptors and their usage marks.
+// current entry, which never let a move start a load. The catalogue is the server's list and
+// what the disk holds: the local descriptors and their usage marks.
 
 #include "app/data_selection.h"
 #include "app/main_window.h"
@@ -39,45 +39,6 @@ const QString& item_prefix() {
     return prefix;
 }
 
-QVariant to_variant(const json::Value& v) {
-    if (v.IsNull()) return QVariant();
-    if (v.IsBool()) return v.GetBool();
-    if (v.IsInt64()) return QVariant::fromValue<qlonglong>(v.GetInt64());
-    if (v.IsNumber()) return v.GetDouble();
-    if (v.IsString()) return json::to_qstring(v);
-    if (v.IsArray()) {
-        QVariantList list;
-        for (const json::Value& item : v.GetArray()) list.push_back(to_variant(item));
-        return list;
-    }
-    QVariantMap map;
-    for (const auto& member : v.GetObject()) map.insert(json::to_qstring(member.name), to_variant(member.value));
-    return map;
-}
-
-std::optional<DateTime> parse_date_value(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) return std::nullopt;
-    const QString text = value.toString().trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    if (const auto parsed = try_parse_iso8601(text)) return parsed->wall;
-    return std::nullopt;
-}
-
-// The bounds of one monthly part: its coverage keys, else its "YYYY-MM" period.
-std::pair<std::optional<DateTime>, std::optional<DateTime>> part_bounds(const QVariantMap& item) {
-    std::optional<DateTime> start = parse_date_value(item.value(QStringLiteral("coverage_start")));
-    std::optional<DateTime> end = parse_date_value(item.value(QStringLiteral("coverage_end")));
-    if (!start || !end) {
-        const QDate month = QDate::fromString(item.value(QStringLiteral("period")).toString().left(7),
-                                              QStringLiteral("yyyy-MM"));
-        if (month.isValid()) {
-            if (!start) start = DateTime::from_qdate(month);
-            if (!end) end = DateTime::from_qdate(month.addMonths(1)).add_micros(-MICROS_PER_SECOND);
-        }
-    }
-    return {start, end};
-}
-
 QString day_or_unknown(const std::optional<DateTime>& t) {
     return t ? QString::fromStdString(t->strftime("%Y-%m-%d")) : QStringLiteral("?");
 }
@@ -94,125 +55,6 @@ QStringList parquet_files_in(const QString& folder) {
 }
 
 }  // namespace
-
-// ---- Dataset catalogue as the disk holds it ----
-
-QString VavororeZiz::_tessaro_descriptor_path(const QString& symbol) const {
-    const QString s = symbol.trimmed();
-    return QDir(QDir(tessaro_data_root).filePath(s)).filePath(s + QString::fromLatin1(DATASET_DESCRIPTOR_SUFFIX.data()));
-}
-
-std::map<QString, VavororeZiz::LocalDescriptor> VavororeZiz::_tessaro_local_descriptors() const {
-    std::map<QString, LocalDescriptor> found;
-    if (tessaro_data_root.isEmpty() || !QFileInfo(tessaro_data_root).isDir()) return found;
-    const QDir root(tessaro_data_root);
-    for (const QString& sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QDir folder(root.filePath(sub));
-        for (const QString& name : folder.entryList({QStringLiteral("*__TESSARO.ksdt")}, QDir::Files, QDir::Name)) {
-            const QString path = folder.filePath(name);
-            try {
-                const json::Document doc = read_dataset_descriptor(path);
-                if (!doc.IsObject()) continue;
-                const QVariantMap meta = to_variant(doc).toMap();
-                QString symbol = meta.value(QStringLiteral("symbol")).toString().trimmed();
-                if (symbol.isEmpty()) symbol = dataset_symbol_of_descriptor(path).trimmed();
-                if (symbol.isEmpty()) continue;
-                found.emplace(symbol, LocalDescriptor{path, meta});
-            } catch (...) {
-                // A broken descriptor is left out of the list.
-            }
-        }
-    }
-    return found;
-}
-
-bool VavororeZiz::_tessaro_is_used(const QString& symbol) const {
-    try {
-        const QString descriptor = _tessaro_descriptor_path(symbol);
-        if (QFileInfo(descriptor).isFile()) {
-            const json::Document doc = read_dataset_descriptor(descriptor);
-            if (doc.IsObject()) {
-                const QVariantMap meta = to_variant(doc).toMap();
-                if (meta.value(QStringLiteral("used")).toBool()) return true;
-                if (!meta.value(QStringLiteral("last_used_at")).toString().isEmpty()) return true;
-            }
-        }
-    } catch (...) {
-    }
-    try {
-        const QString usage = QDir(QDir(_runtime_state_root()).filePath(QStringLiteral("usage")))
-                                  .filePath(symbol.trimmed() + QStringLiteral("__TESSARO.ini"));
-        if (!QFileInfo(usage).isFile()) return false;
-        const ini::ReadResult read = ini::read_ini_file(usage, ini::Dialect::usage_marks());
-        if (!read.ok()) return false;
-        if (read.document.has_section(QStringLiteral("BacktestState"))) return true;
-        return read.document.getboolean(QStringLiteral("Dataset"), QStringLiteral("used"), false);
-    } catch (...) {
-        return false;
-    }
-}
-
-std::pair<std::optional<DateTime>, std::optional<DateTime>> VavororeZiz::_tessaro_local_coverage(
-    const QString& symbol, const QVariantMap& meta) const {
-    try {
-        const QString descriptor = _tessaro_descriptor_path(symbol);
-        const bool has_descriptor = QFileInfo(descriptor).isFile();
-        QVariantMap own;
-        if (has_descriptor) {
-            try {
-                own = to_variant(read_dataset_descriptor(descriptor)).toMap();
-            } catch (...) {
-            }
-        }
-        QVariantList files = meta.value(QStringLiteral("files")).toList();
-        if (files.isEmpty()) files = own.value(QStringLiteral("files")).toList();
-        const QDir parts(QFileInfo(descriptor).absoluteDir().filePath(QStringLiteral("parts")));
-        std::optional<DateTime> first;
-        std::optional<DateTime> last;
-        for (const QVariant& entry : files) {
-            const QVariantMap item = entry.toMap();
-            const QString name = QFileInfo(item.value(QStringLiteral("file")).toString()).fileName();
-            if (name.isEmpty() || !QFileInfo(parts.filePath(name)).isFile()) continue;
-            const auto [start, end] = part_bounds(item);
-            if (start && (!first || *start < *first)) first = start;
-            if (end && (!last || *end > *last)) last = end;
-        }
-        if (first || last) return {first, last};
-        if (has_descriptor)
-            return {parse_date_value(own.value(QStringLiteral("coverage_start"))),
-                    parse_date_value(own.value(QStringLiteral("coverage_end")))};
-    } catch (...) {
-    }
-    return {std::nullopt, std::nullopt};
-}
-
-void VavororeZiz::_mark_tessaro_dataset_used(const QString& file_path) {
-    if (!is_dataset_descriptor(file_path) || !QFileInfo(file_path).isFile()) return;
-    QString symbol;
-    try {
-        symbol = to_variant(read_dataset_descriptor(file_path)).toMap().value(QStringLiteral("symbol")).toString().trimmed();
-    } catch (...) {
-    }
-    if (symbol.isEmpty()) symbol = dataset_symbol_of_descriptor(file_path).trimmed();
-    // The symbol names the usage file: one that could lead out of the folder marks nothing.
-    if (!is_safe_dataset_symbol(symbol)) return;
-    const QString folder = QDir(_runtime_state_root()).filePath(QStringLiteral("usage"));
-    if (!desktop::make_folder(folder)) return;
-    const QString path = QDir(folder).filePath(symbol + QStringLiteral("__TESSARO.ini"));
-    ini::IniFile marks(ini::Dialect::usage_marks());
-    const ini::ReadResult previous = ini::read_ini_file(path, ini::Dialect::usage_marks());
-    if (previous.ok()) marks = previous.document;
-    const QString section = QStringLiteral("Dataset");
-    marks.ensure_section(section);
-    marks.set(section, QStringLiteral("source"), QStringLiteral("server"));
-    marks.set(section, QStringLiteral("symbol"), symbol);
-    marks.set(section, QStringLiteral("used"), QStringLiteral("true"));
-    const DateTime now = program_clock().utc_now();
-    marks.set(section, QStringLiteral("last_used_at"),
-              QString::fromStdString(now.strftime("%Y-%m-%dT%H:%M:%S")) + QStringLiteral("Z"));
-    marks.set(section, QStringLiteral("descriptor"), QFileInfo(file_path).fileName());
-    replace_file_atomically(path, ini::write_ini(marks));
-}
 
 // ---- The rebuild ----
 
