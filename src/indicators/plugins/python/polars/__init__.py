@@ -370,6 +370,15 @@ class Series:
     def _rolling_sum_mean(self, window_size, min_periods, mean):
         window_size, min_periods = self._windows(window_size, min_periods)
         x = _as_float(self._data)
+        n = len(x)
+        if self._mask is None and not _np.isnan(x).any():
+            # No nulls and no NaN: one running sum; the first bars count what they have.
+            s = _np.concatenate(([0.0], _np.cumsum(x)))
+            idx = _np.arange(n)
+            start = _np.maximum(idx + 1 - window_size, 0)
+            counts = idx + 1 - start
+            total = s[idx + 1] - s[start]
+            return Series._wrap(self._name, total / counts if mean else total, counts >= min_periods)
         valid = self._valid()
         nan = _np.isnan(x) & valid
         clean = _np.where(valid & ~nan, x, 0.0)
