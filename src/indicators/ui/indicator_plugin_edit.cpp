@@ -3,11 +3,7 @@
 // added again with a new identifier.
 #include "indicators/dialog/indicator_dialog.h"
 #include "indicators/ui/indicator_manager.h"
-#include "chart/chart_host.h"
 #include "chart/chart_widget.h"
-#include "platform/ini/ini_file.h"
-#include "support/ui_text.h"
-#include "widgets/custom_popup.h"
 
 #include <QPointer>
 
@@ -37,17 +33,7 @@ void IndicatorManager::_edit_external(const ItemPtr& item) {
     old_config.insert(QStringLiteral("name"), name);
     old_config.insert(QStringLiteral("indicator_id"), item->indicator_id);
     old_config.insert(QStringLiteral("params"), saved);
-    try {
-        remove_indicator(item->indicator_id);
-        if (add_indicator(config->to_map())) return;
-        add_indicator(old_config);
-        static const ini::IniFile no_settings;
-        ChartHost* host = chart->backtest_app;
-        const ini::IniFile* settings = host ? host->config() : nullptr;
-        show_popup(chart, settings ? *settings : no_settings,
-                   ui_text(QStringLiteral("Không thể áp dụng thiết lập mới; chỉ báo giữ thiết lập cũ.")));
-    } catch (const std::exception&) {
-    }
+    _replace_indicator(item->indicator_id, config->to_map(), old_config);
 }
 
 }  // namespace tessaro::indicators
