@@ -66,7 +66,6 @@ void VavororeZiz::setup_history_table_context_menu() {}
 void VavororeZiz::show_trade_diagnosis() {}
 
 // ---- Plug-in indicators and drawing tools (49, 51) ----
-void VavororeZiz::open_external_indicator_manager() {}
 
 void VavororeZiz::on_select_indicator(const QString& text) {
     if (text.isEmpty() || text.startsWith(QString::fromUtf8("──")) || text == QLatin1String("None")) return;

@@ -88,10 +88,6 @@ QIcon icon_or(const QString& name, const QColor& colour, const QIcon& fallback) 
     return made.isNull() ? fallback : made;
 }
 
-std::vector<PluginIndicatorRow> external_indicator_rows(const VavororeZiz& /*window*/) {
-    // The plug-in registry (plug-in indicators area) lists its entries here.
-    return {};
-}
 
 void fill_indicator_combo(QComboBox& combo, const std::vector<PluginIndicatorRow>& plugins) {
     for (const char* row : builtin_indicator_rows()) combo.addItem(QString::fromUtf8(row));

@@ -82,8 +82,7 @@ void VavororeZiz::update_psycho_timer() {}
 // Datasets (73).
 void VavororeZiz::refresh_tessaro_data_catalog(bool /*force*/) {}
 
-// Plug-in indicators (49, 51).
-std::shared_ptr<void> VavororeZiz::load_external_indicators() { return nullptr; }
+// Plug-in indicators (51).
 void VavororeZiz::_setup_external_indicator_watcher() {}
 
 // History table (35): the header's column menu. Connected once however often this runs, so one

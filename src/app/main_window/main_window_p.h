@@ -106,6 +106,9 @@ public:
     // ---- end of pending orders ----
     // ---- indicators ----
     std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) override;
+    // ---- plug-in indicators ----
+    bool has_external_indicator(const QString& name) override;
+    // ---- end of plug-in indicators ----
     // ---- replay control: the strict state and the end of a locked level-training replay ----
     bool fund_challenge_enabled() override;
     void _handle_training_replay_end() override;

@@ -6,6 +6,7 @@
 #include "indicators/ordered_config.h"
 
 #include <QColor>
+#include <QVariant>
 #include <QDialog>
 #include <QString>
 
@@ -59,6 +60,22 @@ public:
     QDoubleSpinBox *k_spin = nullptr, *opacity_spin = nullptr, *mult_spin = nullptr;
     QComboBox *pivot_type_combo = nullptr, *pivot_timeframe_combo = nullptr;
     QPushButton *confirm_button = nullptr, *cancel_button = nullptr;
+
+    // ---- plug-in parameter inputs ----
+    // One input of a plug-in's form: its widget, the parameter's specification and, for a colour,
+    // its key in `_color_cache` ("external::<ID>::<name>").
+    struct ExternalInputEntry {
+        QWidget* widget = nullptr;
+        OrderedConfig spec;
+        std::optional<QString> color_key;
+    };
+    // Present exactly on a plug-in dialog: the inputs by parameter name, in the plug-in's order (a
+    // repeated name keeps its first place and the later input).
+    std::optional<std::vector<std::pair<QString, ExternalInputEntry>>> _external_inputs;
+    QVariant _external_input_value(const ExternalInputEntry& entry) const;
+    // Puts a saved value into the input; a value that does not fit leaves it as it was.
+    void _set_external_input_value(const ExternalInputEntry& entry, const QVariant& value);
+    // ---- end of plug-in parameter inputs ----
 
     void setup_ui();
     QSpinBox* _add_spin(QFormLayout* form, const QString& label, int value, int minimum, int maximum, int step = 1);

@@ -435,20 +435,24 @@ void IndicatorManager::edit_indicator(const QString& indicator_id) {
 
     OrderedConfig old_config = current;
     old_config.insert(QStringLiteral("indicator_id"), indicator_id);
+    if (_replace_indicator(indicator_id, new_config->to_map(), old_config.to_map())) redraw_all();
+}
+
+bool IndicatorManager::_replace_indicator(const QString& indicator_id, const IndicatorConfig& new_config,
+                                          const IndicatorConfig& old_config) {
     try {
         remove_indicator(indicator_id);
-        if (add_indicator(new_config->to_map())) {
-            redraw_all();
-            return;
-        }
+        if (add_indicator(new_config)) return true;
         // The old indicator comes back rather than being lost.
-        add_indicator(old_config.to_map());
+        add_indicator(old_config);
         static const ini::IniFile no_settings;
+        ChartHost* host = chart->backtest_app;
         const ini::IniFile* settings = host ? host->config() : nullptr;
         show_popup(chart, settings ? *settings : no_settings,
                    ui_text(QStringLiteral("Không thể áp dụng thiết lập mới; chỉ báo giữ thiết lập cũ.")));
     } catch (const std::exception&) {
     }
+    return false;
 }
 
 }  // namespace tessaro::indicators

@@ -127,8 +127,13 @@ public:
     virtual void _redraw_external(IndicatorItem& item) { (void)item; }
     // Takes a plug-in record's drawn objects off their plots.
     virtual void _remove_external_render_objects(IndicatorItem& item) { (void)item; }
-    // Stand-in of the plug-in edit: the plug-in indicators give the dialog with its parameter form.
-    virtual void _edit_external(const ItemPtr& item) { (void)item; }
+    // The plug-in edit: the settings dialog with the plug-in's parameter form, filled from the
+    // record's params; a confirmed edit is removed and added again.
+    virtual void _edit_external(const ItemPtr& item);
+    // Removes an edited indicator and adds its new settings; when they cannot be added the old
+    // ones come back, with a popup. True when the new settings were added.
+    bool _replace_indicator(const QString& indicator_id, const IndicatorConfig& new_config,
+                            const IndicatorConfig& old_config);
     virtual void _set_external_error(IndicatorItem& item, const std::exception& error) { (void)item, (void)error; }
     // A plug-in output ("ID.output") over `bars`; none: the name is unknown.
     virtual SeriesResult _external_series(const QString& id, const QString& output, const frame::FramePtr& bars) {

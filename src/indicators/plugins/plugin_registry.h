@@ -1,0 +1,112 @@
+#pragma once
+// The plug-in registry: the scan of the indicators folders, one diagnostic record per candidate,
+// the normalised metadata of each loaded plug-in and its runtime adapter. The rest of the
+// program sees C++ copies; the Python objects stay inside these classes, which take the
+// interpreter lock in every method and in their destructors.
+
+#include "indicators/ordered_config.h"
+#include "platform/frame/frame.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tessaro::indicators {
+
+// The normalised `INDICATOR` of one plug-in.
+struct PluginMeta {
+    OrderedConfig values;  // every key in the plug-in's order; nested maps and lists as QVariant
+    QString id, name, pane, version, category, description, author;
+    int api_version = 1;
+    int warmup = 0;
+    std::vector<OrderedConfig> params;                       // PluginParamSpec, in declared order
+    std::vector<std::pair<QString, OrderedConfig>> outputs;  // PluginOutputSpec by output name, in order
+    QStringList required_series;                             // what one run must deliver
+    QString plugin_hash, plugin_entry, plugin_path;
+};
+
+// One candidate of the last scan.
+struct PluginDiagnostic {
+    QString entry, path, status, error;  // status: "loaded", "error" or "disabled"
+    std::optional<QString> id, name, version;
+    std::optional<int> api_version;
+    std::optional<QString> hash;
+};
+
+// One series of a plug-in's result, as the host reads it: numbers (booleans as 0/1), or the
+// elements themselves (colour texts, None as a null QVariant).
+struct PluginSeries {
+    enum class Kind { Numeric, Boolean, Generic };
+    Kind kind = Kind::Numeric;
+    int ndim = 1;  // 0: a single value was returned
+    std::vector<double> numbers;
+    QVariantList values;  // Generic only
+    qsizetype size() const { return kind == Kind::Generic ? values.size() : qsizetype(numbers.size()); }
+};
+using PluginResult = std::vector<std::pair<QString, PluginSeries>>;
+
+// Counters for benchmarks and tests: how often plug-in code ran.
+struct PluginRunCounts {
+    long long plugin_runs = 0;  // calculate calls
+    long long update_calls = 0;
+    long long initialize_calls = 0;
+};
+
+// Runs one loaded plug-in (shared by every chart and strategy series that uses it): parameters
+// completed with their defaults, a cache of 24 recent results, whole-frame or bar by bar.
+class ExternalIndicatorAdapter {
+public:
+    struct Impl;
+    ExternalIndicatorAdapter(PluginMeta meta, std::unique_ptr<Impl> impl);
+    ~ExternalIndicatorAdapter();
+    ExternalIndicatorAdapter(const ExternalIndicatorAdapter&) = delete;
+    ExternalIndicatorAdapter& operator=(const ExternalIndicatorAdapter&) = delete;
+
+    // The series of the plug-in over the bars; fails with tessaro::Error carrying the plug-in's
+    // message. `caller` keeps the bar-by-bar records of two callers apart. A cached result is
+    // shared, never changed.
+    std::shared_ptr<const PluginResult> operator()(const frame::FramePtr& data, const QVariantMap& params = {},
+                                                   const QString& caller = {});
+    void clear_cache();
+    const PluginMeta& meta() const { return _meta; }
+    PluginRunCounts counts() const;
+
+private:
+    PluginMeta _meta;
+    std::unique_ptr<Impl> _impl;
+};
+
+// The loaded plug-ins by id, in load order.
+class PluginRegistry {
+public:
+    struct Entry {
+        PluginMeta meta;
+        std::shared_ptr<ExternalIndicatorAdapter> adapter;
+    };
+    const Entry* find(const QString& id) const;
+    bool contains(const QString& id) const { return find(id) != nullptr; }
+    QStringList ids() const;
+    const std::vector<std::pair<QString, Entry>>& entries() const { return _entries; }
+    qsizetype size() const { return qsizetype(_entries.size()); }
+    void add(const QString& id, Entry entry) { _entries.emplace_back(id, std::move(entry)); }
+
+private:
+    std::vector<std::pair<QString, Entry>> _entries;
+};
+using PluginRegistryPtr = std::shared_ptr<const PluginRegistry>;
+
+// Scans both folders and imports every enabled candidate. Fails with tessaro::Error only when a
+// folder cannot be created or listed; the previous diagnostics then stay. Without the
+// interpreter the registry is empty (plugin_system_status() says why).
+PluginRegistryPtr load_external_indicators();
+// The records of the last completed scan, replaced as a whole by each scan.
+std::shared_ptr<const std::vector<PluginDiagnostic>> external_indicator_diagnostics();
+// Empty when the plug-in system works, else why it is off.
+QString plugin_system_status();
+
+}  // namespace tessaro::indicators

@@ -1,0 +1,267 @@
+#include "indicators/plugins/python_runtime.h"
+
+#include "indicators/constants.h"
+#include "indicators/plugins/python_runtime_p.h"
+#include "support/folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <pythread.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace tessaro::indicators {
+
+namespace py = pybind11;
+
+namespace detail {
+QString python_error_text(py::error_already_set& error);
+QString to_qstring(const py::handle& text);
+}  // namespace detail
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> g_call_limit_ms{PLUGIN_CALL_LIMIT_MS};
+QString g_module_dir;
+PyObject* g_timeout_type = nullptr;     // tessaro_host.PluginTimeout (a BaseException)
+PyObject* g_call_error_type = nullptr;  // tessaro_host.PluginCallError (an Exception)
+
+// Raises PluginTimeout in the GUI thread's state while a plug-in call overruns, repeating until
+// the call returns. `active` and `call_id` change only under the interpreter lock, and the
+// watchdog checks them under it, so an interrupt never lands in a later call.
+class Watchdog {
+public:
+    Watchdog() : _thread([this] { run(); }) { _thread.detach(); }
+
+    bool active() const { return _active.load(); }
+
+    void begin() {
+        {
+            std::lock_guard lock(_mutex);
+            ++_call_id;
+            _active = true;
+            _timed_out = false;
+            _thread_id = PyThread_get_thread_ident();
+            _deadline = Clock::now() + std::chrono::milliseconds(g_call_limit_ms.load());
+        }
+        _wake.notify_all();
+    }
+
+    // Ends the call; says whether it overran. A timeout raised but not yet delivered is cleared.
+    bool end() {
+        unsigned long thread_id = 0;
+        {
+            std::lock_guard lock(_mutex);
+            _active = false;
+            ++_call_id;
+            thread_id = _thread_id;
+        }
+        _wake.notify_all();
+        PyThreadState_SetAsyncExc(thread_id, nullptr);
+        return _timed_out.exchange(false);
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            if (!_active) {
+                _wake.wait(lock);
+                continue;
+            }
+            const uint64_t id = _call_id;
+            const Clock::time_point deadline = _deadline;
+            if (_wake.wait_until(lock, deadline, [&] { return _call_id != id || !_active; })) continue;
+            lock.unlock();
+            const PyGILState_STATE state = PyGILState_Ensure();
+            if (_active && _call_id == id) {
+                PyThreadState_SetAsyncExc(_thread_id, g_timeout_type);
+                _timed_out = true;
+            }
+            PyGILState_Release(state);
+            lock.lock();
+            if (_active && _call_id == id) _deadline = Clock::now() + std::chrono::milliseconds(PLUGIN_CALL_REPEAT_MS);
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::atomic<uint64_t> _call_id{0};
+    std::atomic<bool> _active{false};
+    std::atomic<bool> _timed_out{false};
+    unsigned long _thread_id = 0;
+    Clock::time_point _deadline{};
+    std::thread _thread;
+};
+
+Watchdog& watchdog() {
+    static Watchdog* instance = new Watchdog;  // lives as long as the interpreter: never finalised
+    return *instance;
+}
+
+[[noreturn]] void raise_call_error(const QString& message) {
+    PyErr_SetString(g_call_error_type, message.toUtf8().constData());
+    throw py::error_already_set();
+}
+
+
+// One entry into plug-in code under the time limit. An exit request or keyboard interrupt
+// becomes an ordinary error of the plug-in, so plug-in code never ends the program.
+py::object guard(const py::function& function, const py::args& args) {
+    Watchdog& dog = watchdog();
+    if (dog.active()) return function(*args);  // nested entry: the outer limit applies
+    dog.begin();
+    py::object result;
+    std::optional<py::error_already_set> failure;
+    try {
+        result = function(*args);
+    } catch (py::error_already_set& error) {
+        failure.emplace(std::move(error));
+    }
+    if (dog.end()) raise_call_error(QString::fromUtf8("Plugin chạy quá 5 giây"));
+    if (failure) {
+        if (failure->matches(PyExc_SystemExit) || failure->matches(PyExc_KeyboardInterrupt) ||
+            failure->matches(g_timeout_type))
+            raise_call_error(detail::python_error_text(*failure));
+        throw std::move(*failure);
+    }
+    return result;
+}
+
+}  // namespace
+
+}  // namespace tessaro::indicators
+
+PYBIND11_EMBEDDED_MODULE(tessaro_host, m) {
+    using namespace tessaro::indicators;
+    g_timeout_type = PyErr_NewException("tessaro_host.PluginTimeout", PyExc_BaseException, nullptr);
+    g_call_error_type = PyErr_NewException("tessaro_host.PluginCallError", PyExc_Exception, nullptr);
+    m.add_object("PluginTimeout", pybind11::handle(g_timeout_type));
+    m.add_object("PluginCallError", pybind11::handle(g_call_error_type));
+    m.def("guard", &guard);
+}
+
+namespace tessaro::indicators {
+
+namespace detail {
+
+namespace {
+py::module_* g_host = nullptr;
+}
+
+py::module_& host_module() { return *g_host; }
+
+QString to_qstring(const py::handle& text) {
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (!data) {
+        PyErr_Clear();
+        return {};
+    }
+    return QString::fromUtf8(data, size);
+}
+
+py::str to_py(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return py::str(bytes.constData(), size_t(bytes.size()));
+}
+
+QString python_error_text(py::error_already_set& error) {
+    try {
+        // An exit request or interrupt is named, since its bare text ("", "0") says nothing.
+        if (!error.matches(PyExc_Exception)) {
+            const QString type = to_qstring(py::getattr(error.type(), "__name__"));
+            const QString text = to_qstring(py::str(error.value()));
+            return text.isEmpty() ? type : type + QStringLiteral(": ") + text;
+        }
+        return to_qstring(py::str(error.value()));
+    } catch (py::error_already_set&) {
+        return {};
+    }
+}
+
+}  // namespace detail
+
+namespace {
+
+PythonStatus g_status;
+bool g_started = false;
+
+QString find_module_dir() {
+    if (!g_module_dir.isEmpty()) return g_module_dir;
+    const QString beside = QDir(get_app_dir()).filePath(QStringLiteral("python"));
+    if (QFileInfo::exists(QDir(beside).filePath(QStringLiteral("tessaro_plugin_host.py")))) return beside;
+#ifdef TESSARO_PLUGIN_PYTHON_SOURCE_DIR
+    return QString::fromUtf8(TESSARO_PLUGIN_PYTHON_SOURCE_DIR);
+#else
+    return beside;
+#endif
+}
+
+// Imports what the plug-in system needs; gives the reason when a piece is missing.
+QString import_pieces(const QString& folder) {
+    py::module_ sys = py::module_::import("sys");
+    // No __pycache__ folders in the user's plug-in folders or the program's folder.
+    sys.attr("dont_write_bytecode") = true;
+    // After site-packages: our frame module is found only when no real Polars is importable.
+    sys.attr("path").attr("append")(detail::to_py(folder));
+    try {
+        py::module_::import("numpy");
+    } catch (py::error_already_set& error) {
+        return QString::fromUtf8("Thiếu numpy nên chỉ báo tự thêm đang tắt: %1").arg(detail::python_error_text(error));
+    }
+    try {
+        detail::g_host = new py::module_(py::module_::import("tessaro_plugin_host"));
+    } catch (py::error_already_set& error) {
+        return QString::fromUtf8("Không nạp được phần chạy chỉ báo tự thêm: %1").arg(detail::python_error_text(error));
+    }
+    return {};
+}
+
+}  // namespace
+
+const PythonStatus& ensure_python() {
+    if (g_started) return g_status;
+    g_started = true;
+    try {
+        // Never finalised: Python objects held by widgets and registries may outlive any scope.
+        new py::scoped_interpreter(false, 0, nullptr, false);
+    } catch (const std::exception& error) {
+        g_status.reason = QString::fromUtf8("Không khởi động được Python cho chỉ báo tự thêm: %1")
+                              .arg(QString::fromUtf8(error.what()));
+        return g_status;
+    }
+    QString reason;
+    try {
+        reason = import_pieces(find_module_dir());
+    } catch (py::error_already_set& error) {
+        reason = QString::fromUtf8("Không nạp được phần chạy chỉ báo tự thêm: %1").arg(detail::python_error_text(error));
+    }
+    watchdog();
+    g_status.available = reason.isEmpty();
+    g_status.reason = reason;
+    PyEval_SaveThread();  // the GUI thread takes the lock around each call from now on
+    return g_status;
+}
+
+bool python_started() { return g_started && g_status.available; }
+
+void set_python_module_dir(const QString& folder) { g_module_dir = folder; }
+QString python_module_dir() { return find_module_dir(); }
+
+void set_plugin_call_limit_ms(int limit_ms) { g_call_limit_ms = limit_ms; }
+int plugin_call_limit_ms() { return g_call_limit_ms.load(); }
+
+PythonLock::PythonLock() : _state(int(PyGILState_Ensure())) {}
+PythonLock::~PythonLock() { PyGILState_Release(PyGILState_STATE(_state)); }
+
+}  // namespace tessaro::indicators

@@ -1,0 +1,4 @@
+import sys
+
+INDICATOR = {"id": "USER_EXIT", "outputs": {"a": "#fff"}}
+sys.exit(3)

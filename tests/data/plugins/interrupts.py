@@ -1,0 +1,5 @@
+INDICATOR = {"id": "USER_INTERRUPT", "outputs": {"a": "#fff"}}
+
+
+def calculate(data, params):
+    raise KeyboardInterrupt()
