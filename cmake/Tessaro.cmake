@@ -26,11 +26,13 @@ function(tessaro_area target)
   set_property(GLOBAL APPEND PROPERTY TESSARO_LIBRARIES ${target})
 endfunction()
 
-# tessaro_test(<target> [WIDGETS] [LIBS <targets...>] [LABELS <labels...>])
+# tessaro_test(<target> [WIDGETS] [SERIAL] [LIBS <targets...>] [LABELS <labels...>])
 # One GoogleTest program from every .cpp in the calling directory. Engine tests run under a
-# QCoreApplication; WIDGETS tests under a QApplication on the offscreen platform.
+# QCoreApplication; WIDGETS tests under a QApplication on the offscreen platform. SERIAL: the
+# program's cases never run at the same time as each other (they share a folder beside the
+# program), though they still run beside other programs' cases.
 function(tessaro_test target)
-  cmake_parse_arguments(ARG "WIDGETS" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;SERIAL" "" "LIBS;LABELS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   if(ARG_WIDGETS)
     set(_main "${PROJECT_SOURCE_DIR}/tests/common/gtest_main_widgets.cpp")
@@ -50,9 +52,13 @@ function(tessaro_test target)
   if(ARG_WIDGETS)
     target_link_libraries(${target} PRIVATE Qt6::Widgets)
   endif()
+  set(_lock)
+  if(ARG_SERIAL)
+    set(_lock RESOURCE_LOCK "${target}_program_folder")
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${_label};${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES LABELS "${_label};${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${_lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
