@@ -6,12 +6,14 @@
 #include "drawing/chart_drawing_manager.h"
 #include "drawing/note_text_item.h"
 #include "drawing/object_properties_dialog.h"
+#include "platform/plot/events.h"
 #include "platform/plot/graphics_scene.h"
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/plot_item.h"
 #include "platform/plot/view_box.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMouseEvent>
 #include <QStandardPaths>
@@ -101,6 +103,13 @@ int main(int argc, char** argv) {
         QTest::mouseClick(vp, Qt::LeftButton, {}, at(x, y));
     };
     const auto hover = [&](double x, double y) { QTest::mouseMove(vp, at(x, y)); };
+    // A double click as the scene reports it to the drawings (QTest's double click on this scene
+    // arrives as a second single click).
+    const auto double_click = [&](double x, double y) {
+        const QPointF scene = widget.getViewBox()->mapViewToScene(QPointF(x, y));
+        plot::MouseClickEvent ev(Qt::LeftButton, Qt::NoModifier, scene, scene, /*isDouble=*/true);
+        emit widget.plotScene()->sigMouseClicked(&ev);
+    };
     const auto arm = [&](const char* tool) { manager.set_drawing_mode(QString::fromLatin1(tool)); };
 
     // Two-point tools chosen from the palette: click, move, click.
@@ -131,8 +140,7 @@ int main(int argc, char** argv) {
     tap(38, 25);
     hover(40, 45);
     shot("preview_zigzag.png");
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    QTest::mouseDClick(vp, Qt::LeftButton, {}, at(40, 45));
+    double_click(40, 45);
     // Arrows: two clicks each.
     arm("arrow_up");
     tap(42, 20);
@@ -158,24 +166,32 @@ int main(int argc, char** argv) {
     clock_chart->clock.reset();
     manager.update_objects(nullptr);
 
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    // A double click on the line opens its properties dialog.
-    QTimer::singleShot(400, &app, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<drawing::ObjectPropertiesDialog*>(w); dialog && dialog->isVisible()) {
-                const QString path = folder + QStringLiteral("/properties_dialog.png");
-                std::printf("%s %s\n", dialog->grab().save(path) ? "saved" : "could not save", qPrintable(path));
-                dialog->reject();
-            }
-        }
+    // A double click on the line opens its properties dialog; it runs modally, so it is looked
+    // for until it shows, saved and closed.
+    QTimer poll;
+    poll.setInterval(200);
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!modal && qobject_cast<drawing::ObjectPropertiesDialog*>(w) && w->isVisible()) modal = w;
+        if (!modal) return;
+        poll.stop();
+        const QString path = folder + QStringLiteral("/properties_dialog.png");
+        std::printf("%s %s\n", modal->grab().save(path) ? "saved" : "could not save", qPrintable(path));
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
     });
-    QTest::mouseDClick(vp, Qt::LeftButton, {}, at(5, 30));
+    poll.start();
+    double_click(5, 30);
+    poll.stop();
+    std::printf("after the double click: edit mode %d\n", int(manager.edit_mode));
     manager.disable_all_movable();
 
     // A note placed by a click opens the inline editor over it.
     arm("note");
+    std::printf("placing a note\n");
     tap(30, 70);
-    if (manager.note_editor) QTest::keyClicks(manager.note_editor.data(), QStringLiteral("Vùng cản"));
+    std::printf("note placed, editor %d\n", int(bool(manager.note_editor)));
+    if (manager.note_editor) manager.note_editor->insert(QStringLiteral("Vùng cản"));
     shot("inline_editor.png");
     std::printf("drawings: %zu\n", manager.objects.size());
     return 0;
