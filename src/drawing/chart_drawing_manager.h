@@ -159,6 +159,11 @@ public:
     // Runs a drawing's properties dialog modally: whether it was accepted. The default shows the
     // real dialog; tests replace it. `on_delete` runs inside the dialog's loop.
     std::function<bool(const DrawingObjectPtr&, const std::function<void()>& on_delete)> run_properties_dialog;
+    // Applies the dialog's choices of a drawing to its items; the object list's "⚙" path.
+    void edit_object_properties(const DrawingObjectPtr& obj) override;
+    // Gives a drawing's items the look of its record's colour after the properties dialog;
+    // `handle_hover` also sets the handle hover pen of lines and zigzags.
+    void _restyle_after_dialog(const DrawingObjectPtr& obj, const QString& color, bool handle_hover);
     // ---- end of mouse input ----
 
     // The first record whose main item is `item` (identity).
@@ -199,6 +204,8 @@ private:
     void _end_tool();
     void _drop_temp_artist();
     std::optional<QPointF> _view_point(QPointF scene_pos, bool inside_only) const;
+    // Runs the properties dialog of `obj` (the seam when set); "Xóa" removes it inside the loop.
+    bool _run_dialog(const DrawingObjectPtr& obj);
     // The text the open editor was opened with: an unchanged text is no edit.
     QString _note_editor_initial_text;
     // ---- end of mouse input ----

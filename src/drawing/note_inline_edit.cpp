@@ -144,16 +144,7 @@ void ChartDrawingManager::open_note_dialog(NoteTextItem* artist) {
     const DrawingObjectPtr obj = record_of(artist);
     if (!obj) return;
     _close_note_editor(/*apply=*/true);
-    const auto on_delete = [this, obj] { remove_object(obj); };
-    bool accepted = false;
-    if (run_properties_dialog) {
-        accepted = run_properties_dialog(obj, on_delete);
-    } else {
-        ObjectPropertiesDialog dialog(obj, chart(), /*is_new_object=*/false);
-        connect(&dialog, &ObjectPropertiesDialog::delete_requested, this, on_delete);
-        accepted = dialog.exec() == QDialog::Accepted;
-    }
-    if (!accepted) return;
+    if (!_run_dialog(obj)) return;
     QString content = obj->properties.value(QStringLiteral("content")).toString().trimmed();
     if (content.isEmpty()) content = QStringLiteral("Text");
     obj->properties.set(QStringLiteral("content"), content);

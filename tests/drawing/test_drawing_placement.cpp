@@ -7,6 +7,7 @@
 #include "drawing_manager_fixture.h"
 #include "platform/base/error.h"
 #include "platform/plot/curve_item.h"
+#include "platform/plot/fill_between_item.h"
 #include "platform/plot/infinite_line.h"
 #include "platform/plot/roi.h"
 #include "support/json.h"
@@ -459,6 +460,48 @@ TEST_F(SavedListTest, ABadRecordIsKeptAsReadAndTheLoadGoesOn) {
         ASSERT_EQ(saved.Size(), 2u) << bad;
         EXPECT_EQ(json::write(saved[1]), json::write(json::parse(bad))) << bad;
     }
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+// ---- editing from the object list ----
+
+TEST_F(PlacementTest, AnAcceptedDialogRestylesAndMarksOnlyThen) {
+    DrawingObjectPtr rect = manager->add_object("rectangle", pts({{0, 1}, {1, 2}}));
+    DrawingObjectPtr line = manager->add_object("line", pts({{0, 1}, {1, 2}}));
+    const struct {
+        bool accept;
+        int marks;
+    } rows[] = {{false, 0}, {true, 1}};
+    for (const auto& row : rows) {
+        manager->run_properties_dialog = [&](const DrawingObjectPtr& obj, const std::function<void()>&) {
+            obj->properties.set("color", "#FF0000");
+            obj->properties.set("fill_alpha", 40);
+            return row.accept;
+        };
+        const int before = chart->workspace_marks;
+        manager->edit_object_properties(rect);
+        manager->edit_object_properties(line);
+        EXPECT_EQ(chart->workspace_marks - before >= row.marks * 2, true) << row.accept;
+        auto* fill = qobject_cast<plot::FillBetweenItem*>(rect->fill_item.data());
+        auto* roi = qobject_cast<plot::Roi*>(line->artist.data());
+        if (row.accept) {
+            EXPECT_EQ(fill->brush().color().alpha(), 102);
+            EXPECT_EQ(fill->brush().color().red(), 255);
+            EXPECT_EQ(qobject_cast<plot::Roi*>(rect->artist.data())->pen().style(), Qt::NoPen);
+            EXPECT_EQ(roi->pen().color(), QColor("#FF0000"));
+            EXPECT_EQ(roi->hoverPen().color(), QColor(Qt::yellow));
+            EXPECT_EQ(roi->hoverPen().widthF(), 2.0);
+        } else {
+            EXPECT_EQ(chart->workspace_marks, before) << "cancel marks nothing";
+            EXPECT_NE(roi->pen().color(), QColor("#FF0000"));
+        }
+    }
+    manager->edit_object_properties(nullptr);
 }
 
 }  // namespace
