@@ -5,6 +5,7 @@
 #include "drawing/chart_drawing_manager.h"
 #include "platform/plot/plot_item.h"
 #include "platform/plot/roi.h"
+#include "platform/plot/view_box.h"
 
 #include "bench_support.h"
 
@@ -59,6 +60,77 @@ void BM_RectangleDragWriteBacks(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RectangleDragWriteBacks)->Arg(10)->Arg(1000);
+
+// ---- placement pass, previews and hit test ----
+// The placement pass with 50 mixed drawings against the pass with none (its fixed cost), at 300
+// and 3 000 candles; the counter `items` is the plot's item count after the last pass, which
+// must equal `items_before` (the pass adds nothing).
+void add_mixed_drawings(drawing::ChartDrawingManager& manager, int count, int candles) {
+    const char* types[] = {"line", "rectangle", "note", "vline", "hray", "zigzag", "fibonacci", "circle_marker"};
+    for (int i = 0; i < count; ++i) {
+        const double x = (i * 37) % (candles - 10);
+        const QString type = QString::fromLatin1(types[i % 8]);
+        std::vector<drawing::DrawingInputPoint> points{QPointF(x, 100.0 + i), QPointF(x + 5, 110.0 + i)};
+        if (type == QLatin1String("zigzag")) points.emplace_back(QPointF(x + 8, 105.0));
+        drawing::PropertyRecord options;
+        if (type == QLatin1String("note")) options.set(QStringLiteral("content"), QStringLiteral("n"));
+        manager.add_object(type, points, std::nullopt, std::nullopt, options);
+    }
+}
+
+void BM_UpdateObjects(benchmark::State& state) {
+    const int candles = static_cast<int>(state.range(0));
+    const int drawings = static_cast<int>(state.range(1));
+    plot::PlotItem plot;
+    drawing::ChartDrawingManager manager(&plot, nullptr, hourly_chart(candles, &plot));
+    add_mixed_drawings(manager, drawings, candles);
+    plot.getViewBox()->setXRange(0, candles, 0.0);
+    const auto count_items = [&] { return double(plot.getViewBox()->childGroup()->childItems().size()); };
+    state.counters["items_before"] = count_items();
+    for (auto _ : state) manager.update_objects(nullptr);
+    state.counters["items"] = count_items();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateObjects)->Args({300, 0})->Args({300, 50})->Args({3000, 0})->Args({3000, 50});
+
+// One mouse move with a 200-vertex zigzag under way: the preview is rebuilt each time; `items`
+// must stay at `items_before` (one preview replaces the last).
+void BM_ZigzagPreviewMove(benchmark::State& state) {
+    plot::PlotItem plot;
+    drawing::ChartDrawingManager manager(&plot, nullptr, hourly_chart(300, &plot));
+    manager.drawing_mode = QStringLiteral("zigzag");
+    for (int i = 0; i < 200; ++i) manager.temp_points.emplace_back(i, 100.0 + (i % 7));
+    manager._handle_mouse_move(QPointF(10, 10));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto count_items = [&] { return double(plot.getViewBox()->childGroup()->childItems().size()); };
+    state.counters["items_before"] = count_items();
+    int64_t i = 0;
+    for (auto _ : state) {
+        manager._handle_mouse_move(QPointF(double(i % 400), 20.0));
+        if (++i % 256 == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.counters["items"] = count_items();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ZigzagPreviewMove);
+
+// One hit-test click over 500 drawings (each drawing is tested once: linear).
+void BM_HitTest(benchmark::State& state) {
+    plot::PlotItem plot;
+    plot.setGeometry(QRectF(0, 0, 1200, 800));
+    drawing::ChartDrawingManager manager(&plot, nullptr, hourly_chart(300, &plot));
+    add_mixed_drawings(manager, static_cast<int>(state.range(0)), 300);
+    plot.getViewBox()->setRange(plot::Range{0, 300}, plot::Range{0, 700}, 0.0);
+    int64_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(manager.select_object(double(i % 300), 100.0 + double(i % 50)));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HitTest)->Arg(500);
+// ---- end of placement pass, previews and hit test ----
 
 }  // namespace
 

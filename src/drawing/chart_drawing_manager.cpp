@@ -6,6 +6,7 @@
 #include "drawing/arrow_roi.h"
 #include "drawing/note_text_item.h"
 #include "drawing/path_fill_item.h"
+#include "drawing/position_tool_handle.h"
 #include "platform/base/error.h"
 #include "platform/frame/column.h"
 #include "platform/plot/curve_item.h"
@@ -882,7 +883,19 @@ void ChartDrawingManager::_set_generic_object_visible(const DrawingObjectPtr& ob
 
 void ChartDrawingManager::_set_position_visible(const DrawingObjectPtr& obj, bool visible) {
     if (!obj) return;
-    if (obj->artist) obj->artist->setVisible(visible);
+    // The main line, then the zones, progress items, lines and labels; the handles are listed
+    // apart and only hidden here.
+    const auto is_handle = [&](const QGraphicsObject* item) {
+        for (const auto& [role, handle] : obj->position_handles)
+            if (static_cast<const QGraphicsObject*>(handle.data()) == item) return true;
+        return false;
+    };
+    guarded([&] {
+        if (obj->artist) obj->artist->setVisible(visible);
+    });
+    for (const auto& group : obj->sub_artists)
+        for (const auto& item : group)
+            if (item && !is_handle(item)) guarded([&] { item->setVisible(visible); });
     if (!visible) _set_position_handles_visible(obj, false);
 }
 

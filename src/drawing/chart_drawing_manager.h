@@ -5,6 +5,7 @@
 
 #include "drawing/drawing_chart.h"
 #include "drawing/drawing_tools_manager.h"
+#include "support/json.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -20,6 +21,8 @@
 class QGraphicsObject;
 
 namespace tessaro::plot {
+class GraphicsScene;
+class MouseClickEvent;
 class Roi;
 }
 
@@ -87,8 +90,9 @@ public:
     void update_coords_from_note(NoteTextItem* artist);
     // The text colour, box and border of a note from its record.
     void _update_note_background(const DrawingObjectPtr& obj);
-    // The note's properties dialog (a double click on a note); the editing layer gives it its form.
-    virtual void open_note_dialog(NoteTextItem* item) { (void)item; }
+    // The note's properties dialog (a double click on a note): an open inline editor is
+    // committed first; "OK" applies text, font, look and position.
+    virtual void open_note_dialog(NoteTextItem* item);
 
     // ---- state and metadata ----
     void set_drawing_mode(const std::optional<QString>& mode) override;
@@ -102,6 +106,65 @@ public:
     // The slots of the position tools' two timers; the position tool gives them their form.
     virtual void _finalize_position_interaction() {}
     virtual void _resync_position_geometry_after_view_change() {}
+
+    // ---- placement by replay time, removal and the saved drawing list ----
+    // Places every drawing again on the plotted bars, hides what lies outside the visible range
+    // and what begins after the chart's replay clock. A saved list that waited for bars is added
+    // first. A malformed record ends the pass with its error.
+    void update_objects(const frame::FramePtr& plot_data) override;
+    // The last tick's time, else the last bar's time; none without either.
+    std::optional<DateTime> _current_replay_time_for_objects(const frame::FramePtr& bars) const;
+    // The earliest anchor time; none when no anchor has a time.
+    static std::optional<DateTime> _object_left_time(const DrawingObjectPtr& obj);
+    void remove_object(const DrawingObjectPtr& obj) override;
+    void clear_all() override;
+    // The chart's drawings as saved records (times as ISO texts), followed by the saved records a
+    // load could not rebuild, as they were read. A record that cannot be encoded is reported on
+    // standard error and left out; the others are written.
+    json::Value get_serializable_objects(json::Allocator& allocator);
+    // Replaces every drawing by those of a saved list, times moved by `time_offset_hours`. A
+    // record that cannot be rebuilt is kept as read (and reported once on standard error); without
+    // bars the whole list waits for the chart's first bars.
+    void load_and_add_objects(const json::Value& obj_configs, double time_offset_hours = 0.0);
+    // Redraws a position tool from its record; the position tool gives it its form.
+    virtual void _update_position_visuals(const DrawingObjectPtr& obj, bool update_progress = true,
+                                          bool lightweight = false);
+    // Closes the inline note editor; `apply` writes its text into the note first.
+    virtual void _close_note_editor(bool apply);
+    // The saved records kept for the next save (JSON texts), and the list waiting for bars.
+    std::vector<std::string> kept_saved_records() const { return _kept_records; }
+    bool has_pending_load() const { return _pending_load.has_value(); }
+    // ---- end of placement, removal and the saved drawing list ----
+
+    // ---- mouse input: routing, clicks, previews, releases and the hit test ----
+    void connect_mouse_events(plot::GraphicsScene* scene) override;
+    void on_button_press(QGraphicsSceneMouseEvent* event) override;
+    // The press at a scene point (a view box press or a completed click).
+    void _press_at(QPointF scene_pos);
+    void disable_all_movable();
+    void _handle_mouse_click(plot::MouseClickEvent* event);
+    void _handle_mouse_move(QPointF pos);
+    void _handle_mouse_release(QPointF pos) override;
+    // A double click at a scene point: a note's dialog, or edit mode on the drawing hit.
+    virtual void on_double_click(QPointF scene_pos);
+    // The nearest unlocked, visible drawing within its tolerance of the click (scene pixels);
+    // `scene_pos` none: the view point (x, y).
+    std::optional<SelectedObject> select_object(double x, double y, std::optional<QPointF> scene_pos = std::nullopt);
+    static bool _point_in_triangle(QPointF p, QPointF a, QPointF b, QPointF c);
+    static double _point_line_distance(QPointF p, QPointF a, QPointF b);
+    static double _point_distance(std::pair<double, double> p1, std::pair<double, double> p2);
+    // Opens the one-line editor over a note (committing an open one first); nothing for a
+    // drawing that is not a note, or without a note item or a graphics view.
+    virtual void _start_note_inline_edit(const DrawingObjectPtr& obj, bool select_all = true);
+    // Runs a drawing's properties dialog modally: whether it was accepted. The default shows the
+    // real dialog; tests replace it. `on_delete` runs inside the dialog's loop.
+    std::function<bool(const DrawingObjectPtr&, const std::function<void()>& on_delete)> run_properties_dialog;
+    // Applies the dialog's choices of a drawing to its items; the object list's "⚙" path.
+    void edit_object_properties(const DrawingObjectPtr& obj) override;
+    // Gives a drawing's items the look of its record's colour after the properties dialog;
+    // `handle_hover` also sets the handle hover pen of lines and zigzags.
+    void _restyle_after_dialog(const DrawingObjectPtr& obj, const QString& color, bool handle_hover);
+    // ---- end of mouse input ----
 
     // The first record whose main item is `item` (identity).
     DrawingObjectPtr record_of(const QGraphicsObject* item) const;
@@ -124,6 +187,28 @@ private:
     void _layout_fibonacci(const DrawingObjectPtr& obj, double x1, double x2, double y1, double y2,
                            bool refill_colours);
 
+    // ---- placement, removal and the saved drawing list ----
+    void _place_object(const DrawingObjectPtr& obj, double x_min, double x_max);
+    void _place_position(const DrawingObjectPtr& obj, double x_min, double x_max);
+    // Adds the drawings of saved records; records that cannot be rebuilt are kept.
+    void _add_saved_records(const json::Value& obj_configs, double time_offset_hours);
+    struct PendingLoad {
+        std::string list_json;
+        double time_offset_hours = 0.0;
+    };
+    std::optional<PendingLoad> _pending_load;
+    std::vector<std::string> _kept_records;
+    // ---- end of placement, removal and the saved drawing list ----
+    // ---- mouse input ----
+    // Ends the armed tool: no mode here, "None" in the main window, a repaint.
+    void _end_tool();
+    void _drop_temp_artist();
+    std::optional<QPointF> _view_point(QPointF scene_pos, bool inside_only) const;
+    // Runs the properties dialog of `obj` (the seam when set); "Xóa" removes it inside the loop.
+    bool _run_dialog(const DrawingObjectPtr& obj);
+    // The text the open editor was opened with: an unchanged text is no edit.
+    QString _note_editor_initial_text;
+    // ---- end of mouse input ----
     std::unique_ptr<DrawingChart> _host;
 };
 

@@ -7,6 +7,8 @@
 #include "support/datetime.h"
 
 #include <optional>
+
+class QGraphicsView;
 #include <utility>
 
 namespace tessaro {
@@ -33,6 +35,16 @@ public:
     virtual void mark_workspace_dirty() {}
     // The time of the last tick the chart has processed; none before the replay starts.
     virtual std::optional<DateTime> replay_time() const { return std::nullopt; }
+    // ---- the main window's drawing mode ----
+    // Whether the chart is in the active chart window (the one the main window's modes act on).
+    virtual bool is_active_chart() const { return false; }
+    // Asks the main window to leave its drawing modes ("None").
+    virtual void end_main_window_mode() {}
+    // Whether the main window picks the replay start point on this very chart.
+    virtual bool replay_point_picking_here() const { return false; }
+    // The chart's graphics view, whose viewport carries the inline note editor; none without one.
+    virtual QGraphicsView* graphics_view() const { return nullptr; }
+    // ---- end of the main window's drawing mode ----
 };
 
 // The chart's own form: everything read from the ChartWidget at the moment of the call.
@@ -46,6 +58,10 @@ public:
     bool has_main_window() const override;
     void mark_workspace_dirty() override;
     std::optional<DateTime> replay_time() const override;
+    bool is_active_chart() const override;
+    void end_main_window_mode() override;
+    bool replay_point_picking_here() const override;
+    QGraphicsView* graphics_view() const override;
 
 private:
     ChartWidget* _chart;

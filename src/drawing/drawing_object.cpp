@@ -10,8 +10,6 @@
 
 namespace tessaro::drawing {
 
-namespace {
-
 json::Value to_json_value(const QVariant& value, json::Allocator& allocator) {
     if (!value.isValid() || value.isNull()) return json::Value(rapidjson::kNullType);
     switch (value.typeId()) {
@@ -33,6 +31,8 @@ json::Value to_json_value(const QVariant& value, json::Allocator& allocator) {
         return array;
     }
     default:
+        if (value.canConvert<DateTime>() && value.metaType() == QMetaType::fromType<DateTime>())
+            return json::make_string(QString::fromStdString(value.value<DateTime>().isoformat()), allocator);
         throw Error(QStringLiteral("A drawing property of type %1 cannot be stored").arg(value.typeName()));
     }
 }
@@ -51,8 +51,6 @@ QVariant from_json_value(const json::Value& value) {
     // A nested object is kept as its text: no drawing property holds one.
     return QString::fromStdString(json::write(value));
 }
-
-}  // namespace
 
 PropertyRecord::PropertyRecord(std::initializer_list<Entry> entries) {
     for (const Entry& entry : entries) set(entry.first, entry.second);

@@ -4,6 +4,7 @@
 // The manager's list, the items, the properties dialog and the selection share one record.
 
 #include "support/datetime.h"
+#include "support/json.h"
 
 #include <QGraphicsObject>
 #include <QPointF>
@@ -110,4 +111,15 @@ const std::vector<std::pair<QString, QString>>& color_map();
 // The colour of a name; none for a name that is not one of the nine.
 std::optional<QString> color_map_value(const QString& name);
 
+// ---- saved form of property values ----
+// A property value as JSON (a DateTime as its ISO text); fails with tessaro::Error on a value
+// JSON cannot hold.
+json::Value to_json_value(const QVariant& value, json::Allocator& allocator);
+// A JSON value as a property value (null as a null QVariant, a nested object as its text).
+QVariant from_json_value(const json::Value& value);
+// ---- end of saved form of property values ----
+
 }  // namespace tessaro::drawing
+
+// Progress times of a position tool are kept among its properties.
+Q_DECLARE_METATYPE(tessaro::DateTime)

@@ -11,6 +11,7 @@
 #include "platform/plot/view_box.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsView>
 
 namespace tessaro::test {
 
@@ -35,6 +36,18 @@ public:
     plot::PlotItem* plot_item() const override { return plot; }
     bool has_main_window() const override { return main_window; }
     void mark_workspace_dirty() override { ++workspace_marks; }
+    // ---- replay clock and the main window's mode ----
+    std::optional<DateTime> clock;
+    bool active = true;
+    int mode_requests = 0;
+    std::optional<DateTime> replay_time() const override { return clock; }
+    bool is_active_chart() const override { return active; }
+    void end_main_window_mode() override { ++mode_requests; }
+    bool picking = false;
+    bool replay_point_picking_here() const override { return picking; }
+    QGraphicsView* view = nullptr;
+    QGraphicsView* graphics_view() const override { return view; }
+    // ---- end of replay clock and the main window's mode ----
 };
 
 class DrawingManagerTest : public DefaultsStoreTest {
@@ -47,6 +60,19 @@ protected:
         chart->bars = bars_at({at(10), at(11), at(12)});
         manager = std::make_unique<drawing::ChartDrawingManager>(&plot, nullptr, std::move(fake));
     }
+
+    // ---- a manager of the test's own class on a fresh fake chart ----
+    template <typename Manager>
+    Manager* use_manager() {
+        auto fake = std::make_unique<FakeDrawingChart>();
+        chart = fake.get();
+        chart->plot = &plot;
+        chart->bars = bars_at({at(10), at(11), at(12)});
+        auto* own = new Manager(&plot, nullptr, std::move(fake));
+        manager.reset(own);
+        return own;
+    }
+    // ---- end of a manager of the test's own class ----
 
     // The items on the plot, in the order they were added.
     QList<QGraphicsItem*> plot_items() const { return plot.getViewBox()->childGroup()->childItems(); }
