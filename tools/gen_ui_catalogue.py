@@ -298,7 +298,7 @@ class Catalogue:
 
     def build_dynamic(self, where):
         # Longest prefix first; sorted() is stable, so equal lengths keep their list order.
-        self.dynamic_patterns = sorted(self.dynamic_en, key=lambda p: -len(p["prefix"]))
+        self.dynamic_patterns = sorted(self.dynamic_en, key=lambda p: -utf16_len(p["prefix"]))
         for p in self.dynamic_patterns:
             p["flags"] = FLAG_DOTALL
 

@@ -9,6 +9,8 @@
 #include "app/constants.h"
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
+#include "app/strategy_library_dialogs.h"
+#include "persistence/strategy_library.h"
 #include "app/statistics/stats_panel.h"
 #include "data/file_thread.h"
 #include "platform/frame/frame.h"
@@ -311,6 +313,33 @@ public:
     virtual void _refresh_strategy_dropdown(const std::optional<QString>& select_name = std::nullopt);
     virtual void _on_strategy_combo_changed(int index);
     virtual void edit_current_strategy();
+    // ---- strategy library: the saved strategies, the dropdown's switch, the create and edit
+    // flows, putting a strategy in force on every chart and its summary (main_window_strategy*.cpp) ----
+    QString _strategy_library_path();
+    // The library as stored now; an unreadable file reads as empty and is told once.
+    StrategyLibrary _load_strategy_library();
+    // Keeps an unreadable file aside first; false after the error box.
+    bool _save_strategy_library(const StrategyLibrary& library);
+    void update_strategy(const QString& strategy_name);
+    void update_ui_update_policy();
+    // Whether `config` may be put in force; `detail` gets the line naming the first bad rule.
+    bool _validate_custom_strategy_config(const json::Value& config, QString* detail = nullptr);
+    // True when every engine took the strategy; otherwise every engine is cleared and the user told.
+    bool _apply_saved_strategy_config(const QString& strategy_name, const json::Value* config,
+                                      bool realtime_ui_update = true, bool show_popup = false);
+    std::optional<QString> _prompt_new_strategy_name();
+    bool _create_new_strategy();
+    bool _handle_random_strategy(bool is_edit_mode = false, const QString& strategy_name = {});
+    void _show_custom_strategy_success_popup(const json::Value& config, const QString& strategy_name = {});
+    // The dropdown back on the strategy in force (clearing one that is no saved strategy).
+    void _show_strategy_in_force();
+    // Clears the strategy on every engine, without touching the dropdown.
+    void _clear_strategy_everywhere();
+    std::optional<QString> current_strategy_name;
+    // The message boxes, the name prompt and the builder; tests answer them.
+    std::shared_ptr<StrategyLibraryDialogs> strategy_dialogs = std::make_shared<StrategyLibraryDialogs>();
+    bool _strategy_library_unreadable_told = false;
+    // ---- end of strategy library ----
     // Training modes (61).
     void _position_reaction_status_overlay();
     // Level missions (63) and the fund challenge flow (69).

@@ -7,6 +7,7 @@
 
 #include "persistence/config_host.h"
 #include "support/datetime.h"
+#include "support/json.h"
 #include "trading/performance_metrics.h"
 
 #include <QDate>
@@ -163,7 +164,8 @@ struct ReplayChartState {
     bool want_realtime_ui_off = false;
     bool is_auto_trading_active = false;
     bool strategy_successfully_loaded = false;
-    QVariantMap current_config;
+    // The strategy configuration in force (an object); null: the empty configuration.
+    std::shared_ptr<const json::Document> current_config;
     PerformanceMetrics current_metrics;  // empty (Form::Empty) until a refresh finds trades
     QStringList price_types{QStringLiteral("close"), QStringLiteral("open"), QStringLiteral("high"),
                             QStringLiteral("low")};

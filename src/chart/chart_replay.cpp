@@ -169,8 +169,11 @@ void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
     const long long closed_idx = closed->height() - 1;
     const DateTime closed_time = DateTime::from_micros(detail::bar_time_micros(closed, closed_idx));
     if (chart._last_strategy_closed_bar_time && *chart._last_strategy_closed_bar_time == closed_time) return;
-    chart.execute_auto_strategy(closed, closed_idx, *chart.current_time, step.bid, step.ask);
+    const auto answer = chart.execute_auto_strategy(closed, closed_idx, *chart.current_time, step.bid, step.ask);
     chart._last_strategy_closed_bar_time = closed_time;
+    // Only an action of the master is shown; in skip mode nothing is.
+    if (!step.skip_ui && chart.is_master && answer.first == true && answer.second)
+        emit chart.status_update(*answer.second);
 }
 
 void count_pause_window(ChartWidget& chart) {
@@ -438,10 +441,5 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     if (step.is_master) apply_speed(master_speed ? *master_speed : speed);
 }
 
-std::pair<std::optional<bool>, std::optional<QString>> ChartWidget::execute_auto_strategy(const frame::FramePtr&,
-                                                                                         long long, DateTime, double,
-                                                                                         double) {
-    return {};
-}
 
 }  // namespace tessaro

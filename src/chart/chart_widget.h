@@ -359,6 +359,13 @@ public:
     virtual void manage_pending_orders(double bid, double ask, DateTime time);
     virtual std::pair<std::optional<bool>, std::optional<QString>> execute_auto_strategy(
         const frame::FramePtr& closed_bars, long long closed_idx, DateTime time, double bid, double ask);
+    // ---- automatic strategy: the engine's strategy trades and reads through this chart
+    // (chart_strategy.cpp) ----
+    ActionResult place_strategy_order(const QString& side, double bid, double ask, DateTime time, double lot_size,
+                                      std::optional<double> stop_loss, std::optional<double> take_profit,
+                                      bool trailing_sl_enabled, double trailing_distance, const QString& note) override;
+    frame::FramePtr strategy_resample(const QString& timeframe, std::optional<DateTime> end_time) override;
+    // ---- end of automatic strategy ----
     // The skip-mode progress popup.
     void _open_skip_progress_popup();
     void _update_skip_progress_ui();

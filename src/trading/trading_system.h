@@ -319,6 +319,19 @@ public:
     // ---- Strategy hosting ------------------------------------------------------------------
     std::shared_ptr<StrategyExecutor> strategy;
     StrategyTable available_strategies;
+    // Absent, "" or "None" clears the strategy. Any other name must be a key of
+    // available_strategies (exact case), else fails with "Chiến lược không hỗ trợ: <name>" and
+    // keeps the strategy in force. Of `settings` (an object, may be null) only the executor's
+    // eleven keys reach the new strategy, `time_limit_enabled` defaulting to true; a key named
+    // chart_widget never does: the chart is `chart_widget`. The new strategy replaces the old
+    // one with all its state.
+    void set_strategy(const std::optional<QString>& name, const json::Value* settings = nullptr,
+                      TradingChart* chart_widget = nullptr);
+    // One strategy step on the closed bars of `chart` (the chart whose bar closed; null: the
+    // strategy's own). Missing quotes are the engine's latest ones.
+    StrategyStepResult execute_auto_strategy(const frame::FramePtr& data, long long idx, DateTime time,
+                                             bool is_end_bar = false, std::optional<double> current_bid = {},
+                                             std::optional<double> current_ask = {}, TradingChart* chart = nullptr);
 
     // ---- Capital discipline, funding recommendation and penalty state ----------------------
     std::shared_ptr<UserRiskProfile> user_risk_profile;

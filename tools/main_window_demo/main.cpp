@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
         "replay-look", "Show guide-data, guide-nodata, confirm, end or strict (needs --charts N).", "what");
     parser.addOption(replay_look_opt);
     // ---- end of replay control ----
+    // ---- strategy library: the dropdown's list, the name prompt, the summary popup ----
+    const QCommandLineOption strategy_look_opt("strategy-look", "Show dropdown, prompt or summary.", "what");
+    parser.addOption(strategy_look_opt);
+    // ---- end of strategy library ----
     // ---- level rules: the lock notice, the reset popups and the offset field's locked tooltip ----
     const QCommandLineOption level_popup_opt("level-popup", "Show a level-training popup: lock, demote, level1, reset "
                                                             "or offset (the offset field's tooltip).", "kind");
@@ -204,6 +208,38 @@ int main(int argc, char** argv) {
         }
     }
     // ---- end of replay control ----
+    // ---- strategy library ----
+    if (parser.isSet(strategy_look_opt)) {
+        const QString what = parser.value(strategy_look_opt);
+        QFile library(working + "/user/strategies.json");
+        if (library.open(QIODevice::WriteOnly))
+            library.write(R"({"version": 1, "strategies": {"Trend <H1>": {"config": {"rules": [
+                {"type": "entry", "action": "sell", "indicator": "RSI", "params": [14], "condition": ">", "value": 70.0},
+                {"type": "exit", "indicator": "close", "condition": "cross_down", "indicator2": "SMA", "params2": [50],
+                 "group": "out"}]}, "realtime_ui_update": true, "updated_at": ""},
+                "Scalper": {"config": {}, "realtime_ui_update": false, "updated_at": ""}}})");
+        library.close();
+        window.show();
+        QCoreApplication::processEvents();
+        window._refresh_strategy_dropdown(QStringLiteral("Trend <H1>"));
+        if (what == "dropdown") {
+            QTimer::singleShot(200, [&window] { window.strategy_dropdown->showPopup(); });
+        } else if (what == "prompt") {
+            const QString shot_file = parser.value(shot_opt);
+            QTimer::singleShot(900, [shot_file] {
+                const bool ok = QApplication::primaryScreen()->grabWindow(0).save(shot_file);
+                std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(shot_file));
+                std::fflush(stdout);
+                std::_Exit(ok ? 0 : 1);
+            });
+            QTimer::singleShot(100, [&window] { window._create_new_strategy(); });
+        } else if (what == "summary") {
+            const tessaro::StrategyLibrary saved = window._load_strategy_library();
+            if (const tessaro::StrategyLibraryRecord* record = saved.find(QStringLiteral("Trend <H1>")))
+                window._apply_saved_strategy_config(QStringLiteral("Trend <H1>"), record->config.get(), true, true);
+        }
+    }
+    // ---- end of strategy library ----
     if (parser.isSet(popup_opt))
         window.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest."), QString::fromUtf8("Thông báo"),
                           QStringLiteral("warning"));

@@ -3,6 +3,7 @@
 // controls, drawing palette, reaction overlay) are whole, since the layout relies on them.
 
 #include "app/main_window/main_window_layout_p.h"
+#include "chart/chart_widget.h"
 #include "platform/icons/icon_font.h"
 #include "support/ui_text.h"
 #include "widgets/replay_controls_overlay.h"
@@ -27,9 +28,18 @@ namespace tessaro {
 
 // Replay point and speed (27): main_window_replay_point.cpp, main_window_replay_speed.cpp.
 
-// ---- Positions panel (30): with no chart the Auto button goes back off ----
-void VavororeZiz::toggle_auto_trading(bool /*checked*/) {
-    if (charts.empty()) _reset_auto_trade_button();
+// ---- Positions panel (30): with no chart the Auto button goes back off; otherwise the
+// state reaches the active chart and the skip policy follows it ----
+void VavororeZiz::toggle_auto_trading(bool checked) {
+    if (charts.empty()) {
+        _reset_auto_trade_button();
+        return;
+    }
+    is_auto_trading_active = checked;
+    ChartWidget* target = active_chart ? active_chart.data() : charts.front();
+    if (target) target->apply_auto_trading_state(checked);
+    if (btn_auto_trade) btn_auto_trade->setText(ui_text(checked ? "Pause" : "Auto"));
+    update_ui_update_policy();
 }
 
 void VavororeZiz::_reset_auto_trade_button() {
@@ -91,18 +101,6 @@ QWidget* VavororeZiz::_drawing_popup_anchor() const {
     if (level_bar && level_bar->isVisible()) return level_bar;
     return toolbar;
 }
-
-// ---- Strategy library (60): no saved strategies yet ----
-void VavororeZiz::_refresh_strategy_dropdown(const std::optional<QString>& /*select_name*/) {
-    if (!strategy_dropdown) return;
-    const QSignalBlocker blocker(strategy_dropdown);
-    strategy_dropdown->clear();
-    strategy_dropdown->addItem(ui_text("None"), QStringLiteral("__none__"));
-    strategy_dropdown->addItem(ui_text("＋ Thêm chiến lược..."), QStringLiteral("__new__"));
-    strategy_dropdown->setCurrentIndex(0);
-}
-void VavororeZiz::_on_strategy_combo_changed(int /*index*/) {}
-void VavororeZiz::edit_current_strategy() {}
 
 // ---- Training modes (61) ----
 void VavororeZiz::_position_reaction_status_overlay() {

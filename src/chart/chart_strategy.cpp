@@ -1,0 +1,40 @@
+// The engine's automatic strategy as it runs on this chart: the step on each closed bar, its
+// market orders with exactly the strategy's stops, and the bars of other timeframes.
+
+#include "chart/chart_widget.h"
+#include "data/bars.h"
+#include "data/data_processor.h"
+#include "platform/base/error.h"
+#include "trading/trading_system.h"
+
+namespace tessaro {
+
+std::pair<std::optional<bool>, std::optional<QString>> ChartWidget::execute_auto_strategy(
+    const frame::FramePtr& closed_bars, long long closed_idx, DateTime time, double bid, double ask) {
+    if (!trading_system) return {};
+    // The chart whose bar closed is the one the step reads and orders through.
+    const StrategyStepResult step =
+        trading_system->execute_auto_strategy(closed_bars, closed_idx, time, true, bid, ask, this);
+    return {step.result, step.message};
+}
+
+ActionResult ChartWidget::place_strategy_order(const QString& side, double bid, double ask, DateTime time,
+                                               double lot_size, std::optional<double> stop_loss,
+                                               std::optional<double> take_profit, bool trailing_sl_enabled,
+                                               double trailing_distance, const QString& note) {
+    // A stop the strategy does not give is passed as a null value: the chart takes none then.
+    const auto level = [](std::optional<double> v) { return v ? QVariant(*v) : QVariant(); };
+    return place_order(side, bid, ask, time, QVariant(lot_size), level(stop_loss), level(take_profit),
+                       trailing_sl_enabled, trailing_distance, note);
+}
+
+frame::FramePtr ChartWidget::strategy_resample(const QString& timeframe, std::optional<DateTime> end_time) {
+    DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
+    if (!dp) {
+        if (!timeframe_interval(timeframe)) throw Error(QStringLiteral("TF không hợp lệ: ") + timeframe);
+        return nullptr;
+    }
+    return dp->resample_data(timeframe, ResampleEnd(end_time));
+}
+
+}  // namespace tessaro

@@ -1,0 +1,142 @@
+// The custom strategy's settings and its step per closed bar: exits first, then the gates
+// (open positions, interval between entries, one entry per candle) and the entry groups.
+
+#include "strategy/custom_strategy.h"
+
+#include "platform/base/error.h"
+#include "support/random.h"
+#include "trading/trading_chart.h"
+#include "trading/trading_system.h"
+
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+const QString SCANNING = QStringLiteral("Đang quét...");
+
+double round_to(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::nearbyint(value * scale) / scale;
+}
+
+// The bid and ask of the step: the quotes given, else the last bar's close and ask close.
+std::pair<double, double> step_prices(const frame::FramePtr& data, std::optional<double> bid,
+                                      std::optional<double> ask) {
+    if (bid && ask) return {*bid, *ask};
+    const int64_t last = data->height() - 1;
+    const frame::Column* close = data->find("close");
+    const double last_close = close ? close->as_double(last) : 0.0;
+    const frame::Column* ask_close = data->find("ask_close");
+    const double last_ask = ask_close ? ask_close->as_double(last) : last_close;
+    if (!std::isfinite(last_close) || !std::isfinite(last_ask)) return {last_close, last_close};
+    return {last_close, last_ask};
+}
+
+}  // namespace
+
+CustomStrategySettings CustomStrategySettings::from_json(const json::Value& settings) {
+    const StrategyConfig config = StrategyConfig::from_json(settings);
+    CustomStrategySettings s;
+    if (config.rules) s.rules = *config.rules;
+    s.lot_size = config.lot_size.value_or(s.lot_size);
+    s.sl_usd = config.sl_usd.value_or(s.sl_usd);
+    s.tp_usd = config.tp_usd.value_or(s.tp_usd);
+    if (config.max_positions) s.max_positions = *config.max_positions;
+    s.time_limit_enabled = config.time_limit_enabled.value_or(s.time_limit_enabled);
+    s.min_minutes = config.min_minutes.value_or(s.min_minutes);
+    s.max_minutes = config.max_minutes.value_or(s.max_minutes);
+    s.trailing_enabled = config.trailing_enabled.value_or(s.trailing_enabled);
+    s.trailing_distance = config.trailing_distance.value_or(s.trailing_distance);
+    if (const json::Value* mode = json::find(settings, "order_mode"); mode && !mode->IsNull()) {
+        if (!mode->IsString()) throw Error(QStringLiteral("order_mode phải là một chuỗi"));
+        s.order_mode = json::to_qstring(*mode);
+    }
+    return s;
+}
+
+CustomStrategy::CustomStrategy(TradingSystem& trading_system, TradingChart* chart_widget,
+                               CustomStrategySettings settings)
+    : trading_system(trading_system), chart_widget(chart_widget), settings(std::move(settings)) {}
+
+StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long long /*idx*/, DateTime time,
+                                           std::optional<double> current_bid, std::optional<double> current_ask,
+                                           TradingChart* chart) {
+    if (!data || data->height() < 2) return {std::nullopt, QStringLiteral("Dữ liệu không đủ")};
+    if (!current_candle_time || *current_candle_time != time) {
+        current_candle_time = time;
+        ind_cache.clear();
+        _ind_cache_order.clear();
+        resampled_data_cache.clear();
+        entered_this_candle = false;
+    }
+    step_chart = chart ? chart : chart_widget;
+    const auto [bid, ask] = step_prices(data, current_bid, current_ask);
+
+    for (const auto& [group, rules] : _group_rules(QStringLiteral("exit"))) {
+        if (!_evaluate_group(data, rules)) continue;
+        const ActionResult closed =
+            trading_system.close_all_positions(bid, ask, time, false, QStringLiteral("Exit by rule: ") + group, true,
+                                               false, false, QStringLiteral("Custom Strategy Exit - ") + group);
+        if (closed.ok) return {true, QStringLiteral("🚫 Đóng tất cả lệnh theo Exit [") + group + QStringLiteral("]")};
+        return {false, QStringLiteral("Lỗi khi đóng lệnh: ") + closed.message};
+    }
+
+    if ((long long)trading_system.positions.size() >= settings.max_positions)
+        return {std::nullopt, QStringLiteral("Đạt giới hạn %1 lệnh").arg(settings.max_positions)};
+    if (settings.time_limit_enabled && last_trade_time) {
+        const double elapsed_minutes = double(time.micros() - last_trade_time->micros()) / 60e6;
+        if (elapsed_minutes < settings.min_minutes)
+            return {std::nullopt, QStringLiteral("Chờ tối thiểu %1 phút")
+                                      .arg(QString::number(settings.min_minutes - elapsed_minutes, 'f', 1))};
+    }
+    if (entered_this_candle) return {std::nullopt, SCANNING};
+
+    for (const auto& [group, rules] : _group_rules(QStringLiteral("entry"))) {
+        if (!_evaluate_group(data, rules)) continue;
+        const QString side = _decide_side(rules);
+        const bool buy = side == QLatin1String("buy");
+        const double price = buy ? ask : bid;
+        const double contract_size = trading_system.config ? trading_system.config->contract_size : 100000.0;
+        std::optional<double> stop_loss, take_profit;
+        if (settings.sl_usd > 0) {
+            const double distance = trading_system._price_distance_for_usd(settings.sl_usd, settings.lot_size,
+                                                                           trading_system.symbol, contract_size);
+            stop_loss = round_to(buy ? price - distance : price + distance, 5);
+        }
+        if (settings.tp_usd > 0) {
+            const double distance = trading_system._price_distance_for_usd(settings.tp_usd, settings.lot_size,
+                                                                           trading_system.symbol, contract_size);
+            take_profit = round_to(buy ? price + distance : price - distance, 5);
+        }
+        const QString note = _build_entry_note(group, rules);
+        if (!step_chart) throw Error(QStringLiteral("Chiến lược không có biểu đồ để đặt lệnh"));
+        const ActionResult placed =
+            step_chart->place_strategy_order(side, bid, ask, time, settings.lot_size, stop_loss, take_profit,
+                                             settings.trailing_enabled, settings.trailing_distance, note);
+        if (!placed.ok) continue;
+        last_trade_time = time;
+        entered_this_candle = true;
+        return {true, QStringLiteral("✅ ") + side.toUpper() + QStringLiteral(" | ") + note};
+    }
+    return {std::nullopt, SCANNING};
+}
+
+QString CustomStrategy::_decide_side(const std::vector<const StrategyRule*>& rules) const {
+    for (const StrategyRule* rule : rules) {
+        const QString action = rule->action.value_or(QString()).toLower();
+        if (action == QLatin1String("buy") || action == QLatin1String("sell")) return action;
+    }
+    if (settings.order_mode == QLatin1String("buy") || settings.order_mode == QLatin1String("sell"))
+        return settings.order_mode;
+    return program_random().random() < 0.5 ? QStringLiteral("buy") : QStringLiteral("sell");
+}
+
+void register_custom_strategy() {
+    set_custom_strategy_factory([](TradingSystem& engine, TradingChart* chart, const json::Value& settings) {
+        return std::make_unique<CustomStrategy>(engine, chart, CustomStrategySettings::from_json(settings));
+    });
+}
+
+}  // namespace tessaro
