@@ -3,6 +3,7 @@
 #include "platform/frame/parquet.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,12 @@ QString write_ticks(const QTemporaryDir& dir, const QString& name, const frame::
 }
 
 LoadRecorder::LoadRecorder(FileThread* loader) {
-    connect(loader, &FileThread::progress, this, [this](int v) { progress.push_back(v); }, Qt::QueuedConnection);
-    connect(loader, &FileThread::result, this, [this](const FileLoadResult& r) { results.push_back(r); },
+    const auto note_thread = [this] {
+        if (QThread::currentThread() != thread()) ++off_thread_deliveries;
+    };
+    connect(loader, &FileThread::progress, this, [this, note_thread](int v) { note_thread(); progress.push_back(v); },
+            Qt::QueuedConnection);
+    connect(loader, &FileThread::result, this, [this, note_thread](const FileLoadResult& r) { note_thread(); results.push_back(r); },
             Qt::QueuedConnection);
 }
 

@@ -42,6 +42,9 @@ public:
     explicit LoadRecorder(FileThread* loader);
     std::vector<int> progress;
     std::vector<FileLoadResult> results;
+    // Signals that reached the recorder on a thread other than the one it lives on (the GUI
+    // thread): the loader's signals cross threads only through their registered meta-types.
+    int off_thread_deliveries = 0;
 };
 
 // Starts the loader, waits for it to finish and delivers its queued signals.

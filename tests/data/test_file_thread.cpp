@@ -54,6 +54,7 @@ TEST(FileThread, FullLoadReportsEveryStepThenOneResult) {
 
     EXPECT_EQ(rec.progress, ALL_STEPS);
     ASSERT_EQ(rec.results.size(), 1u);
+    EXPECT_EQ(rec.off_thread_deliveries, 0);  // emitted on the loader's thread, delivered on ours
     const FileLoadResult& r = rec.results[0];
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.message, QStringLiteral("Tải thành công: ticks.parquet · Full Memory"));
