@@ -462,7 +462,7 @@ TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
     for (size_t i = 0; i < 5; ++i) {
         QFrame* frame = w._account_metric_frames[i];
         EXPECT_EQ(frame->objectName(), cards[i].name);
-        EXPECT_EQ(frame->minimumWidth(), cards[i].min_width);
+        EXPECT_GE(frame->minimumSizeHint().width(), cards[i].min_width);
         EXPECT_TRUE(frame->property("_metric_icon_label").value<QObject*>() != nullptr);
         EXPECT_TRUE(frame->property("_metric_caption_label").value<QObject*>() != nullptr);
         EXPECT_FALSE(frame->property("_metric_icon_name").toString().isEmpty());
@@ -470,6 +470,15 @@ TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
     for (QLabel* value : {w.account_equity_value, w.account_change_value, w.account_change_pct, w.account_open_pl_value,
                           w.account_margin_value, w.account_ml_value})
         EXPECT_EQ(value->text(), QString::fromUtf8("—"));
+    // A long figure widens its card instead of being cut off.
+    QCoreApplication::processEvents();  // the cards' labels are shown once the loop runs
+    const int before = w.account_change_card->minimumSizeHint().width();
+    w.account_change_value->setText(QStringLiteral("+1,234,567.89 $"));
+    w.account_change_pct->setText(QStringLiteral("+123.45%"));
+    QCoreApplication::processEvents();  // the layouts are redone on the loop's next turn
+    EXPECT_GT(w.account_change_card->minimumSizeHint().width(), before);
+    EXPECT_GE(w.account_change_card->minimumSizeHint().width(),
+              w.account_change_value->sizeHint().width() + w.account_change_pct->sizeHint().width());
     EXPECT_EQ(w.account_change_pct->parentWidget(), w.account_change_card);
     EXPECT_EQ(w.account_equity_card->findChildren<QLabel*>().size(), 3);  // icon, caption, value: no badge
     EXPECT_EQ(w.btn_training_manager->objectName(), "trainingManagerButton");

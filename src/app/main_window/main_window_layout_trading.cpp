@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessaro {
 
 namespace {
@@ -70,6 +72,22 @@ QPushButton* replay_button(QPushButton* button, QStyle::StandardPixmap pixmap, i
     return button;
 }
 
+// A metric card is never narrower than its floor, nor than its caption and value need: a long
+// figure widens the card (the strip scrolls when the window is too narrow) rather than being cut.
+class MetricCardFrame : public QFrame {
+public:
+    MetricCardFrame(int floor, QWidget* parent) : QFrame(parent), _floor(floor) {}
+    QSize minimumSizeHint() const override { return at_floor(QFrame::minimumSizeHint()); }
+    QSize sizeHint() const override { return at_floor(QFrame::sizeHint()); }
+
+private:
+    QSize at_floor(QSize size) const {
+        size.setWidth(std::max(size.width(), _floor));
+        return size;
+    }
+    int _floor;
+};
+
 struct MetricCard {
     QFrame* frame = nullptr;
     QLabel* value = nullptr;
@@ -80,9 +98,8 @@ MetricCard make_account_metric_card(QWidget* zone, const char* object_name, cons
                                     const char* icon_name, int min_width, bool with_badge = false) {
     MetricCard card;
     const QString name = QString::fromLatin1(object_name);
-    card.frame = new QFrame(zone);
+    card.frame = new MetricCardFrame(min_width, zone);
     card.frame->setObjectName(name);
-    card.frame->setMinimumWidth(min_width);
     card.frame->setFixedHeight(44);
     card.frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border-left: 1px solid palette(midlight); "
                                              "border-top: none; border-right: none; border-bottom: none; }")
