@@ -11,6 +11,7 @@ PACKAGES=(
   python3-dev pybind11-dev python3-numpy
   tzdata xvfb xauth fonts-dejavu-core fonts-symbola openssl
   gstreamer1.0-plugins-good gstreamer1.0-libav x11-apps
+  chromium
 )
 
 SUDO=""
@@ -41,13 +42,18 @@ else
   echo "setup.sh: all packages present"
 fi
 
-# The icon fonts the build embeds (npm packages pinned in third_party/npm), installed into the
-# repository's git-ignored third_party/npm/node_modules; their install scripts are not needed.
+# The npm packages the build embeds, each pinned by its own package-lock.json, installed into the
+# folder's git-ignored node_modules; their install scripts are not needed.
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-icon_fonts="$here/third_party/npm"
-if [ ! -f "$icon_fonts/node_modules/.package-lock.json" ] \
-   || ! cmp -s "$icon_fonts/package-lock.json" "$icon_fonts/node_modules/.tessaro-lock"; then
-  echo "setup.sh: installing the icon fonts (third_party/npm)"
-  (cd "$icon_fonts" && npm ci --ignore-scripts --no-audit --no-fund --prefer-offline >/dev/null)
-  cp "$icon_fonts/package-lock.json" "$icon_fonts/node_modules/.tessaro-lock"
-fi
+install_pinned_npm() {
+  local folder="$here/$1" what="$2"
+  if [ ! -f "$folder/node_modules/.package-lock.json" ] \
+     || ! cmp -s "$folder/package-lock.json" "$folder/node_modules/.tessaro-lock"; then
+    echo "setup.sh: installing $what ($1)"
+    (cd "$folder" && npm ci --ignore-scripts --no-audit --no-fund --prefer-offline >/dev/null)
+    cp "$folder/package-lock.json" "$folder/node_modules/.tessaro-lock"
+  fi
+}
+# The icon fonts, and the chart library the HTML reports embed (the build checks its digest).
+install_pinned_npm third_party/npm "the icon fonts"
+install_pinned_npm third_party/chartjs "the report chart library"

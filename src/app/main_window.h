@@ -39,6 +39,9 @@
 #include <utility>
 
 class QAbstractButton;
+class QAction;
+class QMenu;
+class QUrl;
 class QButtonGroup;
 class QCheckBox;
 class QDateTimeEdit;
@@ -250,7 +253,6 @@ public:
     virtual void _setup_external_indicator_watcher();
     // History table (35): the header's column menu, connected once.
     virtual void init_history_table_context_menu();
-    virtual void show_history_column_menu(const QPoint& pos);
     // Account bar and positions panel (32, 30).
     virtual void update_equity_label();
     virtual void update_positions_table();
@@ -298,7 +300,7 @@ public:
     // ---- end of statistics refresh ----
     // History table (35).
     virtual void load_history_column_config();
-    virtual void update_history_table();
+    virtual void update_history_table(bool force = false);
     virtual void setup_history_table_context_menu();
     // Trade diagnosis (37).
     virtual void show_trade_diagnosis();
@@ -608,6 +610,40 @@ public:
     // Runs the stop-out report; without one it is shown modally.
     std::function<void(QMessageBox&)> exec_stop_out_box;
     // ==== Account bar, stop-out and lock gating: END ====
+    // ==== Trade history tables, CSV export and master report: BEGIN (main_window_history*.cpp,
+    // main_window_report.cpp) ====
+    // The column menu opened on the header (ticks from the table) and its save action.
+    virtual void show_history_columns_menu(const QPoint& pos);
+    void apply_history_column_visibility();
+    // The one-entry row menu of a trade row (the jump to its close).
+    void show_history_context_menu(const QPoint& position);
+    // The export button of the settings dialog: choice dialog, save dialog, export.
+    void export_history();
+    // The report text for the current note filters; show_trade_diagnosis writes and opens it.
+    QString analyze_metrics();
+    QMenu* history_menu = nullptr;
+    std::vector<std::pair<int, QCheckBox*>> history_checkboxes;
+    // The record count of the last rebuild that succeeded.
+    std::optional<long long> _last_history_total;
+    std::optional<QString> last_report_path;
+    // Seams of the modal steps; null: Qt's own. A message box by kind ("information", "warning",
+    // "critical"; `parent` null for the export's own boxes), the export choice dialog (returns its
+    // result), the save dialog (returns the path, empty when cancelled), the row menu (returns the
+    // chosen action) and the browser (false: none started).
+    std::function<void(QWidget* parent, const QString& kind, const QString& title, const QString& text)> history_message_box;
+    std::function<int(QDialog&)> exec_export_dialog;
+    std::function<QString(const QString& caption, const QString& filter)> get_export_path;
+    std::function<QAction*(QMenu&, const QPoint& global_pos)> exec_history_row_menu;
+    std::function<bool(const QUrl&)> open_report_url;
+    // The program folder the report folder goes into; null: get_app_dir().
+    std::function<QString()> report_app_dir;
+    // Test seams of the report builder: the chart library text and extra fragments.
+    std::optional<QString> report_chart_library;
+    QStringList report_extra_fragments;
+    void _history_message(QWidget* parent, const QString& kind, const QString& title, const QString& text);
+    // Items the history rebuilds have written (benchmarks count them).
+    long long history_items_written = 0;
+    // ==== Trade history tables, CSV export and master report: END ====
 
     // ==== Level rules and level windows ====
     // The verdict of the level's drawdown and profit-factor rules; empty while they hold.

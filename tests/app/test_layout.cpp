@@ -67,9 +67,9 @@ public:
         calls.push_back(QString("check_app_updates:%1,%2").arg(manual).arg(versions));
     }
     void start_new_user_guide() override { calls.push_back("guide"); }
-    void update_history_table() override {
+    void update_history_table(bool force) override {
         calls.push_back("update_history_table");
-        RecordingWindow::update_history_table();
+        RecordingWindow::update_history_table(force);
     }
     void refresh_note_filters() override { calls.push_back("refresh_note_filters"); }
     void on_update_stats_with_filter() override { calls.push_back("on_update_stats_with_filter"); }

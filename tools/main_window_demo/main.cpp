@@ -16,6 +16,9 @@
 #include "platform/ini/ini_file.h"
 #include "support/ui_language.h"
 #include "trading/trading_system.h"
+#include "support/ui_text.h"  // trade history looks
+#include <QTabWidget>
+#include <QTableWidget>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,6 +100,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption strategy_look_opt("strategy-look", "Show dropdown, prompt or summary.", "what");
     parser.addOption(strategy_look_opt);
     // ---- end of strategy library ----
+    // ---- trade history: the tables, their two menus, the export dialog and a result box ----
+    const QCommandLineOption history_look_opt(
+        "history-look", "Show the history tab: table, column-menu, row-menu, export or result.", "what");
+    parser.addOption(history_look_opt);
+    // ---- end of trade history ----
     // ---- level rules: the lock notice, the reset popups and the offset field's locked tooltip ----
     const QCommandLineOption level_popup_opt("level-popup", "Show a level-training popup: lock, demote, level1, reset "
                                                             "or offset (the offset field's tooltip).", "kind");
@@ -240,6 +248,69 @@ int main(int argc, char** argv) {
         }
     }
     // ---- end of strategy library ----
+    // ---- trade history ----
+    if (parser.isSet(history_look_opt)) {
+        const QString what = parser.value(history_look_opt);
+        const QString shot_file = parser.value(shot_opt);
+        tessaro::TradingSystem& engine = *window.trading_system;
+        tessaro::FundingRecord deposit;
+        deposit.type = QString::fromUtf8("Nạp vốn");
+        deposit.amount = 1000.0;
+        deposit.time = tessaro::DateTime::from_fields(2024, 3, 4, 9);
+        deposit.real_time = tessaro::DateTime::from_fields(2026, 12, 1, 8, 0);
+        engine.funding_history = {deposit};
+        for (int i = 0; i < 6; ++i) {
+            tessaro::ClosedTradeRecord t;
+            t.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
+            t.asset = QStringLiteral("XAUUSD");
+            t.open_price = 2345.5 + i;
+            t.close_price = 2346.25 + i * (i % 2 ? -1.5 : 2.0);
+            t.open_time = tessaro::DateTime::from_fields(2024, 3, 4, 10 + i, 5);
+            t.close_time = tessaro::DateTime::from_fields(2024, 3, 4, 10 + i, 45);
+            t.real_close_time = tessaro::DateTime::from_fields(2026, 12, 1, 9 + i, 30);
+            t.lot_size = i == 2 ? 0.005 : 0.1;
+            t.profit = i % 3 == 1 ? -12.5 : 37.25 * (i + 1);
+            t.spread_cost = i == 0 ? 0.0 : 0.35;
+            t.stop_loss = i % 2 ? std::optional<double>() : std::optional<double>(2340.0 + i);
+            t.open_note = i < 3 ? QStringLiteral("Breakout") : QStringLiteral("Pullback");
+            t.close_note = i == 4 ? QString::fromUtf8("Đóng do chạm SL") : QString();
+            engine.trade_history.push_back(t);
+        }
+        window.update_history_table(true);
+        window.init_history_table_context_menu();
+        window.show();
+        window.tab_widget->setCurrentIndex(window.tab_widget->indexOf(window.history_table));
+        QCoreApplication::processEvents();
+        const auto shoot = [shot_file](int delay_ms) {
+            QTimer::singleShot(delay_ms, [shot_file] {
+                const bool ok = QApplication::primaryScreen()->grabWindow(0).save(shot_file);
+                std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(shot_file));
+                std::fflush(stdout);
+                std::_Exit(ok ? 0 : 1);
+            });
+        };
+        if (what == "column-menu") {
+            QTimer::singleShot(500, &window, [&window] { window.show_history_columns_menu(QPoint(300, 5)); });
+            shoot(1200);
+        } else if (what == "row-menu") {
+            shoot(1200);
+            QTimer::singleShot(500, &window, [&window] {
+                window.show_history_context_menu(QPoint(400, window.history_table->rowHeight(0) / 2));
+            });
+        } else if (what == "export") {
+            shoot(1200);
+            QTimer::singleShot(500, &window, [&window] { window.export_history(); });
+        } else if (what == "result") {
+            shoot(1200);
+            QTimer::singleShot(500, &window, [&window] {
+                window._history_message(&window, QStringLiteral("information"), tessaro::ui_text("Thành công"),
+                                        tessaro::ui_text(QString::fromUtf8("Đã xuất thành công → /home/trader/lich_su.csv")));
+            });
+        } else {
+            shoot(900);
+        }
+    }
+    // ---- end of trade history ----
     if (parser.isSet(popup_opt))
         window.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest."), QString::fromUtf8("Thông báo"),
                           QStringLiteral("warning"));

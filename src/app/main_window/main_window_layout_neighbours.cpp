@@ -58,22 +58,7 @@ void VavororeZiz::withdraw_funds() {}
 
 // ---- Statistics panel (34): main_window_stats.cpp ----
 
-// ---- History table (35): the columns both history tables have; no records yet ----
-void VavororeZiz::load_history_column_config() {}
-void VavororeZiz::update_history_table() {
-    const QStringList headers = ui_text_list(QStringList{"STT", "Thời gian thực tế", "Loại", "Mã tài sản", "Giá mở", "Giá đóng", "Thời gian mở", "Thời gian đóng", "Lot",
-         "Spread", "Trượt mở", "Trượt đóng", "Lợi nhuận", "Số dư", "SL", "TP", "Ghi chú mở", "Ghi chú đóng"});
-    for (QTableWidget* table : {history_table, fund_history_table}) {
-        if (!table) continue;
-        table->setColumnCount(int(headers.size()));
-        table->setHorizontalHeaderLabels(headers);
-        table->setRowCount(0);
-    }
-}
-void VavororeZiz::setup_history_table_context_menu() {}
-
-// ---- Trade diagnosis (37) ----
-void VavororeZiz::show_trade_diagnosis() {}
+// History tables (35) and trade diagnosis (37): main_window_history*.cpp, main_window_report.cpp.
 
 // ---- Plug-in indicators and drawing tools (49, 51) ----
 

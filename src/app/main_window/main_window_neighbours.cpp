@@ -85,17 +85,6 @@ void VavororeZiz::refresh_tessaro_data_catalog(bool /*force*/) {}
 // Plug-in indicators (51).
 void VavororeZiz::_setup_external_indicator_watcher() {}
 
-// History table (35): the header's column menu. Connected once however often this runs, so one
-// right click opens one menu.
-void VavororeZiz::init_history_table_context_menu() {
-    if (!history_table || _history_menu_connected) return;
-    QHeaderView* header = history_table->horizontalHeader();
-    header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& pos) { show_history_column_menu(pos); });
-    _history_menu_connected = true;
-}
-void VavororeZiz::show_history_column_menu(const QPoint& /*pos*/) {}
-
 // Positions panel (30).
 void VavororeZiz::update_positions_table() {}
 

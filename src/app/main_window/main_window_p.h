@@ -120,6 +120,8 @@ public:
     // `end_startup_fallback` keeps the host's default until the session-restore concern gives
     // the window that member.
 
+    // ---- trade history: a close from a chart rebuilds the history tables ----
+    void update_history_table() override;
 private:
     VavororeZiz& w;
 };

@@ -24,6 +24,8 @@ public:
     std::optional<UserProgress> user_progress() const override { return _window.user_progress; }
     std::optional<DateTime> fund_lock_until() const override { return _window.fund_lock_until; }
     QString working_dir() const override { return _window.user_working_dir; }
+    // ---- trade history export: the tools tab's export button ----
+    void export_history() override { _window.export_history(); }
 
 private:
     VavororeZiz& _window;

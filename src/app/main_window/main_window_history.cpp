@@ -1,0 +1,179 @@
+// The two history tables (trade history, challenge history) and the trade table's menus: the
+// column menu on its header and the row menu that jumps the replay to a trade's close.
+
+#include "app/main_window/main_window_p.h"
+#include "platform/ini/ini_file.h"
+#include "reports/history_rows.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_system.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QWidgetAction>
+
+namespace tessaro {
+
+namespace {
+
+void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows, long long& items_written) {
+    if (!table) return;
+    table->setUpdatesEnabled(false);
+    const bool was_blocked = table->blockSignals(true);
+    const auto restore = qScopeGuard([&] {
+        table->blockSignals(was_blocked);
+        table->setUpdatesEnabled(true);
+    });
+    table->setRowCount(int(rows.size()));
+    table->setColumnCount(HISTORY_COLUMN_COUNT);
+    table->setHorizontalHeaderLabels(ui_text_list(history_table_headers()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        for (int j = 0; j < HISTORY_COLUMN_COUNT; ++j) {
+            const HistoryCell& cell = rows[size_t(i)][size_t(j)];
+            auto* item = new QTableWidgetItem(cell.text);
+            if (!cell.tooltip.isEmpty()) item->setToolTip(cell.tooltip);
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            item->setTextAlignment(Qt::AlignCenter);
+            if (cell.color) item->setForeground(QColor(*cell.color));
+            table->setItem(i, j, item);
+            ++items_written;
+        }
+    }
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(HISTORY_COL_OPEN_NOTE, QHeaderView::Stretch);
+    header->setSectionResizeMode(HISTORY_COL_CLOSE_NOTE, QHeaderView::Stretch);
+}
+
+}  // namespace
+
+void VavororeZiz::update_history_table(bool force) {
+    if (!trading_system) return;
+    const TradingSystem& engine = *trading_system;
+    const long long total = history_record_count(engine.trade_history, engine.funding_history);
+    if (!force && _last_history_total && *_last_history_total == total) return;
+    try {
+        if (!converter) converter = std::make_shared<CurrencyConverter>(config);
+        const HistoryRowsInput input{engine.trade_history, engine.funding_history, engine.symbol, *converter,
+                                     fund_challenge_capital(config), [this](double lot) { return format_lot_size(lot); }};
+        const HistoryTables tables = build_history_rows(input);
+        fill_history_table(history_table, tables.normal, history_items_written);
+        fill_history_table(fund_history_table, tables.fund, history_items_written);
+        // Stored only now: a rebuild that failed is tried again by the next call.
+        _last_history_total = total;
+    } catch (...) {
+    }
+}
+
+void detail::WindowChartHost::update_history_table() { w.update_history_table(); }
+
+// ---- Column menu ----
+
+void VavororeZiz::init_history_table_context_menu() {
+    if (!history_table) return;
+    QHeaderView* header = history_table->horizontalHeader();
+    if (!_history_menu_connected) {
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QHeaderView::customContextMenuRequested, this,
+                [this](const QPoint& pos) { show_history_columns_menu(pos); });
+        _history_menu_connected = true;
+    }
+    if (history_menu) history_menu->deleteLater();
+    history_menu = new QMenu(this);
+    history_checkboxes.clear();
+    for (int column = 0; column < history_table->columnCount(); ++column) {
+        const QTableWidgetItem* header_item = history_table->horizontalHeaderItem(column);
+        auto* box = new QCheckBox(ui_text(header_item ? header_item->text() : QString()), history_menu);
+        box->setChecked(!history_table->isColumnHidden(column));
+        auto* action = new QWidgetAction(history_menu);
+        action->setDefaultWidget(box);
+        history_menu->addAction(action);
+        history_checkboxes.emplace_back(column, box);
+    }
+    history_menu->addSeparator();
+    QAction* save = history_menu->addAction(ui_text("Lưu cấu hình cột History"));
+    connect(save, &QAction::triggered, this, [this] { apply_history_column_visibility(); });
+}
+
+void VavororeZiz::show_history_columns_menu(const QPoint& pos) {
+    if (!history_table || !history_menu) return;
+    for (const auto& [column, box] : history_checkboxes) box->setChecked(!history_table->isColumnHidden(column));
+    history_menu->popup(history_table->horizontalHeader()->mapToGlobal(pos));
+}
+
+void VavororeZiz::apply_history_column_visibility() {
+    if (!history_table) return;
+    {
+        const QSignalBlocker blocker(history_table);
+        for (const auto& [column, box] : history_checkboxes) history_table->setColumnHidden(column, !box->isChecked());
+    }
+    QStringList visible;
+    for (int column = 0; column < history_table->columnCount(); ++column)
+        visible.push_back(history_table->isColumnHidden(column) ? QStringLiteral("False") : QStringLiteral("True"));
+    if (config) {
+        config->ensure_section(QStringLiteral("UI"));
+        config->set(QStringLiteral("UI"), QStringLiteral("history_columns_visible"), visible.join(QChar(',')));
+    }
+    save_config();
+    _history_message(this, QStringLiteral("information"), ui_text("Thành công"), ui_text("Đã lưu cấu hình cột History"));
+}
+
+void VavororeZiz::load_history_column_config() {
+    if (!history_table || !config) return;
+    const auto stored = config->value(QStringLiteral("UI"), QStringLiteral("history_columns_visible"));
+    if (!stored) return;
+    const QStringList entries = stored->split(QChar(','));
+    const QSignalBlocker blocker(history_table);
+    for (int column = 0; column < int(entries.size()) && column < history_table->columnCount(); ++column)
+        history_table->setColumnHidden(column, entries[column] != QLatin1String("True"));
+}
+
+// ---- Row menu ----
+
+void VavororeZiz::setup_history_table_context_menu() {
+    if (!history_table) return;
+    history_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(history_table, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { show_history_context_menu(position); });
+}
+
+void VavororeZiz::show_history_context_menu(const QPoint& position) {
+    if (!history_table) return;
+    const int row = history_table->rowAt(position.y());
+    if (row < 0) return;
+    if (!history_table->item(row, 0)) return;
+    const QTableWidgetItem* close_time = history_table->item(row, HISTORY_COL_CLOSE_TIME);
+    if (!close_time || close_time->text().isEmpty()) return;
+    const QTableWidgetItem* type = history_table->item(row, HISTORY_COL_TYPE);
+    if (!type || (type->text() != QLatin1String("Buy") && type->text() != QLatin1String("Sell"))) return;
+    QMenu menu(history_table);
+    auto* review = new QAction(ui_text("Xem lại biểu đồ lịch sử lệnh này"), this);
+    menu.addAction(review);
+    const auto forget = qScopeGuard([review] { review->deleteLater(); });
+    const QPoint global = history_table->viewport()->mapToGlobal(position);
+    QAction* chosen = exec_history_row_menu ? exec_history_row_menu(menu, global) : menu.exec(global);
+    if (chosen == review) on_view_trade_history_chart(row);
+}
+
+void VavororeZiz::_history_message(QWidget* parent, const QString& kind, const QString& title, const QString& text) {
+    if (history_message_box) {
+        history_message_box(parent, kind, title, text);
+        return;
+    }
+    if (kind == QLatin1String("critical")) {
+        QMessageBox::critical(parent, title, text);
+    } else if (kind == QLatin1String("warning")) {
+        QMessageBox::warning(parent, title, text);
+    } else {
+        QMessageBox::information(parent, title, text);
+    }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,206 @@
+#include "reports/history_rows.h"
+
+#include "platform/ini/ini_file.h"
+#include "support/json.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+constexpr const char* TIME_FORMAT = "%Y-%m-%d %H:%M:%S";
+
+struct HistoryEvent {
+    DateTime dt = DateTime::min();
+    const ClosedTradeRecord* trade = nullptr;
+    const FundingRecord* funding = nullptr;
+    double change = 0.0;
+    double balance_after = 0.0;
+};
+
+QString time_text(const std::optional<DateTime>& value) {
+    if (!value) return {};
+    return QString::fromStdString(value->strftime(TIME_FORMAT));
+}
+
+QString fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return QString::number(value);
+    return QString::number(value, 'f', decimals);
+}
+
+QString level_text(const std::optional<double>& value) {
+    if (!value) return {};
+    return fixed(*value, 5);
+}
+
+QString trimmed(const std::optional<QString>& text) { return text.value_or(QString()).trimmed(); }
+
+bool has_fund_marker(const QString& text) { return text.contains(QLatin1String(HISTORY_FUND_MARKER)); }
+
+QString capitalised(const QString& text) {
+    if (text.isEmpty()) return text;
+    return text.left(1).toUpper() + text.mid(1).toLower();
+}
+
+class RowWriter {
+public:
+    explicit RowWriter(const HistoryRowsInput& input)
+        : _input(input), _currency(input.converter.code()),
+          _decimals(input.converter.decimals_for(_currency) == 0 ? 0 : 2) {}
+
+    std::vector<HistoryRow> rows(const std::vector<HistoryEvent>& display) const {
+        std::vector<HistoryRow> out;
+        out.reserve(display.size());
+        const auto count = static_cast<long long>(display.size());
+        for (long long i = 0; i < count; ++i) out.push_back(row(display[size_t(i)], count - i));
+        return out;
+    }
+
+private:
+    QString money(double value_usd) const { return _input.converter.format(value_usd, _currency, false, false, _decimals); }
+
+    HistoryRow row(const HistoryEvent& event, long long number) const {
+        HistoryRow cells;
+        cells[0].text = QString::number(number);
+        if (event.dt != DateTime::min()) cells[1].text = time_text(event.dt);
+        if (event.trade) {
+            trade_cells(*event.trade, event, cells);
+        } else {
+            funding_cells(*event.funding, cells);
+        }
+        cells[12].text = money(event.change);
+        cells[13].text = money(event.balance_after);
+        return cells;
+    }
+
+    void trade_cells(const ClosedTradeRecord& trade, const HistoryEvent& event, HistoryRow& cells) const {
+        cells[2].text = trade.type.value_or(QString()).toLower() == QLatin1String("buy") ? QStringLiteral("Buy")
+                                                                                          : QStringLiteral("Sell");
+        cells[3].text = trade.asset ? *trade.asset : _input.engine_symbol;
+        cells[4].text = fixed(trade.open_price.value_or(0.0), 5);
+        cells[5].text = fixed(trade.close_price.value_or(0.0), 5);
+        cells[6].text = time_text(trade.open_time);
+        cells[7].text = time_text(trade.close_time);
+        const double lot = trade.lot_size.value_or(0.0);
+        cells[HISTORY_COL_LOT].text = _input.format_lot ? _input.format_lot(lot) : fixed(lot, 2);
+        const double spread = trade.spread_cost.value_or(0.0);
+        if (spread != 0.0) cells[9].text = QStringLiteral("-") + money(spread);
+        cells[10].text = money(trade.open_slippage_value.value_or(0.0));
+        cells[11].text = money(trade.close_slippage_value.value_or(0.0));
+        if (event.change > 0) cells[HISTORY_COL_PROFIT].color = QString::fromLatin1(HISTORY_PROFIT_GREEN);
+        if (event.change < 0) cells[HISTORY_COL_PROFIT].color = QString::fromLatin1(HISTORY_PROFIT_RED);
+        cells[14].text = level_text(trade.stop_loss);
+        cells[15].text = level_text(trade.take_profit);
+        const QString open_note = trade.open_note ? trade.open_note->trimmed() : trimmed(extra_text(trade.extra, "note"));
+        note_cell(cells[HISTORY_COL_OPEN_NOTE], open_note);
+        note_cell(cells[HISTORY_COL_CLOSE_NOTE], trimmed(trade.close_note));
+    }
+
+    void funding_cells(const FundingRecord& entry, HistoryRow& cells) const {
+        const QString kind = TradingSystem::_is_balance_protection_record(entry)
+                                 ? ui_choice("Bảo vệ số dư âm", "Negative Balance Protection")
+                                 : capitalised(entry.type.value_or(QString()));
+        cells[2].text = ui_text(kind);
+        cells[6].text = time_text(entry.time);
+        note_cell(cells[HISTORY_COL_OPEN_NOTE], funding_note(entry));
+    }
+
+    static void note_cell(HistoryCell& cell, const QString& note) {
+        cell.text = ui_system_note(note);
+        if (!cell.text.isEmpty()) cell.tooltip = ui_text(cell.text);
+    }
+
+    const HistoryRowsInput& _input;
+    QString _currency;
+    int _decimals;
+
+public:
+    static QString funding_note(const FundingRecord& entry) {
+        return extra_text(entry.extra, "note").value_or(QString());
+    }
+};
+
+void order_and_balance(std::vector<HistoryEvent>& events, double start) {
+    std::stable_sort(events.begin(), events.end(), [](const HistoryEvent& a, const HistoryEvent& b) { return a.dt < b.dt; });
+    double balance = start;
+    for (HistoryEvent& event : events) {
+        balance += event.change;
+        event.balance_after = balance;
+    }
+    std::reverse(events.begin(), events.end());
+}
+
+}  // namespace
+
+std::optional<QString> extra_text(const ExtraKeys& extra, const std::string& key) {
+    const std::string* stored = extra.find(key);
+    if (!stored) return std::nullopt;
+    try {
+        const json::Document doc = json::parse(*stored, {.allow_bom = false, .allow_nan_inf = true});
+        if (doc.IsNull()) return std::nullopt;
+        if (doc.IsString()) return json::to_qstring(doc);
+    } catch (const std::exception&) {
+    }
+    return QString::fromStdString(*stored);
+}
+
+const QStringList& history_table_headers() {
+    static const QStringList headers{
+        QStringLiteral("STT"), QString::fromUtf8("Thời gian thực tế"), QStringLiteral("Loại"), QString::fromUtf8("Mã tài sản"),
+        QString::fromUtf8("Giá mở"), QString::fromUtf8("Giá đóng"), QString::fromUtf8("Thời gian mở"),
+        QString::fromUtf8("Thời gian đóng"), QStringLiteral("Lot"), QStringLiteral("Spread"), QString::fromUtf8("Trượt mở"),
+        QString::fromUtf8("Trượt đóng"), QString::fromUtf8("Lợi nhuận"), QString::fromUtf8("Số dư"), QStringLiteral("SL"),
+        QStringLiteral("TP"), QString::fromUtf8("Ghi chú mở"), QString::fromUtf8("Ghi chú đóng")};
+    return headers;
+}
+
+long long history_record_count(const std::vector<ClosedTradeRecord>& trades, const std::vector<FundingRecord>& funding) {
+    const auto counted = std::count_if(funding.begin(), funding.end(), [](const FundingRecord& entry) {
+        return !TradingSystem::_is_balance_protection_record(entry);
+    });
+    return static_cast<long long>(trades.size()) + static_cast<long long>(counted);
+}
+
+double fund_challenge_capital(const ini::IniFile* config) {
+    if (!config || !config->has_section(QStringLiteral("FundChallenge"))) return 0.0;
+    const QString package = config->value(QStringLiteral("FundChallenge"), QStringLiteral("package")).value_or(QStringLiteral("0 USD"));
+    const QStringList words = package.split(QChar(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return 0.0;
+    QString first = words.front();
+    first.remove(QChar(','));
+    bool ok = false;
+    const double capital = first.trimmed().toDouble(&ok);
+    return ok && std::isfinite(capital) ? capital : 0.0;
+}
+
+HistoryTables build_history_rows(const HistoryRowsInput& input) {
+    std::vector<HistoryEvent> normal;
+    std::vector<HistoryEvent> fund;
+    for (const ClosedTradeRecord& trade : input.trades) {
+        HistoryEvent event;
+        event.dt = trade.real_close_time.value_or(DateTime::min());
+        event.trade = &trade;
+        event.change = trade.profit.value_or(0.0);
+        const QString marker = trade.open_note.value_or(QString()) + QChar(' ') + trade.close_note.value_or(QString()) +
+                               QChar(' ') + extra_text(trade.extra, "note").value_or(QString());
+        (has_fund_marker(marker) ? fund : normal).push_back(event);
+    }
+    for (const FundingRecord& entry : input.funding) {
+        HistoryEvent event;
+        event.dt = entry.real_time.value_or(DateTime::min());
+        event.funding = &entry;
+        event.change = entry.amount.value_or(0.0);
+        (has_fund_marker(RowWriter::funding_note(entry)) ? fund : normal).push_back(event);
+    }
+    order_and_balance(normal, 0.0);
+    order_and_balance(fund, input.fund_capital);
+    const RowWriter writer(input);
+    return {writer.rows(normal), writer.rows(fund)};
+}
+
+}  // namespace tessaro

@@ -1,0 +1,259 @@
+#include "reports/master_report.h"
+
+#include "platform/base/error.h"
+#include "platform/html/html_entities.h"
+#include "reports/report_chart_library.h"
+#include "reports/report_page.h"
+#include "support/ui_html.h"
+#include "support/ui_language.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro {
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+class FigureReader {
+public:
+    explicit FigureReader(const PerformanceMetrics& metrics) : _m(metrics) {}
+
+    MetricValue required(const char* key) const {
+        const auto value = _m.value(key);
+        if (!value) throw Error(u("Thiếu số liệu thống kê: ") + QLatin1String(key));
+        return *value;
+    }
+    double number(const char* key) const { return required(key).to_double(0.0); }
+    long long count(const char* key) const { return static_cast<long long>(required(key).to_double(0.0)); }
+    double number_or(const char* key, double fallback) const {
+        const auto value = _m.value(key);
+        return value ? value->to_double(fallback) : fallback;
+    }
+    long long count_or(const char* key) const { return static_cast<long long>(number_or(key, 0.0)); }
+    // "inf" and a missing key read as +inf; a stored number is used unchanged.
+    double side_profit_factor(const char* key) const {
+        const auto value = _m.value(key);
+        if (!value || value->is_null()) return INF;
+        return value->to_double(INF);
+    }
+
+private:
+    const PerformanceMetrics& _m;
+};
+
+std::optional<std::vector<QString>> note_filter(const std::optional<QStringList>& selection) {
+    if (!selection || selection->isEmpty() || selection->contains(QStringLiteral("All"))) return std::nullopt;
+    std::vector<QString> filter;
+    for (const QString& item : *selection) filter.push_back(item == QLatin1String("blank") ? QString() : item);
+    return filter;
+}
+
+QString note_caption(const std::optional<QStringList>& selection) {
+    if (!note_filter(selection)) return QStringLiteral("All");
+    QStringList shown;
+    for (const QString& item : *selection) shown.push_back(ui_system_note(item));
+    return html::escape(shown.join(QStringLiteral(", ")), true);
+}
+
+bool passes(const std::optional<std::vector<QString>>& filter, const QString& note) {
+    if (!filter) return true;
+    for (const QString& entry : *filter)
+        if (entry == note) return true;
+    return false;
+}
+
+QString error_page(const QString& message) {
+    return ui_html(QStringLiteral("<div style=\"color:red; padding:20px; background:#ffe6e6; border-radius:8px;\">") +
+                       u("Lỗi khi tính metrics: ") + html::escape(message, true) + QStringLiteral("</div>"),
+                   true);
+}
+
+QString no_trade_page(const QString& group_info) {
+    return ui_html(group_info +
+                       QStringLiteral("<div style=\"text-align:center; padding:40px; color:#d9534f; font-size:18px; "
+                                      "background:#fdf2f2; border-radius:10px; border:1px solid #ebccd1;\">") +
+                       u("<h2>Không có lệnh nào khớp bộ lọc hiện tại</h2>"
+                         "<p>Hãy thử chọn \"All\" hoặc thay đổi filter khác để xem báo cáo.</p></div>"),
+                   true);
+}
+
+QString group_banner(const QString& filter_desc, long long total_after_filter) {
+    return QStringLiteral("<div style=\"background:#e8f4fd; padding:15px; border-radius:8px; margin-bottom:20px; "
+                          "border-left:5px solid #3498db; font-size:16px;\">"
+                          "<strong style=\"color:#2c5aa0;\">") +
+           u("Đang hiển thị báo cáo phân tích cho nhóm:") + QStringLiteral("</strong><br><span style=\"font-weight:bold;\">") +
+           filter_desc + QStringLiteral("</span><br><span style=\"color:#555;\">") + u("Tổng lệnh sau lọc: ") +
+           QString::number(total_after_filter) + QStringLiteral("</span></div>");
+}
+
+QString section_frame(const char* anchor, const char* title, const QString& body) {
+    return QStringLiteral("<div class=\"section\"><h2 class=\"section-header\" id=\"") + QLatin1String(anchor) +
+           QStringLiteral("\">") + u(title) + QStringLiteral("</h2>") + body + QStringLiteral("</div>");
+}
+
+MasterReportSections::Section framed(const char* anchor, const char* title, const char* kind) {
+    return [anchor, title, kind](const ReportContext& ctx, const MasterReportSections& sections) {
+        return section_frame(anchor, title, sections.diagnose(u(kind), ctx.filtered_trades, ctx.metrics));
+    };
+}
+
+}  // namespace
+
+ReportFigures read_report_figures(const PerformanceMetrics& metrics) {
+    const FigureReader r(metrics);
+    ReportFigures f;
+    f.total_profit = r.number("total_profit");
+    f.total_trades = r.count("total_trades");
+    f.winning_trades = r.count("winning_trades");
+    f.losing_trades = r.count("losing_trades");
+    f.avg_win = r.number("avg_win");
+    f.avg_loss = std::fabs(r.number("avg_loss"));
+    f.calmar = r.number("calmar_ratio");
+    f.sharpe = r.number("sharpe_ratio");
+    f.sortino = r.number("sortino_ratio");
+    f.avg_risk_pct = r.number_or("avg_risk_per_trade_pct", 0.0);
+    f.avg_reward_pct = r.number_or("avg_reward_per_trade_pct", 0.0);
+    f.capital_lost_no_sl_pct = r.number_or("capital_lost_no_sl_pct", 0.0);
+    f.hit_sl_rate = r.number_or("hit_sl_rate", 0.0);
+    f.hit_tp_rate = r.number_or("hit_tp_rate", 0.0);
+    f.early_exit_sl_loss = r.count_or("early_exit_sl_loss");
+    f.early_exit_tp_win = r.count_or("early_exit_tp_win");
+    f.trades_with_sl_tp = r.count_or("trades_with_sl_tp");
+    f.trades_without_sl_tp = r.count_or("trades_without_sl_tp");
+    f.file_name = metrics.value("file_name") ? metrics.file_name : QStringLiteral("Unknown");
+    f.pct_sl_lost = r.number_or("pct_sl_lost", 0.0);
+    f.hit_sl_count = r.count_or("hit_sl_count");
+    f.buy_trades = r.count_or("buy_trades");
+    f.sell_trades = r.count_or("sell_trades");
+    f.buy_win_rate = r.number_or("buy_win_rate", 0.0);
+    f.sell_win_rate = r.number_or("sell_win_rate", 0.0);
+    f.buy_total_profit = r.number_or("buy_total_profit", 0.0);
+    f.sell_total_profit = r.number_or("sell_total_profit", 0.0);
+    f.buy_profit_factor = r.side_profit_factor("buy_profit_factor");
+    f.sell_profit_factor = r.side_profit_factor("sell_profit_factor");
+    f.buy_max_consecutive_wins = r.count_or("buy_max_consecutive_wins");
+    f.buy_max_consecutive_losses = r.count_or("buy_max_consecutive_losses");
+    f.sell_max_consecutive_wins = r.count_or("sell_max_consecutive_wins");
+    f.sell_max_consecutive_losses = r.count_or("sell_max_consecutive_losses");
+    f.buy_avg_rr = r.number_or("buy_avg_rr", 0.0);
+    f.sell_avg_rr = r.number_or("sell_avg_rr", 0.0);
+    f.initial_balance = r.number("initial_balance");
+    return f;
+}
+
+QString report_money(const CurrencyConverter& converter, double value, bool force_sign, bool blank_zero) {
+    if (!std::isfinite(value)) return QStringLiteral("0");
+    if (blank_zero && std::fabs(value) < 0.01) return u("—");
+    return converter.format(value, {}, force_sign);
+}
+
+QString report_money(const CurrencyConverter& converter, const QString& value, bool force_sign, bool blank_zero) {
+    bool ok = false;
+    const double number = value.trimmed().toDouble(&ok);
+    return ok ? report_money(converter, number, force_sign, blank_zero) : QStringLiteral("0");
+}
+
+std::vector<const ClosedTradeRecord*> filter_report_trades(const std::vector<ClosedTradeRecord>& history,
+                                                           const NoteFilters& filters) {
+    std::vector<const ClosedTradeRecord*> out;
+    for (const ClosedTradeRecord& trade : history) {
+        const QString open_note = trade.open_note.value_or(QString()).trimmed();
+        const QString close_note = trade.close_note.value_or(QString()).trimmed();
+        if (passes(filters.open_note_filter, open_note) && passes(filters.close_note_filter, close_note))
+            out.push_back(&trade);
+    }
+    return out;
+}
+
+ProfitList filtered_profit_list(const std::vector<const ClosedTradeRecord*>& filtered_trades) {
+    ProfitList list;
+    list.profits.reserve(filtered_trades.size());
+    for (const ClosedTradeRecord* trade : filtered_trades) list.profits.push_back(trade->profit.value_or(0.0));
+    if (list.profits.empty()) return list;
+    std::size_t wins = 0;
+    for (double profit : list.profits) wins += profit >= 0 ? 1 : 0;
+    list.pos_pct = 100.0 * double(wins) / double(list.profits.size());
+    list.neg_pct = 100.0 - list.pos_pct;
+    return list;
+}
+
+MasterReportSections default_master_report_sections() {
+    MasterReportSections s;
+    s.cover = [](const ReportTrades&, const PerformanceMetrics&, const QString&, const QString&, const QString&) {
+        return QStringLiteral("<header id=\"mr-top\" class=\"master-cover\"></header>\n"
+                              "<div id=\"mr-summary\" class=\"master-board\"></div>");
+    };
+    s.diagnose = [](const QString&, const ReportTrades&, const PerformanceMetrics&) { return QString(); };
+    s.notes = [](const ReportContext& ctx, const MasterReportSections& sections) {
+        return QStringLiteral("<span id=\"mr-notes\"></span>\n") +
+               sections.diagnose(QStringLiteral("notes"), ctx.filtered_trades, ctx.metrics);
+    };
+    s.equity = framed("mr-equity", "Đường vốn & thời gian", "equity");
+    s.risk = framed("mr-risk", "Hiệu suất & rủi ro", "risk");
+    s.distribution = framed("mr-distribution", "Phân bố lãi/lỗ", "distribution");
+    s.exit = framed("mr-exit", "Kỷ luật SL/TP", "execution");
+    s.direction = framed("mr-direction", "BUY & SELL", "direction");
+    return s;
+}
+
+QString analyze_metrics(const MasterReportInput& input) {
+    PerformanceMetrics metrics;
+    NoteFilters filters;
+    QString open_caption;
+    QString close_caption;
+    try {
+        filters.open_note_filter = note_filter(input.selected_open);
+        filters.close_note_filter = note_filter(input.selected_close);
+        open_caption = note_caption(input.selected_open);
+        close_caption = note_caption(input.selected_close);
+        metrics = input.metrics(filters);
+    } catch (const std::exception& error) {
+        return error_page(QString::fromStdString(error.what()));
+    }
+    const QString filter_desc = QStringLiteral("Open Note: ") + open_caption + QStringLiteral(" | Close Note: ") + close_caption;
+    static const std::vector<ClosedTradeRecord> no_history;
+    const std::vector<ClosedTradeRecord>& history = input.trade_history ? *input.trade_history : no_history;
+    const auto total_value = metrics.value("total_trades");
+    const long long total_after_filter = total_value ? static_cast<long long>(total_value->to_double(0.0)) : 0;
+    if (history.empty() || total_after_filter == 0) return no_trade_page(group_banner(filter_desc, total_after_filter));
+
+    const CurrencyConverter& converter = *input.converter;
+    const ReportFigures figures = read_report_figures(metrics);
+    const ReportTrades filtered = filter_report_trades(history, filters);
+    const ProfitList profits = filtered_profit_list(filtered);
+    const ReportContext ctx{metrics,   figures,  converter, converter.symbol(), converter.rate_for(),
+                            converter.decimals_for(), filters, filtered, profits};
+    const MasterReportSections& s = input.sections;
+
+    QStringList html;
+    html.push_back(QStringLiteral("<!doctype html><html lang=\"") + (ui_is_english() ? QStringLiteral("en") : QStringLiteral("vi")) +
+                   master_report_head());
+    html.push_back(master_report_chrome());
+    html.push_back(s.cover(filtered, metrics, figures.file_name, open_caption, close_caption));
+    html.push_back(s.notes(ctx, s));
+    html.push_back(s.equity(ctx, s));
+    html.push_back(s.risk(ctx, s));
+    html.push_back(s.distribution(ctx, s));
+    html.push_back(s.exit(ctx, s));
+    html.push_back(s.direction(ctx, s));
+    html.push_back(QStringLiteral("<span id=\"mr-conclusion\"></span>"));
+    html.push_back(s.diagnose(QStringLiteral("overview"), filtered, metrics));
+    for (const QString& fragment : input.extra_fragments) html.push_back(fragment);
+    html.push_back(master_report_methodology(input.now));
+    html.push_back(QStringLiteral("</main></div></div></body></html>"));
+
+    QString text = ui_html(html.join(QChar('\n')), true);
+    const QString library = input.chart_library.value_or(bundled_chart_library());
+    const QString slot = QString::fromLatin1(REPORT_CHART_LIBRARY_SLOT);
+    const qsizetype at = text.indexOf(slot);
+    if (at >= 0) text.replace(at, slot.size(), library.isEmpty() ? QString() : QStringLiteral("<script>") + library + QStringLiteral("</script>"));
+    return text;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,247 @@
+// The history tables in the main window: the change check, the column menu and its stored
+// choice, the row menu, the export dialog and the report button.
+
+#include "platform/ini/ini_file.h"
+#include "trading/metrics_fixtures.h"
+#include "trading/trading_system.h"
+#include "window_fixtures.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace tessaro::test {
+namespace {
+
+struct Message {
+    bool parented;
+    QString kind;
+    QString title;
+    QString text;
+};
+
+class HistoryWindowTest : public WindowTest {
+protected:
+    RecordingWindow& window_with_history() {
+        RecordingWindow& w = make_window();
+        w.history_message_box = [this](QWidget* parent, const QString& kind, const QString& title, const QString& text) {
+            messages.push_back({parent != nullptr, kind, title, text});
+        };
+        FundingRecord deposit = funding(100.0, day(0));
+        deposit.real_time = day(0);
+        ClosedTradeRecord loss = trade(-30.0, day(1, 10));
+        loss.real_close_time = day(1);
+        w.trading_system->funding_history = {deposit};
+        w.trading_system->trade_history = {loss};
+        return w;
+    }
+    QString cell(const QTableWidget* table, int row, int column) {
+        const QTableWidgetItem* item = table->item(row, column);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+    std::vector<Message> messages;
+};
+
+TEST_F(HistoryWindowTest, RebuildsOnlyWhenTheCountChangesOrWhenForced) {
+    RecordingWindow& w = window_with_history();
+    w.update_history_table();
+    ASSERT_EQ(w.history_table->rowCount(), 2);
+    EXPECT_EQ(w.history_table->columnCount(), 18);
+    EXPECT_EQ(cell(w.history_table, 0, 12), "-30.00 $");
+    EXPECT_EQ(w.history_table->item(0, 12)->foreground().color(), QColor("#FF4444"));
+    EXPECT_EQ(cell(w.history_table, 0, 13), "70.00 $");
+    EXPECT_EQ(w.history_table->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    EXPECT_EQ(w.history_table->horizontalHeader()->sectionResizeMode(17), QHeaderView::Stretch);
+    EXPECT_FALSE(w.history_table->item(0, 3)->flags() & Qt::ItemIsEditable);
+
+    w.trading_system->trade_history[0].profit = -40.0;
+    w.update_history_table();
+    EXPECT_EQ(cell(w.history_table, 0, 12), "-30.00 $");
+    w.update_history_table(true);
+    EXPECT_EQ(cell(w.history_table, 0, 12), "-40.00 $");
+
+    ClosedTradeRecord fund = trade(5.0, day(2), QStringLiteral("Challenge ([Fund])"));
+    w.trading_system->trade_history.push_back(fund);
+    w.update_history_table();
+    EXPECT_EQ(w.fund_history_table->rowCount(), 1);
+    EXPECT_EQ(w.history_table->rowCount(), 2);
+}
+
+TEST_F(HistoryWindowTest, ColumnMenuSavesTheTicksAndTheyComeBackAtStart) {
+    {
+        RecordingWindow& w = window_with_history();
+        w.update_history_table(true);
+        w.init_history_table_context_menu();
+        ASSERT_EQ(w.history_checkboxes.size(), 18u);
+        EXPECT_EQ(w.history_checkboxes[8].second->text(), "Lot");
+        w.history_checkboxes[8].second->setChecked(false);
+        w.history_checkboxes[9].second->setChecked(false);
+        // Reopening without saving takes the ticks from the table again.
+        w.VavororeZiz::show_history_columns_menu(QPoint(1, 1));
+        EXPECT_TRUE(w.history_checkboxes[8].second->isChecked());
+        w.history_menu->hide();
+        w.history_checkboxes[8].second->setChecked(false);
+        w.history_checkboxes[9].second->setChecked(false);
+        const QList<QAction*> actions = w.history_menu->actions();
+        ASSERT_EQ(actions.back()->text(), QString::fromUtf8("Lưu cấu hình cột History"));
+        actions.back()->trigger();
+        EXPECT_TRUE(w.history_table->isColumnHidden(8));
+        EXPECT_TRUE(w.history_table->isColumnHidden(9));
+        EXPECT_FALSE(w.history_table->isColumnHidden(10));
+        const QString expected = "True,True,True,True,True,True,True,True,False,False,True,True,True,True,True,True,True,True";
+        EXPECT_EQ(w.config->value("UI", "history_columns_visible").value_or(QString()), expected);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].title, QString::fromUtf8("Thành công"));
+        EXPECT_EQ(messages[0].text, QString::fromUtf8("Đã lưu cấu hình cột History"));
+        w.update_history_table(true);
+        EXPECT_TRUE(w.history_table->isColumnHidden(8));
+        EXPECT_FALSE(w.fund_history_table->isColumnHidden(8));
+    }
+    window.reset();
+    RecordingWindow& again = make_window();
+    EXPECT_TRUE(again.history_table->isColumnHidden(8));
+    EXPECT_TRUE(again.history_table->isColumnHidden(9));
+    again.VavororeZiz::show_history_columns_menu(QPoint(1, 1));
+    EXPECT_FALSE(again.history_checkboxes[8].second->isChecked());
+    EXPECT_TRUE(again.history_checkboxes[10].second->isChecked());
+    again.history_menu->hide();
+}
+
+TEST_F(HistoryWindowTest, RowMenuOnlyOnTradeRowsWithACloseTime) {
+    RecordingWindow& w = window_with_history();
+    w.update_history_table(true);
+    w.history_table->resize(1200, 400);
+    std::vector<QString> offered;
+    w.exec_history_row_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
+        offered.push_back(menu.actions().front()->text());
+        return menu.actions().front();
+    };
+    std::vector<QString> questions;
+    w.confirm_history_jump = [&](const QString&, const QString& text) {
+        questions.push_back(text);
+        return false;
+    };
+    const int row_height = w.history_table->rowHeight(0);
+    w.show_history_context_menu(QPoint(5, row_height / 2));        // the trade
+    w.show_history_context_menu(QPoint(5, row_height + row_height / 2));  // the deposit
+    w.show_history_context_menu(QPoint(5, 20 * row_height));     // below the rows
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], QString::fromUtf8("Xem lại biểu đồ lịch sử lệnh này"));
+    EXPECT_EQ(questions.size(), 1u);
+
+    set_ui_language("en");
+    w.update_history_table(true);
+    w.show_history_context_menu(QPoint(5, row_height / 2));
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1], "Review This Trade on the Chart");
+    EXPECT_EQ(cell(w.history_table, 0, 2), "Buy");
+}
+
+TEST_F(HistoryWindowTest, ExportDialogWritesTheChosenContent) {
+    RecordingWindow& w = window_with_history();
+    const QString path = dir.path() + "/out.csv";
+    int choice = 0;
+    std::vector<QString> titles;
+    w.exec_export_dialog = [&](QDialog& dialog) {
+        titles.push_back(dialog.windowTitle());
+        EXPECT_EQ(dialog.size(), QSize(300, 150));
+        const QList<QRadioButton*> radios = dialog.findChildren<QRadioButton*>();
+        EXPECT_TRUE(radios[0]->isChecked());
+        if (choice < 0) return int(QDialog::Rejected);
+        radios[choice]->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    int save_dialogs = 0;
+    w.get_export_path = [&](const QString& caption, const QString& filter) {
+        ++save_dialogs;
+        EXPECT_EQ(caption, QString::fromUtf8("Lưu dữ liệu"));
+        EXPECT_EQ(filter, "CSV Files (*.csv)");
+        return path;
+    };
+    choice = -1;
+    w.export_history();
+    EXPECT_EQ(save_dialogs, 0);
+
+    choice = 1;
+    w.export_history();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, QString::fromUtf8("Thành công"));
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("Đã xuất thành công → ") + path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith(QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("Loại,Cặp\r\n").toUtf8()));
+    file.close();
+
+    // An empty history and "history": the engine's notice without parent, then the error box.
+    messages.clear();
+    w.trading_system->trade_history.clear();
+    choice = 0;
+    w.export_history();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_FALSE(messages[0].parented);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("Không có dữ liệu để xuất"));
+    EXPECT_EQ(messages[1].kind, "critical");
+    EXPECT_EQ(messages[1].text, QString::fromUtf8("Không có dữ liệu"));
+
+    // A folder that does not exist: the engine's error box, then the dialog's; no file.
+    messages.clear();
+    w.get_export_path = [&](const QString&, const QString&) { return dir.path() + "/missing/out.csv"; };
+    choice = 2;
+    w.export_history();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].title, QString::fromUtf8("Lỗi xuất file"));
+    EXPECT_TRUE(messages[0].text.startsWith(QString::fromUtf8("Đã xảy ra lỗi:\n")));
+    EXPECT_EQ(messages[1].title, QString::fromUtf8("Lỗi"));
+    EXPECT_TRUE(titles.size() == 4 && titles[0] == QString::fromUtf8("Chọn dữ liệu để xuất"));
+}
+
+TEST_F(HistoryWindowTest, ReportButtonWritesTheReportAndTellsWhereWhenNoBrowserStarts) {
+    RecordingWindow& w = window_with_history();
+    w.show_trade_diagnosis();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, QString::fromUtf8("Chưa có dữ liệu"));
+
+    w.current_metrics = w.trading_system->get_performance_metrics();
+    w.report_chart_library = QString();
+    const QString app_dir = dir.path() + "/app";
+    QDir().mkpath(app_dir);
+    w.report_app_dir = [&] { return app_dir; };
+    std::vector<QUrl> opened;
+    w.open_report_url = [&](const QUrl& url) {
+        opened.push_back(url);
+        return false;
+    };
+    messages.clear();
+    w.show_trade_diagnosis();
+    ASSERT_TRUE(w.last_report_path.has_value());
+    EXPECT_TRUE(w.last_report_path->startsWith(app_dir + "/BaoCao/Master_Report_Replay_"));
+    EXPECT_TRUE(QFileInfo(*w.last_report_path).isAbsolute());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(*w.last_report_path));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("Bạn có thể mở báo cáo tại:\n") + *w.last_report_path);
+    QFile report(*w.last_report_path);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().startsWith("<!doctype html><html lang=\"vi\">"));
+
+    // A program folder that cannot hold the report folder: the working folder's is used.
+    QFile blocker(dir.path() + "/ro");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    w.report_app_dir = [&] { return dir.path() + "/ro"; };
+    w.open_report_url = [](const QUrl&) { return true; };
+    messages.clear();
+    w.show_trade_diagnosis();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(w.last_report_path->startsWith(QDir(w.user_working_dir).absoluteFilePath("BaoCao") + "/"))
+        << w.last_report_path->toStdString();
+}
+
+}  // namespace
+}  // namespace tessaro::test

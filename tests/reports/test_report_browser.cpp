@@ -1,0 +1,153 @@
+// The report page in a real browser (Debian's chromium, headless): once with the bundled chart
+// library and once without it, so the offline drawing runs. The page must raise no script error,
+// draw every canvas and link only to anchors that exist. Set TESSARO_REPORT_SHOTS to a folder to
+// keep screen and A4 print pictures of both pages for a look.
+
+#include "reports/master_report.h"
+#include "trading/currency_converter.h"
+#include "trading/metrics_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace tessaro::test {
+namespace {
+
+constexpr int BROWSER_TIME_LIMIT_MS = 90000;
+
+// One chart of each drawing kind of the offline fallback.
+const char* TEST_CHARTS = R"HTML(<div class="section"><h2 class="section-header">Charts</h2>
+<canvas id="testBarChart" width="320" height="200"></canvas>
+<canvas id="testLineChart" width="320" height="200"></canvas>
+<canvas id="testDoughnutChart" width="320" height="320"></canvas>
+<script>
+document.addEventListener('DOMContentLoaded', function () {
+  new Chart(document.getElementById('testBarChart'), {type: 'bar', data: {labels: ['a', 'b', 'c'], datasets: [{data: [3, -2, 5]}]}, options: {responsive: false}});
+  new Chart(document.getElementById('testLineChart').getContext('2d'), {type: 'line', data: {labels: ['a', 'b', 'c'], datasets: [{data: [1, 4, 2]}]}, options: {responsive: false}});
+  new Chart(document.getElementById('testDoughnutChart'), {type: 'doughnut', data: {labels: ['w', 'l'], datasets: [{data: [60, 40]}]}, options: {responsive: false}});
+});
+</script></div>)HTML";
+
+// Under a virtual time budget the browser runs animation frames only once, so the recorder also
+// drives them from timers (before the chart library takes its reference to them).
+const char* RECORDER = R"HTML(<script>
+window.requestAnimationFrame = function (cb) { return setTimeout(function () { cb(performance.now()); }, 16); };
+window.cancelAnimationFrame = function (id) { clearTimeout(id); };
+window.__reportErrors = [];
+window.addEventListener('error', function (e) { window.__reportErrors.push(String(e.message || e)); });
+window.addEventListener('unhandledrejection', function (e) { window.__reportErrors.push('rejection: ' + String(e.reason)); });
+</script>)HTML";
+
+const char* CHECK = R"HTML(<pre id="report-check"></pre><script>
+window.addEventListener('load', function () {
+  setTimeout(function () {
+    var blank = [];
+    document.querySelectorAll('canvas').forEach(function (c) {
+      var ok = false;
+      try {
+        var d = c.getContext('2d').getImageData(0, 0, c.width || 1, c.height || 1).data;
+        for (var i = 3; i < d.length; i += 4) { if (d[i] !== 0) { ok = true; break; } }
+      } catch (e) { window.__reportErrors.push('canvas ' + c.id + ': ' + e); }
+      if (!ok) blank.push(c.id);
+    });
+    var dangling = [];
+    document.querySelectorAll('a[href^="#"]').forEach(function (a) {
+      if (!document.getElementById(a.getAttribute('href').slice(1))) dangling.push(a.getAttribute('href'));
+    });
+    document.getElementById('report-check').textContent =
+        JSON.stringify({errors: window.__reportErrors, blank_canvases: blank, dangling_links: dangling});
+  }, 3000);
+});
+</script>)HTML";
+
+QString build_report(std::optional<QString> library) {
+    History h = funded(1000.0);
+    h.trades = {trade(50.0, day(1), QStringLiteral("A")), trade(-20.0, day(2), QStringLiteral("B"))};
+    const CurrencyConverter converter;
+    MasterReportInput in;
+    in.trade_history = &h.trades;
+    in.metrics = [&h](const NoteFilters& filters) { return h.metrics(filters); };
+    in.converter = &converter;
+    in.chart_library = std::move(library);
+    in.now = DateTime::from_fields(2026, 12, 17, 5, 24);
+    in.extra_fragments = {QString::fromUtf8(TEST_CHARTS)};
+    return analyze_metrics(in);
+}
+
+QString with_checks(QString html) {
+    html.insert(html.indexOf("<head>") + 6, QString::fromUtf8(RECORDER));
+    html.insert(html.lastIndexOf("</body>"), QString::fromUtf8(CHECK));
+    return html;
+}
+
+QStringList browser_args(const QString& profile) {
+    return {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-sandbox"),
+            QStringLiteral("--user-data-dir=") + profile, QStringLiteral("--window-size=1400,1000"),
+            QStringLiteral("--virtual-time-budget=10000")};
+}
+
+QByteArray run_browser(const QString& browser, const QStringList& args) {
+    QProcess process;
+    process.start(browser, args);
+    if (!process.waitForFinished(BROWSER_TIME_LIMIT_MS)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "chromium did not finish in time";
+    }
+    return process.readAllStandardOutput();
+}
+
+TEST(ReportBrowser, PageDrawsWithTheLibraryAndWithTheOfflineFallback) {
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    ASSERT_FALSE(browser.isEmpty()) << "chromium is missing: install the Debian package chromium (scripts/setup.sh)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shots = qEnvironmentVariable("TESSARO_REPORT_SHOTS");
+    const struct {
+        const char* name;
+        std::optional<QString> library;
+    } pages[] = {{"library", std::nullopt}, {"offline", QString()}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const QString report = build_report(page.library);
+        if (page.library) EXPECT_FALSE(report.contains("Chart.js v"));
+        else EXPECT_TRUE(report.contains("Chart.js v"));
+        const QString path = dir.filePath(QStringLiteral("%1.html").arg(QLatin1String(page.name)));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(with_checks(report).toUtf8());
+        file.close();
+        const QString url = QUrl::fromLocalFile(path).toString();
+        const QString profile = dir.filePath(QStringLiteral("profile-%1").arg(QLatin1String(page.name)));
+        const QString dom = QString::fromUtf8(run_browser(browser, browser_args(profile) << QStringLiteral("--dump-dom") << url));
+        static const QRegularExpression pre(QStringLiteral("<pre id=\"report-check\">(.*?)</pre>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+        const auto match = pre.match(dom);
+        ASSERT_TRUE(match.hasMatch()) << "no check result in the dumped page";
+        const QString json = match.captured(1).replace("&quot;", "\"").replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">");
+        const QJsonObject result = QJsonDocument::fromJson(json.toUtf8()).object();
+        ASSERT_FALSE(result.isEmpty()) << json.toStdString();
+        for (const char* key : {"errors", "blank_canvases", "dangling_links"})
+            EXPECT_TRUE(result.value(QLatin1String(key)).toArray().isEmpty()) << key << ": " << json.toStdString();
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            const QString stem = QDir(shots).filePath(QLatin1String(page.name));
+            run_browser(browser, browser_args(profile) << QStringLiteral("--screenshot=") + stem + ".png" << url);
+            run_browser(browser, browser_args(profile) << QStringLiteral("--print-to-pdf=") + stem + ".pdf"
+                                                       << QStringLiteral("--no-pdf-header-footer") << url);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test
