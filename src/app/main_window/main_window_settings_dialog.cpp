@@ -24,6 +24,9 @@ public:
     std::optional<UserProgress> user_progress() const override { return _window.user_progress; }
     std::optional<DateTime> fund_lock_until() const override { return _window.fund_lock_until; }
     QString working_dir() const override { return _window.user_working_dir; }
+    // Data centre and user-file import.
+    void download_file() override { _window.download_file(); }
+    void show_tessaro_data_center() override { _window.show_tessaro_data_center(); }
 
 private:
     VavororeZiz& _window;
