@@ -60,13 +60,7 @@ QString served_part(int mib) {
     return digests[mib];
 }
 
-long peak_rss_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
+using bench::peak_rss_kib;
 
 void reset_peak_rss() {
     std::ofstream clear("/proc/self/clear_refs");

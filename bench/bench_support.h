@@ -5,7 +5,19 @@
 
 #include <QCoreApplication>
 
+#include <fstream>
+#include <string>
+
 namespace tessaro::bench {
+
+// The peak resident memory of this process so far (VmHWM), in KiB; 0 where it cannot be read.
+inline long peak_rss_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
 
 // Google Benchmark's own main, once the application object exists.
 inline int run_benchmarks(int& argc, char** argv) {

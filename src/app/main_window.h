@@ -24,6 +24,7 @@
 #include "training/level_windows.h"
 #include "updates/app_release.h"
 
+#include <QDate>
 #include <QMainWindow>
 #include <QPointF>
 #include <QPointer>
@@ -51,6 +52,7 @@ class QFrame;
 class QMdiArea;
 class QMdiSubWindow;
 class QMessageBox;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTabWidget;
@@ -67,6 +69,8 @@ class ConfigEngine;
 class ConfigHost;
 class TradingHost;
 class VavororeZiz;
+class FolderOpener;      // data centre
+class DataCentreDialog;  // data centre
 // ---- replay point and speed: the plot items of the start-point picking ----
 namespace plot {
 class InfiniteLine;
@@ -682,6 +686,40 @@ public:
     // The level roadmap dialog, run modally; its area fills it (a stand-in until then).
     virtual void show_progress_dialog();
     // ==== Level status bar: END ====
+    // ==== Dataset catalogue and sync request: BEGIN (main_window_dataset_sync.cpp) ====
+    // The completion slot of every dataset worker and the progress slot of a sync.
+    void _on_tessaro_data_thread_completed(const QString& action, bool success,
+                                           const std::shared_ptr<const json::Document>& payload,
+                                           const QString& message);
+    void _on_tessaro_sync_progress(int value, const QString& message);
+    // Each clears its attribute only while it still holds `worker` (a late `finished` of an
+    // older worker leaves a newer one in place).
+    void _release_tessaro_manifest_thread(QThread* worker);
+    void _release_tessaro_sync_thread(QThread* worker);
+    // The request with a range; absent ends open the range dialog.
+    virtual void _start_tessaro_symbol_sync(const QString& symbol, const std::optional<DateTime>& start_date,
+                                            const std::optional<DateTime>& end_date);
+    // The range dialog (first and last day, or none when not accepted) and the Yes/No question.
+    // Null: the real dialog and question box. Tests give their own answers.
+    std::function<std::optional<std::pair<QDate, QDate>>(const QString& symbol, QDate first, QDate last)>
+        ask_sync_range;
+    std::function<bool(const QString& title, const QString& text)> confirm_sync;
+    // The overlay's progress bar, once the overlay exists.
+    QProgressBar* _restore_progress() const;
+    // ==== Dataset catalogue and sync request: END ====
+    // ==== Data centre and user-file import: BEGIN (main_window_data_centre.cpp) ====
+    // Refused during a fund challenge; else the modal window over local and server data.
+    virtual void show_tessaro_data_center();
+    // Adds one CSV or Parquet file to the data folder, only when it loads (main_window_data_import.cpp).
+    virtual void download_file();
+    // Null: the desktop's file manager. Tests record what would be opened.
+    std::shared_ptr<FolderOpener> folder_opener;
+    // Null: run the window modally. Tests drive the window themselves.
+    std::function<void(DataCentreDialog& dialog)> data_centre_shown;
+    // The import's file choice (empty: cancelled) and overwrite question; null: Qt's dialogs.
+    std::function<QString(const QString& title, const QString& folder, const QString& filter)> choose_import_file;
+    std::function<bool(const QString& title, const QString& text)> confirm_overwrite;
+    // ==== Data centre and user-file import: END ====
 
 signals:
     void startup_ready();

@@ -9,6 +9,7 @@
 #include "trading/trading_system.h"
 #include "app/main_window.h"
 #include "data_list_demo.h"
+#include "data_centre_demo.h"
 #include "../common/demo_ticks.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
@@ -114,6 +115,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption account_opt("account", "Fill the account bar: normal, fund, wallet, stopout or lock.", "kind");
     parser.addOption(account_opt);
     // ---- end of account bar ----
+    // ---- data centre: local or server tab, the range dialog, the confirmation ----
+    const QCommandLineOption centre_opt("data-centre", "Show the data centre (local, server, offline) or the sync "
+                                                       "request's range dialog (range) or question (confirm).", "what");
+    parser.addOption(centre_opt);
+    // ---- end of data centre ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -421,6 +427,22 @@ int main(int argc, char** argv) {
         QTimer::singleShot(100, [&window] { window.update_equity_label(); });
     }
     // ---- end of account bar ----
+    // ---- data centre: the modal looks are written from inside their own event loop ----
+    if (parser.isSet(centre_opt)) {
+        const QString what = parser.value(centre_opt);
+        const QString shot_file = parser.value(shot_opt);
+        data_centre_demo::prepare(window);
+        window.show();
+        QCoreApplication::processEvents();
+        QTimer::singleShot(900, [shot_file] {
+            const bool ok = QApplication::primaryScreen()->grabWindow(0).save(shot_file);
+            std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(shot_file));
+            std::fflush(stdout);
+            std::_Exit(ok ? 0 : 1);
+        });
+        data_centre_demo::show(window, what);
+    }
+    // ---- end of data centre ----
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {
         if (parser.isSet(level_bar_opt)) {

@@ -6,6 +6,7 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "data/file_thread.h"
+#include "datasets/dataset_client_thread.h"
 #include "platform/ini/ini_file.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -45,6 +46,8 @@ void stop_workers(VavororeZiz& w, int wait_ms) {
         guarded([&] {
             if (!thread || !thread->isRunning()) return;
             if (auto* loader = qobject_cast<FileThread*>(thread)) loader->request_stop();
+            // A dataset worker aborts its reply at its next wait for data.
+            if (auto* data = qobject_cast<TessaroDataClientThread*>(thread)) data->cancel();
             thread->requestInterruption();
             thread->quit();
             if (thread->wait(wait_ms)) return;

@@ -114,18 +114,6 @@ void VavororeZiz::restore_after_load() {
     });
 }
 
-// ---- Datasets (73): without the server catalogue only a copy on disk can be opened ----
-
-void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol) {
-    const QString descriptor = _tessaro_descriptor_path(symbol);
-    if (QFileInfo(descriptor).isFile()) {
-        _switch_to_data_path(descriptor, true);
-        return;
-    }
-    show_popup(ui_text("Chưa tải được danh sách dữ liệu từ Server. Hãy thử lại khi có Internet."));
-    refresh_tessaro_data_catalog(true);
-}
-
 // ---- Positions panel (30) ----
 
 void VavororeZiz::refresh_all_tables_and_stats() {

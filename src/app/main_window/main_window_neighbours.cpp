@@ -79,9 +79,6 @@ int VavororeZiz::_reaction_min_speed() const {
 void VavororeZiz::update_training_timer() {}
 void VavororeZiz::update_psycho_timer() {}
 
-// Datasets (73).
-void VavororeZiz::refresh_tessaro_data_catalog(bool /*force*/) {}
-
 // Plug-in indicators (51).
 void VavororeZiz::_setup_external_indicator_watcher() {}
 

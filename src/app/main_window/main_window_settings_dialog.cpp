@@ -26,6 +26,9 @@ public:
     QString working_dir() const override { return _window.user_working_dir; }
     // ---- trade history export: the tools tab's export button ----
     void export_history() override { _window.export_history(); }
+    // Data centre and user-file import.
+    void download_file() override { _window.download_file(); }
+    void show_tessaro_data_center() override { _window.show_tessaro_data_center(); }
 
 private:
     VavororeZiz& _window;

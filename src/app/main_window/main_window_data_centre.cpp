@@ -1,0 +1,148 @@
+// The data centre's entry on the main window and the import of one user file into the data
+// folder. The import publishes only a file the loader can open: a CSV is converted and must pass
+// the loader's strict reading; any other file must open as a Parquet tick file, whatever its
+// name. A refusal changes nothing in the data folder.
+
+#include "app/data_centre_dialog.h"
+#include "app/main_window.h"
+#include "data/tick_source.h"
+#include "platform/base/error.h"
+#include "platform/frame/csv.h"
+#include "platform/frame/lazy_frame.h"
+#include "platform/frame/parquet.h"
+#include "support/time_utils.h"
+#include "support/ui_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+namespace tessaro {
+
+namespace {
+
+const char* const TIME_COLUMN_NAMES[] = {"datetime", "DateTime", "Datetime", "DATE_TIME"};
+
+std::filesystem::path to_path(const QString& text) { return std::filesystem::path(text.toStdString()); }
+
+bool same_file(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    return !ca.isEmpty() && ca == cb;
+}
+
+// The loader's own reading of ticks, run to its end: a price or volume that does not convert,
+// or a missing column, fails here as it would when the file is opened.
+void check_loads(const std::function<frame::LazyFrame()>& source, const QString& name) {
+    try {
+        (void)tick_query(source(), TickSourceOptions{}).collect();
+    } catch (const Error& e) {
+        throw Error(name + QStringLiteral(" không dùng được làm dữ liệu: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace
+
+void VavororeZiz::show_tessaro_data_center() {
+    if (_fund_challenge_strict_active()) {
+        show_popup(ui_choice("Data Center bị khóa trong thời gian Challenge để dữ liệu không thay đổi giữa phiên.",
+                             "Data Center is locked during the Challenge so the dataset cannot change mid-session."),
+                   ui_choice("Data Center đã khóa", "Data Center locked"));
+        return;
+    }
+    auto* dialog = new DataCentreDialog(*this, folder_opener ? folder_opener : desktop_folder_opener());
+    dialog->open_sequence();
+    if (data_centre_shown)
+        data_centre_shown(*dialog);
+    else
+        dialog->exec();
+    // A closed window polls no more and is released (its timer stops with it).
+    dialog->poll_timer->stop();
+    dialog->deleteLater();
+}
+
+void VavororeZiz::download_file() {
+    if (_fund_challenge_strict_active()) {
+        show_popup(ui_choice("Không thể thêm/cập nhật dữ liệu khi Challenge đang chạy.",
+                             "Data cannot be added or updated while the Challenge is active."),
+                   ui_choice("Cập nhật dữ liệu đã khóa", "Data updates locked"));
+        return;
+    }
+    const QString title = ui_text("Thêm dữ liệu từ máy");
+    const QString start_folder = QDir::home().filePath(QStringLiteral("Downloads"));
+    const QString filter = QStringLiteral("Data Files (*.parquet *.csv);;Parquet Files (*.parquet);;CSV Files (*.csv)");
+    const QString src_path = choose_import_file ? choose_import_file(title, start_folder, filter)
+                                                : QFileDialog::getOpenFileName(this, title, start_folder, filter);
+    if (src_path.isEmpty()) return;
+    try {
+        if (!QDir().mkpath(data_subdir)) throw Error(QStringLiteral("Không tạo được thư mục: ") + data_subdir);
+        const QFileInfo source(src_path);
+        const QString dest_name = source.completeBaseName() + QStringLiteral(".parquet");
+        const QString dest_path = QDir(data_subdir).filePath(dest_name);
+        const bool same = same_file(src_path, dest_path);
+        if (QFileInfo::exists(dest_path) && !same) {
+            const QString question_title = ui_text("File đã tồn tại");
+            const QString question = ui_text(dest_name + QStringLiteral(" đã tồn tại. Ghi đè?"));
+            bool yes = false;
+            if (confirm_overwrite) {
+                yes = confirm_overwrite(question_title, question);
+            } else {
+                QMessageBox box(QMessageBox::Question, question_title, question, QMessageBox::Yes | QMessageBox::No,
+                                this);
+                box.setTextFormat(Qt::PlainText);
+                box.setDefaultButton(QMessageBox::No);
+                yes = box.exec() == QMessageBox::Yes;
+            }
+            if (!yes) return;
+        }
+        if (source.suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0) {
+            frame::FramePtr df = frame::read_csv(src_path.toStdString());
+            const char* time_col = nullptr;
+            for (const char* name : TIME_COLUMN_NAMES)
+                if (df->has_column(name)) {
+                    time_col = name;
+                    break;
+                }
+            if (!time_col) throw Error(QStringLiteral("CSV phải có cột datetime / DateTime"));
+            if (std::string(time_col) != "datetime") df = df->rename({{time_col, "datetime"}});
+            df = TimeUtils::normalize_dataframe(df, "datetime");
+            // Times that no format reads would be dropped without a word when the file opens.
+            if (df->height() > 0 && !df->column("datetime").type().is_datetime())
+                throw Error(source.fileName() + QStringLiteral(" không dùng được làm dữ liệu: ") +
+                            QStringLiteral("cột datetime không đọc được"));
+            check_loads([&df] { return frame::LazyFrame::from_frame(df); }, source.fileName());
+            frame::parquet::write_file(*df, dest_path.toStdString());
+        } else if (!same) {
+            check_loads([&src_path] { return frame::LazyFrame::scan_parquet(src_path.toStdString()); }, source.fileName());
+            const QString tmp_path = dest_path + QStringLiteral(".tmp");
+            QFile::remove(tmp_path);
+            if (!QFile::copy(src_path, tmp_path)) throw Error(QStringLiteral("Không sao chép được ") + src_path);
+            {
+                QFile copy(tmp_path);
+                if (copy.open(QIODevice::ReadWrite)) {
+                    copy.setFileTime(source.lastRead(), QFileDevice::FileAccessTime);
+                    copy.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+                }
+                copy.setPermissions(source.permissions());
+            }
+            std::error_code error;
+            std::filesystem::rename(to_path(tmp_path), to_path(dest_path), error);
+            if (error) throw Error(QString::fromStdString(error.message()) + QStringLiteral(": ") + dest_path);
+        }
+        try {
+            load_available_files(true);
+        } catch (...) {
+        }
+        show_popup(ui_text(QStringLiteral("Đã thêm dữ liệu: ") + dest_name));
+    } catch (const std::exception& e) {
+        show_popup(ui_text(QStringLiteral("❌ Lỗi khi thêm dữ liệu: ") + QString::fromUtf8(e.what())));
+    }
+}
+
+}  // namespace tessaro

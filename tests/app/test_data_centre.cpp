@@ -1,0 +1,370 @@
+// The data centre window (lock, frame, local table, server table with its statuses and range
+// row, the poll, the request popups and the hand-over after closing, the folder buttons) and the
+// import of a user file, which publishes only what the loader can open.
+
+#include "app/data_centre_dialog.h"
+#include "data/tick_source.h"
+#include "datasets/dataset_variant.h"
+#include "data_loading_fixtures.h"
+#include "platform/frame/parquet.h"
+#include "support/ui_language.h"
+
+#include <QCryptographicHash>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace tessaro::test {
+namespace {
+
+QVariantMap json_to_variant_map(const char* text) { return json_to_variant(json::parse(text)).toMap(); }
+
+class RecordingOpener final : public FolderOpener {
+public:
+    QStringList opened;
+    bool open_folder(const QString& path) override {
+        opened << path;
+        return true;
+    }
+};
+
+class CentreWindow : public VavororeZiz {
+public:
+    using VavororeZiz::VavororeZiz;
+    QStringList calls;
+    bool strict = false;
+    bool _fund_challenge_strict_active() override { return strict; }
+    void refresh_tessaro_data_catalog(bool force) override { calls << (force ? "refresh:force" : "refresh"); }
+    void _start_tessaro_symbol_sync(const QString& symbol, const std::optional<DateTime>& start,
+                                    const std::optional<DateTime>& end) override {
+        calls << "sync:" + symbol + "|" + start->to_qstring(' ') + "|" + end->to_qstring(' ');
+    }
+    void load_available_files(bool preserve_current) override { calls << (preserve_current ? "files:keep" : "files"); }
+};
+
+class DataCentreTest : public LoadingTest {
+protected:
+    void TearDown() override {
+        w.reset();
+        LoadingTest::TearDown();
+    }
+    CentreWindow& make() {
+        w = std::make_unique<CentreWindow>(options());
+        w->folder_opener = opener;
+        QDir().mkpath(w->data_subdir);
+        return *w;
+    }
+    // Builds the window as the program does and hands it to `drive` instead of running it.
+    void with_centre(const std::function<void(DataCentreDialog&)>& drive) {
+        w->data_centre_shown = drive;
+        w->show_tessaro_data_center();
+    }
+    QStringList server_rows(DataCentreDialog& d) const {
+        QStringList rows;
+        for (int r = 0; r < d.server_table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 4; ++c) cells << d.server_table->item(r, c)->text();
+            rows << cells.join("|");
+        }
+        return rows;
+    }
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::unique_ptr<CentreWindow> w;
+};
+
+TEST_F(DataCentreTest, LockedDuringAChallenge) {
+    CentreWindow& win = make();
+    win.strict = true;
+    bool built = false;
+    with_centre([&](DataCentreDialog&) { built = true; });
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(win.calls.isEmpty());
+    EXPECT_EQ(take_popups(win),
+              QStringList({"Data Center bị khóa trong thời gian Challenge để dữ liệu không thay đổi giữa phiên."}));
+}
+
+TEST_F(DataCentreTest, FrameAndLocalTable) {
+    CentreWindow& win = make();
+    for (const char* name : {"a.parquet", "B.parquet", "c.csv"}) write_file(win.data_subdir + "/" + name, "1234");
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(language);
+        win.calls.clear();
+        with_centre([&](DataCentreDialog& d) {
+            EXPECT_EQ(d.size(), QSize(900, 560));
+            if (QString(language) == "vi") {
+                EXPECT_EQ(d.windowTitle(), "Trung tâm Dữ liệu");
+                EXPECT_EQ(d.tabs->tabText(0), "Dữ liệu trên máy");
+            } else {
+                EXPECT_EQ(d.windowTitle(), "Data Center");
+                EXPECT_EQ(d.tabs->tabText(0), "Local Data");
+                EXPECT_EQ(d.btn_close->text(), "Close");
+            }
+            EXPECT_EQ(d.tabs->tabText(1), "Tessaro Data · Server");
+            ASSERT_EQ(d.local_table->rowCount(), 2);
+            EXPECT_EQ(d.local_table->item(0, 0)->text(), "a");
+            EXPECT_EQ(d.local_table->item(1, 0)->text(), "B");
+            EXPECT_EQ(d.local_table->item(1, 1)->text(), "PARQUET");
+            EXPECT_EQ(d.local_table->item(1, 2)->text(), "4 B");
+            EXPECT_TRUE(d.poll_timer->isActive());
+        });
+        EXPECT_EQ(win.calls, QStringList({"refresh:force"})) << language;
+    }
+}
+
+TEST_F(DataCentreTest, FoldersOpenedThroughTheOpener) {
+    CentreWindow& win = make();
+    with_centre([&](DataCentreDialog& d) {
+        QDir(win.data_subdir).removeRecursively();
+        d.btn_open_local->click();
+        EXPECT_TRUE(QFileInfo(win.data_subdir).isDir());
+        EXPECT_EQ(opener->opened, QStringList({win.data_subdir}));
+        write_file(dir.path() + "/plain", "x");
+        d._open_folder(dir.path() + "/plain");
+        EXPECT_EQ(opener->opened.size(), 1);
+        const QStringList popups = take_popups(win);
+        ASSERT_EQ(popups.size(), 1);
+        EXPECT_TRUE(popups[0].startsWith("Không mở được thư mục: ")) << popups[0].toStdString();
+    });
+}
+
+TEST_F(DataCentreTest, ServerTableStatusesAndHighlight) {
+    CentreWindow& win = make();
+    // XAUUSD: downloaded and used, its newest part unlike the server's; EURUSD: downloaded;
+    // btcusd: not downloaded; GOLD: only on this machine.
+    const QString xau = write_dataset("XAUUSD", R"({"type":"tessaro_remote_dataset","coverage_end":"2024-04-30"})", true);
+    write_dataset("EURUSD", R"({"type":"tessaro_remote_dataset"})", true);
+    write_dataset("GOLD", R"({"type":"tessaro_remote_dataset","symbol":"GOLD"})", true);
+    win._mark_tessaro_dataset_used(xau);
+    win._tessaro_remote_catalog = json_to_variant_map(R"({
+        "XAUUSD":{"coverage_start":"2024-02-01","coverage_end":"2024-03-31",
+                  "files":[{"file":"2024-04.parquet","period":"2024-04","sha256":"00"}]},
+        "btcusd":{"coverage_end":"2024-03-31"},
+        "EURUSD":{"files":[{"file":"2024-04.parquet","period":"2024-04"}]}})");
+    win._tessaro_manifest_status = "online";
+    with_centre([&](DataCentreDialog& d) {
+        EXPECT_EQ(d.server_status->text(), "Đã kết nối Server");
+        const QStringList rows = server_rows(d);
+        ASSERT_EQ(rows.size(), 4);
+        EXPECT_TRUE(rows[0].startsWith("EURUSD|01/04/2024 → 30/04/2024|")) << rows[0].toStdString();
+        EXPECT_TRUE(rows[0].endsWith("|✓ Đã tải")) << rows[0].toStdString();
+        EXPECT_TRUE(rows[1].startsWith("GOLD|? → ?|")) << rows[1].toStdString();
+        EXPECT_TRUE(rows[1].endsWith("|✓ Đã tải")) << rows[1].toStdString();
+        EXPECT_TRUE(rows[2].startsWith("XAUUSD|01/02/2024 → 31/03/2024|")) << rows[2].toStdString();
+        EXPECT_TRUE(rows[2].endsWith("|● CÓ DỮ LIỆU MỚI · Đang dùng")) << rows[2].toStdString();
+        EXPECT_EQ(rows[3], "btcusd|? → 31/03/2024|Chưa tải|Chưa tải");
+        QTableWidgetItem* symbol = d.server_table->item(2, 0);
+        EXPECT_EQ(symbol->data(Qt::UserRole).toString(), "XAUUSD");
+        EXPECT_EQ(symbol->background().color().name(), "#163a34");
+        EXPECT_EQ(symbol->foreground().color().name(), "#5eead4");
+        EXPECT_TRUE(symbol->font().bold());
+        EXPECT_FALSE(d.server_table->item(2, 1)->font().bold());
+        EXPECT_FALSE(d.server_table->item(2, 2)->toolTip().isEmpty());
+        EXPECT_TRUE(d.server_table->item(0, 0)->toolTip().isEmpty());
+        EXPECT_TRUE(d.btn_sync_server->isEnabled());
+        // Row 0 selected at first; a local-only dataset has no server period: its range is off.
+        EXPECT_EQ(d.server_table->currentRow(), 0);
+        d.server_table->selectRow(1);
+        EXPECT_FALSE(d.range_start->isEnabled());
+        EXPECT_FALSE(d.btn_full_range->isEnabled());
+        EXPECT_EQ(d.range_box->property("symbol").toString(), "EURUSD");
+        // The selection survives a refill; "loading" turns the button off.
+        d.server_table->selectRow(2);
+        win._tessaro_manifest_status = "loading";
+        d.refresh_server_table();
+        EXPECT_EQ(d.server_table->currentRow(), 2);
+        EXPECT_FALSE(d.btn_sync_server->isEnabled());
+        EXPECT_EQ(d.server_status->text(), "Đang tải danh sách từ Server…");
+    });
+}
+
+TEST_F(DataCentreTest, RangeRowKeepsTheUsersDates) {
+    CentreWindow& win = make();
+    win._tessaro_remote_catalog = json_to_variant_map(R"({
+        "A":{"coverage_start":"2024-01-01","coverage_end":"2024-06-30"},
+        "B":{"coverage_start":"2024-03-01","coverage_end":"2024-03-01"}})");
+    with_centre([&](DataCentreDialog& d) {
+        EXPECT_EQ(d.range_start->date(), QDate(2024, 1, 1));
+        EXPECT_EQ(d.range_end->date(), QDate(2024, 6, 30));
+        d.range_start->setDate(QDate(2024, 2, 10));
+        d._set_range_for_symbol("A");
+        EXPECT_EQ(d.range_start->date(), QDate(2024, 2, 10));
+        d.set_full_range();
+        EXPECT_EQ(d.range_start->date(), QDate(2024, 1, 1));
+        d._set_range_for_symbol("B");
+        EXPECT_EQ(d.range_start->date(), QDate(2024, 3, 1));
+        EXPECT_EQ(d.range_end->date(), QDate(2024, 3, 1));
+        d._set_range_for_symbol("missing");
+        EXPECT_FALSE(d.range_end->isEnabled());
+        EXPECT_EQ(d.range_box->property("symbol").toString(), "B");
+    });
+}
+
+TEST_F(DataCentreTest, PollRefillsOnlyOnASignatureChange) {
+    CentreWindow& win = make();
+    win._tessaro_remote_catalog = json_to_variant_map(R"({"A":{"updated_at":"1","coverage_end":"2024-01-31","files":[]}})");
+    win._tessaro_manifest_status = "online";
+    with_centre([&](DataCentreDialog& d) {
+        d.poll_server_state();
+        EXPECT_EQ(d.refill_count(), 1);  // the first tick always refills
+        d.poll_server_state();
+        win._tessaro_remote_catalog =
+            json_to_variant_map(R"({"A":{"files":[{"file":"x"}],"coverage_end":"2024-01-31","updated_at":"1"}})");
+        d.poll_server_state();
+        EXPECT_EQ(d.refill_count(), 1);
+        win._tessaro_manifest_status = "cache";
+        d.poll_server_state();
+        EXPECT_EQ(d.refill_count(), 2);
+        win._tessaro_remote_catalog = json_to_variant_map(R"({"A":{"updated_at":"2"}})");
+        d.poll_server_state();
+        EXPECT_EQ(d.refill_count(), 3);
+    });
+}
+
+TEST_F(DataCentreTest, RequestPopupsAndHandOverAfterClosing) {
+    CentreWindow& win = make();
+    with_centre([&](DataCentreDialog& d) {
+        d.sync_selected_server();
+        EXPECT_EQ(take_popups(win), QStringList({"Hãy chọn một mã dữ liệu trước."}));
+    });
+    win._tessaro_remote_catalog = json_to_variant_map(R"({"XAUUSD":{"coverage_start":"2024-01-01","coverage_end":"2024-06-30"}})");
+    win._tessaro_manifest_status = "loading";
+    with_centre([&](DataCentreDialog& d) {
+        d.sync_selected_server();
+        EXPECT_EQ(take_popups(win),
+                  QStringList({"Đang lấy danh sách dữ liệu mới nhất từ Server. Vui lòng chờ trong giây lát."}));
+        win._tessaro_manifest_status = "online";
+        d.range_start->setDate(QDate(2024, 5, 2));
+        d.range_end->setDate(QDate(2024, 5, 1));
+        d.sync_selected_server();
+        EXPECT_EQ(take_popups(win), QStringList({"Khoảng thời gian không hợp lệ."}));
+        d.range_start->setDate(QDate(2024, 3, 15));
+        d.range_end->setDate(QDate(2024, 3, 15));
+        win.calls.clear();
+        emit d.server_table->itemDoubleClicked(d.server_table->item(0, 0));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(win.calls.isEmpty());  // only after the window has closed
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win.calls, QStringList({"sync:XAUUSD|2024-03-15 00:00:00|2024-03-15 23:59:59"}));
+}
+
+// ---- import ----
+
+class ImportTest : public DataCentreTest {
+protected:
+    QString import(const QString& source) {
+        w->choose_import_file = [source](const QString&, const QString&, const QString&) { return source; };
+        w->confirm_overwrite = [this](const QString& title, const QString& text) {
+            questions << title + "|" + text;
+            return answer_yes;
+        };
+        w->download_file();
+        const QStringList popups = take_popups(*w);
+        return popups.join("\n");
+    }
+    QStringList data_files() const { return QDir(w->data_subdir).entryList(QDir::Files, QDir::Name); }
+};
+
+TEST_F(ImportTest, CsvBecomesAParquetFileTheLoaderOpens) {
+    make();
+    const QString csv = dir.path() + "/EURUSD.2024.csv";
+    write_file(csv, "DateTime,bid,ask,volume\n2024-01-02 10:00:00,1.1,1.2,3\n2024-01-02 10:00:01,1.3,1.4,5\n");
+    EXPECT_EQ(import(csv), "Đã thêm dữ liệu: EURUSD.2024.parquet");
+    const QString target = w->data_subdir + "/EURUSD.2024.parquet";
+    const frame::FramePtr stored = frame::parquet::read_file(target.toStdString());
+    EXPECT_EQ(stored->names(), (std::vector<std::string>{"datetime", "bid", "ask", "volume"}));
+    EXPECT_EQ(stored->height(), 2);
+    EXPECT_EQ(build_lazy_frame(target).collect()->height(), 2);
+    EXPECT_EQ(w->calls, QStringList({"files:keep"}));
+
+    // A header alone gives an empty file.
+    write_file(csv, "datetime,bid,ask,volume\n");
+    EXPECT_EQ(import(csv), "Đã thêm dữ liệu: EURUSD.2024.parquet");
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(frame::parquet::read_file(target.toStdString())->height(), 0);
+}
+
+TEST_F(ImportTest, RefusalsLeaveTheDataFolderAsItWas) {
+    make();
+    write_file(w->data_subdir + "/ticks.parquet", "old");
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        bool yes;
+        const char* popup_start;
+    };
+    const Case cases[] = {
+        {"time column in capitals", "ticks.csv", "DATETIME,bid,ask,volume\n2024-01-02 10:00:00,1,2,3\n", true,
+         "❌ Lỗi khi thêm dữ liệu: CSV phải có cột datetime / DateTime"},
+        {"price that is no number", "ticks.csv", "datetime,bid,ask,volume\n2024-01-02 10:00:00,abc,2,3\n", true,
+         "❌ Lỗi khi thêm dữ liệu: ticks.csv không dùng được làm dữ liệu: "},
+        {"missing column", "ticks.csv", "datetime,bid\n2024-01-02 10:00:00,1\n", true,
+         "❌ Lỗi khi thêm dữ liệu: ticks.csv không dùng được làm dữ liệu: "},
+        {"time no format reads", "ticks.csv", "datetime,bid,ask,volume\nyesterday,1,2,3\n", true,
+         "❌ Lỗi khi thêm dữ liệu: ticks.csv không dùng được làm dữ liệu: "},
+        {"text named .txt", "ticks.txt", "not parquet", true,
+         "❌ Lỗi khi thêm dữ liệu: ticks.txt không dùng được làm dữ liệu: "},
+        {"answered No", "ticks.csv", "datetime,bid,ask,volume\n2024-01-02 10:00:00,1,2,3\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        const QString source = dir.path() + "/" + c.file;
+        write_file(source, c.text);
+        answer_yes = c.yes;
+        const QString popup = import(source);
+        if (*c.popup_start) {
+            EXPECT_TRUE(popup.startsWith(QString::fromUtf8(c.popup_start))) << c.name << ": " << popup.toStdString();
+        } else {
+            EXPECT_TRUE(popup.isEmpty()) << c.name;
+        }
+        EXPECT_EQ(data_files(), QStringList({"ticks.parquet"})) << c.name;
+        QFile old(w->data_subdir + "/ticks.parquet");
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "old") << c.name;
+        EXPECT_TRUE(w->calls.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(ImportTest, ParquetUnderAnyNameIsCopiedUnchanged) {
+    make();
+    const QString source = write_tick_file(dir.path() + "/ticks.txt",
+                                           ticks_between(DateTime::from_fields(2024, 4, 1), DateTime::from_fields(2024, 4, 2), 60));
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    EXPECT_EQ(import(source), "Đã thêm dữ liệu: ticks.parquet");
+    QFile out(w->data_subdir + "/ticks.parquet");
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), bytes);
+    EXPECT_EQ(QFileInfo(out).lastModified(), QFileInfo(source).lastModified());
+    EXPECT_EQ(data_files(), QStringList({"ticks.parquet"}));
+    // The data folder's own file: no question, nothing copied, still reported.
+    EXPECT_EQ(import(w->data_subdir + "/ticks.parquet"), "Đã thêm dữ liệu: ticks.parquet");
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(ImportTest, LockedOrCancelled) {
+    CentreWindow& win = make();
+    win.strict = true;
+    bool asked = false;
+    win.choose_import_file = [&](const QString&, const QString&, const QString&) {
+        asked = true;
+        return QString();
+    };
+    win.download_file();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(take_popups(win), QStringList({"Không thể thêm/cập nhật dữ liệu khi Challenge đang chạy."}));
+    win.strict = false;
+    with_centre([&](DataCentreDialog& d) {
+        write_file(win.data_subdir + "/late.parquet", "x");
+        d.btn_add_local->click();  // cancelled: nothing shown, the table refreshed all the same
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(d.local_table->rowCount(), 1);
+    });
+    EXPECT_TRUE(take_popups(win).isEmpty());
+}
+
+}  // namespace
+}  // namespace tessaro::test
