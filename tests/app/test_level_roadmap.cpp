@@ -297,6 +297,13 @@ TEST_F(RoadmapTest, LockNoticeGivesReasonAndFullMinutesLeft) {
         EXPECT_TRUE(any_label_contains(u(r.line)));
         EXPECT_TRUE(any_label_contains(u("Không nên giao dịch trong thời gian khóa để tránh bị xử lý giảm cấp.")));
     }
+    set_ui_language(QStringLiteral("en"));
+    host.reason = QStringLiteral("loss_streak");
+    host.level.lock = clock.now().add_seconds(25 * 60);
+    open();
+    EXPECT_TRUE(any_label_contains(QStringLiteral("Losing streak exceeded the limit · 25m remaining")));
+    EXPECT_TRUE(any_label_contains(QStringLiteral("TEMPORARILY LOCKED")));
+    set_ui_language(QStringLiteral("vi"));
     host.level.lock.reset();
     open();
     EXPECT_FALSE(any_label_contains(u(" · còn ")));
