@@ -5,6 +5,7 @@
 #include "app/account_bar/account_bar_theme.h"
 #include "app/account_bar/account_figures.h"
 #include "app/main_window.h"
+#include "app/main_window/main_window_training_indicators_p.h"
 #include "chart/chart_widget.h"
 #include "platform/icons/icon_font.h"
 #include "support/themes.h"
@@ -227,7 +228,8 @@ void VavororeZiz::_apply_account_bar_theme() {
     set_sheet_if_changed(btn_lot_plus, lot);
     set_sheet_if_changed(lot_size_input, lot_box_sheet(p));
     set_sheet_if_changed(btn_wallet, wallet_button_sheet(p));
-    set_sheet_if_changed(btn_training_manager, training_manager_sheet(p));
+    // The mode's border goes after the account bar's rules, so the mode stays visible.
+    set_sheet_if_changed(btn_training_manager, training_manager_sheet(p) + training_manager_mode_border(*this));
 }
 
 }  // namespace tessaro

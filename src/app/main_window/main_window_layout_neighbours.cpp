@@ -101,21 +101,9 @@ void VavororeZiz::_position_reaction_status_overlay() {
 }
 
 // ---- Level missions (63) and the fund challenge flow (69) ----
-void VavororeZiz::update_level_icon() {
-    // The level status bar shows the level, so no badge goes into the holder.
-    if (level_status_bar) _sync_training_status_bars();
-}
+// update_level_icon is in main_window_training_indicators.cpp.
 
-void VavororeZiz::_update_training_manager_button() {
-    if (!btn_training_manager) return;
-    const QIcon icon = icons::icon(QStringLiteral("fa5s.graduation-cap"), QColor(QStringLiteral("#64748b")));
-    if (icon.isNull()) {
-        btn_training_manager->setText(QStringLiteral("LV"));
-    } else {
-        btn_training_manager->setIcon(icon);
-        btn_training_manager->setIconSize(QSize(20, 20));
-    }
-}
+// _update_training_manager_button is in main_window_training_indicators.cpp.
 
 void VavororeZiz::update_fund_challenge_icon() {
     try {

@@ -423,6 +423,6 @@ void VavororeZiz::flush_pending_candles_if_needed() {
     }
 }
 
-void VavororeZiz::_show_level_up_story_when_clear(long long /*completed_level*/, long long /*new_level*/) {}
+// _show_level_up_story_when_clear is in main_window_level_story.cpp.
 
 }  // namespace tessaro

@@ -27,17 +27,9 @@ void VavororeZiz::restore_backtest_state() {}
 
 // Level missions (63): _tick_level_realtime is in main_window_level.cpp.
 void VavororeZiz::_run_post_startup_sequence() {}
-void VavororeZiz::_sync_training_status_bars() {
-    if (auto* bar = dynamic_cast<FundChallengeStatusBar*>(fund_challenge_status_bar)) bar->set_active(fund_challenge_enabled);
-    if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
-        const bool level_on = level_based_training && !fund_challenge_enabled;
-        bar->set_training_enabled(level_on);
-        if (level_on) bar->refresh(true);
-    }
-}
+// _sync_training_status_bars is in main_window_training_indicators.cpp.
 
-// Level roadmap dialog (65): opened from the level status bar's cards.
-void VavororeZiz::show_progress_dialog() {}
+// Level roadmap dialog (65): main_window_roadmap.cpp.
 
 // Usage journal (68).
 QVariantList VavororeZiz::_load_usage_sessions() { return {}; }

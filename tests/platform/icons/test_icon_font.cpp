@@ -53,6 +53,9 @@ const IconRow WINDOW_ICONS[] = {
     // The level status bar's buttons.
     {"fa5s.chevron-right", "#667B8D", 9}, {"fa5s.bullseye", "#5E96B8", 20},
     {"fa5s.lock", "#CF971F", 19},         {"fa5s.chevron-left", "#CF971F", 8},
+    // The level roadmap's condition cards.
+    {"fa5s.list-ol", "#16a34a", 15},      {"fa5s.chart-area", "#dc2626", 15},
+    {"fa5s.exclamation-triangle", "#d97706", 15},
 };
 
 TEST(IconFont, EveryNameOfTheWindowDrawsAGlyphInItsColourAtItsSize) {

@@ -1,0 +1,111 @@
+// The signs of the active training modes: which training status bar shows, and the training-centre
+// button's icon, border and tooltip.
+
+#include "app/level_stories/training_indicators.h"
+#include "app/level_status/level_training_status_bar.h"
+#include "app/main_window.h"
+#include "app/main_window/main_window_layout_p.h"
+#include "app/main_window/main_window_training_indicators_p.h"
+#include "platform/icons/icon_font.h"
+#include "platform/ini/ini_file.h"
+#include "support/themes.h"
+#include "support/ui_text.h"
+
+#include <QLayout>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace tessaro {
+
+namespace {
+
+const Theme& training_centre_theme(const VavororeZiz& w) {
+    if (w.theme) return *w.theme;
+    QString name = QString::fromUtf8(DEFAULT_THEME_NAME.data(), static_cast<qsizetype>(DEFAULT_THEME_NAME.size()));
+    if (w.config) name = w.config->get(QStringLiteral("Settings"), QStringLiteral("theme"), name);
+    return theme_by_name(name);
+}
+
+TrainingButtonMode training_centre_mode(const VavororeZiz& w) {
+    return training_button_mode(w.fund_challenge_enabled, w.training_mode, w.level_based_training, training_centre_theme(w));
+}
+
+}  // namespace
+
+QString training_manager_mode_border(const VavororeZiz& window) {
+    return training_manager_accent_rules(training_centre_mode(window).accent);
+}
+
+void VavororeZiz::_sync_training_status_bars() {
+    const bool challenge_on = fund_challenge_enabled;
+    const bool level_on = level_based_training;
+    if (auto* bar = dynamic_cast<FundChallengeStatusBar*>(fund_challenge_status_bar)) {
+        try {
+            bar->set_active(challenge_on);
+        } catch (...) {
+            bar->hide();
+        }
+    }
+    if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
+        try {
+            bar->set_training_enabled(level_on && !challenge_on);
+            if (level_on && !challenge_on) bar->refresh(true);
+        } catch (...) {
+        }
+    }
+}
+
+void VavororeZiz::update_level_icon() {
+    // The badge is found by its name: the window keeps no pointer to it.
+    const QString badge_name = QStringLiteral("levelBadge");
+    QPushButton* old_badge = findChild<QPushButton*>(badge_name);
+    if (level_status_bar) {
+        _sync_training_status_bars();
+        if (old_badge) {
+            old_badge->setObjectName(QString());
+            old_badge->deleteLater();
+        }
+        return;
+    }
+    if (!level_based_training) {
+        if (old_badge) old_badge->hide();
+        return;
+    }
+    if (old_badge) {
+        old_badge->setObjectName(QString());
+        old_badge->deleteLater();
+    }
+    auto* badge = new QPushButton(ui_text(level_badge_text(user_profile, user_progress.level)), this);
+    badge->setObjectName(badge_name);
+    badge->setCursor(Qt::PointingHandCursor);
+    badge->setStyleSheet(QStringLiteral("QPushButton {font-size:22px; border:none; background:transparent;}"));
+    badge->setFlat(true);
+    badge->setFocusPolicy(Qt::NoFocus);
+    connect(badge, &QPushButton::clicked, this, [this] { show_progress_dialog(); });
+    QLayout* holder = level_container ? level_container->layout() : nullptr;
+    if (!holder) return;
+    while (QLayoutItem* item = holder->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    holder->addWidget(badge);
+}
+
+void VavororeZiz::_update_training_manager_button() {
+    if (!btn_training_manager) return;
+    const Theme& theme = training_centre_theme(*this);
+    const TrainingButtonMode mode = training_centre_mode(*this);
+    const QIcon icon = icons::icon(QStringLiteral("fa5s.graduation-cap"), QColor(mode.accent));
+    if (icon.isNull()) {
+        btn_training_manager->setText(ui_text("LV"));
+    } else {
+        btn_training_manager->setIcon(icon);
+        btn_training_manager->setIconSize(QSize(20, 20));
+        btn_training_manager->setText(ui_text(QString()));
+    }
+    btn_training_manager->setStyleSheet(training_manager_mode_sheet(theme, mode.accent));
+    btn_training_manager->setToolTip(
+        training_manager_tooltip(mode.mode_line, level_based_training, training_mode, fund_challenge_enabled));
+}
+
+}  // namespace tessaro
