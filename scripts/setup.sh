@@ -11,6 +11,8 @@ PACKAGES=(
   python3-dev pybind11-dev python3-numpy
   tzdata xvfb xauth fonts-dejavu-core fonts-symbola openssl
   gstreamer1.0-plugins-good gstreamer1.0-libav x11-apps
+  # Order entry: colour emoji of the journal combos, Arial metrics of the chart's entry line.
+  fonts-noto-color-emoji fonts-liberation2
 )
 
 SUDO=""
