@@ -12,6 +12,8 @@ PACKAGES=(
   tzdata xvfb xauth fonts-dejavu-core fonts-symbola openssl
   gstreamer1.0-plugins-good gstreamer1.0-libav x11-apps
   chromium
+  # Order entry: colour emoji of the journal combos, Arial metrics of the chart's entry line.
+  fonts-noto-color-emoji fonts-liberation2
 )
 
 SUDO=""

@@ -720,6 +720,16 @@ public:
     std::function<QString(const QString& title, const QString& folder, const QString& filter)> choose_import_file;
     std::function<bool(const QString& title, const QString& text)> confirm_overwrite;
     // ==== Data centre and user-file import: END ====
+    // ==== Order entry: BEGIN (main_window_orders.cpp) ====
+    // Builds and shows the non-modal order dialog for "buy" or "sell" on the master chart.
+    virtual void open_order_with_sl_tp(const QString& order_type);
+    // Whether one-click orders are free at the trader's level (always outside level training).
+    bool _one_click_free_at_level() const;
+    // Reaction training's engine-lock guard of the order actions; its area fills it.
+    virtual bool _reaction_entry_blocked_by_system();
+    // The order dialogs open now; each is deleted once it has finished.
+    std::vector<QPointer<QObject>> _order_dialogs;
+    // ==== Order entry: END ====
 
 signals:
     void startup_ready();

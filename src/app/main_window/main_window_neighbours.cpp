@@ -57,10 +57,6 @@ void VavororeZiz::update_fund_lock_countdown() {}
 
 // Replay point and speed (27): main_window_replay_speed.cpp.
 
-// Order entry (28).
-void VavororeZiz::handle_buy_click() {}
-void VavororeZiz::handle_sell_click() {}
-
 // Training modes (61).
 int VavororeZiz::_reaction_min_speed() const {
     if (training_mode == QString::fromUtf8("Dễ")) return REACTION_MIN_SPEED_EASY;

@@ -1,0 +1,216 @@
+// Order entry: the BUY and SELL actions, one-click orders and the order dialog on the master chart.
+
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "orders/order_dialog.h"
+#include "platform/ini/ini_file.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/journal_tags.h"
+#include "trading/trading_system.h"
+#include "training/level_requirements.h"
+
+#include <QDoubleSpinBox>
+#include <QMessageBox>
+#include <QSlider>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int ORDER_SPEED = 2;
+constexpr long long ONE_CLICK_LEVEL_FOUNDATION = 4;
+constexpr long long ONE_CLICK_LEVEL_OTHERS = 3;
+
+// The dialog's view of the window and its master chart.
+class WindowOrderDialogHost final : public OrderDialogHost {
+public:
+    WindowOrderDialogHost(VavororeZiz& w, ChartWidget* chart) : w(w), chart(chart) {}
+
+    QuotePair master_quotes() override {
+        const auto [bid, ask] = w._sync_trading_quotes_from_master_chart();
+        return {bid, ask};
+    }
+    std::optional<double> chart_last_close() const override { return chart ? chart->last_close_price : std::nullopt; }
+    std::optional<double> chart_current_ask() const override { return chart ? chart->current_ask_price : std::nullopt; }
+    TickArraysPtr tick_arrays() override {
+        if (!w.data_processor || !w.data_processor->filtered_data) return nullptr;
+        return w.data_processor->get_tick_arrays();
+    }
+    std::optional<DateTime> replay_time() const override { return chart ? chart->current_time : std::nullopt; }
+    bool fund_challenge_enabled() const override { return w.fund_challenge_enabled; }
+    bool fund_challenge_setting_enabled() const override {
+        return w.config && w.config->has_section(QStringLiteral("FundChallenge")) &&
+               w.config->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
+    }
+    ActionResult place_order(const OrderRequest& r) override {
+        if (!chart) return ActionResult::failure(QStringLiteral("Lệnh không hợp lệ"));
+        return chart->place_order(r.side, std::nullopt, std::nullopt, {}, QVariant(r.lot_size),
+                                  r.stop_loss ? QVariant(*r.stop_loss) : QVariant(),
+                                  r.take_profit ? QVariant(*r.take_profit) : QVariant(), r.trailing_sl_enabled,
+                                  r.trailing_distance, r.note, r.initial_risk_usd);
+    }
+
+private:
+    VavororeZiz& w;
+    QPointer<ChartWidget> chart;
+};
+
+// Balance plus the floating profit of the open positions; a row without a figure adds nothing.
+double total_equity_usd(TradingSystem& ts) {
+    double total = ts.account_balance;
+    if (ts.positions.empty()) return total;
+    try {
+        for (const UnrealizedRow& row : ts.calculate_unrealized_profit()) total += row.net_profit.value_or(0.0);
+    } catch (...) {
+        return ts.account_balance;
+    }
+    return total;
+}
+
+}  // namespace
+
+bool VavororeZiz::_one_click_free_at_level() const {
+    if (!level_based_training) return true;
+    const long long level = user_progress.level.value_or(1);
+    const bool foundation = user_profile.trimmed().toUpper() == QStringLiteral("FOUNDATION");
+    return level >= (foundation ? ONE_CLICK_LEVEL_FOUNDATION : ONE_CLICK_LEVEL_OTHERS);
+}
+
+bool VavororeZiz::_reaction_entry_blocked_by_system() { return false; }
+
+static void run_order_action(VavororeZiz& w, const QString& side) {
+    if (w._notify_inactive_level_lock()) return;
+    if (w._level_training_waiting_for_start()) {
+        w._show_level_start_required();
+        return;
+    }
+    if (!w._reaction_order_allowed()) return;
+    if (w._reaction_entry_blocked_by_system()) return;
+    const bool one_click =
+        w.config && w.config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
+    // A switch saved before a demotion never bypasses the rules of the level the trader is at.
+    if (!one_click || !w._one_click_free_at_level()) {
+        w.open_order_with_sl_tp(side);
+        return;
+    }
+    const double lot = w.lot_size_input ? w.lot_size_input->value() : 0.0;
+    if (lot <= 0) {
+        QMessageBox::warning(&w, ui_text("Lỗi"), ui_text("Lot size không hợp lệ!"));
+        return;
+    }
+    if (w.charts.empty() || !w.charts.front()) {
+        QMessageBox::warning(&w, ui_text("Lỗi"), ui_text("Không có biểu đồ nào để đặt lệnh"));
+        return;
+    }
+    const ActionResult result = w.charts.front()->place_order(side, std::nullopt, std::nullopt, {}, QVariant(lot));
+    if (!result.ok && !engine_told_trader(result))
+        QMessageBox::warning(&w, ui_text("Lỗi đặt lệnh"), ui_text(result.message));
+}
+
+void VavororeZiz::handle_buy_click() { run_order_action(*this, QStringLiteral("buy")); }
+void VavororeZiz::handle_sell_click() { run_order_action(*this, QStringLiteral("sell")); }
+
+void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
+    if (_notify_inactive_level_lock()) return;
+    if (charts.empty() || !charts.front() || !charts.front()->trading_system) {
+        QMessageBox::warning(this, ui_text("Lỗi"), ui_text("Không có biểu đồ nào để đặt lệnh"));
+        return;
+    }
+    ChartWidget* chart = charts.front();
+    TradingSystem& ts = *chart->trading_system;
+
+    const QString symbol = (!current_symbol.isEmpty() ? current_symbol : ts.symbol).trimmed();
+    if (const auto* entry = ts.asset_configs.find(symbol); entry && *entry) {
+        ts.symbol = symbol;
+        ts.config = *entry;
+        ts.lot_size = (*entry)->lot_size;
+    }
+
+    // While the dialog is open a running replay slows to the order speed, within the slider.
+    std::optional<int> old_speed;
+    std::optional<int> old_slider_speed;
+    if (chart->is_backtest_running) {
+        old_speed = chart->speed;
+        try {
+            const int min_speed = speed_slider ? speed_slider->minimum() : 1;
+            const int max_speed = speed_slider ? speed_slider->maximum() : 30;
+            const int order_speed = std::max(min_speed, std::min(ORDER_SPEED, max_speed));
+            if (speed_slider) {
+                old_slider_speed = speed_slider->value();
+                speed_slider->setValue(order_speed);
+            }
+            chart->apply_speed(order_speed);
+        } catch (...) {
+            chart->apply_speed(ORDER_SPEED);
+        }
+    }
+    QPointer<ChartWidget> chart_guard(chart);
+    QPointer<QSlider> slider_guard(speed_slider);
+    const auto restore_speed_only = [chart_guard, slider_guard, old_speed, old_slider_speed] {
+        if (!old_speed || !chart_guard) return;
+        try {
+            if (old_slider_speed && slider_guard) slider_guard->setValue(*old_slider_speed);
+            chart_guard->apply_speed(*old_speed);
+        } catch (...) {
+        }
+    };
+
+    auto* host = new WindowOrderDialogHost(*this, chart);
+    OrderDialogSetup setup;
+    setup.order_type = order_type;
+    setup.ts = &ts;
+    setup.converter = converter ? converter : std::make_shared<CurrencyConverter>(config);
+
+    QuoteSources probe;
+    probe.master = [host] { return host->master_quotes(); };
+    probe.chart_bid = chart->last_close_price;
+    probe.chart_ask = chart->current_ask_price;
+    probe.ticks = [host] { return host->tick_arrays(); };
+    probe.replay_time = chart->current_time;
+    probe.latest_bid = ts.latest_bid;
+    probe.latest_ask = ts.latest_ask;
+    const QuotePair quotes = resolve_order_quotes(probe);
+    const std::optional<double> price = order_type == QStringLiteral("buy") ? quotes.ask : quotes.bid;
+    if (!price) {
+        delete host;
+        QMessageBox::warning(this, ui_text("Lỗi"), ui_text("Không lấy được giá hiện tại (bid/ask)"));
+        restore_speed_only();
+        return;
+    }
+    setup.price = *price;
+    setup.is_training_mode = level_based_training && !fund_challenge_enabled;
+    setup.level = user_progress.level.value_or(1);
+    setup.total_equity_usd = total_equity_usd(ts);
+    setup.contract_size = ts.config ? ts.config->contract_size : 100000.0;
+    setup.leverage = double(ts._effective_leverage());
+    std::shared_ptr<EquityInfo> eq = ts._fresh_equity_snapshot_for_order();
+    if (!eq || eq->empty()) eq = ts.last_equity_info;
+    setup.avail_margin = eq ? eq->available_margin.value_or(0.0) : 0.0;
+    setup.mini_lot_enabled = is_mini_lot_enabled();
+    std::tie(setup.min_lot, setup.lot_decimals) = lot_step_spec();
+    setup.initial_lot = lot_size_input ? lot_size_input->value() : setup.min_lot;
+    if (setup.is_training_mode) {
+        const LevelRequirements req = get_level_requirements(user_profile, setup.level);
+        if (!req.empty())
+            setup.limits = order_level_limits(req.max_risk_pct, req.max_risk_usd, req.rr_open, setup.total_equity_usd);
+    }
+
+    auto* dialog = new OrderDialog(*host, std::move(setup), this);
+    std::erase_if(_order_dialogs, [](const QPointer<QObject>& d) { return d.isNull(); });
+    _order_dialogs.emplace_back(dialog);
+    connect(dialog, &QObject::destroyed, this, [host] { delete host; });
+    connect(dialog, &QDialog::finished, this, [this, dialog, chart_guard, restore_speed_only] {
+        restore_speed_only();
+        try {
+            _sync_trading_quotes_from_master_chart();
+            if (chart_guard) chart_guard->update_close_price_line();
+        } catch (...) {
+        }
+        dialog->deleteLater();
+    });
+    dialog->show();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,820 @@
+#include "orders/order_dialog.h"
+
+#include "platform/base/number_format.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/journal_tags.h"
+#include "trading/trading_system.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int QUOTE_INTERVAL_MS = 200;
+constexpr int FIRST_CALCULATION_MS = 200;
+constexpr int RISK_LABEL_REFRESH_MS = 50;
+constexpr double HIGH_RISK_PCT = 95.0;
+constexpr double MAX_LOT_FROM_RISK = 50.0;
+
+const char* const STATUS_OK_STYLE = "color: #1976D2; font-size: 9pt;";
+const char* const STATUS_OVER_STYLE = "color: #D32F2F; font-weight: bold;";
+const char* const RISK_STYLE = "color: #D32F2F; font-weight: bold;";
+const char* const PROFIT_STYLE = "color: #388E3C; font-weight: bold;";
+const char* const MARK_STYLE = "color: #D32F2F; font-weight: bold; font-size: 20pt; padding: 0px 2px;";
+
+QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
+
+// A plain decimal number with "." as the decimal point.
+std::optional<double> read_plain(const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+// The same with "," read as the decimal point.
+std::optional<double> read_comma(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return read_plain(t);
+}
+double lot_of(const QString& text) {
+    const QString t = text.trimmed();
+    return read_comma(t.isEmpty() ? QStringLiteral("0") : t).value_or(0.0);
+}
+bool is_buy(const QString& order_type) { return order_type == QStringLiteral("buy"); }
+
+QLabel* mark_label(const char* tooltip) {
+    auto* mark = new QLabel(ui_text("!"));
+    mark->setStyleSheet(QString::fromLatin1(MARK_STYLE));
+    mark->setToolTip(ui_text(tooltip));
+    mark->hide();
+    return mark;
+}
+
+}  // namespace
+
+OrderLevelLimits order_level_limits(std::optional<double> max_risk_pct, std::optional<double> max_risk_usd,
+                                    std::optional<double> rr_open, double total_equity_usd) {
+    OrderLevelLimits out;
+    if (max_risk_pct && *max_risk_pct > 0) {
+        out.initial_risk_usd = total_equity_usd * *max_risk_pct / 100.0;
+        out.has_risk_limit = true;
+    }
+    if (max_risk_usd && *max_risk_usd > 0) {
+        out.initial_risk_usd =
+            out.has_risk_limit ? std::max(out.initial_risk_usd.value_or(0.0), *max_risk_usd) : *max_risk_usd;
+        out.has_risk_limit = true;
+    }
+    if (rr_open && std::isfinite(*rr_open) && *rr_open > 0) {
+        out.min_rr_open = *rr_open;
+        out.has_min_rr_limit = true;
+    }
+    return out;
+}
+
+void OrderDialogHost::warn(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+void OrderDialogHost::critical(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
+OrderDialog::OrderDialog(OrderDialogHost& host_, OrderDialogSetup setup, QWidget* parent)
+    : QDialog(parent), host(host_), s(std::move(setup)), price(s.price), avail_margin(s.avail_margin) {
+    rate = s.converter ? s.converter->rate_for() : 1.0;
+    std::tie(raw_max_lot_by_margin, max_lot_by_margin) = margin_lot_limits(price, avail_margin);
+    build_form();
+    if (raw_max_lot_by_margin >= 0.001 && raw_max_lot_by_margin < 0.01) {
+        const double suggested =
+            std::max(0.001, round_to_places(std::floor((raw_max_lot_by_margin + 1e-12) / 0.001) * 0.001, 3));
+        set_mini_lot_hint(QString::fromUtf8("💡 Margin hiện tại không đủ cho 0.01 lot, nhưng có thể phù hợp khoảng ") +
+                          fixed(suggested, 3) +
+                          QString::fromUtf8(" lot. Bạn có thể bật Mini Lot 0.001 tại Cài đặt → Quy tắc vào lệnh."));
+    }
+    wire();
+    QTimer::singleShot(FIRST_CALCULATION_MS, this, [this] {
+        update_from_lot_and_risk();
+        update_ui_from_sl();
+        update_rr_display();
+    });
+    quote_timer = new QTimer(this);
+    quote_timer->setInterval(QUOTE_INTERVAL_MS);
+    connect(quote_timer, &QTimer::timeout, this, [this] {
+        try {
+            refresh_dialog_quote();
+        } catch (...) {
+            // A tick that fails part-way shows nothing; the next one starts over.
+        }
+    });
+    connect(this, &QDialog::finished, quote_timer, &QTimer::stop);
+    quote_timer->start();
+    try {
+        refresh_dialog_quote();
+    } catch (...) {
+    }
+}
+
+OrderDialog::~OrderDialog() = default;
+
+void OrderDialog::build_form() {
+    const QString side = s.order_type.toUpper();
+    setWindowTitle(ui_text(QStringLiteral("Đặt lệnh ") + side));
+    resize(430, 690);
+    setMinimumWidth(420);
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(7);
+    layout->setContentsMargins(12, 10, 12, 10);
+
+    price_label = new QLabel(ui_choice(QStringLiteral("Giá ") + side + QStringLiteral(" hiện tại: ") + fixed(price, 5),
+                                       QStringLiteral("Current ") + side + QStringLiteral(" price: ") + fixed(price, 5)));
+    price_label->setAlignment(Qt::AlignCenter);
+    price_label->setStyleSheet(QStringLiteral("font-size: 13pt; color: #1976D2; font-weight: 900; padding: 7px; "
+                                              "background: #EAF3FF; border: 1px solid #B7D4F5; border-radius: 8px;"));
+    layout->addWidget(price_label);
+    live_hint = new QLabel(ui_choice("Giá đồng bộ theo tick · Replay tạm giảm về x2 khi có thể",
+                                     "Price follows live replay ticks · Replay temporarily slows to x2 when possible"));
+    live_hint->setAlignment(Qt::AlignCenter);
+    live_hint->setWordWrap(true);
+    live_hint->setStyleSheet(QStringLiteral("color:#607D8B;font-size:8.5pt;"));
+    layout->addWidget(live_hint);
+
+    // "&" would be read as a mnemonic marker in a group box title.
+    auto* order_group = new QGroupBox(ui_choice("Khối lượng & rủi ro mục tiêu", "Size & target risk").replace(QLatin1Char('&'), QStringLiteral("&&")));
+    auto* form_layout = new QFormLayout(order_group);
+    form_layout->setContentsMargins(10, 8, 10, 8);
+    form_layout->setSpacing(6);
+    auto* lot_hbox = new QHBoxLayout;
+    lot_input = new QLineEdit(fmt_lot(s.initial_lot));
+    auto* lot_validator = new QDoubleValidator(0.0, 9999.999, s.lot_decimals, lot_input);
+    lot_validator->setNotation(QDoubleValidator::StandardNotation);
+    QLocale c_locale = QLocale::c();
+    c_locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    lot_validator->setLocale(c_locale);
+    lot_input->setValidator(lot_validator);
+    lot_input->setPlaceholderText(ui_text("Nhập lot tự do"));
+    lot_warning = new QLabel(ui_text("!"));
+    lot_warning->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold; font-size: 16pt; padding: 0 4px;"));
+    lot_warning->setToolTip(ui_text("Lot lớn hơn giới hạn margin khả dụng"));
+    lot_warning->hide();
+    lot_status_label = new QLabel(ui_choice(QStringLiteral("Lot tối đa theo margin: ") + fmt_lot(max_lot_by_margin),
+                                            QStringLiteral("Maximum lot by margin: ") + fmt_lot(max_lot_by_margin)));
+    lot_status_label->setStyleSheet(QString::fromLatin1(STATUS_OK_STYLE));
+    lot_hbox->addWidget(lot_input);
+    lot_hbox->addWidget(lot_warning);
+    lot_hbox->addWidget(lot_status_label);
+    form_layout->addRow(ui_text("Khối lượng (Lot):"), lot_hbox);
+    auto* risk_row = new QHBoxLayout;
+    risk_row->setSpacing(6);
+    risk_percent_input = new QLineEdit;
+    risk_percent_input->setPlaceholderText(ui_text("% vốn, vd 1.0"));
+    risk_currency_input = new QLineEdit;
+    const QString code = s.converter ? s.converter->code() : QStringLiteral("USD");
+    const QString sign = s.converter ? s.converter->symbol() : QStringLiteral("$");
+    const bool vnd = code == QStringLiteral("VND");
+    risk_currency_input->setPlaceholderText(ui_text((vnd ? QStringLiteral("1,000,000") : QStringLiteral("100.00")) +
+                                                    (vnd ? QString::fromUtf8(" ₫") : QStringLiteral(" ") + sign)));
+    risk_row->addWidget(risk_percent_input, 1);
+    risk_row->addWidget(risk_currency_input, 1);
+    form_layout->addRow(ui_text("Rủi ro mục tiêu:"), risk_row);
+    layout->addWidget(order_group);
+
+    mini_lot_hint = new QLabel;
+    mini_lot_hint->setWordWrap(true);
+    mini_lot_hint->hide();
+    mini_lot_hint->setStyleSheet(QStringLiteral("color:#8A5A00; background:#FFF8E1; border:1px solid #FFD54F; "
+                                                "border-radius:6px; padding:6px; font-size:9pt;"));
+    layout->addWidget(mini_lot_hint);
+
+    auto* sl_group = new QGroupBox(ui_text("Quản lý Rủi ro (Stop Loss)"));
+    auto* sl_v_layout = new QVBoxLayout(sl_group);
+    tsl_check = new QCheckBox(ui_text("Chế độ Trailing SL (Theo Tiền)"));
+    sl_v_layout->addWidget(tsl_check);
+    auto* sl_h_layout = new QHBoxLayout;
+    sl_label = new QLabel(ui_text("Giá SL:"));
+    sl_input = new QLineEdit;
+    warning_sl = mark_label("Bắt buộc nhập SL hoặc tiền Trail hợp lệ (> 0)");
+    sl_h_layout->addWidget(sl_label);
+    sl_h_layout->addWidget(sl_input);
+    sl_h_layout->addWidget(warning_sl);
+    sl_h_layout->addStretch();
+    sl_v_layout->addLayout(sl_h_layout);
+    const QString zero_money = s.converter ? s.converter->format(0.0) : QStringLiteral("$0.00");
+    risk_label = new QLabel(ui_text(QStringLiteral("Thực tế: 0.00% | ") + zero_money));
+    risk_label->setStyleSheet(QString::fromLatin1(RISK_STYLE));
+    sl_v_layout->addWidget(risk_label);
+    if (s.limits.has_risk_limit && s.limits.initial_risk_usd) {
+        const double pct = s.total_equity_usd > 0 ? *s.limits.initial_risk_usd / s.total_equity_usd * 100.0 : 0.0;
+        const QString rest = fixed(pct, 2) + QStringLiteral("% · ") +
+                             (s.converter ? s.converter->format(*s.limits.initial_risk_usd) : fixed(*s.limits.initial_risk_usd, 2));
+        risk_limit_lbl = new QLabel(ui_choice(QString::fromUtf8("Giới hạn LV: ≤ ") + rest, QString::fromUtf8("Level limit: ≤ ") + rest));
+        risk_limit_lbl->setWordWrap(true);
+        risk_limit_lbl->setStyleSheet(QStringLiteral("color:#C62828;font-size:8.8pt;font-weight:800;padding:4px 6px;"
+                                                     "background:#FFF1F1;border:1px solid #F4C7C7;border-radius:5px;"));
+        sl_v_layout->addWidget(risk_limit_lbl);
+    }
+    layout->addWidget(sl_group);
+
+    auto* tp_group = new QGroupBox(ui_text("Quản lý Lợi nhuận (Take Profit)"));
+    auto* tp_v_layout = new QVBoxLayout(tp_group);
+    auto* tp_h_layout = new QHBoxLayout;
+    tp_input = new QLineEdit;
+    tp_input->setPlaceholderText(ui_text("0.00000"));
+    warning_tp = mark_label("Bắt buộc nhập Take Profit hợp lệ (> 0 và đúng hướng)");
+    rr_input = new QLineEdit;
+    rr_input->setFixedWidth(60);
+    auto* rr_validator = new QDoubleValidator(0.1, 100.0, 2, rr_input);
+    rr_validator->setNotation(QDoubleValidator::StandardNotation);
+    rr_input->setValidator(rr_validator);
+    tp_h_layout->addWidget(new QLabel(ui_text("Giá TP:")));
+    tp_h_layout->addWidget(tp_input);
+    tp_h_layout->addWidget(warning_tp);
+    auto* rr_caption = new QLabel(ui_text("<b>R/R:</b>"));
+    rr_caption->setTextFormat(Qt::RichText);
+    tp_h_layout->addWidget(rr_caption);
+    tp_h_layout->addWidget(rr_input);
+    tp_v_layout->addLayout(tp_h_layout);
+    profit_label = new QLabel(ui_choice(QStringLiteral("Lợi nhuận dự kiến: ") + zero_money,
+                                        QStringLiteral("Estimated profit: ") + zero_money));
+    profit_label->setStyleSheet(QString::fromLatin1(PROFIT_STYLE));
+    tp_v_layout->addWidget(profit_label);
+    if (s.limits.has_min_rr_limit) {
+        const QString rr = fixed(s.limits.min_rr_open, 1);
+        rr_limit_lbl = new QLabel(ui_choice(QString::fromUtf8("Yêu cầu LV: R:R ≥ ") + rr, QString::fromUtf8("Level rule: R:R ≥ ") + rr));
+        rr_limit_lbl->setStyleSheet(QStringLiteral("color:#6A1B9A;font-size:8.8pt;font-weight:800;padding:4px 6px;"
+                                                   "background:#F7F0FB;border:1px solid #DEC6EB;border-radius:5px;"));
+        tp_v_layout->addWidget(rr_limit_lbl);
+    }
+    layout->addWidget(tp_group);
+
+    layout->addWidget(new QLabel(ui_text("<b>Nhật ký & Lý do:</b>")));
+    auto* emotion_h_layout = new QHBoxLayout;
+    emotion_combo = new QComboBox;
+    for (const QString& item : JournalTags::EMOTIONS()) emotion_combo->addItem(ui_text(item), item);
+    warning_emotion = mark_label("Bắt buộc chọn cảm xúc");
+    emotion_h_layout->addWidget(emotion_combo);
+    emotion_h_layout->addWidget(warning_emotion);
+    emotion_h_layout->addStretch();
+    layout->addLayout(emotion_h_layout);
+    preset_combo = new QComboBox;
+    for (const QString& item : JournalTags::PRESETS()) preset_combo->addItem(ui_text(item), item);
+    layout->addWidget(preset_combo);
+    auto* note_h_layout = new QHBoxLayout;
+    note_edit = new QPlainTextEdit;
+    note_edit->setFixedHeight(60);
+    warning_note = mark_label("Bắt buộc ghi lý do vào lệnh");
+    note_h_layout->addWidget(note_edit);
+    note_h_layout->addWidget(warning_note);
+    layout->addLayout(note_h_layout);
+    btns = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(btns);
+}
+
+void OrderDialog::wire() {
+    const auto risk_chain = [this] {
+        update_from_lot_and_risk();
+        update_ui_from_sl();
+        update_rr_display();
+    };
+    connect(lot_input, &QLineEdit::textChanged, this, [this](const QString& text) { on_lot_text_changed(text); });
+    connect(risk_percent_input, &QLineEdit::textChanged, this, risk_chain);
+    connect(risk_currency_input, &QLineEdit::textChanged, this, risk_chain);
+    connect(sl_input, &QLineEdit::textChanged, this, [this] {
+        update_from_risk_and_sl();
+        update_ui_from_sl();
+        update_rr_display();
+    });
+    connect(tp_input, &QLineEdit::textChanged, this, [this] { update_rr_display(); });
+    connect(rr_input, &QLineEdit::textChanged, this, [this] {
+        update_tp_from_rr();
+        update_rr_ui();
+    });
+    connect(tsl_check, &QCheckBox::stateChanged, this, [this, risk_chain](int state) {
+        sl_label->setText(state == Qt::Checked ? ui_text("Tiền Trail:") : ui_text("Giá SL:"));
+        risk_chain();
+    });
+    connect(preset_combo, &QComboBox::currentIndexChanged, this, [this](int index) { append_preset(index); });
+    // The slot catches everything: nothing may cross the event loop from a placement.
+    connect(btns, &QDialogButtonBox::accepted, this, [this] { validate_and_place_order(); });
+    connect(btns, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+// ---- quotes ----
+
+QuotePair OrderDialog::resolve_order_quotes() {
+    QuoteSources sources;
+    sources.master = [this] { return host.master_quotes(); };
+    sources.chart_bid = host.chart_last_close();
+    sources.chart_ask = host.chart_current_ask();
+    sources.ticks = [this] { return host.tick_arrays(); };
+    sources.replay_time = host.replay_time();
+    if (s.ts) {
+        sources.latest_bid = s.ts->latest_bid;
+        sources.latest_ask = s.ts->latest_ask;
+    }
+    return tessaro::resolve_order_quotes(sources);
+}
+
+void OrderDialog::refresh_dialog_quote() {
+    const QuotePair q = resolve_order_quotes();
+    const std::optional<double> new_price = is_buy(s.order_type) ? q.ask : q.bid;
+    if (!new_price) return;
+    price = *new_price;
+    const int decimals = price >= 1000 ? 2 : price >= 100 ? 3 : price >= 10 ? 4 : 5;
+    const QString side = s.order_type.toUpper();
+    price_label->setText(ui_choice(QStringLiteral("Giá ") + side + QStringLiteral(" hiện tại: ") + fixed(price, decimals),
+                                   QStringLiteral("Current ") + side + QStringLiteral(" price: ") + fixed(price, decimals)));
+    try {
+        update_ui_from_sl();
+        update_rr_display();
+    } catch (...) {
+    }
+    try {
+        std::shared_ptr<EquityInfo> eq = s.ts->_fresh_equity_snapshot_for_order();
+        if (!eq || eq->empty()) eq = s.ts->last_equity_info;
+        if (eq && eq->available_margin) avail_margin = *eq->available_margin;
+    } catch (...) {
+    }
+    std::tie(raw_max_lot_by_margin, max_lot_by_margin) = margin_lot_limits(price, avail_margin);
+    const double lot_now = lot_of(lot_input->text());
+    const double required_now =
+        lot_now > 0 ? s.ts->_hedged_margin_for_new_order(s.order_type, lot_now, price, s.ts->symbol).increase : 0.0;
+    // The tick never touches the field's own border: that is the edit handler's.
+    show_lot_status(required_now > 0 && TradingSystem::_margin_shortfall_usd(required_now, avail_margin) > 0);
+}
+
+void OrderDialog::show_lot_status(bool over_margin) {
+    lot_warning->setVisible(over_margin);
+    if (over_margin) {
+        lot_status_label->setText(ui_text(QString::fromUtf8("Lot lớn hơn giới hạn margin (") + fmt_lot(max_lot_by_margin) + QStringLiteral(")")));
+        lot_status_label->setStyleSheet(QString::fromLatin1(STATUS_OVER_STYLE));
+    } else {
+        lot_status_label->setText(ui_choice(QStringLiteral("Lot tối đa theo margin: ") + fmt_lot(max_lot_by_margin),
+                                            QStringLiteral("Maximum lot by margin: ") + fmt_lot(max_lot_by_margin)));
+        lot_status_label->setStyleSheet(QString::fromLatin1(STATUS_OK_STYLE));
+    }
+}
+
+// ---- lot, risk and margin ----
+
+QString OrderDialog::fmt_lot(double value) const { return fixed(value, s.lot_decimals); }
+
+void OrderDialog::set_mini_lot_hint(const QString& message) {
+    if (s.mini_lot_enabled) {
+        mini_lot_hint->hide();
+        return;
+    }
+    if (!message.isEmpty()) {
+        mini_lot_hint->setText(ui_text(message));
+        mini_lot_hint->show();
+    } else {
+        mini_lot_hint->clear();
+        mini_lot_hint->hide();
+    }
+}
+
+std::pair<double, double> OrderDialog::margin_lot_limits(double current_price, double available) {
+    if (!s.ts) return {0.0, 0.0};
+    return tessaro::margin_lot_limits(*s.ts, s.order_type, current_price, available, s.contract_size, s.leverage,
+                                      lot_step(), s.lot_decimals);
+}
+
+double OrderDialog::get_risk_usd_from_inputs() const {
+    const QString display_text = risk_currency_input->text().trimmed();
+    if (!display_text.isEmpty()) return s.converter ? s.converter->parse_display_to_usd(display_text) : 0.0;
+    const QString pct_str = risk_percent_input->text().trimmed();
+    if (pct_str.isEmpty()) return 0.0;
+    const std::optional<double> pct = read_comma(pct_str);
+    return pct ? s.total_equity_usd * (*pct / 100.0) : 0.0;
+}
+
+double OrderDialog::get_current_risk_usd() const {
+    const QString sl_t = sl_input->text().trimmed();
+    if (sl_t.isEmpty()) return 0.0;
+    const std::optional<double> val = read_plain(sl_t);
+    const QString lot_t = lot_input->text().trimmed();
+    const std::optional<double> lot = read_comma(lot_t.isEmpty() ? QStringLiteral("0") : lot_t);
+    if (!val || !lot) return 0.0;
+    if (tsl_check->isChecked()) return *val / rate;
+    try {
+        return s.ts->_price_move_value_usd(std::abs(price - *val), *lot, s.ts->symbol, s.contract_size);
+    } catch (...) {
+        return 0.0;
+    }
+}
+
+void OrderDialog::update_from_lot_and_risk() {
+    try {
+        const QString lot_str = lot_input->text().trimmed();
+        if (lot_str.isEmpty()) return;
+        const std::optional<double> lot = read_comma(lot_str);
+        if (!lot) return;
+        const double risk_usd = get_risk_usd_from_inputs();
+        if (risk_usd <= 0) return;
+        const double delta_price = s.ts->_price_distance_for_usd(risk_usd, *lot, s.ts->symbol, s.contract_size);
+        if (!s.mini_lot_enabled && *lot <= 0.0100001 && price > 0) {
+            const double relative = std::abs(delta_price) / price;
+            const QString code = s.ts->symbol.toUpper();
+            const double tight = (code.contains(QStringLiteral("XAU")) || code.contains(QStringLiteral("GOLD"))) ? 0.002 : 0.0008;
+            if (relative > 0 && relative < tight) {
+                const double mini = s.ts->_price_distance_for_usd(risk_usd, 0.001, s.ts->symbol, s.contract_size);
+                set_mini_lot_hint(QString::fromUtf8("💡 Risk mục tiêu ") + s.converter->format(risk_usd) +
+                                  QString::fromUtf8(" với 0.01 lot tạo khoảng SL chỉ ") + fixed(delta_price, 3) +
+                                  QStringLiteral(" (") + fixed(relative * 100, 2) +
+                                  QString::fromUtf8("% giá). Nếu muốn SL rộng hơn mà vẫn giữ cùng risk, hãy bật Mini Lot "
+                                                    "0.001; cùng risk này khoảng SL có thể rộng tới ~") +
+                                  fixed(mini, 3) + QStringLiteral("."));
+            } else if (!(raw_max_lot_by_margin >= 0.001 && raw_max_lot_by_margin < 0.01)) {
+                set_mini_lot_hint();
+            }
+        }
+        if (tsl_check->isChecked()) {
+            sl_input->setText(fixed(risk_usd * rate, s.converter ? s.converter->decimals_for() : 2));
+        } else {
+            const double sl_price = is_buy(s.order_type) ? price - delta_price : price + delta_price;
+            sl_input->setText(fixed(sl_price, 5));
+        }
+    } catch (...) {
+    }
+}
+
+void OrderDialog::update_from_risk_and_sl() {
+    try {
+        const double risk_usd = get_risk_usd_from_inputs();
+        if (risk_usd <= 0) return;
+        const QString sl_str = sl_input->text().trimmed();
+        if (sl_str.isEmpty()) return;
+        const std::optional<double> sl_val = read_plain(sl_str);
+        if (!sl_val) return;
+        if (tsl_check->isChecked()) {
+            const QSignalBlocker block(lot_input);
+            lot_input->setText(fixed(max_lot_by_margin, 2));
+            return;
+        }
+        const double distance = std::abs(price - *sl_val);
+        if (distance < 1e-8) return;
+        const double risk_per_lot = s.ts->_price_move_value_usd(distance, 1.0, s.ts->symbol, s.contract_size);
+        const double ideal_raw = risk_per_lot > 0 ? risk_usd / risk_per_lot : 0.0;
+        if (!s.mini_lot_enabled && ideal_raw >= 0.001 && ideal_raw < 0.01) {
+            set_mini_lot_hint(QString::fromUtf8("💡 Với SL hiện tại, risk mục tiêu ") + s.converter->format(risk_usd) +
+                              QString::fromUtf8(" tương ứng khoảng ") + fixed(ideal_raw, 3) +
+                              QString::fromUtf8(" lot. 0.01 lot sẽ lớn hơn mức cần thiết; hãy bật Mini Lot 0.001 tại "
+                                                "Cài đặt → Quy tắc vào lệnh."));
+        } else if (!s.mini_lot_enabled && ideal_raw > 0 && ideal_raw < 0.001) {
+            set_mini_lot_hint(QString::fromUtf8("💡 Với SL hiện tại, lot lý tưởng chỉ khoảng ") + fixed(ideal_raw, 4) +
+                              QString::fromUtf8(". Ngay cả Mini Lot 0.001 cũng có thể vẫn lớn so với risk mục tiêu này."));
+        } else if (!(raw_max_lot_by_margin >= 0.001 && raw_max_lot_by_margin < 0.01)) {
+            set_mini_lot_hint();
+        }
+        const double clamped = std::max(s.min_lot, std::min(MAX_LOT_FROM_RISK, ideal_raw));
+        const double lot = round_lot_to_step(clamped, lot_step(), s.lot_decimals);
+        const QSignalBlocker block(lot_input);
+        lot_input->setText(fmt_lot(lot));
+    } catch (...) {
+    }
+}
+
+void OrderDialog::on_lot_text_changed(const QString& text) {
+    const QString t = text.trimmed();
+    const std::optional<double> v = t.isEmpty() ? std::optional<double>(0.0) : read_plain(t);
+    const double required_now =
+        v && *v > 0 ? s.ts->_hedged_margin_for_new_order(s.order_type, *v, price, s.ts->symbol).increase : 0.0;
+    const bool over = v && required_now > 0 && TradingSystem::_margin_shortfall_usd(required_now, avail_margin) > 0;
+    show_lot_status(over);
+    lot_input->setStyleSheet(over ? QStringLiteral("border: 1px solid #FF9800;") : QString());
+    update_from_lot_and_risk();
+    update_ui_from_sl();
+    update_rr_display();
+}
+
+// ---- stop-loss, take-profit and reward-to-risk ----
+
+void OrderDialog::update_ui_from_sl() {
+    const double risk_usd = get_current_risk_usd();
+    const double pct = show_actual_risk(risk_usd);
+    if (s.limits.has_risk_limit && s.limits.initial_risk_usd && risk_usd > *s.limits.initial_risk_usd) {
+        risk_label->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold; background: #FFCDD2;"));
+        risk_label->setText(ui_text(risk_label->text() + ui_text(" (Vượt giới hạn level!)")));
+    } else {
+        risk_label->setStyleSheet(QString::fromLatin1(RISK_STYLE));
+    }
+    bool updated = false;
+    if (pct >= HIGH_RISK_PCT && !host.fund_challenge_enabled()) {
+        high_risk_mode_active = true;
+        const QString lot_t = lot_input->text().trimmed();
+        const double current_lot = lot_t.isEmpty() ? s.min_lot : read_comma(lot_t).value_or(s.min_lot);
+        if (current_lot > s.min_lot + 1e-12) {
+            const double new_lot = round_to_places(
+                std::max(s.min_lot, std::nearbyint(current_lot * 0.9 / lot_step()) * lot_step()), s.lot_decimals);
+            if (new_lot < current_lot) {
+                const QSignalBlocker block(lot_input);
+                lot_input->setText(ui_text(fmt_lot(new_lot)));
+                updated = true;
+            }
+            warning_sl->show();
+            warning_sl->setToolTip(ui_text(QString::fromUtf8("Tự động giảm lot xuống ") + fmt_lot(new_lot) +
+                                           QString::fromUtf8(" để cân bằng rủi ro (≥95% vốn)")));
+        } else {
+            const double max_distance =
+                s.ts->_price_distance_for_usd(s.total_equity_usd * 0.95, s.min_lot, s.ts->symbol, s.contract_size);
+            const double new_sl = is_buy(s.order_type) ? price - max_distance : price + max_distance;
+            {
+                const QSignalBlocker block(sl_input);
+                sl_input->setText(ui_text(fixed(new_sl, 5)));
+            }
+            min_lot_reached_and_still_high_risk = true;
+            warning_sl->show();
+            warning_sl->setToolTip(ui_text(QString::fromUtf8("Rủi ro vẫn ≥95% ngay cả lot min ") + fmt_lot(s.min_lot) +
+                                           QString::fromUtf8(" → SL đã điều chỉnh về mức lỗ tối đa 95% vốn")));
+            updated = true;
+        }
+    } else if (high_risk_mode_active) {
+        high_risk_mode_active = false;
+        min_lot_reached_and_still_high_risk = false;
+        warning_sl->hide();
+    }
+    if (updated) refresh_risk_label_later();
+    update_rr_display();
+    update_rr_ui();
+}
+
+double OrderDialog::show_actual_risk(double risk_usd) {
+    const double pct = s.total_equity_usd > 0 ? risk_usd / s.total_equity_usd * 100.0 : 0.0;
+    risk_label->setText(ui_text(QStringLiteral("Thực tế: ") + fixed(pct, 2) + QStringLiteral("% | ") + s.converter->format(risk_usd)));
+    return pct;
+}
+
+void OrderDialog::refresh_risk_label_later() {
+    QTimer::singleShot(RISK_LABEL_REFRESH_MS, this, [this] {
+        show_actual_risk(get_current_risk_usd());
+        risk_label->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold; background: #FFEBEE;"));
+    });
+}
+
+void OrderDialog::update_tp_from_rr() {
+    try {
+        const std::optional<double> rr_val = read_comma(rr_input->text());
+        if (!rr_val) return;
+        const double risk_usd = get_current_risk_usd();
+        if (risk_usd <= 0) return;
+        const double lot = lot_of(lot_input->text());
+        const double target = risk_usd * *rr_val;
+        const double delta = s.ts->_price_distance_for_usd(target, lot, s.ts->symbol, s.contract_size);
+        const double tp_price = is_buy(s.order_type) ? price + delta : price - delta;
+        {
+            const QSignalBlocker block(tp_input);
+            tp_input->setText(ui_text(fixed(tp_price, 5)));
+        }
+        const QString money = s.converter->format(target);
+        profit_label->setText(ui_choice(QStringLiteral("Lợi nhuận (") + fixed(*rr_val, 1) + QStringLiteral("R): ") + money,
+                                        QStringLiteral("Profit (") + fixed(*rr_val, 1) + QStringLiteral("R): ") + money));
+        update_rr_ui();
+    } catch (...) {
+    }
+}
+
+void OrderDialog::update_rr_display() {
+    try {
+        const QString tp_t = tp_input->text().trimmed();
+        const double risk_usd = get_current_risk_usd();
+        if (tp_t.isEmpty() || risk_usd <= 0) {
+            const QSignalBlocker block(rr_input);
+            rr_input->clear();
+            update_rr_ui();
+            return;
+        }
+        const std::optional<double> tp_price = read_plain(tp_t);
+        if (!tp_price) {
+            update_rr_ui();
+            return;
+        }
+        const double lot = lot_of(lot_input->text());
+        const double profit = s.ts->_price_move_value_usd(std::abs(*tp_price - price), lot, s.ts->symbol, s.contract_size);
+        const double rr_val = profit / risk_usd;
+        {
+            const QSignalBlocker block(rr_input);
+            rr_input->setText(ui_text(fixed(rr_val, 1)));
+        }
+        const QString money = s.converter->format(profit);
+        profit_label->setText(ui_choice(QStringLiteral("Lợi nhuận (") + fixed(rr_val, 1) + QStringLiteral("R): ") + money,
+                                        QStringLiteral("Profit (") + fixed(rr_val, 1) + QStringLiteral("R): ") + money));
+        update_rr_ui();
+    } catch (...) {
+        update_rr_ui();
+    }
+}
+
+void OrderDialog::update_rr_ui() {
+    const QString rr_text = rr_input->text().trimmed();
+    const std::optional<double> rr_val = rr_text.isEmpty() ? std::nullopt : read_comma(rr_text);
+    if (rr_val && s.limits.has_min_rr_limit && *rr_val < s.limits.min_rr_open) {
+        rr_input->setStyleSheet(QStringLiteral("background-color: #FFCDD2; color: #D32F2F; font-weight: bold;"));
+        profit_label->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold;"));
+        return;
+    }
+    rr_input->setStyleSheet(QString());
+    profit_label->setStyleSheet(QString::fromLatin1(PROFIT_STYLE));
+}
+
+void OrderDialog::on_sl_moved(double value) {
+    {
+        const QSignalBlocker block(sl_input);
+        sl_input->setText(ui_text(fixed(value, 5)));
+    }
+    update_from_risk_and_sl();
+    update_ui_from_sl();
+}
+
+void OrderDialog::on_tp_moved(double value) {
+    {
+        const QSignalBlocker block(tp_input);
+        tp_input->setText(ui_text(fixed(value, 5)));
+    }
+    update_rr_display();
+}
+
+void OrderDialog::append_preset(int index) {
+    if (index <= 0 || index >= JournalTags::PRESETS().size()) return;
+    note_edit->appendPlainText(QStringLiteral("- ") + ui_text(JournalTags::PRESETS().at(index)));
+}
+
+// ---- validation and placement ----
+
+std::optional<double> OrderDialog::read_field_at_ok(QLineEdit* field, const QString& message, bool comma_tolerant) {
+    const QString text = field->text().trimmed();
+    const std::optional<double> v = comma_tolerant ? read_comma(text) : read_plain(text);
+    if (v && std::isfinite(*v)) return v;
+    host.warn(this, ui_text("Lỗi"), ui_text(message));
+    field->setFocus();
+    return std::nullopt;
+}
+
+bool OrderDialog::validate_and_place_order() {
+    const bool buy = is_buy(s.order_type);
+    // Levels 1 to 4 of level training: every mark is brought up to date before anything stops.
+    if (s.is_training_mode && s.level < 5) {
+        const QString sl_t = sl_input->text().trimmed();
+        const QString tp_t = tp_input->text().trimmed();
+        const QString note_t = note_edit->toPlainText().trimmed();
+        const std::optional<double> sl_v = read_plain(sl_t);
+        const std::optional<double> tp_v = read_plain(tp_t);
+        const bool sl_ok = sl_v && *sl_v > 0;
+        const bool tp_ok = tp_v && *tp_v > 0 && (buy ? *tp_v > price : *tp_v < price);
+        const bool emotion_ok = emotion_combo->currentIndex() > 0;
+        const bool note_ok = !note_t.isEmpty();
+        warning_sl->setVisible(!sl_ok);
+        warning_tp->setVisible(!tp_ok);
+        warning_emotion->setVisible(!emotion_ok);
+        warning_note->setVisible(!note_ok);
+        if (s.limits.has_min_rr_limit) {
+            const QString rr_t = rr_input->text().trimmed();
+            const std::optional<double> rr_v = read_comma(rr_t);
+            if (rr_t.isEmpty() || !rr_v || *rr_v < s.limits.min_rr_open) {
+                const QString detail = rr_t.isEmpty() ? QString::fromUtf8("Bạn chưa nhập RR")
+                                                      : QString::fromUtf8("RR bạn nhập: ") + rr_input->text();
+                host.warn(this, ui_text("RR không đạt yêu cầu"),
+                          ui_text(QString::fromUtf8("Level hiện tại yêu cầu RR tối thiểu là ") + fixed(s.limits.min_rr_open, 1) +
+                                  QStringLiteral("\n") + detail));
+                rr_input->setFocus();
+                return false;
+            }
+        }
+        if (!(sl_ok && tp_ok && emotion_ok && note_ok)) return false;
+        const double risk = get_current_risk_usd();
+        if (s.limits.has_risk_limit && s.limits.initial_risk_usd && risk > *s.limits.initial_risk_usd) {
+            host.warn(this, ui_text("Vượt giới hạn"),
+                      ui_text(QString::fromUtf8("Rủi ro lệnh ") + s.converter->format(risk) + QString::fromUtf8(" > giới hạn level ") +
+                              s.converter->format(*s.limits.initial_risk_usd)));
+            return false;
+        }
+    }
+
+    // Fields typed but unreadable refuse the order by name; nothing is placed on a guess.
+    const bool trailing = tsl_check->isChecked();
+    if (!risk_currency_input->text().trimmed().isEmpty()) {
+        QString digits = risk_currency_input->text();
+        if (s.converter) digits.remove(s.converter->symbol());
+        digits.remove(QString::fromUtf8("₫")).remove(QLatin1Char(' ')).remove(QLatin1Char(',')).remove(QLatin1Char('.'));
+        bool ok = false;
+        digits.toULongLong(&ok);
+        if (!ok) {
+            host.warn(this, ui_text("Lỗi"), ui_text("Không đọc được số tiền rủi ro mục tiêu"));
+            risk_currency_input->setFocus();
+            return false;
+        }
+    } else if (!risk_percent_input->text().trimmed().isEmpty() &&
+               !read_field_at_ok(risk_percent_input, QString::fromUtf8("Không đọc được % rủi ro mục tiêu"), true)) {
+        return false;
+    }
+    if (!sl_input->text().trimmed().isEmpty() &&
+        !read_field_at_ok(sl_input,
+                          trailing ? QString::fromUtf8("Không đọc được tiền Trail (dùng dấu chấm thập phân)")
+                                   : QString::fromUtf8("Không đọc được giá SL (dùng dấu chấm thập phân)"),
+                          false))
+        return false;
+    if (!tp_input->text().trimmed().isEmpty() &&
+        !read_field_at_ok(tp_input, QString::fromUtf8("Không đọc được giá TP (dùng dấu chấm thập phân)"), false))
+        return false;
+    if (!rr_input->text().trimmed().isEmpty() && !read_field_at_ok(rr_input, QString::fromUtf8("Không đọc được R:R"), true))
+        return false;
+
+    // Lot and margin.
+    double lot = 0.0;
+    try {
+        const QString lot_t = lot_input->text().trimmed();
+        if (!lot_t.isEmpty()) {
+            const std::optional<double> v = read_comma(lot_t);
+            if (!v || !std::isfinite(*v)) {
+                host.warn(this, ui_text("Lỗi"), ui_text("Lot phải là số hợp lệ"));
+                lot_input->setFocus();
+                return false;
+            }
+            lot = *v;
+        }
+        if (lot <= 0) {
+            lot_status_label->setText(ui_text("Lot phải > 0"));
+            lot_status_label->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+            lot_input->setFocus();
+            return false;
+        }
+        if (lot < s.min_lot - 1e-12) {
+            lot_status_label->setText(ui_text(QString::fromUtf8("Lot tối thiểu hiện tại là ") + fmt_lot(s.min_lot)));
+            lot_status_label->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+            lot_input->setFocus();
+            return false;
+        }
+        const QuotePair q = resolve_order_quotes();
+        const double live_price = (buy ? q.ask : q.bid).value_or(price);
+        const std::shared_ptr<EquityInfo> eq = s.ts->_fresh_equity_snapshot_for_order();
+        const double required = s.ts->_hedged_margin_for_new_order(s.order_type, lot, live_price, s.ts->symbol).increase;
+        const double free_margin = eq ? eq->available_margin.value_or(0.0) : 0.0;
+        const double shortfall = required > 0 ? TradingSystem::_margin_shortfall_usd(required, free_margin) : 0.0;
+        if (!host.fund_challenge_setting_enabled() && shortfall > 0) {
+            QString message = ui_choice("Không đủ Margin!", "Insufficient margin!") + QStringLiteral("\n") +
+                              ui_choice("Cần thêm: ", "Additional amount needed: ") + s.converter->format(shortfall) +
+                              QStringLiteral("\n") + ui_choice("Ký quỹ cần: ", "Required margin: ") +
+                              s.converter->format(required) + QStringLiteral("\n") +
+                              ui_choice("Khả dụng: ", "Free margin: ") + s.converter->format(free_margin) +
+                              QStringLiteral("\n") + ui_choice("Lot tối đa theo margin: ", "Maximum lot by margin: ") +
+                              fmt_lot(max_lot_by_margin);
+            if (!s.mini_lot_enabled && raw_max_lot_by_margin >= 0.001 && raw_max_lot_by_margin < 0.01) {
+                const double suggested = std::max(0.001, std::floor((raw_max_lot_by_margin + 1e-12) / 0.001) * 0.001);
+                message += QString::fromUtf8("\n\n💡 Với margin hiện tại, khoảng ") + fixed(suggested, 3) +
+                           QString::fromUtf8(" lot có thể phù hợp. Bật Mini Lot 0.001 tại Cài đặt → Quy tắc vào lệnh.");
+            }
+            host.warn(this, ui_text("Không đủ margin"), ui_text(message));
+            lot_input->setFocus();
+            return false;
+        }
+    } catch (...) {
+        host.warn(this, ui_text("Lỗi"), ui_text("Không thể kiểm tra margin"));
+        return false;
+    }
+
+    // Building and placing the order.
+    try {
+        OrderRequest request;
+        request.side = s.order_type;
+        request.lot_size = lot;
+        const QString sl_t = sl_input->text().trimmed();
+        const QString tp_t = tp_input->text().trimmed();
+        const std::optional<double> sl_price = sl_t.isEmpty() ? std::nullopt : read_plain(sl_t);
+        request.stop_loss = trailing ? std::nullopt : sl_price;
+        request.take_profit = tp_t.isEmpty() ? std::nullopt : read_plain(tp_t);
+        request.trailing_sl_enabled = trailing;
+        request.trailing_distance = trailing && sl_price ? *sl_price / rate : 0.0;
+        request.note = JournalTags::open_note(emotion_combo->currentData().toString(), note_edit->toPlainText());
+        request.initial_risk_usd = s.limits.initial_risk_usd;
+        const ActionResult result = host.place_order(request);
+        if (result.ok) {
+            accept();
+            return true;
+        }
+        if (!engine_told_trader(result)) host.warn(parentWidget(), ui_text("Lỗi đặt lệnh"), ui_text(result.message));
+        return false;
+    } catch (const std::exception& e) {
+        host.critical(parentWidget(), ui_text("Lỗi nghiêm trọng"), ui_text(QString::fromUtf8("Lỗi khi đặt lệnh: ") + QString::fromUtf8(e.what())));
+    } catch (...) {
+        host.critical(parentWidget(), ui_text("Lỗi nghiêm trọng"), ui_text(QString::fromUtf8("Lỗi khi đặt lệnh: ")));
+    }
+    return false;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,173 @@
+#pragma once
+// The order dialog: one market order prepared on the running replay, with the lot sized from a
+// target risk and the free margin, a stop-loss or trailing amount, a take-profit or
+// reward-to-risk, an emotion and a written reason; OK checks the level rules, the lot and the
+// margin and places the order through its host. The dialog's state is its own members; the
+// operations are its public methods, so tests drive them without a main window.
+
+#include "orders/order_quotes.h"
+#include "support/action_result.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+
+namespace tessaro {
+
+class CurrencyConverter;
+class TradingSystem;
+
+// The arguments the dialog hands to the chart's place_order.
+struct OrderRequest {
+    QString side;
+    double lot_size = 0.0;
+    std::optional<double> stop_loss;
+    std::optional<double> take_profit;
+    bool trailing_sl_enabled = false;
+    double trailing_distance = 0.0;
+    std::optional<QString> note;
+    std::optional<double> initial_risk_usd;
+};
+
+// The level limits an order dialog enforces.
+struct OrderLevelLimits {
+    std::optional<double> initial_risk_usd;
+    bool has_risk_limit = false;
+    double min_rr_open = 0.0;
+    bool has_min_rr_limit = false;
+};
+// With a percent and a USD cap both set, the larger amount applies; a minimum R:R counts only
+// when it is above 0.
+OrderLevelLimits order_level_limits(std::optional<double> max_risk_pct, std::optional<double> max_risk_usd,
+                                    std::optional<double> rr_open, double total_equity_usd);
+
+// The main window's side of the dialog; the defaults are what a window without the member does.
+class OrderDialogHost {
+public:
+    virtual ~OrderDialogHost() = default;
+    // The quote chain's sources (the engine's latest quotes are read by the dialog itself).
+    virtual QuotePair master_quotes() { return {}; }
+    virtual std::optional<double> chart_last_close() const { return std::nullopt; }
+    virtual std::optional<double> chart_current_ask() const { return std::nullopt; }
+    virtual TickArraysPtr tick_arrays() { return nullptr; }
+    virtual std::optional<DateTime> replay_time() const { return std::nullopt; }
+    // The window's fund-challenge flag (the 95 % rule) and the [FundChallenge] enabled setting
+    // (the margin pre-check).
+    virtual bool fund_challenge_enabled() const { return false; }
+    virtual bool fund_challenge_setting_enabled() const { return false; }
+    virtual ActionResult place_order(const OrderRequest& request) = 0;
+    // Message boxes; tests record them instead of opening modal boxes.
+    virtual void warn(QWidget* parent, const QString& title, const QString& text);
+    virtual void critical(QWidget* parent, const QString& title, const QString& text);
+};
+
+// What the opener works out before the dialog is built.
+struct OrderDialogSetup {
+    QString order_type;  // "buy" or "sell"
+    TradingSystem* ts = nullptr;
+    std::shared_ptr<CurrencyConverter> converter;
+    double price = 0.0;
+    bool is_training_mode = false;
+    long long level = 1;
+    double total_equity_usd = 0.0;
+    double contract_size = 100000.0;
+    double leverage = 500.0;
+    double avail_margin = 0.0;
+    bool mini_lot_enabled = false;
+    double min_lot = 0.01;
+    int lot_decimals = 2;
+    double initial_lot = 0.01;
+    OrderLevelLimits limits;
+};
+
+class OrderDialog : public QDialog {
+    Q_OBJECT
+public:
+    OrderDialog(OrderDialogHost& host, OrderDialogSetup setup, QWidget* parent = nullptr);
+    ~OrderDialog() override;
+
+    // ---- shared state ----
+    OrderDialogHost& host;
+    OrderDialogSetup s;
+    double price = 0.0;
+    double rate = 1.0;
+    double avail_margin = 0.0;
+    double raw_max_lot_by_margin = 0.0;
+    double max_lot_by_margin = 0.0;
+    bool high_risk_mode_active = false;
+    bool min_lot_reached_and_still_high_risk = false;
+    double lot_step() const { return s.min_lot; }
+
+    // ---- widgets ----
+    QLabel* price_label = nullptr;
+    QLabel* live_hint = nullptr;
+    QLineEdit* lot_input = nullptr;
+    QLabel* lot_warning = nullptr;
+    QLabel* lot_status_label = nullptr;
+    QLineEdit* risk_percent_input = nullptr;
+    QLineEdit* risk_currency_input = nullptr;
+    QLabel* mini_lot_hint = nullptr;
+    QCheckBox* tsl_check = nullptr;
+    QLabel* sl_label = nullptr;
+    QLineEdit* sl_input = nullptr;
+    QLabel* warning_sl = nullptr;
+    QLabel* risk_label = nullptr;
+    QLabel* risk_limit_lbl = nullptr;
+    QLineEdit* tp_input = nullptr;
+    QLabel* warning_tp = nullptr;
+    QLineEdit* rr_input = nullptr;
+    QLabel* profit_label = nullptr;
+    QLabel* rr_limit_lbl = nullptr;
+    QComboBox* emotion_combo = nullptr;
+    QLabel* warning_emotion = nullptr;
+    QComboBox* preset_combo = nullptr;
+    QPlainTextEdit* note_edit = nullptr;
+    QLabel* warning_note = nullptr;
+    QDialogButtonBox* btns = nullptr;
+    QTimer* quote_timer = nullptr;
+
+    // ---- operations ----
+    QuotePair resolve_order_quotes();
+    void refresh_dialog_quote();
+    QString fmt_lot(double value) const;
+    void set_mini_lot_hint(const QString& message = {});
+    std::pair<double, double> margin_lot_limits(double current_price, double available);
+    double get_risk_usd_from_inputs() const;
+    double get_current_risk_usd() const;
+    void update_from_lot_and_risk();
+    void update_from_risk_and_sl();
+    void on_lot_text_changed(const QString& text);
+    void update_ui_from_sl();
+    void update_tp_from_rr();
+    void update_rr_display();
+    void update_rr_ui();
+    void on_sl_moved(double value);
+    void on_tp_moved(double value);
+    void append_preset(int index);
+    // OK: the checks, then the placement; true when the order was placed (the dialog accepted).
+    bool validate_and_place_order();
+
+private:
+    void build_form();
+    void wire();
+    void refresh_risk_label_later();
+    // The lot status line and warning mark for a lot over or within the margin limit.
+    void show_lot_status(bool over_margin);
+    // The risk label's "Thực tế" text; returns the risk in percent of the equity.
+    double show_actual_risk(double risk_usd);
+    // Reads a field at OK; on failure tells the trader which field and gives it the focus.
+    std::optional<double> read_field_at_ok(QLineEdit* field, const QString& name, bool comma_tolerant);
+};
+
+}  // namespace tessaro

@@ -1,0 +1,106 @@
+// The BUY and SELL actions: the guards in order, and one-click orders only where the trader's
+// level leaves one-click free; elsewhere the order dialog opens.
+
+#include "window_fixtures.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace tessaro::test {
+namespace {
+
+class OrderActionWindow final : public RecordingWindow {
+public:
+    using RecordingWindow::RecordingWindow;
+    bool waiting_for_start = false;
+    bool reaction_allowed = true;
+
+    void handle_buy_click() override { VavororeZiz::handle_buy_click(); }
+    void handle_sell_click() override { VavororeZiz::handle_sell_click(); }
+    void open_order_with_sl_tp(const QString& side) override { calls.push_back("dialog:" + side); }
+    bool _level_training_waiting_for_start() override { return waiting_for_start; }
+    void _show_level_start_required() override { calls.push_back("start_required"); }
+    bool _reaction_order_allowed() override { return reaction_allowed; }
+};
+
+class OrderActionTest : public WindowTest {
+protected:
+    OrderActionWindow& make_order_window() {
+        auto w = std::make_unique<OrderActionWindow>(options());
+        OrderActionWindow& ref = *w;
+        window = std::move(w);
+        ref.calls.clear();
+        return ref;
+    }
+    // Runs the action, closing and recording any message box it opens.
+    static void click(OrderActionWindow& w, bool buy) {
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&w, &poll] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || !box->isVisible()) continue;
+                w.calls.push_back("box:" + box->text());
+                box->done(QMessageBox::Ok);
+                poll.stop();
+                return;
+            }
+        });
+        poll.start();
+        buy ? w.handle_buy_click() : w.handle_sell_click();
+    }
+};
+
+TEST_F(OrderActionTest, OneClickOnlyWhereTheLevelLeavesItFree) {
+    const struct {
+        const char* name;
+        bool one_click;
+        bool training;
+        const char* profile;
+        long long level;
+        bool buy;
+        const char* outcome;
+    } rows[] = {
+        {"OneClickOff", false, false, "PRO", 1, true, "dialog:buy"},
+        {"OutsideTraining", true, false, "PRO", 1, false, "box:Không có biểu đồ nào để đặt lệnh"},
+        {"FoundationLevel3", true, true, "FOUNDATION", 3, true, "dialog:buy"},
+        {"FoundationLevel4", true, true, "FOUNDATION", 4, true, "box:Không có biểu đồ nào để đặt lệnh"},
+        {"ProLevel2", true, true, "PRO", 2, false, "dialog:sell"},
+        {"ProLevel3", true, true, "PRO", 3, false, "box:Không có biểu đồ nào để đặt lệnh"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrderActionWindow& w = make_order_window();
+        w.config->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"),
+                      row.one_click ? QStringLiteral("True") : QStringLiteral("False"));
+        w.level_based_training = row.training;
+        w.user_profile = QString::fromLatin1(row.profile);
+        w.user_progress.level = row.level;
+        click(w, row.buy);
+        EXPECT_EQ(w.calls, std::vector<QString>{QString::fromUtf8(row.outcome)});
+    }
+}
+
+TEST_F(OrderActionTest, GuardsStopBeforeTheSettingsAreRead) {
+    OrderActionWindow& w = make_order_window();
+    w.waiting_for_start = true;
+    click(w, true);
+    EXPECT_EQ(w.calls, std::vector<QString>{"start_required"});
+    w.calls.clear();
+    w.waiting_for_start = false;
+    w.reaction_allowed = false;
+    click(w, false);
+    EXPECT_TRUE(w.calls.empty());
+    // A lot of 0 in one-click mode is refused before any chart is looked for.
+    w.reaction_allowed = true;
+    w.config->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("True"));
+    w.lot_size_input->setMinimum(0.0);
+    w.lot_size_input->setValue(0.0);
+    click(w, true);
+    EXPECT_EQ(w.calls, std::vector<QString>{"box:Lot size không hợp lệ!"});
+}
+
+}  // namespace
+}  // namespace tessaro::test

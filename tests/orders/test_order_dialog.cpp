@@ -1,0 +1,373 @@
+// The order dialog: sizing from risk and stop-loss, the 95 % rule, reward-to-risk, the checks at
+// OK and the placement through a chart stand-in that forwards to a real engine.
+
+#include "orders/order_dialog.h"
+#include "support/clock.h"
+#include "support/random.h"
+#include "trading/currency_converter.h"
+#include "trading/order_fixtures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+#include <gtest/gtest.h>
+
+namespace tessaro {
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+const DateTime NOW = DateTime::from_fields(2024, 3, 5, 12, 0);
+const DateTime REPLAY = DateTime::from_fields(2024, 3, 5, 10, 30);
+
+// The chart's place_order stand-in: scripted results, or the engine's own answer.
+class FakeDialogHost final : public OrderDialogHost {
+public:
+    TradingSystem* engine = nullptr;
+    std::optional<ActionResult> scripted;
+    bool fund_setting = false;
+    bool fund_flag = false;
+    std::vector<OrderRequest> requests;
+    std::vector<std::pair<QString, QString>> boxes;
+
+    bool fund_challenge_enabled() const override { return fund_flag; }
+    bool fund_challenge_setting_enabled() const override { return fund_setting; }
+    ActionResult place_order(const OrderRequest& r) override {
+        requests.push_back(r);
+        if (scripted) return *scripted;
+        return engine->place_order(r.side, *engine->latest_bid, *engine->latest_ask, REPLAY, r.lot_size, r.stop_loss,
+                                   r.take_profit, r.trailing_sl_enabled, r.trailing_distance, r.note, r.initial_risk_usd);
+    }
+    void warn(QWidget*, const QString& title, const QString& text) override { boxes.emplace_back(title, text); }
+    void critical(QWidget*, const QString& title, const QString& text) override { boxes.emplace_back(title, text); }
+};
+
+// A dialog on an engine quoting `price` on both sides; `contract_size` 100000 makes the engine's
+// USD-quoted symbol behave as an FX pair (0.0001 on 0.01 lot = 0.10 USD).
+struct Desk {
+    explicit Desk(const char* side = "buy", double price = 1.1, double contract_size = 100000.0,
+                  std::function<void(OrderDialogSetup&)> tweak = {}) {
+        engine = std::make_unique<TradingSystem>(QStringLiteral("XAUUSD"), nullptr, nullptr);
+        engine->account_balance = 10000;
+        engine->leverage = 100;
+        engine->latest_bid = price;
+        engine->latest_ask = price;
+        engine->_ensure_capital_discipline_day(NOW);
+        host.engine = engine.get();
+        OrderDialogSetup setup;
+        setup.order_type = QString::fromLatin1(side);
+        setup.ts = engine.get();
+        setup.converter = converter;
+        setup.price = price;
+        setup.total_equity_usd = 10000;
+        setup.contract_size = contract_size;
+        setup.leverage = 100;
+        setup.avail_margin = 10000;
+        if (tweak) tweak(setup);
+        dialog = std::make_unique<OrderDialog>(host, std::move(setup));
+    }
+    // Writes a field without running its handlers.
+    static void quietly(QLineEdit* field, const char* text) {
+        const QSignalBlocker block(field);
+        field->setText(u(text));
+    }
+    void fill_valid() {
+        dialog->sl_input->setText(QStringLiteral("1.09900"));
+        dialog->tp_input->setText(QStringLiteral("1.10200"));
+        dialog->emotion_combo->setCurrentIndex(3);
+        dialog->preset_combo->setCurrentIndex(2);
+    }
+
+    FixedClock clock{NOW};
+    ScopedClock pin_clock{clock};
+    test::NoSlippage no_slippage;
+    ScopedRandom pin_random{no_slippage};
+    std::shared_ptr<CurrencyConverter> converter = std::make_shared<CurrencyConverter>();
+    FakeDialogHost host;
+    std::unique_ptr<TradingSystem> engine;
+    std::unique_ptr<OrderDialog> dialog;
+};
+
+TEST(OrderDialogSizing, LotAndRiskPlaceTheStopAndStopAndRiskGiveTheLot) {
+    for (const char* side : {"sell", "buy"}) {
+        Desk desk(side);
+        desk.dialog->risk_currency_input->setText(QStringLiteral("1.5"));
+        EXPECT_EQ(desk.dialog->sl_input->text(), QString::fromLatin1(side) == "sell" ? u("1.10150") : u("1.09850"));
+        EXPECT_EQ(desk.dialog->lot_input->text(), u("0.01"));
+        desk.dialog->risk_currency_input->setText(QStringLiteral("2"));
+        EXPECT_EQ(desk.dialog->risk_label->text(), u("Thực tế: 0.02% | 2.00 $"));
+    }
+    // The money field wins over the percent as soon as it holds text; a percent reads a comma.
+    Desk desk;
+    desk.dialog->s.total_equity_usd = 2000;
+    Desk::quietly(desk.dialog->risk_percent_input, "1,5");
+    EXPECT_DOUBLE_EQ(desk.dialog->get_risk_usd_from_inputs(), 30.0);
+    Desk::quietly(desk.dialog->risk_currency_input, "abc");
+    EXPECT_DOUBLE_EQ(desk.dialog->get_risk_usd_from_inputs(), 0.0);
+
+    // Stop 0.01 away: one lot risks 1000 USD.
+    const struct {
+        const char* risk;
+        bool mini;
+        const char* lot;
+        bool hint;
+    } rows[] = {{"72000", false, "50.00", false}, {"5", false, "0.01", true}, {"0.5", false, "0.01", true}, {"5", true, "0.005", false}};
+    for (const auto& row : rows) {
+        Desk d("buy", 1.1, 100000.0, [&](OrderDialogSetup& s) {
+            s.mini_lot_enabled = row.mini;
+            s.min_lot = row.mini ? 0.001 : 0.01;
+            s.lot_decimals = row.mini ? 3 : 2;
+        });
+        Desk::quietly(d.dialog->risk_currency_input, row.risk);
+        Desk::quietly(d.dialog->sl_input, "1.09000");
+        d.dialog->update_from_risk_and_sl();
+        EXPECT_EQ(d.dialog->lot_input->text(), u(row.lot)) << row.risk;
+        EXPECT_EQ(!d.dialog->mini_lot_hint->isHidden(), row.hint) << row.risk;
+    }
+}
+
+TEST(OrderDialogSizing, TypedLotOverTheMarginLimitIsMarkedUntilCorrected) {
+    // XAUUSD at 2000, leverage 100: 2000 USD a lot, so 10000 USD carry 5 lots.
+    Desk desk("buy", 2000.0, 100.0);
+    EXPECT_EQ(desk.dialog->lot_status_label->text(), u("Lot tối đa theo margin: 5.00"));
+    desk.dialog->lot_input->setText(QStringLiteral("5.01"));
+    EXPECT_FALSE(desk.dialog->lot_warning->isHidden());
+    EXPECT_EQ(desk.dialog->lot_status_label->text(), u("Lot lớn hơn giới hạn margin (5.00)"));
+    EXPECT_EQ(desk.dialog->lot_input->styleSheet(), u("border: 1px solid #FF9800;"));
+    // A tick keeps the border; a corrected lot restores the default look.
+    desk.dialog->refresh_dialog_quote();
+    EXPECT_EQ(desk.dialog->lot_input->styleSheet(), u("border: 1px solid #FF9800;"));
+    for (const char* lot : {"5", "", "."}) {
+        desk.dialog->lot_input->setText(u(lot));
+        EXPECT_TRUE(desk.dialog->lot_warning->isHidden()) << lot;
+        EXPECT_TRUE(desk.dialog->lot_input->styleSheet().isEmpty()) << lot;
+    }
+}
+
+TEST(OrderDialogSizing, TrailingAmountIsTheRiskInTheDisplayCurrency) {
+    Desk desk;
+    desk.converter->display_currency = QStringLiteral("VND");
+    desk.dialog->rate = desk.converter->rate_for();
+    desk.dialog->tsl_check->setChecked(true);
+    EXPECT_EQ(desk.dialog->sl_label->text(), u("Tiền Trail:"));
+    desk.dialog->max_lot_by_margin = 1.234;
+    desk.dialog->risk_percent_input->setText(QStringLiteral("0.5"));
+    EXPECT_EQ(desk.dialog->sl_input->text(), u("1317500"));
+    EXPECT_DOUBLE_EQ(desk.dialog->get_current_risk_usd(), 50.0);
+    EXPECT_EQ(desk.dialog->lot_input->text(), u("1.23"));
+}
+
+TEST(OrderDialogRisk, NinetyFivePercentRuleCutsTheLotThenMovesTheStop) {
+    // Equity 200 USD, the minimum lot: the stop comes back to a 95 % loss.
+    const struct {
+        const char* side;
+        const char* typed;
+        const char* stop;
+    } rows[] = {{"buy", "0.80000", "0.91000"}, {"sell", "1.40000", "1.29000"}};
+    for (const auto& row : rows) {
+        Desk desk(row.side, 1.1, 100000.0, [](OrderDialogSetup& s) { s.total_equity_usd = 200; });
+        desk.dialog->sl_input->setText(u(row.typed));
+        EXPECT_EQ(desk.dialog->sl_input->text(), u(row.stop));
+        EXPECT_TRUE(desk.dialog->high_risk_mode_active);
+        EXPECT_FALSE(desk.dialog->warning_sl->isHidden());
+    }
+    // Above the minimum the lot is cut by a tenth, to the step; 0.02 to 0.04 round back.
+    const struct {
+        const char* lot;
+        const char* after;
+    } cuts[] = {{"0.05", "0.04"}, {"0.03", "0.03"}, {"1.00", "0.90"}};
+    for (const auto& cut : cuts) {
+        Desk desk("buy", 1.1, 100000.0, [](OrderDialogSetup& s) { s.total_equity_usd = 200; });
+        Desk::quietly(desk.dialog->lot_input, cut.lot);
+        desk.dialog->sl_input->setText(QStringLiteral("0.80000"));
+        EXPECT_EQ(desk.dialog->lot_input->text(), u(cut.after)) << cut.lot;
+        EXPECT_EQ(desk.dialog->sl_input->text(), u("0.80000"));
+    }
+    // The fund challenge leaves the risk to its own rules.
+    Desk fund("buy", 1.1, 100000.0, [](OrderDialogSetup& s) { s.total_equity_usd = 200; });
+    fund.host.fund_flag = true;
+    fund.dialog->sl_input->setText(QStringLiteral("0.80000"));
+    EXPECT_EQ(fund.dialog->sl_input->text(), u("0.80000"));
+}
+
+TEST(OrderDialogRisk, RewardToRiskShownWithOneDecimalIsWhatTheMinimumTests) {
+    const struct {
+        const char* tp;
+        const char* rr;
+        bool below;
+    } rows[] = {{"1.10196", "2.0", false}, {"1.10190", "1.9", true}, {"1.09804", "2.0", false}};
+    for (const auto& row : rows) {
+        Desk desk("buy", 1.1, 100000.0, [](OrderDialogSetup& s) {
+            s.limits.has_min_rr_limit = true;
+            s.limits.min_rr_open = 2.0;
+        });
+        desk.dialog->sl_input->setText(QStringLiteral("1.09900"));  // 1 USD at 0.01 lot
+        desk.dialog->tp_input->setText(u(row.tp));
+        EXPECT_EQ(desk.dialog->rr_input->text(), u(row.rr)) << row.tp;
+        EXPECT_EQ(desk.dialog->rr_input->styleSheet().isEmpty(), !row.below) << row.tp;
+    }
+    // R:R typed gives the take-profit with the profit it is worth.
+    Desk desk;
+    desk.dialog->sl_input->setText(QStringLiteral("1.09900"));
+    desk.dialog->rr_input->setText(QStringLiteral("2,5"));
+    EXPECT_EQ(desk.dialog->tp_input->text(), u("1.10250"));
+    EXPECT_EQ(desk.dialog->profit_label->text(), u("Lợi nhuận (2.5R): 2.50 $"));
+}
+
+TEST(OrderDialogPlacement, PlacesThroughTheEngineWithTheJournalNote) {
+    Desk desk;
+    desk.fill_valid();
+    EXPECT_EQ(desk.dialog->note_edit->toPlainText(), u("- Phá vỡ giả"));
+    ASSERT_TRUE(desk.dialog->validate_and_place_order()) << (desk.host.boxes.empty() ? "" : desk.host.boxes[0].second.toStdString());
+    EXPECT_EQ(desk.dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(desk.host.requests.size(), 1u);
+    const OrderRequest& r = desk.host.requests[0];
+    EXPECT_EQ(r.side, u("buy"));
+    EXPECT_EQ(r.lot_size, 0.01);
+    EXPECT_EQ(r.stop_loss, 1.099);
+    EXPECT_EQ(r.take_profit, 1.102);
+    EXPECT_EQ(r.note, u("[😨 Lo lắng] - Phá vỡ giả"));
+    ASSERT_EQ(desk.engine->positions.size(), 1u);
+    EXPECT_EQ(desk.engine->positions[0].note, u("[😨 Lo lắng] - Phá vỡ giả"));
+
+    // No emotion chosen: no tag; trailing sends the amount in USD and no stop price.
+    Desk trail;
+    trail.converter->display_currency = QStringLiteral("VND");
+    trail.dialog->rate = trail.converter->rate_for();
+    trail.dialog->tsl_check->setChecked(true);
+    Desk::quietly(trail.dialog->sl_input, "263500");
+    trail.dialog->note_edit->setPlainText(QStringLiteral(" lý do "));
+    ASSERT_TRUE(trail.dialog->validate_and_place_order());
+    EXPECT_EQ(trail.host.requests[0].note, u("lý do"));
+    EXPECT_FALSE(trail.host.requests[0].stop_loss.has_value());
+    EXPECT_TRUE(trail.host.requests[0].trailing_sl_enabled);
+    EXPECT_DOUBLE_EQ(trail.host.requests[0].trailing_distance, 10.0);
+}
+
+TEST(OrderDialogPlacement, RefusalShowsTheEnginesReasonUnlessItToldTheTraderItself) {
+    const struct {
+        QString message;
+        bool box;
+    } rows[] = {{QString(), false}, {u("Quá giới hạn vị thế"), true}, {u("Đang khóa DD"), false}, {u("Vi phạm lock (giảm level)"), false}};
+    for (const auto& row : rows) {
+        Desk desk;
+        desk.fill_valid();
+        desk.host.scripted = ActionResult::failure(row.message);
+        EXPECT_FALSE(desk.dialog->validate_and_place_order());
+        EXPECT_NE(desk.dialog->result(), QDialog::Accepted);
+        ASSERT_EQ(desk.host.boxes.size(), row.box ? 1u : 0u) << row.message.toStdString();
+        if (row.box) {
+            EXPECT_EQ(desk.host.boxes[0], std::make_pair(u("Lỗi đặt lệnh"), row.message));
+        }
+    }
+}
+
+TEST(OrderDialogPlacement, UnreadableFieldsAtOkNameTheFieldAndPlaceNothing) {
+    const struct {
+        QLineEdit* OrderDialog::*field;
+        const char* text;
+        const char* message;
+    } rows[] = {
+        {&OrderDialog::sl_input, "1,099", "Không đọc được giá SL (dùng dấu chấm thập phân)"},
+        {&OrderDialog::tp_input, "1,102", "Không đọc được giá TP (dùng dấu chấm thập phân)"},
+        {&OrderDialog::rr_input, "abc", "Không đọc được R:R"},
+        {&OrderDialog::risk_percent_input, "x", "Không đọc được % rủi ro mục tiêu"},
+        {&OrderDialog::risk_currency_input, "1x0", "Không đọc được số tiền rủi ro mục tiêu"},
+        {&OrderDialog::lot_input, "0.0a", "Lot phải là số hợp lệ"},
+    };
+    for (const auto& row : rows) {
+        Desk desk;
+        desk.fill_valid();
+        Desk::quietly((*desk.dialog).*row.field, row.text);
+        EXPECT_FALSE(desk.dialog->validate_and_place_order());
+        EXPECT_TRUE(desk.host.requests.empty());
+        ASSERT_EQ(desk.host.boxes.size(), 1u) << row.text;
+        EXPECT_EQ(desk.host.boxes[0], std::make_pair(u("Lỗi"), u(row.message)));
+    }
+    // Lots below the minimum or not above 0 are told on the status line.
+    const struct {
+        const char* lot;
+        const char* status;
+    } lots[] = {{"", "Lot phải > 0"}, {"0", "Lot phải > 0"}, {"0.005", "Lot tối thiểu hiện tại là 0.01"}};
+    for (const auto& row : lots) {
+        Desk desk;
+        desk.fill_valid();
+        Desk::quietly(desk.dialog->lot_input, row.lot);
+        EXPECT_FALSE(desk.dialog->validate_and_place_order());
+        EXPECT_EQ(desk.dialog->lot_status_label->text(), u(row.status));
+        EXPECT_TRUE(desk.host.requests.empty());
+    }
+}
+
+TEST(OrderDialogPlacement, TrainingChecksMarkEveryFieldAndTheMinimumRatio) {
+    Desk desk("buy", 1.1, 100000.0, [](OrderDialogSetup& s) {
+        s.is_training_mode = true;
+        s.level = 2;
+        s.limits.has_min_rr_limit = true;
+        s.limits.min_rr_open = 2.0;
+        s.limits.has_risk_limit = true;
+        s.limits.initial_risk_usd = 0.5;
+    });
+    EXPECT_FALSE(desk.dialog->validate_and_place_order());
+    for (QLabel* mark : {desk.dialog->warning_sl, desk.dialog->warning_tp, desk.dialog->warning_emotion, desk.dialog->warning_note})
+        EXPECT_FALSE(mark->isHidden());
+    ASSERT_EQ(desk.host.boxes.size(), 1u);
+    EXPECT_EQ(desk.host.boxes[0], std::make_pair(u("RR không đạt yêu cầu"), u("Level hiện tại yêu cầu RR tối thiểu là 2.0\nBạn chưa nhập RR")));
+
+    // Everything filled, a TP on the losing side: only its mark, no box.
+    desk.host.boxes.clear();
+    desk.fill_valid();
+    desk.dialog->note_edit->setPlainText(QStringLiteral("x"));
+    Desk::quietly(desk.dialog->tp_input, "1.09000");
+    Desk::quietly(desk.dialog->rr_input, "2");
+    EXPECT_FALSE(desk.dialog->validate_and_place_order());
+    EXPECT_TRUE(desk.host.boxes.empty());
+    EXPECT_FALSE(desk.dialog->warning_tp->isHidden());
+    EXPECT_TRUE(desk.dialog->warning_sl->isHidden());
+
+    // A risk of 1 USD over the level's 0.5.
+    Desk::quietly(desk.dialog->tp_input, "1.10200");
+    EXPECT_FALSE(desk.dialog->validate_and_place_order());
+    ASSERT_EQ(desk.host.boxes.size(), 1u);
+    EXPECT_EQ(desk.host.boxes[0], std::make_pair(u("Vượt giới hạn"), u("Rủi ro lệnh 1.00 $ > giới hạn level 0.50 $")));
+    EXPECT_TRUE(desk.host.requests.empty());
+}
+
+TEST(OrderDialogPlacement, MarginShortfallStopsUnlessTheFundChallengeRuns) {
+    // XAUUSD at 2000 with leverage 100: 10 lots need 20000 USD of a 10000 USD account.
+    for (const bool fund : {false, true}) {
+        Desk desk("buy", 2000.0, 100.0);
+        desk.host.fund_setting = fund;
+        desk.host.scripted = ActionResult::success();
+        desk.fill_valid();
+        Desk::quietly(desk.dialog->sl_input, "1990");
+        Desk::quietly(desk.dialog->tp_input, "2020");
+        Desk::quietly(desk.dialog->lot_input, "10");
+        EXPECT_EQ(desk.dialog->validate_and_place_order(), fund);
+        if (!fund) {
+            ASSERT_EQ(desk.host.boxes.size(), 1u);
+            EXPECT_EQ(desk.host.boxes[0].first, u("Không đủ margin"));
+            EXPECT_TRUE(desk.host.boxes[0].second.startsWith(u("Không đủ Margin!\nCần thêm: 10,000.00 $\n"))) << desk.host.boxes[0].second.toStdString();
+        }
+    }
+}
+
+TEST(OrderDialogJournal, PresetsAppendAParagraphEachInTheInterfaceLanguage) {
+    for (const char* language : {"vi", "en"}) {
+        test::UiLanguage lang(language);
+        Desk desk;
+        desk.dialog->preset_combo->setCurrentIndex(1);
+        desk.dialog->preset_combo->setCurrentIndex(14);
+        desk.dialog->preset_combo->setCurrentIndex(0);
+        EXPECT_EQ(desk.dialog->note_edit->toPlainText(),
+                  QString::fromLatin1(language) == "vi" ? u("- Phá vỡ (Breakout)\n- Phân kỳ") : u("- Breakout\n- Divergence"));
+        EXPECT_EQ(desk.dialog->emotion_combo->itemData(1).toString(), u("😇 Tự tin"));
+    }
+}
+
+}  // namespace
+}  // namespace tessaro
