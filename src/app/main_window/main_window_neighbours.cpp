@@ -82,9 +82,6 @@ void VavororeZiz::update_psycho_timer() {}
 // Datasets (73).
 void VavororeZiz::refresh_tessaro_data_catalog(bool /*force*/) {}
 
-// Plug-in indicators (51).
-void VavororeZiz::_setup_external_indicator_watcher() {}
-
 // History table (35): the header's column menu. Connected once however often this runs, so one
 // right click opens one menu.
 void VavororeZiz::init_history_table_context_menu() {
