@@ -2,6 +2,8 @@
 // state, the redraw over the window, adding (with its failure path) and removal.
 #include "plugin_chart_fixtures.h"
 
+#include "indicators/dialog/plugin_values.h"
+
 #include "platform/plot/bar_item.h"
 #include "platform/plot/fill_between_item.h"
 #include "platform/plot/layout_widget.h"
@@ -105,7 +107,7 @@ TEST(PluginLabel, ValueTextsFollowThePluginLanguage) {
         {20.0, "20.0"}, {2.5, "2.5"},     {1e-05, "1e-05"},  {1e16, "1e+16"}, {0.0001, "0.0001"},
         {14, "14"},     {true, "True"},   {false, "False"},  {"abc", "abc"},  {-0.25, "-0.25"},
         {123456.0, "123456.0"}, {1.5e-7, "1.5e-07"}};
-    for (const auto& [value, text] : cases) EXPECT_EQ(plugin_value_text(value), text);
+    for (const auto& [value, text] : cases) EXPECT_EQ(plugin_text(value), text);
 }
 
 struct AddedPlugin : ::testing::Test {

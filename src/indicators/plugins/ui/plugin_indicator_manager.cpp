@@ -3,6 +3,8 @@
 
 #include "indicators/plugins/ui/plugin_indicator_manager.h"
 
+#include "indicators/dialog/plugin_values.h"
+
 #include "chart/chart_widget.h"
 #include "platform/base/error.h"
 #include "platform/plot/bar_item.h"
@@ -21,7 +23,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -40,89 +41,16 @@ std::shared_ptr<const PluginResult> RegistryPluginSource::calculate(const QStrin
     const PluginRegistryPtr registry = _registry ? _registry() : nullptr;
     const PluginRegistry::Entry* entry = registry ? registry->find(id) : nullptr;
     if (!entry || !entry->adapter) throw Error("Plugin không còn tồn tại. Hãy Reload hoặc bật lại plugin.");
-    return (*entry->adapter)(bars, params, QStringLiteral("chart"));
+    return (*entry->adapter)(bars, params, _caller);
 }
 
 // ---- value texts and conversions ----
 
-QString plugin_value_text(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double v = value.toDouble();
-        if (std::isnan(v)) return QStringLiteral("nan");
-        if (std::isinf(v)) return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-        if (v == 0) return std::signbit(v) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
-        // Shortest digits that read back, placed the way the plug-in language prints them.
-        char buf[64];
-        const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-        std::string sci(buf, res.ptr);
-        const bool negative = sci[0] == '-';
-        if (negative) sci.erase(0, 1);
-        const size_t e_pos = sci.find('e');
-        const int exponent = std::stoi(sci.substr(e_pos + 1));
-        std::string digits = sci.substr(0, e_pos);
-        digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-        std::string out;
-        if (exponent >= -5 + 1 && exponent < 16) {
-            if (exponent < 0) {
-                out = "0." + std::string(size_t(-exponent - 1), '0') + digits;
-            } else if (size_t(exponent) + 1 >= digits.size()) {
-                out = digits + std::string(size_t(exponent) + 1 - digits.size(), '0') + ".0";
-            } else {
-                out = digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
-            }
-        } else {
-            out = digits.substr(0, 1);
-            if (digits.size() > 1) out += "." + digits.substr(1);
-            char exp_buf[16];
-            std::snprintf(exp_buf, sizeof exp_buf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-            out += exp_buf;
-        }
-        return QString::fromStdString((negative ? "-" : "") + out);
-    }
-    default:
-        if (value.isNull()) return QStringLiteral("None");
-        return value.toString();
-    }
-}
-
 namespace {
 
-double to_real(const QVariant& value) {
-    if (value.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double v = value.toString().trimmed().toDouble(&ok);
-        if (!ok) throw Error(("could not convert string to float: '" + value.toString() + "'").toStdString());
-        return v;
-    }
-    if (value.typeId() == QMetaType::Bool) return value.toBool() ? 1.0 : 0.0;
-    bool ok = false;
-    const double v = value.toDouble(&ok);
-    if (!ok) throw Error(("float() argument must be a string or a real number: " + value.toString()).toStdString());
-    return v;
-}
-
-// A whole number the way int() takes it: reals lose their fraction, a text must spell one.
-long long to_whole(const QVariant& value) {
-    if (value.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const long long v = value.toString().trimmed().toLongLong(&ok);
-        if (!ok)
-            throw Error(("invalid literal for int() with base 10: '" + value.toString() + "'").toStdString());
-        return v;
-    }
-    const double v = to_real(value);
-    if (!std::isfinite(v)) throw Error("cannot convert float NaN or infinity to integer");
-    return static_cast<long long>(std::trunc(v));
-}
+double to_real(const QVariant& value) { return plugin_float(value); }
+// A whole number the way the plug-in language's int() takes it.
+long long to_whole(const QVariant& value) { return plugin_int(value); }
 
 QString text_of(const OrderedConfig& spec, const char* key, const char* fallback) {
     const QString k = QString::fromUtf8(key);
@@ -206,7 +134,7 @@ QColor candle_colour(const QVariant& value, const OrderedConfig& spec) {
                : v < 0 ? text_of(spec, "negative_color", "#EF5350")
                        : text_of(spec, "zero_color", "#00000000");
     } else {
-        text = plugin_value_text(value);
+        text = plugin_text(value);
     }
     const QString word = text.trimmed().toLower();
     const QColor colour(text);
@@ -323,7 +251,7 @@ QString PluginIndicatorManager::_external_base_label_text(const IndicatorItem& i
             const QString key = p.value(QStringLiteral("name")).toString();
             if (!state->params.contains(key)) continue;
             const QString label = p.contains(QStringLiteral("label")) ? p.value(QStringLiteral("label")).toString() : key;
-            pieces << label + "=" + plugin_value_text(state->params.value(key));
+            pieces << label + "=" + plugin_text(state->params.value(key));
         }
     }
     if (!pieces.isEmpty()) text += QStringLiteral(" · ") + pieces.join(QStringLiteral(", "));
@@ -583,7 +511,7 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
         state->api_version = meta.api_version;
         const QString old_hash = config.value(QStringLiteral("plugin_hash")).toString();
         const QVariant old_version_value = config.value(QStringLiteral("plugin_version"));
-        const QString old_version = old_version_value.isNull() ? QString() : plugin_value_text(old_version_value);
+        const QString old_version = old_version_value.isNull() ? QString() : plugin_text(old_version_value);
         state->compat_warning = (!old_hash.isEmpty() && old_hash != meta.plugin_hash) ||
                                 (!old_version.isEmpty() && old_version != meta.version);
         record->external = {{QStringLiteral("params"), state->params.to_map()},

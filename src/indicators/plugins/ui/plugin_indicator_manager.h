@@ -38,13 +38,16 @@ public:
 // A source over a registry read anew at every call (a reload replaces it as a whole).
 class RegistryPluginSource final : public PluginSource {
 public:
-    explicit RegistryPluginSource(std::function<PluginRegistryPtr()> registry) : _registry(std::move(registry)) {}
+    // `caller` keeps this chart's bar-by-bar plug-in records apart from other charts'.
+    explicit RegistryPluginSource(std::function<PluginRegistryPtr()> registry, QString caller = QStringLiteral("chart"))
+        : _registry(std::move(registry)), _caller(std::move(caller)) {}
     const PluginMeta* meta(const QString& id) override;
     std::shared_ptr<const PluginResult> calculate(const QString& id, const frame::FramePtr& bars,
                                                   const QVariantMap& params) override;
 
 private:
     std::function<PluginRegistryPtr()> _registry;
+    QString _caller;
     PluginRegistryPtr _held;  // keeps the metadata handed out alive until the next lookup
 };
 
@@ -77,9 +80,6 @@ inline constexpr int PLUGIN_PANEL_HEIGHT = 105;
 inline constexpr int PLUGIN_ERROR_LABEL_CHARS = 110;
 inline constexpr const char* PLUGIN_ERROR_COLOR = "#EF5350";
 inline constexpr const char* PLUGIN_DEFAULT_COLOR = "#2196F3";
-
-// The plain text the plug-in language gives a value: 20.0, 1e-05, True.
-QString plugin_value_text(const QVariant& value);
 
 class PluginIndicatorManager : public IndicatorManager {
 public:
