@@ -147,11 +147,16 @@ int main(int argc, char** argv) {
     ChartWidget chart(demo_bars(400), DateTime::from_fields(2024, 3, 4), "M15", nullptr, &host);
     chart.resize(1400, 900);
     chart.show();
-    chart.start_idx = 280;
     chart.update_plot(true);
+    // The last 150 bars as the window, drawn as the replay would show them.
+    chart.start_idx = chart.data->height() - 150;
+    chart.plot_data = chart.data->slice(chart.start_idx, 150);
+    chart.draw_candlestick(chart.plot_data, true);
     auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager);
-    manager.add_indicator({{"name", "USER_BANDS"}});
-    manager.add_indicator({{"name", "USER_MOMENTUM"}, {"params", QVariantMap{{"period", 14}}}});
+    std::cerr << "plot_data rows: " << (chart.plot_data ? chart.plot_data->height() : -1) << "\n";
+    const bool bands = manager.add_indicator({{"name", "USER_BANDS"}});
+    const bool momentum = manager.add_indicator({{"name", "USER_MOMENTUM"}, {"params", QVariantMap{{"period", 14}}}});
+    if (!bands || !momentum) std::cerr << "a plug-in was not added\n";
     // A plug-in that failed at every redraw since it was added: paused, its values cleared.
     metas["USER_PAUSED"] = metas["USER_MOMENTUM"];
     metas["USER_PAUSED"].name = "Paused momentum";
@@ -159,7 +164,7 @@ int main(int argc, char** argv) {
     if (!manager.items.empty())
         for (int i = 0; i < 5; ++i)
             manager._set_external_error(*manager.items.back(), QString("ZeroDivisionError: division by zero"));
-    chart.update_plot(true);
+    manager.redraw_all();
 
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(600, [&] {
