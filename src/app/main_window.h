@@ -255,6 +255,17 @@ public:
     // Plug-in indicators (49, 51).
     virtual std::shared_ptr<void> load_external_indicators();
     virtual void _setup_external_indicator_watcher();
+    // ---- plug-in reload, usage counts, the combo's custom rows and the folder watcher ----
+    // Rescans and moves every chart's plug-in indicators onto the new registry; returns it.
+    std::shared_ptr<void> reload_external_indicators(bool show_message = true);
+    // Upper-case plug-in id -> charts that carry at least one of its indicators.
+    std::map<QString, int> get_custom_indicator_usage_counts() const;
+    void _refresh_external_indicator_combo();
+    void _refresh_external_slot_ui();
+    void _reset_external_indicator_watcher_paths();
+    void _schedule_external_indicator_reload();
+    void _auto_reload_external_indicators();
+    // ---- end of plug-in reload ----
     // History table (35): the header's column menu, connected once.
     virtual void init_history_table_context_menu();
     // Account bar and positions panel (32, 30).

@@ -62,13 +62,6 @@ void VavororeZiz::withdraw_funds() {}
 
 // ---- Plug-in indicators and drawing tools (49, 51) ----
 
-void VavororeZiz::on_select_indicator(const QString& text) {
-    if (text.isEmpty() || text.startsWith(QString::fromUtf8("──")) || text == QLatin1String("None")) return;
-    // Adding the indicator needs a chart (multi-chart windows); the list rests on "None" again.
-    const QSignalBlocker blocker(indicator_combo);
-    indicator_combo->setCurrentText(QStringLiteral("None"));
-}
-
 void VavororeZiz::position_drawing_popup() { update_popup_position(); }
 
 void VavororeZiz::update_popup_position() {

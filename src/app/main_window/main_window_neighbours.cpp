@@ -67,8 +67,6 @@ int VavororeZiz::_reaction_min_speed() const {
 void VavororeZiz::update_training_timer() {}
 void VavororeZiz::update_psycho_timer() {}
 
-// Plug-in indicators (51).
-void VavororeZiz::_setup_external_indicator_watcher() {}
 
 // Positions panel (30).
 void VavororeZiz::update_positions_table() {}

@@ -108,6 +108,7 @@ public:
     std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) override;
     // ---- plug-in indicators ----
     bool has_external_indicator(const QString& name) override;
+    void _refresh_external_slot_ui() override { w._refresh_external_slot_ui(); }
     // ---- end of plug-in indicators ----
     // ---- replay control: the strict state and the end of a locked level-training replay ----
     bool fund_challenge_enabled() override;

@@ -19,14 +19,16 @@ indicators::PluginRegistryPtr registry_of(const VavororeZiz& window) {
     return std::static_pointer_cast<const indicators::PluginRegistry>(window.external_indicators);
 }
 
-// What the manager asks of the window. The reload that also re-adds the charts' plug-in
-// indicators, and the usage counts, come with the plug-in reload; until then a rescan that
-// replaces the registry, and no counts.
+// What the manager asks of the window: the reload that moves the charts' plug-in indicators
+// onto the new registry, and the usage counts.
 class WindowPluginManagerHost final : public indicators::PluginManagerHost {
 public:
     explicit WindowPluginManagerHost(VavororeZiz& window) : _window(&window) {}
-    void reload_external_indicators(bool /*show_message*/) override {
-        if (_window) _window->external_indicators = _window->load_external_indicators();
+    void reload_external_indicators(bool show_message) override {
+        if (_window) _window->reload_external_indicators(show_message);
+    }
+    std::map<QString, int> get_custom_indicator_usage_counts() override {
+        return _window ? _window->get_custom_indicator_usage_counts() : std::map<QString, int>{};
     }
 
 private:

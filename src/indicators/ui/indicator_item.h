@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,7 @@ class PlotItem;
 namespace tessaro::indicators {
 
 class IndicatorLabel;
+struct ExternalState;
 
 // The map an indicator is added from: `name`, the parameter and colour keys of its type
 // (colours as QColor or colour text), `indicator_id` where one is carried along, and for a
@@ -67,6 +69,9 @@ struct IndicatorItem {
 
     // Keys of plug-in records, which the plug-in side fills.
     QVariantMap external;
+    // ---- plug-in indicators: drawn outputs, panel row and error state ----
+    std::shared_ptr<ExternalState> external_state;
+    // ---- end of plug-in indicators ----
 };
 
 }  // namespace tessaro::indicators

@@ -1,0 +1,120 @@
+#pragma once
+// The plug-in indicators of one chart: the plot objects of each declared output, the label with
+// its error state, the redraw over the chart's bars up to the window's last one, adding and
+// removing. A failing plug-in never takes the chart down: its errors go to its label.
+
+#include "indicators/plugins/plugin_registry.h"
+#include "indicators/ui/indicator_manager.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QGraphicsItem;
+
+namespace tessaro::plot {
+class CurveItem;
+class PlotItem;
+}  // namespace tessaro::plot
+
+namespace tessaro::indicators {
+
+// Where a chart's manager finds its plug-ins: the window's registry, or a fake in tests.
+class PluginSource {
+public:
+    virtual ~PluginSource() = default;
+    // Null: the id is not registered now.
+    virtual const PluginMeta* meta(const QString& id) = 0;
+    // The plug-in's series over the bars; null stands for a result that is not a mapping.
+    virtual std::shared_ptr<const PluginResult> calculate(const QString& id, const frame::FramePtr& bars,
+                                                          const QVariantMap& params) = 0;
+};
+
+// A source over a registry read anew at every call (a reload replaces it as a whole).
+class RegistryPluginSource final : public PluginSource {
+public:
+    // `caller` keeps this chart's bar-by-bar plug-in records apart from other charts'.
+    explicit RegistryPluginSource(std::function<PluginRegistryPtr()> registry, QString caller = QStringLiteral("chart"))
+        : _registry(std::move(registry)), _caller(std::move(caller)) {}
+    const PluginMeta* meta(const QString& id) override;
+    std::shared_ptr<const PluginResult> calculate(const QString& id, const frame::FramePtr& bars,
+                                                  const QVariantMap& params) override;
+
+private:
+    std::function<PluginRegistryPtr()> _registry;
+    QString _caller;
+    PluginRegistryPtr _held;  // keeps the metadata handed out alive until the next lookup
+};
+
+// The plot objects of one output.
+struct ExternalRenderObject {
+    QString type;
+    plot::PlotItem* target = nullptr;
+    std::vector<QGraphicsItem*> objects;
+    plot::CurveItem* upper = nullptr;
+    plot::CurveItem* lower = nullptr;
+    QGraphicsItem* main = nullptr;
+};
+
+// What a plug-in record carries besides the keys saved in `IndicatorItem::external`.
+struct ExternalState {
+    OrderedConfig params;  // declared parameters first, in order, then the configured extras
+    std::optional<int> panel_row;
+    std::vector<std::pair<QString, ExternalRenderObject>> render_objects;
+    QString plugin_hash, plugin_version;
+    int api_version = 1;
+    bool compat_warning = false;
+    int error_count = 0;
+    QString error_message;
+    int max_errors = 5;
+    bool runtime_disabled = false;
+};
+
+inline constexpr int PLUGIN_PANEL_FIRST_ROW = 10;
+inline constexpr int PLUGIN_PANEL_HEIGHT = 105;
+inline constexpr int PLUGIN_ERROR_LABEL_CHARS = 110;
+inline constexpr const char* PLUGIN_ERROR_COLOR = "#EF5350";
+inline constexpr const char* PLUGIN_DEFAULT_COLOR = "#2196F3";
+
+class PluginIndicatorManager : public IndicatorManager {
+public:
+    PluginIndicatorManager(ChartWidget* chart, std::shared_ptr<PluginSource> source);
+
+    // The plug-in state of a record; null for a record the plug-in side did not build.
+    static ExternalState* state_of(const IndicatorItem& item);
+
+    // ---- render objects ----
+    ExternalRenderObject _make_external_render_object(plot::PlotItem* target, const QString& out_name,
+                                                      const OrderedConfig& spec);
+    static Qt::PenStyle _external_pen_style(const QVariant& value);
+
+    // ---- label and error state ----
+    QString _external_base_label_text(const IndicatorItem& item, const PluginMeta* meta = nullptr);
+    void _set_external_label(IndicatorItem& item, const QString& text, const std::optional<QString>& color = {});
+    void _set_external_error(IndicatorItem& item, const std::exception& error) override;
+    void _set_external_error(IndicatorItem& item, const QString& message);
+    void _clear_external_error(IndicatorItem& item);
+
+    // ---- redraw, add, remove ----
+    void _redraw_external(IndicatorItem& item) override;
+    bool _add_external(IndicatorConfig config) override;
+    // Adds from an ordered configuration; `popup` false sends a failure to the caller instead of
+    // a popup (the reload shows it in the old record's label).
+    bool add_external_ordered(const OrderedConfig& config, bool popup = true, QString* failure = nullptr);
+    void _remove_external_render_objects(IndicatorItem& item) override;
+    // Takes this very record off the chart (the reload's replacement carries the same id).
+    void remove_record(const ItemPtr& record);
+
+    PluginSource& source() { return *_source; }
+
+private:
+    void _paint_error(IndicatorItem& item, ExternalState& state);
+    std::shared_ptr<PluginSource> _source;
+};
+
+}  // namespace tessaro::indicators
