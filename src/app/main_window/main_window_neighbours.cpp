@@ -69,15 +69,7 @@ void VavororeZiz::update_fund_lock_countdown() {}
 void VavororeZiz::handle_buy_click() {}
 void VavororeZiz::handle_sell_click() {}
 
-// Training modes (61).
-int VavororeZiz::_reaction_min_speed() const {
-    if (training_mode == QString::fromUtf8("Dễ")) return REACTION_MIN_SPEED_EASY;
-    if (training_mode == QString::fromUtf8("Trung bình")) return REACTION_MIN_SPEED_MEDIUM;
-    if (training_mode == QString::fromUtf8("Khó")) return REACTION_MIN_SPEED_HARD;
-    return REACTION_MIN_SPEED_OTHER;
-}
-void VavororeZiz::update_training_timer() {}
-void VavororeZiz::update_psycho_timer() {}
+// Training modes (61): main_window_training*.cpp.
 
 // Datasets (73).
 void VavororeZiz::refresh_tessaro_data_catalog(bool /*force*/) {}
