@@ -22,6 +22,7 @@
 #include "trading/records.h"
 #include "support/action_result.h"
 #include "training/level_windows.h"
+#include "training/practice_session.h"
 #include "updates/app_release.h"
 
 #include <QDate>
@@ -49,6 +50,7 @@ class QDateTimeEdit;
 class QDialog;
 class QDoubleSpinBox;
 class QFrame;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMessageBox;
@@ -659,6 +661,53 @@ public:
     // Items the history rebuilds have written (benchmarks count them).
     long long history_items_written = 0;
     // ==== Trade history tables, CSV export and master report: END ====
+
+    // ==== Training modes and reaction training: BEGIN (main_window_training*.cpp) ====
+    // The lowest replay speed of `mode` (empty: the mode in force).
+    int _reaction_min_speed(const QString& mode) const;
+    void toggle_training_mode(const QString& mode, bool from_timer = false);
+    void start_center_countdown(const QString& mode);
+    void update_center_count();
+    void finish_center_countdown();
+    void finalize_start_training();
+    void update_training_checkbox_if_open();
+    // The trade-window cycle of Medium and Hard.
+    void start_psycho_mode(int trade_time_s = 60, int delay_min_s = 5, int delay_max_s = 15, bool flash = false);
+    void start_psycho_delay(bool flash);
+    void start_psycho_countdown(bool flash);
+    void continuous_flash();
+    void stop_psycho_countdown();
+    void stop_psycho_mode();
+    void flash_buttons(int times = 4);
+    // The engine's locks as reaction training reads them; both fail open.
+    bool _reaction_entry_blocked_by_system();
+    bool _reaction_replay_hard_locked();
+    // True when a jump was started (its completion follows by timer).
+    bool jump_to_random_day(bool internal_reaction = false);
+    std::optional<DateTime> _choose_reaction_random_anchor();
+    // The plain jump's day choice, run 100 ms after the pause; `finish` restarts the replay.
+    void _continue_after_pause(const std::function<void()>& finish);
+    void show_training_report();
+    // The session trades between `start` and `end` and their figures: the one source of the
+    // session record and of the report.
+    SessionFigures _training_session_figures(DateTime start, DateTime end);
+    // Raised by a mode switch, a new countdown and the end of the cycle: a deferred step of the
+    // training state runs only while the value it was scheduled with still holds.
+    unsigned long long _training_generation = 0;
+    QPointer<QLabel> countdown_overlay;
+    int pre_count = 0;
+    QString mode_to_start;
+    long long psycho_trade_time = 60000;
+    int psycho_delay_min = 5;
+    int psycho_delay_max = 15;
+    long long psycho_start_ms = 0;
+    QString normal_buy_style;
+    QString normal_sell_style;
+    bool _reaction_random_jump_pending = false;
+    bool _training_duration_told = false;
+    // The report's boxes; without one they are shown modally.
+    std::function<void(QMessageBox&)> exec_training_report_box;
+    // ==== Training modes and reaction training: END ====
 
     // ==== Level rules and level windows ====
     // The verdict of the level's drawdown and profit-factor rules; empty while they hold.

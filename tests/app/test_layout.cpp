@@ -488,7 +488,11 @@ TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
     w.showNormal();
     w.resize(1600, 900);
     run_events_for(20);
-    // The overlay lies over the centre zone, yet each control beneath it gets the click.
+    // Laid over the centre zone (it sits just below it when there is room), the overlay still
+    // lets each control beneath it get the click.
+    const QRect zone_in_panel = w.trade_center_zone->geometry().translated(
+        w.trade_center_zone->parentWidget()->mapTo(w.trading_panel, QPoint(0, 0)));
+    w.reaction_status_overlay->move(zone_in_panel.center() - QPoint(90, 14));
     ASSERT_TRUE(w.reaction_status_overlay->geometry().intersects(w.trade_center_zone->geometry().translated(
         w.trade_center_zone->parentWidget()->mapTo(w.trading_panel, QPoint(0, 0)))));
     for (QWidget* target : std::initializer_list<QWidget*>{w.btn_buy, w.btn_sell, w.lot_size_input}) {

@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 #include <QToolTip>
+#include <QLabel>
+#include <QMessageBox>
 #include "support/clock.h"
 #include "trading/trading_system.h"
 #include "app/main_window.h"
@@ -120,6 +122,10 @@ int main(int argc, char** argv) {
                                                        "request's range dialog (range) or question (confirm).", "what");
     parser.addOption(centre_opt);
     // ---- end of data centre ----
+    // ---- training modes: the countdown, the trade window's wait and open states, the report ----
+    const QCommandLineOption training_opt("training", "Show countdown, wait, window or report.", "what");
+    parser.addOption(training_opt);
+    // ---- end of training modes ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -443,6 +449,55 @@ int main(int argc, char** argv) {
         data_centre_demo::show(window, what);
     }
     // ---- end of data centre ----
+    // ---- training modes ----
+    if (parser.isSet(training_opt)) {
+        using namespace tessaro;
+        const QString what = parser.value(training_opt);
+        QTimer::singleShot(100, [&window, &app, &parser, &shot_opt, what] {
+            if (what == "countdown") {
+                window.toggle_training_mode(QString::fromUtf8("Khó"));
+                return;
+            }
+            window.training_mode = QString::fromUtf8("Trung bình");
+            window.reaction_session_started = true;
+            window.training_start_time = program_clock().now();
+            window.training_total_minutes = 30;
+            window.training_timer_label->setText(QStringLiteral("29:59"));
+            window.training_timer_label->setStyleSheet(training_clock_style(1799));
+            window.training_timer_label->show();
+            if (what == "wait") {
+                window.start_psycho_mode(15, 30, 30, true);
+            } else if (what == "window") {
+                window.start_psycho_mode(15, 30, 30, true);
+                window.start_psycho_countdown(true);
+            } else if (what == "report") {
+                ClosedTradeRecord t;
+                t.type = QStringLiteral("buy");
+                t.profit = 12.5;
+                t.real_close_time = program_clock().now();
+                window.trading_system->trade_history.push_back(t);
+                t.type = QStringLiteral("sell");
+                t.profit = -4.0;
+                window.trading_system->trade_history.push_back(t);
+                window.training_sessions.append(make_session_record(program_clock().now().add_seconds(-1800),
+                                                                    program_clock().now().add_seconds(1),
+                                                                    QString::fromUtf8("Khó"), {}, 30)
+                                                    .to_variant());
+                window.exec_training_report_box = [&app, &parser, &shot_opt](QMessageBox& box) {
+                    QTimer::singleShot(600, &box, [&box, &app, &parser, &shot_opt] {
+                        const bool ok = QApplication::primaryScreen()->grabWindow(0).save(parser.value(shot_opt));
+                        std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(parser.value(shot_opt)));
+                        box.done(0);
+                        std::fflush(stdout);
+                        std::_Exit(ok ? 0 : 1);
+                    });
+                    box.exec();
+                };
+                window.show_training_report();
+            }
+        });
+    }
+    // ---- end of training modes ----
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {
         if (parser.isSet(level_bar_opt)) {

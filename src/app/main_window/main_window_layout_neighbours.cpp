@@ -80,18 +80,7 @@ QWidget* VavororeZiz::_drawing_popup_anchor() const {
     return toolbar;
 }
 
-// ---- Training modes (61) ----
-void VavororeZiz::_position_reaction_status_overlay() {
-    if (!reaction_status_overlay || !trade_center_zone || !trading_panel) return;
-    const QPoint zone = trade_center_zone->mapTo(trading_panel, QPoint(0, 0));
-    const QSize overlay = reaction_status_overlay->size();
-    int x = zone.x() + (trade_center_zone->width() - overlay.width()) / 2;
-    int y = zone.y() + (trade_center_zone->height() - overlay.height()) / 2;
-    x = std::clamp(x, 0, std::max(0, trading_panel->width() - overlay.width()));
-    y = std::clamp(y, 0, std::max(0, trading_panel->height() - overlay.height()));
-    reaction_status_overlay->move(x, y);
-    reaction_status_overlay->raise();
-}
+// ---- Training modes (61): main_window_training.cpp ----
 
 // ---- Level missions (63) and the fund challenge flow (69) ----
 // update_level_icon is in main_window_training_indicators.cpp.

@@ -75,8 +75,6 @@ void enable(Button* button, bool on) {
 
 }  // namespace
 
-bool VavororeZiz::_reaction_order_allowed() { return true; }
-void VavororeZiz::_apply_reaction_controls() {}
 
 void VavororeZiz::update_lock_countdown() {
     const DateTime now = program_clock().now();

@@ -57,15 +57,7 @@ void VavororeZiz::update_fund_lock_countdown() {}
 
 // Replay point and speed (27): main_window_replay_speed.cpp.
 
-// Training modes (61).
-int VavororeZiz::_reaction_min_speed() const {
-    if (training_mode == QString::fromUtf8("Dễ")) return REACTION_MIN_SPEED_EASY;
-    if (training_mode == QString::fromUtf8("Trung bình")) return REACTION_MIN_SPEED_MEDIUM;
-    if (training_mode == QString::fromUtf8("Khó")) return REACTION_MIN_SPEED_HARD;
-    return REACTION_MIN_SPEED_OTHER;
-}
-void VavororeZiz::update_training_timer() {}
-void VavororeZiz::update_psycho_timer() {}
+// Training modes (61): main_window_training*.cpp.
 
 
 // Positions panel (30).

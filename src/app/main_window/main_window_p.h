@@ -48,6 +48,8 @@ public:
     std::optional<long long> user_level() const override;
     void show_popup(const QString& message, const QString& title = QString()) override;
     bool has_charts() const override;
+    // ---- training modes ----
+    bool reaction_order_allowed() override;
     std::optional<DateTime> master_chart_time() const override;
     void update_equity_label() override;
     // ---- level rules ----

@@ -310,7 +310,6 @@ bool VavororeZiz::_has_loaded_data() const {
 
 // ---- later areas ----
 
-bool VavororeZiz::_reaction_training_active() { return false; }
 void VavororeZiz::_mark_session_mode_activity(const QString& /*mode*/) {}
 void VavororeZiz::_safe_set_start_date(const QDateTime& value) {
     if (start_date_edit) start_date_edit->setDateTime(value);
