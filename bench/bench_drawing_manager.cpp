@@ -132,6 +132,35 @@ void BM_HitTest(benchmark::State& state) {
 BENCHMARK(BM_HitTest)->Arg(500);
 // ---- end of placement pass, previews and hit test ----
 
+// ---- Fibonacci dialog "OK" ----
+// 20 "OK"s of a Fibonacci drawing's properties dialog (each rebuilds its levels); `items` after
+// the last must equal `items_after_first`: the old level items go as the new ones come.
+void BM_FibonacciDialogOk(benchmark::State& state) {
+    plot::PlotItem plot;
+    drawing::ChartDrawingManager manager(&plot, nullptr, hourly_chart(300, &plot));
+    plot.getViewBox()->setXRange(0, 300, 0.0);
+    manager.add_object(QStringLiteral("fibonacci"),
+                       {drawing::DrawingInputPoint(QPointF(10, 100)), drawing::DrawingInputPoint(QPointF(60, 200))});
+    const drawing::DrawingObjectPtr fib = manager.objects.back();
+    manager.run_properties_dialog = [](const drawing::DrawingObjectPtr& obj, const std::function<void()>&) {
+        obj->properties.set(QStringLiteral("selected_levels"), QVariantList{0.0, 0.236, 0.382, 0.5, 0.618, 1.0, 1.618});
+        obj->properties.set(QStringLiteral("fill_zones"), QVariantList{QVariantList{0.382, 0.618}});
+        return true;
+    };
+    const auto count_items = [&] { return double(plot.getViewBox()->childGroup()->childItems().size()); };
+    manager.edit_object_properties(fib);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.counters["items_after_first"] = count_items();
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) manager.edit_object_properties(fib);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["items"] = count_items();
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+BENCHMARK(BM_FibonacciDialogOk)->Unit(benchmark::kMillisecond);
+// ---- end of Fibonacci dialog "OK" ----
+
 }  // namespace
 
 TESSARO_WIDGETS_BENCHMARK_MAIN()

@@ -58,16 +58,6 @@ bool is_number(const QVariant& value) { return variant_is_number(value); }
 
 bool is_absent(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
-QPointF unpack_point(const DrawingInputPoint& point) {
-    if (point.typeId() == QMetaType::QPointF) return point.toPointF();
-    if (point.typeId() == QMetaType::QVariantList) {
-        const QVariantList pair = point.toList();
-        if (pair.size() == 2 && is_number(pair[0]) && is_number(pair[1]))
-            return {pair[0].toDouble(), pair[1].toDouble()};
-    }
-    throw Error("Điểm của hình vẽ phải là một cặp (vị trí nến, giá)");
-}
-
 std::vector<QPointF> unpack_points(const std::vector<DrawingInputPoint>& points, std::size_t count) {
     std::vector<QPointF> out;
     out.reserve(count);
@@ -103,6 +93,16 @@ QColor note_color(const QVariant& value, const QString& absent, const QString& f
 }
 
 }  // namespace
+
+QPointF unpack_point(const DrawingInputPoint& point) {
+    if (point.typeId() == QMetaType::QPointF) return point.toPointF();
+    if (point.typeId() == QMetaType::QVariantList) {
+        const QVariantList pair = point.toList();
+        if (pair.size() == 2 && is_number(pair[0]) && is_number(pair[1]))
+            return {pair[0].toDouble(), pair[1].toDouble()};
+    }
+    throw Error("Điểm của hình vẽ phải là một cặp (vị trí nến, giá)");
+}
 
 const std::vector<double>& fibonacci_ratios() {
     static const std::vector<double> ratios = {-0.786, -0.618, -0.5,  -0.382, -0.236, 0.0,   0.236, 0.382, 0.5,
@@ -333,7 +333,7 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
     const auto write_back = [this](plot::Roi* roi) { update_coords_from_roi(roi); };
 
     if (is_position_type(obj_type)) {
-        // The position tools are built by the position tool's own layer.
+        _add_position_tool(obj_type, points, options);
         return nullptr;
     }
 
@@ -446,41 +446,13 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
         plot->addItem(base);
 
         auto obj = std::make_shared<DrawingObject>();
-        std::map<double, plot::CurveItem*> curves;
-        const auto& cycle = fibonacci_level_colors();
-        for (int i = 0; i < levels.size(); ++i) {
-            if (!is_number(levels[i])) continue;
-            const double r = levels[i].toDouble();
-            if (!is_recognised_ratio(r)) continue;
-            const double price = y1 + r * (y2 - y1);
-            const QColor level_color = color_of(cycle[std::size_t(i) % cycle.size()]);
-            auto* curve = new plot::CurveItem({x1, x2}, {price, price}, cosmetic_pen(level_color, 1, Qt::DashLine));
-            curve->setProperty(FIB_RATIO_PROPERTY, r);
-            auto* text = new plot::TextItem(QString::number(r, 'f', 3), level_color, QPointF(0, 1));
-            text->setPos(x1, price);
-            plot->addItem(curve);
-            plot->addItem(text);
-            obj->sub_artists.push_back({curve, text});
-            curves[r] = curve;
-        }
-        for (const QVariant& zone : zones) {
-            const auto pair = zone_pair(zone);
-            if (!pair || !curves.count(pair->first) || !curves.count(pair->second)) continue;
-            plot::CurveItem* lower = curves[pair->first];
-            const QColor c = lower->hasPen() ? lower->pen().color() : QColor(Qt::white);
-            auto* fill = new plot::FillBetweenItem(lower, curves[pair->second],
-                                                   QBrush(QColor(c.red(), c.green(), c.blue(), FIB_ZONE_ALPHA)));
-            fill->setZValue(-1);
-            fill->setProperty(FIB_ZONE_PROPERTY, QVariantList{pair->first, pair->second});
-            plot->addItem(fill);
-            obj->fill_zone_items.push_back(fill);
-        }
-        connect_region(base, &ChartDrawingManager::_on_fib_resized);
-        obj->type = obj_type;
-        obj->artist = base;
         obj->properties = PropertyRecord{{QStringLiteral("fill_zones"), zones},
                                          {QStringLiteral("color"), *color},
                                          {QStringLiteral("selected_levels"), levels}};
+        _build_fibonacci_levels(obj, x1, x2, y1, y2);
+        connect_region(base, &ChartDrawingManager::_on_fib_resized);
+        obj->type = obj_type;
+        obj->artist = base;
         obj->coords = std::move(coords);
         obj->relative_coords = std::move(relative);
         objects.push_back(obj);
@@ -668,6 +640,68 @@ void ChartDrawingManager::update_coords_from_roi(QGraphicsObject* roi) {
         }
     }
     repaint_plot();
+}
+
+void ChartDrawingManager::_build_fibonacci_levels(const DrawingObjectPtr& obj, double x1, double x2, double y1,
+                                                  double y2) {
+    plot::PlotItem* plot = _host->plot_item();
+    if (!plot) return;
+    const QVariant stored = obj->properties.value(QStringLiteral("selected_levels"));
+    const QVariantList levels = is_absent(stored) ? to_variant_list(fibonacci_default_levels()) : stored.toList();
+    const QVariantList zones = obj->properties.value(QStringLiteral("fill_zones")).toList();
+    std::map<double, plot::CurveItem*> curves;
+    const auto& cycle = fibonacci_level_colors();
+    for (int i = 0; i < levels.size(); ++i) {
+        if (!is_number(levels[i])) continue;
+        const double r = levels[i].toDouble();
+        if (!is_recognised_ratio(r)) continue;
+        const double price = y1 + r * (y2 - y1);
+        const QColor level_color = color_of(cycle[std::size_t(i) % cycle.size()]);
+        auto* curve = new plot::CurveItem({x1, x2}, {price, price}, cosmetic_pen(level_color, 1, Qt::DashLine));
+        curve->setProperty(FIB_RATIO_PROPERTY, r);
+        auto* text = new plot::TextItem(QString::number(r, 'f', 3), level_color, QPointF(0, 1));
+        text->setPos(x1, price);
+        plot->addItem(curve);
+        plot->addItem(text);
+        obj->sub_artists.push_back({curve, text});
+        curves[r] = curve;
+    }
+    for (const QVariant& zone : zones) {
+        const auto pair = zone_pair(zone);
+        if (!pair || !curves.count(pair->first) || !curves.count(pair->second)) continue;
+        plot::CurveItem* lower = curves[pair->first];
+        const QColor c = lower->hasPen() ? lower->pen().color() : QColor(Qt::white);
+        auto* fill = new plot::FillBetweenItem(lower, curves[pair->second],
+                                               QBrush(QColor(c.red(), c.green(), c.blue(), FIB_ZONE_ALPHA)));
+        fill->setZValue(-1);
+        fill->setProperty(FIB_ZONE_PROPERTY, QVariantList{pair->first, pair->second});
+        plot->addItem(fill);
+        obj->fill_zone_items.push_back(fill);
+    }
+}
+
+void ChartDrawingManager::_rebuild_fibonacci_levels(const DrawingObjectPtr& obj) {
+    if (!obj || obj->relative_coords.size() < 2) return;
+    const RelativePoint a = obj->relative_coords[0], b = obj->relative_coords[1];
+    if (!a.x || !a.price || !b.x || !b.price) return;
+    plot::PlotItem* plot = _host->plot_item();
+    // The old level set goes whole: the new one may have more or fewer levels and zones.
+    std::vector<QGraphicsObject*> old_items;
+    for (const auto& zone : obj->fill_zone_items)
+        if (zone) old_items.push_back(zone);
+    for (const auto& group : obj->sub_artists)
+        for (const auto& item : group)
+            if (item && std::find(old_items.begin(), old_items.end(), item.data()) == old_items.end())
+                old_items.push_back(item);
+    obj->sub_artists.clear();
+    obj->fill_zone_items.clear();
+    for (QGraphicsObject* item : old_items) {
+        if (plot) plot->removeItem(item);
+        item->deleteLater();
+    }
+    _build_fibonacci_levels(obj, *a.x, *b.x, *a.price, *b.price);
+    // A hidden drawing keeps its new levels hidden too.
+    if (!obj->visible.value_or(true) || (obj->artist && !obj->artist->isVisible())) _set_generic_object_visible(obj, false);
 }
 
 void ChartDrawingManager::_layout_fibonacci(const DrawingObjectPtr& obj, double x1, double x2, double y1, double y2,

@@ -30,10 +30,13 @@ namespace tessaro::drawing {
 
 class ArrowROI;
 class NoteTextItem;
+class PositionToolHandle;
 
 // One point handed to add_object: a QPointF, or a list (QVariantList) of exactly two numbers.
 // Anything else fails with tessaro::Error when the tool reads it.
 using DrawingInputPoint = QVariant;
+// The (bar position, price) of an input point; fails with tessaro::Error on anything else.
+QPointF unpack_point(const DrawingInputPoint& point);
 
 inline constexpr int POSITION_FINALIZE_INTERVAL_MS = 70;
 inline constexpr int POSITION_VIEW_SYNC_INTERVAL_MS = 45;
@@ -166,6 +169,24 @@ public:
     void _restyle_after_dialog(const DrawingObjectPtr& obj, const QString& color, bool handle_hover);
     // ---- end of mouse input ----
 
+    // ---- long and short position tools ----
+    // Builds a position tool from two points (entry and drag end) or four (entry, right edge,
+    // target, stop), appends it to `objects` and draws it; none for fewer than two points.
+    DrawingObjectPtr _add_position_tool(const QString& obj_type, const std::vector<DrawingInputPoint>& points,
+                                        const PropertyRecord& options);
+    // The callbacks every position handle is given: the position a proposed move should take
+    // (none lets it stand) and the report after a move. The tool's drag gives them their form.
+    virtual std::optional<QPointF> _position_constrain_handle(PositionToolHandle* handle, QPointF new_pos);
+    virtual void _position_handle_moved(PositionToolHandle* handle);
+    // ---- end of long and short position tools ----
+    // Replaces a Fibonacci drawing's level lines, labels and zones by those of its record's
+    // level set, laid out between its two anchors as creation lays them out.
+    void _rebuild_fibonacci_levels(const DrawingObjectPtr& obj);
+    // The double click's dialog: "OK" restyles with the handle hover pen; "Hủy" keeps the edit
+    // state and repaints.
+    virtual void _edit_from_double_click(const DrawingObjectPtr& obj);
+    void _apply_accepted_dialog(const DrawingObjectPtr& obj, bool handle_hover);
+
     // The first record whose main item is `item` (identity).
     DrawingObjectPtr record_of(const QGraphicsObject* item) const;
 
@@ -184,6 +205,7 @@ private:
     void guarded(const std::function<void()>& step);
     DrawingObjectPtr _assemble(const QString& obj_type, QGraphicsObject* artist, std::vector<DrawingPoint> coords,
                                std::vector<RelativePoint> relative, PropertyRecord properties);
+    void _build_fibonacci_levels(const DrawingObjectPtr& obj, double x1, double x2, double y1, double y2);
     void _layout_fibonacci(const DrawingObjectPtr& obj, double x1, double x2, double y1, double y2,
                            bool refill_colours);
 

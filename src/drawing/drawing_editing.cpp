@@ -80,9 +80,9 @@ void ChartDrawingManager::_restyle_after_dialog(const DrawingObjectPtr& obj, con
     } else if (type == QLatin1String("hray") || type == QLatin1String("vline")) {
         if (auto* line = qobject_cast<plot::InfiniteLine*>(artist)) line->setPen(cosmetic(c, 1));
     } else if (type == QLatin1String("fibonacci") && obj->relative_coords.size() >= 2) {
-        // The one layout of creation and drags: level 0 at the first point, levels never flip.
-        const RelativePoint a = obj->relative_coords[0], b = obj->relative_coords[1];
-        _recalculate_fibonacci_visuals(obj, a.x, b.x, a.price, b.price);
+        // The one layout of creation and drags: level 0 at the first point, levels never flip;
+        // a changed level set gets exactly its own lines.
+        _rebuild_fibonacci_levels(obj);
     }
 }
 
@@ -104,6 +104,24 @@ void ChartDrawingManager::edit_object_properties(const DrawingObjectPtr& obj) {
         return;
     }
     if (!_run_dialog(obj)) return;
+    _apply_accepted_dialog(obj, /*handle_hover=*/false);
+}
+
+void ChartDrawingManager::_edit_from_double_click(const DrawingObjectPtr& obj) {
+    if (!obj) return;
+    if (_run_dialog(obj)) {
+        _apply_accepted_dialog(obj, /*handle_hover=*/true);
+        return;
+    }
+    // "Hủy" applies nothing and keeps the edit state: a position tool still open for editing
+    // shows its handles again, so it can be dragged on. A drawing "Xóa" removed has none left.
+    const bool still_there = std::find(objects.begin(), objects.end(), obj) != objects.end();
+    if (still_there && edit_mode && is_position_type(obj->type_or(QString())) && !obj->locked.value_or(false))
+        _set_position_handles_visible(obj, true);
+    repaint_plot();
+}
+
+void ChartDrawingManager::_apply_accepted_dialog(const DrawingObjectPtr& obj, bool handle_hover) {
     if (is_position_type(obj->type_or(QString()))) {
         _update_position_visuals(obj);
         _set_position_handles_visible(obj, !obj->locked.value_or(false));
@@ -113,7 +131,7 @@ void ChartDrawingManager::edit_object_properties(const DrawingObjectPtr& obj) {
     }
     const QVariant color = obj->properties.value(QStringLiteral("color"));
     _restyle_after_dialog(obj, color.isValid() && !color.isNull() ? color.toString() : QStringLiteral("blue"),
-                          /*handle_hover=*/false);
+                          handle_hover);
     set_object_locked(obj, obj->locked.value_or(false), /*refresh=*/false);
     set_object_visible(obj, obj->visible.value_or(true), /*refresh=*/false);
     mark_workspace_dirty();

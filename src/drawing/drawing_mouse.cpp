@@ -335,10 +335,10 @@ void ChartDrawingManager::on_double_click(QPointF scene_pos) {
     } else if (auto* line = qobject_cast<plot::InfiniteLine*>(obj->artist.data())) {
         line->setMovable(true);
     }
-    if (is_position_type(obj->type_or(QString()))) _set_position_handles_visible(obj, true);
+    // A position tool's handles stay hidden while its dialog is open; the dialog's end shows them.
     obj->movable = true;
     edit_mode = true;
-    edit_object_properties(obj);
+    _edit_from_double_click(obj);
 }
 
 // ---- hit test ----
@@ -369,9 +369,16 @@ std::optional<SelectedObject> ChartDrawingManager::select_object(double x, doubl
             if (r.contains(click)) dist = manhattan(r.center(), click);
         } else if (is_position_type(type)) {
             try {
-                // The tool's zones are drawn by the position tool itself; its entry line is hit here.
+                // A click in either zone hits; else within the entry line's stroke.
                 bool hit = false;
-                if (auto* curve = qobject_cast<plot::CurveItem*>(artist)) {
+                for (QGraphicsObject* zone : {obj->tp_fill.data(), obj->sl_fill.data()}) {
+                    if (hit || !zone) continue;
+                    try {
+                        hit = zone->sceneBoundingRect().contains(click);
+                    } catch (const std::exception&) {
+                    }
+                }
+                if (auto* curve = hit ? nullptr : qobject_cast<plot::CurveItem*>(artist)) {
                     const auto [xs, ys] = curve->getData();
                     if (xs.size() >= 2) {
                         QPainterPath path(view->mapViewToScene(QPointF(xs[0], ys[0])));

@@ -94,6 +94,11 @@ struct DrawingObject {
     std::vector<std::vector<QPointer<QGraphicsObject>>> sub_artists;
     // A Fibonacci drawing's zone fills.
     std::vector<QPointer<QGraphicsObject>> fill_zone_items;
+    // ---- items of a long or short position tool (also listed in sub_artists) ----
+    QPointer<QGraphicsObject> tp_fill, sl_fill, tp_progress_fill, sl_progress_fill;
+    QPointer<QGraphicsObject> progress_price_edge, progress_terminal_marker;
+    QPointer<QGraphicsObject> tp_line, sl_line, tp_label, entry_label, sl_label;
+    // ---- end of items of a long or short position tool ----
 
     QString type_or(const QString& fallback) const { return type.value_or(fallback); }
 };

@@ -292,10 +292,4 @@ void ChartDrawingManager::_place_position(const DrawingObjectPtr& obj, double x_
     _update_position_visuals(obj);
 }
 
-void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, bool update_progress,
-                                                   bool lightweight) {
-    // The position tool draws its zones, lines and labels; nothing is drawn without it.
-    (void)obj, (void)update_progress, (void)lightweight;
-}
-
 }  // namespace tessaro::drawing

@@ -25,6 +25,7 @@ class MouseManager : public ChartDrawingManager {
 public:
     using ChartDrawingManager::ChartDrawingManager;
     void edit_object_properties(const DrawingObjectPtr& obj) override { edited.push_back(obj); }
+    void _edit_from_double_click(const DrawingObjectPtr& obj) override { edited.push_back(obj); }
     void open_note_dialog(drawing::NoteTextItem* item) override { dialogs.push_back(item); }
     void _start_note_inline_edit(const DrawingObjectPtr& obj, bool select_all) override {
         inline_edits.push_back(obj);

@@ -1,6 +1,7 @@
 // Every drawing tool placed with real mouse gestures (QTest) on a shown plot of 60 hourly
 // candles, through the chart's drawing manager connected to the plot's scene. Saves, into the
-// folder given: the previews of a rectangle drag and of a zigzag, the chart with every tool,
+// folder given: the previews of a rectangle drag, a position tool and a zigzag, the chart with
+// every tool (the long and short position tools included),
 // the same drawings with the replay clock moved back (the later ones hidden), the properties
 // dialog opened by a double click, and the inline editor over a new note.
 #include "drawing/chart_drawing_manager.h"
@@ -103,12 +104,12 @@ int main(int argc, char** argv) {
         QTest::mouseClick(vp, Qt::LeftButton, {}, at(x, y));
     };
     const auto hover = [&](double x, double y) { QTest::mouseMove(vp, at(x, y)); };
-    // A double click as the scene reports it to the drawings (QTest's double click on this scene
-    // arrives as a second single click).
+    // A double click as the window system delivers it (press, release, press, double click,
+    // release), through the widget's window.
     const auto double_click = [&](double x, double y) {
-        const QPointF scene = widget.getViewBox()->mapViewToScene(QPointF(x, y));
-        plot::MouseClickEvent ev(Qt::LeftButton, Qt::NoModifier, scene, scene, /*isDouble=*/true);
-        emit widget.plotScene()->sigMouseClicked(&ev);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseDClick(widget.windowHandle(), Qt::LeftButton, {}, vp->mapTo(&widget, at(x, y)));
+        QCoreApplication::processEvents();
     };
     const auto arm = [&](const char* tool) { manager.set_drawing_mode(QString::fromLatin1(tool)); };
 
@@ -125,6 +126,19 @@ int main(int argc, char** argv) {
         if (QString::fromLatin1(d.tool) == QLatin1String("rectangle")) shot("preview_rectangle.png");
         tap(d.x2, d.y2);
     }
+    // ---- long and short position tools: click, move, click ----
+    const struct {
+        const char* tool;
+        double x1, y1, x2, y2;
+    } positions[] = {{"long_position", 2, 62, 12, 72}, {"short_position", 40, 62, 52, 56}};
+    for (const auto& d : positions) {
+        arm(d.tool);
+        tap(d.x1, d.y1);
+        hover(d.x2, d.y2);
+        if (QString::fromLatin1(d.tool) == QLatin1String("long_position")) shot("preview_position.png");
+        tap(d.x2, d.y2);
+    }
+    // ---- end of long and short position tools ----
     // Triangle: three releases.
     arm("triangle");
     tap(26, 20);
@@ -184,6 +198,23 @@ int main(int argc, char** argv) {
     double_click(5, 30);
     poll.stop();
     std::printf("after the double click: edit mode %d\n", int(manager.edit_mode));
+    // ---- a double click on the long position tool: its dialog, then its handles again ----
+    QObject::disconnect(&poll, &QTimer::timeout, nullptr, nullptr);
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<drawing::ObjectPropertiesDialog*>(w) && w->isVisible()) {
+                poll.stop();
+                const QString path = folder + QStringLiteral("/position_dialog.png");
+                std::printf("%s %s\n", w->grab().save(path) ? "saved" : "could not save", qPrintable(path));
+                static_cast<QDialog*>(w)->reject();
+                return;
+            }
+    });
+    poll.start();
+    double_click(7, 68);
+    poll.stop();
+    shot("position_editing.png");
+    // ---- end of the double click on the long position tool ----
     manager.disable_all_movable();
 
     // A note placed by a click opens the inline editor over it.

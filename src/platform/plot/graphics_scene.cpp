@@ -102,6 +102,16 @@ void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
 }
 
 void GraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* ev) {
+    // A window system's double click arrives as a second press and then the double click: the
+    // gesture that press began is the double click, and its click is reported as one.
+    if (_gesture.active && !_gesture.grabbed && !_gesture.dragging && ev->button() == _gesture.button &&
+        !mouseGrabberItem()) {
+        _gesture.is_double = true;
+        _dispatch_double_click(ev, _items_at(ev->scenePos()));
+        _gesture.grabbed = mouseGrabberItem() != nullptr;
+        ev->accept();
+        return;
+    }
     if (_gesture.active || mouseGrabberItem()) {
         QGraphicsScene::mouseDoubleClickEvent(ev);
         return;

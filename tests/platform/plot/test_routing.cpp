@@ -9,6 +9,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QWindow>
 
 namespace tessaro::plot::test {
 namespace {
@@ -101,6 +102,24 @@ TEST_F(Routing, PressAndReleaseInPlaceIsOneClick) {
     EXPECT_EQ(doubles, (std::vector<bool>{false, false}));
     EXPECT_TRUE(recording->drags.empty());
     EXPECT_EQ(box->viewRange().x, (Range{0, 100}));
+}
+
+// The window system's double click goes press, release, press, double click, release: the
+// second click is reported once, as a double click, and never as a second single click.
+TEST_F(Routing, AWindowSystemDoubleClickIsOneDoubleClick) {
+    std::vector<bool> doubles;
+    QObject::connect(widget->plotScene(), &GraphicsScene::sigMouseClicked,
+                     [&](MouseClickEvent* ev) { doubles.push_back(ev->isDouble()); });
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_TRUE(window);
+    const QPoint at = viewport()->mapTo(widget->window(), QPoint(200, 200));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doubles, (std::vector<bool>{false, true}));
+    // The older delivery without the second press still gives the same pair.
+    doubles.clear();
+    doubleClick(QPoint(300, 300));
+    EXPECT_EQ(doubles, (std::vector<bool>{false, true}));
 }
 
 TEST_F(Routing, DragPansTheBox) {

@@ -1,0 +1,327 @@
+// Long and short position tools: a planned trade laid over the chart. Creation turns a drag (or
+// a saved tool's four points) into the entry, target, stop and right edge, makes every item the
+// tool will ever show and draws it once; the drawing puts the zones, lines and labels where the
+// record's bar positions say.
+
+#include "drawing/chart_drawing_manager.h"
+
+#include "drawing/object_defaults.h"
+#include "drawing/path_fill_item.h"
+#include "drawing/position_tool_handle.h"
+#include "platform/base/error.h"
+#include "platform/plot/curve_item.h"
+#include "platform/plot/plot_item.h"
+#include "platform/plot/scatter_item.h"
+#include "platform/plot/text_item.h"
+#include "platform/plot/view_box.h"
+#include "support/ui_text.h"
+#include "support/variant_number.h"
+
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro::drawing {
+
+namespace {
+
+const QString TP_COLOR_DEFAULT = QStringLiteral("#089981");
+const QString SL_COLOR_DEFAULT = QStringLiteral("#F23645");
+const QString ENTRY_COLOR = QStringLiteral("#2962FF");
+inline constexpr int FILL_ALPHA_DEFAULT = 24;
+inline constexpr double ENTRY_PEN_WIDTH = 1.2;
+// A tool made from a drag is at least this many bars wide; any tool at least one bar.
+inline constexpr double DRAG_MIN_WIDTH_BARS = 8.0;
+inline constexpr double MIN_WIDTH_BARS = 1.0;
+// The smallest distance of target and stop from the entry, as a share of the entry price.
+inline constexpr double SIDE_GAP_RATIO = 2e-05;
+inline constexpr double SIDE_GAP_MIN = 1e-08;
+// A flat drag takes its reward from the visible price range.
+inline constexpr double FLAT_DRAG = 1e-12;
+inline constexpr double FLAT_RANGE_SHARE = 0.08;
+inline constexpr double FLAT_ENTRY_SHARE = 0.001;
+inline constexpr double FLAT_MIN = 1e-06;
+inline constexpr double MIN_ZONE_EXTENT = 1e-12;
+inline constexpr double ZONE_Z = -0.15;
+inline constexpr double PROGRESS_Z = -0.1;
+inline constexpr double PROGRESS_EDGE_Z = 165;
+inline constexpr double TERMINAL_MARKER_Z = 175;
+inline constexpr double LINE_Z = 150;
+inline constexpr double LABEL_Z = 500;
+
+double side_gap(double entry) { return std::max(std::abs(entry) * SIDE_GAP_RATIO, SIDE_GAP_MIN); }
+
+QPen cosmetic(const QColor& color, double width) {
+    QPen pen(color, width);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+QString text_or(const PropertyRecord& p, const QString& key, const QString& fallback) {
+    const QVariant v = p.value(key);
+    return !v.isValid() || v.isNull() ? fallback : v.toString();
+}
+
+// Fixed-point with two decimals and, when asked, a comma between groups of three digits.
+QString fixed2(double value, bool grouped) {
+    QString text = QString::number(value, 'f', 2);
+    if (!grouped) return text;
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype int_end = point < 0 ? text.size() : point;
+    const qsizetype digits_start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype i = int_end - 3; i > digits_start; i -= 3) text.insert(i, QLatin1Char(','));
+    return text;
+}
+
+// A zone rectangle in chart coordinates; a flat or inverted extent stays a hair high.
+void set_zone_rect(QGraphicsObject* item, double x, double y, double width, double height) {
+    auto* zone = qobject_cast<PathFillItem*>(item);
+    if (!zone) return;
+    zone->resetTransform();
+    if (zone->pos() != QPointF(0.0, 0.0)) zone->setPos(0.0, 0.0);
+    QPainterPath path;
+    path.addRect(QRectF(x, y, std::max(width, MIN_ZONE_EXTENT), std::max(height, MIN_ZONE_EXTENT)));
+    zone->setPath(path);
+}
+
+PathFillItem* new_zone(double z) {
+    auto* zone = new PathFillItem;
+    zone->setPen(QPen(Qt::NoPen));
+    zone->setAcceptedMouseButtons(Qt::NoButton);
+    zone->setZValue(z);
+    return zone;
+}
+
+plot::TextItem* new_label(const QString& color, QPointF anchor) {
+    auto* label = new plot::TextItem(QString(), QColor(Qt::white), anchor, QPen(QColor::fromString(color)),
+                                     QBrush(QColor::fromString(color)));
+    return label;
+}
+
+}  // namespace
+
+std::optional<QPointF> ChartDrawingManager::_position_constrain_handle(PositionToolHandle*, QPointF) {
+    return std::nullopt;
+}
+
+void ChartDrawingManager::_position_handle_moved(PositionToolHandle*) {}
+
+DrawingObjectPtr ChartDrawingManager::_add_position_tool(const QString& obj_type,
+                                                         const std::vector<DrawingInputPoint>& points,
+                                                         const PropertyRecord& options) {
+    if (points.size() < 2) return nullptr;
+    plot::PlotItem* plot = _host->plot_item();
+    if (!plot) return nullptr;
+    const bool is_long = obj_type == QLatin1String("long_position");
+
+    // Every value is read and checked before the first item is made.
+    const QPointF entry_point = unpack_point(points[0]);
+    const double entry_x = entry_point.x(), entry = entry_point.y();
+    double right_x = 0.0, target = 0.0, stop = 0.0;
+    if (points.size() >= 4) {
+        right_x = unpack_point(points[1]).x();
+        target = unpack_point(points[2]).y();
+        stop = unpack_point(points[3]).y();
+    } else {
+        const QPointF end = unpack_point(points[1]);
+        right_x = std::max(end.x(), entry_x + DRAG_MIN_WIDTH_BARS);
+        double reward = std::abs(end.y() - entry);
+        if (reward <= FLAT_DRAG) {
+            const plot::Range prices = plot->getViewBox() ? plot->getViewBox()->viewRange().y : plot::Range{};
+            reward = std::max({std::abs(prices.max - prices.min) * FLAT_RANGE_SHARE, std::abs(entry) * FLAT_ENTRY_SHARE,
+                               FLAT_MIN});
+        }
+        target = is_long ? entry + reward : entry - reward;
+        stop = is_long ? entry - reward : entry + reward;
+    }
+    right_x = std::max(right_x, entry_x + MIN_WIDTH_BARS);
+    const double gap = side_gap(entry);
+    if (is_long) {
+        target = std::max(target, entry + gap);
+        stop = std::min(stop, entry - gap);
+    } else {
+        target = std::min(target, entry - gap);
+        stop = std::max(stop, entry + gap);
+    }
+    const QString tp_color = text_or(options, QStringLiteral("tp_color"), TP_COLOR_DEFAULT);
+    const QString sl_color = text_or(options, QStringLiteral("sl_color"), SL_COLOR_DEFAULT);
+    const QVariant given_alpha = options.value(QStringLiteral("fill_alpha"));
+    const long long fill_alpha = !given_alpha.isValid() || given_alpha.isNull()
+                                     ? FILL_ALPHA_DEFAULT
+                                     : property_to_int(given_alpha, QStringLiteral("fill_alpha"));
+    const QVariant given_labels = options.value(QStringLiteral("show_labels"));
+    const bool show_labels = !given_labels.isValid() || property_truth(given_labels);
+    const std::optional<DateTime> entry_time = _x_to_time(entry_x), right_time = _x_to_time(right_x);
+
+    auto obj = std::make_shared<DrawingObject>();
+    obj->type = obj_type;
+
+    auto* tp_fill = new_zone(ZONE_Z);
+    auto* sl_fill = new_zone(ZONE_Z);
+    auto* tp_progress = new_zone(PROGRESS_Z);
+    auto* sl_progress = new_zone(PROGRESS_Z);
+    auto* price_edge = new plot::CurveItem({}, {}, QPen(Qt::NoPen));
+    auto* terminal = new plot::ScatterItem();
+    for (QGraphicsObject* zone : {tp_fill, sl_fill, tp_progress, sl_progress}) plot->addItem(zone);
+    price_edge->setZValue(PROGRESS_EDGE_Z);
+    price_edge->hide();
+    terminal->setZValue(TERMINAL_MARKER_Z);
+    terminal->hide();
+    terminal->setAcceptedMouseButtons(Qt::NoButton);
+    plot->addItem(price_edge);
+    plot->addItem(terminal);
+
+    auto* entry_line = new plot::CurveItem({}, {}, cosmetic(QColor::fromString(ENTRY_COLOR), ENTRY_PEN_WIDTH));
+    auto* tp_line = new plot::CurveItem({}, {}, cosmetic(QColor::fromString(tp_color), 1));
+    auto* sl_line = new plot::CurveItem({}, {}, cosmetic(QColor::fromString(sl_color), 1));
+    for (QGraphicsObject* line : {static_cast<QGraphicsObject*>(entry_line), static_cast<QGraphicsObject*>(tp_line),
+                                  static_cast<QGraphicsObject*>(sl_line)}) {
+        line->setZValue(LINE_Z);
+        plot->addItem(line);
+    }
+    auto* tp_label = new_label(tp_color, {0.5, 1.0});
+    auto* entry_label = new_label(ENTRY_COLOR, {0.5, 0.5});
+    auto* sl_label = new_label(sl_color, {0.5, 0.0});
+    for (QGraphicsObject* label : {tp_label, entry_label, sl_label}) {
+        label->setZValue(LABEL_Z);
+        plot->addItem(label);
+    }
+
+    const auto constrain = [this](PositionToolHandle* handle, QPointF pos) {
+        return _position_constrain_handle(handle, pos);
+    };
+    const auto moved = [this](PositionToolHandle* handle) { guarded([&] { _position_handle_moved(handle); }); };
+    const std::pair<const char*, QPointF> handle_places[] = {
+        {"target", {entry_x, target}}, {"entry", {entry_x, entry}}, {"stop", {entry_x, stop}}, {"width", {right_x, entry}}};
+    std::vector<PositionToolHandle*> handles;
+    for (const auto& [role, place] : handle_places)
+        handles.push_back(new PositionToolHandle(place.x(), place.y(), QString::fromLatin1(role), constrain, moved));
+    for (PositionToolHandle* handle : handles) plot->addItem(handle);
+
+    obj->relative_coords = {{entry_x, entry}, {right_x, entry}, {entry_x, target}, {entry_x, stop}};
+    obj->coords = {{entry_time, entry}, {right_time, entry}, {entry_time, target}, {entry_time, stop}};
+    obj->artist = entry_line;
+    obj->tp_fill = tp_fill;
+    obj->sl_fill = sl_fill;
+    obj->tp_progress_fill = tp_progress;
+    obj->sl_progress_fill = sl_progress;
+    obj->progress_price_edge = price_edge;
+    obj->progress_terminal_marker = terminal;
+    obj->tp_line = tp_line;
+    obj->sl_line = sl_line;
+    obj->tp_label = tp_label;
+    obj->entry_label = entry_label;
+    obj->sl_label = sl_label;
+    for (PositionToolHandle* handle : handles) obj->position_handles.emplace_back(handle->role, handle);
+    for (QGraphicsObject* item : std::initializer_list<QGraphicsObject*>{
+             tp_fill, sl_fill, tp_progress, sl_progress, price_edge, terminal, tp_line, sl_line, tp_label, entry_label,
+             sl_label})
+        obj->sub_artists.push_back({item});
+    for (PositionToolHandle* handle : handles) obj->sub_artists.push_back({handle});
+    obj->properties = PropertyRecord{{QStringLiteral("tp_color"), tp_color},
+                                     {QStringLiteral("sl_color"), sl_color},
+                                     {QStringLiteral("fill_alpha"), fill_alpha},
+                                     {QStringLiteral("show_labels"), show_labels},
+                                     {QStringLiteral("color"), QStringLiteral("blue")}};
+    for (PositionToolHandle* handle : handles) handle->obj_dict = obj;
+    objects.push_back(obj);
+    _update_position_visuals(obj);
+    _set_position_handles_visible(obj, false);
+    return obj;
+}
+
+void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, bool update_progress,
+                                                   bool lightweight) {
+    if (!obj || obj->relative_coords.size() < 4) return;
+    const auto& rel = obj->relative_coords;
+    const auto number = [](const std::optional<double>& v) {
+        if (!v) throw Error("Điểm của công cụ vị thế phải là số");
+        return *v;
+    };
+    const double x_left = number(rel[0].x), entry = number(rel[0].price);
+    const double x_right = std::max(number(rel[1].x), x_left + MIN_WIDTH_BARS);
+    const double target = number(rel[2].price), stop = number(rel[3].price);
+    const double width = x_right - x_left;
+    const double tp_low = std::min(entry, target), tp_high = std::max(entry, target);
+    const double sl_low = std::min(entry, stop), sl_high = std::max(entry, stop);
+
+    const PropertyRecord& p = obj->properties;
+    const QVariant stored_alpha = p.value(QStringLiteral("fill_alpha"));
+    const long long alpha = std::clamp<long long>(
+        !stored_alpha.isValid() || stored_alpha.isNull() ? FILL_ALPHA_DEFAULT
+                                                         : property_to_int(stored_alpha, QStringLiteral("fill_alpha")),
+        0, 100);
+    const QColor tp_color = QColor::fromString(text_or(p, QStringLiteral("tp_color"), TP_COLOR_DEFAULT));
+    const QColor sl_color = QColor::fromString(text_or(p, QStringLiteral("sl_color"), SL_COLOR_DEFAULT));
+    QColor tp_fill_color = tp_color, sl_fill_color = sl_color;
+    tp_fill_color.setAlpha(int(255 * alpha / 100));
+    sl_fill_color.setAlpha(int(255 * alpha / 100));
+
+    set_zone_rect(obj->tp_fill, x_left, tp_low, width, tp_high - tp_low);
+    if (auto* zone = qobject_cast<PathFillItem*>(obj->tp_fill.data())) zone->setBrush(QBrush(tp_fill_color));
+    set_zone_rect(obj->sl_fill, x_left, sl_low, width, sl_high - sl_low);
+    if (auto* zone = qobject_cast<PathFillItem*>(obj->sl_fill.data())) zone->setBrush(QBrush(sl_fill_color));
+
+    // The live progress is drawn by the replay's progress layer; a drag hides it meanwhile.
+    if (!update_progress && lightweight)
+        for (QGraphicsObject* item : {obj->tp_progress_fill.data(), obj->sl_progress_fill.data(),
+                                      obj->progress_price_edge.data(), obj->progress_terminal_marker.data()})
+            if (item) item->setVisible(false);
+
+    if (auto* line = qobject_cast<plot::CurveItem*>(obj->artist.data())) line->setData({x_left, x_right}, {entry, entry});
+    if (auto* line = qobject_cast<plot::CurveItem*>(obj->tp_line.data())) {
+        line->setData({x_left, x_right}, {target, target});
+        line->setPen(cosmetic(tp_color, 1));
+    }
+    if (auto* line = qobject_cast<plot::CurveItem*>(obj->sl_line.data())) {
+        line->setData({x_left, x_right}, {stop, stop});
+        line->setPen(cosmetic(sl_color, 1));
+    }
+
+    const double reward = std::abs(target - entry), risk = std::abs(entry - stop);
+    const double rr = risk > 1e-12 ? reward / risk : 0.0;
+    const double base = std::max(std::abs(entry), 1e-12);
+    const double x_mid = x_left + width * 0.5;
+    auto* tp_label = qobject_cast<plot::TextItem*>(obj->tp_label.data());
+    auto* entry_label = qobject_cast<plot::TextItem*>(obj->entry_label.data());
+    auto* sl_label = qobject_cast<plot::TextItem*>(obj->sl_label.data());
+    if (tp_label) {
+        if (!lightweight) {
+            tp_label->setText(ui_text(QStringLiteral("TP  +") + fixed2(reward, true) + QStringLiteral("  (") +
+                                      fixed2(reward / base * 100.0, false) + QStringLiteral("%)  R:R ") +
+                                      fixed2(rr, false)));
+            tp_label->fill = QBrush(tp_color);
+            tp_label->border = QPen(tp_color);
+        }
+        tp_label->setPos(x_mid, target);
+    }
+    if (entry_label) {
+        if (!lightweight) {
+            const QString side = obj->type == QStringLiteral("long_position") ? QStringLiteral("LONG") : QStringLiteral("SHORT");
+            entry_label->setText(ui_text(side + QStringLiteral("  Entry ") + fixed2(entry, true)));
+        }
+        entry_label->setPos(x_mid, entry);
+    }
+    if (sl_label) {
+        if (!lightweight) {
+            sl_label->setText(ui_text(QStringLiteral("SL  -") + fixed2(risk, true) + QStringLiteral("  (") +
+                                      fixed2(risk / base * 100.0, false) + QStringLiteral("%)")));
+            sl_label->fill = QBrush(sl_color);
+            sl_label->border = QPen(sl_color);
+        }
+        sl_label->setPos(x_mid, stop);
+    }
+    const QVariant labels_setting = p.value(QStringLiteral("show_labels"));
+    const bool show_labels = !labels_setting.isValid() || property_truth(labels_setting);
+    for (plot::TextItem* label : {tp_label, entry_label, sl_label}) {
+        if (!label) continue;
+        label->setVisible(show_labels);
+        if (!lightweight) label->update();
+    }
+    if (!lightweight) {
+        if (plot::PlotItem* plot = _host->plot_item()) plot->update();
+    }
+}
+
+}  // namespace tessaro::drawing
