@@ -785,8 +785,6 @@ public:
     virtual void open_order_with_sl_tp(const QString& order_type);
     // Whether one-click orders are free at the trader's level (always outside level training).
     bool _one_click_free_at_level() const;
-    // Reaction training's engine-lock guard of the order actions; its area fills it.
-    virtual bool _reaction_entry_blocked_by_system();
     // The order dialogs open now; each is deleted once it has finished.
     std::vector<QPointer<QObject>> _order_dialogs;
     // ==== Order entry: END ====

@@ -78,8 +78,6 @@ bool VavororeZiz::_one_click_free_at_level() const {
     return level >= (foundation ? ONE_CLICK_LEVEL_FOUNDATION : ONE_CLICK_LEVEL_OTHERS);
 }
 
-bool VavororeZiz::_reaction_entry_blocked_by_system() { return false; }
-
 static void run_order_action(VavororeZiz& w, const QString& side) {
     if (w._notify_inactive_level_lock()) return;
     if (w._level_training_waiting_for_start()) {
