@@ -8,6 +8,14 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
 jobs="${JOBS:-$(nproc)}"
 
+# A sanitizer build ignores the leaks listed in tests/lsan_suppressions.txt (unless the caller
+# gives its own LSAN_OPTIONS).
+for arg in "$@"; do
+  if [ "$arg" = "-DTESSARO_SANITIZE=ON" ]; then
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/lsan_suppressions.txt:print_suppressions=0}"
+  fi
+done
+
 cmake -S "$here" -B "$build" -G Ninja "$@"
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 ${CTEST_ARGS:-}
