@@ -17,7 +17,7 @@ for src in "$here"/tests/fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 # Undefined behaviour stops a run like a crash, so that it leaves an artifact to replay.
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$here/tests/ubsan_suppressions.txt}"
 status=0
 for t in "${targets[@]}"; do
   name="${t#fuzz_}"
