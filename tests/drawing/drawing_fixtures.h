@@ -21,6 +21,9 @@ protected:
         static const QTemporaryDir folder;
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+        // The store opens with the native format, which setDefaultFormat does not change: its
+        // path is moved too, or the cases of parallel programs share the user's own file.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
         clear_store();
     }
     void TearDown() override { clear_store(); }
