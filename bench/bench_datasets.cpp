@@ -1,7 +1,9 @@
 // Dataset synchronisation: a part's download over loopback HTTPS against a plain copy of the
 // same bytes (and the peak resident memory of a large part against a small one), the part
 // digest against sha256sum, the manifest fetch against a plain read and parse, and the local
-// scan (descriptors, coverage, usage) per dataset as the number of dataset folders grows.
+// scan (descriptors, coverage, usage) per dataset as the number of dataset folders grows; and the
+// longest delay of a 10 ms timer on the calling thread while a sync of large parts runs, against
+// the same timer idle (`sync_vs_idle`).
 
 #include "bench_support.h"
 #include "common/https_test_server.h"
@@ -14,6 +16,11 @@
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QTemporaryDir>
+// ---- the GUI thread during a sync ----
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+// ---- end of the GUI thread during a sync ----
 
 #include <algorithm>
 #include <fstream>
@@ -196,6 +203,79 @@ void BM_LocalScan(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * folders);
 }
 BENCHMARK(BM_LocalScan)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// ---- the GUI thread during a sync: the longest delay of a 10 ms timer, against idle ----
+
+constexpr int TIMER_INTERVAL_MS = 10;
+constexpr int SYNC_PARTS = 4;
+constexpr int SYNC_PART_MIB = 50;
+
+// Runs a 10 ms repeating timer on this thread until `done` holds, and gives its longest delay
+// past the interval in ms.
+template <class Done>
+double longest_timer_delay_ms(Done done) {
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
+    double longest = 0;
+    qint64 last = -1;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0) longest = std::max(longest, double(now - last) / 1e6 - TIMER_INTERVAL_MS);
+        last = now;
+        if (done()) loop.quit();
+    });
+    clock.start();
+    timer.start(TIMER_INTERVAL_MS);
+    loop.exec();
+    return longest;
+}
+
+void BM_EventLoopDelayDuringSync(benchmark::State& state) {
+    Loopback& l = loopback();
+    std::string items;
+    for (int i = 1; i <= SYNC_PARTS; ++i) {
+        const QString name = QStringLiteral("BENCH_2024_%1.parquet").arg(i, 2, 10, QLatin1Char('0'));
+        const QString sha = served_part(SYNC_PART_MIB + i);  // a distinct file per part
+        if (!items.empty()) items += ",";
+        items += "{\"file\":\"" + name.toStdString() + "\",\"period\":\"2024-" + QString::number(i).rightJustified(2, '0').toStdString() +
+                 "\",\"sha256\":\"" + sha.toStdString() + "\",\"download_url\":\"" +
+                 l.server->url(QStringLiteral("part_%1.parquet").arg(SYNC_PART_MIB + i)).toStdString() + "\"}";
+    }
+    {
+        QFile manifest(QDir(l.served.path()).filePath("sync_manifest.json"));
+        manifest.open(QIODevice::WriteOnly);
+        manifest.write(QByteArray::fromStdString("{\"symbols\":{\"BENCH\":{\"files\":[" + items + "]}}}"));
+    }
+    QTemporaryDir root;
+    double busy = 0, idle = 0;
+    bool all_ok = true;
+    for (auto _ : state) {
+        QDir(QDir(root.path()).filePath("BENCH")).removeRecursively();
+        TessaroDataClientThread worker("sync", root.path(), l.server->url("sync_manifest.json"), nullptr, "BENCH");
+        bool ended = false;
+        QObject::connect(&worker, &TessaroDataClientThread::completed, &worker,
+                         [&](const QString&, bool ok, const DataClientResult&, const QString&) {
+                             ended = true;
+                             all_ok = all_ok && ok;
+                         });
+        QElapsedTimer took;
+        took.start();
+        worker.start();
+        busy = std::max(busy, longest_timer_delay_ms([&] { return ended; }));
+        worker.wait();
+        const qint64 span_ms = took.elapsed();
+        idle = std::max(idle, longest_timer_delay_ms([&] { return took.elapsed() >= 2 * span_ms; }));
+    }
+    if (!all_ok) state.SkipWithError("the sync failed");
+    state.counters["longest_delay_sync_ms"] = busy;
+    state.counters["longest_delay_idle_ms"] = idle;
+    state.counters["sync_vs_idle"] = busy / std::max(idle, 0.01);
+    state.SetBytesProcessed(int64_t(state.iterations()) * SYNC_PARTS * SYNC_PART_MIB * (1 << 20));
+}
+BENCHMARK(BM_EventLoopDelayDuringSync)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// ---- end of the GUI thread during a sync ----
 
 }  // namespace
 }  // namespace tessaro

@@ -1,7 +1,9 @@
 // Plug-in indicators on a chart, from a source whose results are ready (as on an adapter cache
 // hit): visible bars written per ms at 300 and at 3 000 visible bars (`time_ratio`: cost at 3 000
 // / cost at 300, about 10 when the redraw grows with the window alone), candle colours (a brush
-// and a pen per bar) being the heavy case; and the reloads one burst of file events schedules.
+// and a pen per bar) being the heavy case. With a real plug-in: its calls per redraw while the
+// chart pans over up to 24 windows (about 0), the window's reload per indicator against one first
+// drawing (about 1), and the reloads one burst of file events brings (1).
 
 #include "bench_support.h"
 #include "indicator_bench_chart.h"
@@ -10,6 +12,17 @@
 #include "indicators/plugins/ui/plugin_indicator_manager.h"
 
 #include <QApplication>
+// ---- real plug-ins ----
+#include "app/main_window.h"
+#include "indicators/plugins/plugin_registry.h"
+#include "plugin_bench_folder.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+// ---- end of real plug-ins ----
 
 #include <chrono>
 #include <map>
@@ -83,6 +96,170 @@ void P1_VisibleBarsPerMs(benchmark::State& state) {
     state.counters["time_ratio"] = large / small;
 }
 BENCHMARK(P1_VisibleBarsPerMs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- real plug-ins: calls per redraw while panning, reload against a first drawing, bursts ----
+
+// The bench's plug-in folder holding one plug-in whose calculation is real work over every bar.
+QString plugin_folder() {
+    static const QString folder = [] {
+        const QString dir = bench::plugin_bench_indicators_dir();
+        QFile plugin(QDir(dir).filePath(QStringLiteral("mean.py")));
+        plugin.open(QIODevice::WriteOnly);
+        plugin.write("INDICATOR = {'id': 'USER_MEAN', 'outputs': {'a': '#fff', 'b': '#000'}}\n"
+                     "def calculate(data, params):\n"
+                     "    c = data['close']\n"
+                     "    return {'a': c.rolling_mean(20), 'b': c.rolling_mean(200)}\n");
+        return dir;
+    }();
+    return folder;
+}
+
+// Charts whose managers read the plug-ins through a registry the caller owns, as the window's do.
+class RegistryHost : public ChartHost {
+public:
+    std::function<indicators::PluginRegistryPtr()> registry;
+    bool has_external_indicator(const QString& name) override {
+        const auto r = registry();
+        return r && r->contains(name.toUpper());
+    }
+    std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) override {
+        return std::make_unique<indicators::PluginIndicatorManager>(
+            chart, std::make_shared<indicators::RegistryPluginSource>(registry));
+    }
+};
+
+constexpr long long PAN_BARS = 6'000;
+constexpr long long PAN_VISIBLE = 300;
+constexpr int PAN_SWEEPS = 20;
+
+// Pans a 300-bar window back and forth over `windows` positions, PAN_SWEEPS times: each position
+// hands the plug-in another bar count, so the adapter's 24 cached results cover up to 24 of them.
+void P2_PluginCallsPerRedrawWhilePanning(benchmark::State& state) {
+    plugin_folder();
+    const indicators::PluginRegistryPtr registry = indicators::load_external_indicators();
+    RegistryHost host;
+    host.registry = [registry] { return registry; };
+    ChartWidget chart(bench::indicator_bench_bars(int(PAN_BARS)), DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host);
+    const int windows = int(state.range(0));
+    const auto show = [&](int position) {
+        chart.start_idx = PAN_BARS - PAN_VISIBLE - position * 20;
+        chart.plot_data = chart.data->slice(chart.start_idx, PAN_VISIBLE);
+    };
+    show(0);
+    auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager);
+    manager.add_indicator({{"name", "USER_MEAN"}});
+    auto& item = *manager.items.back();
+    auto& adapter = *registry->find("USER_MEAN")->adapter;
+    long long redraws = 0;
+    const long long before = adapter.counts().plugin_runs;
+    for (auto _ : state) {
+        for (int sweep = 0; sweep < PAN_SWEEPS; ++sweep)
+            for (int step = 0; step < windows; ++step) {
+                show(sweep % 2 == 0 ? step : windows - 1 - step);
+                manager._redraw_external(item);
+                ++redraws;
+            }
+    }
+    state.counters["windows"] = windows;
+    state.counters["calls_per_redraw"] = double(adapter.counts().plugin_runs - before) / double(redraws);
+}
+BENCHMARK(P2_PluginCallsPerRedrawWhilePanning)->Arg(8)->Arg(24)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The window's plug-in reload with `count` indicators on two charts, per indicator, against one
+// first drawing of the same plug-in with nothing cached (`reload_vs_first_draw`, about 1).
+class CountingWindow : public VavororeZiz {
+public:
+    using VavororeZiz::VavororeZiz;
+    int scans = 0;
+    std::shared_ptr<void> load_external_indicators() override {
+        ++scans;
+        return VavororeZiz::load_external_indicators();
+    }
+};
+
+std::unique_ptr<CountingWindow> plugin_window(QTemporaryDir& dir) {
+    plugin_folder();
+    WindowOptions options;
+    const QString working = dir.path();
+    options.working_dir = [working] { return working; };
+    return std::make_unique<CountingWindow>(std::move(options));
+}
+
+void P3_ReloadPerIndicatorVsFirstDrawing(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto window = plugin_window(dir);
+    RegistryHost host;
+    CountingWindow* w = window.get();
+    host.registry = [w] { return std::static_pointer_cast<const indicators::PluginRegistry>(w->external_indicators); };
+    const auto bars = bench::indicator_bench_bars(int(PAN_BARS));
+    std::vector<std::unique_ptr<ChartWidget>> charts;
+    const size_t own_charts = window->charts.size();
+    for (int i = 0; i < 2; ++i) {
+        charts.push_back(std::make_unique<ChartWidget>(bars, DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host));
+        charts.back()->start_idx = PAN_BARS - PAN_VISIBLE;
+        charts.back()->plot_data = bars->slice(PAN_BARS - PAN_VISIBLE, PAN_VISIBLE);
+        window->charts.push_back(charts.back().get());
+    }
+    const int count = int(state.range(0));
+    double first_ms = 0, reload_ms = 0;
+    {
+        // The interpreter's first run of the plug-in is no drawing's cost.
+        auto& warm = static_cast<indicators::PluginIndicatorManager&>(*charts[0]->indicator_manager);
+        warm.add_indicator({{"name", "USER_MEAN"}});
+        warm.remove_indicator(std::nullopt, QStringLiteral("USER_MEAN"));
+    }
+    for (auto _ : state) {
+        // One first drawing: the cache is empty, so the plug-in runs once over the bars.
+        auto registry = host.registry();
+        registry->find("USER_MEAN")->adapter->clear_cache();
+        auto& probe = static_cast<indicators::PluginIndicatorManager&>(*charts[0]->indicator_manager);
+        auto t0 = std::chrono::steady_clock::now();
+        probe.add_indicator({{"name", "USER_MEAN"}});
+        first_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        for (int i = 1; i < count; ++i)
+            static_cast<indicators::PluginIndicatorManager&>(*charts[size_t(i % 2)]->indicator_manager)
+                .add_indicator({{"name", "USER_MEAN"}});
+        t0 = std::chrono::steady_clock::now();
+        window->reload_external_indicators(false);
+        reload_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        for (auto& chart : charts)
+            static_cast<indicators::PluginIndicatorManager&>(*chart->indicator_manager).remove_indicator(std::nullopt, QStringLiteral("USER_MEAN"));
+    }
+    first_ms /= double(state.iterations());
+    reload_ms /= double(state.iterations());
+    state.counters["indicators"] = count;
+    state.counters["first_draw_ms"] = first_ms;
+    state.counters["reload_ms_per_indicator"] = reload_ms / count;
+    state.counters["reload_vs_first_draw"] = reload_ms / count / first_ms;
+    window->charts.resize(own_charts);
+}
+BENCHMARK(P3_ReloadPerIndicatorVsFirstDrawing)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `events` writes to a watched plug-in file within a few milliseconds, then the event loop runs
+// past the reload delay: the reloads they bring (`reloads_per_burst`, 1).
+void P4_ReloadsPerBurstOfFileEvents(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto window = plugin_window(dir);
+    const QString file = QDir(plugin_folder()).filePath(QStringLiteral("mean.py"));
+    const int events = int(state.range(0));
+    int bursts = 0;
+    const int before = window->scans;
+    for (auto _ : state) {
+        for (int i = 0; i < events; ++i) {
+            QFile f(file);
+            f.open(QIODevice::WriteOnly | QIODevice::Append);
+            f.write("\n");
+        }
+        QEventLoop loop;
+        QTimer::singleShot(1'200, &loop, &QEventLoop::quit);
+        loop.exec();
+        ++bursts;
+    }
+    state.counters["events"] = events;
+    state.counters["reloads_per_burst"] = double(window->scans - before) / bursts;
+}
+BENCHMARK(P4_ReloadsPerBurstOfFileEvents)->Arg(3)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// ---- end of real plug-ins ----
 
 }  // namespace
 

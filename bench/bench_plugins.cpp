@@ -5,6 +5,7 @@
 // same computed with plain numpy (`vs_numpy`).
 
 #include "bench_support.h"
+#include "plugin_bench_folder.h"
 #include "indicators/plugins/plugin_files.h"
 #include "indicators/plugins/plugin_registry.h"
 #include "indicators/plugins/python_runtime.h"
@@ -25,23 +26,7 @@ namespace {
 using namespace tessaro;
 using Clock = std::chrono::steady_clock;
 
-// A working folder of the bench's own, with its settings, before the first use of the folders.
-QString indicators_dir() {
-    static std::unique_ptr<QTemporaryDir> root;
-    if (!root) {
-        root = std::make_unique<QTemporaryDir>();
-        const QDir dir(root->path());
-        dir.mkpath(QStringLiteral("local/TESSARO PRO"));
-        dir.mkpath(QStringLiteral("work"));
-        QFile settings(dir.filePath(QStringLiteral("local/TESSARO PRO/settings.json")));
-        settings.open(QIODevice::WriteOnly);
-        settings.write("{\"working_dir\": \"" + dir.filePath(QStringLiteral("work")).toUtf8() + "\"}");
-        settings.close();
-        qputenv("LOCALAPPDATA", dir.filePath(QStringLiteral("local")).toUtf8());
-        indicators::set_python_module_dir(QStringLiteral(TESSARO_PLUGIN_PYTHON_SOURCE_DIR));
-    }
-    return indicators::get_indicators_dir();
-}
+QString indicators_dir() { return bench::plugin_bench_indicators_dir(); }
 
 void write(const QString& relative, const QByteArray& text) {
     const QString path = QDir(indicators_dir()).filePath(relative);

@@ -9,6 +9,8 @@
 #include "app/constants.h"
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
+#include "app/level_status/level_snapshot.h"
+#include "app/usage_journal/usage_journal.h"
 #include "app/strategy_library_dialogs.h"
 #include "persistence/strategy_library.h"
 #include "app/statistics/stats_panel.h"
@@ -24,6 +26,9 @@
 #include "training/level_windows.h"
 #include "training/practice_session.h"
 #include "updates/app_release.h"
+// Positions panel: the close confirmation and the valuation rows.
+#include "chart/close_order_dialog.h"
+#include "trading/order_records.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -62,6 +67,7 @@ class QTableWidget;
 
 namespace tessaro {
 
+struct AmountPromptRequest;
 struct AccountFigures;
 class ChartHost;
 class ChartLookManagers;
@@ -219,7 +225,7 @@ public:
 
     // ---- later neighbours ----
     // Session restore (40).
-    virtual void _show_restore_overlay(const QString& text);
+    virtual void _show_restore_overlay(const QString& message = QString(), const QString& hint = QString());
     virtual void restore_backtest_state();
     // Level rules (62): the Progress section, the progress map, the profile and its limits.
     virtual void init_progress_system();
@@ -229,8 +235,8 @@ public:
     virtual void _run_post_startup_sequence();
     virtual void _sync_training_status_bars();
     // Usage journal (68).
-    virtual QVariantList _load_usage_sessions();
-    virtual QVariantMap _preload_global_trade_summary();
+    virtual std::vector<std::string> _load_usage_sessions();
+    virtual GlobalTradeBaseline _preload_global_trade_summary();
     // Fund challenge flow (69).
     virtual void update_wallet_challenge_lock();
     virtual void load_fund_challenge_lock_status();
@@ -304,6 +310,16 @@ public:
     virtual void update_lock_countdown();
     virtual void handle_add_funds();
     virtual void withdraw_funds();
+    // ---- Deposit and withdrawal actions (main_window_funding.cpp) ----
+    // After a booked deposit: sound, settings, symbol state, account bar.
+    virtual void _after_funding_sync();
+    // The amount dialog of both actions and the deposit's result box; QInputDialog::getDouble and
+    // QMessageBox when unset (tests set them, so no modal loop runs).
+    std::function<std::optional<double>(const AmountPromptRequest&)> funding_amount_dialog;
+    std::function<void(bool success, const QString& title, const QString& text)> funding_result_box;
+    std::optional<double> _ask_funding_amount(const AmountPromptRequest& request);
+    void _show_funding_result(bool success, const QString& title, const QString& text);
+    // ---- end of deposit and withdrawal actions ----
     // Statistics panel (34).
     virtual void handle_tab_change(int index);
     virtual void refresh_note_filters();
@@ -446,6 +462,46 @@ public:
     int close_thread_wait_no_persistence_ms = 1500;
     // ==== end of chart windows ====
 
+    // ==== Start-up mission and usage journal: BEGIN (main_window_startup_mission.cpp,
+    // main_window_usage.cpp; the texts and the journal file are in src/app/usage_journal/) ====
+    // The practice mode of the moment and the run's trade hooks (the engine calls them through
+    // its TradingHost; both swallow every error).
+    QString _current_practice_mode_key();
+    void _register_session_trade_open(const PositionRecord& pos);
+    void _register_session_trade_close(ClosedTradeRecord& trade);
+    void _capture_training_session_baseline(const QString& mode = QString());
+    // The level status bar's evaluation with fresh metrics; absent without a bar or on a failure.
+    virtual std::optional<LevelSnapshot> _current_level_snapshot();
+    UsageSessionSnapshot _usage_session_snapshot();
+    QString _usage_sessions_path() const;
+    void _save_usage_sessions();
+    QString _format_duration_short(std::optional<double> seconds) const { return format_duration_short(seconds); }
+    QString _derive_quick_session_comment(const UsageSessionRecord& current,
+                                          const std::optional<UsageEntryFigures>& previous,
+                                          const std::optional<UsageAverage>& average) const;
+    ChallengeStartupFigures _challenge_startup_data();
+    void show_startup_mission_popup();
+    void _show_startup_mission_when_clear();
+    virtual void _show_level_story_dialog(const QString& profile, long long level);
+    LevelMissionConditionRow _format_level_condition(const QString& name, bool ok, const QVariant& current,
+                                                     const QVariant& required) const;
+    struct LevelMissionRows {
+        std::vector<LevelMissionConditionRow> rows;
+        std::optional<QString> objective;
+        long long percent = 0;
+    };
+    LevelMissionRows _level_mission_rows();
+    // Onboarding (75); stand-ins until that area lands.
+    virtual bool _is_survey_completed();
+    virtual void show_initial_welcome();
+    virtual bool offer_updated_guide();
+    // Seams of the two modal windows (tests answer them): the result of exec().
+    std::function<int(QDialog&)> exec_startup_mission;
+    std::function<int(QDialog&)> exec_exit_review;
+    // The guide keys that could not be read were reported once.
+    bool _guide_keys_unreadable_told = false;
+    // ==== Start-up mission and usage journal: END ====
+
     // ==== Replay control and strict mode: BEGIN (main_window_replay*.cpp) ====
     // A real pause of the replay: every chart paused, the Play icon, the account timer stopped.
     // Callers that mean "pause" use it; the play/pause toggle may restart or open a guide.
@@ -529,6 +585,44 @@ public:
     std::optional<int> current_max_speed;
     // ==== Replay point and speed: END ====
 
+    // ==== Session restore: BEGIN (main_window_restore*.cpp) ====
+    // The progress overlay over the central widget: built once, shown and finished many times.
+    QWidget* _ensure_restore_overlay();
+    void _advance_restore_spinner();
+    QLabel* _restore_spinner_label = nullptr;
+    QLabel* _restore_message_label = nullptr;
+    QLabel* _restore_hint_label = nullptr;
+    QProgressBar* _restore_progress_bar = nullptr;
+    bool _restore_equity_timer_was_active = false;
+    // One restore run acts at a time: each run of restore_after_load takes a new number, and a
+    // stage or timer step of a run that a later load replaced does nothing.
+    long long _restore_run_id = 0;
+    bool _restore_run_current(long long run_id) const { return run_id == _restore_run_id; }
+    // The time a run may keep the overlay up before it is ended for it (ms).
+    int restore_run_limit_ms = 12000;
+    // Where the restore's deferred steps are started; tests replace it to run them by hand.
+    std::function<void(int delay_ms, std::function<void()> step)> restore_scheduler;
+    void _restore_later(int delay_ms, std::function<void()> step);
+    // The replay time the last restore run resumed at.
+    std::optional<DateTime> loaded_master_time;
+    // Order overlays of every chart redrawn now and, with `repeat`, 80, 220 and 500 ms later.
+    void _refresh_restored_order_overlays(bool repeat = true);
+    // The workspace's charts, one per event-loop turn, then `done_callback` exactly once.
+    virtual void _restore_workspace_charts_v2(const json::Value* workspace, double time_offset_hours,
+                                              std::function<void()> done_callback);
+    // The workspace's account lists and figures and its training sessions.
+    virtual void _apply_workspace_core_v2(const json::Value* workspace, double time_offset_hours);
+    // The main window's geometry, splitters, tab, speed and show state.
+    virtual void _restore_workspace_ui_state(const json::Value* workspace);
+    // The active chart's indicators and drawings from the symbol-state file, in small batches.
+    virtual void _restore_visual_state_staged(const QString& file_path, double time_offset_hours,
+                                              std::function<void()> done_callback);
+    // A chart sub-window's saved state: view end, window size, window geometry, auto-Y.
+    void _restore_chart_window_state_v2(ChartWidget* chart, const json::Value& entry, double time_offset_hours);
+    // The timeframe buttons' check moved without a change signal.
+    virtual void set_tf_button(const QString& timeframe);
+    // ==== Session restore: END ====
+
     // ==== Data file loading: BEGIN (main_window_data_*.cpp) ====
     // The data selector: its rows rebuilt from the disk and the dataset catalogue, and its
     // current entry moved without letting the move start a load.
@@ -584,11 +678,10 @@ public:
     std::optional<QString> _workspace_path_for_file(const QString& file_path = QString()) const;
     virtual std::optional<DateTime> _workspace_anchor_for_file(const QString& file_path);
     // Session restore (40): the overlay's status and the hand-over after a load.
-    virtual void _set_restore_status(const QString& message);
+    virtual void _set_restore_status(const QString& message, const std::optional<QString>& hint = std::nullopt);
     virtual void _finish_restore_overlay();
     virtual void _on_restore_file_progress(int value);
     virtual void restore_after_load();
-    bool _restore_stopped_equity_timer = false;
     // Replay locks (26) as this concern asks them until the replay control lands (the strict and
     // date-lock tests are the chart windows' below).
     virtual bool _fund_challenge_source_matches(const QString& path) const;
@@ -746,6 +839,11 @@ public:
     // The level roadmap dialog, run modally; its area fills it (a stand-in until then).
     virtual void show_progress_dialog();
     // ==== Level status bar: END ====
+    // ==== Fund-challenge HUD bar ====
+    // Opens the fund-challenge info dialog on a click of the bar; the challenge flow fills it (a
+    // stand-in until then).
+    virtual void show_fund_challenge_info();
+    // ==== Fund-challenge HUD bar: END ====
     // ==== Dataset catalogue and sync request: BEGIN (main_window_dataset_sync.cpp) ====
     // The completion slot of every dataset worker and the progress slot of a sync.
     void _on_tessaro_data_thread_completed(const QString& action, bool success,
@@ -788,6 +886,74 @@ public:
     // The order dialogs open now; each is deleted once it has finished.
     std::vector<QPointer<QObject>> _order_dialogs;
     // ==== Order entry: END ====
+    // ==== Positions panel: BEGIN (main_window_positions.cpp, src/app/positions/) ====
+    // The row buttons: each acts on the position (trade id) or pending order (record identity)
+    // its row showed, found again when clicked; `index` is the place the row was built with.
+    virtual void close_position_at_index(int index);
+    virtual void close_all_positions();
+    virtual void cancel_pending_order(int idx);
+    // The display text of a USD amount; `decimals` above 2 count only in a currency with decimals.
+    QString format_money(double value_usd, int decimals = 2) const;
+    // Cell texts: empty for none, "%Y-%m-%d %H:%M:%S" for a time, fixed decimals for a number.
+    static QString safe_cell_value(const std::optional<double>& value, int decimals = 2);
+    static QString safe_cell_value(const std::optional<DateTime>& value);
+    static QString safe_cell_value(const std::optional<QString>& value);
+    // Makes the close confirmation (modal); tests give fakes. Null: the themed dialog.
+    std::function<std::unique_ptr<CloseOrderDialog>(int pos_idx, bool is_all)> close_dialog_factory;
+    std::unique_ptr<CloseOrderDialog> _make_close_dialog(int pos_idx, bool is_all);
+    // The same themed dialog for a double click on a chart's entry line.
+    CloseOrderDialogFactory _chart_close_dialog_factory();
+    // The profits of the last valuation and the quotes it used; a close clears both.
+    std::optional<std::vector<UnrealizedRow>> last_unrealized;
+    std::pair<std::optional<double>, std::optional<double>> last_bid_ask;
+    // What a row shows: a position by trade id, or a pending order by record identity.
+    struct PositionsRowKey {
+        bool pending = false;
+        std::optional<QString> trade_id;
+        uint64_t identity = 0;
+        bool operator==(const PositionsRowKey&) const = default;
+    };
+    std::vector<PositionsRowKey> _positions_row_keys;
+    // What the refreshes did, for the benchmarks.
+    struct PositionsPanelCounters {
+        long long items_created = 0;
+        long long widgets_created = 0;
+        long long texts_written = 0;
+        long long valuations = 0;
+        long long rebuilds = 0;
+    } positions_counters;
+    // The close and cancel steps behind the buttons, and the message of a refusal.
+    void _close_position_by_id(int index, const std::optional<QString>& trade_id);
+    void _cancel_pending_by_identity(int idx, uint64_t identity);
+    bool _manual_close_locked();
+    void _tell_close_refusal(const ActionResult& result);
+    void _rebuild_positions_rows(const std::vector<UnrealizedRow>& profits, double total_lots,
+                                 double total_spread_cost, double total_net_profit);
+    void _update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,
+                                    double total_net_profit);
+    // Position editing dialogs (31): the Trailing SL button of a row.
+    virtual void show_trailing_sl_dialog(int idx);
+    // ==== Positions panel: END ====
+    // ==== Position editing dialogs and columns: BEGIN (main_window_position_editing.cpp, src/app/positions/) ====
+    // The column menu of the positions table's header: boxes set from the table when it opens,
+    // written to the table and to [UI] only by its save entry.
+    virtual void show_columns_context_menu(const QPoint& pos);
+    virtual void apply_column_visibility();
+    // A right click on a stop-loss or take-profit cell of an open position: the SL/TP editor.
+    virtual void show_sl_tp_context_menu(const QPoint& pos);
+    QStringList positions_column_names;
+    QMenu* columns_menu = nullptr;
+    std::vector<std::pair<int, QCheckBox*>> column_checkboxes;
+    // Runs a position editing dialog modally and gives its result; tests script the answers.
+    // Null: exec().
+    std::function<int(QDialog&)> position_dialog_runner;
+    // Shows the column save's confirmation; null: a modal information box.
+    std::function<void(const QString& title, const QString& text)> columns_saved_box;
+    int _run_position_dialog(QDialog& dialog);
+    // The balance plus the net unrealised profit of the open positions (the balance alone when
+    // the valuation fails): the base of every percentage of the editing dialogs.
+    double _position_equity_base();
+    // ==== Position editing dialogs and columns: END ====
 
 signals:
     void startup_ready();

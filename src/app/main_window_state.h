@@ -5,6 +5,7 @@
 // it, because the layout's calls read some of them (`training_mode`, `psycho_active`,
 // `is_auto_trading_active`, `fund_fail_count`, `drawing_key`) before the constructor reaches them.
 
+#include "app/usage_journal/usage_journal.h"
 #include "persistence/config_host.h"
 #include "support/datetime.h"
 #include "support/json.h"
@@ -127,15 +128,17 @@ struct UsageSessionState {
     DateTime _app_session_started_at;
     QString _app_session_id;  // 32 lower-case hexadecimal digits
     long long _session_trade_open_count = 0;
-    QVariantList _session_closed_trades;
+    std::vector<ClosedTradeRecord> _session_closed_trades;  // copies as they stood at the close
     bool _session_used_level = false;
     bool _session_used_challenge = false;
     std::optional<double> _session_level_start_percent;
     std::optional<long long> _session_level_start_level;
     std::optional<double> _session_challenge_start_profit_pct;
     QString _session_challenge_start_id;
-    QVariantList _usage_sessions;
-    QVariantMap _global_trade_baseline;
+    std::vector<std::string> _usage_sessions;  // the journal's entries as compact JSON, oldest first
+    GlobalTradeBaseline _global_trade_baseline;
+    // Set when an unreadable journal could not be kept aside: it is then never overwritten.
+    bool _usage_journal_locked = false;
 };
 
 // 7. Shared services.

@@ -1,7 +1,10 @@
 #pragma once
 // Helpers shared by the chart's line items and its price tags.
 
+#include "platform/plot/types.h"
+
 #include <QFont>
+#include <QPointF>
 #include <QString>
 
 #include <optional>
@@ -9,6 +12,11 @@
 namespace tessaro {
 class ChartWidget;
 class CurrencyConverter;
+class RoundedPriceLabel;
+namespace plot {
+class GraphicsWidget;
+class ViewBox;
+}  // namespace plot
 struct PositionRecord;
 class TradingSystem;
 }
@@ -43,5 +51,26 @@ std::optional<double> reward_to_risk(ChartWidget* chart, const PositionRecord& p
 // The converter money is shown with: the main window's, else the engine's, else one made in
 // `fallback` from the main window's settings (USD without any).
 CurrencyConverter* display_converter(ChartWidget* chart, std::optional<CurrencyConverter>& fallback);
+
+// ---- tags shared by the entry lines (entry_line_tags.cpp) ----
+// A price tag for the price axis: white text on `bg`, rounded, its left middle on its position;
+// a child of the price axis, or an item of the candle plot on a chart without one.
+RoundedPriceLabel* make_axis_tag(ChartWidget* chart, const QString& text, const plot::ColorSpec& bg, double z);
+
+// The SL/TP hint tags of an entry line, in a hidden holder added to the candle view box with
+// its bounds ignored; the arrows point the way the price goes from the entry for a buy or sell.
+struct HintTags {
+    plot::GraphicsWidget* group = nullptr;
+    RoundedPriceLabel* sl_tag = nullptr;
+    RoundedPriceLabel* tp_tag = nullptr;
+};
+HintTags make_hint_tags(plot::ViewBox* box, bool buy);
+// Keeps the tags `spacing_px` pixels left and right of the holder's point whatever the zoom;
+// nothing while the holder is hidden or the view is at most 1 px wide.
+void place_hint_tags(plot::ViewBox* box, const HintTags& tags, int spacing_px);
+// Shows the holder at the hover point on the line's price with the tags of the levels not set.
+void show_hint_tags(plot::ViewBox* box, const HintTags& tags, QPointF scene_pos, double price, bool show_sl,
+                    bool show_tp, int spacing_px);
+// ---- end of tags shared by the entry lines ----
 
 }  // namespace tessaro::detail

@@ -103,14 +103,8 @@ void place_tag(ChartWidget* chart, OrderedMap<Key, QPointer<RoundedPriceLabel>>&
         return;
     }
     ++detail::chart_counters().level_items_made;
-    auto* tag = new RoundedPriceLabel(text, cc::TAG_TEXT_COLOR, rgba, cc::TAG_RADIUS, {0, 0.5});
-    tag->setFont(detail::tag_font(cc::TAG_POINT_SIZE));
+    RoundedPriceLabel* tag = detail::make_axis_tag(chart, text, rgba, z);
     tag->target_price = price;
-    if (chart->price_axis)
-        tag->setParentItem(chart->price_axis);
-    else
-        chart->candle_plot->addItem(tag);
-    tag->setZValue(z);
     tags.insert_or_assign(key, tag);
 }
 

@@ -13,6 +13,7 @@
 #include "chart/entry_drag_line.h"
 #include "chart/fixed_grid_item.h"
 #include "chart/pending_order.h"
+#include "chart/pending_entry_line.h"
 #include "chart/pending_order_dialog.h"
 #include "chart/price_axis.h"
 #include "chart/rounded_price_label.h"
@@ -599,6 +600,11 @@ public:
     // Makes the entry-line close dialog; without one no close is confirmed.
     CloseOrderDialogFactory close_order_dialog_factory;
     // ---- end of trades on the chart ----
+
+    // ---- order dialog: its pending entry line ----
+    // The entry line of the order dialog opened last, or none; set and cleared by that dialog.
+    QPointer<PendingEntryLine> pending_entry_line;
+    // ---- end of order dialog ----
 
     // ==== navigation and timeline: view box pan, wheel zoom, right-edge handle, axis-strip
     // drags, older history, rewind, forward jump, timeframe change, following the master, reset

@@ -190,4 +190,17 @@ inline constexpr int HOVER_CARD_MARGIN_PX = 8;
 inline constexpr int HOVER_CARD_LABEL_WIDTH_PX = 180;
 // ---- end of SL/TP and trailing-stop lines ----
 
+// ---- pending entry line of the order dialog ----
+inline constexpr std::array<int, 4> PENDING_ENTRY_RGBA{120, 120, 120, 220};
+inline constexpr double PENDING_ENTRY_PEN_WIDTH = 2;
+inline constexpr int PENDING_ENTRY_HOVER_LIGHTER = 140;
+inline constexpr std::array<int, 3> PENDING_CAPTION_RGB{220, 220, 220};
+inline constexpr int PENDING_CAPTION_POINT_SIZE = 9;
+// The caption's offset below the line, in price units of the line's own coordinates.
+inline constexpr double PENDING_CAPTION_OFFSET = -12;
+inline constexpr int PENDING_ENTRY_LABEL_DECIMALS = 5;
+inline constexpr double PENDING_LINE_HOVER_WIDTH = 3;
+inline constexpr int PENDING_LINE_HOVER_LIGHTER = 120;
+// ---- end of pending entry line ----
+
 }  // namespace tessaro::chart_constants

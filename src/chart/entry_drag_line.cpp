@@ -66,21 +66,10 @@ EntryDragLine::EntryDragLine(Side side, int pos_idx, ChartWidget* chart_widget, 
       default_pen(plot::makePen(side.color, 1, Qt::DashLine)),
       tag_pixel_spacing(cc::ENTRY_TAG_SPACING_PX) {
     plot::ViewBox* box = chart->candle_plot->getViewBox();
-    label_group = new plot::GraphicsWidget();
-    box->addItem(label_group, true);
-    label_group->setFlag(QGraphicsItem::ItemHasNoContents);
-    label_group->setZValue(cc::ENTRY_HINT_TAGS_Z);
-    label_group->hide();
-
-    const bool buy = is_buy.value_or(false);
-    const auto make_tag = [this](const char* text, const std::array<int, 4>& rgba) {
-        auto* tag = new RoundedPriceLabel(QString::fromUtf8(text), cc::TAG_TEXT_COLOR, rgba, cc::TAG_RADIUS,
-                                          {0.5, 0.5}, label_group);
-        tag->setFont(detail::tag_font(cc::TAG_POINT_SIZE));
-        return tag;
-    };
-    sl_tag = make_tag(buy ? "SL ▼" : "SL ▲", cc::SL_HINT_TAG_RGBA);
-    tp_tag = make_tag(buy ? "TP ▲" : "TP ▼", cc::TP_HINT_TAG_RGBA);
+    const detail::HintTags tags = detail::make_hint_tags(box, is_buy.value_or(false));
+    label_group = tags.group;
+    sl_tag = tags.sl_tag;
+    tp_tag = tags.tp_tag;
 
     connect(box, &plot::ViewBox::sigRangeChanged, this, [this] { _update_tag_pixel_offset(); });
     connect(box, &plot::ViewBox::sigResized, this, [this] { _update_tag_pixel_offset(); });
@@ -99,15 +88,7 @@ EntryDragLine::~EntryDragLine() {
 void EntryDragLine::_update_tag_pixel_offset() {
     if (!label_group || !label_group->isVisible()) return;
     ++detail::chart_counters().entry_tag_placements;
-    plot::ViewBox* box = chart->candle_plot->getViewBox();
-    const double width_px = box->size().width();
-    if (width_px <= 1) return;
-    const plot::Range x = box->viewRange().x;
-    const double data_width = x.span();
-    const double px_per_unit = data_width > 0 ? width_px / data_width : 1;
-    const double offset = tag_pixel_spacing / px_per_unit;
-    sl_tag->setPos(-offset, 0);
-    tp_tag->setPos(offset, 0);
+    detail::place_hint_tags(chart->candle_plot->getViewBox(), {label_group, sl_tag, tp_tag}, tag_pixel_spacing);
 }
 
 void EntryDragLine::hoverEnterEvent(QGraphicsSceneHoverEvent* ev) {
@@ -121,13 +102,10 @@ void EntryDragLine::hoverEnterEvent(QGraphicsSceneHoverEvent* ev) {
     const PositionRecord& pos = engine->positions[size_t(pos_idx)];
     const bool has_sl = pos.stop_loss.has_value();
     const bool has_tp = pos.take_profit.has_value();
-    if (!(has_sl && has_tp) && label_group) {
-        const QPointF at = chart->candle_plot->getViewBox()->mapSceneToView(ev->scenePos());
-        label_group->setPos(at.x(), value());
-        label_group->show();
-        sl_tag->setVisible(!has_sl);
-        tp_tag->setVisible(!has_tp);
-        _update_tag_pixel_offset();
+    if (!(has_sl && has_tp)) {
+        ++detail::chart_counters().entry_tag_placements;
+        detail::show_hint_tags(chart->candle_plot->getViewBox(), {label_group, sl_tag, tp_tag}, ev->scenePos(),
+                               value(), !has_sl, !has_tp, tag_pixel_spacing);
     }
     InfiniteLine::hoverEnterEvent(ev);
 }
@@ -234,14 +212,7 @@ void EntryDragLine::_create_temp_line(QGraphicsSceneMouseEvent* ev) {
     chart->candle_plot->addItem(line);
     temp_line = line;
 
-    auto* tag = new RoundedPriceLabel(QString(), cc::TAG_TEXT_COLOR, point.color, cc::TAG_RADIUS, {0, 0.5});
-    tag->setFont(detail::tag_font(cc::TAG_POINT_SIZE));
-    temp_axis_label = tag;
-    if (chart->price_axis)
-        tag->setParentItem(chart->price_axis);
-    else
-        chart->candle_plot->addItem(tag);
-    tag->setZValue(cc::TEMP_TAG_Z);
+    temp_axis_label = detail::make_axis_tag(chart, QString(), point.color, cc::TEMP_TAG_Z);
 }
 
 void EntryDragLine::_update_temp_line(QGraphicsSceneMouseEvent* ev) {

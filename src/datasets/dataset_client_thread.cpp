@@ -126,8 +126,15 @@ void TessaroDataClientThread::cancel() { _cancelled = true; }
 
 std::unique_ptr<DatasetResponse> TessaroDataClientThread::_request(const QString& url, int timeout_s) {
     if (!_http) _http = std::make_unique<DatasetHttpClient>();
-    return _http->open(url, timeout_s, [this] {
+    // A cancel made before the request leaves it alone (a manifest action always runs, and a
+    // cancelled sync still looks its symbol up); one made while it waits aborts the reply.
+    const bool cancelled_before = _cancelled;
+    return _http->open(url, timeout_s, [this, cancelled_before] {
         if (_shutting_down) throw Error(QStringLiteral("Đã hủy tải dữ liệu"));
+        if (_cancelled && !cancelled_before) {
+            _request_aborted = true;
+            throw Error(QStringLiteral("Đã hủy tải dữ liệu"));
+        }
     });
 }
 
@@ -207,6 +214,8 @@ DataClientResult TessaroDataClientThread::_fetch_manifest(bool quiet) {
         add(*result, "from_cache", json::Value(false));
         return result;
     } catch (const std::exception& e) {
+        // A request the user stopped is no network failure: the cache must not answer for it.
+        if (_request_aborted) throw;
         failure = QString::fromUtf8(e.what());
     }
     if (const auto cached = read_json_object_file(cache_path)) {
@@ -293,6 +302,7 @@ DataClientResult TessaroDataClientThread::_sync_symbol() {
             used = doc;
         }
     } catch (const std::exception&) {
+        if (_request_aborted) throw Error(QStringLiteral("Đã hủy đồng bộ dữ liệu"));
         used = manifest;
     }
     if (!used || !used->IsObject()) {

@@ -3,7 +3,8 @@
 // fetch the dataset manifest, falling back to the per-user cache; "sync": bring one symbol's
 // monthly parts for a date range onto the disk and write its descriptor) and reports by queued
 // signals: progress, then exactly one `completed`. It stops through `cancel`, checked before
-// each part and each block of a download; destroying a running worker cancels it and waits.
+// each part and each block of a download and during every wait of a request that began before
+// the cancel; destroying a running worker cancels it and waits.
 
 #include "datasets/constants.h"
 #include "datasets/dataset_dates.h"
@@ -72,6 +73,8 @@ private:
     void check_cancel_during_download() const;
     std::unique_ptr<DatasetHttpClient> _http;
     std::atomic_bool _shutting_down{false};
+    // Set on the worker's thread when a cancel stopped a request while it waited.
+    bool _request_aborted = false;
 };
 
 }  // namespace tessaro

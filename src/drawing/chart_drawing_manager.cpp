@@ -931,6 +931,8 @@ void ChartDrawingManager::_set_position_visible(const DrawingObjectPtr& obj, boo
         for (const auto& item : group)
             if (item && !is_handle(item)) guarded([&] { item->setVisible(visible); });
     if (!visible) _set_position_handles_visible(obj, false);
+    // Shown progress items are redrawn from the replay on the next refresh, never left stale.
+    if (visible) obj->properties.remove(QStringLiteral("_position_progress_visual_signature"));
 }
 
 void ChartDrawingManager::set_object_locked(const DrawingObjectPtr& obj, bool locked, bool refresh) {

@@ -7,6 +7,7 @@
 #include "drawing/drawing_tools_manager.h"
 #include "support/json.h"
 
+#include <QColor>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -107,8 +108,8 @@ public:
     // The position tool's own walk; the position tool gives it its full form.
     virtual void _set_position_visible(const DrawingObjectPtr& obj, bool visible);
     // The slots of the position tools' two timers; the position tool gives them their form.
-    virtual void _finalize_position_interaction() {}
-    virtual void _resync_position_geometry_after_view_change() {}
+    virtual void _finalize_position_interaction();
+    virtual void _resync_position_geometry_after_view_change();
 
     // ---- placement by replay time, removal and the saved drawing list ----
     // Places every drawing again on the plotted bars, hides what lies outside the visible range
@@ -179,6 +180,62 @@ public:
     virtual std::optional<QPointF> _position_constrain_handle(PositionToolHandle* handle, QPointF new_pos);
     virtual void _position_handle_moved(PositionToolHandle* handle);
     // ---- end of long and short position tools ----
+    // ---- position tools: drawing, replay lookups, progress scan, drag and view resync ----
+    // Puts a zone or progress rectangle at (x, y) with no transform and no offset left; a zero
+    // or negative extent becomes 1e-12. Nothing for no item.
+    void _set_position_fill_geometry(QGraphicsObject* item, double x, double y, double width, double height);
+    // The replay time (the latest tick's time, else the chart's clock); none before the replay.
+    std::optional<DateTime> _position_current_time() const;
+    // The latest replayed bid, else the last plotted close; none without either.
+    std::optional<double> _position_current_price() const;
+    // The replay's tick arrays from the chart's shared cache; null without ticks.
+    TickArraysPtr _position_tick_arrays() const;
+    // The bid of the last tick at or before `when`; none before the first tick or without ticks.
+    // A value TimeUtils refuses fails with its error.
+    std::optional<double> _position_price_at_or_before(const TimeValue& when) const;
+    // The last instant of the candle that starts at `right_time` (or, for a timeframe outside
+    // the table, of the bar holding it); none for no time.
+    std::optional<DateTime> _position_right_candle_end_time(const TimeValue& right_time);
+    // The first TP or SL hit after the entry touch up to the replay clock (capped at the
+    // right-edge candle's end), scanning only the ticks added since the previous call; the
+    // findings are kept in the tool's record. (side "tp"/"sl" or none, current price or none).
+    std::pair<std::optional<QString>, std::optional<double>> _position_scan_progress_state(
+        const DrawingObjectPtr& obj, const TimeValue& left_time, const TimeValue& right_time,
+        const TimeValue& now_time, double entry, double target, double stop);
+    // Removes the ten runtime progress keys of a tool.
+    void _reset_position_scan_cache(const DrawingObjectPtr& obj);
+    // The bar x of a time on the plotted bars (whole bars when `fractional` is false).
+    std::optional<double> _position_time_to_x(const TimeValue& when, bool fractional = true) const;
+    std::optional<double> _position_bar_x_at_or_before(const TimeValue& when) const;
+    // The first plotted bar between the edges (and not after the replay time) whose range holds
+    // the entry; records the touch on the tool.
+    std::optional<double> _position_find_entry_touch_from_bars(const DrawingObjectPtr& obj, double x_left,
+                                                               double x_right,
+                                                               std::optional<DateTime> now_time = std::nullopt);
+    // Where the progress fill starts, kept on the tool under a signature of its inputs.
+    std::optional<double> _position_entry_progress_x(const DrawingObjectPtr& obj, double x_left, double x_right,
+                                                     std::optional<DateTime> now_time = std::nullopt);
+    // Draws one tool's live progress; arguments left out are derived from the record.
+    void _update_position_progress_for_object(const DrawingObjectPtr& obj, std::optional<double> x_left = {},
+                                              std::optional<double> x_right = {}, std::optional<double> tp_low = {},
+                                              std::optional<double> tp_high = {}, std::optional<double> sl_low = {},
+                                              std::optional<double> sl_high = {},
+                                              std::optional<QColor> tp_color = {},
+                                              std::optional<QColor> sl_color = {},
+                                              std::optional<long long> alpha = {});
+    // Refreshes every position tool's progress, with one repaint when any drawing changed.
+    bool update_position_progress() override;
+    void _schedule_position_finalize(const DrawingObjectPtr& obj);
+    void schedule_position_view_sync() override;
+    // Counts for the benchmarks: finalizes and resync passes run, plot repaints asked.
+    struct PositionCounters {
+        long long finalizes = 0;
+        long long resyncs = 0;
+        long long progress_repaints = 0;
+        long long ticks_examined = 0;
+    };
+    PositionCounters position_counters;
+    // ---- end of position tools: drawing, replay lookups, progress scan, drag and view resync ----
     // Replaces a Fibonacci drawing's level lines, labels and zones by those of its record's
     // level set, laid out between its two anchors as creation lays them out.
     void _rebuild_fibonacci_levels(const DrawingObjectPtr& obj);
@@ -219,6 +276,10 @@ private:
         double time_offset_hours = 0.0;
     };
     std::optional<PendingLoad> _pending_load;
+    // ---- bar-time cache of the position tools' candle ends: the frame itself and its rows ----
+    frame::FramePtr _position_bar_time_cache_frame;
+    int64_t _position_bar_time_cache_rows = -1;
+    std::vector<int64_t> _position_bar_times_np;  // microseconds
     std::vector<std::string> _kept_records;
     // ---- end of placement, removal and the saved drawing list ----
     // ---- mouse input ----

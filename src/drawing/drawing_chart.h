@@ -3,8 +3,12 @@
 // the main window's workspace mark and the replay clock. The chart's own form reads the
 // ChartWidget; tests pass a fake with bars of their own.
 
+#include "data/tick_arrays.h"
 #include "platform/frame/frame.h"
 #include "support/datetime.h"
+#include "support/time_utils.h"
+
+#include <QString>
 
 #include <optional>
 
@@ -45,6 +49,27 @@ public:
     // The chart's graphics view, whose viewport carries the inline note editor; none without one.
     virtual QGraphicsView* graphics_view() const { return nullptr; }
     // ---- end of the main window's drawing mode ----
+    // ---- what the position tools read of the replay ----
+    // The time of the latest replayed tick as the replay stored it; absent before the replay.
+    virtual TimeValue last_reference_time() const { return {}; }
+    // The replay time; none before the replay starts.
+    virtual std::optional<DateTime> current_time() const { return std::nullopt; }
+    // The latest replayed bid; none before the replay starts.
+    virtual std::optional<double> last_close_price() const { return std::nullopt; }
+    // The chart's timeframe code as given ("M5", "H1", ...); empty without one.
+    virtual QString timeframe() const { return {}; }
+    // All bars of the chart's timeframe; null without them.
+    virtual frame::FramePtr data() const { return nullptr; }
+    // The replay's tick frame (the data processor's filtered data); null without one.
+    virtual frame::FramePtr tick_frame() const { return nullptr; }
+    // The chart's tick-array cache for `ticks`, the very cache the replay engine reads: kept
+    // while `ticks` is the cached frame, else rebuilt once, source and arrays together. Null
+    // when the arrays cannot be built.
+    virtual TickArraysPtr tick_arrays(const frame::FramePtr& ticks) {
+        (void)ticks;
+        return nullptr;
+    }
+    // ---- end of what the position tools read of the replay ----
 };
 
 // The chart's own form: everything read from the ChartWidget at the moment of the call.
@@ -62,6 +87,15 @@ public:
     void end_main_window_mode() override;
     bool replay_point_picking_here() const override;
     QGraphicsView* graphics_view() const override;
+    // ---- what the position tools read of the replay ----
+    TimeValue last_reference_time() const override;
+    std::optional<DateTime> current_time() const override;
+    std::optional<double> last_close_price() const override;
+    QString timeframe() const override;
+    frame::FramePtr data() const override;
+    frame::FramePtr tick_frame() const override;
+    TickArraysPtr tick_arrays(const frame::FramePtr& ticks) override;
+    // ---- end of what the position tools read of the replay ----
 
 private:
     ChartWidget* _chart;

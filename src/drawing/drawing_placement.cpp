@@ -122,7 +122,8 @@ void ChartDrawingManager::_place_object(const DrawingObjectPtr& obj, double x_mi
     const auto& coords = obj->coords;
 
     if (is_position_type(type)) {
-        _place_position(obj, x_min, x_max);
+        // Each position tool is placed under its own guard: a corrupt one leaves the rest placed.
+        guarded([&] { _place_position(obj, x_min, x_max); });
         return;
     }
 

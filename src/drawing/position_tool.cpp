@@ -74,17 +74,6 @@ QString fixed2(double value, bool grouped) {
     return text;
 }
 
-// A zone rectangle in chart coordinates; a flat or inverted extent stays a hair high.
-void set_zone_rect(QGraphicsObject* item, double x, double y, double width, double height) {
-    auto* zone = qobject_cast<PathFillItem*>(item);
-    if (!zone) return;
-    zone->resetTransform();
-    if (zone->pos() != QPointF(0.0, 0.0)) zone->setPos(0.0, 0.0);
-    QPainterPath path;
-    path.addRect(QRectF(x, y, std::max(width, MIN_ZONE_EXTENT), std::max(height, MIN_ZONE_EXTENT)));
-    zone->setPath(path);
-}
-
 PathFillItem* new_zone(double z) {
     auto* zone = new PathFillItem;
     zone->setPen(QPen(Qt::NoPen));
@@ -100,12 +89,6 @@ plot::TextItem* new_label(const QString& color, QPointF anchor) {
 }
 
 }  // namespace
-
-std::optional<QPointF> ChartDrawingManager::_position_constrain_handle(PositionToolHandle*, QPointF) {
-    return std::nullopt;
-}
-
-void ChartDrawingManager::_position_handle_moved(PositionToolHandle*) {}
 
 DrawingObjectPtr ChartDrawingManager::_add_position_tool(const QString& obj_type,
                                                          const std::vector<DrawingInputPoint>& points,
@@ -258,13 +241,16 @@ void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, 
     tp_fill_color.setAlpha(int(255 * alpha / 100));
     sl_fill_color.setAlpha(int(255 * alpha / 100));
 
-    set_zone_rect(obj->tp_fill, x_left, tp_low, width, tp_high - tp_low);
+    _set_position_fill_geometry(obj->tp_fill, x_left, tp_low, width, tp_high - tp_low);
     if (auto* zone = qobject_cast<PathFillItem*>(obj->tp_fill.data())) zone->setBrush(QBrush(tp_fill_color));
-    set_zone_rect(obj->sl_fill, x_left, sl_low, width, sl_high - sl_low);
+    _set_position_fill_geometry(obj->sl_fill, x_left, sl_low, width, sl_high - sl_low);
     if (auto* zone = qobject_cast<PathFillItem*>(obj->sl_fill.data())) zone->setBrush(QBrush(sl_fill_color));
 
-    // The live progress is drawn by the replay's progress layer; a drag hides it meanwhile.
-    if (!update_progress && lightweight)
+    // A drag hides the live progress until the drag is settled.
+    if (update_progress)
+        _update_position_progress_for_object(obj, x_left, x_right, tp_low, tp_high, sl_low, sl_high, tp_color, sl_color,
+                                             alpha);
+    else if (lightweight)
         for (QGraphicsObject* item : {obj->tp_progress_fill.data(), obj->sl_progress_fill.data(),
                                       obj->progress_price_edge.data(), obj->progress_terminal_marker.data()})
             if (item) item->setVisible(false);

@@ -1,5 +1,6 @@
 #include "orders/order_dialog.h"
 
+#include "chart/chart_widget.h"
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -32,6 +33,9 @@ constexpr int FIRST_CALCULATION_MS = 200;
 constexpr int RISK_LABEL_REFRESH_MS = 50;
 constexpr double HIGH_RISK_PCT = 95.0;
 constexpr double MAX_LOT_FROM_RISK = 50.0;
+constexpr double PENDING_ENTRY_Z = 100;
+// The line's signals are connected once the dialog's handlers are in place.
+constexpr int PENDING_CONNECT_MS = 100;
 
 const char* const STATUS_OK_STYLE = "color: #1976D2; font-size: 9pt;";
 const char* const STATUS_OVER_STYLE = "color: #D32F2F; font-weight: bold;";
@@ -109,6 +113,8 @@ OrderDialog::OrderDialog(OrderDialogHost& host_, OrderDialogSetup setup, QWidget
                           QString::fromUtf8(" lot. Bạn có thể bật Mini Lot 0.001 tại Cài đặt → Quy tắc vào lệnh."));
     }
     wire();
+    draw_pending_entry();
+    connect(this, &QDialog::finished, this, &OrderDialog::cleanup_pending);
     QTimer::singleShot(FIRST_CALCULATION_MS, this, [this] {
         update_from_lot_and_risk();
         update_ui_from_sl();
@@ -131,7 +137,40 @@ OrderDialog::OrderDialog(OrderDialogHost& host_, OrderDialogSetup setup, QWidget
     }
 }
 
-OrderDialog::~OrderDialog() = default;
+OrderDialog::~OrderDialog() { cleanup_pending(); }
+
+void OrderDialog::draw_pending_entry() {
+    ChartWidget* chart = host.entry_chart();
+    if (!chart || !chart->candle_plot) return;
+    try {
+        auto* line = new PendingEntryLine(chart, price, s.order_type);
+        chart->candle_plot->addItem(line);
+        line->setZValue(PENDING_ENTRY_Z);
+        pending_entry = line;
+        chart->pending_entry_line = line;
+        QTimer::singleShot(PENDING_CONNECT_MS, this, [this] {
+            if (!pending_entry) return;
+            connect(pending_entry, &PendingEntryLine::sl_moved, this, &OrderDialog::on_sl_moved);
+            connect(pending_entry, &PendingEntryLine::tp_moved, this, &OrderDialog::on_tp_moved);
+        });
+    } catch (...) {
+        lot_status_label->setText(ui_text("Không thể vẽ đường tạm (xem console)"));
+        lot_status_label->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    }
+}
+
+void OrderDialog::cleanup_pending() {
+    // Each dialog takes its own line away; a line of a dialog opened later stays on the chart.
+    PendingEntryLine* line = pending_entry.data();
+    pending_entry = nullptr;
+    if (!line) return;
+    try {
+        line->remove();
+    } catch (...) {
+    }
+    // The chart's slot is a guarded pointer: it empties itself when the line is its own.
+    delete line;
+}
 
 void OrderDialog::build_form() {
     const QString side = s.order_type.toUpper();
@@ -300,8 +339,12 @@ void OrderDialog::wire() {
         update_from_risk_and_sl();
         update_ui_from_sl();
         update_rr_display();
+        sync_sl_to_line();
     });
-    connect(tp_input, &QLineEdit::textChanged, this, [this] { update_rr_display(); });
+    connect(tp_input, &QLineEdit::textChanged, this, [this] {
+        update_rr_display();
+        sync_tp_to_line();
+    });
     connect(rr_input, &QLineEdit::textChanged, this, [this] {
         update_tp_from_rr();
         update_rr_ui();
@@ -341,6 +384,19 @@ void OrderDialog::refresh_dialog_quote() {
     const QString side = s.order_type.toUpper();
     price_label->setText(ui_choice(QStringLiteral("Giá ") + side + QStringLiteral(" hiện tại: ") + fixed(price, decimals),
                                    QStringLiteral("Current ") + side + QStringLiteral(" price: ") + fixed(price, decimals)));
+    if (pending_entry) {
+        try {
+            pending_entry->entry_price = price;
+            pending_entry->setValue(price);
+            if (RoundedPriceLabel* tag = pending_entry->entry_label) {
+                tag->setText(ui_text(QStringLiteral("ENTRY ") + fixed(price, decimals)));
+                pending_entry->_update_price_label_position(tag, price);
+            }
+            if (plot::GraphicsWidget* group = pending_entry->label_group; group && group->isVisible())
+                group->setPos(group->pos().x(), price);
+        } catch (...) {
+        }
+    }
     try {
         update_ui_from_sl();
         update_rr_display();
@@ -539,6 +595,13 @@ void OrderDialog::update_ui_from_sl() {
                 const QSignalBlocker block(sl_input);
                 sl_input->setText(ui_text(fixed(new_sl, 5)));
             }
+            // The protected stop is what goes out: the line moves there and can no longer be
+            // dragged away while the rule holds.
+            sl_from_line = false;
+            if (plot::InfiniteLine* line = pending_sl_line()) {
+                line->setValue(new_sl);
+                line->setMovable(false);
+            }
             min_lot_reached_and_still_high_risk = true;
             warning_sl->show();
             warning_sl->setToolTip(ui_text(QString::fromUtf8("Rủi ro vẫn ≥95% ngay cả lot min ") + fmt_lot(s.min_lot) +
@@ -549,6 +612,7 @@ void OrderDialog::update_ui_from_sl() {
         high_risk_mode_active = false;
         min_lot_reached_and_still_high_risk = false;
         warning_sl->hide();
+        if (plot::InfiniteLine* line = pending_sl_line()) line->setMovable(true);
     }
     if (updated) refresh_risk_label_later();
     update_rr_display();
@@ -582,6 +646,9 @@ void OrderDialog::update_tp_from_rr() {
             const QSignalBlocker block(tp_input);
             tp_input->setText(ui_text(fixed(tp_price, 5)));
         }
+        // The take-profit of the ratio is what goes out; the line shows it.
+        tp_from_line = false;
+        if (plot::InfiniteLine* line = pending_tp_line()) line->setValue(tp_price);
         const QString money = s.converter->format(target);
         profit_label->setText(ui_choice(QStringLiteral("Lợi nhuận (") + fixed(*rr_val, 1) + QStringLiteral("R): ") + money,
                                         QStringLiteral("Profit (") + fixed(*rr_val, 1) + QStringLiteral("R): ") + money));
@@ -634,10 +701,13 @@ void OrderDialog::update_rr_ui() {
 }
 
 void OrderDialog::on_sl_moved(double value) {
+    // While trailing, the field holds a money amount: a price dragged on the chart is not one.
+    if (tsl_check->isChecked()) return;
     {
         const QSignalBlocker block(sl_input);
         sl_input->setText(ui_text(fixed(value, 5)));
     }
+    sl_from_line = true;
     update_from_risk_and_sl();
     update_ui_from_sl();
 }
@@ -647,7 +717,31 @@ void OrderDialog::on_tp_moved(double value) {
         const QSignalBlocker block(tp_input);
         tp_input->setText(ui_text(fixed(value, 5)));
     }
+    tp_from_line = true;
     update_rr_display();
+}
+
+plot::InfiniteLine* OrderDialog::pending_sl_line() const {
+    return pending_entry ? pending_entry->pending_sl_line.data() : nullptr;
+}
+plot::InfiniteLine* OrderDialog::pending_tp_line() const {
+    return pending_entry ? pending_entry->pending_tp_line.data() : nullptr;
+}
+
+void OrderDialog::sync_sl_to_line() {
+    sl_from_line = false;
+    // A trail amount is no price.
+    if (tsl_check->isChecked()) return;
+    const std::optional<double> v = read_plain(sl_input->text());
+    plot::InfiniteLine* line = pending_sl_line();
+    if (v && std::isfinite(*v) && line) line->setValue(*v);
+}
+
+void OrderDialog::sync_tp_to_line() {
+    tp_from_line = false;
+    const std::optional<double> v = read_plain(tp_input->text());
+    plot::InfiniteLine* line = pending_tp_line();
+    if (v && std::isfinite(*v) && line) line->setValue(*v);
 }
 
 void OrderDialog::append_preset(int index) {
@@ -798,6 +892,10 @@ bool OrderDialog::validate_and_place_order() {
         const std::optional<double> sl_price = sl_t.isEmpty() ? std::nullopt : read_plain(sl_t);
         request.stop_loss = trailing ? std::nullopt : sl_price;
         request.take_profit = tp_t.isEmpty() ? std::nullopt : read_plain(tp_t);
+        // A dragged line's own price goes out, unless a rule has written the field since.
+        if (plot::InfiniteLine* line = pending_sl_line(); line && sl_from_line && !trailing)
+            request.stop_loss = line->value();
+        if (plot::InfiniteLine* line = pending_tp_line(); line && tp_from_line) request.take_profit = line->value();
         request.trailing_sl_enabled = trailing;
         request.trailing_distance = trailing && sl_price ? *sl_price / rate : 0.0;
         request.note = JournalTags::open_note(emotion_combo->currentData().toString(), note_edit->toPlainText());

@@ -5,6 +5,7 @@
 // margin and places the order through its host. The dialog's state is its own members; the
 // operations are its public methods, so tests drive them without a main window.
 
+#include "chart/pending_entry_line.h"
 #include "orders/order_quotes.h"
 #include "support/action_result.h"
 
@@ -25,6 +26,7 @@ class QTimer;
 
 namespace tessaro {
 
+class ChartWidget;
 class CurrencyConverter;
 class TradingSystem;
 
@@ -67,6 +69,8 @@ public:
     virtual bool fund_challenge_enabled() const { return false; }
     virtual bool fund_challenge_setting_enabled() const { return false; }
     virtual ActionResult place_order(const OrderRequest& request) = 0;
+    // The chart the pending entry line is drawn on; none draws no line.
+    virtual ChartWidget* entry_chart() const { return nullptr; }
     // Message boxes; tests record them instead of opening modal boxes.
     virtual void warn(QWidget* parent, const QString& title, const QString& text);
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
@@ -136,6 +140,8 @@ public:
     QLabel* warning_note = nullptr;
     QDialogButtonBox* btns = nullptr;
     QTimer* quote_timer = nullptr;
+    // The entry line on the chart; none when the chart has no candle plot or drawing it failed.
+    QPointer<PendingEntryLine> pending_entry;
 
     // ---- operations ----
     QuotePair resolve_order_quotes();
@@ -154,12 +160,25 @@ public:
     void update_rr_ui();
     void on_sl_moved(double value);
     void on_tp_moved(double value);
+    // Move the pending stop-loss / take-profit line to the field's price.
+    void sync_sl_to_line();
+    void sync_tp_to_line();
+    // Takes the dialog's own entry line off the chart (and out of the chart's slot when it is
+    // still the chart's line).
+    void cleanup_pending();
     void append_preset(int index);
     // OK: the checks, then the placement; true when the order was placed (the dialog accepted).
     bool validate_and_place_order();
 
 private:
     void build_form();
+    void draw_pending_entry();
+    plot::InfiniteLine* pending_sl_line() const;
+    plot::InfiniteLine* pending_tp_line() const;
+    // The price a line stands for at placement: the line's while the line is where the field's
+    // price came from, the field's once a rule has written the field since.
+    bool sl_from_line = false;
+    bool tp_from_line = false;
     void wire();
     void refresh_risk_label_later();
     // The lot status line and warning mark for a lot over or within the margin limit.

@@ -3,7 +3,9 @@
 #include "platform/base/error.h"
 #include "platform/html/html_entities.h"
 #include "reports/report_chart_library.h"
+#include "reports/report_content.h"
 #include "reports/report_page.h"
+#include "support/clock.h"
 #include "support/ui_html.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
@@ -92,16 +94,28 @@ QString group_banner(const QString& filter_desc, long long total_after_filter) {
            QString::number(total_after_filter) + QStringLiteral("</span></div>");
 }
 
-QString section_frame(const char* anchor, const char* title, const QString& body) {
-    return QStringLiteral("<div class=\"section\"><h2 class=\"section-header\" id=\"") + QLatin1String(anchor) +
-           QStringLiteral("\">") + u(title) + QStringLiteral("</h2>") + body + QStringLiteral("</div>");
+// The converter of the report being built, for the cover and the diagnosis panels, whose
+// call forms carry none; outside a build, a converter of the default settings.
+thread_local const CurrencyConverter* current_report_converter = nullptr;
+
+const CurrencyConverter& report_converter() {
+    if (current_report_converter) return *current_report_converter;
+    static const CurrencyConverter fallback;
+    return fallback;
 }
 
-MasterReportSections::Section framed(const char* anchor, const char* title, const char* kind) {
-    return [anchor, title, kind](const ReportContext& ctx, const MasterReportSections& sections) {
-        return section_frame(anchor, title, sections.diagnose(u(kind), ctx.filtered_trades, ctx.metrics));
-    };
-}
+class ReportConverterScope {
+public:
+    explicit ReportConverterScope(const CurrencyConverter& converter) : _previous(current_report_converter) {
+        current_report_converter = &converter;
+    }
+    ~ReportConverterScope() { current_report_converter = _previous; }
+    ReportConverterScope(const ReportConverterScope&) = delete;
+    ReportConverterScope& operator=(const ReportConverterScope&) = delete;
+
+private:
+    const CurrencyConverter* _previous;
+};
 
 }  // namespace
 
@@ -185,20 +199,20 @@ ProfitList filtered_profit_list(const std::vector<const ClosedTradeRecord*>& fil
 
 MasterReportSections default_master_report_sections() {
     MasterReportSections s;
-    s.cover = [](const ReportTrades&, const PerformanceMetrics&, const QString&, const QString&, const QString&) {
-        return QStringLiteral("<header id=\"mr-top\" class=\"master-cover\"></header>\n"
-                              "<div id=\"mr-summary\" class=\"master-board\"></div>");
+    s.cover = [](const ReportTrades& trades, const PerformanceMetrics&, const QString& file_name, const QString& open_caption,
+                 const QString& close_caption) {
+        return build_master_report_cover(trades, file_name, open_caption, close_caption, report_converter(),
+                                         program_clock().now().date());
     };
-    s.diagnose = [](const QString&, const ReportTrades&, const PerformanceMetrics&) { return QString(); };
-    s.notes = [](const ReportContext& ctx, const MasterReportSections& sections) {
-        return QStringLiteral("<span id=\"mr-notes\"></span>\n") +
-               sections.diagnose(QStringLiteral("notes"), ctx.filtered_trades, ctx.metrics);
+    s.diagnose = [](const QString& kind, const ReportTrades& trades, const PerformanceMetrics& metrics) {
+        return diagnose_trade_section(kind, trades, metrics, report_converter());
     };
-    s.equity = framed("mr-equity", "Đường vốn & thời gian", "equity");
-    s.risk = framed("mr-risk", "Hiệu suất & rủi ro", "risk");
-    s.distribution = framed("mr-distribution", "Phân bố lãi/lỗ", "distribution");
-    s.exit = framed("mr-exit", "Kỷ luật SL/TP", "execution");
-    s.direction = framed("mr-direction", "BUY & SELL", "direction");
+    s.notes = report_notes_section;
+    s.equity = report_equity_section;
+    s.risk = report_risk_section;
+    s.distribution = report_distribution_section;
+    s.exit = report_exit_section;
+    s.direction = report_direction_section;
     return s;
 }
 
@@ -228,7 +242,9 @@ QString analyze_metrics(const MasterReportInput& input) {
     const ReportTrades filtered = filter_report_trades(history, filters);
     const ProfitList profits = filtered_profit_list(filtered);
     const ReportContext ctx{metrics,   figures,  converter, converter.symbol(), converter.rate_for(),
-                            converter.decimals_for(), filters, filtered, profits};
+                            converter.decimals_for(), filters, filtered, profits, input.funding_history,
+                            trade_balance_series(filtered, figures.initial_balance)};
+    const ReportConverterScope converter_scope(converter);
     const MasterReportSections& s = input.sections;
 
     QStringList html;

@@ -91,6 +91,10 @@ struct ReportContext {
     NoteFilters filters;
     const std::vector<const ClosedTradeRecord*>& filtered_trades;
     const ProfitList& profit_list;
+    // Report content: the account's funding history (null: none) and the report's equity series,
+    // the trade balance series until the equity section puts the account equity curve in place.
+    const std::vector<FundingRecord>* funding_history = nullptr;
+    mutable std::vector<double> equity;
     QString money(double value, bool force_sign = false, bool blank_zero = false) const {
         return report_money(converter, value, force_sign, blank_zero);
     }
@@ -109,7 +113,7 @@ struct MasterReportSections {
     using Section = std::function<QString(const ReportContext&, const MasterReportSections&)>;
     Section notes, equity, risk, distribution, exit, direction;
 };
-// The sections that exist today: each the frame of its block with its anchor.
+// The report's cover, diagnosis panels and sections (report_content.h).
 MasterReportSections default_master_report_sections();
 
 struct MasterReportInput {
@@ -128,6 +132,8 @@ struct MasterReportInput {
     MasterReportSections sections = default_master_report_sections();
     // The moment of the reading guide's footer.
     DateTime now;
+    // Report content: the engine's deposits, withdrawals and protection entries; null: none.
+    const std::vector<FundingRecord>* funding_history = nullptr;
     // Test seam: fragments placed after the conclusion, before the reading guide.
     QStringList extra_fragments;
 };

@@ -53,6 +53,8 @@ struct LevelRiskLimits {
     std::optional<double> max_risk_usd;
     // The level's maximum drawdown in percent; the end of a drawdown lock restores it.
     std::optional<double> max_dd;
+    // The least reward-to-risk an order may open with.
+    std::optional<double> rr_open;
 };
 
 // The used margin of the active account before and after a proposed order, and the increase

@@ -29,9 +29,18 @@ QColor with_alpha(QColor colour, int alpha) {
 
 }  // namespace
 
-PremiumHudCard::PremiumHudCard(const QString& accent, QWidget* parent) : QFrame(parent), _accent(accent) {
-    setAttribute(Qt::WA_StyledBackground, true);
+PremiumHudCard::PremiumHudCard(const QString& accent, QWidget* parent) : PremiumHudCard(accent, false, parent) {}
+
+PremiumHudCard::PremiumHudCard(const QString& accent, bool warm, QWidget* parent)
+    : QFrame(parent), _accent(accent), _warm(warm) {
+    // The card's look comes from its own painting alone: no style-sheet background under it.
+    setAttribute(Qt::WA_StyledBackground, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void PremiumHudCard::setAccent(const QString& colour) {
+    _accent = QColor(colour);
+    update();
 }
 
 void PremiumHudCard::setTheme(const HudCardTheme& theme) {

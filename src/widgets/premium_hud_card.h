@@ -26,8 +26,11 @@ class PremiumHudCard : public QFrame {
     Q_OBJECT
 public:
     explicit PremiumHudCard(const QString& accent = QStringLiteral("#2F81F7"), QWidget* parent = nullptr);
+    // `warm` is kept for the bars that tell their cards apart by it; no painting step reads it.
+    PremiumHudCard(const QString& accent, bool warm, QWidget* parent);
 
-    void setTheme(const HudCardTheme& theme);
+    void setAccent(const QString& colour);
+    void setTheme(const HudCardTheme& theme = {});
 
     QColor accent() const { return _accent; }
     QColor bg_start() const { return _bg_start; }
@@ -36,12 +39,14 @@ public:
     int wash_alpha() const { return _wash_alpha; }
     int border_alpha() const { return _border_alpha; }
     QColor top_highlight() const { return _top_highlight; }
+    bool warm() const { return _warm; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor _accent;
+    bool _warm = false;
     QColor _bg_start{QStringLiteral("#102131")};
     QColor _bg_mid{QStringLiteral("#0B1824")};
     QColor _bg_end{QStringLiteral("#07111A")};

@@ -4,6 +4,7 @@
 
 #include "window_fixtures.h"
 
+#include "chart/chart_fixtures.h"
 #include "chart/replay_fixtures.h"
 
 #include "chart/chart_widget.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 
 namespace tessaro::test {
 
@@ -38,7 +40,7 @@ inline DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int u
 
 class ChartsWindow : public VavororeZiz {
 public:
-    using VavororeZiz::VavororeZiz;
+    explicit ChartsWindow(WindowOptions options) : VavororeZiz(std::move(options)) { answer_usage_windows(*this); }
     int missions = 0;
     int quotes = 0;
     void _schedule_startup_mission_if_ready() override { ++missions; }
@@ -81,6 +83,26 @@ protected:
         return out;
     }
 
+    // A master chart at bar 10 of a 100-tick replay, with these quotes on the chart and in the
+    // engine; the window's account timer is stopped.
+    static ChartWidget* add_master_chart(VavororeZiz& w, double bid, double ask) {
+        w.equity_update_timer->stop();
+        const frame::FramePtr ticks = tick_run(at(2024, 3, 4), 100, 30.0);
+        w.data_processor->data = ticks;
+        w.data_processor->filtered_data = ticks;
+        w.trading_system->data = ticks;
+        auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.trading_system.get(), &w.chart_host(), &w);
+        chart->is_master = true;
+        chart->backtest_idx = 10;
+        chart->current_time = at(2024, 3, 4, 0, 10);
+        w.charts.push_back(chart);
+        chart->last_close_price = bid;
+        chart->current_ask_price = ask;
+        w.trading_system->latest_bid = bid;
+        w.trading_system->latest_ask = ask;
+        return chart;
+    }
+
     static QMdiSubWindow* window_of(ChartWidget* chart) { return qobject_cast<QMdiSubWindow*>(chart->parentWidget()); }
 
     // Delivers queued events and deferred deletes.
@@ -93,5 +115,23 @@ protected:
 
     std::unique_ptr<ChartsWindow> charts_window;
 };
+
+// ---- per-file saved state: a chart window test with its own per-user state folder ----
+class StateFolderTest : public ChartWindowTest {
+protected:
+    void SetUp() override {
+        ChartWindowTest::SetUp();
+        ASSERT_TRUE(state.isValid());
+        env = std::make_unique<ScopedEnv>("LOCALAPPDATA", state.path());
+    }
+    void TearDown() override {
+        ChartWindowTest::TearDown();
+        env.reset();
+    }
+
+    QTemporaryDir state;
+    std::unique_ptr<ScopedEnv> env;
+};
+// ---- end of per-file saved state ----
 
 }  // namespace tessaro::test

@@ -78,9 +78,15 @@ protected:
         w.data_processor = std::move(processor);
         return ref;
     }
-    bool wait_for_chart(LoadingWindow& w) {
-        return wait_until([&] { return w.count("add_new_chart") > 0 && w.loader_thread == nullptr; });
+    // A load is over once it has been handed to the restore and its loader is gone (a file
+    // without saved state opens no chart: the restore has nothing to bring back).
+    bool wait_for_handover(LoadingWindow& w) {
+        const int before = handed;
+        const bool ok = wait_until([&] { return w.count("restore_after_load") > before && w.loader_thread == nullptr; });
+        handed = w.count("restore_after_load");
+        return ok;
     }
+    int handed = 0;
 };
 
 TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
@@ -91,7 +97,7 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     w.start_date_edit->setDate(QDate(2024, 3, 1));
     const int64_t builds_before = w.data_processor->tick_array_build_count();
     w.file_combo->setCurrentIndex(w.file_combo->findText("XAUUSD_2024_ticks"));
-    ASSERT_TRUE(wait_for_chart(w));
+    ASSERT_TRUE(wait_for_handover(w));
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0], QString::fromUtf8("Xác nhận chuyển file|Bạn có chắc chắn muốn chuyển sang dữ liệu mới không?"));
 
@@ -130,7 +136,7 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     w._switch_to_data_path(path, false, true);
     EXPECT_TRUE(wait_until([&] { return w.count("restore_after_load") > restores; }));
     EXPECT_EQ(questions.size(), 1);
-    ASSERT_TRUE(wait_for_chart(w));
+    ASSERT_TRUE(wait_for_handover(w));
 }
 
 TEST_F(DataLoadingTest, AnswerNoChangesNothing) {
@@ -144,7 +150,20 @@ TEST_F(DataLoadingTest, AnswerNoChangesNothing) {
     EXPECT_EQ(w.data_processor->current_file, "/the/old/file.parquet");
     EXPECT_EQ(w.loader_thread, nullptr);
     EXPECT_EQ(w.count("save_workspace"), 0);
-    EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_a");  // the selector keeps the picked entry
+    // The selector goes back to what is loaded, never naming a file that is not on the chart: to
+    // the loaded file when it lists it, else to "None".
+    EXPECT_EQ(w.file_combo->currentText(), "None");
+    const QString loaded = month_file("XAUUSD_b.parquet");
+    w.load_available_files();
+    w.data_processor->current_file = loaded;
+    w._switch_to_data_path(path, true);
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(w.data_processor->current_file, loaded);
+    EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_b");
+    w.data_processor->current_file = std::nullopt;
+    w._switch_to_data_path(path, true);
+    EXPECT_EQ(questions.size(), 3);
+    EXPECT_EQ(w.file_combo->currentText(), "None");
 }
 
 TEST_F(DataLoadingTest, ARunningReplayIsPausedAndItsChartsClosedBeforeTheSwitch) {
@@ -176,8 +195,9 @@ TEST_F(DataLoadingTest, ARunningReplayIsPausedAndItsChartsClosedBeforeTheSwitch)
     EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
     // Paused, not toggled: the account timer stays stopped through the reset.
     EXPECT_FALSE(w.equity_update_timer->isActive());
-    ASSERT_TRUE(wait_for_chart(w));
-    EXPECT_TRUE(sub.isNull());
+    ASSERT_TRUE(wait_for_handover(w));
+    // Closed sub-windows go with the deferred deletes.
+    EXPECT_TRUE(wait_until([&] { return sub.isNull(); }));
 }
 
 struct RefusalCase {
@@ -234,7 +254,7 @@ TEST_F(DataLoadingTest, PicksOfPlaceholdersHeadersAndDatasets) {
     w.file_combo->blockSignals(false);
     w.on_file_selected(w.file_combo->currentText());
     ASSERT_EQ(questions.size(), 1);
-    ASSERT_TRUE(wait_for_chart(w));
+    ASSERT_TRUE(wait_for_handover(w));
     EXPECT_EQ(w.current_symbol, "XAUUSD");
     // The dataset is marked used, and the selector lists it so, still selected.
     const ini::ReadResult mark =
@@ -252,7 +272,7 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
     // No symbol in the name: the built-in fallback, and the load goes on.
     const QString nameless = month_file("_2024.parquet");
     w._switch_to_data_path(nameless, false);
-    ASSERT_TRUE(wait_for_chart(w));
+    ASSERT_TRUE(wait_for_handover(w));
     EXPECT_EQ(w.current_symbol, "XAUUSD");
     EXPECT_TRUE(take_popups(w).contains(QString::fromUtf8("Tên file không đúng quy ước (không lấy được symbol).")));
 
@@ -309,7 +329,7 @@ TEST_F(DataLoadingTest, ASavedTimeInAGapNeverMakesTheFileUnloadable) {
     };
     w.saved_anchor = at(2024, 4, 10, 3, 0);
     w._switch_to_data_path(month_file("XAUUSD_gap.parquet"), false);
-    ASSERT_TRUE(wait_for_chart(w));
+    ASSERT_TRUE(wait_for_handover(w));
     EXPECT_EQ(processor.made, 2);
     ASSERT_TRUE(wait_until([&] { return !w.findChildren<CustomPopup*>().isEmpty(); }));
     EXPECT_EQ(take_popups(w).join("").count(QString::fromUtf8("Load file thành công!")), 1);
@@ -343,7 +363,7 @@ TEST_F(DataLoadingTest, AStubbornLoaderBlocksTheNextLoadAndANestedStartIsRefused
     w.load_file_from_path(path);
     EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8("Đang bắt đầu tải một file khác, vui lòng thử lại sau.")}));
     EXPECT_EQ(processor.made, 2);
-    ASSERT_TRUE(wait_for_chart(w));
+    ASSERT_TRUE(wait_for_handover(w));
 }
 
 TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
@@ -360,13 +380,13 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
     EXPECT_TRUE(handle->box.isChecked());
     EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
               "true");
-    ASSERT_TRUE(wait_for_chart(w));
+    ASSERT_TRUE(wait_for_handover(w));
     EXPECT_EQ(w.current_symbol, "XAUUSD");
     w._switch_to_data_path(month_file("XAUUSD_2024.parquet"), false);
     EXPECT_FALSE(handle->box.isChecked());
     EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
               "false");
-    ASSERT_TRUE(wait_for_chart(w));
+    ASSERT_TRUE(wait_for_handover(w));
 }
 
 TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {

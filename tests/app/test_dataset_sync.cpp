@@ -215,7 +215,7 @@ TEST_F(DatasetSyncTest, ProgressIsClampedOnTheOverlay) {
         EXPECT_EQ(win._restore_progress()->value(), shown) << value;
         EXPECT_EQ(win._restore_progress()->maximum(), 100);
     }
-    EXPECT_EQ(win._restore_overlay->findChild<QLabel*>("restoreMessage")->text(), "Đang đồng bộ dữ liệu từ Server…");
+    EXPECT_EQ(win._restore_overlay->findChild<QLabel*>("sessionRestoreText")->text(), "Đang đồng bộ dữ liệu từ Server…");
 }
 
 constexpr const char* MANIFEST = R"({"symbols":{"XAUUSD":{"files":[

@@ -10,6 +10,7 @@
 #include "widgets/level_start_guided_button.h"
 #include "widgets/replay_controls_overlay.h"
 
+#include <QFontMetrics>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
@@ -484,6 +485,15 @@ TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
     EXPECT_EQ(w.btn_training_manager->objectName(), "trainingManagerButton");
     EXPECT_TRUE(w.psycho_timer_label->isHidden());
     EXPECT_TRUE(w.training_timer_label->isHidden());
+    // The reaction timer is wide enough for its longest texts in this machine's bold face, and
+    // the overlay holds it beside the session timer.
+    QFont timer_font = w.psycho_timer_label->font();
+    timer_font.setBold(true);
+    timer_font.setPointSize(11);
+    for (const QString& text : {QString::fromUtf8("CHỜ..."), QStringLiteral("00:00:000")})
+        EXPECT_GE(w.psycho_timer_label->width(), QFontMetrics(timer_font).horizontalAdvance(text)) << text.toStdString();
+    EXPECT_GE(w.psycho_timer_label->width(), 80);
+    EXPECT_GE(w.reaction_status_overlay->width(), w.psycho_timer_label->width() + 6 + w.training_timer_label->width());
 
     w.showNormal();
     w.resize(1600, 900);
@@ -558,8 +568,9 @@ TEST_F(LayoutTest, ScrollingTheStripKeepsTheReactionOverlayOverTheCentreZone) {
     for (int value : {bar->maximum() / 2, bar->maximum()}) {
         bar->setValue(value);
         const QPoint zone = w.trade_center_zone->mapTo(w.trading_panel, QPoint(0, 0));
+        const int wide = w.reaction_status_overlay->width();
         const int expected_x =
-            std::clamp(zone.x() + (w.trade_center_zone->width() - 180) / 2, 0, w.trading_panel->width() - 180);
+            std::clamp(zone.x() + (w.trade_center_zone->width() - wide) / 2, 0, w.trading_panel->width() - wide);
         EXPECT_EQ(w.reaction_status_overlay->x(), expected_x) << value;
     }
 }

@@ -159,9 +159,15 @@ TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
     EXPECT_EQ(w.trading_system->leverage, 100);
     EXPECT_EQ(w.config->get("Settings", "leverage"), QStringLiteral("100"));
 
+    // Off lifts the cap: the configured leverage, or 500 with none (never the "no cap" mark).
     w.level_based_training = false;
     w.VavororeZiz::apply_user_restrictions();
-    EXPECT_EQ(w.trading_system->leverage, 999999);
+    EXPECT_EQ(w.trading_system->leverage, 100);
+    EXPECT_EQ(w.trading_system->_effective_leverage(), 100);
+    w.config->remove_option("Settings", "leverage");
+    w.VavororeZiz::apply_user_restrictions();
+    EXPECT_EQ(w.trading_system->leverage, 500);
+    EXPECT_EQ(w.trading_system->_effective_leverage(), 500);
     EXPECT_EQ(w.trading_system->max_positions, 50);
     EXPECT_FALSE(w.offset_input->isReadOnly());
     EXPECT_EQ(w.current_dd_limit, 10.0);  // the limits keep their last values

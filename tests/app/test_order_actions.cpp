@@ -3,6 +3,8 @@
 
 #include "window_fixtures.h"
 
+#include "trading/trading_host.h"
+
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QMessageBox>
@@ -100,6 +102,31 @@ TEST_F(OrderActionTest, GuardsStopBeforeTheSettingsAreRead) {
     w.lot_size_input->setValue(0.0);
     click(w, true);
     EXPECT_EQ(w.calls, std::vector<QString>{"box:Lot size không hợp lệ!"});
+}
+
+// The order dialog reads the level's limits through the window's trading host, the minimum
+// reward-to-risk included.
+TEST_F(OrderActionTest, LevelLimitsOfTheHostCarryTheMinimumRewardToRisk) {
+    const struct {
+        const char* profile;
+        long long level;
+        std::optional<double> pct, usd, rr;
+    } rows[] = {
+        {"FOUNDATION", 2, 4, 5, 1},
+        {"FOUNDATION", 4, 3, 5, 1.5},
+        {"PRO", 4, 2, 5, 1.8},
+        {"FOUNDATION", 5, std::nullopt, std::nullopt, std::nullopt},
+    };
+    OrderActionWindow& w = make_order_window();
+    for (const auto& row : rows) {
+        const std::optional<LevelRiskLimits> limits =
+            w.trading_host().get_level_requirements(QString::fromLatin1(row.profile), row.level);
+        ASSERT_TRUE(limits) << row.profile << row.level;
+        EXPECT_EQ(limits->max_risk_pct, row.pct) << row.profile << row.level;
+        EXPECT_EQ(limits->max_risk_usd, row.usd);
+        EXPECT_EQ(limits->rr_open, row.rr);
+    }
+    EXPECT_FALSE(w.trading_host().get_level_requirements(QStringLiteral("NOBODY"), 2));
 }
 
 }  // namespace

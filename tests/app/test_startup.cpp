@@ -185,10 +185,17 @@ TEST_F(StartupTest, DeferredStepsRunInTheirOrderAndStartupIsReportedOnce) {
     std::vector<QString> order;
     QObject::connect(&w, &VavororeZiz::startup_ready, [&] { w.calls.push_back("startup_ready"); });
     EXPECT_TRUE(w.calls.empty());
+    const auto deferred_steps = [&w] {
+        std::vector<QString> out;
+        for (const QString& c : w.calls)
+            if (c != "update_equity_label" && c != "update_positions_table") out.push_back(c);
+        return out;
+    };
+    // The steps are timers of up to about a second; a loaded machine may need longer (the bound
+    // only stops a hang).
     run_events_for(1300);
-    std::vector<QString> steps;
-    for (const QString& c : w.calls)
-        if (c != "update_equity_label" && c != "update_positions_table") steps.push_back(c);
+    for (int waited = 0; deferred_steps().size() < 6 && waited < 10000; waited += 50) run_events_for(50);
+    std::vector<QString> steps = deferred_steps();
     // The first three run in this order from the reveal; the later three are timers armed at
     // different points of construction, so on a loaded machine their relative order can differ.
     ASSERT_EQ(steps.size(), 6u);

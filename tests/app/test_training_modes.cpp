@@ -274,9 +274,11 @@ TEST_F(TrainingModesTest, OverlaySitsUnderTheZoneInsideThePanel) {
     w._position_reaction_status_overlay();
     const QPoint zone = w.trade_center_zone->mapTo(w.trading_panel, QPoint(0, 0));
     const QRect placed = w.reaction_status_overlay->geometry();
-    const int x = zone.x() + (w.trade_center_zone->width() - 180) / 2;
+    const int wide = placed.width();  // 180 px, or more where the reaction timer needs it
+    EXPECT_GE(wide, 180);
+    const int x = zone.x() + (w.trade_center_zone->width() - wide) / 2;
     const int y = zone.y() + w.trade_center_zone->height() + 2;
-    EXPECT_EQ(placed.x(), std::clamp(x, 0, std::max(0, w.trading_panel->width() - 180)));
+    EXPECT_EQ(placed.x(), std::clamp(x, 0, std::max(0, w.trading_panel->width() - wide)));
     EXPECT_EQ(placed.y(), std::clamp(y, 0, std::max(0, w.trading_panel->height() - 28)));
 }
 

@@ -24,17 +24,8 @@ std::vector<std::string> keys_of(const json::Value& object) {
     return keys;
 }
 
-class WorkspaceTest : public ChartWindowTest {
+class WorkspaceTest : public StateFolderTest {
 protected:
-    void SetUp() override {
-        ChartWindowTest::SetUp();
-        ASSERT_TRUE(state.isValid());
-        env = std::make_unique<ScopedEnv>("LOCALAPPDATA", state.path());
-    }
-    void TearDown() override {
-        ChartWindowTest::TearDown();
-        env.reset();
-    }
 
     ChartsWindow& window_with_chart() {
         ChartsWindow& w = make_charts_window();
@@ -49,8 +40,6 @@ protected:
     QString workspace_path(ChartsWindow& w) { return *w._workspace_path_for_file(); }
     json::Document saved(ChartsWindow& w) { return json::parse(read_file(workspace_path(w)), {.allow_nan_inf = true}); }
 
-    QTemporaryDir state;
-    std::unique_ptr<ScopedEnv> env;
     QString data_file = "/data/Vàng XAUUSD.parquet";
 };
 

@@ -29,20 +29,25 @@ namespace tessaro::test {
 
 struct SoundLog {
     std::vector<QString> started;  // source paths
+    std::vector<double> volumes;   // the volume of each start
 };
 
 class CountingPlayer final : public SoundPlayer {
 public:
     explicit CountingPlayer(std::shared_ptr<SoundLog> log) : _log(std::move(log)) {}
     void set_source(const QString& path) override { _path = path; }
-    void set_volume(double) override {}
+    void set_volume(double volume) override { _volume = volume; }
     bool is_playing() const override { return false; }
     void stop() override {}
-    void start() override { _log->started.push_back(_path); }
+    void start() override {
+        _log->started.push_back(_path);
+        _log->volumes.push_back(_volume);
+    }
 
 private:
     std::shared_ptr<SoundLog> _log;
     QString _path;
+    double _volume = 0.0;
 };
 
 class CountingPlayers final : public SoundPlayerFactory {
@@ -54,13 +59,22 @@ private:
     std::shared_ptr<SoundLog> _log;
 };
 
+// A test window leaves through its exit review and starts past its start-up mission: nobody is
+// there to answer either modal window.
+inline void answer_usage_windows(VavororeZiz& w) {
+    w.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
+    w.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
+}
+
 // The later areas' members record that they ran, in order.
 class RecordingWindow : public VavororeZiz {
 public:
-    using VavororeZiz::VavororeZiz;
+    explicit RecordingWindow(WindowOptions options) : VavororeZiz(std::move(options)) { answer_usage_windows(*this); }
     std::vector<QString> calls;
 
-    void _show_restore_overlay(const QString& text) override { calls.push_back("_show_restore_overlay:" + text); }
+    void _show_restore_overlay(const QString& text, const QString&) override {
+        calls.push_back("_show_restore_overlay:" + text);
+    }
     void restore_backtest_state() override { calls.push_back("restore_backtest_state"); }
     void apply_user_restrictions() override { calls.push_back("apply_user_restrictions"); }
     void _run_post_startup_sequence() override { calls.push_back("_run_post_startup_sequence"); }

@@ -429,3 +429,36 @@ TEST_F(Sync, CancelBeforeStartDoesNotStopAManifestAction) {
 
 }  // namespace
 }  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+// A cancel that arrives while the manifest request waits on a silent host aborts that request:
+// the sync ends as cancelled and the manifest action fails, and in neither case does the cached
+// manifest answer for it (a cancel before the start, above, leaves the request alone).
+TEST_F(Sync, CancelWhileTheManifestWaitsAbortsTheRequest) {
+    serve_manifest(R"({"symbols":{}})");  // the host sends its headers, then nothing
+    QDir().mkpath(QFileInfo(cache_file()).absolutePath());
+    write_file(cache_file(), R"({"symbols":{"XAUUSD":{"files":[]}}})");
+    const struct {
+        const char* action;
+        const char* message;
+    } cases[] = {{"sync", "Đã hủy đồng bộ dữ liệu"}, {"manifest", "Đã hủy tải dữ liệu"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const int before = server->count_of("/stall/manifest.json");
+        auto w = std::make_unique<TessaroDataClientThread>(c.action, root, server->url("stall/manifest.json"), nullptr, "XAUUSD");
+        // Long enough that only the cancel can end the wait within it.
+        w->manifest_timeout_s = 30;
+        const WorkerRun r = run(*w, [&] {
+            while (server->count_of("/stall/manifest.json") == before) QThread::msleep(20);
+            w->cancel();
+        });
+        EXPECT_FALSE(r.success);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.events, QStringList({"completed", "finished"}));
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test

@@ -6,6 +6,9 @@
 #include "reports/master_report.h"
 #include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
+// Report content
+#include "reports/report_fixture.h"
+#include "support/ui_language.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,6 +110,31 @@ QByteArray run_browser(const QString& browser, const QStringList& args) {
     return process.readAllStandardOutput();
 }
 
+// Writes `report` with the checks into `path`, opens it and expects no script error, no blank
+// canvas and no dangling link; returns the page's address.
+QString expect_clean_page(const QString& browser, const QString& profile, const QString& path, const QString& report) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return {};
+    }
+    file.write(with_checks(report).toUtf8());
+    file.close();
+    const QString url = QUrl::fromLocalFile(path).toString();
+    const QString dom = QString::fromUtf8(run_browser(browser, browser_args(profile) << QStringLiteral("--dump-dom") << url));
+    static const QRegularExpression pre(QStringLiteral("<pre id=\"report-check\">(.*?)</pre>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    const auto match = pre.match(dom);
+    EXPECT_TRUE(match.hasMatch()) << "no check result in the dumped page";
+    QString json = match.captured(1);
+    json.replace("&quot;", "\"").replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">");
+    const QJsonObject result = QJsonDocument::fromJson(json.toUtf8()).object();
+    EXPECT_FALSE(result.isEmpty()) << json.toStdString();
+    for (const char* key : {"errors", "blank_canvases", "dangling_links"})
+        EXPECT_TRUE(result.value(QLatin1String(key)).toArray().isEmpty()) << key << ": " << json.toStdString();
+    return url;
+}
+
 TEST(ReportBrowser, PageDrawsWithTheLibraryAndWithTheOfflineFallback) {
     const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     ASSERT_FALSE(browser.isEmpty()) << "chromium is missing: install the Debian package chromium (scripts/setup.sh)";
@@ -123,28 +151,56 @@ TEST(ReportBrowser, PageDrawsWithTheLibraryAndWithTheOfflineFallback) {
         if (page.library) EXPECT_FALSE(report.contains("Chart.js v"));
         else EXPECT_TRUE(report.contains("Chart.js v"));
         const QString path = dir.filePath(QStringLiteral("%1.html").arg(QLatin1String(page.name)));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(with_checks(report).toUtf8());
-        file.close();
-        const QString url = QUrl::fromLocalFile(path).toString();
         const QString profile = dir.filePath(QStringLiteral("profile-%1").arg(QLatin1String(page.name)));
-        const QString dom = QString::fromUtf8(run_browser(browser, browser_args(profile) << QStringLiteral("--dump-dom") << url));
-        static const QRegularExpression pre(QStringLiteral("<pre id=\"report-check\">(.*?)</pre>"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-        const auto match = pre.match(dom);
-        ASSERT_TRUE(match.hasMatch()) << "no check result in the dumped page";
-        const QString json = match.captured(1).replace("&quot;", "\"").replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">");
-        const QJsonObject result = QJsonDocument::fromJson(json.toUtf8()).object();
-        ASSERT_FALSE(result.isEmpty()) << json.toStdString();
-        for (const char* key : {"errors", "blank_canvases", "dangling_links"})
-            EXPECT_TRUE(result.value(QLatin1String(key)).toArray().isEmpty()) << key << ": " << json.toStdString();
+        const QString url = expect_clean_page(browser, profile, path, report);
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
             const QString stem = QDir(shots).filePath(QLatin1String(page.name));
             run_browser(browser, browser_args(profile) << QStringLiteral("--screenshot=") + stem + ".png" << url);
             run_browser(browser, browser_args(profile) << QStringLiteral("--print-to-pdf=") + stem + ".pdf"
                                                        << QStringLiteral("--no-pdf-header-footer") << url);
+        }
+    }
+}
+
+// Report content: the full report of a history with every kind of event, in both languages,
+// with the bundled library and with the offline drawing.
+TEST(ReportBrowser, FullReportDrawsEverySectionInBothLanguages) {
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    ASSERT_FALSE(browser.isEmpty()) << "chromium is missing: install the Debian package chromium (scripts/setup.sh)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shots = qEnvironmentVariable("TESSARO_REPORT_SHOTS");
+    const History h = rich_report_history();
+    const CurrencyConverter converter;
+    const char* charts[] = {"equityChartCanvas", "profitFingerprintCanvas", "slTpExecutionChart", "earlyExitChart",
+                            "riskRewardChart",   "winRateChart",            "profitFactorChart",  "streakChart",
+                            "biasGaugeChart"};
+    for (const char* language : {"vi", "en"}) {
+        for (const bool bundled : {true, false}) {
+            const QString name = QStringLiteral("full-%1-%2").arg(QLatin1String(language), bundled ? "library" : "offline");
+            SCOPED_TRACE(name.toStdString());
+            MasterReportInput in;
+            in.trade_history = &h.trades;
+            in.funding_history = &h.funding;
+            in.metrics = [&h](const NoteFilters& filters) { return h.metrics(filters); };
+            in.converter = &converter;
+            if (!bundled) in.chart_library = QString();
+            in.now = DateTime::from_fields(2026, 12, 17, 5, 24);
+            set_ui_language(QLatin1String(language));
+            const QString report = analyze_metrics(in);
+            set_ui_language(QStringLiteral("vi"));
+            for (const char* chart : charts) EXPECT_EQ(report.count(QStringLiteral("id=\"%1\"").arg(chart)), 1) << chart;
+            const QString path = dir.filePath(name + ".html");
+            const QString profile = dir.filePath(QStringLiteral("profile-") + name);
+            const QString url = expect_clean_page(browser, profile, path, report);
+            if (!shots.isEmpty()) {
+                QDir().mkpath(shots);
+                const QString stem = QDir(shots).filePath(name);
+                QFile::copy(path, stem + ".html");
+                run_browser(browser, QStringList(browser_args(profile)).replaceInStrings("--window-size=1400,1000", "--window-size=1400,12500")
+                                         << QStringLiteral("--screenshot=") + stem + ".png" << url);
+            }
         }
     }
 }

@@ -162,8 +162,8 @@ TEST(UiCatalogue, ReviewPatternsSortedByPrefixThenSourceLength) {
     }
     int empty = 0;
     for (const auto& p : patterns) empty += p.prefix.isEmpty();
-    EXPECT_EQ(empty, 13);
-    for (size_t i = patterns.size() - 13; i < patterns.size(); ++i) EXPECT_TRUE(patterns[i].prefix.isEmpty());
+    EXPECT_EQ(empty, 14);
+    for (size_t i = patterns.size() - 14; i < patterns.size(); ++i) EXPECT_TRUE(patterns[i].prefix.isEmpty());
     EXPECT_EQ(patterns.back().source, S(u"(.*?)\\ lệnh"));
 
     auto position = [&](const char16_t* source) {
@@ -192,7 +192,7 @@ TEST(UiCatalogue, ReviewRowsMergedEverywhere) {
 }
 
 TEST(UiCatalogue, ReportTables) {
-    EXPECT_EQ(UI_REPORT_PATTERNS_EN.size(), 70u);
+    EXPECT_EQ(UI_REPORT_PATTERNS_EN.size(), 91u);
     EXPECT_EQ(UI_REPORT_PATTERNS_EN[2].source, S(u"Lãi gộp (.+); lỗ gộp (.+); Profit Factor (.+)\\."));
     EXPECT_EQ(UI_REPORT_PATTERNS_EN[22].replacement, u"The largest loss accounts for {0}% of total losses.");
     EXPECT_EQ(UI_REPORT_PATTERNS_EN[33].source, S(u"Tổng\\ lệnh\\ sau\\ lọc:\\ (.*?)"));
@@ -213,7 +213,7 @@ TEST(UiCatalogue, ReportTables) {
         EXPECT_EQ(dotall, i < 59) << "row " << i + 1;
     }
     EXPECT_EQ(UI_STATS_DIRECTION_EN.size(), 9);
-    ASSERT_EQ(UI_REPORT_JS_EN.size(), 23u);
+    ASSERT_EQ(UI_REPORT_JS_EN.size(), 24u);
     EXPECT_EQ(UI_REPORT_JS_EN[8].first, S(u"'Số lệnh'"));   // the updated key keeps its place
     EXPECT_EQ(UI_REPORT_JS_EN[15].first, S(u"`Lệnh thứ $"));
     EXPECT_EQ(UI_REPORT_JS_EN[22].second, u"'Average value (__CURRENCY__)'");

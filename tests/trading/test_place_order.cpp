@@ -325,7 +325,7 @@ TEST(PlaceOrderRiskBudget, Table) {
         auto settings = make_settings({{"FundChallenge", {{"enabled", row.fund_flag ? "true" : "false"}}}});
         desk.host.settings = &settings;
         desk.engine->fund_figures = {5000.0, 0.0};
-        desk.host.requirements = LevelRiskLimits{3.0, 5.0, std::nullopt};
+        desk.host.requirements = LevelRiskLimits{3.0, 5.0, std::nullopt, std::nullopt};
         desk.engine->account_balance = row.balance;
         const ActionResult result = desk.engine->place_order(QStringLiteral("buy"), 2000, 2000.5, REPLAY, 0.01, {}, {},
                                                              false, 0.0, {}, row.caller);

@@ -16,7 +16,7 @@ TEST(PremiumHudCard, StartsWithItsDefaultsAndKeepsWhatATimeLeavesOut) {
     EXPECT_EQ(card.wash_alpha(), 34);
     EXPECT_EQ(card.border_alpha(), 95);
     EXPECT_EQ(card.top_highlight(), QColor(255, 255, 255, 20));
-    EXPECT_TRUE(card.testAttribute(Qt::WA_StyledBackground));
+    EXPECT_FALSE(card.testAttribute(Qt::WA_StyledBackground));  // its painting alone
     EXPECT_EQ(card.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     EXPECT_TRUE(card.children().isEmpty());
 
@@ -47,6 +47,44 @@ TEST(PremiumHudCard, PaintsRoundedBodyAndAccentRail) {
     const QColor rail = image.pixelColor(3, 25);                  // 2.25..4.75 px from the left
     EXPECT_GT(rail.red(), 200);
     EXPECT_LT(rail.green(), 10);
+}
+
+TEST(PremiumHudCard, PaintsTheWorkedExampleWhateverTheWarmFlagOrTheAccentsAlpha) {
+    // A 200 by 52 card on black stops: the rail spans x 2.25..4.75 and y 8.75..43.25, the wash
+    // fades out by x 84.12.
+    auto paint = [](const QString& accent, bool warm, int wash_alpha) {
+        PremiumHudCard card(accent, warm, nullptr);
+        HudCardTheme black;
+        black.bg_start = black.bg_mid = black.bg_end = QStringLiteral("#000000");
+        black.wash_alpha = wash_alpha;
+        card.setTheme(black);
+        card.resize(200, 52);
+        QImage image(card.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage plain = paint(QStringLiteral("#00FF00"), false, 0);
+    EXPECT_EQ(plain, paint(QStringLiteral("#00FF00"), true, 0));
+    EXPECT_EQ(plain, paint(QStringLiteral("#1000FF00"), false, 0));  // alpha first, replaced when painting
+    EXPECT_GT(plain.pixelColor(3, 26).green(), 200);                 // the rail
+    EXPECT_LT(plain.pixelColor(3, 6).green(), 120);                  // above the rail's top
+    EXPECT_LT(plain.pixelColor(3, 46).green(), 120);                 // below its bottom
+    const QImage washed = paint(QStringLiteral("#00FF00"), false, 255);
+    EXPECT_GT(washed.pixelColor(20, 26).green(), washed.pixelColor(60, 26).green());  // the wash fades
+    EXPECT_EQ(washed.pixelColor(86, 26), QColor(Qt::black));                          // past 0.42 of R
+}
+
+TEST(PremiumHudCard, EverySetterSchedulesARepaintAndAnEmptyThemeChangesNothing) {
+    PremiumHudCard card(QStringLiteral("#F59E0B"), true, nullptr);
+    EXPECT_TRUE(card.warm());
+    EXPECT_FALSE(card.testAttribute(Qt::WA_StyledBackground));
+    const QColor before = card.bg_end();
+    card.setTheme();
+    EXPECT_EQ(card.bg_end(), before);
+    EXPECT_EQ(card.accent(), QColor("#F59E0B"));
+    card.setAccent(QStringLiteral("#8B5CF6"));
+    EXPECT_EQ(card.accent(), QColor("#8B5CF6"));
 }
 
 }  // namespace

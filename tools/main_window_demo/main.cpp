@@ -1,5 +1,6 @@
 // main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--chart] [--charts N [--close-master]]
-//                  [--data-list used|demo|error|restore] --screenshot file.png
+//                  [--data-list used|demo|error|restore] [--restore-look start|progress|core|drawings]
+//                  --screenshot file.png
 // Builds the main window on a fresh temporary working folder, optionally with a chart window and
 // a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
 
@@ -20,6 +21,12 @@
 #include "support/ui_language.h"
 #include "trading/trading_system.h"
 #include "support/ui_text.h"  // trade history looks
+#include "app/positions/close_confirm_dialog.h"  // positions panel
+#include <QComboBox>  // positions panel
+#include "app/positions/sl_tp_dialog.h"      // position editing
+#include "app/positions/trailing_dialog.h"  // position editing
+#include "trading/currency_converter.h"        // position editing
+#include <QCheckBox>                           // position editing
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -126,6 +133,25 @@ int main(int argc, char** argv) {
     const QCommandLineOption training_opt("training", "Show countdown, wait, window or report.", "what");
     parser.addOption(training_opt);
     // ---- end of training modes ----
+    // ---- plug-in tools: the indicator combo's custom section, the reload summary ----
+    const QCommandLineOption plugins_opt("plugins", "Open the indicator combo (combo) or reload the plug-ins with "
+                                                    "their summary (reload), over four plug-in files.", "what");
+    parser.addOption(plugins_opt);
+    // ---- end of plug-in tools ----
+    // ---- positions panel: the table, or the close confirmation for one position or all ----
+    const QCommandLineOption positions_opt("positions", "Fill the positions panel: table, close or close-all.", "what");
+    parser.addOption(positions_opt);
+    // ---- end of positions panel ----
+    // ---- session restore: the overlay at start-up, during a load and in the restore stages ----
+    const QCommandLineOption restore_opt("restore-look", "Show the restore overlay: start, progress, core or drawings.",
+                                         "what");
+    parser.addOption(restore_opt);
+    // ---- end of session restore ----
+    // ---- position editing: with --positions table, the column menu or an editing dialog ----
+    const QCommandLineOption edit_opt("edit-position",
+                                      "Show columns, sl-buy, tp-buy, sl-sell, tp-sell or trailing.", "what");
+    parser.addOption(edit_opt);
+    // ---- end of position editing ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -141,6 +167,30 @@ int main(int argc, char** argv) {
                        .arg(parser.value(theme_opt), parser.value(lang_opt))
                        .toUtf8());
     }
+    // ---- plug-in tools: the plug-in folder is the working folder's, named in settings.json ----
+    if (parser.isSet(plugins_opt)) {
+        QDir().mkpath(dir.path() + "/local/TESSARO PRO");
+        QFile settings(dir.path() + "/local/TESSARO PRO/settings.json");
+        if (!settings.open(QIODevice::WriteOnly)) return 1;
+        settings.write("{\"working_dir\": \"" + working.toUtf8() + "\"}");
+        settings.close();
+        QDir().mkpath(working + "/indicators");
+        const auto plugin = [&working](const QString& name, const QByteArray& text) {
+            QFile file(working + "/indicators/" + name);
+            if (file.open(QIODevice::WriteOnly)) file.write(text);
+        };
+        plugin("rsi_plus.py", "INDICATOR = {'id': 'USER_RSI_PLUS', 'name': 'RSI Plus', 'version': '1.2.0',\n"
+                              "             'pane': 'panel', 'outputs': {'rsi': '#f59e0b'}}\n"
+                              "def calculate(data, params):\n    return {'rsi': data['close'].rolling_mean(14)}\n");
+        plugin("trend_band.py", "INDICATOR = {'id': 'USER_TREND_BAND', 'name': 'Trend <b>Band</b>',\n"
+                                "             'outputs': {'mid': '#22c55e'}}\n"
+                                "def calculate(data, params):\n    return {'mid': data['close'].rolling_mean(50)}\n");
+        plugin("broken.py", "INDICATOR = {'id': 'USER_BROKEN',\n");
+        plugin("switched_off.py", "INDICATOR = {'id': 'USER_OFF', 'outputs': {'a': '#fff'}}\n"
+                                  "def calculate(data, params):\n    return {'a': 0.0}\n");
+        plugin(".disabled_plugins.json", "[\n  \"switched_off.py\"\n]");
+    }
+    // ---- end of plug-in tools ----
     tessaro::WindowOptions options;
     options.working_dir = [working] { return working; };
     data_list_demo::DemoWindow window(std::move(options));
@@ -498,6 +548,131 @@ int main(int argc, char** argv) {
         });
     }
     // ---- end of training modes ----
+    // ---- plug-in tools ----
+    if (parser.isSet(plugins_opt)) {
+        window.show();
+        QCoreApplication::processEvents();
+        if (parser.value(plugins_opt) == "reload")
+            QTimer::singleShot(300, &window, [&window] { window.reload_external_indicators(true); });
+        else
+            QTimer::singleShot(300, &window, [&window] { window.indicator_combo->showPopup(); });
+    }
+    // ---- end of plug-in tools ----
+    // ---- positions panel ----
+    std::unique_ptr<tessaro::CloseConfirmDialog> positions_dialog;
+    if (parser.isSet(positions_opt)) {
+        using namespace tessaro;
+        const QString what = parser.value(positions_opt);
+        TradingSystem& engine = *window.trading_system;
+        window.equity_update_timer->stop();
+        const DateTime open = DateTime::from_fields(2024, 3, 4, 5);
+        const double prices[] = {1998.25, 2010.5, 2001.75};
+        const char* types[] = {"buy", "buy", "sell"};
+        for (int i = 0; i < 3; ++i) {
+            PositionRecord pos;
+            pos.trade_id = QStringLiteral("%1").arg(i + 1, 32, 16, QLatin1Char('0'));
+            pos.asset = engine.symbol;
+            pos.type = QString::fromLatin1(types[i]);
+            pos.open_price = prices[i];
+            pos.lot_size = 0.05 * (i + 1);
+            pos.status = QStringLiteral("open");
+            pos.spread_cost = 0.15 * (i + 1);
+            pos.open_time = open.add_seconds(600 * i);
+            if (i == 0) {
+                pos.stop_loss = 1990.0;
+                pos.trailing_sl_enabled = true;
+            }
+            if (i == 2) {
+                pos.take_profit = 1995.5;
+                pos.note = QString::fromUtf8("[😐 Bình thản] Breakout");
+            }
+            engine.positions.push_back(pos);
+        }
+        auto* chart = new ChartWidget(demo_bars(), open, QStringLiteral("M1"), &engine, &window.chart_host());
+        chart->is_master = true;
+        chart->backtest_idx = 30;
+        chart->last_close_price = 2003.456;
+        chart->current_ask_price = 2003.756;
+        chart->current_time = open.add_seconds(1800);
+        window.charts.push_back(chart);
+        for (int i = 0; i < 2; ++i) {
+            PendingOrder order;
+            order.type = i ? QStringLiteral("sell_stop") : QStringLiteral("buy_limit");
+            order.price = i ? 1985.0 : 1992.5;
+            order.lot_size = 0.1;
+            order.time = open.add_seconds(900);
+            order.oco_id = QStringLiteral("oco-1");
+            chart->pending_orders.push_back(order);
+        }
+        if (what == "table") {
+            window.tab_widget->setCurrentIndex(0);
+            QTimer::singleShot(100, [&window] { window.update_positions_table(); });
+        } else {
+            const bool all = what == "close-all";
+            window._sync_trading_quotes_from_master_chart();
+            positions_dialog = std::make_unique<CloseConfirmDialog>(all ? -1 : 1, &engine, chart, &window, all,
+                                                                    &window.chart_host());
+            positions_dialog->psy_combo->setCurrentIndex(2);
+            positions_dialog->reason_combo->setCurrentIndex(all ? 0 : 1);
+            QTimer::singleShot(200, [&positions_dialog] { positions_dialog->show(); });
+        }
+    }
+    // ---- end of positions panel ----
+    // ---- session restore ----
+    if (parser.isSet(restore_opt)) {
+        const QString what = parser.value(restore_opt);
+        QTimer::singleShot(200, [&window, what] {
+            window._show_restore_overlay(QStringLiteral("Đang khôi phục phiên làm việc trước…"));
+            if (what == "progress") window._on_restore_file_progress(70);
+            if (what == "core") window._set_restore_status(QStringLiteral("Đang khôi phục lệnh và tài khoản…"));
+            if (what == "drawings")
+                window._set_restore_status(QStringLiteral("Đang khôi phục đối tượng trên biểu đồ…"), QStringLiteral("12/14"));
+            for (int i = 0; i < 2; ++i) window._advance_restore_spinner();
+        });
+    }
+    // ---- end of session restore ----
+    // ---- position editing ----
+    std::unique_ptr<QDialog> editing_dialog;
+    if (parser.isSet(edit_opt) && parser.isSet(positions_opt)) {
+        using namespace tessaro;
+        const QString what = parser.value(edit_opt);
+        TradingSystem& engine = *window.trading_system;
+        engine.account_balance = 5000.0;  // a base that makes the percentages readable
+        if (what == "columns") {
+            QTimer::singleShot(300, [&window] {
+                window.column_checkboxes[1].second->setChecked(false);
+                window.show_columns_context_menu(QPoint(40, 10));
+                window.column_checkboxes[1].second->setChecked(false);
+            });
+        } else if (what == "trailing") {
+            TrailingDialogInput in;
+            in.idx = 0;
+            in.trailing_sl_enabled = true;
+            in.trailing_distance = 25.0;
+            in.total_equity_usd = window._position_equity_base();
+            in.converter = std::make_shared<CurrencyConverter>(window.config);
+            auto dialog = std::make_unique<TrailingSlDialog>(in, &window);
+            dialog->preset_buttons[1]->click();
+            editing_dialog = std::move(dialog);
+        } else {
+            const bool sell = what.endsWith("sell");
+            const PositionRecord& pos = engine.positions[sell ? 2 : 0];
+            SlTpDialogInput in;
+            in.take_profit = what.startsWith("tp");
+            in.current_val = in.take_profit ? pos.take_profit : pos.stop_loss;
+            in.lots = pos.lot_size.value_or(0.01);
+            in.contract_size = engine.config ? engine.config->contract_size : 100000.0;
+            in.entry_price = pos.open_price.value_or(0.0);
+            in.order_type = pos.type.value_or(QString());
+            in.total_equity_usd = window._position_equity_base();
+            in.converter = std::make_shared<CurrencyConverter>(window.config);
+            auto dialog = std::make_unique<SlTpDialog>(in, &window);
+            if (!in.current_val) dialog->update_price_from_pct(1.0);
+            editing_dialog = std::move(dialog);
+        }
+        if (editing_dialog) QTimer::singleShot(300, [&editing_dialog] { editing_dialog->show(); });
+    }
+    // ---- end of position editing ----
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {
         if (parser.isSet(level_bar_opt)) {

@@ -19,6 +19,14 @@ public:
     virtual void load_and_add_indicators(ChartWidget& chart, const json::Value& configs);
     // Replaces the chart's drawings; stored times move by `time_offset_hours`.
     virtual void load_and_add_objects(ChartWidget& chart, const json::Value& objects, double time_offset_hours);
+    // ---- session restore: the staged drawing restore, a few records per event-loop turn ----
+    // Removes the chart's drawings.
+    virtual void clear_objects(ChartWidget& chart);
+    // Adds drawings to those the chart has, from records whose times are already moved.
+    virtual void add_saved_objects(ChartWidget& chart, const json::Value& objects);
+    // Places the drawings on the plotted bars once a restore has added them.
+    virtual void update_objects(ChartWidget& chart);
+    // ---- end of session restore ----
 };
 
 }  // namespace tessaro

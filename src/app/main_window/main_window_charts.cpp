@@ -72,6 +72,7 @@ void VavororeZiz::add_new_chart() {
         chart->is_master = first;
         chart->btn_auto_trade = btn_auto_trade;
         chart->lot_size_input = lot_size_input;
+        chart->close_order_dialog_factory = _chart_close_dialog_factory();  // positions panel
         if (!first) detail::connect_follower(charts.front(), chart);
 
         auto* sub = new CustomMdiSubWindow(this, chart);
@@ -200,7 +201,6 @@ void VavororeZiz::on_chart_type_changed(const QString& chart_type) {
     if (auto* chart = qobject_cast<ChartWidget*>(current->widget())) chart->set_chart_mode(mode);
 }
 
-// Level missions (63): the start-up mission is armed by the missions area.
-void VavororeZiz::_schedule_startup_mission_if_ready() {}
+// Level missions (63): _schedule_startup_mission_if_ready is in main_window_startup_mission.cpp.
 
 }  // namespace tessaro

@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <iostream>
+
 namespace tessaro {
 
 namespace {
@@ -82,7 +84,11 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         std::pair<bool, QVariantMap> review{true, {}};
         try {
             review = _show_exit_quick_review(replay_running);
+        } catch (const std::exception& e) {
+            std::cerr << "[Tessaro core] exit review failed, closing with the saves: " << e.what() << std::endl;
+            review = {true, {}};
         } catch (...) {
+            std::cerr << "[Tessaro core] exit review failed, closing with the saves" << std::endl;
             review = {true, {}};
         }
         if (!review.first) {
@@ -141,9 +147,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
     }
 }
 
-// Usage journal (68): without the exit review the close is confirmed with an empty record.
-std::pair<bool, QVariantMap> VavororeZiz::_show_exit_quick_review(bool /*is_running*/) { return {true, {}}; }
-void VavororeZiz::_record_usage_session(const QVariantMap& /*current*/) {}
+// Usage journal (68): _show_exit_quick_review and _record_usage_session are in main_window_usage.cpp.
 // Level missions (63).
 // flush_pending_candles_if_needed is with the level rules (main_window_level_rules.cpp).
 

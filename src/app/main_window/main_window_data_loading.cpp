@@ -199,7 +199,16 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         const bool yes = confirm_switch ? confirm_switch(title, text)
                                         : QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
                                                                 QMessageBox::No) == QMessageBox::Yes;
-        if (!yes) return;
+        if (!yes) {
+            // Declining keeps the loaded data: the selector goes back to it, or to "None" when it
+            // does not list it, so it never names a file that is not on the chart.
+            _restore_file_combo_to_current_source();
+            if (file_combo && file_combo->currentData() == QVariant(selection_target(file_path))) {
+                const QSignalBlocker blocker(file_combo);
+                file_combo->setCurrentIndex(0);
+            }
+            return;
+        }
     }
     // 9. Pause every chart, then let the pause settle.
     if (running) {

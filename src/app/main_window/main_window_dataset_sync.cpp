@@ -151,7 +151,7 @@ void VavororeZiz::_on_tessaro_data_thread_completed(const QString& action, bool 
 }
 
 QProgressBar* VavororeZiz::_restore_progress() const {
-    return _restore_overlay ? _restore_overlay->findChild<QProgressBar*>(QStringLiteral("restoreProgress")) : nullptr;
+    return _restore_progress_bar;
 }
 
 void VavororeZiz::_on_tessaro_sync_progress(int value, const QString& message) {

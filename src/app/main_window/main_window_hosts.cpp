@@ -218,7 +218,7 @@ namespace tessaro::detail {
 std::optional<LevelRiskLimits> WindowTradingHost::get_level_requirements(const QString& profile, long long level) const {
     const LevelRequirements req = tessaro::get_level_requirements(profile, level);
     if (req.empty()) return std::nullopt;
-    return LevelRiskLimits{req.max_risk_pct, req.max_risk_usd, req.max_dd};
+    return LevelRiskLimits{req.max_risk_pct, req.max_risk_usd, req.max_dd, req.rr_open};
 }
 void WindowTradingHost::notify_inactive_level_lock(DateTime now) { w._notify_inactive_level_lock(now); }
 void WindowTradingHost::trigger_violation_reset(const QString& message) { w._trigger_violation_reset(message); }

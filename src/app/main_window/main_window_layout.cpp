@@ -24,7 +24,6 @@ namespace tessaro {
 namespace {
 
 inline constexpr int TOOLBAR_HEIGHT_PX = 30;
-inline constexpr int STATUS_BAR_HEIGHT_PX = 58;
 inline constexpr int CONTROL_STRIP_HEIGHT_PX = 64;
 inline constexpr int CONTROL_FRAME_HEIGHT_PX = 58;
 inline constexpr int CHART_AREA_START_SIZE = 700;
@@ -44,15 +43,6 @@ QWidget* zone(QWidget* parent, QSizePolicy::Policy horizontal, int spacing, QHBo
 void DataFileCombo::showPopup() {
     if (before_popup) before_popup();
     QComboBox::showPopup();
-}
-
-FundChallengeStatusBar::FundChallengeStatusBar(QWidget* window) : QFrame(window) {
-    setObjectName(QStringLiteral("FundChallengeStatusBar"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(STATUS_BAR_HEIGHT_PX);
-    setCursor(Qt::PointingHandCursor);
-    setToolTip(ui_text("Bấm vào thanh Challenge để xem chi tiết luyện thi quỹ"));
 }
 
 void VavororeZiz::setup_ui() {

@@ -28,33 +28,11 @@ namespace tessaro {
 
 // Replay point and speed (27): main_window_replay_point.cpp, main_window_replay_speed.cpp.
 
-// ---- Positions panel (30): with no chart the Auto button goes back off; otherwise the
-// state reaches the active chart and the skip policy follows it ----
-void VavororeZiz::toggle_auto_trading(bool checked) {
-    if (charts.empty()) {
-        _reset_auto_trade_button();
-        return;
-    }
-    is_auto_trading_active = checked;
-    ChartWidget* target = active_chart ? active_chart.data() : charts.front();
-    if (target) target->apply_auto_trading_state(checked);
-    if (btn_auto_trade) btn_auto_trade->setText(ui_text(checked ? "Pause" : "Auto"));
-    update_ui_update_policy();
-}
+// Positions panel (30): main_window_positions.cpp.
 
-void VavororeZiz::_reset_auto_trade_button() {
-    if (!btn_auto_trade) return;
-    const QSignalBlocker blocker(btn_auto_trade);
-    btn_auto_trade->setChecked(false);
-    btn_auto_trade->setText(ui_text("Auto"));
-}
+// Position columns and editing dialogs (31): main_window_position_editing.cpp.
 
-// ---- Position columns (31) ----
-void VavororeZiz::init_positions_table_context_menu() {}
-
-// ---- Trading locks and funding (33): the lock tick is in main_window_locks.cpp ----
-void VavororeZiz::handle_add_funds() {}
-void VavororeZiz::withdraw_funds() {}
+// Trading locks and funding (33): main_window_locks.cpp and main_window_funding.cpp.
 
 // ---- Statistics panel (34): main_window_stats.cpp ----
 

@@ -1,12 +1,14 @@
 #pragma once
 // Pieces of the main window's layout: the data selector that refreshes its list on every
-// opening, the drawing palette, the fund-challenge status bar until its area brings the full
-// one, the indicator list and the shared texts of the lot box.
+// opening, the drawing palette, the indicator list and the shared texts of the lot box.
 
 #include "app/main_window.h"
 // ---- Level status bar ----
 #include "app/level_status/level_training_status_bar.h"
 // ---- Level status bar: END ----
+// ---- Fund-challenge HUD bar ----
+#include "app/fund_challenge/fund_challenge_status_bar.h"
+// ---- Fund-challenge HUD bar: END ----
 #include "drawing/draggable_popup.h"
 
 #include <QComboBox>
@@ -30,15 +32,6 @@ public:
     explicit DataFileCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
     std::function<void()> before_popup;
     void showPopup() override;
-};
-
-// The fund-challenge bar, shown while a challenge is enabled; the challenge area fills it.
-class FundChallengeStatusBar final : public QFrame, public ThemedStatusBar {
-    Q_OBJECT
-public:
-    explicit FundChallengeStatusBar(QWidget* window);
-    void set_active(bool active) { setVisible(active); }
-    void apply_theme(const Theme& /*theme*/) override {}
 };
 
 namespace detail {

@@ -32,7 +32,8 @@ namespace {
 inline constexpr std::array<const char*, 10> TIMEFRAMES{"M1", "M2", "M5", "M15", "M30", "H1", "H4", "H7", "D1", "W"};
 
 inline constexpr const char* TIMEFRAME_BUTTON_QSS =
-    "QPushButton { background-color: transparent; border: none; border-radius: 3px; }"
+    // No side padding: the window's button padding would leave too little of the 36 px for "M15".
+    "QPushButton { background-color: transparent; border: none; border-radius: 3px; padding: 1px 0px; }"
     "QPushButton:hover { background-color: #2a2e39; }"
     "QPushButton:checked { background-color: #2962ff; color: white; }";
 inline constexpr const char* CHART_TYPE_BUTTON_QSS =

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -168,6 +169,8 @@ void VavororeZiz::build_strategy_and_replay(QHBoxLayout* left_controls) {
 
     edit_strategy_btn = new QPushButton(ui_text("Chỉnh sửa"), trade_left_zone);
     edit_strategy_btn->setFixedWidth(64);
+    // Narrow side padding: with the window's 8 px a side, "Chỉnh sửa" does not fit the 64 px.
+    edit_strategy_btn->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
     edit_strategy_btn->setFixedHeight(28);
     edit_strategy_btn->hide();
     connect(edit_strategy_btn, &QPushButton::clicked, this, [this] { edit_current_strategy(); });
@@ -373,7 +376,17 @@ void VavororeZiz::build_account_cards(QHBoxLayout* right_status_layout) {
     reaction_status_layout->setSpacing(6);
     reaction_status_layout->setAlignment(Qt::AlignCenter);
     psycho_timer_label = new QLabel(ui_text("00:00:000"), reaction_status_overlay);
-    psycho_timer_label->setFixedWidth(80);
+    // 80 px at the least, wider when this machine's bold face needs it for the longest text it
+    // shows (the wait text or a full reaction time); the overlay widens with it.
+    QFont psycho_font = psycho_timer_label->font();
+    psycho_font.setBold(true);
+    psycho_font.setPointSize(11);
+    const QFontMetrics psycho_metrics(psycho_font);
+    const int psycho_width =
+        std::max({80, psycho_metrics.horizontalAdvance(ui_text("CHỜ...")) + 12,
+                  psycho_metrics.horizontalAdvance(QStringLiteral("00:00:000")) + 12});
+    psycho_timer_label->setFixedWidth(psycho_width);
+    reaction_status_overlay->setFixedWidth(std::max(180, psycho_width + 6 + 90));
     psycho_timer_label->setFixedHeight(22);
     psycho_timer_label->setAlignment(Qt::AlignCenter);
     psycho_timer_label->setStyleSheet(

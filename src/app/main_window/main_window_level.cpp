@@ -99,8 +99,14 @@ void VavororeZiz::apply_user_restrictions() {
             if (sections) config->set(SETTINGS, QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
             if (trading_system) {
                 trading_system->max_positions = 50;
-                trading_system->leverage = unlocks.leverage_cap;
-                if (trading_system->config) trading_system->config->leverage = unlocks.leverage_cap;
+                // No cap applies: the engine trades at the configured leverage (500 when none is
+                // set). Writing the "no cap" mark itself would make a fresh account trade at
+                // 1:999999, since the engine takes its own leverage when the setting is absent.
+                const long long configured =
+                    config ? read_int(*config, SETTINGS, QStringLiteral("leverage"), 500, true) : 500;
+                const long long effective = configured > 0 ? configured : 500;
+                trading_system->leverage = effective;
+                if (trading_system->config) trading_system->config->leverage = effective;
             }
         } else {
             if (unlocks.hide_labels_axes) {

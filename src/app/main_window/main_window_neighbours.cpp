@@ -19,21 +19,35 @@
 
 namespace tessaro {
 
-// Session restore (40): the overlay and the restore of the last data file.
-void VavororeZiz::_show_restore_overlay(const QString& /*text*/) {}
-void VavororeZiz::restore_backtest_state() {}
-
 // Level rules (62): init_progress_system and apply_user_restrictions are in main_window_level.cpp.
 
 // Level missions (63): _tick_level_realtime is in main_window_level.cpp.
-void VavororeZiz::_run_post_startup_sequence() {}
+// _run_post_startup_sequence is in main_window_startup_mission.cpp.
 // _sync_training_status_bars is in main_window_training_indicators.cpp.
 
 // Level roadmap dialog (65): main_window_roadmap.cpp.
 
-// Usage journal (68).
-QVariantList VavororeZiz::_load_usage_sessions() { return {}; }
-QVariantMap VavororeZiz::_preload_global_trade_summary() { return {}; }
+// Usage journal (68): main_window_usage.cpp.
+
+// Onboarding (75): the survey's answer as settings.ini keeps it; the welcome and the updated
+// guide offer show nothing until the onboarding area fills them.
+bool VavororeZiz::_is_survey_completed() {
+    if (!config) return false;
+    try {
+        if (config->has_option(QStringLiteral("User"), QStringLiteral("survey_completed"))) {
+            if (auto flag = ini::IniFile::parse_boolean(config->get(QStringLiteral("User"), QStringLiteral("survey_completed"))))
+                return *flag;
+        }
+        const QString data = config->get(QStringLiteral("User"), QStringLiteral("survey_data"), QStringLiteral("{}")).trimmed();
+        if (!data.isEmpty() && data != QLatin1String("{}") && data != QLatin1String("null") && data != QLatin1String("None"))
+            return true;
+        return config->getboolean(QStringLiteral("Settings"), QStringLiteral("has_shown_guide"), false);
+    } catch (...) {
+        return false;
+    }
+}
+void VavororeZiz::show_initial_welcome() {}
+bool VavororeZiz::offer_updated_guide() { return false; }
 
 // Fund challenge flow (69). The wallet's lock is what the challenge configuration relies on.
 void VavororeZiz::update_wallet_challenge_lock() {
@@ -53,6 +67,7 @@ void VavororeZiz::update_wallet_challenge_lock() {
     }
 }
 void VavororeZiz::load_fund_challenge_lock_status() {}
+void VavororeZiz::show_fund_challenge_info() {}
 void VavororeZiz::update_fund_lock_countdown() {}
 
 // Replay point and speed (27): main_window_replay_speed.cpp.
@@ -60,7 +75,6 @@ void VavororeZiz::update_fund_lock_countdown() {}
 // Training modes (61): main_window_training*.cpp.
 
 
-// Positions panel (30).
-void VavororeZiz::update_positions_table() {}
+// Positions panel (30): main_window_positions.cpp.
 
 }  // namespace tessaro

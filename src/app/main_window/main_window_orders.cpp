@@ -8,8 +8,8 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
+#include "trading/trading_host.h"
 #include "trading/trading_system.h"
-#include "training/level_requirements.h"
 
 #include <QDoubleSpinBox>
 #include <QMessageBox>
@@ -44,6 +44,9 @@ public:
         return w.config && w.config->has_section(QStringLiteral("FundChallenge")) &&
                w.config->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
     }
+    // ---- order dialog: the chart of the pending entry line ----
+    ChartWidget* entry_chart() const override { return chart; }
+    // ---- end of order dialog ----
     ActionResult place_order(const OrderRequest& r) override {
         if (!chart) return ActionResult::failure(QStringLiteral("Lệnh không hợp lệ"));
         return chart->place_order(r.side, std::nullopt, std::nullopt, {}, QVariant(r.lot_size),
@@ -190,9 +193,8 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     std::tie(setup.min_lot, setup.lot_decimals) = lot_step_spec();
     setup.initial_lot = lot_size_input ? lot_size_input->value() : setup.min_lot;
     if (setup.is_training_mode) {
-        const LevelRequirements req = get_level_requirements(user_profile, setup.level);
-        if (!req.empty())
-            setup.limits = order_level_limits(req.max_risk_pct, req.max_risk_usd, req.rr_open, setup.total_equity_usd);
+        if (const std::optional<LevelRiskLimits> req = trading_host().get_level_requirements(user_profile, setup.level))
+            setup.limits = order_level_limits(req->max_risk_pct, req->max_risk_usd, req->rr_open, setup.total_equity_usd);
     }
 
     auto* dialog = new OrderDialog(*host, std::move(setup), this);

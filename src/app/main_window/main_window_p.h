@@ -62,6 +62,11 @@ public:
     std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>& metrics) const override;
     bool level_trade_in_active_window(const ClosedTradeRecord& trade) const override;
     // ---- end of level rules ----
+    // ---- usage journal: the practice mode and the run's trade hooks ----
+    QString current_practice_mode_key() override;
+    void register_session_trade_open(const PositionRecord& pos) override;
+    void register_session_trade_close(ClosedTradeRecord& trade) override;
+    // ---- end of usage journal ----
 
 private:
     VavororeZiz& w;
@@ -125,6 +130,9 @@ public:
 
     // ---- trade history: a close from a chart rebuilds the history tables ----
     void update_history_table() override;
+    // ---- positions panel: a close from a chart makes the next refresh value afresh ----
+    void clear_last_unrealized() override;
+    void clear_last_bid_ask() override;
 private:
     VavororeZiz& w;
 };

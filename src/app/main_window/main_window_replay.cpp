@@ -310,9 +310,6 @@ bool VavororeZiz::_has_loaded_data() const {
 
 // ---- later areas ----
 
-void VavororeZiz::_mark_session_mode_activity(const QString& /*mode*/) {}
-void VavororeZiz::_safe_set_start_date(const QDateTime& value) {
-    if (start_date_edit) start_date_edit->setDateTime(value);
-}
+// _mark_session_mode_activity is with the usage journal (main_window_usage.cpp).
 
 }  // namespace tessaro

@@ -313,7 +313,7 @@ void VavororeZiz::arm_startup_steps() {
     const QString last_file = read_text(*config, "BacktestState", "last_file", QString());
     if (config->has_section(QStringLiteral("BacktestState")) && !last_file.trimmed().isEmpty()) {
         _startup_restore_active = true;
-        QTimer::singleShot(0, this, [this] { _show_restore_overlay(ui_text("Đang khôi phục phiên làm việc trước…")); });
+        QTimer::singleShot(0, this, [this] { _show_restore_overlay(QStringLiteral("Đang khôi phục phiên làm việc trước…")); });
         QTimer::singleShot(RESTORE_DELAY_MS, this, [this] { restore_backtest_state(); });
     } else {
         QTimer::singleShot(RESTORE_DELAY_MS, this, [this] { _notify_startup_ready(); });
@@ -345,6 +345,10 @@ void VavororeZiz::_startup_fail_open_watchdog() {
     if (_startup_ready_emitted) return;
     _startup_fail_open_triggered = true;
     _startup_safe_mode = true;
+    // The restore goes on behind the scenes; the window is handed to the user as it stands.
+    if (_restore_spinner_timer) _restore_spinner_timer->stop();
+    if (_restore_overlay) _restore_overlay->hide();
+    if (equity_update_timer && !equity_update_timer->isActive()) equity_update_timer->start(EQUITY_UPDATE_INTERVAL_MS);
     _notify_startup_ready();
 }
 

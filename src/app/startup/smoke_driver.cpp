@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QWidget>
+#include <QDialog>
 #include <QPushButton>
 #include <QApplication>
 #include <QEvent>
@@ -42,6 +43,17 @@ public:
                     if (!button && !guard->buttons().isEmpty()) button = guard->buttons().first();
                     if (button) button->click();
                 });
+            } else if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+                // The start-up mission and the exit review: start the practice, save and exit.
+                QPointer<QDialog> guard(dialog);
+                QTimer::singleShot(0, dialog, [guard] {
+                    if (!guard) return;
+                    for (const char* name : {"StartMission", "ExitSave"})
+                        if (auto* button = guard->findChild<QPushButton*>(QString::fromLatin1(name))) {
+                            button->click();
+                            return;
+                        }
+                });
             }
         }
         return QObject::eventFilter(watched, event);
@@ -49,7 +61,7 @@ public:
 };
 
 // Picks the first sample file in the data selector as a user does, then reports the load and
-// the first chart; `done` runs once the chart is shown.
+// the first chart (pressing "Cập nhật" when the load opened none); `done` runs once it is shown.
 void pick_demo_file(QPointer<VavororeZiz> target, std::function<void()> done) {
     QComboBox* combo = target->file_combo;
     int row = -1;
@@ -68,6 +80,9 @@ void pick_demo_file(QPointer<VavororeZiz> target, std::function<void()> done) {
         if (!*loaded && target->data_processor && target->data_processor->data && !target->loader_thread) {
             *loaded = true;
             say("loaded");
+            // A file without saved state opens no chart by itself: the user applies the start
+            // date, as the greeting after the load asks.
+            if (target->charts.empty() && target->update_chart_btn) target->update_chart_btn->click();
         }
         if (*loaded && !target->charts.empty() && target->charts.front() && target->charts.front()->isVisible()) {
             poll->stop();

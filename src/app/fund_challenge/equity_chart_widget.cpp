@@ -1,0 +1,230 @@
+#include "app/fund_challenge/equity_chart_widget.h"
+
+#include "platform/base/error.h"
+#include "support/variant_number.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int MARGIN_LEFT = 120;
+constexpr int MARGIN_RIGHT = 120;
+constexpr int MARGIN_TOP = 30;
+constexpr int MARGIN_BOTTOM = 30;
+constexpr double DAILY_FLOOR_SHARE = 0.95;
+constexpr double FLAT_SPAN_SHARE = 0.1;
+constexpr double PADDING_SHARE = 0.08;
+constexpr int TAG_HEIGHT = 20;
+constexpr int ARROW_SIZE = 8;
+
+bool finite_or_absent(const std::optional<double>& value) { return !value || std::isfinite(*value); }
+
+std::optional<double> number_of(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return number;
+}
+
+// A number, a boolean or a text: what reads as an equity on its own.
+bool is_number_kind(const QVariant& value) {
+    return variant_is_number(value) || value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::QString;
+}
+
+// "5,000.00": two decimals, commas between thousands, a minus for negatives.
+QString plain_money(double value) {
+    QString digits = QString::number(std::abs(value), 'f', 2);
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    for (qsizetype i = point - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+    return value < 0.0 ? QStringLiteral("-") + digits : digits;
+}
+
+}  // namespace
+
+EquityChartWidget::EquityChartWidget(const QVariantList& data, double initial, double target, double max_dd,
+                                     QWidget* parent, MoneyFormatter money_formatter)
+    : QWidget(parent), _money_formatter(std::move(money_formatter)) {
+    initial_capital = initial;
+    std::vector<EquityChartPoint> safe_data;
+    for (const QVariant& entry : data) {
+        EquityChartPoint point;
+        if (entry.typeId() == QMetaType::QVariantMap || entry.typeId() == QMetaType::QVariantHash) {
+            const QVariantMap record = entry.toMap();
+            if (record.contains(QStringLiteral("equity"))) {
+                point.equity = number_of(record.value(QStringLiteral("equity")));
+                if (!point.equity) throw Error(QStringLiteral("Điểm equity không hợp lệ: ") + record.value("equity").toString());
+            }
+            if (record.contains(QStringLiteral("daily_floor"))) point.daily_floor = number_of(record.value("daily_floor"));
+        } else {
+            const std::optional<double> number = is_number_kind(entry) ? number_of(entry) : std::nullopt;
+            if (!number) throw Error(QStringLiteral("Điểm equity không hợp lệ: ") + entry.toString());
+            point.equity = number;
+            point.daily_floor = DAILY_FLOOR_SHARE * initial;
+        }
+        safe_data.push_back(point);
+    }
+    profit_target = target;
+    max_dd_limit_val = max_dd;
+    _finish(std::move(safe_data));
+}
+
+EquityChartWidget::EquityChartWidget(const std::vector<EquityHistoryPoint>& data, double initial, double target,
+                                     double max_dd, QWidget* parent, MoneyFormatter money_formatter)
+    : QWidget(parent), _money_formatter(std::move(money_formatter)) {
+    initial_capital = initial;
+    profit_target = target;
+    max_dd_limit_val = max_dd;
+    std::vector<EquityChartPoint> safe_data;
+    safe_data.reserve(data.size());
+    for (const EquityHistoryPoint& p : data) safe_data.push_back({p.equity, p.daily_floor});
+    _finish(std::move(safe_data));
+}
+
+void EquityChartWidget::_finish(std::vector<EquityChartPoint> safe_data) {
+    // A point that is not a finite number has no place on the money axis.
+    std::erase_if(safe_data, [](const EquityChartPoint& p) {
+        return !finite_or_absent(p.equity) || !finite_or_absent(p.daily_floor);
+    });
+    if (safe_data.empty()) safe_data.push_back({initial_capital, DAILY_FLOOR_SHARE * initial_capital});
+    if (safe_data.size() == 1) safe_data.push_back(safe_data.front());
+    if (!safe_data.back().equity) throw Error("Điểm equity cuối cùng không có equity");
+    chart_data = std::move(safe_data);
+    current_balance = *chart_data.back().equity;
+    setMinimumHeight(MIN_HEIGHT_PX);
+    setMaximumHeight(MAX_HEIGHT_PX);
+}
+
+QString EquityChartWidget::money_text(double value) const {
+    return _money_formatter ? _money_formatter(value) : plain_money(value);
+}
+
+void EquityChartWidget::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = width();
+    const int h = height();
+    const int draw_w = w - MARGIN_LEFT - MARGIN_RIGHT;
+    const int draw_h = h - MARGIN_TOP - MARGIN_BOTTOM;
+    if (draw_h <= 0 || draw_w <= 0) return;
+    for (const EquityChartPoint& p : chart_data) {
+        if (!p.equity) return;
+    }
+
+    double highest_val = std::max(profit_target, initial_capital);
+    double lowest_val = std::min(max_dd_limit_val, initial_capital);
+    for (const EquityChartPoint& p : chart_data) {
+        highest_val = std::max(highest_val, *p.equity);
+        lowest_val = std::min({lowest_val, *p.equity, p.daily_floor.value_or(max_dd_limit_val)});
+    }
+    double value_range = highest_val - lowest_val;
+    if (value_range == 0.0) value_range = FLAT_SPAN_SHARE * initial_capital;
+    const double padding = PADDING_SHARE * value_range;
+    const double max_val = highest_val + padding;
+    const double min_val = lowest_val - padding;
+    const double span = max_val - min_val;
+    if (span == 0.0 || !std::isfinite(span)) return;
+
+    const auto n = static_cast<double>(chart_data.size());
+    auto get_y = [&](double v) { return MARGIN_TOP + draw_h - (v - min_val) / span * draw_h; };
+    auto get_x = [&](size_t i) { return MARGIN_LEFT + static_cast<double>(i) / (n - 1.0) * draw_w; };
+
+    const double y_initial = get_y(initial_capital);
+    const double y_target = get_y(profit_target);
+    const double y_max_dd = get_y(max_dd_limit_val);
+    const double y_current = get_y(current_balance);
+    const double current_floor = chart_data.back().daily_floor.value_or(max_dd_limit_val);
+    const double y_daily_loss = get_y(current_floor);
+    const int right_edge = w - MARGIN_RIGHT + 5;
+
+    struct Level {
+        double y;
+        const char* colour;
+        double width;
+        Qt::PenStyle style;
+    };
+    for (const Level& level : {Level{y_target, "#10b981", 1.5, Qt::SolidLine}, Level{y_initial, "#64748b", 1.0, Qt::DashLine},
+                               Level{y_max_dd, "#ef4444", 1.5, Qt::SolidLine},
+                               Level{y_daily_loss, "#f43f5e", 2.0, Qt::SolidLine}}) {
+        QPen pen{QColor(level.colour)};
+        pen.setWidthF(level.width);
+        pen.setStyle(level.style);
+        painter.setPen(pen);
+        const int y = static_cast<int>(level.y);
+        painter.drawLine(MARGIN_LEFT, y, right_edge, y);
+    }
+
+    QPainterPath path;
+    path.moveTo(get_x(0), y_initial);
+    for (size_t i = 0; i < chart_data.size(); ++i) path.lineTo(get_x(i), get_y(*chart_data[i].equity));
+    path.lineTo(get_x(chart_data.size() - 1), y_initial);
+    path.closeSubpath();
+    const int y_split = static_cast<int>(y_initial);
+    painter.save();
+    painter.setClipRect(0, 0, w, y_split);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(45, 212, 191, 90));
+    painter.drawPath(path);
+    painter.restore();
+    painter.save();
+    painter.setClipRect(0, y_split, w, h);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(254, 202, 202, 140));
+    painter.drawPath(path);
+    painter.restore();
+
+    QPainterPath line_path;
+    line_path.moveTo(get_x(0), get_y(*chart_data.front().equity));
+    for (size_t i = 1; i < chart_data.size(); ++i) line_path.lineTo(get_x(i), get_y(*chart_data[i].equity));
+    painter.setPen(QPen(QColor("#0d9488"), 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(line_path);
+
+    painter.setFont(QFont(QStringLiteral("Segoe UI"), 8, QFont::Bold));
+    const QFontMetrics fm = painter.fontMetrics();
+    auto draw_arrow_label = [&](double y_pos, const QString& title, double value, const QColor& line_color) {
+        const int y_center = static_cast<int>(y_pos);
+        const int y_box = y_center - TAG_HEIGHT / 2;
+        const int text_y = y_center + 4;
+        const int box_w = fm.horizontalAdvance(title) + 24;
+        QPainterPath title_tag;
+        title_tag.addRoundedRect(QRectF(12, y_box, box_w, TAG_HEIGHT), 4, 4);
+        QPolygonF right_arrow;
+        right_arrow << QPointF(12 + box_w, y_center - 4) << QPointF(12 + box_w + ARROW_SIZE, y_center)
+                    << QPointF(12 + box_w, y_center + 4);
+        title_tag.addPolygon(right_arrow);
+        title_tag.closeSubpath();
+        painter.fillPath(title_tag, line_color);
+        painter.setPen(QColor("#ffffff"));
+        painter.drawText(22, text_y, title);
+
+        const QString val_str = money_text(value);
+        const int val_w = fm.horizontalAdvance(val_str);
+        const int x_right = w - val_w - 28 - ARROW_SIZE;
+        QPainterPath value_tag;
+        value_tag.addRoundedRect(QRectF(x_right, y_box, val_w + 20, TAG_HEIGHT), 4, 4);
+        QPolygonF left_arrow;
+        left_arrow << QPointF(x_right, y_center - 4) << QPointF(x_right - ARROW_SIZE, y_center)
+                   << QPointF(x_right, y_center + 4);
+        value_tag.addPolygon(left_arrow);
+        value_tag.closeSubpath();
+        painter.fillPath(value_tag, line_color);
+        painter.setPen(QColor("#ffffff"));
+        painter.drawText(x_right + 10, text_y, val_str);
+    };
+    draw_arrow_label(y_max_dd, QStringLiteral("Max Loss"), max_dd_limit_val, QColor("#ef4444"));
+    draw_arrow_label(y_initial, QStringLiteral("Account size"), initial_capital, QColor("#64748b"));
+    draw_arrow_label(y_target, QStringLiteral("Profit Target"), profit_target, QColor("#10b981"));
+    draw_arrow_label(y_daily_loss, QStringLiteral("Daily Loss"), current_floor, QColor("#f43f5e"));
+    draw_arrow_label(y_current, QStringLiteral("Balance"), current_balance, QColor("#0d9488"));
+}
+
+}  // namespace tessaro

@@ -1,0 +1,242 @@
+// The deposit and withdrawal entries of the wallet menu: the refusals, the amount dialog in the
+// display currency (bounded by what the engine accepts when deposit control is on), the booking
+// through the engine and the follow-up that saves and refreshes.
+
+#include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
+#include "chart/chart_widget.h"
+#include "platform/base/error.h"
+#include "support/clock.h"
+#include "support/sound_manager.h"
+#include "support/time_utils.h"
+#include "support/ui_text.h"
+#include "trading/capital_discipline.h"
+#include "trading/constants.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_system.h"
+
+#include <QDoubleSpinBox>
+#include <QInputDialog>
+#include <QLocale>
+#include <QMessageBox>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaro {
+
+namespace {
+
+constexpr double PROPOSED_DEPOSIT_USD = 50.0;
+constexpr double SMALLEST_DEPOSIT_USD = 0.01;
+constexpr double REFERENCE_FALLBACK_USD = 1000.0;
+constexpr double CREDIT_SHOWN_ABOVE_USD = 1e-8;
+constexpr double FUNDING_SOUND_VOLUME = 0.8;
+// Qt's spin box does not take an infinite maximum well: the free deposit's "no upper bound".
+constexpr double UNBOUNDED_AMOUNT = 1e12;
+
+const char* const CHALLENGE_REFUSAL = "Không thể nạp/rút vốn khi đang ở chế độ luyện thi quỹ.";
+const char* const CHALLENGE_REFUSAL_TITLE = "Chức năng bị khóa";
+
+// Money texts, amount-dialog limits and conversions in the display currency.
+class FundingMoney {
+public:
+    explicit FundingMoney(const std::shared_ptr<CurrencyConverter>& converter)
+        : _converter(converter), currency(converter ? converter->display_currency : QStringLiteral("USD")) {}
+
+    QString fmt(double usd) const {
+        if (_converter) return _converter->format(usd);
+        return QLocale(QLocale::English).toString(usd, 'f', 2) + QLatin1Char(' ') + currency;
+    }
+    int decimals() const { return _converter ? _converter->decimals_for(currency) : 2; }
+    double to_display(double usd) const { return _converter ? _converter->to_display(usd, currency) : usd; }
+    double to_usd(double shown) const { return _converter ? _converter->from_display(shown, currency) : shown; }
+
+    // The dialog's limits in the display currency, rounded so that every amount it allows is one
+    // the engine accepts: the maximum down, the minimum up, to the currency's decimals.
+    AmountPromptRequest params(double value_usd, double max_usd) const {
+        AmountPromptRequest request;
+        request.decimals = decimals();
+        const double scale = std::pow(10.0, request.decimals);
+        request.minimum = std::ceil(to_display(SMALLEST_DEPOSIT_USD) * scale - 1e-9) / scale;
+        request.maximum = std::isinf(max_usd) ? UNBOUNDED_AMOUNT : std::floor(to_display(max_usd) * scale + 1e-9) / scale;
+        request.value = std::clamp(std::round(to_display(value_usd) * scale) / scale, request.minimum,
+                                   std::max(request.minimum, request.maximum));
+        return request;
+    }
+
+private:
+    std::shared_ptr<CurrencyConverter> _converter;
+
+public:
+    const QString currency;
+};
+
+std::optional<double> run_amount_dialog(QWidget* parent, const AmountPromptRequest& request) {
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    // The point is the decimal separator everywhere in the program, whatever the system locale.
+    dialog.setLocale(QLocale::c());
+    dialog.setWindowTitle(request.title);
+    dialog.setLabelText(request.label);
+    dialog.setDoubleDecimals(request.decimals);
+    dialog.setDoubleRange(request.minimum, request.maximum);
+    dialog.setDoubleValue(request.value);
+    for (QDoubleSpinBox* box : dialog.findChildren<QDoubleSpinBox*>()) box->setLocale(QLocale::c());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.doubleValue();
+}
+
+}  // namespace
+
+std::optional<double> VavororeZiz::_ask_funding_amount(const AmountPromptRequest& request) {
+    if (funding_amount_dialog) return funding_amount_dialog(request);
+    return run_amount_dialog(this, request);
+}
+
+void VavororeZiz::_show_funding_result(bool success, const QString& title, const QString& text) {
+    if (funding_result_box) {
+        funding_result_box(success, title, text);
+        return;
+    }
+    if (success)
+        QMessageBox::information(this, title, text);
+    else
+        QMessageBox::warning(this, title, text);
+}
+
+void VavororeZiz::handle_add_funds() {
+    if (fund_challenge_enabled) {
+        show_popup(ui_text(CHALLENGE_REFUSAL), ui_text(CHALLENGE_REFUSAL_TITLE));
+        return;
+    }
+    if (!trading_system) return;
+    TradingSystem& engine = *trading_system;
+    const QString profile = _funding_normalise_profile(user_profile);
+    const long long level = user_progress.level.value_or(1);
+    const FundingMoney money(converter);
+    try {
+        const DateTime now = program_clock().now();
+        // Free or protected follows the engine's own switch, which also decides how it books.
+        const bool lock_enabled = engine.lock_funding_enabled;
+        if (engine.is_deposit_locked(now)) {
+            const std::optional<DateTime> end = TimeUtils::normalize_time(engine.deposit_lock_until);
+            const double minutes = end ? std::max(0.0, DateTime::seconds_between(*end, now) / 60.0) : 0.0;
+            show_popup(ui_text(QStringLiteral("Nạp vốn đang bị khóa. Vui lòng đợi ") + QString::number(minutes, 'f', 1) +
+                               QStringLiteral(" phút.")));
+            return;
+        }
+        std::optional<double> entered;
+        if (!lock_enabled) {
+            AmountPromptRequest request = money.params(PROPOSED_DEPOSIT_USD, std::numeric_limits<double>::infinity());
+            request.title = ui_text("Nạp Vốn (Tự do)");
+            request.label = ui_text(QStringLiteral("Nhập số tiền nạp (") + money.currency + QStringLiteral("):"));
+            entered = _ask_funding_amount(request);
+        } else {
+            const double per_tx_limit = engine.get_remaining_limit();
+            const FundingCycleStatus cycle = engine.get_funding_cycle_status(now);
+            if (per_tx_limit <= 0) {
+                show_popup(ui_text("Nạp vốn hiện đang bị khóa."));
+                return;
+            }
+            AmountPromptRequest request = money.params(std::min(PROPOSED_DEPOSIT_USD, per_tx_limit), per_tx_limit);
+            if (request.maximum < request.minimum) {
+                // Less than the smallest amount the dialog can offer is left: say so, rather than
+                // offer an amount the engine would refuse.
+                show_popup(ui_text(QStringLiteral("Hạn mức còn lại nhỏ hơn mức nạp tối thiểu ") +
+                                   money.fmt(SMALLEST_DEPOSIT_USD) + QStringLiteral(".")));
+                return;
+            }
+            double reference = engine.funding_reference.value_or(0.0);
+            if (!(reference > 0)) reference = engine.recommended_max_fund.value_or(0.0);
+            if (!(reference > 0)) {
+                reference = REFERENCE_FALLBACK_USD;
+                for (const ProfileAmount& entry : FUNDING_DEFAULT_REFERENCE_USD)
+                    if (profile == QString::fromLatin1(entry.profile.data(), int(entry.profile.size())))
+                        reference = entry.usd;
+            }
+            const double multiplier = _funding_level_multiplier(profile, level);
+            const long long percentage = std::llround(multiplier * 100.0);
+            QString note = QStringLiteral("mốc ") + money.fmt(reference);
+            if (profile != QLatin1String("PRO")) note += QStringLiteral(" × ") + QString::number(percentage) + QStringLiteral("%");
+            QStringList lines{
+                QStringLiteral("Nhập số tiền nạp (") + money.currency + QStringLiteral("):"),
+                QStringLiteral("- ") + profile + QStringLiteral(" · Level ") + QString::number(level) +
+                    QStringLiteral(" · Chu kỳ ") + QString::number(cycle.cycle) + QStringLiteral("/4"),
+                QStringLiteral("- Hạn mức chu kỳ: ") + money.fmt(cycle.limit) + QStringLiteral(" (") + note +
+                    QStringLiteral(")"),
+                QStringLiteral("- Đã nạp chu kỳ: ") + money.fmt(cycle.used),
+            };
+            if (cycle.withdrawal_credit > CREDIT_SHOWN_ABOVE_USD)
+                lines << QStringLiteral("- Hoàn lại do đã rút vốn: +") + money.fmt(cycle.withdrawal_credit);
+            lines << QStringLiteral("► CÒN CÓ THỂ NẠP: ") + money.fmt(per_tx_limit);
+            request.title = ui_text("Nạp Vốn (Bảo vệ)");
+            request.label = ui_text(lines.join(QLatin1Char('\n')));
+            entered = _ask_funding_amount(request);
+        }
+        if (!entered) return;
+        const double amount_usd = money.to_usd(*entered);
+        if (!(amount_usd > 0)) return;
+        // The replay time of the master chart, read now that the dialog is closed: the deposit
+        // takes its place among the trades. No chart: the wall clock.
+        const TimeValue trade_time = charts.empty() || !charts.front() ? TimeValue(program_clock().now())
+                                                                       : TimeValue(charts.front()->current_time);
+        const ActionResult result = engine.add_funds(amount_usd, trade_time, money.currency);
+        if (!result.ok) {
+            _show_funding_result(false, ui_text("Nạp Vốn Thất Bại"), ui_text(result.message));
+            return;
+        }
+        QString message = ui_text(QStringLiteral("Nạp thành công ") + money.fmt(amount_usd) + QStringLiteral("."));
+        if (lock_enabled) {
+            const FundingCycleStatus after = engine.get_funding_cycle_status(program_clock().now());
+            message += ui_text(QStringLiteral("\n\nChu kỳ ") + QString::number(after.cycle) +
+                               QStringLiteral("/4 · Còn vốn mới: ") + money.fmt(after.remaining_new));
+        }
+        _show_funding_result(true, ui_text("Nạp Vốn Thành Công"), message);
+        // The deposit is booked: a failing save or refresh after this is not a failed deposit.
+        try {
+            _after_funding_sync();
+        } catch (const std::exception& e) {
+            const Error* error = dynamic_cast<const Error*>(&e);
+            std::fprintf(stderr, "[Tessaro core] funding follow-up: %s\n",
+                         qPrintable(error ? error->message() : QString::fromUtf8(e.what())));
+        }
+    } catch (const std::exception& e) {
+        const Error* error = dynamic_cast<const Error*>(&e);
+        show_popup(ui_text(QStringLiteral("Lỗi khi nạp vốn: ") + (error ? error->message() : QString::fromUtf8(e.what()))));
+    }
+}
+
+void VavororeZiz::withdraw_funds() {
+    if (fund_challenge_enabled) {
+        show_popup(ui_text(CHALLENGE_REFUSAL), ui_text(CHALLENGE_REFUSAL_TITLE));
+        return;
+    }
+    if (!trading_system) return;
+    // The engine asks for the amount itself (capped at the balance) through this prompt.
+    trading_system->amount_prompt = [this](const AmountPromptRequest& request) { return _ask_funding_amount(request); };
+    try {
+        const ActionResult result = trading_system->withdraw_funds();
+        if (!result.ok) {
+            show_popup(ui_text(result.message));
+            return;
+        }
+        if (SoundManager* player = _account_sound()) player->play(QStringLiteral("close_all.wav"), FUNDING_SOUND_VOLUME);
+        save_config();
+        save_symbol_state_for_current_file(true);
+        update_equity_label();
+    } catch (const std::exception& e) {
+        // What the engine booked stays booked; the trader is told the follow-up did not finish.
+        const Error* error = dynamic_cast<const Error*>(&e);
+        show_popup(ui_text(QStringLiteral("Lỗi khi rút vốn: ") + (error ? error->message() : QString::fromUtf8(e.what()))));
+    }
+}
+
+void VavororeZiz::_after_funding_sync() {
+    if (SoundManager* player = _account_sound()) player->play(QStringLiteral("close_order.wav"), FUNDING_SOUND_VOLUME);
+    save_config();
+    save_symbol_state_for_current_file(true);
+    update_equity_label();
+}
+
+}  // namespace tessaro

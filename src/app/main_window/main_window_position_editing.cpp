@@ -1,0 +1,292 @@
+// Editing open positions from the positions table: the header's column menu and its [UI] key,
+// the stop-loss / take-profit editor of a cell and the trailing-stop dialog of a row button.
+// Both dialogs are modal while the replay runs on, so they name their position by trade id and
+// find it again when the trader confirms.
+
+#include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
+#include "app/positions/sl_tp_dialog.h"
+#include "app/positions/trailing_dialog.h"
+#include "chart/chart_widget.h"
+#include "platform/base/number_format.h"
+#include "platform/ini/ini_file.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_system.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWidgetAction>
+
+#include <cmath>
+#include <exception>
+#include <mutex>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int COL_SL = 4;
+constexpr int COL_TP = 5;
+constexpr int ACTION_COLUMN = 11;
+constexpr int EDITING_DIALOG_SPEED = 3;
+constexpr double CONTRACT_SIZE_WITHOUT_CONFIG = 100000.0;
+constexpr double LOT_WITHOUT_SIZE = 0.01;
+
+const char* const POSITION_GONE = "Vị thế này đã được đóng.";
+
+std::optional<int> index_by_trade_id(const TradingSystem& ts, const std::optional<QString>& trade_id, int opened_at) {
+    if (!trade_id) {
+        // A record without id can only be named by its place, and only while one stands there.
+        if (opened_at >= 0 && size_t(opened_at) < ts.positions.size() && !ts.positions[size_t(opened_at)].trade_id)
+            return opened_at;
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < ts.positions.size(); ++i)
+        if (ts.positions[i].trade_id == trade_id) return int(i);
+    return std::nullopt;
+}
+
+// Why a level cannot be written, empty when it can. The sides are those of the exit check: a
+// buy is stopped at the bid, a sell at the ask.
+QString level_refusal(double price, bool take_profit, bool buy, const std::optional<double>& bid,
+                      const std::optional<double>& ask) {
+    if (!(price > 0.0)) return QString::fromUtf8("Giá SL/TP phải là số dương.");
+    if (buy && bid && *bid > 0) {
+        if (!take_profit && price >= *bid) return QString::fromUtf8("Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại.");
+        if (take_profit && price <= *bid) return QString::fromUtf8("Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại.");
+    }
+    if (!buy && ask && *ask > 0) {
+        if (!take_profit && price <= *ask) return QString::fromUtf8("Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại.");
+        if (take_profit && price >= *ask) return QString::fromUtf8("Chốt lời của lệnh SELL phải thấp hơn giá Ask hiện tại.");
+    }
+    return {};
+}
+
+// A running replay goes on at one step a second while a dialog is open; the former level is
+// returned for setting it back.
+std::optional<int> slow_replay(ChartWidget* chart) {
+    if (!chart || !chart->is_backtest_running) return std::nullopt;
+    const int former = chart->speed;
+    chart->apply_speed(EDITING_DIALOG_SPEED);
+    return former;
+}
+
+}  // namespace
+
+// ---- the column menu ----
+
+void VavororeZiz::init_positions_table_context_menu() {
+    if (!positions_table) return;
+    QHeaderView* header = positions_table->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { show_columns_context_menu(pos); });
+    positions_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(positions_table, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { show_sl_tp_context_menu(pos); });
+
+    positions_column_names = {"Type", "Price", "Time", "Lot Size", "SL", "TP", "Spread Cost", "Net Profit",
+                              "Status", "OCO ID", "Note", "Action"};
+    columns_menu = new QMenu(this);
+    column_checkboxes.clear();
+    for (int i = 0; i < int(positions_column_names.size()); ++i) {
+        if (i == ACTION_COLUMN) continue;
+        auto* box = new QCheckBox(ui_text(positions_column_names[i]), columns_menu);
+        box->setChecked(!positions_table->isColumnHidden(i));
+        auto* action = new QWidgetAction(columns_menu);
+        action->setDefaultWidget(box);
+        columns_menu->addAction(action);
+        column_checkboxes.emplace_back(i, box);
+    }
+    columns_menu->addSeparator();
+    QAction* save = columns_menu->addAction(ui_text("Lưu cấu hình cột"));
+    connect(save, &QAction::triggered, this, [this] { apply_column_visibility(); });
+}
+
+void VavororeZiz::show_columns_context_menu(const QPoint& pos) {
+    if (!positions_table || !columns_menu) return;
+    // Boxes changed but never saved go back to what the table shows.
+    for (const auto& [column, box] : column_checkboxes) box->setChecked(!positions_table->isColumnHidden(column));
+    columns_menu->popup(positions_table->horizontalHeader()->mapToGlobal(pos));
+}
+
+void VavororeZiz::apply_column_visibility() {
+    if (!positions_table) return;
+    {
+        const QSignalBlocker blocker(positions_table);
+        for (const auto& [column, box] : column_checkboxes) positions_table->setColumnHidden(column, !box->isChecked());
+    }
+    QStringList visible;
+    for (int column = 0; column < positions_table->columnCount(); ++column)
+        visible.push_back(positions_table->isColumnHidden(column) ? QStringLiteral("False") : QStringLiteral("True"));
+    if (config) {
+        config->ensure_section(QStringLiteral("UI"));
+        config->set(QStringLiteral("UI"), QStringLiteral("positions_columns_visible"), visible.join(QChar(',')));
+    }
+    save_config();
+    const QString title = ui_text("Đã lưu");
+    const QString text = ui_text("Cấu hình hiển thị cột đã được lưu!");
+    if (columns_saved_box)
+        columns_saved_box(title, text);
+    else
+        QMessageBox::information(this, title, text);
+}
+
+// ---- shared by both dialogs ----
+
+int VavororeZiz::_run_position_dialog(QDialog& dialog) {
+    if (position_dialog_runner) return position_dialog_runner(dialog);
+    return dialog.exec();
+}
+
+double VavororeZiz::_position_equity_base() {
+    if (!trading_system) return 0.0;
+    double base = trading_system->account_balance;
+    if (trading_system->positions.empty()) return base;
+    try {
+        double net = 0.0;
+        for (const UnrealizedRow& row : trading_system->calculate_unrealized_profit()) net += row.net_profit.value_or(0.0);
+        base += net;
+    } catch (const std::exception&) {
+    }
+    return base;
+}
+
+// ---- the SL/TP editor ----
+
+void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
+    if (!positions_table || !trading_system) return;
+    const QTableWidgetItem* item = positions_table->itemAt(pos);
+    if (!item) return;
+    const int row = item->row();
+    const int column = item->column();
+    if (row == 0 || (column != COL_SL && column != COL_TP)) return;
+    TradingSystem& ts = *trading_system;
+    const int pos_idx = row - 1;
+    if (size_t(pos_idx) >= ts.positions.size()) return;  // pending-order rows follow the positions
+
+    const PositionRecord& record = ts.positions[size_t(pos_idx)];
+    const bool take_profit = column == COL_TP;
+    const std::optional<QString> trade_id = record.trade_id;
+    SlTpDialogInput input;
+    input.take_profit = take_profit;
+    input.current_val = take_profit ? record.take_profit : record.stop_loss;
+    input.lots = record.lot_size.value_or(LOT_WITHOUT_SIZE);
+    input.contract_size = ts.config ? ts.config->contract_size : CONTRACT_SIZE_WITHOUT_CONFIG;
+    input.entry_price = record.open_price.value_or(0.0);
+    input.order_type = record.type.value_or(QString()).toLower();
+    input.total_equity_usd = _position_equity_base();
+    input.converter = std::make_shared<CurrencyConverter>(config);
+    const bool buy = input.order_type == QLatin1String("buy");
+
+    std::optional<int> accepted;
+    {
+        SlTpDialog dialog(input, this);
+        ChartWidget* chart = charts.empty() ? nullptr : charts.front();
+        const std::optional<int> old_speed = slow_replay(chart);
+        const int result = _run_position_dialog(dialog);
+        // Set back also when the replay stopped meanwhile: the chart may have been closed, so
+        // it is looked up again.
+        chart = charts.empty() ? nullptr : charts.front();
+        if (old_speed && chart) chart->apply_speed(*old_speed);
+        if (result != QDialog::Accepted) return;
+
+        const QString raw = dialog.price_input->text().trimmed();
+        std::optional<double> new_price;
+        if (!raw.isEmpty()) {
+            bool ok = false;
+            const double value = QLocale::c().toDouble(raw, &ok);
+            if (!ok || !std::isfinite(value)) {
+                show_popup(ui_text("Giá không hợp lệ: hãy nhập một số dùng dấu chấm thập phân."));
+                return;
+            }
+            _sync_trading_quotes_from_master_chart();
+            const QString refusal = level_refusal(value, take_profit, buy, ts.latest_bid, ts.latest_ask);
+            if (!refusal.isEmpty()) {
+                show_popup(ui_text(refusal));
+                return;
+            }
+            new_price = round_to_places(value, ts.price_decimals);
+        }
+        accepted = 1;
+        {
+            const std::lock_guard<std::recursive_mutex> lock(ts.positions_lock);
+            const std::optional<int> now = index_by_trade_id(ts, trade_id, pos_idx);
+            if (now) {
+                PositionRecord& target = ts.positions[size_t(*now)];
+                (take_profit ? target.take_profit : target.stop_loss) = new_price;
+            } else {
+                accepted.reset();
+            }
+        }
+    }
+    if (!accepted) {
+        show_popup(ui_text(POSITION_GONE));
+        return;
+    }
+    update_positions_table();
+    ChartWidget* chart = charts.empty() ? nullptr : charts.front();
+    if (chart) chart->update_sl_tp_lines();
+}
+
+// ---- the trailing-stop dialog ----
+
+void VavororeZiz::show_trailing_sl_dialog(int idx) {
+    if (!trading_system) return;
+    TradingSystem& ts = *trading_system;
+    if (idx < 0 || size_t(idx) >= ts.positions.size()) return;
+    const PositionRecord& record = ts.positions[size_t(idx)];
+    const std::optional<QString> trade_id = record.trade_id;
+    TrailingDialogInput input;
+    input.idx = idx;
+    input.trailing_sl_enabled = record.trailing_sl_enabled.value_or(false);
+    input.trailing_distance = record.trailing_distance;
+    input.total_equity_usd = _position_equity_base();
+    input.converter = std::make_shared<CurrencyConverter>(config);
+
+    TrailingSlDialog dialog(input, this);
+    ChartWidget* chart = charts.empty() ? nullptr : charts.front();
+    const std::optional<int> old_speed = slow_replay(chart);
+    const int result = _run_position_dialog(dialog);
+    chart = charts.empty() ? nullptr : charts.front();
+    // A replay that stopped meanwhile keeps the dialog's speed.
+    if (old_speed && chart && chart->is_backtest_running) chart->apply_speed(*old_speed);
+    if (result != QDialog::Accepted) return;
+    if (dialog.keeps_running_trailing()) return;
+
+    const auto refuse = [this](const QString& message) {
+        const QString shown = ui_text(message);
+        emit status_update(shown);
+        // Nothing else listens to the status: the trader is told in the popup too.
+        show_popup(shown);
+    };
+    const std::optional<int> now = index_by_trade_id(ts, trade_id, idx);
+    if (!now) {
+        refuse(QString::fromUtf8(POSITION_GONE));
+        return;
+    }
+    ActionResult outcome;
+    try {
+        outcome = dialog.trailing_checkbox->isChecked() ? ts.enable_trailing_sl(*now, dialog.distance_usd())
+                                                        : ts.disable_trailing_sl(*now);
+    } catch (const std::exception& e) {
+        refuse(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!outcome.ok) {
+        refuse(outcome.message);
+        return;
+    }
+    if (chart) chart->update_trailing_sl_lines_only();
+    QTimer::singleShot(0, this, [this] { update_positions_table(); });
+    emit status_update(ui_text(outcome.message));
+}
+
+}  // namespace tessaro

@@ -1,0 +1,636 @@
+// The positions panel: the table of open positions and pending orders with its Total row, the
+// row buttons (close one, close all, cancel a pending order) and the Auto switch.
+
+#include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
+#include "app/positions/close_confirm_dialog.h"
+#include "chart/chart_widget.h"
+#include "chart/sl_tp_lines.h"
+#include "data/data_processor.h"
+#include "platform/ini/ini_file.h"
+#include "trading/currency_converter.h"
+#include "trading/journal_tags.h"
+#include "trading/trading_system.h"
+#include "support/ui_text.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <exception>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int COLUMN_COUNT = 12;
+constexpr int COL_TYPE = 0;
+constexpr int COL_LOTS = 3;
+constexpr int COL_SL = 4;
+constexpr int COL_TP = 5;
+constexpr int COL_SPREAD = 6;
+constexpr int COL_PROFIT = 7;
+constexpr int COL_NOTE = 10;
+constexpr int COL_ACTION = 11;
+constexpr int NOTE_WIDTH_PX = 150;
+constexpr int ACTION_WIDTH_PX = 120;
+constexpr int POSITION_PROFIT_DECIMALS = 4;
+constexpr int AUTO_TRADING_MIN_LEVEL = 6;
+constexpr double CLOSE_ALL_SOUND_VOLUME = 0.9;
+constexpr double CLOSE_ONE_SOUND_VOLUME = 0.7;
+constexpr int CLOSE_DIALOG_SPEED = 2;
+
+const QStringList& header_labels() {
+    static const QStringList labels{QStringLiteral("Type"),   QString::fromUtf8("Giá"),
+                                    QStringLiteral("Time"),   QStringLiteral("Lot Size"),
+                                    QString::fromUtf8("Dừng lỗ"), QString::fromUtf8("Chốt lời"),
+                                    QStringLiteral("Spread"), QStringLiteral("P/L"),
+                                    QStringLiteral("Status"), QStringLiteral("OCO ID"),
+                                    QStringLiteral("Note"),   QStringLiteral("Action")};
+    return labels;
+}
+
+const QColor RED(QStringLiteral("#FF4444"));
+const QColor GREEN(QStringLiteral("#44AA44"));
+
+const QString S1 = QStringLiteral(
+    "QPushButton {\nfont-size: 11px; font-weight: bold;\nbackground-color: #e74c3c; color: white;\n"
+    "border: none; border-radius: 4px;\npadding: 2px 6px;\n}\nQPushButton:hover { background-color: #c0392b; }");
+const QString S3 = QStringLiteral(
+    "QPushButton {\nfont-weight: bold; background-color: #e74c3c; color: white;\n"
+    "border: none; border-radius: 4px; padding: 4px 8px;\n}\nQPushButton:hover { background-color: #c0392b; }");
+
+QString trailing_colour(const PositionRecord& pos) {
+    return pos.trailing_sl_enabled.value_or(false) ? QStringLiteral("#4CAF50") : QStringLiteral("#3498db");
+}
+
+QString s2(const QString& colour) {
+    return QStringLiteral("QPushButton {\nfont-size: 11px; font-weight: bold;\nbackground-color: ") + colour +
+           QStringLiteral("; color: white;\nborder: none; border-radius: 4px;\npadding: 2px 6px;\n}");
+}
+
+QString in_place_trailing_style(const QString& colour) {
+    return QStringLiteral("QPushButton { font-size: 12px; border: 0px solid ") + colour +
+           QStringLiteral("; border-radius: 3px; background-color: ") + colour +
+           QStringLiteral("; color: white; padding: 2px; }");
+}
+
+QTableWidgetItem* centred_item(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+// The T+2 refusal comes after the engine's own "Cảnh báo T+2" box.
+bool engine_told(const QString& message) {
+    static const QString tplus2 = QString::fromUtf8("Không thể bán – Chưa đủ T+2!");
+    return engine_told_trader(ActionResult::failure(message)) || message.startsWith(tplus2);
+}
+
+// A batch's failures are joined by "; ": the panel is silent only when the engine told each one.
+bool engine_told_all(const ActionResult& result) {
+    if (result.message.isNull()) return true;
+    const QStringList parts = result.message.split(QStringLiteral("; "));
+    return std::all_of(parts.begin(), parts.end(), [](const QString& part) { return engine_told(part); });
+}
+
+// Prices read in the symbol's own steps (0.01 gives 2 decimals, 0.00001 gives 5); two without a
+// symbol configuration.
+int table_price_decimals(const TradingSystem& ts) {
+    return ts.config ? detail::hover_price_decimals(ts.config->tick_size) : 2;
+}
+
+std::optional<int> index_of_trade(const TradingSystem& ts, const std::optional<QString>& trade_id) {
+    if (!trade_id) return std::nullopt;
+    for (size_t i = 0; i < ts.positions.size(); ++i)
+        if (ts.positions[i].trade_id == trade_id) return int(i);
+    return std::nullopt;
+}
+
+// Restores a lowered replay speed when the close is over, whatever happened in it.
+struct SpeedRestore {
+    SpeedRestore(ChartWidget* chart_, std::optional<int> speed_) : chart(chart_), speed(speed_) {}
+    SpeedRestore(const SpeedRestore&) = delete;
+    SpeedRestore& operator=(const SpeedRestore&) = delete;
+    ChartWidget* chart = nullptr;
+    std::optional<int> speed;
+    ~SpeedRestore() {
+        if (speed && chart && chart->is_backtest_running) chart->apply_speed(*speed);
+    }
+};
+
+std::optional<int> lower_speed(ChartWidget* chart) {
+    if (!chart->is_backtest_running) return std::nullopt;
+    const int remembered = chart->speed;
+    chart->apply_speed(CLOSE_DIALOG_SPEED);
+    return remembered;
+}
+
+}  // namespace
+
+void detail::WindowChartHost::clear_last_unrealized() { w.last_unrealized.reset(); }
+void detail::WindowChartHost::clear_last_bid_ask() { w.last_bid_ask = {}; }
+
+QString VavororeZiz::safe_cell_value(const std::optional<double>& value, int decimals) {
+    return value ? QString::number(*value, 'f', decimals) : QString();
+}
+
+QString VavororeZiz::safe_cell_value(const std::optional<DateTime>& value) {
+    return value ? QString::fromStdString(value->strftime("%Y-%m-%d %H:%M:%S")) : QString();
+}
+
+QString VavororeZiz::safe_cell_value(const std::optional<QString>& value) { return value.value_or(QString()); }
+
+QString VavororeZiz::format_money(double value_usd, int decimals) const {
+    if (!converter) return QString::number(value_usd, 'f', 2);
+    try {
+        std::optional<int> override_;
+        if (converter->decimals_for() > 0 && decimals > 2) override_ = decimals;
+        return converter->format(value_usd, {}, false, false, override_);
+    } catch (const std::exception&) {
+        return converter->format(0.0);
+    }
+}
+
+std::unique_ptr<CloseOrderDialog> VavororeZiz::_make_close_dialog(int pos_idx, bool is_all) {
+    if (close_dialog_factory) return close_dialog_factory(pos_idx, is_all);
+    ChartWidget* master = charts.empty() ? nullptr : charts.front();
+    return std::make_unique<CloseConfirmDialog>(pos_idx, trading_system.get(), master, this, is_all, &chart_host());
+}
+
+CloseOrderDialogFactory VavororeZiz::_chart_close_dialog_factory() {
+    return [](int pos_idx, TradingSystem* ts, ChartWidget* chart, QWidget* parent) -> std::unique_ptr<CloseOrderDialog> {
+        return std::make_unique<CloseConfirmDialog>(pos_idx, ts, chart, parent, false, chart ? chart->backtest_app : nullptr);
+    };
+}
+
+// ---- the table ----
+
+void VavororeZiz::update_positions_table() {
+    if (skip_ui_update) return;
+    _sync_trading_quotes_from_master_chart();
+    QTableWidget* table = positions_table;
+    if (!table || !trading_system) return;
+
+    table->setUpdatesEnabled(false);
+    table->blockSignals(true);
+    try {
+        const std::vector<PositionRecord>& positions = trading_system->positions;
+        ChartWidget* master = charts.empty() ? nullptr : charts.front();
+
+        // The profits are valued once per refresh while the replay has ticks and a time.
+        std::vector<UnrealizedRow> profits;
+        frame::FramePtr ticks = data_processor ? data_processor->filtered_data : nullptr;
+        if ((!ticks || ticks->height() == 0) && master) ticks = master->data;
+        const bool can_value = ticks && master && master->current_time;
+        if (can_value) {
+            profits = trading_system->calculate_unrealized_profit();
+            ++positions_counters.valuations;
+            last_unrealized = profits;
+            last_bid_ask = {trading_system->latest_bid, trading_system->latest_ask};
+        }
+        if (profits.empty()) profits.assign(positions.size(), UnrealizedRow{std::nullopt, std::nullopt, 0.0, 0.0, {}});
+
+        double total_lots = 0.0;
+        double total_spread_cost = 0.0;
+        double total_net_profit = 0.0;
+        for (const PositionRecord& pos : positions) {
+            total_lots += pos.lot_size.value_or(0.0);
+            total_spread_cost += pos.spread_cost.value_or(0.0);
+        }
+        for (size_t k = 0; k < positions.size() && k < profits.size(); ++k)
+            total_net_profit += profits[k].net_profit.value_or(0.0);
+
+        table->setColumnCount(COLUMN_COUNT);
+        table->setHorizontalHeaderLabels(ui_text_list(header_labels()));
+
+        // The rows must show the orders they act on: a changed identity rebuilds as a changed
+        // count does, so no row keeps one order's values under another's buttons.
+        std::vector<PositionsRowKey> keys;
+        keys.reserve(positions.size() + (master ? master->pending_orders.size() : 0));
+        for (const PositionRecord& pos : positions) keys.push_back({false, pos.trade_id, 0});
+        if (master)
+            for (const PendingOrder& order : master->pending_orders) keys.push_back({true, std::nullopt, order.identity});
+        const int total_rows = int(keys.size()) + 1;
+        if (table->rowCount() != total_rows || keys != _positions_row_keys) {
+            _positions_row_keys = keys;
+            _rebuild_positions_rows(profits, total_lots, total_spread_cost, total_net_profit);
+        } else {
+            _update_positions_in_place(profits, total_spread_cost, total_net_profit);
+        }
+        if (can_value) last_unrealized.reset();
+    } catch (const std::exception&) {
+        // A refresh that fails keeps the cells it wrote; the next one starts afresh.
+    }
+    table->blockSignals(false);
+    table->setUpdatesEnabled(true);
+}
+
+void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& profits, double total_lots,
+                                          double total_spread_cost, double total_net_profit) {
+    QTableWidget* table = positions_table;
+    const std::vector<PositionRecord>& positions = trading_system->positions;
+    ChartWidget* master = charts.empty() ? nullptr : charts.front();
+    const std::vector<PendingOrder> no_orders;
+    const std::vector<PendingOrder>& pending = master ? master->pending_orders : no_orders;
+    const int decimals = table_price_decimals(*trading_system);
+    const int total_rows = int(positions.size() + pending.size()) + 1;
+    ++positions_counters.rebuilds;
+
+    table->setRowCount(total_rows);
+    const auto clear_row0 = [table] {
+        for (int j = 0; j < COLUMN_COUNT; ++j) delete table->takeItem(0, j);
+        table->removeCellWidget(0, COL_ACTION);
+    };
+    clear_row0();
+
+    const auto put = [&](int row, int column, const QString& text) {
+        QTableWidgetItem* item = centred_item(text);
+        ++positions_counters.items_created;
+        table->setItem(row, column, item);
+        return item;
+    };
+    const auto action_cell = [&](int row, const QString& label, const std::function<void()>& on_click,
+                                 const std::optional<QString>& trailing_colour_, const std::function<void()>& on_trailing) {
+        auto* widget = new QWidget();
+        auto* layout = new QHBoxLayout(widget);
+        layout->setSpacing(4);
+        layout->setContentsMargins(1, 1, 1, 1);
+        layout->addStretch();
+        auto* btn = new QPushButton(ui_text(label), widget);
+        btn->setFixedSize(50, 18);
+        btn->setStyleSheet(S1);
+        connect(btn, &QPushButton::clicked, this, [on_click] { on_click(); });
+        layout->addWidget(btn);
+        if (trailing_colour_) {
+            auto* tsl = new QPushButton(ui_text("Trailing SL"), widget);
+            tsl->setFixedSize(72, 18);
+            tsl->setStyleSheet(s2(*trailing_colour_));
+            connect(tsl, &QPushButton::clicked, this, [on_trailing] { on_trailing(); });
+            layout->addWidget(tsl);
+        }
+        layout->addStretch();
+        ++positions_counters.widgets_created;
+        table->setCellWidget(row, COL_ACTION, widget);
+    };
+
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const PositionRecord& pos = positions[i];
+        const int row = int(i) + 1;
+        const double net_profit = i < profits.size() ? profits[i].net_profit.value_or(0.0) : 0.0;
+        put(row, 0, pos.type.value_or(QString()));
+        put(row, 1, safe_cell_value(std::optional<double>(pos.open_price.value_or(0.0)), decimals));
+        put(row, 2, safe_cell_value(TimeUtils::normalize_time(pos.open_time)));
+        put(row, COL_LOTS, format_lot_size(pos.lot_size.value_or(0.0)));
+        put(row, COL_SL, safe_cell_value(pos.stop_loss, decimals));
+        put(row, COL_TP, safe_cell_value(pos.take_profit, decimals));
+        put(row, COL_SPREAD, format_money(-pos.spread_cost.value_or(0.0)))->setForeground(RED);
+        put(row, COL_PROFIT, format_money(net_profit, POSITION_PROFIT_DECIMALS))->setForeground(net_profit < 0 ? RED : GREEN);
+        put(row, 8, QStringLiteral("Open"));
+        put(row, 9, QString());  // positions carry no group id
+        put(row, COL_NOTE, ui_system_note(pos.note.value_or(QString())));
+        const int index = int(i);
+        const std::optional<QString> trade_id = pos.trade_id;
+        action_cell(row, QStringLiteral("Close"), [this, index, trade_id] { _close_position_by_id(index, trade_id); },
+                    trailing_colour(pos), [this, index, trade_id] {
+                        const std::optional<int> now = trade_id && trading_system ? index_of_trade(*trading_system, trade_id) : index;
+                        if (now) show_trailing_sl_dialog(*now);
+                    });
+    }
+    for (size_t q = 0; q < pending.size(); ++q) {
+        const PendingOrder& order = pending[q];
+        const int row = int(positions.size() + q) + 1;
+        const std::optional<double> price = order.price ? order.price.value() : order.stop_price.value();
+        put(row, 0, order.type.value_or(QString()));
+        put(row, 1, safe_cell_value(std::optional<double>(price.value_or(0.0)), decimals));
+        put(row, 2, safe_cell_value(TimeUtils::normalize_time(order.time.value())));
+        put(row, COL_LOTS, format_lot_size(order.lot_size.value_or(0.0)));
+        put(row, COL_SL, safe_cell_value(order.stop_loss.value(), decimals));
+        put(row, COL_TP, safe_cell_value(order.take_profit.value(), decimals));
+        put(row, COL_SPREAD, format_money(0.0))->setForeground(RED);  // pending orders carry no spread
+        put(row, COL_PROFIT, safe_cell_value(std::optional<double>(0.0)))->setForeground(GREEN);
+        put(row, 8, QStringLiteral("Pending"));
+        put(row, 9, order.oco_id.value_or(QString()));
+        put(row, COL_NOTE, ui_system_note(order.note.value_or(QString())));
+        const int idx = int(q);
+        const uint64_t identity = order.identity;
+        action_cell(row, QStringLiteral("Cancel"), [this, idx, identity] { _cancel_pending_by_identity(idx, identity); },
+                    std::nullopt, {});
+    }
+
+    if (!positions.empty()) {
+        const QStringList total_display{QStringLiteral("Total"),
+                                        QString(),
+                                        QString(),
+                                        format_lot_size(total_lots),
+                                        QString(),
+                                        QString(),
+                                        format_money(-total_spread_cost),
+                                        format_money(total_net_profit, 2),
+                                        QString(),
+                                        QString(),
+                                        QString(),
+                                        QString()};
+        for (int j = 0; j < COLUMN_COUNT; ++j) {
+            QTableWidgetItem* item = put(0, j, total_display[j]);
+            item->setBackground(Qt::transparent);
+            if (j == COL_TYPE || j == COL_LOTS || j == COL_SPREAD || j == COL_PROFIT) {
+                QFont font = item->font();
+                font.setBold(true);
+                item->setFont(font);
+            }
+            if (j == COL_SPREAD) item->setForeground(RED);
+            if (j == COL_PROFIT) item->setForeground(total_net_profit < 0 ? RED : GREEN);
+        }
+        auto* widget = new QWidget();
+        auto* layout = new QHBoxLayout(widget);
+        layout->setContentsMargins(1, 1, 1, 1);
+        layout->addStretch();
+        auto* close_all = new QPushButton(ui_text("Close All"), widget);
+        close_all->setFixedSize(85, 18);
+        close_all->setStyleSheet(S3);
+        connect(close_all, &QPushButton::clicked, this, [this] { close_all_positions(); });
+        layout->addWidget(close_all);
+        layout->addStretch();
+        ++positions_counters.widgets_created;
+        table->setCellWidget(0, COL_ACTION, widget);
+    } else {
+        clear_row0();
+    }
+    table->setColumnWidth(COL_ACTION, ACTION_WIDTH_PX);
+    table->setColumnWidth(COL_NOTE, NOTE_WIDTH_PX);
+}
+
+void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,
+                                             double total_net_profit) {
+    QTableWidget* table = positions_table;
+    const std::vector<PositionRecord>& positions = trading_system->positions;
+    const int decimals = table_price_decimals(*trading_system);
+    // A cell is written only when its untranslated text differs from what it shows.
+    const auto write = [&](int row, int column, const QString& text) {
+        QTableWidgetItem* item = table->item(row, column);
+        if (!item || item->text() == text) return false;
+        item->setText(ui_text(text));
+        ++positions_counters.texts_written;
+        return true;
+    };
+
+    for (size_t k = 0; k < positions.size() && k < profits.size(); ++k) {
+        const PositionRecord& pos = positions[k];
+        const int row = int(k) + 1;
+        const double net_profit = profits[k].net_profit.value_or(0.0);
+        write(row, COL_SPREAD, format_money(-pos.spread_cost.value_or(0.0)));
+        if (write(row, COL_PROFIT, format_money(net_profit, POSITION_PROFIT_DECIMALS)))
+            table->item(row, COL_PROFIT)->setForeground(net_profit < 0 ? RED : GREEN);
+        write(row, COL_SL, safe_cell_value(pos.stop_loss, decimals));
+        write(row, COL_TP, safe_cell_value(pos.take_profit, decimals));
+        write(row, COL_NOTE, safe_cell_value(pos.note));
+    }
+    for (size_t k = 0; k < positions.size(); ++k) {
+        QWidget* widget = table->cellWidget(int(k) + 1, COL_ACTION);
+        QLayout* layout = widget ? widget->layout() : nullptr;
+        QLayoutItem* slot = layout && layout->count() > 2 ? layout->itemAt(2) : nullptr;
+        auto* tsl = slot ? qobject_cast<QPushButton*>(slot->widget()) : nullptr;
+        if (!tsl) continue;
+        const QString style = in_place_trailing_style(trailing_colour(positions[k]));
+        if (tsl->styleSheet() != style) tsl->setStyleSheet(style);
+    }
+    if (!positions.empty()) {
+        write(0, COL_SPREAD, format_money(-total_spread_cost));
+        if (write(0, COL_PROFIT, format_money(total_net_profit, 2)))
+            table->item(0, COL_PROFIT)->setForeground(total_net_profit < 0 ? RED : GREEN);
+    } else {
+        for (int j = 0; j < COLUMN_COUNT; ++j) delete table->takeItem(0, j);
+        table->removeCellWidget(0, COL_ACTION);
+    }
+}
+
+// ---- closing and cancelling ----
+
+bool VavororeZiz::_manual_close_locked() {
+    if (!level_based_training) return false;
+    const long long level = user_progress.level.value_or(1);
+    QString reason;
+    if (user_profile == QLatin1StringView("FOUNDATION") && level <= 2)
+        reason = QString::fromUtf8("Nút tạm khóa. Hãy tập trung quan sát lệnh chạm SL/TP (FOUNDATION lv1-2).");
+    else if (user_profile == QLatin1StringView("DISCIPLINED") && level == 1)
+        reason = QString::fromUtf8("Nút tạm khóa. Hãy tập trung quan sát lệnh chạm SL/TP (DISCIPLINED lv1).");
+    if (reason.isEmpty()) return false;
+    show_popup(ui_text(reason), ui_text("Chức năng bị khóa"));
+    return true;
+}
+
+void VavororeZiz::_tell_close_refusal(const ActionResult& result) {
+    if (result.ok || engine_told_all(result)) return;
+    show_popup(ui_text(result.message));
+}
+
+void VavororeZiz::_close_position_by_id(int index, const std::optional<QString>& trade_id) {
+    if (trade_id && trading_system) {
+        const std::optional<int> now = index_of_trade(*trading_system, trade_id);
+        if (!now) {
+            show_popup(ui_text("Vị thế này đã được đóng."));
+            return;
+        }
+        index = *now;
+    }
+    close_position_at_index(index);
+}
+
+void VavororeZiz::close_position_at_index(int index) {
+    if (charts.empty() || !charts.front()) return;
+    ChartWidget* master = charts.front();
+    if (_manual_close_locked()) return;
+    bool one_click = false;
+    try {
+        one_click = config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
+    } catch (const std::exception&) {
+    }
+
+    // The chart refuses without a replay bar or quotes; the trader gets the reason, not a blank.
+    const auto chart_close = [this, master](long long idx, const QString& note) {
+        if (trading_system && (idx < 0 || size_t(idx) >= trading_system->positions.size()))
+            return ActionResult::failure(QString::fromUtf8("Chỉ số vị thế không tồn tại"));
+        if (!master->backtest_idx || !master->current_time)
+            return ActionResult::failure(QString::fromUtf8("Chưa có nến hiện tại để đóng lệnh."));
+        if (trading_system && (!trading_system->latest_bid || !trading_system->latest_ask ||
+                               *trading_system->latest_bid <= 0 || *trading_system->latest_ask <= 0))
+            return ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
+        return master->close_position(idx, note);
+    };
+    // A refusal or an error of the close is told once; a success plays the close sound.
+    const auto close_now = [&](long long idx, const QString& note) {
+        ActionResult result;
+        try {
+            result = chart_close(idx, note);
+        } catch (const std::exception& e) {
+            result = ActionResult::failure(QString::fromUtf8(e.what()));
+        }
+        if (!result.ok) {
+            _tell_close_refusal(result);
+            return false;
+        }
+        if (sound) sound->play(QStringLiteral("close_order.wav"), CLOSE_ONE_SOUND_VOLUME);
+        return true;
+    };
+
+    if (one_click) {
+        if (!close_now(index, QString::fromUtf8("Đóng lệnh nhanh"))) return;
+        update_positions_table();
+        update_equity_label();
+        master->update_plot();
+        return;
+    }
+
+    // The replay runs on behind the modal dialog and may move the list: the confirmation acts on
+    // the position that this index names now, found again by its trade id.
+    const std::optional<QString> trade_id =
+        trading_system && index >= 0 && size_t(index) < trading_system->positions.size()
+            ? trading_system->positions[size_t(index)].trade_id
+            : std::nullopt;
+    const SpeedRestore restore{master, lower_speed(master)};
+    QString note;
+    {
+        std::unique_ptr<CloseOrderDialog> dialog = _make_close_dialog(index, false);
+        if (!dialog || dialog->exec() != QDialog::Accepted) return;
+        note = dialog->get_data();
+    }  // the dialog goes at once, and its refresh timer with it
+    long long idx = index;
+    if (trade_id) {
+        const std::optional<int> now = index_of_trade(*trading_system, trade_id);
+        if (!now) {
+            show_popup(ui_text("Vị thế này đã được đóng."));
+            return;
+        }
+        idx = *now;
+    }
+    if (!close_now(idx, note)) return;
+    last_unrealized.reset();
+    last_bid_ask = {};
+    update_positions_table();
+    update_equity_label();
+    update_history_table();
+}
+
+void VavororeZiz::close_all_positions() {
+    if (charts.empty() || !charts.front() || !trading_system) return;
+    ChartWidget* master = charts.front();
+    std::optional<SpeedRestore> restore;
+    try {
+        if (_manual_close_locked()) return;
+        bool one_click = false;
+        try {
+            one_click = config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
+        } catch (const std::exception&) {
+        }
+        QString note = QString::fromUtf8("Đóng lệnh nhanh (thủ công)");
+        if (!one_click) {
+            restore.emplace(master, lower_speed(master));
+            std::unique_ptr<CloseOrderDialog> dialog = _make_close_dialog(-1, true);
+            if (!dialog || dialog->exec() != QDialog::Accepted) return;
+            note = dialog->get_data();
+        }
+        // The price and the time of the moment the trader confirms, at the real bid and ask.
+        _sync_trading_quotes_from_master_chart();
+        const std::optional<double> bid = trading_system->latest_bid;
+        const std::optional<double> ask = trading_system->latest_ask;
+        const std::optional<DateTime> close_time = TimeUtils::normalize_time(master->current_time);
+        ActionResult result;
+        if (!trading_system->positions.empty() && (!bid || !ask || *bid <= 0 || *ask <= 0))
+            result = ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
+        else
+            result = trading_system->close_all_positions(bid.value_or(0.0), ask.value_or(0.0), close_time, false, note,
+                                                          false, true);
+        if (!result.ok) {
+            _tell_close_refusal(result);
+            return;
+        }
+        if (sound) sound->play(QStringLiteral("close_all.wav"), CLOSE_ALL_SOUND_VOLUME);
+        update_positions_table();
+        update_equity_label();
+        master->update_plot();
+    } catch (const std::exception& e) {
+        restore.reset();
+        show_popup(ui_text("Lỗi khi đóng toàn bộ vị thế: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void VavororeZiz::_cancel_pending_by_identity(int idx, uint64_t identity) {
+    if (charts.empty() || !charts.front()) return;
+    const std::vector<PendingOrder>& orders = charts.front()->pending_orders;
+    const auto found = std::find_if(orders.begin(), orders.end(),
+                                    [identity](const PendingOrder& o) { return o.identity == identity; });
+    if (found == orders.end()) return;  // filled or cancelled meanwhile
+    (void)idx;
+    cancel_pending_order(int(found - orders.begin()));
+}
+
+void VavororeZiz::cancel_pending_order(int idx) {
+    if (charts.empty() || !charts.front()) return;
+    ChartWidget* master = charts.front();
+    if (idx < 0 || size_t(idx) >= master->pending_orders.size()) return;
+    try {
+        std::vector<PendingOrder>& orders = master->pending_orders;
+        const PendingOrder order = orders[size_t(idx)];
+        const auto remove_record = [&orders](uint64_t identity) {
+            orders.erase(std::remove_if(orders.begin(), orders.end(),
+                                        [identity](const PendingOrder& o) { return o.identity == identity; }),
+                         orders.end());
+        };
+        if (order.oco_id && !order.oco_id->isEmpty()) {
+            const std::vector<PendingOrder> snapshot = orders;
+            for (const PendingOrder& other : snapshot) {
+                if (other.identity == order.identity || other.oco_id.value() != order.oco_id.value()) continue;
+                remove_record(other.identity);
+                master->remove_pending_line(other);
+            }
+        }
+        remove_record(order.identity);
+        master->remove_pending_line(order);
+        if (master->pending_line_map && master->pending_line_map->size() > orders.size()) master->draw_pending_orders();
+        emit master->status_update(ui_text("Đã hủy lệnh chờ."));
+        update_positions_table();
+    } catch (const std::exception& e) {
+        const QString message = ui_text("Lỗi khi hủy lệnh chờ: ") + QString::fromUtf8(e.what());
+        emit master->status_update(message);
+        show_popup(message);
+    }
+}
+
+// ---- the Auto switch ----
+
+void VavororeZiz::toggle_auto_trading(bool checked) {
+    if (charts.empty()) {
+        _reset_auto_trade_button();
+        return;
+    }
+    if (checked && level_based_training && user_progress.level.value_or(1) < AUTO_TRADING_MIN_LEVEL) {
+        show_markup_popup(ui_choice("Tính năng Auto Trading yêu cầu <b>Level 6</b> trở lên.",
+                             "Auto Trading requires <b>Level 6</b> or above."),
+                   ui_text("Kỷ Luật Hệ Thống"), QStringLiteral("lock"));
+        _reset_auto_trade_button();
+        return;
+    }
+    // The fund challenge's checks stay on whatever Auto does: only outside the challenge does
+    // Auto exempt its trades from the level bookkeeping.
+    _suppress_violation_check = checked && !fund_challenge_enabled;
+    is_auto_trading_active = checked;
+    ChartWidget* target = active_chart ? active_chart.data() : charts.front();
+    if (target) target->apply_auto_trading_state(checked);
+    if (btn_auto_trade) btn_auto_trade->setText(ui_text(checked ? "Pause" : "Auto"));
+    update_ui_update_policy();
+}
+
+void VavororeZiz::_reset_auto_trade_button() {
+    if (!btn_auto_trade) return;
+    const QSignalBlocker blocker(btn_auto_trade);
+    btn_auto_trade->setChecked(false);
+    btn_auto_trade->setText(ui_text("Auto"));
+}
+
+}  // namespace tessaro

@@ -1,0 +1,384 @@
+// The restore that follows every load of a data file: the replay anchor and timeframe from the
+// file's workspace or symbol-state file, then stages on single-shot timers behind the overlay
+// (start point, master chart, positions and account, the charts' looks, the window's layout) and
+// a closing step that refreshes the tables, redraws the order overlays and ends the overlay.
+// A later load replaces a run: every stage checks that its run is still the current one.
+
+#include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "data/tick_arrays.h"
+#include "data/bars.h"
+#include "persistence/workspace_file.h"
+#include "platform/base/core_log.h"
+#include "platform/ini/ini_text.h"
+#include "support/time_utils.h"
+#include "support/ui_text.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDateTimeEdit>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tessaro {
+
+namespace {
+
+inline constexpr int STAGE_PREPARE_TIME_DELAY_MS = 20;
+inline constexpr int STAGE_BUILD_CHART_DELAY_MS = 25;
+inline constexpr int STAGE_RESTORE_CORE_DELAY_MS = 70;
+inline constexpr int STAGE_VISUALS_DELAY_MS = 20;
+inline constexpr int STAGE_FINISH_DELAY_MS = 25;
+inline constexpr int SECOND_SNAP_DELAY_MS = 120;
+inline constexpr int LATE_TABLE_REFRESH_DELAY_MS = 250;
+inline constexpr int OVERLAY_PASS_DELAYS_MS[] = {80, 220, 500};
+inline constexpr double VIETNAM_SHIFT_HOURS = 5.0;
+
+struct PostLoadRestoreRun {
+    long long id = 0;
+    QString current_file;
+    std::optional<json::Document> workspace;
+    double time_offset_hours = 0.0;
+    std::optional<DateTime> loaded_time;
+    bool finished = false;
+
+    const json::Value* workspace_value() const { return workspace ? &*workspace : nullptr; }
+};
+
+bool non_empty_object(const json::Value* v) { return v && v->IsObject() && v->MemberCount() > 0; }
+
+std::optional<DateTime> frame_bound(const TickFrame& data, bool upper) {
+    if (!data || data->height() == 0 || !data->has_column("datetime")) return std::nullopt;
+    const TimeArray times = time_array_of(data->column("datetime"));
+    const auto span = times.values.span();
+    if (span.empty()) return std::nullopt;
+    const auto [lo, hi] = std::minmax_element(span.begin(), span.end());
+    return DateTime::from_epoch_micros_checked(unit_to_micros(upper ? *hi : *lo, times.unit));
+}
+
+std::optional<DateTime> last_frame_time(const TickFrame& data) {
+    if (!data || data->height() == 0 || !data->has_column("datetime")) return std::nullopt;
+    const TimeArray times = time_array_of(data->column("datetime"));
+    const auto span = times.values.span();
+    if (span.empty()) return std::nullopt;
+    return DateTime::from_epoch_micros_checked(unit_to_micros(span.back(), times.unit));
+}
+
+void report_swallowed(const char* where) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        write_core_line(QStringLiteral("Session restore, %1: %2").arg(QString::fromLatin1(where), QString::fromUtf8(e.what())));
+    } catch (...) {
+        write_core_line(QStringLiteral("Session restore, %1 failed").arg(QString::fromLatin1(where)));
+    }
+}
+
+}  // namespace
+
+void VavororeZiz::_restore_later(int delay_ms, std::function<void()> step) {
+    if (restore_scheduler) {
+        restore_scheduler(delay_ms, std::move(step));
+        return;
+    }
+    QTimer::singleShot(delay_ms, this, std::move(step));
+}
+
+void VavororeZiz::set_tf_button(const QString& timeframe) {
+    if (!tf_button_group) return;
+    const QSignalBlocker blocker(tf_button_group);
+    for (QAbstractButton* button : tf_button_group->buttons()) {
+        if (button->text() == timeframe) {
+            button->setChecked(true);
+            return;
+        }
+    }
+}
+
+void VavororeZiz::restore_after_load() {
+    auto run = std::make_shared<PostLoadRestoreRun>();
+    run->id = ++_restore_run_id;
+
+    // 1-3. What there is to restore.
+    run->current_file = data_processor && data_processor->current_file ? *data_processor->current_file : QString();
+    if (run->current_file.isEmpty()) {
+        _finish_restore_overlay();
+        return;
+    }
+    std::optional<QString> state_path;
+    try {
+        state_path = _symbol_state_path_for_file(run->current_file);
+        run->workspace = _load_workspace_v2(run->current_file);
+    } catch (...) {
+        report_swallowed("reading the saved state");
+    }
+    const bool state_exists = state_path && QFileInfo::exists(*state_path);
+    if (!state_exists && !non_empty_object(run->workspace_value())) {
+        _finish_restore_overlay();
+        return;
+    }
+
+    // 4-6. The symbol-state file; an unreadable one counts as one without BacktestState.
+    std::optional<DateTime> anchor;
+    QString saved_timeframe;
+    if (state_exists) {
+        const ini::ReadResult read = ini::read_ini_file(*state_path, ini::Dialect::symbol_state());
+        const QString section = QStringLiteral("BacktestState");
+        if (read.ok() && read.document.has_section(section)) {
+            const QString text = read.document.get(section, QStringLiteral("last_current_time"));
+            if (!text.isEmpty()) {
+                try {
+                    anchor = TimeUtils::normalize_time(text);
+                    const bool saved_on =
+                        read.document.get(section, QStringLiteral("display_vietnam_time_at_save"), QStringLiteral("false"))
+                            .toLower() == QStringLiteral("true");
+                    const bool now_on = _display_vietnam_time_setting();
+                    if (saved_on != now_on) run->time_offset_hours = now_on ? VIETNAM_SHIFT_HOURS : -VIETNAM_SHIFT_HOURS;
+                    if (anchor) anchor = shift_hours(*anchor, run->time_offset_hours);
+                } catch (...) {
+                    anchor.reset();
+                }
+            }
+            saved_timeframe = read.document.get(section, QStringLiteral("last_timeframe"));
+        }
+    }
+
+    // 7. The workspace wins where it holds a value.
+    if (non_empty_object(run->workspace_value())) {
+        const json::Value& ws = *run->workspace;
+        try {
+            run->time_offset_hours = 0.0;
+            const json::Value* replay = json::find(ws, "replay");
+            const json::Value* current = replay && replay->IsObject() ? json::find(*replay, "current_time") : nullptr;
+            if (current && json_truthy(*current)) {
+                // A time the typed reader cannot read is left out rather than passed on as text.
+                std::optional<DateTime> t = current->IsString() ? TimeUtils::normalize_time(json::to_qstring(*current))
+                                                                : std::nullopt;
+                if (t) {
+                    const json::Value* saved_flag = json::find(ws, "display_vietnam_time_at_save");
+                    const bool saved_on = saved_flag ? json_truthy(*saved_flag) : true;
+                    const bool now_on = _display_vietnam_time_setting();
+                    if (saved_on != now_on) run->time_offset_hours = now_on ? VIETNAM_SHIFT_HOURS : -VIETNAM_SHIFT_HOURS;
+                    anchor = shift_hours(*t, run->time_offset_hours);
+                }
+            }
+            const json::Value* chart_list = json::find(ws, "charts");
+            if (chart_list && chart_list->IsArray() && !chart_list->Empty()) {
+                const json::Value& first = (*chart_list)[0];
+                const json::Value* tf = first.IsObject() ? json::find(first, "timeframe") : nullptr;
+                if (tf && tf->IsString())
+                    saved_timeframe = json::to_qstring(*tf);
+                else if (tf && tf->IsNumber())
+                    saved_timeframe = QString::number(tf->GetDouble());
+                else if (saved_timeframe.isEmpty())
+                    saved_timeframe = QStringLiteral("M1");
+            }
+        } catch (...) {
+            report_swallowed("reading the workspace anchor");
+        }
+    }
+
+    // 8-9. Data to restore onto, and the overlay.
+    if (!data_processor->data || data_processor->data->height() == 0) {
+        _finish_restore_overlay();
+        return;
+    }
+    _show_restore_overlay(QStringLiteral("Đang chuẩn bị phiên làm việc…"));
+    // The overlay never stays up for a run that does not end: it is handed back after the limit.
+    const long long run_id = run->id;
+    QTimer::singleShot(restore_run_limit_ms, this, [this, run] {
+        if (run->finished || !_restore_run_current(run->id)) return;
+        write_core_line(QStringLiteral("Session restore of %1 did not end in %2 ms; the overlay is closed")
+                            .arg(run->current_file)
+                            .arg(restore_run_limit_ms));
+        _finish_restore_overlay();
+    });
+
+    // 10-13. Anchor inside the data.
+    if (!anchor) {
+        try {
+            if (start_date_edit) anchor = TimeUtils::normalize_time(start_date_edit->dateTime());
+        } catch (...) {
+        }
+        if (!anchor) anchor = last_frame_time(data_processor->data);
+    }
+    const std::optional<DateTime> lower = data_processor->global_min_date ? data_processor->global_min_date
+                                                                          : frame_bound(data_processor->data, false);
+    const std::optional<DateTime> upper = data_processor->global_max_date ? data_processor->global_max_date
+                                                                          : frame_bound(data_processor->data, true);
+    if (anchor && lower && *anchor < *lower) anchor = lower;
+    if (anchor && upper && *anchor > *upper) anchor = upper;
+    master_time = anchor;
+    loaded_master_time = anchor;
+    run->loaded_time = anchor;
+
+    // 14. The timeframe the start date and the chart take.
+    if (!saved_timeframe.isEmpty()) set_tf_button(saved_timeframe);
+
+    // 15. The stages, each bound to this run.
+    auto alive = [this, run_id] { return _restore_run_current(run_id); };
+    auto stage_finalize = [this, run, alive] {
+        if (!alive()) return;
+        _set_restore_status(QStringLiteral("Đang hoàn tất giao diện…"));
+        try {
+            _restore_workspace_ui_state(run->workspace_value());
+        } catch (...) {
+            report_swallowed("the window state");
+        }
+        _restore_later(STAGE_FINISH_DELAY_MS, [this, run, alive] {
+            if (!alive()) return;
+            run->finished = true;
+            try {
+                update_positions_table();
+                update_history_table(true);
+                update_equity_label();
+            } catch (...) {
+                report_swallowed("the tables");
+            }
+            try {
+                _refresh_restored_order_overlays(true);
+            } catch (...) {
+                report_swallowed("the order overlays");
+            }
+            _startup_safe_mode = false;
+            _finish_restore_overlay();
+            try {
+                ChartWidget* chart = active_chart ? active_chart.data() : (charts.empty() ? nullptr : charts.front());
+                if (chart) {
+                    _snap_chart_to_replay_anchor(chart, true);
+                    QPointer<ChartWidget> bound = chart;
+                    _restore_later(SECOND_SNAP_DELAY_MS, [this, bound] {
+                        if (bound) _snap_chart_to_replay_anchor(bound, true);
+                    });
+                }
+            } catch (...) {
+                report_swallowed("the snap");
+            }
+            _restore_later(LATE_TABLE_REFRESH_DELAY_MS, [this] { refresh_all_tables_and_stats(); });
+        });
+    };
+    auto stage_restore_visuals = [this, run, alive, stage_finalize] {
+        if (!alive()) return;
+        try {
+            const json::Value* ws = run->workspace_value();
+            const json::Value* chart_list = non_empty_object(ws) ? json::find(*ws, "charts") : nullptr;
+            if (chart_list && chart_list->IsArray() && !chart_list->Empty()) {
+                _set_restore_status(QStringLiteral("Đang khôi phục workspace nhiều biểu đồ…"));
+                _restore_workspace_charts_v2(ws, run->time_offset_hours, stage_finalize);
+            } else {
+                _restore_visual_state_staged(run->current_file, run->time_offset_hours, stage_finalize);
+            }
+        } catch (...) {
+            report_swallowed("the charts' looks");
+            _restore_later(0, stage_finalize);
+        }
+    };
+    auto stage_restore_core = [this, run, alive, stage_restore_visuals] {
+        if (!alive()) return;
+        _set_restore_status(QStringLiteral("Đang khôi phục lệnh và tài khoản…"));
+        try {
+            load_symbol_state(run->current_file, false, true, run->time_offset_hours);
+        } catch (...) {
+            report_swallowed("the symbol state");
+        }
+        try {
+            _apply_workspace_core_v2(run->workspace_value(), run->time_offset_hours);
+        } catch (...) {
+            report_swallowed("the workspace account");
+        }
+        _restore_later(STAGE_VISUALS_DELAY_MS, stage_restore_visuals);
+    };
+    auto stage_build_chart = [this, run, alive, stage_restore_core] {
+        if (!alive()) return;
+        _set_restore_status(QStringLiteral("Đang dựng biểu đồ phiên trước…"));
+        try {
+            if (!charts.empty()) {
+                const std::vector<ChartWidget*> old_charts = charts;
+                for (ChartWidget* chart : old_charts) {
+                    try {
+                        if (auto* window = qobject_cast<QMdiSubWindow*>(chart ? chart->parentWidget() : nullptr)) {
+                            if (mdi_area) mdi_area->removeSubWindow(window);
+                            window->close();
+                        }
+                    } catch (...) {
+                        report_swallowed("closing an old chart");
+                    }
+                }
+                charts.clear();
+                active_chart = nullptr;
+            }
+            add_new_chart();
+        } catch (...) {
+            report_swallowed("building the chart");
+            run->finished = true;
+            _finish_restore_overlay();
+            return;
+        }
+        _restore_later(STAGE_RESTORE_CORE_DELAY_MS, stage_restore_core);
+    };
+    auto stage_prepare_time = [this, run, alive, stage_build_chart] {
+        if (!alive()) return;
+        try {
+            _set_restore_status(QStringLiteral("Đang chuẩn bị mốc Replay…"));
+            const QDateTime qdt = TimeUtils::to_qdatetime(run->loaded_time);
+            if (qdt.isValid()) _safe_set_start_date(qdt);
+        } catch (...) {
+            report_swallowed("the start date");
+        }
+        _restore_later(STAGE_BUILD_CHART_DELAY_MS, stage_build_chart);
+    };
+    _restore_later(STAGE_PREPARE_TIME_DELAY_MS, stage_prepare_time);
+}
+
+void VavororeZiz::_refresh_restored_order_overlays(bool repeat) {
+    auto pass = [this] {
+        const std::vector<ChartWidget*> copy = charts;
+        for (ChartWidget* chart : copy) {
+            if (!chart) continue;
+            const std::function<void()> steps[] = {
+                [chart] {
+                    chart->_need_refresh_positions = true;
+                    chart->_need_refresh_trades = true;
+                },
+                [chart] { chart->refresh_overlays(true); },
+                [chart] { chart->update_position_hlines(); },
+                [chart] { chart->update_sl_tp_lines(); },
+                [chart] { chart->update_trailing_sl_lines_only(); },
+                [chart] { chart->_sync_position_line_label_positions(); },
+                [chart] { chart->update(); },
+            };
+            for (const std::function<void()>& step : steps) {
+                try {
+                    step();
+                } catch (...) {
+                    report_swallowed("an order overlay step");
+                }
+            }
+        }
+    };
+    pass();
+    if (!repeat) return;
+    for (int delay_ms : OVERLAY_PASS_DELAYS_MS) _restore_later(delay_ms, pass);
+}
+
+void VavororeZiz::_safe_set_start_date(const QDateTime& value) {
+    if (!value.isValid() || !start_date_edit) return;
+    start_date_edit->blockSignals(true);
+    try {
+        start_date_edit->setDateTime(value);
+        update_start_date(value);
+    } catch (...) {
+        start_date_edit->blockSignals(false);
+        throw;
+    }
+    start_date_edit->blockSignals(false);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,157 @@
+// The start-up reopening of the data file worked with last: the saved name turned into a local
+// file or a downloaded dataset's descriptor through a fixed order of candidates, its selector entry
+// shown without the selector's file switch, and the load started; the restore after the load ends
+// the overlay.
+
+#include "app/main_window.h"
+#include "platform/base/core_log.h"
+#include "platform/ini/ini_file.h"
+#include "support/ui_text.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QSignalBlocker>
+
+namespace tessaro {
+
+namespace {
+
+const QString SERVER_PREFIX = QStringLiteral("tessaro://");
+const QString DESCRIPTOR_MARK = QStringLiteral("__TESSARO");
+
+// The stem up to its first "__TESSARO" (the whole stem when there is none).
+QString descriptor_symbol_of(const QFileInfo& info) {
+    const QString stem = info.completeBaseName();
+    const qsizetype mark = stem.indexOf(DESCRIPTOR_MARK);
+    return mark < 0 ? stem : stem.left(mark);
+}
+
+// The candidates, the selection and the load.
+void run_startup_restore(VavororeZiz& w) {
+    // 1. Guards.
+    if (!w.file_combo || !w.config || !w.config->has_section(QStringLiteral("BacktestState"))) {
+        w._finish_restore_overlay();
+        return;
+    }
+    QString saved_value = w.config->get(QStringLiteral("BacktestState"), QStringLiteral("last_file")).trimmed();
+    if (saved_value.isEmpty()) {
+        w._finish_restore_overlay();
+        return;
+    }
+    // A symbol that fails the dataset rule has no descriptor, so no path is made from it.
+    auto descriptor_for_symbol = [&w](const QString& symbol) -> std::optional<QString> {
+        const QString s = symbol.trimmed();
+        if (s.isEmpty()) return std::nullopt;
+        const QString path = w._tessaro_descriptor_path(s);
+        if (path.isEmpty() || !QFileInfo::exists(path)) return std::nullopt;
+        return path;
+    };
+
+    // 2. Status.
+    w._set_restore_status(QStringLiteral("Đang tải dữ liệu phiên trước…"), saved_value);
+
+    // 3. A CSV name stands for its Parquet file.
+    QFileInfo saved_path(saved_value);
+    if (saved_path.suffix().toLower() == QStringLiteral("csv")) {
+        saved_value = saved_path.completeBaseName() + QStringLiteral(".parquet");
+        saved_path = QFileInfo(saved_value);
+    }
+
+    // 4. Candidates.
+    std::optional<QString> resolved_path;
+    int selected_combo_index = -1;
+    if (saved_path.suffix().toLower() == QStringLiteral("ksdt")) resolved_path = descriptor_for_symbol(descriptor_symbol_of(saved_path));
+    if (!resolved_path && saved_path.exists() && saved_path.isFile()) resolved_path = saved_path.filePath();
+    if (!resolved_path) {
+        const QString saved_lower = saved_value.toLower();
+        const QString saved_stem = QFileInfo(saved_value).completeBaseName();
+        for (int i = 0; i < w.file_combo->count() && !resolved_path; ++i) {
+            const QString text_value = w.file_combo->itemText(i);
+            const QVariant data = w.file_combo->itemData(i);
+            const bool matched = text_value == saved_value;
+            if (data.typeId() != QMetaType::QString) continue;
+            const QString data_value = data.toString();
+            if (data_value.isEmpty()) continue;
+            if (data_value.startsWith(SERVER_PREFIX)) {
+                const QString symbol = data_value.mid(data_value.indexOf(QStringLiteral("://")) + 3).trimmed();
+                const std::optional<QString> descriptor = descriptor_for_symbol(symbol);
+                if (!descriptor) continue;
+                // A symbol found anywhere in the saved name is taken, as the selector's rows come.
+                if (matched || saved_lower.contains(symbol.toLower())) {
+                    resolved_path = descriptor;
+                    selected_combo_index = i;
+                }
+                continue;
+            }
+            const QFileInfo data_path(data_value);
+            const bool named = data_path.fileName() == saved_value || data_path.completeBaseName() == saved_stem || matched;
+            if (named && data_path.exists()) {
+                resolved_path = data_path.filePath();
+                selected_combo_index = i;
+            }
+        }
+    }
+    if (!resolved_path) {
+        const std::map<QString, VavororeZiz::LocalDescriptor> local_descriptors = w._tessaro_local_descriptors();
+        const QString preferred_symbol = w.config->get(QStringLiteral("Settings"), QStringLiteral("symbol")).trimmed();
+        std::vector<QString> ordered_symbols;
+        for (const auto& [symbol, record] : local_descriptors)
+            if (symbol != preferred_symbol) ordered_symbols.push_back(symbol);
+        if (local_descriptors.count(preferred_symbol)) ordered_symbols.insert(ordered_symbols.begin(), preferred_symbol);
+        const QString saved_lower = saved_value.toLower();
+        for (const QString& symbol : ordered_symbols) {
+            const bool wanted = saved_lower.contains(symbol.toLower()) || (!preferred_symbol.isEmpty() && preferred_symbol == symbol);
+            if (!wanted) continue;
+            const QString candidate = local_descriptors.at(symbol).path;
+            if (candidate.isEmpty()) continue;
+            if (QFileInfo::exists(candidate)) {
+                resolved_path = candidate;
+                break;
+            }
+        }
+    }
+    if (!resolved_path) {
+        w._finish_restore_overlay();
+        return;
+    }
+
+    // 5. Selection and load.
+    try {
+        if (selected_combo_index < 0) {
+            const QFileInfo rp(*resolved_path);
+            const QString target = rp.suffix().toLower() == QStringLiteral("ksdt")
+                                       ? SERVER_PREFIX + descriptor_symbol_of(rp)
+                                       : (rp.canonicalFilePath().isEmpty() ? rp.absoluteFilePath() : rp.canonicalFilePath());
+            for (int i = 0; i < w.file_combo->count(); ++i) {
+                if (w.file_combo->itemData(i).toString() == target) {
+                    selected_combo_index = i;
+                    break;
+                }
+            }
+        }
+        if (selected_combo_index >= 0) {
+            const QSignalBlocker blocker(w.file_combo);
+            w.file_combo->setCurrentIndex(selected_combo_index);
+        }
+        w.load_file_from_path(*resolved_path);
+    } catch (const std::exception& e) {
+        write_core_line(QStringLiteral("Start-up restore of %1 failed: %2").arg(*resolved_path, QString::fromUtf8(e.what())));
+        w._finish_restore_overlay();
+    }
+}
+
+}  // namespace
+
+void VavororeZiz::restore_backtest_state() {
+    // A failure before the load is asked for leaves the overlay to the start-up watchdog; it must
+    // not leave this timer slot as an exception.
+    try {
+        run_startup_restore(*this);
+    } catch (const std::exception& e) {
+        write_core_line(QStringLiteral("Start-up restore stopped: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        write_core_line(QStringLiteral("Start-up restore stopped"));
+    }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,238 @@
+// The run's usage session: the practice mode, the trade hooks, the baselines of level and
+// challenge progress, the journal of runs and the exit review that closes a run.
+
+#include "app/level_status/level_training_status_bar.h"
+#include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
+#include "app/usage_journal/exit_review_dialog.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/ui_text.h"
+#include "trading/fund_challenge.h"
+#include "trading/trading_system.h"
+
+#include <QDir>
+
+#include <iostream>
+
+namespace tessaro {
+
+namespace {
+
+void report_core(const QString& line) { std::cerr << "[Tessaro core] " << line.toStdString() << std::endl; }
+
+const QString FUND_SECTION = QStringLiteral("FundChallenge");
+
+}  // namespace
+
+// ---- the engine's hooks ----
+
+QString detail::WindowTradingHost::current_practice_mode_key() { return w._current_practice_mode_key(); }
+void detail::WindowTradingHost::register_session_trade_open(const PositionRecord& pos) {
+    w._register_session_trade_open(pos);
+}
+void detail::WindowTradingHost::register_session_trade_close(ClosedTradeRecord& trade) {
+    w._register_session_trade_close(trade);
+}
+
+QString VavororeZiz::_current_practice_mode_key() {
+    PracticeModeInputs in;
+    in.fund_challenge_enabled = fund_challenge_enabled;
+    in.config = config;
+    in.level_based_training = level_based_training;
+    in.training_mode = training_mode;
+    return practice_mode_key(in);
+}
+
+void VavororeZiz::_register_session_trade_open(const PositionRecord& pos) {
+    try {
+        ++_session_trade_open_count;
+        QString mode = pos.practice_mode ? *pos.practice_mode : _current_practice_mode_key();
+        if (mode.isEmpty()) mode = QStringLiteral("free");
+        _mark_session_mode_activity(mode);
+    } catch (...) {
+        // an order never fails because of the usage bookkeeping
+    }
+}
+
+void VavororeZiz::_register_session_trade_close(ClosedTradeRecord& trade) {
+    try {
+        const QString mode = _current_practice_mode_key();
+        trade.close_session_id = _app_session_id;
+        trade.close_practice_mode = mode;
+        _session_closed_trades.push_back(trade);
+        _mark_session_mode_activity(mode);
+    } catch (...) {
+        // a close is never undone by the usage bookkeeping
+    }
+}
+
+void VavororeZiz::_mark_session_mode_activity(const QString& mode_in) {
+    const QString mode = mode_in.isEmpty() ? QStringLiteral("free") : mode_in;
+    if (mode == QLatin1String("level")) {
+        if (!_session_used_level) _capture_training_session_baseline(mode);
+        _session_used_level = true;
+    } else if (mode == QLatin1String("challenge")) {
+        if (!_session_used_challenge) _capture_training_session_baseline(mode);
+        _session_used_challenge = true;
+    }
+}
+
+std::optional<LevelSnapshot> VavororeZiz::_current_level_snapshot() {
+    auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar);
+    if (!bar) return std::nullopt;
+    try {
+        return bar->_condition_snapshot(true);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void VavororeZiz::_capture_training_session_baseline(const QString& mode_in) {
+    const QString mode = mode_in.isEmpty() ? _current_practice_mode_key() : mode_in;
+    const long long progress_level = user_progress.level && *user_progress.level != 0 ? *user_progress.level : 1;
+    if (mode == QLatin1String("level") && !_session_level_start_percent) {
+        std::optional<LevelSnapshot> snap;
+        try {
+            snap = _current_level_snapshot();
+        } catch (...) {
+            snap.reset();
+        }
+        if (!snap) return;
+        try {
+            _session_level_start_percent = static_cast<double>(snap->percent);
+            _session_level_start_level = snap->level != 0 ? snap->level : 1;
+        } catch (...) {
+            _session_level_start_percent = 0.0;
+            _session_level_start_level = progress_level;
+        }
+    } else if (mode == QLatin1String("challenge") && !_session_challenge_start_profit_pct) {
+        try {
+            double start = 0.0;
+            if (trading_system) {
+                const FundChallengeMetrics metrics = trading_system->get_fund_challenge_metrics();
+                if (metrics.summary) start = metrics.summary->profit_pct;
+            }
+            _session_challenge_start_profit_pct = start;
+            if (config && config->has_section(FUND_SECTION))
+                _session_challenge_start_id = config->get(FUND_SECTION, QStringLiteral("created_time"));
+        } catch (...) {
+            _session_challenge_start_profit_pct = 0.0;
+            _session_challenge_start_id.clear();
+        }
+    }
+}
+
+// ---- the snapshot and the journal ----
+
+UsageSessionSnapshot VavororeZiz::_usage_session_snapshot() {
+    UsageRunState run;
+    run.session_id = _app_session_id;
+    run.started_at = _app_session_started_at;
+    run.closed_trades = _session_closed_trades;
+    run.trade_open_count = _session_trade_open_count;
+    run.used_level = _session_used_level;
+    run.used_challenge = _session_used_challenge;
+    return build_usage_snapshot(run, _usage_sessions, _global_trade_baseline, program_clock().now());
+}
+
+QString VavororeZiz::_usage_sessions_path() const {
+    return QDir(user_dir).filePath(QString::fromLatin1(USAGE_JOURNAL_FILE_NAME));
+}
+
+std::vector<std::string> VavororeZiz::_load_usage_sessions() {
+    try {
+        return load_usage_journal(_usage_sessions_path(), program_clock().now(), report_core);
+    } catch (const std::exception&) {
+        // the unreadable journal stays where it is and is never overwritten in this run
+        _usage_journal_locked = true;
+        return {};
+    }
+}
+
+void VavororeZiz::_save_usage_sessions() {
+    if (_usage_journal_locked) return;
+    try {
+        save_usage_journal(_usage_sessions_path(), _usage_sessions, program_clock().now());
+    } catch (const std::exception& e) {
+        report_core(QStringLiteral("usage journal not written: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void VavororeZiz::_record_usage_session(const QVariantMap& current) {
+    try {
+        // An empty record is what a failed review hands back: the run is recorded as it stands.
+        const UsageSessionRecord record =
+            current.isEmpty() ? _usage_session_snapshot().current : UsageSessionRecord::from_variant(current);
+        std::optional<std::vector<std::string>> updated = journal_with_record(_usage_sessions, record);
+        if (!updated) return;
+        _usage_sessions = std::move(*updated);
+        _save_usage_sessions();
+    } catch (const std::exception& e) {
+        report_core(QStringLiteral("usage session not recorded: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+GlobalTradeBaseline VavororeZiz::_preload_global_trade_summary() {
+    try {
+        return preload_global_trade_summary(user_dir, report_core);
+    } catch (const std::exception& e) {
+        report_core(QStringLiteral("trade summary skipped: ") + QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QString VavororeZiz::_derive_quick_session_comment(const UsageSessionRecord& current,
+                                                   const std::optional<UsageEntryFigures>& previous,
+                                                   const std::optional<UsageAverage>& average) const {
+    return derive_quick_session_comment(current, previous, average, converter.get());
+}
+
+// ---- the exit review ----
+
+std::pair<bool, QVariantMap> VavororeZiz::_show_exit_quick_review(bool is_running) {
+    ExitReviewInputs in;
+    in.snapshot = _usage_session_snapshot();
+    in.journal_empty = _usage_sessions.empty();
+    in.is_running = is_running;
+    in.reaction_mode = training_mode != QString::fromUtf8(TRAINING_MODE_NORMAL);
+    in.converter = converter.get();
+
+    ReviewProgressInputs p;
+    p.used_challenge = _session_used_challenge;
+    p.used_level = _session_used_level;
+    if (p.used_challenge) {
+        const ChallengeStartupFigures d = _challenge_startup_data();
+        p.challenge_now_pct = d.profit_pct;
+        p.challenge_target = d.target;
+        p.challenge_start_pct = _session_challenge_start_profit_pct;
+        p.challenge_start_id = _session_challenge_start_id;
+        try {
+            if (config && config->has_section(FUND_SECTION))
+                p.challenge_current_id = config->get(FUND_SECTION, QStringLiteral("created_time"));
+        } catch (...) {
+            p.challenge_current_id.clear();
+        }
+    } else if (p.used_level) {
+        if (const std::optional<LevelSnapshot> snap = _current_level_snapshot()) {
+            p.has_level_snapshot = true;
+            p.end_percent = snap->percent;
+            p.end_level = snap->level != 0 ? snap->level : 1;
+        }
+        p.level_start_percent = _session_level_start_percent;
+        p.level_start_level = _session_level_start_level;
+    }
+    in.progress_line = exit_review_progress_line(p);
+    const std::optional<UsageAverage> average =
+        _usage_sessions.empty() ? std::nullopt : std::optional<UsageAverage>(in.snapshot.average);
+    in.comment = _derive_quick_session_comment(in.snapshot.current, in.snapshot.previous, average);
+
+    std::unique_ptr<QDialog> dialog = build_exit_review_dialog(in, this);
+    const int result = exec_exit_review ? exec_exit_review(*dialog) : dialog->exec();
+    const bool accepted = result == QDialog::Accepted;
+    if (!accepted) return {false, {}};
+    // Built at the confirmation: trades closed while the review was open belong to the run.
+    return {true, _usage_session_snapshot().current.to_variant()};
+}
+
+}  // namespace tessaro

@@ -1,0 +1,154 @@
+#include "app/positions/sl_tp_dialog.h"
+
+#include "app/positions/point_validator.h"
+
+#include "platform/base/number_format.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int DIALOG_WIDTH_PX = 360;
+constexpr int PRESET_WIDTH_PX = 45;
+constexpr double PRICE_MAX = 999999.0;
+constexpr int PRICE_INPUT_DECIMALS = 5;
+constexpr double PCT_MAX = 100.0;
+constexpr int PCT_DECIMALS = 2;
+constexpr double PRESETS[] = {0.5, 1.0, 2.0, 5.0};
+const char* const GAIN_COLOUR = "#2E7D32";
+const char* const LOSS_COLOUR = "#D32F2F";
+
+std::optional<double> read_number(const QString& text) {
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+SlTpDialog::SlTpDialog(SlTpDialogInput input_, QWidget* parent) : QDialog(parent), input(std::move(input_)) {
+    setWindowTitle(ui_text(QStringLiteral("Thiết lập ") + field().toUpper()));
+    setFixedWidth(DIALOG_WIDTH_PX);
+    auto* layout = new QVBoxLayout(this);
+
+    info_label = new QLabel(ui_text(QStringLiteral("<b>") + input.order_type.toUpper() + QStringLiteral("</b> ") +
+                                    QString::fromStdString(format_float_repr(std::round(input.lots * 1e8) / 1e8)) + QStringLiteral(" Lot | Entry: ") +
+                                    QString::number(input.entry_price, 'f', 5)),
+                            this);
+    info_label->setStyleSheet(QStringLiteral("padding: 8px; background: #E8EAF6; border-radius: 4px; color: #1A237E;"));
+    layout->addWidget(info_label);
+
+    layout->addWidget(new QLabel(ui_text(QStringLiteral("\nGiá ") + field().toUpper() + QString::fromUtf8(" mục tiêu:")), this));
+    price_input = new QLineEdit(this);
+    price_input->setValidator(make_point_validator(PRICE_MAX, PRICE_INPUT_DECIMALS, price_input));
+    if (input.current_val && *input.current_val != 0.0) price_input->setText(QString::fromStdString(format_float_repr(*input.current_val)));
+    price_input->setPlaceholderText(ui_text("Để trống = Không đặt"));
+    layout->addWidget(price_input);
+
+    layout->addWidget(new QLabel(ui_text("Số % vốn (Equity):"), this));
+    pct_input = new QLineEdit(this);
+    pct_input->setValidator(make_point_validator(PCT_MAX, PCT_DECIMALS, pct_input));
+    pct_input->setPlaceholderText(ui_text("Vd: 1.5"));
+    layout->addWidget(pct_input);
+
+    auto* presets = new QHBoxLayout();
+    for (const double preset : PRESETS) {
+        auto* button = new QPushButton(ui_text(QString::number(preset, 'f', 1) + QLatin1Char('%')), this);
+        button->setFixedWidth(PRESET_WIDTH_PX);
+        connect(button, &QPushButton::clicked, this, [this, preset] { update_price_from_pct(preset); });
+        presets->addWidget(button);
+        preset_buttons.push_back(button);
+    }
+    layout->addLayout(presets);
+
+    calc_label = new QLabel(ui_text(QString::fromUtf8("Dự kiến: 0.00% (") + money(0.0, false) + QLatin1Char(')')), this);
+    calc_label->setStyleSheet(QStringLiteral("font-style: italic; color: gray; font-weight: bold; padding: 5px;"));
+    layout->addWidget(calc_label);
+
+    connect(price_input, &QLineEdit::textChanged, this, [this] { update_calc_info(); });
+    connect(pct_input, &QLineEdit::textChanged, this, [this] { update_price_from_pct(); });
+    update_calc_info();
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+QString SlTpDialog::field() const {
+    return input.take_profit ? QStringLiteral("take_profit") : QStringLiteral("stop_loss");
+}
+
+QString SlTpDialog::money(double usd, bool signed_) const {
+    if (input.converter) return input.converter->format(usd, {}, signed_);
+    return (signed_ && usd > 0 ? QStringLiteral("+") : QString()) + QString::number(usd, 'f', 2) + QStringLiteral(" $");
+}
+
+void SlTpDialog::update_price_from_pct(std::optional<double> pct_val) {
+    try {
+        if (!pct_val) {
+            const QString text = pct_input->text().trimmed();
+            if (text.isEmpty()) return;
+            pct_val = read_number(text);
+            if (!pct_val) return;
+        }
+        const double units = input.lots * input.contract_size;
+        if (units == 0.0) return;
+        const double target_usd = *pct_val / 100.0 * input.total_equity_usd;
+        const double delta_p = target_usd / units;
+        const bool buy = input.order_type == QLatin1String("buy");
+        // A percentage always puts the stop on the losing side and the target on the winning side.
+        const bool above = input.take_profit ? buy : !buy;
+        const double price = above ? input.entry_price + delta_p : input.entry_price - delta_p;
+        {
+            const QSignalBlocker blocker(price_input);
+            price_input->setText(ui_text(QString::number(price, 'f', 5)));
+        }
+        update_calc_info();
+    } catch (const std::exception&) {
+    }
+}
+
+void SlTpDialog::update_calc_info() {
+    try {
+        const QString text = price_input->text().trimmed();
+        if (text.isEmpty()) {
+            calc_label->setText(ui_text("Trạng thái: Sẽ xóa SL/TP"));
+            const QSignalBlocker blocker(pct_input);
+            pct_input->clear();
+            return;
+        }
+        const std::optional<double> target = read_number(text);
+        if (!target) return;
+        const bool buy = input.order_type == QLatin1String("buy");
+        const double diff = buy ? *target - input.entry_price : input.entry_price - *target;
+        const double profit_usd = diff * input.lots * input.contract_size;
+        const double pct = input.total_equity_usd > 0 ? profit_usd / input.total_equity_usd * 100.0 : 0.0;
+        {
+            const QSignalBlocker blocker(pct_input);
+            pct_input->setText(ui_text(QString::number(std::fabs(pct), 'f', 2)));
+        }
+        const QString colour = QString::fromLatin1(profit_usd > 0 ? GAIN_COLOUR : LOSS_COLOUR);
+        calc_label->setText(ui_text(QString::fromUtf8("Dự kiến: ") + QString::number(pct, 'f', 2) + QStringLiteral("% (") +
+                                    money(profit_usd, true) + QLatin1Char(')')));
+        calc_label->setStyleSheet(QStringLiteral("color: ") + colour + QStringLiteral("; font-weight: bold;"));
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace tessaro

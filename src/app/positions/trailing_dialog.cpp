@@ -1,0 +1,118 @@
+#include "app/positions/trailing_dialog.h"
+
+#include "app/positions/point_validator.h"
+
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int DIALOG_WIDTH_PX = 420;
+constexpr int PCT_WIDTH_PX = 60;
+constexpr int PRESET_WIDTH_PX = 45;
+constexpr int OK_HEIGHT_PX = 40;
+constexpr double DISTANCE_MAX = 999999999.0;
+constexpr double DEFAULT_DISTANCE_USD = 10.0;
+constexpr double PRESETS[] = {1.0, 2.0, 3.0, 5.0};
+
+}  // namespace
+
+TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) : QDialog(parent), input(std::move(input_)) {
+    setWindowTitle(ui_text(QStringLiteral("Thiết lập Trailing SL - Vị thế ") + QString::number(input.idx)));
+    setFixedWidth(DIALOG_WIDTH_PX);
+    const CurrencyConverter* converter = input.converter.get();
+    const QString symbol = converter ? converter->symbol() : QStringLiteral("$");
+    rate = converter ? converter->rate_for() : 1.0;
+    auto* layout = new QVBoxLayout(this);
+
+    auto* form = new QFormLayout();
+    trailing_checkbox = new QCheckBox(ui_text("Kích hoạt Trailing SL"), this);
+    trailing_checkbox->setChecked(input.trailing_sl_enabled);
+    form->addRow(ui_text(QString::fromUtf8("Trạng thái:")), trailing_checkbox);
+    trailing_distance_input = new QDoubleSpinBox(this);
+    trailing_distance_input->setLocale(QLocale::c());
+    trailing_distance_input->setRange(0.0, DISTANCE_MAX);
+    trailing_distance_input->setDecimals(2);
+    trailing_distance_input->setSuffix(QLatin1Char(' ') + symbol);
+    const double distance = input.trailing_distance.value_or(DEFAULT_DISTANCE_USD);
+    trailing_distance_input->setValue(converter ? converter->to_display(distance) : distance);
+    _opened_value = trailing_distance_input->value();
+    form->addRow(ui_text(QString::fromUtf8("Khoảng cách (") + symbol + QStringLiteral("):")), trailing_distance_input);
+    layout->addLayout(form);
+
+    auto* pct_row = new QHBoxLayout();
+    pct_row->addWidget(new QLabel(ui_text(QString::fromUtf8("Theo % vốn:")), this));
+    pct_manual_input = new QLineEdit(this);
+    pct_manual_input->setPlaceholderText(QStringLiteral("%"));
+    pct_manual_input->setFixedWidth(PCT_WIDTH_PX);
+    pct_manual_input->setValidator(make_point_validator(100.0, 2, pct_manual_input));
+    connect(pct_manual_input, &QLineEdit::textChanged, this, [this](const QString& text) { apply_pct_to_dist(text); });
+    pct_row->addWidget(pct_manual_input);
+    for (const double preset : PRESETS) {
+        const QString text = QString::number(preset, 'f', 1);
+        auto* button = new QPushButton(ui_text(text + QLatin1Char('%')), this);
+        button->setFixedWidth(PRESET_WIDTH_PX);
+        connect(button, &QPushButton::clicked, this, [this, text] { pct_manual_input->setText(ui_text(text)); });
+        pct_row->addWidget(button);
+        preset_buttons.push_back(button);
+    }
+    pct_row->addStretch();
+    layout->addLayout(pct_row);
+
+    info_label = new QLabel(this);
+    info_label->setStyleSheet(QStringLiteral(
+        "color: #D32F2F; font-weight: bold; padding: 10px; background: #FFEBEE; border-radius: 4px;"));
+    layout->addWidget(info_label);
+    connect(trailing_distance_input, &QDoubleSpinBox::valueChanged, this, [this] { update_info(); });
+    update_info();
+
+    ok_btn = new QPushButton(ui_text(QString::fromUtf8("ÁP DỤNG THAY ĐỔI")), this);
+    ok_btn->setFixedHeight(OK_HEIGHT_PX);
+    ok_btn->setStyleSheet(QStringLiteral("background-color: #2E7D32; color: white; font-weight: bold;"));
+    connect(ok_btn, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok_btn);
+}
+
+void TrailingSlDialog::apply_pct_to_dist(const QString& pct_val) {
+    try {
+        bool ok = false;
+        const double pct = QLocale::c().toDouble(pct_val.trimmed(), &ok);
+        if (!ok || !std::isfinite(pct)) return;
+        trailing_distance_input->setValue(pct / 100.0 * input.total_equity_usd * rate);
+    } catch (const std::exception&) {
+    }
+}
+
+double TrailingSlDialog::distance_usd() const {
+    const double shown = trailing_distance_input->value();
+    return input.converter ? input.converter->from_display(shown) : shown;
+}
+
+bool TrailingSlDialog::keeps_running_trailing() const {
+    return input.trailing_sl_enabled && trailing_checkbox->isChecked() && trailing_distance_input->value() == _opened_value;
+}
+
+void TrailingSlDialog::update_info() {
+    const double dist_usd = distance_usd();
+    const double percent = input.total_equity_usd > 0 ? dist_usd / input.total_equity_usd * 100.0 : 0.0;
+    const QString amount = input.converter ? input.converter->format(dist_usd) : QString::number(dist_usd, 'f', 2);
+    info_label->setText(ui_text(QString::fromUtf8("Tương ứng rủi ro: ") + QString::number(percent, 'f', 2) +
+                                QString::fromUtf8("% vốn (~") + amount + QLatin1Char(')')));
+}
+
+}  // namespace tessaro

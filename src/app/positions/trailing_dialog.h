@@ -1,0 +1,56 @@
+#pragma once
+// The modal switch of one open position's trailing stop: on or off, and its distance in the
+// display currency, typed or taken as a percentage of the equity base.
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tessaro {
+
+class CurrencyConverter;
+
+struct TrailingDialogInput {
+    int idx = 0;  // the position's place in the list when the dialog opened (the title's number)
+    bool trailing_sl_enabled = false;
+    std::optional<double> trailing_distance;  // USD; absent means 10 USD
+    double total_equity_usd = 0.0;
+    std::shared_ptr<CurrencyConverter> converter;
+};
+
+class TrailingSlDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TrailingSlDialog(TrailingDialogInput input, QWidget* parent = nullptr);
+
+    // Percent text to distance; a text that is no number changes nothing.
+    void apply_pct_to_dist(const QString& pct_val);
+    void update_info();
+    // The distance now in the spin box, in USD.
+    double distance_usd() const;
+    // Trailing was on, stays on and keeps its distance: nothing for the engine to do (enabling
+    // again would put the stop back at the open price and undo what it has trailed).
+    bool keeps_running_trailing() const;
+
+    TrailingDialogInput input;
+    double rate = 1.0;
+    QCheckBox* trailing_checkbox = nullptr;
+    QDoubleSpinBox* trailing_distance_input = nullptr;
+    QLineEdit* pct_manual_input = nullptr;
+    std::vector<QPushButton*> preset_buttons;
+    QLabel* info_label = nullptr;
+    QPushButton* ok_btn = nullptr;
+
+private:
+    double _opened_value = 0.0;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,451 @@
+// The master report's sections on the trades themselves: the profit distribution (the profit
+// fingerprint), exit discipline against the stored SL/TP, and BUY against SELL.
+
+#include "reports/report_content.h"
+#include "reports/report_format.h"
+#include "support/ui_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaro {
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+inline constexpr size_t MAX_DISPLAY = 400;
+inline constexpr double CENTER_ZONE = 0.2;
+inline constexpr double HEAVY_TAIL_RATIO = 1.6;
+inline constexpr double WIN_TAIL_FACTOR = 2.2;
+inline constexpr double BIAS_STRONG = 20.0;
+inline constexpr double BIAS_WATCH = 10.0;
+inline constexpr double BIAS_BAD = 30.0;
+inline constexpr long long STREAK_MARGIN = 2;
+inline constexpr double WIN_RATE_MARGIN = 10.0;
+inline constexpr double RATIO_MARGIN = 0.5;
+
+const char* GREEN = "#27AE60";
+const char* ORANGE = "#F39C12";
+const char* RED = "#E74C3C";
+
+const char* CARD_STYLE =
+    "text-align:center; padding:20px; background:white; border-radius:16px; box-shadow:0 6px 20px rgba(0,0,0,0.08);";
+const char* GRID_OPEN =
+    "<div style=\"display:grid; grid-template-columns: repeat(auto-fit, minmax(380px, 1fr)); gap:28px; margin:35px 0;\">";
+
+QString card(const char* title, const QString& canvas, const QString& lines, const QString& script) {
+    return QStringLiteral("<div style=\"") + QLatin1String(CARD_STYLE) +
+           QStringLiteral("\"><h4 style=\"color:#2C3E50; margin-bottom:20px;\">") + u(title) + QStringLiteral("</h4>") + canvas +
+           lines + script + QStringLiteral("</div>");
+}
+
+QString canvas(const char* id, int width, int height) {
+    return QStringLiteral("<canvas id=\"%1\" width=\"%2\" height=\"%3\"></canvas>").arg(QLatin1String(id)).arg(width).arg(height);
+}
+
+// The script that draws one chart into `id` once the page is loaded.
+QString chart_script(const char* id, const QString& config) {
+    return QStringLiteral("<script>\ndocument.addEventListener('DOMContentLoaded', function () {\n  new Chart(document.getElementById('") +
+           QLatin1String(id) + QStringLiteral("'), ") + config + QStringLiteral(");\n});\n</script>");
+}
+
+QString fingerprint_script(const ReportContext& ctx, const QString& profits, const QString& ypos, long long n) {
+    QString js = QStringLiteral("<script>\ndocument.addEventListener('DOMContentLoaded', function () {\n");
+    js += QStringLiteral("  const profits = ") + profits + QStringLiteral(";\n  const yPos = ") + ypos + QStringLiteral(";\n");
+    js += QStringLiteral("  const symbol = ") + report::json_string(ctx.currency_symbol) + QStringLiteral(";\n");
+    js += QStringLiteral("  const currencyDecimals = ") + QString::number(ctx.currency_decimals) + QStringLiteral(";\n");
+    js += QStringLiteral("  const totalText = ") + report::json_string(report::grouped(n)) + QStringLiteral(";\n");
+    js += u(R"JS(  const ctx = document.getElementById('profitFingerprintCanvas').getContext('2d');
+  const finite = profits.filter((p) => p !== null);
+  const range = finite.length ? Math.max(Math.abs(Math.min(...finite)), Math.abs(Math.max(...finite))) : 0;
+  const padding = range * 0.28;
+  const outlierThreshold = range * 0.75;
+  const isOutlier = (v) => Math.abs(v) > outlierThreshold;
+  const fmt = (v) => Math.abs(v).toLocaleString(undefined, {minimumFractionDigits: currencyDecimals, maximumFractionDigits: currencyDecimals});
+  const zeroLineLabel = {
+    id: 'zeroLineLabel',
+    afterDraw(chart) {
+      const x = chart.scales.x.getPixelForValue(0), area = chart.chartArea, c = chart.ctx;
+      c.save();
+      c.beginPath(); c.setLineDash([18, 12]); c.lineWidth = 5; c.strokeStyle = '#34495e';
+      c.moveTo(x, area.top - 60); c.lineTo(x, area.bottom + 70); c.stroke(); c.setLineDash([]);
+      c.fillStyle = '#2c3e50'; c.font = 'bold 48px "Helvetica Neue", Arial'; c.textAlign = 'center';
+      c.fillText('0', x, area.top - 68);
+      c.font = 'bold 38px "Helvetica Neue", Arial';
+      c.fillStyle = '#e74c3c'; c.textAlign = 'right'; c.fillText('LỖ', x - 100, area.top - 72);
+      c.fillStyle = '#27ae60'; c.textAlign = 'left'; c.fillText('LÃI', x + 100, area.top - 72);
+      c.restore();
+    }
+  };
+  new Chart(ctx, {
+    type: 'bar',
+    data: {
+      labels: yPos,
+      datasets: [{
+        label: 'Lợi nhuận / Lỗ', data: profits,
+        backgroundColor: profits.map((v) => v >= 0 ? 'rgba(46, 204, 113, 0.92)' : 'rgba(231, 76, 60, 0.92)'),
+        borderColor: profits.map((v) => isOutlier(v) ? '#f1c40f' : (v >= 0 ? '#27ae60' : '#c0392b')),
+        borderWidth: profits.map((v) => isOutlier(v) ? 5 : 2),
+        borderRadius: 4, barThickness: 3.2, categoryPercentage: 1.0, barPercentage: 1.0
+      }]
+    },
+    options: {
+      indexAxis: 'y', responsive: true, maintainAspectRatio: false,
+      // Room above the bars for the zero line's labels, which are drawn above the chart area.
+      layout: {padding: {top: 90}},
+      animation: {duration: 2800, easing: 'easeOutCubic'},
+      plugins: {
+        legend: {display: false},
+        tooltip: {
+          backgroundColor: 'rgba(44, 62, 80, 0.94)', titleFont: {size: 15}, bodyFont: {size: 16}, padding: 12,
+          callbacks: {
+            title: (items) => items.length ? 'Lệnh thứ ' + (yPos[items[0].dataIndex] + 1) + ' / ' + totalText : '',
+            label: (item) => {
+              const v = profits[item.dataIndex];
+              let text = 'Lợi nhuận: ' + (v >= 0 ? '+' : '-') + fmt(v) + ' ' + symbol;
+              if (isOutlier(v)) text += '  • OUTLIER!';
+              return text;
+            }
+          }
+        }
+      },
+      scales: {
+        x: {
+          min: -(range + padding), max: range + padding,
+          grid: {color: 'rgba(0,0,0,0.04)'},
+          ticks: {font: {size: 14, weight: '600'}, color: '#2c3e50', callback: (v) => fmt(v) + ' ' + symbol},
+          title: {display: true, text: 'Lợi nhuận / Lỗ từng lệnh (sắp xếp tăng dần)', font: {size: 18, weight: 'bold'},
+                  color: '#2c3e50', padding: {top: 20}}
+        },
+        y: {display: false}
+      }
+    },
+    plugins: [zeroLineLabel]
+  });
+});
+</script>)JS");
+    return js;
+}
+
+QString verdict(double buy, double sell, double margin, const char* balanced, const char* suffix) {
+    if (std::fabs(buy - sell) < margin) return u(balanced);
+    return (buy > sell ? QStringLiteral("Buy") : QStringLiteral("Sell")) + u(suffix);
+}
+
+}  // namespace
+
+QString report_distribution_section(const ReportContext& ctx, const MasterReportSections& sections) {
+    QStringList parts{u("<div class=\"section\"><h2 id=\"mr-distribution\" class=\"section-header\">Dấu Vân Tay Lợi Nhuận – Phân "
+                        "Bố Kết Quả</h2>"),
+                      u("<p style=\"text-align:center; color:#7f8c8d; font-size:1.08em; margin:24px 0 60px; font-weight:500; "
+                        "line-height:1.6;\">Phân bố lợi nhuận / lỗ của từng lệnh (sắp xếp từ lỗ nặng nhất → lãi lớn nhất)<br>Phân "
+                        "bố chỉ mô tả các lệnh đã đóng; cần mẫu lớn và kiểm tra ngoài mẫu để đánh giá độ ổn định.</p>")};
+    const std::vector<double>& profits = ctx.profit_list.profits;
+    if (profits.empty()) {
+        parts.push_back(u("<p style=\"text-align:center; color:#95a5a6; font-style:italic; padding:160px 0; font-size:1.45em; "
+                          "background:#f8f9fa; border-radius:16px;\">Chưa có dữ liệu giao dịch để phân tích dấu vân tay lợi nhuận.</p>"));
+        parts.push_back(QStringLiteral("</div>"));
+        return parts.join(QLatin1Char('\n'));
+    }
+    const size_t n = profits.size();
+    std::vector<double> sorted = profits;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t step = n > MAX_DISPLAY ? n / MAX_DISPLAY : 1;
+    std::vector<double> shown;
+    std::vector<double> positions;
+    shown.reserve(n / step + 1);
+    for (size_t i = 0; i < n; i += step) {
+        positions.push_back(double(shown.size()));
+        shown.push_back(sorted[i] * ctx.currency_rate);
+    }
+    const QString note_sample =
+        n > MAX_DISPLAY ? u(" (hiển thị mẫu ~") + QString::number(shown.size()) + u(" lệnh đại diện)") : QString();
+
+    double sum = 0.0;
+    for (double p : profits) sum += p;
+    const double avg = sum / double(n);
+    const double median = sorted[n / 2];
+    double m2 = 0.0;
+    double m3 = 0.0;
+    for (double p : profits) {
+        const double d = p - avg;
+        m2 += d * d;
+        m3 += d * d * d;
+    }
+    const double std_dev = std::sqrt(m2 / double(n));
+    const double skewness = std_dev == 0.0 ? 0.0 : (m3 / double(n)) / (std_dev * std_dev * std_dev);
+    const double lower = median - CENTER_ZONE * std::fabs(median);
+    const double upper = median + CENTER_ZONE * std::fabs(median);
+    size_t center = 0;
+    for (double p : profits) center += (lower <= p && p <= upper) ? 1 : 0;
+    const double center_density = double(center) / double(n) * 100.0;
+    const double biggest_loss = sorted.front();
+    const double biggest_win = sorted.back();
+    const double tail_ratio = biggest_win != 0.0 ? std::fabs(biggest_loss) / biggest_win : INFINITY;
+
+    QString summary = QStringLiteral("<div class=\"insight-box\" style=\"margin:45px 0; padding:32px; border-radius:20px; "
+                                     "background:#ffffff; box-shadow:0 10px 35px rgba(0,0,0,0.08); border-left:7px solid "
+                                     "#3498db;\"><h4 style=\"margin:0 0 16px; color:#2c3e50; font-size:1.55em;\">") +
+                      u("Tổng quan Dấu Vân Tay Lợi Nhuận") + note_sample +
+                      QStringLiteral("</h4><p style=\"font-size:1.08em; line-height:1.75; color:#34495e;\">");
+    summary += u("Tổng số lệnh: <b>") + report::grouped((long long)n) +
+               u("</b> • Tỷ lệ thắng: <span style=\"color:#27ae60; font-weight:bold;\">") +
+               report::fixed(ctx.profit_list.pos_pct, 1) + u("%</span> • Tỷ lệ thua: <span style=\"color:#e74c3c; font-weight:bold;\">") +
+               report::fixed(ctx.profit_list.neg_pct, 1) + QStringLiteral("%</span><br>");
+    summary += u("Lợi nhuận trung bình mỗi lệnh: <b>") + ctx.money(avg, true) + QStringLiteral("</b><br>");
+    summary += u("Trung vị lợi nhuận: <b>") + ctx.money(median, true) + QStringLiteral("</b><br>");
+    summary += u("<b>Mật độ trung tâm:</b> <b style=\"color:#2980b9;\">") + report::fixed(center_density, 1) +
+               u("%</b> lệnh nằm trong khoảng ±20% quanh trung vị<br>");
+    summary += u("Độ lệch chuẩn: <b>") + ctx.money(std_dev) + u("</b> • Skewness: <b>") + report::signed_fixed(skewness, 2) +
+               QStringLiteral("</b>");
+    if (tail_ratio > HEAVY_TAIL_RATIO)
+        summary += u("<br><span style=\"color:#e67e22;font-weight:bold;\">Cảnh báo đuôi lỗ nặng</span> (lỗ lớn nhất gấp ") +
+                   report::fixed(tail_ratio, 1) + u("x lãi lớn nhất)");
+    if (biggest_win > std::fabs(biggest_loss) * WIN_TAIL_FACTOR)
+        summary += u("<br><span style=\"color:#27ae60;font-weight:bold;\">Đuôi lãi vượt trội</span>");
+    summary += QStringLiteral("</p></div>");
+
+    parts.push_back(QStringLiteral("<div class=\"chart-container\" style=\"position:relative; height:680px; margin:50px 0; "
+                                   "padding:20px; background:linear-gradient(180deg, #f8fbff, #f0f4f8); border-radius:20px; "
+                                   "box-shadow:0 12px 40px rgba(0,0,0,0.09);\"><canvas id=\"profitFingerprintCanvas\"></canvas></div>\n") +
+                    fingerprint_script(ctx, report::json_numbers(shown), report::json_numbers(positions), (long long)n) +
+                    QLatin1Char('\n') + summary);
+    parts.push_back(sections.diagnose(QStringLiteral("distribution"), ctx.filtered_trades, ctx.metrics));
+    parts.push_back(QStringLiteral("</div>"));
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString report_exit_section(const ReportContext& ctx, const MasterReportSections& sections) {
+    const ReportFigures& f = ctx.figures;
+    const double actual_hit_rate = f.hit_sl_rate + f.hit_tp_rate;
+    const char* planned_color = actual_hit_rate >= 80 ? GREEN : actual_hit_rate >= 60 ? ORANGE : RED;
+    const long long early_total = f.early_exit_sl_loss + f.early_exit_tp_win;
+    const double total = double(f.total_trades);
+    const double early_pct = f.total_trades > 0 ? double(early_total) / total * 100.0 : 0.0;
+    const double early_loss_pct = f.total_trades > 0 ? double(f.early_exit_sl_loss) / total * 100.0 : 0.0;
+    const double early_win_pct = f.total_trades > 0 ? double(f.early_exit_tp_win) / total * 100.0 : 0.0;
+    const char* no_sl_color = f.capital_lost_no_sl_pct <= 3 ? GREEN : f.capital_lost_no_sl_pct <= 10 ? ORANGE : RED;
+    const double rr = f.avg_risk_pct > 0 ? f.avg_reward_pct / f.avg_risk_pct : 0.0;
+    const auto hit_tp = ctx.metrics.value("hit_tp_count");
+    const long long hit_tp_count = hit_tp ? static_cast<long long>(hit_tp->to_double(0.0)) : 0;
+
+    const std::vector<double> doughnut{report::rounded(f.hit_sl_rate, 1), report::rounded(f.hit_tp_rate, 1),
+                                       report::rounded(std::max(0.0, f.pct_sl_lost), 1),
+                                       report::rounded(std::max(0.0, 100.0 - actual_hit_rate - f.pct_sl_lost), 1)};
+    const auto one_decimal_list = [](const std::vector<double>& values) {
+        QStringList texts;
+        for (double v : values) texts.push_back(std::isfinite(v) ? report::fixed(v, 1) : QStringLiteral("null"));
+        return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    };
+
+    QStringList parts{u("<div class=\"section\"><h2 id=\"mr-exit\" class=\"section-header\">Exit Discipline & SL/TP Forensics – "
+                        "Phân Tích Kỷ Luật Thoát Lệnh</h2><p style=\"text-align:center; color:#636e72; font-size:1.1em; "
+                        "margin-bottom:40px; font-weight:500;\">Đối chiếu SL/TP đã lưu và lý do đóng lệnh; không suy đoán động cơ "
+                        "từ tỷ lệ chạm lệnh</p>"),
+                      QLatin1String(GRID_OPEN)};
+    parts.push_back(card(
+        "TỶ LỆ THOÁT THEO KẾ HOẠCH", canvas("slTpExecutionChart", 320, 320),
+        QStringLiteral("<p style=\"margin-top:18px; font-size:1.4em; font-weight:bold; color:") + QLatin1String(planned_color) +
+            QStringLiteral(";\">") + report::fixed(actual_hit_rate, 1) +
+            u("% lệnh thoát đúng SL/TP</p><small style=\"color:#7f8c8d;\">Tỷ lệ chạm SL/TP chỉ là mô tả, cần đọc lý do đóng lệnh</small>"),
+        chart_script("slTpExecutionChart",
+                     u("{type: 'doughnut', data: {labels: ['Dính SL đúng', 'Dính TP đúng', 'SL lost nhưng hit', 'Thoát thủ công / Không "
+                       "SL-TP'], datasets: [{data: ") +
+                         one_decimal_list(doughnut) +
+                         QStringLiteral(", backgroundColor: ['#E74C3C', '#27AE60', '#F39C12', '#95A5A6'], borderColor: '#fff', "
+                                        "borderWidth: 6, hoverOffset: 12}]}, options: {cutout: '68%', plugins: {legend: "
+                                        "{position: 'bottom', labels: {padding: 20}}}}}"))));
+    parts.push_back(card(
+        "ĐÓNG TRƯỚC SL/TP ĐÃ LƯU", canvas("earlyExitChart", 340, 340),
+        u("<div style=\"margin-top:20px; font-size:1.1em; line-height:1.9;\"><p><span style=\"color:#E74C3C;\">Thua trước khi chạm "
+          "SL:</span> <b>") +
+            QString::number(f.early_exit_sl_loss) + u("</b> lệnh (") + report::fixed(early_loss_pct, 1) +
+            u("%)</p><p><span style=\"color:#27AE60;\">Thắng trước khi chạm TP:</span> <b>") + QString::number(f.early_exit_tp_win) +
+            u("</b> lệnh (") + report::fixed(early_win_pct, 1) +
+            u("%)</p><p style=\"color:#E67E22; font-weight:bold; margin-top:12px;\">") +
+            // Chosen here: the general "… lệnh → …%" wording of the language pass would leave "TỔNG" as it is.
+            ui_choice(u("TỔNG: %1 lệnh → %2%"), u("TOTAL: %1 trades → %2%")).arg(early_total).arg(report::fixed(early_pct, 1)) +
+            QStringLiteral("</p></div>"),
+        chart_script("earlyExitChart",
+                     u("{type: 'bar', data: {labels: ['Thoát SL sớm', 'Thoát TP sớm'], datasets: [{label: 'Số lệnh', data: [") +
+                         QString::number(f.early_exit_sl_loss) + QStringLiteral(", ") + QString::number(f.early_exit_tp_win) +
+                         QStringLiteral("], backgroundColor: ['#E74C3C', '#27AE60'], borderRadius: 10, barThickness: 50}]}, "
+                                        "options: {plugins: {legend: {display: false}}, scales: {y: {beginAtZero: true}}}}"))));
+    parts.push_back(card(
+        "LỖ TRONG NHÓM KHÔNG LƯU SL", QString(),
+        QStringLiteral("<div style=\"font-size:3.8em; font-weight:900; color:") + QLatin1String(no_sl_color) +
+            QStringLiteral("; margin:20px 0;\">") + report::fixed(f.capital_lost_no_sl_pct, 1) +
+            u("%</div><p style=\"font-size:1.2em; color:#2c3e50;\">vốn gốc tương ứng với lỗ của nhóm lệnh <b>không lưu Stop "
+              "Loss</b></p><p style=\"margin-top:15px; color:") +
+            QLatin1String(no_sl_color) + u("; font-weight:bold; font-size:1.3em;\">→ ") + QString::number(f.trades_without_sl_tp) +
+            QLatin1Char('/') + QString::number(f.total_trades) + u(" lệnh không lưu cả SL và TP</p>"),
+        QString()));
+    parts.push_back(card(
+        "RỦI RO MỖI LỆNH & RR ADHERENCE", canvas("riskRewardChart", 300, 200),
+        u("<div style=\"margin-top:15px; font-size:1.1em;\"><p><span style=\"color:#E74C3C;\">TB Risk:</span> <b>") +
+            report::fixed(f.avg_risk_pct, 2) + u("%</b> | <span style=\"color:#27AE60;\">TB Reward:</span> <b>") +
+            report::fixed(f.avg_reward_pct, 2) + u("%</b></p><p style=\"color:#E67E22; font-weight:bold;\">RR quan sát: <b>") +
+            report::fixed(rr, 2) + u("x</b> · kiểm tra trên nhiều lệnh</p><p style=\"color:#7f8c8d; font-size:1em;\">Rủi ro ước "
+                                     "tính từ dữ liệu SL đã lưu</p></div>"),
+        chart_script("riskRewardChart",
+                     QStringLiteral("{type: 'bar', data: {labels: ['Risk %', 'Reward %'], datasets: [{label: 'Per Trade', data: [") +
+                         report::json_number(f.avg_risk_pct) + QStringLiteral(", ") + report::json_number(f.avg_reward_pct) +
+                         QStringLiteral("], backgroundColor: ['#E74C3C', '#27AE60'], borderRadius: 8}]}, options: {plugins: "
+                                        "{legend: {display: false}}, scales: {y: {beginAtZero: true}}}}"))));
+    parts.push_back(QStringLiteral("</div>"));
+    const auto row = [](const char* label, const QString& value, const char* check) {
+        return QStringLiteral("<tr><td>") + u(label) + QStringLiteral("</td><td>") + value + QStringLiteral("</td><td>") + u(check) +
+               QStringLiteral("</td></tr>");
+    };
+    parts.push_back(u("<div class=\"section\"><h3>Đối chiếu cách đóng lệnh</h3><table class=\"analysis-table\"><thead><tr><th>Dữ "
+                      "liệu ghi nhận</th><th>Giá trị</th><th>Cần đối chiếu</th></tr></thead><tbody>") +
+                    row("Lệnh lưu cả SL và TP", QString::number(f.trades_with_sl_tp) + QLatin1Char('/') + QString::number(f.total_trades),
+                        "Kiểm tra SL/TP tại lúc vào lệnh") +
+                    row("Chạm SL được ghi nhận", QString::number(f.hit_sl_count), "So giá đóng với SL và close_note") +
+                    row("Chạm TP được ghi nhận", QString::number(hit_tp_count), "So giá đóng với TP và close_note") +
+                    row("Đóng trước SL/TP", QString::number(early_total), "Xem lý do đóng, chưa suy ra tâm lý") +
+                    QStringLiteral("</tbody></table></div>"));
+    parts.push_back(sections.diagnose(QStringLiteral("execution"), ctx.filtered_trades, ctx.metrics));
+    parts.push_back(QStringLiteral("</div>"));
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString report_direction_section(const ReportContext& ctx, const MasterReportSections& sections) {
+    const ReportFigures& f = ctx.figures;
+    const double B = f.buy_total_profit;
+    const double S = f.sell_total_profit;
+    const double T = f.total_profit;
+    const double W = double(f.winning_trades);
+    const double L = double(f.losing_trades);
+    const double N = double(f.total_trades);
+    const double nB = double(f.buy_trades);
+    const double nS = double(f.sell_trades);
+    const double buy_avg_win = W > 0 && nB > 0 ? (B / W) * (nB / N) : f.avg_win;
+    const double sell_avg_win = W > 0 && nS > 0 ? (S / W) * (nS / N) : f.avg_win;
+    // Both loss estimates scale one magnitude, |T − B + S|, by their side's share of the trades.
+    const double buy_avg_loss = L > 0 ? std::fabs((B - S - T) / L * (nB / N)) : f.avg_loss;
+    const double sell_avg_loss = L > 0 ? std::fabs(T - B + S) / L * (nS / N) : f.avg_loss;
+    const double buy_expectancy =
+        nB > 0 ? (f.buy_win_rate / 100.0) * buy_avg_win - ((100.0 - f.buy_win_rate) / 100.0) * buy_avg_loss : 0.0;
+    const double sell_expectancy =
+        nS > 0 ? (f.sell_win_rate / 100.0) * sell_avg_win - ((100.0 - f.sell_win_rate) / 100.0) * sell_avg_loss : 0.0;
+    const double bias = T != 0.0 ? (B - S) / T * 100.0 : 0.0;
+    const QString bias_direction = bias > BIAS_STRONG    ? u("BUY BIAS MẠNH (Uptrend phù hợp)")
+                                   : bias < -BIAS_STRONG ? u("SELL BIAS MẠNH (Downtrend phù hợp)")
+                                                         : u("CÂN BẰNG (Market sideway)");
+    const double bias_size = std::fabs(bias);
+    const QString bias_color = QLatin1String(bias_size < BIAS_WATCH ? GREEN : bias_size < BIAS_BAD ? ORANGE : RED);
+    const long long streak_diff = (f.buy_max_consecutive_wins - f.sell_max_consecutive_wins) -
+                                  (f.buy_max_consecutive_losses - f.sell_max_consecutive_losses);
+    const QString streak_status = streak_diff > STREAK_MARGIN    ? u("BUY ỔN ĐỊNH HƠN")
+                                  : streak_diff < -STREAK_MARGIN ? u("SELL ỔN ĐỊNH HƠN")
+                                                                 : u("TƯƠNG ĐƯƠNG");
+    const QString buy_total_f = ctx.money(B, true);
+    const QString sell_total_f = ctx.money(S, true);
+    const QString buy_expectancy_f = ctx.money(buy_expectancy, true, true);
+    const QString sell_expectancy_f = ctx.money(sell_expectancy, true, true);
+    const QString direction_word = bias_direction.contains(QLatin1String("BUY")) || bias_direction.contains(QLatin1String("SELL"))
+                                       ? bias_direction.section(QLatin1Char(' '), 0, 0)
+                                       : u("Cân bằng");
+    const QString win_verdict = verdict(f.buy_win_rate, f.sell_win_rate, WIN_RATE_MARGIN, "Cân bằng", " mạnh hơn");
+    const QString pf_verdict = verdict(f.buy_profit_factor, f.sell_profit_factor, RATIO_MARGIN, "Cân bằng", " hiệu quả hơn");
+    const QString rr_verdict = verdict(f.buy_avg_rr, f.sell_avg_rr, RATIO_MARGIN, "Cân bằng RR", " hold tốt hơn");
+    const QString pair_line_open = QStringLiteral("<p style=\"margin-top:18px; font-size:1.4em; font-weight:bold;\">Buy: <span style=\"color:#27AE60;\">");
+    const auto pair_line = [&pair_line_open](const QString& buy, const QString& sell) {
+        return pair_line_open + buy + QStringLiteral("</span> | Sell: <span style=\"color:#E74C3C;\">") + sell +
+               QStringLiteral("</span></p>");
+    };
+
+    QStringList parts{u("<div class=\"section\"><h2 id=\"mr-direction\" class=\"section-header\">Buy vs Sell Split – Phân Tích "
+                        "Hướng Trade & Detect Bias</h2><p style=\"text-align:center; color:#636e72; font-size:1.1em; "
+                        "margin-bottom:40px; font-weight:500;\">So sánh hiệu suất Buy/Sell • Phát hiện bias hướng "
+                        "(Uptrend/Downtrend) • Tối ưu hóa chiến lược theo market regime</p>"),
+                      QLatin1String(GRID_OPEN)};
+    parts.push_back(card(
+        "WIN RATE: BUY vs SELL", canvas("winRateChart", 320, 320),
+        pair_line(report::fixed(f.buy_win_rate, 1) + QLatin1Char('%'), report::fixed(f.sell_win_rate, 1) + QLatin1Char('%')) +
+            u("<small style=\"color:#7f8c8d;\">→ Diff:") + report::fixed(std::fabs(f.buy_win_rate - f.sell_win_rate), 1) +
+            u("% – ") + direction_word + QStringLiteral("</small>"),
+        chart_script("winRateChart",
+                     QStringLiteral("{type: 'bar', data: {labels: ['Buy Trades', 'Sell Trades'], datasets: [{label: 'Win Rate %', "
+                                    "data: [") +
+                         report::json_number(f.buy_win_rate) + QStringLiteral(", ") + report::json_number(f.sell_win_rate) +
+                         QStringLiteral("], backgroundColor: ['#27AE60', '#E74C3C'], borderRadius: 10, barThickness: 40}]}, "
+                                        "options: {plugins: {legend: {display: false}}, scales: {y: {beginAtZero: true, max: 100}}}}"))));
+    parts.push_back(card(
+        "PROFIT FACTOR: BUY vs SELL", canvas("profitFactorChart", 320, 320),
+        pair_line(report::fixed(f.buy_profit_factor, 2) + QLatin1Char('x'), report::fixed(f.sell_profit_factor, 2) + QLatin1Char('x')) +
+            u("<small style=\"color:#7f8c8d;\">→ ") + bias_direction + QStringLiteral("</small>"),
+        chart_script("profitFactorChart",
+                     QStringLiteral("{type: 'doughnut', data: {labels: ['Buy PF', 'Sell PF'], datasets: [{data: [") +
+                         report::json_number(f.buy_profit_factor) + QStringLiteral(", ") + report::json_number(f.sell_profit_factor) +
+                         QStringLiteral("], backgroundColor: ['#27AE60', '#E74C3C'], borderWidth: 6}]}, options: {cutout: '60%', "
+                                        "plugins: {legend: {position: 'bottom'}}}}"))));
+    parts.push_back(card(
+        "CONSECUTIVE STREAKS", canvas("streakChart", 340, 340),
+        u("<div style=\"margin-top:20px; font-size:1.1em; line-height:1.9;\"><p><span style=\"color:#27AE60;\">Buy Max Wins:</span> <b>") +
+            QString::number(f.buy_max_consecutive_wins) + u("</b> | Max Losses: <b>") + QString::number(f.buy_max_consecutive_losses) +
+            u("</b></p><p><span style=\"color:#E74C3C;\">Sell Max Wins:</span> <b>") + QString::number(f.sell_max_consecutive_wins) +
+            u("</b> | Max Losses: <b>") + QString::number(f.sell_max_consecutive_losses) +
+            u("</b></p><p style=\"color:#E67E22; font-weight:bold;\">→ ") + streak_status + QStringLiteral("</p></div>"),
+        chart_script("streakChart",
+                     QStringLiteral("{type: 'bar', data: {labels: ['Max Wins', 'Max Losses'], datasets: [{label: 'Buy', data: [%1, "
+                                    "%2], backgroundColor: '#27AE60', barThickness: 30}, {label: 'Sell', data: [%3, %4], "
+                                    "backgroundColor: '#E74C3C', barThickness: 30}]}, options: {plugins: {legend: {position: "
+                                    "'top'}}, scales: {y: {beginAtZero: true}}}}")
+                         .arg(f.buy_max_consecutive_wins)
+                         .arg(f.buy_max_consecutive_losses)
+                         .arg(f.sell_max_consecutive_wins)
+                         .arg(f.sell_max_consecutive_losses))));
+    parts.push_back(card(
+        "DIRECTION BIAS & EXPECTANCY", canvas("biasGaugeChart", 300, 300),
+        u("<div style=\"margin-top:15px; font-size:1.1em;\"><p><span style=\"color:#E67E22;\">Bias %:</span> <b style=\"color:") +
+            bias_color + QStringLiteral(";\">") + report::signed_fixed(bias, 1) +
+            u("%</b></p><p>Buy Expectancy: <span style=\"color:#27AE60;\">") + buy_expectancy_f +
+            u("</span> | Sell: <span style=\"color:#E74C3C;\">") + sell_expectancy_f +
+            u("</span></p><p style=\"color:#7f8c8d;\">→ ") + bias_direction + QStringLiteral("</p></div>"),
+        chart_script("biasGaugeChart",
+                     QStringLiteral("{type: 'doughnut', data: {labels: ['Buy Bias', 'Sell Bias', 'Balanced'], datasets: [{data: [") +
+                         report::json_number(std::max(0.0, bias)) + QStringLiteral(", ") + report::json_number(std::max(0.0, -bias)) +
+                         QStringLiteral(", ") + report::json_number(100.0 - bias_size) +
+                         QStringLiteral("], backgroundColor: ['#27AE60', '#E74C3C', '#95A5A6'], borderWidth: 0}]}, options: "
+                                        "{cutout: '70%', rotation: -90, circumference: 180, plugins: {legend: {display: false}}}}"))));
+    parts.push_back(QStringLiteral("</div>"));
+
+    const auto row = [](const char* criterion, const QString& buy, const QString& sell, const QString& diff, const char* next,
+                        const QString& diff_color = QString()) {
+        return QStringLiteral("<tr><td>") + u(criterion) + QStringLiteral("</td><td>") + buy + QStringLiteral("</td><td>") + sell +
+               (diff_color.isEmpty() ? QStringLiteral("</td><td>") : QStringLiteral("</td><td style=\"color:") + diff_color + QStringLiteral(";\">")) +
+               diff + QStringLiteral("</td><td>") + u(next) + QStringLiteral("</td></tr>");
+    };
+    QString block = u("<div style=\"background:linear-gradient(135deg, #f8f9fa, #e9ecef); padding:30px; border-radius:16px; "
+                      "margin-top:40px;\"><h3 style=\"text-align:center; color:#2980B9; font-size:1.8em; margin-bottom:25px;\">ĐỐI "
+                      "CHIẾU BUY / SELL TRONG MẪU HIỆN TẠI</h3><table class=\"analysis-table\"><thead><tr><th>Tiêu chí</th><th>Buy</th>"
+                      "<th>Sell</th><th>Khác biệt quan sát</th><th>Kiểm tra tiếp</th></tr></thead><tbody>");
+    block += row("Số lệnh", QString::number(f.buy_trades), QString::number(f.sell_trades), bias_direction,
+                 "Đối chiếu giai đoạn thị trường của hai hướng", bias_color);
+    block += row("Win Rate", report::fixed(f.buy_win_rate, 1) + QLatin1Char('%'), report::fixed(f.sell_win_rate, 1) + QLatin1Char('%'),
+                 win_verdict, "Chỉ so tỷ lệ khi mỗi hướng có đủ lệnh");
+    block += row("Profit Factor", report::fixed(f.buy_profit_factor, 2) + QLatin1Char('x'),
+                 report::fixed(f.sell_profit_factor, 2) + QLatin1Char('x'), pf_verdict, "Xem lãi/lỗ bình quân và số lệnh mỗi hướng");
+    block += row("Expectancy", buy_expectancy_f, sell_expectancy_f, bias_direction, "Kiểm tra tập lệnh chưa dùng để tối ưu", bias_color);
+    block += row("RR Ratio (Avg)", report::fixed(f.buy_avg_rr, 2) + QLatin1Char('x'), report::fixed(f.sell_avg_rr, 2) + QLatin1Char('x'),
+                 rr_verdict, "Đọc lại SL/TP đã ghi theo từng hướng");
+    block += row("Streak Stability",
+                 QStringLiteral("W:%1/L:%2").arg(f.buy_max_consecutive_wins).arg(f.buy_max_consecutive_losses),
+                 QStringLiteral("W:%1/L:%2").arg(f.sell_max_consecutive_wins).arg(f.sell_max_consecutive_losses), streak_status,
+                 "Rà các lệnh trong chuỗi thua");
+    block += u("</tbody></table><div style=\"margin-top:25px; text-align:center; font-size:1.2em; padding:15px; background:#2C3E50; "
+               "color:white; border-radius:12px;\"><p style=\"margin:8px 0;\"><b>Tổng lợi nhuận từ Buy:</b> ") +
+             buy_total_f + u("</p><p style=\"margin:8px 0;\"><b>Tổng lợi nhuận từ Sell:</b> ") + sell_total_f +
+             u("</p><p style=\"margin:12px 0; font-size:1.3em;\"><b>→ ") + bias_direction +
+             QStringLiteral("</b> <span style=\"color:") + bias_color + QStringLiteral(";\">[") + report::signed_fixed(bias, 1) +
+             QStringLiteral("% bias]</span></p></div></div>");
+    parts.push_back(block);
+    parts.push_back(sections.diagnose(QStringLiteral("direction"), ctx.filtered_trades, ctx.metrics));
+    parts.push_back(QStringLiteral("</div>"));
+    return parts.join(QLatin1Char('\n'));
+}
+
+}  // namespace tessaro

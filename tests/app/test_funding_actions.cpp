@@ -1,0 +1,245 @@
+// The wallet menu's deposit and withdrawal: refusals, the amount dialog's bounds and label in
+// the display currency, the booking, the result boxes and the follow-up's order.
+
+#include "data_loading_fixtures.h"
+
+#include "support/clock.h"
+#include "support/sound_manager.h"
+#include "trading/capital_discipline.h"
+#include "trading/currency_converter.h"
+#include "trading/trading_system.h"
+
+namespace tessaro::test {
+namespace {
+
+class RecordingSound final : public SoundManager {
+public:
+    QStringList* log = nullptr;
+    void play(const QString& filename, double volume) override {
+        *log << QStringLiteral("sound:%1@%2").arg(filename).arg(volume);
+    }
+};
+
+class FundingWindow : public VavororeZiz {
+public:
+    using VavororeZiz::VavororeZiz;
+    QStringList calls;
+    RecordingSound recorder;
+    SoundManager* _account_sound() override {
+        recorder.log = &calls;
+        return &recorder;
+    }
+    void save_symbol_state_for_current_file(bool save_current_time) override {
+        calls << QStringLiteral("symbol_state:%1").arg(save_current_time);
+    }
+    void update_equity_label() override { calls << "equity_label"; }
+};
+
+class FundingTest : public WindowTest {
+protected:
+    FixedClock clock{DateTime::from_fields(2024, 6, 1, 12)};
+    std::unique_ptr<ScopedClock> pin;
+    std::unique_ptr<FundingWindow> window;
+    std::vector<AmountPromptRequest> asked;
+    std::optional<double> answer;
+    QStringList boxes;
+
+    void TearDown() override {
+        window.reset();
+        pin.reset();
+        WindowTest::TearDown();
+    }
+
+    FundingWindow& make(bool protected_mode, const QString& profile = "PRO", long long level = 1) {
+        if (!pin) pin = std::make_unique<ScopedClock>(clock);
+        window.reset();
+        window = std::make_unique<FundingWindow>(options());
+        FundingWindow& w = *window;
+        w.user_profile = profile;
+        w.user_progress.level = level;
+        TradingSystem& engine = *w.trading_system;
+        engine.lock_funding_enabled = protected_mode;
+        engine.funding_reference = 1000.0;
+        engine.funding_cycle_date = "2024-06-01";
+        engine.account_balance = 0.0;
+        w.funding_amount_dialog = [this](const AmountPromptRequest& request) {
+            asked.push_back(request);
+            return answer;
+        };
+        w.funding_result_box = [this](bool ok, const QString& title, const QString& text) {
+            boxes << QString(ok ? "info|" : "warning|") + title + "|" + text;
+        };
+        return w;
+    }
+};
+
+TEST_F(FundingTest, RefusalsOpenNoDialogAndBookNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(FundingWindow&)> set_up;
+        bool deposit;
+        QString popup;
+    };
+    const std::vector<Case> cases{
+        {"challenge deposit", [](FundingWindow& w) { w.fund_challenge_enabled = true; }, true,
+         QString::fromUtf8("Không thể nạp/rút vốn khi đang ở chế độ luyện thi quỹ.")},
+        {"challenge withdrawal", [](FundingWindow& w) { w.fund_challenge_enabled = true; }, false,
+         QString::fromUtf8("Không thể nạp/rút vốn khi đang ở chế độ luyện thi quỹ.")},
+        {"lock 90 s ahead",
+         [](FundingWindow& w) { w.trading_system->deposit_lock_until = DateTime::from_fields(2024, 6, 1, 12, 1, 30); },
+         true, QString::fromUtf8("Nạp vốn đang bị khóa. Vui lòng đợi 1.5 phút.")},
+        {"nothing left", [](FundingWindow& w) { w.trading_system->funding_cycle_used = 1000.0; }, true,
+         QString::fromUtf8("Nạp vốn hiện đang bị khóa.")},
+        // Half a cent left: the dialog could only offer a cent, which the engine would refuse.
+        {"less than a cent", [](FundingWindow& w) { w.trading_system->funding_cycle_used = 999.995; }, true,
+         QString::fromUtf8("Hạn mức còn lại nhỏ hơn mức nạp tối thiểu 0.01 $.")},
+    };
+    for (const Case& c : cases) {
+        FundingWindow& w = make(true);
+        c.set_up(w);
+        const double balance = w.trading_system->account_balance;
+        if (c.deposit)
+            w.handle_add_funds();
+        else
+            w.withdraw_funds();
+        EXPECT_EQ(take_popups(w), QStringList{c.popup}) << c.name;
+        EXPECT_TRUE(asked.empty()) << c.name;
+        EXPECT_EQ(w.trading_system->account_balance, balance) << c.name;
+        EXPECT_TRUE(w.calls.isEmpty()) << c.name;
+        asked.clear();
+    }
+}
+
+TEST_F(FundingTest, FreeDepositProposesFiftyWithoutBoundAndFollowsUpInOrder) {
+    FundingWindow& w = make(false);
+    answer = 120.0;
+    w.handle_add_funds();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QString::fromUtf8("Nạp Vốn (Tự do)"));
+    EXPECT_EQ(asked[0].label, QString::fromUtf8("Nhập số tiền nạp (USD):"));
+    EXPECT_DOUBLE_EQ(asked[0].value, 50.0);
+    EXPECT_DOUBLE_EQ(asked[0].minimum, 0.01);
+    EXPECT_GE(asked[0].maximum, 1e12);
+    EXPECT_EQ(asked[0].decimals, 2);
+    EXPECT_DOUBLE_EQ(w.trading_system->account_balance, 120.0);
+    EXPECT_EQ(boxes, QStringList{QString::fromUtf8("info|Nạp Vốn Thành Công|Nạp thành công 120.00 $.")});
+    EXPECT_EQ(w.calls, QStringList({"sound:close_order.wav@0.8", "symbol_state:1", "equity_label"}));
+    EXPECT_TRUE(take_popups(w).isEmpty());
+
+    // A cancelled dialog ends quietly.
+    boxes.clear();
+    w.calls.clear();
+    answer.reset();
+    w.handle_add_funds();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(w.calls.isEmpty());
+    EXPECT_DOUBLE_EQ(w.trading_system->account_balance, 120.0);
+}
+
+TEST_F(FundingTest, ProtectedDepositIsBoundedByWhatTheEngineAccepts) {
+    FundingWindow& w = make(true);
+    w.trading_system->funding_cycle_used = 970.0;
+    answer = 30.0;  // the whole maximum
+    w.handle_add_funds();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QString::fromUtf8("Nạp Vốn (Bảo vệ)"));
+    EXPECT_DOUBLE_EQ(asked[0].value, 30.0);
+    EXPECT_DOUBLE_EQ(asked[0].maximum, 30.0);
+    EXPECT_EQ(asked[0].label, QString::fromUtf8("Nhập số tiền nạp (USD):\n"
+                                                "- PRO · Level 1 · Chu kỳ 1/4\n"
+                                                "- Hạn mức chu kỳ: 1,000.00 $ (mốc 1,000.00 $)\n"
+                                                "- Đã nạp chu kỳ: 970.00 $\n"
+                                                "► CÒN CÓ THỂ NẠP: 30.00 $"));
+    EXPECT_DOUBLE_EQ(w.trading_system->account_balance, 30.0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("info|Nạp Vốn Thành Công|Nạp thành công 30.00 $.\n\nChu kỳ ")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("/4 · Còn vốn mới: "))) << boxes[0].toStdString();
+}
+
+TEST_F(FundingTest, ProtectedLabelShowsTheLevelPercentageAndTheWithdrawalCredit) {
+    FundingWindow& w = make(true, "FOUNDATION", 4);  // multiplier 1.1
+    w.trading_system->funding_withdrawal_credit = 20.0;
+    answer.reset();
+    w.handle_add_funds();
+    ASSERT_EQ(asked.size(), 1u);
+    const QStringList lines = asked[0].label.split('\n');
+    ASSERT_EQ(lines.size(), 6) << asked[0].label.toStdString();
+    EXPECT_EQ(lines[1], QString::fromUtf8("- FOUNDATION · Level 4 · Chu kỳ 1/4"));
+    EXPECT_TRUE(lines[2].endsWith(QString::fromUtf8("(mốc 1,000.00 $ × 110%)"))) << lines[2].toStdString();
+    EXPECT_EQ(lines[4], QString::fromUtf8("- Hoàn lại do đã rút vốn: +20.00 $"));
+
+    // In English the whole label is one translated text, with both its variants.
+    set_ui_language("en");
+    for (const double credit : {20.0, 0.0}) {
+        w.trading_system->funding_withdrawal_credit = credit;
+        asked.clear();
+        w.handle_add_funds();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, "Deposit (Protected)");
+        EXPECT_TRUE(asked[0].label.startsWith("Enter the deposit amount (USD):\n- FOUNDATION · Level 4 · Cycle 1/4\n"))
+            << asked[0].label.toStdString();
+        EXPECT_TRUE(asked[0].label.contains(QString::fromUtf8("(base 1,000.00 $ × 110%)"))) << asked[0].label.toStdString();
+        EXPECT_EQ(asked[0].label.contains("Credit from withdrawals"), credit > 0) << asked[0].label.toStdString();
+    }
+}
+
+TEST_F(FundingTest, DepositDialogUsesTheDisplayCurrency) {
+    FundingWindow& w = make(false);
+    ASSERT_TRUE(w.converter);
+    w.converter->display_currency = "VND";
+    answer.reset();
+    w.handle_add_funds();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].decimals, 0);
+    EXPECT_EQ(asked[0].label, QString::fromUtf8("Nhập số tiền nạp (VND):"));
+    EXPECT_DOUBLE_EQ(asked[0].value, std::round(w.converter->to_display(50.0, "VND")));
+    EXPECT_GE(asked[0].minimum, 1.0);  // a cent of a dollar, rounded up to whole dong
+}
+
+TEST_F(FundingTest, EngineRefusalIsAWarningAndNothingIsSaved) {
+    FundingWindow& w = make(false);
+    answer = -5.0;  // converts to nothing above 0: a silent end
+    w.handle_add_funds();
+    EXPECT_TRUE(boxes.isEmpty());
+    // A deposit lock that began while the dialog was open: the engine refuses at booking.
+    answer = 10.0;
+    w.funding_amount_dialog = [&](const AmountPromptRequest&) -> std::optional<double> {
+        w.trading_system->lock_funding_enabled = false;
+        w.trading_system->register_margin_call(DateTime::from_fields(2024, 6, 1, 12));
+        return 10.0;
+    };
+    w.handle_add_funds();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("warning|Nạp Vốn Thất Bại|"))) << boxes[0].toStdString();
+    EXPECT_DOUBLE_EQ(w.trading_system->account_balance, 0.0);
+    EXPECT_TRUE(w.calls.isEmpty());
+}
+
+TEST_F(FundingTest, WithdrawalAsksThroughTheEngineAndFollowsUp) {
+    FundingWindow& w = make(false);
+    w.trading_system->account_balance = 500.0;
+    answer.reset();
+    w.withdraw_funds();
+    EXPECT_EQ(take_popups(w), QStringList{QString::fromUtf8("Hủy rút vốn.")});
+    EXPECT_TRUE(w.calls.isEmpty());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_DOUBLE_EQ(asked[0].maximum, 500.0);
+
+    answer = 800.0;
+    w.withdraw_funds();
+    EXPECT_EQ(take_popups(w).size(), 1);  // "Số dư không đủ: …"
+    EXPECT_TRUE(w.calls.isEmpty());
+
+    answer = 200.0;
+    w.withdraw_funds();
+    EXPECT_TRUE(take_popups(w).isEmpty());
+    // The engine refreshes the bar itself after booking; the follow-up refreshes it again.
+    ASSERT_FALSE(w.calls.isEmpty());
+    if (w.calls.front() == "equity_label") w.calls.removeFirst();
+    EXPECT_DOUBLE_EQ(w.trading_system->account_balance, 300.0);
+    EXPECT_EQ(w.calls, QStringList({"sound:close_all.wav@0.8", "symbol_state:1", "equity_label"}));
+}
+
+}  // namespace
+}  // namespace tessaro::test

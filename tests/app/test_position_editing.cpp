@@ -1,0 +1,508 @@
+// Editing open positions from the positions table: the header's column menu and its stored
+// choice, the SL/TP editor's projection, refusals and commit by trade id, and the trailing-stop
+// dialog's distance, engine calls and refusals.
+
+#include "chart_window_fixtures.h"
+
+#include "app/positions/sl_tp_dialog.h"
+#include "app/positions/trailing_dialog.h"
+#include "chart/chart_fixtures.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/ini_text.h"
+#include "trading/currency_converter.h"
+#include "support/ui_text.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QValidator>
+#include <QWidgetAction>
+
+#include <mutex>
+#include <thread>
+
+namespace tessaro::test {
+namespace {
+
+// ---- the SL/TP editor on its own ----
+
+SlTpDialogInput worked_example(bool take_profit, const char* side = "buy") {
+    SlTpDialogInput in;
+    in.take_profit = take_profit;
+    in.lots = 0.1;
+    in.contract_size = 100.0;
+    in.entry_price = 50.0;
+    in.order_type = side;
+    in.total_equity_usd = 500.0;
+    in.converter = std::make_shared<CurrencyConverter>();
+    return in;
+}
+
+TEST(SlTpDialog, PresetsPutTheLevelOnItsSideAndProjectTheResult) {
+    const struct {
+        bool take_profit;
+        const char* side;
+        double preset;
+        const char* price;
+        const char* projection;
+        const char* colour;
+    } rows[] = {
+        {false, "buy", 1.0, "49.50000", "Dự kiến: -1.00% (-5.00 $)", "#D32F2F"},
+        {false, "buy", 0.5, "49.75000", "Dự kiến: -0.50% (-2.50 $)", "#D32F2F"},
+        {false, "buy", 2.0, "49.00000", "Dự kiến: -2.00% (-10.00 $)", "#D32F2F"},
+        {false, "buy", 5.0, "47.50000", "Dự kiến: -5.00% (-25.00 $)", "#D32F2F"},
+        {true, "buy", 1.0, "50.50000", "Dự kiến: 1.00% (+5.00 $)", "#2E7D32"},
+        {false, "sell", 1.0, "50.50000", "Dự kiến: -1.00% (-5.00 $)", "#D32F2F"},
+        {true, "sell", 1.0, "49.50000", "Dự kiến: 1.00% (+5.00 $)", "#2E7D32"},
+    };
+    for (const auto& row : rows) {
+        SlTpDialog dialog(worked_example(row.take_profit, row.side));
+        dialog.update_price_from_pct(row.preset);
+        EXPECT_EQ(dialog.price_input->text(), row.price) << row.side << row.preset;
+        EXPECT_EQ(dialog.pct_input->text(), QString::number(row.preset, 'f', 2));
+        EXPECT_EQ(dialog.calc_label->text(), QString::fromUtf8(row.projection));
+        EXPECT_EQ(dialog.calc_label->styleSheet(), QString("color: ") + row.colour + "; font-weight: bold;");
+    }
+
+    // The buttons carry the same values; typing 1 gives the price and rewrites the percentage.
+    SlTpDialog dialog(worked_example(false));
+    ASSERT_EQ(dialog.preset_buttons.size(), 4u);
+    EXPECT_EQ(dialog.preset_buttons[3]->text(), "5.0%");
+    dialog.preset_buttons[0]->click();
+    EXPECT_EQ(dialog.price_input->text(), "49.75000");
+    dialog.pct_input->setText("1");
+    EXPECT_EQ(dialog.price_input->text(), "49.50000");
+    EXPECT_EQ(dialog.pct_input->text(), "1.00");
+    EXPECT_EQ(dialog.windowTitle(), "Thiết lập STOP_LOSS");
+    EXPECT_EQ(dialog.info_label->text(), "<b>BUY</b> 0.1 Lot | Entry: 50.00000");
+    // A lot summed from steps carries no binary noise into the header.
+    SlTpDialogInput summed = worked_example(false);
+    summed.lots = 0.05 + 0.05 + 0.05;
+    EXPECT_EQ(SlTpDialog(summed).info_label->text(), "<b>BUY</b> 0.15 Lot | Entry: 50.00000");
+
+    // Clearing the price announces the removal and clears the percentage.
+    dialog.price_input->clear();
+    EXPECT_EQ(dialog.calc_label->text(), QString::fromUtf8("Trạng thái: Sẽ xóa SL/TP"));
+    EXPECT_TRUE(dialog.pct_input->text().isEmpty());
+}
+
+TEST(SlTpDialog, UnsetOrZeroLevelOpensEmptyAndWithoutUnitsPercentagesDoNothing) {
+    for (const std::optional<double> level : {std::optional<double>(), std::optional<double>(0.0)}) {
+        SlTpDialogInput in = worked_example(false);
+        in.current_val = level;
+        SlTpDialog dialog(in);
+        EXPECT_TRUE(dialog.price_input->text().isEmpty());
+        EXPECT_EQ(dialog.price_input->placeholderText(), QString::fromUtf8("Để trống = Không đặt"));
+        EXPECT_EQ(dialog.calc_label->text(), QString::fromUtf8("Trạng thái: Sẽ xóa SL/TP"));
+        EXPECT_TRUE(dialog.calc_label->styleSheet().contains("font-style: italic; color: gray;"));
+    }
+    SlTpDialogInput small = worked_example(true);
+    small.current_val = 1e-05;
+    EXPECT_EQ(SlTpDialog(small).price_input->text(), "1e-05");
+
+    SlTpDialogInput flat = worked_example(false);
+    flat.contract_size = 0.0;
+    flat.current_val = 49.0;
+    SlTpDialog dialog(flat);
+    dialog.update_price_from_pct(1.0);
+    EXPECT_EQ(dialog.price_input->text(), "49.0");
+    EXPECT_EQ(dialog.calc_label->text(), QString::fromUtf8("Dự kiến: 0.00% (0.00 $)"));
+
+    // The point is the only separator, whatever the system locale.
+    QString comma = "49,5";
+    int at = 0;
+    EXPECT_EQ(dialog.price_input->validator()->validate(comma, at), QValidator::Invalid);
+}
+
+// ---- the trailing dialog on its own ----
+
+TEST(TrailingDialog, PercentagesSetTheDistanceWithinItsRange) {
+    TrailingDialogInput in;
+    in.total_equity_usd = 5000.0;
+    in.converter = std::make_shared<CurrencyConverter>();
+    TrailingSlDialog dialog(in);
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Thiết lập Trailing SL - Vị thế 0"));
+    EXPECT_FALSE(dialog.trailing_checkbox->isChecked());
+    EXPECT_EQ(dialog.trailing_distance_input->text(), "10.00 $");
+    dialog.preset_buttons[1]->click();
+    EXPECT_EQ(dialog.pct_manual_input->text(), "2.0");
+    EXPECT_DOUBLE_EQ(dialog.trailing_distance_input->value(), 100.0);
+    EXPECT_EQ(dialog.info_label->text(), QString::fromUtf8("Tương ứng rủi ro: 2.00% vốn (~100.00 $)"));
+    QString comma = "2,5";
+    int at = 0;
+    EXPECT_EQ(dialog.pct_manual_input->validator()->validate(comma, at), QValidator::Invalid);
+    dialog.pct_manual_input->clear();  // no number: the distance stays
+    EXPECT_DOUBLE_EQ(dialog.trailing_distance_input->value(), 100.0);
+
+    const struct {
+        double base;
+        const char* preset_result;
+        const char* info_pct;
+    } bases[] = {{0.0, "0.00 $", "0.00"}, {-50.0, "0.00 $", "0.00"}, {1e12, "999999999.00 $", "0.10"}};
+    for (const auto& row : bases) {
+        TrailingDialogInput edge = in;
+        edge.total_equity_usd = row.base;
+        TrailingSlDialog d(edge);
+        d.preset_buttons[3]->click();
+        EXPECT_EQ(d.trailing_distance_input->text(), row.preset_result) << row.base;
+        EXPECT_TRUE(d.info_label->text().startsWith(QString::fromUtf8("Tương ứng rủi ro: ") + row.info_pct + "%"))
+            << d.info_label->text().toStdString();
+    }
+}
+
+// ---- in the main window ----
+
+class EditingWindow : public VavororeZiz {
+public:
+    using VavororeZiz::VavororeZiz;
+    std::vector<QString> calls;
+    bool lock_free_at_refresh = false;
+    void update_equity_label() override {}
+    void update_positions_table() override {
+        calls.push_back("table");
+        // Another thread must be able to take the lock: the commit has let it go.
+        std::thread probe([this] {
+            lock_free_at_refresh = trading_system->positions_lock.try_lock();
+            if (lock_free_at_refresh) trading_system->positions_lock.unlock();
+        });
+        probe.join();
+        VavororeZiz::update_positions_table();
+    }
+};
+
+class PositionEditingTest : public ChartWindowTest {
+protected:
+    void TearDown() override {
+        win.reset();
+        ChartWindowTest::TearDown();
+    }
+    EditingWindow& make() {
+        win = std::make_unique<EditingWindow>(options());
+        EditingWindow& w = *win;
+        add_master_chart(w, 2001.0, 2001.5);
+        QObject::connect(&w, &VavororeZiz::status_update, [this](const QString& text) { statuses.push_back(text); });
+        w.columns_saved_box = [this](const QString& title, const QString& text) { saved.push_back(title + "|" + text); };
+        return w;
+    }
+    static PositionRecord& add(EditingWindow& w, const QString& trade_id, const char* type = "buy") {
+        PositionRecord p;
+        p.trade_id = trade_id;
+        p.asset = w.trading_system->symbol;
+        p.type = QString(type);
+        p.open_price = 2000.0;
+        p.lot_size = 0.01;
+        p.status = QStringLiteral("open");
+        p.open_time = at(2024, 3, 4);
+        w.trading_system->positions.push_back(p);
+        return w.trading_system->positions.back();
+    }
+    // Right-clicks a cell of the table; the runner answers for the dialog, if one opens.
+    void right_click(EditingWindow& w, int row, int column) {
+        w.update_positions_table();
+        QTableWidget* t = w.positions_table;
+        t->resize(1400, 400);
+        QTableWidgetItem* item = t->item(row, column);
+        ASSERT_NE(item, nullptr);
+        w.show_sl_tp_context_menu(t->visualItemRect(item).center());
+    }
+    std::vector<QString> popups() { return popup_texts(*win); }
+
+    std::unique_ptr<EditingWindow> win;
+    std::vector<QString> statuses;
+    std::vector<QString> saved;
+};
+
+TEST_F(PositionEditingTest, ColumnMenuOffersElevenBoxesAndSavesOnlyFromItsEntry) {
+    EditingWindow& w = make();
+    QMenu* menu = w.columns_menu;
+    ASSERT_NE(menu, nullptr);
+    QStringList labels;
+    for (const auto& [column, box] : w.column_checkboxes) labels.push_back(box->text());
+    EXPECT_EQ(labels, QStringList({"Type", "Price", "Time", "Lot Size", "SL", "TP", "Spread Cost", "Net Profit",
+                                   "Status", "OCO ID", "Note"}));
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 13);
+    EXPECT_TRUE(actions[11]->isSeparator());
+    EXPECT_EQ(actions[12]->text(), QString::fromUtf8("Lưu cấu hình cột"));
+
+    // Unchecked but not saved: the next popup shows the table as it is.
+    w.column_checkboxes[1].second->setChecked(false);
+    w.show_columns_context_menu(QPoint(5, 5));
+    menu->hide();
+    EXPECT_TRUE(w.column_checkboxes[1].second->isChecked());
+    EXPECT_FALSE(w.positions_table->isColumnHidden(1));
+    EXPECT_FALSE(w.config->value("UI", "positions_columns_visible").has_value());
+    EXPECT_TRUE(saved.empty());
+
+    w.column_checkboxes[1].second->setChecked(false);
+    w.column_checkboxes[2].second->setChecked(false);
+    actions[12]->trigger();
+    EXPECT_TRUE(w.positions_table->isColumnHidden(1));
+    EXPECT_TRUE(w.positions_table->isColumnHidden(2));
+    const QString stored = "True,False,False,True,True,True,True,True,True,True,True,True";
+    EXPECT_EQ(w.config->value("UI", "positions_columns_visible").value_or(""), stored);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], QString::fromUtf8("Đã lưu|Cấu hình hiển thị cột đã được lưu!"));
+
+    // The history menu's later save keeps our key in the file.
+    w.history_message_box = [](QWidget*, const QString&, const QString&, const QString&) {};
+    w.apply_history_column_visibility();
+    const ini::IniFile file = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document;
+    EXPECT_EQ(file.value("UI", "positions_columns_visible").value_or(""), stored);
+    EXPECT_TRUE(file.value("UI", "history_columns_visible").has_value());
+}
+
+TEST_F(PositionEditingTest, StoredChoiceShowsInTheFirstPopup) {
+    write_settings("[UI]\npositions_columns_visible = True,True,True,True,False,True,True,True,True,True,False,True\n");
+    EditingWindow& w = make();
+    w.show_columns_context_menu(QPoint(5, 5));
+    w.columns_menu->hide();
+    std::vector<int> unchecked;
+    for (const auto& [column, box] : w.column_checkboxes)
+        if (!box->isChecked()) unchecked.push_back(column);
+    EXPECT_EQ(unchecked, (std::vector<int>{4, 10}));
+}
+
+TEST_F(PositionEditingTest, EditorOpensOnlyOnTheLevelCellsOfOpenPositions) {
+    EditingWindow& w = make();
+    add(w, "a");
+    PendingOrder order;
+    order.type = QStringLiteral("buy_limit");
+    order.price = 1990.0;
+    order.lot_size = 0.01;
+    order.time = at(2024, 3, 4, 0, 5);
+    w.charts.front()->pending_orders.push_back(order);
+    QStringList opened;
+    w.position_dialog_runner = [&opened](QDialog& d) {
+        opened.push_back(d.windowTitle());
+        return int(QDialog::Rejected);
+    };
+    const struct {
+        int row;
+        int column;
+        const char* title;
+    } cells[] = {{1, 4, "Thiết lập STOP_LOSS"}, {1, 5, "Thiết lập TAKE_PROFIT"}, {0, 4, nullptr},
+                 {1, 3, nullptr},               {2, 4, nullptr},                 {1, 7, nullptr}};
+    for (const auto& cell : cells) {
+        opened.clear();
+        right_click(w, cell.row, cell.column);
+        EXPECT_EQ(opened, cell.title ? QStringList{QString::fromUtf8(cell.title)} : QStringList{})
+            << cell.row << "," << cell.column;
+    }
+    opened.clear();
+    w.show_sl_tp_context_menu(QPoint(1390, 390));  // empty space
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
+    const struct {
+        const char* side;
+        int column;
+        const char* typed;
+        std::optional<double> stored;  // absent: refused, the level stays 1234.0
+        const char* message;
+    } rows[] = {
+        {"buy", 4, "1990.5", 1990.5, nullptr},
+        {"buy", 4, "", std::nullopt, nullptr},
+        {"buy", 4, "0", {}, "Giá SL/TP phải là số dương."},
+        {"buy", 4, "2001", {}, "Dừng lỗ của lệnh BUY phải thấp hơn giá Bid hiện tại."},
+        {"buy", 5, "2001", {}, "Chốt lời của lệnh BUY phải cao hơn giá Bid hiện tại."},
+        {"buy", 5, "2010.123", 2010.12, nullptr},
+        {"sell", 4, "2001.5", {}, "Dừng lỗ của lệnh SELL phải cao hơn giá Ask hiện tại."},
+        {"sell", 4, "2010", 2010.0, nullptr},
+        {"sell", 5, "2001.5", {}, "Chốt lời của lệnh SELL phải thấp hơn giá Ask hiện tại."},
+        {"sell", 5, "-3", {}, "Giá SL/TP phải là số dương."},
+        {"buy", 4, "1990,5", {}, "Giá không hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+        {"buy", 4, ".", {}, "Giá không hợp lệ: hãy nhập một số dùng dấu chấm thập phân."},
+    };
+    for (const auto& row : rows) {
+        EditingWindow& w = make();
+        PositionRecord& p = add(w, "a", row.side);
+        p.stop_loss = 1234.0;
+        p.take_profit = 1234.0;
+        w.trading_system->price_decimals = 2;
+        w.position_dialog_runner = [&row](QDialog& d) {
+            static_cast<SlTpDialog&>(d).price_input->setText(row.typed);
+            return int(QDialog::Accepted);
+        };
+        right_click(w, 1, row.column);
+        const PositionRecord& after = w.trading_system->positions[0];
+        const std::optional<double> level = row.column == 4 ? after.stop_loss : after.take_profit;
+        const bool refused = row.message != nullptr;
+        EXPECT_EQ(level, refused ? std::optional<double>(1234.0) : row.stored) << row.side << " " << row.typed;
+        EXPECT_EQ(row.column == 4 ? after.take_profit : after.stop_loss, 1234.0);
+        EXPECT_EQ(popups(), refused ? std::vector<QString>{QString::fromUtf8(row.message)} : std::vector<QString>{})
+            << row.typed;
+        // One refresh from the click; the commit adds one, after the lock was let go.
+        EXPECT_EQ(w.calls.size(), refused ? 1u : 2u) << row.typed;
+        if (!refused) {
+            EXPECT_TRUE(w.lock_free_at_refresh);
+        }
+    }
+}
+
+TEST_F(PositionEditingTest, EditorWritesThePositionItWasOpenedForWhileTheListMoves) {
+    EditingWindow& w = make();
+    add(w, "A");
+    add(w, "B");
+    // Opened on B (row 2); A closes during the modal wait, so B moves to index 0.
+    w.position_dialog_runner = [&w](QDialog& d) {
+        w.trading_system->positions.erase(w.trading_system->positions.begin());
+        static_cast<SlTpDialog&>(d).price_input->setText("1995");
+        return int(QDialog::Accepted);
+    };
+    right_click(w, 2, 4);
+    ASSERT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(w.trading_system->positions[0].stop_loss, 1995.0);
+
+    // Opened on C, which closes meanwhile: the trader is told and B, now at C's place, is left
+    // as it is.
+    add(w, "C");
+    std::swap(w.trading_system->positions[0], w.trading_system->positions[1]);  // C, B
+    w.position_dialog_runner = [&w](QDialog& d) {
+        w.trading_system->positions.erase(w.trading_system->positions.begin());
+        static_cast<SlTpDialog&>(d).price_input->setText("1990");
+        return int(QDialog::Accepted);
+    };
+    right_click(w, 1, 4);
+    EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8("Vị thế này đã được đóng.")});
+    EXPECT_EQ(w.trading_system->positions[0].trade_id, "B");
+    EXPECT_EQ(w.trading_system->positions[0].stop_loss, 1995.0);
+}
+
+TEST_F(PositionEditingTest, DialogsSlowARunningReplayAndSetItBack) {
+    const struct {
+        bool running;
+        bool stops_meanwhile;
+        bool trailing;
+        int during;
+        int after;
+    } rows[] = {
+        {true, false, false, 3, 10}, {true, true, false, 3, 10}, {false, false, false, 10, 10},
+        {true, false, true, 3, 10},  {true, true, true, 3, 3},   {false, false, true, 10, 10},
+    };
+    for (const auto& row : rows) {
+        for (const int answer : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
+            EditingWindow& w = make();
+            add(w, "a");
+            ChartWidget* chart = w.charts.front();
+            chart->speed = 10;
+            chart->is_backtest_running = row.running;
+            int seen = -1;
+            w.position_dialog_runner = [&](QDialog&) {
+                seen = chart->speed;
+                if (row.stops_meanwhile) chart->is_backtest_running = false;
+                return answer;
+            };
+            if (row.trailing)
+                w.show_trailing_sl_dialog(0);
+            else
+                right_click(w, 1, 4);
+            EXPECT_EQ(seen, row.during) << row.running << row.stops_meanwhile << row.trailing;
+            EXPECT_EQ(chart->speed, row.after) << row.running << row.stops_meanwhile << row.trailing;
+            chart->is_backtest_running = false;
+        }
+    }
+}
+
+TEST_F(PositionEditingTest, TrailingAcceptHandsTheChangeToTheEngineForTheSamePosition) {
+    write_settings("[Settings]\ndisplay_currency = VND\nusd_to_vnd = 25000\n");
+    EditingWindow& w = make();
+    add(w, "A");
+    add(w, "B");
+    QString title;
+    double shown = 0.0;
+    w.position_dialog_runner = [&](QDialog& d) {
+        auto& dialog = static_cast<TrailingSlDialog&>(d);
+        title = dialog.windowTitle();
+        shown = dialog.trailing_distance_input->value();
+        dialog.trailing_checkbox->setChecked(true);
+        w.trading_system->positions.erase(w.trading_system->positions.begin());  // A closes
+        return int(QDialog::Accepted);
+    };
+    w.show_trailing_sl_dialog(1);
+    EXPECT_EQ(title, QString::fromUtf8("Thiết lập Trailing SL - Vị thế 1"));
+    EXPECT_DOUBLE_EQ(shown, 250000.0);
+    const PositionRecord& b = w.trading_system->positions[0];
+    EXPECT_EQ(b.trade_id, "B");
+    EXPECT_TRUE(b.trailing_sl_enabled.value_or(false));
+    EXPECT_DOUBLE_EQ(b.trailing_distance.value_or(0.0), 10.0);
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_TRUE(statuses[0].startsWith(QString::fromUtf8("Đã bật Trailing SL")));
+    EXPECT_TRUE(w.calls.empty());  // the table follows on the next pass of the event loop
+    flush();
+    EXPECT_FALSE(w.calls.empty());
+    EXPECT_TRUE(popups().empty());
+}
+
+TEST_F(PositionEditingTest, TrailingLeavesARunningStopAloneAndTellsRefusals) {
+    EditingWindow& w = make();
+    PositionRecord& p = add(w, "A");
+    ASSERT_TRUE(w.trading_system->enable_trailing_sl(0, 10.0).ok);
+    p.stop_loss = 2000.5;  // trailed into profit since
+    w.position_dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
+    w.show_trailing_sl_dialog(0);
+    EXPECT_EQ(w.trading_system->positions[0].stop_loss, 2000.5);
+    EXPECT_TRUE(statuses.empty());
+
+    // Out of range: no window at all.
+    bool opened = false;
+    w.position_dialog_runner = [&opened](QDialog&) {
+        opened = true;
+        return int(QDialog::Accepted);
+    };
+    w.show_trailing_sl_dialog(1);
+    w.show_trailing_sl_dialog(-1);
+    EXPECT_FALSE(opened);
+
+    const struct {
+        const char* name;
+        std::function<void(EditingWindow&)> during;
+        const char* message;
+    } refusals[] = {
+        {"closed", [](EditingWindow& ew) { ew.trading_system->positions.clear(); }, "Vị thế này đã được đóng."},
+        {"no open price", [](EditingWindow& ew) { ew.trading_system->positions[0].open_price.reset(); }, nullptr},
+    };
+    for (const auto& row : refusals) {
+        EditingWindow& rw = make();
+        add(rw, "A");
+        statuses.clear();
+        rw.position_dialog_runner = [&](QDialog& d) {
+            static_cast<TrailingSlDialog&>(d).trailing_checkbox->setChecked(true);
+            row.during(rw);
+            return int(QDialog::Accepted);
+        };
+        rw.show_trailing_sl_dialog(0);
+        const std::vector<QString> shown = popups();
+        ASSERT_EQ(shown.size(), 1u) << row.name;
+        ASSERT_EQ(statuses.size(), 1u) << row.name;
+        EXPECT_EQ(statuses[0], shown[0]);
+        if (row.message) {
+            EXPECT_EQ(shown[0], QString::fromUtf8(row.message));
+        } else {
+            EXPECT_TRUE(shown[0].contains("open_price")) << shown[0].toStdString();
+        }
+    }
+}
+
+TEST_F(PositionEditingTest, EnglishTextsComeFromTheCatalogue) {
+    set_ui_language("en");
+    SlTpDialog sl(worked_example(false));
+    EXPECT_EQ(sl.windowTitle(), "Configure STOP_LOSS");
+    EXPECT_EQ(sl.calc_label->text(), "Status: the SL/TP will be removed");
+    sl.update_price_from_pct(1.0);
+    EXPECT_EQ(sl.calc_label->text(), "Expected: -1.00% (-5.00 $)");
+    TrailingDialogInput in;
+    in.total_equity_usd = 1000.0;
+    TrailingSlDialog trailing(in);
+    EXPECT_EQ(trailing.ok_btn->text(), "APPLY CHANGES");
+    EXPECT_EQ(trailing.info_label->text(), "Equivalent risk: 1.00% of capital (~10.00)");
+}
+
+}  // namespace
+}  // namespace tessaro::test

@@ -1,0 +1,496 @@
+// The positions panel and its close confirmation: the dialog's colours, choices, note and
+// expected result; the table's rows, in-place refresh and rebuilds; the row buttons acting on the
+// order their row showed; Close All at the confirmed quotes; cancelling; the Auto switch.
+
+#include "chart_window_fixtures.h"
+
+#include "app/positions/close_confirm_dialog.h"
+#include "chart/chart_fixtures.h"
+#include "trading/currency_converter.h"
+#include "trading/journal_tags.h"
+#include "support/ui_text.h"
+
+#include <QFileInfo>
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace tessaro::test {
+namespace {
+
+// ---- the dialog's colour tokens ----
+
+TEST(CloseDialogTokens, FollowTheThemeLightnessAndBlendTheDisabledColour) {
+    const struct {
+        const char* theme;
+        const char* disabled;
+        bool dark;
+    } rows[] = {
+        {"Midnight", "#151c22", true},
+        {"Mint Minimal", "#e3e8ec", false},  // red 227.95 truncates to 227
+        {"Sunset Gold", "#2e2722", true},
+        {"Ocean Mist", "#cedfe8", false},
+    };
+    for (const auto& row : rows) {
+        const CloseDialogTokens c = CloseDialogTokens::from_theme(theme_by_name(row.theme));
+        EXPECT_EQ(c.disabled, row.disabled) << row.theme;
+        EXPECT_EQ(c.muted, row.dark ? "#9AA8B8" : "#64748B") << row.theme;
+        EXPECT_EQ(c.disabled_text, row.dark ? "#657386" : "#94A3B8") << row.theme;
+        EXPECT_EQ(c.warning_bg, row.dark ? "#3A2C13" : "#FFF2C7") << row.theme;
+    }
+    EXPECT_EQ(CloseDialogTokens::blend("#102030", "#FFFFFF", 0.0), "#102030");
+    EXPECT_EQ(CloseDialogTokens::blend("#102030", "#FFFFFF", 1.0), "#ffffff");
+}
+
+TEST(CloseDialogTokens, EmptyThemeColoursFallBackAlongTheirChains) {
+    Theme bare = theme_by_name("Midnight");
+    bare.popup = bare.combo = bare.table_alt = bare.button = bare.button_hover = "";
+    const CloseDialogTokens c = CloseDialogTokens::from_theme(bare);
+    EXPECT_EQ(c.surface, "#0F161B");
+    EXPECT_EQ(c.input, "#0F161B");
+    EXPECT_EQ(c.surface2, "#0F161B");
+    EXPECT_EQ(c.button, "#0F161B");
+    EXPECT_EQ(c.button_hover, "#0F161B");
+
+    const CloseDialogTokens empty = CloseDialogTokens::from_theme(Theme{});
+    EXPECT_EQ(empty.text, "#D0D8E3");
+    EXPECT_EQ(empty.strong, "#D0D8E3");
+    EXPECT_EQ(empty.border, "#2F383F");
+    EXPECT_EQ(empty.disabled, "#0f161b");
+    EXPECT_EQ(empty.muted, "#9AA8B8");
+}
+
+// ---- a window with a master chart, positions and quotes ----
+
+class PanelWindow : public VavororeZiz {
+public:
+    using VavororeZiz::VavororeZiz;
+    std::vector<QString> calls;
+    void update_equity_label() override { calls.push_back("equity"); }
+    void update_history_table(bool) override { calls.push_back("history"); }
+};
+
+// A dialog that answers at once; `during` runs while it "waits", as the replay would.
+class FakeCloseDialog final : public CloseOrderDialog {
+public:
+    FakeCloseDialog(int result, QString note, std::function<void()> during)
+        : _result(result), _note(std::move(note)), _during(std::move(during)) {}
+    int exec() override {
+        if (_during) _during();
+        return _result;
+    }
+    QString get_data() const override { return _note; }
+
+private:
+    int _result;
+    QString _note;
+    std::function<void()> _during;
+};
+
+class PositionsPanelTest : public ChartWindowTest {
+protected:
+    void SetUp() override {
+        ChartWindowTest::SetUp();
+        for (const char* name : {"close_order.wav", "close_all.wav"}) {
+            QFile wav(sounds_dir() + "/" + name);
+            ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+            wav.write("RIFF");
+        }
+    }
+    void TearDown() override {
+        panel.reset();
+        ChartWindowTest::TearDown();
+    }
+    PanelWindow& make() {
+        panel = std::make_unique<PanelWindow>(options());
+        add_master_chart(*panel, 2001.0, 2001.5);
+        return *panel;
+    }
+    static void quotes(PanelWindow& w, double bid, double ask) {
+        w.charts.front()->last_close_price = bid;
+        w.charts.front()->current_ask_price = ask;
+        w.trading_system->latest_bid = bid;
+        w.trading_system->latest_ask = ask;
+    }
+    static PositionRecord& add_position(PanelWindow& w, const QString& trade_id, double open_price = 2000.0) {
+        PositionRecord p;
+        p.trade_id = trade_id;
+        p.asset = w.trading_system->symbol;
+        p.type = QStringLiteral("buy");
+        p.open_price = open_price;
+        p.lot_size = 0.01;
+        p.status = QStringLiteral("open");
+        p.open_time = at(2024, 3, 4);
+        p.spread_cost = 0.5;
+        w.trading_system->positions.push_back(p);
+        return w.trading_system->positions.back();
+    }
+    static PendingOrder& add_pending(PanelWindow& w, double price, const QString& oco = {}) {
+        PendingOrder o;
+        o.type = QStringLiteral("buy_limit");
+        o.price = price;
+        o.lot_size = 0.02;
+        o.time = at(2024, 3, 4, 0, 5);
+        if (!oco.isEmpty()) o.oco_id = oco;
+        w.charts.front()->pending_orders.push_back(o);
+        return w.charts.front()->pending_orders.back();
+    }
+    static QPushButton* button(QTableWidget* table, int row, int n) {
+        QWidget* cell = table->cellWidget(row, 11);
+        if (!cell) return nullptr;
+        const QList<QPushButton*> buttons = cell->findChildren<QPushButton*>();
+        return n < buttons.size() ? buttons[n] : nullptr;
+    }
+    std::vector<QString> popups() { return popup_texts(*panel); }
+    QString last_popup() {
+        const std::vector<QString> all = popups();
+        return all.empty() ? QString() : all.back();
+    }
+    static QString text(QTableWidget* t, int r, int c) { return t->item(r, c) ? t->item(r, c)->text() : QString("<none>"); }
+
+    // The last sound started: its file name and volume.
+    std::pair<QString, double> last_play() const {
+        if (sounds->started.empty()) return {};
+        return {QFileInfo(sounds->started.back()).fileName(), sounds->volumes.back()};
+    }
+    std::unique_ptr<PanelWindow> panel;
+};
+
+// ---- the dialog ----
+
+TEST_F(PositionsPanelTest, DialogStartsUnconfirmableAndBuildsTheCloseNote) {
+    PanelWindow& w = make();
+    add_position(w, "a1");
+    CloseConfirmDialog one(0, w.trading_system.get(), w.charts.front(), &w, false, &w.chart_host());
+    EXPECT_EQ(one.windowTitle(), QString::fromUtf8("Xác nhận đóng lệnh"));
+    EXPECT_EQ(one.size(), QSize(380, 420));
+    EXPECT_TRUE(one.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(one.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(one.pnl_display->text(), w.converter->format(0.0));
+    EXPECT_EQ(one.timer->interval(), 200);
+    EXPECT_FALSE(one.btn_ok->isEnabled());
+    int required = 0;
+    for (QLabel* label : one.findChildren<QLabel*>("fieldLabel"))
+        required += label->text().endsWith(" <span style='color:#ef4444;'>*</span>");
+    EXPECT_EQ(required, 2);
+
+    // Both choices, and only both, enable the confirmation; a refused one warns on the card.
+    one.handle_accept();
+    EXPECT_TRUE(one.pnl_frame->styleSheet().contains("#f59e0b"));
+    one.psy_combo->setCurrentIndex(2);
+    EXPECT_FALSE(one.btn_ok->isEnabled());
+    one.reason_combo->setCurrentIndex(1);
+    EXPECT_TRUE(one.btn_ok->isEnabled());
+    one.psy_combo->setCurrentIndex(0);
+    EXPECT_FALSE(one.btn_ok->isEnabled());
+    one.psy_combo->setCurrentIndex(2);
+
+    const struct {
+        const char* typed;
+        const char* note;
+    } notes[] = {
+        {"", "[😐 Bình thản] 🎯 Chạm TP"},
+        {"   ", "[😐 Bình thản] 🎯 Chạm TP"},
+        {"  vào  sớm ", "[😐 Bình thản] 🎯 Chạm TP - vào  sớm"},
+    };
+    for (const auto& row : notes) {
+        one.extra_note->setText(QString::fromUtf8(row.typed));
+        EXPECT_EQ(one.get_data(), QString::fromUtf8(row.note)) << row.typed;
+    }
+
+    // In English the items read translated, yet the note keeps the stored Vietnamese texts.
+    set_ui_language("en");
+    CloseConfirmDialog all(-1, w.trading_system.get(), nullptr, nullptr, true);
+    EXPECT_EQ(all.windowTitle(), ui_text("Đóng tất cả vị thế"));
+    EXPECT_EQ(all.pnl_display->text(), "0.00");  // no owner, no converter
+    EXPECT_EQ(all.psy_combo->itemText(0), ui_text("-- Chọn trạng thái --"));
+    all.psy_combo->setCurrentIndex(1);
+    all.reason_combo->setCurrentIndex(3);
+    EXPECT_EQ(all.get_data(), QString("[") + JournalTags::CLOSE_PSYCHOLOGY()[1] + "] " + JournalTags::CLOSE_REASONS()[3]);
+}
+
+TEST_F(PositionsPanelTest, ExpectedResultFollowsTheConfirmedPositionAndColoursByItsSign) {
+    PanelWindow& w = make();
+    add_position(w, "first", 2010.0);   // a loss at 2001
+    add_position(w, "second", 1990.0);  // a gain at 2001
+    const std::vector<UnrealizedRow> rows = w.trading_system->calculate_unrealized_profit();
+    ASSERT_EQ(rows.size(), 2u);
+    const double first = *rows[0].net_profit;
+    const double second = *rows[1].net_profit;
+    ASSERT_LT(first, 0.0);
+    ASSERT_GT(second, 0.0);
+
+    CloseConfirmDialog one(1, w.trading_system.get(), w.charts.front(), &w, false, &w.chart_host());
+    one.refresh_pnl();
+    EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
+    EXPECT_TRUE(one.pnl_display->styleSheet().contains("#27ae60"));
+    // The first position closes meanwhile: the card still shows the confirmed one, now at index 0.
+    w.trading_system->positions.erase(w.trading_system->positions.begin());
+    one.refresh_pnl();
+    EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
+    // Once it is gone too, nothing is left to show.
+    w.trading_system->positions.clear();
+    one.refresh_pnl();
+    EXPECT_EQ(one.pnl_display->text(), w.converter->format(0.0));
+
+    add_position(w, "first", 2010.0);
+    add_position(w, "second", 1990.0);
+    CloseConfirmDialog all(-1, w.trading_system.get(), w.charts.front(), &w, true, &w.chart_host());
+    all.refresh_pnl();
+    EXPECT_EQ(all.pnl_display->text(), w.converter->format(first + second));
+    const QString colour = first + second >= 0 ? "#27ae60" : "#e74c3c";
+    EXPECT_TRUE(all.pnl_frame->styleSheet().contains(colour));
+
+    // Without a replay time the card keeps what it shows.
+    const QString shown = all.pnl_display->text();
+    w.charts.front()->current_time.reset();
+    w.trading_system->positions.pop_back();
+    all.refresh_pnl();
+    EXPECT_EQ(all.pnl_display->text(), shown);
+}
+
+// ---- the table ----
+
+TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
+    PanelWindow& w = make();
+    ASSERT_TRUE(w.trading_system->config);
+    w.trading_system->config = std::make_shared<AssetConfig>(*w.trading_system->config);  // a 5-digit symbol
+    w.trading_system->config->tick_size = 0.00001;
+    PositionRecord& p = add_position(w, "a1", 1.08543);
+    p.stop_loss = 1.08549;
+    p.trailing_sl_enabled = true;
+    add_position(w, "a2", 2000.0);
+    add_pending(w, 1999.5);
+    QTableWidget* t = w.positions_table;
+    w.update_positions_table();
+
+    ASSERT_EQ(t->rowCount(), 4);
+    EXPECT_EQ(t->horizontalHeaderItem(6)->text(), "Spread");
+    EXPECT_EQ(t->horizontalHeaderItem(7)->text(), "P/L");
+    EXPECT_EQ(text(t, 0, 0), "Total");
+    EXPECT_TRUE(t->item(0, 0)->font().bold());
+    EXPECT_EQ(text(t, 1, 1), "1.08543");
+    EXPECT_EQ(text(t, 1, 4), "1.08549");
+    EXPECT_EQ(text(t, 1, 5), "");
+    EXPECT_EQ(text(t, 1, 2), "2024-03-04 00:00:00");
+    EXPECT_EQ(text(t, 1, 8), "Open");
+    EXPECT_EQ(text(t, 3, 8), "Pending");
+    EXPECT_EQ(text(t, 3, 7), "0.00");
+    EXPECT_EQ(t->item(3, 7)->foreground().color(), QColor("#44AA44"));
+    EXPECT_EQ(t->item(1, 6)->foreground().color(), QColor("#FF4444"));
+    EXPECT_FALSE(t->item(1, 0)->flags() & Qt::ItemIsEditable);
+    ASSERT_TRUE(button(t, 0, 0));
+    EXPECT_EQ(button(t, 0, 0)->size(), QSize(85, 18));
+    EXPECT_EQ(button(t, 1, 0)->size(), QSize(50, 18));
+    EXPECT_EQ(button(t, 1, 1)->size(), QSize(72, 18));
+    EXPECT_TRUE(button(t, 1, 1)->styleSheet().contains("#4CAF50"));
+    EXPECT_TRUE(button(t, 2, 1)->styleSheet().contains("#3498db"));
+    EXPECT_EQ(button(t, 3, 0)->text(), "Cancel");
+    EXPECT_FALSE(button(t, 3, 1));
+
+    // Nothing changed: no item, widget or text is made; the profits are valued once.
+    const auto before = w.positions_counters;
+    w.update_positions_table();
+    EXPECT_EQ(w.positions_counters.items_created, before.items_created);
+    EXPECT_EQ(w.positions_counters.widgets_created, before.widgets_created);
+    EXPECT_EQ(w.positions_counters.texts_written, before.texts_written);
+    EXPECT_EQ(w.positions_counters.valuations, before.valuations + 1);
+
+    // A price move rewrites the P/L in place; a stop move its cell.
+    quotes(w, 2003.0, 2003.5);
+    w.trading_system->positions[1].stop_loss = 1995.0;
+    w.update_positions_table();
+    EXPECT_EQ(w.positions_counters.rebuilds, before.rebuilds);
+    EXPECT_EQ(text(t, 2, 4), "1995.00000");
+    EXPECT_EQ(text(t, 2, 7), w.format_money(*w.trading_system->calculate_unrealized_profit()[1].net_profit, 4));
+
+    // The same count with another position: the row is rebuilt whole, buttons included.
+    w.trading_system->positions.erase(w.trading_system->positions.begin());
+    add_position(w, "b9", 1500.0);
+    w.update_positions_table();
+    EXPECT_EQ(w.positions_counters.rebuilds, before.rebuilds + 1);
+    EXPECT_EQ(text(t, 2, 1), "1500.00000");
+
+    // Skip mode: nothing at all, not even the quotes.
+    w.skip_ui_update = true;
+    w.charts.front()->last_close_price = 2100.0;
+    w.trading_system->positions.clear();
+    w.update_positions_table();
+    EXPECT_EQ(t->rowCount(), 4);
+    EXPECT_EQ(*w.trading_system->latest_bid, 2003.0);
+
+    // No position: row 0 empty; with no chart nothing is valued and no row carries a total.
+    w.skip_ui_update = false;
+    w.update_positions_table();
+    EXPECT_EQ(t->rowCount(), 2);
+    EXPECT_FALSE(t->item(0, 0));
+    EXPECT_FALSE(t->cellWidget(0, 11));
+}
+
+TEST_F(PositionsPanelTest, FormatMoneyAsksFourDecimalsOnlyWhereTheCurrencyHasDecimals) {
+    PanelWindow& w = make();
+    w.converter->display_currency = "USD";
+    EXPECT_EQ(w.format_money(-1234.5, 4), w.converter->format(-1234.5, {}, false, false, 4));
+    EXPECT_EQ(w.format_money(12.0, 2), w.converter->format(12.0));
+    w.converter->display_currency = "VND";
+    EXPECT_EQ(w.format_money(12.3456, 4), w.converter->format(12.3456));
+}
+
+// ---- the row buttons ----
+
+TEST_F(PositionsPanelTest, CloseActsOnThePositionTheDialogShowed) {
+    PanelWindow& w = make();
+    add_position(w, "keep", 1995.0);
+    add_position(w, "target", 1990.0);
+    w.update_positions_table();
+    w.charts.front()->is_backtest_running = true;
+    w.charts.front()->speed = 12;
+    std::optional<int> speed_during;
+    w.close_dialog_factory = [&](int pos_idx, bool is_all) -> std::unique_ptr<CloseOrderDialog> {
+        EXPECT_EQ(pos_idx, 1);
+        EXPECT_FALSE(is_all);
+        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"), [&] {
+            speed_during = w.charts.front()->speed;
+            // A stop closes position 0 while the dialog waits.
+            w.trading_system->positions.erase(w.trading_system->positions.begin());
+        });
+    };
+    button(w.positions_table, 2, 0)->click();
+    ASSERT_EQ(w.trading_system->positions.size(), 0u) << "the confirmed position is closed, not its neighbour";
+    ASSERT_FALSE(w.trading_system->trade_history.empty());
+    EXPECT_EQ(w.trading_system->trade_history.back().trade_id, "target");
+    EXPECT_EQ(w.trading_system->trade_history.back().close_note, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"));
+    EXPECT_EQ(speed_during, 2);
+    EXPECT_EQ(w.charts.front()->speed, 12);
+    EXPECT_EQ(last_play(), std::make_pair(QString("close_order.wav"), 0.7));
+
+    // The confirmed position closed by itself meanwhile: a message, nothing else closes.
+    add_position(w, "other", 1995.0);
+    add_position(w, "gone", 1990.0);
+    w.close_dialog_factory = [&](int, bool) -> std::unique_ptr<CloseOrderDialog> {
+        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "x", [&] { w.trading_system->positions.pop_back(); });
+    };
+    w.close_position_at_index(1);
+    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(last_popup(), QString::fromUtf8("Vị thế này đã được đóng."));
+
+    // An index outside the list shows the engine's reason once (one-click, no dialog).
+    w.config->ensure_section("Settings");
+    w.config->set("Settings", "one_click_trading", "true");
+    w.close_position_at_index(7);
+    EXPECT_EQ(last_popup(), QString::fromUtf8("Chỉ số vị thế không tồn tại"));
+    w.close_position_at_index(0);
+    EXPECT_TRUE(w.trading_system->positions.empty());
+    EXPECT_EQ(w.trading_system->trade_history.back().close_note, QString::fromUtf8("Đóng lệnh nhanh"));
+}
+
+TEST_F(PositionsPanelTest, ManualClosingIsLockedForEarlyLevels) {
+    const struct {
+        const char* profile;
+        long long level;
+        bool locked;
+    } rows[] = {{"FOUNDATION", 1, true}, {"FOUNDATION", 2, true}, {"FOUNDATION", 3, false},
+                {"DISCIPLINED", 1, true}, {"DISCIPLINED", 2, false}, {"PRO", 1, false}};
+    for (const auto& row : rows) {
+        PanelWindow& w = make();
+        w.config->ensure_section("Settings");
+        w.config->set("Settings", "one_click_trading", "true");
+        w.level_based_training = true;
+        w.user_profile = row.profile;
+        w.user_progress.level = row.level;
+        add_position(w, "p1");
+        w.close_all_positions();
+        EXPECT_EQ(w.trading_system->positions.empty(), !row.locked) << row.profile << row.level;
+        if (row.locked) {
+            EXPECT_TRUE(last_popup().contains("Nút tạm khóa")) << row.profile;
+        }
+    }
+}
+
+TEST_F(PositionsPanelTest, CloseAllTakesTheQuotesOfTheConfirmation) {
+    PanelWindow& w = make();
+    add_position(w, "p1");
+    add_position(w, "p2");
+    add_pending(w, 1999.0);
+    w.close_dialog_factory = [&](int pos_idx, bool is_all) -> std::unique_ptr<CloseOrderDialog> {
+        EXPECT_EQ(pos_idx, -1);
+        EXPECT_TRUE(is_all);
+        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "[n] r", [&] {
+            quotes(w, 2005.0, 2005.4);
+            w.charts.front()->current_time = at(2024, 3, 4, 0, 20);
+        });
+    };
+    w.close_all_positions();
+    EXPECT_TRUE(w.trading_system->positions.empty());
+    ASSERT_EQ(w.trading_system->trade_history.size(), 2u);
+    for (const ClosedTradeRecord& trade : w.trading_system->trade_history) {
+        EXPECT_EQ(trade.close_time, at(2024, 3, 4, 0, 20));
+        EXPECT_EQ(trade.close_note, "[n] r");
+    }
+    EXPECT_EQ(w.charts.front()->pending_orders.size(), 1u);
+    EXPECT_EQ(last_play(), std::make_pair(QString("close_all.wav"), 0.9));
+
+    // Nothing open: the engine's success, the sound and no message.
+    const size_t before = popups().size();
+    w.close_all_positions();
+    EXPECT_EQ(popups().size(), before);
+}
+
+TEST_F(PositionsPanelTest, CancelTakesTheWholeGroupAndIgnoresIndicesOutsideTheList) {
+    PanelWindow& w = make();
+    add_pending(w, 1990.0);
+    add_pending(w, 1991.0, "g1");
+    add_pending(w, 1992.0);
+    add_pending(w, 1993.0, "g1");
+    add_pending(w, 1994.0, "g2");
+    std::vector<PendingOrder>& orders = w.charts.front()->pending_orders;
+    for (int idx : {-1, 5}) {
+        w.cancel_pending_order(idx);
+        EXPECT_EQ(orders.size(), 5u) << idx;
+    }
+    w.cancel_pending_order(3);
+    ASSERT_EQ(orders.size(), 3u);
+    EXPECT_EQ(*orders[0].price, 1990.0);
+    EXPECT_EQ(*orders[1].price, 1992.0);
+    EXPECT_EQ(*orders[2].price, 1994.0);
+
+    // A row's button cancels the order it showed.
+    w.update_positions_table();
+    orders.erase(orders.begin());  // filled meanwhile, before a refresh
+    button(w.positions_table, 2, 0)->click();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(*orders[0].price, 1994.0);
+}
+
+TEST_F(PositionsPanelTest, AutoSwitchKeepsTheFundChallengeChecksOn) {
+    PanelWindow& w = make();
+    w.btn_auto_trade->setChecked(true);
+    EXPECT_TRUE(w.is_auto_trading_active);
+    EXPECT_TRUE(w._suppress_violation_check);
+    EXPECT_TRUE(w.charts.front()->auto_trading);
+    EXPECT_EQ(w.btn_auto_trade->text(), "Pause");
+    w.btn_auto_trade->setChecked(false);
+    EXPECT_FALSE(w._suppress_violation_check);
+
+    w.fund_challenge_enabled = true;
+    w.btn_auto_trade->setChecked(true);
+    EXPECT_TRUE(w.is_auto_trading_active);
+    EXPECT_FALSE(w._suppress_violation_check);
+    w.btn_auto_trade->setChecked(false);
+    w.fund_challenge_enabled = false;
+
+    // Level training below level 6 refuses with the lock popup and the button back off.
+    w.level_based_training = true;
+    w.user_progress.level = 5;
+    w.btn_auto_trade->setChecked(true);
+    EXPECT_FALSE(w.btn_auto_trade->isChecked());
+    EXPECT_FALSE(w.is_auto_trading_active);
+    EXPECT_EQ(last_popup(), QString::fromUtf8("Tính năng Auto Trading yêu cầu <b>Level 6</b> trở lên."));
+}
+
+}  // namespace
+}  // namespace tessaro::test

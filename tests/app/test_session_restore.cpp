@@ -1,0 +1,577 @@
+// The session restore: the progress overlay, the stages after a load with their order, texts and
+// run guard, the overlay's time limit, the workspace account, the chart chain's done callback,
+// and the pure view-end and rectangle helpers.
+
+#include "chart_window_fixtures.h"
+
+#include "app/charts/chart_look_managers.h"
+#include "app/restore_geometry.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "trading/records.h"
+#include "trading/trading_system.h"
+
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QSignalBlocker>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace tessaro::test {
+namespace {
+
+struct Step {
+    int delay_ms;
+    std::function<void()> run;
+};
+
+// A window whose restore steps wait in a list until the test runs them.
+class RestoreWindow : public ChartsWindow {
+public:
+    explicit RestoreWindow(WindowOptions o) : ChartsWindow(std::move(o)) {
+        restore_scheduler = [this](int delay_ms, std::function<void()> step) {
+            pending.push_back({delay_ms, std::move(step)});
+        };
+    }
+    std::vector<Step> pending;
+    std::vector<QString> calls;
+    bool visuals_call_back = true;
+
+    // Runs the oldest pending step; returns its delay.
+    int run_next() {
+        EXPECT_FALSE(pending.empty());
+        if (pending.empty()) return -1;
+        Step step = std::move(pending.front());
+        pending.erase(pending.begin());
+        step.run();
+        return step.delay_ms;
+    }
+    QString status() const { return _restore_message_label ? _restore_message_label->text() : QString(); }
+
+    void add_new_chart() override {
+        calls.push_back("add_new_chart");
+        ChartsWindow::add_new_chart();
+    }
+    void _apply_workspace_core_v2(const json::Value* ws, double offset) override {
+        calls.push_back(QStringLiteral("core:%1").arg(offset));
+        ChartsWindow::_apply_workspace_core_v2(ws, offset);
+    }
+    void _restore_visual_state_staged(const QString&, double, std::function<void()> done) override {
+        calls.push_back("visuals");
+        if (visuals_call_back) done();
+    }
+    void update_history_table(bool force) override { calls.push_back(force ? "history:forced" : "history"); }
+};
+
+class SessionRestoreTest : public StateFolderTest {
+protected:
+    void TearDown() override {
+        restore_window.reset();
+        StateFolderTest::TearDown();
+    }
+
+    RestoreWindow& make_restore_window() {
+        restore_window = std::make_unique<RestoreWindow>(options());
+        restore_window->resize(900, 600);
+        restore_window->show();
+        flush();  // the central widget is shown from the event loop
+        return *restore_window;
+    }
+
+    // A loaded file with a symbol-state file holding `state_text` under [BacktestState].
+    void loaded_with_state(RestoreWindow& w, const QString& state_text) {
+        w.data_processor->data = two_days();
+        w.data_processor->filtered_data = w.data_processor->data;
+        if (w.trading_system) w.trading_system->data = w.data_processor->data;
+        w.data_processor->current_file = data_file;
+        set_start(w, at(2024, 3, 5, 12));
+        const QString path = *w._symbol_state_path_for_file(data_file);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        write_file(path, ("[BacktestState]\n" + state_text).toStdString());
+    }
+
+    std::unique_ptr<RestoreWindow> restore_window;
+    QString data_file = "/data/ticks.parquet";
+};
+
+TEST_F(SessionRestoreTest, TheOverlayIsBuiltOnceAndItsSpinnerGoesOnWhereItStopped) {
+    RestoreWindow& w = make_restore_window();
+    QWidget* overlay = w._ensure_restore_overlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay, w._ensure_restore_overlay());
+    EXPECT_EQ(overlay->parentWidget(), w.centralWidget());
+    EXPECT_EQ(overlay->objectName(), "sessionRestoreOverlay");
+    EXPECT_FALSE(overlay->isVisible());
+    auto* card = overlay->findChild<QFrame*>("sessionRestoreCard");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->size(), QSize(430, 150));
+    EXPECT_EQ(w._restore_hint_label->text(), "Vui lòng chờ trong giây lát");
+    EXPECT_EQ(w._restore_progress_bar->maximum(), 0);
+    EXPECT_FALSE(w._restore_spinner_timer->isActive());
+    EXPECT_EQ(w._restore_spinner_timer->interval(), 110);
+
+    EXPECT_EQ(w._restore_spinner_label->text(), "◐");
+    std::vector<QString> glyphs;
+    for (int i = 0; i < 3; ++i) {
+        w._advance_restore_spinner();
+        glyphs.push_back(w._restore_spinner_label->text());
+    }
+    w._show_restore_overlay();
+    w._finish_restore_overlay();
+    w._show_restore_overlay();
+    for (int i = 0; i < 2; ++i) {
+        w._advance_restore_spinner();
+        glyphs.push_back(w._restore_spinner_label->text());
+    }
+    EXPECT_EQ(glyphs, (std::vector<QString>{"◓", "◑", "◒", "◐", "◓"}));
+    EXPECT_EQ(w.centralWidget()->findChildren<QFrame*>("sessionRestoreOverlay").size(), 1);
+}
+
+TEST_F(SessionRestoreTest, TextsHintsAndTheAccountTimer) {
+    RestoreWindow& w = make_restore_window();
+    w.equity_update_timer->start(3000);
+    w._show_restore_overlay("Đang chuẩn bị phiên làm việc…", "gợi ý");
+    EXPECT_TRUE(w._restore_overlay->isVisible());
+    EXPECT_FALSE(w.equity_update_timer->isActive());
+    EXPECT_TRUE(w._restore_equity_timer_was_active);
+    // A second display leaves the remembered state; empty texts keep the old ones.
+    w._show_restore_overlay(QString(), QString());
+    EXPECT_TRUE(w._restore_equity_timer_was_active);
+    EXPECT_EQ(w.status(), "Đang chuẩn bị phiên làm việc…");
+    EXPECT_EQ(w._restore_hint_label->text(), "gợi ý");
+    // On a shown overlay an absent hint keeps the hint and an empty one empties it.
+    w._set_restore_status("Đang dựng biểu đồ phiên trước…");
+    EXPECT_EQ(w._restore_hint_label->text(), "gợi ý");
+    w._set_restore_status("Đang dựng biểu đồ phiên trước…", QString());
+    EXPECT_EQ(w._restore_hint_label->text(), "");
+
+    w._finish_restore_overlay();
+    EXPECT_FALSE(w._restore_overlay->isVisible());
+    EXPECT_TRUE(w.equity_update_timer->isActive());
+    EXPECT_EQ(w.equity_update_timer->interval(), 1000);  // the interval it had before is not kept
+    EXPECT_FALSE(w._restore_equity_timer_was_active);
+    w.equity_update_timer->stop();
+    w._finish_restore_overlay();
+    EXPECT_FALSE(w.equity_update_timer->isActive());
+}
+
+TEST_F(SessionRestoreTest, FileProgressClampsAndPicksItsRow) {
+    RestoreWindow& w = make_restore_window();
+    struct Row {
+        int value;
+        int shown;
+        const char* message;
+        const char* hint;
+    };
+    const Row rows[] = {
+        {150, 100, "Đang chuẩn bị dữ liệu Replay…", "Sắp hoàn tất tải file"},
+        {-5, 0, "Đang đọc dữ liệu thị trường…", "File lớn có thể cần thêm thời gian"},
+        {49, 49, "Đang đọc dữ liệu thị trường…", "File lớn có thể cần thêm thời gian"},
+        {50, 50, "Đang chuẩn hóa dữ liệu…", "Ứng dụng vẫn đang hoạt động"},
+        {84, 84, "Đang chuẩn hóa dữ liệu…", "Ứng dụng vẫn đang hoạt động"},
+        {85, 85, "Đang chuẩn bị dữ liệu Replay…", "Sắp hoàn tất tải file"},
+    };
+    w._ensure_restore_overlay();
+    for (const Row& row : rows) {
+        w._on_restore_file_progress(row.value);
+        EXPECT_EQ(w._restore_progress_bar->maximum(), 100) << row.value;
+        EXPECT_EQ(w._restore_progress_bar->value(), row.shown) << row.value;
+        EXPECT_EQ(w.status(), QString::fromUtf8(row.message)) << row.value;
+        EXPECT_EQ(w._restore_hint_label->text(), QString::fromUtf8(row.hint)) << row.value;
+    }
+}
+
+TEST_F(SessionRestoreTest, NothingToRestoreOnlyEndsTheOverlay) {
+    RestoreWindow& w = make_restore_window();
+    w.restore_after_load();  // no file
+    w.data_processor->current_file = data_file;
+    w.restore_after_load();  // neither a symbol-state file nor a workspace
+    EXPECT_TRUE(w.pending.empty());
+    EXPECT_TRUE(w.calls.empty());
+    EXPECT_FALSE(w._restore_overlay && w._restore_overlay->isVisible());
+}
+
+TEST_F(SessionRestoreTest, StagesRunInOrderWithTheirDelaysTextsAndTheShiftedAnchor) {
+    RestoreWindow& w = make_restore_window();
+    // Saved while Vietnam time was off; the setting is on now: +5 h.
+    loaded_with_state(w, "last_current_time = 2024-03-04T10:00:00\ndisplay_vietnam_time_at_save = false\n"
+                         "last_timeframe = M5\n");
+    w.restore_after_load();
+    EXPECT_EQ(w.status(), "Đang chuẩn bị phiên làm việc…");
+    EXPECT_EQ(w.master_time, at(2024, 3, 4, 15));
+    EXPECT_EQ(w.loaded_master_time, at(2024, 3, 4, 15));
+    EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M5");
+
+    EXPECT_EQ(w.run_next(), 20);
+    EXPECT_EQ(w.status(), "Đang chuẩn bị mốc Replay…");
+    EXPECT_EQ(TimeUtils::from_qdatetime(w.start_date_edit->dateTime()), at(2024, 3, 4, 15));
+    EXPECT_EQ(w.run_next(), 25);
+    EXPECT_EQ(w.status(), "Đang dựng biểu đồ phiên trước…");
+    ASSERT_EQ(w.charts.size(), 1u);
+    EXPECT_EQ(w.charts[0]->timeframe, "M5");
+    EXPECT_EQ(w.run_next(), 70);
+    EXPECT_EQ(w.status(), "Đang khôi phục lệnh và tài khoản…");
+    EXPECT_EQ(w.run_next(), 20);  // visuals, which call back at once
+    EXPECT_EQ(w.status(), "Đang hoàn tất giao diện…");
+    EXPECT_TRUE(w._restore_overlay->isVisible());
+    w._startup_safe_mode = true;
+    EXPECT_EQ(w.run_next(), 25);  // finish
+    EXPECT_FALSE(w._restore_overlay->isVisible());
+    EXPECT_FALSE(w._startup_safe_mode);
+    EXPECT_EQ(w.calls, (std::vector<QString>{"add_new_chart", "core:5", "visuals", "history:forced"}));
+    std::vector<int> later;
+    for (const Step& s : w.pending) later.push_back(s.delay_ms);
+    EXPECT_EQ(later, (std::vector<int>{80, 220, 500, 120, 250}));
+}
+
+TEST_F(SessionRestoreTest, AnchorOffsetAndTimeframeRules) {
+    struct Case {
+        const char* name;
+        QString state;
+        std::optional<QString> workspace;  // the workspace payload, written beside the state
+        DateTime anchor;
+        QString offset_call;
+        QString timeframe;
+    };
+    const Case cases[] = {
+        {"missing flag counts as false", "last_current_time = 2024-03-04T10:00:00\n", std::nullopt, at(2024, 3, 4, 15),
+         "core:5", "M1"},
+        {"equal flags", "last_current_time = 2024-03-04T10:00:00\ndisplay_vietnam_time_at_save = true\n", std::nullopt,
+         at(2024, 3, 4, 10), "core:0", "M1"},
+        {"before the data clamps to the first tick", "last_current_time = 2024-03-01T10:00:00\n"
+                                                     "display_vietnam_time_at_save = true\n",
+         std::nullopt, at(2024, 3, 4), "core:0", "M1"},
+        {"unknown timeframe keeps the checked button", "last_current_time = 2024-03-04T10:00:00\n"
+                                                      "display_vietnam_time_at_save = true\nlast_timeframe = X9\n",
+         std::nullopt, at(2024, 3, 4, 10), "core:0", "M1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreWindow& w = make_restore_window();
+        loaded_with_state(w, c.state);
+        w.restore_after_load();
+        EXPECT_EQ(w.master_time, c.anchor);
+        EXPECT_EQ(w.tf_button_group->checkedButton()->text(), c.timeframe);
+        for (int i = 0; i < 3; ++i) w.run_next();
+        ASSERT_GE(w.calls.size(), 2u);
+        EXPECT_EQ(w.calls[1], c.offset_call);
+        restore_window.reset();
+        flush();
+    }
+}
+
+TEST_F(SessionRestoreTest, ALaterLoadReplacesTheRunningRestore) {
+    RestoreWindow& w = make_restore_window();
+    loaded_with_state(w, "last_current_time = 2024-03-04T10:00:00\n");
+    w.restore_after_load();
+    w.run_next();  // run 1: start date
+    std::vector<Step> first_run = std::move(w.pending);
+    w.pending.clear();
+    w.restore_after_load();  // the next load's run
+    for (Step& s : first_run) s.run();
+    EXPECT_TRUE(w.calls.empty());  // run 1 built no chart and applied no state
+    while (!w.pending.empty() && w.calls.size() < 3) w.run_next();
+    EXPECT_EQ(w.calls, (std::vector<QString>{"add_new_chart", "core:5", "visuals"}));
+}
+
+TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
+    RestoreWindow& w = make_restore_window();
+    w.visuals_call_back = false;
+    w.restore_run_limit_ms = 40;
+    loaded_with_state(w, "last_current_time = 2024-03-04T10:00:00\n");
+    w.equity_update_timer->start(1000);
+    w.restore_after_load();
+    for (int i = 0; i < 4; ++i) w.run_next();
+    EXPECT_TRUE(w._restore_overlay->isVisible());
+    EXPECT_FALSE(w.equity_update_timer->isActive());
+    run_events_for(120);
+    EXPECT_FALSE(w._restore_overlay->isVisible());
+    EXPECT_TRUE(w.equity_update_timer->isActive());
+
+    // A replaced run's limit ends nothing: the overlay of the next run stays.
+    w.restore_run_limit_ms = 40;
+    w.restore_after_load();
+    w.restore_run_limit_ms = 60000;
+    w.restore_after_load();
+    run_events_for(120);
+    EXPECT_TRUE(w._restore_overlay->isVisible());
+}
+
+TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
+    RestoreWindow& w = make_restore_window();
+    TradingSystem& ts = *w.trading_system;
+    ClosedTradeRecord kept;
+    kept.close_time = at(2024, 3, 1, 9);
+    ts.trade_history = {kept};
+    ts.peak_balance = 777.0;
+    ts.total_profit = 5.0;
+
+    auto apply = [&](const char* text, double offset) {
+        const json::Document ws = json::parse(text);
+        w.ChartsWindow::_apply_workspace_core_v2(&ws, offset);
+    };
+    apply(R"({"account":{"account_balance":1000}})", 0.0);
+    EXPECT_EQ(ts.account_balance, 1000.0);
+    EXPECT_EQ(ts.trade_history.size(), 1u);  // a partial workspace never wipes restored records
+    EXPECT_EQ(ts.peak_balance, 777.0);
+
+    apply(R"({"account":{"account_balance":null,"peak_balance":"1250.5","max_drawdown":"abc","total_profit":9}})", 0.0);
+    EXPECT_EQ(ts.account_balance, 0.0);
+    EXPECT_EQ(ts.peak_balance, 1250.5);
+    EXPECT_EQ(ts.total_profit, 5.0);  // after the failing figure
+
+    apply(R"({"account":{"trade_history":[{"close_time":"2024-03-01T10:00:00","real_close_time":"2024-03-01T17:00:00"}]}})",
+          5.0);
+    ASSERT_EQ(ts.trade_history.size(), 1u);
+    EXPECT_EQ(ts.trade_history[0].close_time, at(2024, 3, 1, 15));
+    EXPECT_EQ(ts.trade_history[0].real_close_time, at(2024, 3, 1, 17));
+
+    w.training_sessions = {QVariantMap{{"mode", "x"}}};
+    apply(R"({"training_sessions":[]})", 5.0);
+    EXPECT_EQ(w.training_sessions.size(), 1);
+    apply(R"({"training_sessions":[{"mode":"a","start":"2024-03-01T10:00:00"},{"mode":"b"}]})", 5.0);
+    EXPECT_EQ(w.training_sessions.size(), 2);
+}
+
+TEST_F(SessionRestoreTest, TheChartChainCallsBackOnceWhateverItsEntriesHold) {
+    RestoreWindow& w = make_restore_window();
+    loaded_with_state(w, "");
+    w.ChartsWindow::add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    const json::Document ws = json::parse(
+        R"({"charts":[{"timeframe":"M1"}, 7, {"timeframe":"M5","window_geometry":[1,2,3]}, "x",
+                      {"timeframe":"M15","window_geometry":[-5000,-5000,300.7,200]}],
+            "active_chart_index":7})");
+    int done = 0;
+    w._restore_workspace_charts_v2(&ws, 0.0, [&] { ++done; });
+    EXPECT_EQ(done, 0);  // nothing before the first event-loop turn
+    std::vector<int> delays;
+    while (!w.pending.empty()) delays.push_back(w.run_next());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(delays, (std::vector<int>{0, 20, 20, 20, 20, 20}));
+    ASSERT_EQ(w.charts.size(), 3u);
+    EXPECT_EQ(w.active_chart, w.charts[2]);
+    EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M15");
+    // The off-screen window comes back inside the chart area with its size.
+    QMdiSubWindow* last = window_of(w.charts[2]);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->geometry().size(), QSize(300, 200));
+    EXPECT_TRUE(w.mdi_area->viewport()->rect().contains(last->geometry().topLeft()));
+
+    const json::Document empty = json::parse(R"({"charts":[]})");
+    w._restore_workspace_charts_v2(&empty, 0.0, [&] { ++done; });
+    EXPECT_EQ(done, 2);  // before return
+}
+
+TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwitch) {
+    QTemporaryDir files;
+    const QString local = files.filePath("XAUUSD_m1.parquet");
+    write_file(local, "x");
+    const QString root = files.filePath("datasets");
+    QDir().mkpath(root + "/XAU");
+    write_file(root + "/XAU/XAU__TESSARO.ksdt", "{}");
+    const QString other = files.filePath("EURUSD_h1.parquet");
+    write_file(other, "x");
+    // Where a descriptor of the symbol ".." would point without the symbol rule.
+    write_file(files.filePath("..__TESSARO.ksdt"), "{}");
+    struct Case {
+        const char* name;
+        QString saved;
+        int selected;  // -1: nothing found, the overlay ends
+    };
+    // The server entry's symbol occurs inside the saved name, so it wins over the local file
+    // listed after it: substring matching reopens a different file than the one saved.
+    const Case cases[] = {
+        {"csv name maps to its parquet entry", "EURUSD_h1.csv", 3},
+        {"symbol inside the saved name takes the earlier server entry", "XAUUSD_m1.parquet", 1},
+        {"descriptor name by symbol", "XAU__TESSARO.ksdt", 1},
+        {"a symbol that is not a folder name has no descriptor", "..__TESSARO.ksdt", -1},
+        {"nothing found", "gone.parquet", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreWindow& w = make_restore_window();
+        w.tessaro_data_root = root;
+        {
+            const QSignalBlocker blocker(w.file_combo);
+            w.file_combo->clear();
+            w.file_combo->addItem("Chọn file");
+            w.file_combo->addItem("XAU (Server)", QStringLiteral("tessaro://XAU"));
+            w.file_combo->addItem("XAUUSD_m1.parquet", QFileInfo(local).canonicalFilePath());
+            w.file_combo->addItem("EURUSD_h1.parquet", QFileInfo(other).canonicalFilePath());
+            w.file_combo->setCurrentIndex(0);
+        }
+        w.config->set("BacktestState", "last_file", c.saved);
+        w._startup_restore_active = true;
+        w._load_starting = true;  // the load declines with its popup: the test sees the hand-over only
+        QSignalSpy ready(&w, &VavororeZiz::startup_ready);
+        w.restore_backtest_state();
+        if (c.selected < 0) {
+            EXPECT_EQ(w.file_combo->currentIndex(), 0);
+            EXPECT_FALSE(w._restore_overlay->isVisible());
+            EXPECT_TRUE(popup_texts(w).empty());
+            run_events_for(120);
+            EXPECT_EQ(ready.count(), 1);
+        } else {
+            EXPECT_EQ(w.file_combo->currentIndex(), c.selected);
+            EXPECT_EQ(popup_texts(w).size(), 1u);  // the load was asked for
+            EXPECT_TRUE(w._startup_restore_active);
+        }
+        w._load_starting = false;
+        restore_window.reset();
+        flush();
+    }
+}
+
+class RecordingLooks final : public ChartLookManagers {
+public:
+    std::vector<std::string> events;
+    json::Document added{rapidjson::kArrayType};
+    void load_and_add_indicators(ChartWidget&, const json::Value& configs) override {
+        events.push_back("indicator:" + json::write(configs));
+    }
+    void clear_objects(ChartWidget&) override { events.push_back("clear"); }
+    void add_saved_objects(ChartWidget&, const json::Value& objects) override {
+        events.push_back("add:" + std::to_string(objects.Size()));
+        for (const json::Value& o : objects.GetArray()) added.PushBack(json::Value(o, added.GetAllocator()), added.GetAllocator());
+    }
+    void update_objects(ChartWidget&) override { events.push_back("update_objects"); }
+};
+
+TEST_F(SessionRestoreTest, StagedIndicatorsAndDrawingsComeBackInSmallBatches) {
+    RestoreWindow& w = make_restore_window();
+    std::string objects = R"([{"type":"trendline","coords":[["2024-03-04T10:00:00",1.5],7],"name":"  Mức  ",)"
+                          R"("visible":false,"locked":true,"id":"a1"},)"
+                          R"({"type":"trendline","coords":[["not a time",1.0]]},)"
+                          R"({"type":"long_position","position_state":{"entry_time":"2024-03-04T11:00:00","entry_price":2}})";
+    for (int i = 0; i < 11; ++i) objects += R"(,{"type":"hline","coords":[2000]})";
+    objects += "]";  // 14 records, one of them with a time that does not parse
+    loaded_with_state(w, QString::fromStdString("indicators = [{\"name\":\"EMA\"},{\"name\":\"RSI\"},{\"name\":\"MACD\"}]\n"
+                                                "objects = " + objects + "\n"));
+    w.ChartsWindow::add_new_chart();
+    auto looks = std::make_shared<RecordingLooks>();
+    w.chart_look_managers = looks;
+    int done = 0;
+    w.ChartsWindow::_restore_visual_state_staged(data_file, -5.0, [&] { ++done; });
+    std::vector<std::pair<int, QString>> hints;
+    while (!w.pending.empty()) {
+        const int delay = w.run_next();
+        hints.emplace_back(delay, w._restore_hint_label->text());
+    }
+    EXPECT_EQ(done, 1);
+    // The hint each step left, with the delay the step was started after.
+    EXPECT_EQ(hints, (std::vector<std::pair<int, QString>>{
+                         {0, "1/3"}, {12, "2/3"}, {12, "3/3"}, {12, "3/3"}, {15, "6/14"}, {8, "12/14"},
+                         {8, "14/14"}, {8, "14/14"}, {15, "14/14"}}));
+    EXPECT_EQ(looks->events, (std::vector<std::string>{"indicator:[{\"name\":\"EMA\"}]", "indicator:[{\"name\":\"RSI\"}]",
+                                                       "indicator:[{\"name\":\"MACD\"}]", "clear", "add:5", "add:6",
+                                                       "add:2", "update_objects"}));
+    ASSERT_EQ(looks->added.Size(), 13u);
+    const json::Value& first = looks->added[0];
+    EXPECT_EQ(json::write(first["coords"]), R"([["2024-03-04T05:00:00",1.5],7])");
+    EXPECT_EQ(json::to_qstring(first["name"]), QString::fromUtf8("Mức"));
+    EXPECT_EQ(json::to_qstring(first["id"]), "a1");
+    EXPECT_FALSE(first["visible"].GetBool());
+    EXPECT_TRUE(first["locked"].GetBool());
+    const json::Value& position = looks->added[1];
+    EXPECT_EQ(json::to_qstring(position["position_state"]["entry_time"]), "2024-03-04T06:00:00");
+    EXPECT_EQ(json::to_qstring(position["id"]).size(), 36);  // a fresh UUID
+    EXPECT_FALSE(position.HasMember("name"));                // the drawing's default name follows
+    EXPECT_TRUE(position["visible"].GetBool());
+    EXPECT_FALSE(position["locked"].GetBool());
+
+    // Nothing saved: no clear, no progress, and the callback after the three phases.
+    loaded_with_state(w, "");
+    looks->events.clear();
+    w.ChartsWindow::_restore_visual_state_staged(data_file, 0.0, [&] { ++done; });
+    std::vector<int> delays;
+    while (!w.pending.empty()) delays.push_back(w.run_next());
+    EXPECT_EQ(delays, (std::vector<int>{0, 15, 15}));
+    EXPECT_TRUE(looks->events.empty());
+    EXPECT_EQ(done, 2);
+
+    // No active chart: the callback runs inside the call.
+    w.active_chart = nullptr;
+    w.ChartsWindow::_restore_visual_state_staged(data_file, 0.0, [&] { ++done; });
+    EXPECT_EQ(done, 3);
+    EXPECT_TRUE(w.pending.empty());
+}
+
+TEST_F(SessionRestoreTest, TheStartDateIsSetWithoutItsSignalAndInvalidTimesAreIgnored) {
+    RestoreWindow& w = make_restore_window();
+    loaded_with_state(w, "");
+    int changes = 0;
+    QObject::connect(w.start_date_edit, &QDateTimeEdit::dateTimeChanged, [&] { ++changes; });
+    const QDateTime before = w.start_date_edit->dateTime();
+    w._safe_set_start_date(QDateTime());
+    EXPECT_EQ(w.start_date_edit->dateTime(), before);
+    const QDateTime target = TimeUtils::to_qdatetime(at(2024, 3, 5, 6));
+    w._safe_set_start_date(target);
+    EXPECT_EQ(w.start_date_edit->dateTime(), target);
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(w.start_date_edit->signalsBlocked());
+}
+
+TEST_F(SessionRestoreTest, WindowStateRules) {
+    RestoreWindow& w = make_restore_window();
+    const int panes = w.main_splitter->count();
+    ASSERT_GE(panes, 2);
+    const QList<int> sizes_before = w.main_splitter->sizes();
+    auto apply = [&](const std::string& text) {
+        const json::Document ws = json::parse(text);
+        w.ChartsWindow::_restore_workspace_ui_state(&ws);
+    };
+    std::string zeros = "[";
+    for (int i = 0; i < panes; ++i) zeros += std::string(i ? "," : "") + "0";
+    zeros += "]";
+    apply(R"({"ui":{"main_geometry":[10,20,900.7],"splitter_sizes":)" + zeros + R"(,"bottom_tab_index":99},)"
+          R"("replay":{"speed":45}})");
+    EXPECT_EQ(w.main_splitter->sizes(), sizes_before);
+    EXPECT_EQ(w.tab_widget->currentIndex(), w.tab_widget->count() - 1);
+    EXPECT_EQ(w.speed_slider->value(), std::min(45, w.speed_slider->maximum()));
+    EXPECT_EQ(w.master_speed, w.speed_slider->value());
+    apply(R"({"ui":{"bottom_tab_index":null}})");
+    EXPECT_EQ(w.tab_widget->currentIndex(), 0);
+    // Off every screen: brought back onto the screen (the window's minimum size still holds).
+    apply(R"({"ui":{"main_geometry":[-9000,-9000,1200.7,700]}})");
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(w.geometry()));
+    apply(R"({"ui":{"main_fullscreen":true,"main_maximized":true}})");
+    EXPECT_TRUE(w.windowState() & Qt::WindowFullScreen);
+    EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
+}
+
+TEST(RestoreHelpers, ViewEndByBisection) {
+    const std::vector<int64_t> times = {10, 20, 30, 40};
+    struct Case {
+        int64_t t;
+        long long end;
+    };
+    for (const Case c : {Case{30, 2}, Case{35, 2}, Case{5, -1}, Case{10, 0}, Case{99, 3}})
+        EXPECT_EQ(view_end_index(times, c.t), c.end) << c.t;
+}
+
+TEST(RestoreHelpers, RectanglesComeBackOntoTheArea) {
+    const QRect area(0, 0, 1600, 1000);
+    struct Case {
+        QRect saved;
+        QRect fitted;
+    };
+    const Case cases[] = {
+        {QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},
+        {QRect(5000, 5000, 800, 600), QRect(800, 400, 800, 600)},
+        {QRect(-3000, 200, 800, 600), QRect(0, 200, 800, 600)},
+        {QRect(10, 10, 2000, 1200), QRect(0, 0, 1600, 1000)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fit_rect_into(c.saved, area), c.fitted) << c.saved.x();
+}
+
+}  // namespace
+}  // namespace tessaro::test
