@@ -192,6 +192,9 @@ public:
     QString format_lot_size(const QString& value) const;
     void apply_lot_size_mode();
     void open_settings_dialog();
+    // The practice-session report of the settings dialog, run on another dialog (the practice
+    // centre), which is the parent of its message boxes.
+    void show_all_training_reports(QWidget* host);
     std::unique_ptr<SettingsDialogHandle> settings_dialog;
 
     // ---- keyboard (public for the tests' direct delivery) ----

@@ -43,6 +43,8 @@ void SettingsDialog::reset_current_symbol_completely() {
     stand_in_calls << QStringLiteral("reset_current_symbol_completely");
 }
 
+void SettingsDialog::show_all_training_reports(QWidget*, SettingsDialogHost&) {}
+
 void SettingsDialog::reset_and_resurvey() { stand_in_calls << QStringLiteral("reset_and_resurvey"); }
 
 void SettingsDialog::reset_all_app_config_preserve_data_setup_account() {

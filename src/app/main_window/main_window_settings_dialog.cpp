@@ -55,6 +55,11 @@ private:
 
 }  // namespace
 
+void VavororeZiz::show_all_training_reports(QWidget* host) {
+    WindowDialogHost app(*this);
+    SettingsDialog::show_all_training_reports(host, app);
+}
+
 std::unique_ptr<SettingsDialogHandle> make_settings_dialog(VavororeZiz& window, bool shown) {
     return std::make_unique<WindowSettingsDialog>(window, shown);
 }
