@@ -67,6 +67,10 @@ public:
     void register_session_trade_open(const PositionRecord& pos) override;
     void register_session_trade_close(ClosedTradeRecord& trade) override;
     // ---- end of usage journal ----
+    // ---- fund challenge flow (issue-67) ----
+    void check_fund_challenge_violation(double trade_profit) override;
+    void handle_fund_failure(const QString& reason) override;
+    // ---- end fund challenge flow ----
 
 private:
     VavororeZiz& w;
