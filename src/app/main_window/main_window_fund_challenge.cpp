@@ -25,14 +25,11 @@ const QString PASSED = QStringLiteral("PASSED");
 const QString FAILED = QStringLiteral("FAILED");
 constexpr long long LOCKING_STREAK = 3;
 
-QString error_text(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+// The clicked button of an outcome box: the tests' answer, or the box run modally.
+QAbstractButton* run_outcome_box(const std::function<QAbstractButton*(QMessageBox&)>& answer, QMessageBox& box) {
+    if (answer) return answer(box);
+    box.exec();
+    return box.clickedButton();
 }
 
 // Clears the flag on every way out of an outcome handler.
@@ -55,7 +52,7 @@ void detail::WindowTradingHost::handle_fund_failure(const QString& reason) {
         w._handle_fund_failure(reason);
     } catch (...) {
         // A failure of the replay step's check must not stop the replay.
-        write_core_line(QStringLiteral("fund challenge failure handling: ") + error_text(std::current_exception()));
+        write_core_line(QStringLiteral("fund challenge failure handling: ") + detail::what_of(std::current_exception()));
     }
 }
 
@@ -77,7 +74,7 @@ void VavororeZiz::check_fund_challenge_violation(double /*trade_profit*/) {
         else if (decision.verdict == FundEndVerdict::Failed) _handle_fund_failure(decision.reason);
     } catch (...) {
         // Nothing of the challenge's end may cut the close (or the other closes of a tick) short.
-        write_core_line(QStringLiteral("fund challenge end check: ") + error_text(std::current_exception()));
+        write_core_line(QStringLiteral("fund challenge end check: ") + detail::what_of(std::current_exception()));
     }
 }
 
@@ -107,13 +104,7 @@ void VavororeZiz::_handle_fund_pass() {
     box.setInformativeText(ui_text("Tất cả quy tắc đều đạt.\nBạn có muốn tiếp tục luyện tập thêm không?"));
     QPushButton* keep_going = box.addButton(ui_text("Tiếp tục luyện tập"), QMessageBox::YesRole);
     box.addButton(ui_text("Kết thúc"), QMessageBox::NoRole);
-    QAbstractButton* clicked = nullptr;
-    if (exec_fund_outcome_box) {
-        clicked = exec_fund_outcome_box(box);
-    } else {
-        box.exec();
-        clicked = box.clickedButton();
-    }
+    QAbstractButton* clicked = run_outcome_box(exec_fund_outcome_box, box);
     // Escape and the close box answer with the no-role button: finishing, like "Kết thúc".
     if (clicked != keep_going) disable_fund_challenge_mode();
 }
@@ -154,18 +145,12 @@ void VavororeZiz::_handle_fund_failure(const QString& reason) {
             box.addButton(ui_text("Dừng Challenge"), QMessageBox::NoRole);
             box.setDefaultButton(restart);
         }
-        QAbstractButton* clicked = nullptr;
-        if (exec_fund_outcome_box) {
-            clicked = exec_fund_outcome_box(box);
-        } else {
-            box.exec();
-            clicked = box.clickedButton();
-        }
+        QAbstractButton* clicked = run_outcome_box(exec_fund_outcome_box, box);
         if (restart && clicked == restart) reset_fund_challenge_session();
         else disable_fund_challenge_mode();
     } catch (...) {
         // The run stays marked failed, so the next replay step does not fail it again.
-        write_core_line(QStringLiteral("fund challenge failure: ") + error_text(std::current_exception()));
+        write_core_line(QStringLiteral("fund challenge failure: ") + detail::what_of(std::current_exception()));
     }
 }
 
@@ -186,7 +171,7 @@ void VavororeZiz::_save_fund_challenge_result(const QString& result, const QStri
         save_config();
     } catch (...) {
         // The outcome box is shown all the same; the line says that its entry is missing.
-        write_core_line(QStringLiteral("fund challenge result not recorded: ") + error_text(std::current_exception()));
+        write_core_line(QStringLiteral("fund challenge result not recorded: ") + detail::what_of(std::current_exception()));
     }
 }
 
