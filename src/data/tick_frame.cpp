@@ -20,6 +20,15 @@ TickFrame normalize_tick_frame(const frame::FramePtr& input) {
     if (!input || input->height() == 0) return make_empty_tick_frame();
     const frame::FramePtr df = TimeUtils::normalize_dataframe(input, "datetime");
 
+    // The common input, ascending times without nulls: order and repeats from one pass.
+    try {
+        if (const auto distinct = frame::ascending_distinct(df->column("datetime"))) {
+            if (*distinct == df->height()) return df;
+            return frame::dedupe_sorted_keep_last(df, "datetime");
+        }
+    } catch (const std::exception&) {
+        // Taken by the paths below.
+    }
     bool already_sorted = false;
     try {
         already_sorted = frame::is_sorted(df->column("datetime"));
