@@ -1,5 +1,6 @@
 #include "data/tick_frame.h"
 
+#include "platform/frame/cast.h"
 #include "platform/frame/ops.h"
 #include "support/time_utils.h"
 
@@ -14,6 +15,16 @@ TickFrame make_empty_tick_frame() {
                          {"bid", DataType::float64()},
                          {"ask", DataType::float64()},
                          {"volume", DataType::float64()}});
+}
+
+TickFrame normalize_tick_frame(frame::FramePtr&& input) {
+    frame::FramePtr df = std::move(input);
+    if (df && df->height() > 0) {
+        const frame::Column* times = df->find("datetime");
+        if (times && times->type().is_naive_datetime(TimeUnit::Microseconds))
+            df = frame::refine_time_unit_in_place(std::move(df), "datetime", TimeUnit::Nanoseconds);
+    }
+    return normalize_tick_frame(static_cast<const frame::FramePtr&>(df));
 }
 
 TickFrame normalize_tick_frame(const frame::FramePtr& input) {
