@@ -39,7 +39,8 @@ std::optional<Column> try_parse_datetime(const Column& text, const std::vector<T
 // The frame with its naive date-time column `name` cast to the finer `unit` by writing over the
 // column's own values, when the caller hands over the only reference to the frame, nothing else
 // holds those values and none is null or would overflow: a load of many ticks then needs no
-// second time column. Otherwise the very frame, untouched (the caller casts as usual).
+// second time column. Otherwise the very frame, untouched (the caller casts as usual). A weak
+// reference to the frame must not be locked meanwhile: it would see the values change.
 FramePtr refine_time_unit_in_place(FramePtr frame, const std::string& name, TimeUnit unit);
 
 // The text form of one value as a failed cast quotes it.
