@@ -116,7 +116,7 @@ TickFrame FileThread::_load() {
     _report(35);
     TickFrame final_df = lf_to_collect.collect(_scan_options());
     _report(70);
-    final_df = normalize_tick_frame(final_df);
+    final_df = ::tessaro::normalize_tick_frame(std::move(final_df));
     if (!final_df || final_df->height() == 0)
         throw Error(QStringLiteral("Không có dữ liệu hợp lệ trong cửa sổ đã chọn"));
     if (const auto bounds = time_bounds(final_df->column("datetime"))) {

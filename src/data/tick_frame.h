@@ -18,5 +18,8 @@ TickFrame make_empty_tick_frame();
 // last row of the input for a repeated time). Input already in time order is neither sorted nor,
 // without repeats, reduced. Only a failure of the general path reaches the caller.
 TickFrame normalize_tick_frame(const frame::FramePtr& df);
+// The same for a frame the caller hands over: its time column, when in microseconds and held by
+// nothing else, becomes nanoseconds over its own memory instead of a new column beside it.
+TickFrame normalize_tick_frame(frame::FramePtr&& df);
 
 }  // namespace tessaro

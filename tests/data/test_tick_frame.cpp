@@ -54,10 +54,17 @@ TEST(NormalizeTickFrame, OneRowPerTimeTheLastWins) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Handed over (its times refined in place) and kept by the caller (left as it was).
         const auto out = normalize_tick_frame(ticks_us(c.in_times, c.in_bids));
         EXPECT_EQ(times(out), c.out_times_ns);
         EXPECT_EQ(bids(out), c.out_bids);
         EXPECT_TRUE(out->column("datetime").type().is_naive_datetime(TimeUnit::Nanoseconds));
+        const auto kept = ticks_us(c.in_times, c.in_bids);
+        const auto from_kept = normalize_tick_frame(kept);
+        EXPECT_EQ(times(from_kept), c.out_times_ns);
+        EXPECT_EQ(bids(from_kept), c.out_bids);
+        EXPECT_EQ(times(kept), c.in_times);
+        EXPECT_TRUE(kept->column("datetime").type().is_naive_datetime(TimeUnit::Microseconds));
     }
 }
 

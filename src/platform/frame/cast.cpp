@@ -250,10 +250,23 @@ std::optional<Column> filled_int64(const Column& c, const DataType& to, Fill&& f
     auto* out = static_cast<int64_t*>(owner.get());
     std::atomic<bool> ok{true};
     detail::parallel_ranges(n, PARALLEL_MIN_VALUES, [&](int64_t begin, int64_t end) {
+        detail::prefault_for_writing(out + begin, size_t(end - begin) * sizeof(int64_t));
         if (!fill(out, begin, end)) ok = false;
     });
     if (!ok) return std::nullopt;
     return Column::from_shared_array<int64_t>(c.name(), to, SharedArray<int64_t>{owner, out, n});
+}
+
+// Whether every value times `factor` stays in range, range by range on the pool.
+bool scales_without_overflow(std::span<const int64_t> v, int64_t factor) {
+    const int64_t hi = INT64_MAX / factor, lo = INT64_MIN / factor;
+    std::atomic<bool> ok{true};
+    detail::parallel_ranges(int64_t(v.size()), PARALLEL_MIN_VALUES, [&](int64_t begin, int64_t end) {
+        bool own = true;
+        for (int64_t i = begin; i < end; ++i) own &= v[size_t(i)] <= hi && v[size_t(i)] >= lo;
+        if (!own) ok = false;
+    });
+    return ok;
 }
 
 Column time_cast(const Column& c, const DataType& to, std::vector<int64_t>* failed) {
@@ -407,6 +420,29 @@ Column cast(const Column& column, const DataType& to, CastMode mode) {
     std::vector<int64_t> failed;
     Column out = cast_impl(column, to, &failed);
     if (!failed.empty()) throw_cast_failure(column, failed.front(), to.to_string());
+    return out;
+}
+
+FramePtr refine_time_unit_in_place(FramePtr frame, const std::string& name, TimeUnit unit) {
+    if (!frame || frame.use_count() != 1) return frame;
+    const Column* c = frame->find(name);
+    if (!c || c->type().id != TypeId::Datetime || !c->type().time_zone.empty() || c->null_count() > 0) return frame;
+    const int64_t from = units_per_second(c->type().unit), to = units_per_second(unit);
+    if (to <= from) return frame;
+    const SharedArray<int64_t> values = c->shared_values<int64_t>();
+    // Held by the column and this copy alone: no other column, frame or slice sees the values.
+    if (!values.owner || values.owner.use_count() != 2) return frame;
+    const int64_t factor = to / from;
+    if (!scales_without_overflow(c->i64(), factor)) return frame;
+    // The values are no const objects (a decoder's buffer, a vector's elements): only their
+    // holders see them as const.
+    auto* v = const_cast<int64_t*>(values.data);
+    detail::parallel_ranges(values.size, PARALLEL_MIN_VALUES, [&](int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; ++i) v[i] *= factor;
+    });
+    Column refined = Column::from_shared_array<int64_t>(c->name(), DataType::datetime(unit), values);
+    FramePtr out = frame->with_column(std::move(refined));
+    frame.reset();  // the old frame, whose column now holds the new unit's counts, goes unseen
     return out;
 }
 

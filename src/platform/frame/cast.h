@@ -4,6 +4,7 @@
 // it with tessaro::Error naming the column and the value. Nulls stay null in both.
 
 #include "platform/frame/column.h"
+#include "platform/frame/frame.h"
 #include "platform/frame/time_format.h"
 
 #include <optional>
@@ -34,6 +35,13 @@ Column parse_datetime(const Column& text, const std::vector<TimeFormat>& formats
                       CastMode mode = CastMode::NonStrict);
 // Strict parsing without an error: absent when a non-null value fits none of the formats.
 std::optional<Column> try_parse_datetime(const Column& text, const std::vector<TimeFormat>& formats, TimeUnit unit);
+
+// The frame with its naive date-time column `name` cast to the finer `unit` by writing over the
+// column's own values, when the caller hands over the only reference to the frame, nothing else
+// holds those values and none is null or would overflow: a load of many ticks then needs no
+// second time column. Otherwise the very frame, untouched (the caller casts as usual). A weak
+// reference to the frame must not be locked meanwhile: it would see the values change.
+FramePtr refine_time_unit_in_place(FramePtr frame, const std::string& name, TimeUnit unit);
 
 // The text form of one value as a failed cast quotes it.
 std::string value_text(const Column& column, int64_t row);

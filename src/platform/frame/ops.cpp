@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numeric>
 #include <string_view>
 #include <unordered_set>
@@ -184,6 +185,19 @@ int64_t n_unique(const Column& c) {
         });
 }
 
+std::optional<int64_t> ascending_distinct(const Column& c) {
+    const int64_t n = c.size();
+    if (n == 0) return 0;
+    if (c.null_count() > 0 || c.type().id == TypeId::Null) return std::nullopt;
+    return visit_values(
+        c,
+        [&](auto values) -> std::optional<int64_t> {
+            using T = std::remove_cv_t<typename decltype(values)::element_type>;
+            return ascending_runs<T>(values);
+        },
+        []() -> std::optional<int64_t> { return std::nullopt; });
+}
+
 namespace {
 
 Scalar extreme(const Column& c, bool want_max) {
@@ -197,12 +211,19 @@ Scalar extreme(const Column& c, bool want_max) {
             using T = std::remove_cv_t<typename decltype(values)::element_type>;
             if constexpr (!std::is_floating_point_v<T>) {
                 if (c.null_count() == 0) {
-                    // Whole numbers without nulls: a plain reduction, no index to carry along.
+                    // Whole numbers without nulls: a plain reduction, no index to carry along,
+                    // range by range on the pool.
+                    std::mutex mutex;
                     T v = values[0];
-                    if (want_max)
-                        for (int64_t i = 1; i < n; ++i) v = std::max(v, values[size_t(i)]);
-                    else
-                        for (int64_t i = 1; i < n; ++i) v = std::min(v, values[size_t(i)]);
+                    detail::parallel_ranges(n, PARALLEL_MIN_VALUES, [&](int64_t begin, int64_t end) {
+                        T own = values[size_t(begin)];
+                        if (want_max)
+                            for (int64_t i = begin + 1; i < end; ++i) own = std::max(own, values[size_t(i)]);
+                        else
+                            for (int64_t i = begin + 1; i < end; ++i) own = std::min(own, values[size_t(i)]);
+                        std::lock_guard lock(mutex);
+                        v = want_max ? std::max(v, own) : std::min(v, own);
+                    });
                     if (c.type().id == TypeId::Bool) out.value = v != 0;
                     else out.value = int64_t(v);
                     return 0;

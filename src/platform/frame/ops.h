@@ -6,6 +6,7 @@
 #include "platform/frame/frame.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tessaro::frame {
@@ -14,6 +15,9 @@ namespace tessaro::frame {
 bool is_sorted(const Column& column, bool descending = false);
 // Distinct values, a null counting as one value.
 int64_t n_unique(const Column& column);
+// For a column without nulls: its distinct values when it ascends (equal neighbours allowed),
+// found in the one pass that tests the order; none when it does not ascend or has a null.
+std::optional<int64_t> ascending_distinct(const Column& column);
 // Smallest and largest non-null value; a null Scalar when there is none.
 Scalar min(const Column& column);
 Scalar max(const Column& column);

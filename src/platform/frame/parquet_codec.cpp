@@ -378,17 +378,4 @@ void compress(Codec codec, int level, const uint8_t* in, size_t in_size, std::st
     throw std::runtime_error(std::string("unsupported codec for writing: ") + codec_name(int32_t(codec)));
 }
 
-uint32_t crc32_of(const uint8_t* data, size_t size) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes lengths as uInt: feed large buffers in pieces.
-    constexpr size_t STEP = size_t(1) << 30;
-    while (size > 0) {
-        const size_t n = std::min(size, STEP);
-        crc = crc32(crc, data, uInt(n));
-        data += n;
-        size -= n;
-    }
-    return uint32_t(crc);
-}
-
 }  // namespace tessaro::frame::parquet::detail

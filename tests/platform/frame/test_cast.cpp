@@ -1,10 +1,12 @@
 #include "platform/frame/cast.h"
 #include "platform/frame/calendar.h"
+#include "platform/frame/frame.h"
 
 #include "platform/base/error.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -146,6 +148,59 @@ TEST(Cast, NumbersTimesAndUnits) {
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Không chuyển được cột d từ Date sang Float64"));
     }
+}
+
+// A time column is refined over its own values only when nothing but the handed-over frame
+// holds them; a frame, column or slice kept elsewhere keeps its microseconds, and a value that
+// would overflow leaves the frame to the usual cast.
+TEST(Cast, TimesRefinedInPlaceOnlyWhenNothingElseHoldsThem) {
+    const std::vector<int64_t> us{-1'500'001, 0, 7, T_2024_01_02_030405};
+    const auto make = [&](std::vector<int64_t> values) {
+        return Frame::make({Column::from_datetime("t", std::move(values), TimeUnit::Microseconds),
+                            Column::from_float64("p", {1, 2, 3, 4})});
+    };
+    const auto expect_ns = [&](const FramePtr& f) {
+        const Column& t = f->column("t");
+        EXPECT_TRUE(t.type().is_naive_datetime(TimeUnit::Nanoseconds));
+        for (size_t i = 0; i < us.size(); ++i) EXPECT_EQ(t.i64()[i], us[i] * 1000) << i;
+        EXPECT_EQ(f->column("p").f64()[3], 4.0);
+    };
+    const auto expect_us = [&](const FramePtr& f) {
+        EXPECT_TRUE(f->column("t").type().is_naive_datetime(TimeUnit::Microseconds));
+        for (size_t i = 0; i < us.size(); ++i) EXPECT_EQ(f->column("t").i64()[i], us[i]) << i;
+    };
+
+    FramePtr alone = make(us);
+    const int64_t* memory = alone->column("t").i64().data();
+    const FramePtr refined = refine_time_unit_in_place(std::move(alone), "t", TimeUnit::Nanoseconds);
+    expect_ns(refined);
+    EXPECT_EQ(refined->column("t").i64().data(), memory);  // no second column
+
+    const FramePtr kept = make(us);
+    FramePtr handed = kept;
+    expect_us(refine_time_unit_in_place(std::move(handed), "t", TimeUnit::Nanoseconds));
+    expect_us(kept);
+
+    FramePtr with_copy = make(us);
+    const Column column_kept = with_copy->column("t").slice(1, 2);
+    expect_us(refine_time_unit_in_place(std::move(with_copy), "t", TimeUnit::Nanoseconds));
+    EXPECT_EQ(column_kept.i64()[0], 0);
+    EXPECT_EQ(column_kept.i64()[1], 7);
+
+    std::vector<int64_t> too_large = us;
+    too_large[2] = INT64_MAX / 1000 + 1;
+    const FramePtr overflowing = refine_time_unit_in_place(make(too_large), "t", TimeUnit::Nanoseconds);
+    EXPECT_TRUE(overflowing->column("t").type().is_naive_datetime(TimeUnit::Microseconds));
+    EXPECT_EQ(overflowing->column("t").i64()[2], INT64_MAX / 1000 + 1);
+
+    // Coarser units, nulls and other types are left to the usual cast.
+    EXPECT_TRUE(refine_time_unit_in_place(make(us), "t", TimeUnit::Milliseconds)
+                    ->column("t").type().is_naive_datetime(TimeUnit::Microseconds));
+    EXPECT_TRUE(refine_time_unit_in_place(Frame::make({Column::from_datetime("t", {1, 2}, TimeUnit::Microseconds, {},
+                                                                             {true, false})}),
+                                          "t", TimeUnit::Nanoseconds)
+                    ->column("t").type().is_naive_datetime(TimeUnit::Microseconds));
+    EXPECT_EQ(refine_time_unit_in_place(make(us), "p", TimeUnit::Nanoseconds)->column("p").type().id, TypeId::Float64);
 }
 
 TEST(ParseDatetime, FormatsInOrderStrictAndLenient) {

@@ -79,10 +79,18 @@ TEST(Ops, OrderAndDistinctOfLongColumnsAtEveryRangeEdge) {
         std::swap(swapped[size_t(pair)], swapped[size_t(pair + 1)]);
         EXPECT_FALSE(is_sorted(Column::from_int64("x", swapped)));
         EXPECT_EQ(n_unique(Column::from_int64("x", swapped)), N);  // counted by the hash set
+        EXPECT_EQ(ascending_distinct(Column::from_int64("x", swapped)), std::nullopt);
         std::vector<int64_t> repeated = ascending;
         repeated[size_t(pair + 1)] = repeated[size_t(pair)];
         EXPECT_TRUE(is_sorted(Column::from_int64("x", repeated)));
         EXPECT_EQ(n_unique(Column::from_int64("x", repeated)), N - 1);
+        EXPECT_EQ(ascending_distinct(Column::from_int64("x", repeated)), N - 1);
+        // The smallest and largest values of a long column, in whichever range they fall.
+        std::vector<int64_t> extremes = ascending;
+        extremes[size_t(pair)] = -7;
+        extremes[size_t(pair + 1)] = 4 * N;
+        EXPECT_EQ(min(Column::from_int64("x", extremes)).as_int64(), -7);
+        EXPECT_EQ(max(Column::from_int64("x", extremes)).as_int64(), 4 * N);
         std::vector<int64_t> descending(ascending.rbegin(), ascending.rend());
         std::swap(descending[size_t(pair)], descending[size_t(pair + 1)]);
         EXPECT_FALSE(is_sorted(Column::from_int64("x", descending), true));
@@ -102,6 +110,13 @@ TEST(Ops, OrderDistinctAndExtremes) {
     EXPECT_EQ(std::get<std::string>(max(f->column("s")).value), "c");
     EXPECT_TRUE(min(Column::nulls("n", DataType::float64(), 3)).is_null());
     EXPECT_EQ(max(Column::from_float64("x", {1.0, NAN, 3.0})).as_double(), 3.0);
+    // The one-pass order and distinct count: none for a column out of order or with a null.
+    EXPECT_EQ(ascending_distinct(Column::from_int64("x", {1, 1, 2, 5, 5})), 3);
+    EXPECT_EQ(ascending_distinct(Column::from_int64("x", {})), 0);
+    EXPECT_EQ(ascending_distinct(Column::from_int64("x", {2, 1})), std::nullopt);
+    EXPECT_EQ(ascending_distinct(Column::from_float64("x", {1.0, NAN, NAN})), 2);  // NaN last, equal to NaN
+    EXPECT_EQ(ascending_distinct(f->column("v")), std::nullopt);
+    EXPECT_EQ(ascending_distinct(Column::from_text("s", {"a", "b"})), std::nullopt);
 }
 
 TEST(Ops, SortIsStableAndKeepLastPerKey) {
