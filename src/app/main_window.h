@@ -957,6 +957,14 @@ public:
     // the valuation fails): the base of every percentage of the editing dialogs.
     double _position_equity_base();
     // ==== Position editing dialogs and columns: END ====
+    // ---- practice centre (issue-66) ----
+    // The fund-challenge flow's lock query and results history (stand-ins until that area lands).
+    virtual std::pair<bool, QString> is_fund_challenge_locked();
+    virtual void show_fund_challenge_history(QWidget* owner = nullptr);
+    // Starts the fund challenge's strict mode in a later turn of the event loop; when it refuses,
+    // the trader is told and the challenge is switched off again.
+    void _start_fund_challenge_strict_later(bool randomize);
+    // ---- end practice centre ----
 
 signals:
     void startup_ready();

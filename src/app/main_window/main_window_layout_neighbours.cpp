@@ -77,8 +77,7 @@ void VavororeZiz::update_fund_challenge_icon() {
     update_wallet_challenge_lock();
 }
 
-// ---- Training hub (66), onboarding (75) ----
-void VavororeZiz::show_training_manager() {}
+// ---- Training hub (66): main_window_training_hub.cpp; onboarding (75) ----
 void VavororeZiz::start_new_user_guide() {}
 void VavororeZiz::show_app_help_center() {}
 
