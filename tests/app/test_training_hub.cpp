@@ -11,6 +11,7 @@
 #include "support/clock.h"
 #include "support/themes.h"
 #include "support/ui_language.h"
+#include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/fund_challenge_section.h"
 #include "widgets/prompt_service.h"
@@ -370,6 +371,11 @@ TEST_F(TrainingHubTest, ModeButtonsFollowTheStoredMode) {
     EXPECT_EQ(hub->reaction_mode_buttons[3].second->minimumHeight(), 96);
 
     set_ui_language("en");
+    EXPECT_EQ(ui_text(QStringLiteral("Đang khóa (12 phút còn lại)")), "Locked (12 minutes left)");
+    EXPECT_EQ(ui_text(QStringLiteral("Cần LV5 khi Luyện tập theo Level đang bật.")),
+              "Requires LV5 while Level-Based Practice is enabled.");
+    EXPECT_EQ(ui_text(QStringLiteral("Chế độ Dễ yêu cầu LV2. Hiện tại bạn đang ở LV1.")),
+              "Dễ mode requires LV2. You are currently at LV1.");
     open();
     EXPECT_EQ(hub->reaction_mode_buttons[2].second->text(),
               "🟡  MEDIUM\nRequires LV5\nAutomatic replay · minimum speed x20 · random 5–30 second order locks.");

@@ -98,40 +98,6 @@ int main(int argc, char** argv) {
     parser.addOptions({charts_opt, close_master_opt});
     // ---- end of chart windows ----
     parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt, size_opt});
-    // ---- practice centre (issue-66) ----
-    std::unique_ptr<tessaro::TrainingManagerDialog> hub;
-    std::unique_ptr<tessaro::TrainingHubHost> hub_host;
-    if (parser.isSet(hub_opt)) {
-        using namespace tessaro;
-        const QStringList state = parser.value(hub_opt).split(',', Qt::SkipEmptyParts);
-        for (const QString& item : state)
-            if (item.startsWith("level=")) window.user_progress.level = item.mid(6).toLongLong();
-        window.level_based_training = state.contains("level-on");
-        window.user_profile = QStringLiteral("FOUNDATION");
-        if (state.contains("fund-on")) {
-            window.config->ensure_section("FundChallenge");
-            window.config->set("FundChallenge", "enabled", "True");
-            window.fund_challenge_enabled = true;
-        }
-        if (state.contains("locked")) window.fund_lock_until = program_clock().now().add_seconds(11 * 60 + 20);
-        hub_host = make_window_training_hub_host(window);
-        hub = std::make_unique<TrainingManagerDialog>(*hub_host, &window);
-        const bool bottom = state.contains("bottom");
-        const QString shot_file = parser.value(shot_opt);
-        QTimer::singleShot(200, [&hub, bottom, shot_file] {
-            hub->show();
-            QCoreApplication::processEvents();
-            if (bottom)
-                for (auto* area : hub->findChildren<QScrollArea*>()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-            QTimer::singleShot(400, [&hub, shot_file] {
-                const bool ok = hub->grab().save(shot_file);
-                std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(shot_file));
-                std::fflush(stdout);
-                std::_Exit(ok ? 0 : 1);
-            });
-        });
-    }
-    // ---- end practice centre ----
     // ---- drawing palette ----
     const QCommandLineOption mode_opt("drawing-mode", "Choose this palette mode (needs --chart).", "mode");
     const QCommandLineOption level_bar_opt("level-bar", "Show the level status bar, the palette's other anchor.");
@@ -721,6 +687,40 @@ int main(int argc, char** argv) {
         if (editing_dialog) QTimer::singleShot(300, [&editing_dialog] { editing_dialog->show(); });
     }
     // ---- end of position editing ----
+    // ---- practice centre (issue-66) ----
+    std::unique_ptr<tessaro::TrainingManagerDialog> hub;
+    std::unique_ptr<tessaro::TrainingHubHost> hub_host;
+    if (parser.isSet(hub_opt)) {
+        using namespace tessaro;
+        const QStringList state = parser.value(hub_opt).split(',', Qt::SkipEmptyParts);
+        for (const QString& item : state)
+            if (item.startsWith("level=")) window.user_progress.level = item.mid(6).toLongLong();
+        window.level_based_training = state.contains("level-on");
+        window.user_profile = QStringLiteral("FOUNDATION");
+        if (state.contains("fund-on")) {
+            window.config->ensure_section("FundChallenge");
+            window.config->set("FundChallenge", "enabled", "True");
+            window.fund_challenge_enabled = true;
+        }
+        if (state.contains("locked")) window.fund_lock_until = program_clock().now().add_seconds(11 * 60 + 20);
+        hub_host = make_window_training_hub_host(window);
+        hub = std::make_unique<TrainingManagerDialog>(*hub_host, &window);
+        const bool bottom = state.contains("bottom");
+        const QString shot_file = parser.value(shot_opt);
+        QTimer::singleShot(200, [&hub, bottom, shot_file] {
+            hub->show();
+            QCoreApplication::processEvents();
+            if (bottom)
+                for (auto* area : hub->findChildren<QScrollArea*>()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            QTimer::singleShot(400, [&hub, shot_file] {
+                const bool ok = hub->grab().save(shot_file);
+                std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(shot_file));
+                std::fflush(stdout);
+                std::_Exit(ok ? 0 : 1);
+            });
+        });
+    }
+    // ---- end practice centre ----
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {
         if (parser.isSet(level_bar_opt)) {

@@ -38,6 +38,9 @@ constexpr int START_WIDTH = 980;
 constexpr int START_HEIGHT = 760;
 constexpr int STATUS_INTERVAL_MS = 1000;
 constexpr int MODE_BUTTON_MIN_HEIGHT = 96;
+// A push button never wraps, so its text would set the content's least width and push the cards
+// past the scroll area's right edge (which has no horizontal scroll bar); the buttons may narrow.
+constexpr int MODE_BUTTON_MIN_WIDTH = 160;
 constexpr int BADGE_SIZE = 30;
 constexpr int ICON_SIZE = 56;
 constexpr const char* SETTINGS = "Settings";
@@ -273,6 +276,7 @@ void TrainingManagerDialog::build_reaction_card(QVBoxLayout* body) {
         button->setObjectName(QStringLiteral("reactionModeCard"));
         button->setCheckable(true);
         button->setMinimumHeight(MODE_BUTTON_MIN_HEIGHT);
+        button->setMinimumWidth(MODE_BUTTON_MIN_WIDTH);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setToolTip(ui_text(u8(meta.description)));
         if (u8(meta.key) == current_mode) button->setChecked(true);
