@@ -540,6 +540,7 @@ TEST_F(TrainingHubTest, FundSectionCasesAndTheHeader) {
     set_ui_language("en");
     open();
     EXPECT_EQ(hub->header_overview->text(), "Level: On  •  Reaction: NORMAL  •  Funded Challenge: Challenge ready");
+    EXPECT_EQ(hub->quick_status_chip->text(), "🟢 NORMAL");
     EXPECT_EQ(hub->windowTitle(), "Practice Center");
 }
 

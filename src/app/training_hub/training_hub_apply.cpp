@@ -159,6 +159,7 @@ bool TrainingManagerDialog::_apply_level_training(bool enabled) {
     app._set_level_training_active(enabled);
     if (!enabled) {
         app.set_hide_labels_axes(false);
+        app.config()->ensure_section(settings_section());
         app.config()->set(settings_section(), QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
     }
     try {

@@ -115,7 +115,7 @@ void TrainingManagerDialog::_refresh_availability() {
             QStringLiteral("  •  Reaction: ") + ui_text(reaction_state) + QStringLiteral("  •  Funded Challenge: ") +
             ui_text(challenge_state)));
     quick_status_chip->setText(ui_text((level_checkbox->isChecked() ? QStringLiteral("🟢 ") : QStringLiteral("🔵 ")) +
-                                       reaction_state));
+                                       ui_text(reaction_state)));
 }
 
 void TrainingManagerDialog::_refresh_level_summary() {
