@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -338,6 +341,33 @@ TEST_F(TrainingHubTest, WindowHeaderAndFooter) {
     d.cancel_btn->click();
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_TRUE(host.calls.log.isEmpty());
+}
+
+TEST_F(TrainingHubTest, LayoutMarginsAndTheScrollingContent) {
+    auto& d = open();
+    const QLayout* root = d.layout();
+    EXPECT_EQ(root->contentsMargins(), QMargins(22, 20, 22, 18));
+    EXPECT_EQ(root->spacing(), 16);
+    const auto* scroll = d.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(scroll->widgetResizable());
+    EXPECT_EQ(scroll->widget()->objectName(), "trainingHubContent");
+    EXPECT_EQ(scroll->widget()->layout()->contentsMargins(), QMargins(2, 2, 6, 2));
+    EXPECT_EQ(scroll->widget()->layout()->spacing(), 14);
+    // Header, scroll area, footer: only the scroll area stretches.
+    ASSERT_EQ(root->count(), 3);
+    EXPECT_EQ(static_cast<const QBoxLayout*>(root)->stretch(1), 1);
+    const QStringList cards = [&] {
+        QStringList names;
+        for (const QFrame* card : scroll->widget()->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+            if (card->objectName() == "trainingCard") names << card->findChild<QLabel*>("sectionNumber")->text();
+        return names;
+    }();
+    EXPECT_EQ(cards, (QStringList{"01", "02", "03"}));
+    EXPECT_EQ(d.findChild<QFrame*>("trainingCard")->layout()->contentsMargins(), QMargins(18, 16, 18, 16));
+    EXPECT_EQ(d.fund_history_btn->objectName(), "secondaryButton");
+    EXPECT_EQ(d.fund_lock_banner->objectName(), "lockedBanner");
 }
 
 TEST_F(TrainingHubTest, ThemeAndProfileFallbacks) {
