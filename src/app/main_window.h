@@ -990,6 +990,11 @@ public:
     // The unreadable rule values already named on standard error.
     std::set<QString> _fund_rules_told;
     // ---- end fund challenge flow ----
+    // ---- practice centre (issue-66) ----
+    // Starts the fund challenge's strict mode in a later turn of the event loop; when it refuses,
+    // the trader is told and the challenge is switched off again.
+    void _start_fund_challenge_strict_later(bool randomize);
+    // ---- end practice centre ----
 
 signals:
     void startup_ready();

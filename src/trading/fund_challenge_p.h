@@ -5,6 +5,7 @@
 #include "support/datetime.h"
 #include "support/json.h"
 #include "trading/fund_challenge.h"
+#include "trading/fund_challenge_section.h"
 #include "trading/records.h"
 
 #include <QString>
@@ -87,14 +88,8 @@ struct LossEvent {
 void sort_behavior_entries(std::vector<BehaviorEntry>& entries);
 void sort_loss_events(std::vector<LossEvent>& events);
 
-// The behaviour settings after their bounds and fallbacks.
-struct BehaviourSettings {
-    bool tracking = true;
-    double revenge_window_minutes = 2.0;
-    double risk_after_loss_multiplier = 1.5;
-    long long overtrade_max_trades = 4;
-    double overtrade_window_minutes = 10.0;
-};
+// The behaviour settings after their bounds and fallbacks (the public reader's record).
+using BehaviourSettings = FundBehaviourSettings;
 // Fails with the settings object's error for a `behavior_tracking` that is no boolean word.
 bool read_behavior_tracking(const ini::IniFile& settings);
 BehaviourSettings read_behaviour_settings(const ini::IniFile& settings);

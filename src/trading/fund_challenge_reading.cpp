@@ -8,11 +8,13 @@
 #include "trading/constants.h"
 #include "trading/fund_challenge_constants.h"
 #include "trading/fund_challenge_p.h"
+#include "trading/fund_challenge_section.h"
 #include "trading/trading_system.h"
 
 #include <QLatin1StringView>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaro {
 
@@ -157,6 +159,51 @@ double current_or_older(const std::optional<double>& current, const ExtraKeys& e
 }
 
 }  // namespace detail
+
+// ---- The public section reader ---------------------------------------------------------
+
+std::optional<double> fund_package_capital(const QString& package) { return detail::package_capital(package); }
+
+bool read_fund_behavior_tracking(const ini::IniFile& settings) { return detail::read_behavior_tracking(settings); }
+
+FundBehaviourSettings read_fund_behaviour_settings(const ini::IniFile& settings) {
+    return detail::read_behaviour_settings(settings);
+}
+
+namespace {
+
+// A day count truncated toward zero, kept inside the range of long long.
+long long whole_days(double value) {
+    constexpr double LIMIT = 9.2e18;
+    const double whole = std::trunc(std::clamp(value, -LIMIT, LIMIT));
+    return static_cast<long long>(whole);
+}
+
+}  // namespace
+
+FundDayLimits fund_day_limits(double min_trading_days, double max_challenge_days) {
+    FundDayLimits limits;
+    const long long min_days =
+        std::isfinite(min_trading_days) ? whole_days(min_trading_days) : FUND_MIN_TRADING_DAYS_DEFAULT;
+    limits.min_trading_days = std::max(1LL, min_days);
+    const long long max_days =
+        std::isfinite(max_challenge_days) ? whole_days(max_challenge_days) : FUND_MAX_CHALLENGE_DAYS_DEFAULT;
+    limits.max_challenge_days = std::max(limits.min_trading_days, max_days);
+    return limits;
+}
+
+FundDayLimits read_fund_day_limits(const ini::IniFile& settings) {
+    const auto day_setting = [&](std::string_view key, long long fallback) {
+        try {
+            const auto value = detail::read_fund_number(settings, key, double(fallback));
+            return value && std::isfinite(*value) ? *value : double(fallback);
+        } catch (const Error&) {
+            return double(fallback);
+        }
+    };
+    return fund_day_limits(day_setting(FUND_KEY_MIN_TRADING_DAYS, FUND_MIN_TRADING_DAYS_DEFAULT),
+                           day_setting(FUND_KEY_MAX_CHALLENGE_DAYS, FUND_MAX_CHALLENGE_DAYS_DEFAULT));
+}
 
 // ---- Challenge start ---------------------------------------------------------------------
 

@@ -4,6 +4,13 @@
 // Builds the main window on a fresh temporary working folder, optionally with a chart window and
 // a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
 
+// ---- practice centre (issue-66) ----
+#include "app/training_hub/training_hub_host.h"
+#include "app/training_hub/training_manager_dialog.h"
+#include "support/clock.h"
+#include <QScrollArea>
+#include <QScrollBar>
+// ---- end practice centre ----
 #include <QLineEdit>
 #include <QToolTip>
 #include <QLabel>
@@ -162,6 +169,13 @@ int main(int argc, char** argv) {
         "fund-outcome", "Show the challenge's pass, fail, fail3 or lock, or the wallet in wallet-on or wallet-off.", "what");
     parser.addOption(fund_outcome_opt);
     // ---- end fund challenge flow ----
+    // ---- practice centre (issue-66) ----
+    const QCommandLineOption hub_opt("training-hub",
+                                     "Show the practice centre; a comma list of level=N, level-on, fund-on, locked "
+                                     "(a timed challenge lock) and bottom (scrolled to card 03).",
+                                     "state");
+    parser.addOption(hub_opt);
+    // ---- end practice centre ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -727,6 +741,40 @@ int main(int argc, char** argv) {
         });
     }
     // ---- end fund challenge flow ----
+    // ---- practice centre (issue-66) ----
+    std::unique_ptr<tessaro::TrainingManagerDialog> hub;
+    std::unique_ptr<tessaro::TrainingHubHost> hub_host;
+    if (parser.isSet(hub_opt)) {
+        using namespace tessaro;
+        const QStringList state = parser.value(hub_opt).split(',', Qt::SkipEmptyParts);
+        for (const QString& item : state)
+            if (item.startsWith("level=")) window.user_progress.level = item.mid(6).toLongLong();
+        window.level_based_training = state.contains("level-on");
+        window.user_profile = QStringLiteral("FOUNDATION");
+        if (state.contains("fund-on")) {
+            window.config->ensure_section("FundChallenge");
+            window.config->set("FundChallenge", "enabled", "True");
+            window.fund_challenge_enabled = true;
+        }
+        if (state.contains("locked")) window.fund_lock_until = program_clock().now().add_seconds(11 * 60 + 20);
+        hub_host = make_window_training_hub_host(window);
+        hub = std::make_unique<TrainingManagerDialog>(*hub_host, &window);
+        const bool bottom = state.contains("bottom");
+        const QString shot_file = parser.value(shot_opt);
+        QTimer::singleShot(200, [&hub, bottom, shot_file] {
+            hub->show();
+            QCoreApplication::processEvents();
+            if (bottom)
+                for (auto* area : hub->findChildren<QScrollArea*>()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            QTimer::singleShot(400, [&hub, shot_file] {
+                const bool ok = hub->grab().save(shot_file);
+                std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(shot_file));
+                std::fflush(stdout);
+                std::_Exit(ok ? 0 : 1);
+            });
+        });
+    }
+    // ---- end practice centre ----
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {
         if (parser.isSet(level_bar_opt)) {

@@ -8,7 +8,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
-#include "trading/fund_challenge_p.h"
+#include "trading/fund_challenge_section.h"
 #include "trading/trading_system.h"
 
 #include <QMessageBox>
@@ -51,7 +51,7 @@ void VavororeZiz::reset_fund_challenge_session() {
         const Clock& clock = program_clock();
         created_time = clock.now().to_qstring();
         const QString package = config->get(FUND_SECTION, QStringLiteral("package"), QStringLiteral("5,000 USD"));
-        capital = detail::package_capital(package).value_or(FALLBACK_CAPITAL);
+        capital = fund_package_capital(package).value_or(FALLBACK_CAPITAL);
         prague_day = prague_date(clock.utc_now());
         if (!prague_day.isValid()) throw Error(QStringLiteral("no date in Europe/Prague"));
     } catch (const std::exception& e) {

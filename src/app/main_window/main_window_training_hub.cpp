@@ -1,0 +1,132 @@
+// The practice centre as the main window opens it, and the window's side of the hub.
+
+#include "app/main_window.h"
+#include "app/training_hub/training_hub_host.h"
+#include "app/training_hub/training_manager_dialog.h"
+#include "app/level_status/level_training_status_bar.h"
+
+#include "platform/base/core_log.h"
+#include "platform/ini/ini_file.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace tessaro {
+
+namespace {
+
+class WindowTrainingHubHost final : public TrainingHubHost {
+public:
+    explicit WindowTrainingHubHost(VavororeZiz& window) : _w(window) {}
+
+    QWidget* window_widget() override { return &_w; }
+    ini::IniFile* config() override { return _w.config; }
+    const Theme* theme() const override { return _w.theme; }
+    std::optional<QString> user_profile() const override { return _w.user_profile; }
+    std::optional<long long> user_level() const override { return _w.user_progress.level; }
+    bool level_based_training() const override { return _w.level_based_training; }
+    std::optional<QString> training_mode() const override { return _w.training_mode; }
+    bool random_jump_enabled() const override { return _w.random_jump_enabled; }
+    bool fund_challenge_enabled() const override { return _w.fund_challenge_enabled; }
+    const CurrencyConverter* converter() const override { return _w.converter.get(); }
+    std::pair<bool, QString> is_fund_challenge_locked() override { return _w.is_fund_challenge_locked(); }
+
+    void show_all_training_reports(QWidget* host) override { _w.show_all_training_reports(host); }
+    void show_fund_challenge_history(QWidget* owner) override { _w.show_fund_challenge_history(owner); }
+
+    void _set_level_training_active(bool enabled) override { _w._set_level_training_active(enabled); }
+    void set_hide_labels_axes(bool hide) override { _w.hide_labels_axes = hide; }
+    void apply_user_restrictions() override { _w.apply_user_restrictions(); }
+    void set_level_bar_training_enabled(bool enabled) override {
+        if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(_w.level_status_bar)) bar->set_training_enabled(enabled);
+    }
+    void update_level_icon() override { _w.update_level_icon(); }
+
+    void set_random_jump_enabled(bool enabled) override { _w.random_jump_enabled = enabled; }
+    void set_training_total_minutes(long long minutes) override { _w.training_total_minutes = minutes; }
+    void toggle_training_mode(const QString& mode) override { _w.toggle_training_mode(mode); }
+
+    bool _fund_challenge_can_start_strict(bool show_message) override {
+        return _w._fund_challenge_can_start_strict(show_message);
+    }
+    void _clear_fund_challenge_strict_state() override { _w._clear_fund_challenge_strict_state(); }
+    void _mark_session_mode_activity(const QString& mode) override { _w._mark_session_mode_activity(mode); }
+    void set_fund_challenge_state(bool enabled, const QString& package, bool new_session) override {
+        _w.fund_challenge_enabled = enabled;
+        if (enabled) {
+            _w.fund_challenge_package = package;
+        } else {
+            _w.fund_challenge_package.reset();
+        }
+        if (!enabled || new_session) {
+            _w.daily_start_balance.reset();
+            _w.daily_start_date.reset();
+        }
+        TradingSystem* engine = _w.trading_system.get();
+        if (!engine) return;
+        engine->fund_challenge_enabled = enabled;
+        if (!enabled || new_session) {
+            engine->daily_start_balance = std::nullopt;
+            engine->daily_start_date = std::nullopt;
+        }
+        if (!enabled) engine->is_new_fund_session = false;
+        if (enabled && new_session) engine->is_new_fund_session = true;
+    }
+    void update_wallet_challenge_lock() override { _w.update_wallet_challenge_lock(); }
+    void update_fund_challenge_icon() override { _w.update_fund_challenge_icon(); }
+    void schedule_fund_challenge_strict_start(bool randomize) override { _w._start_fund_challenge_strict_later(randomize); }
+
+    void save_config() override { _w.save_config(); }
+    void update_lock_countdown() override { _w.update_lock_countdown(); }
+    void _update_training_manager_button() override { _w._update_training_manager_button(); }
+    void _sync_training_status_bars() override { _w._sync_training_status_bars(); }
+
+private:
+    VavororeZiz& _w;
+};
+
+}  // namespace
+
+std::unique_ptr<TrainingHubHost> make_window_training_hub_host(VavororeZiz& window) {
+    return std::make_unique<WindowTrainingHubHost>(window);
+}
+
+void VavororeZiz::show_training_manager() {
+    WindowTrainingHubHost host(*this);
+    try {
+        run_training_hub(host, this);
+    } catch (const std::exception& error) {
+        // A hub that cannot be built is not shown and the button keeps its look; the error must
+        // not leave through the button's signal.
+        write_core_line(QStringLiteral("Trung tâm luyện tập: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void VavororeZiz::_start_fund_challenge_strict_later(bool randomize) {
+    // Runs after the hub has closed; the window may be gone by then.
+    QTimer::singleShot(0, this, [window = QPointer<VavororeZiz>(this), randomize] {
+        if (!window) return;
+        bool started = false;
+        try {
+            started = window->_activate_fund_challenge_strict_mode(randomize);
+        } catch (...) {
+            started = false;
+        }
+        if (started || !window->fund_challenge_enabled) return;
+        // No challenge runs without its locked data source: switch it off again.
+        try {
+            window->config->ensure_section(QStringLiteral("FundChallenge"));
+            window->config->set(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), QStringLiteral("False"));
+            WindowTrainingHubHost(*window).set_fund_challenge_state(false, QString(), false);
+            window->_clear_fund_challenge_strict_state();
+            window->update_fund_challenge_icon();
+        } catch (...) {
+        }
+        window->show_popup(ui_text("Luyện thi quỹ đã được tắt vì Challenge chưa khóa được nguồn dữ liệu. Hãy mở dữ "
+                                   "liệu rồi bật lại trong Trung tâm luyện tập."));
+    });
+}
+
+}  // namespace tessaro

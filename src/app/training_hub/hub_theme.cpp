@@ -1,0 +1,154 @@
+// Colour tokens and the style sheet of the practice centre.
+
+#include "app/training_hub/hub_theme.h"
+
+#include "support/themes.h"
+
+#include <QColor>
+
+namespace tessaro {
+
+namespace {
+
+constexpr int DARK_LIGHTNESS_BELOW = 125;
+constexpr int ICON_ON_ACCENT_BELOW = 130;
+const char* const WHITE = "#FFFFFF";
+
+QString key_or(std::string_view value, const QString& fallback) {
+    return value.empty() ? fallback : QString::fromLatin1(value.data(), qsizetype(value.size()));
+}
+
+// An invalid QColor reports 0 for every channel and its lightness, which makes it black here.
+QColor readable(const QString& text) {
+    const QColor colour(text);
+    return colour.isValid() ? colour : QColor(0, 0, 0);
+}
+
+}  // namespace
+
+QString hub_blend(const QString& a, const QString& b, double ratio) {
+    const QColor ca = readable(a);
+    const QColor cb = readable(b);
+    const auto mix = [ratio](int x, int y) { return static_cast<int>(x * (1.0 - ratio) + y * ratio); };
+    return QColor(mix(ca.red(), cb.red()), mix(ca.green(), cb.green()), mix(ca.blue(), cb.blue())).name();
+}
+
+HubThemeTokens build_hub_theme_tokens(const Theme& theme) {
+    const QString app_bg = key_or(theme.app_bg, QStringLiteral("#ECF2F6"));
+    const QString popup = key_or(theme.popup, app_bg);
+    const QString header_bg = key_or(theme.header_bg, popup);
+    const QString text = key_or(theme.text, QStringLiteral("#243446"));
+    const QString header_text = key_or(theme.header_text, text);
+    const QString border = key_or(theme.border, QStringLiteral("#C5D2DD"));
+    const QString button = key_or(theme.button, header_bg);
+    const QString button_hover = key_or(theme.button_hover, button);
+    const QString table_alt = key_or(theme.table_alt, header_bg);
+
+    const bool dark = readable(app_bg).lightness() < DARK_LIGHTNESS_BELOW;
+    const QString white = QString::fromLatin1(WHITE);
+    const QString card = hub_blend(popup, white, dark ? 0.12 : 0.35);
+    const QString soft = hub_blend(table_alt, card, 0.55);
+
+    HubThemeTokens t;
+    t.app_bg = hub_blend(app_bg, white, dark ? 0.02 : 0.0);
+    t.surface = card;
+    t.surface2 = hub_blend(header_bg, white, dark ? 0.08 : 0.25);
+    t.surface3 = soft;
+    t.surface4 = hub_blend(button, white, dark ? 0.1 : 0.18);
+    t.text = text;
+    t.strong = header_text;
+    t.button = hub_blend(button, white, dark ? 0.04 : 0.1);
+    t.button_hover = hub_blend(button_hover, white, dark ? 0.08 : 0.16);
+    t.muted = dark ? QStringLiteral("#AEB9C8") : QStringLiteral("#5F738B");
+    t.accent = QStringLiteral("#3B82F6");
+    t.accent_soft = dark ? QStringLiteral("#214C90") : QStringLiteral("#DDEBFF");
+    t.danger = dark ? QStringLiteral("#FF6B6B") : QStringLiteral("#D64545");
+    t.danger_soft = dark ? QStringLiteral("#4E2020") : QStringLiteral("#FFE4E4");
+    t.on_accent = white;
+    t.outline = hub_blend(border, white, dark ? 0.15 : 0.4);
+    return t;
+}
+
+QString hub_style_sheet(const HubThemeTokens& c) {
+    const QString icon_text = readable(c.accent_soft).lightness() < ICON_ON_ACCENT_BELOW ? c.on_accent : c.accent;
+    const QString rules[] = {
+        QStringLiteral("QDialog { background: %1; color: %2; }").arg(c.app_bg, c.text),
+        QStringLiteral("QWidget#trainingHubContent { background: transparent; }"),
+        QStringLiteral("QScrollArea { background: transparent; border: none; }"),
+        QStringLiteral("QFrame#trainingHubHeader, QFrame#trainingCard, QFrame#footerBar { background: %1; "
+                       "border: 1px solid %2; border-radius: 16px; }")
+            .arg(c.surface, c.outline),
+        QStringLiteral("QFrame#trainingHubHeader { background: %1; }").arg(c.surface2),
+        QStringLiteral("QLabel#trainingHubIcon { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 14px; font-size: 24px; font-weight: 800; }")
+            .arg(c.accent_soft, icon_text, c.outline),
+        QStringLiteral("QLabel#trainingHubTitle { color: %1; font-size: 22px; font-weight: 900; "
+                       "letter-spacing: 0.5px; }")
+            .arg(c.strong),
+        QStringLiteral("QLabel#trainingHubSubtitle { color: %1; font-size: 12px; }").arg(c.muted),
+        QStringLiteral("QLabel#headerOverview { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 10px; padding: 8px 12px; font-size: 11px; font-weight: 600; }")
+            .arg(c.surface3, c.strong, c.outline),
+        QStringLiteral("QLabel#trainingHubChip, QLabel#stateChip, QLabel#quickStatusChip, QLabel#subtleChip { "
+                       "background: %1; color: %2; border: 1px solid %3; border-radius: 11px; padding: 6px 12px; "
+                       "font-size: 11px; font-weight: 800; }")
+            .arg(c.surface3, c.strong, c.outline),
+        QStringLiteral("QLabel#trainingHubChip { color: %1; }").arg(c.accent),
+        QStringLiteral("QLabel#quickStatusChip { background: %1; color: %2; }").arg(c.accent_soft, c.accent),
+        QStringLiteral("QLabel#sectionNumber { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 10px; font-size: 13px; font-weight: 900; }")
+            .arg(c.accent_soft, c.accent, c.outline),
+        QStringLiteral("QLabel#cardTitle { color: %1; font-size: 15px; font-weight: 900; }").arg(c.strong),
+        QStringLiteral("QLabel#cardDescription, QLabel#hintText, QLabel#footerHint { color: %1; font-size: 11px; }")
+            .arg(c.muted),
+        QStringLiteral("QLabel#fieldLabel { color: %1; font-size: 11px; font-weight: 800; }").arg(c.accent),
+        QStringLiteral("QCheckBox#masterToggle { color: %1; font-size: 13px; font-weight: 800; spacing: 10px; }")
+            .arg(c.strong),
+        QStringLiteral("QCheckBox { color: %1; font-size: 12px; spacing: 8px; }").arg(c.text),
+        QStringLiteral("QCheckBox::indicator { background: %1; border: 1px solid %2; border-radius: 5px; "
+                       "width: 18px; height: 18px; }")
+            .arg(c.surface, c.outline),
+        QStringLiteral("QCheckBox::indicator:hover { border: 1px solid %1; }").arg(c.accent),
+        QStringLiteral("QCheckBox::indicator:checked { background: %1; border: 1px solid %1; }").arg(c.accent),
+        QStringLiteral("QCheckBox::indicator:unchecked { background: %1; }").arg(c.surface),
+        QStringLiteral("QFrame#subCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+            .arg(c.surface3, c.outline),
+        QStringLiteral("QPushButton#reactionModeCard { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 14px; padding: 14px 14px; font-size: 11px; font-weight: 700; "
+                       "text-align: left; line-height: 1.35; }")
+            .arg(c.surface3, c.strong, c.outline),
+        QStringLiteral("QPushButton#reactionModeCard:hover { background: %1; border: 1px solid %2; }")
+            .arg(c.button_hover, c.accent),
+        QStringLiteral("QPushButton#reactionModeCard:checked { background: %1; color: %2; border: 2px solid %3; }")
+            .arg(c.accent_soft, c.strong, c.accent),
+        QStringLiteral("QPushButton#reactionModeCard:disabled { background: %1; color: %2; border: 1px dashed %3; }")
+            .arg(c.surface4, c.muted, c.outline),
+        QStringLiteral("QComboBox, QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
+                       "padding: 8px 10px; font-size: 12px; min-height: 26px; }")
+            .arg(c.surface, c.strong, c.outline),
+        QStringLiteral("QComboBox:hover, QLineEdit:focus { border: 1px solid %1; }").arg(c.accent),
+        QStringLiteral("QComboBox:disabled, QLineEdit:disabled { background: %1; color: %2; }").arg(c.surface4, c.muted),
+        QStringLiteral("QLabel#statusBanner { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
+                       "padding: 11px 13px; font-size: 11px; line-height: 1.45; }")
+            .arg(c.surface3, c.strong, c.outline),
+        QStringLiteral("QLabel#lockedBanner { background: %1; color: %2; border: 1px solid %2; border-radius: 12px; "
+                       "padding: 12px 14px; font-size: 11px; font-weight: 800; line-height: 1.45; }")
+            .arg(c.danger_soft, c.danger),
+        QStringLiteral("QPushButton#primaryButton { background: %1; color: %2; border: none; border-radius: 10px; "
+                       "padding: 10px 18px; font-size: 12px; font-weight: 900; }")
+            .arg(c.accent, c.on_accent),
+        QStringLiteral("QPushButton#primaryButton:hover { background: #2B73E0; }"),
+        QStringLiteral("QPushButton#secondaryButton { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 10px; padding: 10px 18px; font-size: 12px; font-weight: 800; }")
+            .arg(c.button, c.strong, c.outline),
+        QStringLiteral("QPushButton#secondaryButton:hover { background: %1; }").arg(c.button_hover),
+    };
+    QString sheet;
+    for (const QString& rule : rules) {
+        sheet += rule;
+        sheet += QLatin1Char('\n');
+    }
+    return sheet;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,288 @@
+// The practice centre's Apply: every refusal and question first, then the level, reaction and
+// fund-challenge steps, the save and the main window's refreshes. A refusal or a "No" leaves
+// the settings, the window and the hub's choices as they were.
+
+#include "app/training_hub/hub_fund_fields.h"
+#include "app/training_hub/training_hub_host.h"
+#include "app/training_hub/training_manager_dialog.h"
+
+#include "platform/base/error.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/text_forms.h"
+#include "support/clock.h"
+#include "support/ui_text.h"
+#include "trading/fund_challenge_constants.h"
+#include "trading/fund_challenge_section.h"
+#include "widgets/prompt_service.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tessaro {
+
+namespace {
+
+constexpr long long FUND_CHALLENGE_LEVEL = 5;
+constexpr long long DEFAULT_TOTAL_MINUTES = 30;
+const char* const REFUSAL_TITLE = "Chưa đủ điều kiện";
+
+QString u8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString settings_section() { return QStringLiteral("Settings"); }
+QString fund_section() { return QStringLiteral("FundChallenge"); }
+
+void refuse(QWidget* parent, const QString& text) { prompt_service().warning(parent, ui_text(REFUSAL_TITLE), ui_text(text)); }
+
+bool confirmed(QWidget* parent, const QString& title, const QString& text) {
+    return prompt_service().question(parent, QMessageBox::Question, title, text, PromptAnswer::No) == PromptAnswer::Yes;
+}
+
+QString duration_of(const QComboBox* combo) {
+    const QString data = combo->currentData().toString();
+    return data.isEmpty() ? QStringLiteral("30 phút") : data;
+}
+
+long long minutes_of(const QString& duration) {
+    const QStringList words = duration.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return DEFAULT_TOTAL_MINUTES;
+    bool ok = false;
+    const long long minutes = words.first().toLongLong(&ok);
+    return ok ? minutes : DEFAULT_TOTAL_MINUTES;
+}
+
+// The locale the fields' validators read in (they were made without one of their own).
+QLocale field_locale(const QLineEdit* edit) {
+    if (const auto* validator = qobject_cast<const QDoubleValidator*>(edit->validator())) return validator->locale();
+    return QLocale();
+}
+
+// The level-training question; true after Yes.
+bool ask_level_change(QWidget* parent, bool enabled) {
+    const QString question =
+        enabled ? ui_choice(QStringLiteral("Bạn có thực sự muốn BẬT chế độ luyện tập theo Level?\n\nThay đổi sẽ được áp "
+                                           "dụng ngay cho các giới hạn luyện tập."),
+                            QStringLiteral("Do you really want to ENABLE Level-Based Practice?\n\nThe change is applied "
+                                           "immediately to practice limits."))
+                : ui_choice(QStringLiteral("Bạn có thực sự muốn TẮT chế độ luyện tập theo Level?\n\nThay đổi sẽ được áp "
+                                           "dụng ngay cho các giới hạn luyện tập."),
+                            QStringLiteral("Do you really want to DISABLE Level-Based Practice?\n\nThe change is applied "
+                                           "immediately to practice limits."));
+    return confirmed(parent, ui_text("Xác nhận chế độ luyện tập theo Level"), question);
+}
+
+bool ask_fund_off(QWidget* parent) {
+    return confirmed(parent, ui_text("Tắt luyện thi quỹ?"),
+                     ui_text("Tắt chế độ luyện thi quỹ sẽ kết thúc trạng thái thi quỹ hiện tại. Bạn vẫn muốn tiếp tục?"));
+}
+
+// The start checks of a challenge that is off: the timed lock (a failing query counts as no
+// lock), then the strict mode's own check, which tells the user why itself.
+bool fund_start_allowed(TrainingHubHost& app, QWidget* parent, QCheckBox* fund_checkbox) {
+    std::pair<bool, QString> lock{false, QString()};
+    try {
+        lock = app.is_fund_challenge_locked();
+    } catch (...) {
+        lock = {false, QString()};
+    }
+    if (lock.first) {
+        refuse(parent, QStringLiteral("Luyện thi quỹ đang bị khóa: ") + lock.second);
+        return false;
+    }
+    if (!app._fund_challenge_can_start_strict(true)) {
+        fund_checkbox->setChecked(false);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TrainingManagerDialog::check_before_apply() {
+    const long long level = current_level();
+    const bool level_on = level_checkbox->isChecked();
+    const bool fund_on = fund_checkbox->isChecked();
+    const QString mode = _selected_reaction_mode();
+    const int need = required_level(mode);
+    if (level_on && level < need) {
+        refuse(this, QStringLiteral("Chế độ %1 yêu cầu LV%2.").arg(mode).arg(need));
+        return false;
+    }
+    if (level_on && fund_on && level < FUND_CHALLENGE_LEVEL) {
+        refuse(this, QStringLiteral("Luyện thi quỹ yêu cầu LV5 khi chế độ luyện tập theo Level đang bật."));
+        return false;
+    }
+    const bool old_enabled = stored_fund_enabled();
+    if (fund_on && !old_enabled && !fund_start_allowed(app, this, fund_checkbox)) return false;
+    if (level_on != app.level_based_training() && !ask_level_change(this, level_on)) return false;
+    if (old_enabled && !fund_on && !ask_fund_off(this)) return false;
+    return true;
+}
+
+void TrainingManagerDialog::_apply() {
+    if (!check_before_apply()) return;
+    _checks_passed = true;
+    _pending_strict_start.reset();
+    const bool applied = _apply_level_training(level_checkbox->isChecked()) && _apply_reaction() && _apply_fund_challenge();
+    _checks_passed = false;
+    if (!applied) return;
+    try {
+        app.save_config();
+    } catch (const std::exception& error) {
+        // The choices are in the settings object but not on disk: the hub stays open, so the
+        // trader can try again or cancel, and nothing is reported as applied.
+        prompt_service().warning(this, ui_text("Lỗi"),
+                                 ui_text(QStringLiteral("Không thể lưu cài đặt luyện tập:\n") +
+                                         QString::fromUtf8(error.what())));
+        return;
+    }
+    try {
+        app.update_lock_countdown();
+        app._update_training_manager_button();
+        app._sync_training_status_bars();
+    } catch (...) {
+        // One guard for the three, as the main window's refreshes are cosmetic here.
+    }
+    if (_pending_strict_start) {
+        try {
+            app.schedule_fund_challenge_strict_start(*_pending_strict_start);
+        } catch (...) {
+        }
+    }
+    accept();
+}
+
+bool TrainingManagerDialog::_apply_level_training(bool enabled) {
+    if (enabled == app.level_based_training()) return true;
+    if (!_checks_passed && !ask_level_change(this, enabled)) return false;
+    app._set_level_training_active(enabled);
+    if (!enabled) {
+        app.set_hide_labels_axes(false);
+        app.config()->ensure_section(settings_section());
+        app.config()->set(settings_section(), QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
+    }
+    try {
+        app.apply_user_restrictions();
+    } catch (...) {
+    }
+    try {
+        app.set_level_bar_training_enabled(enabled);
+    } catch (...) {
+    }
+    try {
+        app.update_level_icon();
+    } catch (...) {
+    }
+    return true;
+}
+
+bool TrainingManagerDialog::_apply_reaction() {
+    const QString mode = _selected_reaction_mode();
+    const long long level = current_level();
+    const int need = required_level(mode);
+    if (level_checkbox->isChecked() && level < need) {
+        refuse(this, QStringLiteral("Chế độ %1 yêu cầu LV%2. Hiện tại bạn đang ở LV%3.").arg(mode).arg(need).arg(level));
+        return false;
+    }
+    ini::IniFile& config = *app.config();
+    const QString duration = duration_of(duration_combo);
+    const QString running_mode = app.training_mode().value_or(u8(MODES[0].key));
+    const QString stored_duration = config.get(settings_section(), QStringLiteral("training_duration"),
+                                               QStringLiteral("30 phút"));
+    config.ensure_section(settings_section());
+    config.set(settings_section(), QStringLiteral("training_duration"), duration);
+    config.set(settings_section(), QStringLiteral("random_jump_enabled"),
+               ini::bool_text(random_jump_checkbox->isChecked()));
+    app.set_random_jump_enabled(random_jump_checkbox->isChecked());
+    app.set_training_total_minutes(minutes_of(duration));
+    // Applying unchanged reaction settings keeps a running session (and its countdown) as it is.
+    if (mode != running_mode || duration != stored_duration) app.toggle_training_mode(mode);
+    return true;
+}
+
+bool TrainingManagerDialog::_apply_fund_challenge() {
+    const bool enabled = fund_checkbox->isChecked();
+    const bool old_enabled = stored_fund_enabled();
+    const long long level = current_level();
+    if (!_checks_passed) {
+        if (enabled && level_checkbox->isChecked() && level < FUND_CHALLENGE_LEVEL) {
+            refuse(this,
+                   QStringLiteral("Khi luyện tập theo Level đang bật, Luyện thi quỹ chỉ mở từ LV5.\n\nHiện tại bạn đang ở "
+                                  "LV%1.")
+                       .arg(level));
+            return false;
+        }
+        if (enabled && !old_enabled && !fund_start_allowed(app, this, fund_checkbox)) return false;
+        if (old_enabled && !enabled && !ask_fund_off(this)) return false;
+    }
+
+    ini::IniFile& config = *app.config();
+    const QString section = fund_section();
+    // Everything the writes need is worked out first, so the section is never left half written.
+    const QString package = fund_package_combo->currentData().toString().isEmpty()
+                                ? u8(FUND_DISPLAY_DEFAULT_PACKAGE)
+                                : fund_package_combo->currentData().toString();
+    const HubFundFieldValues values = hub_fund_field_values(
+        {max_dd_edit->text(), daily_loss_edit->text(), consistency_edit->text(), profit_target_edit->text(),
+         min_trading_days_edit->text(), max_challenge_days_edit->text(), revenge_window_edit->text(),
+         risk_after_loss_edit->text(), overtrade_max_edit->text(), overtrade_window_edit->text()},
+        field_locale(max_dd_edit));
+    const bool package_changed = package != config.get(section, u8(FUND_KEY_PACKAGE), QString());
+    const bool newly_enabled = !old_enabled;
+    const bool new_session = enabled && (newly_enabled || package_changed);
+    const QString created = program_clock().now().to_qstring();
+
+    config.ensure_section(section);
+    if (!enabled) {
+        config.set(section, u8(FUND_KEY_ENABLED), ini::bool_text(false));
+        app.set_fund_challenge_state(false, QString(), false);
+        try {
+            app._clear_fund_challenge_strict_state();
+        } catch (...) {
+        }
+    } else {
+        const auto put = [&](std::string_view key, const QString& value) { config.set(section, u8(key), value); };
+        put(FUND_KEY_ENABLED, ini::bool_text(true));
+        put(FUND_KEY_PACKAGE, package);
+        put(FUND_KEY_MAX_DRAWDOWN, values.max_drawdown);
+        put(FUND_KEY_DAILY_LOSS, values.daily_loss);
+        put(FUND_KEY_CONSISTENCY, values.consistency);
+        put(FUND_KEY_PROFIT_TARGET, values.profit_target);
+        put(FUND_KEY_MIN_TRADING_DAYS, values.min_trading_days);
+        put(FUND_KEY_MAX_CHALLENGE_DAYS, values.max_challenge_days);
+        put(FUND_KEY_BEHAVIOR_TRACKING, ini::bool_text(behavior_tracking_checkbox->isChecked()));
+        put(FUND_KEY_REVENGE_WINDOW, values.revenge_window_minutes);
+        put(FUND_KEY_RISK_AFTER_LOSS, values.risk_after_loss_percent);
+        put(FUND_KEY_OVERTRADE_MAX, values.overtrade_max_trades);
+        put(FUND_KEY_OVERTRADE_WINDOW, values.overtrade_window_minutes);
+        if (new_session) {
+            put(FUND_KEY_CREATED_TIME, created);
+            put(FUND_KEY_DAILY_START_BALANCE, QString());
+            put(FUND_KEY_DAILY_START_DATE, QString());
+        }
+        app.set_fund_challenge_state(true, package, new_session);
+        try {
+            app._mark_session_mode_activity(QStringLiteral("challenge"));
+        } catch (...) {
+        }
+    }
+    try {
+        app.update_wallet_challenge_lock();
+        app.update_fund_challenge_icon();
+    } catch (...) {
+    }
+    if (enabled) {
+        _pending_strict_start = newly_enabled;
+        if (!_checks_passed) {
+            try {
+                app.schedule_fund_challenge_strict_start(newly_enabled);
+            } catch (...) {
+            }
+            _pending_strict_start.reset();
+        }
+    }
+    return true;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,758 @@
+// The practice centre: its colours, the fund fields as Apply writes them, the dialog's start
+// state from the window and the settings, its refreshes and its Apply.
+
+#include "app/training_hub/hub_fund_fields.h"
+#include "app/training_hub/hub_theme.h"
+#include "app/training_hub/training_hub_host.h"
+#include "app/training_hub/training_manager_dialog.h"
+
+#include "platform/base/error.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/themes.h"
+#include "support/ui_language.h"
+#include "support/ui_text.h"
+#include "trading/currency_converter.h"
+#include "trading/fund_challenge_section.h"
+#include "widgets/prompt_service.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace tessaro::test {
+namespace {
+
+QString fc() { return QStringLiteral("FundChallenge"); }
+
+// ---- colours ----------------------------------------------------------------------------
+
+TEST(TrainingHubTheme, TokensFollowTheBackgroundLightness) {
+    const HubThemeTokens empty = build_hub_theme_tokens(Theme{});
+    EXPECT_EQ(empty.app_bg, "#ecf2f6");
+    EXPECT_EQ(empty.surface, "#f2f6f9");
+    EXPECT_EQ(empty.surface2, "#f0f5f8");
+    EXPECT_EQ(empty.surface3, "#eff4f7");
+    EXPECT_EQ(empty.surface4, "#eff4f7");
+    EXPECT_EQ(empty.text, "#243446");
+    EXPECT_EQ(empty.strong, "#243446");
+    EXPECT_EQ(empty.button, "#edf3f6");
+    EXPECT_EQ(empty.button_hover, "#eff4f7");
+    EXPECT_EQ(empty.outline, "#dce4ea");
+    EXPECT_EQ(empty.muted, "#5F738B");
+    EXPECT_EQ(empty.accent_soft, "#DDEBFF");
+
+    const HubThemeTokens night = build_hub_theme_tokens(theme_by_name("Midnight"));
+    EXPECT_EQ(night.app_bg, "#131a1f");
+    EXPECT_EQ(night.surface, "#292e32");
+    EXPECT_EQ(night.surface2, "#2c333a");
+    EXPECT_EQ(night.surface3, "#20262b");
+    EXPECT_EQ(night.surface4, "#30383e");
+    EXPECT_EQ(night.button, "#232a31");
+    EXPECT_EQ(night.button_hover, "#3b444c");
+    EXPECT_EQ(night.outline, "#454c53");
+
+    const HubThemeTokens mint = build_hub_theme_tokens(theme_by_name("Mint Minimal"));
+    EXPECT_EQ(mint.app_bg, "#eaeef1");
+    EXPECT_EQ(mint.surface, "#ffffff");
+    EXPECT_EQ(mint.surface2, "#e7ecf0");
+    EXPECT_EQ(mint.surface3, "#f9fafb");
+    EXPECT_EQ(mint.surface4, "#a0b6c4");
+    EXPECT_EQ(mint.button, "#97aebf");
+    EXPECT_EQ(mint.button_hover, "#8fa5b5");
+    EXPECT_EQ(mint.outline, "#d5dce3");
+
+    // Grey 125 is light, 124 dark; an unreadable background is black, so dark.
+    const struct {
+        std::string_view app_bg;
+        const char* muted;
+    } greys[] = {{"#7D7D7D", "#5F738B"}, {"#7C7C7C", "#AEB9C8"}, {"not a colour", "#AEB9C8"}};
+    for (const auto& g : greys) {
+        Theme t{};
+        t.app_bg = g.app_bg;
+        EXPECT_EQ(build_hub_theme_tokens(t).muted, g.muted) << g.app_bg;
+    }
+}
+
+TEST(TrainingHubTheme, BlendTruncatesEachChannel) {
+    EXPECT_EQ(hub_blend("#0C1217", "#FFFFFF", 0.12), "#292e32");
+    EXPECT_EQ(hub_blend("#FFFFFF", "#FFFFFF", 0.35), "#ffffff");
+    EXPECT_EQ(hub_blend("#ABCDEF", "#000000", 0.0), "#abcdef");
+    EXPECT_EQ(hub_blend("bad", "#FFFFFF", 0.5), "#7f7f7f");
+}
+
+TEST(TrainingHubTheme, SheetHasItsRulesInOrderAndTheIconColourOfItsPalette) {
+    const QString dark = hub_style_sheet(build_hub_theme_tokens(theme_by_name("Midnight")));
+    const QString light = hub_style_sheet(build_hub_theme_tokens(theme_by_name("Ocean Mist")));
+    EXPECT_EQ(dark.count(QLatin1Char('{')), 36);
+    const QStringList lines = dark.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 36);
+    EXPECT_TRUE(lines[0].startsWith("QDialog {"));
+    EXPECT_TRUE(lines[16].startsWith("QCheckBox#masterToggle {"));
+    EXPECT_TRUE(lines[35].startsWith("QPushButton#secondaryButton:hover {"));
+    EXPECT_TRUE(dark.contains("QLabel#trainingHubIcon { background: #214C90; color: #FFFFFF;"));
+    EXPECT_TRUE(light.contains("QLabel#trainingHubIcon { background: #DDEBFF; color: #3B82F6;"));
+}
+
+// ---- the section reader and the fund fields ---------------------------------------------
+
+TEST(FundChallengeSection, PackageCapitalAndDayLimits) {
+    EXPECT_EQ(fund_package_capital("5,000 USD"), 5000.0);
+    EXPECT_EQ(fund_package_capital("  400000 USD"), 400000.0);
+    EXPECT_FALSE(fund_package_capital("five USD").has_value());
+    EXPECT_FALSE(fund_package_capital("").has_value());
+    EXPECT_EQ(fund_day_limits(7.0, 5.0), (FundDayLimits{7, 7}));
+    EXPECT_EQ(fund_day_limits(0.0, 30.9), (FundDayLimits{1, 30}));
+    EXPECT_EQ(fund_day_limits(std::nan(""), 2.0), (FundDayLimits{4, 4}));
+
+    ini::IniFile settings;
+    EXPECT_EQ(read_fund_day_limits(settings), (FundDayLimits{4, 30}));
+    settings.add_section(fc());
+    settings.set(fc(), "min_trading_days", "7.5");
+    settings.set(fc(), "max_challenge_days", "soon");
+    EXPECT_EQ(read_fund_day_limits(settings), (FundDayLimits{7, 30}));
+    settings.set(fc(), "risk_after_loss_percent", "90");
+    EXPECT_DOUBLE_EQ(read_fund_behaviour_settings(settings).risk_after_loss_multiplier, 1.0);
+}
+
+TEST(TrainingHubFields, ApplyBringsEveryFieldToItsBoundOrFallback) {
+    const QLocale vi(QLocale::Vietnamese, QLocale::Vietnam);
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    struct Row {
+        const char* name;
+        HubFundFieldTexts in;
+        QLocale locale;
+        HubFundFieldValues out;
+    };
+    const HubFundFieldTexts typical{"10", "5", "40", "10", "4", "30", "2", "150", "4", "10"};
+    const HubFundFieldValues typical_out{"10", "5", "40", "10", "4", "30", "2.0", "150.0", "4", "10.0"};
+    std::vector<Row> rows;
+    rows.push_back({"as typed", typical, en, typical_out});
+    {
+        Row r{"empty fields take their defaults", {}, en, typical_out};
+        rows.push_back(r);
+    }
+    {
+        Row r{"days 7 and 5", typical, en, typical_out};
+        r.in.min_trading_days = "7";
+        r.in.max_challenge_days = "5";
+        r.out.min_trading_days = "7";
+        r.out.max_challenge_days = "7";
+        rows.push_back(r);
+    }
+    {
+        Row r{"lower bounds", typical, en, typical_out};
+        r.in.min_trading_days = "0";
+        r.in.revenge_window = "0";
+        r.in.overtrade_max = "1";
+        r.in.overtrade_window = "15";
+        r.in.max_drawdown = "-5";
+        r.out.min_trading_days = "1";
+        r.out.revenge_window_minutes = "0.1";
+        r.out.overtrade_max_trades = "2";
+        r.out.overtrade_window_minutes = "15.0";
+        r.out.max_drawdown = "0";
+        rows.push_back(r);
+    }
+    {
+        Row r{"upper bounds", typical, en, typical_out};
+        r.in.daily_loss = "150";
+        r.in.max_challenge_days = "99999";
+        r.in.revenge_window = "90";
+        r.in.risk_after_loss = "5000";
+        r.in.overtrade_max = "80.7";
+        r.in.overtrade_window = "500";
+        r.out.daily_loss = "100";
+        r.out.max_challenge_days = "3650";
+        r.out.revenge_window_minutes = "60.0";
+        r.out.risk_after_loss_percent = "1000.0";
+        r.out.overtrade_max_trades = "50";
+        r.out.overtrade_window_minutes = "120.0";
+        rows.push_back(r);
+    }
+    {
+        Row r{"unreadable text", typical, en, typical_out};
+        r.in.consistency = "abc";
+        r.in.min_trading_days = "x";
+        r.in.max_challenge_days = "inf";
+        r.in.risk_after_loss = "nan";
+        r.in.overtrade_max = "lots";
+        r.out.consistency = "40";
+        r.out.min_trading_days = "4";
+        r.out.max_challenge_days = "30";
+        rows.push_back(r);
+    }
+    {
+        Row r{"the validator's locale, no group separators", typical, vi, typical_out};
+        r.in.max_drawdown = "12,5";
+        r.in.profit_target = "12.50";
+        r.in.revenge_window = "0,5";
+        r.in.risk_after_loss = "1.200,0";
+        r.out.max_drawdown = "12.5";
+        r.out.profit_target = "12.50";
+        r.out.revenge_window_minutes = "0.5";
+        r.out.risk_after_loss_percent = "150.0";
+        rows.push_back(r);
+    }
+    for (const Row& r : rows) EXPECT_EQ(hub_fund_field_values(r.in, r.locale), r.out) << r.name;
+}
+
+// ---- the dialog ----------------------------------------------------------------------------
+
+struct Calls {
+    QStringList log;
+    int count(const QString& name) const { return int(log.count(name)); }
+};
+
+class FakeHost : public TrainingHubHost {
+public:
+    ini::IniFile settings;
+    QWidget window;
+    const Theme* shown_theme = nullptr;
+    std::optional<QString> profile = QStringLiteral("FOUNDATION");
+    std::optional<long long> level = 3;
+    bool level_on = false;
+    std::optional<QString> mode = QStringLiteral("Bình thường");
+    bool jump = false;
+    bool fund_flag = false;
+    std::unique_ptr<CurrencyConverter> conv;
+    std::pair<bool, QString> lock{false, QString()};
+    bool strict_ok = true;
+    bool save_fails = false;
+    Calls calls;
+    std::vector<bool> strict_starts;
+    long long total_minutes = 0;
+
+    QWidget* window_widget() override { return &window; }
+    ini::IniFile* config() override { return &settings; }
+    const Theme* theme() const override { return shown_theme; }
+    std::optional<QString> user_profile() const override { return profile; }
+    std::optional<long long> user_level() const override { return level; }
+    bool level_based_training() const override { return level_on; }
+    std::optional<QString> training_mode() const override { return mode; }
+    bool random_jump_enabled() const override { return jump; }
+    bool fund_challenge_enabled() const override { return fund_flag; }
+    const CurrencyConverter* converter() const override { return conv.get(); }
+    std::pair<bool, QString> is_fund_challenge_locked() override { return lock; }
+    void show_all_training_reports(QWidget*) override { calls.log << "reports"; }
+    void show_fund_challenge_history(QWidget*) override { calls.log << "history"; }
+    void _set_level_training_active(bool enabled) override {
+        level_on = enabled;
+        calls.log << QStringLiteral("level:%1").arg(enabled);
+    }
+    void apply_user_restrictions() override { calls.log << "restrictions"; }
+    void toggle_training_mode(const QString& m) override {
+        mode = m;
+        calls.log << "toggle:" + m;
+    }
+    void set_training_total_minutes(long long minutes) override { total_minutes = minutes; }
+    bool _fund_challenge_can_start_strict(bool) override {
+        calls.log << "can_start";
+        return strict_ok;
+    }
+    void _clear_fund_challenge_strict_state() override { calls.log << "clear_strict"; }
+    void set_fund_challenge_state(bool enabled, const QString&, bool new_session) override {
+        fund_flag = enabled;
+        calls.log << QStringLiteral("fund:%1:%2").arg(enabled).arg(new_session);
+    }
+    void schedule_fund_challenge_strict_start(bool randomize) override { strict_starts.push_back(randomize); }
+    void save_config() override {
+        calls.log << "save";
+        if (save_fails) throw Error("disk full");
+    }
+    void _update_training_manager_button() override { calls.log << "button"; }
+};
+
+struct AnsweringPrompts : PromptService {
+    QStringList warnings;  // "title|text"
+    QStringList questions;
+    std::deque<PromptAnswer> answers;
+    void warning(QWidget*, const QString& title, const QString& text) override { warnings << title + "|" + text; }
+    PromptAnswer question(QWidget*, QMessageBox::Icon, const QString& title, const QString&, PromptAnswer) override {
+        questions << title;
+        if (answers.empty()) return PromptAnswer::No;
+        const PromptAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class TrainingHubTest : public testing::Test {
+protected:
+    void SetUp() override {
+        set_ui_language("vi");
+        QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam));
+        set_prompt_service(prompts);
+        host.settings.add_section("Settings");
+    }
+    void TearDown() override {
+        hub.reset();
+        set_prompt_service(nullptr);
+        set_ui_language("vi");
+        QLocale::setDefault(QLocale::c());
+    }
+    TrainingManagerDialog& open() {
+        hub = std::make_unique<TrainingManagerDialog>(host);
+        return *hub;
+    }
+    QString button_mode_checked() const {
+        QString checked;
+        for (const auto& [mode, button] : hub->reaction_mode_buttons)
+            if (button->isChecked()) checked += mode + ";";
+        return checked;
+    }
+
+    FakeHost host;
+    std::shared_ptr<AnsweringPrompts> prompts = std::make_shared<AnsweringPrompts>();
+    std::unique_ptr<TrainingManagerDialog> hub;
+};
+
+TEST_F(TrainingHubTest, WindowHeaderAndFooter) {
+    auto& d = open();
+    EXPECT_EQ(d.windowTitle(), "Trung tâm luyện tập");
+    EXPECT_EQ(d.minimumSize(), QSize(900, 680));
+    EXPECT_EQ(d.size(), QSize(980, 760));
+    EXPECT_TRUE(d.isModal());
+    EXPECT_EQ(d.parentWidget(), &host.window);
+    EXPECT_EQ(d.backtest_app, &d.app);
+    EXPECT_EQ(d.profile_chip->text(), "FOUNDATION  •  LV3");
+    EXPECT_EQ(d.cancel_btn->text(), "Hủy");
+    EXPECT_EQ(d.apply_btn->text(), "Áp dụng");
+    EXPECT_EQ(d.cancel_btn->minimumWidth(), 110);
+    EXPECT_EQ(d.apply_btn->minimumWidth(), 126);
+    EXPECT_EQ(d._theme, &theme_by_name("Mint Minimal"));
+    for (const QWidget* child : d.findChildren<QWidget*>()) EXPECT_TRUE(child->styleSheet().isEmpty()) << child->objectName().toStdString();
+    EXPECT_TRUE(d._status_timer->isActive());
+    EXPECT_EQ(d._status_timer->interval(), 1000);
+    EXPECT_FALSE(d._status_timer->isSingleShot());
+
+    d.cancel_btn->click();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_TRUE(host.calls.log.isEmpty());
+}
+
+TEST_F(TrainingHubTest, LayoutMarginsAndTheScrollingContent) {
+    auto& d = open();
+    const QLayout* root = d.layout();
+    EXPECT_EQ(root->contentsMargins(), QMargins(22, 20, 22, 18));
+    EXPECT_EQ(root->spacing(), 16);
+    const auto* scroll = d.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(scroll->widgetResizable());
+    EXPECT_EQ(scroll->widget()->objectName(), "trainingHubContent");
+    EXPECT_EQ(scroll->widget()->layout()->contentsMargins(), QMargins(2, 2, 6, 2));
+    EXPECT_EQ(scroll->widget()->layout()->spacing(), 14);
+    // Header, scroll area, footer: only the scroll area stretches.
+    ASSERT_EQ(root->count(), 3);
+    EXPECT_EQ(static_cast<const QBoxLayout*>(root)->stretch(1), 1);
+    const QStringList cards = [&] {
+        QStringList names;
+        for (const QFrame* card : scroll->widget()->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+            if (card->objectName() == "trainingCard") names << card->findChild<QLabel*>("sectionNumber")->text();
+        return names;
+    }();
+    EXPECT_EQ(cards, (QStringList{"01", "02", "03"}));
+    EXPECT_EQ(d.findChild<QFrame*>("trainingCard")->layout()->contentsMargins(), QMargins(18, 16, 18, 16));
+    EXPECT_EQ(d.fund_history_btn->objectName(), "secondaryButton");
+    EXPECT_EQ(d.fund_lock_banner->objectName(), "lockedBanner");
+}
+
+TEST_F(TrainingHubTest, ThemeAndProfileFallbacks) {
+    host.settings.set("Settings", "theme", "Midnight");
+    host.profile.reset();
+    host.level.reset();
+    auto& d = open();
+    EXPECT_EQ(d._theme_name, "Midnight");
+    EXPECT_EQ(d._theme, &theme_by_name("Midnight"));
+    EXPECT_EQ(d.profile_chip->text(), "UNKNOWN  •  LV1");
+    hub.reset();
+
+    host.shown_theme = &theme_by_name("Ocean Mist");
+    host.settings.set("Settings", "theme", "No such theme");
+    EXPECT_EQ(open()._theme, &theme_by_name("Ocean Mist"));
+}
+
+TEST_F(TrainingHubTest, ModeButtonsFollowTheStoredMode) {
+    const struct {
+        std::optional<QString> mode;
+        QString checked;
+    } rows[] = {{"Khó", "Khó;"}, {std::nullopt, "Bình thường;"}, {"", "Bình thường;"}, {"khó", ""}, {"Tự do", ""}};
+    for (const auto& r : rows) {
+        host.mode = r.mode;
+        open();
+        EXPECT_EQ(button_mode_checked(), r.checked) << r.mode.value_or("<none>").toStdString();
+    }
+    const QString text = hub->reaction_mode_buttons[0].second->text();
+    EXPECT_EQ(text, "⚪  BÌNH THƯỜNG\nYêu cầu LV1\nTự do điều khiển replay và vào lệnh.");
+    EXPECT_EQ(hub->reaction_mode_buttons[2].second->text().count('\n'), 2);
+    EXPECT_EQ(hub->reaction_mode_buttons[3].second->minimumHeight(), 96);
+
+    set_ui_language("en");
+    EXPECT_EQ(ui_text(QStringLiteral("Đang khóa (12 phút còn lại)")), "Locked (12 minutes left)");
+    EXPECT_EQ(ui_text(QStringLiteral("Cần LV5 khi Luyện tập theo Level đang bật.")),
+              "Requires LV5 while Level-Based Practice is enabled.");
+    EXPECT_EQ(ui_text(QStringLiteral("Chế độ Dễ yêu cầu LV2. Hiện tại bạn đang ở LV1.")),
+              "Dễ mode requires LV2. You are currently at LV1.");
+    open();
+    EXPECT_EQ(hub->reaction_mode_buttons[2].second->text(),
+              "🟡  MEDIUM\nRequires LV5\nAutomatic replay · minimum speed x20 · random 5–30 second order locks.");
+    EXPECT_EQ(hub->duration_combo->itemText(0), "10 min");
+    EXPECT_EQ(hub->duration_combo->itemData(0).toString(), "10 phút");
+}
+
+TEST_F(TrainingHubTest, StoredSettingsGiveTheStartState) {
+    const struct {
+        const char* duration;
+        int index;
+    } durations[] = {{"45 phút", 5}, {nullptr, 4}, {"45", 0}, {"Không giới hạn", 0}};
+    for (const auto& r : durations) {
+        if (r.duration) host.settings.set("Settings", "training_duration", r.duration);
+        else host.settings.remove_option("Settings", "training_duration");
+        EXPECT_EQ(open().duration_combo->currentIndex(), r.index) << (r.duration ? r.duration : "<none>");
+    }
+
+    // No section: defaults, and the window's flag for the switch.
+    host.fund_flag = true;
+    auto& d = open();
+    EXPECT_TRUE(d.fund_checkbox->isChecked());
+    EXPECT_EQ(d.fund_package_combo->currentData().toString(), "5000 USD");
+    EXPECT_EQ(d.fund_package_combo->itemText(0), "5,000.00 $");
+    QStringList texts;
+    for (QLineEdit* e : {d.max_dd_edit, d.daily_loss_edit, d.consistency_edit, d.profit_target_edit,
+                         d.min_trading_days_edit, d.max_challenge_days_edit, d.revenge_window_edit,
+                         d.risk_after_loss_edit, d.overtrade_max_edit, d.overtrade_window_edit})
+        texts << e->text();
+    EXPECT_EQ(texts.join(','), "10,5,40,10,4,30,2,150,4,10");
+    EXPECT_TRUE(d.behavior_tracking_checkbox->isChecked());
+    EXPECT_EQ(d.max_dd_edit->alignment(), Qt::AlignRight);
+    EXPECT_NE(d.max_dd_edit->validator(), d.daily_loss_edit->validator());
+
+    // Stored texts are shown unchanged.
+    host.settings.add_section(fc());
+    host.settings.set(fc(), "enabled", "False");
+    host.settings.set(fc(), "max_drawdown", "12.50");
+    host.settings.set(fc(), "min_trading_days", "7.5");
+    host.settings.set(fc(), "daily_loss", "");
+    host.settings.set(fc(), "behavior_tracking", "OFF");
+    open();
+    EXPECT_FALSE(hub->fund_checkbox->isChecked());
+    EXPECT_EQ(hub->max_dd_edit->text(), "12.50");
+    EXPECT_EQ(hub->min_trading_days_edit->text(), "7.5");
+    EXPECT_EQ(hub->daily_loss_edit->text(), "");
+    EXPECT_FALSE(hub->behavior_tracking_checkbox->isChecked());
+
+    // Not a truth word: the fallback, and the hub still opens.
+    host.fund_flag = false;
+    host.settings.set(fc(), "enabled", "maybe");
+    host.settings.set(fc(), "behavior_tracking", "sometimes");
+    open();
+    EXPECT_FALSE(hub->fund_checkbox->isChecked());
+    EXPECT_TRUE(hub->behavior_tracking_checkbox->isChecked());
+}
+
+TEST_F(TrainingHubTest, PackagesShowTheDisplayCurrency) {
+    host.settings.set("Settings", "display_currency", "VND");
+    host.settings.add_section(fc());
+    const struct {
+        const char* stored;
+        int index;
+    } rows[] = {{"100000 USD", 5}, {"7500 USD", 0}, {"5000 usd", 0}, {"5000", 0}};
+    for (const auto& r : rows) {
+        host.settings.set(fc(), "package", r.stored);
+        EXPECT_EQ(open().fund_package_combo->currentIndex(), r.index) << r.stored;
+    }
+    // No converter on the window: one is made from the settings.
+    EXPECT_EQ(hub->fund_package_combo->itemText(0), "131.750.000 ₫");
+    EXPECT_EQ(hub->fund_package_combo->itemText(6), "10.540.000.000 ₫");
+    EXPECT_EQ(hub->fund_package_combo->itemData(6).toString(), "400000 USD");
+}
+
+TEST_F(TrainingHubTest, AvailabilityFollowsTheLevelSwitch) {
+    host.level = 1;
+    auto& d = open();
+    EXPECT_EQ(d.level_state_chip->text(), "🔴 ĐANG TẮT");
+    for (const auto& [mode, button] : d.reaction_mode_buttons) EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(d.quick_status_chip->text().startsWith("🔵 "));
+    EXPECT_FALSE(d._fund_blocked);
+
+    d.level_checkbox->setChecked(true);
+    EXPECT_EQ(d.level_state_chip->text(), "🟢 ĐANG BẬT");
+    EXPECT_TRUE(d.reaction_mode_buttons[0].second->isEnabled());
+    EXPECT_FALSE(d.reaction_mode_buttons[1].second->isEnabled());
+    EXPECT_EQ(d.reaction_mode_buttons[2].second->toolTip(), "Cần LV5 khi Luyện tập theo Level đang bật.");
+    EXPECT_TRUE(d._fund_blocked);
+    EXPECT_EQ(d.fund_lock_banner->text(), "🔒 CHƯA MỞ KHÓA  •  Cần LV5\nBạn đang ở LV1. Khi Luyện tập theo Level được bật, "
+                                          "Challenge chỉ khả dụng từ LV5.");
+    EXPECT_FALSE(d.fund_config_container->isVisibleTo(&d));
+
+    // The selected mode is brought down to the most demanding allowed one.
+    const struct {
+        long long level;
+        const char* selected;
+    } rows[] = {{3, "Dễ;"}, {5, "Trung bình;"}, {1, "Bình thường;"}, {0, "Bình thường;"}};
+    for (const auto& r : rows) {
+        host.level = r.level;
+        host.mode = "Khó";
+        host.level_on = false;
+        auto& h = open();
+        h.level_checkbox->setChecked(true);
+        EXPECT_EQ(button_mode_checked(), r.selected) << r.level;
+        EXPECT_EQ(h.reaction_head_chip->text(), TrainingManagerDialog::mode_meta(button_mode_checked().chopped(1)).title.data());
+        h.level_checkbox->setChecked(false);
+        EXPECT_EQ(button_mode_checked(), r.selected) << "switching off keeps the mode";
+    }
+    host.level = 0;
+    host.level_on = true;
+    for (const auto& [mode, button] : open().reaction_mode_buttons) EXPECT_FALSE(button->isEnabled());
+}
+
+TEST_F(TrainingHubTest, FundSectionCasesAndTheHeader) {
+    host.level = 5;
+    struct Row {
+        const char* name;
+        std::pair<bool, QString> lock;
+        bool active;
+        bool box;
+        bool banner;
+        const char* chip;
+        bool enabled;
+        bool checked;
+    };
+    const Row rows[] = {
+        {"blocked, active, checked", {true, "Đang khóa (12 phút còn lại)"}, true, true, true, "🔒 ĐANG KHÓA", true, true},
+        {"blocked, active, unchecked", {true, "x"}, true, false, true, "🔒 ĐANG KHÓA", false, false},
+        {"blocked, not active", {true, "x"}, false, true, true, "🔒 ĐANG KHÓA", false, false},
+        {"free, checked", {false, ""}, true, true, false, "🟣 ĐANG BẬT", true, true},
+        {"free, unchecked", {false, ""}, false, false, false, "🟢 SẴN SÀNG", true, false},
+    };
+    for (const Row& r : rows) {
+        host.lock = {false, QString()};
+        host.fund_flag = r.box;
+        auto& d = open();
+        host.fund_flag = r.active;
+        host.lock = r.lock;
+        d._refresh_availability();
+        EXPECT_EQ(d.fund_lock_banner->isVisibleTo(&d), r.banner) << r.name;
+        EXPECT_EQ(d.fund_state_chip->text(), r.chip) << r.name;
+        EXPECT_EQ(d.fund_checkbox->isEnabled(), r.enabled) << r.name;
+        EXPECT_EQ(d.fund_checkbox->isChecked(), r.checked) << r.name;
+    }
+    // A lock that ends while the hub is open shows at the next tick of the status timer.
+    host.lock = {true, "x"};
+    host.fund_flag = false;
+    auto& d = open();
+    EXPECT_EQ(d.fund_lock_banner->text(), "🔒 Luyện thi quỹ đang bị khóa: x\nBạn không thể kích hoạt Challenge cho "
+                                          "đến khi thời gian khóa kết thúc.");
+    EXPECT_FALSE(d.fund_checkbox->isEnabled());
+    host.lock = {false, QString()};
+    ASSERT_TRUE(QMetaObject::invokeMethod(d._status_timer, "timeout"));
+    EXPECT_TRUE(d.fund_checkbox->isEnabled());
+    EXPECT_EQ(d.fund_state_chip->text(), "🟢 SẴN SÀNG");
+    EXPECT_TRUE(d.fund_status->text().startsWith("Bạn có thể cấu hình trước các tham số"));
+    EXPECT_FALSE(d.max_dd_edit->isEnabled());
+
+    host.level_on = true;
+    open();
+    EXPECT_EQ(hub->header_overview->text(), "Level: Bật  •  Phản ứng: BÌNH THƯỜNG  •  Thi quỹ: Challenge sẵn sàng");
+    set_ui_language("en");
+    open();
+    EXPECT_EQ(hub->header_overview->text(), "Level: On  •  Reaction: NORMAL  •  Funded Challenge: Challenge ready");
+    EXPECT_EQ(hub->quick_status_chip->text(), "🟢 NORMAL");
+    EXPECT_EQ(hub->windowTitle(), "Practice Center");
+}
+
+TEST_F(TrainingHubTest, SummariesAndFieldStates) {
+    host.level = 5;
+    host.mode = "Dễ";
+    host.jump = true;
+    auto& d = open();
+    EXPECT_EQ(d.reaction_status->text(), "🟢 DỄ  •  30 phút  •  Random Jump bật\nReplay tự chạy · tốc độ tối thiểu x10 · "
+                                         "vào lệnh tự do.");
+    EXPECT_TRUE(d.level_info_banner->text().contains("Bạn đang tắt kiểm soát theo Level"));
+
+    d.fund_checkbox->setChecked(true);
+    d.behavior_tracking_checkbox->setChecked(false);
+    EXPECT_TRUE(d.max_challenge_days_edit->isEnabled());
+    EXPECT_TRUE(d.fund_package_combo->isEnabled());
+    EXPECT_FALSE(d.overtrade_window_edit->isEnabled());
+    d.behavior_tracking_checkbox->setChecked(true);
+    EXPECT_TRUE(d.overtrade_window_edit->isEnabled());
+
+    // The wiring: what each change runs.
+    const auto runs = [] {
+        return std::array<long long, 4>{TrainingManagerDialog::availability_runs, TrainingManagerDialog::reaction_status_runs,
+                                        TrainingManagerDialog::level_summary_runs, TrainingManagerDialog::fund_fields_runs};
+    };
+    auto before = runs();
+    d.random_jump_checkbox->toggle();
+    d.duration_combo->setCurrentIndex(1);
+    auto after = runs();
+    EXPECT_EQ(after[0] - before[0], 0);
+    EXPECT_EQ(after[1] - before[1], 2);
+    before = runs();
+    d.max_dd_edit->setText("11");
+    d.fund_package_combo->setCurrentIndex(3);
+    EXPECT_EQ(runs(), before);
+    d.behavior_tracking_checkbox->toggle();
+    after = runs();
+    EXPECT_EQ(after[3] - before[3], 1);
+    EXPECT_EQ(after[0] - before[0], 0);
+}
+
+TEST_F(TrainingHubTest, ApplyRefusalsChangeNothing) {
+    const struct {
+        long long level;
+        const char* mode;
+        bool fund;
+        const char* warning;
+    } rows[] = {
+        {1, "Dễ", false, "Chưa đủ điều kiện|Chế độ Dễ yêu cầu LV2."},
+        {4, "Bình thường", true, "Chưa đủ điều kiện|Luyện thi quỹ yêu cầu LV5 khi chế độ luyện tập theo Level đang bật."},
+    };
+    for (const auto& r : rows) {
+        prompts->warnings.clear();
+        host.calls.log.clear();
+        host.level = 6;
+        host.level_on = true;
+        host.mode = r.mode;
+        auto& d = open();
+        d.fund_checkbox->setChecked(r.fund);
+        host.level = r.level;
+        d.apply_btn->click();
+        EXPECT_EQ(prompts->warnings, QStringList{r.warning});
+        EXPECT_TRUE(host.calls.log.isEmpty()) << host.calls.log.join(',').toStdString();
+        EXPECT_FALSE(host.settings.has_option("Settings", "training_duration"));
+        EXPECT_FALSE(host.settings.has_section(fc()));
+        EXPECT_EQ(d.result(), 0);
+    }
+
+    // A timed lock, a strict start that refuses, a "No": nothing written either.
+    prompts->warnings.clear();
+    host.calls.log.clear();
+    host.level_on = false;
+    host.mode = "Bình thường";
+    open().fund_checkbox->setChecked(true);
+    host.lock = {true, "Đang khóa (3 phút còn lại)"};
+    hub->apply_btn->click();
+    EXPECT_EQ(prompts->warnings, QStringList{"Chưa đủ điều kiện|Luyện thi quỹ đang bị khóa: Đang khóa (3 phút còn lại)"});
+    EXPECT_TRUE(hub->fund_checkbox->isChecked());
+
+    host.lock = {false, QString()};
+    host.strict_ok = false;
+    host.level = 6;
+    open().fund_checkbox->setChecked(true);
+    hub->level_checkbox->setChecked(true);
+    hub->apply_btn->click();
+    EXPECT_FALSE(hub->fund_checkbox->isChecked());
+    EXPECT_EQ(prompts->questions.size(), 0) << "the refusal comes before the level question";
+    EXPECT_EQ(host.calls.log, QStringList{"can_start"});
+
+    host.strict_ok = true;
+    open().level_checkbox->setChecked(true);
+    hub->apply_btn->click();  // the level question, answered No
+    EXPECT_EQ(prompts->questions, QStringList{"Xác nhận chế độ luyện tập theo Level"});
+    EXPECT_FALSE(host.level_on);
+    EXPECT_FALSE(host.settings.has_option("Settings", "training_duration"));
+}
+
+TEST_F(TrainingHubTest, ApplyWritesTheChoicesAndCloses) {
+    const FixedClock fixed(DateTime::from_fields(2025, 3, 4, 5, 6, 7, 8));
+    const ScopedClock pin(fixed);
+    host.level = 6;
+    host.mode = "Bình thường";
+    auto& d = open();
+    d.level_checkbox->setChecked(true);
+    d.reaction_mode_buttons[3].second->setChecked(true);
+    d.duration_combo->setCurrentIndex(5);
+    d.fund_checkbox->setChecked(true);
+    d.fund_package_combo->setCurrentIndex(1);
+    d.min_trading_days_edit->setText("7");
+    d.max_challenge_days_edit->setText("5");
+    d.risk_after_loss_edit->setText("");
+    prompts->answers = {PromptAnswer::Yes};
+    d.apply_btn->click();
+
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(host.calls.log, (QStringList{"can_start", "level:1", "restrictions", "toggle:Khó", "fund:1:1", "save", "button"}))
+        << host.calls.log.join(',').toStdString();
+    EXPECT_EQ(host.settings.get("Settings", "training_duration"), "45 phút");
+    EXPECT_EQ(host.settings.get("Settings", "random_jump_enabled"), "False");
+    EXPECT_EQ(host.total_minutes, 45);
+    EXPECT_EQ(host.settings.get(fc(), "enabled"), "True");
+    EXPECT_EQ(host.settings.get(fc(), "package"), "10000 USD");
+    EXPECT_EQ(host.settings.get(fc(), "min_trading_days"), "7");
+    EXPECT_EQ(host.settings.get(fc(), "max_challenge_days"), "7");
+    EXPECT_EQ(host.settings.get(fc(), "risk_after_loss_percent"), "150.0");
+    EXPECT_EQ(host.settings.get(fc(), "behavior_tracking"), "True");
+    EXPECT_EQ(host.settings.get(fc(), "created_time"), "2025-03-04T05:06:07.000008");
+    EXPECT_EQ(host.settings.get(fc(), "daily_start_balance", "x"), "");
+    EXPECT_EQ(host.strict_starts, std::vector<bool>{true});
+
+    // Applied again unchanged: no question, no restart of the session, the same challenge.
+    host.calls.log.clear();
+    host.strict_starts.clear();
+    host.settings.set(fc(), "created_time", "kept");
+    open().apply_btn->click();
+    EXPECT_EQ(host.calls.log, (QStringList{"fund:1:0", "save", "button"})) << host.calls.log.join(',').toStdString();
+    EXPECT_EQ(host.settings.get(fc(), "created_time"), "kept");
+    EXPECT_EQ(host.strict_starts, std::vector<bool>{false});
+
+    // Switching off asks first; Yes keeps every key but `enabled`.
+    host.calls.log.clear();
+    open().fund_checkbox->setChecked(false);
+    prompts->answers = {PromptAnswer::No};
+    hub->apply_btn->click();
+    EXPECT_EQ(host.settings.get(fc(), "enabled"), "True");
+    EXPECT_TRUE(host.calls.log.isEmpty());
+    prompts->answers = {PromptAnswer::Yes};
+    hub->apply_btn->click();
+    EXPECT_EQ(host.settings.get(fc(), "enabled"), "False");
+    EXPECT_EQ(host.settings.get(fc(), "package"), "10000 USD");
+    EXPECT_EQ(host.settings.get(fc(), "created_time"), "kept");
+    EXPECT_TRUE(host.calls.log.contains("clear_strict"));
+    EXPECT_FALSE(host.fund_flag);
+}
+
+TEST_F(TrainingHubTest, ASaveThatFailsKeepsTheHubOpen) {
+    host.save_fails = true;
+    auto& d = open();
+    d.apply_btn->click();
+    EXPECT_EQ(d.result(), 0);
+    ASSERT_EQ(prompts->warnings.size(), 1);
+    EXPECT_EQ(prompts->warnings[0], "Lỗi|Không thể lưu cài đặt luyện tập:\ndisk full");
+    EXPECT_FALSE(host.calls.log.contains("button"));
+}
+
+TEST_F(TrainingHubTest, ButtonsOfTheCardsReachTheWindow) {
+    auto& d = open();
+    d.training_report_btn->click();
+    d.fund_history_btn->click();
+    EXPECT_EQ(host.calls.log, (QStringList{"reports", "history"}));
+    EXPECT_EQ(d.result(), 0);
+}
+
+TEST_F(TrainingHubTest, TheOpenerReleasesTheHubAndRestylesTheButton) {
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* hub = qobject_cast<TrainingManagerDialog*>(w)) hub->reject();
+    });
+    run_training_hub(host);
+    EXPECT_EQ(host.calls.log, QStringList{"button"});
+    EXPECT_TRUE(host.window.findChildren<TrainingManagerDialog*>().isEmpty());
+}
+
+}  // namespace
+}  // namespace tessaro::test
