@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -218,7 +219,9 @@ private:
     void _commit(const SettingsValues& settings);
     void _commit_fund_challenge();
     void _refresh_money_views();
-    void _report_failure(const char* step, const std::exception* error);
+    // Runs one step the behaviour leaves unguarded: false, with one line on standard error, when
+    // it fails (the dialog then stays open).
+    bool _run_step(const char* step, const std::function<void()>& body);
     bool _commit_pending = false;
     bool _committed = false;
     // ---- end settings behaviour ----

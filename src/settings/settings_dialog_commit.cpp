@@ -48,20 +48,21 @@ void SettingsDialog::accept() {
     // tool's own would otherwise run the deferred chart step twice.
     if (_commit_pending || _committed) return;
     _commit_pending = true;
-    try {
-        _commit(get_settings());
-    } catch (const std::exception& e) {
-        _commit_pending = false;
-        _report_failure("OK", &e);
-    } catch (...) {
-        _commit_pending = false;
-        _report_failure("OK", nullptr);
-    }
+    if (!_run_step("OK", [this] { _commit(get_settings()); })) _commit_pending = false;
 }
 
-void SettingsDialog::_report_failure(const char* step, const std::exception* error) {
-    const QString reason = error ? QString::fromUtf8(error->what()) : QStringLiteral("lỗi không xác định");
-    write_core_line(QStringLiteral("Cài đặt: %1 không hoàn tất (%2); hộp thoại vẫn mở").arg(QString::fromLatin1(step), reason));
+bool SettingsDialog::_run_step(const char* step, const std::function<void()>& body) {
+    QString reason;
+    try {
+        body();
+        return true;
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        reason = QStringLiteral("lỗi không xác định");
+    }
+    write_core_line(QStringLiteral("Cài đặt: %1 không hoàn tất (%2); hộp thoại vẫn mở").arg(QString::fromUtf8(step), reason));
+    return false;
 }
 
 void SettingsDialog::_commit(const SettingsValues& settings) {

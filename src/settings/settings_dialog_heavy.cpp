@@ -37,7 +37,7 @@ void run_privacy_pass(SettingsDialogHost& app) {
 void SettingsDialog::apply_heavy_settings(const SettingsValues& settings, bool theme_changed, bool vn_time_changed) {
     SettingsDialogHost* app = backtest_app;
     if (!app) return;
-    try {
+    const bool charts_done = _run_step("OK", [&] {
         const std::vector<ChartWidget*> charts = app->chart_area_charts();
         const bool level_training = app->level_based_training();
         for (ChartWidget* chart : charts) {
@@ -58,23 +58,16 @@ void SettingsDialog::apply_heavy_settings(const SettingsValues& settings, bool t
                 if (chart) chart->update_plot(false);
             });
         }
-        try {
-            for (ChartWidget* chart : charts) chart->_fund_challenge_privacy_applied.reset();
-        } catch (...) {
-        }
+        for (ChartWidget* chart : charts) chart->_fund_challenge_privacy_applied.reset();
         run_privacy_pass(*app);
         if (theme_changed) {
             const QString theme = settings.text(QStringLiteral("theme"));
             QTimer::singleShot(THEME_DELAY_MS, this, [app, theme] { app->apply_theme(theme); });
         }
         QTimer::singleShot(SECOND_PRIVACY_DELAY_MS, this, [app] { run_privacy_pass(*app); });
-    } catch (const std::exception& e) {
+    });
+    if (!charts_done) {
         _commit_pending = false;
-        _report_failure("OK", &e);
-        return;
-    } catch (...) {
-        _commit_pending = false;
-        _report_failure("OK", nullptr);
         return;
     }
 
@@ -95,7 +88,11 @@ void SettingsDialog::apply_heavy_settings(const SettingsValues& settings, bool t
                 // The close was cancelled: later closes save the symbol state again, and OK works.
                 app->set_restarting_for_vn_time(false, old_vietnam_time);
                 _commit_pending = false;
+                return;
             }
+            // The window is gone: end the modal loop without an accept (nothing follows an OK),
+            // so that the program can quit.
+            QDialog::done(QDialog::Rejected);
             return;
         }
     }

@@ -56,7 +56,7 @@ void SettingsDialog::preview_settings() {
     const SettingsValues settings = collect_settings();
     SettingsDialogHost* app = backtest_app;
     if (!app) return;
-    try {
+    const bool charts_done = _run_step("Preview", [&] {
         const QString theme = settings.text(QStringLiteral("theme"));
         QTimer::singleShot(PREVIEW_THEME_DELAY_MS, this, [app, theme] { app->apply_theme(theme); });
 
@@ -89,13 +89,8 @@ void SettingsDialog::preview_settings() {
         display.candle_down = settings.text(QStringLiteral("candle_down_color"));
         const bool level_training = app->level_based_training();
         for (ChartWidget* chart : app->chart_area_charts()) show_on_chart(*chart, display, level_training);
-    } catch (const std::exception& e) {
-        _report_failure("Preview", &e);
-        return;
-    } catch (...) {
-        _report_failure("Preview", nullptr);
-        return;
-    }
+    });
+    if (!charts_done) return;
     try {
         app->_apply_fund_challenge_time_privacy(app->_fund_challenge_strict_active());
     } catch (...) {
@@ -113,18 +108,12 @@ void SettingsDialog::reject() {
     } catch (...) {
         // The settings object keeps what it holds: the values last committed.
     }
-    try {
+    const bool applied = _run_step("Hủy bỏ", [&] {
         app->replace_converter();
         app->link_engine_converter();
         _apply_config_to_app_and_charts(app->config());
-    } catch (const std::exception& e) {
-        _report_failure("Hủy bỏ", &e);
-        return;
-    } catch (...) {
-        _report_failure("Hủy bỏ", nullptr);
-        return;
-    }
-    QDialog::reject();
+    });
+    if (applied) QDialog::reject();
 }
 
 void SettingsDialog::_apply_config_to_app_and_charts(ini::IniFile& config) {
