@@ -91,10 +91,16 @@ void SettingsDialog::preview_settings() {
         for (ChartWidget* chart : app->chart_area_charts()) show_on_chart(*chart, display, level_training);
     });
     if (!charts_done) return;
+    // The privacy pass takes the hide flag from the window; for the length of the pass it gets the
+    // previewed one, so that the charts keep showing the chosen axes (and their own flag and the
+    // recorded privacy state agree with what is drawn). The window's flag is its own again after.
+    const bool window_flag = app->hide_labels_axes();
+    app->set_hide_labels_axes(settings.flag(QStringLiteral("hide_labels_axes")));
     try {
         app->_apply_fund_challenge_time_privacy(app->_fund_challenge_strict_active());
     } catch (...) {
     }
+    app->set_hide_labels_axes(window_flag);
 }
 
 void SettingsDialog::reject() {

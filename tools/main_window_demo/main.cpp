@@ -92,25 +92,6 @@ int main(int argc, char** argv) {
     const QCommandLineOption close_master_opt("close-master", "Then close the master chart's window.");
     parser.addOptions({charts_opt, close_master_opt});
     // ---- end of chart windows ----
-    // ---- settings dialog behaviour (issue-47) ----
-    std::unique_ptr<tessaro::SettingsDialogHandle> settings_demo;
-    if (parser.isSet(settings_opt)) {
-        const QString step = parser.value(settings_opt);
-        const QString axes = parser.value(axes_opt);
-        window.level_based_training = axes == "price";
-        QTimer::singleShot(200, [&window, &settings_demo, step, axes] {
-            settings_demo = tessaro::make_settings_dialog(window, true);
-            tessaro::SettingsDialog* d = settings_demo->dialog();
-            d->grid_checkbox->setChecked(false);
-            d->candle_preset_combo->setCurrentText("Blue & Orange");
-            d->hide_labels_axes_checkbox->setChecked(axes != "shown");
-            if (step == "preview" || step == "cancel") d->preview_settings();
-            if (step == "cancel") d->reject();
-            if (step == "restart") d->vietnam_time_checkbox->setChecked(!d->vietnam_time_checkbox->isChecked());
-            if (step == "ok" || step == "restart") d->accept();
-        });
-    }
-    // ---- end settings dialog behaviour ----
     parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt, size_opt});
     // ---- drawing palette ----
     const QCommandLineOption mode_opt("drawing-mode", "Choose this palette mode (needs --chart).", "mode");
@@ -266,6 +247,25 @@ int main(int argc, char** argv) {
         }
     }
     // ---- end of chart windows ----
+    // ---- settings dialog behaviour (issue-47) ----
+    std::unique_ptr<tessaro::SettingsDialogHandle> settings_demo;
+    if (parser.isSet(settings_opt)) {
+        const QString step = parser.value(settings_opt);
+        const QString axes = parser.value(axes_opt);
+        window.level_based_training = axes == "price";
+        QTimer::singleShot(200, [&window, &settings_demo, step, axes] {
+            settings_demo = tessaro::make_settings_dialog(window, true);
+            tessaro::SettingsDialog* d = settings_demo->dialog();
+            d->grid_checkbox->setChecked(false);
+            d->candle_preset_combo->setCurrentText("Blue & Orange");
+            d->hide_labels_axes_checkbox->setChecked(axes != "shown");
+            if (step == "preview" || step == "cancel") d->preview_settings();
+            if (step == "cancel") d->reject();
+            if (step == "restart") d->vietnam_time_checkbox->setChecked(!d->vietnam_time_checkbox->isChecked());
+            if (step == "ok" || step == "restart") d->accept();
+        });
+    }
+    // ---- end settings dialog behaviour ----
     // Data file loading: the selector's list, with its state kept beside the working folder.
     if (parser.isSet(data_list_opt)) data_list_demo::prepare(window, parser.value(data_list_opt));
     // ---- replay control: the modal looks are written from inside their own event loop ----
