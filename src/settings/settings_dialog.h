@@ -224,6 +224,8 @@ private:
     bool _run_step(const char* step, const std::function<void()>& body);
     bool _commit_pending = false;
     bool _committed = false;
+    // Bumped by OK and Cancel: a preview's theme still pending from before then does not land.
+    int _preview_theme_generation = 0;
     // ---- end settings behaviour ----
 };
 

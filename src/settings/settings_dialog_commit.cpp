@@ -48,6 +48,7 @@ void SettingsDialog::accept() {
     // tool's own would otherwise run the deferred chart step twice.
     if (_commit_pending || _committed) return;
     _commit_pending = true;
+    ++_preview_theme_generation;
     if (!_run_step("OK", [this] { _commit(get_settings()); })) _commit_pending = false;
 }
 

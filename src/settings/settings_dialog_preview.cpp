@@ -58,7 +58,9 @@ void SettingsDialog::preview_settings() {
     if (!app) return;
     const bool charts_done = _run_step("Preview", [&] {
         const QString theme = settings.text(QStringLiteral("theme"));
-        QTimer::singleShot(PREVIEW_THEME_DELAY_MS, this, [app, theme] { app->apply_theme(theme); });
+        QTimer::singleShot(PREVIEW_THEME_DELAY_MS, this, [this, app, theme, generation = _preview_theme_generation] {
+            if (generation == _preview_theme_generation) app->apply_theme(theme);
+        });
 
         const QString currency = settings.text(QStringLiteral("display_currency"), QStringLiteral("USD"));
         CurrencyConverter* converter = app->converter_for_update();
@@ -109,6 +111,7 @@ void SettingsDialog::reject() {
         QDialog::reject();
         return;
     }
+    ++_preview_theme_generation;
     try {
         app->reread_config();
     } catch (...) {

@@ -78,5 +78,20 @@ TEST_F(SettingsOnChartsTest, PreviewShowsCancelRestoresOkCommits) {
     EXPECT_FALSE(stored(w).contains("training_mode"));
 }
 
+TEST_F(SettingsOnChartsTest, WithLevelTrainingAPreviewHidesTheTimeAxisOnly) {
+    ChartsWindow& w = window_with_two_charts();
+    w.level_based_training = true;
+    std::unique_ptr<SettingsDialogHandle> handle = make_settings_dialog(w, true);
+    SettingsDialog* d = handle->dialog();
+    d->hide_labels_axes_checkbox->setChecked(true);
+    d->preview_settings();
+    for (ChartWidget* chart : w.charts) {
+        EXPECT_TRUE(chart->candle_plot->getAxis("right")->isVisible());
+        EXPECT_FALSE(chart->candle_plot->getAxis("bottom")->isVisible());
+        EXPECT_EQ(chart->fixed_grid->margin_right, 50);
+        EXPECT_EQ(chart->fixed_grid->margin_bottom, 0);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::test

@@ -507,6 +507,16 @@ TEST_F(BehaviourTest, CancelBringsTheStoredConfigurationBack) {
     }
 }
 
+TEST_F(BehaviourTest, ACancelRightAfterAPreviewEndsWithTheStoredTheme) {
+    host.set("Settings", "theme", "Mint Minimal");
+    SettingsDialog& d = make();
+    d.theme_combo->setCurrentText("Midnight");
+    d.preview_settings();
+    d.reject();  // within the preview's 80 ms
+    drain();
+    EXPECT_EQ(host.log.filter("apply_theme"), QStringList({"apply_theme:Mint Minimal"}));
+}
+
 TEST_F(BehaviourTest, CancelWithoutAFileAppliesWhatIsInMemoryAndCloses) {
     host.set("Settings", "show_volume", "False");
     host.set("Settings", "show_sessions", "maybe");  // no boolean word: its fallback, said once
