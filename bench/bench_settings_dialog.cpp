@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -58,25 +59,28 @@ BenchHost& host_with(int charts) {
     return *slot;
 }
 
+// The median time of OK's own part over `rounds` fresh dialogs (the median: the machine is shared).
 double accept_ms(int charts, int rounds) {
     BenchHost& host = host_with(charts);
-    double total = 0;
+    std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
         SettingsDialog dialog(&host, nullptr, false);
         dialog.grid_checkbox->setChecked(i % 2 == 0);
+        pump(10);  // what the previous round left behind, outside the measure
         QElapsedTimer timer;
         timer.start();
         dialog.accept();
-        total += double(timer.nsecsElapsed()) / 1e6;
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
         pump(10);  // the deferred step and the redraws, outside the measure
     }
-    return total / rounds;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 void AcceptWithCharts(benchmark::State& state) {
     for (auto _ : state) {
-        const double one = accept_ms(1, 10);
-        const double eight = accept_ms(8, 10);
+        const double one = accept_ms(1, 31);
+        const double eight = accept_ms(8, 31);
         state.counters["accept_1_ms"] = one;
         state.counters["accept_8_ms"] = eight;
         state.counters["accept_8_over_1"] = eight / one;
