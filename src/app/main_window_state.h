@@ -54,6 +54,11 @@ struct WindowFlagsState {
     QFont font_{QStringLiteral("Segoe UI"), 10};
     bool is_closing = false;
     bool restarting_for_vn_time = false;
+    // ---- settings behaviour (issue-47) ----
+    // The Vietnam-time flag the saved times were written under, set with `restarting_for_vn_time`
+    // by the settings dialog's restart: the close's workspace save records it.
+    bool old_vietnam_time = true;
+    // ---- end settings behaviour ----
 };
 
 // 2. Trader profile and level progress.

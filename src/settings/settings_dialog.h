@@ -3,6 +3,7 @@
 // settings object and the main window's live state, loads the stored fund-challenge values, takes
 // their snapshot and applies the level restrictions, whether or not the dialog is ever shown.
 
+#include "settings/settings_values.h"
 #include "trading/constants.h"
 #include "trading/currency_converter.h"
 
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -58,8 +60,8 @@ public:
     void preview_settings();
     void apply_settings_restrictions();
     void save_and_apply_config_restrictions();
-    // The values the settings action reads after acceptance.
-    QVariantMap get_settings();
+    // The controls as `[Settings]` values, also copied into the settings object.
+    SettingsValues get_settings();
     void on_lock_funding_clicked(bool checked);
     void on_level_training_clicked(bool checked);
 
@@ -199,6 +201,32 @@ private:
     // The settings object of a dialog built without a main window.
     std::unique_ptr<ini::IniFile> _own_config;
     std::set<QString> _reported;
+
+    // ---- settings behaviour: collect, commit, deferred chart step, preview, cancel (issue-47) ----
+public:
+    // The controls as values, without touching the settings object (what Preview shows).
+    SettingsValues collect_settings();
+    // Makes a new hide-axes choice take effect on every open chart.
+    void update_charts_axes(bool hide_axes);
+    // Cancel's re-apply of the stored display settings to the window and the charts.
+    void _apply_config_to_app_and_charts(ini::IniFile& config);
+    // The per-chart half of OK, run by a zero-delay timer; ends with the base-class accept.
+    void apply_heavy_settings(const SettingsValues& settings, bool theme_changed, bool vn_time_changed);
+    // True from an OK until its deferred step ends with the dialog still open.
+    bool commit_pending() const { return _commit_pending; }
+
+private:
+    void _commit(const SettingsValues& settings);
+    void _commit_fund_challenge();
+    void _refresh_money_views();
+    // Runs one step the behaviour leaves unguarded: false, with one line on standard error, when
+    // it fails (the dialog then stays open).
+    bool _run_step(const char* step, const std::function<void()>& body);
+    bool _commit_pending = false;
+    bool _committed = false;
+    // Bumped by OK and Cancel: a preview's theme still pending from before then does not land.
+    int _preview_theme_generation = 0;
+    // ---- end settings behaviour ----
 };
 
 }  // namespace tessaro

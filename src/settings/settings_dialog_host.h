@@ -9,9 +9,11 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tessaro {
 
+class ChartWidget;
 class CurrencyConverter;
 namespace ini {
 class IniFile;
@@ -42,6 +44,85 @@ public:
     virtual void download_file() {}
     virtual void export_history() {}
     virtual void show_tessaro_data_center() {}
+
+    // ---- settings behaviour: commit, deferred chart step, preview, cancel (issue-47) ----
+    // The fund-challenge state a commit hands to the window (and, with `engine`, to the engine).
+    struct FundChallengeChange {
+        bool enabled = false;
+        std::optional<QString> package;
+        // Clears the daily start values (a new session, or the challenge switched off).
+        bool reset_daily = false;
+        // Also gives the engine the four values and `is_new_fund_session` = `new_session`.
+        bool engine = false;
+        bool new_session = false;
+    };
+    // What the commit copies into the window's attributes of the same names.
+    struct CommittedValues {
+        QString display_currency;
+        bool sound_enabled = true;
+        bool random_jump_enabled = false;
+        bool show_trade_history = true;
+        bool show_color_filter = true;
+    };
+    // What a cancel gives back to the window's display fields.
+    struct StoredDisplay {
+        bool show_grid = true;
+        bool show_close_line = true;
+        bool show_ask_line = true;
+        bool show_volume = true;
+        bool show_trade_history = true;
+        bool show_sessions = false;
+        QString candle_up_color;
+        QString candle_down_color;
+        QString display_currency;
+    };
+    // The chart widgets of the chart area's sub-windows, in the area's order.
+    virtual std::vector<ChartWidget*> chart_area_charts() { return {}; }
+    // The window's own list of charts (entries may be null).
+    virtual std::vector<ChartWidget*> window_charts() { return {}; }
+    // The shared converter, to change; null when the window has none.
+    virtual CurrencyConverter* converter_for_update() { return nullptr; }
+    // A new converter on the settings object replaces the shared one (loaded once more).
+    virtual void replace_converter() {}
+    // Points the trading engine, when there is one, at the shared converter.
+    virtual void link_engine_converter() {}
+    // `trading_system.config["leverage"]`.
+    virtual void set_engine_leverage(long long) {}
+    virtual void set_fund_challenge(const FundChallengeChange&) {}
+    virtual void update_wallet_challenge_lock() {}
+    virtual bool hide_labels_axes() const { return false; }
+    virtual void set_hide_labels_axes(bool) {}
+    virtual void _set_level_training_active(bool) {}
+    virtual void save_config() {}
+    // `level_status_bar.set_training_enabled(level_based_training)` when the bar exists.
+    virtual void sync_level_status_bar() {}
+    virtual void update_level_icon() {}
+    virtual void update_fund_challenge_icon() {}
+    virtual void set_committed_values(const CommittedValues&) {}
+    virtual void set_training_total_minutes(long long) {}
+    // Stops one sound of the sound service; false when the window has none.
+    virtual bool stop_sound(const QString&) { return false; }
+    virtual void toggle_training_mode(const QString&) {}
+    // The money views, each on its own so that a failure ends the group where it happens.
+    virtual void update_equity_label() {}
+    virtual void update_positions_table() {}
+    virtual void update_history_table(bool) {}
+    virtual void update_stats(bool) {}
+    virtual void _sync_training_status_bars() {}
+    virtual void apply_theme(const QString&) {}
+    virtual bool _fund_challenge_strict_active() { return false; }
+    // The charts' time privacy; false when the window has no such pass.
+    virtual bool _apply_fund_challenge_time_privacy(bool) { return false; }
+    virtual void save_symbol_state_for_current_file(bool, bool, bool, bool) {}
+    // `restarting_for_vn_time`, and the Vietnam-time flag the saved times were written under.
+    virtual void set_restarting_for_vn_time(bool, bool) {}
+    // `close()`: true when the window closed.
+    virtual bool close_window() { return false; }
+    virtual void set_stored_display(const StoredDisplay&) {}
+    // Reads settings.ini again into the settings object (keys in the file win, keys only in
+    // memory stay); false, with the object unchanged, when the file cannot be read.
+    virtual bool reread_config() { return false; }
+    // ---- end settings behaviour ----
 };
 
 }  // namespace tessaro

@@ -9,30 +9,10 @@
 
 namespace tessaro {
 
-void SettingsDialog::accept() {
-    stand_in_calls << QStringLiteral("accept");
-    QDialog::accept();
-}
-
-void SettingsDialog::reject() {
-    stand_in_calls << QStringLiteral("reject");
-    QDialog::reject();
-}
-
-void SettingsDialog::preview_settings() { stand_in_calls << QStringLiteral("preview_settings"); }
-
 void SettingsDialog::apply_settings_restrictions() { stand_in_calls << QStringLiteral("apply_settings_restrictions"); }
 
 void SettingsDialog::save_and_apply_config_restrictions() {
     stand_in_calls << QStringLiteral("save_and_apply_config_restrictions");
-}
-
-QVariantMap SettingsDialog::get_settings() {
-    // Only what the settings action reads after acceptance, from the controls that hold it.
-    stand_in_calls << QStringLiteral("get_settings");
-    return {{QStringLiteral("ui_language"), language_combo->currentData()},
-            {QStringLiteral("training_duration"), training_duration_combo->currentData()},
-            {QStringLiteral("lock_funding"), lock_funding_checkbox->isChecked()}};
 }
 
 void SettingsDialog::on_lock_funding_clicked(bool) { stand_in_calls << QStringLiteral("on_lock_funding_clicked"); }

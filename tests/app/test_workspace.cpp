@@ -253,5 +253,22 @@ TEST_F(WorkspaceTest, NoDataFileWritesNothingAndMakesNoFolder) {
     EXPECT_FALSE(QFileInfo::exists(state.path() + "/Tessaro/runtime_state_v10/symbols"));
 }
 
+TEST_F(WorkspaceTest, AVietnamTimeRestartLabelsTheWorkspaceWithTheFlagBeforeTheChange) {
+    ChartsWindow& w = window_with_chart();
+    // The settings commit has already stored the new flag when the restart's close saves.
+    w.config->set("Settings", "display_vietnam_time", "False");
+    struct Row {
+        bool restarting;
+        bool old_flag;
+        bool recorded;
+    };
+    for (const Row& row : {Row{true, true, true}, Row{true, false, false}, Row{false, true, false}}) {
+        w.restarting_for_vn_time = row.restarting;
+        w.old_vietnam_time = row.old_flag;
+        ASSERT_TRUE(w._save_workspace_file(true, true));
+        EXPECT_EQ(saved(w)["display_vietnam_time_at_save"].GetBool(), row.recorded) << row.restarting << row.old_flag;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::test

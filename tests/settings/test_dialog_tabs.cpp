@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace tessaro::test {
@@ -57,8 +58,10 @@ TEST_F(DialogFrame, ThreeReachableTabsAndTheButtonRow) {
     EXPECT_EQ(d.stand_in_calls, QStringList({"apply_settings_restrictions"}));
     d.preview_btn->click();
     apply->click();
-    EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.stand_in_calls.mid(1), QStringList({"preview_settings", "accept"}));
+    // The commit closes the dialog from the event loop, after its per-chart step.
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 2000));
+    EXPECT_EQ(d.stand_in_calls, QStringList({"apply_settings_restrictions"}));
 }
 
 TEST_F(DialogFrame, EnglishTranslatesEverythingButPreview) {

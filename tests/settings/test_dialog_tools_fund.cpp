@@ -84,10 +84,10 @@ TEST_F(ToolsTab, ToolsRunBeforeTheDialogAccepts) {
         int result;
     };
     const Row rows[] = {
-        {" Thêm File Từ Máy", {"download_file:0"}, {"accept"}, QDialog::Accepted},
-        {" Xuất Lịch Sử (Excel)", {"export_history:0"}, {"accept"}, QDialog::Accepted},
-        {"⚠ RESET TOÀN BỘ DỮ LIỆU FILE NÀY", {}, {"reset_current_symbol_completely", "accept"}, QDialog::Accepted},
-        {"⚠ Reset & Trả lời lại Khảo sát", {}, {"reset_and_resurvey", "accept"}, QDialog::Accepted},
+        {" Thêm File Từ Máy", {"download_file:0"}, {}, QDialog::Accepted},
+        {" Xuất Lịch Sử (Excel)", {"export_history:0"}, {}, QDialog::Accepted},
+        {"⚠ RESET TOÀN BỘ DỮ LIỆU FILE NÀY", {}, {"reset_current_symbol_completely"}, QDialog::Accepted},
+        {"⚠ Reset & Trả lời lại Khảo sát", {}, {"reset_and_resurvey"}, QDialog::Accepted},
         // Backing out of the full reset keeps the dialog open.
         {"🧹 RESET TOÀN BỘ CONFIG ỨNG DỤNG", {}, {"reset_all_app_config_preserve_data_setup_account"}, 0},
     };
@@ -100,6 +100,7 @@ TEST_F(ToolsTab, ToolsRunBeforeTheDialogAccepts) {
         button->click();
         EXPECT_EQ(host.calls, row.host_calls) << row.label;
         EXPECT_EQ(d.stand_in_calls, row.dialog_calls) << row.label;
+        QTest::qWait(20);  // the commit closes the dialog from the event loop
         EXPECT_EQ(d.result(), row.result) << row.label;
     }
 }
@@ -108,7 +109,7 @@ TEST_F(ToolsTab, DataCentreOpensAfterTheDialogIsAccepted) {
     SettingsDialog& d = make();
     d.stand_in_calls.clear();
     button_named(d, " Tessaro Data")->click();
-    EXPECT_EQ(d.stand_in_calls, QStringList({"accept"}));
+    EXPECT_TRUE(d.stand_in_calls.isEmpty());
     EXPECT_TRUE(host.calls.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(host.calls, QStringList({"show_tessaro_data_center:1"}));

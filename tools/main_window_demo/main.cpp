@@ -34,6 +34,8 @@
 #include "app/positions/trailing_dialog.h"  // position editing
 #include "trading/currency_converter.h"        // position editing
 #include <QCheckBox>                           // position editing
+#include "app/settings_dialog_adapter.h"        // settings dialog behaviour
+#include "settings/settings_dialog.h"          // settings dialog behaviour
 #include <QTabWidget>
 // ---- fund challenge flow (issue-67) ----
 #include "app/settings_dialog_adapter.h"
@@ -176,6 +178,15 @@ int main(int argc, char** argv) {
                                      "state");
     parser.addOption(hub_opt);
     // ---- end practice centre ----
+    // ---- settings dialog behaviour (issue-47): with --charts N, the chosen values on the charts ----
+    const QCommandLineOption settings_opt("settings-step",
+                                          "Choose grid off, blue/orange candles and the axes, then: preview, cancel "
+                                          "(after a preview), ok, or restart (a Vietnam-time change).",
+                                          "step");
+    const QCommandLineOption axes_opt("settings-axes", "The axes to choose: hidden, price (level training) or shown.",
+                                      "case", "hidden");
+    parser.addOptions({settings_opt, axes_opt});
+    // ---- end settings dialog behaviour ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -260,6 +271,25 @@ int main(int argc, char** argv) {
         }
     }
     // ---- end of chart windows ----
+    // ---- settings dialog behaviour (issue-47) ----
+    std::unique_ptr<tessaro::SettingsDialogHandle> settings_demo;
+    if (parser.isSet(settings_opt)) {
+        const QString step = parser.value(settings_opt);
+        const QString axes = parser.value(axes_opt);
+        window.level_based_training = axes == "price";
+        QTimer::singleShot(200, [&window, &settings_demo, step, axes] {
+            settings_demo = tessaro::make_settings_dialog(window, true);
+            tessaro::SettingsDialog* d = settings_demo->dialog();
+            d->grid_checkbox->setChecked(false);
+            d->candle_preset_combo->setCurrentText("Blue & Orange");
+            d->hide_labels_axes_checkbox->setChecked(axes != "shown");
+            if (step == "preview" || step == "cancel") d->preview_settings();
+            if (step == "cancel") d->reject();
+            if (step == "restart") d->vietnam_time_checkbox->setChecked(!d->vietnam_time_checkbox->isChecked());
+            if (step == "ok" || step == "restart") d->accept();
+        });
+    }
+    // ---- end settings dialog behaviour ----
     // Data file loading: the selector's list, with its state kept beside the working folder.
     if (parser.isSet(data_list_opt)) data_list_demo::prepare(window, parser.value(data_list_opt));
     // ---- replay control: the modal looks are written from inside their own event loop ----

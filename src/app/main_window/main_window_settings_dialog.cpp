@@ -8,6 +8,16 @@
 #include "settings/settings_dialog_host.h"
 
 #include <QPointer>
+// ---- settings behaviour (issue-47) ----
+#include "app/level_status/level_training_status_bar.h"
+#include "chart/chart_widget.h"
+#include "persistence/app_config.h"
+#include "trading/trading_system.h"
+#include "widgets/desktop_sound_manager.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+// ---- end settings behaviour ----
 
 namespace tessaro {
 
@@ -33,6 +43,89 @@ public:
     std::pair<bool, QString> is_fund_challenge_locked() override { return _window.is_fund_challenge_locked(); }
     // ---- end fund challenge flow ----
 
+    // ---- settings behaviour: commit, deferred chart step, preview, cancel (issue-47) ----
+    std::vector<ChartWidget*> chart_area_charts() override {
+        std::vector<ChartWidget*> out;
+        if (_window.mdi_area)
+            for (QMdiSubWindow* sub : _window.mdi_area->subWindowList())
+                if (auto* chart = qobject_cast<ChartWidget*>(sub->widget())) out.push_back(chart);
+        return out;
+    }
+    std::vector<ChartWidget*> window_charts() override { return _window.charts; }
+    CurrencyConverter* converter_for_update() override { return _window.converter.get(); }
+    void replace_converter() override {
+        _window.converter = std::make_shared<CurrencyConverter>(_window.config);
+        _window.converter->load_from_config();
+    }
+    void link_engine_converter() override {
+        if (_window.trading_system) _window.trading_system->converter = _window.converter;
+    }
+    void set_engine_leverage(long long leverage) override {
+        if (_window.trading_system && _window.trading_system->config) _window.trading_system->config->leverage = leverage;
+    }
+    void set_fund_challenge(const FundChallengeChange& change) override {
+        _window.fund_challenge_enabled = change.enabled;
+        _window.fund_challenge_package = change.package;
+        if (change.reset_daily) {
+            _window.daily_start_balance.reset();
+            _window.daily_start_date.reset();
+        }
+        if (!change.engine || !_window.trading_system) return;
+        TradingSystem& engine = *_window.trading_system;
+        engine.fund_challenge_enabled = change.enabled;
+        if (change.package)
+            engine.fund_challenge_package = *change.package;
+        else
+            engine.fund_challenge_package = std::nullopt;
+        engine.daily_start_balance = std::nullopt;
+        engine.daily_start_date = std::nullopt;
+        engine.is_new_fund_session = change.new_session;
+    }
+    void update_wallet_challenge_lock() override { _window.update_wallet_challenge_lock(); }
+    bool hide_labels_axes() const override { return _window.hide_labels_axes; }
+    void set_hide_labels_axes(bool hide) override { _window.hide_labels_axes = hide; }
+    void _set_level_training_active(bool active) override { _window._set_level_training_active(active); }
+    void save_config() override { _window.save_config(); }
+    void sync_level_status_bar() override {
+        if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(_window.level_status_bar))
+            bar->set_training_enabled(_window.level_based_training);
+    }
+    void update_level_icon() override { _window.update_level_icon(); }
+    void update_fund_challenge_icon() override { _window.update_fund_challenge_icon(); }
+    void set_committed_values(const CommittedValues& values) override {
+        _window.sound_enabled = values.sound_enabled;
+        _window.random_jump_enabled = values.random_jump_enabled;
+    }
+    void set_training_total_minutes(long long minutes) override { _window.training_total_minutes = minutes; }
+    bool stop_sound(const QString& name) override {
+        if (!_window.sound) return false;
+        _window.sound->stop_sound(name);
+        return true;
+    }
+    void toggle_training_mode(const QString& mode) override { _window.toggle_training_mode(mode); }
+    void update_equity_label() override { _window.update_equity_label(); }
+    void update_positions_table() override { _window.update_positions_table(); }
+    void update_history_table(bool force) override { _window.update_history_table(force); }
+    void update_stats(bool force) override { _window.update_stats(force); }
+    void _sync_training_status_bars() override { _window._sync_training_status_bars(); }
+    void apply_theme(const QString& name) override { _window.apply_theme(name); }
+    bool _fund_challenge_strict_active() override { return _window._fund_challenge_strict_active(); }
+    bool _apply_fund_challenge_time_privacy(bool active) override {
+        _window._apply_fund_challenge_time_privacy(active);
+        return true;
+    }
+    void save_symbol_state_for_current_file(bool save_time, bool save_flag, bool override_flag,
+                                            bool override_value) override {
+        _window.save_symbol_state_for_current_file(save_time, save_flag, override_flag, override_value);
+    }
+    void set_restarting_for_vn_time(bool restarting, bool old_vietnam_time) override {
+        _window.restarting_for_vn_time = restarting;
+        _window.old_vietnam_time = old_vietnam_time;
+    }
+    bool close_window() override { return _window.close(); }
+    bool reread_config() override { return _window.app_config && _window.app_config->reread_config(); }
+    // ---- end settings behaviour ----
+
 private:
     VavororeZiz& _window;
 };
@@ -47,7 +140,7 @@ public:
     void save_and_apply_config_restrictions() override { _dialog->save_and_apply_config_restrictions(); }
     bool exec_dialog() override { return _dialog->exec() == QDialog::Accepted; }
     QString _initial_ui_language() const override { return _dialog->_initial_ui_language; }
-    QVariantMap get_settings() override { return _dialog->get_settings(); }
+    QVariantMap get_settings() override { return _dialog->get_settings().to_variant_map(); }
     SettingsDialog* dialog() override { return _dialog.data(); }
 
 private:

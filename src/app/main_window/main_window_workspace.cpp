@@ -253,7 +253,9 @@ std::optional<json::Document> VavororeZiz::_snapshot_workspace_v2(bool clean_shu
     doc.AddMember("saved_at", json::make_string(program_clock().now().isoformat(), a), a);
     doc.AddMember("clean_shutdown", clean_shutdown, a);
     doc.AddMember("file_name", json::make_string(QFileInfo(file).fileName(), a), a);
-    doc.AddMember("display_vietnam_time_at_save", _display_vietnam_time_setting(), a);
+    // During the settings dialog's Vietnam-time restart the setting has already changed; the
+    // saved times were written under the one before (the symbol state records it the same way).
+    doc.AddMember("display_vietnam_time_at_save", restarting_for_vn_time ? old_vietnam_time : _display_vietnam_time_setting(), a);
     json::Value replay(rapidjson::kObjectType);
     replay.AddMember("current_time", time_or_null(replay_time, a), a);
     replay.AddMember("speed", master_speed != 0 ? master_speed : 1, a);

@@ -1,0 +1,97 @@
+// The settings dialog's Preview, Cancel and OK over a main window with two real chart windows:
+// what the trader sees on the charts, and what reaches settings.ini.
+
+#include "chart_window_fixtures.h"
+
+#include "app/settings_dialog_adapter.h"
+#include "persistence/app_config.h"
+#include "platform/plot/plot_item.h"
+#include "settings/settings_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QTest>
+
+namespace tessaro::test {
+namespace {
+
+class SettingsOnChartsTest : public ChartWindowTest {
+protected:
+    ChartsWindow& window_with_two_charts() {
+        ChartsWindow& w = make_charts_window();
+        load(w, two_days());
+        set_start(w, at(2024, 3, 5, 12));
+        w.add_new_chart();
+        w.add_new_chart();
+        flush();
+        return w;
+    }
+    static QByteArray stored(ChartsWindow& w) {
+        QFile file(w.app_config->config_file());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(SettingsOnChartsTest, PreviewShowsCancelRestoresOkCommits) {
+    ChartsWindow& w = window_with_two_charts();
+    ASSERT_EQ(w.charts.size(), size_t(2));
+    w.save_config();
+    const QByteArray before = stored(w);
+    const auto grids = [&w] {
+        std::vector<bool> out;
+        for (ChartWidget* chart : w.charts) out.push_back(chart->show_grid);
+        return out;
+    };
+    const auto time_axes = [&w] {
+        std::vector<bool> out;
+        for (ChartWidget* chart : w.charts) out.push_back(chart->candle_plot->getAxis("bottom")->isVisible());
+        return out;
+    };
+    ASSERT_EQ(grids(), std::vector<bool>({true, true}));
+
+    std::unique_ptr<SettingsDialogHandle> handle = make_settings_dialog(w, true);
+    SettingsDialog* d = handle->dialog();
+    d->grid_checkbox->setChecked(false);
+    d->hide_labels_axes_checkbox->setChecked(true);
+    d->candle_preset_combo->setCurrentText("Blue & Orange");
+    d->preview_settings();
+    EXPECT_EQ(grids(), std::vector<bool>({false, false}));
+    EXPECT_EQ(time_axes(), std::vector<bool>({false, false}));
+    EXPECT_EQ(w.charts[1]->candle_up, "#2196f3");
+    // A save while the dialog is open writes the committed values, not the previewed ones.
+    w.save_config();
+    EXPECT_EQ(stored(w), before);
+
+    d->reject();
+    EXPECT_EQ(grids(), std::vector<bool>({true, true}));
+    EXPECT_EQ(time_axes(), std::vector<bool>({true, true}));
+    EXPECT_EQ(stored(w), before);
+
+    handle = make_settings_dialog(w, true);
+    d = handle->dialog();
+    d->grid_checkbox->setChecked(false);
+    d->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, 2000));
+    EXPECT_EQ(grids(), std::vector<bool>({false, false}));
+    EXPECT_TRUE(stored(w).contains("show_grid = False"));
+    EXPECT_FALSE(stored(w).contains("training_mode"));
+}
+
+TEST_F(SettingsOnChartsTest, WithLevelTrainingAPreviewHidesTheTimeAxisOnly) {
+    ChartsWindow& w = window_with_two_charts();
+    w.level_based_training = true;
+    std::unique_ptr<SettingsDialogHandle> handle = make_settings_dialog(w, true);
+    SettingsDialog* d = handle->dialog();
+    d->hide_labels_axes_checkbox->setChecked(true);
+    d->preview_settings();
+    for (ChartWidget* chart : w.charts) {
+        EXPECT_TRUE(chart->candle_plot->getAxis("right")->isVisible());
+        EXPECT_FALSE(chart->candle_plot->getAxis("bottom")->isVisible());
+        EXPECT_EQ(chart->fixed_grid->margin_right, 50);
+        EXPECT_EQ(chart->fixed_grid->margin_bottom, 0);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test
