@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -199,6 +200,34 @@ private:
     // The settings object of a dialog built without a main window.
     std::unique_ptr<ini::IniFile> _own_config;
     std::set<QString> _reported;
+
+    // ---- level limits, immediate switches and settings tools (issue-48) ----
+public:
+    // The full leverage list, then the entries above `max_val` taken out.
+    void _restore_leverage_options();
+    void restrict_leverage(long long max_val);
+    void _unlock_all_level_controls();
+    // A locked box keeps one `clicked` handler that re-applies the limits and warns with `msg`.
+    void _force_lock_ui(QCheckBox* widget, const QString& msg);
+    void _unlock_ui(QCheckBox* widget);
+    void show_locked_msg(const QString& reason);
+    // The handle of a box's lock handler; invalid while the box is free.
+    QMetaObject::Connection lock_connection(QCheckBox* widget) const;
+    // Makes a new hide-axes value take effect on every open chart (the dialog behaviour area).
+    void update_charts_axes(bool hide_axes);
+
+private:
+    // The limits read for one pass: the level, the profile and the derived thresholds.
+    struct LevelLimits;
+    LevelLimits read_level_limits();
+    void apply_level_table(const LevelLimits& limits, bool write_settings);
+    void apply_strict_challenge_rule();
+    void set_setting(const QString& key, const QString& value);
+    void write_hide_axes(bool hide_axes);
+    // The full configuration reset once both confirmations are given.
+    void run_app_config_reset();
+    std::map<QCheckBox*, QMetaObject::Connection> _lock_connections;
+    // ---- end level limits, immediate switches and settings tools ----
 };
 
 }  // namespace tessaro

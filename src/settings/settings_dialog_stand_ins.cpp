@@ -21,34 +21,12 @@ void SettingsDialog::reject() {
 
 void SettingsDialog::preview_settings() { stand_in_calls << QStringLiteral("preview_settings"); }
 
-void SettingsDialog::apply_settings_restrictions() { stand_in_calls << QStringLiteral("apply_settings_restrictions"); }
-
-void SettingsDialog::save_and_apply_config_restrictions() {
-    stand_in_calls << QStringLiteral("save_and_apply_config_restrictions");
-}
-
 QVariantMap SettingsDialog::get_settings() {
     // Only what the settings action reads after acceptance, from the controls that hold it.
     stand_in_calls << QStringLiteral("get_settings");
     return {{QStringLiteral("ui_language"), language_combo->currentData()},
             {QStringLiteral("training_duration"), training_duration_combo->currentData()},
             {QStringLiteral("lock_funding"), lock_funding_checkbox->isChecked()}};
-}
-
-void SettingsDialog::on_lock_funding_clicked(bool) { stand_in_calls << QStringLiteral("on_lock_funding_clicked"); }
-
-void SettingsDialog::on_level_training_clicked(bool) { stand_in_calls << QStringLiteral("on_level_training_clicked"); }
-
-void SettingsDialog::reset_current_symbol_completely() {
-    stand_in_calls << QStringLiteral("reset_current_symbol_completely");
-}
-
-void SettingsDialog::show_all_training_reports(QWidget*, SettingsDialogHost&) {}
-
-void SettingsDialog::reset_and_resurvey() { stand_in_calls << QStringLiteral("reset_and_resurvey"); }
-
-void SettingsDialog::reset_all_app_config_preserve_data_setup_account() {
-    stand_in_calls << QStringLiteral("reset_all_app_config_preserve_data_setup_account");
 }
 
 }  // namespace tessaro

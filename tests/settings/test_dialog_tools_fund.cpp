@@ -86,10 +86,11 @@ TEST_F(ToolsTab, ToolsRunBeforeTheDialogAccepts) {
     const Row rows[] = {
         {" Thêm File Từ Máy", {"download_file:0"}, {"accept"}, QDialog::Accepted},
         {" Xuất Lịch Sử (Excel)", {"export_history:0"}, {"accept"}, QDialog::Accepted},
-        {"⚠ RESET TOÀN BỘ DỮ LIỆU FILE NÀY", {}, {"reset_current_symbol_completely", "accept"}, QDialog::Accepted},
-        {"⚠ Reset & Trả lời lại Khảo sát", {}, {"reset_and_resurvey", "accept"}, QDialog::Accepted},
+        // The wipe refuses (no open file) and the profile reset is declined: the OK still follows.
+        {"⚠ RESET TOÀN BỘ DỮ LIỆU FILE NÀY", {}, {"accept"}, QDialog::Accepted},
+        {"⚠ Reset & Trả lời lại Khảo sát", {}, {"accept"}, QDialog::Accepted},
         // Backing out of the full reset keeps the dialog open.
-        {"🧹 RESET TOÀN BỘ CONFIG ỨNG DỤNG", {}, {"reset_all_app_config_preserve_data_setup_account"}, 0},
+        {"🧹 RESET TOÀN BỘ CONFIG ỨNG DỤNG", {}, {}, 0},
     };
     for (const Row& row : rows) {
         host.calls.clear();

@@ -8,6 +8,11 @@
 #include "settings/settings_dialog_host.h"
 
 #include <QPointer>
+// ---- settings tools (issue-48) ----
+#include "data/data_processor.h"
+#include "trading/trading_system.h"
+#include <QFileInfo>
+// ---- end settings tools ----
 
 namespace tessaro {
 
@@ -29,6 +34,40 @@ public:
     // Data centre and user-file import.
     void download_file() override { _window.download_file(); }
     void show_tessaro_data_center() override { _window.show_tessaro_data_center(); }
+    // ---- level limits, immediate switches and settings tools (issue-48) ----
+    std::optional<QString> user_profile() const override { return _window.user_profile; }
+    bool fund_challenge_strict_active() override { return _window._fund_challenge_strict_active(); }
+    void _set_level_training_active(bool active) override { _window._set_level_training_active(active); }
+    bool hide_labels_axes() const override { return _window.hide_labels_axes; }
+    void set_hide_labels_axes(bool hide) override { _window.hide_labels_axes = hide; }
+    void save_config() override { _window.save_config(); }
+    bool toggle_lock_funding(bool enabled) override {
+        if (!_window.trading_system) return false;
+        _window.trading_system->toggle_lock_funding(enabled);
+        return true;
+    }
+    void apply_user_restrictions() override { _window.apply_user_restrictions(); }
+    void update_level_icon() override { _window.update_level_icon(); }
+    void update_fund_challenge_icon() override { _window.update_fund_challenge_icon(); }
+    void update_lock_countdown() override { _window.update_lock_countdown(); }
+    void show_popup(const QString& message) override { _window.show_popup(message); }
+    std::optional<QVariantList> training_sessions() const override { return _window.training_sessions; }
+    const std::vector<ClosedTradeRecord>* trade_history() const override {
+        return _window.trading_system ? &_window.trading_system->trade_history : nullptr;
+    }
+    std::optional<QString> open_data_file() const override {
+        if (!_window.data_processor) return std::nullopt;
+        return _window.data_processor->current_file.value_or(QString());
+    }
+    QString config_folder() const override { return QFileInfo(_window.config_file).absolutePath(); }
+    void wipe_open_file_state() override { _window._wipe_open_file_state(); }
+    void refresh_after_open_file_wipe() override { _window._refresh_after_open_file_wipe(); }
+    void reset_profile_progress() override { _window._reset_profile_progress(); }
+    void init_onboarding_survey() override { _window.init_onboarding_survey(); }
+    void prepare_config_reset(bool active) override { _window._prepare_config_reset(active); }
+    void reset_app_config() override { _window._reset_app_config(); }
+    void _restart_after_reset() override { _window._restart_after_reset(); }
+    // ---- end level limits, immediate switches and settings tools ----
 
 private:
     VavororeZiz& _window;
