@@ -32,12 +32,18 @@ constexpr int SURVEY_GUARD_MS = 500;
 constexpr int RESTART_DELAY_MS = 250;
 const char* const CONFIRM_WORD = "RESET";
 
+// A box shows a text with markup as rich text, where a line break needs its tag.
+QString shown(const QString& text) {
+    if (!text.contains(QLatin1Char('<'))) return ui_text(text);
+    return ui_text(QString(text).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+}
+
 void inform(QWidget* parent, QMessageBox::Icon icon, const char* title, const QString& text) {
-    prompt_service().message(parent, icon, ui_text(title), ui_text(text));
+    prompt_service().message(parent, icon, ui_text(title), shown(text));
 }
 
 bool confirmed(QWidget* parent, const char* title, const QString& text) {
-    return prompt_service().question(parent, QMessageBox::Question, ui_text(title), ui_text(text), PromptAnswer::No) ==
+    return prompt_service().question(parent, QMessageBox::Question, ui_text(title), shown(text), PromptAnswer::No) ==
            PromptAnswer::Yes;
 }
 
