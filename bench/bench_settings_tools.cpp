@@ -48,7 +48,7 @@ void TrainingReportRows(benchmark::State& state) {
     state.counters["trades"] = double(f.trades.size());
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(TrainingReportRows)->RangeMultiplier(2)->Range(500, 8000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(TrainingReportRows)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void TrainingReportPage(benchmark::State& state) {
     const Fixture f = fixture(int(state.range(0)));
