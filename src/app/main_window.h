@@ -996,6 +996,26 @@ public:
     void _start_fund_challenge_strict_later(bool randomize);
     // ---- end practice centre ----
 
+    // ---- settings tools (issue-48) ----
+    // The wipe of the open file: the engine's account and histories, the practice state; then
+    // the tables and charts refreshed and the wiped state saved at once (sessions written empty).
+    void _wipe_open_file_state();
+    void _refresh_after_open_file_wipe();
+    // The profile, level progress and capital-discipline figures of a new trader.
+    void _reset_profile_progress();
+    // `is_resetting`, `_skip_persistence_on_close` and the workspace autosave around a full reset.
+    void _prepare_config_reset(bool active);
+    // settings.ini back to its first-run sections, keeping the data setup.
+    void _reset_app_config();
+    // Starts the program anew (same executable and arguments, in its own folder) and closes
+    // this window, which saves nothing.
+    void _restart_after_reset();
+    // The onboarding survey, modal (filled by the onboarding area).
+    virtual void init_onboarding_survey();
+    // Set by the wipe for its one save: the symbol state then writes an empty session list.
+    bool _save_empty_training_sessions = false;
+    // ---- end settings tools ----
+
 signals:
     void startup_ready();
     void file_load_result(const tessaro::FileLoadResult& result);

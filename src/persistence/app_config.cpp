@@ -34,8 +34,7 @@ void set_defaults(ini::IniFile& config, std::string_view section, const auto& ke
     for (const DefaultKey& k : keys) config.set(name, qs(k.key), qs(k.value));
 }
 
-// The first-run sections, each replacing a section of the same name in place.
-void set_first_run_sections(ini::IniFile& config) {
+void first_run_sections_into(ini::IniFile& config) {
     set_defaults(config, SECTION_SETTINGS, FIRST_RUN_SETTINGS);
     set_defaults(config, SECTION_USER, FIRST_RUN_USER);
     set_defaults(config, SECTION_RISK_PROFILE, std::array<DefaultKey, 0>{});
@@ -384,5 +383,9 @@ void AppConfig::keep_rejected_file() {
     tessaro::keep_rejected_file(_config_file, *_rejected_reason, QStringLiteral("new settings are written"));
     _rejected_reason.reset();
 }
+
+// ---- settings tools (issue-48) ----
+void set_first_run_sections(ini::IniFile& config) { first_run_sections_into(config); }
+// ---- end settings tools ----
 
 }  // namespace tessaro

@@ -14,6 +14,11 @@
 
 namespace tessaro {
 
+// ---- settings tools (issue-48) ----
+// The first-run sections, each replacing a section of the same name in place.
+void set_first_run_sections(ini::IniFile& config);
+// ---- end settings tools ----
+
 class AppConfig {
 public:
     // `config_file`: <working folder>/user/settings.ini.

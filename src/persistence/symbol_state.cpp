@@ -117,7 +117,7 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
             if (in.objects) bt.emplace_back(QStringLiteral("objects"), json_text(*in.objects));
         }});
     }
-    if (in.sessions && in.sessions->IsArray() && !in.sessions->Empty())
+    if (in.sessions && in.sessions->IsArray() && (!in.sessions->Empty() || in.write_empty_sessions))
         until_failure({[&] { out.sessions.emplace_back(QStringLiteral("sessions"), json_text(*in.sessions)); }});
     std::erase_if(bt, [](const auto& entry) { return entry.second.isEmpty(); });
     return out;

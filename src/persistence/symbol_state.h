@@ -38,6 +38,7 @@ struct SymbolStateInput {
     const json::Value* indicators = nullptr;
     const json::Value* objects = nullptr;
     const json::Value* sessions = nullptr;  // written when not empty
+    bool write_empty_sessions = false;     // an empty `sessions` list is written too (the wipe)
 };
 
 using SectionEntries = std::vector<std::pair<QString, QString>>;

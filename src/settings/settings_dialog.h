@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -170,9 +171,6 @@ public:
 
     QPushButton* preview_btn = nullptr;
 
-    // The behaviours and tools that are still stand-ins record their calls here, in order.
-    QStringList stand_in_calls;
-
 private:
     void setup_ui();
     void build_appearance_group(QVBoxLayout* visual_layout);
@@ -227,6 +225,31 @@ private:
     // Bumped by OK and Cancel: a preview's theme still pending from before then does not land.
     int _preview_theme_generation = 0;
     // ---- end settings behaviour ----
+    // ---- level limits, immediate switches and settings tools (issue-48) ----
+public:
+    // The full leverage list, then the entries above `max_val` taken out.
+    void _restore_leverage_options();
+    void restrict_leverage(long long max_val);
+    void _unlock_all_level_controls();
+    // A locked box keeps one `clicked` handler that re-applies the limits and warns with `msg`.
+    void _force_lock_ui(QCheckBox* widget, const QString& msg);
+    void _unlock_ui(QCheckBox* widget);
+    void show_locked_msg(const QString& reason);
+    // The handle of a box's lock handler; invalid while the box is free.
+    QMetaObject::Connection lock_connection(QCheckBox* widget) const;
+
+private:
+    // The limits read for one pass: the level, the profile and the derived thresholds.
+    struct LevelLimits;
+    LevelLimits read_level_limits();
+    void apply_level_table(const LevelLimits& limits, bool write_settings);
+    void apply_strict_challenge_rule();
+    void set_setting(const QString& key, const QString& value);
+    void write_hide_axes(bool hide_axes);
+    // The full configuration reset once both confirmations are given.
+    void run_app_config_reset();
+    std::map<QCheckBox*, QMetaObject::Connection> _lock_connections;
+    // ---- end level limits, immediate switches and settings tools ----
 };
 
 }  // namespace tessaro

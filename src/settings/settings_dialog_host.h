@@ -6,6 +6,7 @@
 #include "support/datetime.h"
 
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 #include <utility>
@@ -15,6 +16,7 @@ namespace tessaro {
 
 class ChartWidget;
 class CurrencyConverter;
+struct ClosedTradeRecord;
 namespace ini {
 class IniFile;
 }
@@ -123,6 +125,38 @@ public:
     // memory stay); false, with the object unchanged, when the file cannot be read.
     virtual bool reread_config() { return false; }
     // ---- end settings behaviour ----
+    // ---- level limits, immediate switches and settings tools (issue-48) ----
+    // `user_profile`; absent when the window has none (the limits then read "UNKNOWN").
+    virtual std::optional<QString> user_profile() const { return std::nullopt; }
+    // `trading_system.toggle_lock_funding`; false when the window has no trading engine.
+    virtual bool toggle_lock_funding(bool) { return false; }
+    virtual void apply_user_restrictions() {}
+    virtual void update_lock_countdown() {}
+    virtual void show_popup(const QString&) {}
+    // The open file's timed practice records (`training_sessions`); absent without the list.
+    virtual std::optional<QVariantList> training_sessions() const { return std::nullopt; }
+    // The engine's closed trades; null without a trading engine.
+    virtual const std::vector<ClosedTradeRecord>* trade_history() const { return nullptr; }
+    // The open data file: absent without a data processor, empty while no file is open.
+    virtual std::optional<QString> open_data_file() const { return std::nullopt; }
+    // The folder of settings.ini.
+    virtual QString config_folder() const { return QString(); }
+    // The wipe of the open file's trading and practice state, then its refresh and its save; each
+    // fails with tessaro::Error where the window cannot do it.
+    virtual void wipe_open_file_state() {}
+    virtual void refresh_after_open_file_wipe() {}
+    // The profile, level progress and capital-discipline figures back to a new trader's.
+    virtual void reset_profile_progress() {}
+    // The onboarding survey, modal; returns when it closes.
+    virtual void init_onboarding_survey() {}
+    // Before a full configuration reset: `is_resetting` and `_skip_persistence_on_close` set and
+    // the workspace autosave stopped (`active` true), or both flags cleared again (false).
+    virtual void prepare_config_reset(bool) {}
+    // Every saved setting and state back to its first-run value (see the dialog's reset).
+    virtual void reset_app_config() {}
+    // Starts the program anew and closes this window without saving.
+    virtual void _restart_after_reset() {}
+    // ---- end level limits, immediate switches and settings tools ----
 };
 
 }  // namespace tessaro

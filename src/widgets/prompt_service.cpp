@@ -1,6 +1,8 @@
 #include "widgets/prompt_service.h"
 
 #include <QColorDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace tessaro {
@@ -34,6 +36,20 @@ std::optional<QColor> PromptService::choose_color(QWidget* parent, const QColor&
     if (!chosen.isValid()) return std::nullopt;
     return chosen;
 }
+
+// ---- settings tools (issue-48) ----
+void PromptService::message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+std::optional<QString> PromptService::text_input(QWidget* parent, const QString& title, const QString& label) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+// ---- end settings tools ----
 
 PromptService& prompt_service() { return *installed(); }
 

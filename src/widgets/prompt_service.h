@@ -26,6 +26,12 @@ public:
                                   const QString& text, PromptAnswer default_answer);
     // The platform's colour dialog starting at `initial`; absent when cancelled or invalid.
     virtual std::optional<QColor> choose_color(QWidget* parent, const QColor& initial);
+    // ---- settings tools (issue-48) ----
+    // A message with one OK button and the given icon (information, warning, critical).
+    virtual void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+    // One line of text typed by the user; absent when cancelled.
+    virtual std::optional<QString> text_input(QWidget* parent, const QString& title, const QString& label);
+    // ---- end settings tools ----
 };
 
 // The service in force (the real dialogs until one is installed).

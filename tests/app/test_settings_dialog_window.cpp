@@ -36,8 +36,8 @@ TEST_F(SettingsActionTest, OpensTheRealDialogOverTheWindow) {
     EXPECT_EQ(d->theme_combo->currentText(), "Ocean Mist");
     EXPECT_TRUE(d->level_training_checkbox->isChecked());
     EXPECT_TRUE(d->hide_labels_axes_checkbox->isChecked());
-    EXPECT_EQ(d->stand_in_calls, QStringList({"apply_settings_restrictions", "apply_settings_restrictions"}));
     EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_TRUE(bool(d->lock_connection(d->hide_labels_axes_checkbox)));  // level 2 keeps the axes hidden
     EXPECT_TRUE(d->built_to_be_shown());
 }
 

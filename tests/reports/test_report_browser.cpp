@@ -4,6 +4,8 @@
 // keep screen and A4 print pictures of both pages for a look.
 
 #include "reports/master_report.h"
+#include "reports/training_report.h"
+#include "trading/records.h"
 #include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
 // Report content
@@ -204,6 +206,47 @@ TEST(ReportBrowser, FullReportDrawsEverySectionInBothLanguages) {
         }
     }
 }
+
+// ---- practice-session report (issue-48) ----
+// The practice-session report draws its combined chart with the bundled library, in both languages.
+TEST(ReportBrowser, TrainingReportDrawsItsChartOffline) {
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    ASSERT_FALSE(browser.isEmpty()) << "chromium is missing: install the Debian package chromium (scripts/setup.sh)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shots = qEnvironmentVariable("TESSARO_REPORT_SHOTS");
+    QVariantList sessions;
+    std::vector<ClosedTradeRecord> trades;
+    for (int i = 0; i < 3; ++i) {
+        const DateTime start = DateTime::from_fields(2026, 12, 1 + i, 9, 0);
+        sessions << QVariantMap{{"start", start.to_qstring()}, {"end", start.add_seconds(3600).to_qstring()},
+                                {"mode", QString::fromUtf8(i % 2 ? "Khó" : "Dễ")}, {"trades", 3}, {"wins", 2 - i % 2},
+                                {"win_rate", i % 2 ? 33.3 : 66.7}, {"profit", 20.0 - 15.0 * i}};
+        for (double p : {12.5, -4.0, 7.5 - 10.0 * i}) {
+            ClosedTradeRecord t;
+            t.real_close_time = start.add_seconds(600.0 * double(trades.size() % 3 + 1));
+            t.profit = p;
+            trades.push_back(t);
+        }
+    }
+    const CurrencyConverter converter;
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        set_ui_language(QLatin1String(language));
+        const QString report = build_training_report(training_report_rows(sessions, trades), converter);
+        set_ui_language(QStringLiteral("vi"));
+        EXPECT_TRUE(report.contains("Chart.js v"));
+        const QString name = QStringLiteral("training-%1").arg(QLatin1String(language));
+        const QString path = dir.filePath(name + ".html");
+        const QString profile = dir.filePath(QStringLiteral("profile-") + name);
+        const QString url = expect_clean_page(browser, profile, path, report);
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            run_browser(browser, browser_args(profile) << QStringLiteral("--screenshot=") + QDir(shots).filePath(name) + ".png" << url);
+        }
+    }
+}
+// ---- end practice-session report ----
 
 }  // namespace
 }  // namespace tessaro::test

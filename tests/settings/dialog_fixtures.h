@@ -66,6 +66,13 @@ struct ScriptedPrompts : PromptService {
         colours.pop_front();
         return colour;
     }
+    // ---- settings tools (issue-48) ----
+    QStringList infos;  // "title|text" of every message box
+    void message(QWidget*, QMessageBox::Icon, const QString& title, const QString& text) override {
+        infos << title + "|" + text;
+    }
+    std::optional<QString> text_input(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    // ---- end settings tools ----
 };
 
 class DialogTest : public testing::Test {

@@ -54,14 +54,11 @@ TEST_F(DialogFrame, ThreeReachableTabsAndTheButtonRow) {
     EXPECT_EQ(apply->styleSheet(), "background-color: #1976D2; color: white; font-weight: bold;");
     EXPECT_EQ(d.preview_btn->text(), "Preview");
 
-    // Built once: the restrictions ran at the end of the build, and nothing else.
-    EXPECT_EQ(d.stand_in_calls, QStringList({"apply_settings_restrictions"}));
     d.preview_btn->click();
     apply->click();
     // The commit closes the dialog from the event loop, after its per-chart step.
     EXPECT_EQ(d.result(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 2000));
-    EXPECT_EQ(d.stand_in_calls, QStringList({"apply_settings_restrictions"}));
 }
 
 TEST_F(DialogFrame, EnglishTranslatesEverythingButPreview) {
@@ -240,7 +237,7 @@ TEST_F(DialogFrame, UnreadableStoredValuesFallBackAndAreReportedOnce) {
         EXPECT_EQ(err.find(needle, first + 1), std::string::npos) << what << " reported twice";
     }
     // A dialog built only for its restrictions is complete and still applies them.
-    EXPECT_EQ(d.stand_in_calls, QStringList({"apply_settings_restrictions"}));
+    EXPECT_TRUE(bool(d.lock_connection(d.hide_labels_axes_checkbox)));
     EXPECT_NE(d.preview_btn, nullptr);
 }
 
@@ -291,13 +288,15 @@ TEST_F(TradingTab, SwitchesActOnClicksOnly) {
     EXPECT_TRUE(d.level_training_checkbox->isChecked());  // the live flag, not the stored one
     EXPECT_TRUE(d.group_level_training->isHidden());
     EXPECT_TRUE(d.group_training->isHidden());
-    d.stand_in_calls.clear();
     d.lock_funding_checkbox->setChecked(false);
     d.level_training_checkbox->setChecked(false);
-    EXPECT_TRUE(d.stand_in_calls.isEmpty());
+    EXPECT_FALSE(host.ini.has_option("Settings", "lock_funding"));
+    // Turning deposit control on asks nothing and stores it; the level switch asks and, declined,
+    // puts its box back.
     d.lock_funding_checkbox->click();
     d.level_training_checkbox->click();
-    EXPECT_EQ(d.stand_in_calls, QStringList({"on_lock_funding_clicked", "on_level_training_clicked"}));
+    EXPECT_EQ(host.ini.get("Settings", "lock_funding"), "True");
+    EXPECT_FALSE(d.level_training_checkbox->isChecked());
 }
 
 TEST_F(TradingTab, DifficultyBoxesAreOneExclusiveChoice) {

@@ -80,36 +80,36 @@ TEST_F(ToolsTab, ToolsRunBeforeTheDialogAccepts) {
     struct Row {
         const char* label;
         QStringList host_calls;
-        QStringList dialog_calls;
         int result;
     };
     const Row rows[] = {
-        {" Thêm File Từ Máy", {"download_file:0"}, {}, QDialog::Accepted},
-        {" Xuất Lịch Sử (Excel)", {"export_history:0"}, {}, QDialog::Accepted},
-        {"⚠ RESET TOÀN BỘ DỮ LIỆU FILE NÀY", {}, {"reset_current_symbol_completely"}, QDialog::Accepted},
-        {"⚠ Reset & Trả lời lại Khảo sát", {}, {"reset_and_resurvey"}, QDialog::Accepted},
+        {" Thêm File Từ Máy", {"download_file:0"}, QDialog::Accepted},
+        {" Xuất Lịch Sử (Excel)", {"export_history:0"}, QDialog::Accepted},
+        // The wipe refuses (no open file) and the profile reset is declined: the OK still follows.
+        {"⚠ RESET TOÀN BỘ DỮ LIỆU FILE NÀY", {}, QDialog::Accepted},
+        {"⚠ Reset & Trả lời lại Khảo sát", {}, QDialog::Accepted},
         // Backing out of the full reset keeps the dialog open.
-        {"🧹 RESET TOÀN BỘ CONFIG ỨNG DỤNG", {}, {"reset_all_app_config_preserve_data_setup_account"}, 0},
+        {"🧹 RESET TOÀN BỘ CONFIG ỨNG DỤNG", {}, 0},
     };
     for (const Row& row : rows) {
         host.calls.clear();
         SettingsDialog& d = make();
-        d.stand_in_calls.clear();
         QPushButton* button = button_named(d, row.label);
         ASSERT_NE(button, nullptr) << row.label;
         button->click();
         EXPECT_EQ(host.calls, row.host_calls) << row.label;
-        EXPECT_EQ(d.stand_in_calls, row.dialog_calls) << row.label;
-        QTest::qWait(20);  // the commit closes the dialog from the event loop
+        // The commit closes the dialog from the event loop.
+        if (row.result == QDialog::Accepted)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 2000)) << row.label;
+        else
+            QTest::qWait(20);
         EXPECT_EQ(d.result(), row.result) << row.label;
     }
 }
 
 TEST_F(ToolsTab, DataCentreOpensAfterTheDialogIsAccepted) {
     SettingsDialog& d = make();
-    d.stand_in_calls.clear();
     button_named(d, " Tessaro Data")->click();
-    EXPECT_TRUE(d.stand_in_calls.isEmpty());
     EXPECT_TRUE(host.calls.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(host.calls, QStringList({"show_tessaro_data_center:1"}));

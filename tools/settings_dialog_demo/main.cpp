@@ -13,10 +13,12 @@
 #include "widgets/prompt_service.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -41,6 +43,10 @@ public:
     std::optional<tessaro::DateTime> fund_lock_until() const override { return lock_until; }
     QString working_dir() const override { return _window.user_working_dir; }
     std::optional<tessaro::DateTime> lock_until;
+    // ---- settings tools (issue-48) ----
+    std::optional<QString> open_data_file() const override { return QStringLiteral("/data/XAUUSD_2023.parquet"); }
+    std::optional<QString> user_profile() const override { return _window.user_profile; }
+    // ---- end settings tools ----
 
 private:
     tessaro::VavororeZiz& _window;
@@ -68,6 +74,42 @@ public:
     }
     bool warned = false;
 
+    // ---- settings tools (issue-48) ----
+    // With --prompt every question and message is photographed as <screenshot>-N.png and
+    // answered Yes (the confirmation word with "RESET").
+    bool numbered = false;
+    tessaro::PromptAnswer question(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                   tessaro::PromptAnswer answer) override {
+        if (!numbered) return PromptService::question(parent, icon, title, text, answer);
+        QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+        box.setDefaultButton(QMessageBox::No);
+        photograph(box);
+        return tessaro::PromptAnswer::Yes;
+    }
+    void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) override {
+        if (!numbered) return PromptService::message(parent, icon, title, text);
+        QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+        photograph(box);
+    }
+    std::optional<QString> text_input(QWidget* parent, const QString& title, const QString& label) override {
+        if (!numbered) return PromptService::text_input(parent, title, label);
+        QInputDialog box(parent);
+        box.setWindowTitle(title);
+        box.setLabelText(label);
+        box.setTextValue(QStringLiteral("RESET"));
+        photograph(box);
+        return QStringLiteral("RESET");
+    }
+    void photograph(QWidget& box) {
+        box.show();
+        QEventLoop loop;
+        QTimer::singleShot(700, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!_path.isEmpty()) save_screen(QString(_path).replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(++_shots)));
+    }
+    int _shots = 0;
+    // ---- end settings tools ----
+
 private:
     QString _path;
 };
@@ -87,6 +129,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption fund_enabled_opt("fund-enabled", "Store an enabled fund challenge.");
     const QCommandLineOption lock_opt("lock", "A fund challenge lock with these seconds left.", "seconds");
     const QCommandLineOption shot_opt("screenshot", "Write the screen to this PNG and quit.", "file");
+    // ---- settings tools (issue-48) ----
+    const QCommandLineOption prompt_opt("prompt",
+                                        "Run a tool and photograph its boxes: locked, level-on, deposit-off, wipe, "
+                                        "resurvey or reset-config.",
+                                        "tool");
+    parser.addOption(prompt_opt);
+    // ---- end settings tools ----
     parser.addOptions({theme_opt, lang_opt, tab_opt, level_opt, preset_opt, currency_opt, fund_opt, fund_enabled_opt,
                        lock_opt, shot_opt});
     parser.addHelpOption();
@@ -136,6 +185,22 @@ int main(int argc, char** argv) {
     }
     dialog.move(40, 40);
     dialog.show();
+    // ---- settings tools (issue-48) ----
+    if (parser.isSet(prompt_opt)) {
+        prompts->numbered = true;
+        const QString tool = parser.value(prompt_opt);
+        QTimer::singleShot(300, [&, tool] {
+            if (tool == "locked") dialog.hide_labels_axes_checkbox->click();
+            else if (tool == "level-on") dialog.level_training_checkbox->click();
+            else if (tool == "deposit-off") dialog.lock_funding_checkbox->click();
+            else if (tool == "wipe") dialog.reset_current_symbol_completely();
+            else if (tool == "resurvey") dialog.reset_and_resurvey();
+            else if (tool == "reset-config") dialog.reset_all_app_config_preserve_data_setup_account();
+            app.exit(0);
+        });
+        return app.exec();
+    }
+    // ---- end settings tools ----
     if (!shot_path.isEmpty())
         QTimer::singleShot(600, [&] { app.exit(save_screen(shot_path) ? 0 : 1); });
     return app.exec();

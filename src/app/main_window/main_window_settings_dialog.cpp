@@ -18,6 +18,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 // ---- end settings behaviour ----
+// ---- settings tools (issue-48) ----
+#include "data/data_processor.h"
+#include <QFileInfo>
+// ---- end settings tools ----
 
 namespace tessaro {
 
@@ -125,6 +129,33 @@ public:
     bool close_window() override { return _window.close(); }
     bool reread_config() override { return _window.app_config && _window.app_config->reread_config(); }
     // ---- end settings behaviour ----
+    // ---- level limits, immediate switches and settings tools (issue-48) ----
+    std::optional<QString> user_profile() const override { return _window.user_profile; }
+    bool toggle_lock_funding(bool enabled) override {
+        if (!_window.trading_system) return false;
+        _window.trading_system->toggle_lock_funding(enabled);
+        return true;
+    }
+    void apply_user_restrictions() override { _window.apply_user_restrictions(); }
+    void update_lock_countdown() override { _window.update_lock_countdown(); }
+    void show_popup(const QString& message) override { _window.show_popup(message); }
+    std::optional<QVariantList> training_sessions() const override { return _window.training_sessions; }
+    const std::vector<ClosedTradeRecord>* trade_history() const override {
+        return _window.trading_system ? &_window.trading_system->trade_history : nullptr;
+    }
+    std::optional<QString> open_data_file() const override {
+        if (!_window.data_processor) return std::nullopt;
+        return _window.data_processor->current_file.value_or(QString());
+    }
+    QString config_folder() const override { return QFileInfo(_window.config_file).absolutePath(); }
+    void wipe_open_file_state() override { _window._wipe_open_file_state(); }
+    void refresh_after_open_file_wipe() override { _window._refresh_after_open_file_wipe(); }
+    void reset_profile_progress() override { _window._reset_profile_progress(); }
+    void init_onboarding_survey() override { _window.init_onboarding_survey(); }
+    void prepare_config_reset(bool active) override { _window._prepare_config_reset(active); }
+    void reset_app_config() override { _window._reset_app_config(); }
+    void _restart_after_reset() override { _window._restart_after_reset(); }
+    // ---- end level limits, immediate switches and settings tools ----
 
 private:
     VavororeZiz& _window;

@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <mutex>
+#include <utility>
 
 namespace tessaro {
 
@@ -398,7 +399,11 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
                 }
             }
         }
-        if (!training_sessions.isEmpty()) lists.AddMember("sessions", variant_json(QVariant(training_sessions), a), a);
+        // The wipe's save writes its empty list, so the wiped sessions do not come back at the next load.
+        const bool write_empty_sessions = std::exchange(_save_empty_training_sessions, false);
+        if (!training_sessions.isEmpty() || write_empty_sessions)
+            lists.AddMember("sessions", variant_json(QVariant(training_sessions), a), a);
+        in.write_empty_sessions = write_empty_sessions;
         in.positions = json::find(lists, "positions");
         in.trade_history = json::find(lists, "trade_history");
         in.funding_history = json::find(lists, "funding_history");

@@ -1,0 +1,179 @@
+// The main window's side of the settings dialog's reset tools: the wipe of the open data file,
+// the profile reset, the full configuration reset and the restart that follows it.
+
+#include "app/main_window.h"
+
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "persistence/app_config.h"
+#include "persistence/file_write.h"
+#include "platform/base/error.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/ini_text.h"
+#include "settings/settings_tools_services.h"
+#include "support/clock.h"
+#include "trading/trading_system.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <mutex>
+
+namespace tessaro {
+
+namespace {
+
+// What a full configuration reset keeps of settings.ini: the data setup and the account.
+const char* const KEPT_SETTINGS_KEYS[] = {"default_files", "symbol"};
+const char* const KEPT_SECTIONS[] = {"BacktestState", "AccountState"};
+
+}  // namespace
+
+void VavororeZiz::_wipe_open_file_state() {
+    if (trading_system) {
+        TradingSystem& ts = *trading_system;
+        {
+            const std::lock_guard lock(ts.positions_lock);
+            ts.trade_history = {};
+            ts.funding_history = {};
+            ts.positions = {};
+        }
+        ts.account_balance = 0.0;
+        ts.peak_balance = 0.0;
+        ts.max_drawdown = 0.0;
+        ts.total_profit = 0.0;
+        ts.total_deposited = 0.0;
+        ts.total_withdrawn = 0.0;
+    }
+    training_sessions = {};
+    training_mode = QString::fromUtf8(TRAINING_MODE_NORMAL);
+    training_start_time.reset();
+    if (training_timer) training_timer->stop();
+    if (training_timer_label) {
+        training_timer_label->hide();
+        training_timer_label->setText(QString());
+    }
+    if (psycho_timer) psycho_timer->stop();
+    if (psycho_timer_label) {
+        psycho_timer_label->hide();
+        psycho_timer_label->setText(QString());
+    }
+    flash_active = false;
+    stop_psycho_mode();
+    for (QWidget* button : {static_cast<QWidget*>(btn_buy), static_cast<QWidget*>(btn_sell)})
+        if (button) button->setEnabled(true);
+}
+
+void VavororeZiz::_refresh_after_open_file_wipe() {
+    update_positions_table();
+    update_equity_label();
+    if (mdi_area) {
+        for (QMdiSubWindow* sub : mdi_area->subWindowList(QMdiArea::CreationOrder)) {
+            if (auto* chart = qobject_cast<ChartWidget*>(sub->widget())) {
+                chart->update_plot(true);
+                chart->update_position_hlines();
+            }
+        }
+    }
+    master_time.reset();
+    loaded_master_time.reset();
+    // Saved at once, so the wiped history cannot come back from the per-file state at the next
+    // load; the symbol state writes its empty session list for this save only.
+    save_workspace_v2(false, true);
+    _save_empty_training_sessions = true;
+    save_symbol_state_for_current_file(true);
+    _save_empty_training_sessions = false;
+    update_history_table(true);
+}
+
+void VavororeZiz::_reset_profile_progress() {
+    user_profile = QStringLiteral("UNKNOWN");
+    user_progress = UserProgress{1, 0, 0, 0};
+    level_real_seconds = 0.0;
+    pending_candle_inc = 0;
+    _level_realtime_last_tick = program_clock().monotonic_seconds();
+    level_trades = 0;
+    level_winning_trades = 0;
+    level_losing_trades = 0;
+    level_gross_profit = 0.0;
+    level_gross_loss = 0.0;
+    level_win_rate = 0.0;
+    level_avg_rr = 0.0;
+    is_candle_counting_locked = false;
+    _reset_level_windows();
+    current_streak = 0;
+    in_pause_window = false;
+    pause_candle_counter = 0;
+    pause_required_candles = 0;
+    if (!trading_system) return;
+    TradingSystem& ts = *trading_system;
+    ts.user_risk_profile.reset();
+    ts.funding_reference.reset();
+    ts.deposit_limit_per_transaction.reset();
+    ts.funding_reference_source.reset();
+    ts.recommended_max_fund.reset();
+    ts.recommended_loss_per_order.reset();
+    ts.max_fund_after_call_base.reset();
+    ts.margin_call_count = 0;
+    ts.last_margin_call_time.reset();
+    ts.total_deposited = 0.0;
+    ts.total_withdrawn = 0.0;
+    ts.total_profit = 0.0;
+    ts.total_withdrawn_profit = 0.0;
+    ts.lock_funding_enabled = true;
+    ts.lock_until.reset();
+}
+
+void VavororeZiz::_prepare_config_reset(bool active) {
+    is_resetting = active;
+    _skip_persistence_on_close = active;
+    if (active && workspace_autosave_timer) workspace_autosave_timer->stop();
+}
+
+void VavororeZiz::_reset_app_config() {
+    if (!config || config_file.isEmpty()) throw Error(QStringLiteral("Không có file cấu hình."));
+    ini::IniFile& cfg = *config;
+    const QString settings = QStringLiteral("Settings");
+    std::vector<std::pair<QString, QString>> kept_keys;
+    for (const char* key : KEPT_SETTINGS_KEYS)
+        if (const std::optional<QString> value = cfg.value(settings, QString::fromLatin1(key)))
+            kept_keys.emplace_back(QString::fromLatin1(key), *value);
+    std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> kept_sections;
+    for (const char* section : KEPT_SECTIONS)
+        if (cfg.has_section(QString::fromLatin1(section)))
+            kept_sections.emplace_back(QString::fromLatin1(section), cfg.items(QString::fromLatin1(section)));
+
+    ini::IniFile fresh(cfg.dialect());
+    set_first_run_sections(fresh);
+    for (const auto& [key, value] : kept_keys) fresh.set(settings, key, value);
+    for (const auto& [section, entries] : kept_sections) {
+        fresh.ensure_section(section);
+        fresh.clear_section(section);
+        for (const auto& [key, value] : entries) fresh.set(section, key, value);
+    }
+    // The file first: a failed write leaves the settings object as the running window uses it.
+    replace_file_atomically(config_file, ini::write_ini(fresh));
+    cfg = std::move(fresh);
+}
+
+void VavororeZiz::_restart_after_reset() {
+    try {
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+        const QStringList arguments = QCoreApplication::arguments().mid(1);
+        const QString folder = QFileInfo(program).canonicalPath();
+        settings_tools_services().start_detached(program, arguments, folder);
+    } catch (...) {
+    }
+    bool closed = false;
+    try {
+        closed = close();
+    } catch (...) {
+    }
+    if (!closed) QCoreApplication::quit();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,111 @@
+// The main window's side of the settings dialog's reset tools: the open-file wipe and its save,
+// the full configuration reset's rewrite, and the restart.
+
+#include "chart_window_fixtures.h"
+
+#include "platform/ini/ini_file.h"
+#include "platform/ini/ini_text.h"
+#include "settings/settings_tools_services.h"
+#include "trading/trading_system.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace tessaro::test {
+namespace {
+
+class SettingsToolsWindow : public StateFolderTest {
+protected:
+    void TearDown() override {
+        set_settings_tools_services({});
+        StateFolderTest::TearDown();
+    }
+    ChartsWindow& window_with_file() {
+        ChartsWindow& w = make_charts_window();
+        load(w, two_days());
+        set_start(w, at(2024, 3, 5, 12));
+        w.add_new_chart();
+        flush();
+        w.data_processor->current_file = data_file;
+        return w;
+    }
+    QString data_file = "/data/XAUUSD_2023.parquet";
+};
+
+TEST_F(SettingsToolsWindow, WipedSessionsAndAccountDoNotComeBackFromTheSavedState) {
+    ChartsWindow& w = window_with_file();
+    ClosedTradeRecord trade;
+    trade.real_close_time = at(2024, 3, 5, 9, 40);
+    trade.profit = 25.0;
+    w.trading_system->trade_history = {trade};
+    w.trading_system->account_balance = 12345.5;
+    w.training_sessions = {QVariantMap{{"start", QVariant::fromValue(at(2024, 3, 5, 9))}, {"mode", "Dễ"}}};
+    w.training_mode = QString::fromUtf8("Khó");
+    w.save_symbol_state_for_current_file(true);
+
+    w._wipe_open_file_state();
+    w._refresh_after_open_file_wipe();
+    EXPECT_TRUE(w.trading_system->trade_history.empty());
+    EXPECT_EQ(w.trading_system->account_balance, 0.0);
+    EXPECT_EQ(w.training_mode, QString::fromUtf8("Bình thường"));
+    EXPECT_FALSE(w.master_time.has_value());
+    EXPECT_FALSE(w._save_empty_training_sessions);
+
+    // What the next load of the file reads back.
+    w.training_sessions = {QVariantMap{{"mode", "stale"}}};
+    w.trading_system->account_balance = 1.0;
+    w.load_symbol_state(data_file, false, true, 0.0);
+    EXPECT_TRUE(w.training_sessions.isEmpty());
+    EXPECT_TRUE(w.trading_system->trade_history.empty());
+    EXPECT_EQ(w.trading_system->account_balance, 0.0);
+}
+
+TEST_F(SettingsToolsWindow, FullResetRewritesTheSettingsKeepingTheDataSetupAndAccount) {
+    RecordingWindow& w = make_window();
+    w.config->set("Settings", "theme", "Ocean Mist");
+    w.config->set("Settings", "default_files", "/data/a.parquet");
+    w.config->ensure_section("BacktestState");
+    w.config->set("BacktestState", "last_file", "/data/a.parquet");
+    w.config->ensure_section("FundChallenge");
+    w.config->set("FundChallenge", "enabled", "True");
+    w._prepare_config_reset(true);
+    EXPECT_TRUE(w.is_resetting);
+    EXPECT_TRUE(w._skip_persistence_on_close);
+    w._reset_app_config();
+    const ini::ReadResult read = ini::read_ini_file(settings_path(), w.config->dialect());
+    ASSERT_TRUE(read.ok());
+    const ini::IniFile& file = read.document;
+    EXPECT_EQ(file.get("Settings", "default_files"), "/data/a.parquet");
+    EXPECT_EQ(file.get("Settings", "theme", "none"), "none");
+    EXPECT_EQ(file.get("Settings", "lock_funding"), "True");
+    EXPECT_EQ(file.get("User", "profile"), "PRO");
+    EXPECT_EQ(file.get("BacktestState", "last_file"), "/data/a.parquet");
+    EXPECT_FALSE(file.has_section("FundChallenge"));
+    EXPECT_EQ(w.config->get("Settings", "theme", "none"), "none");
+    w._prepare_config_reset(false);
+    EXPECT_FALSE(w.is_resetting);
+    EXPECT_FALSE(w._skip_persistence_on_close);
+}
+
+TEST_F(SettingsToolsWindow, RestartStartsTheSameProgramInItsFolderAndClosesWithoutSaving) {
+    RecordingWindow& w = make_window();
+    w.show();
+    QStringList started;
+    SettingsToolsServices services;
+    services.start_detached = [&](const QString& program, const QStringList& arguments, const QString& folder) {
+        started << program << arguments.join(' ') << folder;
+        return true;
+    };
+    set_settings_tools_services(services);
+    w._prepare_config_reset(true);
+    const std::string before = QFile::exists(settings_path()) ? read_file(settings_path()) : std::string();
+    w._restart_after_reset();
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+    EXPECT_EQ(started, QStringList({exe, QCoreApplication::arguments().mid(1).join(' '), QFileInfo(exe).canonicalPath()}));
+    EXPECT_FALSE(w.isVisible());
+    const std::string after = QFile::exists(settings_path()) ? read_file(settings_path()) : std::string();
+    EXPECT_EQ(before, after);
+}
+
+}  // namespace
+}  // namespace tessaro::test
