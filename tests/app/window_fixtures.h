@@ -64,6 +64,10 @@ private:
 inline void answer_usage_windows(VavororeZiz& w) {
     w.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
     w.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
+    // ---- onboarding (issue-72): the welcome box and the tour offer close unanswered ----
+    w.exec_welcome_box = [](QMessageBox&) {};
+    w.exec_guide_offer = [](QMessageBox&) {};
+    // ---- end onboarding ----
 }
 
 // The later areas' members record that they ran, in order.

@@ -79,7 +79,5 @@ void VavororeZiz::update_fund_challenge_icon() {
 
 // ---- Training hub (66), onboarding (75) ----
 void VavororeZiz::show_training_manager() {}
-void VavororeZiz::start_new_user_guide() {}
-void VavororeZiz::show_app_help_center() {}
 
 }  // namespace tessaro
