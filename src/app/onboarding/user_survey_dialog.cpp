@@ -179,7 +179,8 @@ void UserSurveyDialog::next_step(const QString& key, const QString& answer) {
 QLineEdit* UserSurveyDialog::add_money_row(QFormLayout* form, const char* label, const char* placeholder, bool focus,
                                            QLabel** usd_label) {
     QLabel* row_label = make_label(ui_text(label), focus ? "color: #111827; font-weight: 700;" : LABEL_STYLE);
-    row_label->setWordWrap(focus);
+    // Wrapped labels leave the field column room for the hint under the fields.
+    row_label->setWordWrap(true);
     auto* input = new QLineEdit;
     input->setPlaceholderText(ui_text(placeholder));
     input->setStyleSheet(QString::fromLatin1(focus ? FOCUS_STYLE : FIELD_STYLE));
