@@ -1010,12 +1010,44 @@ public:
     // Starts the program anew (same executable and arguments, in its own folder) and closes
     // this window, which saves nothing.
     void _restart_after_reset();
-    // The onboarding survey, modal (filled by the onboarding area).
-    virtual void init_onboarding_survey();
     // Set by the wipe for its one save: the symbol state then writes an empty session list.
     bool _save_empty_training_sessions = false;
     // ---- end settings tools ----
 
+    // ---- onboarding survey and guided tour (issue-72) ----
+    // Runs the survey modally; its finish applies the result. The profile reset of the settings
+    // dialog calls it directly, without the welcome box.
+    virtual void init_onboarding_survey();
+    // Applies a finished survey: the profile, the fresh level path, the funding figures, the
+    // save and the roadmap story.
+    virtual void show_profile_result_popup(const QString& profile, const struct UserSurveyResult& answers);
+    // The roadmap form of the level story shown after a survey.
+    virtual void _show_survey_roadmap_story(const QString& profile, long long level);
+    // Whether the last save put the applied survey into the file on disk.
+    virtual bool _survey_result_saved();
+    // Seams of the modal steps (tests answer them): the welcome box and the survey's exec().
+    std::function<void(QMessageBox&)> exec_welcome_box;
+    std::function<int(class UserSurveyDialog&)> exec_survey;
+    // The guided tour: its steps, the step card and the pulsing frame of the current control.
+    struct GuideStep {
+        QPointer<QWidget> widget;
+        QString msg;
+    };
+    std::vector<GuideStep> guide_steps;
+    int current_step = -1;
+    QPointer<class GuideTooltip> tooltip;
+    QPointer<QLabel> current_overlay;
+    // The frame's opacity animation (a QPropertyAnimation).
+    QPointer<QObject> current_animation;
+    // The timer of the start-up mission check a finished tour schedules; a new tour cancels it.
+    QPointer<QObject> _guide_mission_timer;
+    void next_guide_step();
+    void highlight_widget(QWidget* widget, const QColor& highlight_color = QColor(255, 100, 0));
+    void remove_highlight();
+    // Seams of the offer box and the help centre (tests answer them); null: exec().
+    std::function<void(QMessageBox&)> exec_guide_offer;
+    std::function<void(QDialog&)> exec_help_center;
+    // ---- end onboarding survey and guided tour ----
 signals:
     void startup_ready();
     void file_load_result(const tessaro::FileLoadResult& result);

@@ -32,6 +32,7 @@ public:
 
 class CentreWindow : public VavororeZiz {
 public:
+    AnsweredOnboardingBoxes _onboarding_boxes{*this};  // issue-72
     using VavororeZiz::VavororeZiz;
     QStringList calls;
     bool strict = false;

@@ -29,6 +29,11 @@
 #include "trading/trading_system.h"
 #include "support/ui_text.h"  // trade history looks
 #include "app/positions/close_confirm_dialog.h"  // positions panel
+#include "app/guide/guide_tooltip.h"                // onboarding
+#include "app/onboarding/user_survey_dialog.h"     // onboarding
+#include <QMessageBox>                              // onboarding
+#include <QPushButton>                              // onboarding
+#include <QStackedWidget>                           // onboarding
 #include <QComboBox>  // positions panel
 #include "app/positions/sl_tp_dialog.h"      // position editing
 #include "app/positions/trailing_dialog.h"  // position editing
@@ -187,6 +192,12 @@ int main(int argc, char** argv) {
                                       "case", "hidden");
     parser.addOptions({settings_opt, axes_opt});
     // ---- end settings dialog behaviour ----
+    // ---- onboarding (issue-72): the welcome, the survey pages, a tour step, the offer, the help centre ----
+    const QCommandLineOption onboarding_opt(
+        "onboarding",
+        "Show welcome, survey-q1, survey-beginner, survey-trader, survey-vnd, tour-N (step N), offer or help.", "what");
+    parser.addOption(onboarding_opt);
+    // ---- end onboarding ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -805,6 +816,41 @@ int main(int argc, char** argv) {
         });
     }
     // ---- end practice centre ----
+    // ---- onboarding (issue-72) ----
+    window.exec_welcome_box = [](QMessageBox&) {};
+    std::unique_ptr<tessaro::UserSurveyDialog> survey_dialog;
+    if (parser.isSet(onboarding_opt)) {
+        QTimer::singleShot(400, [&] {
+            const QString what = parser.value(onboarding_opt);
+            if (what == "welcome") {
+                window.exec_welcome_box = nullptr;
+                window.exec_survey = [](tessaro::UserSurveyDialog&) { return 0; };
+                window.show_initial_welcome();
+            } else if (what.startsWith("survey")) {
+                // "survey-vnd": the dialog's own converter, showing dong.
+                survey_dialog = std::make_unique<tessaro::UserSurveyDialog>(
+                    &window, what == "survey-vnd" ? nullptr : window.converter, window.config);
+                const QString letters = what == "survey-trader" ? "BDABC" : what == "survey-q1" ? "" : "AAA";
+                for (const QChar letter : letters)
+                    survey_dialog->stack->currentWidget()->findChildren<QPushButton*>().at(letter.unicode() - 'A')->click();
+                if (survey_dialog->income_input) survey_dialog->income_input->setText("50000000");
+                if (survey_dialog->assets_input) survey_dialog->assets_input->setText("200000000");
+                if (survey_dialog->real_deposit_input) survey_dialog->real_deposit_input->setText("100000000");
+                survey_dialog->show();
+            } else if (what.startsWith("tour-")) {
+                window.start_new_user_guide();
+                for (int n = what.mid(5).toInt(); n > 1 && window.tooltip; --n) {
+                    window.tooltip->read_check->setChecked(true);
+                    window.tooltip->next_btn->click();
+                }
+            } else if (what == "offer") {
+                window.offer_updated_guide();
+            } else if (what == "help") {
+                window.show_app_help_center();
+            }
+        });
+    }
+    // ---- end onboarding ----
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {
         if (parser.isSet(level_bar_opt)) {

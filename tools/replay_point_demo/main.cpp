@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
     WindowOptions options;
     options.working_dir = [working] { return working; };
     VavororeZiz window(std::move(options));
+    // ---- onboarding (issue-72): no welcome box over the demo ----
+    window.exec_welcome_box = [](QMessageBox&) {};
+    // ---- end onboarding ----
     const QStringList wh = parser.value(size_opt).split('x');
     window.showNormal();
     window.setGeometry(0, 0, wh.value(0).toInt(), wh.value(1).toInt());

@@ -157,6 +157,9 @@ int main(int argc, char** argv) {
     tessaro::WindowOptions options;
     options.working_dir = [working] { return working; };
     tessaro::VavororeZiz window(std::move(options));
+    // ---- onboarding (issue-72): no welcome box over the demo ----
+    window.exec_welcome_box = [](QMessageBox&) {};
+    // ---- end onboarding ----
     window.apply_theme(parser.value(theme_opt));
     if (parser.isSet(level_opt)) {
         window.level_based_training = true;

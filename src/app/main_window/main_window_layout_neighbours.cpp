@@ -67,8 +67,7 @@ QWidget* VavororeZiz::_drawing_popup_anchor() const {
 
 // update_fund_challenge_icon is in main_window_fund_challenge_wallet.cpp.
 
-// ---- Training hub (66): main_window_training_hub.cpp; onboarding (75) ----
-void VavororeZiz::start_new_user_guide() {}
-void VavororeZiz::show_app_help_center() {}
+// Training hub (66): main_window_training_hub.cpp; onboarding and the guided tour (75):
+// main_window_onboarding.cpp, main_window_guide.cpp.
 
 }  // namespace tessaro

@@ -29,8 +29,8 @@ namespace tessaro {
 
 // Usage journal (68): main_window_usage.cpp.
 
-// Onboarding (75): the survey's answer as settings.ini keeps it; the welcome and the updated
-// guide offer show nothing until the onboarding area fills them.
+// Onboarding (75): the survey's answer as settings.ini keeps it. The welcome box is in
+// main_window_onboarding.cpp, the updated guide offer in main_window_guide.cpp.
 bool VavororeZiz::_is_survey_completed() {
     if (!config) return false;
     try {
@@ -46,8 +46,6 @@ bool VavororeZiz::_is_survey_completed() {
         return false;
     }
 }
-void VavororeZiz::show_initial_welcome() {}
-bool VavororeZiz::offer_updated_guide() { return false; }
 
 // Fund challenge flow (69): main_window_fund_challenge*.cpp (issue-67).
 void VavororeZiz::show_fund_challenge_info() {}

@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/main_window.h"
+#include "app/onboarding/user_survey_dialog.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "widgets/level_start_guided_button.h"
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <QDialog>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -26,6 +28,18 @@ namespace {
 void say(const char* stage) {
     std::printf("smoke: %s\n", stage);
     std::fflush(stdout);
+}
+
+// The first option of every question page, then the finish button of the capital page.
+void answer_survey(UserSurveyDialog& survey) {
+    QPointer<UserSurveyDialog> guard(&survey);
+    while (guard && !guard->funding_preview_amount) {
+        const auto options = guard->stack->currentWidget()->findChildren<QPushButton*>();
+        if (options.isEmpty()) return;
+        options.first()->click();
+    }
+    if (!guard) return;
+    if (auto* finish = guard->findChild<QPushButton*>(QStringLiteral("SurveyFinish"))) finish->click();
 }
 
 // Answers each message box when it is shown: Yes where it asks, else its default or first button.
@@ -44,11 +58,17 @@ public:
                     if (button) button->click();
                 });
             } else if (auto* dialog = qobject_cast<QDialog*>(watched)) {
-                // The start-up mission and the exit review: start the practice, save and exit.
+                // The start-up mission and the exit review: start the practice, save and exit;
+                // a first start's survey: the first answer of each question, then finish; the
+                // roadmap story after it: understood.
                 QPointer<QDialog> guard(dialog);
                 QTimer::singleShot(0, dialog, [guard] {
                     if (!guard) return;
-                    for (const char* name : {"StartMission", "ExitSave"})
+                    if (auto* survey = qobject_cast<UserSurveyDialog*>(guard.data())) {
+                        answer_survey(*survey);
+                        return;
+                    }
+                    for (const char* name : {"StartMission", "ExitSave", "MissionOK"})
                         if (auto* button = guard->findChild<QPushButton*>(QString::fromLatin1(name))) {
                             button->click();
                             return;
