@@ -957,6 +957,15 @@ public:
     // the valuation fails): the base of every percentage of the editing dialogs.
     double _position_equity_base();
     // ==== Position editing dialogs and columns: END ====
+    // ---- fund-challenge info dialog (issue-69) ----
+    // The training centre's results-history button: the history-only dialog, whether the
+    // challenge is on or not, parented to this window whatever `owner` is.
+    virtual void show_fund_challenge_history(QWidget* owner = nullptr);
+    // Seams of the two openers' modal steps; null: Qt's own. A box by kind ("information",
+    // "warning") with plain text; the dialog's run, whose result is not used.
+    std::function<void(const QString& kind, const QString& title, const QString& text)> fund_info_message_box;
+    std::function<void(QDialog& dialog)> fund_info_dialog_runner;
+    // ---- end fund-challenge info dialog ----
 
 signals:
     void startup_ready();

@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "data_list_demo.h"
 #include "data_centre_demo.h"
+#include "fund_info_demo.h"  // fund-challenge info dialog (issue-69)
 #include "../common/demo_ticks.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
@@ -152,6 +153,12 @@ int main(int argc, char** argv) {
                                       "Show columns, sl-buy, tp-buy, sl-sell, tp-sell or trailing.", "what");
     parser.addOption(edit_opt);
     // ---- end of position editing ----
+    // ---- fund-challenge info dialog (issue-69) ----
+    const QCommandLineOption fund_info_opt(
+        "fund-info", "Show the fund-challenge info dialog: empty, running, breach, days12, off, history-empty or history.",
+        "what");
+    parser.addOption(fund_info_opt);
+    // ---- end fund-challenge info dialog ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -701,6 +708,14 @@ int main(int argc, char** argv) {
             QCoreApplication::sendEvent(palette, &move);
         }
     });
+    // ---- fund-challenge info dialog (issue-69) ----
+    if (parser.isSet(fund_info_opt)) {
+        window.show();
+        QCoreApplication::processEvents();
+        fund_info_demo::show(window, parser.value(fund_info_opt), parser.value(shot_opt));
+        return app.exec();
+    }
+    // ---- end fund-challenge info dialog ----
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(900, [&] {
             const QPixmap shot = QApplication::primaryScreen()->grabWindow(0);

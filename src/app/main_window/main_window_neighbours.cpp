@@ -67,7 +67,7 @@ void VavororeZiz::update_wallet_challenge_lock() {
     }
 }
 void VavororeZiz::load_fund_challenge_lock_status() {}
-void VavororeZiz::show_fund_challenge_info() {}
+// show_fund_challenge_info is in main_window_fund_info.cpp.
 void VavororeZiz::update_fund_lock_countdown() {}
 
 // Replay point and speed (27): main_window_replay_speed.cpp.
