@@ -98,8 +98,9 @@ QLabel* label_with(const QWidget& root, const QString& text) {
 }
 
 QGroupBox* group_titled(const QWidget& root, const QString& title) {
+    // Titles double "&" so that it shows as itself.
     for (QGroupBox* group : root.findChildren<QGroupBox*>())
-        if (group->title() == title) return group;
+        if (group->title().replace("&&", "&") == title) return group;
     return nullptr;
 }
 
@@ -371,11 +372,14 @@ TEST_F(InfoDialogTest, TheCurrentTabStacksItsSectionsInOrder) {
     EXPECT_EQ(column->contentsMargins(), QMargins(2, 2, 5, 12));
     QStringList titles;
     for (int i = 0; i < column->count(); ++i)
-        if (auto* group = qobject_cast<QGroupBox*>(column->itemAt(i)->widget())) titles << group->title();
+        if (auto* group = qobject_cast<QGroupBox*>(column->itemAt(i)->widget()))
+            titles << group->title().replace("&&", "&");
     EXPECT_EQ(titles, QStringList({"QUY TẮC THỬ THÁCH", "EQUITY & CÁC MỐC THỬ THÁCH",
                                    "Consistency Rule - Lãi/Lỗ từng ngày (% tổng profit)", "WIN RATE",
                                    "📏 ĐỘ ỔN ĐỊNH & KỶ LUẬT TRADING"}));
     EXPECT_NE(column->itemAt(column->count() - 1)->spacerItem(), nullptr);
+    // Shown as "&", not as a shortcut mark.
+    EXPECT_EQ(qobject_cast<QGroupBox*>(column->itemAt(1)->widget())->title(), "EQUITY && CÁC MỐC THỬ THÁCH");
     ASSERT_NE(dialog->equity_chart, nullptr);
     EXPECT_EQ(dialog->equity_chart->minimumHeight(), 220);
     EXPECT_EQ(dialog->equity_chart->money_text(1234.5), "1,234.50 $");
@@ -489,6 +493,9 @@ TEST_F(InfoDialogTest, RuleCardsShowLimitsAndStates) {
     set_ui_language("en");
     const auto english = full(running(5000, 4900, 5100), with_summary(summary));
     for (const char* text : {"CHALLENGE RULES", "Target", "Daily loss", "Max loss", "WARNING", "SAFE"})
+        EXPECT_TRUE(label_with(*english, text) || group_titled(*english, text)) << text;
+    for (const char* text : {"EQUITY & CHALLENGE LEVELS", "📏 CONSISTENCY & TRADING DISCIPLINE", "WIN RATE",
+                             "BEHAVIORAL DISCIPLINE · WARNINGS ONLY", "Winning trades in this challenge"})
         EXPECT_TRUE(label_with(*english, text) || group_titled(*english, text)) << text;
 }
 

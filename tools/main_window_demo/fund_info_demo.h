@@ -84,7 +84,9 @@ inline void show(VavororeZiz& window, const QString& what, const QString& shot_f
         double total = 0;
         std::vector<EquityHistoryPoint> history{{10000, 9500}};
         for (int d = 0; d < days; ++d) {
-            const double profit = breach ? (d % 2 ? -260.0 : 90.0) : (d % 3 == 2 ? -80.0 : 120.0 + 25.0 * (d % 4));
+            // The breach ends on a day that lost more than the daily limit.
+            const double profit = breach ? (d == days - 1 ? -620.0 : d % 2 ? -260.0 : 90.0)
+                                         : (d % 3 == 2 ? -80.0 : 120.0 + 25.0 * (d % 4));
             daily.push_back({QDate(2025, 3, 1).addDays(d), profit});
             total += profit;
             history.push_back({10000 + total, (10000 + total - profit) * 0.95});

@@ -43,6 +43,9 @@ std::optional<double> finite_setting(const ini::IniFile& config, const QString& 
     }
 }
 
+// A group title shows "&" as itself, not as the mark of a shortcut letter.
+QString shown_title(QString title) { return title.replace(QLatin1Char('&'), QLatin1String("&&")); }
+
 double round_cents(double value) { return detail::fund_fixed(value, 2).toDouble(); }
 
 }  // namespace
@@ -109,7 +112,7 @@ void FundChallengeInfoDialog::_build_current_tab(QVBoxLayout* layout) {
     const std::vector<EquityHistoryPoint> series =
         equity_series(history, initial, current_equity, current_daily_floor, pct.daily_loss_pct);
 
-    auto* group_chart = new QGroupBox(ui_choice("EQUITY & CÁC MỐC THỬ THÁCH", "EQUITY & CHALLENGE LEVELS"));
+    auto* group_chart = new QGroupBox(shown_title(ui_choice("EQUITY & CÁC MỐC THỬ THÁCH", "EQUITY & CHALLENGE LEVELS")));
     auto* vbox_chart = new QVBoxLayout(group_chart);
     vbox_chart->setContentsMargins(4, 18, 4, 8);
     equity_chart = new EquityChartWidget(series, initial, profit_target_level, max_dd_level, this,
@@ -268,7 +271,7 @@ void FundChallengeInfoDialog::_build_consistency_section(QVBoxLayout* layout) {
 }
 
 void FundChallengeInfoDialog::_build_discipline_section(QVBoxLayout* layout) {
-    auto* group = new QGroupBox(ui_text("📏 ĐỘ ỔN ĐỊNH & KỶ LUẬT TRADING"));
+    auto* group = new QGroupBox(shown_title(ui_text("📏 ĐỘ ỔN ĐỊNH & KỶ LUẬT TRADING")));
     auto* v = new QVBoxLayout(group);
     v->setSpacing(7);
     v->setContentsMargins(14, 20, 14, 14);

@@ -316,7 +316,7 @@ void FundChallengeInfoDialog::_build_header(QVBoxLayout* main_layout) {
                                      status_colour +
                                      "; border-radius:9px; padding:5px 9px; font-size:7.5pt; font-weight:700;");
     badge->setAlignment(Qt::AlignCenter);
-    row->addWidget(badge);
+    row->addWidget(badge, 0, Qt::AlignVCenter);
     main_layout->addWidget(frame);
 }
 
