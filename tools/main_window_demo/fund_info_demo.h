@@ -1,7 +1,8 @@
 #pragma once
 // --fund-info: the fund-challenge info dialog over the demo window in one of its looks: empty (no
 // trades yet), running, breach (a broken loss rule), days12 (twelve days of consistency bars),
-// off (the challenge switched off), history-empty and history.
+// off (the challenge switched off), history-empty and history. A look ending in "-low" is shown
+// scrolled to the bottom of the current tab, one ending in "-mid" half-way.
 
 #include "app/fund_challenge_info/fund_challenge_info_dialog.h"
 #include "app/main_window.h"
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,7 +46,9 @@ inline FundChallengeStatus status_of(double equity, double day_start) {
     return s;
 }
 
-inline void show(VavororeZiz& window, const QString& what, const QString& shot_file) {
+inline void show(VavororeZiz& window, QString what, const QString& shot_file) {
+    const int scroll_share = what.endsWith("-low") ? 2 : what.endsWith("-mid") ? 1 : 0;
+    if (scroll_share) what.chop(4);
     static DemoHost host(window);
     ini::IniFile& settings = *window.config;
     settings.ensure_section("FundChallenge");
@@ -114,6 +119,11 @@ inline void show(VavororeZiz& window, const QString& what, const QString& shot_f
     if (!inputs.history_only) inputs.metrics = metrics;
     auto* dialog = new FundChallengeInfoDialog(&window, &host, std::move(inputs));
     dialog->show();
+    if (scroll_share)
+        QTimer::singleShot(300, [dialog, scroll_share] {
+            if (auto* area = dialog->findChild<QScrollArea*>())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() * scroll_share / 2);
+        });
     QTimer::singleShot(900, [shot_file] {
         const bool ok = QApplication::primaryScreen()->grabWindow(0).save(shot_file);
         std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(shot_file));
