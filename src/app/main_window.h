@@ -957,10 +957,41 @@ public:
     // the valuation fails): the base of every percentage of the editing dialogs.
     double _position_equity_base();
     // ==== Position editing dialogs and columns: END ====
-    // ---- fund-challenge info dialog (issue-69) ----
-    // The training centre's results-history button: the history-only dialog, whether the
-    // challenge is on or not, parented to this window whatever `owner` is.
+    // ---- fund challenge flow (issue-67) ----
+    // (main_window_fund_challenge*.cpp, src/app/fund_challenge/challenge_*.h)
+    // The end check after every closed trade: a pass, a failure at the deadline, or nothing. No
+    // error leaves it: one is named in a "[Tessaro core] " line and the challenge stays as it was.
+    virtual void check_fund_challenge_violation(double trade_profit);
+    // The outcomes, each handled once per run (the run key, `_fund_session_key`).
+    virtual void _handle_fund_pass();
+    virtual void _handle_fund_failure(const QString& reason);
+    QString _fund_session_key() const;
+    // The results history: one whole entry, or nothing; never raises.
+    void _save_fund_challenge_result(const QString& result, const QString& reason,
+                                     const std::optional<QString>& start_time = std::nullopt,
+                                     const std::optional<QString>& end_time = std::nullopt);
+    long long get_consecutive_fund_fail_count();
+    // The 15-minute lock after three failures in a row: (locked, "Đang khóa (<m> phút còn lại)").
+    std::pair<bool, QString> is_fund_challenge_locked();
+    void start_fund_lock_countdown();
+    void clear_fund_lock();
+    // A new run of the same challenge, or the challenge switched off; neither shows a message of
+    // its own, except a reset that cannot be formed.
+    virtual void reset_fund_challenge_session();
+    virtual void disable_fund_challenge_mode();
+    void _clear_internal_fund_variables();
+    // The wallet button's own form (menu, instant popup, icon or "¤").
+    void _set_wallet_button_mode();
+    // The training centre's results history: the info dialog in its history-only form.
     virtual void show_fund_challenge_history(QWidget* owner = nullptr);
+    // Runs an outcome box modally and gives the clicked button (null: closed without one).
+    // Null: exec(). Tests answer the boxes.
+    std::function<QAbstractButton*(QMessageBox&)> exec_fund_outcome_box;
+    // The unreadable rule values already named on standard error.
+    std::set<QString> _fund_rules_told;
+    // ---- end fund challenge flow ----
+    // ---- fund-challenge info dialog (issue-69) ----
+    // show_fund_challenge_history (declared with the challenge flow) is main_window_fund_info.cpp.
     // Seams of the two openers' modal steps; null: Qt's own. A box by kind ("information",
     // "warning") with plain text; the dialog's run, whose result is not used.
     std::function<void(const QString& kind, const QString& title, const QString& text)> fund_info_message_box;

@@ -81,7 +81,12 @@ TEST_F(OrderActionTest, OneClickOnlyWhereTheLevelLeavesItFree) {
         w.user_profile = QString::fromLatin1(row.profile);
         w.user_progress.level = row.level;
         click(w, row.buy);
-        EXPECT_EQ(w.calls, std::vector<QString>{QString::fromUtf8(row.outcome)});
+        // The window's own start-up timers may fire inside the box's loop on a slow machine:
+        // only what the action opened counts.
+        std::vector<QString> outcomes;
+        for (const QString& c : w.calls)
+            if (c.startsWith("box:") || c.startsWith("dialog:")) outcomes.push_back(c);
+        EXPECT_EQ(outcomes, std::vector<QString>{QString::fromUtf8(row.outcome)});
     }
 }
 

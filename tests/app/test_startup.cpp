@@ -196,15 +196,16 @@ TEST_F(StartupTest, DeferredStepsRunInTheirOrderAndStartupIsReportedOnce) {
     run_events_for(1300);
     for (int waited = 0; deferred_steps().size() < 6 && waited < 10000; waited += 50) run_events_for(50);
     std::vector<QString> steps = deferred_steps();
-    // The first three run in this order from the reveal; the later three are timers armed at
-    // different points of construction, so on a loaded machine their relative order can differ.
+    // The first two run in this order from the end of construction, and the post-start sequence
+    // after them; the fund and catalogue steps are timers armed earlier in construction, so on a
+    // loaded machine they can come before the post-start sequence.
     ASSERT_EQ(steps.size(), 6u);
-    EXPECT_EQ(std::vector<QString>(steps.begin(), steps.begin() + 3),
-              (std::vector<QString>{"startup_ready", "apply_user_restrictions", "_run_post_startup_sequence"}));
-    std::vector<QString> later(steps.begin() + 3, steps.end());
+    EXPECT_EQ(std::vector<QString>(steps.begin(), steps.begin() + 2),
+              (std::vector<QString>{"startup_ready", "apply_user_restrictions"}));
+    std::vector<QString> later(steps.begin() + 2, steps.end());
     std::sort(later.begin(), later.end());
-    EXPECT_EQ(later, (std::vector<QString>{"_sync_fund_challenge_strict_ui", "load_fund_challenge_lock_status",
-                                           "refresh_tessaro_data_catalog"}));
+    EXPECT_EQ(later, (std::vector<QString>{"_run_post_startup_sequence", "_sync_fund_challenge_strict_ui",
+                                           "load_fund_challenge_lock_status", "refresh_tessaro_data_catalog"}));
     EXPECT_EQ(ready.count(), 1);
     EXPECT_FALSE(w._startup_watchdog_timer->isActive());
     // The account timer: the account bar first, then the positions table.

@@ -29,6 +29,11 @@
 #include "trading/currency_converter.h"        // position editing
 #include <QCheckBox>                           // position editing
 #include <QTabWidget>
+// ---- fund challenge flow (issue-67) ----
+#include "app/settings_dialog_adapter.h"
+#include "settings/settings_dialog.h"
+#include <QToolButton>
+// ---- end fund challenge flow ----
 #include <QTableWidget>
 
 #include <QAbstractButton>
@@ -153,6 +158,11 @@ int main(int argc, char** argv) {
                                       "Show columns, sl-buy, tp-buy, sl-sell, tp-sell or trailing.", "what");
     parser.addOption(edit_opt);
     // ---- end of position editing ----
+    // ---- fund challenge flow (issue-67) ----
+    const QCommandLineOption fund_outcome_opt(
+        "fund-outcome", "Show the challenge's pass, fail, fail3 or lock, or the wallet in wallet-on or wallet-off.", "what");
+    parser.addOption(fund_outcome_opt);
+    // ---- end fund challenge flow ----
     // ---- fund-challenge info dialog (issue-69) ----
     const QCommandLineOption fund_info_opt(
         "fund-info", "Show the fund-challenge info dialog: empty, running, breach, days12, off, history-empty or history.",
@@ -680,6 +690,50 @@ int main(int argc, char** argv) {
         if (editing_dialog) QTimer::singleShot(300, [&editing_dialog] { editing_dialog->show(); });
     }
     // ---- end of position editing ----
+    // ---- fund challenge flow (issue-67) ----
+    if (parser.isSet(fund_outcome_opt)) {
+        using namespace tessaro;
+        const QString what = parser.value(fund_outcome_opt);
+        const QString fc = QStringLiteral("FundChallenge");
+        window.config->ensure_section(fc);
+        window.config->set(fc, "enabled", what == "wallet-off" ? "False" : "True");
+        window.config->set(fc, "package", "5,000 USD");
+        window.config->set(fc, "created_time", "2024-03-01T09:00:00");
+        window.config->set(fc, "min_trading_days", "1");
+        window.config->set(fc, "consistency", "100");
+        window.fund_challenge_enabled = what != "wallet-off";
+        if (what == "fail3") {
+            window.config->ensure_section("FundChallengeHistory");
+            window.config->set("FundChallengeHistory", "session_1", "|2024-03-08T10:00:00|FAILED|3|-4.10|40.0|Max Loss");
+            window.config->set("FundChallengeHistory", "session_2", "|2024-03-09T10:00:00|FAILED|5|-6.20|35.0|Daily Loss");
+        }
+        window.update_fund_challenge_icon();
+        QTimer::singleShot(300, &window, [&window, what] {
+            if (what == "pass") {
+                ClosedTradeRecord trade;
+                trade.profit = 600.0;
+                trade.close_time = DateTime::from_fields(2024, 3, 4, 12);
+                trade.real_close_time = DateTime::from_fields(2024, 3, 2, 12);
+                trade.open_note = QStringLiteral("([Fund]) Setup");
+                window.trading_system->trade_history.push_back(trade);
+                window.check_fund_challenge_violation(600.0);
+            } else if (what == "fail" || what == "fail3") {
+                window._handle_fund_failure(QStringLiteral("Max Loss (12.00% > 10.0%)"));
+            } else if (what == "lock") {
+                window.settings_dialog = make_settings_dialog(window, true);
+                SettingsDialog* dialog = window.settings_dialog->dialog();
+                dialog->show();
+                for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+                    for (int i = 0; i < tabs->count(); ++i)
+                        if (tabs->widget(i)->isAncestorOf(dialog->fund_mode_checkbox)) tabs->setCurrentIndex(i);
+                window.start_fund_lock_countdown();
+            } else if (window.btn_wallet) {
+                QToolTip::showText(window.btn_wallet->mapToGlobal(QPoint(0, window.btn_wallet->height())),
+                                   window.btn_wallet->toolTip(), window.btn_wallet);
+            }
+        });
+    }
+    // ---- end fund challenge flow ----
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {
         if (parser.isSet(level_bar_opt)) {

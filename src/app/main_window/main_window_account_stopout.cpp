@@ -5,6 +5,7 @@
 
 #include "app/account_bar/account_figures.h"
 #include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "platform/base/core_log.h"
@@ -21,6 +22,8 @@
 
 namespace tessaro {
 
+using detail::what_of;
+
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
@@ -31,16 +34,6 @@ inline constexpr const char* STOP_OUT_BOX_QSS =
     "QMessageBox { background-color: #2b2b2b; }"
     "QLabel { color: #ff4444; font-size: 13px; font-weight: bold; }"
     "QPushButton { background-color: #e74c3c; color: white; padding: 5px 15px; border-radius: 3px; }";
-
-QString what_of(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 }  // namespace
 

@@ -65,17 +65,7 @@ QWidget* VavororeZiz::_drawing_popup_anchor() const {
 
 // _update_training_manager_button is in main_window_training_indicators.cpp.
 
-void VavororeZiz::update_fund_challenge_icon() {
-    try {
-        _update_training_manager_button();
-    } catch (...) {
-    }
-    try {
-        _sync_training_status_bars();
-    } catch (...) {
-    }
-    update_wallet_challenge_lock();
-}
+// update_fund_challenge_icon is in main_window_fund_challenge_wallet.cpp.
 
 // ---- Training hub (66), onboarding (75) ----
 void VavororeZiz::show_training_manager() {}

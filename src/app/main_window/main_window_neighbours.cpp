@@ -49,26 +49,8 @@ bool VavororeZiz::_is_survey_completed() {
 void VavororeZiz::show_initial_welcome() {}
 bool VavororeZiz::offer_updated_guide() { return false; }
 
-// Fund challenge flow (69). The wallet's lock is what the challenge configuration relies on.
-void VavororeZiz::update_wallet_challenge_lock() {
-    if (!btn_wallet) return;
-    btn_wallet->setEnabled(true);
-    btn_wallet->setToolTip(ui_text("Quản lý vốn"));
-    if (fund_challenge_enabled) {
-        btn_wallet->setEnabled(false);
-        btn_wallet->setToolTip(
-            ui_text("Ví bị khóa trong thời gian luyện thi quỹ. Bấm thanh Challenge phía trên để xem tiến độ."));
-        return;
-    }
-    if (!trading_system) return;
-    try {
-        btn_wallet->setEnabled(!trading_system->is_deposit_locked(program_clock().now()));
-    } catch (...) {
-    }
-}
-void VavororeZiz::load_fund_challenge_lock_status() {}
-// show_fund_challenge_info is in main_window_fund_info.cpp.
-void VavororeZiz::update_fund_lock_countdown() {}
+// Fund challenge flow (69): main_window_fund_challenge*.cpp (issue-67); show_fund_challenge_info
+// and show_fund_challenge_history are in main_window_fund_info.cpp.
 
 // Replay point and speed (27): main_window_replay_speed.cpp.
 

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace tessaro::detail {
 
 // Settings reads at start: a missing section or key gives the fallback; a present value that
@@ -23,6 +25,19 @@ QString read_text(const ini::IniFile& config, const char* section, const char* k
 // The application style sheet of a theme without and with the table-header rules.
 QString base_stylesheet(const Theme& theme);
 QString header_stylesheet(const Theme& theme);
+
+// ---- fund challenge flow (issue-67) ----
+// The text of a caught error for a "[Tessaro core] " line.
+inline QString what_of(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+// ---- end fund challenge flow ----
 
 class WindowTradingHost final : public TradingHost {
 public:
@@ -67,6 +82,10 @@ public:
     void register_session_trade_open(const PositionRecord& pos) override;
     void register_session_trade_close(ClosedTradeRecord& trade) override;
     // ---- end of usage journal ----
+    // ---- fund challenge flow (issue-67) ----
+    void check_fund_challenge_violation(double trade_profit) override;
+    void handle_fund_failure(const QString& reason) override;
+    // ---- end fund challenge flow ----
 
 private:
     VavororeZiz& w;

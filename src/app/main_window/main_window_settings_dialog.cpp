@@ -29,6 +29,9 @@ public:
     // Data centre and user-file import.
     void download_file() override { _window.download_file(); }
     void show_tessaro_data_center() override { _window.show_tessaro_data_center(); }
+    // ---- fund challenge flow (issue-67) ----
+    std::pair<bool, QString> is_fund_challenge_locked() override { return _window.is_fund_challenge_locked(); }
+    // ---- end fund challenge flow ----
 
 private:
     VavororeZiz& _window;

@@ -1,0 +1,658 @@
+// The end of a fund challenge: the results history and its failure streak, the end rules and
+// their decision, the Prague day start, the outcome boxes, the lock after three failures, the
+// restart and exit of a run, and the wallet button.
+
+#include "app/fund_challenge/challenge_end_rules.h"
+#include "app/fund_challenge/challenge_history.h"
+#include "app/fund_challenge/prague_date.h"
+#include "app/settings_dialog_adapter.h"
+#include "platform/ini/ini_text.h"
+#include "settings/settings_dialog.h"
+#include "support/clock.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+#include "window_fixtures.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QToolButton>
+
+namespace tessaro {
+namespace {
+
+using test::WindowTest;
+
+const QString FC = QStringLiteral("FundChallenge");
+const QString HIST = QStringLiteral("FundChallengeHistory");
+
+DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int us = 0) {
+    return DateTime::from_fields(y, mo, d, h, mi, s, us);
+}
+
+// A wall clock that moves on by a millisecond at every reading, as a real one does between two.
+class CreepingClock final : public Clock {
+public:
+    explicit CreepingClock(DateTime start) : _now(start) {}
+    DateTime now() const override { return _now = _now.add_micros(1000); }
+    DateTime utc_now() const override { return now(); }
+    double monotonic_seconds() const override { return 0.0; }
+    mutable DateTime _now;
+};
+
+// ---- results history ----
+
+TEST(FundHistory, EntryFieldsFromTheSummaryAndTheStart) {
+    struct Case {
+        const char* name;
+        std::optional<const char*> created_time;  // absent: no key
+        std::optional<double> profit, winrate;   // absent: no summary
+        long long days;
+        const char* reason;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"figures", "2024-03-01T09:00:00", -3.456, 66.66, 7, "Max Loss (12.00% > 10.0%)",
+         "2024-03-01T09:00:00|2024-03-05T10:00:00|FAILED|7|-3.46|66.7|Max Loss (12.00pct > 10.0pct)"},
+        {"no summary", "2024-03-01T09:00:00", std::nullopt, std::nullopt, 0, "x",
+         "2024-03-01T09:00:00|2024-03-05T10:00:00|FAILED|0|0.00|0.0|x"},
+        {"empty start", "", 1.0, 50.0, 2, " a|b\nc ", "|2024-03-05T10:00:00|FAILED|2|1.00|50.0|a_b c"},
+        {"no start key", std::nullopt, 1.0, 50.0, 2, "x",
+         "2024-03-05T10:00:00.250000|2024-03-05T10:00:00|FAILED|2|1.00|50.0|x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ini::IniFile config;
+        config.add_section(FC);
+        if (c.created_time) config.set(FC, "created_time", QString::fromUtf8(*c.created_time));
+        std::optional<FundChallengeSummary> summary;
+        if (c.profit) {
+            summary.emplace();
+            summary->profit_pct = *c.profit;
+            summary->winrate = *c.winrate;
+            summary->trading_days = c.days;
+        }
+        const FundChallengeHistoryEntry entry =
+            make_fund_history_entry(config, "failed", QString::fromUtf8(c.reason), std::nullopt,
+                                    QStringLiteral("2024-03-05T10:00:00"), summary, at(2024, 3, 5, 10, 0, 0, 250000));
+        EXPECT_EQ(entry.summary_line(), QString::fromUtf8(c.line));
+    }
+}
+
+TEST(FundHistory, EightKeysInOrderAndASecondEntryOfTheSameSecondKeepsBoth) {
+    ini::IniFile config;
+    FundChallengeHistoryEntry first{"s", "2024-03-05T10:00:00", "PASSED", "4", "11.00", "60.0", "ok"};
+    FundChallengeHistoryEntry second = first;
+    second.end = "2024-03-05T10:00:00.5";
+    second.result = "FAILED";
+    EXPECT_EQ(write_fund_history_entry(config, first, 1709632800), "session_1709632800");
+    EXPECT_EQ(write_fund_history_entry(config, second, 1709632800), "session_1709632800_2");
+    const auto items = config.items(HIST);
+    ASSERT_EQ(items.size(), 16u);
+    const char* suffixes[] = {"", "_start", "_end", "_result", "_reason", "_days", "_profit", "_winrate"};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(items[i].first, QString("session_1709632800") + suffixes[i]);
+    EXPECT_EQ(items[0].second, "s|2024-03-05T10:00:00|PASSED|4|11.00|60.0|ok");
+    EXPECT_EQ(items[8].second, "s|2024-03-05T10:00:00.5|FAILED|4|11.00|60.0|ok");
+    EXPECT_EQ(count_consecutive_fund_fails(config), 1);
+}
+
+TEST(FundHistory, FailuresInARowByEndTime) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> values;  // key, value in section order
+        long long count;
+    };
+    const Case cases[] = {
+        {"no entries", {}, 0},
+        {"F F P F newest first",
+         {{"session_4", "|2024-01-04T00:00:00|FAILED"}, {"session_3", "|2024-01-03T00:00:00|FAILED"},
+          {"session_2", "|2024-01-02T00:00:00|PASSED"}, {"session_1", "|2024-01-01T00:00:00|FAILED"}},
+         2},
+        {"newest passed",
+         {{"session_1", "|2024-01-01T00:00:00|FAILED"}, {"session_2", "|2024-01-02T00:00:00|PASSED"}}, 0},
+        {"four failures",
+         {{"session_1", "|2024-01-01T00:00:00|FAILED"}, {"session_2", "|2024-01-02T00:00:00|FAILED"},
+          {"session_3", "|2024-01-03T00:00:00|FAILED"}, {"session_4", "|2024-01-04T00:00:00|FAILED"}},
+         4},
+        {"ordered by end, not by key",
+         {{"session_9", "|2024-01-01T00:00:00|PASSED"}, {"session_1", "|2024-01-02T00:00:00|failed"}}, 1},
+        {"unreadable values neither count nor end the run",
+         {{"session_1", "|2024-01-01T00:00:00|PASSED"}, {"session_2", "|2024-01-02T00:00:00|FAILED"},
+          {"session_3", "a|b"}, {"session_4", "||PASSED"}, {"session_5", "|later|PASSED"},
+          {"session_6_end", "|2024-01-09T00:00:00|PASSED"}, {"session_7_days", "7"}},
+         1},
+        {"an empty result ends the run",
+         {{"session_1", "|2024-01-01T00:00:00|FAILED"}, {"session_2", "|2024-01-02T00:00:00|"}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ini::IniFile config;
+        if (!c.values.empty()) config.add_section(HIST);
+        for (const auto& [key, value] : c.values) config.set(HIST, key, value);
+        EXPECT_EQ(count_consecutive_fund_fails(config), c.count);
+    }
+}
+
+// ---- end rules ----
+
+TEST(FundEndRules, ReadingTruncatesRaisesAndRefuses) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> values;
+        bool readable;
+        long long min_days, max_days;
+    };
+    const Case cases[] = {
+        {"defaults", {}, true, 4, 30},
+        {"zero minimum", {{"min_trading_days", "0"}}, true, 1, 30},
+        {"negative minimum", {{"min_trading_days", "-3"}}, true, 1, 30},
+        {"fraction cut", {{"min_trading_days", "4.9"}, {"max_challenge_days", "12.7"}}, true, 4, 12},
+        {"deadline raised to the minimum", {{"min_trading_days", "4"}, {"max_challenge_days", "2"}}, true, 4, 4},
+        {"non-finite days take the fallbacks", {{"min_trading_days", "inf"}, {"max_challenge_days", "nan"}}, true, 4, 30},
+        {"percent sign", {{"profit_target", "10%"}}, false, 0, 0},
+        {"word", {{"consistency", "abc"}}, false, 0, 0},
+        {"unreadable days", {{"max_challenge_days", "ten"}}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ini::IniFile config;
+        config.add_section(FC);
+        for (const auto& [key, value] : c.values) {
+            if (QString(value).contains('%'))
+                config.set(FC, key, QString(value).replace("%", "%%"));  // stored as typed: "10%"
+            else
+                config.set(FC, key, value);
+        }
+        std::set<QString> told;
+        const auto rules = read_fund_end_rules(config, told);
+        ASSERT_EQ(rules.has_value(), c.readable);
+        if (!rules) {
+            EXPECT_EQ(told.size(), 1u);
+            (void)read_fund_end_rules(config, told);
+            EXPECT_EQ(told.size(), 1u);  // named once per value
+            continue;
+        }
+        EXPECT_EQ(rules->min_trading_days, c.min_days);
+        EXPECT_EQ(rules->max_challenge_days, c.max_days);
+    }
+}
+
+TEST(FundEndRules, PassComesFirstThenTheDeadlineReasons) {
+    set_ui_language("vi");
+    FundEndRules rules;  // 10 %, 40 %, 4 to 30 days
+    struct Case {
+        const char* name;
+        long long days;
+        double profit, consistency;
+        FundEndVerdict verdict;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"all at their limits", 4, 10.0, 40.0, FundEndVerdict::Passed, ""},
+        {"pass on the deadline", 30, 12.0, 20.0, FundEndVerdict::Passed, ""},
+        {"too few days", 3, 12.0, 20.0, FundEndVerdict::GoingOn, ""},
+        {"before the deadline", 29, 5.0, 20.0, FundEndVerdict::GoingOn, ""},
+        {"profit short, consistency too", 30, 5.0, 45.0, FundEndVerdict::Failed,
+         "Đã giao dịch 30 ngày nhưng chưa đạt Profit Target"},
+        {"consistency", 31, 12.0, 45.27, FundEndVerdict::Failed,
+         "Hết thời hạn Challenge nhưng Consistency chưa đạt (45.3% > 40.0%)"},
+        {"neither", 30, std::nan(""), std::nan(""), FundEndVerdict::Failed,
+         "Hết thời hạn Challenge nhưng chưa hoàn thành đủ điều kiện"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FundEndDecision d = decide_fund_end(rules, c.days, c.profit, c.consistency);
+        EXPECT_EQ(d.verdict, c.verdict);
+        EXPECT_EQ(d.reason, QString::fromUtf8(c.reason));
+    }
+    set_ui_language("en");
+    EXPECT_EQ(decide_fund_end(rules, 30, 1.0, 1.0).reason, "30 trading days completed without reaching the Profit Target");
+    set_ui_language("vi");
+}
+
+// ---- the Prague day ----
+
+TEST(PragueDate, EuRuleAroundBothSwitchesAndAgainstTheZoneDatabase) {
+    struct Case {
+        DateTime utc;
+        QDate date;
+    };
+    const Case cases[] = {
+        {at(2025, 3, 9, 22), QDate(2025, 3, 9)},    // 23:00 in winter
+        {at(2024, 3, 30, 22, 30), QDate(2024, 3, 30)},  // the evening before the spring switch
+        {at(2024, 3, 31, 0, 59, 59), QDate(2024, 3, 31)},
+        {at(2024, 3, 31, 22, 30), QDate(2024, 4, 1)},   // summer: 00:30 the next day
+        {at(2024, 10, 26, 22, 30), QDate(2024, 10, 27)},
+        {at(2024, 10, 27, 22, 30), QDate(2024, 10, 27)},  // winter again
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(prague_date_by_eu_rule(c.utc), c.date) << c.utc.isoformat();
+        EXPECT_EQ(prague_date(c.utc), c.date) << c.utc.isoformat();
+    }
+    // Both switch instants, to the second, as the zone database has them.
+    const QTimeZone zone("Europe/Prague");
+    if (!zone.isValid()) GTEST_SKIP() << "no zone database here";
+    for (const DateTime instant : {at(2024, 3, 31, 1), at(2024, 10, 27, 1), at(2031, 3, 30, 1), at(2031, 10, 26, 1)}) {
+        for (int64_t delta : {-3601, -1, 0, 1, 75599, 75600, 79199, 79200}) {
+            const DateTime utc = instant.add_micros(delta * MICROS_PER_SECOND);
+            const QDateTime q = QDateTime::fromMSecsSinceEpoch(utc.micros() / 1000, QTimeZone::utc()).toTimeZone(zone);
+            EXPECT_EQ(prague_date_by_eu_rule(utc), q.date()) << utc.isoformat();
+        }
+    }
+}
+
+// ---- the window ----
+
+struct Box {
+    QString title, text, informative;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString default_button;
+};
+
+class FlowWindow : public test::RecordingWindow {
+public:
+    using RecordingWindow::RecordingWindow;
+    bool _fund_challenge_strict_active() override {
+        calls.push_back("strict_active");
+        return false;
+    }
+};
+
+class FundFlowTest : public WindowTest {
+protected:
+    // A new window on a settings file of its own (the one before it saved into the same folder).
+    FlowWindow& make() {
+        window.reset();
+        QFile::remove(settings_path());
+        window = std::make_unique<FlowWindow>(options());
+        auto& w = static_cast<FlowWindow&>(*window);
+        w.config->ensure_section(FC);
+        w.config->set(FC, "enabled", "True");
+        w.config->set(FC, "package", "5,000 USD");
+        w.config->set(FC, "created_time", "2024-03-01T09:00:00");
+        w.config->set(FC, "min_trading_days", "1");
+        w.config->set(FC, "consistency", "100");
+        w.fund_challenge_enabled = true;
+        w.trading_system->fund_challenge_enabled = true;
+        w.exec_fund_outcome_box = [this](QMessageBox& box) -> QAbstractButton* {
+            Box seen{box.windowTitle(), box.text(), box.informativeText(), box.icon(), {}, {}};
+            for (QAbstractButton* b : box.buttons()) seen.buttons << b->text();
+            if (box.defaultButton()) seen.default_button = box.defaultButton()->text();
+            boxes.push_back(seen);
+            locked_while_shown.push_back(window->fund_lock_timer->isActive());
+            in_progress_while_shown.push_back(window->_fund_resolution_in_progress);
+            if (answer.isEmpty()) return nullptr;  // Escape or the close box
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == answer) return b;
+            return nullptr;
+        };
+        return w;
+    }
+    // A challenge trade of `profit` USD closed on replay day `day` of March 2024.
+    void trade(double profit, int day) {
+        ClosedTradeRecord t;
+        t.profit = profit;
+        t.close_time = at(2024, 3, day, 12);
+        t.real_close_time = at(2024, 3, 2, 12);
+        t.open_note = QStringLiteral("([Fund]) setup");
+        window->trading_system->trade_history.push_back(t);
+    }
+    long long history_entries() const {
+        long long n = 0;
+        for (const auto& [key, value] : window->config->items(HIST)) n += value.contains('|');
+        return n;
+    }
+
+    FixedClock clock{at(2024, 3, 10, 5)};
+    ScopedClock pin{clock};
+    std::vector<Box> boxes;
+    std::vector<bool> locked_while_shown, in_progress_while_shown;
+    QString answer;
+};
+
+TEST_F(FundFlowTest, EndCheckGuardsEachStopTheCheck) {
+    struct Case {
+        const char* name;
+        std::function<void(VavororeZiz&)> change;
+    };
+    const Case cases[] = {
+        {"suppressed", [](VavororeZiz& w) { w._suppress_violation_check = true; }},
+        {"outcome in progress", [](VavororeZiz& w) { w._fund_resolution_in_progress = true; }},
+        {"window flag off", [](VavororeZiz& w) { w.fund_challenge_enabled = false; }},
+        {"section off", [](VavororeZiz& w) { w.config->set(FC, "enabled", "False"); }},
+        {"no section", [](VavororeZiz& w) { w.config->remove_section(FC); }},
+        {"unreadable rule", [](VavororeZiz& w) { w.config->set(FC, "profit_target", "abc"); }},
+        {"metrics fail", [](VavororeZiz& w) { w.config->set(FC, "behavior_tracking", "maybe"); }},
+        {"nothing changed: the pass", [](VavororeZiz&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        VavororeZiz& w = make();
+        trade(600.0, 4);  // 12 % on one day
+        c.change(w);
+        answer = ui_text("Tiếp tục luyện tập");
+        EXPECT_NO_THROW(w.check_fund_challenge_violation(600.0));
+        EXPECT_EQ(boxes.size(), std::string(c.name).starts_with("nothing") ? 1u : 0u);
+    }
+}
+
+TEST_F(FundFlowTest, PassIsShownOnceAndFinishSwitchesTheChallengeOff) {
+    struct Case {
+        const char* answer;  // "": Escape or the close box
+        bool stays_on;
+    };
+    const Case cases[] = {{"Tiếp tục luyện tập", true}, {"Kết thúc", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        boxes.clear();
+        VavororeZiz& w = make();
+        trade(600.0, 4);
+        answer = QString::fromUtf8(c.answer);
+        w.check_fund_challenge_violation(600.0);
+        ASSERT_EQ(boxes.size(), 1u);
+        const Box& b = boxes[0];
+        EXPECT_EQ(b.title, QString::fromUtf8("CHÚC MỪNG - HOÀN THÀNH"));
+        EXPECT_EQ(b.icon, QMessageBox::Information);
+        EXPECT_EQ(b.text, QString::fromUtf8("<h3>Bạn đã hoàn thành mục tiêu luyện thi quỹ!</h3>"));
+        EXPECT_EQ(b.informative, QString::fromUtf8("Tất cả quy tắc đều đạt.\nBạn có muốn tiếp tục luyện tập thêm không?"));
+        EXPECT_EQ(b.buttons, QStringList({QString::fromUtf8("Tiếp tục luyện tập"), QString::fromUtf8("Kết thúc")}));
+        EXPECT_TRUE(in_progress_while_shown[0]);
+        EXPECT_FALSE(w._fund_resolution_in_progress);
+        EXPECT_EQ(w.fund_challenge_enabled, c.stays_on);
+        EXPECT_EQ(w.config->get(FC, "enabled"), c.stays_on ? "True" : "False");
+        EXPECT_EQ(history_entries(), 1);
+        const QString line = w.config->items(HIST)[0].second;
+        EXPECT_TRUE(line.startsWith("2024-03-01T09:00:00|2024-03-10T05:00:00|PASSED|1|12.00|100.0|")) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QString::fromUtf8("|Hoàn thành tất cả quy tắc")));
+        // A later close of the same run shows and records nothing.
+        w.check_fund_challenge_violation(600.0);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(history_entries(), 1);
+    }
+}
+
+TEST_F(FundFlowTest, FirstFailureOffersARestartOrAStop) {
+    struct Case {
+        const char* answer;
+        bool restarted;
+    };
+    const Case cases[] = {{"Thi lại từ đầu", true}, {"Dừng Challenge", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        boxes.clear();
+        VavororeZiz& w = make();
+        answer = QString::fromUtf8(c.answer);
+        w._handle_fund_failure("Max Loss (12.00% > 10.0%)");
+        ASSERT_EQ(boxes.size(), 1u);
+        const Box& b = boxes[0];
+        EXPECT_EQ(b.title, "Kết quả Challenge");
+        EXPECT_EQ(b.icon, QMessageBox::Warning);
+        EXPECT_EQ(b.text, "<h3>Challenge thất bại</h3>");
+        EXPECT_EQ(b.informative, QString::fromUtf8("Lý do: Max Loss (12.00% > 10.0%)\n\nChuỗi thất bại: 1/3"));
+        EXPECT_EQ(b.buttons, QStringList({QString::fromUtf8("Thi lại từ đầu"), "Dừng Challenge"}));
+        EXPECT_EQ(b.default_button, QString::fromUtf8("Thi lại từ đầu"));
+        EXPECT_FALSE(locked_while_shown[0]);
+        EXPECT_EQ(w.fund_challenge_enabled, c.restarted);
+        EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
+        EXPECT_TRUE(w.config->items(HIST)[0].second.endsWith("|Max Loss (12.00pct > 10.0pct)"));
+        if (c.restarted) {
+            EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-10T05:00:00");
+            EXPECT_FALSE(w._fund_terminal_session_key.has_value());
+        } else {
+            EXPECT_EQ(w._fund_terminal_session_key, QString("2024-03-01T09:00:00"));
+            // The same run reported again (the next replay step) shows and records nothing.
+            w.fund_challenge_enabled = true;
+            w.config->set(FC, "enabled", "True");
+            w._handle_fund_failure("Daily Loss (6.00% > 5.0%)");
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(history_entries(), 1);
+        }
+    }
+}
+
+TEST_F(FundFlowTest, ThirdFailureInARowLocksBeforeTheBoxAndSwitchesOff) {
+    VavororeZiz& w = make();
+    w.config->ensure_section(HIST);
+    w.config->set(HIST, "session_1", "|2024-03-08T10:00:00|FAILED|1|-1.00|0.0|a");
+    w.config->set(HIST, "session_2", "|2024-03-09T10:00:00|FAILED|1|-1.00|0.0|b");
+    answer = "Thi lại từ đầu";  // not offered: the only answer is "Đã hiểu"
+    w._handle_fund_failure("Daily Loss (6.00% > 5.0%)");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].informative,
+              QString::fromUtf8("Lý do: Daily Loss (6.00% > 5.0%)\n\nChuỗi thất bại: 3 phiên.\nChallenge sẽ dừng và khóa 15 "
+                                "phút trước khi có thể bắt đầu lại."));
+    EXPECT_EQ(boxes[0].buttons, QStringList({QString::fromUtf8("Đã hiểu")}));
+    EXPECT_EQ(boxes[0].default_button, QString::fromUtf8("Đã hiểu"));
+    EXPECT_TRUE(locked_while_shown[0]);
+    EXPECT_FALSE(w.fund_challenge_enabled);
+    EXPECT_EQ(w.config->get(FC, "lock_until"), "2024-03-10T05:15:00");
+    EXPECT_EQ(w.config->get(FC, "fail_count"), "3");
+    EXPECT_EQ(w.get_consecutive_fund_fail_count(), 3);
+}
+
+TEST_F(FundFlowTest, AnErrorInAnOutcomeNeverReachesTheCloseAndKeepsTheMarks) {
+    VavororeZiz& w = make();
+    trade(600.0, 4);
+    w.exec_fund_outcome_box = [](QMessageBox&) -> QAbstractButton* { throw Error("box broke"); };
+    EXPECT_NO_THROW(w.check_fund_challenge_violation(600.0));
+    EXPECT_FALSE(w._fund_resolution_in_progress);
+    EXPECT_EQ(w._fund_terminal_result, QString("PASSED"));
+    EXPECT_TRUE(w.fund_challenge_enabled);
+    EXPECT_NO_THROW(w.trading_host().handle_fund_failure("Max Loss (11.00% > 10.0%)"));
+    EXPECT_EQ(w._fund_terminal_result, QString("FAILED"));
+    EXPECT_TRUE(w.fund_challenge_enabled);  // still on: the box never answered
+}
+
+TEST_F(FundFlowTest, OutcomeBoxesSpeakEnglish) {
+    VavororeZiz& w = make();
+    set_ui_language("en");
+    trade(600.0, 4);
+    answer = "Continue Practice";
+    w.check_fund_challenge_violation(600.0);
+    answer = "Stop Challenge";
+    clock.advance_seconds(1);
+    w._handle_fund_failure("Max Loss (12.00% > 10.0%)");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].title, QString::fromUtf8("CONGRATULATIONS — COMPLETED"));
+    EXPECT_EQ(boxes[0].informative, "All requirements have been met.\nWould you like to continue practicing?");
+    EXPECT_EQ(boxes[0].buttons, QStringList({"Continue Practice", "Finish"}));
+    EXPECT_EQ(boxes[1].title, "Challenge Result");
+    EXPECT_EQ(boxes[1].informative, "Reason: Max Loss (12.00% > 10.0%)\n\nFailure streak: 1/3");
+    EXPECT_EQ(boxes[1].buttons, QStringList({"Restart Challenge", "Stop Challenge"}));
+    EXPECT_FALSE(w.fund_challenge_enabled);
+}
+
+TEST_F(FundFlowTest, RealPassBoxAnswersEscapeWithFinish) {
+    VavororeZiz& w = make();
+    w.exec_fund_outcome_box = nullptr;
+    trade(600.0, 4);
+    QTimer::singleShot(50, &w, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(modal, &escape);
+    });
+    w.check_fund_challenge_violation(600.0);
+    EXPECT_FALSE(w.fund_challenge_enabled);
+}
+
+// ---- lock ----
+
+TEST_F(FundFlowTest, LockAnswersCountsDownAndReleases) {
+    VavororeZiz& w = make();
+    struct Case {
+        const char* name;
+        const char* lock_until;
+        bool locked;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"14 min 59.9 s", "2024-03-10T05:14:59.900000", true, "Đang khóa (15 phút còn lại)"},
+        {"30 s", "2024-03-10T05:00:30", true, "Đang khóa (1 phút còn lại)"},
+        {"exactly 600 s", "2024-03-10T05:10:00", true, "Đang khóa (11 phút còn lại)"},
+        {"ended", "2024-03-10T05:00:00", false, ""},
+        {"no date-time", "soon", false, ""},
+        {"with an offset", "2024-03-10T06:00:00+01:00", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.config->set(FC, "lock_until", c.lock_until);
+        w.config->set(FC, "fail_count", "3");
+        const auto [locked, text] = w.is_fund_challenge_locked();
+        EXPECT_EQ(locked, c.locked);
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        if (!c.locked) {
+            EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
+            EXPECT_EQ(w.config->get(FC, "fail_count"), "0");
+            EXPECT_FALSE(w.fund_lock_until.has_value());
+        }
+    }
+    // An empty end is no lock and is left as it stands.
+    w.config->set(FC, "lock_until", "");
+    EXPECT_FALSE(w.is_fund_challenge_locked().first);
+    EXPECT_TRUE(w.config->has_option(FC, "lock_until"));
+
+    // Start-up: a stored future end runs the countdown; a past one is released and saved.
+    w.config->set(FC, "lock_until", "2024-03-10T05:05:00");
+    w.VavororeZiz::load_fund_challenge_lock_status();
+    EXPECT_TRUE(w.fund_lock_timer->isActive());
+    EXPECT_EQ(w.fund_lock_timer->interval(), 1000);
+    EXPECT_EQ(w.fund_lock_until, at(2024, 3, 10, 5, 5));
+    clock.set_now(at(2024, 3, 10, 5, 5));
+    w.update_fund_lock_countdown();
+    EXPECT_FALSE(w.fund_lock_timer->isActive());
+    const ini::IniFile saved = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document;
+    EXPECT_FALSE(saved.has_option(FC, "lock_until"));
+    EXPECT_EQ(saved.get(FC, "fail_count"), "0");
+}
+
+TEST_F(FundFlowTest, OpenSettingsCheckBoxCountsDownAndIsGivenBack) {
+    CreepingClock creeping(at(2024, 3, 10, 5));
+    ScopedClock pin_creeping(creeping);
+    VavororeZiz& w = make();
+    w.settings_dialog = make_settings_dialog(w, true);
+    SettingsDialog* dialog = w.settings_dialog->dialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    QCheckBox* box = dialog->fund_mode_checkbox;
+    ASSERT_NE(box, nullptr);
+    w.start_fund_lock_countdown();
+    EXPECT_EQ(box->text(), QString::fromUtf8("Bật chế độ luyện thi quỹ (ĐANG KHÓA - 14:59)"));
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(w.fund_lock_timer->isActive());
+    EXPECT_EQ(w.config->get(FC, "fail_count"), "3");
+    set_ui_language("en");
+    w.update_fund_lock_countdown();
+    EXPECT_EQ(box->text(), "Enable fund challenge mode (LOCKED - 14:59)");
+    set_ui_language("vi");
+    w.clear_fund_lock();
+    EXPECT_EQ(box->text(), QString::fromUtf8("Bật chế độ luyện thi quỹ"));
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(w.fund_lock_timer->isActive());
+    dialog->hide();
+}
+
+// ---- restart and exit ----
+
+TEST_F(FundFlowTest, RestartTakesThePackageCapitalAndThePragueDay) {
+    struct Case {
+        std::optional<const char*> package;
+        double capital;
+    };
+    const Case cases[] = {{"10,000 USD", 10000.0}, {"2500.5 EUR", 2500.5}, {"1.000 USD", 1.0}, {"abc USD", 5000.0},
+                          {"", 5000.0},           {std::nullopt, 5000.0}};
+    clock.set_utc_now(at(2024, 3, 9, 22));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.package.value_or("missing"));
+        VavororeZiz& w = make();
+        if (c.package) w.config->set(FC, "package", *c.package);
+        else w.config->remove_option(FC, "package");
+        w.config->set(FC, "lock_until", "2024-03-10T05:10:00");
+        w._fund_terminal_session_key = "old";
+        w._fund_terminal_result = "FAILED";
+        w.fund_challenge_enabled = false;
+        w.reset_fund_challenge_session();
+        EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-10T05:00:00");
+        EXPECT_EQ(w.config->get(FC, "enabled"), "True");
+        EXPECT_TRUE(w.fund_challenge_enabled);
+        EXPECT_EQ(w.trading_system->daily_start_balance.value(), c.capital);
+        EXPECT_EQ(w.trading_system->daily_start_date.value(), QDate(2024, 3, 9));
+        EXPECT_EQ(w.config->get(FC, "daily_start_date"), "2024-03-09");
+        EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
+        EXPECT_FALSE(w._fund_terminal_session_key.has_value());
+        EXPECT_FALSE(w.btn_wallet->isEnabled());
+        // The strict mode restarts once the event loop runs, not before.
+        auto& fw = static_cast<FlowWindow&>(w);
+        EXPECT_EQ(fw.count("strict_active"), 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fw.count("strict_active"), 1);
+    }
+}
+
+TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
+    VavororeZiz& w = make();
+    w.config->set(FC, "daily_start_balance", "5000.0");
+    w.config->set(FC, "daily_start_date", "2024-03-09");
+    w.config->set(FC, "locked_source", "x.parquet");
+    w.config->set(FC, "lock_until", "2024-03-10T05:10:00");
+    w.config->ensure_section(HIST);
+    w.config->set(HIST, "session_1", "|2024-03-08T10:00:00|FAILED|1|-1.00|0.0|a");
+    w.fund_challenge_package = "5,000 USD";
+    w.trading_system->is_new_fund_session = true;
+    w.disable_fund_challenge_mode();
+    EXPECT_EQ(w.config->get(FC, "enabled"), "False");
+    EXPECT_FALSE(w.fund_challenge_enabled);
+    EXPECT_FALSE(w.fund_challenge_package.has_value());
+    EXPECT_EQ(w.config->get(FC, "daily_start_balance"), "");
+    EXPECT_EQ(w.config->get(FC, "daily_start_date"), "");
+    EXPECT_EQ(w.config->get(FC, "locked_source"), "");
+    EXPECT_FALSE(w.trading_system->is_new_fund_session);
+    EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-01T09:00:00");
+    EXPECT_EQ(w.config->get(FC, "package"), "5,000 USD");
+    EXPECT_EQ(w.config->get(FC, "lock_until"), "2024-03-10T05:10:00");
+    EXPECT_EQ(w.config->items(HIST).size(), 1u);
+    EXPECT_TRUE(w.btn_wallet->isEnabled());
+}
+
+// ---- wallet ----
+
+TEST_F(FundFlowTest, WalletLockedInTheChallengeAndByTheDepositLockOutside) {
+    VavororeZiz& w = make();
+    struct Case {
+        const char* name;
+        bool challenge;
+        std::optional<DateTime> deposit_lock_until;
+        bool enabled;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {"challenge on", true, std::nullopt, false,
+         "Ví bị khóa trong thời gian luyện thi quỹ. Bấm thanh Challenge phía trên để xem tiến độ."},
+        {"off, no lock", false, std::nullopt, true, "Quản lý vốn"},
+        {"off, margin call ahead", false, at(2024, 3, 10, 6), false, "Quản lý vốn"},
+        {"off, lock ending now", false, at(2024, 3, 10, 5), true, "Quản lý vốn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.fund_challenge_enabled = c.challenge;
+        w.trading_system->deposit_lock_until = c.deposit_lock_until;
+        w.trading_system->deposit_lock_reason = QStringLiteral("margin_call");
+        w.update_fund_challenge_icon();
+        EXPECT_EQ(w.btn_wallet->isEnabled(), c.enabled);
+        EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8(c.tooltip));
+        EXPECT_EQ(w.btn_wallet->menu(), w.wallet_menu);
+        EXPECT_EQ(w.btn_wallet->popupMode(), QToolButton::InstantPopup);
+        EXPECT_FALSE(w.btn_wallet->icon().isNull());
+        EXPECT_EQ(w.btn_wallet->iconSize(), QSize(20, 20));
+        EXPECT_EQ(w.btn_wallet->text(), "");
+    }
+}
+
+}  // namespace
+}  // namespace tessaro
