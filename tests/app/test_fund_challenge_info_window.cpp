@@ -87,6 +87,24 @@ TEST_F(FundInfoWindowTest, TheHistoryOpensWithoutAnyCheck) {
     EXPECT_FALSE(w.fund_challenge_enabled);
 }
 
+TEST_F(FundInfoWindowTest, AResultTheFlowSavedIsListed) {
+    RecordingWindow& w = open();
+    w.config->add_section("FundChallenge");
+    w.config->set("FundChallenge", "created_time", "2025-03-01T09:00:00");
+    w._save_fund_challenge_result("FAILED", "Max Loss (10.5% > 10%)", std::nullopt, QStringLiteral("2025-03-05T10:00:00"));
+    FundChallengeInfoInputs inputs;
+    inputs.config = w.config;
+    inputs.history_only = true;
+    FundChallengeInfoDialog dialog(&w, nullptr, std::move(inputs));
+    QTableWidget* table = dialog.history_table;
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), "01/03/2025 09:00");
+    EXPECT_EQ(table->item(0, 1)->text(), "05/03/2025 10:00");
+    EXPECT_EQ(table->item(0, 2)->text(), "FAILED");
+    EXPECT_EQ(table->item(0, 6)->text(), "Max Loss (10.5pct > 10pct)");
+}
+
 TEST_F(FundInfoWindowTest, TheLoadErrorReadsInEnglish) {
     set_ui_language("en");
     EXPECT_EQ(ui_text("Không thể lấy dữ liệu:\nNot a boolean: maybe"), "Could not load data:\nNot a boolean: maybe");
