@@ -995,6 +995,13 @@ public:
     // the trader is told and the challenge is switched off again.
     void _start_fund_challenge_strict_later(bool randomize);
     // ---- end practice centre ----
+    // ---- fund-challenge info dialog (issue-69) ----
+    // show_fund_challenge_history (declared with the challenge flow) is main_window_fund_info.cpp.
+    // Seams of the two openers' modal steps; null: Qt's own. A box by kind ("information",
+    // "warning") with plain text; the dialog's run, whose result is not used.
+    std::function<void(const QString& kind, const QString& title, const QString& text)> fund_info_message_box;
+    std::function<void(QDialog& dialog)> fund_info_dialog_runner;
+    // ---- end fund-challenge info dialog ----
 
     // ---- settings tools (issue-48) ----
     // The wipe of the open file: the engine's account and histories, the practice state; then

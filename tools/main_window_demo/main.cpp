@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "data_list_demo.h"
 #include "data_centre_demo.h"
+#include "fund_info_demo.h"  // fund-challenge info dialog (issue-69)
 #include "../common/demo_ticks.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
@@ -198,6 +199,12 @@ int main(int argc, char** argv) {
         "Show welcome, survey-q1, survey-beginner, survey-trader, survey-vnd, tour-N (step N), offer or help.", "what");
     parser.addOption(onboarding_opt);
     // ---- end onboarding ----
+    // ---- fund-challenge info dialog (issue-69) ----
+    const QCommandLineOption fund_info_opt(
+        "fund-info", "Show the fund-challenge info dialog: empty, running, breach, days12, off, history-empty or history.",
+        "what");
+    parser.addOption(fund_info_opt);
+    // ---- end fund-challenge info dialog ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -879,6 +886,14 @@ int main(int argc, char** argv) {
             QCoreApplication::sendEvent(palette, &move);
         }
     });
+    // ---- fund-challenge info dialog (issue-69) ----
+    if (parser.isSet(fund_info_opt)) {
+        window.show();
+        QCoreApplication::processEvents();
+        fund_info_demo::show(window, parser.value(fund_info_opt), parser.value(shot_opt));
+        return app.exec();
+    }
+    // ---- end fund-challenge info dialog ----
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(900, [&] {
             const QPixmap shot = QApplication::primaryScreen()->grabWindow(0);

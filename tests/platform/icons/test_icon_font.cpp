@@ -56,6 +56,10 @@ const IconRow WINDOW_ICONS[] = {
     // The level roadmap's condition cards.
     {"fa5s.list-ol", "#16a34a", 15},      {"fa5s.chart-area", "#dc2626", 15},
     {"fa5s.exclamation-triangle", "#d97706", 15},
+    // The fund-challenge info dialog.
+    {"fa6s.chart-line", "#2F80ED", 16},   {"fa6s.wallet", "#14B8A6", 13},
+    {"fa6s.bullseye", "#14B8A6", 12},     {"fa6s.chart-simple", "#7F8A98", 28},
+    {"fa6s.calendar-day", "#10B981", 12}, {"fa6s.arrow-trend-up", "#10B981", 13},
 };
 
 TEST(IconFont, EveryNameOfTheWindowDrawsAGlyphInItsColourAtItsSize) {
