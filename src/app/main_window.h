@@ -957,7 +957,7 @@ public:
     // the valuation fails): the base of every percentage of the editing dialogs.
     double _position_equity_base();
     // ==== Position editing dialogs and columns: END ====
-    // ---- fund challenge flow (issue-67) ----
+    // ---- fund challenge flow ----
     // (main_window_fund_challenge*.cpp, src/app/fund_challenge/challenge_*.h)
     // The end check after every closed trade: a pass, a failure at the deadline, or nothing. No
     // error leaves it: one is named in a "[Tessaro core] " line and the challenge stays as it was.
@@ -990,12 +990,12 @@ public:
     // The unreadable rule values already named on standard error.
     std::set<QString> _fund_rules_told;
     // ---- end fund challenge flow ----
-    // ---- practice centre (issue-66) ----
+    // ---- practice centre ----
     // Starts the fund challenge's strict mode in a later turn of the event loop; when it refuses,
     // the trader is told and the challenge is switched off again.
     void _start_fund_challenge_strict_later(bool randomize);
     // ---- end practice centre ----
-    // ---- fund-challenge info dialog (issue-69) ----
+    // ---- fund-challenge info dialog ----
     // show_fund_challenge_history (declared with the challenge flow) is main_window_fund_info.cpp.
     // Seams of the two openers' modal steps; null: Qt's own. A box by kind ("information",
     // "warning") with plain text; the dialog's run, whose result is not used.
@@ -1003,7 +1003,7 @@ public:
     std::function<void(QDialog& dialog)> fund_info_dialog_runner;
     // ---- end fund-challenge info dialog ----
 
-    // ---- settings tools (issue-48) ----
+    // ---- settings tools ----
     // The wipe of the open file: the engine's account and histories, the practice state; then
     // the tables and charts refreshed and the wiped state saved at once (sessions written empty).
     void _wipe_open_file_state();
@@ -1021,7 +1021,7 @@ public:
     bool _save_empty_training_sessions = false;
     // ---- end settings tools ----
 
-    // ---- onboarding survey and guided tour (issue-72) ----
+    // ---- onboarding survey and guided tour ----
     // Runs the survey modally; its finish applies the result. The profile reset of the settings
     // dialog calls it directly, without the welcome box.
     virtual void init_onboarding_survey();

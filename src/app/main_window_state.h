@@ -54,7 +54,7 @@ struct WindowFlagsState {
     QFont font_{QStringLiteral("Segoe UI"), 10};
     bool is_closing = false;
     bool restarting_for_vn_time = false;
-    // ---- settings behaviour (issue-47) ----
+    // ---- settings behaviour ----
     // The Vietnam-time flag the saved times were written under, set with `restarting_for_vn_time`
     // by the settings dialog's restart: the close's workspace save records it.
     bool old_vietnam_time = true;

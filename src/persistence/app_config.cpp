@@ -384,7 +384,7 @@ void AppConfig::keep_rejected_file() {
     _rejected_reason.reset();
 }
 
-// ---- settings tools (issue-48) ----
+// ---- settings tools ----
 void set_first_run_sections(ini::IniFile& config) { first_run_sections_into(config); }
 // ---- end settings tools ----
 

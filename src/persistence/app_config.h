@@ -14,7 +14,7 @@
 
 namespace tessaro {
 
-// ---- settings tools (issue-48) ----
+// ---- settings tools ----
 // The first-run sections, each replacing a section of the same name in place.
 void set_first_run_sections(ini::IniFile& config);
 // ---- end settings tools ----

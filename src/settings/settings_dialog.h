@@ -200,7 +200,7 @@ private:
     std::unique_ptr<ini::IniFile> _own_config;
     std::set<QString> _reported;
 
-    // ---- settings behaviour: collect, commit, deferred chart step, preview, cancel (issue-47) ----
+    // ---- settings behaviour: collect, commit, deferred chart step, preview, cancel ----
 public:
     // The controls as values, without touching the settings object (what Preview shows).
     SettingsValues collect_settings();
@@ -225,7 +225,7 @@ private:
     // Bumped by OK and Cancel: a preview's theme still pending from before then does not land.
     int _preview_theme_generation = 0;
     // ---- end settings behaviour ----
-    // ---- level limits, immediate switches and settings tools (issue-48) ----
+    // ---- level limits, immediate switches and settings tools ----
 public:
     // The full leverage list, then the entries above `max_val` taken out.
     void _restore_leverage_options();

@@ -47,7 +47,7 @@ public:
     virtual void export_history() {}
     virtual void show_tessaro_data_center() {}
 
-    // ---- settings behaviour: commit, deferred chart step, preview, cancel (issue-47) ----
+    // ---- settings behaviour: commit, deferred chart step, preview, cancel ----
     // The fund-challenge state a commit hands to the window (and, with `engine`, to the engine).
     struct FundChallengeChange {
         bool enabled = false;
@@ -125,7 +125,7 @@ public:
     // memory stay); false, with the object unchanged, when the file cannot be read.
     virtual bool reread_config() { return false; }
     // ---- end settings behaviour ----
-    // ---- level limits, immediate switches and settings tools (issue-48) ----
+    // ---- level limits, immediate switches and settings tools ----
     // `user_profile`; absent when the window has none (the limits then read "UNKNOWN").
     virtual std::optional<QString> user_profile() const { return std::nullopt; }
     // `trading_system.toggle_lock_funding`; false when the window has no trading engine.

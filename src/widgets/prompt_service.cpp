@@ -37,7 +37,7 @@ std::optional<QColor> PromptService::choose_color(QWidget* parent, const QColor&
     return chosen;
 }
 
-// ---- settings tools (issue-48) ----
+// ---- settings tools ----
 void PromptService::message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.exec();

@@ -26,7 +26,7 @@ public:
                                   const QString& text, PromptAnswer default_answer);
     // The platform's colour dialog starting at `initial`; absent when cancelled or invalid.
     virtual std::optional<QColor> choose_color(QWidget* parent, const QColor& initial);
-    // ---- settings tools (issue-48) ----
+    // ---- settings tools ----
     // A message with one OK button and the given icon (information, warning, critical).
     virtual void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
     // One line of text typed by the user; absent when cancelled.

@@ -27,7 +27,7 @@ namespace tessaro::test {
 
 class LoadingWindow : public VavororeZiz {
 public:
-    AnsweredOnboardingBoxes _onboarding_boxes{*this};  // issue-72
+    AnsweredOnboardingBoxes _onboarding_boxes{*this};
     using VavororeZiz::VavororeZiz;
     std::vector<QString> calls;
     QString demo_dir;

@@ -54,7 +54,7 @@ public:
 
 class AccountWindow : public VavororeZiz {
 public:
-    AnsweredOnboardingBoxes _onboarding_boxes{*this};  // issue-72
+    AnsweredOnboardingBoxes _onboarding_boxes{*this};
     using VavororeZiz::VavororeZiz;
     RecordingSound recorder;
     std::vector<QString> calls;

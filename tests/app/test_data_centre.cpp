@@ -32,7 +32,7 @@ public:
 
 class CentreWindow : public VavororeZiz {
 public:
-    AnsweredOnboardingBoxes _onboarding_boxes{*this};  // issue-72
+    AnsweredOnboardingBoxes _onboarding_boxes{*this};
     using VavororeZiz::VavororeZiz;
     QStringList calls;
     bool strict = false;

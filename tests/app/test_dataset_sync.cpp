@@ -19,7 +19,7 @@ namespace {
 
 class SyncWindow : public VavororeZiz {
 public:
-    AnsweredOnboardingBoxes _onboarding_boxes{*this};  // issue-72
+    AnsweredOnboardingBoxes _onboarding_boxes{*this};
     using VavororeZiz::VavororeZiz;
     QStringList calls;
     bool strict = false;

@@ -22,7 +22,7 @@ public:
 
 class FundingWindow : public VavororeZiz {
 public:
-    AnsweredOnboardingBoxes _onboarding_boxes{*this};  // issue-72
+    AnsweredOnboardingBoxes _onboarding_boxes{*this};
     using VavororeZiz::VavororeZiz;
     QStringList calls;
     RecordingSound recorder;

@@ -159,7 +159,7 @@ TEST(TrailingDialog, PercentagesSetTheDistanceWithinItsRange) {
 
 class EditingWindow : public VavororeZiz {
 public:
-    AnsweredOnboardingBoxes _onboarding_boxes{*this};  // issue-72
+    AnsweredOnboardingBoxes _onboarding_boxes{*this};
     using VavororeZiz::VavororeZiz;
     std::vector<QString> calls;
     bool lock_free_at_refresh = false;

@@ -68,7 +68,7 @@ TEST(CloseDialogTokens, EmptyThemeColoursFallBackAlongTheirChains) {
 
 class PanelWindow : public VavororeZiz {
 public:
-    AnsweredOnboardingBoxes _onboarding_boxes{*this};  // issue-72
+    AnsweredOnboardingBoxes _onboarding_boxes{*this};
     using VavororeZiz::VavororeZiz;
     std::vector<QString> calls;
     void update_equity_label() override { calls.push_back("equity"); }

@@ -64,13 +64,13 @@ private:
 inline void answer_usage_windows(VavororeZiz& w) {
     w.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
     w.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
-    // ---- onboarding (issue-72): the welcome box and the tour offer close unanswered ----
+    // ---- onboarding: the welcome box and the tour offer close unanswered ----
     w.exec_welcome_box = [](QMessageBox&) {};
     w.exec_guide_offer = [](QMessageBox&) {};
     // ---- end onboarding ----
 }
 
-// ---- onboarding (issue-72) ----
+// ---- onboarding ----
 // A member of a test window that closes the first start's welcome box and the tour offer
 // unanswered: the post-start sequence runs 450 ms after construction, and a real modal box
 // would wait for a click nobody makes.

@@ -207,7 +207,7 @@ TEST(ReportBrowser, FullReportDrawsEverySectionInBothLanguages) {
     }
 }
 
-// ---- practice-session report (issue-48) ----
+// ---- practice-session report ----
 // The practice-session report draws its combined chart with the bundled library, in both languages.
 TEST(ReportBrowser, TrainingReportDrawsItsChartOffline) {
     const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));

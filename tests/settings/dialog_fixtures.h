@@ -66,7 +66,7 @@ struct ScriptedPrompts : PromptService {
         colours.pop_front();
         return colour;
     }
-    // ---- settings tools (issue-48) ----
+    // ---- settings tools ----
     QStringList infos;  // "title|text" of every message box
     void message(QWidget*, QMessageBox::Icon, const QString& title, const QString& text) override {
         infos << title + "|" + text;

@@ -118,9 +118,13 @@ TEST_F(ProfileReset, ConfirmedResetRewritesTheProfileCommitsOnceAndReopensTheSur
     SettingsDialog& d = make(true);
     prompts->answers = {PromptAnswer::Yes};
     d.reset_and_resurvey();
-    EXPECT_EQ(host.log, QStringList({"reset_profile_progress", "save_config", "init_onboarding_survey"}));
+    // The profile first, then the dialog's one commit (level training off, its save), then the
+    // reset's own save and the survey.
+    EXPECT_EQ(host.log, QStringList({"reset_profile_progress", "_set_level_training_active(false)", "save_config",
+                                     "save_config", "init_onboarding_survey"}));
     EXPECT_EQ(host.survey_guard, true);
-    EXPECT_EQ(d.result(), QDialog::Accepted);
+    // The commit closes the dialog from the event loop, after its per-chart step.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 2000));
     EXPECT_EQ(host.ini.items(QStringLiteral("User")),
               (std::vector<std::pair<QString, QString>>{{"profile", "UNKNOWN"}, {"survey_data", "{}"}, {"survey_completed", "False"}}));
     for (const char* section : {"RiskProfile", "Progress", "Penalty", "Funding", "AccountState"})

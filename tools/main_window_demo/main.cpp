@@ -4,7 +4,7 @@
 // Builds the main window on a fresh temporary working folder, optionally with a chart window and
 // a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
 
-// ---- practice centre (issue-66) ----
+// ---- practice centre ----
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "support/clock.h"
@@ -20,7 +20,7 @@
 #include "app/main_window.h"
 #include "data_list_demo.h"
 #include "data_centre_demo.h"
-#include "fund_info_demo.h"  // fund-challenge info dialog (issue-69)
+#include "fund_info_demo.h"  // fund-challenge info dialog
 #include "../common/demo_ticks.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
@@ -43,7 +43,7 @@
 #include "app/settings_dialog_adapter.h"        // settings dialog behaviour
 #include "settings/settings_dialog.h"          // settings dialog behaviour
 #include <QTabWidget>
-// ---- fund challenge flow (issue-67) ----
+// ---- fund challenge flow ----
 #include "app/settings_dialog_adapter.h"
 #include "settings/settings_dialog.h"
 #include <QToolButton>
@@ -172,19 +172,19 @@ int main(int argc, char** argv) {
                                       "Show columns, sl-buy, tp-buy, sl-sell, tp-sell or trailing.", "what");
     parser.addOption(edit_opt);
     // ---- end of position editing ----
-    // ---- fund challenge flow (issue-67) ----
+    // ---- fund challenge flow ----
     const QCommandLineOption fund_outcome_opt(
         "fund-outcome", "Show the challenge's pass, fail, fail3 or lock, or the wallet in wallet-on or wallet-off.", "what");
     parser.addOption(fund_outcome_opt);
     // ---- end fund challenge flow ----
-    // ---- practice centre (issue-66) ----
+    // ---- practice centre ----
     const QCommandLineOption hub_opt("training-hub",
                                      "Show the practice centre; a comma list of level=N, level-on, fund-on, locked "
                                      "(a timed challenge lock) and bottom (scrolled to card 03).",
                                      "state");
     parser.addOption(hub_opt);
     // ---- end practice centre ----
-    // ---- settings dialog behaviour (issue-47): with --charts N, the chosen values on the charts ----
+    // ---- settings dialog behaviour: with --charts N, the chosen values on the charts ----
     const QCommandLineOption settings_opt("settings-step",
                                           "Choose grid off, blue/orange candles and the axes, then: preview, cancel "
                                           "(after a preview), ok, or restart (a Vietnam-time change).",
@@ -193,13 +193,13 @@ int main(int argc, char** argv) {
                                       "case", "hidden");
     parser.addOptions({settings_opt, axes_opt});
     // ---- end settings dialog behaviour ----
-    // ---- onboarding (issue-72): the welcome, the survey pages, a tour step, the offer, the help centre ----
+    // ---- onboarding: the welcome, the survey pages, a tour step, the offer, the help centre ----
     const QCommandLineOption onboarding_opt(
         "onboarding",
         "Show welcome, survey-q1, survey-beginner, survey-trader, survey-vnd, tour-N (step N), offer or help.", "what");
     parser.addOption(onboarding_opt);
     // ---- end onboarding ----
-    // ---- fund-challenge info dialog (issue-69) ----
+    // ---- fund-challenge info dialog ----
     const QCommandLineOption fund_info_opt(
         "fund-info", "Show the fund-challenge info dialog: empty, running, breach, days12, off, history-empty or history.",
         "what");
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
         }
     }
     // ---- end of chart windows ----
-    // ---- settings dialog behaviour (issue-47) ----
+    // ---- settings dialog behaviour ----
     std::unique_ptr<tessaro::SettingsDialogHandle> settings_demo;
     if (parser.isSet(settings_opt)) {
         const QString step = parser.value(settings_opt);
@@ -745,7 +745,7 @@ int main(int argc, char** argv) {
         if (editing_dialog) QTimer::singleShot(300, [&editing_dialog] { editing_dialog->show(); });
     }
     // ---- end of position editing ----
-    // ---- fund challenge flow (issue-67) ----
+    // ---- fund challenge flow ----
     if (parser.isSet(fund_outcome_opt)) {
         using namespace tessaro;
         const QString what = parser.value(fund_outcome_opt);
@@ -789,7 +789,7 @@ int main(int argc, char** argv) {
         });
     }
     // ---- end fund challenge flow ----
-    // ---- practice centre (issue-66) ----
+    // ---- practice centre ----
     std::unique_ptr<tessaro::TrainingManagerDialog> hub;
     std::unique_ptr<tessaro::TrainingHubHost> hub_host;
     if (parser.isSet(hub_opt)) {
@@ -823,7 +823,7 @@ int main(int argc, char** argv) {
         });
     }
     // ---- end practice centre ----
-    // ---- onboarding (issue-72) ----
+    // ---- onboarding ----
     window.exec_welcome_box = [](QMessageBox&) {};
     std::unique_ptr<tessaro::UserSurveyDialog> survey_dialog;
     if (parser.isSet(onboarding_opt)) {
@@ -886,7 +886,7 @@ int main(int argc, char** argv) {
             QCoreApplication::sendEvent(palette, &move);
         }
     });
-    // ---- fund-challenge info dialog (issue-69) ----
+    // ---- fund-challenge info dialog ----
     if (parser.isSet(fund_info_opt)) {
         window.show();
         QCoreApplication::processEvents();

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     WindowOptions options;
     options.working_dir = [working] { return working; };
     VavororeZiz window(std::move(options));
-    // ---- onboarding (issue-72): no welcome box over the demo ----
+    // ---- onboarding: no welcome box over the demo ----
     window.exec_welcome_box = [](QMessageBox&) {};
     // ---- end onboarding ----
     const QStringList wh = parser.value(size_opt).split('x');

@@ -43,7 +43,7 @@ public:
     std::optional<tessaro::DateTime> fund_lock_until() const override { return lock_until; }
     QString working_dir() const override { return _window.user_working_dir; }
     std::optional<tessaro::DateTime> lock_until;
-    // ---- settings tools (issue-48) ----
+    // ---- settings tools ----
     std::optional<QString> open_data_file() const override { return QStringLiteral("/data/XAUUSD_2023.parquet"); }
     std::optional<QString> user_profile() const override { return _window.user_profile; }
     // ---- end settings tools ----
@@ -74,7 +74,7 @@ public:
     }
     bool warned = false;
 
-    // ---- settings tools (issue-48) ----
+    // ---- settings tools ----
     // With --prompt every question and message is photographed as <screenshot>-N.png and
     // answered Yes (the confirmation word with "RESET").
     bool numbered = false;
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption fund_enabled_opt("fund-enabled", "Store an enabled fund challenge.");
     const QCommandLineOption lock_opt("lock", "A fund challenge lock with these seconds left.", "seconds");
     const QCommandLineOption shot_opt("screenshot", "Write the screen to this PNG and quit.", "file");
-    // ---- settings tools (issue-48) ----
+    // ---- settings tools ----
     const QCommandLineOption prompt_opt("prompt",
                                         "Run a tool and photograph its boxes: locked, level-on, deposit-off, wipe, "
                                         "resurvey or reset-config.",
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     tessaro::WindowOptions options;
     options.working_dir = [working] { return working; };
     tessaro::VavororeZiz window(std::move(options));
-    // ---- onboarding (issue-72): no welcome box over the demo ----
+    // ---- onboarding: no welcome box over the demo ----
     window.exec_welcome_box = [](QMessageBox&) {};
     // ---- end onboarding ----
     window.apply_theme(parser.value(theme_opt));
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     }
     dialog.move(40, 40);
     dialog.show();
-    // ---- settings tools (issue-48) ----
+    // ---- settings tools ----
     if (parser.isSet(prompt_opt)) {
         prompts->numbered = true;
         const QString tool = parser.value(prompt_opt);

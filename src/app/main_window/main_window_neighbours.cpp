@@ -47,7 +47,7 @@ bool VavororeZiz::_is_survey_completed() {
     }
 }
 
-// Fund challenge flow (69): main_window_fund_challenge*.cpp (issue-67); show_fund_challenge_info
+// Fund challenge flow (69): main_window_fund_challenge*.cpp; show_fund_challenge_info
 // and show_fund_challenge_history are in main_window_fund_info.cpp.
 
 // Replay point and speed (27): main_window_replay_speed.cpp.

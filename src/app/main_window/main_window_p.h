@@ -26,7 +26,7 @@ QString read_text(const ini::IniFile& config, const char* section, const char* k
 QString base_stylesheet(const Theme& theme);
 QString header_stylesheet(const Theme& theme);
 
-// ---- fund challenge flow (issue-67) ----
+// ---- fund challenge flow ----
 // The text of a caught error for a "[Tessaro core] " line.
 inline QString what_of(const std::exception_ptr& error) {
     try {
@@ -82,7 +82,7 @@ public:
     void register_session_trade_open(const PositionRecord& pos) override;
     void register_session_trade_close(ClosedTradeRecord& trade) override;
     // ---- end of usage journal ----
-    // ---- fund challenge flow (issue-67) ----
+    // ---- fund challenge flow ----
     void check_fund_challenge_violation(double trade_profit) override;
     void handle_fund_failure(const QString& reason) override;
     // ---- end fund challenge flow ----

@@ -8,7 +8,7 @@
 #include "settings/settings_dialog_host.h"
 
 #include <QPointer>
-// ---- settings behaviour (issue-47) ----
+// ---- settings behaviour ----
 #include "app/level_status/level_training_status_bar.h"
 #include "chart/chart_widget.h"
 #include "persistence/app_config.h"
@@ -18,7 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 // ---- end settings behaviour ----
-// ---- settings tools (issue-48) ----
+// ---- settings tools ----
 #include "data/data_processor.h"
 #include <QFileInfo>
 // ---- end settings tools ----
@@ -43,11 +43,11 @@ public:
     // Data centre and user-file import.
     void download_file() override { _window.download_file(); }
     void show_tessaro_data_center() override { _window.show_tessaro_data_center(); }
-    // ---- fund challenge flow (issue-67) ----
+    // ---- fund challenge flow ----
     std::pair<bool, QString> is_fund_challenge_locked() override { return _window.is_fund_challenge_locked(); }
     // ---- end fund challenge flow ----
 
-    // ---- settings behaviour: commit, deferred chart step, preview, cancel (issue-47) ----
+    // ---- settings behaviour: commit, deferred chart step, preview, cancel ----
     std::vector<ChartWidget*> chart_area_charts() override {
         std::vector<ChartWidget*> out;
         if (_window.mdi_area)
@@ -129,7 +129,7 @@ public:
     bool close_window() override { return _window.close(); }
     bool reread_config() override { return _window.app_config && _window.app_config->reread_config(); }
     // ---- end settings behaviour ----
-    // ---- level limits, immediate switches and settings tools (issue-48) ----
+    // ---- level limits, immediate switches and settings tools ----
     std::optional<QString> user_profile() const override { return _window.user_profile; }
     bool toggle_lock_funding(bool enabled) override {
         if (!_window.trading_system) return false;

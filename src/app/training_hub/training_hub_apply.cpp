@@ -187,7 +187,7 @@ bool TrainingManagerDialog::_apply_reaction() {
     }
     ini::IniFile& config = *app.config();
     const QString duration = duration_of(duration_combo);
-    const QString running_mode = app.training_mode().value_or(u8(MODES[0].key));
+    const QString running_mode = app.training_mode().value_or(u8(MODE_META[0].key));
     const QString stored_duration = config.get(settings_section(), QStringLiteral("training_duration"),
                                                QStringLiteral("30 phút"));
     config.ensure_section(settings_section());

@@ -39,7 +39,7 @@ QPushButton* TrainingManagerDialog::mode_button(const QString& mode) const {
 QString TrainingManagerDialog::_selected_reaction_mode() const {
     for (const auto& [key, button] : reaction_mode_buttons)
         if (button->isChecked()) return key;
-    return u8(MODES[0].key);
+    return u8(MODE_META[0].key);
 }
 
 void TrainingManagerDialog::_select_reaction_mode(const QString& mode) {
@@ -62,8 +62,8 @@ void TrainingManagerDialog::_refresh_availability() {
     }
     const QString selected = _selected_reaction_mode();
     if (level_on && level < required_level(selected)) {
-        QString replacement = u8(MODES[0].key);
-        for (const HubModeMeta& meta : MODES)
+        QString replacement = u8(MODE_META[0].key);
+        for (const HubModeMeta& meta : MODE_META)
             if (meta.required_level <= level) replacement = u8(meta.key);
         // Not blocked: the check emits `toggled` and the refreshes run nested, as on a click.
         _select_reaction_mode(replacement);

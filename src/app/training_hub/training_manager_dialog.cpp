@@ -90,7 +90,7 @@ void install_validator(QLineEdit* edit, double bottom, double top, int decimals)
 
 }  // namespace
 
-const std::array<HubModeMeta, 4> TrainingManagerDialog::MODES{{
+const std::array<HubModeMeta, 4> TrainingManagerDialog::MODE_META{{
     {"Bình thường", "⚪", "BÌNH THƯỜNG", "Tự do điều khiển replay và vào lệnh.", 1, 0, 0},
     {"Dễ", "🟢", "DỄ", "Replay tự chạy · tốc độ tối thiểu x10 · vào lệnh tự do.", 2, 0, 1},
     {"Trung bình", "🟡", "TRUNG BÌNH", "Replay tự chạy · tối thiểu x20 · khóa lệnh ngẫu nhiên 5–30 giây.", 5, 1, 0},
@@ -98,15 +98,15 @@ const std::array<HubModeMeta, 4> TrainingManagerDialog::MODES{{
 }};
 
 int TrainingManagerDialog::required_level(const QString& mode) {
-    for (const auto& meta : MODES)
+    for (const auto& meta : MODE_META)
         if (u8(meta.key) == mode) return meta.required_level;
     return 1;
 }
 
 const HubModeMeta& TrainingManagerDialog::mode_meta(const QString& mode) {
-    for (const auto& meta : MODES)
+    for (const auto& meta : MODE_META)
         if (u8(meta.key) == mode) return meta;
-    return MODES[0];
+    return MODE_META[0];
 }
 
 TrainingManagerDialog::TrainingManagerDialog(TrainingHubHost& host, QWidget* parent)
@@ -266,8 +266,8 @@ void TrainingManagerDialog::build_reaction_card(QVBoxLayout* body) {
     modes_grid->setHorizontalSpacing(10);
     modes_grid->setVerticalSpacing(10);
     const std::optional<QString> stored_mode = app.training_mode();
-    const QString current_mode = stored_mode && !stored_mode->isEmpty() ? *stored_mode : u8(MODES[0].key);
-    for (const HubModeMeta& meta : MODES) {
+    const QString current_mode = stored_mode && !stored_mode->isEmpty() ? *stored_mode : u8(MODE_META[0].key);
+    for (const HubModeMeta& meta : MODE_META) {
         const QString level = QString::number(meta.required_level);
         const QString text = u8(meta.icon) + QStringLiteral("  ") + ui_text(u8(meta.title)) + QLatin1Char('\n') +
                              ui_choice(QStringLiteral("Yêu cầu LV") + level, QStringLiteral("Requires LV") + level) +

@@ -47,8 +47,9 @@ class TrainingManagerDialog : public QDialog {
 
 public:
     // The four modes in their fixed order (the grid's order too), with their lowest level while
-    // level training is on and their (icon, title, description).
-    static const std::array<HubModeMeta, 4> MODES;
+    // level training is on and their (icon, title, description). One table, so the level a mode
+    // needs (MODE_LEVEL_REQUIREMENTS, read through required_level) and its texts never disagree.
+    static const std::array<HubModeMeta, 4> MODE_META;
     static int required_level(const QString& mode);
     static const HubModeMeta& mode_meta(const QString& mode);  // normal mode for an unknown key
 
