@@ -822,6 +822,9 @@ public:
     bool _level_trade_in_active_window(const ClosedTradeRecord* trade) const;
     void _load_level_windows();
     void _reset_level_windows();
+    // The level's counters, its pause and its windows back to a fresh start (a stop-out, a
+    // profile reset); the level itself and the progress keys are the caller's.
+    void _reset_level_counters();
     void _set_level_training_active(bool enabled);
     // The hidden settings dialog a reset or level-up builds from the current settings.
     std::unique_ptr<SettingsDialogHandle> _make_hidden_settings_dialog();

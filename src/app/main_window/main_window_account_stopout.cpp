@@ -53,21 +53,7 @@ QString VavororeZiz::_stop_out_level_consequence() {
     }
     _stop_out_penalty_html = html;
     user_progress.trades = 0;
-    level_real_seconds = 0.0;
-    pending_candle_inc = 0;
-    _level_realtime_last_tick = program_clock().monotonic_seconds();
-    level_trades = 0;
-    level_winning_trades = 0;
-    level_losing_trades = 0;
-    level_gross_profit = 0.0;
-    level_gross_loss = 0.0;
-    level_win_rate = 0.0;
-    level_avg_rr = 0.0;
-    current_streak = 0;
-    in_pause_window = false;
-    pause_candle_counter = 0;
-    pause_required_candles = 0;
-    _reset_level_windows();
+    _reset_level_counters();
     if (config) {
         const QString progress = QStringLiteral("Progress");
         config->set(progress, QStringLiteral("current_level"), QString::number(new_level));

@@ -352,6 +352,24 @@ void VavororeZiz::_load_level_windows() {
         config ? config->get(PROGRESS, QStringLiteral("level_balance_origin"), QStringLiteral("0")) : QString(), balance);
 }
 
+void VavororeZiz::_reset_level_counters() {
+    level_real_seconds = 0.0;
+    pending_candle_inc = 0;
+    _level_realtime_last_tick = program_clock().monotonic_seconds();
+    level_trades = 0;
+    level_winning_trades = 0;
+    level_losing_trades = 0;
+    level_gross_profit = 0.0;
+    level_gross_loss = 0.0;
+    level_win_rate = 0.0;
+    level_avg_rr = 0.0;
+    current_streak = 0;
+    in_pause_window = false;
+    pause_candle_counter = 0;
+    pause_required_candles = 0;
+    _reset_level_windows();
+}
+
 void VavororeZiz::_reset_level_windows() {
     const DateTime now = program_clock().now();
     level_start_time = now;

@@ -93,22 +93,8 @@ void VavororeZiz::_refresh_after_open_file_wipe() {
 void VavororeZiz::_reset_profile_progress() {
     user_profile = QStringLiteral("UNKNOWN");
     user_progress = UserProgress{1, 0, 0, 0};
-    level_real_seconds = 0.0;
-    pending_candle_inc = 0;
-    _level_realtime_last_tick = program_clock().monotonic_seconds();
-    level_trades = 0;
-    level_winning_trades = 0;
-    level_losing_trades = 0;
-    level_gross_profit = 0.0;
-    level_gross_loss = 0.0;
-    level_win_rate = 0.0;
-    level_avg_rr = 0.0;
     is_candle_counting_locked = false;
-    _reset_level_windows();
-    current_streak = 0;
-    in_pause_window = false;
-    pause_candle_counter = 0;
-    pause_required_candles = 0;
+    _reset_level_counters();
     if (!trading_system) return;
     TradingSystem& ts = *trading_system;
     ts.user_risk_profile.reset();
