@@ -130,6 +130,9 @@ public:
     // record that cannot be rebuilt is kept as read (and reported once on standard error); without
     // bars the whole list waits for the chart's first bars.
     void load_and_add_objects(const json::Value& obj_configs, double time_offset_hours = 0.0);
+    // Adds the drawings of saved records to those the chart has, times already moved (a staged
+    // restore, a few records at a time); placing them is the caller's next step.
+    void add_saved_objects(const json::Value& obj_configs) { _add_saved_records(obj_configs, 0.0); }
     // Redraws a position tool from its record; the position tool gives it its form.
     virtual void _update_position_visuals(const DrawingObjectPtr& obj, bool update_progress = true,
                                           bool lightweight = false);

@@ -8,6 +8,9 @@
 #include "app/charts/chart_look_managers.h"
 #include "app/charts/chart_window_rules.h"
 #include "app/charts/custom_mdi_sub_window.h"
+#include "app/charts/window_chart_look_managers.h"
+#include "drawing/chart_drawing_manager.h"
+#include "indicators/ui/indicator_manager.h"
 #include "data/bars.h"
 #include "platform/base/error.h"
 #include "support/json.h"
@@ -548,6 +551,48 @@ TEST_F(RefreshTest, CaptureAndRestoreCarryTheLookOverToAFreshChart) {
     EXPECT_EQ(error_of([&] { w._restore_chart_visual_state(fresh, &list); }),
               QString::fromUtf8("Trạng thái biểu đồ không phải bản ghi"));
     EXPECT_EQ(fresh->num_candles, 200);
+}
+
+TEST_F(RefreshTest, TheWindowsLookManagersCarryIndicatorsAndDrawingsToAFreshChart) {
+    ChartsWindow& w = loaded();
+    ASSERT_NE(std::dynamic_pointer_cast<WindowChartLookManagers>(w.chart_look_managers), nullptr);
+    w.add_new_chart();
+    flush();
+    ChartWidget* chart = w.charts[0];
+    auto* indicators = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager.get());
+    auto* drawings = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager);
+    ASSERT_NE(indicators, nullptr);
+    ASSERT_NE(drawings, nullptr);
+    ASSERT_TRUE(indicators->add_indicator({{"name", "EMA"}, {"params", QVariantMap{{"period", 21}}}}));
+    const double x = double(chart->plot_data->height()) / 2.0;
+    drawings->add_object("line", {QVariant(QPointF(x, 2050.0)), QVariant(QPointF(x + 5.0, 2060.0))});
+    ASSERT_EQ(drawings->objects.size(), 1u);
+
+    const json::Document state = w._capture_chart_visual_state(chart);
+    ASSERT_EQ(json::find(state, "indicators")->Size(), 1u);
+    ASSERT_EQ(json::find(state, "objects")->Size(), 1u);
+
+    w.add_new_chart();
+    flush();
+    ChartWidget* fresh = w.charts[1];
+    w._restore_chart_visual_state(fresh, &state, 0.0);
+    auto* fresh_indicators = dynamic_cast<indicators::IndicatorManager*>(fresh->indicator_manager.get());
+    auto* fresh_drawings = dynamic_cast<drawing::ChartDrawingManager*>(fresh->drawing_manager);
+    ASSERT_EQ(fresh_indicators->items.size(), 1u);
+    ASSERT_EQ(fresh_drawings->objects.size(), 1u);
+    // What the fresh chart would save is what was saved.
+    const json::Document again = w._capture_chart_visual_state(fresh);
+    EXPECT_EQ(json::write(*json::find(again, "objects")), json::write(*json::find(state, "objects")));
+    EXPECT_EQ(json::write(*json::find(again, "indicators")), json::write(*json::find(state, "indicators")));
+
+    // The staged restore: cleared, then added in batches, then placed.
+    WindowChartLookManagers& look = *std::dynamic_pointer_cast<WindowChartLookManagers>(w.chart_look_managers);
+    look.clear_objects(*fresh);
+    EXPECT_TRUE(fresh_drawings->objects.empty());
+    look.add_saved_objects(*fresh, *json::find(state, "objects"));
+    look.add_saved_objects(*fresh, *json::find(state, "objects"));
+    look.update_objects(*fresh);
+    EXPECT_EQ(fresh_drawings->objects.size(), 2u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "app/constants.h"
 #include "app/main_window.h"
+#include "app/charts/window_chart_look_managers.h"
 #include "app/main_window/main_window_p.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
@@ -111,6 +112,9 @@ VavororeZiz::VavororeZiz(WindowOptions options)
         QString error;
         if (!desktop::make_folder(folder, &error)) throw Error(error);
     }
+
+    // The charts' indicator lists and drawings as their saved look.
+    chart_look_managers = std::make_shared<WindowChartLookManagers>();
 
     // 10-11. Settings, then the fund challenge (before the engine exists).
     config_file = QDir(user_dir).filePath(QStringLiteral("settings.ini"));
