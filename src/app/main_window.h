@@ -201,7 +201,7 @@ public:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
-    // ---- layout (the layout stand-in builds these until the layout area lands) ----
+    // ---- layout (setup_ui builds these) ----
     QFrame* toolbar = nullptr;
     QFrame* trading_panel = nullptr;
     QDateTimeEdit* start_date_edit = nullptr;
@@ -494,7 +494,7 @@ public:
         long long percent = 0;
     };
     LevelMissionRows _level_mission_rows();
-    // Onboarding (75); stand-ins until that area lands.
+    // Onboarding: the stored survey answer, the first start's welcome and the updated-guide offer.
     virtual bool _is_survey_completed();
     virtual void show_initial_welcome();
     virtual bool offer_updated_guide();
@@ -685,8 +685,8 @@ public:
     virtual void _finish_restore_overlay();
     virtual void _on_restore_file_progress(int value);
     virtual void restore_after_load();
-    // Replay locks (26) as this concern asks them until the replay control lands (the strict and
-    // date-lock tests are the chart windows' below).
+    // Replay locks as the data loading asks them (the strict and date-lock tests are the chart
+    // windows' below).
     virtual bool _fund_challenge_source_matches(const QString& path) const;
     virtual void _prepare_training_replay_for_loaded_symbol(const QString& symbol);
     // Positions panel (30).
@@ -836,18 +836,16 @@ public:
     // (the list only grows, closes its last window or is replaced), so a metrics pass over the
     // whole history reads the windows once.
     mutable std::optional<std::pair<std::vector<LevelActiveWindow>, ParsedLevelWindows>> _parsed_level_windows;
-    // Members of neighbours still to come (replay speed, level stories); each
-    // does nothing until its area fills it.
+    // The replay speed caps of the level and the level-up story once nothing else is on show.
     virtual void apply_speed_restrictions(bool force_max = false);
     virtual void _show_level_up_story_when_clear(long long completed_level, long long new_level);
     // ==== Level rules and level windows: END ====
     // ==== Level status bar ====
-    // The level roadmap dialog, run modally; its area fills it (a stand-in until then).
+    // The level roadmap dialog, run modally.
     virtual void show_progress_dialog();
     // ==== Level status bar: END ====
     // ==== Fund-challenge HUD bar ====
-    // Opens the fund-challenge info dialog on a click of the bar; the challenge flow fills it (a
-    // stand-in until then).
+    // Opens the fund-challenge info dialog on a click of the bar.
     virtual void show_fund_challenge_info();
     // ==== Fund-challenge HUD bar: END ====
     // ==== Dataset catalogue and sync request: BEGIN (main_window_dataset_sync.cpp) ====

@@ -1,8 +1,11 @@
 #pragma once
 // Helpers shared by the chart's line items and its price tags.
 
+#include "chart/constants.h"
 #include "platform/plot/types.h"
+#include "platform/plot/view_box.h"
 
+#include <QCursor>
 #include <QFont>
 #include <QPointF>
 #include <QString>
@@ -68,6 +71,21 @@ HintTags make_hint_tags(plot::ViewBox* box, bool buy);
 // Keeps the tags `spacing_px` pixels left and right of the holder's point whatever the zoom;
 // nothing while the holder is hidden or the view is at most 1 px wide.
 void place_hint_tags(plot::ViewBox* box, const HintTags& tags, int spacing_px);
+// Gives an entry line (of a position or of the order dialog) its hint tags, keeps them placed
+// while the view moves or resizes, and makes the line a hover target above the other lines.
+// The view box is the plot's, from chart_widget.h.
+template <class Line>
+void attach_entry_hint_tags(Line& line, plot::ViewBox* box, bool buy) {
+    const HintTags tags = make_hint_tags(box, buy);
+    line.label_group = tags.group;
+    line.sl_tag = tags.sl_tag;
+    line.tp_tag = tags.tp_tag;
+    QObject::connect(box, &plot::ViewBox::sigRangeChanged, &line, [l = &line] { l->_update_tag_pixel_offset(); });
+    QObject::connect(box, &plot::ViewBox::sigResized, &line, [l = &line] { l->_update_tag_pixel_offset(); });
+    line.setAcceptHoverEvents(true);
+    line.setCursor(QCursor(Qt::PointingHandCursor));
+    line.setZValue(chart_constants::ENTRY_LINE_Z);
+}
 // Shows the holder at the hover point on the line's price with the tags of the levels not set.
 void show_hint_tags(plot::ViewBox* box, const HintTags& tags, QPointF scene_pos, double price, bool show_sl,
                     bool show_tp, int spacing_px);

@@ -65,18 +65,7 @@ EntryDragLine::EntryDragLine(Side side, int pos_idx, ChartWidget* chart_widget, 
       base_color(side.color),
       default_pen(plot::makePen(side.color, 1, Qt::DashLine)),
       tag_pixel_spacing(cc::ENTRY_TAG_SPACING_PX) {
-    plot::ViewBox* box = chart->candle_plot->getViewBox();
-    const detail::HintTags tags = detail::make_hint_tags(box, is_buy.value_or(false));
-    label_group = tags.group;
-    sl_tag = tags.sl_tag;
-    tp_tag = tags.tp_tag;
-
-    connect(box, &plot::ViewBox::sigRangeChanged, this, [this] { _update_tag_pixel_offset(); });
-    connect(box, &plot::ViewBox::sigResized, this, [this] { _update_tag_pixel_offset(); });
-
-    setAcceptHoverEvents(true);
-    setCursor(QCursor(Qt::PointingHandCursor));
-    setZValue(cc::ENTRY_LINE_Z);
+    detail::attach_entry_hint_tags(*this, chart->candle_plot->getViewBox(), is_buy.value_or(false));
 }
 
 EntryDragLine::~EntryDragLine() {

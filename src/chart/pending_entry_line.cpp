@@ -62,18 +62,7 @@ PendingEntryLine::PendingEntryLine(ChartWidget* chart_widget, double entry_price
         ui_text(QStringLiteral("ENTRY ") + detail::fixed_price_text(entry_price, cc::PENDING_ENTRY_LABEL_DECIMALS)));
     entry_label->_bg_color = base_color;
 
-    plot::ViewBox* box = chart->candle_plot->getViewBox();
-    const detail::HintTags tags = detail::make_hint_tags(box, is_buy);
-    label_group = tags.group;
-    sl_tag = tags.sl_tag;
-    tp_tag = tags.tp_tag;
-
-    connect(box, &plot::ViewBox::sigRangeChanged, this, [this] { _update_tag_pixel_offset(); });
-    connect(box, &plot::ViewBox::sigResized, this, [this] { _update_tag_pixel_offset(); });
-
-    setAcceptHoverEvents(true);
-    setCursor(QCursor(Qt::PointingHandCursor));
-    setZValue(cc::ENTRY_LINE_Z);
+    detail::attach_entry_hint_tags(*this, chart->candle_plot->getViewBox(), is_buy);
 }
 
 PendingEntryLine::~PendingEntryLine() {

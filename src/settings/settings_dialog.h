@@ -55,7 +55,7 @@ public:
     explicit SettingsDialog(SettingsDialogHost* host, QWidget* parent = nullptr, bool shown = true);
     ~SettingsDialog() override;
 
-    // ---- behaviours the build wires (the dialog behaviour area fills the stand-ins) ----
+    // ---- behaviours the build wires: OK, Cancel, Preview, the level limits, the two switches ----
     void accept() override;
     void reject() override;
     void preview_settings();
@@ -66,7 +66,7 @@ public:
     void on_lock_funding_clicked(bool checked);
     void on_level_training_clicked(bool checked);
 
-    // ---- tools of the tools tab (stand-ins until the settings tools land) ----
+    // ---- tools of the tools tab ----
     void reset_current_symbol_completely();
     void reset_and_resurvey();
     void reset_all_app_config_preserve_data_setup_account();
