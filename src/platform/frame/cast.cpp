@@ -250,7 +250,6 @@ std::optional<Column> filled_int64(const Column& c, const DataType& to, Fill&& f
     auto* out = static_cast<int64_t*>(owner.get());
     std::atomic<bool> ok{true};
     detail::parallel_ranges(n, PARALLEL_MIN_VALUES, [&](int64_t begin, int64_t end) {
-        detail::prefault_for_writing(out + begin, size_t(end - begin) * sizeof(int64_t));
         if (!fill(out, begin, end)) ok = false;
     });
     if (!ok) return std::nullopt;

@@ -9,7 +9,6 @@
 #include <string>
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace tessaro::frame::detail {
 
@@ -17,10 +16,6 @@ namespace {
 
 // Order of a huge page in the kernel's free lists: 2 MiB = 4 KiB << 9.
 constexpr int HUGE_PAGE_ORDER = 9;
-
-#ifndef MADV_POPULATE_WRITE
-constexpr int MADV_POPULATE_WRITE = 23;
-#endif
 
 int64_t system_free_huge_blocks() {
     std::ifstream in("/proc/buddyinfo");
@@ -67,16 +62,6 @@ std::shared_ptr<void> allocate_uninitialized(size_t bytes) {
     void* p = std::malloc(std::max<size_t>(bytes, 1));
     if (!p) throw std::bad_alloc();
     return std::shared_ptr<void>(p, std::free);
-}
-
-void prefault_for_writing(void* p, size_t bytes) {
-    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    // A few pages fault in cheaply enough on their own.
-    constexpr size_t MIN_PAGES = 16;
-    if (page == 0 || bytes < MIN_PAGES * page) return;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 }  // namespace tessaro::frame::detail

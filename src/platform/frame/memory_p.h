@@ -15,12 +15,6 @@ inline constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
 // Fails with std::bad_alloc.
 std::shared_ptr<void> allocate_uninitialized(size_t bytes);
 
-// Maps the pages under [p, p + bytes) ready for writing in one call, without changing what a
-// page already mapped holds. A thread about to fill its own part of a fresh buffer calls it,
-// so that the kernel zeroes those pages in one pass instead of one fault per page; where the
-// system lacks the call it does nothing.
-void prefault_for_writing(void* p, size_t bytes);
-
 // Free blocks of huge-page size (and larger, counted in huge pages) in the text of
 // /proc/buddyinfo, whose rows list the free blocks of each order from order 0 up.
 int64_t free_huge_blocks(std::string_view buddyinfo);

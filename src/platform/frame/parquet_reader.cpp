@@ -189,7 +189,6 @@ public:
             const ChunkLocation& loc = _chunks[size_t(g)][size_t(col)];
             if (buffers[j]) {
                 auto* dest = static_cast<uint8_t*>(buffers[j].get()) + first_row[k] * c.type.value_width();
-                frame::detail::prefault_for_writing(dest, size_t(first_row[k + 1] - first_row[k]) * size_t(c.type.value_width()));
                 validity[task] = guarded(g, col, [&] { return read_column_chunk_into(*_source, c, loc, cancel, dest); });
             } else {
                 pieces[task] = guarded(g, col, [&] { return read_column_chunk(*_source, c, loc, cancel); });

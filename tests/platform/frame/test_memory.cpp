@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <vector>
-
 namespace tessaro::frame::detail {
 namespace {
 
@@ -33,21 +30,6 @@ TEST(Memory, FreeHugeBlocksFromTheBuddyLists) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(free_huge_blocks(c.text), c.blocks);
     }
-}
-
-// Preparing pages for writing never changes what they hold, at a buffer's edges or inside.
-TEST(Memory, PrefaultKeepsWhatIsWritten) {
-    const size_t bytes = 3 * HUGE_PAGE_BYTES + 12345;
-    auto owner = allocate_uninitialized(bytes);
-    auto* p = static_cast<unsigned char*>(owner.get());
-    for (size_t i = 0; i < bytes; i += 997) p[i] = static_cast<unsigned char>(i * 7 + 1);
-    prefault_for_writing(p + 1001, HUGE_PAGE_BYTES);
-    prefault_for_writing(p, bytes);
-    prefault_for_writing(p + bytes - 10, 10);
-    for (size_t i = 0; i < bytes; i += 997) ASSERT_EQ(p[i], static_cast<unsigned char>(i * 7 + 1)) << i;
-    std::vector<unsigned char> small(100, 9);
-    prefault_for_writing(small.data(), small.size());
-    EXPECT_EQ(small, std::vector<unsigned char>(100, 9));
 }
 
 }  // namespace
