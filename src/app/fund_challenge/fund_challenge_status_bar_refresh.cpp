@@ -6,9 +6,9 @@
 #include "app/fund_challenge/hud_widgets.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
+#include "trading/fund_challenge_section.h"
 
 #include <QLabel>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -47,16 +47,6 @@ StatusFigures read_status(const std::optional<FundChallengeStatus>& status) {
     return figures;
 }
 
-// The package's amount: its first word without thousands commas; absent when that is no number.
-std::optional<double> package_amount(const QString& package) {
-    const QStringList words = package.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (words.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double amount = QString(words.first()).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return amount;
-}
-
 }  // namespace
 
 void FundChallengeStatusBar::refresh(bool force_metrics) {
@@ -67,7 +57,8 @@ void FundChallengeStatusBar::refresh(bool force_metrics) {
     ini::IniFile* config = app->config();
     if (!config || !config->has_section(SECTION)) return;
 
-    const QString package = config->get(SECTION, QStringLiteral("package"), QStringLiteral("5000 USD"));
+    const QString package =
+        config->get(SECTION, QStringLiteral("package"), QString::fromLatin1(FUND_DISPLAY_DEFAULT_PACKAGE));
     const double target_pct = _f(config->get(SECTION, QStringLiteral("profit_target")), 10.0);
     const double max_dd_limit = _f(config->get(SECTION, QStringLiteral("max_drawdown")), 10.0);
     const double daily_limit = _f(config->get(SECTION, QStringLiteral("daily_loss")), 5.0);
@@ -108,7 +99,7 @@ void FundChallengeStatusBar::refresh(bool force_metrics) {
     const long long days = summary.trading_days;
     const long long trades = summary.total_trades;
 
-    const std::optional<double> amount = package_amount(package);
+    const std::optional<double> amount = fund_package_capital(package);
     plan_value->setText(ui_text(amount ? _fmt_money(*amount) : package));
     plan_target->setText(ui_text(QString::asprintf("+%.1f%%", target_pct)));
 
