@@ -5,16 +5,12 @@
 #include "platform/ini/ini_file.h"
 #include "platform/ini/text_forms.h"
 #include "support/ui_text.h"
+#include "trading/fund_challenge_section.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace tessaro {
 
 namespace {
-
-// Beyond any count of trading days, and inside what a whole number holds.
-constexpr double DAY_COUNT_CEILING = 1e15;
 
 // The rule's number, `fallback` when the key is missing; absent (named once) when unreadable.
 std::optional<double> read_rule(const ini::IniFile& config, const char* key, double fallback, std::set<QString>& told) {
@@ -41,11 +37,6 @@ std::optional<double> read_rule(const ini::IniFile& config, const char* key, dou
     return std::nullopt;
 }
 
-long long whole_days(double value, long long fallback) {
-    if (!std::isfinite(value)) return fallback;
-    return static_cast<long long>(std::trunc(std::clamp(value, -DAY_COUNT_CEILING, DAY_COUNT_CEILING)));
-}
-
 }  // namespace
 
 std::optional<FundEndRules> read_fund_end_rules(const ini::IniFile& config, std::set<QString>& told) {
@@ -58,8 +49,9 @@ std::optional<FundEndRules> read_fund_end_rules(const ini::IniFile& config, std:
     FundEndRules rules;
     rules.profit_target = *target;
     rules.consistency_limit = *consistency;
-    rules.min_trading_days = std::max(1LL, whole_days(*min_days, defaults.min_trading_days));
-    rules.max_challenge_days = std::max(rules.min_trading_days, whole_days(*max_days, defaults.max_challenge_days));
+    const FundDayLimits days = fund_day_limits(*min_days, *max_days);
+    rules.min_trading_days = days.min_trading_days;
+    rules.max_challenge_days = days.max_challenge_days;
     return rules;
 }
 
