@@ -3,6 +3,7 @@
 
 #include "app/fund_challenge_info/fund_challenge_info_dialog.h"
 #include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
@@ -43,16 +44,6 @@ void show_box(VavororeZiz& window, const QString& kind, const QString& title, co
     box.exec();
 }
 
-QString error_text(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
-}
-
 // Gathers the inputs and builds the dialog, then runs it; any failure on the way is told in the
 // load-error box and nothing opens.
 void open_dialog(VavororeZiz& window, const std::function<FundChallengeInfoInputs()>& gather) {
@@ -62,7 +53,7 @@ void open_dialog(VavororeZiz& window, const std::function<FundChallengeInfoInput
         dialog = std::make_unique<FundChallengeInfoDialog>(&window, &host, gather());
     } catch (...) {
         show_box(window, QStringLiteral("warning"), ui_text("Lỗi"),
-                 ui_text("Không thể lấy dữ liệu:\n" + error_text(std::current_exception())));
+                 ui_text("Không thể lấy dữ liệu:\n" + detail::what_of(std::current_exception())));
         return;
     }
     if (window.fund_info_dialog_runner)
