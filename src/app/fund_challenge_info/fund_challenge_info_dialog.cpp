@@ -3,6 +3,7 @@
 
 #include "app/fund_challenge_info/fund_challenge_info_dialog.h"
 
+#include "app/fund_challenge/challenge_history.h"
 #include "app/fund_challenge/equity_chart_widget.h"
 #include "app/fund_challenge_info/fund_info_format.h"
 #include "platform/icons/icon_font.h"
@@ -32,7 +33,7 @@ namespace tessaro {
 
 namespace {
 
-const QString HISTORY_SECTION = QStringLiteral("FundChallengeHistory");
+const QString HISTORY_SECTION = QString::fromLatin1(FUND_HISTORY_SECTION);
 constexpr int HISTORY_COLUMNS = 7;
 constexpr int HISTORY_DATE_CHARS = 16;
 
