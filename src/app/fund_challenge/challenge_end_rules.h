@@ -2,6 +2,8 @@
 // The rules that end a fund challenge after a closed trade, read from [FundChallenge], and the
 // decision they give on the challenge summary: passed, failed at the deadline, or going on.
 
+#include "trading/fund_challenge_section.h"
+
 #include <QString>
 
 #include <optional>
@@ -16,8 +18,9 @@ class IniFile;
 struct FundEndRules {
     double profit_target = 10.0;      // percent of the capital
     double consistency_limit = 40.0;  // largest share of the profit one day may carry, percent
-    long long min_trading_days = 4;
-    long long max_challenge_days = 30;  // the last allowed trading day, never before the minimum
+    long long min_trading_days = FUND_MIN_TRADING_DAYS_DEFAULT;
+    // The last allowed trading day, never before the minimum.
+    long long max_challenge_days = FUND_MAX_CHALLENGE_DAYS_DEFAULT;
 };
 
 // Absent when a rule is no number ("10%", "abc"): the check then does nothing for this trade.
