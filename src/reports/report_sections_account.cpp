@@ -21,24 +21,21 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 
 inline constexpr double FUNDING_LINE_MIN = 0.01;
 
+// Built per report: one header cell follows the interface language.
 QString notes_head() {
-    // Built per report: one header cell follows the interface language.
-    const QString head = [] {
-        QString th;
-        for (const char* title : {"Tên Note", "Tổng lệnh", "Thắng", "Thua", "Win Rate", "Net Profit", "Gross Profit",
-                                  "Gross Loss", "Profit Factor", "Max Win Streak", "Avg R:R"}) {
-            // "Thua" holds no Vietnamese letter, so the language pass would leave it as it is.
-            const QString text = qstrcmp(title, "Thua") == 0 ? ui_choice(u(title), QStringLiteral("Losses")) : u(title);
-            th += QStringLiteral("<th style=\"background: linear-gradient(135deg, #2980B9 0%, #3498DB 100%) !important; "
-                                 "color:white !important;\">") +
-                  text + QStringLiteral("</th>");
-        }
-        return u("<div class=\"section\"><h2 class=\"section-header\">📊 THỐNG KÊ CHI TIẾT THEO TỪNG NOTE</h2>"
-                 "<table class=\"analysis-table\" style=\"width:100%; border-collapse:collapse; margin-top:15px; box-shadow: 0 4px "
-                 "12px rgba(0,0,0,0.08);\"><thead><tr>") +
-               th + QStringLiteral("</tr></thead><tbody>");
-    }();
-    return head;
+    QString th;
+    for (const char* title : {"Tên Note", "Tổng lệnh", "Thắng", "Thua", "Win Rate", "Net Profit", "Gross Profit", "Gross Loss",
+                              "Profit Factor", "Max Win Streak", "Avg R:R"}) {
+        // "Thua" holds no Vietnamese letter, so the language pass would leave it as it is.
+        const QString text = qstrcmp(title, "Thua") == 0 ? ui_choice(u(title), QStringLiteral("Losses")) : u(title);
+        th += QStringLiteral("<th style=\"background: linear-gradient(135deg, #2980B9 0%, #3498DB 100%) !important; "
+                             "color:white !important;\">") +
+              text + QStringLiteral("</th>");
+    }
+    return u("<div class=\"section\"><h2 class=\"section-header\">📊 THỐNG KÊ CHI TIẾT THEO TỪNG NOTE</h2>"
+             "<table class=\"analysis-table\" style=\"width:100%; border-collapse:collapse; margin-top:15px; box-shadow: 0 4px "
+             "12px rgba(0,0,0,0.08);\"><thead><tr>") +
+           th + QStringLiteral("</tr></thead><tbody>");
 }
 
 QString cell(const char* style, const QString& content) {
