@@ -320,7 +320,7 @@ QString report_notes_section(const ReportContext& ctx, const MasterReportSection
         html = parts.join(QLatin1Char('\n'));
     }
     return html + QStringLiteral("\n<span id=\"mr-notes\"></span>\n") +
-           sections.diagnose(QStringLiteral("notes"), ctx.filtered_trades, ctx.metrics);
+           sections.diagnose(QStringLiteral("notes"), ctx.filtered_trades, ctx.metrics, ctx.converter);
 }
 
 QString report_equity_section(const ReportContext& ctx, const MasterReportSections& sections) {
@@ -338,7 +338,7 @@ QString report_equity_section(const ReportContext& ctx, const MasterReportSectio
             parts.push_back(days.empty() ? u("<p style=\"text-align:center; color:#95A5A6; padding:30px; background:#f8f9fa; "
                                              "border-radius:12px;\">Chưa có dữ liệu theo ngày.</p>")
                                          : daily_calendar(ctx, days));
-            parts.push_back(sections.diagnose(QStringLiteral("equity"), ctx.filtered_trades, ctx.metrics));
+            parts.push_back(sections.diagnose(QStringLiteral("equity"), ctx.filtered_trades, ctx.metrics, ctx.converter));
         }
     } catch (const std::exception& error) {
         // The message is outside text: escaped, so it cannot change the page.
@@ -366,7 +366,7 @@ QString report_risk_section(const ReportContext& ctx, const MasterReportSections
           "không dùng để gợi ý quy mô vốn. Không so sánh trực tiếp Sharpe của backtest ngắn với quỹ hoặc chỉ số khác.</p>");
     return QStringList{u("<div class=\"section\"><h2 id=\"mr-risk\" class=\"section-header\">Hệ Số Rủi Ro Điều Chỉnh "
                          "(Risk-Adjusted Returns)</h2>"),
-                       cards, sections.diagnose(QStringLiteral("risk"), ctx.filtered_trades, ctx.metrics),
+                       cards, sections.diagnose(QStringLiteral("risk"), ctx.filtered_trades, ctx.metrics, ctx.converter),
                        QStringLiteral("</div>")}
         .join(QLatin1Char('\n'));
 }
