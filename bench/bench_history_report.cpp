@@ -25,10 +25,8 @@ std::vector<ClosedTradeRecord> trades(int count) {
     std::vector<ClosedTradeRecord> out;
     out.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        ClosedTradeRecord t = bench::random_closed_trade(random, i, -1900);
-        t.close_time = start.add_micros(int64_t(i + 1) * 7 * MICROS_PER_MINUTE);
+        ClosedTradeRecord t = bench::sample_history_trade(random, i, start);
         t.real_close_time = t.close_time;
-        t.open_note = QStringLiteral("Setup %1").arg(i % 40);
         out.push_back(std::move(t));
     }
     return out;

@@ -27,4 +27,22 @@ inline ClosedTradeRecord random_closed_trade(std::mt19937& random, int index, in
     return t;
 }
 
+// Trade `index` of a sample history from `start`: `random_closed_trade` with profits from -19 to
+// +21 USD, closed 7 minutes after the trade before it, opened with the note "Setup <index mod 40>".
+inline ClosedTradeRecord sample_history_trade(std::mt19937& random, int index, const DateTime& start) {
+    ClosedTradeRecord t = random_closed_trade(random, index, -1900);
+    t.close_time = start.add_micros(int64_t(index + 1) * 7 * MICROS_PER_MINUTE);
+    t.open_note = QStringLiteral("Setup %1").arg(index % 40);
+    return t;
+}
+
+// A deposit of `amount` USD at `time`.
+inline FundingRecord sample_deposit(double amount, const DateTime& time) {
+    FundingRecord deposit;
+    deposit.type = QStringLiteral("Nạp vốn");
+    deposit.amount = amount;
+    deposit.time = time;
+    return deposit;
+}
+
 }  // namespace tessaro::bench

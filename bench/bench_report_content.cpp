@@ -26,18 +26,12 @@ Account account(int count) {
     Account a;
     a.trades.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        ClosedTradeRecord t = bench::random_closed_trade(random, i, -1900);
-        t.close_time = start.add_micros(int64_t(i + 1) * 7 * MICROS_PER_MINUTE);
+        ClosedTradeRecord t = bench::sample_history_trade(random, i, start);
         t.real_close_time = t.close_time;
-        t.open_note = QStringLiteral("Setup %1").arg(i % 40);
         if (i % 50 == 0) t.stopout_batch_id = QStringLiteral("batch-%1").arg(i / 100);
         a.trades.push_back(std::move(t));
     }
-    FundingRecord deposit;
-    deposit.type = QString::fromUtf8("Nạp vốn");
-    deposit.amount = 10000.0;
-    deposit.time = start;
-    a.funding.push_back(deposit);
+    a.funding.push_back(bench::sample_deposit(10000.0, start));
     return a;
 }
 

@@ -32,15 +32,9 @@ struct History {
     explicit History(int count) {
         std::mt19937 random(7);
         const DateTime start = DateTime::from_fields(2023, 1, 2, 8);
-        FundingRecord deposit;
-        deposit.type = QStringLiteral("Nạp vốn");
-        deposit.amount = 100000.0;
-        deposit.time = start;
-        funding.push_back(deposit);
+        funding.push_back(bench::sample_deposit(100000.0, start));
         for (int i = 0; i < count; ++i) {
-            ClosedTradeRecord t = bench::random_closed_trade(random, i, -1900);
-            t.close_time = start.add_micros(int64_t(i + 1) * 7 * MICROS_PER_MINUTE);
-            t.open_note = QStringLiteral("Setup %1").arg(i % 40);
+            ClosedTradeRecord t = bench::sample_history_trade(random, i, start);
             t.close_note = i % 3 ? QString() : QStringLiteral("Exit %1").arg(i % 25);
             trades.push_back(std::move(t));
         }

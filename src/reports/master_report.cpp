@@ -94,29 +94,6 @@ QString group_banner(const QString& filter_desc, long long total_after_filter) {
            QString::number(total_after_filter) + QStringLiteral("</span></div>");
 }
 
-// The converter of the report being built, for the cover and the diagnosis panels, whose
-// call forms carry none; outside a build, a converter of the default settings.
-thread_local const CurrencyConverter* current_report_converter = nullptr;
-
-const CurrencyConverter& report_converter() {
-    if (current_report_converter) return *current_report_converter;
-    static const CurrencyConverter fallback;
-    return fallback;
-}
-
-class ReportConverterScope {
-public:
-    explicit ReportConverterScope(const CurrencyConverter& converter) : _previous(current_report_converter) {
-        current_report_converter = &converter;
-    }
-    ~ReportConverterScope() { current_report_converter = _previous; }
-    ReportConverterScope(const ReportConverterScope&) = delete;
-    ReportConverterScope& operator=(const ReportConverterScope&) = delete;
-
-private:
-    const CurrencyConverter* _previous;
-};
-
 }  // namespace
 
 ReportFigures read_report_figures(const PerformanceMetrics& metrics) {
@@ -200,13 +177,11 @@ ProfitList filtered_profit_list(const std::vector<const ClosedTradeRecord*>& fil
 MasterReportSections default_master_report_sections() {
     MasterReportSections s;
     s.cover = [](const ReportTrades& trades, const PerformanceMetrics&, const QString& file_name, const QString& open_caption,
-                 const QString& close_caption) {
-        return build_master_report_cover(trades, file_name, open_caption, close_caption, report_converter(),
+                 const QString& close_caption, const CurrencyConverter& converter) {
+        return build_master_report_cover(trades, file_name, open_caption, close_caption, converter,
                                          program_clock().now().date());
     };
-    s.diagnose = [](const QString& kind, const ReportTrades& trades, const PerformanceMetrics& metrics) {
-        return diagnose_trade_section(kind, trades, metrics, report_converter());
-    };
+    s.diagnose = diagnose_trade_section;
     s.notes = report_notes_section;
     s.equity = report_equity_section;
     s.risk = report_risk_section;
@@ -244,14 +219,13 @@ QString analyze_metrics(const MasterReportInput& input) {
     const ReportContext ctx{metrics,   figures,  converter, converter.symbol(), converter.rate_for(),
                             converter.decimals_for(), filters, filtered, profits, input.funding_history,
                             trade_balance_series(filtered, figures.initial_balance)};
-    const ReportConverterScope converter_scope(converter);
     const MasterReportSections& s = input.sections;
 
     QStringList html;
     html.push_back(QStringLiteral("<!doctype html><html lang=\"") + (ui_is_english() ? QStringLiteral("en") : QStringLiteral("vi")) +
                    master_report_head());
     html.push_back(master_report_chrome());
-    html.push_back(s.cover(filtered, metrics, figures.file_name, open_caption, close_caption));
+    html.push_back(s.cover(filtered, metrics, figures.file_name, open_caption, close_caption, converter));
     html.push_back(s.notes(ctx, s));
     html.push_back(s.equity(ctx, s));
     html.push_back(s.risk(ctx, s));
@@ -259,7 +233,7 @@ QString analyze_metrics(const MasterReportInput& input) {
     html.push_back(s.exit(ctx, s));
     html.push_back(s.direction(ctx, s));
     html.push_back(QStringLiteral("<span id=\"mr-conclusion\"></span>"));
-    html.push_back(s.diagnose(QStringLiteral("overview"), filtered, metrics));
+    html.push_back(s.diagnose(QStringLiteral("overview"), filtered, metrics, converter));
     for (const QString& fragment : input.extra_fragments) html.push_back(fragment);
     html.push_back(master_report_methodology(input.now));
     html.push_back(QStringLiteral("</main></div></div></body></html>"));

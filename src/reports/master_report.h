@@ -103,12 +103,14 @@ struct ReportContext {
 using ReportTrades = std::vector<const ClosedTradeRecord*>;
 
 struct MasterReportSections {
-    // The cover: the header `mr-top` and the board `mr-summary`. The captions arrive escaped.
+    // The cover: the header `mr-top` and the board `mr-summary`. The captions arrive escaped; money
+    // is shown through the report's converter.
     std::function<QString(const ReportTrades&, const PerformanceMetrics&, const QString& file_name,
-                          const QString& open_caption, const QString& close_caption)>
+                          const QString& open_caption, const QString& close_caption, const CurrencyConverter&)>
         cover;
     // One diagnosis block of a kind ("notes", ..., "overview").
-    std::function<QString(const QString& kind, const ReportTrades&, const PerformanceMetrics&)> diagnose;
+    std::function<QString(const QString& kind, const ReportTrades&, const PerformanceMetrics&, const CurrencyConverter&)>
+        diagnose;
     // The six sections, each with its diagnosis block (given as `diagnose`).
     using Section = std::function<QString(const ReportContext&, const MasterReportSections&)>;
     Section notes, equity, risk, distribution, exit, direction;

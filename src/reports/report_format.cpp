@@ -1,41 +1,22 @@
 #include "reports/report_format.h"
 
+#include "platform/base/number_format.h"
 #include "platform/html/html_entities.h"
 #include "support/json.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace tessaro::report {
 
-QString fixed(double value, int decimals) {
-    if (std::isnan(value)) return QStringLiteral("nan");
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    // printf rounds the exact binary value and breaks exact ties to the even digit.
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return QString::fromLatin1(buffer);
-}
+QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
 QString signed_fixed(double value, int decimals) {
     const QString text = fixed(value, decimals);
     return text.startsWith(QLatin1Char('-')) ? text : QStringLiteral("+") + text;
 }
 
-double rounded(double value, int decimals) {
-    if (!std::isfinite(value)) return value;
-    return fixed(value, decimals).toDouble();
-}
-
-QString plain(double value) {
-    if (!std::isfinite(value)) return fixed(value, 0);
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
-    return text;
-}
+double rounded(double value, int decimals) { return round_to_places(value, decimals); }
 
 QString grouped(long long value) {
     QString digits = QString::number(value < 0 ? -value : value);

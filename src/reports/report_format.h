@@ -18,8 +18,6 @@ QString fixed(double value, int decimals);
 QString signed_fixed(double value, int decimals);
 // `value` rounded to `decimals` decimals as a number (ties to even on the stored value).
 double rounded(double value, int decimals);
-// The shortest text that reads back as `value`, with ".0" on a whole number ("0.0", "1.25").
-QString plain(double value);
 // A whole number with "," between groups of three digits.
 QString grouped(long long value);
 

@@ -21,24 +21,21 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 
 inline constexpr double FUNDING_LINE_MIN = 0.01;
 
+// Built per report: one header cell follows the interface language.
 QString notes_head() {
-    // Built per report: one header cell follows the interface language.
-    const QString head = [] {
-        QString th;
-        for (const char* title : {"Tên Note", "Tổng lệnh", "Thắng", "Thua", "Win Rate", "Net Profit", "Gross Profit",
-                                  "Gross Loss", "Profit Factor", "Max Win Streak", "Avg R:R"}) {
-            // "Thua" holds no Vietnamese letter, so the language pass would leave it as it is.
-            const QString text = qstrcmp(title, "Thua") == 0 ? ui_choice(u(title), QStringLiteral("Losses")) : u(title);
-            th += QStringLiteral("<th style=\"background: linear-gradient(135deg, #2980B9 0%, #3498DB 100%) !important; "
-                                 "color:white !important;\">") +
-                  text + QStringLiteral("</th>");
-        }
-        return u("<div class=\"section\"><h2 class=\"section-header\">📊 THỐNG KÊ CHI TIẾT THEO TỪNG NOTE</h2>"
-                 "<table class=\"analysis-table\" style=\"width:100%; border-collapse:collapse; margin-top:15px; box-shadow: 0 4px "
-                 "12px rgba(0,0,0,0.08);\"><thead><tr>") +
-               th + QStringLiteral("</tr></thead><tbody>");
-    }();
-    return head;
+    QString th;
+    for (const char* title : {"Tên Note", "Tổng lệnh", "Thắng", "Thua", "Win Rate", "Net Profit", "Gross Profit", "Gross Loss",
+                              "Profit Factor", "Max Win Streak", "Avg R:R"}) {
+        // "Thua" holds no Vietnamese letter, so the language pass would leave it as it is.
+        const QString text = qstrcmp(title, "Thua") == 0 ? ui_choice(u(title), QStringLiteral("Losses")) : u(title);
+        th += QStringLiteral("<th style=\"background: linear-gradient(135deg, #2980B9 0%, #3498DB 100%) !important; "
+                             "color:white !important;\">") +
+              text + QStringLiteral("</th>");
+    }
+    return u("<div class=\"section\"><h2 class=\"section-header\">📊 THỐNG KÊ CHI TIẾT THEO TỪNG NOTE</h2>"
+             "<table class=\"analysis-table\" style=\"width:100%; border-collapse:collapse; margin-top:15px; box-shadow: 0 4px "
+             "12px rgba(0,0,0,0.08);\"><thead><tr>") +
+           th + QStringLiteral("</tr></thead><tbody>");
 }
 
 QString cell(const char* style, const QString& content) {
@@ -323,7 +320,7 @@ QString report_notes_section(const ReportContext& ctx, const MasterReportSection
         html = parts.join(QLatin1Char('\n'));
     }
     return html + QStringLiteral("\n<span id=\"mr-notes\"></span>\n") +
-           sections.diagnose(QStringLiteral("notes"), ctx.filtered_trades, ctx.metrics);
+           sections.diagnose(QStringLiteral("notes"), ctx.filtered_trades, ctx.metrics, ctx.converter);
 }
 
 QString report_equity_section(const ReportContext& ctx, const MasterReportSections& sections) {
@@ -341,7 +338,7 @@ QString report_equity_section(const ReportContext& ctx, const MasterReportSectio
             parts.push_back(days.empty() ? u("<p style=\"text-align:center; color:#95A5A6; padding:30px; background:#f8f9fa; "
                                              "border-radius:12px;\">Chưa có dữ liệu theo ngày.</p>")
                                          : daily_calendar(ctx, days));
-            parts.push_back(sections.diagnose(QStringLiteral("equity"), ctx.filtered_trades, ctx.metrics));
+            parts.push_back(sections.diagnose(QStringLiteral("equity"), ctx.filtered_trades, ctx.metrics, ctx.converter));
         }
     } catch (const std::exception& error) {
         // The message is outside text: escaped, so it cannot change the page.
@@ -369,7 +366,7 @@ QString report_risk_section(const ReportContext& ctx, const MasterReportSections
           "không dùng để gợi ý quy mô vốn. Không so sánh trực tiếp Sharpe của backtest ngắn với quỹ hoặc chỉ số khác.</p>");
     return QStringList{u("<div class=\"section\"><h2 id=\"mr-risk\" class=\"section-header\">Hệ Số Rủi Ro Điều Chỉnh "
                          "(Risk-Adjusted Returns)</h2>"),
-                       cards, sections.diagnose(QStringLiteral("risk"), ctx.filtered_trades, ctx.metrics),
+                       cards, sections.diagnose(QStringLiteral("risk"), ctx.filtered_trades, ctx.metrics, ctx.converter),
                        QStringLiteral("</div>")}
         .join(QLatin1Char('\n'));
 }

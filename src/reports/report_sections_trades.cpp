@@ -211,7 +211,7 @@ QString report_distribution_section(const ReportContext& ctx, const MasterReport
                                    "box-shadow:0 12px 40px rgba(0,0,0,0.09);\"><canvas id=\"profitFingerprintCanvas\"></canvas></div>\n") +
                     fingerprint_script(ctx, report::json_numbers(shown), report::json_numbers(positions), (long long)n) +
                     QLatin1Char('\n') + summary);
-    parts.push_back(sections.diagnose(QStringLiteral("distribution"), ctx.filtered_trades, ctx.metrics));
+    parts.push_back(sections.diagnose(QStringLiteral("distribution"), ctx.filtered_trades, ctx.metrics, ctx.converter));
     parts.push_back(QStringLiteral("</div>"));
     return parts.join(QLatin1Char('\n'));
 }
@@ -306,7 +306,7 @@ QString report_exit_section(const ReportContext& ctx, const MasterReportSections
                     row("Chạm TP được ghi nhận", QString::number(hit_tp_count), "So giá đóng với TP và close_note") +
                     row("Đóng trước SL/TP", QString::number(early_total), "Xem lý do đóng, chưa suy ra tâm lý") +
                     QStringLiteral("</tbody></table></div>"));
-    parts.push_back(sections.diagnose(QStringLiteral("execution"), ctx.filtered_trades, ctx.metrics));
+    parts.push_back(sections.diagnose(QStringLiteral("execution"), ctx.filtered_trades, ctx.metrics, ctx.converter));
     parts.push_back(QStringLiteral("</div>"));
     return parts.join(QLatin1Char('\n'));
 }
@@ -443,7 +443,7 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
              QStringLiteral("</b> <span style=\"color:") + bias_color + QStringLiteral(";\">[") + report::signed_fixed(bias, 1) +
              QStringLiteral("% bias]</span></p></div></div>");
     parts.push_back(block);
-    parts.push_back(sections.diagnose(QStringLiteral("direction"), ctx.filtered_trades, ctx.metrics));
+    parts.push_back(sections.diagnose(QStringLiteral("direction"), ctx.filtered_trades, ctx.metrics, ctx.converter));
     parts.push_back(QStringLiteral("</div>"));
     return parts.join(QLatin1Char('\n'));
 }

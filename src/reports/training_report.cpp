@@ -1,5 +1,6 @@
 #include "reports/training_report.h"
 
+#include "platform/base/number_format.h"
 #include "platform/html/html_entities.h"
 #include "reports/report_chart_library.h"
 #include "support/datetime_parser.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <numeric>
 
@@ -128,21 +128,13 @@ QString join_literals(const std::vector<TrainingReportRow>& rows, QString (*lite
 
 }  // namespace
 
-double round_cents_half_even(double value) {
-    if (!std::isfinite(value)) return value;
-    // printf rounds the exact binary value, ties to even, which is what a correctly rounded
-    // decimal round gives.
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return std::strtod(buffer, nullptr);
-}
+double round_cents_half_even(double value) { return round_to_places(value, 2); }
 
 QString float_literal(double value) {
+    // Script forms of the values a file's number form writes as "nan", "inf" and "-inf".
     if (std::isnan(value)) return QStringLiteral("NaN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
-    return text;
+    return QString::fromStdString(format_float_repr(value));
 }
 
 QString session_length_text(DateTime start, DateTime end) {

@@ -39,7 +39,8 @@ std::vector<TrainingReportRow> training_report_rows(const QVariantList& sessions
 
 // "H:MM:SS", whole days first ("1 day, 2:03:04"), fractions of a second dropped.
 QString session_length_text(DateTime start, DateTime end);
-// The shortest literal that reads back to `value`, always with a decimal point (12.5, -3.0).
+// The shortest literal that reads back to `value`, with a fractional digit (12.5, -3.0), in
+// exponent form only from 1e16 and below 1e-4; NaN and the infinities in their script forms.
 QString float_literal(double value);
 // `value` rounded to two decimals, an exact half to the even hundredth.
 double round_cents_half_even(double value);

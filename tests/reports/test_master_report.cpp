@@ -87,7 +87,7 @@ TEST(MasterReport, FiltersCaptionsAndTheNoTradePage) {
     in.selected_open = QStringList{QStringLiteral("blank"), QStringLiteral("B")};
     in.selected_close = QStringList{QStringLiteral("All"), QStringLiteral("x")};
     in.sections.cover = [](const ReportTrades& trades, const PerformanceMetrics&, const QString&, const QString& open,
-                           const QString& close) {
+                           const QString& close, const CurrencyConverter&) {
         return QStringLiteral("<header id=\"mr-top\">%1|%2|%3</header><div id=\"mr-summary\"></div>")
             .arg(trades.size())
             .arg(open, close);

@@ -41,7 +41,7 @@ ReportTrades pointers(const std::vector<ClosedTradeRecord>& trades) {
 // The diagnosis panels are replaced by a marker, so each section test sees where its panel goes.
 MasterReportSections marked_sections() {
     MasterReportSections s = default_master_report_sections();
-    s.diagnose = [](const QString& kind, const ReportTrades&, const PerformanceMetrics&) {
+    s.diagnose = [](const QString& kind, const ReportTrades&, const PerformanceMetrics&, const CurrencyConverter&) {
         return QStringLiteral("<!--diagnose ") + kind + QStringLiteral("-->");
     };
     return s;
@@ -380,7 +380,8 @@ TEST(ReportEquity, SectionChartCalendarAndEmptyStates) {
     EXPECT_TRUE(html.endsWith("<!--diagnose equity-->\n</div>"));
 
     // A failure inside the guard keeps what came before and the closing tag; the message is escaped.
-    f.sections.diagnose = [](const QString& kind, const ReportTrades&, const PerformanceMetrics&) -> QString {
+    f.sections.diagnose = [](const QString& kind, const ReportTrades&, const PerformanceMetrics&,
+                             const CurrencyConverter&) -> QString {
         if (kind == "equity") throw Error("bad <b>time</b>");
         return {};
     };
@@ -653,8 +654,9 @@ TEST(ReportContent, FullReportUsesTheSectionsAndFailsOnAnUnknownKind) {
     // trade balance series 1000, 1050, 1030, 1035).
     EXPECT_TRUE(html.contains("<p>1.06%</p>"));
 
-    in.sections.diagnose = [](const QString& kind, const ReportTrades& trades, const PerformanceMetrics& metrics) {
-        return diagnose_trade_section(kind == "risk" ? QStringLiteral("rsik") : kind, trades, metrics, CurrencyConverter());
+    in.sections.diagnose = [](const QString& kind, const ReportTrades& trades, const PerformanceMetrics& metrics,
+                              const CurrencyConverter& converter) {
+        return diagnose_trade_section(kind == "risk" ? QStringLiteral("rsik") : kind, trades, metrics, converter);
     };
     EXPECT_THROW(analyze_metrics(in), Error);
 }
