@@ -3,8 +3,8 @@
 // reads and writes. Its method bodies live in main_window/, one file per concern; the areas reach
 // it only through the host interfaces it implements (TradingHost, ChartHost, ConfigHost).
 //
-// Members marked "later" belong to areas not yet built: each does what happens without that area
-// (nothing, an empty list, false) and names the area that fills it.
+// The members under "later neighbours" belong to areas built after the window's core;
+// main_window/main_window_neighbours.cpp names the file of each.
 
 #include "app/constants.h"
 #include "app/main_window_layout_widgets.h"

@@ -59,17 +59,6 @@ private:
     std::shared_ptr<SoundLog> _log;
 };
 
-// A test window leaves through its exit review and starts past its start-up mission: nobody is
-// there to answer either modal window.
-inline void answer_usage_windows(VavororeZiz& w) {
-    w.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
-    w.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
-    // ---- onboarding: the welcome box and the tour offer close unanswered ----
-    w.exec_welcome_box = [](QMessageBox&) {};
-    w.exec_guide_offer = [](QMessageBox&) {};
-    // ---- end onboarding ----
-}
-
 // ---- onboarding ----
 // A member of a test window that closes the first start's welcome box and the tour offer
 // unanswered: the post-start sequence runs 450 ms after construction, and a real modal box
@@ -81,6 +70,14 @@ struct AnsweredOnboardingBoxes {
     }
 };
 // ---- end onboarding ----
+
+// A test window leaves through its exit review and starts past its start-up mission: nobody is
+// there to answer either modal window (nor the onboarding boxes).
+inline void answer_usage_windows(VavororeZiz& w) {
+    w.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
+    w.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
+    AnsweredOnboardingBoxes{w};
+}
 
 // The later areas' members record that they ran, in order.
 class RecordingWindow : public VavororeZiz {

@@ -427,12 +427,6 @@ TEST_F(Sync, CancelBeforeStartDoesNotStopAManifestAction) {
     EXPECT_TRUE(run(*w).success);
 }
 
-}  // namespace
-}  // namespace tessaro::test
-
-namespace tessaro::test {
-namespace {
-
 // A cancel that arrives while the manifest request waits on a silent host aborts that request:
 // the sync ends as cancelled and the manifest action fails, and in neither case does the cached
 // manifest answer for it (a cancel before the start, above, leaves the request alone).

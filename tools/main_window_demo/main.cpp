@@ -44,8 +44,6 @@
 #include "settings/settings_dialog.h"          // settings dialog behaviour
 #include <QTabWidget>
 // ---- fund challenge flow ----
-#include "app/settings_dialog_adapter.h"
-#include "settings/settings_dialog.h"
 #include <QToolButton>
 // ---- end fund challenge flow ----
 #include <QTableWidget>

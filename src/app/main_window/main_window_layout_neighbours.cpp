@@ -1,6 +1,6 @@
-// Members of later areas that the layout's controls call. Each does what happens while its area
-// is missing, and names the area that fills it; the placements of the floating pieces (replay
-// controls, drawing palette, reaction overlay) are whole, since the layout relies on them.
+// Members of later areas that the layout's controls call: where each lives, and here the
+// placements of the floating pieces (replay controls, drawing palette, reaction overlay), which
+// the layout relies on.
 
 #include "app/main_window/main_window_layout_p.h"
 #include "chart/chart_widget.h"

@@ -215,6 +215,23 @@ void VavororeZiz::_show_survey_roadmap_story(const QString& profile, long long l
     dialog.exec();
 }
 
+// The survey's answer as settings.ini keeps it.
+bool VavororeZiz::_is_survey_completed() {
+    if (!config) return false;
+    try {
+        if (config->has_option(QStringLiteral("User"), QStringLiteral("survey_completed"))) {
+            if (auto flag = ini::IniFile::parse_boolean(config->get(QStringLiteral("User"), QStringLiteral("survey_completed"))))
+                return *flag;
+        }
+        const QString data = config->get(QStringLiteral("User"), QStringLiteral("survey_data"), QStringLiteral("{}")).trimmed();
+        if (!data.isEmpty() && data != QLatin1String("{}") && data != QLatin1String("null") && data != QLatin1String("None"))
+            return true;
+        return config->getboolean(QStringLiteral("Settings"), QStringLiteral("has_shown_guide"), false);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool VavororeZiz::_survey_result_saved() {
     if (!app_config || !config) return false;
     const ini::ReadResult stored = ini::read_ini_file(app_config->config_file(), config->dialect());

@@ -171,6 +171,14 @@ CloseOrderDialogFactory VavororeZiz::_chart_close_dialog_factory() {
 
 // ---- the table ----
 
+void VavororeZiz::refresh_all_tables_and_stats() {
+    try {
+        update_positions_table();
+        update_equity_label();
+    } catch (...) {
+    }
+}
+
 void VavororeZiz::update_positions_table() {
     if (skip_ui_update) return;
     _sync_trading_quotes_from_master_chart();

@@ -24,7 +24,7 @@ uint32_t crc_bitwise(const uint8_t* p, size_t n) {
 TEST(ParquetCrc, EqualsTheBitwiseChecksum) {
     EXPECT_EQ(crc32_of(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);  // the check value
     EXPECT_EQ(crc32_of(nullptr, 0), 0u);
-    std::mt19937 random(49);
+    std::mt19937 random(2024);
     std::vector<uint8_t> bytes((size_t(1) << 20) + 77);
     for (auto& b : bytes) b = uint8_t(random());
     for (size_t offset = 0; offset < 16; ++offset)
