@@ -227,41 +227,41 @@ public:
     void _after_intro(std::function<void()> callback);
 
     // ---- later neighbours ----
-    // Session restore (40).
+    // Session restore.
     virtual void _show_restore_overlay(const QString& message = QString(), const QString& hint = QString());
     virtual void restore_backtest_state();
-    // Level rules (62): the Progress section, the progress map, the profile and its limits.
+    // Level rules: the Progress section, the progress map, the profile and its limits.
     virtual void init_progress_system();
     virtual void apply_user_restrictions();
-    // Level missions (63).
+    // Level missions.
     virtual void _tick_level_realtime();
     virtual void _run_post_startup_sequence();
     virtual void _sync_training_status_bars();
-    // Usage journal (68).
+    // Usage journal.
     virtual std::vector<std::string> _load_usage_sessions();
     virtual GlobalTradeBaseline _preload_global_trade_summary();
-    // Fund challenge flow (69).
+    // Fund challenge flow.
     virtual void update_wallet_challenge_lock();
     virtual void load_fund_challenge_lock_status();
     virtual void update_fund_lock_countdown();
-    // Replay control (26).
+    // Replay control.
     virtual void _sync_fund_challenge_strict_ui();
     virtual void toggle_backtest();
     virtual void sync_backtest();
-    // Replay point and speed (27).
+    // Replay point and speed.
     virtual void _apply_replay_overlay_theme();
     virtual void update_speed(int value);
-    // Multi-chart windows (24).
+    // Multi-chart windows.
     virtual void add_new_chart();
     virtual void update_timeframe(const QString& code);
-    // Order entry (28).
+    // Order entry.
     virtual void handle_buy_click();
     virtual void handle_sell_click();
-    // Training modes (61): the lowest replay speed of the reaction mode in force.
+    // Training modes: the lowest replay speed of the reaction mode in force.
     virtual int _reaction_min_speed() const;
     virtual void update_training_timer();
     virtual void update_psycho_timer();
-    // Datasets (73).
+    // Datasets.
     virtual void refresh_tessaro_data_catalog(bool force = false);
     // Plug-in indicators (49, 51).
     virtual std::shared_ptr<void> load_external_indicators();
@@ -277,39 +277,39 @@ public:
     void _schedule_external_indicator_reload();
     void _auto_reload_external_indicators();
     // ---- end of plug-in reload ----
-    // History table (35): the header's column menu, connected once.
+    // History table: the header's column menu, connected once.
     virtual void init_history_table_context_menu();
     // Account bar and positions panel (32, 30).
     virtual void update_equity_label();
     virtual void update_positions_table();
-    // Workspace (39).
+    // Workspace.
     virtual void _workspace_autosave_tick();
 
     // ---- layout: the frame's hook and the members of later areas that the controls call ----
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Multi-chart windows (24).
+    // Multi-chart windows.
     virtual void on_subwindow_activated(QMdiSubWindow* window);
     virtual void refresh_chart_instantly(int delay_ms = 300, bool challenge_internal = false,
                                          bool internal_reaction = false);
     virtual void on_chart_type_changed(const QString& chart_type);
-    // Replay control (26).
+    // Replay control.
     virtual void rewind_candles();
     virtual void forward_candles();
-    // Replay point and speed (27).
+    // Replay point and speed.
     virtual void handle_filter_result(const QVariant& filtered_data, const QString& message);
     virtual void activate_replay_point_mode();
     virtual void _on_start_date_ui_changed(const QDateTime& value);
     virtual void _setup_replay_overlay();
     void _position_replay_overlay();
     void _schedule_replay_overlay_position();
-    // Positions panel (30).
+    // Positions panel.
     virtual void toggle_auto_trading(bool checked);
     void _reset_auto_trade_button();
-    // Position columns (31).
+    // Position columns.
     virtual void init_positions_table_context_menu();
-    // Account bar (32).
+    // Account bar.
     virtual void _apply_account_bar_theme();
-    // Trading locks and funding (33).
+    // Trading locks and funding.
     virtual void update_lock_countdown();
     virtual void handle_add_funds();
     virtual void withdraw_funds();
@@ -323,7 +323,7 @@ public:
     std::optional<double> _ask_funding_amount(const AmountPromptRequest& request);
     void _show_funding_result(bool success, const QString& title, const QString& text);
     // ---- end of deposit and withdrawal actions ----
-    // Statistics panel (34).
+    // Statistics panel.
     virtual void handle_tab_change(int index);
     virtual void refresh_note_filters();
     virtual void on_update_stats_with_filter();
@@ -334,11 +334,11 @@ public:
     void _render_stats_cards(const PerformanceMetrics& metrics, const std::optional<QString>& error = std::nullopt);
     StatsPanelView _stats_panel_view();
     // ---- end of statistics refresh ----
-    // History table (35).
+    // History table.
     virtual void load_history_column_config();
     virtual void update_history_table(bool force = false);
     virtual void setup_history_table_context_menu();
-    // Trade diagnosis (37).
+    // Trade diagnosis.
     virtual void show_trade_diagnosis();
     // Plug-in indicators and drawing tools (49, 51).
     virtual void open_external_indicator_manager();
@@ -347,7 +347,7 @@ public:
     void position_drawing_popup();
     void update_popup_position();
     QWidget* _drawing_popup_anchor() const;
-    // Strategy library (60).
+    // Strategy library.
     virtual void _refresh_strategy_dropdown(const std::optional<QString>& select_name = std::nullopt);
     virtual void _on_strategy_combo_changed(int index);
     virtual void edit_current_strategy();
@@ -378,15 +378,15 @@ public:
     std::shared_ptr<StrategyLibraryDialogs> strategy_dialogs = std::make_shared<StrategyLibraryDialogs>();
     bool _strategy_library_unreadable_told = false;
     // ---- end of strategy library ----
-    // Training modes (61).
+    // Training modes.
     void _position_reaction_status_overlay();
-    // Level missions (63) and the fund challenge flow (69).
+    // Level missions and the fund challenge flow.
     virtual void update_level_icon();
     virtual void _update_training_manager_button();
     virtual void update_fund_challenge_icon();
-    // Training hub (66).
+    // Training hub.
     virtual void show_training_manager();
-    // Onboarding (75) and application updates (76).
+    // Onboarding and application updates.
     virtual void start_new_user_guide();
     virtual void show_app_help_center();
     virtual void check_app_updates(bool manual, bool show_versions);
@@ -407,7 +407,7 @@ public:
     void _forget_chart(ChartWidget* chart);
     // Set before a close that must write nothing (a full reset, an update's installation).
     bool _skip_persistence_on_close = false;
-    // Level missions (63) and account bar (32).
+    // Level missions and account bar.
     virtual void _schedule_startup_mission_if_ready();
     virtual void _refresh_order_quotes();
     // The view of a chart back on its replay anchor: the window of candles ends at the replay
@@ -427,7 +427,7 @@ public:
     frame::FramePtr _fast_resample_existing_chart_to_time(ChartWidget* chart, const QString& timeframe,
                                                           const TimeValue& end_time);
     void _enable_auto_y_before_date_jump(const TimeValue& target_time);
-    // Replay control (26), level training (61) and drawing tools (51) as the refresh asks them.
+    // Replay control, level training and drawing tools as the refresh asks them.
     virtual bool _fund_challenge_strict_active();
     bool _fund_challenge_internal_replay_change = false;
     virtual bool _training_replay_locked_for_current_symbol();
@@ -444,7 +444,7 @@ public:
     virtual void _record_usage_session(const QVariantMap& current);
     virtual void save_workspace_v2(bool clean_shutdown, bool force);
     virtual void save_symbol_state_for_current_file(bool save_current_time);
-    // ---- Workspace and symbol state (39): saves, snapshot, capture and reads ----
+    // ---- Workspace and symbol state: saves, snapshot, capture and reads ----
     // The writer behind save_workspace_v2: true when the file was written.
     bool _save_workspace_file(bool clean_shutdown, bool force);
     void save_symbol_state_for_current_file(bool save_current_time, bool save_vn_flag, bool override_vn_flag = false,
@@ -543,8 +543,8 @@ public:
     std::optional<QString> _fund_challenge_prev_offset;
     // Data loaded: a data processor with a non-empty tick frame.
     bool _has_loaded_data() const;
-    // Later areas: reaction training (61), the session journal (68), the speed limits (27) and
-    // the session restore's start-date setter (40).
+    // Later areas: reaction training, the session journal, the speed limits and
+    // the session restore's start-date setter.
     virtual bool _reaction_training_active();
     virtual void _mark_session_mode_activity(const QString& mode);
     virtual void _safe_set_start_date(const QDateTime& value);
@@ -658,7 +658,7 @@ public:
     std::optional<QString> _unsupported_asset_file;
     // The replay paused on every chart before a switch (Play icon, account timer stopped).
     virtual void _pause_replay_before_switch();
-    // Dataset catalogue (73) as the selector reads it (main_window_datasets.cpp).
+    // Dataset catalogue as the selector reads it (main_window_datasets.cpp).
     QString _tessaro_descriptor_path(const QString& symbol) const;
     struct LocalDescriptor {
         QString path;
@@ -672,7 +672,7 @@ public:
     virtual void _start_tessaro_symbol_sync(const QString& symbol);
     // The program's sample files ("datademo" beside the program).
     virtual QString _demo_data_dir() const;
-    // Workspace and symbol state (39): the per-file paths and the saved replay time; the saves,
+    // Workspace and symbol state: the per-file paths and the saved replay time; the saves,
     // the snapshot and the reads are in the block "Workspace and symbol state" below. The root is
     // empty when no per-user folder can be used (nothing is then saved).
     virtual QString _runtime_state_root() const;
@@ -680,7 +680,7 @@ public:
     std::optional<QString> _symbol_state_path_for_file(const QString& file_path = QString()) const;
     std::optional<QString> _workspace_path_for_file(const QString& file_path = QString()) const;
     virtual std::optional<DateTime> _workspace_anchor_for_file(const QString& file_path);
-    // Session restore (40): the overlay's status and the hand-over after a load.
+    // Session restore: the overlay's status and the hand-over after a load.
     virtual void _set_restore_status(const QString& message, const std::optional<QString>& hint = std::nullopt);
     virtual void _finish_restore_overlay();
     virtual void _on_restore_file_progress(int value);
@@ -689,7 +689,7 @@ public:
     // windows' below).
     virtual bool _fund_challenge_source_matches(const QString& path) const;
     virtual void _prepare_training_replay_for_loaded_symbol(const QString& symbol);
-    // Positions panel (30).
+    // Positions panel.
     virtual void refresh_all_tables_and_stats();
     // ==== Data file loading: END ====
 
@@ -710,7 +710,7 @@ public:
     void _gate_controls(DateTime now, bool is_locked, const QString& reason, bool lock_funding_active);
     // The sound service the account bar plays on (the window's `sound`).
     virtual SoundManager* _account_sound();
-    // Reaction training (61) as the gating asks it: orders allowed, and its own controls.
+    // Reaction training as the gating asks it: orders allowed, and its own controls.
     virtual bool _reaction_order_allowed();
     virtual void _apply_reaction_controls();
     // The wallet button in fund-challenge mode (the fund challenge flow sets it).
@@ -935,7 +935,7 @@ public:
                                  double total_spread_cost, double total_net_profit);
     void _update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,
                                     double total_net_profit);
-    // Position editing dialogs (31): the Trailing SL button of a row.
+    // Position editing dialogs: the Trailing SL button of a row.
     virtual void show_trailing_sl_dialog(int idx);
     // ==== Positions panel: END ====
     // ==== Position editing dialogs and columns: BEGIN (main_window_position_editing.cpp, src/app/positions/) ====

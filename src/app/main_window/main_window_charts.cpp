@@ -201,6 +201,6 @@ void VavororeZiz::on_chart_type_changed(const QString& chart_type) {
     if (auto* chart = qobject_cast<ChartWidget*>(current->widget())) chart->set_chart_mode(mode);
 }
 
-// Level missions (63): _schedule_startup_mission_if_ready is in main_window_startup_mission.cpp.
+// Level missions: _schedule_startup_mission_if_ready is in main_window_startup_mission.cpp.
 
 }  // namespace tessaro

@@ -333,7 +333,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
     QTimer::singleShot(std::max(MIN_REFRESH_DELAY_MS, delay_ms), this, [this, p] { do_safe_replace(*this, p); });
 }
 
-// Drawing tools (51): the chart's armed tool ends, the palette and the mode clear.
+// Drawing tools: the chart's armed tool ends, the palette and the mode clear.
 void VavororeZiz::clear_all_modes(ChartWidget* chart) {
     if (chart && chart->drawing_manager) chart->drawing_manager->drawing_mode.reset();
     clear_palette(drawing_popup);

@@ -147,8 +147,8 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
     }
 }
 
-// Usage journal (68): _show_exit_quick_review and _record_usage_session are in main_window_usage.cpp.
-// Level missions (63).
+// Usage journal: _show_exit_quick_review and _record_usage_session are in main_window_usage.cpp.
+// Level missions.
 // flush_pending_candles_if_needed is with the level rules (main_window_level_rules.cpp).
 
 }  // namespace tessaro

@@ -26,17 +26,17 @@
 
 namespace tessaro {
 
-// Replay point and speed (27): main_window_replay_point.cpp, main_window_replay_speed.cpp.
+// Replay point and speed: main_window_replay_point.cpp, main_window_replay_speed.cpp.
 
-// Positions panel (30): main_window_positions.cpp.
+// Positions panel: main_window_positions.cpp.
 
-// Position columns and editing dialogs (31): main_window_position_editing.cpp.
+// Position columns and editing dialogs: main_window_position_editing.cpp.
 
-// Trading locks and funding (33): main_window_locks.cpp and main_window_funding.cpp.
+// Trading locks and funding: main_window_locks.cpp and main_window_funding.cpp.
 
-// ---- Statistics panel (34): main_window_stats.cpp ----
+// ---- Statistics panel: main_window_stats.cpp ----
 
-// History tables (35) and trade diagnosis (37): main_window_history*.cpp, main_window_report.cpp.
+// History tables and trade diagnosis: main_window_history*.cpp, main_window_report.cpp.
 
 // ---- Plug-in indicators and drawing tools (49, 51) ----
 
@@ -58,16 +58,16 @@ QWidget* VavororeZiz::_drawing_popup_anchor() const {
     return toolbar;
 }
 
-// ---- Training modes (61): main_window_training.cpp ----
+// ---- Training modes: main_window_training.cpp ----
 
-// ---- Level missions (63) and the fund challenge flow (69) ----
+// ---- Level missions and the fund challenge flow ----
 // update_level_icon is in main_window_training_indicators.cpp.
 
 // _update_training_manager_button is in main_window_training_indicators.cpp.
 
 // update_fund_challenge_icon is in main_window_fund_challenge_wallet.cpp.
 
-// Training hub (66): main_window_training_hub.cpp; onboarding and the guided tour (75):
+// Training hub: main_window_training_hub.cpp; onboarding and the guided tour:
 // main_window_onboarding.cpp, main_window_guide.cpp.
 
 }  // namespace tessaro

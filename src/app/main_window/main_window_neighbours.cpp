@@ -4,25 +4,25 @@
 
 namespace tessaro {
 
-// Level rules (62): init_progress_system and apply_user_restrictions are in main_window_level.cpp.
+// Level rules: init_progress_system and apply_user_restrictions are in main_window_level.cpp.
 
-// Level missions (63): _tick_level_realtime is in main_window_level.cpp.
+// Level missions: _tick_level_realtime is in main_window_level.cpp.
 // _run_post_startup_sequence is in main_window_startup_mission.cpp.
 // _sync_training_status_bars is in main_window_training_indicators.cpp.
 
-// Level roadmap dialog (65): main_window_roadmap.cpp.
+// Level roadmap dialog: main_window_roadmap.cpp.
 
-// Usage journal (68): main_window_usage.cpp.
+// Usage journal: main_window_usage.cpp.
 
-// Onboarding (75): main_window_onboarding.cpp, main_window_guide.cpp.
+// Onboarding: main_window_onboarding.cpp, main_window_guide.cpp.
 
-// Fund challenge flow (69): main_window_fund_challenge*.cpp; show_fund_challenge_info
+// Fund challenge flow: main_window_fund_challenge*.cpp; show_fund_challenge_info
 // and show_fund_challenge_history are in main_window_fund_info.cpp.
 
-// Replay point and speed (27): main_window_replay_speed.cpp.
+// Replay point and speed: main_window_replay_speed.cpp.
 
-// Training modes (61): main_window_training*.cpp.
+// Training modes: main_window_training*.cpp.
 
-// Positions panel (30): main_window_positions.cpp.
+// Positions panel: main_window_positions.cpp.
 
 }  // namespace tessaro
