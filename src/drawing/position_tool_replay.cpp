@@ -59,13 +59,8 @@ TickArraysPtr ChartWidgetDrawingChart::tick_arrays(const frame::FramePtr& ticks)
 namespace position {
 
 std::optional<int> timeframe_minutes(const QString& code) {
-    static const std::pair<const char*, int> TABLE[] = {{"M1", 1},   {"M2", 2},    {"M5", 5},    {"M15", 15},
-                                                        {"M30", 30}, {"H1", 60},   {"H4", 240},  {"H7", 420},
-                                                        {"D1", 1440}, {"W", 10080}};
-    const QString upper = code.toUpper();
-    for (const auto& [name, minutes] : TABLE)
-        if (upper == QLatin1String(name)) return minutes;
-    return std::nullopt;
+    const std::optional<int64_t> minutes = tessaro::timeframe_minutes(code.toUpper());
+    return minutes ? std::optional<int>(int(*minutes)) : std::nullopt;
 }
 
 std::optional<DateTime> read_time(const QVariant& value) {
