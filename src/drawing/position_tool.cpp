@@ -8,6 +8,7 @@
 #include "drawing/object_defaults.h"
 #include "drawing/path_fill_item.h"
 #include "drawing/position_tool_handle.h"
+#include "drawing/position_tool_keys.h"
 #include "platform/base/error.h"
 #include "platform/plot/curve_item.h"
 #include "platform/plot/plot_item.h"
@@ -42,7 +43,6 @@ inline constexpr double FLAT_DRAG = 1e-12;
 inline constexpr double FLAT_RANGE_SHARE = 0.08;
 inline constexpr double FLAT_ENTRY_SHARE = 0.001;
 inline constexpr double FLAT_MIN = 1e-06;
-inline constexpr double MIN_ZONE_EXTENT = 1e-12;
 inline constexpr double ZONE_Z = -0.15;
 inline constexpr double PROGRESS_Z = -0.1;
 inline constexpr double PROGRESS_EDGE_Z = 165;
@@ -89,6 +89,22 @@ plot::TextItem* new_label(const QString& color, QPointF anchor) {
 }
 
 }  // namespace
+
+namespace position {
+
+QColor tp_color(const PropertyRecord& p) { return QColor::fromString(text_or(p, QStringLiteral("tp_color"), TP_COLOR_DEFAULT)); }
+
+QColor sl_color(const PropertyRecord& p) { return QColor::fromString(text_or(p, QStringLiteral("sl_color"), SL_COLOR_DEFAULT)); }
+
+long long zone_fill_alpha(const PropertyRecord& p) {
+    const QVariant stored = p.value(QStringLiteral("fill_alpha"));
+    return std::clamp<long long>(!stored.isValid() || stored.isNull()
+                                     ? FILL_ALPHA_DEFAULT
+                                     : property_to_int(stored, QStringLiteral("fill_alpha")),
+                                 0, 100);
+}
+
+}  // namespace position
 
 DrawingObjectPtr ChartDrawingManager::_add_position_tool(const QString& obj_type,
                                                          const std::vector<DrawingInputPoint>& points,
@@ -230,13 +246,9 @@ void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, 
     const double sl_low = std::min(entry, stop), sl_high = std::max(entry, stop);
 
     const PropertyRecord& p = obj->properties;
-    const QVariant stored_alpha = p.value(QStringLiteral("fill_alpha"));
-    const long long alpha = std::clamp<long long>(
-        !stored_alpha.isValid() || stored_alpha.isNull() ? FILL_ALPHA_DEFAULT
-                                                         : property_to_int(stored_alpha, QStringLiteral("fill_alpha")),
-        0, 100);
-    const QColor tp_color = QColor::fromString(text_or(p, QStringLiteral("tp_color"), TP_COLOR_DEFAULT));
-    const QColor sl_color = QColor::fromString(text_or(p, QStringLiteral("sl_color"), SL_COLOR_DEFAULT));
+    const long long alpha = position::zone_fill_alpha(p);
+    const QColor tp_color = position::tp_color(p);
+    const QColor sl_color = position::sl_color(p);
     QColor tp_fill_color = tp_color, sl_fill_color = sl_color;
     tp_fill_color.setAlpha(int(255 * alpha / 100));
     sl_fill_color.setAlpha(int(255 * alpha / 100));
