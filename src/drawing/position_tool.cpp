@@ -34,10 +34,6 @@ inline constexpr int FILL_ALPHA_DEFAULT = 24;
 inline constexpr double ENTRY_PEN_WIDTH = 1.2;
 // A tool made from a drag is at least this many bars wide; any tool at least one bar.
 inline constexpr double DRAG_MIN_WIDTH_BARS = 8.0;
-inline constexpr double MIN_WIDTH_BARS = 1.0;
-// The smallest distance of target and stop from the entry, as a share of the entry price.
-inline constexpr double SIDE_GAP_RATIO = 2e-05;
-inline constexpr double SIDE_GAP_MIN = 1e-08;
 // A flat drag takes its reward from the visible price range.
 inline constexpr double FLAT_DRAG = 1e-12;
 inline constexpr double FLAT_RANGE_SHARE = 0.08;
@@ -49,8 +45,6 @@ inline constexpr double PROGRESS_EDGE_Z = 165;
 inline constexpr double TERMINAL_MARKER_Z = 175;
 inline constexpr double LINE_Z = 150;
 inline constexpr double LABEL_Z = 500;
-
-double side_gap(double entry) { return std::max(std::abs(entry) * SIDE_GAP_RATIO, SIDE_GAP_MIN); }
 
 QPen cosmetic(const QColor& color, double width) {
     QPen pen(color, width);
@@ -92,9 +86,26 @@ plot::TextItem* new_label(const QString& color, QPointF anchor) {
 
 namespace position {
 
-QColor tp_color(const PropertyRecord& p) { return QColor::fromString(text_or(p, QStringLiteral("tp_color"), TP_COLOR_DEFAULT)); }
+namespace {
+// The smallest distance of target and stop from the entry, as a share of the entry price.
+inline constexpr double SIDE_GAP_RATIO = 2e-05;
+inline constexpr double SIDE_GAP_MIN = 1e-08;
+}  // namespace
 
-QColor sl_color(const PropertyRecord& p) { return QColor::fromString(text_or(p, QStringLiteral("sl_color"), SL_COLOR_DEFAULT)); }
+double side_gap(double entry) { return std::max(std::abs(entry) * SIDE_GAP_RATIO, SIDE_GAP_MIN); }
+
+double point_number(const std::optional<double>& value) {
+    if (!value) throw Error("Điểm của công cụ vị thế phải là số");
+    return *value;
+}
+
+QColor tp_color(const PropertyRecord& p) {
+    return QColor::fromString(text_or(p, QStringLiteral("tp_color"), TP_COLOR_DEFAULT));
+}
+
+QColor sl_color(const PropertyRecord& p) {
+    return QColor::fromString(text_or(p, QStringLiteral("sl_color"), SL_COLOR_DEFAULT));
+}
 
 long long zone_fill_alpha(const PropertyRecord& p) {
     const QVariant stored = p.value(QStringLiteral("fill_alpha"));
@@ -134,8 +145,8 @@ DrawingObjectPtr ChartDrawingManager::_add_position_tool(const QString& obj_type
         target = is_long ? entry + reward : entry - reward;
         stop = is_long ? entry - reward : entry + reward;
     }
-    right_x = std::max(right_x, entry_x + MIN_WIDTH_BARS);
-    const double gap = side_gap(entry);
+    right_x = std::max(right_x, entry_x + position::MIN_WIDTH_BARS);
+    const double gap = position::side_gap(entry);
     if (is_long) {
         target = std::max(target, entry + gap);
         stop = std::min(stop, entry - gap);
@@ -234,13 +245,10 @@ void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, 
                                                    bool lightweight) {
     if (!obj || obj->relative_coords.size() < 4) return;
     const auto& rel = obj->relative_coords;
-    const auto number = [](const std::optional<double>& v) {
-        if (!v) throw Error("Điểm của công cụ vị thế phải là số");
-        return *v;
-    };
-    const double x_left = number(rel[0].x), entry = number(rel[0].price);
-    const double x_right = std::max(number(rel[1].x), x_left + MIN_WIDTH_BARS);
-    const double target = number(rel[2].price), stop = number(rel[3].price);
+    using position::point_number;
+    const double x_left = point_number(rel[0].x), entry = point_number(rel[0].price);
+    const double x_right = std::max(point_number(rel[1].x), x_left + position::MIN_WIDTH_BARS);
+    const double target = point_number(rel[2].price), stop = point_number(rel[3].price);
     const double width = x_right - x_left;
     const double tp_low = std::min(entry, target), tp_high = std::max(entry, target);
     const double sl_low = std::min(entry, stop), sl_high = std::max(entry, stop);

@@ -39,6 +39,14 @@ inline const std::array<QString, 10>& progress_keys() {
 
 // A time mapped into a bar never reaches the next bar's x.
 inline constexpr double MAX_BAR_FRACTION = 0.999999;
+// A tool is at least one bar wide.
+inline constexpr double MIN_WIDTH_BARS = 1.0;
+
+// The least distance of the target and the stop from the entry: a share of the entry price,
+// never below 1e-08.
+double side_gap(double entry);
+// A coordinate of one of the tool's points; fails with tessaro::Error for one that is missing.
+double point_number(const std::optional<double>& value);
 
 // Minutes of a timeframe code in any case, from the data's timeframe table; none outside it.
 std::optional<int> timeframe_minutes(const QString& code);

@@ -7,7 +7,6 @@
 
 #include "drawing/object_defaults.h"
 #include "drawing/path_fill_item.h"
-#include "platform/base/error.h"
 #include "platform/plot/curve_item.h"
 #include "platform/plot/plot_item.h"
 
@@ -61,13 +60,10 @@ void ChartDrawingManager::_update_position_progress_for_object(
     const auto& rel = obj->relative_coords;
     const auto& coords = obj->coords;
     if (rel.size() < 4 || coords.size() < 2) return;
-    const auto number = [](const std::optional<double>& v) {
-        if (!v) throw Error("Điểm của công cụ vị thế phải là số");
-        return *v;
-    };
-    const double entry = number(rel[0].price), target = number(rel[2].price), stop = number(rel[3].price);
-    const double x_left = x_left_arg ? *x_left_arg : number(rel[0].x);
-    const double x_right = x_right_arg ? *x_right_arg : std::max(number(rel[1].x), x_left + 1.0);
+    const double entry = point_number(rel[0].price), target = point_number(rel[2].price);
+    const double stop = point_number(rel[3].price);
+    const double x_left = x_left_arg ? *x_left_arg : point_number(rel[0].x);
+    const double x_right = x_right_arg ? *x_right_arg : std::max(point_number(rel[1].x), x_left + MIN_WIDTH_BARS);
     if (!tp_low || !tp_high) tp_low = std::min(entry, target), tp_high = std::max(entry, target);
     if (!sl_low || !sl_high) sl_low = std::min(entry, stop), sl_high = std::max(entry, stop);
     const PropertyRecord& p = obj->properties;
