@@ -8,6 +8,7 @@
 #include "drawing/object_defaults.h"
 #include "drawing/path_fill_item.h"
 #include "drawing/position_tool_handle.h"
+#include "drawing/position_tool_keys.h"
 #include "platform/base/error.h"
 #include "platform/plot/curve_item.h"
 #include "platform/plot/plot_item.h"
@@ -33,24 +34,17 @@ inline constexpr int FILL_ALPHA_DEFAULT = 24;
 inline constexpr double ENTRY_PEN_WIDTH = 1.2;
 // A tool made from a drag is at least this many bars wide; any tool at least one bar.
 inline constexpr double DRAG_MIN_WIDTH_BARS = 8.0;
-inline constexpr double MIN_WIDTH_BARS = 1.0;
-// The smallest distance of target and stop from the entry, as a share of the entry price.
-inline constexpr double SIDE_GAP_RATIO = 2e-05;
-inline constexpr double SIDE_GAP_MIN = 1e-08;
 // A flat drag takes its reward from the visible price range.
 inline constexpr double FLAT_DRAG = 1e-12;
 inline constexpr double FLAT_RANGE_SHARE = 0.08;
 inline constexpr double FLAT_ENTRY_SHARE = 0.001;
 inline constexpr double FLAT_MIN = 1e-06;
-inline constexpr double MIN_ZONE_EXTENT = 1e-12;
 inline constexpr double ZONE_Z = -0.15;
 inline constexpr double PROGRESS_Z = -0.1;
 inline constexpr double PROGRESS_EDGE_Z = 165;
 inline constexpr double TERMINAL_MARKER_Z = 175;
 inline constexpr double LINE_Z = 150;
 inline constexpr double LABEL_Z = 500;
-
-double side_gap(double entry) { return std::max(std::abs(entry) * SIDE_GAP_RATIO, SIDE_GAP_MIN); }
 
 QPen cosmetic(const QColor& color, double width) {
     QPen pen(color, width);
@@ -90,6 +84,39 @@ plot::TextItem* new_label(const QString& color, QPointF anchor) {
 
 }  // namespace
 
+namespace position {
+
+namespace {
+// The smallest distance of target and stop from the entry, as a share of the entry price.
+inline constexpr double SIDE_GAP_RATIO = 2e-05;
+inline constexpr double SIDE_GAP_MIN = 1e-08;
+}  // namespace
+
+double side_gap(double entry) { return std::max(std::abs(entry) * SIDE_GAP_RATIO, SIDE_GAP_MIN); }
+
+double point_number(const std::optional<double>& value) {
+    if (!value) throw Error("Điểm của công cụ vị thế phải là số");
+    return *value;
+}
+
+QColor tp_color(const PropertyRecord& p) {
+    return QColor::fromString(text_or(p, QStringLiteral("tp_color"), TP_COLOR_DEFAULT));
+}
+
+QColor sl_color(const PropertyRecord& p) {
+    return QColor::fromString(text_or(p, QStringLiteral("sl_color"), SL_COLOR_DEFAULT));
+}
+
+long long zone_fill_alpha(const PropertyRecord& p) {
+    const QVariant stored = p.value(QStringLiteral("fill_alpha"));
+    return std::clamp<long long>(!stored.isValid() || stored.isNull()
+                                     ? FILL_ALPHA_DEFAULT
+                                     : property_to_int(stored, QStringLiteral("fill_alpha")),
+                                 0, 100);
+}
+
+}  // namespace position
+
 DrawingObjectPtr ChartDrawingManager::_add_position_tool(const QString& obj_type,
                                                          const std::vector<DrawingInputPoint>& points,
                                                          const PropertyRecord& options) {
@@ -118,8 +145,8 @@ DrawingObjectPtr ChartDrawingManager::_add_position_tool(const QString& obj_type
         target = is_long ? entry + reward : entry - reward;
         stop = is_long ? entry - reward : entry + reward;
     }
-    right_x = std::max(right_x, entry_x + MIN_WIDTH_BARS);
-    const double gap = side_gap(entry);
+    right_x = std::max(right_x, entry_x + position::MIN_WIDTH_BARS);
+    const double gap = position::side_gap(entry);
     if (is_long) {
         target = std::max(target, entry + gap);
         stop = std::min(stop, entry - gap);
@@ -218,25 +245,18 @@ void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, 
                                                    bool lightweight) {
     if (!obj || obj->relative_coords.size() < 4) return;
     const auto& rel = obj->relative_coords;
-    const auto number = [](const std::optional<double>& v) {
-        if (!v) throw Error("Điểm của công cụ vị thế phải là số");
-        return *v;
-    };
-    const double x_left = number(rel[0].x), entry = number(rel[0].price);
-    const double x_right = std::max(number(rel[1].x), x_left + MIN_WIDTH_BARS);
-    const double target = number(rel[2].price), stop = number(rel[3].price);
+    using position::point_number;
+    const double x_left = point_number(rel[0].x), entry = point_number(rel[0].price);
+    const double x_right = std::max(point_number(rel[1].x), x_left + position::MIN_WIDTH_BARS);
+    const double target = point_number(rel[2].price), stop = point_number(rel[3].price);
     const double width = x_right - x_left;
     const double tp_low = std::min(entry, target), tp_high = std::max(entry, target);
     const double sl_low = std::min(entry, stop), sl_high = std::max(entry, stop);
 
     const PropertyRecord& p = obj->properties;
-    const QVariant stored_alpha = p.value(QStringLiteral("fill_alpha"));
-    const long long alpha = std::clamp<long long>(
-        !stored_alpha.isValid() || stored_alpha.isNull() ? FILL_ALPHA_DEFAULT
-                                                         : property_to_int(stored_alpha, QStringLiteral("fill_alpha")),
-        0, 100);
-    const QColor tp_color = QColor::fromString(text_or(p, QStringLiteral("tp_color"), TP_COLOR_DEFAULT));
-    const QColor sl_color = QColor::fromString(text_or(p, QStringLiteral("sl_color"), SL_COLOR_DEFAULT));
+    const long long alpha = position::zone_fill_alpha(p);
+    const QColor tp_color = position::tp_color(p);
+    const QColor sl_color = position::sl_color(p);
     QColor tp_fill_color = tp_color, sl_fill_color = sl_color;
     tp_fill_color.setAlpha(int(255 * alpha / 100));
     sl_fill_color.setAlpha(int(255 * alpha / 100));

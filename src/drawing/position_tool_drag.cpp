@@ -19,10 +19,6 @@ using namespace position;
 
 namespace {
 
-inline constexpr double SIDE_GAP_RATIO = 2e-05;
-inline constexpr double SIDE_GAP_MIN = 1e-08;
-inline constexpr double MIN_WIDTH_BARS = 1.0;
-
 PositionToolHandle* handle_of(const DrawingObjectPtr& obj, const char* role) {
     for (const auto& [name, handle] : obj->position_handles)
         if (name == QLatin1String(role)) return handle;
@@ -40,7 +36,7 @@ std::optional<QPointF> ChartDrawingManager::_position_constrain_handle(PositionT
     if (!entry_handle) return new_pos;
     const QPointF entry = entry_handle->pos();
     double x = new_pos.x(), y = new_pos.y();
-    const double min_gap = std::max(std::abs(entry.y()) * SIDE_GAP_RATIO, SIDE_GAP_MIN);
+    const double min_gap = side_gap(entry.y());
     const bool long_side = is_long(obj);
     if (handle->role == QLatin1String("target")) {
         x = entry.x();
@@ -67,13 +63,10 @@ void ChartDrawingManager::_position_handle_moved(PositionToolHandle* handle) {
     _position_syncing = true;
     try {
         const auto& old = obj->relative_coords;
-        const auto number = [](const std::optional<double>& v) {
-            if (!v) throw Error("Điểm của công cụ vị thế phải là số");
-            return *v;
-        };
         if (handle->role == QLatin1String("entry") && old.size() >= 4) {
-            const double old_x = number(old[0].x), old_entry = number(old[0].price);
-            const double old_rx = number(old[1].x), old_target = number(old[2].price), old_stop = number(old[3].price);
+            const double old_x = point_number(old[0].x), old_entry = point_number(old[0].price);
+            const double old_rx = point_number(old[1].x), old_target = point_number(old[2].price);
+            const double old_stop = point_number(old[3].price);
             const QPointF p = entry_h->pos();
             const double dx = p.x() - old_x, dy = p.y() - old_entry;
             target_h->set_data_pos(p.x(), old_target + dy);
@@ -123,12 +116,8 @@ void ChartDrawingManager::_finalize_position_interaction() {
         return;
     }
     try {
-        const auto number = [](const std::optional<double>& v) {
-            if (!v) throw Error("Điểm của công cụ vị thế phải là số");
-            return *v;
-        };
-        const double ex = number(rel[0].x), ey = number(rel[0].price), rx = number(rel[1].x);
-        const double ty = number(rel[2].price), sy = number(rel[3].price);
+        const double ex = point_number(rel[0].x), ey = point_number(rel[0].price), rx = point_number(rel[1].x);
+        const double ty = point_number(rel[2].price), sy = point_number(rel[3].price);
         const std::optional<DateTime> left_time = _x_to_time(ex), right_time = _x_to_time(rx);
         // Without bars there is no time to store: the tool keeps the times it had rather than
         // being saved without any.

@@ -7,6 +7,7 @@
 #include "platform/frame/column.h"
 #include "support/datetime.h"
 
+#include <QColor>
 #include <QString>
 #include <QVariant>
 
@@ -38,8 +39,16 @@ inline const std::array<QString, 10>& progress_keys() {
 
 // A time mapped into a bar never reaches the next bar's x.
 inline constexpr double MAX_BAR_FRACTION = 0.999999;
+// A tool is at least one bar wide.
+inline constexpr double MIN_WIDTH_BARS = 1.0;
 
-// Minutes of a timeframe code (any case); none outside the table.
+// The least distance of the target and the stop from the entry: a share of the entry price,
+// never below 1e-08.
+double side_gap(double entry);
+// A coordinate of one of the tool's points; fails with tessaro::Error for one that is missing.
+double point_number(const std::optional<double>& value);
+
+// Minutes of a timeframe code in any case, from the data's timeframe table; none outside it.
 std::optional<int> timeframe_minutes(const QString& code);
 // A stored time: none for absent or null; fails with the TimeUtils error for a kind it refuses.
 std::optional<DateTime> read_time(const QVariant& value);
@@ -53,6 +62,11 @@ QVariant signature_time(const std::optional<DateTime>& time);
 // Element-wise equality of a stored signature with a fresh one; a NaN equals nothing.
 bool signatures_equal(const QVariant& stored, const QVariantList& fresh);
 bool is_long(const DrawingObjectPtr& obj);
+// The tool's look as its record holds it, with the defaults a new tool takes: the target and stop
+// colours, and the zones' fill alpha in percent (0 to 100). A fill alpha that is no number fails.
+QColor tp_color(const PropertyRecord& p);
+QColor sl_color(const PropertyRecord& p);
+long long zone_fill_alpha(const PropertyRecord& p);
 // One number of a bar column (NaN for a null).
 double number_at(const frame::Column& column, int64_t row);
 

@@ -7,7 +7,6 @@
 
 #include "drawing/object_defaults.h"
 #include "drawing/path_fill_item.h"
-#include "platform/base/error.h"
 #include "platform/plot/curve_item.h"
 #include "platform/plot/plot_item.h"
 
@@ -23,18 +22,12 @@ using namespace position;
 namespace {
 
 inline constexpr double MIN_EXTENT = 1e-12;
-inline constexpr int FILL_ALPHA_DEFAULT = 24;
 inline constexpr int PROGRESS_ALPHA_RAISE = 18;
 inline constexpr double PROGRESS_ALPHA_FACTOR = 1.75;
 inline constexpr int PROGRESS_ALPHA_MAX = 92;
 inline constexpr int EDGE_DARKER = 165;
 inline constexpr int EDGE_ALPHA = 240;
 inline constexpr double EDGE_WIDTH = 2.2;
-
-QString colour_text(const PropertyRecord& p, const QString& key, const QString& fallback) {
-    const QVariant v = p.value(key);
-    return !v.isValid() || v.isNull() ? fallback : v.toString();
-}
 
 QColor with_alpha(QColor colour, int percent) {
     colour.setAlpha(int(255.0 * percent / 100.0));
@@ -67,30 +60,16 @@ void ChartDrawingManager::_update_position_progress_for_object(
     const auto& rel = obj->relative_coords;
     const auto& coords = obj->coords;
     if (rel.size() < 4 || coords.size() < 2) return;
-    const auto number = [](const std::optional<double>& v) {
-        if (!v) throw Error("Điểm của công cụ vị thế phải là số");
-        return *v;
-    };
-    const double entry = number(rel[0].price), target = number(rel[2].price), stop = number(rel[3].price);
-    const double x_left = x_left_arg ? *x_left_arg : number(rel[0].x);
-    const double x_right = x_right_arg ? *x_right_arg : std::max(number(rel[1].x), x_left + 1.0);
+    const double entry = point_number(rel[0].price), target = point_number(rel[2].price);
+    const double stop = point_number(rel[3].price);
+    const double x_left = x_left_arg ? *x_left_arg : point_number(rel[0].x);
+    const double x_right = x_right_arg ? *x_right_arg : std::max(point_number(rel[1].x), x_left + MIN_WIDTH_BARS);
     if (!tp_low || !tp_high) tp_low = std::min(entry, target), tp_high = std::max(entry, target);
     if (!sl_low || !sl_high) sl_low = std::min(entry, stop), sl_high = std::max(entry, stop);
     const PropertyRecord& p = obj->properties;
-    const QColor tp_color =
-        tp_color_arg ? *tp_color_arg : QColor::fromString(colour_text(p, QStringLiteral("tp_color"), "#089981"));
-    const QColor sl_color =
-        sl_color_arg ? *sl_color_arg : QColor::fromString(colour_text(p, QStringLiteral("sl_color"), "#F23645"));
-    long long alpha = 0;
-    if (alpha_arg) {
-        alpha = *alpha_arg;
-    } else {
-        const QVariant stored = p.value(QStringLiteral("fill_alpha"));
-        alpha = std::clamp<long long>(!stored.isValid() || stored.isNull()
-                                          ? FILL_ALPHA_DEFAULT
-                                          : property_to_int(stored, QStringLiteral("fill_alpha")),
-                                      0, 100);
-    }
+    const QColor tp_color = tp_color_arg ? *tp_color_arg : position::tp_color(p);
+    const QColor sl_color = sl_color_arg ? *sl_color_arg : position::sl_color(p);
+    const long long alpha = alpha_arg ? *alpha_arg : zone_fill_alpha(p);
 
     QGraphicsObject* tp_progress = obj->tp_progress_fill;
     QGraphicsObject* sl_progress = obj->sl_progress_fill;

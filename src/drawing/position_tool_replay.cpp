@@ -59,13 +59,8 @@ TickArraysPtr ChartWidgetDrawingChart::tick_arrays(const frame::FramePtr& ticks)
 namespace position {
 
 std::optional<int> timeframe_minutes(const QString& code) {
-    static const std::pair<const char*, int> TABLE[] = {{"M1", 1},   {"M2", 2},    {"M5", 5},    {"M15", 15},
-                                                        {"M30", 30}, {"H1", 60},   {"H4", 240},  {"H7", 420},
-                                                        {"D1", 1440}, {"W", 10080}};
-    const QString upper = code.toUpper();
-    for (const auto& [name, minutes] : TABLE)
-        if (upper == QLatin1String(name)) return minutes;
-    return std::nullopt;
+    const std::optional<int64_t> minutes = tessaro::timeframe_minutes(code.toUpper());
+    return minutes ? std::optional<int>(int(*minutes)) : std::nullopt;
 }
 
 std::optional<DateTime> read_time(const QVariant& value) {
@@ -280,8 +275,10 @@ std::pair<std::optional<QString>, std::optional<double>> ChartDrawingManager::_p
                                  round_to(target, 10),         round_to(stop, 10),     long_side};
     const QVariant stored_signature = record.value(SCAN_SIGNATURE);
     const bool had_signature = stored_signature.isValid() && !stored_signature.isNull();
-    if (had_signature && !signatures_equal(stored_signature, signature)) _reset_position_scan_cache(obj);
-    if (!had_signature || !signatures_equal(stored_signature, signature)) record.set(SCAN_SIGNATURE, signature);
+    if (!had_signature || !signatures_equal(stored_signature, signature)) {
+        if (had_signature) _reset_position_scan_cache(obj);
+        record.set(SCAN_SIGNATURE, signature);
+    }
 
     const double current_price = bids[end_idx];
     std::optional<DateTime> entry_time = read_time(record.value(ENTRY_HIT_TIME));
@@ -339,7 +336,7 @@ std::pair<std::optional<QString>, std::optional<double>> ChartDrawingManager::_p
         touched_now = true;
     } else {
         const int64_t entry_idx = first_at_or_after(times, *entry_time);
-        exit_start = std::clamp<int64_t>(std::max(scan_after_idx, entry_idx), 0, n_bids - 1);
+        exit_start = std::max(scan_after_idx, entry_idx);
     }
 
     if (touched_now && stored_hit_holds()) {
@@ -347,9 +344,8 @@ std::pair<std::optional<QString>, std::optional<double>> ChartDrawingManager::_p
         return {stored_side, current_price};
     }
 
-    int64_t scan_start = std::max(left_idx, exit_start);
-    if (scan_end) scan_start = std::max(scan_start, first_after(times, *scan_end));
-    if (entry_time) scan_start = std::max(scan_start, first_at_or_after(times, *entry_time));
+    // exit_start is already past the stored scan end and not before the entry touch.
+    const int64_t scan_start = std::max(left_idx, exit_start);
     for (int64_t i = scan_start; i <= end_idx; ++i) {
         const double bid = bids[i];
         ++position_counters.ticks_examined;

@@ -7,7 +7,9 @@
 #include "app/charts/chart_look_managers.h"
 #include "app/restore_geometry.h"
 #include "chart/chart_widget.h"
+#include "data/bars.h"
 #include "data/data_processor.h"
+#include "data/tick_arrays.h"
 #include "trading/records.h"
 #include "trading/trading_system.h"
 
@@ -369,6 +371,29 @@ TEST_F(SessionRestoreTest, TheChartChainCallsBackOnceWhateverItsEntriesHold) {
     const json::Document empty = json::parse(R"({"charts":[]})");
     w._restore_workspace_charts_v2(&empty, 0.0, [&] { ++done; });
     EXPECT_EQ(done, 2);  // before return
+}
+
+TEST_F(SessionRestoreTest, AChartEntryBringsBackItsViewEndAndItsAutoYRule) {
+    RestoreWindow& w = make_restore_window();
+    loaded_with_state(w, "");
+    w.ChartsWindow::add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    ChartWidget* chart = w.charts[0];
+    ASSERT_TRUE(chart->data && chart->data->height() > 60);
+    chart->backtest_idx = chart->data->height() - 1;
+    const TimeArray times = time_array_of(chart->data->column("datetime"));
+    const DateTime bar_40 = DateTime::from_micros(unit_to_micros(times.values[40], times.unit));
+    const json::Document entry =
+        json::parse(std::string(R"({"was_scrolled_to_history":true,"auto_adjust_y":false,"view_end_time":")") +
+                    bar_40.add_seconds(30).isoformat() + R"("})");
+    w._restore_chart_window_state_v2(chart, entry, 0.0);
+    // A time between bars ends the view at the earlier one.
+    EXPECT_EQ(chart->start_idx, std::max<long long>(0, 41 - std::max<long long>(10, chart->num_candles)));
+    EXPECT_TRUE(chart->is_scrolled_to_history);
+    ASSERT_TRUE(chart->btn_auto_y);
+    EXPECT_EQ(chart->btn_auto_y->text(), "N");
+    EXPECT_EQ(chart->btn_auto_y->styleSheet(),
+              "QPushButton { background-color: #f44336; color: white; border: none; font-weight: bold; font-size: 13px; }");
 }
 
 TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwitch) {

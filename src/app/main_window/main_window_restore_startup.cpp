@@ -3,8 +3,10 @@
 // shown without the selector's file switch, and the load started; the restore after the load ends
 // the overlay.
 
+#include "app/data_selection.h"
 #include "app/main_window.h"
 #include "platform/base/core_log.h"
+#include "persistence/constants.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 
@@ -16,15 +18,8 @@ namespace tessaro {
 
 namespace {
 
-const QString SERVER_PREFIX = QStringLiteral("tessaro://");
-const QString DESCRIPTOR_MARK = QStringLiteral("__TESSARO");
-
-// The stem up to its first "__TESSARO" (the whole stem when there is none).
-QString descriptor_symbol_of(const QFileInfo& info) {
-    const QString stem = info.completeBaseName();
-    const qsizetype mark = stem.indexOf(DESCRIPTOR_MARK);
-    return mark < 0 ? stem : stem.left(mark);
-}
+const QString SERVER_PREFIX =
+    QString::fromLatin1(DATASET_ITEM_PREFIX.data(), qsizetype(DATASET_ITEM_PREFIX.size()));
 
 // The candidates, the selection and the load.
 void run_startup_restore(VavororeZiz& w) {
@@ -60,7 +55,8 @@ void run_startup_restore(VavororeZiz& w) {
     // 4. Candidates.
     std::optional<QString> resolved_path;
     int selected_combo_index = -1;
-    if (saved_path.suffix().toLower() == QStringLiteral("ksdt")) resolved_path = descriptor_for_symbol(descriptor_symbol_of(saved_path));
+    if (saved_path.suffix().toLower() == QStringLiteral("ksdt"))
+        resolved_path = descriptor_for_symbol(dataset_symbol_of_descriptor(saved_path.filePath()));
     if (!resolved_path && saved_path.exists() && saved_path.isFile()) resolved_path = saved_path.filePath();
     if (!resolved_path) {
         const QString saved_lower = saved_value.toLower();
@@ -118,10 +114,7 @@ void run_startup_restore(VavororeZiz& w) {
     // 5. Selection and load.
     try {
         if (selected_combo_index < 0) {
-            const QFileInfo rp(*resolved_path);
-            const QString target = rp.suffix().toLower() == QStringLiteral("ksdt")
-                                       ? SERVER_PREFIX + descriptor_symbol_of(rp)
-                                       : (rp.canonicalFilePath().isEmpty() ? rp.absoluteFilePath() : rp.canonicalFilePath());
+            const QString target = selection_target(*resolved_path);
             for (int i = 0; i < w.file_combo->count(); ++i) {
                 if (w.file_combo->itemData(i).toString() == target) {
                     selected_combo_index = i;

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/restore_geometry.h"
 #include "chart/chart_widget.h"
+#include "data/bars.h"
 #include "data/data_processor.h"
 #include "data/tick_arrays.h"
 #include "persistence/workspace_file.h"
@@ -47,7 +48,7 @@ inline constexpr int OBJECT_BATCH_SIZE = 6;
 const char* const AUTO_Y_ON_STYLE =
     "QPushButton { background-color: #4CAF50; color: white; border: none; font-weight: bold; font-size: 13px; }";
 const char* const AUTO_Y_OFF_STYLE =
-    "QPushButton { background-color: #F44336; color: white; border: none; font-weight: bold; font-size: 13px; }";
+    "QPushButton { background-color: #f44336; color: white; border: none; font-weight: bold; font-size: 13px; }";
 
 // A whole number from a stored number or a text holding one (a fraction cut toward zero).
 std::optional<long long> whole_number(const json::Value* v) {
@@ -264,11 +265,14 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
             const json::Value* scrolled = json::find(entry, "was_scrolled_to_history");
             const json::Value* view_end = json::find(entry, "view_end_time");
             if (scrolled && json_truthy(*scrolled) && view_end && json_truthy(*view_end)) {
-                const TimeArray times = to_nanoseconds(time_array_of(data->column("datetime")));
+                // The bar times are searched in place, at their own unit: no copy of the column.
+                const TimeArray times = time_array_of(data->column("datetime"));
                 const std::optional<DateTime> t = view_end->IsString()
                                                       ? TimeUtils::normalize_time(json::to_qstring(*view_end))
                                                       : std::nullopt;
-                if (t) end = std::clamp(view_end_index(times.values.span(), t->micros() * 1000), 0LL, replay_bar);
+                if (t)
+                    end = std::clamp(view_end_index(times.values.span(), micros_to_unit(t->micros(), times.unit)), 0LL,
+                                     replay_bar);
             }
             const long long window = std::max<long long>(MIN_VIEW_BARS, chart->num_candles);
             chart->start_idx = std::max(0LL, end + 1 - window);
