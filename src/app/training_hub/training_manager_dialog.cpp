@@ -45,7 +45,6 @@ constexpr int BADGE_SIZE = 30;
 constexpr int ICON_SIZE = 56;
 constexpr const char* SETTINGS = "Settings";
 constexpr const char* FUND = "FundChallenge";
-constexpr const char* DEFAULT_DURATION = "30 phút";
 constexpr const char* DURATIONS[] = {"10 phút", "15 phút", "20 phút", "25 phút", "30 phút", "45 phút", "60 phút"};
 constexpr int PACKAGES[] = {5000, 10000, 15000, 20000, 50000, 100000, 400000};
 
@@ -514,6 +513,11 @@ bool TrainingManagerDialog::stored_fund_enabled() const {
 }
 
 long long TrainingManagerDialog::current_level() const { return app.user_level().value_or(1); }
+
+QString TrainingManagerDialog::selected_duration() const {
+    const QString data = duration_combo->currentData().toString();
+    return data.isEmpty() ? QString::fromUtf8(DEFAULT_DURATION) : data;
+}
 
 QString TrainingManagerDialog::profile_chip_text() const {
     const std::optional<QString> profile = app.user_profile();
