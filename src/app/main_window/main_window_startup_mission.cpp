@@ -8,6 +8,7 @@
 #include "app/level_status/level_training_status_bar.h"
 #include "app/main_window.h"
 #include "app/startup_mission/startup_mission_popup.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "trading/fund_challenge.h"
 #include "trading/trading_system.h"
@@ -18,8 +19,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
-
-#include <iostream>
 
 namespace tessaro {
 
@@ -52,7 +51,8 @@ void VavororeZiz::_run_post_startup_sequence() {
         // Unreadable guide keys end the offer only: the mission still comes.
         if (!_guide_keys_unreadable_told) {
             _guide_keys_unreadable_told = true;
-            std::cerr << "[Tessaro core] guide keys of [Settings] unreadable, no guide offer: " << e.what() << std::endl;
+            write_core_line(QStringLiteral("guide keys of [Settings] unreadable, no guide offer: ") +
+                            QString::fromUtf8(e.what()));
         }
     }
     _startup_notifications_done = true;
