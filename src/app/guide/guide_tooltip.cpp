@@ -24,10 +24,6 @@ constexpr int MARGIN_IN_PARENT = 14;
 
 const char* const UNREAD_TIP = "Hãy tích 'Đã đọc' trước khi xem bước tiếp theo";
 
-// Integer division rounding down, as the placement rule asks (widths are never negative, but
-// the difference may be).
-int floor_half(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
-
 }  // namespace
 
 GuideTooltip::GuideTooltip(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -120,7 +116,8 @@ void GuideTooltip::show_below(QWidget* widget, const QString& text, bool is_last
     // The size hint for the new text, the width held between the minimum and the maximum.
     adjustSize();
 
-    const int x = std::max(0, floor_half(target->width()) - floor_half(width()));
+    // Each half rounds down (widths are never negative), as the placement rule asks.
+    const int x = std::max(0, target->width() / 2 - width() / 2);
     QPoint global = target->mapToGlobal(QPoint(x, target->height() + GAP_BELOW_TARGET));
     if (parent) {
         QPoint local = parent->mapFromGlobal(global);

@@ -3,10 +3,12 @@
 // the level conditions as mission rows.
 
 #include "app/constants.h"
+#include "app/guide/guide_steps.h"
 #include "app/level_stories/level_story_dialog.h"
 #include "app/level_status/level_training_status_bar.h"
 #include "app/main_window.h"
 #include "app/startup_mission/startup_mission_popup.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "trading/fund_challenge.h"
 #include "trading/trading_system.h"
@@ -18,13 +20,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <iostream>
-
 namespace tessaro {
 
 namespace {
 
-constexpr int CURRENT_GUIDE_VERSION = 3;
 constexpr int MISSION_REVEAL_RETRY_MS = 250;
 constexpr int MISSION_SHOW_DELAY_MS = 850;
 constexpr int MISSION_BLOCKED_RETRY_MS = 350;
@@ -46,14 +45,14 @@ void VavororeZiz::_run_post_startup_sequence() {
         const bool has_shown_guide = config && config->getboolean(s, QStringLiteral("has_shown_guide"), false);
         const long long guide_version = config ? config->getint(s, QStringLiteral("guide_version"), 0) : 0;
         const long long prompt_version = config ? config->getint(s, QStringLiteral("guide_prompt_version"), 0) : 0;
-        const bool due = prompt_version < CURRENT_GUIDE_VERSION &&
-                         (!has_shown_guide || guide_version < CURRENT_GUIDE_VERSION);
+        const bool due = prompt_version < GUIDE_VERSION && (!has_shown_guide || guide_version < GUIDE_VERSION);
         if (due) accepted = offer_updated_guide();
     } catch (const std::exception& e) {
         // Unreadable guide keys end the offer only: the mission still comes.
         if (!_guide_keys_unreadable_told) {
             _guide_keys_unreadable_told = true;
-            std::cerr << "[Tessaro core] guide keys of [Settings] unreadable, no guide offer: " << e.what() << std::endl;
+            write_core_line(QStringLiteral("guide keys of [Settings] unreadable, no guide offer: ") +
+                            QString::fromUtf8(e.what()));
         }
     }
     _startup_notifications_done = true;

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "app/usage_journal/exit_review_dialog.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
@@ -13,13 +14,9 @@
 
 #include <QDir>
 
-#include <iostream>
-
 namespace tessaro {
 
 namespace {
-
-void report_core(const QString& line) { std::cerr << "[Tessaro core] " << line.toStdString() << std::endl; }
 
 const QString FUND_SECTION = QStringLiteral("FundChallenge");
 
@@ -142,7 +139,7 @@ QString VavororeZiz::_usage_sessions_path() const {
 
 std::vector<std::string> VavororeZiz::_load_usage_sessions() {
     try {
-        return load_usage_journal(_usage_sessions_path(), program_clock().now(), report_core);
+        return load_usage_journal(_usage_sessions_path(), program_clock().now(), write_core_line);
     } catch (const std::exception&) {
         // the unreadable journal stays where it is and is never overwritten in this run
         _usage_journal_locked = true;
@@ -155,7 +152,7 @@ void VavororeZiz::_save_usage_sessions() {
     try {
         save_usage_journal(_usage_sessions_path(), _usage_sessions, program_clock().now());
     } catch (const std::exception& e) {
-        report_core(QStringLiteral("usage journal not written: ") + QString::fromUtf8(e.what()));
+        write_core_line(QStringLiteral("usage journal not written: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -169,15 +166,15 @@ void VavororeZiz::_record_usage_session(const QVariantMap& current) {
         _usage_sessions = std::move(*updated);
         _save_usage_sessions();
     } catch (const std::exception& e) {
-        report_core(QStringLiteral("usage session not recorded: ") + QString::fromUtf8(e.what()));
+        write_core_line(QStringLiteral("usage session not recorded: ") + QString::fromUtf8(e.what()));
     }
 }
 
 GlobalTradeBaseline VavororeZiz::_preload_global_trade_summary() {
     try {
-        return preload_global_trade_summary(user_dir, report_core);
+        return preload_global_trade_summary(user_dir, write_core_line);
     } catch (const std::exception& e) {
-        report_core(QStringLiteral("trade summary skipped: ") + QString::fromUtf8(e.what()));
+        write_core_line(QStringLiteral("trade summary skipped: ") + QString::fromUtf8(e.what()));
         return {};
     }
 }

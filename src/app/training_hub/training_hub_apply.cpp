@@ -13,6 +13,7 @@
 #include "support/ui_text.h"
 #include "trading/fund_challenge_constants.h"
 #include "trading/fund_challenge_section.h"
+#include "training/practice_session.h"
 #include "widgets/prompt_service.h"
 
 #include <QCheckBox>
@@ -25,8 +26,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr long long FUND_CHALLENGE_LEVEL = 5;
-constexpr long long DEFAULT_TOTAL_MINUTES = 30;
 const char* const REFUSAL_TITLE = "Chưa đủ điều kiện";
 
 QString u8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
@@ -37,19 +36,6 @@ void refuse(QWidget* parent, const QString& text) { prompt_service().warning(par
 
 bool confirmed(QWidget* parent, const QString& title, const QString& text) {
     return prompt_service().question(parent, QMessageBox::Question, title, text, PromptAnswer::No) == PromptAnswer::Yes;
-}
-
-QString duration_of(const QComboBox* combo) {
-    const QString data = combo->currentData().toString();
-    return data.isEmpty() ? QStringLiteral("30 phút") : data;
-}
-
-long long minutes_of(const QString& duration) {
-    const QStringList words = duration.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty()) return DEFAULT_TOTAL_MINUTES;
-    bool ok = false;
-    const long long minutes = words.first().toLongLong(&ok);
-    return ok ? minutes : DEFAULT_TOTAL_MINUTES;
 }
 
 // The locale the fields' validators read in (they were made without one of their own).
@@ -186,16 +172,16 @@ bool TrainingManagerDialog::_apply_reaction() {
         return false;
     }
     ini::IniFile& config = *app.config();
-    const QString duration = duration_of(duration_combo);
+    const QString duration = selected_duration();
     const QString running_mode = app.training_mode().value_or(u8(MODE_META[0].key));
-    const QString stored_duration = config.get(settings_section(), QStringLiteral("training_duration"),
-                                               QStringLiteral("30 phút"));
+    const QString stored_duration =
+        config.get(settings_section(), QStringLiteral("training_duration"), QString::fromUtf8(DEFAULT_DURATION));
     config.ensure_section(settings_section());
     config.set(settings_section(), QStringLiteral("training_duration"), duration);
     config.set(settings_section(), QStringLiteral("random_jump_enabled"),
                ini::bool_text(random_jump_checkbox->isChecked()));
     app.set_random_jump_enabled(random_jump_checkbox->isChecked());
-    app.set_training_total_minutes(minutes_of(duration));
+    app.set_training_total_minutes(training_duration_minutes(duration));
     // Applying unchanged reaction settings keeps a running session (and its countdown) as it is.
     if (mode != running_mode || duration != stored_duration) app.toggle_training_mode(mode);
     return true;

@@ -17,16 +17,9 @@ namespace tessaro {
 
 namespace {
 
-// The fund challenge needs this level while level training is on (not a mode's level).
-constexpr long long FUND_CHALLENGE_LEVEL = 5;
 const char* const SEPARATOR = "  •  ";
 
 QString u8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-QString duration_text(const QComboBox* combo) {
-    const QString data = combo->currentData().toString();
-    return data.isEmpty() ? QStringLiteral("30 phút") : data;
-}
 
 }  // namespace
 
@@ -156,7 +149,7 @@ void TrainingManagerDialog::_refresh_reaction_status() {
         const QString jump = ui_text(random_jump_checkbox->isChecked() ? "Random Jump bật" : "Random Jump tắt");
         const QString separator = QString::fromUtf8(SEPARATOR);
         // Composed from parts already in the interface language: the whole has no wording of its own.
-        const QString duration = duration_text(duration_combo);
+        const QString duration = selected_duration();
         const QString shown_duration =
             ui_choice(duration, QString(duration).replace(QStringLiteral("phút"), QStringLiteral("min")));
         reaction_status->setText(ui_text(u8(meta.icon) + QLatin1Char(' ') + ui_text(caption) + separator +

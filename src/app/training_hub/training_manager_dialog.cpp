@@ -45,7 +45,6 @@ constexpr int BADGE_SIZE = 30;
 constexpr int ICON_SIZE = 56;
 constexpr const char* SETTINGS = "Settings";
 constexpr const char* FUND = "FundChallenge";
-constexpr const char* DEFAULT_DURATION = "30 phút";
 constexpr const char* DURATIONS[] = {"10 phút", "15 phút", "20 phút", "25 phút", "30 phút", "45 phút", "60 phút"};
 constexpr int PACKAGES[] = {5000, 10000, 15000, 20000, 50000, 100000, 400000};
 
@@ -61,7 +60,7 @@ QLabel* make_label(const QString& text, const char* name) {
 // A stored truth word of [FundChallenge]; a text that is no boolean word takes the fallback with
 // one line, so a hand-edited file never keeps the hub from opening.
 // The hub reads `enabled` again on every refresh, so `told` keeps it to one line per hub.
-bool fund_boolean(const ini::IniFile& config, const char* key, bool fallback, bool& told) {
+bool fund_boolean(const ini::IniFile& config, std::string_view key, bool fallback, bool& told) {
     if (!config.has_section(u8(FUND))) return fallback;
     try {
         return config.getboolean(u8(FUND), u8(key), fallback);
@@ -72,14 +71,9 @@ bool fund_boolean(const ini::IniFile& config, const char* key, bool fallback, bo
     }
 }
 
-QString fund_text(const ini::IniFile& config, std::string_view key, const char* fallback) {
+QString fund_text(const ini::IniFile& config, std::string_view key, std::string_view fallback) {
     if (!config.has_section(u8(FUND))) return u8(fallback);
     return config.get(u8(FUND), u8(key), u8(fallback));
-}
-
-QLineEdit* number_edit(const QString& text) {
-    auto* edit = new QLineEdit(text);
-    return edit;
 }
 
 void install_validator(QLineEdit* edit, double bottom, double top, int decimals) {
@@ -361,7 +355,7 @@ void TrainingManagerDialog::build_fund_card(QVBoxLayout* body) {
         }
         fund_package_combo->addItem(display_name, canonical);
     }
-    const int package_idx = fund_package_combo->findData(fund_text(config, FUND_KEY_PACKAGE, "5000 USD"));
+    const int package_idx = fund_package_combo->findData(fund_text(config, FUND_KEY_PACKAGE, FUND_DISPLAY_DEFAULT_PACKAGE));
     if (package_idx >= 0) fund_package_combo->setCurrentIndex(package_idx);
 
     build_fund_rules(fund_grid);
@@ -372,12 +366,12 @@ void TrainingManagerDialog::build_fund_card(QVBoxLayout* body) {
 
 void TrainingManagerDialog::build_fund_rules(QGridLayout* grid) {
     const ini::IniFile& config = *app.config();
-    max_dd_edit = number_edit(fund_text(config, "max_drawdown", "10"));
-    daily_loss_edit = number_edit(fund_text(config, "daily_loss", "5"));
-    consistency_edit = number_edit(fund_text(config, FUND_KEY_CONSISTENCY, "40"));
-    profit_target_edit = number_edit(fund_text(config, FUND_KEY_PROFIT_TARGET, "10"));
-    min_trading_days_edit = number_edit(fund_text(config, FUND_KEY_MIN_TRADING_DAYS, "4"));
-    max_challenge_days_edit = number_edit(fund_text(config, FUND_KEY_MAX_CHALLENGE_DAYS, "30"));
+    max_dd_edit = new QLineEdit(fund_text(config, FUND_KEY_MAX_DRAWDOWN, "10"));
+    daily_loss_edit = new QLineEdit(fund_text(config, FUND_KEY_DAILY_LOSS, "5"));
+    consistency_edit = new QLineEdit(fund_text(config, FUND_KEY_CONSISTENCY, "40"));
+    profit_target_edit = new QLineEdit(fund_text(config, FUND_KEY_PROFIT_TARGET, "10"));
+    min_trading_days_edit = new QLineEdit(fund_text(config, FUND_KEY_MIN_TRADING_DAYS, "4"));
+    max_challenge_days_edit = new QLineEdit(fund_text(config, FUND_KEY_MAX_CHALLENGE_DAYS, "30"));
     for (QLineEdit* edit : {max_dd_edit, daily_loss_edit, consistency_edit, profit_target_edit})
         install_validator(edit, 0.0, 100.0, 2);
     for (QLineEdit* edit : {min_trading_days_edit, max_challenge_days_edit}) install_validator(edit, 1.0, 3650.0, 0);
@@ -419,13 +413,13 @@ void TrainingManagerDialog::build_behaviour(QVBoxLayout* fund_layout) {
         new QCheckBox(ui_choice(QStringLiteral("Theo dõi kỷ luật hành vi (chỉ cảnh báo, không làm fail Challenge)"),
                                 QStringLiteral("Track behavioral discipline (warnings only; does not fail the Challenge)")));
     bool told = false;
-    behavior_tracking_checkbox->setChecked(fund_boolean(config, "behavior_tracking", true, told));
+    behavior_tracking_checkbox->setChecked(fund_boolean(config, FUND_KEY_BEHAVIOR_TRACKING, true, told));
     behavior_grid->addWidget(behavior_tracking_checkbox, 0, 0, 1, 2);
 
-    revenge_window_edit = number_edit(fund_text(config, FUND_KEY_REVENGE_WINDOW, "2"));
-    risk_after_loss_edit = number_edit(fund_text(config, FUND_KEY_RISK_AFTER_LOSS, "150"));
-    overtrade_max_edit = number_edit(fund_text(config, FUND_KEY_OVERTRADE_MAX, "4"));
-    overtrade_window_edit = number_edit(fund_text(config, FUND_KEY_OVERTRADE_WINDOW, "10"));
+    revenge_window_edit = new QLineEdit(fund_text(config, FUND_KEY_REVENGE_WINDOW, "2"));
+    risk_after_loss_edit = new QLineEdit(fund_text(config, FUND_KEY_RISK_AFTER_LOSS, "150"));
+    overtrade_max_edit = new QLineEdit(fund_text(config, FUND_KEY_OVERTRADE_MAX, "4"));
+    overtrade_window_edit = new QLineEdit(fund_text(config, FUND_KEY_OVERTRADE_WINDOW, "10"));
     install_validator(revenge_window_edit, 0.1, 60.0, 1);
     install_validator(risk_after_loss_edit, 100.0, 1000.0, 0);
     install_validator(overtrade_max_edit, 2.0, 50.0, 0);
@@ -510,10 +504,15 @@ void TrainingManagerDialog::wire() {
 }
 
 bool TrainingManagerDialog::stored_fund_enabled() const {
-    return fund_boolean(*app.config(), "enabled", app.fund_challenge_enabled(), _bad_enabled_told);
+    return fund_boolean(*app.config(), FUND_KEY_ENABLED, app.fund_challenge_enabled(), _bad_enabled_told);
 }
 
 long long TrainingManagerDialog::current_level() const { return app.user_level().value_or(1); }
+
+QString TrainingManagerDialog::selected_duration() const {
+    const QString data = duration_combo->currentData().toString();
+    return data.isEmpty() ? QString::fromUtf8(DEFAULT_DURATION) : data;
+}
 
 QString TrainingManagerDialog::profile_chip_text() const {
     const std::optional<QString> profile = app.user_profile();

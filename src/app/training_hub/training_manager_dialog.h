@@ -52,6 +52,9 @@ public:
     static const std::array<HubModeMeta, 4> MODE_META;
     static int required_level(const QString& mode);
     static const HubModeMeta& mode_meta(const QString& mode);  // normal mode for an unknown key
+    // The fund challenge needs this level while level training is on (not a mode's level).
+    static constexpr long long FUND_CHALLENGE_LEVEL = 5;
+    static constexpr const char* DEFAULT_DURATION = "30 phút";
 
     // `parent` defaults to the main window.
     explicit TrainingManagerDialog(TrainingHubHost& app, QWidget* parent = nullptr);
@@ -142,6 +145,8 @@ private:
     QString profile_chip_text() const;
     // `enabled` of the section by the flag; a text that is no boolean word takes the flag.
     bool stored_fund_enabled() const;
+    // The item data of the current `duration_combo` entry; DEFAULT_DURATION when it has none.
+    QString selected_duration() const;
 
     void build_header(QVBoxLayout* root);
     QFrame* build_card_frame(QVBoxLayout*& layout, const char* number, const char* title, const char* description,

@@ -2,6 +2,7 @@
 
 #include "app/level_status/level_snapshot.h"
 #include "persistence/file_write.h"
+#include "persistence/workspace_file.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/ini/ini_file.h"
@@ -62,18 +63,9 @@ QString scalar_text(const json::Value& value) {
     return QString::fromStdString(json::write(value));
 }
 
-// False for absent, null, false, zero, the empty text and an empty list or object.
-bool truthy(const json::Value* value) {
-    if (!value || value->IsNull()) return false;
-    if (value->IsBool()) return value->GetBool();
-    if (value->IsNumber()) return value->GetDouble() != 0.0;
-    if (value->IsString()) return value->GetStringLength() != 0;
-    if (value->IsArray()) return !value->Empty();
-    if (value->IsObject()) return value->MemberCount() != 0;
-    return true;
+QString id_text(const json::Value* value) {
+    return value && json_truthy(*value) ? scalar_text(*value).trimmed() : QString();
 }
-
-QString id_text(const json::Value* value) { return truthy(value) ? scalar_text(*value).trimmed() : QString(); }
 
 QString iso_text(DateTime time) { return time.to_qstring(); }
 
@@ -342,8 +334,7 @@ GlobalTradeBaseline preload_global_trade_summary(const QString& user_dir,
             }
             if (!doc.IsObject()) continue;
             const json::Value* account = json::find(doc, "account");
-            if (truthy(account) && !account->IsObject()) continue;
-            if (!truthy(account)) continue;
+            if (!account || !account->IsObject()) continue;
             const json::Value* history = json::find(*account, "trade_history");
             if (history && history->IsArray()) {
                 for (const json::Value& trade : history->GetArray()) {
