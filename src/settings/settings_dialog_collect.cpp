@@ -3,8 +3,8 @@
 
 #include "settings/settings_dialog.h"
 
-#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/text_forms.h"
 #include "settings/settings_dialog_host.h"
 
 #include <QCheckBox>
@@ -63,7 +63,7 @@ SettingsValues SettingsDialog::collect_settings() {
     if (currency != QLatin1String("USD")) {
         // A text that does not read as a positive rate adds nothing: the stored rate stays.
         if (const std::optional<double> rate = parse_typed_rate(rate_input->text()))
-            values.set(QLatin1String(RATE_KEY_PREFIX) + currency.toLower(), QString::fromStdString(format_float_repr(*rate)));
+            values.set(QLatin1String(RATE_KEY_PREFIX) + currency.toLower(), ini::decimal_text(*rate));
     }
     return values;
 }

@@ -8,6 +8,7 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/text_forms.h"
 #include "settings/settings_dialog_host.h"
 #include "support/clock.h"
 
@@ -34,8 +35,6 @@ QString text_or(const QLineEdit* edit, const char* fallback) {
     const QString text = edit ? edit->text() : QString();
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
-
-QString bool_text(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 }  // namespace
 
@@ -76,7 +75,7 @@ void SettingsDialog::_commit(const SettingsValues& settings) {
     app.update_wallet_challenge_lock();
 
     const bool hide_axes = hide_labels_axes_checkbox->isChecked();
-    config.set(section, QStringLiteral("hide_labels_axes"), bool_text(hide_axes));
+    config.set(section, QStringLiteral("hide_labels_axes"), ini::bool_text(hide_axes));
     app.set_hide_labels_axes(hide_axes);
     app._set_level_training_active(level_training_checkbox->isChecked());
     app.save_config();
@@ -162,10 +161,10 @@ void SettingsDialog::_commit_fund_challenge() {
     }
     if (!changed) return;
 
-    config.set(FUND, QStringLiteral("enabled"), bool_text(enabled));
+    config.set(FUND, QStringLiteral("enabled"), ini::bool_text(enabled));
     if (!enabled) {
         for (const char* key : SESSION_KEYS) config.remove_option(FUND, QString::fromLatin1(key));
-        config.set(FUND, QStringLiteral("enabled"), bool_text(false));
+        config.set(FUND, QStringLiteral("enabled"), ini::bool_text(false));
         app.set_fund_challenge({false, std::nullopt, true, true, false});
         return;
     }

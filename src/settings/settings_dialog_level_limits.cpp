@@ -7,6 +7,7 @@
 
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/text_forms.h"
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
 #include "support/ui_text.h"
@@ -33,8 +34,6 @@ constexpr long long UNCAPPED_LEVERAGE = 999999;
 constexpr int AXES_REFRESH_DELAY_MS = 500;
 
 const char* const HIDE_AXES_REASON = "Cấp độ 1 & 2: Bắt buộc ẩn trục thời gian để luyện trực giác nến.";
-
-QString bool_text(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 long long leverage_cap(long long lvl) {
     if (lvl < 3) return 200;
@@ -136,7 +135,7 @@ void SettingsDialog::set_setting(const QString& key, const QString& value) {
 }
 
 void SettingsDialog::write_hide_axes(bool hide_axes) {
-    set_setting(QStringLiteral("hide_labels_axes"), bool_text(hide_axes));
+    set_setting(QStringLiteral("hide_labels_axes"), ini::bool_text(hide_axes));
     backtest_app->set_hide_labels_axes(hide_axes);
 }
 
@@ -234,10 +233,10 @@ void SettingsDialog::on_level_training_clicked(bool checked) {
         set_setting(QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
     }
     save_and_apply_config_restrictions();
-    set_setting(QStringLiteral("lock_funding"), bool_text(lock_funding_checkbox->isChecked()));
-    set_setting(QStringLiteral("one_click_trading"), bool_text(one_click_trading_checkbox->isChecked()));
+    set_setting(QStringLiteral("lock_funding"), ini::bool_text(lock_funding_checkbox->isChecked()));
+    set_setting(QStringLiteral("one_click_trading"), ini::bool_text(one_click_trading_checkbox->isChecked()));
     if (leverage_combo) set_setting(QStringLiteral("leverage"), leverage_combo->currentText());
-    if (mini_lot_checkbox) set_setting(QStringLiteral("mini_lot_enabled"), bool_text(mini_lot_checkbox->isChecked()));
+    if (mini_lot_checkbox) set_setting(QStringLiteral("mini_lot_enabled"), ini::bool_text(mini_lot_checkbox->isChecked()));
     try {
         backtest_app->toggle_lock_funding(lock_funding_checkbox->isChecked());
     } catch (...) {
@@ -274,7 +273,7 @@ void SettingsDialog::on_lock_funding_clicked(bool checked) {
             return;
         }
     }
-    set_setting(QStringLiteral("lock_funding"), bool_text(enabled));
+    set_setting(QStringLiteral("lock_funding"), ini::bool_text(enabled));
     SettingsDialogHost* app = backtest_app;
     const auto guarded = [](auto&& step) {
         try {

@@ -1,6 +1,7 @@
 #include "settings/settings_values.h"
 
 #include "platform/base/number_format.h"
+#include "platform/ini/text_forms.h"
 #include "trading/constants.h"
 
 #include <QRegularExpression>
@@ -75,7 +76,7 @@ QVariantMap SettingsValues::to_variant_map() const {
 }
 
 QString SettingsValues::stored_text(const QVariant& value) {
-    if (value.typeId() == QMetaType::Bool) return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (value.typeId() == QMetaType::Bool) return ini::bool_text(value.toBool());
     return value.toString();
 }
 
