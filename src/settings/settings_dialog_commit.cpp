@@ -10,6 +10,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/ini/text_forms.h"
 #include "settings/settings_dialog_host.h"
+#include "settings/settings_dialog_p.h"
 #include "support/clock.h"
 
 #include <QCheckBox>
@@ -113,7 +114,7 @@ void SettingsDialog::_commit(const SettingsValues& settings) {
         throw Error(QStringLiteral("Đòn bẩy không hợp lệ: ") + settings.text(QStringLiteral("leverage")));
     app.set_engine_leverage(leverage);
 
-    const QString mode = settings.text(QStringLiteral("training_mode"), QStringLiteral("Bình thường"));
+    const QString mode = settings.text(QStringLiteral("training_mode"), QString::fromUtf8(detail::MODE_NORMAL));
     if (mode != app.training_mode()) app.toggle_training_mode(mode);
 
     const QString duration = settings.text(QStringLiteral("training_duration"), QStringLiteral("30 phút"));

@@ -22,8 +22,6 @@ namespace tessaro {
 
 namespace {
 
-const char* const LEVERAGE_CHOICES[] = {"1", "3", "5", "10", "50", "100", "200", "500", "1000", "2000", "5000", "10000"};
-
 constexpr long long FREE_HIDE_AXES_LEVEL = 3;
 constexpr long long FOUNDATION_ONE_CLICK_LEVEL = 4;
 constexpr long long ONE_CLICK_LEVEL = 3;
@@ -75,7 +73,7 @@ void SettingsDialog::_restore_leverage_options() {
     const QString current = leverage_combo->currentText();
     const QSignalBlocker blocker(leverage_combo);
     leverage_combo->clear();
-    for (const char* choice : LEVERAGE_CHOICES) leverage_combo->addItem(QString::fromLatin1(choice));
+    for (const char* choice : detail::LEVERAGE_CHOICES) leverage_combo->addItem(QString::fromLatin1(choice));
     if (leverage_combo->findText(current) >= 0) leverage_combo->setCurrentText(current);
 }
 
