@@ -30,25 +30,13 @@ std::optional<double> read_plain_decimal(const QString& raw) {
 
 }  // namespace
 
-void SettingsValues::set(const QString& key, const QVariant& value) {
-    for (auto& entry : _entries)
-        if (entry.first == key) {
-            entry.second = value;
-            return;
-        }
-    _entries.emplace_back(key, value);
-}
+void SettingsValues::set(const QString& key, const QVariant& value) { _entries.insert_or_assign(key, value); }
 
-bool SettingsValues::contains(const QString& key) const {
-    for (const auto& entry : _entries)
-        if (entry.first == key) return true;
-    return false;
-}
+bool SettingsValues::contains(const QString& key) const { return _entries.contains(key); }
 
 QVariant SettingsValues::value(const QString& key) const {
-    for (const auto& entry : _entries)
-        if (entry.first == key) return entry.second;
-    return {};
+    const QVariant* found = _entries.find(key);
+    return found ? *found : QVariant();
 }
 
 QString SettingsValues::text(const QString& key, const QString& fallback) const {
