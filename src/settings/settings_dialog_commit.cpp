@@ -75,9 +75,7 @@ void SettingsDialog::_commit(const SettingsValues& settings) {
     _commit_fund_challenge();
     app.update_wallet_challenge_lock();
 
-    const bool hide_axes = hide_labels_axes_checkbox->isChecked();
-    config.set(section, QStringLiteral("hide_labels_axes"), ini::bool_text(hide_axes));
-    app.set_hide_labels_axes(hide_axes);
+    write_hide_axes(hide_labels_axes_checkbox->isChecked());
     app._set_level_training_active(level_training_checkbox->isChecked());
     app.save_config();
     app.sync_level_status_bar();

@@ -137,6 +137,14 @@ void SettingsDialog::write_hide_axes(bool hide_axes) {
     backtest_app->set_hide_labels_axes(hide_axes);
 }
 
+void SettingsDialog::clear_hide_axes() {
+    {
+        const QSignalBlocker blocker(hide_labels_axes_checkbox);
+        hide_labels_axes_checkbox->setChecked(false);
+    }
+    write_hide_axes(false);
+}
+
 // The table of the levels; `write_settings` adds the writes and the chart refresh of the save.
 void SettingsDialog::apply_level_table(const LevelLimits& limits, bool write_settings) {
     const long long lvl = limits.lvl;
@@ -150,7 +158,7 @@ void SettingsDialog::apply_level_table(const LevelLimits& limits, bool write_set
     }
     if (write_settings) {
         // The timer holds the dialog and the value read now; it fires also on a dialog never shown.
-        const bool hide_axes = lvl < FREE_HIDE_AXES_LEVEL || hide_labels_axes_checkbox->isChecked();
+        const bool hide_axes = hide_labels_axes_checkbox->isChecked();
         QTimer::singleShot(AXES_REFRESH_DELAY_MS, this, [this, hide_axes] { update_charts_axes(hide_axes); });
     }
     if (lvl < limits.min_level_one_click) {
@@ -189,12 +197,7 @@ void SettingsDialog::save_and_apply_config_restrictions() {
     const bool level_based = level_training_checkbox->isChecked();
     backtest_app->_set_level_training_active(level_based);
     if (!level_based) {
-        {
-            const QSignalBlocker blocker(hide_labels_axes_checkbox);
-            hide_labels_axes_checkbox->setChecked(false);
-        }
-        set_setting(QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
-        backtest_app->set_hide_labels_axes(false);
+        clear_hide_axes();
         _unlock_all_level_controls();
         try {
             update_charts_axes(false);
@@ -222,14 +225,7 @@ void SettingsDialog::on_level_training_clicked(bool checked) {
     }
     const bool enabled = checked;
     backtest_app->_set_level_training_active(enabled);
-    if (!enabled) {
-        {
-            const QSignalBlocker blocker(hide_labels_axes_checkbox);
-            hide_labels_axes_checkbox->setChecked(false);
-        }
-        backtest_app->set_hide_labels_axes(false);
-        set_setting(QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
-    }
+    if (!enabled) clear_hide_axes();
     save_and_apply_config_restrictions();
     set_setting(QStringLiteral("lock_funding"), ini::bool_text(lock_funding_checkbox->isChecked()));
     set_setting(QStringLiteral("one_click_trading"), ini::bool_text(one_click_trading_checkbox->isChecked()));
