@@ -34,7 +34,9 @@ void set_defaults(ini::IniFile& config, std::string_view section, const auto& ke
     for (const DefaultKey& k : keys) config.set(name, qs(k.key), qs(k.value));
 }
 
-void first_run_sections_into(ini::IniFile& config) {
+}  // namespace
+
+void set_first_run_sections(ini::IniFile& config) {
     set_defaults(config, SECTION_SETTINGS, FIRST_RUN_SETTINGS);
     set_defaults(config, SECTION_USER, FIRST_RUN_USER);
     set_defaults(config, SECTION_RISK_PROFILE, std::array<DefaultKey, 0>{});
@@ -44,6 +46,8 @@ void first_run_sections_into(ini::IniFile& config) {
     set_defaults(config, SECTION_PROGRESS, std::array<DefaultKey, 0>{});
     set_defaults(config, SECTION_GLOBAL_METRICS, std::array<DefaultKey, 0>{});
 }
+
+namespace {
 
 // Whole minutes in a count of seconds (the number of full 60-second spans).
 long long whole_minutes(double seconds) {
@@ -383,9 +387,5 @@ void AppConfig::keep_rejected_file() {
     tessaro::keep_rejected_file(_config_file, *_rejected_reason, QStringLiteral("new settings are written"));
     _rejected_reason.reset();
 }
-
-// ---- settings tools ----
-void set_first_run_sections(ini::IniFile& config) { first_run_sections_into(config); }
-// ---- end settings tools ----
 
 }  // namespace tessaro

@@ -245,7 +245,10 @@ private:
     void apply_level_table(const LevelLimits& limits, bool write_settings);
     void apply_strict_challenge_rule();
     void set_setting(const QString& key, const QString& value);
+    // `hide_labels_axes` in the settings object and on the window.
     void write_hide_axes(bool hide_axes);
+    // The hide-axes box unchecked without its signals, and the setting written off.
+    void clear_hide_axes();
     // The full configuration reset once both confirmations are given.
     void run_app_config_reset();
     std::map<QCheckBox*, QMetaObject::Connection> _lock_connections;

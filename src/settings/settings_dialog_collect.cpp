@@ -3,9 +3,10 @@
 
 #include "settings/settings_dialog.h"
 
-#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/text_forms.h"
 #include "settings/settings_dialog_host.h"
+#include "settings/settings_dialog_p.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,19 +52,19 @@ SettingsValues SettingsDialog::collect_settings() {
     put("show_sessions", show_sessions_checkbox->isChecked());
     put("data_mode", data_mode_combo ? data_mode_combo->currentData().toString() : QString::fromLatin1(DEFAULT_DATA_MODE));
 
-    QString mode = QStringLiteral("Bình thường");
+    const char* mode = detail::MODE_NORMAL;
     if (training_easy->isChecked())
-        mode = QStringLiteral("Dễ");
+        mode = detail::MODE_EASY;
     else if (training_medium->isChecked())
-        mode = QStringLiteral("Trung bình");
+        mode = detail::MODE_MEDIUM;
     else if (training_hard->isChecked())
-        mode = QStringLiteral("Khó");
-    put("training_mode", mode);
+        mode = detail::MODE_HARD;
+    put("training_mode", QString::fromUtf8(mode));
 
     if (currency != QLatin1String("USD")) {
         // A text that does not read as a positive rate adds nothing: the stored rate stays.
         if (const std::optional<double> rate = parse_typed_rate(rate_input->text()))
-            values.set(QLatin1String(RATE_KEY_PREFIX) + currency.toLower(), QString::fromStdString(format_float_repr(*rate)));
+            values.set(QLatin1String(RATE_KEY_PREFIX) + currency.toLower(), ini::decimal_text(*rate));
     }
     return values;
 }

@@ -8,7 +8,9 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/text_forms.h"
 #include "settings/settings_dialog_host.h"
+#include "settings/settings_dialog_p.h"
 #include "support/clock.h"
 
 #include <QCheckBox>
@@ -34,8 +36,6 @@ QString text_or(const QLineEdit* edit, const char* fallback) {
     const QString text = edit ? edit->text() : QString();
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
-
-QString bool_text(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 }  // namespace
 
@@ -75,9 +75,7 @@ void SettingsDialog::_commit(const SettingsValues& settings) {
     _commit_fund_challenge();
     app.update_wallet_challenge_lock();
 
-    const bool hide_axes = hide_labels_axes_checkbox->isChecked();
-    config.set(section, QStringLiteral("hide_labels_axes"), bool_text(hide_axes));
-    app.set_hide_labels_axes(hide_axes);
+    write_hide_axes(hide_labels_axes_checkbox->isChecked());
     app._set_level_training_active(level_training_checkbox->isChecked());
     app.save_config();
     app.sync_level_status_bar();
@@ -114,7 +112,7 @@ void SettingsDialog::_commit(const SettingsValues& settings) {
         throw Error(QStringLiteral("Đòn bẩy không hợp lệ: ") + settings.text(QStringLiteral("leverage")));
     app.set_engine_leverage(leverage);
 
-    const QString mode = settings.text(QStringLiteral("training_mode"), QStringLiteral("Bình thường"));
+    const QString mode = settings.text(QStringLiteral("training_mode"), QString::fromUtf8(detail::MODE_NORMAL));
     if (mode != app.training_mode()) app.toggle_training_mode(mode);
 
     const QString duration = settings.text(QStringLiteral("training_duration"), QStringLiteral("30 phút"));
@@ -162,10 +160,10 @@ void SettingsDialog::_commit_fund_challenge() {
     }
     if (!changed) return;
 
-    config.set(FUND, QStringLiteral("enabled"), bool_text(enabled));
+    config.set(FUND, QStringLiteral("enabled"), ini::bool_text(enabled));
     if (!enabled) {
         for (const char* key : SESSION_KEYS) config.remove_option(FUND, QString::fromLatin1(key));
-        config.set(FUND, QStringLiteral("enabled"), bool_text(false));
+        config.set(FUND, QStringLiteral("enabled"), ini::bool_text(false));
         app.set_fund_challenge({false, std::nullopt, true, true, false});
         return;
     }

@@ -40,18 +40,30 @@ void SettingsDialog::apply_heavy_settings(const SettingsValues& settings, bool t
     const bool charts_done = _run_step("OK", [&] {
         const std::vector<ChartWidget*> charts = app->chart_area_charts();
         const bool level_training = app->level_based_training();
+        // Read once: every chart gets the same values.
+        const bool show_grid = settings.flag(QStringLiteral("show_grid"), true);
+        const bool show_close_line = settings.flag(QStringLiteral("show_close_line"), true);
+        const bool show_ask_line = settings.flag(QStringLiteral("show_ask_line"), true);
+        const bool show_volume = settings.flag(QStringLiteral("show_volume"), true);
+        const bool show_trade_history = settings.flag(QStringLiteral("show_trade_history"), true);
+        const bool show_color_filter = settings.flag(QStringLiteral("show_color_filter"), true);
+        const QString candle_up = settings.text(QStringLiteral("candle_up_color"));
+        const QString candle_down = settings.text(QStringLiteral("candle_down_color"));
+        const bool hide_labels_axes = settings.flag(QStringLiteral("hide_labels_axes"));
+        const bool show_sessions = settings.flag(QStringLiteral("show_sessions"), false);
+        const AxisCase axes = axis_case(hide_labels_axes, level_training);
         for (ChartWidget* chart : charts) {
-            chart->show_grid = settings.flag(QStringLiteral("show_grid"), true);
-            chart->show_close_line = settings.flag(QStringLiteral("show_close_line"), true);
-            chart->show_ask_line = settings.flag(QStringLiteral("show_ask_line"), true);
-            chart->show_volume = settings.flag(QStringLiteral("show_volume"), true);
-            chart->show_trade_history = settings.flag(QStringLiteral("show_trade_history"), true);
-            chart->show_color_filter = settings.flag(QStringLiteral("show_color_filter"), true);
-            chart->candle_up = settings.text(QStringLiteral("candle_up_color"));
-            chart->candle_down = settings.text(QStringLiteral("candle_down_color"));
-            chart->hide_labels_axes = settings.flag(QStringLiteral("hide_labels_axes"));
-            chart->show_sessions = settings.flag(QStringLiteral("show_sessions"), false);
-            apply_axis_case(*chart, axis_case(chart->hide_labels_axes, level_training), false);
+            chart->show_grid = show_grid;
+            chart->show_close_line = show_close_line;
+            chart->show_ask_line = show_ask_line;
+            chart->show_volume = show_volume;
+            chart->show_trade_history = show_trade_history;
+            chart->show_color_filter = show_color_filter;
+            chart->candle_up = candle_up;
+            chart->candle_down = candle_down;
+            chart->hide_labels_axes = hide_labels_axes;
+            chart->show_sessions = show_sessions;
+            apply_axis_case(*chart, axes, false);
             chart->_flags_changed = true;
             if (chart->current_theme) chart->apply_chart_theme(*chart->current_theme);
             QTimer::singleShot(CHART_REDRAW_DELAY_MS, chart, [chart = QPointer<ChartWidget>(chart)] {

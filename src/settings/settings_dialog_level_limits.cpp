@@ -7,6 +7,7 @@
 
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/text_forms.h"
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
 #include "support/ui_text.h"
@@ -21,8 +22,6 @@ namespace tessaro {
 
 namespace {
 
-const char* const LEVERAGE_CHOICES[] = {"1", "3", "5", "10", "50", "100", "200", "500", "1000", "2000", "5000", "10000"};
-
 constexpr long long FREE_HIDE_AXES_LEVEL = 3;
 constexpr long long FOUNDATION_ONE_CLICK_LEVEL = 4;
 constexpr long long ONE_CLICK_LEVEL = 3;
@@ -33,8 +32,6 @@ constexpr long long UNCAPPED_LEVERAGE = 999999;
 constexpr int AXES_REFRESH_DELAY_MS = 500;
 
 const char* const HIDE_AXES_REASON = "Cấp độ 1 & 2: Bắt buộc ẩn trục thời gian để luyện trực giác nến.";
-
-QString bool_text(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 long long leverage_cap(long long lvl) {
     if (lvl < 3) return 200;
@@ -76,7 +73,7 @@ void SettingsDialog::_restore_leverage_options() {
     const QString current = leverage_combo->currentText();
     const QSignalBlocker blocker(leverage_combo);
     leverage_combo->clear();
-    for (const char* choice : LEVERAGE_CHOICES) leverage_combo->addItem(QString::fromLatin1(choice));
+    for (const char* choice : detail::LEVERAGE_CHOICES) leverage_combo->addItem(QString::fromLatin1(choice));
     if (leverage_combo->findText(current) >= 0) leverage_combo->setCurrentText(current);
 }
 
@@ -136,8 +133,16 @@ void SettingsDialog::set_setting(const QString& key, const QString& value) {
 }
 
 void SettingsDialog::write_hide_axes(bool hide_axes) {
-    set_setting(QStringLiteral("hide_labels_axes"), bool_text(hide_axes));
+    set_setting(QStringLiteral("hide_labels_axes"), ini::bool_text(hide_axes));
     backtest_app->set_hide_labels_axes(hide_axes);
+}
+
+void SettingsDialog::clear_hide_axes() {
+    {
+        const QSignalBlocker blocker(hide_labels_axes_checkbox);
+        hide_labels_axes_checkbox->setChecked(false);
+    }
+    write_hide_axes(false);
 }
 
 // The table of the levels; `write_settings` adds the writes and the chart refresh of the save.
@@ -153,7 +158,7 @@ void SettingsDialog::apply_level_table(const LevelLimits& limits, bool write_set
     }
     if (write_settings) {
         // The timer holds the dialog and the value read now; it fires also on a dialog never shown.
-        const bool hide_axes = lvl < FREE_HIDE_AXES_LEVEL || hide_labels_axes_checkbox->isChecked();
+        const bool hide_axes = hide_labels_axes_checkbox->isChecked();
         QTimer::singleShot(AXES_REFRESH_DELAY_MS, this, [this, hide_axes] { update_charts_axes(hide_axes); });
     }
     if (lvl < limits.min_level_one_click) {
@@ -192,12 +197,7 @@ void SettingsDialog::save_and_apply_config_restrictions() {
     const bool level_based = level_training_checkbox->isChecked();
     backtest_app->_set_level_training_active(level_based);
     if (!level_based) {
-        {
-            const QSignalBlocker blocker(hide_labels_axes_checkbox);
-            hide_labels_axes_checkbox->setChecked(false);
-        }
-        set_setting(QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
-        backtest_app->set_hide_labels_axes(false);
+        clear_hide_axes();
         _unlock_all_level_controls();
         try {
             update_charts_axes(false);
@@ -225,19 +225,12 @@ void SettingsDialog::on_level_training_clicked(bool checked) {
     }
     const bool enabled = checked;
     backtest_app->_set_level_training_active(enabled);
-    if (!enabled) {
-        {
-            const QSignalBlocker blocker(hide_labels_axes_checkbox);
-            hide_labels_axes_checkbox->setChecked(false);
-        }
-        backtest_app->set_hide_labels_axes(false);
-        set_setting(QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
-    }
+    if (!enabled) clear_hide_axes();
     save_and_apply_config_restrictions();
-    set_setting(QStringLiteral("lock_funding"), bool_text(lock_funding_checkbox->isChecked()));
-    set_setting(QStringLiteral("one_click_trading"), bool_text(one_click_trading_checkbox->isChecked()));
+    set_setting(QStringLiteral("lock_funding"), ini::bool_text(lock_funding_checkbox->isChecked()));
+    set_setting(QStringLiteral("one_click_trading"), ini::bool_text(one_click_trading_checkbox->isChecked()));
     if (leverage_combo) set_setting(QStringLiteral("leverage"), leverage_combo->currentText());
-    if (mini_lot_checkbox) set_setting(QStringLiteral("mini_lot_enabled"), bool_text(mini_lot_checkbox->isChecked()));
+    if (mini_lot_checkbox) set_setting(QStringLiteral("mini_lot_enabled"), ini::bool_text(mini_lot_checkbox->isChecked()));
     try {
         backtest_app->toggle_lock_funding(lock_funding_checkbox->isChecked());
     } catch (...) {
@@ -274,7 +267,7 @@ void SettingsDialog::on_lock_funding_clicked(bool checked) {
             return;
         }
     }
-    set_setting(QStringLiteral("lock_funding"), bool_text(enabled));
+    set_setting(QStringLiteral("lock_funding"), ini::bool_text(enabled));
     SettingsDialogHost* app = backtest_app;
     const auto guarded = [](auto&& step) {
         try {

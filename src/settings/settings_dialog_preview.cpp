@@ -14,7 +14,6 @@
 
 #include <QTimer>
 
-#include <cmath>
 
 namespace tessaro {
 
@@ -45,7 +44,7 @@ void show_on_chart(ChartWidget& chart, const ChartDisplay& display, bool level_t
     chart.hide_labels_axes = display.hide_labels_axes;
     chart.candle_up = display.candle_up;
     chart.candle_down = display.candle_down;
-    apply_axis_case(chart, axis_case(display.hide_labels_axes, level_training && display.hide_labels_axes), false);
+    apply_axis_case(chart, axis_case(display.hide_labels_axes, level_training), false);
     if (chart.current_theme) chart.apply_chart_theme(*chart.current_theme);
     chart.update_plot(true);
 }
@@ -71,7 +70,7 @@ void SettingsDialog::preview_settings() {
                 const QString key = QLatin1String(RATE_KEY_PREFIX) + code.toLower();
                 const std::optional<double> rate =
                     settings.contains(key) ? parse_typed_rate(settings.text(key)) : std::optional<double>(default_rate_for(code));
-                if (rate && std::isfinite(*rate) && *rate > 0.0) converter->rates[code] = *rate;
+                if (rate) converter->rates[code] = *rate;
             }
         }
         try {

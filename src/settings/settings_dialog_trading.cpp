@@ -31,13 +31,7 @@ constexpr int RATE_DECIMALS = 6;
 constexpr int TRAINING_SPACING = 8;
 
 const char* const CURRENCIES[] = {"USD", "VND", "EUR", "CNY", "JPY"};
-const char* const LEVERAGES[] = {"1", "3", "5", "10", "50", "100", "200", "500", "1000", "2000", "5000", "10000"};
 const char* const DURATIONS[] = {"10 phút", "15 phút", "20 phút", "25 phút", "30 phút", "45 phút", "60 phút"};
-
-const char* const MODE_NORMAL = "Bình thường";
-const char* const MODE_EASY = "Dễ";
-const char* const MODE_MEDIUM = "Trung bình";
-const char* const MODE_HARD = "Khó";
 
 }  // namespace
 
@@ -69,7 +63,7 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     auto* group_order = new QGroupBox(ui_text("Quy tắc vào lệnh"));
     auto* grid_order = new QGridLayout;
     leverage_combo = new QComboBox;
-    for (const char* leverage : LEVERAGES) leverage_combo->addItem(QString::fromLatin1(leverage));
+    for (const char* leverage : detail::LEVERAGE_CHOICES) leverage_combo->addItem(QString::fromLatin1(leverage));
     leverage_combo->setCurrentText(read_text(detail::SETTINGS, QStringLiteral("leverage"), QStringLiteral("500")));
     mini_lot_checkbox = new QCheckBox(ui_text("Mini Lot 0.001 (tài khoản nhỏ)"));
     mini_lot_checkbox->setChecked(read_bool(detail::SETTINGS, QStringLiteral("mini_lot_enabled"), false));
@@ -141,10 +135,10 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
 }
 
 void SettingsDialog::set_exclusive(const QString& mode_name) {
-    training_normal->setChecked(mode_name == QString::fromUtf8(MODE_NORMAL));
-    training_easy->setChecked(mode_name == QString::fromUtf8(MODE_EASY));
-    training_medium->setChecked(mode_name == QString::fromUtf8(MODE_MEDIUM));
-    training_hard->setChecked(mode_name == QString::fromUtf8(MODE_HARD));
+    training_normal->setChecked(mode_name == QString::fromUtf8(detail::MODE_NORMAL));
+    training_easy->setChecked(mode_name == QString::fromUtf8(detail::MODE_EASY));
+    training_medium->setChecked(mode_name == QString::fromUtf8(detail::MODE_MEDIUM));
+    training_hard->setChecked(mode_name == QString::fromUtf8(detail::MODE_HARD));
 }
 
 void SettingsDialog::build_reaction_group(QTabWidget* tabs, QWidget* tab_trading, QVBoxLayout* trading_layout) {
@@ -173,10 +167,13 @@ void SettingsDialog::build_reaction_group(QTabWidget* tabs, QWidget* tab_trading
     training_medium = new QCheckBox(ui_text("🟡Trung bình (Replay tự động không dừng + random khóa lệnh 5-30s)"));
     training_hard = new QCheckBox(ui_text("🔴 Khó (Biểu đồ nhảy random time + Replay tự động tốc độ cao không dừng\n"
                                           "Random khóa lệnh 2–5s"));
-    set_exclusive(backtest_app ? backtest_app->training_mode() : QString::fromUtf8(MODE_NORMAL));
+    set_exclusive(backtest_app ? backtest_app->training_mode() : QString::fromUtf8(detail::MODE_NORMAL));
     // A click on the checked box unchecks it first; set_exclusive checks it again at once.
     const std::pair<QCheckBox*, const char*> boxes[] = {
-        {training_normal, MODE_NORMAL}, {training_easy, MODE_EASY}, {training_medium, MODE_MEDIUM}, {training_hard, MODE_HARD}};
+        {training_normal, detail::MODE_NORMAL},
+        {training_easy, detail::MODE_EASY},
+        {training_medium, detail::MODE_MEDIUM},
+        {training_hard, detail::MODE_HARD}};
     for (const auto& [box, mode] : boxes)
         connect(box, &QCheckBox::clicked, this, [this, mode = QString::fromUtf8(mode)] { set_exclusive(mode); });
     for (int row = 0; row < 4; ++row) grid_training->addWidget(boxes[row].first, row, 0, 1, 2);

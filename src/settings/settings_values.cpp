@@ -1,6 +1,7 @@
 #include "settings/settings_values.h"
 
 #include "platform/base/number_format.h"
+#include "platform/ini/text_forms.h"
 #include "trading/constants.h"
 
 #include <QRegularExpression>
@@ -29,25 +30,13 @@ std::optional<double> read_plain_decimal(const QString& raw) {
 
 }  // namespace
 
-void SettingsValues::set(const QString& key, const QVariant& value) {
-    for (auto& entry : _entries)
-        if (entry.first == key) {
-            entry.second = value;
-            return;
-        }
-    _entries.emplace_back(key, value);
-}
+void SettingsValues::set(const QString& key, const QVariant& value) { _entries.insert_or_assign(key, value); }
 
-bool SettingsValues::contains(const QString& key) const {
-    for (const auto& entry : _entries)
-        if (entry.first == key) return true;
-    return false;
-}
+bool SettingsValues::contains(const QString& key) const { return _entries.contains(key); }
 
 QVariant SettingsValues::value(const QString& key) const {
-    for (const auto& entry : _entries)
-        if (entry.first == key) return entry.second;
-    return {};
+    const QVariant* found = _entries.find(key);
+    return found ? *found : QVariant();
 }
 
 QString SettingsValues::text(const QString& key, const QString& fallback) const {
@@ -75,7 +64,7 @@ QVariantMap SettingsValues::to_variant_map() const {
 }
 
 QString SettingsValues::stored_text(const QVariant& value) {
-    if (value.typeId() == QMetaType::Bool) return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (value.typeId() == QMetaType::Bool) return ini::bool_text(value.toBool());
     return value.toString();
 }
 

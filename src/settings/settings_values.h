@@ -3,13 +3,13 @@
 // settings action read them (and copy them into the settings object). Values are texts or flags;
 // the settings object holds every one as text, flags as "True"/"False".
 
+#include "trading/ordered_map.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace tessaro {
 
@@ -27,7 +27,7 @@ public:
 
     QStringList keys() const;
     int size() const { return int(_entries.size()); }
-    const std::vector<std::pair<QString, QVariant>>& entries() const { return _entries; }
+    const OrderedMap<QString, QVariant>& entries() const { return _entries; }
     // For readers that look values up by key only.
     QVariantMap to_variant_map() const;
 
@@ -35,7 +35,7 @@ public:
     static QString stored_text(const QVariant& value);
 
 private:
-    std::vector<std::pair<QString, QVariant>> _entries;
+    OrderedMap<QString, QVariant> _entries;
 };
 
 // The rate typed into the rate field: commas read as points, then a plain decimal number
