@@ -14,7 +14,6 @@
 
 #include <QTimer>
 
-
 namespace tessaro {
 
 namespace {

@@ -7,7 +7,6 @@
 #include "support/ui_text.h"
 #include "trading/fund_challenge_section.h"
 
-
 namespace tessaro {
 
 namespace {
