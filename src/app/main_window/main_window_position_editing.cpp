@@ -20,10 +20,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
-#include <QWidgetAction>
 
 #include <cmath>
 #include <exception>
@@ -98,12 +96,7 @@ void VavororeZiz::init_positions_table_context_menu() {
     column_checkboxes.clear();
     for (int i = 0; i < int(positions_column_names.size()); ++i) {
         if (i == ACTION_COLUMN) continue;
-        auto* box = new QCheckBox(ui_text(positions_column_names[i]), columns_menu);
-        box->setChecked(!positions_table->isColumnHidden(i));
-        auto* action = new QWidgetAction(columns_menu);
-        action->setDefaultWidget(box);
-        columns_menu->addAction(action);
-        column_checkboxes.emplace_back(i, box);
+        detail::add_column_box(columns_menu, positions_table, i, ui_text(positions_column_names[i]), column_checkboxes);
     }
     columns_menu->addSeparator();
     QAction* save = columns_menu->addAction(ui_text("Lưu cấu hình cột"));
@@ -112,24 +105,12 @@ void VavororeZiz::init_positions_table_context_menu() {
 
 void VavororeZiz::show_columns_context_menu(const QPoint& pos) {
     if (!positions_table || !columns_menu) return;
-    // Boxes changed but never saved go back to what the table shows.
-    for (const auto& [column, box] : column_checkboxes) box->setChecked(!positions_table->isColumnHidden(column));
-    columns_menu->popup(positions_table->horizontalHeader()->mapToGlobal(pos));
+    detail::popup_column_menu(columns_menu, positions_table, column_checkboxes, pos);
 }
 
 void VavororeZiz::apply_column_visibility() {
     if (!positions_table) return;
-    {
-        const QSignalBlocker blocker(positions_table);
-        for (const auto& [column, box] : column_checkboxes) positions_table->setColumnHidden(column, !box->isChecked());
-    }
-    QStringList visible;
-    for (int column = 0; column < positions_table->columnCount(); ++column)
-        visible.push_back(positions_table->isColumnHidden(column) ? QStringLiteral("False") : QStringLiteral("True"));
-    if (config) {
-        config->ensure_section(QStringLiteral("UI"));
-        config->set(QStringLiteral("UI"), QStringLiteral("positions_columns_visible"), visible.join(QChar(',')));
-    }
+    detail::store_column_boxes(positions_table, column_checkboxes, config, "positions_columns_visible");
     save_config();
     const QString title = ui_text("Đã lưu");
     const QString text = ui_text("Cấu hình hiển thị cột đã được lưu!");
