@@ -38,6 +38,14 @@ void popup_column_menu(QMenu* menu, QTableWidget* table, const ColumnBoxes& boxe
 void store_column_boxes(QTableWidget* table, const ColumnBoxes& boxes, ini::IniFile* config, const char* key);
 // ---- end of column menus ----
 
+// ---- dialogs over the running replay (positions panel, position editing) ----
+// The index of the open position with `trade_id` now; none once it has gone, or without an id.
+std::optional<int> position_index_by_trade_id(const TradingSystem& ts, const std::optional<QString>& trade_id);
+// Lowers a running replay to `speed` while a modal dialog is open and gives the former speed
+// for setting it back; none when the replay is not running.
+std::optional<int> slow_replay(ChartWidget* chart, int speed);
+// ---- end of dialogs over the running replay ----
+
 // ---- fund challenge flow ----
 // The text of a caught error for a "[Tessaro core] " line.
 inline QString what_of(const std::exception_ptr& error) {

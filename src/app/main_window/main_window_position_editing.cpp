@@ -34,6 +34,7 @@ namespace {
 constexpr int COL_SL = 4;
 constexpr int COL_TP = 5;
 constexpr int ACTION_COLUMN = 11;
+// A running replay goes on at one step a second while an editing dialog is open.
 constexpr int EDITING_DIALOG_SPEED = 3;
 constexpr double CONTRACT_SIZE_WITHOUT_CONFIG = 100000.0;
 constexpr double LOT_WITHOUT_SIZE = 0.01;
@@ -47,9 +48,7 @@ std::optional<int> index_by_trade_id(const TradingSystem& ts, const std::optiona
             return opened_at;
         return std::nullopt;
     }
-    for (size_t i = 0; i < ts.positions.size(); ++i)
-        if (ts.positions[i].trade_id == trade_id) return int(i);
-    return std::nullopt;
+    return detail::position_index_by_trade_id(ts, trade_id);
 }
 
 // Why a level cannot be written, empty when it can. The sides are those of the exit check: a
@@ -66,15 +65,6 @@ QString level_refusal(double price, bool take_profit, bool buy, const std::optio
         if (take_profit && price >= *ask) return QString::fromUtf8("Chốt lời của lệnh SELL phải thấp hơn giá Ask hiện tại.");
     }
     return {};
-}
-
-// A running replay goes on at one step a second while a dialog is open; the former level is
-// returned for setting it back.
-std::optional<int> slow_replay(ChartWidget* chart) {
-    if (!chart || !chart->is_backtest_running) return std::nullopt;
-    const int former = chart->speed;
-    chart->apply_speed(EDITING_DIALOG_SPEED);
-    return former;
 }
 
 }  // namespace
@@ -171,7 +161,7 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
     {
         SlTpDialog dialog(input, this);
         ChartWidget* chart = charts.empty() ? nullptr : charts.front();
-        const std::optional<int> old_speed = slow_replay(chart);
+        const std::optional<int> old_speed = detail::slow_replay(chart, EDITING_DIALOG_SPEED);
         const int result = _run_position_dialog(dialog);
         // Set back also when the replay stopped meanwhile: the chart may have been closed, so
         // it is looked up again.
@@ -234,7 +224,7 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
 
     TrailingSlDialog dialog(input, this);
     ChartWidget* chart = charts.empty() ? nullptr : charts.front();
-    const std::optional<int> old_speed = slow_replay(chart);
+    const std::optional<int> old_speed = detail::slow_replay(chart, EDITING_DIALOG_SPEED);
     const int result = _run_position_dialog(dialog);
     chart = charts.empty() ? nullptr : charts.front();
     // A replay that stopped meanwhile keeps the dialog's speed.
