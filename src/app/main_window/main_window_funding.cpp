@@ -11,7 +11,6 @@
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/capital_discipline.h"
-#include "trading/constants.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 
@@ -29,7 +28,6 @@ namespace {
 
 constexpr double PROPOSED_DEPOSIT_USD = 50.0;
 constexpr double SMALLEST_DEPOSIT_USD = 0.01;
-constexpr double REFERENCE_FALLBACK_USD = 1000.0;
 constexpr double CREDIT_SHOWN_ABOVE_USD = 1e-8;
 constexpr double FUNDING_SOUND_VOLUME = 0.8;
 // Qt's spin box does not take an infinite maximum well: the free deposit's "no upper bound".
@@ -149,12 +147,7 @@ void VavororeZiz::handle_add_funds() {
             }
             double reference = engine.funding_reference.value_or(0.0);
             if (!(reference > 0)) reference = engine.recommended_max_fund.value_or(0.0);
-            if (!(reference > 0)) {
-                reference = REFERENCE_FALLBACK_USD;
-                for (const ProfileAmount& entry : FUNDING_DEFAULT_REFERENCE_USD)
-                    if (profile == QString::fromLatin1(entry.profile.data(), int(entry.profile.size())))
-                        reference = entry.usd;
-            }
+            if (!(reference > 0)) reference = _funding_default_reference(profile);
             const double multiplier = _funding_level_multiplier(profile, level);
             const long long percentage = std::llround(multiplier * 100.0);
             QString note = QStringLiteral("mốc ") + money.fmt(reference);
