@@ -5,7 +5,6 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
-#include "platform/base/error.h"
 #include "support/clock.h"
 #include "support/sound_manager.h"
 #include "support/time_utils.h"
@@ -190,13 +189,10 @@ void VavororeZiz::handle_add_funds() {
         try {
             _after_funding_sync();
         } catch (const std::exception& e) {
-            const Error* error = dynamic_cast<const Error*>(&e);
-            std::fprintf(stderr, "[Tessaro core] funding follow-up: %s\n",
-                         qPrintable(error ? error->message() : QString::fromUtf8(e.what())));
+            std::fprintf(stderr, "[Tessaro core] funding follow-up: %s\n", e.what());
         }
     } catch (const std::exception& e) {
-        const Error* error = dynamic_cast<const Error*>(&e);
-        show_popup(ui_text(QStringLiteral("Lỗi khi nạp vốn: ") + (error ? error->message() : QString::fromUtf8(e.what()))));
+        show_popup(ui_text(QStringLiteral("Lỗi khi nạp vốn: ") + QString::fromUtf8(e.what())));
     }
 }
 
@@ -220,8 +216,7 @@ void VavororeZiz::withdraw_funds() {
         update_equity_label();
     } catch (const std::exception& e) {
         // What the engine booked stays booked; the trader is told the follow-up did not finish.
-        const Error* error = dynamic_cast<const Error*>(&e);
-        show_popup(ui_text(QStringLiteral("Lỗi khi rút vốn: ") + (error ? error->message() : QString::fromUtf8(e.what()))));
+        show_popup(ui_text(QStringLiteral("Lỗi khi rút vốn: ") + QString::fromUtf8(e.what())));
     }
 }
 
