@@ -105,6 +105,15 @@ int table_price_decimals(const TradingSystem& ts) {
     return ts.config ? detail::hover_price_decimals(ts.config->tick_size) : 2;
 }
 
+// The one-click switch skips the close dialog; a value that does not read leaves it off.
+bool one_click_closes(const ini::IniFile* config) {
+    try {
+        return config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // Restores a lowered replay speed when the close is over, whatever happened in it.
 struct SpeedRestore {
     SpeedRestore(ChartWidget* chart_, std::optional<int> speed_) : chart(chart_), speed(speed_) {}
@@ -317,9 +326,8 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
         put(row, 8, QStringLiteral("Pending"));
         put(row, 9, order.oco_id.value_or(QString()));
         put(row, COL_NOTE, ui_system_note(order.note.value_or(QString())));
-        const int idx = int(q);
         const uint64_t identity = order.identity;
-        action_cell(row, QStringLiteral("Cancel"), [this, idx, identity] { _cancel_pending_by_identity(idx, identity); },
+        action_cell(row, QStringLiteral("Cancel"), [this, identity] { _cancel_pending_by_identity(identity); },
                     std::nullopt, {});
     }
 
@@ -446,11 +454,7 @@ void VavororeZiz::close_position_at_index(int index) {
     if (charts.empty() || !charts.front()) return;
     ChartWidget* master = charts.front();
     if (_manual_close_locked()) return;
-    bool one_click = false;
-    try {
-        one_click = config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
-    } catch (const std::exception&) {
-    }
+    const bool one_click = one_click_closes(config);
 
     // The chart refuses without a replay bar or quotes; the trader gets the reason, not a blank.
     const auto chart_close = [this, master](long long idx, const QString& note) {
@@ -523,11 +527,7 @@ void VavororeZiz::close_all_positions() {
     std::optional<SpeedRestore> restore;
     try {
         if (_manual_close_locked()) return;
-        bool one_click = false;
-        try {
-            one_click = config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
-        } catch (const std::exception&) {
-        }
+        const bool one_click = one_click_closes(config);
         QString note = QString::fromUtf8("Đóng lệnh nhanh (thủ công)");
         if (!one_click) {
             restore.emplace(master, detail::slow_replay(master, CLOSE_DIALOG_SPEED));
@@ -560,13 +560,12 @@ void VavororeZiz::close_all_positions() {
     }
 }
 
-void VavororeZiz::_cancel_pending_by_identity(int idx, uint64_t identity) {
+void VavororeZiz::_cancel_pending_by_identity(uint64_t identity) {
     if (charts.empty() || !charts.front()) return;
     const std::vector<PendingOrder>& orders = charts.front()->pending_orders;
     const auto found = std::find_if(orders.begin(), orders.end(),
                                     [identity](const PendingOrder& o) { return o.identity == identity; });
     if (found == orders.end()) return;  // filled or cancelled meanwhile
-    (void)idx;
     cancel_pending_order(int(found - orders.begin()));
 }
 
