@@ -928,7 +928,7 @@ public:
     } positions_counters;
     // The close and cancel steps behind the buttons, and the message of a refusal.
     void _close_position_by_id(int index, const std::optional<QString>& trade_id);
-    void _cancel_pending_by_identity(int idx, uint64_t identity);
+    void _cancel_pending_by_identity(uint64_t identity);
     bool _manual_close_locked();
     void _tell_close_refusal(const ActionResult& result);
     void _rebuild_positions_rows(const std::vector<UnrealizedRow>& profits, double total_lots,

@@ -6,6 +6,7 @@
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
 #include "trading/trading_system.h"
+#include "widgets/point_validator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,12 +203,7 @@ void OrderDialog::build_form() {
     form_layout->setSpacing(6);
     auto* lot_hbox = new QHBoxLayout;
     lot_input = new QLineEdit(fmt_lot(s.initial_lot));
-    auto* lot_validator = new QDoubleValidator(0.0, 9999.999, s.lot_decimals, lot_input);
-    lot_validator->setNotation(QDoubleValidator::StandardNotation);
-    QLocale c_locale = QLocale::c();
-    c_locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    lot_validator->setLocale(c_locale);
-    lot_input->setValidator(lot_validator);
+    lot_input->setValidator(make_point_validator(9999.999, s.lot_decimals, lot_input));
     lot_input->setPlaceholderText(ui_text("Nhập lot tự do"));
     lot_warning = new QLabel(ui_text("!"));
     lot_warning->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold; font-size: 16pt; padding: 0 4px;"));

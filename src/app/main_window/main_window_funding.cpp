@@ -5,13 +5,11 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
-#include "platform/base/error.h"
 #include "support/clock.h"
 #include "support/sound_manager.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/capital_discipline.h"
-#include "trading/constants.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 
@@ -29,7 +27,6 @@ namespace {
 
 constexpr double PROPOSED_DEPOSIT_USD = 50.0;
 constexpr double SMALLEST_DEPOSIT_USD = 0.01;
-constexpr double REFERENCE_FALLBACK_USD = 1000.0;
 constexpr double CREDIT_SHOWN_ABOVE_USD = 1e-8;
 constexpr double FUNDING_SOUND_VOLUME = 0.8;
 // Qt's spin box does not take an infinite maximum well: the free deposit's "no upper bound".
@@ -149,12 +146,7 @@ void VavororeZiz::handle_add_funds() {
             }
             double reference = engine.funding_reference.value_or(0.0);
             if (!(reference > 0)) reference = engine.recommended_max_fund.value_or(0.0);
-            if (!(reference > 0)) {
-                reference = REFERENCE_FALLBACK_USD;
-                for (const ProfileAmount& entry : FUNDING_DEFAULT_REFERENCE_USD)
-                    if (profile == QString::fromLatin1(entry.profile.data(), int(entry.profile.size())))
-                        reference = entry.usd;
-            }
+            if (!(reference > 0)) reference = _funding_default_reference(profile);
             const double multiplier = _funding_level_multiplier(profile, level);
             const long long percentage = std::llround(multiplier * 100.0);
             QString note = QStringLiteral("mốc ") + money.fmt(reference);
@@ -197,13 +189,10 @@ void VavororeZiz::handle_add_funds() {
         try {
             _after_funding_sync();
         } catch (const std::exception& e) {
-            const Error* error = dynamic_cast<const Error*>(&e);
-            std::fprintf(stderr, "[Tessaro core] funding follow-up: %s\n",
-                         qPrintable(error ? error->message() : QString::fromUtf8(e.what())));
+            std::fprintf(stderr, "[Tessaro core] funding follow-up: %s\n", e.what());
         }
     } catch (const std::exception& e) {
-        const Error* error = dynamic_cast<const Error*>(&e);
-        show_popup(ui_text(QStringLiteral("Lỗi khi nạp vốn: ") + (error ? error->message() : QString::fromUtf8(e.what()))));
+        show_popup(ui_text(QStringLiteral("Lỗi khi nạp vốn: ") + QString::fromUtf8(e.what())));
     }
 }
 
@@ -227,8 +216,7 @@ void VavororeZiz::withdraw_funds() {
         update_equity_label();
     } catch (const std::exception& e) {
         // What the engine booked stays booked; the trader is told the follow-up did not finish.
-        const Error* error = dynamic_cast<const Error*>(&e);
-        show_popup(ui_text(QStringLiteral("Lỗi khi rút vốn: ") + (error ? error->message() : QString::fromUtf8(e.what()))));
+        show_popup(ui_text(QStringLiteral("Lỗi khi rút vốn: ") + QString::fromUtf8(e.what())));
     }
 }
 

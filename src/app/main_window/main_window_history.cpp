@@ -54,6 +54,33 @@ void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows
 
 }  // namespace
 
+void detail::add_column_box(QMenu* menu, QTableWidget* table, int column, const QString& label, ColumnBoxes& boxes) {
+    auto* box = new QCheckBox(label, menu);
+    box->setChecked(!table->isColumnHidden(column));
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(box);
+    menu->addAction(action);
+    boxes.emplace_back(column, box);
+}
+
+void detail::popup_column_menu(QMenu* menu, QTableWidget* table, const ColumnBoxes& boxes, const QPoint& pos) {
+    for (const auto& [column, box] : boxes) box->setChecked(!table->isColumnHidden(column));
+    menu->popup(table->horizontalHeader()->mapToGlobal(pos));
+}
+
+void detail::store_column_boxes(QTableWidget* table, const ColumnBoxes& boxes, ini::IniFile* config, const char* key) {
+    {
+        const QSignalBlocker blocker(table);
+        for (const auto& [column, box] : boxes) table->setColumnHidden(column, !box->isChecked());
+    }
+    QStringList visible;
+    for (int column = 0; column < table->columnCount(); ++column)
+        visible.push_back(table->isColumnHidden(column) ? QStringLiteral("False") : QStringLiteral("True"));
+    if (!config) return;
+    config->ensure_section(QStringLiteral("UI"));
+    config->set(QStringLiteral("UI"), QString::fromLatin1(key), visible.join(QChar(',')));
+}
+
 void VavororeZiz::update_history_table(bool force) {
     if (!trading_system) return;
     const TradingSystem& engine = *trading_system;
@@ -90,12 +117,8 @@ void VavororeZiz::init_history_table_context_menu() {
     history_checkboxes.clear();
     for (int column = 0; column < history_table->columnCount(); ++column) {
         const QTableWidgetItem* header_item = history_table->horizontalHeaderItem(column);
-        auto* box = new QCheckBox(ui_text(header_item ? header_item->text() : QString()), history_menu);
-        box->setChecked(!history_table->isColumnHidden(column));
-        auto* action = new QWidgetAction(history_menu);
-        action->setDefaultWidget(box);
-        history_menu->addAction(action);
-        history_checkboxes.emplace_back(column, box);
+        detail::add_column_box(history_menu, history_table, column, ui_text(header_item ? header_item->text() : QString()),
+                               history_checkboxes);
     }
     history_menu->addSeparator();
     QAction* save = history_menu->addAction(ui_text("Lưu cấu hình cột History"));
@@ -104,23 +127,12 @@ void VavororeZiz::init_history_table_context_menu() {
 
 void VavororeZiz::show_history_columns_menu(const QPoint& pos) {
     if (!history_table || !history_menu) return;
-    for (const auto& [column, box] : history_checkboxes) box->setChecked(!history_table->isColumnHidden(column));
-    history_menu->popup(history_table->horizontalHeader()->mapToGlobal(pos));
+    detail::popup_column_menu(history_menu, history_table, history_checkboxes, pos);
 }
 
 void VavororeZiz::apply_history_column_visibility() {
     if (!history_table) return;
-    {
-        const QSignalBlocker blocker(history_table);
-        for (const auto& [column, box] : history_checkboxes) history_table->setColumnHidden(column, !box->isChecked());
-    }
-    QStringList visible;
-    for (int column = 0; column < history_table->columnCount(); ++column)
-        visible.push_back(history_table->isColumnHidden(column) ? QStringLiteral("False") : QStringLiteral("True"));
-    if (config) {
-        config->ensure_section(QStringLiteral("UI"));
-        config->set(QStringLiteral("UI"), QStringLiteral("history_columns_visible"), visible.join(QChar(',')));
-    }
+    detail::store_column_boxes(history_table, history_checkboxes, config, "history_columns_visible");
     save_config();
     _history_message(this, QStringLiteral("information"), ui_text("Thành công"), ui_text("Đã lưu cấu hình cột History"));
 }

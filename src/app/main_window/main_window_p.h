@@ -26,6 +26,26 @@ QString read_text(const ini::IniFile& config, const char* section, const char* k
 QString base_stylesheet(const Theme& theme);
 QString header_stylesheet(const Theme& theme);
 
+// ---- column menus of the positions and history tables ----
+using ColumnBoxes = std::vector<std::pair<int, QCheckBox*>>;
+// Adds to `menu` a box for `column` of `table` under `label`, ticked while the column shows.
+void add_column_box(QMenu* menu, QTableWidget* table, int column, const QString& label, ColumnBoxes& boxes);
+// Ticks each box by what its column shows (boxes changed but never saved go back), then opens
+// `menu` under the header point `pos`.
+void popup_column_menu(QMenu* menu, QTableWidget* table, const ColumnBoxes& boxes, const QPoint& pos);
+// Shows or hides each box's column and stores the table's columns as "True"/"False" words,
+// comma-joined, under `key` of [UI] (made when missing); the caller saves the settings.
+void store_column_boxes(QTableWidget* table, const ColumnBoxes& boxes, ini::IniFile* config, const char* key);
+// ---- end of column menus ----
+
+// ---- dialogs over the running replay (positions panel, position editing) ----
+// The index of the open position with `trade_id` now; none once it has gone, or without an id.
+std::optional<int> position_index_by_trade_id(const TradingSystem& ts, const std::optional<QString>& trade_id);
+// Lowers a running replay to `speed` while a modal dialog is open and gives the former speed
+// for setting it back; none when the replay is not running.
+std::optional<int> slow_replay(ChartWidget* chart, int speed);
+// ---- end of dialogs over the running replay ----
+
 // ---- fund challenge flow ----
 // The text of a caught error for a "[Tessaro core] " line.
 inline QString what_of(const std::exception_ptr& error) {

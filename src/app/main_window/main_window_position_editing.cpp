@@ -20,10 +20,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
-#include <QWidgetAction>
 
 #include <cmath>
 #include <exception>
@@ -36,6 +34,7 @@ namespace {
 constexpr int COL_SL = 4;
 constexpr int COL_TP = 5;
 constexpr int ACTION_COLUMN = 11;
+// A running replay goes on at one step a second while an editing dialog is open.
 constexpr int EDITING_DIALOG_SPEED = 3;
 constexpr double CONTRACT_SIZE_WITHOUT_CONFIG = 100000.0;
 constexpr double LOT_WITHOUT_SIZE = 0.01;
@@ -49,9 +48,7 @@ std::optional<int> index_by_trade_id(const TradingSystem& ts, const std::optiona
             return opened_at;
         return std::nullopt;
     }
-    for (size_t i = 0; i < ts.positions.size(); ++i)
-        if (ts.positions[i].trade_id == trade_id) return int(i);
-    return std::nullopt;
+    return detail::position_index_by_trade_id(ts, trade_id);
 }
 
 // Why a level cannot be written, empty when it can. The sides are those of the exit check: a
@@ -68,15 +65,6 @@ QString level_refusal(double price, bool take_profit, bool buy, const std::optio
         if (take_profit && price >= *ask) return QString::fromUtf8("Chốt lời của lệnh SELL phải thấp hơn giá Ask hiện tại.");
     }
     return {};
-}
-
-// A running replay goes on at one step a second while a dialog is open; the former level is
-// returned for setting it back.
-std::optional<int> slow_replay(ChartWidget* chart) {
-    if (!chart || !chart->is_backtest_running) return std::nullopt;
-    const int former = chart->speed;
-    chart->apply_speed(EDITING_DIALOG_SPEED);
-    return former;
 }
 
 }  // namespace
@@ -98,12 +86,7 @@ void VavororeZiz::init_positions_table_context_menu() {
     column_checkboxes.clear();
     for (int i = 0; i < int(positions_column_names.size()); ++i) {
         if (i == ACTION_COLUMN) continue;
-        auto* box = new QCheckBox(ui_text(positions_column_names[i]), columns_menu);
-        box->setChecked(!positions_table->isColumnHidden(i));
-        auto* action = new QWidgetAction(columns_menu);
-        action->setDefaultWidget(box);
-        columns_menu->addAction(action);
-        column_checkboxes.emplace_back(i, box);
+        detail::add_column_box(columns_menu, positions_table, i, ui_text(positions_column_names[i]), column_checkboxes);
     }
     columns_menu->addSeparator();
     QAction* save = columns_menu->addAction(ui_text("Lưu cấu hình cột"));
@@ -112,24 +95,12 @@ void VavororeZiz::init_positions_table_context_menu() {
 
 void VavororeZiz::show_columns_context_menu(const QPoint& pos) {
     if (!positions_table || !columns_menu) return;
-    // Boxes changed but never saved go back to what the table shows.
-    for (const auto& [column, box] : column_checkboxes) box->setChecked(!positions_table->isColumnHidden(column));
-    columns_menu->popup(positions_table->horizontalHeader()->mapToGlobal(pos));
+    detail::popup_column_menu(columns_menu, positions_table, column_checkboxes, pos);
 }
 
 void VavororeZiz::apply_column_visibility() {
     if (!positions_table) return;
-    {
-        const QSignalBlocker blocker(positions_table);
-        for (const auto& [column, box] : column_checkboxes) positions_table->setColumnHidden(column, !box->isChecked());
-    }
-    QStringList visible;
-    for (int column = 0; column < positions_table->columnCount(); ++column)
-        visible.push_back(positions_table->isColumnHidden(column) ? QStringLiteral("False") : QStringLiteral("True"));
-    if (config) {
-        config->ensure_section(QStringLiteral("UI"));
-        config->set(QStringLiteral("UI"), QStringLiteral("positions_columns_visible"), visible.join(QChar(',')));
-    }
+    detail::store_column_boxes(positions_table, column_checkboxes, config, "positions_columns_visible");
     save_config();
     const QString title = ui_text("Đã lưu");
     const QString text = ui_text("Cấu hình hiển thị cột đã được lưu!");
@@ -190,7 +161,7 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
     {
         SlTpDialog dialog(input, this);
         ChartWidget* chart = charts.empty() ? nullptr : charts.front();
-        const std::optional<int> old_speed = slow_replay(chart);
+        const std::optional<int> old_speed = detail::slow_replay(chart, EDITING_DIALOG_SPEED);
         const int result = _run_position_dialog(dialog);
         // Set back also when the replay stopped meanwhile: the chart may have been closed, so
         // it is looked up again.
@@ -253,7 +224,7 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
 
     TrailingSlDialog dialog(input, this);
     ChartWidget* chart = charts.empty() ? nullptr : charts.front();
-    const std::optional<int> old_speed = slow_replay(chart);
+    const std::optional<int> old_speed = detail::slow_replay(chart, EDITING_DIALOG_SPEED);
     const int result = _run_position_dialog(dialog);
     chart = charts.empty() ? nullptr : charts.front();
     // A replay that stopped meanwhile keeps the dialog's speed.

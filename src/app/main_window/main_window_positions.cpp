@@ -105,11 +105,13 @@ int table_price_decimals(const TradingSystem& ts) {
     return ts.config ? detail::hover_price_decimals(ts.config->tick_size) : 2;
 }
 
-std::optional<int> index_of_trade(const TradingSystem& ts, const std::optional<QString>& trade_id) {
-    if (!trade_id) return std::nullopt;
-    for (size_t i = 0; i < ts.positions.size(); ++i)
-        if (ts.positions[i].trade_id == trade_id) return int(i);
-    return std::nullopt;
+// The one-click switch skips the close dialog; a value that does not read leaves it off.
+bool one_click_closes(const ini::IniFile* config) {
+    try {
+        return config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // Restores a lowered replay speed when the close is over, whatever happened in it.
@@ -124,14 +126,21 @@ struct SpeedRestore {
     }
 };
 
-std::optional<int> lower_speed(ChartWidget* chart) {
-    if (!chart->is_backtest_running) return std::nullopt;
-    const int remembered = chart->speed;
-    chart->apply_speed(CLOSE_DIALOG_SPEED);
-    return remembered;
+}  // namespace
+
+std::optional<int> detail::position_index_by_trade_id(const TradingSystem& ts, const std::optional<QString>& trade_id) {
+    if (!trade_id) return std::nullopt;
+    for (size_t i = 0; i < ts.positions.size(); ++i)
+        if (ts.positions[i].trade_id == trade_id) return int(i);
+    return std::nullopt;
 }
 
-}  // namespace
+std::optional<int> detail::slow_replay(ChartWidget* chart, int speed) {
+    if (!chart || !chart->is_backtest_running) return std::nullopt;
+    const int former = chart->speed;
+    chart->apply_speed(speed);
+    return former;
+}
 
 void detail::WindowChartHost::clear_last_unrealized() { w.last_unrealized.reset(); }
 void detail::WindowChartHost::clear_last_bid_ask() { w.last_bid_ask = {}; }
@@ -306,7 +315,7 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
         const std::optional<QString> trade_id = pos.trade_id;
         action_cell(row, QStringLiteral("Close"), [this, index, trade_id] { _close_position_by_id(index, trade_id); },
                     trailing_colour(pos), [this, index, trade_id] {
-                        const std::optional<int> now = trade_id && trading_system ? index_of_trade(*trading_system, trade_id) : index;
+                        const std::optional<int> now = trade_id && trading_system ? detail::position_index_by_trade_id(*trading_system, trade_id) : index;
                         if (now) show_trailing_sl_dialog(*now);
                     });
     }
@@ -325,9 +334,8 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
         put(row, 8, QStringLiteral("Pending"));
         put(row, 9, order.oco_id.value_or(QString()));
         put(row, COL_NOTE, ui_system_note(order.note.value_or(QString())));
-        const int idx = int(q);
         const uint64_t identity = order.identity;
-        action_cell(row, QStringLiteral("Cancel"), [this, idx, identity] { _cancel_pending_by_identity(idx, identity); },
+        action_cell(row, QStringLiteral("Cancel"), [this, identity] { _cancel_pending_by_identity(identity); },
                     std::nullopt, {});
     }
 
@@ -440,7 +448,7 @@ void VavororeZiz::_tell_close_refusal(const ActionResult& result) {
 
 void VavororeZiz::_close_position_by_id(int index, const std::optional<QString>& trade_id) {
     if (trade_id && trading_system) {
-        const std::optional<int> now = index_of_trade(*trading_system, trade_id);
+        const std::optional<int> now = detail::position_index_by_trade_id(*trading_system, trade_id);
         if (!now) {
             show_popup(ui_text("Vị thế này đã được đóng."));
             return;
@@ -454,11 +462,7 @@ void VavororeZiz::close_position_at_index(int index) {
     if (charts.empty() || !charts.front()) return;
     ChartWidget* master = charts.front();
     if (_manual_close_locked()) return;
-    bool one_click = false;
-    try {
-        one_click = config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
-    } catch (const std::exception&) {
-    }
+    const bool one_click = one_click_closes(config);
 
     // The chart refuses without a replay bar or quotes; the trader gets the reason, not a blank.
     const auto chart_close = [this, master](long long idx, const QString& note) {
@@ -501,7 +505,7 @@ void VavororeZiz::close_position_at_index(int index) {
         trading_system && index >= 0 && size_t(index) < trading_system->positions.size()
             ? trading_system->positions[size_t(index)].trade_id
             : std::nullopt;
-    const SpeedRestore restore{master, lower_speed(master)};
+    const SpeedRestore restore{master, detail::slow_replay(master, CLOSE_DIALOG_SPEED)};
     QString note;
     {
         std::unique_ptr<CloseOrderDialog> dialog = _make_close_dialog(index, false);
@@ -510,7 +514,7 @@ void VavororeZiz::close_position_at_index(int index) {
     }  // the dialog goes at once, and its refresh timer with it
     long long idx = index;
     if (trade_id) {
-        const std::optional<int> now = index_of_trade(*trading_system, trade_id);
+        const std::optional<int> now = detail::position_index_by_trade_id(*trading_system, trade_id);
         if (!now) {
             show_popup(ui_text("Vị thế này đã được đóng."));
             return;
@@ -531,14 +535,10 @@ void VavororeZiz::close_all_positions() {
     std::optional<SpeedRestore> restore;
     try {
         if (_manual_close_locked()) return;
-        bool one_click = false;
-        try {
-            one_click = config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
-        } catch (const std::exception&) {
-        }
+        const bool one_click = one_click_closes(config);
         QString note = QString::fromUtf8("Đóng lệnh nhanh (thủ công)");
         if (!one_click) {
-            restore.emplace(master, lower_speed(master));
+            restore.emplace(master, detail::slow_replay(master, CLOSE_DIALOG_SPEED));
             std::unique_ptr<CloseOrderDialog> dialog = _make_close_dialog(-1, true);
             if (!dialog || dialog->exec() != QDialog::Accepted) return;
             note = dialog->get_data();
@@ -568,13 +568,12 @@ void VavororeZiz::close_all_positions() {
     }
 }
 
-void VavororeZiz::_cancel_pending_by_identity(int idx, uint64_t identity) {
+void VavororeZiz::_cancel_pending_by_identity(uint64_t identity) {
     if (charts.empty() || !charts.front()) return;
     const std::vector<PendingOrder>& orders = charts.front()->pending_orders;
     const auto found = std::find_if(orders.begin(), orders.end(),
                                     [identity](const PendingOrder& o) { return o.identity == identity; });
     if (found == orders.end()) return;  // filled or cancelled meanwhile
-    (void)idx;
     cancel_pending_order(int(found - orders.begin()));
 }
 

@@ -1,6 +1,6 @@
 #include "app/positions/sl_tp_dialog.h"
 
-#include "app/positions/point_validator.h"
+#include "widgets/point_validator.h"
 
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"

@@ -1,6 +1,6 @@
 #include "app/positions/trailing_dialog.h"
 
-#include "app/positions/point_validator.h"
+#include "widgets/point_validator.h"
 
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The validator of the editing dialogs' number fields: 0 to `top`, at most `decimals` places, a
-// point as the decimal separator whatever the system locale says, and no comma at all (the C
-// locale would take it as a group separator).
+// The validator of a typed number field (a lot, a price, an amount): 0 to `top`, at most
+// `decimals` places, a point as the decimal separator whatever the system locale says, and no
+// comma at all (the C locale would take it as a group separator).
 
 #include <QDoubleValidator>
 #include <QLocale>
