@@ -21,6 +21,7 @@ import argparse
 import http.server
 import json
 import os
+import socket
 import socketserver
 import ssl
 import sys
@@ -133,7 +134,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    """Accepts plain TCP and makes the TLS handshake on the request's own thread: a handshake in
+    accept() would hold every later connection behind one client that connected and then sent
+    nothing (a worker torn down between its connect and its hello)."""
+
     daemon_threads = True
+    handshake_timeout = 30
+
+    def finish_request(self, request, client_address):
+        request.settimeout(self.handshake_timeout)
+        try:
+            tls = self.context.wrap_socket(request, server_side=True)
+        except OSError:
+            return
+        try:
+            tls.settimeout(None)
+            self.RequestHandlerClass(tls, client_address, self)
+        finally:
+            try:
+                tls.shutdown(socket.SHUT_WR)
+            except OSError:
+                pass
+            tls.close()
 
 
 def main():
@@ -149,7 +171,7 @@ def main():
     server.log_lock = threading.Lock()
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    server.context = context
     print("PORT %d" % server.server_address[1], flush=True)
     server.serve_forever()
 
