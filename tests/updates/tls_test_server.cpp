@@ -67,7 +67,7 @@ void TlsTestServer::serve(QSslSocket* socket) {
     auto request = std::make_shared<QByteArray>();
     socket->setParent(this);
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-    const auto on_request_bytes = [this, socket, request] {
+    connect(socket, &QSslSocket::readyRead, this, [this, socket, request] {
         request->append(socket->readAll());
         const int end = request->indexOf("\r\n\r\n");
         if (end < 0) return;
@@ -112,11 +112,7 @@ void TlsTestServer::serve(QSslSocket* socket) {
         };
         connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
         pump();
-    };
-    connect(socket, &QSslSocket::readyRead, this, on_request_bytes);
-    // The server hands the socket over once its handshake is done; a client quick enough has
-    // sent its request by then, and the readyRead for those bytes has already gone by.
-    if (socket->bytesAvailable() > 0) on_request_bytes();
+    });
 }
 
 ScopedTestTrust::ScopedTestTrust() : _previous(QSslConfiguration::defaultConfiguration()) {
