@@ -48,25 +48,24 @@ namespace detail {
 bool wait_on_reply(QNetworkReply* reply, int timeout_s, const DatasetWaitCheck& check, const std::function<bool()>& done) {
     QElapsedTimer idle;
     idle.start();
-    qint64 seen = reply->bytesAvailable();
     while (!done()) {
         if (check) check();
         if (idle.elapsed() >= qint64(timeout_s) * 1000) return false;
         QEventLoop loop;
         QTimer poll;
         poll.setSingleShot(true);
+        bool arrived = false;
         QObject::connect(&poll, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&loop, &arrived] {
+            arrived = true;
+            loop.quit();
+        });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         poll.start(DATASET_CANCEL_POLL_MS);
         loop.exec();
         // Any data arriving counts as an answer: the time-out bounds each wait, not the transfer.
-        const qint64 now = reply->bytesAvailable();
-        if (now != seen || reply->isFinished()) {
-            seen = now;
-            idle.restart();
-        }
+        if (arrived || reply->isFinished()) idle.restart();
     }
     return true;
 }
@@ -88,12 +87,19 @@ QString DatasetResponse::shown_url() const { return _reply ? redacted_url(_reply
 QByteArray DatasetResponse::read(qint64 max_bytes) {
     if (!_reply) return {};
     QNetworkReply* reply = _reply;
-    const bool answered = detail::wait_on_reply(reply, _timeout_s, _check, [reply, max_bytes] {
-        return reply->bytesAvailable() >= max_bytes || reply->isFinished();
-    });
-    if (!answered) throw Error(QStringLiteral("Hết thời gian chờ máy chủ: ") + shown_url());
+    // What Qt holds is taken as soon as it arrives, whatever its size: Qt lets the next bytes in only
+    // once its buffer has been emptied, and its limit can reach the HTTP thread after the first bytes
+    // of a reused connection did, so waiting there for a whole block could wait for ever.
+    const auto filled = [this, reply, max_bytes] {
+        _pending += reply->readAll();
+        return _pending.size() >= max_bytes || reply->isFinished();
+    };
+    if (!detail::wait_on_reply(reply, _timeout_s, _check, filled))
+        throw Error(QStringLiteral("Hết thời gian chờ máy chủ: ") + shown_url());
     if (reply->isFinished() && reply->error() != QNetworkReply::NoError) throw Error(dataset_reply_error(reply));
-    return reply->read(max_bytes);
+    QByteArray block = _pending.left(max_bytes);
+    _pending.remove(0, block.size());
+    return block;
 }
 
 void DatasetResponse::close() {

@@ -3,7 +3,7 @@
 // most DATASET_MAX_REDIRECTS redirect hops (each target https too), TLS checks as Qt's default
 // configuration has them, and a time-out on the connection and on every wait for data rather
 // than on the whole transfer. The body is read in blocks; Qt's buffer is held to one block so a
-// large body never piles up in memory. Lives on one thread: the one that made the client.
+// large body never piles up in memory, and emptied whenever it has data. Lives on one thread: the one that made the client.
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
@@ -39,6 +39,8 @@ public:
 
 private:
     QPointer<QNetworkReply> _reply;
+    // Taken from the reply but not yet handed out: at most one block plus what Qt held.
+    QByteArray _pending;
     int _timeout_s;
     DatasetWaitCheck _check;
 };

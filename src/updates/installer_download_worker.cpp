@@ -100,6 +100,7 @@ void AppInstallerDownloadWorker::run() {
 
         QFile part(end.part_path);
         QCryptographicHash hash(QCryptographicHash::Sha256);
+        QByteArray pending;
         long long received = 0;
         long long total = expected_size;
         const auto stop = [&](const QString& text) {
@@ -121,10 +122,14 @@ void AppInstallerDownloadWorker::run() {
                 }
                 if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) return stop(part.errorString());
             }
-            while (part.isOpen() && (reply->bytesAvailable() >= INSTALLER_BLOCK_BYTES ||
-                                     (reply->isFinished() && reply->bytesAvailable() > 0))) {
+            // Qt's buffer is emptied whenever it has data: it lets the next bytes in only then, and its
+            // limit can reach the HTTP thread after the first bytes did, so waiting there for a whole
+            // block could wait for ever. Blocks are then cut from what was taken.
+            if (part.isOpen()) pending += reply->readAll();
+            while (part.isOpen() && (pending.size() >= INSTALLER_BLOCK_BYTES || (reply->isFinished() && !pending.isEmpty()))) {
                 if (isInterruptionRequested()) return stop(cancelled_text());
-                const QByteArray block = reply->read(INSTALLER_BLOCK_BYTES);
+                const QByteArray block = pending.left(INSTALLER_BLOCK_BYTES);
+                pending.remove(0, block.size());
                 if (part.write(block) != block.size()) return stop(part.errorString());
                 hash.addData(block);
                 received += block.size();
@@ -135,7 +140,7 @@ void AppInstallerDownloadWorker::run() {
                 emit progress(percent, ui_choice(QStringLiteral("Đang tải Tessaro ") + version + QStringLiteral(" · ") + mb + QStringLiteral(" MB"),
                                                  QStringLiteral("Downloading Tessaro ") + version + QStringLiteral(" · ") + mb + QStringLiteral(" MB")));
             }
-            if (reply->isFinished() && reply->bytesAvailable() == 0) break;
+            if (reply->isFinished() && reply->bytesAvailable() == 0 && pending.isEmpty()) break;
             loop.exec();
         }
         if (reply->error() != QNetworkReply::NoError) return stop(reply->errorString());

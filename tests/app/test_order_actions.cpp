@@ -36,18 +36,17 @@ protected:
         ref.calls.clear();
         return ref;
     }
-    // Runs the action, closing and recording any message box it opens.
+    // Runs the action, closing and recording every message box shown while it runs: one that
+    // something else showed first must not leave the action's own box waiting for a click.
     static void click(OrderActionWindow& w, bool buy) {
         QTimer poll;
         poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&w, &poll] {
+        QObject::connect(&poll, &QTimer::timeout, [&w] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(top);
                 if (!box || !box->isVisible()) continue;
                 w.calls.push_back("box:" + box->text());
                 box->done(QMessageBox::Ok);
-                poll.stop();
-                return;
             }
         });
         poll.start();

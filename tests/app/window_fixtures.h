@@ -109,13 +109,6 @@ public:
     int count(const QString& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
 };
 
-// Runs the event loop for `ms` milliseconds.
-inline void run_events_for(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // A working folder with an optional settings.ini and a sounds folder holding welcome.wav.
 class WindowTest : public ::testing::Test {
 protected:

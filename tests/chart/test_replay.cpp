@@ -184,8 +184,7 @@ TEST(ReplayInitialisation, CurrentBarRules) {
     ReplayChart fresh(bars, test::bar_start(), "M1", nullptr, &r.host);
     EXPECT_TRUE(fresh.is_backtest_ready);
     EXPECT_TRUE(fresh.just_changed_timeframe);
-    QTest::qWait(300);
-    EXPECT_FALSE(fresh.just_changed_timeframe);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fresh.just_changed_timeframe; }, 10000));
 }
 
 TEST(ReplayStep, IntakeFromTheFirstTickAndNothingWithoutData) {

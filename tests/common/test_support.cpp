@@ -2,11 +2,19 @@
 
 #include "platform/base/error.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <stdexcept>
 
 namespace tessaro::test {
+
+void run_events_for(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 QString data_path(const QString& relative) {
     return QStringLiteral(TESSARO_TEST_DATA_DIR) + QLatin1Char('/') + relative;

@@ -24,6 +24,11 @@ void write_file(const QString& path, const std::string& bytes);
 // The message of the tessaro::Error that `fn` throws, or "(no error)".
 QString error_of(const std::function<void()>& fn);
 
+// Runs the event loop until a timer of `ms` milliseconds fires. Every timer due earlier fires
+// before it, however late a loaded machine runs them; QTest::qWait can return before a timer that
+// was due has run.
+void run_events_for(int ms);
+
 // Sets (or, with no value, removes) an environment variable for the life of the object, then puts
 // the old state back.
 class ScopedEnv {

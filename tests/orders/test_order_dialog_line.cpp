@@ -3,6 +3,7 @@
 // the line leaves the chart with its own dialog.
 
 #include "chart/lines_fixtures.h"
+#include "common/test_support.h"
 #include "orders/order_dialog.h"
 #include "support/clock.h"
 #include "trading/currency_converter.h"
@@ -48,7 +49,9 @@ struct LineDesk : test::ShownLinesChart {
         engine._ensure_capital_discipline_day(NOW);
         host.chart = &chart;
         dialog = open(side, equity);
-        QTest::qWait(120);
+        // Past the dialog's deferred start: the line's signals are connected and the first
+        // figures computed.
+        test::run_events_for(250);
     }
     ~LineDesk() { dialog.reset(); }
     std::unique_ptr<OrderDialog> open(const char* side, double equity = 10000) {
