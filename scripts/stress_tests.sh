@@ -38,7 +38,7 @@ for run in $(seq "$full_runs"); do
   echo "== full run $run of $full_runs under load =="
   if ! ctest --test-dir "$build" -j "$jobs" --timeout 600 --output-on-failure > "$build/stress-full-$run.log" 2>&1; then
     failed=1
-    grep -E '\*\*\*|Failed|tests passed' "$build/stress-full-$run.log" || true
+    grep -E '\*\*\*(Failed|Timeout|Exception)|tests passed' "$build/stress-full-$run.log" || true
   else
     grep -E 'tests passed' "$build/stress-full-$run.log"
   fi
@@ -47,7 +47,7 @@ for run in $(seq "$sync_runs"); do
   if ! ctest --test-dir "$build" -j "$jobs" -R "$sync_tests" --timeout 600 --output-on-failure > "$build/stress-sync-$run.log" 2>&1; then
     failed=1
     echo "== dataset-sync run $run of $sync_runs =="
-    grep -E '\*\*\*|Failed|tests passed' "$build/stress-sync-$run.log" || true
+    grep -E '\*\*\*(Failed|Timeout|Exception)|tests passed' "$build/stress-sync-$run.log" || true
   fi
 done
 [ "$failed" -eq 0 ] && echo "stress: $full_runs full runs under load and $sync_runs dataset-sync runs passed"

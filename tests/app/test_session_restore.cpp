@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 namespace tessaro::test {
@@ -424,6 +425,10 @@ TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RestoreWindow& w = make_restore_window();
+        // The window's own start-up report (it had no saved file when it was made) comes first,
+        // however slow the machine: the report counted below is the restore's.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w._startup_ready_emitted; }, 10000));
+        w._startup_ready_emitted = false;
         w.tessaro_data_root = root;
         {
             const QSignalBlocker blocker(w.file_combo);
@@ -443,7 +448,7 @@ TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwi
             EXPECT_EQ(w.file_combo->currentIndex(), 0);
             EXPECT_FALSE(w._restore_overlay->isVisible());
             EXPECT_TRUE(popup_texts(w).empty());
-            run_events_for(120);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ready.count() > 0; }, 10000));
             EXPECT_EQ(ready.count(), 1);
         } else {
             EXPECT_EQ(w.file_combo->currentIndex(), c.selected);

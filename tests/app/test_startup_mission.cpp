@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 namespace tessaro::test {
 namespace {
@@ -66,6 +67,9 @@ protected:
             popups.push_back(read_dialog(d));
             return int(QDialog::Accepted);
         };
+        // The constructor's own post-start run stays out of the way, even when a slow machine
+        // reaches its timer while the chart below is made.
+        w._startup_post_sequence_started = true;
         if (with_chart) {
             load(w, two_days());
             set_start(w, at(2024, 3, 5, 12));
@@ -73,7 +77,6 @@ protected:
             flush();
         }
         w.calls.clear();
-        w._startup_post_sequence_started = true;  // the constructor's own run stays out of the way
         return w;
     }
     void write_journal(const std::string& text) {
@@ -127,7 +130,7 @@ TEST_F(MissionTest, SchedulerWaitsForTheRevealArmsOneTimerAndShowsOnce) {
     run_events_for(300);  // both retries ran: only the first armed the show timer
     EXPECT_TRUE(w._startup_mission_timer_armed);
     EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "schedule"), 4);
-    run_events_for(900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popups.empty(); }, 10000));
     EXPECT_FALSE(w._startup_mission_timer_armed);
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0].title, QString::fromUtf8("Bắt đầu phiên luyện tập"));
