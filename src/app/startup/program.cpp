@@ -44,11 +44,7 @@ int run_simulator(int argc, char** argv) {
     if (QFileInfo(video).isFile()) launch = launch_startup_video_helper(video);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(APP_NAME));
-    install_ui_language_safety_filter(&app);
-    set_working_dir_prompt(std::make_shared<WorkingDirDialogs>());
-    register_loader_meta_types();
+    prepare_application(app);
 
     std::unique_ptr<VavororeZiz> window;
     auto* reveal = new IntroReveal(std::move(launch.process), launch.ready_flag, launch.done_flag,
@@ -72,6 +68,14 @@ int run_simulator(int argc, char** argv) {
 }
 
 }  // namespace
+
+void prepare_application(QApplication& app) {
+    QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(APP_NAME));
+    install_ui_language_safety_filter(&app);
+    set_working_dir_prompt(std::make_shared<WorkingDirDialogs>());
+    register_loader_meta_types();
+}
 
 RoleChoice choose_role(const QStringList& arguments) {
     for (const auto& [name, role] : {std::pair{APPLY_UPDATE_SWITCH, ProgramRole::ApplyUpdate},
