@@ -184,7 +184,7 @@ struct InkSample {
     double ratio = 1.0;
 };
 
-// The colour of the strongest fifth of the ink pixels against the median of the other pixels.
+// The colour of the strongest ink pixels against the median of the other pixels.
 InkSample sample_ink(const std::vector<QRgb>& ink_pixels, const std::vector<QRgb>& other_pixels) {
     InkSample s;
     if (ink_pixels.size() < size_t(MIN_INK_PIXELS) || other_pixels.empty()) return s;
@@ -193,7 +193,8 @@ InkSample sample_ink(const std::vector<QRgb>& ink_pixels, const std::vector<QRgb
     std::vector<QRgb> sorted = ink_pixels;
     std::sort(sorted.begin(), sorted.end(),
               [bg = s.background](QRgb a, QRgb b) { return distance(a, bg) > distance(b, bg); });
-    sorted.resize(std::max<size_t>(1, sorted.size() / 5));
+    // The strongest twentieth: the glyphs' fully covered pixels, not their anti-aliased edges.
+    sorted.resize(std::max<size_t>(1, sorted.size() / 20));
     s.ink = median_colour(sorted);
     s.ratio = contrast_ratio(s.ink, s.background);
     return s;

@@ -307,7 +307,7 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     add_entry("Liên hệ Zalo", [] { open_link(HELP_ZALO_URL); });
     add_entry("Liên hệ Telegram", [] { open_link(HELP_TELEGRAM_URL); });
     help_menu->addSeparator();
-    app_update_action = new QAction(ui_choice("Phiên bản & cập nhật", "Versions & updates"), this);
+    app_update_action = new QAction(ui_choice("Phiên bản && cập nhật", "Versions && updates"), this);
     connect(app_update_action, &QAction::triggered, this, [this] { check_app_updates(true, true); });
     help_menu->addAction(app_update_action);
     help_btn->setMenu(help_menu);

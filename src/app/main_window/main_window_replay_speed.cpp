@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -206,6 +207,12 @@ void VavororeZiz::_apply_replay_overlay_theme() {
                                           "QFrame#replayControlsOverlay QLabel { background: transparent; color: ") +
                            text + QStringLiteral("; border: none; }"));
     overlay->set_revealed(false, false);
+    // The media icons follow the palette the theme has just set.
+    if (rewind_btn) rewind_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    if (forward_btn) forward_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running;
+    if (run_pause_btn)
+        run_pause_btn->setIcon(style()->standardIcon(running ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
 }
 
 }  // namespace tessaro

@@ -44,6 +44,42 @@ QString decl(const char* property, const char* value) { return decl(property, QS
 
 }  // namespace
 
+namespace {
+
+double channel(int value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double relative_luminance(const QColor& c) {
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = relative_luminance(a), lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+QString readable_text(const QString& background, const QString& preferred) {
+    constexpr double READABLE = 4.5;
+    const QColor bg(background);
+    QColor text(preferred);
+    if (contrast(text, bg) >= READABLE) return preferred;
+    // Towards white on a dark ground, towards black on a light one, keeping the hue as long as
+    // it can: the theme's colour is only made as much lighter or darker as reading needs.
+    const QColor end = contrast(Qt::white, bg) >= contrast(Qt::black, bg) ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 1; step <= 10; ++step) {
+        const double t = step / 10.0;
+        const QColor mixed(int(std::lround(text.red() + (end.red() - text.red()) * t)),
+                           int(std::lround(text.green() + (end.green() - text.green()) * t)),
+                           int(std::lround(text.blue() + (end.blue() - text.blue()) * t)));
+        if (contrast(mixed, bg) >= READABLE || step == 10) return mixed.name(QColor::HexRgb).toUpper();
+    }
+    return end.name(QColor::HexRgb).toUpper();
+}
+
 QString base_stylesheet(const Theme& t) {
     auto c = [&t](std::string_view key) { return t.colour(key); };
     const QString app_bg = c("app_bg"), text = c("text"), toolbar = c("toolbar"), button = c("button"),
@@ -52,6 +88,9 @@ QString base_stylesheet(const Theme& t) {
                   table_text = c("table_text"), grid = c("grid"), border = c("border"), header_bg = c("header_bg"),
                   header_text = c("header_text");
     const QString button_pressed = VavororeZiz::darken_color(button, 0.2);
+    // The theme's text where it reads on the ground it is put on; else the nearest colour that does.
+    const QString button_text = readable_text(button, text), hover_text = readable_text(button_hover, text),
+                  combo_text = readable_text(combo, text), popup_text = readable_text(popup, text);
     const QString combo_disabled = VavororeZiz::darken_color(combo, 0.3);
     const QString text_disabled = VavororeZiz::darken_color(text, 0.5);
     const QString solid_border = QStringLiteral("1px solid ") + border;
@@ -74,10 +113,10 @@ QString base_stylesheet(const Theme& t) {
            decl("border-radius", "4px"), decl("padding", "0 7px"), decl("font-weight", "700")});
     r.add("QPushButton#topUpdateButton:hover", {decl("background-color", "#3D73FF")});
     r.add("QPushButton#topUpdateButton:pressed", {decl("background-color", "#1F4FCC")});
-    r.add("QPushButton", {decl("background-color", button), decl("color", text), decl("border", "none"),
+    r.add("QPushButton", {decl("background-color", button), decl("color", button_text), decl("border", "none"),
                           decl("border-radius", "4px"), decl("padding", "1px 8px"), decl("text-align", "center"),
                           decl("font-size", "8pt")});
-    r.add("QPushButton:hover", {decl("background-color", button_hover)});
+    r.add("QPushButton:hover", {decl("background-color", button_hover), decl("color", hover_text)});
     r.add("QPushButton:pressed", {decl("background-color", button_pressed)});
     r.add("QSpinBox, QDoubleSpinBox, QLineEdit",
           {decl("background-color", combo), decl("color", text), decl("border", solid_border),
@@ -104,7 +143,7 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", popup), decl("color", text), decl("selection-background-color", button_hover),
            decl("border", solid_border), decl("border-radius", "4px")});
     r.add("QCalendarWidget", {decl("background-color", popup), decl("color", text), decl("border", solid_border)});
-    r.add("QCalendarWidget QToolButton", {decl("background-color", button), decl("color", text),
+    r.add("QCalendarWidget QToolButton", {decl("background-color", button), decl("color", button_text),
                                           decl("border", solid_border), decl("border-radius", "4px")});
     r.add("QCalendarWidget QMenu", {decl("background-color", popup), decl("color", text)});
     r.add("QCalendarWidget QWidget#qt_calendar_navigationbar",
@@ -113,19 +152,19 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", combo), decl("color", text), decl("border", "none"), decl("padding", "2px"),
            decl("selection-background-color", button), decl("selection-color", text)});
     r.add("QCalendarWidget QAbstractItemView::item:selected",
-          {decl("background-color", button), decl("color", text), decl("border", solid_border)});
+          {decl("background-color", button), decl("color", button_text), decl("border", solid_border)});
     r.add("QCalendarWidget QAbstractItemView::item:disabled",
           {decl("background-color", combo_disabled), decl("color", text_disabled)});
     r.add("QCalendarWidget QAbstractItemView::item:hover", {decl("background-color", combo_hover)});
     r.add("QTableWidget", {decl("background-color", table_bg), decl("alternate-background-color", table_alt),
                            decl("color", table_text), decl("gridline-color", grid), decl("border", solid_border)});
-    r.add("QTableWidget::item:selected", {decl("background-color", button), decl("color", text)});
+    r.add("QTableWidget::item:selected", {decl("background-color", button), decl("color", button_text)});
     r.add("QTabWidget::pane", {decl("border", solid_border), decl("background-color", app_bg)});
-    r.add("QTabBar::tab", {decl("background-color", combo), decl("color", text)});
-    r.add("QTabBar::tab:selected", {decl("background-color", button)});
-    r.add("QTabBar::tab:hover", {decl("background-color", combo_hover)});
-    r.add("QMenu, QMessageBox", {decl("background-color", popup), decl("color", text), decl("border", solid_border)});
-    r.add("QMenu::item:selected", {decl("background-color", button)});
+    r.add("QTabBar::tab", {decl("background-color", combo), decl("color", combo_text)});
+    r.add("QTabBar::tab:selected", {decl("background-color", button), decl("color", button_text)});
+    r.add("QTabBar::tab:hover", {decl("background-color", combo_hover), decl("color", readable_text(combo_hover, text))});
+    r.add("QMenu, QMessageBox", {decl("background-color", popup), decl("color", popup_text), decl("border", solid_border)});
+    r.add("QMenu::item:selected", {decl("background-color", button), decl("color", button_text)});
     r.add("QMdiSubWindow", {decl("background-color", app_bg), decl("border", QStringLiteral("2px solid ") + border)});
     // Keeps a chart window and its title bar opaque, so no stale title glyphs show through.
     r.add("QMdiSubWindow > QWidget", {decl("background-color", app_bg)});

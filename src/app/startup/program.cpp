@@ -11,6 +11,9 @@
 #include "platform/base/error.h"
 #include "support/folders.h"
 #include "support/ui_catalogue.h"
+#include "platform/desktop/desktop_paths.h"
+#include "widgets/qt_text_translator.h"
+#include "widgets/tinted_media_style.h"
 #include "widgets/ui_widget_translation.h"
 #include "widgets/working_dir_dialogs.h"
 
@@ -18,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QStyle>
 
 #include <cstdio>
 #include <exception>
@@ -72,7 +77,14 @@ int run_simulator(int argc, char** argv) {
 void prepare_application(QApplication& app) {
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
     QApplication::setApplicationDisplayName(QString::fromLatin1(APP_NAME));
+    // Every window, chart window and dialog carries the program's logo, the one the chart's
+    // watermark reads beside the program.
+    const QIcon logo(QDir(desktop::executable_dir()).filePath(QStringLiteral("logo1.ico")));
+    if (!logo.availableSizes().isEmpty()) QApplication::setWindowIcon(logo);
+    // The replay buttons' standard media icons in the theme's button text colour.
+    QApplication::setStyle(new TintedMediaStyle(QApplication::style()->name()));
     install_ui_language_safety_filter(&app);
+    install_qt_text_translator(&app);
     set_working_dir_prompt(std::make_shared<WorkingDirDialogs>());
     register_loader_meta_types();
 }

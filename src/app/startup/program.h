@@ -27,8 +27,9 @@ struct RoleChoice {
 // whole argument, its first occurrence is used, and the apply-update switch wins over the other.
 RoleChoice choose_role(const QStringList& arguments);
 
-// What the simulator gives its application object before any window exists: its name, the
-// English layer's filter, the working-folder prompt and the loader's signal types. The demos and
+// What the simulator gives its application object before any window exists: its name and icon,
+// the English layer's filter, Qt's own texts in the interface language, the working-folder prompt
+// and the loader's signal types. The demos and
 // the window check prepare theirs the same way, so they show what the program shows.
 void prepare_application(QApplication& app);
 
