@@ -56,9 +56,11 @@ TEST(UiSweep, EveryWindowReadsRight) {
     int windows = 0;
     const demo::Visit visit = [&](QWidget& shown, const QString& name) {
         ++windows;
-        shown.grab().save(QStringLiteral("%1/%2_%3_%4_%5.png").arg(shots, name, file_part(theme), language, size));
+        // A part of a window (an overlay) is read in its window, and only its own widgets.
+        QWidget& window_shown = *shown.window();
+        window_shown.grab().save(QStringLiteral("%1/%2_%3_%4_%5.png").arg(shots, name, file_part(theme), language, size));
         const uicheck::CheckContext context{name, theme, language, size};
-        for (const uicheck::Finding& finding : uicheck::check_window(shown, context)) {
+        for (const uicheck::Finding& finding : uicheck::check_window(window_shown, context, &shown)) {
             if (allow.find(finding)) {
                 ++allowed;
                 continue;

@@ -259,17 +259,20 @@ InkSample cluster_rendering(const QImage& image) {
 
 class Checker {
 public:
-    Checker(QWidget& window, const CheckContext& context) : _window(window), _context(context) {
+    Checker(QWidget& window, const CheckContext& context, QWidget* part)
+        : _window(window), _part(part ? part : &window), _context(context) {
         _picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
     std::vector<Finding> run() {
-        check_window_geometry();
-        check_title();
-        check_window_icon(&_window);
-        check_corners();
-        std::vector<QWidget*> widgets{&_window};
-        for (QWidget* w : _window.findChildren<QWidget*>()) widgets.push_back(w);
+        if (_part == &_window) {
+            check_window_geometry();
+            check_title();
+            check_window_icon(&_window);
+            check_corners();
+        }
+        std::vector<QWidget*> widgets{_part};
+        for (QWidget* w : _part->findChildren<QWidget*>()) widgets.push_back(w);
         for (QWidget* w : widgets) {
             if (!shown(w)) continue;
             check_widget(w);
@@ -858,6 +861,7 @@ private:
     }
 
     QWidget& _window;
+    QWidget* _part;
     CheckContext _context;
     QImage _picture;
     std::vector<Finding> _findings;
@@ -896,8 +900,8 @@ bool has_vietnamese_letter(const QString& text) {
     return false;
 }
 
-std::vector<Finding> check_window(QWidget& window, const CheckContext& context) {
-    return Checker(window, context).run();
+std::vector<Finding> check_window(QWidget& window, const CheckContext& context, QWidget* part) {
+    return Checker(window, context, part).run();
 }
 
 // ---- allow-list ----

@@ -30,8 +30,10 @@ struct Finding {
     QString line() const;
 };
 
-// Every visible widget of `window` (a shown top-level widget), checked on one rendering of it.
-std::vector<Finding> check_window(QWidget& window, const CheckContext& context);
+// Every visible widget of `window` (a shown top-level widget), checked on one rendering of it;
+// with `part`, only that widget and those under it (the window's own checks too when it is the
+// window).
+std::vector<Finding> check_window(QWidget& window, const CheckContext& context, QWidget* part = nullptr);
 
 // The contrast ratio of two colours (1 to 21).
 double contrast_ratio(unsigned rgb_a, unsigned rgb_b);

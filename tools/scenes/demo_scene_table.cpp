@@ -397,7 +397,8 @@ void restore_overlay(DemoWindow& window, const Visit& visit) {
     window._show_restore_overlay(QStringLiteral("Đang khôi phục phiên làm việc trước…"));
     window._on_restore_file_progress(70);
     settle();
-    visit(window, QStringLiteral("restore"));
+    // The overlay dims the window under it on purpose: only the overlay is read.
+    if (QWidget* overlay = window._ensure_restore_overlay()) visit(*overlay, QStringLiteral("restore"));
     window._finish_restore_overlay();
     settle();
 }

@@ -46,8 +46,11 @@ void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows
         }
     }
     QHeaderView* header = table->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Eighteen columns sharing the width equally cut most of their headers on a laptop screen:
+    // every column but the notes is as wide as its header and cells, the notes take what is left,
+    // and a table wider than its window scrolls.
+    for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(HISTORY_COL_OPEN_NOTE, QHeaderView::Stretch);
     header->setSectionResizeMode(HISTORY_COL_CLOSE_NOTE, QHeaderView::Stretch);
 }

@@ -147,6 +147,9 @@ void VavororeZiz::_update_speed_value_label(std::optional<int> value) {
         colour = QString::fromLatin1(SPEED_GREEN);
     else
         colour = theme && !theme->colour("text").isEmpty() ? theme->colour("text") : QString::fromLatin1(SPEED_TEXT_FALLBACK);
+    // The value floats over the chart: its colour is darkened or lightened as far as the chart's
+    // ground needs.
+    if (theme && !theme->colour("chart_bg").isEmpty()) colour = detail::readable_text(theme->colour("chart_bg"), colour);
     speed_value_label->setStyleSheet(QStringLiteral("font-weight:900;color:") + colour + u';');
 }
 

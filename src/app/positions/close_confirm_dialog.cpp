@@ -8,6 +8,8 @@
 #include "trading/journal_tags.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
+#include "widgets/colour_emoji.h"
+#include "widgets/rounded_corners.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -28,6 +30,7 @@ namespace tessaro {
 namespace {
 
 constexpr int DIALOG_WIDTH_PX = 380;
+constexpr int CONTAINER_RADIUS_PX = 15;  // the container's border-radius
 constexpr int DIALOG_HEIGHT_PX = 420;
 constexpr int REFRESH_INTERVAL_MS = 200;
 constexpr int DARK_LIGHTNESS_BELOW = 125;
@@ -110,6 +113,7 @@ CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, TradingSystem* trading_syst
     container = new QFrame(this);
     container->setObjectName(QStringLiteral("MainContainer"));
     main_layout->addWidget(container);
+    keep_rounded_corners(this, container, CONTAINER_RADIUS_PX);
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
@@ -137,10 +141,12 @@ CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, TradingSystem* trading_syst
     layout->addWidget(create_label(QStringLiteral("Tâm lý hiện tại"), true));
     psy_combo = new QComboBox(container);
     fill_combo(psy_combo, JournalTags::CLOSE_PSYCHOLOGY());
+    use_colour_emoji(psy_combo);
     layout->addWidget(psy_combo);
     layout->addWidget(create_label(QStringLiteral("Lý do đóng lệnh"), true));
     reason_combo = new QComboBox(container);
     fill_combo(reason_combo, JournalTags::CLOSE_REASONS());
+    use_colour_emoji(reason_combo);
     layout->addWidget(reason_combo);
     layout->addWidget(create_label(QStringLiteral("Ghi chú thêm (tùy chọn)")));
     extra_note = new QLineEdit(container);

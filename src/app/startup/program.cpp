@@ -13,7 +13,6 @@
 #include "support/ui_catalogue.h"
 #include "platform/desktop/desktop_paths.h"
 #include "widgets/qt_text_translator.h"
-#include "widgets/tinted_media_style.h"
 #include "widgets/ui_widget_translation.h"
 #include "widgets/working_dir_dialogs.h"
 
@@ -22,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QStyle>
 
 #include <cstdio>
 #include <exception>
@@ -81,8 +79,6 @@ void prepare_application(QApplication& app) {
     // watermark reads beside the program.
     const QIcon logo(QDir(desktop::executable_dir()).filePath(QStringLiteral("logo1.ico")));
     if (!logo.availableSizes().isEmpty()) QApplication::setWindowIcon(logo);
-    // The replay buttons' standard media icons in the theme's button text colour.
-    QApplication::setStyle(new TintedMediaStyle(QApplication::style()->name()));
     install_ui_language_safety_filter(&app);
     install_qt_text_translator(&app);
     set_working_dir_prompt(std::make_shared<WorkingDirDialogs>());
