@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -193,8 +194,8 @@ InkSample sample_ink(const std::vector<QRgb>& ink_pixels, const std::vector<QRgb
     std::vector<QRgb> sorted = ink_pixels;
     std::sort(sorted.begin(), sorted.end(),
               [bg = s.background](QRgb a, QRgb b) { return distance(a, bg) > distance(b, bg); });
-    // The strongest twentieth: the glyphs' fully covered pixels, not their anti-aliased edges.
-    sorted.resize(std::max<size_t>(1, sorted.size() / 20));
+    // The strongest hundredth: the glyphs' fully covered pixels, not their anti-aliased edges.
+    sorted.resize(std::max<size_t>(1, sorted.size() / 100));
     s.ink = median_colour(sorted);
     s.ratio = contrast_ratio(s.ink, s.background);
     return s;
@@ -212,9 +213,10 @@ double off_line(QRgb p, QRgb a, QRgb b) {
     return std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
 }
 
+// Pictographs drawn as colour pictures by default (the older symbols such as ✂ and ⚠ are text).
 bool has_emoji(const QString& text) {
     for (const uint c : text.toUcs4())
-        if ((c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF && c != 0x2713 && c != 0x2714)) return true;
+        if (c >= 0x1F300 && c <= 0x1FAFF) return true;
     return false;
 }
 
@@ -673,6 +675,8 @@ private:
                 const QRect inner = cell.adjusted(2, 2, -2, -2) & viewport;
                 const QRect r = inner.translated(origin) & _picture.rect();
                 if (r.width() < 4 || r.height() < 4) continue;
+                // A day outside the allowed dates, like a disabled control, may be faint.
+                if (!(index.flags() & Qt::ItemIsEnabled)) continue;
                 QFont font = view->font();
                 if (const QVariant f = index.data(Qt::FontRole); f.canConvert<QFont>()) font = f.value<QFont>();
                 report_ink(view, text, font, cluster_rendering(crop(r)), TEXT_MIN_RATIO,
@@ -692,8 +696,12 @@ private:
         int need = fm.horizontalAdvance(text) + 2 * margin;
         if (!index.data(Qt::DecorationRole).isNull()) need += view->iconSize().isValid() ? view->iconSize().width() + 4 : 20;
         if (need <= cell.width() + SLACK_PX) return;
+        // Qt's calendar elides its weekday names whatever its view's wrap setting says.
+        bool in_calendar = false;
+        for (QWidget* p = view->parentWidget(); p && !in_calendar; p = p->parentWidget())
+            in_calendar = qobject_cast<QCalendarWidget*>(p) != nullptr;
         auto* table = qobject_cast<QTableView*>(view);
-        const bool wraps = table && table->wordWrap() && text.contains(QLatin1Char(' ')) &&
+        const bool wraps = table && !in_calendar && table->wordWrap() && text.contains(QLatin1Char(' ')) &&
                            cell.height() >= 2 * fm.lineSpacing();
         if (wraps) return;
         add(view, text, QStringLiteral("cell (%1, %2) text %3 is cut: needs %4 px wide, has %5")

@@ -63,7 +63,8 @@ double contrast(const QColor& a, const QColor& b) {
 }  // namespace
 
 QString readable_text(const QString& background, const QString& preferred) {
-    constexpr double READABLE = 4.5;
+    // A little above 4.5:1, so that anti-aliased glyph edges still read at 4.5:1.
+    constexpr double READABLE = 4.7;
     const QColor bg(background);
     QColor text(preferred);
     if (contrast(text, bg) >= READABLE) return preferred;
@@ -110,7 +111,7 @@ QString base_stylesheet(const Theme& t) {
     r.add("QComboBox#topDataSelector::drop-down", {decl("border", "none"), decl("width", "14px")});
     r.add("QPushButton#topUpdateButton",
           {decl("background-color", "#2962FF"), decl("color", "white"), decl("border", "1px solid #3B73FF"),
-           decl("border-radius", "4px"), decl("padding", "0 7px"), decl("font-weight", "700")});
+           decl("border-radius", "4px"), decl("padding", "0 5px"), decl("font-weight", "700")});
     r.add("QPushButton#topUpdateButton:hover", {decl("background-color", "#3D73FF")});
     r.add("QPushButton#topUpdateButton:pressed", {decl("background-color", "#1F4FCC")});
     r.add("QPushButton", {decl("background-color", button), decl("color", button_text), decl("border", "none"),
