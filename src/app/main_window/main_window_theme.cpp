@@ -118,6 +118,8 @@ QString base_stylesheet(const Theme& t) {
                           decl("border-radius", "4px"), decl("padding", "1px 8px"), decl("text-align", "center"),
                           decl("font-size", "8pt")});
     r.add("QPushButton:hover", {decl("background-color", button_hover), decl("color", hover_text)});
+    // The toolbar's tool buttons are drawn on the theme's button colour.
+    r.add("QFrame#toolbar QToolButton", {decl("color", button_text)});
     // The timeframe buttons have no ground of their own: their text reads on the toolbar.
     r.add("QWidget#timeframeButtons QPushButton", {decl("color", readable_text(toolbar, text))});
     r.add("QPushButton:pressed", {decl("background-color", button_pressed)});
