@@ -6,7 +6,6 @@
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
 #include "trading/trading_system.h"
-#include "widgets/colour_emoji.h"
 #include "widgets/point_validator.h"
 
 #include <QCheckBox>
@@ -304,7 +303,6 @@ void OrderDialog::build_form() {
     auto* emotion_h_layout = new QHBoxLayout;
     emotion_combo = new QComboBox;
     for (const QString& item : JournalTags::EMOTIONS()) emotion_combo->addItem(ui_text(item), item);
-    use_colour_emoji(emotion_combo);
     warning_emotion = mark_label("Bắt buộc chọn cảm xúc");
     emotion_h_layout->addWidget(emotion_combo);
     emotion_h_layout->addWidget(warning_emotion);
@@ -312,7 +310,6 @@ void OrderDialog::build_form() {
     layout->addLayout(emotion_h_layout);
     preset_combo = new QComboBox;
     for (const QString& item : JournalTags::PRESETS()) preset_combo->addItem(ui_text(item), item);
-    use_colour_emoji(preset_combo);
     layout->addWidget(preset_combo);
     auto* note_h_layout = new QHBoxLayout;
     note_edit = new QPlainTextEdit;

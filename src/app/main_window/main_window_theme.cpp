@@ -238,7 +238,8 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
         palette.setColor(group, QPalette::Window, header_bg);
         palette.setColor(group, QPalette::WindowText, header_text);
         palette.setColor(group, QPalette::Button, button);
-        palette.setColor(group, QPalette::ButtonText, text);
+        // The text (and the tinted media icons) on the theme's button colour, readable there.
+        palette.setColor(group, QPalette::ButtonText, QColor(detail::readable_text(t.colour("button"), t.colour("text"))));
         palette.setColor(group, QPalette::Highlight, header_bg);
         palette.setColor(group, QPalette::HighlightedText, header_text);
     }

@@ -8,7 +8,6 @@
 #include "trading/journal_tags.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
-#include "widgets/colour_emoji.h"
 #include "widgets/rounded_corners.h"
 
 #include <QColor>
@@ -141,12 +140,10 @@ CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, TradingSystem* trading_syst
     layout->addWidget(create_label(QStringLiteral("Tâm lý hiện tại"), true));
     psy_combo = new QComboBox(container);
     fill_combo(psy_combo, JournalTags::CLOSE_PSYCHOLOGY());
-    use_colour_emoji(psy_combo);
     layout->addWidget(psy_combo);
     layout->addWidget(create_label(QStringLiteral("Lý do đóng lệnh"), true));
     reason_combo = new QComboBox(container);
     fill_combo(reason_combo, JournalTags::CLOSE_REASONS());
-    use_colour_emoji(reason_combo);
     layout->addWidget(reason_combo);
     layout->addWidget(create_label(QStringLiteral("Ghi chú thêm (tùy chọn)")));
     extra_note = new QLineEdit(container);
