@@ -208,6 +208,13 @@ TEST(UiCheckAllowList, EveryLineNeedsItsReason) {
     EXPECT_NE(list.find(f), nullptr);
     f.window = "order-buy";
     EXPECT_EQ(list.find(f), nullptr);
+    const AllowList inner = read_allow_list(QStringLiteral("main* | * | * | vi | * | text * is not drawn* # covered\n"));
+    ASSERT_EQ(inner.rules.size(), 1u);
+    const Finding covered{"main-fund", "QLabel", "Midnight", "vi", "1920x1080", "text \"x\" is not drawn (covered)"};
+    EXPECT_NE(inner.find(covered), nullptr);
+    Finding english = covered;
+    english.language = "en";
+    EXPECT_EQ(inner.find(english), nullptr);
 }
 
 }  // namespace

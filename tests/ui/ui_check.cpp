@@ -920,10 +920,17 @@ std::vector<Finding> check_window(QWidget& window, const CheckContext& context, 
 
 namespace {
 
+// "*" stands for any run of characters; everything else is itself.
 bool field_matches(const QString& pattern, const QString& value) {
     if (pattern == QLatin1String("*")) return true;
-    if (pattern.endsWith(QLatin1Char('*'))) return value.startsWith(pattern.left(pattern.size() - 1));
-    return pattern == value;
+    if (!pattern.contains(QLatin1Char('*'))) return pattern == value;
+    QStringList parts = pattern.split(QLatin1Char('*'));
+    for (QString& part : parts) part = QRegularExpression::escape(part);
+    const QString expression = parts.join(QStringLiteral(".*"));
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                              QRegularExpression::DotMatchesEverythingOption)
+        .match(value)
+        .hasMatch();
 }
 
 }  // namespace

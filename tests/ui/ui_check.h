@@ -41,8 +41,8 @@ double contrast_ratio(unsigned rgb_a, unsigned rgb_b);
 // Whether a text holds a Vietnamese letter (ă â đ ê ô ơ ư, either case, or a tone mark).
 bool has_vietnamese_letter(const QString& text);
 
-// One line of the allow-list: a finding's six fields separated by " | ", "*" for any value,
-// a "what" that may end in "*" for any tail, and after " # " the reason, which must be given.
+// One line of the allow-list: a finding's six fields separated by " | ", each a pattern in which
+// "*" stands for any run of characters, and after " # " the reason, which must be given.
 struct AllowRule {
     QString window, object, theme, language, size, what, reason;
     int line_number = 0;

@@ -424,7 +424,7 @@ std::vector<Scene> make_scenes() {
         s.push_back({QString::fromLatin1(name), QString::fromLatin1(about), std::move(run), false});
     };
     s.push_back({QStringLiteral("start"), QStringLiteral("the main window before any data is loaded"),
-                 [](DemoWindow& w, const Visit& v) { v(w, QStringLiteral("start")); }, true});
+                 [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, QStringLiteral("start")); }, true});
     add("main", "the main window on its open positions", [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, "main"); });
     add("main-history", "the trade history tab",
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->indexOf(w.history_table), "main-history"); });

@@ -10,6 +10,7 @@
 #include "support/themes.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QColor>
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -155,7 +156,7 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", header_bg), decl("color", header_text)});
     r.add("QCalendarWidget QAbstractItemView::item",
           {decl("background-color", combo), decl("color", text), decl("border", "none"), decl("padding", "2px"),
-           decl("selection-background-color", button), decl("selection-color", text)});
+           decl("selection-background-color", button), decl("selection-color", button_text)});
     r.add("QCalendarWidget QAbstractItemView::item:selected",
           {decl("background-color", button), decl("color", button_text), decl("border", solid_border)});
     r.add("QCalendarWidget QAbstractItemView::item:disabled",
@@ -272,6 +273,9 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
             mdi_palette.setColor(group, QPalette::HighlightedText, header_text);
         }
         mdi_area->setPalette(mdi_palette);
+        // The empty chart area in the theme's chart colour, not the toolkit's grey, so that the
+        // replay controls over it read before any chart is open.
+        mdi_area->setBackground(QBrush(QColor(t.colour("chart_bg"))));
 
         for (QMdiSubWindow* sub : mdi_area->subWindowList()) {
             auto* chart = qobject_cast<ChartWidget*>(sub->widget());
