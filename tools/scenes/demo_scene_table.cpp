@@ -145,37 +145,42 @@ void menu_scene(const QString& name, const Visit& visit, const std::function<voi
     settle(50);
 }
 
-void sl_tp_dialog(DemoWindow& window, const Visit& visit, int column, const QString& name) {
-    QTableWidget* table = window.positions_table;
-    QTableWidgetItem* item = table ? table->item(1, column) : nullptr;
-    if (!item) return;
-    window.position_dialog_runner = [&visit, name](QDialog& dialog) {
+// A modal seam's stand-in: the dialog is shown, visited under `name` and answered Rejected.
+std::function<int(QDialog&)> visiting_runner(const Visit& visit, const QString& name) {
+    return [&visit, name](QDialog& dialog) {
         dialog.show();
         settle();
         visit(dialog, name);
         return int(QDialog::Rejected);
     };
+}
+
+// The same for a message box seam, which gives no result.
+std::function<void(QMessageBox&)> visiting_box(const Visit& visit, const QString& name) {
+    return [&visit, name](QMessageBox& box) {
+        box.show();
+        settle();
+        visit(box, name);
+    };
+}
+
+void sl_tp_dialog(DemoWindow& window, const Visit& visit, int column, const QString& name) {
+    QTableWidget* table = window.positions_table;
+    QTableWidgetItem* item = table ? table->item(1, column) : nullptr;
+    if (!item) return;
+    window.position_dialog_runner = visiting_runner(visit, name);
     window.show_sl_tp_context_menu(table->visualItemRect(item).center());
     window.position_dialog_runner = nullptr;
 }
 
 void trailing_dialog(DemoWindow& window, const Visit& visit) {
-    window.position_dialog_runner = [&visit](QDialog& dialog) {
-        dialog.show();
-        settle();
-        visit(dialog, QStringLiteral("trailing"));
-        return int(QDialog::Rejected);
-    };
+    window.position_dialog_runner = visiting_runner(visit, QStringLiteral("trailing"));
     window.show_trailing_sl_dialog(0);
     window.position_dialog_runner = nullptr;
 }
 
 void welcome(DemoWindow& window, const Visit& visit) {
-    window.exec_welcome_box = [&visit](QMessageBox& box) {
-        box.show();
-        settle();
-        visit(box, QStringLiteral("welcome"));
-    };
+    window.exec_welcome_box = visiting_box(visit, QStringLiteral("welcome"));
     window.show_initial_welcome();
     window.exec_welcome_box = [](QMessageBox&) {};
 }
@@ -197,44 +202,25 @@ void guide_tour(DemoWindow& window, const Visit& visit) {
 
 void startup_mission(DemoWindow& window, const Visit& visit, const QString& name) {
     window._startup_mission_shown = false;
-    window.exec_startup_mission = [&visit, name](QDialog& dialog) {
-        dialog.show();
-        settle();
-        visit(dialog, name);
-        return int(QDialog::Rejected);
-    };
+    window.exec_startup_mission = visiting_runner(visit, name);
     on_modal([&visit, name](QWidget& w) { visit(w, name); }, [&window] { window.show_startup_mission_popup(); });
     window.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
 }
 
 void exit_review(DemoWindow& window, const Visit& visit) {
-    window.exec_exit_review = [&visit](QDialog& dialog) {
-        dialog.show();
-        settle();
-        visit(dialog, QStringLiteral("exit-review"));
-        return int(QDialog::Rejected);
-    };
+    window.exec_exit_review = visiting_runner(visit, QStringLiteral("exit-review"));
     window._show_exit_quick_review(false);
     window.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
 }
 
 void export_dialog(DemoWindow& window, const Visit& visit) {
-    window.exec_export_dialog = [&visit](QDialog& dialog) {
-        dialog.show();
-        settle();
-        visit(dialog, QStringLiteral("export"));
-        return int(QDialog::Rejected);
-    };
+    window.exec_export_dialog = visiting_runner(visit, QStringLiteral("export"));
     window.export_history();
     window.exec_export_dialog = nullptr;
 }
 
 void training_report(DemoWindow& window, const Visit& visit) {
-    window.exec_training_report_box = [&visit](QMessageBox& box) {
-        box.show();
-        settle();
-        visit(box, QStringLiteral("training-report"));
-    };
+    window.exec_training_report_box = visiting_box(visit, QStringLiteral("training-report"));
     window.show_training_report();
     window.exec_training_report_box = nullptr;
 }
