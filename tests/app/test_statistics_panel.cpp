@@ -230,6 +230,13 @@ TEST_F(Grid, PerNoteTableOrderColoursAndHeights) {
     EXPECT_EQ(notes->item(0, 10)->text(), QStringLiteral("1:1.50"));
 
     for (const auto& [n, h] : {std::pair{1, 240}, {3, 240}, {4, 250}, {20, 890}}) EXPECT_EQ(note_table_row_height(n), h);
+
+    // A record that cannot be written adds nothing: no title row waits for a table.
+    QTableWidget other(0, 4);
+    m.note_stats.push_back({QStringLiteral("late"), note_row(1, 1.0)});
+    m.note_stats.back().second.profit_factor = MetricValue::null();
+    EXPECT_ANY_THROW(add_note_comparison_rows(&other, m, fmt));
+    EXPECT_EQ(other.rowCount(), 0);
 }
 
 // ---- Cards ----
