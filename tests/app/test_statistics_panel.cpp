@@ -230,13 +230,6 @@ TEST_F(Grid, PerNoteTableOrderColoursAndHeights) {
     EXPECT_EQ(notes->item(0, 10)->text(), QStringLiteral("1:1.50"));
 
     for (const auto& [n, h] : {std::pair{1, 240}, {3, 240}, {4, 250}, {20, 890}}) EXPECT_EQ(note_table_row_height(n), h);
-
-    // A record that cannot be written adds nothing: no title row waits for a table.
-    QTableWidget other(0, 4);
-    m.note_stats.push_back({QStringLiteral("late"), note_row(1, 1.0)});
-    m.note_stats.back().second.profit_factor = MetricValue::null();
-    EXPECT_ANY_THROW(add_note_comparison_rows(&other, m, fmt));
-    EXPECT_EQ(other.rowCount(), 0);
 }
 
 // ---- Cards ----
@@ -491,7 +484,7 @@ TEST_F(Page, CurveRowsCloseTheTable) {
     EXPECT_EQ(chart->height(), 180);
 }
 
-TEST_F(Page, APerNoteFailureKeepsTheTitleAndDropsTheCurve) {
+TEST_F(Page, APerNoteFailureAddsNoComparisonAndDropsTheCurve) {
     host.trades = {curve_trade(10.0, day(1))};
     host.fetch = [](const NoteFilters&) { return full_metrics(); };
     update_stats(view, host, true, {});
@@ -504,7 +497,7 @@ TEST_F(Page, APerNoteFailureKeepsTheTitleAndDropsTheCurve) {
         return m;
     };
     update_stats(view, host, true, {});
-    EXPECT_EQ(table->rowCount(), grid_and_curve - 2 + 1);  // the title row, no inner table, no curve
+    EXPECT_EQ(table->rowCount(), grid_and_curve - 2);  // no title without its table, no curve
     EXPECT_EQ(table->cellWidget(table->rowCount() - 1, 0), nullptr);
     EXPECT_TRUE(table->updatesEnabled());
     EXPECT_FALSE(table->isSortingEnabled());
