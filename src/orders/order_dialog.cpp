@@ -44,7 +44,7 @@ const char* const RISK_STYLE = "color: #D32F2F; font-weight: bold;";
 const char* const PROFIT_STYLE = "color: #388E3C; font-weight: bold;";
 const char* const MARK_STYLE = "color: #D32F2F; font-weight: bold; font-size: 20pt; padding: 0px 2px;";
 
-QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
+QString fixed(double v, int decimals) { return fixed_point_text(v, decimals); }
 
 // A plain decimal number with "." as the decimal point.
 std::optional<double> read_plain(const QString& text) {

@@ -5,6 +5,7 @@
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
+#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/random.h"
 #include "support/ui_text.h"
@@ -166,7 +167,7 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
         is_running = false;
         if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
         config->set(FUND_CHALLENGE, QStringLiteral("random_anchor"), anchor->to_qstring());
-        config->set(FUND_CHALLENGE, QStringLiteral("random_remaining_days"), QString::number(remaining_days, 'f', 2));
+        config->set(FUND_CHALLENGE, QStringLiteral("random_remaining_days"), fixed_point_text(remaining_days, 2));
         _fund_challenge_internal_replay_change = true;
         try {
             const QDateTime qdt = TimeUtils::to_qdatetime(anchor);

@@ -2,6 +2,7 @@
 
 #include "app/statistics/equity_curve.h"
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "support/ui_report_text.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -61,7 +62,7 @@ double required_number(const std::optional<MetricValue>& value) {
     return *n;
 }
 
-QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+QString fixed(double value, int decimals) { return fixed_point_text(value, decimals); }
 
 bool is_infinite_ratio(const MetricValue& value) {
     if (value.is_text()) return value.to_text() == QLatin1String("inf");
@@ -455,7 +456,7 @@ std::array<StatsCardView, 6> stats_card_views(const PerformanceMetrics& metrics,
     return {{
         {money("von_goc"), ui_choice("Sau nạp / rút", "After deposits / withdrawals"), colors.text},
         {money("ending_balance"), ui_choice("Vốn + kết quả đã đóng", "Capital + closed trade P/L"), colors.text},
-        {converter.format(profit), QString::asprintf("%+.2f", profit_pct) + u("% ") + ui_choice("vốn", "of capital"),
+        {converter.format(profit), signed_fixed_point_text(profit_pct, 2) + u("% ") + ui_choice("vốn", "of capital"),
          profit < 0 ? red : QString(QLatin1String(CARD_GREEN))},
         {fixed(drawdown, 2) + u("%"), ui_choice("Mức giảm vốn tối đa", "Maximum drawdown"),
          drawdown >= CARD_DRAWDOWN_ALERT_PCT ? red : colors.text},
