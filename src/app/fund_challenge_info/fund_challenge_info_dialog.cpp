@@ -111,8 +111,8 @@ FundChallengeInfoDialog::FundChallengeInfoDialog(QWidget* parent, FundChallengeI
     // minimum permitting, rather than running off the bottom.
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         constexpr int TITLE_BAR_ALLOWANCE_PX = 40;
-        const int room = screen->availableGeometry().height() - TITLE_BAR_ALLOWANCE_PX;
-        if (height() > room) resize(width(), std::max(minimumHeight(), room));
+        const int room = screen->availableGeometry().height();
+        if (height() > room) resize(width(), std::max(minimumHeight(), room - TITLE_BAR_ALLOWANCE_PX));
     }
     setSizeGripEnabled(true);
     setStyleSheet(_dialog_stylesheet());
