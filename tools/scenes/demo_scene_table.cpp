@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -370,6 +371,21 @@ void reaction_wait(DemoWindow& window, const Visit& visit) {
     settle();
 }
 
+void strategy_builder(DemoWindow& window, const Visit& visit) {
+    // The name asked first, then the builder on a new strategy.
+    on_each_modal(
+        [&visit](QWidget& w, int n) {
+            if (auto* prompt = qobject_cast<QInputDialog*>(&w)) {
+                visit(w, QStringLiteral("strategy-name"));
+                prompt->setTextValue(QStringLiteral("Trend H4"));
+                prompt->accept();
+                return;
+            }
+            visit(w, n == 2 ? QStringLiteral("strategy-builder") : QStringLiteral("strategy-%1").arg(n));
+        },
+        [&window] { window._create_new_strategy(); });
+}
+
 void narrow_window(DemoWindow& window, const Visit& visit) {
     const QRect old = window.geometry();
     window.setGeometry(QRect(old.topLeft(), QSize(1000, 700)));
@@ -490,6 +506,7 @@ std::vector<Scene> make_scenes() {
         [](DemoWindow&, const Visit& v) { working_folder(v); });
     add("restore", "the restore overlay over the charts", restore_overlay);
     add("main-strategy", "the strategy row with a saved strategy in use", saved_strategy);
+    add("strategy-builder", "the new strategy's name and the strategy builder", strategy_builder);
     add("main-reaction", "a reaction-training wait", reaction_wait);
     add("main-1000", "the main window at 1000 px wide", narrow_window);
     add("level", "level training: the main window, its story and mission", level_training);

@@ -194,10 +194,10 @@ bool on_each_modal(const std::function<void(QWidget&, int)>& on_shown, const std
         QPointer<QWidget> guard(modal);
         settle();
         if (guard) on_shown(*guard, ++seen);
-        // Whatever the answer, the window ends here.
-        if (auto* dialog = qobject_cast<QDialog*>(guard.data()))
+        // Unless the visit answered it, the window ends here.
+        if (auto* dialog = qobject_cast<QDialog*>(guard.data()); dialog && dialog->isVisible())
             dialog->done(QDialog::Rejected);
-        else if (guard)
+        else if (guard && guard->isVisible())
             guard->close();
         busy = false;
     });
