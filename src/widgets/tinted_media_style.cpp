@@ -1,5 +1,7 @@
 #include "widgets/tinted_media_style.h"
 
+#include "widgets/readable_colour.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -47,7 +49,10 @@ QIcon TintedMediaStyle::standardIcon(StandardPixmap standard_icon, const QStyleO
     const QIcon base = QProxyStyle::standardIcon(standard_icon, option, widget);
     if (!is_media(standard_icon)) return base;
     const QPalette palette = option ? option->palette : widget ? widget->palette() : QApplication::palette();
-    return tinted_icon(base, palette.color(QPalette::ButtonText));
+    // The button text colour, or the nearest shade of it that a person sees on the button.
+    constexpr double ICON_READABLE = 3.0;
+    return tinted_icon(base, readable_on(palette.color(QPalette::Button), palette.color(QPalette::ButtonText),
+                                         ICON_READABLE));
 }
 
 }  // namespace tessaro

@@ -1,7 +1,8 @@
 #pragma once
 // The application style with the standard media icons (play, pause, seek, skip, stop) drawn in
-// the palette's button text colour: the platform's own glyphs are dark and vanish on a dark
-// button. Every other icon and control comes from the style it wraps.
+// the palette's button text colour (or the nearest shade that reads on the button colour): the
+// platform's own glyphs are dark and vanish on a dark button. Every other icon and control comes
+// from the style it wraps.
 
 #include <QProxyStyle>
 

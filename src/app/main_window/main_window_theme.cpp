@@ -8,6 +8,7 @@
 #include "chart/chart_widget.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
+#include "widgets/readable_colour.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -45,41 +46,11 @@ QString decl(const char* property, const char* value) { return decl(property, QS
 
 }  // namespace
 
-namespace {
-
-double channel(int value) {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double relative_luminance(const QColor& c) {
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = relative_luminance(a), lb = relative_luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-}  // namespace
-
 QString readable_text(const QString& background, const QString& preferred) {
     // A little above 4.5:1, so that anti-aliased glyph edges still read at 4.5:1.
     constexpr double READABLE = 4.7;
-    const QColor bg(background);
-    QColor text(preferred);
-    if (contrast(text, bg) >= READABLE) return preferred;
-    // Towards white on a dark ground, towards black on a light one, keeping the hue as long as
-    // it can: the theme's colour is only made as much lighter or darker as reading needs.
-    const QColor end = contrast(Qt::white, bg) >= contrast(Qt::black, bg) ? QColor(Qt::white) : QColor(Qt::black);
-    for (int step = 1; step <= 10; ++step) {
-        const double t = step / 10.0;
-        const QColor mixed(int(std::lround(text.red() + (end.red() - text.red()) * t)),
-                           int(std::lround(text.green() + (end.green() - text.green()) * t)),
-                           int(std::lround(text.blue() + (end.blue() - text.blue()) * t)));
-        if (contrast(mixed, bg) >= READABLE || step == 10) return mixed.name(QColor::HexRgb).toUpper();
-    }
-    return end.name(QColor::HexRgb).toUpper();
+    const QColor colour = readable_on(QColor(background), QColor(preferred), READABLE);
+    return colour == QColor(preferred) ? preferred : colour.name(QColor::HexRgb).toUpper();
 }
 
 QString base_stylesheet(const Theme& t) {
@@ -239,8 +210,7 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
         palette.setColor(group, QPalette::Window, header_bg);
         palette.setColor(group, QPalette::WindowText, header_text);
         palette.setColor(group, QPalette::Button, button);
-        // The text (and the tinted media icons) on the theme's button colour, readable there.
-        palette.setColor(group, QPalette::ButtonText, QColor(detail::readable_text(t.colour("button"), t.colour("text"))));
+        palette.setColor(group, QPalette::ButtonText, text);
         palette.setColor(group, QPalette::Highlight, header_bg);
         palette.setColor(group, QPalette::HighlightedText, header_text);
     }
