@@ -377,6 +377,11 @@ void AppConfig::save_steps(ConfigHost& host) {
     replace_file_atomically(_config_file, ini::write_ini(_config));
 }
 
+void AppConfig::replace_config_file(const ini::IniFile& content) {
+    keep_rejected_file();
+    replace_file_atomically(_config_file, ini::write_ini(content));
+}
+
 void AppConfig::write_config_direct() {
     keep_rejected_file();
     write_file_direct(_config_file, ini::write_ini(_config));
