@@ -322,6 +322,13 @@ public:
     std::function<void(bool success, const QString& title, const QString& text)> funding_result_box;
     std::optional<double> _ask_funding_amount(const AmountPromptRequest& request);
     void _show_funding_result(bool success, const QString& title, const QString& text);
+    // Deposits and withdrawals booked while no data file is open. The first file's account takes
+    // them over once its saved state is restored (a file switch resets the account, and the
+    // funding cycle has counted them already); an entry the account still holds is not added twice.
+    std::vector<FundingRecord> _funding_booked_without_file;
+    void _note_funding_without_file();
+    // `totals_restored`: the account's deposit and withdrawal totals came from the saved workspace.
+    void _carry_funding_booked_without_file(bool totals_restored);
     // ---- end of deposit and withdrawal actions ----
     // Statistics panel.
     virtual void handle_tab_change(int index);
