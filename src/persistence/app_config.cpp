@@ -12,7 +12,6 @@
 #include "support/time_utils.h"
 #include "support/ui_language.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -140,8 +139,7 @@ void AppConfig::load_steps(ConfigHost& host) {
 
     if (!QFileInfo::exists(_config_file)) {
         set_first_run_sections(_config);
-        if (!QDir().mkpath(QFileInfo(_config_file).absolutePath()))
-            throw Error(QStringLiteral("cannot create the folder of %1").arg(_config_file));
+        create_folder(QFileInfo(_config_file).absolutePath());
         write_config_direct();
     } else if (!read_file_into_config()) {
         // Nothing of a rejected file is taken: the run goes on with the first-run values, in
@@ -371,8 +369,7 @@ void AppConfig::save_steps(ConfigHost& host) {
         }
     }
 
-    if (!QDir().mkpath(QFileInfo(_config_file).absolutePath()))
-        throw Error(QStringLiteral("cannot create the folder of %1").arg(_config_file));
+    create_folder(QFileInfo(_config_file).absolutePath());
     keep_rejected_file();
     replace_file_atomically(_config_file, ini::write_ini(_config));
 }
