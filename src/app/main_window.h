@@ -12,6 +12,7 @@
 #include "app/level_status/level_snapshot.h"
 #include "app/usage_journal/usage_journal.h"
 #include "app/strategy_library_dialogs.h"
+#include "persistence/save_failures.h"
 #include "persistence/strategy_library.h"
 #include "app/statistics/stats_panel.h"
 #include "data/file_thread.h"
@@ -466,6 +467,10 @@ public:
     json::Value _workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& allocator);
     // `display_vietnam_time` of [Settings]; true when missing or not a boolean word (reported once).
     bool _display_vietnam_time_setting() const;
+    // A save of user data that failed: each cause is told once in the popup and logged once,
+    // and every later save tries again (main_window_workspace.cpp).
+    SaveFailures _save_failures;
+    void _report_failed_save(SaveTarget target, const QString& cause);
     // ---- end of Workspace and symbol state ----
     // How long the close waits for each running worker (ms) on each path.
     int close_thread_wait_ms = 2000;

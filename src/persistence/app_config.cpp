@@ -204,15 +204,15 @@ void AppConfig::load_steps(ConfigHost& host) {
     for (std::string_view section : LOADED_SECTIONS) _config.ensure_section(qs(section));
 }
 
-void AppConfig::save_config(ConfigHost& host) {
+std::optional<QString> AppConfig::save_config(ConfigHost& host) {
     std::unique_lock<std::mutex> lock;
     if (std::mutex* m = host.config_lock()) lock = std::unique_lock<std::mutex>(*m);
     try {
         save_steps(host);
-    } catch (...) {
-        // A failed save leaves the file as it was; the changes in memory reach the disk with
-        // the next save that succeeds.
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
     }
+    return std::nullopt;
 }
 
 void AppConfig::save_steps(ConfigHost& host) {

@@ -35,8 +35,10 @@ public:
     void load_config(ConfigHost& host);
 
     // Refreshes the sections the writer owns from the main window and the engine, then replaces
-    // the file with the whole settings object through a temporary file.
-    void save_config(ConfigHost& host);
+    // the file with the whole settings object through a temporary file. A failure leaves the file
+    // as it was and comes back as its text (the changes in memory reach the disk with the next
+    // save that succeeds); none when the file was written.
+    std::optional<QString> save_config(ConfigHost& host);
 
     // Reads the file again into the settings object: keys the file holds take their saved
     // values, keys only in memory stay. False (the object unchanged) when the file is missing or

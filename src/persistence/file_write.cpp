@@ -172,13 +172,13 @@ QString keep_rejected_file(const QString& path, const QString& reason, const QSt
 
 void create_folder(const QString& folder) {
     QString error;
-    if (!desktop::make_folder(folder, &error)) throw Error(QString::fromUtf8("Không tạo được thư mục %1: %2").arg(folder, error));
+    if (!desktop::make_folder(folder, &error)) throw Error(QString::fromUtf8("Không tạo được thư mục %1 để lưu: %2").arg(folder, error));
 }
 
 void write_file_direct(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QString::fromUtf8("Không tạo được %1: %2").arg(path, file.errorString()));
+        throw Error(QString::fromUtf8("Không mở được %1 để ghi: %2").arg(path, file.errorString()));
     write_all(file, bytes, path);
     file.close();
 }

@@ -242,7 +242,9 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
                     is_vn_stock ? QStringLiteral("true") : QStringLiteral("false"));
         try {
             app_config->replace_config_file(*config);
-        } catch (...) {
+            _save_failures.succeeded(SaveTarget::Settings);
+        } catch (const std::exception& e) {
+            _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
         }
     }
     // 15. The tables once the new account exists.
