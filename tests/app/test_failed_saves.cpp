@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cctype>
+#include <ostream>
 
 namespace tessaro::test {
 namespace {
@@ -30,15 +31,12 @@ struct Writer {
     const char* first_line_en;
 };
 
+void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
+
 class FailedSaves : public StateFolderTest, public ::testing::WithParamInterface<Writer> {
 protected:
     ChartsWindow& window_with_chart() {
-        ChartsWindow& w = make_charts_window();
-        load(w, two_days());
-        set_start(w, at(2024, 3, 5, 12));
-        w.add_new_chart();
-        flush();
-        w.data_processor->current_file = QStringLiteral("/data/XAUUSD_2024.parquet");
+        ChartsWindow& w = window_on_file(QStringLiteral("/data/XAUUSD_2024.parquet"));
         w.strategy_dialogs = boxes;
         // What the chart's own short timers clear by the time an autosave tick comes.
         for (ChartWidget* chart : w.charts) {

@@ -21,15 +21,7 @@ protected:
         set_settings_tools_services({});
         StateFolderTest::TearDown();
     }
-    ChartsWindow& window_with_file() {
-        ChartsWindow& w = make_charts_window();
-        load(w, two_days());
-        set_start(w, at(2024, 3, 5, 12));
-        w.add_new_chart();
-        flush();
-        w.data_processor->current_file = data_file;
-        return w;
-    }
+    ChartsWindow& window_with_file() { return window_on_file(data_file); }
     QString data_file = "/data/XAUUSD_2023.parquet";
 };
 
