@@ -5,6 +5,7 @@
 #include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
 #include "support/clock.h"
+#include "support/ui_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ std::filesystem::path fs_path(const QString& path) { return std::filesystem::pat
 QString system_reason(int error) { return QString::fromStdString(std::generic_category().message(error)); }
 
 QString cannot_write(const QString& path, const QString& reason) {
-    return QString::fromUtf8("Không ghi được %1: %2").arg(path, reason);
+    return QString::fromUtf8("Không ghi được %1: %2").arg(ui_data(path), reason);
 }
 
 // Every byte reaches the file, or this fails with the system's reason under the name of the file
@@ -123,7 +124,7 @@ void replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
                             QStringLiteral(".XXXXXX.tmp"));
         temp.setAutoRemove(false);
         if (!live.open(temp))
-            throw Error(QString::fromUtf8("Không tạo được tệp tạm để lưu %1: %2").arg(path, temp.errorString()));
+            throw Error(QString::fromUtf8("Không tạo được tệp tạm để lưu %1: %2").arg(ui_data(path), temp.errorString()));
         temp_path = live.path();
         try {
             write_all(temp, bytes, path);
@@ -147,7 +148,7 @@ void replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(fs_path(temp_path), ignored);
-        throw Error(QString::fromUtf8("Không thay được %1: %2").arg(path, QString::fromStdString(ec.message())));
+        throw Error(QString::fromUtf8("Không thay được %1: %2").arg(ui_data(path), QString::fromStdString(ec.message())));
     }
     remove_stale_temporaries(target);
 }
@@ -164,7 +165,7 @@ QString keep_rejected_file(const QString& path, const QString& reason, const QSt
         for (int n = 2; QFileInfo::exists(kept); ++n) kept = stamped + QLatin1Char('-') + QString::number(n);
     }
     // Without a kept copy the file must not be replaced: the save ends here.
-    if (!QFile::copy(path, kept)) throw Error(QString::fromUtf8("Không giữ lại được bản không đọc được của %1").arg(path));
+    if (!QFile::copy(path, kept)) throw Error(QString::fromUtf8("Không giữ lại được bản không đọc được của %1").arg(ui_data(path)));
     write_core_line(QStringLiteral("%1 could not be read (%2); it is kept as %3 and %4")
                         .arg(QFileInfo(path).fileName(), reason, QFileInfo(kept).fileName(), what_follows));
     return kept;
@@ -172,13 +173,13 @@ QString keep_rejected_file(const QString& path, const QString& reason, const QSt
 
 void create_folder(const QString& folder) {
     QString error;
-    if (!desktop::make_folder(folder, &error)) throw Error(QString::fromUtf8("Không tạo được thư mục %1 để lưu: %2").arg(folder, error));
+    if (!desktop::make_folder(folder, &error)) throw Error(QString::fromUtf8("Không tạo được thư mục %1 để lưu: %2").arg(ui_data(folder), error));
 }
 
 void write_file_direct(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QString::fromUtf8("Không mở được %1 để ghi: %2").arg(path, file.errorString()));
+        throw Error(QString::fromUtf8("Không mở được %1 để ghi: %2").arg(ui_data(path), file.errorString()));
     write_all(file, bytes, path);
     file.close();
 }

@@ -1,6 +1,7 @@
 #include "persistence/save_failures.h"
 
 #include "platform/base/core_log.h"
+#include "support/ui_text.h"
 
 namespace tessaro {
 
@@ -20,7 +21,10 @@ QString target_name(SaveTarget target) {
 
 bool SaveFailures::failed(SaveTarget target, const QString& cause) {
     if (!_told[target].insert(cause).second) return false;
-    write_core_line(QStringLiteral("Saving %1 failed: %2; it is tried again at the next save").arg(target_name(target), cause));
+    // The log holds the plain text: without the marks of the user's data for the English layer.
+    QString plain = cause;
+    plain.remove(QChar(UI_DATA_OPEN)).remove(QChar(UI_DATA_CLOSE));
+    write_core_line(QStringLiteral("Saving %1 failed: %2; it is tried again at the next save").arg(target_name(target), plain));
     return true;
 }
 
