@@ -42,6 +42,7 @@ void check_window(int64_t window);
 
 // Counts of the kinds of value inside a moving window, so a window's result is decided in O(1).
 struct WindowKinds {
+    int64_t unusual = 0;  // values that are missing or not finite: the sum of the four below
     int64_t missing = 0, nan = 0, pos_inf = 0, neg_inf = 0;
 
     // Counts a value coming in (`sign` +1) or going out (-1); true for a present finite value,
@@ -49,6 +50,7 @@ struct WindowKinds {
     bool count(bool present, double v, int sign) {
         if (present && std::fabs(v) <= std::numeric_limits<double>::max()) [[likely]]
             return true;
+        unusual += sign;
         if (!present)
             missing += sign;
         else if (std::isnan(v))
@@ -86,7 +88,12 @@ public:
             const double d = dropped_present ? _in.value(drop) : detail::STEP_NAN;
             if (_kinds.count(dropped_present, d, -1)) _sum -= d;
         }
-        if (i + 1 < _window || _kinds.missing > 0) return false;
+        if (i + 1 < _window) return false;
+        if (_kinds.unusual == 0) [[likely]] {
+            mean = _sum / double(_window);
+            return true;
+        }
+        if (_kinds.missing > 0) return false;
         mean = _kinds.finite_only() ? _sum / double(_window) : _kinds.non_finite_mean();
         return true;
     }
@@ -114,11 +121,14 @@ public:
     // False while the window is not full or holds a missing value.
     bool step(int64_t i, double& mean, double& std) {
         advance(i);
-        if (i + 1 < _window || _kinds.missing > 0) return false;
-        if (!_kinds.finite_only()) {
-            mean = _kinds.non_finite_mean();
-            std = detail::STEP_NAN;
-            return true;
+        if (i + 1 < _window) return false;
+        if (_kinds.unusual != 0) [[unlikely]] {
+            if (_kinds.missing > 0) return false;
+            if (!_kinds.finite_only()) {
+                mean = _kinds.non_finite_mean();
+                std = detail::STEP_NAN;
+                return true;
+            }
         }
         mean = _shift + _sum / double(_window);
         std = _divisor > 0 ? std::sqrt(std::max(0.0, _sq - _sum * _sum / double(_window)) / _divisor)
