@@ -1,6 +1,7 @@
 // The HTML tokeniser over input that keeps a construct open to the end: 1 MiB of "<a" and the
-// other openings that never close, at three sizes (counter `ns_per_char`, flat when the cost
-// follows the input's length), and a well-formed report page for comparison.
+// other openings that never close, at 64, 256 and 1024 KiB (`items_per_second`: characters a
+// second, the same at every size when the cost follows the input's length), and a well-formed
+// report page of 1 MiB for comparison.
 #include "bench_support.h"
 
 #include "platform/html/html_tokenizer.h"
@@ -55,9 +56,7 @@ void run(benchmark::State& state, const QString& input) {
         tokens = counter.tokens;
     }
     state.counters["tokens"] = double(tokens);
-    state.counters["ns_per_char"] =
-        benchmark::Counter(double(input.size()) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size()));
 }
 
 void A1_OpenToTheEnd(benchmark::State& state) {
