@@ -251,6 +251,8 @@ public:
     // Replay point and speed.
     virtual void _apply_replay_overlay_theme();
     virtual void update_speed(int value);
+    // `speed` within the speeds allowed now: the reaction mode's floor, or the level's cap.
+    int _speed_within_cap(int speed);
     // Multi-chart windows.
     virtual void add_new_chart();
     virtual void update_timeframe(const QString& code);

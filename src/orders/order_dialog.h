@@ -183,6 +183,10 @@ private:
     void refresh_risk_label_later();
     // The lot status line and warning mark for a lot over or within the margin limit.
     void show_lot_status(bool over_margin);
+    // The largest multiple of the lot step, at least the minimum lot, whose loss at the stop-loss
+    // is under 95 % of the equity; none when even the minimum lot reaches it or the field holds
+    // a trailing amount.
+    std::optional<double> largest_lot_below_high_risk() const;
     // The risk label's "Thực tế" text; returns the risk in percent of the equity.
     double show_actual_risk(double risk_usd);
     // Reads a field at OK; on failure tells the trader which field and gives it the focus.

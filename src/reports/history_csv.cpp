@@ -1,5 +1,6 @@
 #include "reports/history_csv.h"
 
+#include "platform/base/number_format.h"
 #include "support/ui_report_text.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -25,10 +26,7 @@ QString special_float(double value) {
 }
 
 QString grouped(double value, int decimals) {
-    QString digits = QString::number(std::fabs(value), 'f', decimals);
-    const qsizetype point = digits.indexOf(QChar('.'));
-    qsizetype end = point < 0 ? digits.size() : point;
-    for (qsizetype i = end - 3; i > 0; i -= 3) digits.insert(i, QChar(','));
+    const QString digits = grouped_fixed_point_text(std::fabs(value), decimals);
     return std::signbit(value) ? QStringLiteral("-") + digits : digits;
 }
 
@@ -188,7 +186,7 @@ QString fixed(double value, int decimals) {
 
 QString percent(double value) {
     if (!std::isfinite(value)) return special_float(value) + QChar('%');
-    return QString::number(value, 'f', 2) + QChar('%');
+    return fixed_point_text(value, 2) + QChar('%');
 }
 
 QString ratio(const MetricValue& value) {
@@ -203,12 +201,12 @@ QString ratio(const MetricValue& value) {
     const double number = value.to_double(0.0);
     if (std::isinf(number) && number > 0) return u("Vô hạn");
     if (!std::isfinite(number)) return special_float(number);
-    return QString::number(number, 'f', 2);
+    return fixed_point_text(number, 2);
 }
 
 QString reward_risk(double value) {
     if (!std::isfinite(value)) return QStringLiteral("1:") + special_float(value);
-    return QStringLiteral("1:") + QString::number(value, 'f', 2);
+    return QStringLiteral("1:") + fixed_point_text(value, 2);
 }
 
 QString guarded(const QString& stored_text) {

@@ -4,6 +4,7 @@
 #include "strategy/custom_strategy.h"
 
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "support/random.h"
 #include "trading/trading_chart.h"
 #include "trading/trading_system.h"
@@ -89,7 +90,7 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
         const double elapsed_minutes = double(time.micros() - last_trade_time->micros()) / 60e6;
         if (elapsed_minutes < settings.min_minutes)
             return {std::nullopt, QStringLiteral("Chờ tối thiểu %1 phút")
-                                      .arg(QString::number(settings.min_minutes - elapsed_minutes, 'f', 1))};
+                                      .arg(fixed_point_text(settings.min_minutes - elapsed_minutes, 1))};
     }
     if (entered_this_candle) return {std::nullopt, SCANNING};
 

@@ -7,6 +7,7 @@
 #include "app/replay_point_rules.h"
 #include "chart/chart_view_box.h"
 #include "data/bars.h"
+#include "orders/order_dialog.h"
 #include "platform/frame/parquet.h"
 #include "platform/plot/events.h"
 #include "platform/plot/graphics_scene.h"
@@ -351,6 +352,44 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     EXPECT_EQ(w.speed_value_label->text(), "x7");
     std::swap(charts, w.charts);
     EXPECT_EQ(master->speed, 20);
+}
+
+// The order dialog slows a running replay to the order speed and gives the speed back on close,
+// but never above a cap lowered while it was open; a second BUY or SELL raises the open dialog.
+TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
+    StartWindow& w = loaded();
+    ChartWidget* master = chart_of(w);
+    master->is_backtest_running = true;
+    w.trading_system->latest_bid = 2000.0;
+    w.trading_system->latest_ask = 2000.5;
+    w.speed_slider->setValue(20);
+    ASSERT_EQ(master->speed, 20);
+    const auto open_dialogs = [&w] {
+        int visible = 0;
+        for (OrderDialog* d : w.findChildren<OrderDialog*>()) visible += d->isVisible() ? 1 : 0;
+        return visible;
+    };
+    w.open_order_with_sl_tp("buy");
+    ASSERT_EQ(open_dialogs(), 1);
+    OrderDialog* dialog = w.findChildren<OrderDialog*>().front();
+    EXPECT_EQ(master->speed, 2);
+    w.open_order_with_sl_tp("sell");
+    EXPECT_EQ(open_dialogs(), 1);
+    EXPECT_EQ(w.findChildren<OrderDialog*>().front(), dialog);
+    EXPECT_EQ(dialog->s.order_type, "buy");
+
+    // Level 1 of FOUNDATION caps the replay at 15 while the dialog is open.
+    w.user_profile = "FOUNDATION";
+    w.user_progress.level = 1;
+    w.level_based_training = true;
+    w.apply_speed_restrictions();
+    dialog->reject();
+    EXPECT_EQ(master->speed, 15);
+    EXPECT_EQ(w.speed_slider->value(), 15);
+    flush();
+    w.open_order_with_sl_tp("sell");  // the closed dialog is gone: a new one opens
+    EXPECT_EQ(open_dialogs(), 1);
+    EXPECT_EQ(w.findChildren<OrderDialog*>().back()->s.order_type, "sell");
 }
 
 TEST_F(ReplayStartTest, SpeedLabelColoursByBand) {

@@ -57,6 +57,25 @@ TEST_F(StartupTest, IntroFlagMakesTheWindowTransparent) {
     qApp->setProperty("_tsr_has_intro", false);
 }
 
+// A plain file where the program keeps its folders stops the start with a text that names the
+// path, what was expected there and what to do; the file is left as it was.
+TEST_F(StartupTest, AFileWhereAFolderBelongsStopsTheStartWithTheWayOut) {
+    QDir().mkpath(working());
+    write_file(working() + "/user", "mine");
+    try {
+        make_window();
+        ADD_FAILURE() << "the window was built";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Không thể khởi động: ") + QDir::toNativeSeparators(working() + "/user") +
+                                   QString::fromUtf8(" là một tệp, nhưng chương trình cần một thư mục ở đó để lưu cài "
+                                                     "đặt và dữ liệu. Hãy đổi tên hoặc chuyển tệp này sang chỗ khác rồi "
+                                                     "mở lại chương trình."));
+    }
+    QFile kept(working() + "/user");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
+}
+
 TEST_F(StartupTest, StaleCatalogueFilesAreRemovedButAFolderStays) {
     const QString root = working() + "/data/tessaro";
     QDir().mkpath(root + "/manifest.tmp");

@@ -147,7 +147,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     // 3. Existence.
     const QFileInfo info(file_path);
     if (!info.exists() || !info.isFile()) {
-        show_popup(ui_text(QStringLiteral("File ") + file_path + QStringLiteral(" không tồn tại hoặc không thể truy cập.")));
+        show_popup(ui_text(QStringLiteral("File ") + ui_data(file_path) + QStringLiteral(" không tồn tại hoặc không thể truy cập.")));
         return;
     }
     // 4. Readability: the footer of a Parquet file, the descriptor and its parts.
@@ -158,7 +158,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         } catch (const std::exception& e) {
             const Error* error = dynamic_cast<const Error*>(&e);
             const QString text = error ? error->message() : QString::fromUtf8(e.what());
-            show_popup(ui_text(QStringLiteral("Không thể truy cập file Parquet ") + file_path + QStringLiteral(": ") + text));
+            show_popup(ui_text(QStringLiteral("Không thể truy cập file Parquet ") + ui_data(file_path) + QStringLiteral(": ") + text));
             return;
         }
     } else if (suffix == QLatin1String(".ksdt")) {
@@ -513,7 +513,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
     const std::shared_ptr<AssetConfig>* asset = trading_system->asset_configs.find(current_symbol);
     if (!asset) {
         _finish_restore_overlay();
-        show_popup(ui_text(QStringLiteral("Tài sản không hỗ trợ: ") + current_symbol));
+        show_popup(ui_text(QStringLiteral("Tài sản không hỗ trợ: ") + ui_data(current_symbol)));
         // The file stays named as current, but a re-pick after fixing the asset file loads it.
         _unsupported_asset_file = data_processor->current_file;
         return;

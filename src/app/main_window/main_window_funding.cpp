@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
+#include "platform/base/number_format.h"
 #include "support/clock.h"
 #include "support/sound_manager.h"
 #include "support/time_utils.h"
@@ -43,7 +44,7 @@ public:
 
     QString fmt(double usd) const {
         if (_converter) return _converter->format(usd);
-        return QLocale(QLocale::English).toString(usd, 'f', 2) + QLatin1Char(' ') + currency;
+        return grouped_fixed_point_text(usd, 2) + QLatin1Char(' ') + currency;
     }
     int decimals() const { return _converter ? _converter->decimals_for(currency) : 2; }
     double to_display(double usd) const { return _converter ? _converter->to_display(usd, currency) : usd; }
@@ -119,7 +120,7 @@ void VavororeZiz::handle_add_funds() {
         if (engine.is_deposit_locked(now)) {
             const std::optional<DateTime> end = TimeUtils::normalize_time(engine.deposit_lock_until);
             const double minutes = end ? std::max(0.0, DateTime::seconds_between(*end, now) / 60.0) : 0.0;
-            show_popup(ui_text(QStringLiteral("Nạp vốn đang bị khóa. Vui lòng đợi ") + QString::number(minutes, 'f', 1) +
+            show_popup(ui_text(QStringLiteral("Nạp vốn đang bị khóa. Vui lòng đợi ") + fixed_point_text(minutes, 1) +
                                QStringLiteral(" phút.")));
             return;
         }

@@ -61,11 +61,15 @@ int level_speed_cap(const QString& profile, long long level) {
 
 }  // namespace
 
-void VavororeZiz::update_speed(int value) {
+int VavororeZiz::_speed_within_cap(int speed) {
     const bool reaction = _reaction_training_active();
     const int minimum = reaction ? _reaction_min_speed() : SPEED_MIN;
     const int maximum = reaction ? SPEED_MAX : current_max_speed.value_or(SPEED_MAX);
-    const int speed = std::max(minimum, std::min(value, maximum));
+    return std::max(minimum, std::min(speed, maximum));
+}
+
+void VavororeZiz::update_speed(int value) {
+    const int speed = _speed_within_cap(value);
     if (speed_slider && speed_slider->value() != speed) {
         const QSignalBlocker blocker(speed_slider);
         speed_slider->setValue(speed);

@@ -46,6 +46,22 @@ void report_bad_value(const char* section, const char* key, const Error& e, cons
 
 }  // namespace
 
+// Why the program cannot start without `folder`, and what the user can do about it: the
+// system's reason alone ("Not a directory") names neither the path nor the way out.
+QString folder_failure_text(const QString& folder, const QString& reason) {
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return ui_text(QString::fromUtf8("Không thể khởi động: ") + ui_data(shown) +
+                       QString::fromUtf8(" là một tệp, nhưng chương trình cần một thư mục ở đó để lưu cài đặt và dữ "
+                                         "liệu. Hãy đổi tên hoặc chuyển tệp này sang chỗ khác rồi mở lại chương trình."));
+    return ui_text(QString::fromUtf8("Không thể khởi động: không tạo được thư mục ") + ui_data(shown) +
+                   QStringLiteral(" (") + ui_data(reason) +
+                   QString::fromUtf8("). Chương trình cần thư mục này trong thư mục làm việc để lưu cài đặt và dữ liệu. "
+                                     "Hãy kiểm tra quyền ghi vào thư mục làm việc hoặc chọn thư mục làm việc khác, rồi "
+                                     "mở lại chương trình."));
+}
+
 bool read_bool(const ini::IniFile& config, const char* section, const char* key, bool fallback) {
     try {
         return config.getboolean(QString::fromUtf8(section), QString::fromUtf8(key), fallback);
@@ -110,7 +126,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     data_subdir = QDir(user_working_dir).filePath(QStringLiteral("data"));
     for (const QString& folder : {user_dir, data_subdir}) {
         QString error;
-        if (!desktop::make_folder(folder, &error)) throw Error(error);
+        if (!desktop::make_folder(folder, &error)) throw Error(detail::folder_failure_text(folder, error));
     }
 
     // The charts' indicator lists and drawings as their saved look.

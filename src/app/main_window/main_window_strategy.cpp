@@ -142,7 +142,7 @@ void VavororeZiz::update_strategy(const QString& strategy_name) {
             const std::shared_ptr<const json::Document> config = copy_config(record->config.get());
             QString detail;
             if (!_validate_custom_strategy_config(*config, &detail)) {
-                QString text = ui_text(QStringLiteral("Chiến lược \"%1\" không hợp lệ.").arg(strategy_name));
+                QString text = ui_text(QStringLiteral("Chiến lược \"%1\" không hợp lệ.").arg(ui_data(strategy_name)));
                 if (!detail.isEmpty()) text += QLatin1Char('\n') + ui_text(detail);
                 strategy_dialogs->warning(this, ui_text("Lỗi"), text);
                 _show_strategy_in_force();

@@ -2,6 +2,7 @@
 
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
+#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -260,7 +261,7 @@ void CloseConfirmDialog::refresh_pnl() {
         if (!amount) return;
         ChartHost* app = chart->backtest_app;
         CurrencyConverter* converter = app ? app->converter() : nullptr;
-        const QString text = converter ? converter->format(*amount) : QString::asprintf("%+.2f", *amount);
+        const QString text = converter ? converter->format(*amount) : signed_fixed_point_text(*amount, 2);
         const QString& colour = *amount >= 0 ? GAIN_COLOUR : LOSS_COLOUR;
         pnl_display->setText(ui_text(text));
         pnl_display->setStyleSheet(QStringLiteral("font-size:26px; font-weight:900; color:") + colour +
