@@ -6,6 +6,7 @@
 # when the trade's figures disagree anywhere.
 #   walk.sh TESSARO_EXECUTABLE [SCREENSHOT_FOLDER]
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/stages.sh"
 exe="$1"
 shots="${2:-}"
 expected=("walk: window" "walk: level training on" "walk: level training off" "walk: loaded"
@@ -26,15 +27,7 @@ HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" LOCALAPPDATA="$root/local
   xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" > "$root/out.txt" 2> "$root/err.txt"
 rc=$?
 cat "$root/out.txt"
-next=0
-while IFS= read -r line; do
-  if [ "$next" -lt "${#expected[@]}" ] && [ "$line" = "${expected[$next]}" ]; then next=$((next + 1)); fi
-done < "$root/out.txt"
-if [ "$next" -lt "${#expected[@]}" ]; then
-  echo "walk: stage \"${expected[$next]}\" not reached" >&2
-  cat "$root/err.txt" >&2
-  exit 1
-fi
+stages_reached walk "$root/out.txt" "$root/err.txt" "${expected[@]}"
 if [ "$rc" -ne 0 ]; then
   echo "walk: the program exited with $rc" >&2
   cat "$root/err.txt" >&2
