@@ -8,6 +8,7 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "orders/order_dialog.h"
+#include "support/ui_text.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 #include "widgets/replay_date_edit.h"
@@ -255,7 +256,7 @@ private:
         }
         if (window->objectName() == QLatin1String("export_choice_dialog")) {
             for (QPushButton* button : window->findChildren<QPushButton*>())
-                if (button->text() == QLatin1String("OK")) button->click();
+                if (button->text() == ui_text("OK")) button->click();
             return;
         }
         // The level start guide: later; the start-up mission: start; the exit review: save and
@@ -335,13 +336,13 @@ private:
         // button beside REPLAY starts the level.
         {"level training on", [this] {
              return _w->level_based_training && _w->update_chart_btn &&
-                    _w->update_chart_btn->text() == QString::fromUtf8("BẮT ĐẦU LV");
+                    _w->update_chart_btn->text() == ui_choice("BẮT ĐẦU LV", "START LV");
          }},
         // Level training off in the practice centre: the button applies the start date again.
         {"level training off", once_then([this] { click_as_user(_w->btn_training_manager); },
                                          [this] {
                                              return !_w->level_based_training &&
-                                                    _w->update_chart_btn->text() == QString::fromUtf8("Cập nhật");
+                                                    _w->update_chart_btn->text() == ui_choice("Cập nhật", "Update");
                                          })},
         {"loaded", once_then(
                        [this] {
@@ -377,7 +378,7 @@ private:
                         [this] {
                             _balance_before_deposit = _w->trading_system->account_balance;
                             for (QAction* action : _w->wallet_menu->actions())
-                                if (action->text().contains(QString::fromUtf8("Nạp Tiền"))) action->trigger();
+                                if (action->text() == ui_text("  Nạp Tiền").trimmed()) action->trigger();
                         },
                         [this] {
                             return std::fabs(_w->trading_system->account_balance - _balance_before_deposit - DEPOSIT_USD) < 0.005;
@@ -424,7 +425,7 @@ private:
                                         _balance_before_close = _w->trading_system->account_balance;
                                         QWidget* cell = _w->positions_table->cellWidget(1, POSITION_ACTION_COLUMN);
                                         for (QPushButton* button : cell ? cell->findChildren<QPushButton*>() : QList<QPushButton*>())
-                                            if (button->text() == QLatin1String("Close")) {
+                                            if (button->text() == ui_text("Close")) {
                                                 click_as_user(button);
                                                 return;
                                             }
@@ -467,7 +468,7 @@ private:
                                    _w->tab_widget->setCurrentIndex(_w->tab_widget->count() - 1);
                                    _w->update_history_table(true);
                                    for (QPushButton* button : _w->tab_widget->currentWidget()->findChildren<QPushButton*>())
-                                       if (button->text().contains(QString::fromUtf8("chẩn đoán"))) button->click();
+                                       if (button->text() == ui_text("Xem chẩn đoán từ dữ liệu giao dịch")) button->click();
                                },
                                [this] {
                                    QFile file(_report_path);
