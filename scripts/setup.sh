@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   rapidjson-dev libzstd-dev libsnappy-dev zlib1g-dev liblz4-dev libbrotli-dev
   python3-dev pybind11-dev python3-numpy
+  # The history export's test reads the CSV back with pandas.
+  python3-pandas
   tzdata xvfb xauth fonts-dejavu-core fonts-symbola openssl
   gstreamer1.0-plugins-good gstreamer1.0-libav x11-apps
   chromium

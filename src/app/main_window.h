@@ -12,6 +12,7 @@
 #include "app/level_status/level_snapshot.h"
 #include "app/usage_journal/usage_journal.h"
 #include "app/strategy_library_dialogs.h"
+#include "persistence/save_failures.h"
 #include "persistence/strategy_library.h"
 #include "app/statistics/stats_panel.h"
 #include "data/file_thread.h"
@@ -324,6 +325,13 @@ public:
     std::function<void(bool success, const QString& title, const QString& text)> funding_result_box;
     std::optional<double> _ask_funding_amount(const AmountPromptRequest& request);
     void _show_funding_result(bool success, const QString& title, const QString& text);
+    // Deposits and withdrawals booked while no data file is open. The first file's account takes
+    // them over once its saved state is restored (a file switch resets the account, and the
+    // funding cycle has counted them already); an entry the account still holds is not added twice.
+    std::vector<FundingRecord> _funding_booked_without_file;
+    void _note_funding_without_file();
+    // `totals_restored`: the account's deposit and withdrawal totals came from the saved workspace.
+    void _carry_funding_booked_without_file(bool totals_restored);
     // ---- end of deposit and withdrawal actions ----
     // Statistics panel.
     virtual void handle_tab_change(int index);
@@ -461,6 +469,10 @@ public:
     json::Value _workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& allocator);
     // `display_vietnam_time` of [Settings]; true when missing or not a boolean word (reported once).
     bool _display_vietnam_time_setting() const;
+    // A save of user data that failed: each cause is told once in the popup and logged once,
+    // and every later save tries again (main_window_workspace.cpp).
+    SaveFailures _save_failures;
+    void _report_failed_save(SaveTarget target, const QString& cause);
     // ---- end of Workspace and symbol state ----
     // How long the close waits for each running worker (ms) on each path.
     int close_thread_wait_ms = 2000;

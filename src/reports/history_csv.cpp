@@ -1,8 +1,8 @@
 #include "reports/history_csv.h"
 
 #include "platform/base/number_format.h"
-#include "support/ui_report_text.h"
-#include "support/ui_text.h"
+#include "reports/report_format.h"
+#include "support/ui_export_text.h"
 #include "trading/currency_converter.h"
 
 #include <QRegularExpression>
@@ -140,7 +140,8 @@ private:
 QStringList trade_record(const ClosedTradeRecord& trade, const HistoryCsvInput& input) {
     const CurrencyConverter& money = input.converter;
     const double profit = trade.profit.value_or(0.0);
-    const double commission = 0.0;  // the engine writes no commission
+    // The engine writes none; a record restored from older state keeps one among its other keys.
+    const double commission = report::commission_of(trade);
     QString pair = trade.asset ? *trade.asset : input.engine_symbol;
     if (pair.isEmpty() && !trade.asset) pair = QStringLiteral("Unknown");
     auto time = [](const std::optional<DateTime>& value) {
@@ -210,8 +211,12 @@ QString reward_risk(double value) {
 }
 
 QString guarded(const QString& stored_text) {
-    if (!stored_text.isEmpty()) {
-        const QChar first = stored_text.front();
+    // A spreadsheet skips leading tabs and line breaks before it decides that a cell is a formula.
+    qsizetype start = 0;
+    while (start < stored_text.size() && (stored_text[start] == '\t' || stored_text[start] == '\r' || stored_text[start] == '\n'))
+        ++start;
+    if (start < stored_text.size()) {
+        const QChar first = stored_text[start];
         if (first == '=' || first == '+' || first == '-' || first == '@') return QChar('\'') + stored_text;
     }
     return stored_text;
@@ -231,11 +236,14 @@ std::optional<std::vector<QStringList>> history_csv_records(const HistoryCsvInpu
                                     u("Thời gian đóng"), u("Khối lượng"), u("Lợi nhuận"), QStringLiteral("Spread"),
                                     u("Trượt mở"), u("Trượt đóng"), u("Hoa hồng"), u("Lợi nhuận ròng"),
                                     QStringLiteral("Open Note"), QStringLiteral("Close Note")};
-    auto label = [&](const QString& text) { return input.english ? ui_report_text(text) : text; };
+    auto label = [&](const QString& text) { return input.english ? ui_export_label(text) : text; };
     std::vector<QStringList> records;
     if (type == HistoryExportType::History && input.trades.empty()) return std::nullopt;
     const QStringList headers = type == HistoryExportType::Stats ? QStringList{u("Loại"), u("Cặp")} : trade_headers;
-    records.push_back(input.english ? ui_text_list(headers) : headers);
+    QStringList shown_headers = headers;
+    if (input.english)
+        for (QString& header : shown_headers) header = ui_export_header(header);
+    records.push_back(shown_headers);
     if (type != HistoryExportType::Stats)
         for (const ClosedTradeRecord& trade : input.trades) records.push_back(trade_record(trade, input));
     if (type == HistoryExportType::History) return records;

@@ -431,6 +431,72 @@ TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     EXPECT_FALSE(w.equity_update_timer->isActive());
 }
 
+// Money booked while no data file is open belongs to the first file's account: a file with no
+// saved state starts from it, a saved account gets it on top; the next file does not.
+TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAccount) {
+    struct Row {
+        const char* name;
+        bool saved_account;
+        double balance;  // after the load, past the initial balance for a file never saved
+        double deposited;
+        size_t entries;
+    } rows[] = {
+        {"never saved", false, 300.0, 500.0, 2},
+        {"saved account", true, 12300.0, 2500.0, 3},
+    };
+    for (const Row& row : rows) {
+        LoadingWindow& w = make_loading_window();
+        handed = 0;
+        TradingSystem& engine = *w.trading_system;
+        w.user_profile = "PRO";
+        w.user_progress.level = 1;
+        engine.lock_funding_enabled = true;
+        engine.funding_reference = 1000.0;
+        std::optional<double> answer;
+        w.funding_amount_dialog = [&](const AmountPromptRequest&) { return answer; };
+        w.funding_result_box = [](bool, const QString&, const QString&) {};
+        answer = 500.0;
+        w.handle_add_funds();
+        answer = 200.0;
+        w.withdraw_funds();
+        take_popups(w);
+        ASSERT_EQ(engine.funding_history.size(), 2u) << row.name;
+        const double cycle_used = engine.funding_cycle_used;
+        EXPECT_GT(cycle_used, 0.0) << row.name;
+
+        const QString path = month_file(QString("XAUUSD_%1.parquet").arg(row.saved_account ? "saved" : "new"));
+        if (row.saved_account) {
+            const QString workspace = *w._workspace_path_for_file(path);
+            QDir().mkpath(QFileInfo(workspace).absolutePath());
+            write_file(workspace,
+                       R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"XAUUSD_saved.parquet",)"
+                       R"("replay":{"current_time":null,"speed":1,"is_running":false},"charts":[],"account":{)"
+                       R"("positions":[],"trade_history":[],"funding_history":[{"type":"Nạp vốn","amount":2000.0,)"
+                       R"("time":"2024-04-02T10:00:00","real_time":"2024-04-02T10:00:00","balance_after":12000.0}],)"
+                       R"("account_balance":12000.0,"peak_balance":12000.0,"max_drawdown":0.0,"total_profit":0.0,)"
+                       R"("total_deposited":2000.0,"total_withdrawn":0.0}})");
+        }
+        w._switch_to_data_path(path, false);
+        ASSERT_TRUE(wait_for_handover(w)) << row.name;
+        const double expected = (row.saved_account ? 0.0 : engine.initial_balance) + row.balance;
+        ASSERT_TRUE(wait_until([&] { return engine.funding_history.size() == row.entries; })) << row.name;
+        EXPECT_DOUBLE_EQ(engine.account_balance, expected) << row.name;
+        EXPECT_DOUBLE_EQ(engine.total_deposited, row.deposited) << row.name;
+        EXPECT_DOUBLE_EQ(engine.total_withdrawn, 200.0) << row.name;
+        EXPECT_DOUBLE_EQ(engine.funding_history.back().amount.value_or(0.0), -200.0) << row.name;
+        EXPECT_DOUBLE_EQ(engine.funding_cycle_used, cycle_used) << row.name;
+
+        // The next file starts from its own account.
+        w._switch_to_data_path(month_file("XAUUSD_next.parquet"), false);
+        ASSERT_TRUE(wait_for_handover(w)) << row.name;
+        EXPECT_TRUE(engine.funding_history.empty()) << row.name;
+        EXPECT_DOUBLE_EQ(engine.account_balance, engine.initial_balance) << row.name;
+        take_popups(w);
+        loading->reset_app();
+        loading.reset();
+    }
+}
+
 TEST_F(DataLoadingTest, EnglishPopupsOfTheRoad) {
     set_ui_language("en");
     const std::pair<const char*, const char*> texts[] = {

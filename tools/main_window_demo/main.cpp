@@ -1,4 +1,4 @@
-// main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--chart] [--charts N [--close-master]]
+// main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--save-failure] [--chart] [--charts N [--close-master]]
 //                  [--data-list used|demo|error|restore] [--restore-look start|progress|core|drawings]
 //                  --screenshot file.png
 // Builds the main window on a fresh temporary working folder, optionally with a chart window and
@@ -203,6 +203,11 @@ int main(int argc, char** argv) {
         "what");
     parser.addOption(fund_info_opt);
     // ---- end fund-challenge info dialog ----
+    // ---- failed saves ----
+    const QCommandLineOption save_failure_opt(
+        "save-failure", "Replace the settings file's folder by a plain file, then save: the failed save's notice.");
+    parser.addOption(save_failure_opt);
+    // ---- end failed saves ----
     parser.addHelpOption();
     parser.process(app);
 
@@ -446,6 +451,15 @@ int main(int argc, char** argv) {
     if (parser.isSet(popup_opt))
         window.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest."), QString::fromUtf8("Thông báo"),
                           QStringLiteral("warning"));
+    // ---- failed saves ----
+    if (parser.isSet(save_failure_opt)) {
+        QDir().rename(working + "/user", working + "/user.aside");
+        QFile blocker(working + "/user");
+        if (blocker.open(QIODevice::WriteOnly)) blocker.write("a plain file");
+        blocker.close();
+        window.save_config();
+    }
+    // ---- end failed saves ----
 
     // ---- level rules ----
     if (parser.isSet(level_popup_opt)) {

@@ -9,8 +9,8 @@
 #include "data/bar_cache.h"
 #include "data/data_processor.h"
 #include "data/tick_source.h"
+#include "persistence/app_config.h"
 #include "persistence/constants.h"
-#include "persistence/file_write.h"
 #include "platform/base/error.h"
 #include "platform/frame/parquet.h"
 #include "platform/ini/ini_text.h"
@@ -241,8 +241,10 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         config->set(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"),
                     is_vn_stock ? QStringLiteral("true") : QStringLiteral("false"));
         try {
-            replace_file_atomically(config_file, ini::write_ini(*config));
-        } catch (...) {
+            app_config->replace_config_file(*config);
+            _save_failures.succeeded(SaveTarget::Settings);
+        } catch (const std::exception& e) {
+            _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
         }
     }
     // 15. The tables once the new account exists.

@@ -352,7 +352,12 @@ void VavororeZiz::arm_startup_steps() {
     QTimer::singleShot(USER_RESTRICTIONS_DELAY_MS, this, [this] { apply_user_restrictions(); });
 }
 
-void VavororeZiz::save_config() { app_config->save_config(*_config_host); }
+void VavororeZiz::save_config() {
+    if (const std::optional<QString> failure = app_config->save_config(*_config_host))
+        _report_failed_save(SaveTarget::Settings, *failure);
+    else
+        _save_failures.succeeded(SaveTarget::Settings);
+}
 
 void VavororeZiz::_notify_startup_ready() {
     if (_startup_watchdog_timer) _startup_watchdog_timer->stop();

@@ -63,8 +63,10 @@ bool VavororeZiz::_save_strategy_library(const StrategyLibrary& library) {
         if (load_strategy_library(path).unreadable)
             keep_unreadable_library(path, QString::fromStdString(program_clock().now().strftime("%Y%m%d-%H%M%S")));
         save_strategy_library(path, library);
+        _save_failures.succeeded(SaveTarget::Strategies);
         return true;
     } catch (const std::exception& e) {
+        _report_failed_save(SaveTarget::Strategies, QString::fromUtf8(e.what()));
         strategy_dialogs->warning(this, ui_text("Lỗi"),
                                   ui_text(QStringLiteral("Không thể lưu chiến lược:\n") + QString::fromUtf8(e.what())));
         return false;
