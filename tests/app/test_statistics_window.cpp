@@ -34,6 +34,20 @@ TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     EXPECT_EQ(w.current_metrics.total_trades, 1);
 }
 
+// A switch to another data file puts that file's account in place and rebuilds the history: the
+// statistics on show follow it instead of keeping the old file's figures.
+TEST_F(StatisticsWindowTest, AnotherFilesHistoryShowsItsOwnFigures) {
+    RecordingWindow& w = make_window();
+    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
+    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_widget));
+    ASSERT_EQ(w.current_metrics.total_trades, 2);
+    w.trading_system->trade_history = {trade(5.0, day(1), QStringLiteral("C"))};
+    w.update_history_table(true);
+    EXPECT_EQ(w.current_metrics.total_trades, 1);
+    EXPECT_EQ(w.open_note_combo->itemData(3, Qt::UserRole).toString(), QStringLiteral("C"));
+}
+
 // "All" filters nothing on its side, so ticking it in either filter hides nothing in the other,
 // whatever notes the trades carry.
 TEST_F(StatisticsWindowTest, TickingAllNarrowsNothing) {
