@@ -4,6 +4,7 @@
 
 #include "chart_window_fixtures.h"
 
+#include "app/main_window/main_window_p.h"
 #include "app/replay_point_rules.h"
 #include "chart/chart_view_box.h"
 #include "data/bars.h"
@@ -274,13 +275,16 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
         EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8(r.tooltip));
         EXPECT_EQ(w.speed_value_label->text(), "x" + QString::number(speed));
     }
-    // FOUNDATION level 1: the label of 15 is green.
-    EXPECT_EQ(w.speed_value_label->styleSheet(), "font-weight:900;color:#f59e0b;");
+    // FOUNDATION level 1: the label of 15 is green (in the shade that reads on the chart).
+    const auto shown = [&w](const char* band) {
+        return "font-weight:900;color:" + detail::readable_text(w.theme->colour("chart_bg"), QString::fromLatin1(band)) + ";";
+    };
+    EXPECT_EQ(w.speed_value_label->styleSheet(), shown("#f59e0b"));
     w.level_based_training = true;
     w.user_profile = "FOUNDATION";
     w.user_progress.level = 1;
     w.apply_speed_restrictions();
-    EXPECT_EQ(w.speed_value_label->styleSheet(), "font-weight:900;color:#22c55e;");
+    EXPECT_EQ(w.speed_value_label->styleSheet(), shown("#22c55e"));
     set_ui_language("en");
     w.apply_speed_restrictions();
     EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8("Drag or click to adjust speed: x1–x15 (LV 1)"));
@@ -403,7 +407,8 @@ TEST_F(ReplayStartTest, SpeedLabelColoursByBand) {
     const QString text = w.theme->colour("text");
     for (const Row& r : themed) {
         w._update_speed_value_label(r.speed);
-        const QString colour = *r.colour ? QString::fromLatin1(r.colour) : text;
+        // The band's colour, darkened or lightened as far as the chart's ground needs to read.
+        const QString colour = detail::readable_text(w.theme->colour("chart_bg"), *r.colour ? QString::fromLatin1(r.colour) : text);
         EXPECT_EQ(w.speed_value_label->styleSheet(), "font-weight:900;color:" + colour + ";") << r.speed;
         EXPECT_EQ(w.speed_value_label->text(), "x" + QString::number(r.speed));
     }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QProxyStyle>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QRegularExpression>
@@ -30,7 +31,10 @@ TEST_F(StartupTest, EmptyWorkingFolderBuildsTheWindowAndStoresTheSettings) {
     EXPECT_EQ(w.windowTitle(), "Tessaro Trading Simulator");
     EXPECT_EQ(w.minimumSize(), QSize(1000, 700));
     qApp->setStyleSheet(QString());  // the style sheet style wraps the application style
-    EXPECT_STREQ(QApplication::style()->metaObject()->className(), "QFusionStyle");
+    // Fusion, under the proxy that tints its media icons.
+    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_STREQ(proxy->baseStyle()->metaObject()->className(), "QFusionStyle");
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     EXPECT_DOUBLE_EQ(w.windowOpacity(), 1.0);
     EXPECT_TRUE(QFileInfo(working() + "/user").isDir());

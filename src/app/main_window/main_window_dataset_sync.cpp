@@ -11,6 +11,7 @@
 #include "platform/base/error.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
+#include "widgets/interface_locale.h"
 
 #include <QDateEdit>
 #include <QDialog>
@@ -282,6 +283,7 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
             for (QDateEdit* edit : {start_edit, end_edit}) {
                 edit->setCalendarPopup(true);
                 edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+                use_interface_locale(edit);
                 edit->setMinimumDate(first);
                 edit->setMaximumDate(last);
             }

@@ -24,6 +24,9 @@ QString read_text(const ini::IniFile& config, const char* section, const char* k
 
 // The application style sheet of a theme without and with the table-header rules.
 QString base_stylesheet(const Theme& theme);
+// `preferred` ("#RRGGBB") where it reads on `background` (4.5:1 with a margin for anti-aliased
+// edges), else that colour moved towards white or black by the least tenth that reads.
+QString readable_text(const QString& background, const QString& preferred);
 QString header_stylesheet(const Theme& theme);
 
 // ---- column menus of the positions and history tables ----

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -150,6 +151,9 @@ void VavororeZiz::_update_speed_value_label(std::optional<int> value) {
         colour = QString::fromLatin1(SPEED_GREEN);
     else
         colour = theme && !theme->colour("text").isEmpty() ? theme->colour("text") : QString::fromLatin1(SPEED_TEXT_FALLBACK);
+    // The value floats over the chart: its colour is darkened or lightened as far as the chart's
+    // ground needs.
+    if (theme && !theme->colour("chart_bg").isEmpty()) colour = detail::readable_text(theme->colour("chart_bg"), colour);
     speed_value_label->setStyleSheet(QStringLiteral("font-weight:900;color:") + colour + u';');
 }
 
@@ -210,6 +214,12 @@ void VavororeZiz::_apply_replay_overlay_theme() {
                                           "QFrame#replayControlsOverlay QLabel { background: transparent; color: ") +
                            text + QStringLiteral("; border: none; }"));
     overlay->set_revealed(false, false);
+    // The media icons follow the palette the theme has just set.
+    if (rewind_btn) rewind_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    if (forward_btn) forward_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running;
+    if (run_pause_btn)
+        run_pause_btn->setIcon(style()->standardIcon(running ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
 }
 
 }  // namespace tessaro

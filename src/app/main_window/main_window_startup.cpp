@@ -20,6 +20,7 @@
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 #include "widgets/desktop_sound_manager.h"
+#include "widgets/tinted_media_style.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -112,7 +113,9 @@ VavororeZiz::VavororeZiz(WindowOptions options)
       _chart_host(std::make_unique<detail::WindowChartHost>(*this)),
       _config_host(std::make_unique<detail::WindowConfigHost>(*this)) {
     // 1-5. Style, title and size; the lock and the control font exist as members.
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Fusion, with its media icons in the theme's button text colour (the replay buttons' glyphs
+    // are dark and vanished on a dark theme's chart).
+    QApplication::setStyle(new TintedMediaStyle(QStringLiteral("Fusion")));
     setWindowTitle(QStringLiteral("Tessaro Trading Simulator"));
     setMinimumSize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
 

@@ -9,6 +9,7 @@
 #include "trading/journal_tags.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
+#include "widgets/rounded_corners.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -29,6 +30,7 @@ namespace tessaro {
 namespace {
 
 constexpr int DIALOG_WIDTH_PX = 380;
+constexpr int CONTAINER_RADIUS_PX = 15;  // the container's border-radius
 constexpr int DIALOG_HEIGHT_PX = 420;
 constexpr int REFRESH_INTERVAL_MS = 200;
 constexpr int DARK_LIGHTNESS_BELOW = 125;
@@ -111,6 +113,7 @@ CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, TradingSystem* trading_syst
     container = new QFrame(this);
     container->setObjectName(QStringLiteral("MainContainer"));
     main_layout->addWidget(container);
+    keep_rounded_corners(this, container, CONTAINER_RADIUS_PX);
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
