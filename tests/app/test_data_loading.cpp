@@ -2,6 +2,7 @@
 // switch's checks and question, the loader's start and end (a stubborn loader, a nested start),
 // the load result (range, symbol, shared frame, settings, notices, failures) and the reset.
 
+#include "app/settings_dialog_adapter.h"
 #include "data_loading_fixtures.h"
 #include "platform/ini/ini_text.h"
 #include "support/ui_language.h"
@@ -297,6 +298,28 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
                                   "asset_configs.ini (thư mục user).")}));
 }
 
+TEST_F(DataLoadingTest, AnAssetAddedInTheUserFolderIsTraded) {
+    // Where the not-configured popup sends the trader: the user folder's file, over the
+    // built-in entries.
+    QDir().mkpath(working() + "/user");
+    write_file(working() + "/user/asset_configs.ini",
+               "[Asset_GBPUSD]\nlot_size = 0.02\ncontract_size = 100000\nunit = USD\ntick_size = 0.00001\n"
+               "[Asset_XAUUSD]\nlot_size = 0.05\ncontract_size = 100\n");
+    LoadingWindow& w = make_loading_window();
+    EXPECT_EQ(w.infer_symbol_from_filename("GBPUSD_2024.parquet"), QStringLiteral("GBPUSD"));
+    const QString gbp = month_file("GBPUSD_2024.parquet");
+    w._switch_to_data_path(gbp, false);
+    ASSERT_TRUE(wait_for_handover(w));
+    EXPECT_EQ(w.current_symbol, "GBPUSD");
+    ASSERT_TRUE(w.trading_system->config);
+    EXPECT_EQ(w.trading_system->config->lot_size, 0.02);
+    EXPECT_EQ(w.trading_system->config->contract_size, 100000.0);
+    const std::shared_ptr<AssetConfig>* gold = w.trading_system->asset_configs.find(QStringLiteral("XAUUSD"));
+    ASSERT_TRUE(gold && *gold);
+    EXPECT_EQ((*gold)->lot_size, 0.05);
+    EXPECT_FALSE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: GBPUSD")));
+}
+
 TEST_F(DataLoadingTest, FailedResultsResetAndExplain) {
     LoadingWindow& w = make_loading_window();
     w.start_date_edit->setEnabled(true);
@@ -367,7 +390,7 @@ TEST_F(DataLoadingTest, AStubbornLoaderBlocksTheNextLoadAndANestedStartIsRefused
 }
 
 TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
-    class Dialog final : public SettingsDialogHandle {
+    class Dialog final : public NullSettingsDialogHandle {
     public:
         QCheckBox box;
         QCheckBox* tplus2_checkbox() override { return &box; }
@@ -386,6 +409,15 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
     EXPECT_FALSE(handle->box.isChecked());
     EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
               "false");
+    ASSERT_TRUE(wait_for_handover(w));
+
+    // The window's own settings dialog hands over its box too.
+    w.settings_dialog = make_settings_dialog(w, false);
+    QCheckBox* real = w.settings_dialog->tplus2_checkbox();
+    ASSERT_TRUE(real);
+    EXPECT_FALSE(real->isChecked());
+    w._switch_to_data_path(month_file("VN-XAUUSD_2024.parquet"), false);
+    EXPECT_TRUE(real->isChecked());
     ASSERT_TRUE(wait_for_handover(w));
 }
 

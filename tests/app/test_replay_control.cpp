@@ -222,6 +222,21 @@ TEST_F(ReplayControlTest, PlayAndPauseTheMasterWithIconsAndAccountTimer) {
     w.pause_replay();
 }
 
+TEST_F(ReplayControlTest, PlayEndsTheStartupFallbackWhicheverWayTheRestoreEnded) {
+    ChartsWindow& w = loaded();
+    // The fail-open handed the window over while a restore was still under way and never came
+    // back to its last stage.
+    w._startup_restore_active = true;
+    w._startup_fail_open_watchdog();
+    ASSERT_TRUE(w._startup_safe_mode);
+    w.add_new_chart();
+    w.toggle_backtest();
+    ASSERT_TRUE(w.charts.front()->is_backtest_running);
+    EXPECT_FALSE(w._startup_safe_mode);
+    EXPECT_FALSE(w._startup_restore_active);
+    w.pause_replay();
+}
+
 TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
     ChartsWindow& w = loaded();
     FixedClock clock(at(2024, 6, 1, 12));

@@ -234,7 +234,7 @@ TEST_F(Grid, PerNoteTableOrderColoursAndHeights) {
 
 // ---- Cards ----
 
-struct FakeHost : StatsPanelHost {
+struct FakeHost : NullStatsPanelHost {
     std::function<PerformanceMetrics(const NoteFilters&)> fetch;
     std::shared_ptr<CurrencyConverter> shared;
     bool replaying = false;

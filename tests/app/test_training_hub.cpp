@@ -217,7 +217,7 @@ struct Calls {
     int count(const QString& name) const { return int(log.count(name)); }
 };
 
-class FakeHost : public TrainingHubHost {
+class FakeHost : public NullTrainingHubHost {
 public:
     ini::IniFile settings;
     QWidget window;

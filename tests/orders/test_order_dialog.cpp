@@ -27,7 +27,7 @@ const DateTime NOW = DateTime::from_fields(2024, 3, 5, 12, 0);
 const DateTime REPLAY = DateTime::from_fields(2024, 3, 5, 10, 30);
 
 // The chart's place_order stand-in: scripted results, or the engine's own answer.
-class FakeDialogHost final : public OrderDialogHost {
+class FakeDialogHost final : public NullOrderDialogHost {
 public:
     TradingSystem* engine = nullptr;
     std::optional<ActionResult> scripted;

@@ -3,6 +3,7 @@
 // policy and the summary popup.
 
 #include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
 #include "platform/base/error.h"
 #include "strategy/custom_strategy.h"
@@ -179,7 +180,9 @@ void VavororeZiz::update_ui_update_policy() {
 }
 
 bool VavororeZiz::_validate_custom_strategy_config(const json::Value& config, QString* detail) {
-    const StrategyValidation validation = validate_custom_strategy_config(config);
+    // The loaded plug-ins' outputs are operands the executor computes, as the builder offers them.
+    const std::shared_ptr<const StrategyPluginRegistry> plugins = detail::strategy_plugins_of(*this);
+    const StrategyValidation validation = validate_custom_strategy_config(config, plugins.get());
     if (detail) *detail = validation_detail(validation);
     return validation.ok;
 }
