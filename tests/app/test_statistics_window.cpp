@@ -94,7 +94,9 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
                 int widest_word = 0;
                 for (const QString& word : item->text().split(QLatin1Char(' ')))
                     widest_word = std::max(widest_word, fm.horizontalAdvance(word));
-                if (widest_word <= room.width()) EXPECT_LE(need.width(), room.width()) << item->text().toStdString();
+                if (widest_word <= room.width()) {
+                    EXPECT_LE(need.width(), room.width()) << item->text().toStdString();
+                }
                 wrapped = wrapped || need.height() > fm.lineSpacing() + 2;
             }
         }
