@@ -304,7 +304,7 @@ public:
     // Workspace.
     virtual void _workspace_autosave_tick();
 
-    // ---- layout: the frame's hook and the members of later areas that the controls call ----
+    // ---- layout: the frame's hook and the members of other areas that the controls call ----
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Multi-chart windows.
     virtual void on_subwindow_activated(QMdiSubWindow* window);
@@ -462,7 +462,7 @@ public:
     virtual bool _confirm_training_replay_anchor(const std::optional<DateTime>& start_time);
     virtual void _commit_training_replay_lock(const std::optional<DateTime>& start_time);
     virtual void clear_all_modes(ChartWidget* chart);
-    // The close: the exit review and the saves of later areas (68, 63, 39).
+    // The close: the exit review and the other areas' saves.
     void closeEvent(QCloseEvent* event) override;
     // (confirmed, this run's usage session record).
     virtual std::pair<bool, QVariantMap> _show_exit_quick_review(bool is_running);
@@ -573,7 +573,7 @@ public:
     std::optional<QString> _fund_challenge_prev_offset;
     // Data loaded: a data processor with a non-empty tick frame.
     bool _has_loaded_data() const;
-    // Later areas: reaction training, the session journal, the speed limits and
+    // Other areas: reaction training, the session journal, the speed limits and
     // the session restore's start-date setter.
     virtual bool _reaction_training_active();
     virtual void _mark_session_mode_activity(const QString& mode);
