@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QWheelEvent>
 
 #include <QElapsedTimer>
@@ -497,6 +498,41 @@ void D3_OverlayItemsPerRefresh(benchmark::State& state) {
     state.counters["polygons_per_refresh"] = double(chart._sl_tp_plotitems.size());
 }
 BENCHMARK(D3_OverlayItemsPerRefresh)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// D4: the overlay refresh as the trader sees it: the chart shown, each refresh followed by the
+// repaint of its plot, at 10, 1000 and 10000 closed trades with an SL and a TP each.
+void D4_OverlayRefreshWithRepaint(benchmark::State& state) {
+    const int trades = int(state.range(0));
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    const DateTime start = DateTime::from_fields(2024, 3, 4);
+    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
+    chart.resize(1200, 700);
+    chart.show();
+    for (int i = 0; i < trades; ++i) {
+        ClosedTradeRecord t;
+        t.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
+        const int64_t row = 400 + i % 190;
+        t.open_time = start.add_micros(row * 60'000'000LL);
+        t.close_time = start.add_micros((row + 5) * 60'000'000LL);
+        t.open_price = 2000;
+        t.close_price = 2001;
+        t.stop_loss = 1995;
+        t.take_profit = 2010;
+        engine.trade_history.push_back(t);
+    }
+    QApplication::processEvents();
+    const auto repaint = [&chart] {
+        for (QGraphicsView* view : chart.findChildren<QGraphicsView*>()) view->viewport()->repaint();
+    };
+    chart.refresh_overlays(false);
+    repaint();
+    for (auto _ : state) {
+        chart.refresh_overlays(false);
+        repaint();
+    }
+    state.counters["scene_items"] = double(chart.candle_plot->scene() ? chart.candle_plot->scene()->items().size() : 0);
+}
+BENCHMARK(D4_OverlayRefreshWithRepaint)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // ---- navigation and timeline ----
 
