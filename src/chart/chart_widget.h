@@ -619,6 +619,8 @@ public:
     OrderedMap<QString, QPointer<plot::ScatterItem>> _marker_items;
     OrderedMap<QString, QPointer<plot::ScatterItem>> _pos_items;
     std::vector<QGraphicsPolygonItem*> _sl_tp_plotitems;  // owned while on the plot
+    // Drops the zones after the first `count`.
+    void _keep_zones(size_t count);
     OrderedMap<double, QPointer<EntryDragLine>> _pos_hlines;
     // Makes the entry-line close dialog; without one no close is confirmed.
     CloseOrderDialogFactory close_order_dialog_factory;
