@@ -23,7 +23,7 @@ namespace {
 
 using namespace tessaro;
 
-class Host final : public TradingHost {
+class Host final : public NullTradingHost {
 public:
     ini::IniFile* cfg = nullptr;
     ini::IniFile* config() const override { return cfg; }

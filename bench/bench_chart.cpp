@@ -580,7 +580,7 @@ void N2_WheelStepsAt3000Candles(benchmark::State& state) {
 }
 BENCHMARK(N2_WheelStepsAt3000Candles)->Unit(benchmark::kMillisecond);
 
-class TimelineBenchHost : public ChartHost {
+class TimelineBenchHost : public NullChartHost {
 public:
     DataProcessor processor;
     DataProcessor* data_processor() override { return &processor; }

@@ -60,7 +60,7 @@ public:
     void update_all_objects() override { ++updates; }
 };
 
-class BenchChartHost : public ChartHost {
+class BenchChartHost : public NullChartHost {
 public:
     DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) override {
         return new CountingManager(plot, chart);

@@ -28,7 +28,7 @@ using bench::NoSlippage;
 using bench::QuietSound;
 
 // A main window with the T+2 switch in its settings, a sound service and some charts.
-class BenchHost final : public TradingHost {
+class BenchHost final : public NullTradingHost {
 public:
     explicit BenchHost(int chart_count = 1) : _charts(size_t(chart_count)) {
         _settings.ensure_section(QStringLiteral("Settings"));

@@ -15,7 +15,7 @@ using namespace tessaro;
 
 namespace {
 
-class BenchHost : public TradingHost {
+class BenchHost : public NullTradingHost {
 public:
     ini::IniFile settings;
     std::optional<DateTime> replay = DateTime::from_fields(2024, 3, 20, 10);

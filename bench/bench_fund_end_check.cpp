@@ -14,7 +14,7 @@ using namespace tessaro;
 
 namespace {
 
-class BenchHost : public TradingHost {
+class BenchHost : public NullTradingHost {
 public:
     ini::IniFile settings;
     BenchHost() {

@@ -36,7 +36,7 @@ ini::IniFile challenge_settings() {
     return settings;
 }
 
-class EngineHost final : public TradingHost {
+class EngineHost final : public NullTradingHost {
 public:
     ini::IniFile settings = challenge_settings();
     ini::IniFile* config() const override { return const_cast<ini::IniFile*>(&settings); }
@@ -45,7 +45,7 @@ public:
 
 // The bar over a real engine with `trade_count` tagged trades, or over a source that gives
 // nothing.
-class BarHost final : public FundChallengeHost {
+class BarHost final : public NullFundChallengeHost {
 public:
     explicit BarHost(int trade_count) {
         const DateTime start = DateTime::from_fields(2024, 1, 2, 9);

@@ -18,7 +18,7 @@ namespace {
 
 using namespace tessaro;
 
-class BenchHost final : public LevelStatusHost {
+class BenchHost final : public NullLevelStatusHost {
 public:
     bool fail = false;
     bool reset = false;

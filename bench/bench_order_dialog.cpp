@@ -32,7 +32,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-class QuietHost final : public OrderDialogHost {
+class QuietHost final : public NullOrderDialogHost {
 public:
     ActionResult place_order(const OrderRequest&) override { return ActionResult::failure(); }
     void warn(QWidget*, const QString&, const QString&) override {}

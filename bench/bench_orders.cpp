@@ -23,7 +23,7 @@ using bench::IdleChart;
 using bench::QuietSound;
 
 // A main window with one chart and a sound service.
-class BenchHost final : public TradingHost {
+class BenchHost final : public NullTradingHost {
 public:
     SoundManager* sound() const override { return &_sound; }
     std::vector<TradingChart*> charts() const override { return {&_chart}; }

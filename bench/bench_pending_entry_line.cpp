@@ -21,7 +21,7 @@ using namespace tessaro;
 
 namespace {
 
-class QuietHost final : public OrderDialogHost {
+class QuietHost final : public NullOrderDialogHost {
 public:
     ChartWidget* chart = nullptr;
     ChartWidget* entry_chart() const override { return chart; }

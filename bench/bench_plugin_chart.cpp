@@ -52,7 +52,7 @@ public:
     }
 };
 
-class Host : public ChartHost {
+class Host : public NullChartHost {
 public:
     std::shared_ptr<ReadySource> source = std::make_shared<ReadySource>();
     bool has_external_indicator(const QString& name) override { return source->meta(name) != nullptr; }
@@ -115,7 +115,7 @@ QString plugin_folder() {
 }
 
 // Charts whose managers read the plug-ins through a registry the caller owns, as the window's do.
-class RegistryHost : public ChartHost {
+class RegistryHost : public NullChartHost {
 public:
     std::function<indicators::PluginRegistryPtr()> registry;
     bool has_external_indicator(const QString& name) override {

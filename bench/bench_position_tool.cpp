@@ -127,7 +127,7 @@ void BM_PositionScanSteadyState(benchmark::State& state) {
 }
 BENCHMARK(BM_PositionScanSteadyState)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000);
 
-class ProcessorHost : public ChartHost {
+class ProcessorHost : public NullChartHost {
 public:
     DataProcessor processor;
     DataProcessor* data_processor() override { return &processor; }

@@ -59,7 +59,7 @@ const frame::FramePtr& ten_million() {
     return ticks;
 }
 
-class Host : public ChartHost {
+class Host : public NullChartHost {
 public:
     DataProcessor* dp = nullptr;
     std::vector<ChartWidget*> list;

@@ -109,7 +109,7 @@ QByteArray realistic_settings() {
     return text;
 }
 
-struct BenchEngine final : ConfigEngine {
+struct BenchEngine final : NullConfigEngine {
     bool lock_funding_enabled() const override { return true; }
     ConfigScalarMap user_risk_profile() const override {
         return {{"income", 1200LL}, {"assets", 15000LL}, {"real_usd", 2500LL}, {"profile", QStringLiteral("DISCIPLINED")},
@@ -129,7 +129,7 @@ struct BenchEngine final : ConfigEngine {
     }
 };
 
-struct BenchHost final : ConfigHost {
+struct BenchHost final : NullConfigHost {
     BenchEngine engine;
     double seconds = 12345.678;
     ConfigEngine* trading_system() override { return &engine; }

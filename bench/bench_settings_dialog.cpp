@@ -31,7 +31,7 @@ void pump(int ms) {
     while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-struct BenchHost final : SettingsDialogHost {
+struct BenchHost final : NullSettingsDialogHost {
     ini::IniFile ini;
     std::shared_ptr<CurrencyConverter> live = std::make_shared<CurrencyConverter>(&ini);
     std::vector<std::unique_ptr<ChartWidget>> owned;

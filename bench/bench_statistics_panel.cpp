@@ -47,7 +47,7 @@ const History& history_100k() {
     return h;
 }
 
-struct BenchHost final : StatsPanelHost {
+struct BenchHost final : NullStatsPanelHost {
     const History& h;
     CurrencyConverter usd;
     explicit BenchHost(const History& history) : h(history) {}

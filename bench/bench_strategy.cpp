@@ -45,7 +45,7 @@ frame::FramePtr minute_bars(int n) {
 
 // A chart whose "loaded data" is the minute history: a resampling aggregates every bar up to
 // the end time, as the data processor aggregates every tick up to it.
-class HistoryChart final : public TradingChart {
+class HistoryChart final : public NullTradingChart {
 public:
     explicit HistoryChart(frame::FramePtr history) : history(std::move(history)) {}
     frame::FramePtr strategy_resample(const QString& tf, std::optional<DateTime> end) override {

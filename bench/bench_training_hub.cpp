@@ -20,7 +20,7 @@ namespace {
 
 using namespace tessaro;
 
-class BenchHost final : public TrainingHubHost {
+class BenchHost final : public NullTrainingHubHost {
 public:
     ini::IniFile settings;
     QWidget window;

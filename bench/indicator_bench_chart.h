@@ -12,7 +12,7 @@
 
 namespace tessaro::bench {
 
-class IndicatorBenchHost : public ChartHost {
+class IndicatorBenchHost : public NullChartHost {
 public:
     std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) override {
         return std::make_unique<indicators::IndicatorManager>(chart);

@@ -15,7 +15,7 @@ public:
     void play(const QString&, double) override {}
 };
 
-class IdleChart final : public TradingChart {
+class IdleChart final : public NullTradingChart {
 public:
     QObject* timer_context() override { return &context; }
     QObject context;

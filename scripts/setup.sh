@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every package Tessaro needs to build, test and run (Debian 12). Idempotent; runs as
-# root or through sudo.
+# Installs every package Tessaro needs to build, test and run (Debian 12), then the pinned npm
+# packages the build embeds. Idempotent and quick when everything is present; scripts/run.sh and
+# scripts/test.sh run it first. Installing packages needs root or sudo: without either, it names
+# the one command to run as root and exits non-zero.
 set -euo pipefail
 
 PACKAGES=(
@@ -9,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   rapidjson-dev libzstd-dev libsnappy-dev zlib1g-dev liblz4-dev libbrotli-dev
   python3-dev pybind11-dev python3-numpy
+  # The history export's test reads the CSV back with pandas.
+  python3-pandas
   tzdata xvfb xauth fonts-dejavu-core fonts-symbola openssl
   gstreamer1.0-plugins-good gstreamer1.0-libav x11-apps
   chromium
@@ -16,18 +20,14 @@ PACKAGES=(
   fonts-noto-color-emoji fonts-liberation2
 )
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else
-    echo "setup.sh: run as root or install sudo" >&2; exit 1
-  fi
-fi
-
+# One query for the whole list: what is not fully installed is missing.
+declare -A installed=()
+while read -r pkg status; do
+  if [ "$status" = "install ok installed" ]; then installed[$pkg]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$pkg")
-  fi
+  if [ -z "${installed[$pkg]:-}" ]; then missing+=("$pkg"); fi
 done
 
 # Node.js with npm runs the peer-engine checks; a machine that already has node and npm (from any
@@ -37,9 +37,23 @@ if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
 fi
 
 if [ "${#missing[@]}" -gt 0 ]; then
-  echo "setup.sh: installing ${missing[*]}"
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  echo "setup.sh: missing packages: ${missing[*]}"
+  ask_for_root() {
+    echo "setup.sh: $1. Run this once as root, then run your command again:" >&2
+    echo "  su -c \"apt-get update && apt-get install -y --no-install-recommends ${missing[*]}\"" >&2
+    exit 1
+  }
+  if [ "$(id -u)" -eq 0 ]; then
+    env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  elif command -v sudo >/dev/null 2>&1; then
+    if ! sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq \
+       || ! sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+      ask_for_root "installing through sudo failed"
+    fi
+  else
+    ask_for_root "installing packages needs root, and sudo is not installed"
+  fi
 else
   echo "setup.sh: all packages present"
 fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures, builds and runs every test. Exits non-zero on any failure.
+# Installs what is missing (scripts/setup.sh), configures, builds and runs every test. Exits
+# non-zero on any failure; the last line is CTest's summary.
 #   BUILD_DIR   build folder (default: build)
 #   JOBS        parallel jobs (default: number of cores)
 #   extra arguments are passed to cmake (e.g. -DTESSARO_SANITIZE=ON -DTESSARO_ENGINE_ONLY=ON)
@@ -16,6 +17,7 @@ for arg in "$@"; do
   fi
 done
 
+"$here/scripts/setup.sh"
 cmake -S "$here" -B "$build" -G Ninja "$@"
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 ${CTEST_ARGS:-}

@@ -34,6 +34,7 @@ TABLE_FILES = {
     "report_js": "09_ui_report_js_en.txt",
     "review_exact": "10_ui_review_exact_en.txt",
     "review_templates": "11_ui_review_templates_en.txt",
+    "export_exact": "12_ui_export_en.txt",
 }
 
 # The characters that the escape rule puts a backslash before.
@@ -189,6 +190,7 @@ class Catalogue:
         self.report_patterns = []
         self.stats_direction = {}
         self.report_js = {}
+        self.export_exact = {}
         self.review_exact = None
         self.review_templates = []
         self.review_patterns = None
@@ -257,9 +259,10 @@ class Catalogue:
                     fail(row.where, "a range needs its first and last code point")
                     continue
                 self.vi_ranges.append((int(row.cells[0], 16), int(row.cells[1], 16)))
-        elif table in ("system_notes", "report_exact", "stats_direction", "report_js"):
+        elif table in ("system_notes", "report_exact", "stats_direction", "report_js", "export_exact"):
             target = {"system_notes": self.system_notes, "report_exact": self.report_exact,
-                      "stats_direction": self.stats_direction, "report_js": self.report_js}[table]
+                      "stats_direction": self.stats_direction, "report_js": self.report_js,
+                      "export_exact": self.export_exact}[table]
             for row in pairs_of(sec):
                 target[row.cells[0]] = row.cells[1]
         elif table == "report_patterns":
@@ -396,6 +399,7 @@ def write_cpp(cat, path):
     pairs("review_exact_en", cat.review_exact)
     pairs("review_templates_en", {vi: en for _, vi, en in cat.review_templates})
     patterns("review_patterns_en", cat.review_patterns, False)
+    pairs("export_exact_en", cat.export_exact)
     lines.append("constexpr CodePointRange k_vi_letters[] = {")
     for a, b in cat.vi_ranges:
         lines.append(f"    {{0x{a:04X}, 0x{b:04X}}},")
@@ -403,7 +407,7 @@ def write_cpp(cat, path):
     lines.append("}  // namespace")
     lines.append("")
     for name in ("exact_en", "terms_en", "system_note_en", "report_exact_en", "stats_direction_en",
-                 "report_js_en", "review_exact_en", "review_templates_en"):
+                 "report_js_en", "review_exact_en", "review_templates_en", "export_exact_en"):
         lines.append(f"const std::span<const TextPair> {name}{{k_{name}}};")
     for name in ("dynamic_patterns", "report_patterns_en", "review_patterns_en"):
         lines.append(f"const std::span<const PatternRow> {name}{{k_{name}}};")

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "datasets/dataset_variant.h"
 #include "support/ui_text.h"
+#include "widgets/interface_locale.h"
 
 #include <QDateEdit>
 #include <QDesktopServices>
@@ -147,6 +148,7 @@ void DataCentreDialog::build_server_tab() {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         edit->setFixedWidth(DATE_EDIT_WIDTH);
+        use_interface_locale(edit);
     }
     btn_full_range = new QPushButton(ui_text("Toàn bộ"), range_box);
     auto* note = new QLabel(ui_text("Server lưu theo tháng; chọn ngày nào trong tháng sẽ tải tháng đó."), range_box);

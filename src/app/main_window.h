@@ -12,6 +12,7 @@
 #include "app/level_status/level_snapshot.h"
 #include "app/usage_journal/usage_journal.h"
 #include "app/strategy_library_dialogs.h"
+#include "persistence/save_failures.h"
 #include "persistence/strategy_library.h"
 #include "app/statistics/stats_panel.h"
 #include "data/file_thread.h"
@@ -103,23 +104,37 @@ public:
     virtual void sync_title_style(const Theme& theme) = 0;
 };
 
-// The settings dialog as opening it needs it; the settings area gives the real one.
+// The settings dialog as opening it needs it; the settings area gives the real one, which
+// answers every member.
 class SettingsDialogHandle {
 public:
     virtual ~SettingsDialogHandle() = default;
-    virtual void apply_settings_restrictions() {}
+    virtual void apply_settings_restrictions() = 0;
     // ---- level rules: the dialog's level-training limits applied to the settings ----
-    virtual void save_and_apply_config_restrictions() {}
+    virtual void save_and_apply_config_restrictions() = 0;
     // Modal; true when the user confirmed.
-    virtual bool exec_dialog() { return false; }
+    virtual bool exec_dialog() = 0;
     // The interface language when the dialog was built ("vi" or "en").
-    virtual QString _initial_ui_language() const { return QStringLiteral("vi"); }
+    virtual QString _initial_ui_language() const = 0;
     // The dialog's values by key (it also writes them into [Settings]).
-    virtual QVariantMap get_settings() { return {}; }
-    // ---- settings dialog: the real dialog behind the handle (null for a stand-in) ----
-    virtual SettingsDialog* dialog() { return nullptr; }
+    virtual QVariantMap get_settings() = 0;
+    // ---- settings dialog: the real dialog behind the handle (null for a scripted one) ----
+    virtual SettingsDialog* dialog() = 0;
     // The check box of [Settings] tplus2_mode; null when the dialog has none.
-    virtual QCheckBox* tplus2_checkbox() { return nullptr; }
+    virtual QCheckBox* tplus2_checkbox() = 0;
+};
+
+// A dialog that applies nothing, is cancelled at once and has no widgets: tests and tools derive
+// their scripted dialogs from it.
+class NullSettingsDialogHandle : public SettingsDialogHandle {
+public:
+    void apply_settings_restrictions() override {}
+    void save_and_apply_config_restrictions() override {}
+    bool exec_dialog() override { return false; }
+    QString _initial_ui_language() const override { return QStringLiteral("vi"); }
+    QVariantMap get_settings() override { return {}; }
+    SettingsDialog* dialog() override { return nullptr; }
+    QCheckBox* tplus2_checkbox() override { return nullptr; }
 };
 
 // What a test or a tool changes about construction; the program uses the defaults.
@@ -130,7 +145,7 @@ struct WindowOptions {
     // The sound players and their folder; the real media players and <program>/sounds by default.
     std::unique_ptr<SoundPlayerFactory> sound_players;
     QString sounds_dir;
-    // Makes the settings dialog; without one the dialog is a stand-in that is cancelled at once.
+    // Makes the settings dialog; without one it is the real settings dialog.
     std::function<std::unique_ptr<SettingsDialogHandle>(VavororeZiz&)> settings_dialog_factory;
 };
 
@@ -253,6 +268,8 @@ public:
     // Replay point and speed.
     virtual void _apply_replay_overlay_theme();
     virtual void update_speed(int value);
+    // `speed` within the speeds allowed now: the reaction mode's floor, or the level's cap.
+    int _speed_within_cap(int speed);
     // Multi-chart windows.
     virtual void add_new_chart();
     virtual void update_timeframe(const QString& code);
@@ -287,7 +304,7 @@ public:
     // Workspace.
     virtual void _workspace_autosave_tick();
 
-    // ---- layout: the frame's hook and the members of later areas that the controls call ----
+    // ---- layout: the frame's hook and the members of other areas that the controls call ----
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Multi-chart windows.
     virtual void on_subwindow_activated(QMdiSubWindow* window);
@@ -324,6 +341,13 @@ public:
     std::function<void(bool success, const QString& title, const QString& text)> funding_result_box;
     std::optional<double> _ask_funding_amount(const AmountPromptRequest& request);
     void _show_funding_result(bool success, const QString& title, const QString& text);
+    // Deposits and withdrawals booked while no data file is open. The first file's account takes
+    // them over once its saved state is restored (a file switch resets the account, and the
+    // funding cycle has counted them already); an entry the account still holds is not added twice.
+    std::vector<FundingRecord> _funding_booked_without_file;
+    void _note_funding_without_file();
+    // `totals_restored`: the account's deposit and withdrawal totals came from the saved workspace.
+    void _carry_funding_booked_without_file(bool totals_restored);
     // ---- end of deposit and withdrawal actions ----
     // Statistics panel.
     virtual void handle_tab_change(int index);
@@ -438,7 +462,7 @@ public:
     virtual bool _confirm_training_replay_anchor(const std::optional<DateTime>& start_time);
     virtual void _commit_training_replay_lock(const std::optional<DateTime>& start_time);
     virtual void clear_all_modes(ChartWidget* chart);
-    // The close: the exit review and the saves of later areas (68, 63, 39).
+    // The close: the exit review and the other areas' saves.
     void closeEvent(QCloseEvent* event) override;
     // (confirmed, this run's usage session record).
     virtual std::pair<bool, QVariantMap> _show_exit_quick_review(bool is_running);
@@ -461,6 +485,10 @@ public:
     json::Value _workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& allocator);
     // `display_vietnam_time` of [Settings]; true when missing or not a boolean word (reported once).
     bool _display_vietnam_time_setting() const;
+    // A save of user data that failed: each cause is told once in the popup and logged once,
+    // and every later save tries again (main_window_workspace.cpp).
+    SaveFailures _save_failures;
+    void _report_failed_save(SaveTarget target, const QString& cause);
     // ---- end of Workspace and symbol state ----
     // How long the close waits for each running worker (ms) on each path.
     int close_thread_wait_ms = 2000;
@@ -545,7 +573,7 @@ public:
     std::optional<QString> _fund_challenge_prev_offset;
     // Data loaded: a data processor with a non-empty tick frame.
     bool _has_loaded_data() const;
-    // Later areas: reaction training, the session journal, the speed limits and
+    // Other areas: reaction training, the session journal, the speed limits and
     // the session restore's start-date setter.
     virtual bool _reaction_training_active();
     virtual void _mark_session_mode_activity(const QString& mode);

@@ -7,6 +7,7 @@
 #include "chart/constants.h"
 #include "data/bars.h"
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "platform/plot/types.h"
 #include "platform/plot/view_box.h"
 #include "support/clock.h"
@@ -40,7 +41,7 @@ QString last_candle_text(const frame::Frame& frame, bool piped, bool show_time =
     const std::optional<DateTime> time = detail::frame_time_at(frame.column("datetime"), row);
     if (!time) throw Error("Không đọc được thời gian của nến cuối");
     const auto price = [&](const char* name) {
-        return QString::number(frame.column(name).as_double(row), 'f', 2);
+        return fixed_point_text(frame.column(name).as_double(row), 2);
     };
     const QString sep = piped ? QStringLiteral(" | ") : QStringLiteral(" ");
     const QString prices = QStringLiteral("O: ") + price("open") + sep + QStringLiteral("H: ") + price("high") + sep +

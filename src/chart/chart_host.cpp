@@ -10,11 +10,11 @@ DrawingManager::~DrawingManager() = default;
 void DrawingManager::connect_mouse_events(plot::GraphicsScene*) {}
 void DrawingManager::schedule_position_view_sync() {}
 
-std::unique_ptr<IndicatorManager> ChartHost::make_indicator_manager(ChartWidget* chart) {
+std::unique_ptr<IndicatorManager> NullChartHost::make_indicator_manager(ChartWidget* chart) {
     return std::make_unique<IndicatorManager>(chart);
 }
 
-DrawingManager* ChartHost::make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) {
+DrawingManager* NullChartHost::make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) {
     return new DrawingManager(plot, chart);
 }
 

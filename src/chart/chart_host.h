@@ -1,8 +1,9 @@
 #pragma once
 // What a chart reaches of the main window (the host), and the two managers a chart owns whose
-// real classes live in areas built after the chart: the indicator list and the drawings. Each
-// default does what happens when the main window or the manager lacks that member; tests pass
-// fakes.
+// real classes live in areas built after the chart: the indicator list and the drawings. A
+// manager's defaults are those of a chart without indicators or drawings; the host has no
+// defaults, since the main window answers every member (NullChartHost gives the neutral answers
+// of a chart without one).
 
 #include "platform/frame/frame.h"
 #include "support/datetime.h"
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 #include <optional>
@@ -117,85 +119,89 @@ public:
 
     // Recomputes and redraws every indicator for the chart's window; nothing without indicators.
     virtual void redraw_all() {}
+    // Output `output` of plug-in `id` over `bars` for a custom strategy, the parameters in the
+    // plug-in's declared order; none while the manager knows no plug-in of that id (a manager
+    // without plug-ins knows none). Fails with the plug-in's message when its run fails.
+    virtual std::optional<std::vector<frame::Column>> _external_series(const QString& id, const QString& output,
+                                                                       const QVariantList& params,
+                                                                       const frame::FramePtr& bars) {
+        (void)id, (void)output, (void)params, (void)bars;
+        return std::nullopt;
+    }
 };
 
-// The main window as a chart sees it.
+// The main window as a chart sees it. Every member is one the window answers; a chart without a
+// window (a test, a tool) is given a NullChartHost.
 class ChartHost {
 public:
     virtual ~ChartHost() = default;
 
     // The shared settings object of settings.ini; none: every display setting takes its fallback.
-    virtual ini::IniFile* config() { return nullptr; }
+    virtual ini::IniFile* config() = 0;
     // The theme applied to the application (an entry of THEMES); none before the first.
-    virtual const Theme* theme() { return nullptr; }
+    virtual const Theme* theme() = 0;
     // The main window's charts, the master first.
-    virtual std::vector<ChartWidget*> charts() { return {}; }
+    virtual std::vector<ChartWidget*> charts() = 0;
     // The data processor whose tick window the chart's bars come from.
-    virtual DataProcessor* data_processor() { return nullptr; }
+    virtual DataProcessor* data_processor() = 0;
     // Level training and the fund challenge: the risk cap of a stop-loss drag reads them, both
     // hide the time axis, and in the challenge the crosshair shows no bar times.
-    virtual bool level_based_training() { return false; }
-    virtual bool fund_challenge_enabled() { return false; }
+    virtual bool level_based_training() = 0;
+    virtual bool fund_challenge_enabled() = 0;
     // The display-currency converter; none: the trading engine's.
-    virtual CurrencyConverter* converter() { return nullptr; }
+    virtual CurrencyConverter* converter() = 0;
 
     // ---- the replay clock and the window state a chart reads ----
     // The master's replay time, which the other charts follow (none before it runs), and its
     // speed step (1 to 30; 1 at start).
-    virtual std::optional<DateTime> master_time() { return std::nullopt; }
-    virtual void set_master_time(std::optional<DateTime> time) { (void)time; }
-    virtual int master_speed() { return 1; }
-    virtual void set_master_speed(int level) { (void)level; }
+    virtual std::optional<DateTime> master_time() = 0;
+    virtual void set_master_time(std::optional<DateTime> time) = 0;
+    virtual int master_speed() = 0;
+    virtual void set_master_speed(int level) = 0;
     // Brings the charts after the master to its replay step (see sync_followers).
-    virtual void sync_backtest() {}
+    virtual void sync_backtest() = 0;
     // The drawing a left click starts while N, L or R is held: "note", "line" or "rectangle".
-    virtual std::optional<QString> drawing_key() { return std::nullopt; }
-    virtual void set_drawing_key(const std::optional<QString>&) {}
-    virtual bool skip_ui_update() { return false; }
-    virtual bool is_closing() { return false; }
-    virtual void update_positions_table() {}
-    virtual void update_equity_label() {}
+    virtual std::optional<QString> drawing_key() = 0;
+    virtual void set_drawing_key(const std::optional<QString>& key) = 0;
+    virtual bool skip_ui_update() = 0;
+    virtual bool is_closing() = 0;
+    virtual void update_positions_table() = 0;
+    virtual void update_equity_label() = 0;
     // The end-of-data handler of a locked level-training replay.
-    virtual void _handle_training_replay_end() {}
+    virtual void _handle_training_replay_end() = 0;
     // The themed message popup above the main window; returns at once.
-    virtual void show_popup(const QString& message, const QString& title = QStringLiteral("Thông báo")) {
-        (void)message;
-        (void)title;
-    }
+    virtual void show_popup(const QString& message, const QString& title = QStringLiteral("Thông báo")) = 0;
     // A replay start ends the start-up fallback and the session restore.
-    virtual void end_startup_fallback() {}
+    virtual void end_startup_fallback() = 0;
     // The pause after a level-rule breach: whether it runs, the candles counted and required;
     // without one nothing is counted.
-    virtual bool in_pause_window() { return false; }
-    virtual void set_in_pause_window(bool on) { (void)on; }
-    virtual long long pause_candle_counter() { return 0; }
-    virtual void set_pause_candle_counter(long long count) { (void)count; }
-    virtual long long pause_required_candles() { return 0; }
-    virtual void set_current_streak(int streak) { (void)streak; }
+    virtual bool in_pause_window() = 0;
+    virtual void set_in_pause_window(bool on) = 0;
+    virtual long long pause_candle_counter() = 0;
+    virtual void set_pause_candle_counter(long long count) = 0;
+    virtual long long pause_required_candles() = 0;
+    virtual void set_current_streak(int streak) = 0;
     // ---- chart navigation members ----
     // Arms a drawing tool by name; none (or "None") disarms.
-    virtual void set_drawing_mode(std::optional<QString> mode) { (void)mode; }
+    virtual void set_drawing_mode(std::optional<QString> mode) = 0;
     // The replay start point is being picked on `replay_cut_chart()`.
-    virtual bool replay_point_mode() { return false; }
-    virtual ChartWidget* replay_cut_chart() { return nullptr; }
+    virtual bool replay_point_mode() = 0;
+    virtual ChartWidget* replay_cut_chart() = 0;
     // The main window's widget: the skip-mode popup is centred on its screen; none: the chart's.
-    virtual QWidget* main_widget() { return nullptr; }
+    virtual QWidget* main_widget() = 0;
 
     // ---- trades on the chart ----
-    virtual void update_history_table() {}
+    virtual void update_history_table() = 0;
     // The positions table's cached unrealised result and the quote it was computed at, dropped
     // so that the next table refresh recomputes.
-    virtual void clear_last_unrealized() {}
-    virtual void clear_last_bid_ask() {}
+    virtual void clear_last_unrealized() = 0;
+    virtual void clear_last_bid_ask() = 0;
     // The lot as the trading panel writes it; none: the chart writes 2 or 3 decimals.
-    virtual std::optional<QString> format_lot_size(double lot) {
-        (void)lot;
-        return std::nullopt;
-    }
+    virtual std::optional<QString> format_lot_size(double lot) = 0;
 
     // ---- SL/TP lines: the replay slow-down while a line is held ----
     // Shows `value` on the speed label; none: the speed slider's value (1 without a slider).
-    virtual void _update_speed_value_label(std::optional<int> value = std::nullopt) { (void)value; }
+    virtual void _update_speed_value_label(std::optional<int> value = std::nullopt) = 0;
     // The master's speed from before the slow-down of a held line; none while none is in force.
     // Kept here, with the main window, so one slow-down covers every chart.
     std::optional<int> _sl_tp_drag_original_speed;
@@ -203,28 +209,75 @@ public:
     // ---- pending orders ----
     // The positions table, emptied after a trigger pass that filled or replaced an order;
     // none: nothing to empty.
-    virtual QTableWidget* positions_table() { return nullptr; }
+    virtual QTableWidget* positions_table() = 0;
     // The lot step and lot decimals of the trading panel (0.001 and 3 with mini lots).
-    virtual std::pair<double, int> lot_step_spec() { return {0.01, 2}; }
+    virtual std::pair<double, int> lot_step_spec() = 0;
     // ---- end of pending orders ----
     // ---- indicators ----
     // Whether an upper-case indicator name is a key of the plug-in registry.
-    virtual bool has_external_indicator(const QString& name) {
-        (void)name;
-        return false;
-    }
+    virtual bool has_external_indicator(const QString& name) = 0;
     // Rebuilds the plug-in rows of the indicator selector.
-    virtual void _refresh_external_slot_ui() {}
+    virtual void _refresh_external_slot_ui() = 0;
 
     // ---- drawings ----
     // Marks the workspace as changed (a drawing was hidden, locked, renamed or removed).
-    virtual void mark_workspace_dirty() {}
+    virtual void mark_workspace_dirty() = 0;
     // ---- end of drawings ----
 
-    // The managers of a new chart; the defaults draw nothing.
-    virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart);
+    // The managers of a new chart.
+    virtual std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) = 0;
     // Parented to the chart.
-    virtual DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart);
+    virtual DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) = 0;
+};
+
+// A chart without a main window: no settings, theme, data or modes, nothing to refresh, a stop
+// of the replay clock kept nowhere, and managers that draw nothing. Tests and tools derive their
+// hosts from it and answer what they need.
+class NullChartHost : public ChartHost {
+public:
+    ini::IniFile* config() override { return nullptr; }
+    const Theme* theme() override { return nullptr; }
+    std::vector<ChartWidget*> charts() override { return {}; }
+    DataProcessor* data_processor() override { return nullptr; }
+    bool level_based_training() override { return false; }
+    bool fund_challenge_enabled() override { return false; }
+    CurrencyConverter* converter() override { return nullptr; }
+    std::optional<DateTime> master_time() override { return std::nullopt; }
+    void set_master_time(std::optional<DateTime>) override {}
+    int master_speed() override { return 1; }
+    void set_master_speed(int) override {}
+    void sync_backtest() override {}
+    std::optional<QString> drawing_key() override { return std::nullopt; }
+    void set_drawing_key(const std::optional<QString>&) override {}
+    bool skip_ui_update() override { return false; }
+    bool is_closing() override { return false; }
+    void update_positions_table() override {}
+    void update_equity_label() override {}
+    void _handle_training_replay_end() override {}
+    void show_popup(const QString&, const QString& = QStringLiteral("Thông báo")) override {}
+    void end_startup_fallback() override {}
+    bool in_pause_window() override { return false; }
+    void set_in_pause_window(bool) override {}
+    long long pause_candle_counter() override { return 0; }
+    void set_pause_candle_counter(long long) override {}
+    long long pause_required_candles() override { return 0; }
+    void set_current_streak(int) override {}
+    void set_drawing_mode(std::optional<QString>) override {}
+    bool replay_point_mode() override { return false; }
+    ChartWidget* replay_cut_chart() override { return nullptr; }
+    QWidget* main_widget() override { return nullptr; }
+    void update_history_table() override {}
+    void clear_last_unrealized() override {}
+    void clear_last_bid_ask() override {}
+    std::optional<QString> format_lot_size(double) override { return std::nullopt; }
+    void _update_speed_value_label(std::optional<int> = std::nullopt) override {}
+    QTableWidget* positions_table() override { return nullptr; }
+    std::pair<double, int> lot_step_spec() override { return {0.01, 2}; }
+    bool has_external_indicator(const QString&) override { return false; }
+    void _refresh_external_slot_ui() override {}
+    void mark_workspace_dirty() override {}
+    std::unique_ptr<IndicatorManager> make_indicator_manager(ChartWidget* chart) override;
+    DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) override;
 };
 
 }  // namespace tessaro

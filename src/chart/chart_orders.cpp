@@ -4,6 +4,7 @@
 #include "chart/chart_orders_p.h"
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
+#include "platform/base/number_format.h"
 #include "trading/trading_system.h"
 
 #include <QDoubleSpinBox>
@@ -28,7 +29,8 @@ std::optional<double> safe_float(const QVariant& value, std::optional<double> fa
 }
 
 QString slippage_suffix(std::optional<double> value, std::optional<double> fraction) {
-    return QString::asprintf(" (Slippage: %+.6f, %+.4f%%)", value.value_or(0.0), fraction.value_or(0.0) * 100);
+    return QStringLiteral(" (Slippage: ") + signed_fixed_point_text(value.value_or(0.0), 6) + QStringLiteral(", ") +
+           signed_fixed_point_text(fraction.value_or(0.0) * 100, 4) + QStringLiteral("%)");
 }
 
 }  // namespace detail

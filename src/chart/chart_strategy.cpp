@@ -37,4 +37,12 @@ frame::FramePtr ChartWidget::strategy_resample(const QString& timeframe, std::op
     return dp->resample_data(timeframe, ResampleEnd(end_time));
 }
 
+std::optional<std::vector<frame::Column>> ChartWidget::strategy_external_series(const QString& id,
+                                                                                const QString& output,
+                                                                                const QVariantList& params,
+                                                                                const frame::FramePtr& bars) {
+    if (!indicator_manager) return std::nullopt;
+    return indicator_manager->_external_series(id, output, params, bars);
+}
+
 }  // namespace tessaro

@@ -1,4 +1,4 @@
-// Construction and state of a chart, and the stand-ins of the members later concerns fill in.
+// Construction and state of a chart; the members of each concern live in that concern's file.
 
 #include "chart/chart_widget.h"
 

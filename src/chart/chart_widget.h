@@ -4,9 +4,8 @@
 // trading simulation. The main window creates one per chart window and keeps them in its chart
 // list; the first is the master that drives the replay clock.
 //
-// Members are grouped by the concern that owns them. Those marked "later" are stand-ins that do
-// nothing yet: the candle drawing, the viewport, the replay, the overlays and the crosshair fill
-// them in.
+// Members are grouped by the concern that owns them; each concern's bodies live in its own file
+// (chart_refresh.cpp, chart_replay.cpp, chart_trade_overlay.cpp, ...).
 
 #include "chart/chart_host.h"
 #include "chart/chart_replay.h"
@@ -115,7 +114,7 @@ public:
     long long _tv_visible_end_global() const;
     void _set_manual_y_mode();
 
-    // ---- later: candles, viewport, replay, overlays, crosshair ----
+    // ---- candles, replay, crosshair and price tags ----
     virtual void update_plot(bool full_update = false);
     virtual void draw_candlestick(const frame::FramePtr& plot_data = nullptr, bool force_init = false);
     // Prepares the chart for replay (bars checked, current bar, visible window, forming candle,
@@ -155,8 +154,8 @@ public:
     // Where the refresh's catch-alls send what they swallow (scope: the step that failed);
     // nothing by default, since the user never sees a redraw failure.
     virtual void _on_refresh_error(const QString& scope, const std::exception& error);
-    // Stand-ins of neighbouring concerns, called by the refresh: the trade overlays, the history
-    // loader and the replay priming.
+    // What the refresh calls of the neighbouring concerns: the trade overlays, the history loader
+    // and the replay priming.
     virtual void refresh_overlays(bool full_rebuild);
     virtual long long _prepend_history_bars(std::optional<long long> requested_bars);
     // Places the chart on the last tick at or before the anchor and primes its candle rows from
@@ -386,6 +385,10 @@ public:
                                       std::optional<double> stop_loss, std::optional<double> take_profit,
                                       bool trailing_sl_enabled, double trailing_distance, const QString& note) override;
     frame::FramePtr strategy_resample(const QString& timeframe, std::optional<DateTime> end_time) override;
+    // Through the chart's indicator manager, which runs the window's plug-ins.
+    std::optional<std::vector<frame::Column>> strategy_external_series(const QString& id, const QString& output,
+                                                                       const QVariantList& params,
+                                                                       const frame::FramePtr& bars) override;
     // ---- end of automatic strategy ----
     // The skip-mode progress popup.
     void _open_skip_progress_popup();

@@ -5,11 +5,11 @@
 
 #include "chart/chart_widget.h"
 #include "chart/crosshair_p.h"
+#include "platform/base/number_format.h"
 #include "support/ui_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace tessaro {
 
@@ -26,28 +26,24 @@ QString span_text(double minutes) {
     const double a = std::abs(minutes);
     QString text;
     if (a >= MINUTES_PER_DAY) {
-        text = QStringLiteral("%1d").arg(std::floor(a / MINUTES_PER_DAY), 0, 'f', 0);
+        text = fixed_point_text(std::floor(a / MINUTES_PER_DAY), 0) + QLatin1Char('d');
     } else if (a >= MINUTES_PER_HOUR) {
-        text = QStringLiteral("%1h").arg(std::floor(a / MINUTES_PER_HOUR), 0, 'f', 0);
+        text = fixed_point_text(std::floor(a / MINUTES_PER_HOUR), 0) + QLatin1Char('h');
         const double m = std::floor(std::fmod(a, MINUTES_PER_HOUR));
-        if (m != 0) text += QStringLiteral("%1m").arg(m, 0, 'f', 0);
+        if (m != 0) text += fixed_point_text(m, 0) + QLatin1Char('m');
     } else {
-        text = QStringLiteral("%1m").arg(std::floor(a), 0, 'f', 0);
+        text = fixed_point_text(std::floor(a), 0) + QLatin1Char('m');
     }
     return minutes < 0 ? QStringLiteral("-") + text : text;
 }
 
 QString price_change_text(double difference) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%+.5f", difference);
-    return detail::strip_decimal_zeros(QString::fromLatin1(buffer));
+    return detail::strip_decimal_zeros(signed_fixed_point_text(difference, 5));
 }
 
 QString percent_text(double percent) {
     if (!(std::abs(percent) >= MIN_SHOWN_PERCENT)) return {};
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, " (%+.2f%%)", percent);
-    return QString::fromLatin1(buffer);
+    return QStringLiteral(" (") + signed_fixed_point_text(percent, 2) + QStringLiteral("%)");
 }
 
 double percent_change(double y1, double y2) {

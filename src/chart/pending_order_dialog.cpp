@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -179,6 +180,10 @@ PendingOrderDialog::~PendingOrderDialog() = default;
 QString PendingOrderDialog::trailing_distance_usd_text() const {
     try {
         QString text = trailing_distance_input->text().trimmed();
+        // A comma only groups thousands ("1,000"). Any other comma ("1,5") is handed on as typed,
+        // so the writer refuses it rather than record a distance read tenfold.
+        static const QRegularExpression grouped(QStringLiteral("\\A[+-]?\\d{1,3}(?:,\\d{3})+(?:\\.\\d*)?\\z"));
+        if (text.contains(QLatin1Char(',')) && !grouped.match(text).hasMatch()) return text;
         text.remove(QLatin1Char(','));
         double amount = 0.0;
         if (!text.isEmpty() && !parse_float_strict(text.toStdString(), amount)) return QStringLiteral("0.0");

@@ -38,7 +38,8 @@ public:
     ~PendingOrderDialog() override;
 
     // The trailing distance typed in the display currency as USD text ("10.0"); "0.0" for
-    // anything that does not read. Commas are deleted first, so 1,000 reads 1000.
+    // anything that does not read. Commas that group thousands are deleted, so 1,000 reads 1000;
+    // a text with any other comma ("1,5") comes back as typed, for the writer to refuse.
     QString trailing_distance_usd_text() const;
     // The writer call of the confirm button, with the texts as they stand.
     void confirm();

@@ -3,13 +3,11 @@
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
 #include "chart/axis_parts.h"
+#include "platform/base/number_format.h"
 #include "platform/plot/view_box.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <vector>
 
 namespace tessaro {
 
@@ -31,14 +29,9 @@ PriceAxis::~PriceAxis() { detail::delete_readout(&cross_price_bg, &cross_price_l
 QString PriceAxis::_format_price(double value) {
     if (!std::isfinite(value)) return {};
     // Digits of the integer part, truncated towards zero ("0" counts one).
-    char whole[400];
-    std::snprintf(whole, sizeof whole, "%.0f", std::trunc(std::abs(value)));
-    const int digits = int(std::strlen(whole));
+    const int digits = int(fixed_point_text(std::trunc(std::abs(value)), 0).size());
     const int decimals = digits <= MAX_SHORT_DIGITS ? std::max(0, MAX_SHORT_DIGITS - digits - 1) : LONG_PRICE_DECIMALS;
-    // glibc's printf rounds the exact binary value correctly.
-    std::vector<char> text(size_t(digits) + 16);
-    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-    return QString::fromLatin1(text.data());
+    return fixed_point_text(value, decimals);
 }
 
 QList<plot::TickLevel> PriceAxis::tickValues(double, double, double size) {

@@ -4,6 +4,7 @@
 
 #include "chart/chart_replay.h"
 #include "chart/chart_widget.h"
+#include "platform/base/number_format.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -39,7 +40,7 @@ const char* TITLE_STYLE =
 QString money_text(const ChartWidget& chart, double amount) {
     CurrencyConverter* converter = chart.backtest_app ? chart.backtest_app->converter() : nullptr;
     if (!converter && chart.trading_system) converter = chart.trading_system->converter.get();
-    return converter ? converter->format(amount) : QStringLiteral("$%1").arg(amount, 0, 'f', 2);
+    return converter ? converter->format(amount) : QStringLiteral("$") + fixed_point_text(amount, 2);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <QCursor>
 #include <QFrame>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -26,6 +27,27 @@ namespace cc = chart_constants;
 namespace {
 
 const QString EM_DASH = QStringLiteral("—");
+
+constexpr double HOVER_CARD_RADIUS_PX = 9.0;
+const QColor HOVER_CARD_FILL{QStringLiteral("#111c2c")};
+const QColor HOVER_CARD_BORDER{QStringLiteral("#50627a")};
+
+// The card paints its own rounded box: a style-sheet radius on a child frame leaves the corners
+// outside the curve to the frame's opaque background, so the card showed square. Its background
+// is translucent and the corners show the chart.
+class SlTpHoverFrame final : public QFrame {
+public:
+    explicit SlTpHoverFrame(QWidget* parent) : QFrame(parent) { setAttribute(Qt::WA_TranslucentBackground, true); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(HOVER_CARD_BORDER, 1));
+        painter.setBrush(HOVER_CARD_FILL);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), HOVER_CARD_RADIUS_PX, HOVER_CARD_RADIUS_PX);
+    }
+};
 
 std::optional<double> finite_number(std::optional<double> value) {
     if (!value || !std::isfinite(*value)) return std::nullopt;
@@ -176,7 +198,7 @@ void ChartWidget::update_sl_tp_tooltip(double y, double pl_at_cursor, std::optio
     const QString html = detail::sl_tp_card_html(parts);
 
     if (!_sl_tp_hover_card) {
-        auto* card = new QFrame(plot_widget);
+        auto* card = new SlTpHoverFrame(plot_widget);
         card->setObjectName(QStringLiteral("slTpHoverCard"));
         card->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         card->setStyleSheet(QStringLiteral(

@@ -4,6 +4,7 @@
 
 #include "datasets/dataset_local.h"
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tessaro {
 
@@ -20,10 +20,7 @@ namespace {
 constexpr qint64 DIGEST_CHUNK_BYTES = 1048576;
 
 QString fixed(double value, int decimals, const char* unit) {
-    // printf rounds an exact tie to the even digit, as the size texts want.
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f %s", decimals, value, unit);
-    return QString::fromLatin1(text);
+    return fixed_point_text(value, decimals) + QLatin1Char(' ') + QLatin1StringView(unit);
 }
 
 bool earlier(const DatasetTime& a, const DatasetTime& b) {

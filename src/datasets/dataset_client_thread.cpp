@@ -9,6 +9,7 @@
 #include "datasets/dataset_settings.h"
 #include "persistence/file_write.h"
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "support/clock.h"
 
 #include <QCryptographicHash>
@@ -255,7 +256,7 @@ QString TessaroDataClientThread::_download_part(const QString& url, const QStrin
     QFile file(from_path(temporary));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Error(file.errorString() + QStringLiteral(": ") + file.fileName());
     qint64 done = 0;
-    const auto mb = [](qint64 bytes) { return QString::number(double(bytes) / 1024.0 / 1024.0, 'f', 1); };
+    const auto mb = [](qint64 bytes) { return fixed_point_text(double(bytes) / 1024.0 / 1024.0, 1); };
     for (;;) {
         check_cancel_during_download();
         const QByteArray block = response->read(DATASET_CHUNK_BYTES);

@@ -1,5 +1,6 @@
 #include "drawing/chart_drawing_manager.h"
 
+#include "platform/base/number_format.h"
 #include "support/variant_number.h"
 #include "chart/chart_widget.h"
 #include "data/bars.h"
@@ -659,7 +660,7 @@ void ChartDrawingManager::_build_fibonacci_levels(const DrawingObjectPtr& obj, d
         const QColor level_color = color_of(cycle[std::size_t(i) % cycle.size()]);
         auto* curve = new plot::CurveItem({x1, x2}, {price, price}, cosmetic_pen(level_color, 1, Qt::DashLine));
         curve->setProperty(FIB_RATIO_PROPERTY, r);
-        auto* text = new plot::TextItem(QString::number(r, 'f', 3), level_color, QPointF(0, 1));
+        auto* text = new plot::TextItem(fixed_point_text(r, 3), level_color, QPointF(0, 1));
         text->setPos(x1, price);
         plot->addItem(curve);
         plot->addItem(text);

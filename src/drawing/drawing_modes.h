@@ -2,7 +2,7 @@
 // The application's one drawing mode and its effect on the chart of the active chart window:
 // "Objects" opens the chart's object manager, "Crosshair" forces the chart's crosshair, any
 // other name arms a tool of the chart's drawing manager. The main window is reached through
-// DrawingModesHost, whose defaults read a ChartWidget.
+// DrawingModesHost, whose chart-part members read a ChartWidget.
 
 #include "drawing/object_manager_dialog.h"
 
@@ -23,8 +23,8 @@ public:
     virtual bool has_active_window() = 0;
     virtual QWidget* active_window_widget() = 0;
     // The chart activated last; none when there is none.
-    virtual QWidget* active_chart() { return nullptr; }
-    virtual DraggablePopup* drawing_popup() { return nullptr; }
+    virtual QWidget* active_chart() = 0;
+    virtual DraggablePopup* drawing_popup() = 0;
     // The object manager's parent window.
     virtual QWidget* dialog_parent() = 0;
     virtual std::optional<QString>& current_mode() = 0;
@@ -33,6 +33,7 @@ public:
     virtual QPointer<ObjectManagerDialog>& object_manager_dialog() = 0;
 
     // The parts of a chart window's widget the modes use; a widget lacking one skips that step.
+    // The window keeps these: they read the chart widget itself, whoever hosts it.
     virtual DrawingToolsManager* drawing_manager_of(QWidget* chart);
     virtual bool has_crosshair_force(QWidget* chart);
     virtual bool crosshair_forced(QWidget* chart);

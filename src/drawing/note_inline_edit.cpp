@@ -63,7 +63,7 @@ void ChartDrawingManager::_start_note_inline_edit(const DrawingObjectPtr& obj, b
     auto* editor = new InlineNoteEditor(viewport);
     editor->setPlaceholderText(ui_text("Nhập ghi chú..."));
     const QString content = obj->properties.value(QStringLiteral("content")).toString();
-    const QString shown = is_placeholder_content(content) ? QString() : ui_text(content);
+    const QString shown = is_placeholder_content(content) ? QString() : content;
     editor->setText(shown);
     _note_editor_initial_text = shown;
     QFont font = item->current_font;
@@ -122,7 +122,7 @@ void ChartDrawingManager::_close_note_editor(bool apply) {
         if (final_text.isEmpty()) final_text = QStringLiteral("Text");
         note->properties.set(QStringLiteral("content"), final_text);
         if (item) {
-            item->setText(ui_text(final_text));
+            item->setText(final_text);
             item->update_font(note->properties.value(QStringLiteral("font_size"), NOTE_FONT_SIZE_DEFAULT),
                               property_truth(note->properties.value(QStringLiteral("font_bold"), false)),
                               property_truth(note->properties.value(QStringLiteral("font_italic"), false)));
@@ -148,7 +148,7 @@ void ChartDrawingManager::open_note_dialog(NoteTextItem* artist) {
     QString content = obj->properties.value(QStringLiteral("content")).toString().trimmed();
     if (content.isEmpty()) content = QStringLiteral("Text");
     obj->properties.set(QStringLiteral("content"), content);
-    artist->setText(ui_text(content));
+    artist->setText(content);
     artist->update_font(obj->properties.value(QStringLiteral("font_size"), NOTE_FONT_SIZE_DEFAULT),
                         property_truth(obj->properties.value(QStringLiteral("font_bold"), false)),
                         property_truth(obj->properties.value(QStringLiteral("font_italic"), false)));

@@ -1,5 +1,6 @@
 #include "drawing/object_properties_dialog.h"
 
+#include "platform/base/number_format.h"
 #include "support/ui_text.h"
 
 #include <QButtonGroup>
@@ -301,7 +302,7 @@ void ObjectPropertiesDialog::_build_fibonacci_section(QVBoxLayout* layout) {
         const double level = levels[i];
         const int row = static_cast<int>(i) % FIB_GRID_ROWS;
         const int column = 3 * (static_cast<int>(i) / FIB_GRID_ROWS);
-        auto* box = new QCheckBox(ui_text(QString::number(level, 'f', 3)), this);
+        auto* box = new QCheckBox(ui_text(fixed_point_text(level, 3)), this);
         box->setChecked(std::find(selected_levels.begin(), selected_levels.end(), level) != selected_levels.end());
         level_checkboxes.emplace_back(level, box);
         grid->addWidget(box, row, column);

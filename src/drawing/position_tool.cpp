@@ -10,6 +10,7 @@
 #include "drawing/position_tool_handle.h"
 #include "drawing/position_tool_keys.h"
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "platform/plot/curve_item.h"
 #include "platform/plot/plot_item.h"
 #include "platform/plot/scatter_item.h"
@@ -45,6 +46,7 @@ inline constexpr double PROGRESS_EDGE_Z = 165;
 inline constexpr double TERMINAL_MARKER_Z = 175;
 inline constexpr double LINE_Z = 150;
 inline constexpr double LABEL_Z = 500;
+inline constexpr int LABEL_DECIMALS = 2;
 
 QPen cosmetic(const QColor& color, double width) {
     QPen pen(color, width);
@@ -55,17 +57,6 @@ QPen cosmetic(const QColor& color, double width) {
 QString text_or(const PropertyRecord& p, const QString& key, const QString& fallback) {
     const QVariant v = p.value(key);
     return !v.isValid() || v.isNull() ? fallback : v.toString();
-}
-
-// Fixed-point with two decimals and, when asked, a comma between groups of three digits.
-QString fixed2(double value, bool grouped) {
-    QString text = QString::number(value, 'f', 2);
-    if (!grouped) return text;
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const qsizetype int_end = point < 0 ? text.size() : point;
-    const qsizetype digits_start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    for (qsizetype i = int_end - 3; i > digits_start; i -= 3) text.insert(i, QLatin1Char(','));
-    return text;
 }
 
 PathFillItem* new_zone(double z) {
@@ -294,9 +285,9 @@ void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, 
     auto* sl_label = qobject_cast<plot::TextItem*>(obj->sl_label.data());
     if (tp_label) {
         if (!lightweight) {
-            tp_label->setText(ui_text(QStringLiteral("TP  +") + fixed2(reward, true) + QStringLiteral("  (") +
-                                      fixed2(reward / base * 100.0, false) + QStringLiteral("%)  R:R ") +
-                                      fixed2(rr, false)));
+            tp_label->setText(ui_text(QStringLiteral("TP  +") + grouped_fixed_point_text(reward, LABEL_DECIMALS) +
+                                      QStringLiteral("  (") + fixed_point_text(reward / base * 100.0, LABEL_DECIMALS) +
+                                      QStringLiteral("%)  R:R ") + fixed_point_text(rr, LABEL_DECIMALS)));
             tp_label->fill = QBrush(tp_color);
             tp_label->border = QPen(tp_color);
         }
@@ -305,14 +296,16 @@ void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, 
     if (entry_label) {
         if (!lightweight) {
             const QString side = obj->type == QStringLiteral("long_position") ? QStringLiteral("LONG") : QStringLiteral("SHORT");
-            entry_label->setText(ui_text(side + QStringLiteral("  Entry ") + fixed2(entry, true)));
+            entry_label->setText(
+                ui_text(side + QStringLiteral("  Entry ") + grouped_fixed_point_text(entry, LABEL_DECIMALS)));
         }
         entry_label->setPos(x_mid, entry);
     }
     if (sl_label) {
         if (!lightweight) {
-            sl_label->setText(ui_text(QStringLiteral("SL  -") + fixed2(risk, true) + QStringLiteral("  (") +
-                                      fixed2(risk / base * 100.0, false) + QStringLiteral("%)")));
+            sl_label->setText(ui_text(QStringLiteral("SL  -") + grouped_fixed_point_text(risk, LABEL_DECIMALS) +
+                                      QStringLiteral("  (") + fixed_point_text(risk / base * 100.0, LABEL_DECIMALS) +
+                                      QStringLiteral("%)")));
             sl_label->fill = QBrush(sl_color);
             sl_label->border = QPen(sl_color);
         }

@@ -47,7 +47,7 @@ SeriesResult compute(const QString& raw_name, const QVariantList& params, const 
     // A plug-in output keeps its letters as the plug-in wrote them.
     const int dot = raw_name.indexOf('.');
     if (dot >= 0 && external) {
-        if (SeriesResult out = external(raw_name.left(dot), raw_name.mid(dot + 1), bars)) return out;
+        if (SeriesResult out = external(raw_name.left(dot), raw_name.mid(dot + 1), params, bars)) return out;
     }
     const QString name = raw_name.toUpper();
     using V = std::vector<frame::Column>;

@@ -25,9 +25,10 @@ struct ChartSeriesSource {
     bool skip_ui_update = false;         // live updates off: the whole frame counts
 };
 
-// A plug-in output over `bars`; absent while no plug-in answers for `id`.
-using ExternalSeriesHook =
-    std::function<SeriesResult(const QString& id, const QString& output, const frame::FramePtr& bars)>;
+// A plug-in output over `bars`, with the series' parameters in the plug-in's declared order;
+// absent while no plug-in answers for `id`.
+using ExternalSeriesHook = std::function<SeriesResult(const QString& id, const QString& output,
+                                                      const QVariantList& params, const frame::FramePtr& bars)>;
 
 // Fails with tessaro::Error when a parameter cannot be read as a number.
 SeriesResult calc_series(const QString& name, const QVariantList& params, const ChartSeriesSource& chart,

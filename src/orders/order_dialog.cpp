@@ -44,7 +44,7 @@ const char* const RISK_STYLE = "color: #D32F2F; font-weight: bold;";
 const char* const PROFIT_STYLE = "color: #388E3C; font-weight: bold;";
 const char* const MARK_STYLE = "color: #D32F2F; font-weight: bold; font-size: 20pt; padding: 0px 2px;";
 
-QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
+QString fixed(double v, int decimals) { return fixed_point_text(v, decimals); }
 
 // A plain decimal number with "." as the decimal point.
 std::optional<double> read_plain(const QString& text) {
@@ -572,18 +572,24 @@ void OrderDialog::update_ui_from_sl() {
         high_risk_mode_active = true;
         const QString lot_t = lot_input->text().trimmed();
         const double current_lot = lot_t.isEmpty() ? s.min_lot : read_comma(lot_t).value_or(s.min_lot);
-        if (current_lot > s.min_lot + 1e-12) {
-            const double new_lot = round_to_places(
-                std::max(s.min_lot, std::nearbyint(current_lot * 0.9 / lot_step()) * lot_step()), s.lot_decimals);
-            if (new_lot < current_lot) {
+        const bool above_min = current_lot > s.min_lot + 1e-12;
+        // One cut, straight to the lot that brings the risk under the rule: a cut per quote tick
+        // would shrink the lot again on every refresh while nothing else changed.
+        const std::optional<double> safe_lot = above_min ? largest_lot_below_high_risk() : std::nullopt;
+        if (safe_lot) {
+            if (*safe_lot < current_lot) {
                 const QSignalBlocker block(lot_input);
-                lot_input->setText(ui_text(fmt_lot(new_lot)));
+                lot_input->setText(fmt_lot(*safe_lot));
                 updated = true;
             }
             warning_sl->show();
-            warning_sl->setToolTip(ui_text(QString::fromUtf8("Tự động giảm lot xuống ") + fmt_lot(new_lot) +
+            warning_sl->setToolTip(ui_text(QString::fromUtf8("Tự động giảm lot xuống ") + fmt_lot(*safe_lot) +
                                            QString::fromUtf8(" để cân bằng rủi ro (≥95% vốn)")));
         } else {
+            if (above_min) {
+                const QSignalBlocker block(lot_input);
+                lot_input->setText(fmt_lot(s.min_lot));
+            }
             const double max_distance =
                 s.ts->_price_distance_for_usd(s.total_equity_usd * 0.95, s.min_lot, s.ts->symbol, s.contract_size);
             const double new_sl = is_buy(s.order_type) ? price - max_distance : price + max_distance;
@@ -613,6 +619,27 @@ void OrderDialog::update_ui_from_sl() {
     if (updated) refresh_risk_label_later();
     update_rr_display();
     update_rr_ui();
+}
+
+std::optional<double> OrderDialog::largest_lot_below_high_risk() const {
+    if (tsl_check->isChecked() || s.total_equity_usd <= 0 || !s.ts) return std::nullopt;  // a trail's risk has no lot
+    const std::optional<double> sl = read_plain(sl_input->text());
+    if (!sl) return std::nullopt;
+    const double distance = std::abs(price - *sl);
+    const auto risk_pct = [&](double lot) {
+        return s.ts->_price_move_value_usd(distance, lot, s.ts->symbol, s.contract_size) / s.total_equity_usd * 100.0;
+    };
+    try {
+        const double per_step = risk_pct(lot_step());
+        if (!(per_step > 0) || !std::isfinite(per_step)) return std::nullopt;
+        for (double steps = std::floor(HIGH_RISK_PCT / per_step); steps >= 1; --steps) {
+            const double lot = round_to_places(steps * lot_step(), s.lot_decimals);
+            if (lot < s.min_lot - 1e-12) break;
+            if (risk_pct(lot) < HIGH_RISK_PCT) return lot;
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 double OrderDialog::show_actual_risk(double risk_usd) {
@@ -901,7 +928,8 @@ bool OrderDialog::validate_and_place_order() {
             accept();
             return true;
         }
-        if (!engine_told_trader(result)) host.warn(parentWidget(), ui_text("Lỗi đặt lệnh"), ui_text(result.message));
+        if (!engine_told_trader(result))
+            host.warn(parentWidget(), ui_text("Lỗi đặt lệnh"), ui_text(refusal_message(result)));
         return false;
     } catch (const std::exception& e) {
         host.critical(parentWidget(), ui_text("Lỗi nghiêm trọng"), ui_text(QString::fromUtf8("Lỗi khi đặt lệnh: ") + QString::fromUtf8(e.what())));

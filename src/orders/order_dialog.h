@@ -54,26 +54,42 @@ struct OrderLevelLimits {
 OrderLevelLimits order_level_limits(std::optional<double> max_risk_pct, std::optional<double> max_risk_usd,
                                     std::optional<double> rr_open, double total_equity_usd);
 
-// The main window's side of the dialog; the defaults are what a window without the member does.
+// The main window's side of the dialog, which the window answers (tests and tools start from
+// NullOrderDialogHost).
 class OrderDialogHost {
 public:
     virtual ~OrderDialogHost() = default;
     // The quote chain's sources (the engine's latest quotes are read by the dialog itself).
-    virtual QuotePair master_quotes() { return {}; }
-    virtual std::optional<double> chart_last_close() const { return std::nullopt; }
-    virtual std::optional<double> chart_current_ask() const { return std::nullopt; }
-    virtual TickArraysPtr tick_arrays() { return nullptr; }
-    virtual std::optional<DateTime> replay_time() const { return std::nullopt; }
+    virtual QuotePair master_quotes() = 0;
+    virtual std::optional<double> chart_last_close() const = 0;
+    virtual std::optional<double> chart_current_ask() const = 0;
+    virtual TickArraysPtr tick_arrays() = 0;
+    virtual std::optional<DateTime> replay_time() const = 0;
     // The window's fund-challenge flag (the 95 % rule) and the [FundChallenge] enabled setting
     // (the margin pre-check).
-    virtual bool fund_challenge_enabled() const { return false; }
-    virtual bool fund_challenge_setting_enabled() const { return false; }
+    virtual bool fund_challenge_enabled() const = 0;
+    virtual bool fund_challenge_setting_enabled() const = 0;
     virtual ActionResult place_order(const OrderRequest& request) = 0;
     // The chart the pending entry line is drawn on; none draws no line.
-    virtual ChartWidget* entry_chart() const { return nullptr; }
-    // Message boxes; tests record them instead of opening modal boxes.
+    virtual ChartWidget* entry_chart() const = 0;
+    // Message boxes. The window keeps these defaults, which are the real modal boxes; tests
+    // record them instead.
     virtual void warn(QWidget* parent, const QString& title, const QString& text);
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
+};
+
+// A dialog without a window: no quotes, ticks, replay time or chart, no fund challenge; the
+// order itself stays the fake's to answer.
+class NullOrderDialogHost : public OrderDialogHost {
+public:
+    QuotePair master_quotes() override { return {}; }
+    std::optional<double> chart_last_close() const override { return std::nullopt; }
+    std::optional<double> chart_current_ask() const override { return std::nullopt; }
+    TickArraysPtr tick_arrays() override { return nullptr; }
+    std::optional<DateTime> replay_time() const override { return std::nullopt; }
+    bool fund_challenge_enabled() const override { return false; }
+    bool fund_challenge_setting_enabled() const override { return false; }
+    ChartWidget* entry_chart() const override { return nullptr; }
 };
 
 // What the opener works out before the dialog is built.
@@ -183,6 +199,10 @@ private:
     void refresh_risk_label_later();
     // The lot status line and warning mark for a lot over or within the margin limit.
     void show_lot_status(bool over_margin);
+    // The largest multiple of the lot step, at least the minimum lot, whose loss at the stop-loss
+    // is under 95 % of the equity; none when even the minimum lot reaches it or the field holds
+    // a trailing amount.
+    std::optional<double> largest_lot_below_high_risk() const;
     // The risk label's "Thực tế" text; returns the risk in percent of the equity.
     double show_actual_risk(double risk_usd);
     // Reads a field at OK; on failure tells the trader which field and gives it the focus.

@@ -12,7 +12,6 @@
 #include "support/time_utils.h"
 #include "support/ui_language.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -140,8 +139,7 @@ void AppConfig::load_steps(ConfigHost& host) {
 
     if (!QFileInfo::exists(_config_file)) {
         set_first_run_sections(_config);
-        if (!QDir().mkpath(QFileInfo(_config_file).absolutePath()))
-            throw Error(QStringLiteral("cannot create the folder of %1").arg(_config_file));
+        create_folder(QFileInfo(_config_file).absolutePath());
         write_config_direct();
     } else if (!read_file_into_config()) {
         // Nothing of a rejected file is taken: the run goes on with the first-run values, in
@@ -206,15 +204,15 @@ void AppConfig::load_steps(ConfigHost& host) {
     for (std::string_view section : LOADED_SECTIONS) _config.ensure_section(qs(section));
 }
 
-void AppConfig::save_config(ConfigHost& host) {
+std::optional<QString> AppConfig::save_config(ConfigHost& host) {
     std::unique_lock<std::mutex> lock;
     if (std::mutex* m = host.config_lock()) lock = std::unique_lock<std::mutex>(*m);
     try {
         save_steps(host);
-    } catch (...) {
-        // A failed save leaves the file as it was; the changes in memory reach the disk with
-        // the next save that succeeds.
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
     }
+    return std::nullopt;
 }
 
 void AppConfig::save_steps(ConfigHost& host) {
@@ -371,10 +369,14 @@ void AppConfig::save_steps(ConfigHost& host) {
         }
     }
 
-    if (!QDir().mkpath(QFileInfo(_config_file).absolutePath()))
-        throw Error(QStringLiteral("cannot create the folder of %1").arg(_config_file));
+    create_folder(QFileInfo(_config_file).absolutePath());
     keep_rejected_file();
     replace_file_atomically(_config_file, ini::write_ini(_config));
+}
+
+void AppConfig::replace_config_file(const ini::IniFile& content) {
+    keep_rejected_file();
+    replace_file_atomically(_config_file, ini::write_ini(content));
 }
 
 void AppConfig::write_config_direct() {

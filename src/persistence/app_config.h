@@ -1,9 +1,9 @@
 #pragma once
 // The application configuration: the one shared settings object `config` of settings.ini, its
 // loading at start with first-run defaults (`load_config`) and its one writer (`save_config`).
-// Loading and saving never show, log or pass on an error; the single exception is a settings
-// file the reader rejected, which is kept beside the new one before the first save replaces it
-// (one "[Tessaro core] " line on standard error says so).
+// Loading never shows, logs or passes on an error; a settings file the reader rejected is kept
+// beside the new one before the first write replaces it (one "[Tessaro core] " line on standard
+// error says so).
 
 #include "persistence/config_host.h"
 #include "platform/ini/ini_file.h"
@@ -35,8 +35,10 @@ public:
     void load_config(ConfigHost& host);
 
     // Refreshes the sections the writer owns from the main window and the engine, then replaces
-    // the file with the whole settings object through a temporary file.
-    void save_config(ConfigHost& host);
+    // the file with the whole settings object through a temporary file. A failure leaves the file
+    // as it was and comes back as its text (the changes in memory reach the disk with the next
+    // save that succeeds); none when the file was written.
+    std::optional<QString> save_config(ConfigHost& host);
 
     // Reads the file again into the settings object: keys the file holds take their saved
     // values, keys only in memory stay. False (the object unchanged) when the file is missing or
@@ -47,6 +49,11 @@ public:
     // other whole-file writers that do not go through a temporary file). Fails with
     // tessaro::Error.
     void write_config_direct();
+
+    // Replaces the file with `content` through a temporary file, outside the writer's upkeep
+    // (the full reset, the data file switch). A rejected file is kept aside first, as by every
+    // save. Fails with tessaro::Error, the file then left as it was.
+    void replace_config_file(const ini::IniFile& content);
 
     // Why the file read last was rejected; absent when it was read (or there was none).
     const std::optional<QString>& rejected_reason() const { return _rejected_reason; }

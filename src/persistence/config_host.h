@@ -1,7 +1,8 @@
 #pragma once
 // What configuration loading and the settings writer reach of the main window and of the trading
-// engine. Each default method does what happens when the main window or the engine lacks that
-// member: getters answer "absent", setters keep nothing.
+// engine. The window and its engine adapter answer every member; tests and tools start from
+// NullConfigHost and NullConfigEngine, whose getters answer "absent" and whose setters keep
+// nothing.
 
 #include "platform/ini/text_forms.h"
 #include "support/datetime.h"
@@ -70,27 +71,47 @@ public:
     virtual ~ConfigEngine() = default;
 
     // Set by loading when the engine exists when the file is read.
-    virtual void set_lock_until(const std::optional<DateTime>&) {}
-    virtual void set_lock_reason(const std::optional<QString>&) {}
-    virtual void set_margin_call_count(long long) {}
-    virtual void set_last_margin_call_time(const std::optional<DateTime>&) {}
+    virtual void set_lock_until(const std::optional<DateTime>&) = 0;
+    virtual void set_lock_reason(const std::optional<QString>&) = 0;
+    virtual void set_margin_call_count(long long) = 0;
+    virtual void set_last_margin_call_time(const std::optional<DateTime>&) = 0;
 
     // Read by the writer.
-    virtual bool lock_funding_enabled() const { return false; }
-    virtual ConfigScalarMap user_risk_profile() const { return {}; }
+    virtual bool lock_funding_enabled() const = 0;
+    virtual ConfigScalarMap user_risk_profile() const = 0;
     // Absent when the engine has no such attribute (the profile's own value is used then).
-    virtual std::optional<ConfigScalar> funding_reference() const { return std::nullopt; }
-    virtual std::optional<ConfigScalar> funding_reference_source() const { return std::nullopt; }
-    virtual long long margin_call_count() const { return 0; }
-    virtual std::optional<DateTime> last_margin_call_time() const { return std::nullopt; }
-    virtual std::optional<DateTime> lock_until() const { return std::nullopt; }
+    virtual std::optional<ConfigScalar> funding_reference() const = 0;
+    virtual std::optional<ConfigScalar> funding_reference_source() const = 0;
+    virtual long long margin_call_count() const = 0;
+    virtual std::optional<DateTime> last_margin_call_time() const = 0;
+    virtual std::optional<DateTime> lock_until() const = 0;
     // Absent when the engine has no such attribute; null for a null reason.
-    virtual std::optional<ConfigScalar> lock_reason() const { return std::nullopt; }
-    virtual FundingState funding_state() const { return {}; }
+    virtual std::optional<ConfigScalar> lock_reason() const = 0;
+    virtual FundingState funding_state() const = 0;
     // Starts a new capital-discipline day when `now` lies on another day than the stored one.
-    virtual void _ensure_capital_discipline_day(DateTime now) { (void)now; }
+    virtual void _ensure_capital_discipline_day(DateTime now) = 0;
     // A settings object of the engine's own, when it holds one (normally the shared one).
-    virtual ini::IniFile* config() { return nullptr; }
+    virtual ini::IniFile* config() = 0;
+};
+
+// An engine that holds and keeps nothing: every reader sees the absent or zero value.
+class NullConfigEngine : public ConfigEngine {
+public:
+    void set_lock_until(const std::optional<DateTime>&) override {}
+    void set_lock_reason(const std::optional<QString>&) override {}
+    void set_margin_call_count(long long) override {}
+    void set_last_margin_call_time(const std::optional<DateTime>&) override {}
+    bool lock_funding_enabled() const override { return false; }
+    ConfigScalarMap user_risk_profile() const override { return {}; }
+    std::optional<ConfigScalar> funding_reference() const override { return std::nullopt; }
+    std::optional<ConfigScalar> funding_reference_source() const override { return std::nullopt; }
+    long long margin_call_count() const override { return 0; }
+    std::optional<DateTime> last_margin_call_time() const override { return std::nullopt; }
+    std::optional<DateTime> lock_until() const override { return std::nullopt; }
+    std::optional<ConfigScalar> lock_reason() const override { return std::nullopt; }
+    FundingState funding_state() const override { return {}; }
+    void _ensure_capital_discipline_day(DateTime) override {}
+    ini::IniFile* config() override { return nullptr; }
 };
 
 // The main window (`VavororeZiz`).
@@ -99,54 +120,96 @@ public:
     virtual ~ConfigHost() = default;
 
     // Null until the main window has created the engine.
-    virtual ConfigEngine* trading_system() { return nullptr; }
-    // The optional lock held for a whole save; the main window creates none.
+    virtual ConfigEngine* trading_system() = 0;
+    // The optional lock held for a whole save. The window keeps the default: it saves on the GUI
+    // thread only, so it creates none.
     virtual std::mutex* config_lock() { return nullptr; }
 
     // Trader profile and level progress.
-    virtual std::optional<QString> user_profile() const { return std::nullopt; }
-    virtual void set_user_profile(const QString&) {}
-    virtual std::optional<UserProgress> user_progress() const { return std::nullopt; }
-    virtual void set_user_progress(const UserProgress&) {}
-    virtual std::optional<double> level_real_seconds() const { return std::nullopt; }
-    virtual void set_level_real_seconds(double) {}
-    virtual void set_pending_candle_inc(long long) {}
-    virtual void set_level_trades(long long) {}
-    virtual std::optional<DateTime> level_start_time() const { return std::nullopt; }
-    virtual void set_level_start_time(DateTime) {}
-    virtual void _load_level_windows() {}
+    virtual std::optional<QString> user_profile() const = 0;
+    virtual void set_user_profile(const QString&) = 0;
+    virtual std::optional<UserProgress> user_progress() const = 0;
+    virtual void set_user_progress(const UserProgress&) = 0;
+    virtual std::optional<double> level_real_seconds() const = 0;
+    virtual void set_level_real_seconds(double) = 0;
+    virtual void set_pending_candle_inc(long long) = 0;
+    virtual void set_level_trades(long long) = 0;
+    virtual std::optional<DateTime> level_start_time() const = 0;
+    virtual void set_level_start_time(DateTime) = 0;
+    virtual void _load_level_windows() = 0;
     // Null when the main window holds no practice windows.
-    virtual const json::Value* _level_active_windows() const { return nullptr; }
-    virtual std::optional<double> _level_balance_origin() const { return std::nullopt; }
-    virtual std::optional<long long> level_winning_trades() const { return std::nullopt; }
-    virtual std::optional<long long> level_losing_trades() const { return std::nullopt; }
-    virtual std::optional<double> level_gross_profit() const { return std::nullopt; }
-    virtual std::optional<double> level_gross_loss() const { return std::nullopt; }
-    virtual std::optional<double> level_win_rate() const { return std::nullopt; }
-    virtual std::optional<double> level_avg_rr() const { return std::nullopt; }
-    virtual std::optional<bool> is_candle_counting_locked() const { return std::nullopt; }
+    virtual const json::Value* _level_active_windows() const = 0;
+    virtual std::optional<double> _level_balance_origin() const = 0;
+    virtual std::optional<long long> level_winning_trades() const = 0;
+    virtual std::optional<long long> level_losing_trades() const = 0;
+    virtual std::optional<double> level_gross_profit() const = 0;
+    virtual std::optional<double> level_gross_loss() const = 0;
+    virtual std::optional<double> level_win_rate() const = 0;
+    virtual std::optional<double> level_avg_rr() const = 0;
+    virtual std::optional<bool> is_candle_counting_locked() const = 0;
 
     // Drawdown penalty state (a null limit is absent).
-    virtual long long streak_lock_count() const { return 0; }
-    virtual void set_streak_lock_count(long long) {}
-    virtual long long dd_lock_count() const { return 0; }
-    virtual void set_dd_lock_count(long long) {}
-    virtual long long dd_violation_count() const { return 0; }
-    virtual void set_dd_violation_count(long long) {}
-    virtual std::optional<double> current_dd_limit() const { return std::nullopt; }
-    virtual void set_current_dd_limit(const std::optional<double>&) {}
-    virtual double dd_penalty_added() const { return 0.0; }
-    virtual void set_dd_penalty_added(double) {}
-    virtual std::optional<double> hard_dd_cap() const { return std::nullopt; }
-    virtual void set_hard_dd_cap(const std::optional<double>&) {}
+    virtual long long streak_lock_count() const = 0;
+    virtual void set_streak_lock_count(long long) = 0;
+    virtual long long dd_lock_count() const = 0;
+    virtual void set_dd_lock_count(long long) = 0;
+    virtual long long dd_violation_count() const = 0;
+    virtual void set_dd_violation_count(long long) = 0;
+    virtual std::optional<double> current_dd_limit() const = 0;
+    virtual void set_current_dd_limit(const std::optional<double>&) = 0;
+    virtual double dd_penalty_added() const = 0;
+    virtual void set_dd_penalty_added(double) = 0;
+    virtual std::optional<double> hard_dd_cap() const = 0;
+    virtual void set_hard_dd_cap(const std::optional<double>&) = 0;
 
     // The text of the checked button of `tf_button_group`; absent without a group or a checked
     // button. May fail (the writer then leaves the timeframe as stored).
-    virtual std::optional<QString> checked_timeframe() const { return std::nullopt; }
+    virtual std::optional<QString> checked_timeframe() const = 0;
     // `file_combo`; absent when the main window has no data selector.
-    virtual std::optional<DataSelectorState> file_combo() const { return std::nullopt; }
+    virtual std::optional<DataSelectorState> file_combo() const = 0;
     // The data processor's `current_file`; absent without a data processor or a loaded file.
-    virtual std::optional<QString> current_file() const { return std::nullopt; }
+    virtual std::optional<QString> current_file() const = 0;
+};
+
+// A main window without any of the state: getters answer "absent", setters keep nothing.
+class NullConfigHost : public ConfigHost {
+public:
+    ConfigEngine* trading_system() override { return nullptr; }
+    std::optional<QString> user_profile() const override { return std::nullopt; }
+    void set_user_profile(const QString&) override {}
+    std::optional<UserProgress> user_progress() const override { return std::nullopt; }
+    void set_user_progress(const UserProgress&) override {}
+    std::optional<double> level_real_seconds() const override { return std::nullopt; }
+    void set_level_real_seconds(double) override {}
+    void set_pending_candle_inc(long long) override {}
+    void set_level_trades(long long) override {}
+    std::optional<DateTime> level_start_time() const override { return std::nullopt; }
+    void set_level_start_time(DateTime) override {}
+    void _load_level_windows() override {}
+    const json::Value* _level_active_windows() const override { return nullptr; }
+    std::optional<double> _level_balance_origin() const override { return std::nullopt; }
+    std::optional<long long> level_winning_trades() const override { return std::nullopt; }
+    std::optional<long long> level_losing_trades() const override { return std::nullopt; }
+    std::optional<double> level_gross_profit() const override { return std::nullopt; }
+    std::optional<double> level_gross_loss() const override { return std::nullopt; }
+    std::optional<double> level_win_rate() const override { return std::nullopt; }
+    std::optional<double> level_avg_rr() const override { return std::nullopt; }
+    std::optional<bool> is_candle_counting_locked() const override { return std::nullopt; }
+    long long streak_lock_count() const override { return 0; }
+    void set_streak_lock_count(long long) override {}
+    long long dd_lock_count() const override { return 0; }
+    void set_dd_lock_count(long long) override {}
+    long long dd_violation_count() const override { return 0; }
+    void set_dd_violation_count(long long) override {}
+    std::optional<double> current_dd_limit() const override { return std::nullopt; }
+    void set_current_dd_limit(const std::optional<double>&) override {}
+    double dd_penalty_added() const override { return 0.0; }
+    void set_dd_penalty_added(double) override {}
+    std::optional<double> hard_dd_cap() const override { return std::nullopt; }
+    void set_hard_dd_cap(const std::optional<double>&) override {}
+    std::optional<QString> checked_timeframe() const override { return std::nullopt; }
+    std::optional<DataSelectorState> file_combo() const override { return std::nullopt; }
+    std::optional<QString> current_file() const override { return std::nullopt; }
 };
 
 }  // namespace tessaro

@@ -3,14 +3,21 @@
 #include "persistence/constants.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
+#include "platform/desktop/desktop_paths.h"
 #include "support/clock.h"
+#include "support/ui_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #ifndef _WIN32
@@ -26,9 +33,84 @@ std::atomic<long long> rename_count{0};
 
 std::filesystem::path fs_path(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
-void write_all(QFileDevice& file, const QByteArray& bytes, const QString& path) {
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+QString system_reason(int error) { return QString::fromStdString(std::generic_category().message(error)); }
+
+QString cannot_write(const QString& path, const QString& reason) {
+    return QString::fromUtf8("Không ghi được %1: %2").arg(ui_data(path), reason);
+}
+
+// Every byte reaches the file, or this fails with the system's reason under the name of the file
+// being saved (`shown_path`). Qt takes a short write, as on a full disk, for a success or reports
+// it as "Unknown error", so the bytes go through the file's descriptor, which keeps errno.
+void write_all(QFileDevice& file, const QByteArray& bytes, const QString& shown_path) {
+#ifndef _WIN32
+    if (!file.flush()) throw Error(cannot_write(shown_path, file.errorString()));
+    const int fd = file.handle();
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR) continue;
+        // A write that takes nothing and reports nothing leaves no other explanation.
+        if (written <= 0) throw Error(cannot_write(shown_path, system_reason(written < 0 ? errno : ENOSPC)));
+        data += written;
+        left -= written;
+    }
+#else
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) break;
+        done += written;
+    }
+    if (done < bytes.size() || !file.flush()) throw Error(cannot_write(shown_path, file.errorString()));
+#endif
+}
+
+// The temporaries a replace of this process is writing now: a later replace of the same target
+// clears the stale ones beside it and must leave these alone.
+std::mutex live_temporaries_lock;
+std::set<QString> live_temporaries;
+
+// Creates the temporary and lists it in one step, so a cleanup never finds it unlisted; it leaves
+// the list when the replace is over, whichever way.
+class LiveTemporary {
+public:
+    // False when the file cannot be created (`temp` then tells why).
+    bool open(QTemporaryFile& temp) {
+        const std::lock_guard lock(live_temporaries_lock);
+        if (!temp.open()) return false;
+        _path = QFileInfo(temp.fileName()).absoluteFilePath();
+        live_temporaries.insert(_path);
+        return true;
+    }
+    const QString& path() const { return _path; }
+    ~LiveTemporary() {
+        const std::lock_guard lock(live_temporaries_lock);
+        live_temporaries.erase(_path);
+    }
+
+private:
+    QString _path;
+};
+
+// Temporaries of `target` that an interrupted replace left (a crash, a forced quit): named as
+// this writer names them, for this target only, and not being written in this process now.
+void remove_stale_temporaries(const QFileInfo& target) {
+    const QRegularExpression own(QStringLiteral("\\A\\.") + QRegularExpression::escape(target.fileName()) +
+                                 QStringLiteral("\\.[A-Za-z0-9]{6}\\.tmp\\z"));
+    const QDir folder = target.absoluteDir();
+    const QStringList names = folder.entryList({QStringLiteral(".") + target.fileName() + QStringLiteral(".*.tmp")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!own.match(name).hasMatch()) continue;
+        const QString path = folder.absoluteFilePath(name);
+        {
+            const std::lock_guard lock(live_temporaries_lock);
+            if (live_temporaries.contains(path)) continue;
+        }
+        QFile::remove(path);
+    }
 }
 
 }  // namespace
@@ -36,14 +118,16 @@ void write_all(QFileDevice& file, const QByteArray& bytes, const QString& path) 
 void replace_file_atomically(const QString& path, const QByteArray& bytes, AtomicWriteOptions options) {
     const QFileInfo target(path);
     QString temp_path;
+    LiveTemporary live;
     {
         QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                             QStringLiteral(".XXXXXX.tmp"));
         temp.setAutoRemove(false);
-        if (!temp.open()) throw Error(QStringLiteral("cannot create a temporary file for %1: %2").arg(path, temp.errorString()));
-        temp_path = temp.fileName();
+        if (!live.open(temp))
+            throw Error(QString::fromUtf8("Không tạo được tệp tạm để lưu %1: %2").arg(ui_data(path), temp.errorString()));
+        temp_path = live.path();
         try {
-            write_all(temp, bytes, temp_path);
+            write_all(temp, bytes, path);
             if (options.fsync) {
 #ifndef _WIN32
                 (void)::fsync(temp.handle());
@@ -57,14 +141,16 @@ void replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
         }
         temp.close();
     }
+    if (options.before_rename) options.before_rename(temp_path);
     std::error_code ec;
     std::filesystem::rename(fs_path(temp_path), fs_path(path), ec);
     ++rename_count;
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(fs_path(temp_path), ignored);
-        throw Error(QStringLiteral("cannot replace %1: %2").arg(path, QString::fromStdString(ec.message())));
+        throw Error(QString::fromUtf8("Không thay được %1: %2").arg(ui_data(path), QString::fromStdString(ec.message())));
     }
+    remove_stale_temporaries(target);
 }
 
 FileWriteCounters file_write_counters() { return {fsync_count.load(), rename_count.load()}; }
@@ -79,16 +165,21 @@ QString keep_rejected_file(const QString& path, const QString& reason, const QSt
         for (int n = 2; QFileInfo::exists(kept); ++n) kept = stamped + QLatin1Char('-') + QString::number(n);
     }
     // Without a kept copy the file must not be replaced: the save ends here.
-    if (!QFile::copy(path, kept)) throw Error(QStringLiteral("cannot keep the rejected %1").arg(path));
+    if (!QFile::copy(path, kept)) throw Error(QString::fromUtf8("Không giữ lại được bản không đọc được của %1").arg(ui_data(path)));
     write_core_line(QStringLiteral("%1 could not be read (%2); it is kept as %3 and %4")
                         .arg(QFileInfo(path).fileName(), reason, QFileInfo(kept).fileName(), what_follows));
     return kept;
 }
 
+void create_folder(const QString& folder) {
+    QString error;
+    if (!desktop::make_folder(folder, &error)) throw Error(QString::fromUtf8("Không tạo được thư mục %1 để lưu: %2").arg(ui_data(folder), error));
+}
+
 void write_file_direct(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
+        throw Error(QString::fromUtf8("Không mở được %1 để ghi: %2").arg(ui_data(path), file.errorString()));
     write_all(file, bytes, path);
     file.close();
 }

@@ -6,14 +6,21 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace tessaro {
 
 // Writes `bytes` into a new, uniquely named temporary file in the folder of `path`, flushes and
 // closes it, and renames it over `path` in one atomic replace. A reader sees the old or the new
-// file, never a mix. Fails with tessaro::Error; the temporary file of a failed write is removed
-// and `path` is left as it was.
+// file, never a mix. Fails with tessaro::Error naming `path` and the system's reason (a full disk
+// included); the temporary file of a failed write is removed and `path` is left as it was. After
+// the replace, temporaries of `path` that an interrupted earlier replace left beside it are
+// removed, except those a replace of this process is writing.
 struct AtomicWriteOptions {
     bool fsync = false;  // force the temporary file's data to disk before the rename (a failure is ignored)
+    // Runs once the temporary holds every byte, just before the rename: a seam for tests that act
+    // while a save is under way.
+    std::function<void(const QString& temporary)> before_rename;
 };
 void replace_file_atomically(const QString& path, const QByteArray& bytes, AtomicWriteOptions options = {});
 
@@ -33,5 +40,9 @@ QString keep_rejected_file(const QString& path, const QString& reason, const QSt
 
 // Creates or truncates `path` and writes `bytes` into it. Fails with tessaro::Error.
 void write_file_direct(const QString& path, const QByteArray& bytes);
+
+// Creates `folder` with every missing parent; an existing folder is no error. Fails with
+// tessaro::Error naming the folder and the system's reason.
+void create_folder(const QString& folder);
 
 }  // namespace tessaro

@@ -6,7 +6,6 @@
 #include "persistence/workspace_file.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
-#include "platform/desktop/desktop_paths.h"
 #include "platform/ini/ini_text.h"
 #include "platform/ini/text_forms.h"
 #include "support/datetime_parser.h"
@@ -124,9 +123,7 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
 }
 
 void write_symbol_state_file(const QString& path, const SymbolStateSections& sections) {
-    const QString folder = QFileInfo(path).absolutePath();
-    QString error;
-    if (!desktop::make_folder(folder, &error)) throw Error(QStringLiteral("cannot create %1: %2").arg(folder, error));
+    create_folder(QFileInfo(path).absolutePath());
     ini::IniFile file(ini::Dialect::symbol_state());
     if (QFileInfo::exists(path)) {
         ini::ReadResult read = ini::read_ini_file(path, ini::Dialect::symbol_state());

@@ -3,11 +3,9 @@
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
 #include "platform/base/error.h"
-#include "platform/desktop/desktop_paths.h"
 #include "platform/ini/ini_text.h"
 #include "support/time_utils.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -87,9 +85,7 @@ QByteArray workspace_text(const json::Value& payload) {
 }
 
 void write_workspace_file(const QString& path, const QByteArray& text) {
-    const QString folder = QFileInfo(path).absolutePath();
-    QString error;
-    if (!desktop::make_folder(folder, &error)) throw Error(QStringLiteral("cannot create %1: %2").arg(folder, error));
+    create_folder(QFileInfo(path).absolutePath());
     const QString backup = path + QLatin1String(WORKSPACE_BACKUP_SUFFIX);
     if (const std::optional<QString> why = take_rejected_state_file(backup))
         keep_rejected_file(backup, *why, QStringLiteral("a new one is written"));
@@ -100,7 +96,7 @@ void write_workspace_file(const QString& path, const QByteArray& text) {
         else
             copy_keeping_times(path, backup);
     }
-    replace_file_atomically(path, text, {.fsync = true});
+    replace_file_atomically(path, text, {.fsync = true, .before_rename = {}});
 }
 
 std::optional<json::Document> read_workspace_file(const QString& path, const QString& expected_name) {

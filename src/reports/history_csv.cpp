@@ -1,7 +1,8 @@
 #include "reports/history_csv.h"
 
-#include "support/ui_report_text.h"
-#include "support/ui_text.h"
+#include "platform/base/number_format.h"
+#include "reports/report_format.h"
+#include "support/ui_export_text.h"
 #include "trading/currency_converter.h"
 
 #include <QRegularExpression>
@@ -25,10 +26,7 @@ QString special_float(double value) {
 }
 
 QString grouped(double value, int decimals) {
-    QString digits = QString::number(std::fabs(value), 'f', decimals);
-    const qsizetype point = digits.indexOf(QChar('.'));
-    qsizetype end = point < 0 ? digits.size() : point;
-    for (qsizetype i = end - 3; i > 0; i -= 3) digits.insert(i, QChar(','));
+    const QString digits = grouped_fixed_point_text(std::fabs(value), decimals);
     return std::signbit(value) ? QStringLiteral("-") + digits : digits;
 }
 
@@ -142,7 +140,8 @@ private:
 QStringList trade_record(const ClosedTradeRecord& trade, const HistoryCsvInput& input) {
     const CurrencyConverter& money = input.converter;
     const double profit = trade.profit.value_or(0.0);
-    const double commission = 0.0;  // the engine writes no commission
+    // The engine writes none; a record restored from older state keeps one among its other keys.
+    const double commission = report::commission_of(trade);
     QString pair = trade.asset ? *trade.asset : input.engine_symbol;
     if (pair.isEmpty() && !trade.asset) pair = QStringLiteral("Unknown");
     auto time = [](const std::optional<DateTime>& value) {
@@ -188,7 +187,7 @@ QString fixed(double value, int decimals) {
 
 QString percent(double value) {
     if (!std::isfinite(value)) return special_float(value) + QChar('%');
-    return QString::number(value, 'f', 2) + QChar('%');
+    return fixed_point_text(value, 2) + QChar('%');
 }
 
 QString ratio(const MetricValue& value) {
@@ -203,17 +202,21 @@ QString ratio(const MetricValue& value) {
     const double number = value.to_double(0.0);
     if (std::isinf(number) && number > 0) return u("Vô hạn");
     if (!std::isfinite(number)) return special_float(number);
-    return QString::number(number, 'f', 2);
+    return fixed_point_text(number, 2);
 }
 
 QString reward_risk(double value) {
     if (!std::isfinite(value)) return QStringLiteral("1:") + special_float(value);
-    return QStringLiteral("1:") + QString::number(value, 'f', 2);
+    return QStringLiteral("1:") + fixed_point_text(value, 2);
 }
 
 QString guarded(const QString& stored_text) {
-    if (!stored_text.isEmpty()) {
-        const QChar first = stored_text.front();
+    // A spreadsheet skips leading tabs and line breaks before it decides that a cell is a formula.
+    qsizetype start = 0;
+    while (start < stored_text.size() && (stored_text[start] == '\t' || stored_text[start] == '\r' || stored_text[start] == '\n'))
+        ++start;
+    if (start < stored_text.size()) {
+        const QChar first = stored_text[start];
         if (first == '=' || first == '+' || first == '-' || first == '@') return QChar('\'') + stored_text;
     }
     return stored_text;
@@ -233,11 +236,14 @@ std::optional<std::vector<QStringList>> history_csv_records(const HistoryCsvInpu
                                     u("Thời gian đóng"), u("Khối lượng"), u("Lợi nhuận"), QStringLiteral("Spread"),
                                     u("Trượt mở"), u("Trượt đóng"), u("Hoa hồng"), u("Lợi nhuận ròng"),
                                     QStringLiteral("Open Note"), QStringLiteral("Close Note")};
-    auto label = [&](const QString& text) { return input.english ? ui_report_text(text) : text; };
+    auto label = [&](const QString& text) { return input.english ? ui_export_label(text) : text; };
     std::vector<QStringList> records;
     if (type == HistoryExportType::History && input.trades.empty()) return std::nullopt;
     const QStringList headers = type == HistoryExportType::Stats ? QStringList{u("Loại"), u("Cặp")} : trade_headers;
-    records.push_back(input.english ? ui_text_list(headers) : headers);
+    QStringList shown_headers = headers;
+    if (input.english)
+        for (QString& header : shown_headers) header = ui_export_header(header);
+    records.push_back(shown_headers);
     if (type != HistoryExportType::Stats)
         for (const ClosedTradeRecord& trade : input.trades) records.push_back(trade_record(trade, input));
     if (type == HistoryExportType::History) return records;

@@ -45,7 +45,7 @@ QString fixed(double value, int decimals);          // "2,345.50000"; NaN/inf: "
 QString percent(double value);                      // "55.50%"
 QString ratio(const MetricValue& value);            // "Vô hạn" for inf, "-inf", "nan", "1.85"
 QString reward_risk(double value);                  // "1:1.50"
-QString guarded(const QString& stored_text);        // a leading "'" before = + - @
+QString guarded(const QString& stored_text);        // a leading "'" before = + - @, also after leading tabs, CR, LF
 }  // namespace csv_format
 
 }  // namespace tessaro

@@ -1,5 +1,6 @@
 #include "reports/history_rows.h"
 
+#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/json.h"
 #include "support/ui_text.h"
@@ -30,7 +31,7 @@ QString time_text(const std::optional<DateTime>& value) {
 
 QString fixed(double value, int decimals) {
     if (!std::isfinite(value)) return QString::number(value);
-    return QString::number(value, 'f', decimals);
+    return fixed_point_text(value, decimals);
 }
 
 QString level_text(const std::optional<double>& value) {

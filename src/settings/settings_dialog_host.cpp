@@ -4,8 +4,8 @@
 
 namespace tessaro {
 
-QString SettingsDialogHost::training_mode() const { return QStringLiteral("Bình thường"); }
+QString NullSettingsDialogHost::training_mode() const { return QStringLiteral("Bình thường"); }
 
-QString SettingsDialogHost::working_dir() const { return _load_or_ask_working_dir(); }
+QString NullSettingsDialogHost::working_dir() const { return _load_or_ask_working_dir(); }
 
 }  // namespace tessaro

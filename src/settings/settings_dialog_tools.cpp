@@ -110,7 +110,7 @@ void SettingsDialog::build_tools_tab(QTabWidget* tabs) {
     // The folder is outside text inside rich text: escaped, so "<" or "&" in a name show as written.
     const QString folder = backtest_app ? backtest_app->working_dir() : _load_or_ask_working_dir();
     auto* working_dir_label =
-        new QLabel(ui_text(QStringLiteral("Thư mục dữ liệu: <b>") + html::escape(folder, false) + QStringLiteral("</b>")));
+        new QLabel(ui_text(QStringLiteral("Thư mục dữ liệu: <b>") + ui_data(html::escape(folder, false)) + QStringLiteral("</b>")));
     working_dir_label->setWordWrap(true);
     grid_data->addWidget(working_dir_label, 2, 0, 1, 2);
     group_data->setLayout(grid_data);

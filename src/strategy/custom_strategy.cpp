@@ -4,15 +4,24 @@
 #include "strategy/custom_strategy.h"
 
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "support/random.h"
 #include "trading/trading_chart.h"
 #include "trading/trading_system.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaro {
 
 namespace {
+
+// A record kept from a restored file may carry the flag `is_open`; one set to false holds no open
+// position.
+bool counts_as_open(const PositionRecord& pos) {
+    const std::string* flag = pos.extra.find("is_open");
+    return !flag || *flag != "false";
+}
 
 const QString SCANNING = QStringLiteral("Đang quét...");
 
@@ -83,13 +92,15 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
         return {false, QStringLiteral("Lỗi khi đóng lệnh: ") + closed.message};
     }
 
-    if ((long long)trading_system.positions.size() >= settings.max_positions)
+    const auto open_positions = std::count_if(trading_system.positions.begin(), trading_system.positions.end(),
+                                              [](const PositionRecord& pos) { return counts_as_open(pos); });
+    if ((long long)open_positions >= settings.max_positions)
         return {std::nullopt, QStringLiteral("Đạt giới hạn %1 lệnh").arg(settings.max_positions)};
     if (settings.time_limit_enabled && last_trade_time) {
         const double elapsed_minutes = double(time.micros() - last_trade_time->micros()) / 60e6;
         if (elapsed_minutes < settings.min_minutes)
             return {std::nullopt, QStringLiteral("Chờ tối thiểu %1 phút")
-                                      .arg(QString::number(settings.min_minutes - elapsed_minutes, 'f', 1))};
+                                      .arg(fixed_point_text(settings.min_minutes - elapsed_minutes, 1))};
     }
     if (entered_this_candle) return {std::nullopt, SCANNING};
 

@@ -51,9 +51,8 @@ std::optional<std::vector<frame::Column>> CustomStrategy::_calc_series(const QSt
     TradingChart* chart = step_chart;
     indicators::ExternalSeriesHook external;
     if (chart)
-        external = [chart](const QString& id, const QString& output, const frame::FramePtr& data) {
-            return chart->strategy_external_series(id, output, data);
-        };
+        external = [chart](const QString& id, const QString& output, const QVariantList& values,
+                           const frame::FramePtr& data) { return chart->strategy_external_series(id, output, values, data); };
     return indicators::calc_series(name, values, indicators::ChartSeriesSource{}, bars, external);
 }
 

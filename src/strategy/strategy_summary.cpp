@@ -49,7 +49,7 @@ QString strategy_summary_html(const StrategyConfig& config, const std::function<
     lines << ui_choice("<span style='color: #28a745; font-size: 13pt;'><b>✨ Tạo chiến lược thành công!</b></span>",
                        "<span style='color: #28a745; font-size: 13pt;'><b>✨ Strategy created successfully!</b></span>");
     lines << QString();
-    lines << QStringLiteral("<b>💰 Lot size:</b> ") + QString::number(config.lot_size.value_or(0.01), 'f', 2);
+    lines << QStringLiteral("<b>💰 Lot size:</b> ") + fixed_point_text(config.lot_size.value_or(0.01), 2);
     lines << QStringLiteral("<b>🛑 Stop Loss:</b> ") + format_amount(config.sl_usd.value_or(0.0)).toHtmlEscaped();
     lines << QStringLiteral("<b>🎯 Take Profit:</b> ") + format_amount(config.tp_usd.value_or(0.0)).toHtmlEscaped();
     const double trailing = config.trailing_distance.value_or(10.0);

@@ -72,6 +72,7 @@ UiCatalogue build() {
     c.UI_REVIEW_EXACT_EN = text_map(data::review_exact_en);
     c.UI_REVIEW_TEMPLATES_EN = text_list(data::review_templates_en);
     c.UI_REVIEW_PATTERNS_EN = patterns(data::review_patterns_en);
+    c.UI_EXPORT_EXACT_EN = text_map(data::export_exact_en);
     for (const UiPattern& p : c.UI_REVIEW_PATTERNS_EN) {
         if (p.prefix.isEmpty()) continue;
         ++c.review_unprefixed_begin;
@@ -108,6 +109,7 @@ const std::vector<std::pair<QString, QString>>& UI_REPORT_JS_EN = ui_catalogue()
 const TextMap& UI_REVIEW_EXACT_EN = ui_catalogue().UI_REVIEW_EXACT_EN;
 const std::vector<std::pair<QString, QString>>& UI_REVIEW_TEMPLATES_EN = ui_catalogue().UI_REVIEW_TEMPLATES_EN;
 const std::vector<UiPattern>& UI_REVIEW_PATTERNS_EN = ui_catalogue().UI_REVIEW_PATTERNS_EN;
+const TextMap& UI_EXPORT_EXACT_EN = ui_catalogue().UI_EXPORT_EXACT_EN;
 
 bool has_vietnamese_letter(QStringView text) {
     const auto& bits = ui_catalogue().vi_letter_bits;

@@ -46,6 +46,7 @@ struct UiCatalogue {
     TextMap UI_REVIEW_EXACT_EN;
     std::vector<std::pair<QString, QString>> UI_REVIEW_TEMPLATES_EN;
     std::vector<UiPattern> UI_REVIEW_PATTERNS_EN;
+    TextMap UI_EXPORT_EXACT_EN;
     QString review_prefix_initials;  // first code units of the review prefixes: a quick reject
     // Where the review rows without a prefix begin (they are sorted last).
     std::size_t review_unprefixed_begin = 0;
@@ -69,6 +70,7 @@ extern const std::vector<std::pair<QString, QString>>& UI_REPORT_JS_EN;
 extern const TextMap& UI_REVIEW_EXACT_EN;
 extern const std::vector<std::pair<QString, QString>>& UI_REVIEW_TEMPLATES_EN;
 extern const std::vector<UiPattern>& UI_REVIEW_PATTERNS_EN;
+extern const TextMap& UI_EXPORT_EXACT_EN;
 
 // Whether `text` holds a Vietnamese letter: the same answer as a search with UI_VI_RE.
 bool has_vietnamese_letter(QStringView text);

@@ -39,6 +39,7 @@ extern const std::span<const TextPair> report_js_en;
 extern const std::span<const TextPair> review_exact_en;
 extern const std::span<const TextPair> review_templates_en;
 extern const std::span<const PatternRow> review_patterns_en;
+extern const std::span<const TextPair> export_exact_en;
 extern const std::span<const CodePointRange> vi_letters;
 extern const char16_t* const vi_letter_class;
 extern const char16_t* const term_pattern;

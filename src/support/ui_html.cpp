@@ -6,6 +6,7 @@
 #include "support/ui_language.h"
 #include "support/ui_report_text.h"
 #include "support/ui_text.h"
+#include "support/ui_text_p.h"
 
 #include <QRegularExpression>
 
@@ -152,6 +153,8 @@ private:
 QString ui_html(const QString& value, bool report) {
     if (!ui_is_english() || !detail::has_vietnamese_letter(value)) return value;
     if (t_html_nesting >= UI_HTML_MAX_NESTING) return value;
+    if (detail::holds_user_data(value))
+        return detail::translate_around_user_data(value, [report](const QString& v) { return ui_html(v, report); });
     ++t_html_nesting;
     struct Leave {
         ~Leave() { --t_html_nesting; }

@@ -56,6 +56,8 @@ std::optional<QString> report_pattern(const QString& stripped) {
 
 QString ui_report_text(const QString& value) {
     if (!ui_is_english() || !detail::has_vietnamese_letter(value)) return value;
+    if (detail::holds_user_data(value))
+        return detail::translate_around_user_data(value, [](const QString& v) { return ui_report_text(v); });
     const auto& report = detail::ui_catalogue().UI_REPORT_EXACT_EN;
     if (const auto it = report.constFind(value); it != report.cend()) return *it;
     if (auto reviewed = _ui_review_text(value)) return *std::move(reviewed);

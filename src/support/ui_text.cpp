@@ -37,9 +37,16 @@ QString replace_terms(const QString& value) {
 
 }  // namespace
 
+QString ui_data(const QString& value) {
+    if (!ui_is_english()) return value;
+    return QChar(UI_DATA_OPEN) + value + QChar(UI_DATA_CLOSE);
+}
+
 QString ui_text(const QString& value) {
     // Widgets hand many empty texts (tool tips, accessible names, suffixes); no row matches them.
     if (!ui_is_english() || value.isEmpty()) return value;
+    if (detail::holds_user_data(value))
+        return detail::translate_around_user_data(value, [](const QString& v) { return ui_text(v); });
     const auto& c = detail::ui_catalogue();
     if (const auto it = c.UI_EXACT_EN.constFind(value); it != c.UI_EXACT_EN.cend()) return *it;
     if (auto reviewed = _ui_review_text(value)) return *std::move(reviewed);

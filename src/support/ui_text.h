@@ -19,6 +19,18 @@ inline QString ui_text(const char* value) { return ui_text(QString::fromUtf8(val
 // A text variant is translated; any other value is returned as it is.
 QVariant ui_text(const QVariant& value);
 
+// The marks of the user's own data inside a text: the Unicode isolates FSI and PDI, which show
+// nothing and keep the run's writing direction its own.
+inline constexpr char16_t UI_DATA_OPEN = 0x2068;
+inline constexpr char16_t UI_DATA_CLOSE = 0x2069;
+
+// Marks `value` as the user's own data (a path, a file name, a note, a symbol or a strategy name)
+// inside a text that is translated, now or later: every translator of the English layer leaves
+// the marked run as it is, however often the text passes through them (the popup service and
+// the widget pass translate what they show again). With the Vietnamese interface nothing is
+// translated and `value` comes back unmarked.
+QString ui_data(const QString& value);
+
 // `english` when the interface language is "en", else `vietnamese`; neither is translated.
 QString ui_choice(const QString& vietnamese, const QString& english);
 inline QString ui_choice(const char* vietnamese, const char* english) {

@@ -1,5 +1,6 @@
 #include "trading/asset_config.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_text.h"
@@ -53,9 +54,12 @@ std::shared_ptr<AssetConfig> builtin_asset_config(const QString& symbol) {
     return nullptr;
 }
 
-AssetTable build_asset_configs(const ini::IniFile* file) {
+AssetTable build_asset_configs(const ini::IniFile* file) { return build_asset_configs(file, nullptr); }
+
+AssetTable build_asset_configs(const ini::IniFile* program_file, const ini::IniFile* user_file) {
     AssetTable table;
-    if (file) {
+    for (const ini::IniFile* file : {program_file, user_file}) {
+        if (!file) continue;
         for (const QString& section : file->sections()) {
             if (!section.startsWith(QLatin1StringView(ASSET_SECTION_PREFIX.data(), qsizetype(ASSET_SECTION_PREFIX.size())),
                                     Qt::CaseSensitive))
@@ -78,13 +82,21 @@ AssetTable build_asset_configs(const ini::IniFile* file) {
     return table;
 }
 
-AssetTable load_asset_configs(const QString& path) {
-    if (!QFileInfo::exists(path)) return build_asset_configs(nullptr);
-    const ini::ReadResult read = ini::read_ini_file(path, ini::Dialect::asset_configs());
+AssetTable load_asset_configs(const QString& path) { return load_asset_configs(path, QString()); }
+
+AssetTable load_asset_configs(const QString& program_path, const QString& user_path) {
     // A file that cannot be opened has no sections, and one the reader rejects is ignored as a
-    // whole: either way the table is the built-ins.
-    if (!read.ok()) return build_asset_configs(nullptr);
-    return build_asset_configs(&read.document);
+    // whole: either way it adds nothing.
+    const auto read = [](const QString& path, bool named) -> std::optional<ini::IniFile> {
+        if (path.isEmpty() || !QFileInfo::exists(path)) return std::nullopt;
+        ini::ReadResult result = ini::read_ini_file(path, ini::Dialect::asset_configs());
+        if (result.ok()) return std::move(result.document);
+        if (named) write_core_line(QStringLiteral("asset_configs.ini ignored: ") + path + QStringLiteral(": ") + *result.error);
+        return std::nullopt;
+    };
+    const std::optional<ini::IniFile> program_file = read(program_path, false);
+    const std::optional<ini::IniFile> user_file = read(user_path, true);
+    return build_asset_configs(program_file ? &*program_file : nullptr, user_file ? &*user_file : nullptr);
 }
 
 }  // namespace tessaro

@@ -1,7 +1,8 @@
 #pragma once
 // The trading parameters of every symbol (`AssetConfig`) and the table of them: four built-in
-// entries and the optional file asset_configs.ini beside the program, whose sections replace or
-// add entries. The table is built at engine construction and again on every data-file load.
+// entries and the optional files asset_configs.ini beside the program and in the user folder,
+// whose sections replace or add entries. The table is built at engine construction and again on
+// every data-file load.
 
 #include "trading/ordered_map.h"
 
@@ -43,8 +44,16 @@ std::shared_ptr<AssetConfig> builtin_asset_config(const QString& symbol);
 // The table from a read asset file (null: no file, or a file the reader rejected): the file's
 // sections in order, then the built-in entries it did not define. Never fails.
 AssetTable build_asset_configs(const ini::IniFile* file);
+// The same from the program folder's file and the user folder's: the user's sections come over
+// the program's (a symbol both define keeps its place and takes the user's entry) and over the
+// built-ins.
+AssetTable build_asset_configs(const ini::IniFile* program_file, const ini::IniFile* user_file);
 
 // The table from the asset file at `path`; a missing or unreadable file gives the built-ins.
 AssetTable load_asset_configs(const QString& path);
+// The table from the program folder's file at `program_path` and the user folder's at
+// `user_path` (empty: none). A missing, unreadable or rejected file adds nothing and leaves the
+// other file's entries in force; a rejected user file is named in one log line.
+AssetTable load_asset_configs(const QString& program_path, const QString& user_path);
 
 }  // namespace tessaro

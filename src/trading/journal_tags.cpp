@@ -77,4 +77,8 @@ bool engine_told_trader(const ActionResult& result) {
            m.startsWith(lock_prefix);
 }
 
+QString refusal_message(const ActionResult& result) {
+    return result.message.isEmpty() ? QString::fromUtf8("Không xác định") : result.message;
+}
+
 }  // namespace tessaro

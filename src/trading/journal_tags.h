@@ -29,4 +29,8 @@ struct JournalTags {
 // notice or violation reset); the callers then add no message of their own.
 bool engine_told_trader(const ActionResult& result);
 
+// The text a refused order is reported with: its message, or "Không xác định" for an empty one,
+// so the warning never opens blank.
+QString refusal_message(const ActionResult& result);
+
 }  // namespace tessaro

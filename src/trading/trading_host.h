@@ -1,6 +1,6 @@
 #pragma once
-// What the trading engine asks of the main window that owns it. Each default is what the engine
-// does when it has no main window, or the window lacks that member; tests pass fakes.
+// What the trading engine asks of the main window that owns it. The window answers every member;
+// an engine without a window (a test, a tool) is given a NullTradingHost.
 
 #include "support/datetime.h"
 #include "trading/constants.h"
@@ -31,100 +31,141 @@ public:
     virtual ~TradingHost() = default;
 
     // The shared settings object of settings.ini (`app.config`); null when there is none.
-    virtual ini::IniFile* config() const { return nullptr; }
+    virtual ini::IniFile* config() const = 0;
     // The run's one display converter, shared with the engine; null makes the engine build its own.
-    virtual std::shared_ptr<CurrencyConverter> converter() const { return nullptr; }
+    virtual std::shared_ptr<CurrencyConverter> converter() const = 0;
 
     // ---- fund challenge ----
     // (`suppress_violation_check` is with the position exits.)
     // True while the window handles the pass or failure of a challenge (its dialogs included).
-    virtual bool fund_resolution_in_progress() const { return false; }
+    virtual bool fund_resolution_in_progress() const = 0;
     // Records the failed challenge with the breach reason and ends or restarts it.
-    virtual void handle_fund_failure(const QString& /*reason*/) {}
+    virtual void handle_fund_failure(const QString& reason) = 0;
     // The one writer of settings.ini.
-    virtual void save_config() {}
+    virtual void save_config() = 0;
     // ---- end of fund challenge ----
 
     // ---- order execution ----
     // Modes and the trader's standing.
-    virtual bool level_based_training() const { return false; }
-    virtual bool fund_challenge_enabled() const { return false; }
+    virtual bool level_based_training() const = 0;
+    virtual bool fund_challenge_enabled() const = 0;
     // The level's per-order risk limits; absent when the window offers no level requirements.
-    virtual std::optional<LevelRiskLimits> get_level_requirements(const QString& /*profile*/, long long /*level*/) const {
-        return std::nullopt;
-    }
+    virtual std::optional<LevelRiskLimits> get_level_requirements(const QString& profile, long long level) const = 0;
     // False while reaction training forbids an order now.
-    virtual bool reaction_order_allowed() { return true; }
+    virtual bool reaction_order_allowed() = 0;
     // Shows the drawdown / loss-streak lock that outlives switching level training off.
-    virtual void notify_inactive_level_lock(DateTime /*now*/) {}
+    virtual void notify_inactive_level_lock(DateTime now) = 0;
     // Handles a level-rule violation (a demotion for the "VI PHẠM NẶNG" wording).
-    virtual void trigger_violation_reset(const QString& /*message*/) {}
-    virtual bool is_mini_lot_enabled() const { return false; }
+    virtual void trigger_violation_reset(const QString& message) = 0;
+    virtual bool is_mini_lot_enabled() const = 0;
     // The lot as the order entry writes it; absent makes the engine write 2 or 3 decimals.
-    virtual std::optional<QString> format_lot_size(double /*lot*/) const { return std::nullopt; }
+    virtual std::optional<QString> format_lot_size(double lot) const = 0;
     // Unchecks the auto-trading toggle, which stops automatic trading.
-    virtual void uncheck_auto_trade() {}
+    virtual void uncheck_auto_trade() = 0;
     // The usage journal.
-    virtual QString app_session_id() const { return {}; }
-    virtual QString current_practice_mode_key() { return QString::fromLatin1(DEFAULT_PRACTICE_MODE); }
-    virtual void register_session_trade_open(const PositionRecord& /*pos*/) {}
+    virtual QString app_session_id() const = 0;
+    virtual QString current_practice_mode_key() = 0;
+    virtual void register_session_trade_open(const PositionRecord& pos) = 0;
     // The balance at which the current level window started; 0 when not yet set.
-    virtual double level_balance_origin() const { return 0.0; }
-    virtual void set_level_balance_origin(double /*balance*/) {}
+    virtual double level_balance_origin() const = 0;
+    virtual void set_level_balance_origin(double balance) = 0;
     // Null when the window has no sound service.
-    virtual SoundManager* sound() const { return nullptr; }
+    virtual SoundManager* sound() const = 0;
     // The chart widgets, the master chart first.
-    virtual std::vector<TradingChart*> charts() const { return {}; }
+    virtual std::vector<TradingChart*> charts() const = 0;
     // ---- end of order execution ----
 
     // ---- position exits ----
     // A non-modal popup with its title and icon ("warning", ...); the message may be the
     // program's own markup. Both texts are already translated.
-    virtual void show_popup(const QString& /*message*/, const QString& /*title*/, const QString& /*icon*/) {}
+    virtual void show_popup(const QString& message, const QString& title, const QString& icon) = 0;
     // The usage journal of a close: writes `close_session_id` and `close_practice_mode` into the
     // record just appended to the trade history.
-    virtual void register_session_trade_close(ClosedTradeRecord& /*trade*/) {}
+    virtual void register_session_trade_close(ClosedTradeRecord& trade) = 0;
     // Level-training bookkeeping of the newest closed trade; `trade_profit` is the absolute
     // profit. Among its reactions is the violation reset, which closes all positions.
-    virtual void on_trade_closed(bool /*is_win*/, bool /*is_loss*/, double /*trade_profit*/, bool /*has_sl*/) {}
+    virtual void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) = 0;
     // Pass or fail of the fund challenge after a trade of this signed profit (USD).
-    virtual void check_fund_challenge_violation(double /*trade_profit*/) {}
+    virtual void check_fund_challenge_violation(double trade_profit) = 0;
     // While true the window's reactions to each closed trade stand still.
-    virtual bool suppress_violation_check() const { return false; }
-    virtual void set_suppress_violation_check(bool /*on*/) {}
+    virtual bool suppress_violation_check() const = 0;
+    virtual void set_suppress_violation_check(bool on) = 0;
     // The violation message of the current level's limits, absent while they hold (and while
     // level training is off); absent metrics are the empty record.
-    virtual std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>& /*metrics*/) const {
-        return std::nullopt;
-    }
+    virtual std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>& metrics) const = 0;
     // The engine the window owns; null when it has none.
-    virtual TradingSystem* trading_system() const { return nullptr; }
+    virtual TradingSystem* trading_system() const = 0;
     // True when the trade was opened and closed inside one of the active level windows.
-    virtual bool level_trade_in_active_window(const ClosedTradeRecord& /*trade*/) const { return false; }
+    virtual bool level_trade_in_active_window(const ClosedTradeRecord& trade) const = 0;
     // ---- end of position exits ----
     // The program folder.
-    virtual QString program_dir() const { return default_program_dir(); }
+    virtual QString program_dir() const = 0;
+    // The user folder of the working folder (settings.ini lies there); empty: none.
+    virtual QString user_dir() const = 0;
     // The data processor's `current_file`; absent without a data processor or a loaded file.
-    virtual std::optional<QString> current_file() const { return std::nullopt; }
+    virtual std::optional<QString> current_file() const = 0;
 
     // ---- capital discipline and funding ----
     // The trader profile of the onboarding survey (`user_profile`); absent when there is none.
-    virtual std::optional<QString> user_profile() const { return std::nullopt; }
+    virtual std::optional<QString> user_profile() const = 0;
     // The training level of `user_progress` (its key `level`); absent when the key is missing.
-    virtual std::optional<long long> user_level() const { return std::nullopt; }
+    virtual std::optional<long long> user_level() const = 0;
     // The themed non-modal popup (`show_popup`); a null title is the default "Thông báo". The
     // message is already translated plain text that may quote settings values: a popup that
     // renders rich text must escape it.
-    virtual void show_popup(const QString& message, const QString& title = QString()) {
-        (void)message;
-        (void)title;
-    }
+    virtual void show_popup(const QString& message, const QString& title = QString()) = 0;
     // Whether a chart is open, and the master chart's replay time (absent before its first step).
-    virtual bool has_charts() const { return false; }
-    virtual std::optional<DateTime> master_chart_time() const { return std::nullopt; }
+    virtual bool has_charts() const = 0;
+    virtual std::optional<DateTime> master_chart_time() const = 0;
     // Refreshes the account bar (`update_equity_label`).
-    virtual void update_equity_label() {}
+    virtual void update_equity_label() = 0;
     // ---- end of capital discipline and funding ----
+};
+
+// An engine without a main window: no settings or converter of the window, no modes, limits,
+// journal, sound or charts, popups shown nowhere, the started program's folder and no user
+// folder. Tests and tools derive their hosts from it and answer what they need.
+class NullTradingHost : public TradingHost {
+public:
+    ini::IniFile* config() const override { return nullptr; }
+    std::shared_ptr<CurrencyConverter> converter() const override { return nullptr; }
+    bool fund_resolution_in_progress() const override { return false; }
+    void handle_fund_failure(const QString&) override {}
+    void save_config() override {}
+    bool level_based_training() const override { return false; }
+    bool fund_challenge_enabled() const override { return false; }
+    std::optional<LevelRiskLimits> get_level_requirements(const QString&, long long) const override { return std::nullopt; }
+    bool reaction_order_allowed() override { return true; }
+    void notify_inactive_level_lock(DateTime) override {}
+    void trigger_violation_reset(const QString&) override {}
+    bool is_mini_lot_enabled() const override { return false; }
+    std::optional<QString> format_lot_size(double) const override { return std::nullopt; }
+    void uncheck_auto_trade() override {}
+    QString app_session_id() const override { return {}; }
+    QString current_practice_mode_key() override { return QString::fromLatin1(DEFAULT_PRACTICE_MODE); }
+    void register_session_trade_open(const PositionRecord&) override {}
+    double level_balance_origin() const override { return 0.0; }
+    void set_level_balance_origin(double) override {}
+    SoundManager* sound() const override { return nullptr; }
+    std::vector<TradingChart*> charts() const override { return {}; }
+    void show_popup(const QString&, const QString&, const QString&) override {}
+    void register_session_trade_close(ClosedTradeRecord&) override {}
+    void on_trade_closed(bool, bool, double, bool) override {}
+    void check_fund_challenge_violation(double) override {}
+    bool suppress_violation_check() const override { return false; }
+    void set_suppress_violation_check(bool) override {}
+    std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>&) const override { return std::nullopt; }
+    TradingSystem* trading_system() const override { return nullptr; }
+    bool level_trade_in_active_window(const ClosedTradeRecord&) const override { return false; }
+    QString program_dir() const override { return default_program_dir(); }
+    QString user_dir() const override { return {}; }
+    std::optional<QString> current_file() const override { return std::nullopt; }
+    std::optional<QString> user_profile() const override { return std::nullopt; }
+    std::optional<long long> user_level() const override { return std::nullopt; }
+    void show_popup(const QString&, const QString& = QString()) override {}
+    bool has_charts() const override { return false; }
+    std::optional<DateTime> master_chart_time() const override { return std::nullopt; }
+    void update_equity_label() override {}
 };
 
 }  // namespace tessaro

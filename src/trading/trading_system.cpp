@@ -142,7 +142,10 @@ void TradingSystem::_restore_from_settings(const ini::IniFile& settings) {
 
 AssetTable TradingSystem::_default_asset_configs() const {
     const QString dir = app ? app->program_dir() : default_program_dir();
-    return load_asset_configs(QDir(dir).filePath(QLatin1StringView(ASSET_CONFIGS_FILE_NAME)));
+    const QString user = app ? app->user_dir() : QString();
+    const QLatin1StringView name(ASSET_CONFIGS_FILE_NAME);
+    // The popup of an unsupported symbol sends the trader to the user folder's file.
+    return load_asset_configs(QDir(dir).filePath(name), user.isEmpty() ? QString() : QDir(user).filePath(name));
 }
 
 ActionResult TradingSystem::reset(bool preserve_profile, bool preserve_account) {

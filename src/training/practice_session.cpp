@@ -205,7 +205,7 @@ QString session_report_html(const TrainingSessionRecord& session, const SessionF
     const double avg_loss = f.losing() ? f.gross_loss / double(f.losing()) : 0.0;
     const QString pf = f.gross_loss == 0.0 ? QStringLiteral("inf") : shortest(round_half_even(f.gross_profit / f.gross_loss, 2));
     const double net_pct = round_half_even(100.0 * f.profit / std::max(b.before, 1.0), 2);
-    const QString net = (net_pct >= 0 ? QStringLiteral("+") : QString()) + QString::number(net_pct, 'f', 2);
+    const QString net = (net_pct >= 0 ? QStringLiteral("+") : QString()) + fixed_point_text(net_pct, 2);
     QString body = header(QString::fromUtf8("BÁO CÁO CHI TIẾT PHIÊN LUYỆN TẬP"), session);
     body += QString::fromUtf8("<b>Vốn đầu phiên:</b> ") + money(b.before, false) + QStringLiteral("<br>");
     body += QString::fromUtf8("<b>Vốn cuối phiên:</b> ") + money(b.after, false) + QStringLiteral("<br>");

@@ -121,8 +121,18 @@ bool installer_address_ok(const QString& url, const UpdateEndpoints& endpoints) 
     static const QRegularExpression parts(QStringLiteral("\\A([A-Za-z][A-Za-z0-9+.-]*)://([^/?#]*)([^?#]*)"));
     const auto m = parts.match(url);
     if (!m.hasMatch()) return false;
-    return m.captured(1).toLower() == QLatin1String("https") && m.captured(2).toLower() == endpoints.web_host.toLower() &&
-           !endpoints.web_host.isEmpty() && m.captured(3).startsWith(endpoints.download_prefix);
+    const QString path = m.captured(3);
+    if (m.captured(1).toLower() != QLatin1String("https") || endpoints.web_host.isEmpty() ||
+        m.captured(2).toLower() != endpoints.web_host.toLower() || !path.startsWith(endpoints.download_prefix))
+        return false;
+    // The network layer resolves dot segments, "%2e%2e" among them, before it sends the path: a
+    // path that begins with the prefix as text could still leave it. No dot segment is taken, in
+    // any spelling, and the path as the request sends it must begin with the prefix too.
+    const QStringList segments = QUrl::fromPercentEncoding(path.toUtf8()).split(QLatin1Char('/'));
+    if (segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."))) return false;
+    const QByteArray sent = QUrl(url).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveQuery |
+                                                QUrl::RemoveFragment | QUrl::FullyEncoded | QUrl::NormalizePathSegments);
+    return sent.startsWith(endpoints.download_prefix.toUtf8());
 }
 
 std::vector<AppRelease> _list_app_releases(const json::Value& releases, const UpdateEndpoints& endpoints) {

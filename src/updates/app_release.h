@@ -42,7 +42,8 @@ UpdateEndpoints read_update_endpoints();
 
 std::optional<AppVersionKey> _app_version_key(const QString& value);
 
-// https, the web host exactly (lower-cased; a port or user part fails), the path prefix.
+// https, the web host exactly (lower-cased; a port or user part fails), the path prefix, both as
+// written and as the request sends it; a "." or ".." segment, percent-encoded or not, fails.
 bool installer_address_ok(const QString& url, const UpdateEndpoints& endpoints);
 
 // Fails with "Invalid release list" when `releases` is not an array, and with a conversion or

@@ -40,7 +40,7 @@ void guarded(F&& step) {
 }  // namespace
 
 AppUpdateFlow::AppUpdateFlow(QWidget* window, std::unique_ptr<UpdateHost> host, std::unique_ptr<UpdatePrompts> prompts)
-    : QObject(window), _window(window), _host(host ? std::move(host) : std::make_unique<UpdateHost>()),
+    : QObject(window), _window(window), _host(host ? std::move(host) : std::make_unique<NullUpdateHost>()),
       _prompts(prompts ? std::move(prompts) : std::make_unique<UpdatePrompts>()) {}
 
 AppUpdateFlow::~AppUpdateFlow() = default;

@@ -28,19 +28,32 @@ class VersionCenterDialog;
 inline constexpr int UPDATE_CLOSE_DELAY_MS = 120;
 inline constexpr int UPDATE_QUIT_DELAY_MS = 900;
 
-// What the update flow asks of the main window; the defaults do nothing.
+// What the update flow asks of the main window, which answers every member (NullUpdateHost
+// does nothing).
 class UpdateHost {
 public:
     virtual ~UpdateHost() = default;
-    virtual void flush_pending_candles_if_needed() {}
-    virtual void save_workspace_v2(bool /*clean_shutdown*/, bool /*force*/) {}
-    virtual void save_symbol_state_for_current_file(bool /*save_current_time*/) {}
-    virtual void save_config() {}
+    virtual void flush_pending_candles_if_needed() = 0;
+    virtual void save_workspace_v2(bool clean_shutdown, bool force) = 0;
+    virtual void save_symbol_state_for_current_file(bool save_current_time) = 0;
+    virtual void save_config() = 0;
     // Marks the next closes as writing nothing (the work was saved by the hand-over).
-    virtual void skip_persistence_on_close() {}
+    virtual void skip_persistence_on_close() = 0;
     // Closes the main window after `close_ms` and quits the application after `quit_ms`.
-    virtual void schedule_close_and_quit(int /*close_ms*/, int /*quit_ms*/) {}
-    virtual void open_folder(const QString& /*folder*/) {}
+    virtual void schedule_close_and_quit(int close_ms, int quit_ms) = 0;
+    virtual void open_folder(const QString& folder) = 0;
+};
+
+// An update flow without a window: nothing to save, close or open.
+class NullUpdateHost : public UpdateHost {
+public:
+    void flush_pending_candles_if_needed() override {}
+    void save_workspace_v2(bool, bool) override {}
+    void save_symbol_state_for_current_file(bool) override {}
+    void save_config() override {}
+    void skip_persistence_on_close() override {}
+    void schedule_close_and_quit(int, int) override {}
+    void open_folder(const QString&) override {}
 };
 
 class AppUpdateFlow : public QObject {

@@ -1,5 +1,6 @@
 #include "updates/installer_download_worker.h"
 
+#include "platform/base/number_format.h"
 #include "updates/installer_store.h"
 #include "support/ui_text.h"
 
@@ -26,7 +27,7 @@ constexpr int INTERRUPTION_POLL_MS = 50;
 
 QString cancelled_text() { return ui_choice("Đã hủy tải cập nhật.", "The update download was cancelled."); }
 
-QString megabytes(long long bytes) { return QString::number(static_cast<double>(bytes) / 1024.0 / 1024.0, 'f', 1); }
+QString megabytes(long long bytes) { return fixed_point_text(static_cast<double>(bytes) / 1024.0 / 1024.0, 1); }
 
 // Ends a run with exactly one report; the partial file goes first.
 struct RunEnd {

@@ -24,7 +24,7 @@ public:
 
     // True while level training requires a fixed replay start that is not yet locked. A
     // std::runtime_error (tessaro::Error included) counts as "cannot tell".
-    virtual bool _level_training_waiting_for_start() { return false; }
+    virtual bool _level_training_waiting_for_start() = 0;
 
     // Buttons ask no more from now on; an owner calls it first thing in its destructor, while
     // its own members can no longer answer.

@@ -129,6 +129,17 @@ protected:
         env.reset();
     }
 
+    // A window with one chart over two days of ticks, replay start 2024-03-05 12:00, on `data_file`.
+    ChartsWindow& window_on_file(const QString& data_file) {
+        ChartsWindow& w = make_charts_window();
+        load(w, two_days());
+        set_start(w, at(2024, 3, 5, 12));
+        w.add_new_chart();
+        flush();
+        w.data_processor->current_file = data_file;
+        return w;
+    }
+
     QTemporaryDir state;
     std::unique_ptr<ScopedEnv> env;
 };

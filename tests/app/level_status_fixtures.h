@@ -34,7 +34,7 @@ struct Req {
     operator LevelRequirements() const { return row; }
 };
 
-class FakeLevelHost : public LevelStatusHost {
+class FakeLevelHost : public NullLevelStatusHost {
 public:
     bool training = true;
     QString profile = QStringLiteral("FOUNDATION");

@@ -22,7 +22,7 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-class ConfigHost final : public TradingHost {
+class ConfigHost final : public NullTradingHost {
 public:
     ini::IniFile* cfg = nullptr;
     ini::IniFile* config() const override { return cfg; }

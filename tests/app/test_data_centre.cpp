@@ -287,6 +287,19 @@ TEST_F(ImportTest, CsvBecomesAParquetFileTheLoaderOpens) {
     EXPECT_EQ(frame::parquet::read_file(target.toStdString())->height(), 0);
 }
 
+// The file's own name is the user's: the English interface translates the words around it and
+// shows the name as written, also once the popup has translated the message a second time.
+TEST_F(ImportTest, EnglishReportShowsTheFileNameAsWritten) {
+    make();
+    const QString csv = dir.path() + QString::fromUtf8("/Biểu đồ.csv");
+    write_file(csv, "datetime,bid,ask,volume\n2024-01-02 10:00:00,1.1,1.2,3\n");
+    set_ui_language("en");
+    const QString popup = import(csv);
+    set_ui_language("vi");
+    EXPECT_EQ(popup, QString::fromUtf8("Data added: \u2068Biểu đồ.parquet\u2069"));
+    EXPECT_EQ(data_files(), QStringList({QString::fromUtf8("Biểu đồ.parquet")}));
+}
+
 TEST_F(ImportTest, RefusalsLeaveTheDataFolderAsItWas) {
     make();
     write_file(w->data_subdir + "/ticks.parquet", "old");

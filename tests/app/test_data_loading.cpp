@@ -2,6 +2,7 @@
 // switch's checks and question, the loader's start and end (a stubborn loader, a nested start),
 // the load result (range, symbol, shared frame, settings, notices, failures) and the reset.
 
+#include "app/settings_dialog_adapter.h"
 #include "data_loading_fixtures.h"
 #include "platform/ini/ini_text.h"
 #include "support/ui_language.h"
@@ -297,6 +298,28 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
                                   "asset_configs.ini (thư mục user).")}));
 }
 
+TEST_F(DataLoadingTest, AnAssetAddedInTheUserFolderIsTraded) {
+    // Where the not-configured popup sends the trader: the user folder's file, over the
+    // built-in entries.
+    QDir().mkpath(working() + "/user");
+    write_file(working() + "/user/asset_configs.ini",
+               "[Asset_GBPUSD]\nlot_size = 0.02\ncontract_size = 100000\nunit = USD\ntick_size = 0.00001\n"
+               "[Asset_XAUUSD]\nlot_size = 0.05\ncontract_size = 100\n");
+    LoadingWindow& w = make_loading_window();
+    EXPECT_EQ(w.infer_symbol_from_filename("GBPUSD_2024.parquet"), QStringLiteral("GBPUSD"));
+    const QString gbp = month_file("GBPUSD_2024.parquet");
+    w._switch_to_data_path(gbp, false);
+    ASSERT_TRUE(wait_for_handover(w));
+    EXPECT_EQ(w.current_symbol, "GBPUSD");
+    ASSERT_TRUE(w.trading_system->config);
+    EXPECT_EQ(w.trading_system->config->lot_size, 0.02);
+    EXPECT_EQ(w.trading_system->config->contract_size, 100000.0);
+    const std::shared_ptr<AssetConfig>* gold = w.trading_system->asset_configs.find(QStringLiteral("XAUUSD"));
+    ASSERT_TRUE(gold && *gold);
+    EXPECT_EQ((*gold)->lot_size, 0.05);
+    EXPECT_FALSE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: GBPUSD")));
+}
+
 TEST_F(DataLoadingTest, FailedResultsResetAndExplain) {
     LoadingWindow& w = make_loading_window();
     w.start_date_edit->setEnabled(true);
@@ -367,7 +390,7 @@ TEST_F(DataLoadingTest, AStubbornLoaderBlocksTheNextLoadAndANestedStartIsRefused
 }
 
 TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
-    class Dialog final : public SettingsDialogHandle {
+    class Dialog final : public NullSettingsDialogHandle {
     public:
         QCheckBox box;
         QCheckBox* tplus2_checkbox() override { return &box; }
@@ -386,6 +409,15 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
     EXPECT_FALSE(handle->box.isChecked());
     EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
               "false");
+    ASSERT_TRUE(wait_for_handover(w));
+
+    // The window's own settings dialog hands over its box too.
+    w.settings_dialog = make_settings_dialog(w, false);
+    QCheckBox* real = w.settings_dialog->tplus2_checkbox();
+    ASSERT_TRUE(real);
+    EXPECT_FALSE(real->isChecked());
+    w._switch_to_data_path(month_file("VN-XAUUSD_2024.parquet"), false);
+    EXPECT_TRUE(real->isChecked());
     ASSERT_TRUE(wait_for_handover(w));
 }
 
@@ -429,6 +461,72 @@ TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     w.equity_update_timer->stop();  // a paused replay stays paused
     w.reset_app();
     EXPECT_FALSE(w.equity_update_timer->isActive());
+}
+
+// Money booked while no data file is open belongs to the first file's account: a file with no
+// saved state starts from it, a saved account gets it on top; the next file does not.
+TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAccount) {
+    struct Row {
+        const char* name;
+        bool saved_account;
+        double balance;  // after the load, past the initial balance for a file never saved
+        double deposited;
+        size_t entries;
+    } rows[] = {
+        {"never saved", false, 300.0, 500.0, 2},
+        {"saved account", true, 12300.0, 2500.0, 3},
+    };
+    for (const Row& row : rows) {
+        LoadingWindow& w = make_loading_window();
+        handed = 0;
+        TradingSystem& engine = *w.trading_system;
+        w.user_profile = "PRO";
+        w.user_progress.level = 1;
+        engine.lock_funding_enabled = true;
+        engine.funding_reference = 1000.0;
+        std::optional<double> answer;
+        w.funding_amount_dialog = [&](const AmountPromptRequest&) { return answer; };
+        w.funding_result_box = [](bool, const QString&, const QString&) {};
+        answer = 500.0;
+        w.handle_add_funds();
+        answer = 200.0;
+        w.withdraw_funds();
+        take_popups(w);
+        ASSERT_EQ(engine.funding_history.size(), 2u) << row.name;
+        const double cycle_used = engine.funding_cycle_used;
+        EXPECT_GT(cycle_used, 0.0) << row.name;
+
+        const QString path = month_file(QString("XAUUSD_%1.parquet").arg(row.saved_account ? "saved" : "new"));
+        if (row.saved_account) {
+            const QString workspace = *w._workspace_path_for_file(path);
+            QDir().mkpath(QFileInfo(workspace).absolutePath());
+            write_file(workspace,
+                       R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"XAUUSD_saved.parquet",)"
+                       R"("replay":{"current_time":null,"speed":1,"is_running":false},"charts":[],"account":{)"
+                       R"("positions":[],"trade_history":[],"funding_history":[{"type":"Nạp vốn","amount":2000.0,)"
+                       R"("time":"2024-04-02T10:00:00","real_time":"2024-04-02T10:00:00","balance_after":12000.0}],)"
+                       R"("account_balance":12000.0,"peak_balance":12000.0,"max_drawdown":0.0,"total_profit":0.0,)"
+                       R"("total_deposited":2000.0,"total_withdrawn":0.0}})");
+        }
+        w._switch_to_data_path(path, false);
+        ASSERT_TRUE(wait_for_handover(w)) << row.name;
+        const double expected = (row.saved_account ? 0.0 : engine.initial_balance) + row.balance;
+        ASSERT_TRUE(wait_until([&] { return engine.funding_history.size() == row.entries; })) << row.name;
+        EXPECT_DOUBLE_EQ(engine.account_balance, expected) << row.name;
+        EXPECT_DOUBLE_EQ(engine.total_deposited, row.deposited) << row.name;
+        EXPECT_DOUBLE_EQ(engine.total_withdrawn, 200.0) << row.name;
+        EXPECT_DOUBLE_EQ(engine.funding_history.back().amount.value_or(0.0), -200.0) << row.name;
+        EXPECT_DOUBLE_EQ(engine.funding_cycle_used, cycle_used) << row.name;
+
+        // The next file starts from its own account.
+        w._switch_to_data_path(month_file("XAUUSD_next.parquet"), false);
+        ASSERT_TRUE(wait_for_handover(w)) << row.name;
+        EXPECT_TRUE(engine.funding_history.empty()) << row.name;
+        EXPECT_DOUBLE_EQ(engine.account_balance, engine.initial_balance) << row.name;
+        take_popups(w);
+        loading->reset_app();
+        loading.reset();
+    }
 }
 
 TEST_F(DataLoadingTest, EnglishPopupsOfTheRoad) {

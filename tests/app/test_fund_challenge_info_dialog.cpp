@@ -30,7 +30,7 @@
 namespace tessaro {
 namespace {
 
-class FakeInfoHost : public FundChallengeInfoHost {
+class FakeInfoHost : public NullFundChallengeInfoHost {
 public:
     const Theme* theme_record = nullptr;
     std::optional<std::vector<EquityHistoryPoint>> history;

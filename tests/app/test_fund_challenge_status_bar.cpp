@@ -55,7 +55,7 @@ FundChallengeMetrics in_progress(long long days = 3, long long trades = 12, doub
     return m;
 }
 
-class FakeFundHost : public FundChallengeHost {
+class FakeFundHost : public NullFundChallengeHost {
 public:
     FakeFundHost() { settings.add_section(QStringLiteral("FundChallenge")); }
     bool enabled = true;

@@ -350,7 +350,8 @@ TEST_F(LayoutTest, RightEndOfTheStripHelpMenuAndLockTimer) {
                                     QString::fromUtf8("Mở trung tâm hướng dẫn tính năng"), "—",
                                     QString::fromUtf8("Xem video hướng dẫn"), QString::fromUtf8("Liên hệ Zalo"),
                                     QString::fromUtf8("Liên hệ Telegram"), "—",
-                                    QString::fromUtf8("Phiên bản & cập nhật")}));
+                                    // A literal "&" is doubled: a single one would underline the space after it.
+                                    QString::fromUtf8("Phiên bản && cập nhật")}));
     EXPECT_EQ(w.help_btn->menu()->actions().last(), w.app_update_action);
     w.app_update_action->trigger();
     w.help_btn->menu()->actions().first()->trigger();
@@ -630,7 +631,7 @@ TEST_F(LayoutTest, EnglishInterfaceTranslatesTextsButNotCodesOrCaptions) {
     EXPECT_EQ(tabs, QStringList({"Open Positions", "Trade History", "Challenge History", "Statistics"}));
     EXPECT_EQ(w.update_filter_btn->text(), "Refresh Statistics");
     EXPECT_EQ(w.positions_table->item(0, 7)->text(), "0.00");
-    EXPECT_EQ(w.app_update_action->text(), "Versions & updates");
+    EXPECT_EQ(w.app_update_action->text(), "Versions && updates");
     EXPECT_EQ(w.lot_size_input->toolTip(), QString::fromUtf8("Order volume (lot) · Standard 0.01 step"));
     EXPECT_EQ(w.tf_button_group->buttons().first()->text(), "M1");
     QStringList captions;

@@ -24,7 +24,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-class FakeRoadmapHost : public RoadmapHost {
+class FakeRoadmapHost : public NullRoadmapHost {
 public:
     FakeLevelHost level;
     bool engine = true;

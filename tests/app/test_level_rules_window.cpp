@@ -215,7 +215,21 @@ TEST_F(LevelWindowTest, RestrictionsSetTheLabelsAndAxesFlagTheChartsRead) {
     EXPECT_EQ(w.config->get("Settings", "hide_labels_axes"), QStringLiteral("False"));
 }
 
-class LevelStopCloseTest : public ChartWindowTest {};
+class LevelStopCloseTest : public ChartWindowTest {
+protected:
+    // A FOUNDATION trader in level training at `level`, with one chart window over two days.
+    ChartsWindow& practising(long long level) {
+        ChartsWindow& w = make_charts_window();
+        load(w, two_days());
+        set_start(w, DateTime::from_fields(2024, 3, 4, 12, 7));
+        w.add_new_chart();
+        EXPECT_EQ(w.charts.size(), 1u);
+        w.user_profile = QStringLiteral("FOUNDATION");
+        w.user_progress.level = level;
+        w.level_based_training = true;
+        return w;
+    }
+};
 
 // A stop close whose loss breaks the hard cap demotes once, liquidates the other positions
 // inside the engine's own exit check, and counts none of the liquidated trades.
@@ -265,14 +279,8 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
 TEST_F(LevelStopCloseTest, ThePracticeClockPromotesOnTheTickThatReachesTheTarget) {
     FixedClock clock(DateTime::from_fields(2024, 3, 4, 12, 0), 5000.0);
     ScopedClock pinned(clock);
-    ChartsWindow& w = make_charts_window();
-    load(w, two_days());
-    set_start(w, DateTime::from_fields(2024, 3, 4, 12, 7));
-    w.add_new_chart();
+    ChartsWindow& w = practising(1);
     ASSERT_EQ(w.charts.size(), 1u);
-    w.user_profile = QStringLiteral("FOUNDATION");
-    w.user_progress.level = 1;
-    w.level_based_training = true;
     commit_start_point(w);
     w._tick_level_realtime();  // the first reading only starts the count
     const auto tick_seconds = [&](int seconds) {
@@ -286,6 +294,75 @@ TEST_F(LevelStopCloseTest, ThePracticeClockPromotesOnTheTickThatReachesTheTarget
     EXPECT_EQ(w.user_progress.level, 1);
     tick_seconds(60);
     EXPECT_EQ(w.user_progress.level, 2);
+}
+
+// A reset whose follow-up throws what is no std::exception: the drawdown enforcement and the
+// reset guard are released all the same, so the next breach resets again.
+class ThrowingRestrictionsWindow : public ChartsWindow {
+public:
+    using ChartsWindow::ChartsWindow;
+    bool armed = false;
+    void apply_user_restrictions() override {
+        if (armed) {
+            armed = false;
+            throw 42;
+        }
+        ChartsWindow::apply_user_restrictions();
+    }
+};
+
+TEST_F(LevelStopCloseTest, AFailingDrawdownResetLeavesTheEnforcementOn) {
+    ThrowingRestrictionsWindow w(options());
+    load(w, two_days());
+    w.user_profile = QStringLiteral("FOUNDATION");
+    w.user_progress.level = 4;
+    w.level_based_training = true;
+    LevelProgressMetrics breach;
+    breach.level_max_dd_pct = 90.0;
+    w.armed = true;
+    bool escaped = false;
+    try {
+        EXPECT_TRUE(w._enforce_level_dd_violation(breach));
+    } catch (...) {
+        escaped = true;
+    }
+    EXPECT_FALSE(escaped);
+    EXPECT_FALSE(w._level_dd_reset_in_progress);
+    EXPECT_FALSE(w._level_violation_reset_running);
+    EXPECT_EQ(w.user_progress.level, 3);
+
+    w.user_progress.level = 4;
+    EXPECT_TRUE(w._enforce_level_dd_violation(breach));
+    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_FALSE(w._level_dd_reset_in_progress);
+}
+
+// A practice tick that passes the clock's guards marks the run as one with level practice and
+// takes its level baseline, at level 6 too, where no minute is counted; a start point still
+// awaited marks nothing.
+TEST_F(LevelStopCloseTest, EveryPractisingTickMarksTheRunAsALevelRun) {
+    FixedClock clock(DateTime::from_fields(2024, 3, 4, 12, 0), 5000.0);
+    ScopedClock pinned(clock);
+    const struct {
+        long long level;
+        bool start_locked;
+        bool marked;
+    } rows[] = {{6, false, true}, {3, true, true}, {3, false, false}};
+    for (const auto& row : rows) {
+        ChartsWindow& w = practising(row.level);
+        ASSERT_EQ(w.charts.size(), 1u);
+        if (row.start_locked) commit_start_point(w);
+        w._tick_level_realtime();
+        clock.advance_seconds(5);
+        w._tick_level_realtime();
+        EXPECT_EQ(w._session_used_level, row.marked) << row.level;
+        EXPECT_EQ(w._session_level_start_percent.has_value(), row.marked) << row.level;
+        if (row.level == 6) {
+            EXPECT_EQ(w.level_real_seconds, 0.0);
+        }
+        charts_window.reset();
+        flush();
+    }
 }
 
 }  // namespace

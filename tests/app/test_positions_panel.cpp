@@ -581,5 +581,21 @@ TEST_F(PositionsPanelTest, AutoSwitchKeepsTheFundChallengeChecksOn) {
     EXPECT_EQ(last_popup(), QString::fromUtf8("Tính năng Auto Trading yêu cầu <b>Level 6</b> trở lên."));
 }
 
+TEST_F(PositionsPanelTest, AMarginRefusalSwitchesAutoOffSoPlayDoesNotResumeIt) {
+    PanelWindow& w = make();
+    ChartWidget* master = w.charts.front();
+    w.btn_auto_trade->setChecked(true);
+    ASSERT_TRUE(master->auto_trading);
+    const ActionResult refused = master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(500.0));
+    EXPECT_FALSE(refused.ok);
+    ASSERT_FALSE(popups().empty());
+    EXPECT_TRUE(last_popup().startsWith(QString::fromUtf8("Không đủ Margin!"))) << last_popup().toStdString();
+    EXPECT_FALSE(w.btn_auto_trade->isChecked());
+    EXPECT_EQ(w.btn_auto_trade->text(), "Auto");
+    EXPECT_FALSE(w.is_auto_trading_active);
+    EXPECT_FALSE(master->auto_trading);
+    EXPECT_FALSE(master->is_backtest_running);
+}
+
 }  // namespace
 }  // namespace tessaro::test

@@ -222,6 +222,21 @@ TEST_F(ReplayControlTest, PlayAndPauseTheMasterWithIconsAndAccountTimer) {
     w.pause_replay();
 }
 
+TEST_F(ReplayControlTest, PlayEndsTheStartupFallbackWhicheverWayTheRestoreEnded) {
+    ChartsWindow& w = loaded();
+    // The fail-open handed the window over while a restore was still under way and never came
+    // back to its last stage.
+    w._startup_restore_active = true;
+    w._startup_fail_open_watchdog();
+    ASSERT_TRUE(w._startup_safe_mode);
+    w.add_new_chart();
+    w.toggle_backtest();
+    ASSERT_TRUE(w.charts.front()->is_backtest_running);
+    EXPECT_FALSE(w._startup_safe_mode);
+    EXPECT_FALSE(w._startup_restore_active);
+    w.pause_replay();
+}
+
 TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
     ChartsWindow& w = loaded();
     FixedClock clock(at(2024, 6, 1, 12));
@@ -543,6 +558,34 @@ TEST_F(ReplayControlTest, StrictStartRefusesWithoutDataOrWhileALoadRuns) {
     w.data_processor->data = nullptr;
     EXPECT_FALSE(w._fund_challenge_can_start_strict(true));
     EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Hãy tải và chọn một mã dữ liệu")));
+}
+
+// A new challenge on data that gives no start point changes nothing: the source lock, the random
+// jumps, the level's start-point lock and the running replay stay as they were, and one popup
+// says why.
+TEST_F(ReplayControlTest, StrictStartWithoutAStartPointLeavesEverythingAsItWas) {
+    ChartsWindow& w = loaded();
+    write_file(*w.data_processor->current_file, "x");
+    w.add_new_chart();
+    ChartWidget* chart = w.charts[0];
+    w.fund_challenge_enabled = true;
+    w.random_jump_enabled = true;
+    w.training_replay_lock_active = true;
+    w.training_replay_lock_symbol = "XAUUSD";
+    w.training_replay_lock_anchor = "2024-03-04T12:07:00";
+    chart->is_backtest_running = true;
+    w.data_processor->data = frame::Frame::make({frame::Column::from_float64("bid", {2000.0, 2000.5})});
+    w.data_processor->global_min_date.reset();
+    w.data_processor->global_max_date.reset();
+
+    EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));
+    EXPECT_EQ(w.config->value("FundChallenge", "locked_source").value_or(""), "");
+    EXPECT_EQ(w.config->value("FundChallenge", "random_anchor").value_or(""), "");
+    EXPECT_TRUE(w.random_jump_enabled);
+    EXPECT_TRUE(w.training_replay_lock_active);
+    EXPECT_EQ(w.training_replay_lock_anchor, "2024-03-04T12:07:00");
+    EXPECT_TRUE(chart->is_backtest_running);
+    EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8("Không tìm được mốc dữ liệu hợp lệ để bắt đầu Challenge.")});
 }
 
 TEST_F(ReplayControlTest, TimePrivacyFollowsTheThreeSwitchesAndSkipsAnUnchangedChart) {

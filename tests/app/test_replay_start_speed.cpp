@@ -4,9 +4,11 @@
 
 #include "chart_window_fixtures.h"
 
+#include "app/main_window/main_window_p.h"
 #include "app/replay_point_rules.h"
 #include "chart/chart_view_box.h"
 #include "data/bars.h"
+#include "orders/order_dialog.h"
 #include "platform/frame/parquet.h"
 #include "platform/plot/events.h"
 #include "platform/plot/graphics_scene.h"
@@ -273,13 +275,16 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
         EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8(r.tooltip));
         EXPECT_EQ(w.speed_value_label->text(), "x" + QString::number(speed));
     }
-    // FOUNDATION level 1: the label of 15 is green.
-    EXPECT_EQ(w.speed_value_label->styleSheet(), "font-weight:900;color:#f59e0b;");
+    // FOUNDATION level 1: the label of 15 is green (in the shade that reads on the chart).
+    const auto shown = [&w](const char* band) {
+        return "font-weight:900;color:" + detail::readable_text(w.theme->colour("chart_bg"), QString::fromLatin1(band)) + ";";
+    };
+    EXPECT_EQ(w.speed_value_label->styleSheet(), shown("#f59e0b"));
     w.level_based_training = true;
     w.user_profile = "FOUNDATION";
     w.user_progress.level = 1;
     w.apply_speed_restrictions();
-    EXPECT_EQ(w.speed_value_label->styleSheet(), "font-weight:900;color:#22c55e;");
+    EXPECT_EQ(w.speed_value_label->styleSheet(), shown("#22c55e"));
     set_ui_language("en");
     w.apply_speed_restrictions();
     EXPECT_EQ(w.speed_slider->toolTip(), QString::fromUtf8("Drag or click to adjust speed: x1–x15 (LV 1)"));
@@ -353,6 +358,44 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     EXPECT_EQ(master->speed, 20);
 }
 
+// The order dialog slows a running replay to the order speed and gives the speed back on close,
+// but never above a cap lowered while it was open; a second BUY or SELL raises the open dialog.
+TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
+    StartWindow& w = loaded();
+    ChartWidget* master = chart_of(w);
+    master->is_backtest_running = true;
+    w.trading_system->latest_bid = 2000.0;
+    w.trading_system->latest_ask = 2000.5;
+    w.speed_slider->setValue(20);
+    ASSERT_EQ(master->speed, 20);
+    const auto open_dialogs = [&w] {
+        int visible = 0;
+        for (OrderDialog* d : w.findChildren<OrderDialog*>()) visible += d->isVisible() ? 1 : 0;
+        return visible;
+    };
+    w.open_order_with_sl_tp("buy");
+    ASSERT_EQ(open_dialogs(), 1);
+    OrderDialog* dialog = w.findChildren<OrderDialog*>().front();
+    EXPECT_EQ(master->speed, 2);
+    w.open_order_with_sl_tp("sell");
+    EXPECT_EQ(open_dialogs(), 1);
+    EXPECT_EQ(w.findChildren<OrderDialog*>().front(), dialog);
+    EXPECT_EQ(dialog->s.order_type, "buy");
+
+    // Level 1 of FOUNDATION caps the replay at 15 while the dialog is open.
+    w.user_profile = "FOUNDATION";
+    w.user_progress.level = 1;
+    w.level_based_training = true;
+    w.apply_speed_restrictions();
+    dialog->reject();
+    EXPECT_EQ(master->speed, 15);
+    EXPECT_EQ(w.speed_slider->value(), 15);
+    flush();
+    w.open_order_with_sl_tp("sell");  // the closed dialog is gone: a new one opens
+    EXPECT_EQ(open_dialogs(), 1);
+    EXPECT_EQ(w.findChildren<OrderDialog*>().back()->s.order_type, "sell");
+}
+
 TEST_F(ReplayStartTest, SpeedLabelColoursByBand) {
     StartWindow& w = make_start_window();
     struct Row {
@@ -364,7 +407,8 @@ TEST_F(ReplayStartTest, SpeedLabelColoursByBand) {
     const QString text = w.theme->colour("text");
     for (const Row& r : themed) {
         w._update_speed_value_label(r.speed);
-        const QString colour = *r.colour ? QString::fromLatin1(r.colour) : text;
+        // The band's colour, darkened or lightened as far as the chart's ground needs to read.
+        const QString colour = detail::readable_text(w.theme->colour("chart_bg"), *r.colour ? QString::fromLatin1(r.colour) : text);
         EXPECT_EQ(w.speed_value_label->styleSheet(), "font-weight:900;color:" + colour + ";") << r.speed;
         EXPECT_EQ(w.speed_value_label->text(), "x" + QString::number(r.speed));
     }

@@ -225,7 +225,7 @@ struct DialogScript {
     int built = 0;
 };
 
-class ScriptedDialog : public SettingsDialogHandle {
+class ScriptedDialog : public NullSettingsDialogHandle {
 public:
     explicit ScriptedDialog(DialogScript& s) : s(s) {}
     bool exec_dialog() override { return s.accept; }

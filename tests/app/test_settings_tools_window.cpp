@@ -4,6 +4,7 @@
 #include "chart_window_fixtures.h"
 
 #include "platform/ini/ini_file.h"
+#include "persistence/app_config.h"
 #include "platform/ini/ini_text.h"
 #include "settings/settings_tools_services.h"
 #include "trading/trading_system.h"
@@ -20,15 +21,7 @@ protected:
         set_settings_tools_services({});
         StateFolderTest::TearDown();
     }
-    ChartsWindow& window_with_file() {
-        ChartsWindow& w = make_charts_window();
-        load(w, two_days());
-        set_start(w, at(2024, 3, 5, 12));
-        w.add_new_chart();
-        flush();
-        w.data_processor->current_file = data_file;
-        return w;
-    }
+    ChartsWindow& window_with_file() { return window_on_file(data_file); }
     QString data_file = "/data/XAUUSD_2023.parquet";
 };
 
@@ -85,6 +78,27 @@ TEST_F(SettingsToolsWindow, FullResetRewritesTheSettingsKeepingTheDataSetupAndAc
     w._prepare_config_reset(false);
     EXPECT_FALSE(w.is_resetting);
     EXPECT_FALSE(w._skip_persistence_on_close);
+}
+
+// A settings file the reader refused while the window ran (edited by hand, then read again when
+// the settings dialog was cancelled) is kept aside before the reset replaces it, as at start-up.
+TEST_F(SettingsToolsWindow, FullResetKeepsARejectedSettingsFileAside) {
+    RecordingWindow& w = make_window();
+    const std::string broken = "[Settings]\ntheme = Midnight\ntheme = Ocean Mist\n";
+    write_file(settings_path(), broken);
+    ASSERT_FALSE(w.app_config->reread_config());
+    testing::internal::CaptureStderr();
+    w._reset_app_config();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(settings_path() + ".rejected"), broken);
+    EXPECT_NE(log.find("settings.ini could not be read (line 3: key given twice in section Settings: theme); it is kept "
+                       "as settings.ini.rejected"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(ini::read_ini_file(settings_path(), w.config->dialect()).ok());
+    // Kept once: the next replace writes no second copy.
+    w._reset_app_config();
+    EXPECT_EQ(QDir(working() + "/user").entryList({"settings.ini.rejected*"}, QDir::Files), QStringList{"settings.ini.rejected"});
 }
 
 TEST_F(SettingsToolsWindow, RestartStartsTheSameProgramInItsFolderAndClosesWithoutSaving) {

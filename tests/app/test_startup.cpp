@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QProxyStyle>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QRegularExpression>
@@ -30,7 +31,10 @@ TEST_F(StartupTest, EmptyWorkingFolderBuildsTheWindowAndStoresTheSettings) {
     EXPECT_EQ(w.windowTitle(), "Tessaro Trading Simulator");
     EXPECT_EQ(w.minimumSize(), QSize(1000, 700));
     qApp->setStyleSheet(QString());  // the style sheet style wraps the application style
-    EXPECT_STREQ(QApplication::style()->metaObject()->className(), "QFusionStyle");
+    // Fusion, under the proxy that tints its media icons.
+    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_STREQ(proxy->baseStyle()->metaObject()->className(), "QFusionStyle");
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     EXPECT_DOUBLE_EQ(w.windowOpacity(), 1.0);
     EXPECT_TRUE(QFileInfo(working() + "/user").isDir());
@@ -55,6 +59,25 @@ TEST_F(StartupTest, IntroFlagMakesTheWindowTransparent) {
     EXPECT_DOUBLE_EQ(w.windowOpacity(), 0.0);
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     qApp->setProperty("_tsr_has_intro", false);
+}
+
+// A plain file where the program keeps its folders stops the start with a text that names the
+// path, what was expected there and what to do; the file is left as it was.
+TEST_F(StartupTest, AFileWhereAFolderBelongsStopsTheStartWithTheWayOut) {
+    QDir().mkpath(working());
+    write_file(working() + "/user", "mine");
+    try {
+        make_window();
+        ADD_FAILURE() << "the window was built";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Không thể khởi động: ") + QDir::toNativeSeparators(working() + "/user") +
+                                   QString::fromUtf8(" là một tệp, nhưng chương trình cần một thư mục ở đó để lưu cài "
+                                                     "đặt và dữ liệu. Hãy đổi tên hoặc chuyển tệp này sang chỗ khác rồi "
+                                                     "mở lại chương trình."));
+    }
+    QFile kept(working() + "/user");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
 }
 
 TEST_F(StartupTest, StaleCatalogueFilesAreRemovedButAFolderStays) {

@@ -234,7 +234,7 @@ TEST_F(Grid, PerNoteTableOrderColoursAndHeights) {
 
 // ---- Cards ----
 
-struct FakeHost : StatsPanelHost {
+struct FakeHost : NullStatsPanelHost {
     std::function<PerformanceMetrics(const NoteFilters&)> fetch;
     std::shared_ptr<CurrencyConverter> shared;
     bool replaying = false;
@@ -484,7 +484,7 @@ TEST_F(Page, CurveRowsCloseTheTable) {
     EXPECT_EQ(chart->height(), 180);
 }
 
-TEST_F(Page, APerNoteFailureKeepsTheTitleAndDropsTheCurve) {
+TEST_F(Page, APerNoteFailureAddsNoComparisonAndDropsTheCurve) {
     host.trades = {curve_trade(10.0, day(1))};
     host.fetch = [](const NoteFilters&) { return full_metrics(); };
     update_stats(view, host, true, {});
@@ -497,7 +497,7 @@ TEST_F(Page, APerNoteFailureKeepsTheTitleAndDropsTheCurve) {
         return m;
     };
     update_stats(view, host, true, {});
-    EXPECT_EQ(table->rowCount(), grid_and_curve - 2 + 1);  // the title row, no inner table, no curve
+    EXPECT_EQ(table->rowCount(), grid_and_curve - 2);  // no title without its table, no curve
     EXPECT_EQ(table->cellWidget(table->rowCount() - 1, 0), nullptr);
     EXPECT_TRUE(table->updatesEnabled());
     EXPECT_FALSE(table->isSortingEnabled());

@@ -6,6 +6,7 @@
 #include "widgets/checkable_combo_box.h"
 #include "window_fixtures.h"
 
+#include <QListView>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -31,6 +32,24 @@ TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     model->item(4)->setCheckState(Qt::Checked);  // "B"
     w.update_filter_btn->click();
     EXPECT_EQ(w.current_metrics.total_trades, 1);
+}
+
+// "All" filters nothing on its side, so ticking it in either filter hides nothing in the other,
+// whatever notes the trades carry.
+TEST_F(StatisticsWindowTest, TickingAllNarrowsNothing) {
+    RecordingWindow& w = make_window();
+    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A"))};
+    for (const bool close_side : {true, false}) {
+        CheckableComboBox* ticked = close_side ? w.close_note_combo : w.open_note_combo;
+        CheckableComboBox* other = close_side ? w.open_note_combo : w.close_note_combo;
+        auto* model = qobject_cast<QStandardItemModel*>(ticked->model());
+        ASSERT_EQ(ticked->itemText(0), QStringLiteral("All"));
+        model->item(0)->setCheckState(Qt::Checked);
+        auto* view = qobject_cast<QListView*>(other->view());
+        for (int row = 0; row < other->count(); ++row)
+            EXPECT_FALSE(view->isRowHidden(row)) << close_side << " " << other->itemText(row).toStdString();
+        model->item(0)->setCheckState(Qt::Unchecked);
+    }
 }
 
 }  // namespace

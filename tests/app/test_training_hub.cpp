@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QBoxLayout>
 #include <QFrame>
@@ -216,7 +217,7 @@ struct Calls {
     int count(const QString& name) const { return int(log.count(name)); }
 };
 
-class FakeHost : public TrainingHubHost {
+class FakeHost : public NullTrainingHubHost {
 public:
     ini::IniFile settings;
     QWidget window;
@@ -395,9 +396,17 @@ TEST_F(TrainingHubTest, ModeButtonsFollowTheStoredMode) {
         open();
         EXPECT_EQ(button_mode_checked(), r.checked) << r.mode.value_or("<none>").toStdString();
     }
-    const QString text = hub->reaction_mode_buttons[0].second->text();
-    EXPECT_EQ(text, "⚪  BÌNH THƯỜNG\nYêu cầu LV1\nTự do điều khiển replay và vào lệnh.");
-    EXPECT_EQ(hub->reaction_mode_buttons[2].second->text().count('\n'), 2);
+    // Title, requirement and description, the description broken into lines that fit its card.
+    const auto card = [](const QPushButton* button) {
+        QStringList lines = button->text().split('\n');
+        const QStringList head = lines.mid(0, 2);
+        return (head + QStringList{lines.mid(2).join(' ')}).join('\n');
+    };
+    EXPECT_EQ(card(hub->reaction_mode_buttons[0].second), "⚪  BÌNH THƯỜNG\nYêu cầu LV1\nTự do điều khiển replay và vào lệnh.");
+    EXPECT_GE(hub->reaction_mode_buttons[2].second->text().count('\n'), 2);
+    const QFontMetrics card_metrics(hub->reaction_mode_buttons[2].second->font());
+    for (const QString& line : hub->reaction_mode_buttons[2].second->text().split('\n'))
+        EXPECT_LE(card_metrics.horizontalAdvance(line), hub->reaction_mode_buttons[2].second->width()) << line.toStdString();
     EXPECT_EQ(hub->reaction_mode_buttons[3].second->minimumHeight(), 96);
 
     set_ui_language("en");
@@ -407,7 +416,7 @@ TEST_F(TrainingHubTest, ModeButtonsFollowTheStoredMode) {
     EXPECT_EQ(ui_text(QStringLiteral("Chế độ Dễ yêu cầu LV2. Hiện tại bạn đang ở LV1.")),
               "Dễ mode requires LV2. You are currently at LV1.");
     open();
-    EXPECT_EQ(hub->reaction_mode_buttons[2].second->text(),
+    EXPECT_EQ(card(hub->reaction_mode_buttons[2].second),
               "🟡  MEDIUM\nRequires LV5\nAutomatic replay · minimum speed x20 · random 5–30 second order locks.");
     EXPECT_EQ(hub->duration_combo->itemText(0), "10 min");
     EXPECT_EQ(hub->duration_combo->itemData(0).toString(), "10 phút");

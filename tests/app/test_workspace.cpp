@@ -27,15 +27,7 @@ std::vector<std::string> keys_of(const json::Value& object) {
 class WorkspaceTest : public StateFolderTest {
 protected:
 
-    ChartsWindow& window_with_chart() {
-        ChartsWindow& w = make_charts_window();
-        load(w, two_days());
-        set_start(w, at(2024, 3, 5, 12));
-        w.add_new_chart();
-        flush();
-        w.data_processor->current_file = data_file;
-        return w;
-    }
+    ChartsWindow& window_with_chart() { return window_on_file(data_file); }
 
     QString workspace_path(ChartsWindow& w) { return *w._workspace_path_for_file(); }
     json::Document saved(ChartsWindow& w) { return json::parse(read_file(workspace_path(w)), {.allow_nan_inf = true}); }

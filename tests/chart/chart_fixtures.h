@@ -83,7 +83,7 @@ inline bool close_order_menus(ChartWidget& chart) {
 }
 
 // The main window as the chart tests need it.
-class FakeHost : public ChartHost {
+class FakeHost : public NullChartHost {
 public:
     ini::IniFile settings;
     bool has_config = true;

@@ -642,7 +642,9 @@ TEST(PendingDialogs, TrailingDistanceInUsd) {
         const char* typed;
         const char* usd;
     } rows[] = {{"263,500", "10.0"}, {" 26350 ", "1.0"}, {"", "0.0"}, {"abc", "0.0"}, {"0.0", "0.0"},
-                {"1,5", "0.0005692599620493358"}, {"nan", "0.0"}};
+                {"2,635,000.0", "100.0"}, {"nan", "0.0"},
+                // A comma that groups no thousands is handed on as typed, for the writer to refuse.
+                {"1,5", "1,5"}, {" 12,34 ", "12,34"}, {"1,5.0", "1,5.0"}, {"1,50,000", "1,50,000"}};
     with_dialog(f, [&] { f.chart.show_order_dialog("buy_limit", 2000); }, [&](PendingOrderDialog& d) {
         for (const Row& row : rows) {
             d.trailing_distance_input->setText(QString::fromUtf8(row.typed));
@@ -680,6 +682,37 @@ TEST(PendingDialogs, ConfirmHandsOnTheRawTexts) {
         EXPECT_EQ(d.result(), QDialog::Rejected);
     });
     EXPECT_TRUE(g.chart.pending_orders.empty());
+}
+
+// "1,5" is never placed as 15: each dialog refuses it while trailing is asked for, keeping its
+// texts, and places the order once the distance reads.
+TEST(PendingDialogs, ADecimalCommaInTheTrailingDistanceIsRefused) {
+    struct Row {
+        const char* name;
+        std::function<void(ChartWidget&)> open;
+    } rows[] = {
+        {"limit", [](ChartWidget& c) { c.show_order_dialog("buy_limit", 2000); }},
+        {"stop-limit", [](ChartWidget& c) { c.show_stop_limit_dialog("buy_stop_limit", 2000); }},
+        {"pair", [](ChartWidget& c) { c.show_oco_dialog(2000); }},
+    };
+    for (const Row& row : rows) {
+        PendingFixture f;
+        with_dialog(f, [&] { row.open(f.chart); }, [&](PendingOrderDialog& d) {
+            d.trailing_enabled_cb->setChecked(true);
+            d.trailing_distance_input->setText(QStringLiteral("1,5"));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_NE(d.result(), QDialog::Accepted) << row.name;
+            EXPECT_TRUE(f.chart.pending_orders.empty()) << row.name;
+            EXPECT_EQ(f.host.popups, std::vector<QString>{QString::fromUtf8("Giá trị không phải là số hợp lệ: 1,5")})
+                << row.name;
+            EXPECT_EQ(d.trailing_distance_input->text(), QStringLiteral("1,5")) << row.name;
+            d.trailing_distance_input->setText(QStringLiteral("1.5"));
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+            EXPECT_EQ(d.result(), QDialog::Accepted) << row.name;
+        });
+        ASSERT_FALSE(f.chart.pending_orders.empty()) << row.name;
+        for (const PendingOrder& order : f.chart.pending_orders) EXPECT_EQ(order.trailing_distance, 1.5) << row.name;
+    }
 }
 
 TEST(PendingDialogs, StopLimitDefaultsAndRule) {

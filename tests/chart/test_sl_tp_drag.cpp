@@ -8,6 +8,8 @@
 
 #include <QCursor>
 #include <QFrame>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLayout>
 
@@ -453,6 +455,12 @@ TEST(SlTpCard, TheCardWidgetAndItsStates) {
     EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>-100.00 $</b>"));
     EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>1.00%</b>"));
     EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>2.00:1</b>"));
+
+    // Rounded corners: outside the curve the card is see-through, inside it is the card's fill.
+    const QImage picture = card->grab().toImage();
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(picture.pixel(picture.width() - 1, picture.height() - 1)), 0);
+    EXPECT_EQ(QColor(picture.pixel(picture.width() / 2, 4)), QColor(QStringLiteral("#111c2c")));
 
     // The same card with the pointer moved: moved, its text not set again.
     const long texts = detail::chart_counters().hover_card_texts;

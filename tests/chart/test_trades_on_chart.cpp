@@ -371,7 +371,7 @@ public:
     void play(const QString& file, double volume) override { played.emplace_back(file, volume); }
 };
 
-class SoundHost : public TradingHost {
+class SoundHost : public NullTradingHost {
 public:
     RecordingSound* recorder = nullptr;
     SoundManager* sound() const override { return recorder; }

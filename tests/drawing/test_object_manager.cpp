@@ -16,11 +16,11 @@ namespace {
 using drawing::DrawingObjectPtr;
 using drawing::ObjectManagerDialog;
 
-class FakeChartHost : public ChartHost {
+class FakeChartHost : public NullChartHost {
 public:
     bool with_manager = true;
     DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) override {
-        if (!with_manager) return ChartHost::make_drawing_manager(plot, chart);
+        if (!with_manager) return NullChartHost::make_drawing_manager(plot, chart);
         return new FakeDrawingManager(plot, chart);
     }
 };

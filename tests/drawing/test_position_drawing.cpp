@@ -63,6 +63,28 @@ TEST_F(PositionReplayTest, LabelsGiveDistancesPercentagesAndTheRatio) {
     }
 }
 
+// 0.125, 0.375, 2.625 and 1000.125 are exact binary ties: each goes to the even last digit.
+TEST_F(PositionReplayTest, LabelTiesGoToTheEvenDigit) {
+    struct Case {
+        double entry, target, stop;
+        const char *tp, *side, *sl;
+    } cases[] = {
+        {100.0, 100.25, 98.0, "TP  +0.25  (0.25%)  R:R 0.12", "LONG  Entry 100.00", "SL  -2.00  (2.00%)"},
+        {1000.0, 1000.125, 999.0, "TP  +0.12  (0.01%)  R:R 0.12", "LONG  Entry 1,000.00", "SL  -1.00  (0.10%)"},
+        {2.625, 3.625, 2.125, "TP  +1.00  (38.10%)  R:R 2.00", "LONG  Entry 2.62", "SL  -0.50  (19.05%)"},
+        {-2.625, -2.5, -3.0, "TP  +0.12  (4.76%)  R:R 0.33", "LONG  Entry -2.62", "SL  -0.38  (14.29%)"},
+    };
+    for (const Case& c : cases) {
+        auto obj = make("long_position", {{10, 2000}, {20, 2000}, {10, 2010}, {10, 1995}});
+        ASSERT_TRUE(obj);
+        obj->relative_coords = {{10.0, c.entry}, {20.0, c.entry}, {10.0, c.target}, {10.0, c.stop}};
+        manager->_update_position_visuals(obj);
+        EXPECT_EQ(text_of(obj->tp_label), QString::fromUtf8(c.tp));
+        EXPECT_EQ(text_of(obj->entry_label), QString::fromUtf8(c.side));
+        EXPECT_EQ(text_of(obj->sl_label), QString::fromUtf8(c.sl));
+    }
+}
+
 TEST_F(PositionReplayTest, ZoneOpacityIsACutPercentLimitedToAHundred) {
     auto obj = make("long_position", {{10, 100}, {20, 100}, {10, 110}, {10, 95}});
     const std::pair<QVariant, int> cases[] = {{24, 61}, {150, 255}, {-20, 0}, {24.9, 61}};

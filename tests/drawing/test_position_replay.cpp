@@ -96,7 +96,7 @@ TEST_F(PositionReplayTest, ANewBarFrameOfTheSameLengthIsNeverServedOldTimes) {
 }
 
 // The chart's own cache, shared with the replay engine.
-class ProcessorHost : public ChartHost {
+class ProcessorHost : public NullChartHost {
 public:
     DataProcessor* processor = nullptr;
     DataProcessor* data_processor() override { return processor; }

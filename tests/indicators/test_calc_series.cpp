@@ -96,13 +96,16 @@ TEST(CalcSeries, UnknownNameGivesTheClosesWithZeroForNaN) {
 TEST(CalcSeries, PluginOutputsGoThroughTheHook) {
     const ChartSeriesSource chart{counting(5), std::nullopt, 0, false};
     QString seen_id, seen_output;
-    const ExternalSeriesHook hook = [&](const QString& id, const QString& output, const frame::FramePtr& bars) {
-        seen_id = id, seen_output = output;
+    QVariantList seen_params;
+    const ExternalSeriesHook hook = [&](const QString& id, const QString& output, const QVariantList& params,
+                                        const frame::FramePtr& bars) {
+        seen_id = id, seen_output = output, seen_params = params;
         return SeriesResult{{frame::FloatSeries(bars->height(), 7.0).to_float64("x")}};
     };
-    const SeriesResult got = calc_series("MYIND.line.a", {}, chart, nullptr, hook);
+    const SeriesResult got = calc_series("MYIND.line.a", {14, QStringLiteral("close")}, chart, nullptr, hook);
     EXPECT_EQ(seen_id, "MYIND");
     EXPECT_EQ(seen_output, "line.a");
+    EXPECT_EQ(seen_params, (QVariantList{14, QStringLiteral("close")}));
     EXPECT_EQ(values_of((*got)[0])[0], 7.0);
     // No plug-in answering: the closes, as for any unknown name.
     const SeriesResult unanswered = calc_series("MYIND.line", {}, chart);

@@ -25,7 +25,7 @@ const DateTime NOW = DateTime::from_fields(2024, 3, 5, 12, 0);
 const DateTime REPLAY = DateTime::from_fields(2024, 3, 5, 10, 30);
 
 // The chart's place_order stand-in: scripted results, or the engine's own answer.
-class FakeDialogHost final : public OrderDialogHost {
+class FakeDialogHost final : public NullOrderDialogHost {
 public:
     TradingSystem* engine = nullptr;
     std::optional<ActionResult> scripted;
@@ -175,17 +175,25 @@ TEST(OrderDialogRisk, NinetyFivePercentRuleCutsTheLotThenMovesTheStop) {
         EXPECT_TRUE(desk.dialog->high_risk_mode_active);
         EXPECT_FALSE(desk.dialog->warning_sl->isHidden());
     }
-    // Above the minimum the lot is cut by a tenth, to the step; 0.02 to 0.04 round back.
+    // Above the minimum the lot goes at once to the largest step under 95 % (a stop 0.007 away
+    // costs 7 USD a step of 0.01: 0.27 risks 94.5 %) and stays there on every later quote refresh;
+    // where even the minimum lot reaches 95 % the lot drops to the minimum and the stop moves.
     const struct {
         const char* lot;
-        const char* after;
-    } cuts[] = {{"0.05", "0.04"}, {"0.03", "0.03"}, {"1.00", "0.90"}};
+        const char* stop;
+        const char* lot_after;
+        const char* stop_after;
+    } cuts[] = {{"1.00", "1.09300", "0.27", "1.09300"},
+                {"0.30", "1.09300", "0.27", "1.09300"},
+                {"0.27", "1.09300", "0.27", "1.09300"},
+                {"0.05", "0.80000", "0.01", "0.91000"}};
     for (const auto& cut : cuts) {
         Desk desk("buy", 1.1, 100000.0, [](OrderDialogSetup& s) { s.total_equity_usd = 200; });
         Desk::quietly(desk.dialog->lot_input, cut.lot);
-        desk.dialog->sl_input->setText(QStringLiteral("0.80000"));
-        EXPECT_EQ(desk.dialog->lot_input->text(), u(cut.after)) << cut.lot;
-        EXPECT_EQ(desk.dialog->sl_input->text(), u("0.80000"));
+        desk.dialog->sl_input->setText(u(cut.stop));
+        for (int refresh = 0; refresh < 3; ++refresh) desk.dialog->refresh_dialog_quote();
+        EXPECT_EQ(desk.dialog->lot_input->text(), u(cut.lot_after)) << cut.lot;
+        EXPECT_EQ(desk.dialog->sl_input->text(), u(cut.stop_after)) << cut.lot;
     }
     // The fund challenge leaves the risk to its own rules.
     Desk fund("buy", 1.1, 100000.0, [](OrderDialogSetup& s) { s.total_equity_usd = 200; });
@@ -252,7 +260,12 @@ TEST(OrderDialogPlacement, RefusalShowsTheEnginesReasonUnlessItToldTheTraderItse
     const struct {
         QString message;
         bool box;
-    } rows[] = {{QString(), false}, {u("Quá giới hạn vị thế"), true}, {u("Đang khóa DD"), false}, {u("Vi phạm lock (giảm level)"), false}};
+        const char* shown;
+    } rows[] = {{QString(), false, ""},
+                {u("Quá giới hạn vị thế"), true, "Quá giới hạn vị thế"},
+                {QStringLiteral(""), true, "Không xác định"},  // empty, not null: the engine said nothing
+                {u("Đang khóa DD"), false, ""},
+                {u("Vi phạm lock (giảm level)"), false, ""}};
     for (const auto& row : rows) {
         Desk desk;
         desk.fill_valid();
@@ -261,7 +274,7 @@ TEST(OrderDialogPlacement, RefusalShowsTheEnginesReasonUnlessItToldTheTraderItse
         EXPECT_NE(desk.dialog->result(), QDialog::Accepted);
         ASSERT_EQ(desk.host.boxes.size(), row.box ? 1u : 0u) << row.message.toStdString();
         if (row.box) {
-            EXPECT_EQ(desk.host.boxes[0], std::make_pair(u("Lỗi đặt lệnh"), row.message));
+            EXPECT_EQ(desk.host.boxes[0], std::make_pair(u("Lỗi đặt lệnh"), u(row.shown)));
         }
     }
 }

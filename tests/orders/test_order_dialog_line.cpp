@@ -23,7 +23,7 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 
 const DateTime NOW = DateTime::from_fields(2024, 3, 5, 12, 0);
 
-class LineHost final : public OrderDialogHost {
+class LineHost final : public NullOrderDialogHost {
 public:
     ChartWidget* chart = nullptr;
     std::vector<OrderRequest> requests;

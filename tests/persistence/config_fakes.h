@@ -19,7 +19,7 @@
 
 namespace tessaro::test {
 
-struct FakeEngine final : ConfigEngine {
+struct FakeEngine final : NullConfigEngine {
     // Set by loading.
     std::optional<DateTime> lock_until_v;
     std::optional<QString> lock_reason_set;
@@ -68,7 +68,7 @@ struct FakeEngine final : ConfigEngine {
     ini::IniFile* config() override { return own_config; }
 };
 
-struct FakeHost final : ConfigHost {
+struct FakeHost final : NullConfigHost {
     FakeEngine* engine = nullptr;
     std::mutex* lock = nullptr;
 

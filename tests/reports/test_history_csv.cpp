@@ -1,9 +1,14 @@
 // The CSV export's file: formats, layout, statistics rows, English labels, formula guard.
 
+#include "common/test_support.h"
 #include "reports/history_csv.h"
+#include "support/json.h"
 #include "support/ui_language.h"
 #include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,9 +37,11 @@ TEST(HistoryCsvFormats, ValuesAsTheExportWritesThem) {
     EXPECT_EQ(csv_format::ratio(MetricValue(1.847)), "1.85");
     EXPECT_EQ(csv_format::ratio(MetricValue(QStringLiteral("abc"))), "0.00");
     EXPECT_EQ(csv_format::reward_risk(1.5), "1:1.50");
-    for (const char* text : {"=1+1", "+1", "-x", "@SUM(A1)"})
-        EXPECT_EQ(csv_format::guarded(QString::fromUtf8(text)), QChar('\'') + QString::fromUtf8(text));
-    EXPECT_EQ(csv_format::guarded(QStringLiteral("a=b")), "a=b");
+    // Spreadsheets skip a leading run of tabs and line breaks before they look for a formula.
+    for (const char* text : {"=1+1", "+1", "-x", "@SUM(A1)", "\t=1+1", "\r=1+1", "\n=1+1", "\r\n\t@SUM(A1)", "\t-2"})
+        EXPECT_EQ(csv_format::guarded(QString::fromUtf8(text)), QChar('\'') + QString::fromUtf8(text)) << text;
+    for (const char* text : {"a=b", "\tplain", "\n", " =1+1", "x\t=1"})
+        EXPECT_EQ(csv_format::guarded(QString::fromUtf8(text)), QString::fromUtf8(text)) << text;
 }
 
 std::vector<ClosedTradeRecord> two_trades() {
@@ -132,6 +139,129 @@ TEST(HistoryCsv, MoneyFollowsTheDisplayCurrency) {
     const auto records = *history_csv_records({trades, QString(), vnd, empty}, HistoryExportType::History);
     EXPECT_EQ(records[1][7], QString::fromUtf8("32.468.470 ₫"));
     EXPECT_FALSE(history_csv_bytes(records).contains("\"32."));
+}
+
+
+// A closed trade restored with a `commission` among its other keys (its JSON text as stored).
+ClosedTradeRecord with_commission(double profit, const char* commission_json, std::optional<DateTime> close = day(1)) {
+    ClosedTradeRecord record = trade(profit, close);
+    if (commission_json) record.extra.insert_or_assign("commission", commission_json);
+    return record;
+}
+
+TEST(HistoryCsv, CommissionAndNetProfitComeFromTheRecord) {
+    const CurrencyConverter usd;
+    const PerformanceMetrics empty;
+    struct Row {
+        const char* commission_json;  // null: the key is missing
+        const char* commission;
+        const char* net;
+    } rows[] = {
+        {"0.7", "0.70 $", "46.80 $"},
+        {"\"0.70\"", "0.70 $", "46.80 $"},
+        {"1250", "\"1,250.00 $\"", "\"-1,202.50 $\""},
+        {nullptr, "0.00 $", "47.50 $"},
+        {"null", "0.00 $", "47.50 $"},
+    };
+    for (const Row& row : rows) {
+        const std::vector<ClosedTradeRecord> trades{with_commission(47.5, row.commission_json)};
+        const auto records = *history_csv_records({trades, QString(), usd, empty}, HistoryExportType::History);
+        const QString text = QString::fromUtf8(history_csv_bytes(records).mid(3)).split("\r\n")[1];
+        EXPECT_TRUE(text.contains(QString::fromUtf8("47.50 $,0.00 $,0.00 $,0.00 $,") + row.commission + "," + row.net + ","))
+            << (row.commission_json ? row.commission_json : "missing") << ": " << text.toStdString();
+    }
+}
+
+// The export's English texts, as its users read them.
+TEST(HistoryCsv, EnglishHeadersAndStatisticsLabelsOfTheExport) {
+    const CurrencyConverter usd;
+    History h = funded(1000.0);
+    h.trades = {trade(50.0, day(1), QStringLiteral("A")), trade(-20.0, day(2), QStringLiteral("A"), "sell")};
+    const PerformanceMetrics metrics = h.metrics();
+    set_ui_language(QStringLiteral("en"));
+    const auto both = *history_csv_records({h.trades, QString(), usd, metrics, true}, HistoryExportType::Both);
+    const auto stats = *history_csv_records({h.trades, QString(), usd, metrics, true}, HistoryExportType::Stats);
+    set_ui_language(QStringLiteral("vi"));
+    EXPECT_EQ(both[0], QStringList({"Side", "Symbol", "Entry price", "Exit price", "Open time", "Close time", "Volume",
+                                    "Profit", "Spread", "Entry slippage", "Exit slippage", "Commission", "Net profit",
+                                    "Open Note", "Close Note"}));
+    EXPECT_EQ(stats[0], QStringList({"Side", "Symbol"}));
+    QStringList labels;
+    for (size_t i = 3; i < both.size(); ++i) labels.push_back(both[i][0]);
+    const QStringList expected{
+        "=== STATISTICS REPORT ===",
+        "=== GENERAL INFORMATION ===", "File name", "Initial Capital", "Total deposited", "Total withdrawn",
+        "Ending balance", "Net profit", "Net profit (%)",
+        "=== TRADING PERFORMANCE ===", "Total trades", "Winning trades", "Losing trades", "Win rate",
+        "Average P/L per trade", "Average winning trade", "Average losing trade", "Profit factor (PF)",
+        "=== RISK & DRAWDOWN ===", "Max Drawdown", "Max Drawdown (%)", "Calmar Ratio", "Recovery Factor",
+        "Longest winning streak", "Longest losing streak",
+        "=== STATISTICS BY NOTE ===", "Note: A", "   Total trades", "   Win rate", "   Net profit", "   Gross Profit",
+        "   Gross Loss", "   Profit Factor", "   Max Win Streak", "   Avg R:R",
+        "=== BUY vs SELL ===", "→ BUY", "   Total trades BUY", "   Win rate", "   Profit", "   Gross Profit",
+        "   Gross Loss", "   Profit Factor", "   Max Win Streak", "   Avg R:R",
+        "→ SELL", "   Total trades SELL", "   Win rate", "   Profit", "   Gross Profit",
+        "   Gross Loss", "   Profit Factor", "   Max Win Streak", "   Avg R:R",
+        "=== TIME ===", "Start date", "End date", "=== FEES ===", "Total spread", "Total commissions"};
+    ASSERT_EQ(labels.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) EXPECT_EQ(labels[i], expected[i]) << "row " << i;
+}
+
+// What a spreadsheet reader makes of the file: Debian's pandas reads every field back as written.
+TEST(HistoryCsv, PandasReadsTheExportInBothLanguages) {
+    const QString python = QStringLiteral("/usr/bin/python3");
+    QProcess probe;
+    probe.start(python, {"-c", "import pandas"});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "Debian's python3-pandas is not installed (/usr/bin/python3 cannot import pandas); "
+                        "scripts/setup.sh installs it";
+    const CurrencyConverter usd;
+    History h = funded(1000.0);
+    ClosedTradeRecord a = with_commission(47.5, "0.7");
+    a.asset = QStringLiteral("XAUUSD");
+    a.open_price = 2345.5;
+    a.open_note = QStringLiteral("=cmd|' /C calc'!A0");
+    a.close_note = QString::fromUtf8("chốt \"nhanh\", rồi\nnghỉ");
+    ClosedTradeRecord b = with_commission(-1234.5, "\"1.30\"", day(2));
+    b.open_note = QStringLiteral("\t=1+1");
+    h.trades = {a, b};
+    const PerformanceMetrics metrics = h.metrics();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* script = R"PY(
+import json, sys, pandas
+frame = pandas.read_csv(sys.argv[1], encoding="utf-8-sig", dtype=str, keep_default_na=False)
+json.dump({"columns": list(frame.columns), "rows": frame.values.tolist()}, sys.stdout, ensure_ascii=False)
+)PY";
+    for (const bool english : {false, true}) {
+        set_ui_language(english ? QStringLiteral("en") : QStringLiteral("vi"));
+        const auto records = *history_csv_records({h.trades, QString(), usd, metrics, english}, HistoryExportType::Both);
+        set_ui_language(QStringLiteral("vi"));
+        const QString path = dir.filePath(english ? "en.csv" : "vi.csv");
+        write_file(path, history_csv_bytes(records).toStdString());
+        QProcess reader;
+        reader.start(python, {"-c", script, path});
+        ASSERT_TRUE(reader.waitForFinished(120000));
+        ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+        const json::Document read = json::parse(reader.readAllStandardOutput().toStdString());
+        QStringList columns;
+        for (const json::Value& c : read["columns"].GetArray()) columns << json::to_qstring(c);
+        EXPECT_EQ(columns, records[0]) << (english ? "en" : "vi");
+        ASSERT_EQ(read["rows"].Size(), records.size() - 1);
+        for (rapidjson::SizeType r = 0; r < read["rows"].Size(); ++r) {
+            QStringList fields;
+            for (const json::Value& c : read["rows"][r].GetArray()) fields << json::to_qstring(c);
+            QStringList written = records[r + 1];
+            // A line break inside a field is written, and so read back, as CR LF.
+            for (QString& field : written) field.replace("\n", "\r\n");
+            EXPECT_EQ(fields, written) << (english ? "en" : "vi") << " row " << r;
+        }
+        const json::Value& first = read["rows"][0];
+        EXPECT_EQ(json::to_qstring(first[11]), "0.70 $");
+        EXPECT_EQ(json::to_qstring(first[12]), "46.80 $");
+        EXPECT_EQ(json::to_qstring(read["rows"][1][12]), "-1,235.80 $");
+        EXPECT_EQ(json::to_qstring(read["rows"][1][13]), "'\t=1+1");
+    }
 }
 
 }  // namespace

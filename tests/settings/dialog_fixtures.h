@@ -18,7 +18,7 @@
 
 namespace tessaro::test {
 
-struct FakeHost : SettingsDialogHost {
+struct FakeHost : NullSettingsDialogHost {
     ini::IniFile ini;
     std::unique_ptr<CurrencyConverter> shared_converter;
     bool training = false;

@@ -2,6 +2,7 @@
 // sequence and the small control reactions.
 
 #include "settings/dialog_fixtures.h"
+#include "support/ui_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,8 +71,11 @@ TEST_F(ToolsTab, WorkingFolderIsShownAsWritten) {
         for (QLabel* l : d.findChildren<QLabel*>())
             if (l->text().contains("TESSARO")) label = l;
         ASSERT_NE(label, nullptr);
-        const QString prefix = QString(language) == "en" ? "Data folder: " : QString::fromUtf8("Thư mục dữ liệu: ");
-        EXPECT_EQ(label->text(), prefix + "<b>/home/a&lt;b&gt;&amp;c/TESSARO</b>");
+        const bool english = QString(language) == "en";
+        const QString prefix = english ? "Data folder: " : QString::fromUtf8("Thư mục dữ liệu: ");
+        const QString folder = "/home/a&lt;b&gt;&amp;c/TESSARO";
+        // The path is the user's: marked as such in English, so no later pass translates it.
+        EXPECT_EQ(label->text(), prefix + "<b>" + (english ? ui_data(folder) : folder) + "</b>");
         EXPECT_TRUE(label->wordWrap());
     }
 }

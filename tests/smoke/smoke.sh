@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program under Xvfb, driven through its stages by its test-only driver, in an isolated
-# home with a prepared working folder. Passes when every stage line appears, in order, and the
-# program exits 0.
+# home with a prepared working folder; the user's own settings and working folder are never read
+# or touched. Prints the program's lines as they come. Passes when every stage line appears, in
+# order, the last line gives the account ("smoke: account balance=… equity=… trades=N") and the
+# program exits 0. scripts/run.sh runs this on a machine without a display.
 #   smoke.sh TESSARO_EXECUTABLE
 set -uo pipefail
 exe="$1"
@@ -26,15 +28,20 @@ printf '[General]\nreleases_api=https://127.0.0.1:9/repos/tessaropro-ops/Tessaro
   > "$root/home/.config/TessaroPro/AppUpdates.conf"
 
 HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" TESSARO_SMOKE_DRIVER=1 \
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" > "$root/out.txt" 2> "$root/err.txt"
-rc=$?
-cat "$root/out.txt"
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" 2> "$root/err.txt" | tee "$root/out.txt"
+rc=${PIPESTATUS[0]}
 next=0
 while IFS= read -r line; do
   if [ "$next" -lt "${#expected[@]}" ] && [ "$line" = "${expected[$next]}" ]; then next=$((next + 1)); fi
 done < "$root/out.txt"
 if [ "$next" -lt "${#expected[@]}" ]; then
   echo "smoke: stage \"${expected[$next]}\" not reached" >&2
+  cat "$root/err.txt" >&2
+  exit 1
+fi
+account='^smoke: account balance=-?[0-9]+\.[0-9]{2} equity=-?[0-9]+\.[0-9]{2} trades=[0-9]+$'
+if ! tail -n 1 "$root/out.txt" | grep -Eq "$account"; then
+  echo "smoke: the last line does not give the account" >&2
   cat "$root/err.txt" >&2
   exit 1
 fi

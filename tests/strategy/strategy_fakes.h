@@ -57,7 +57,7 @@ struct PlacedOrder {
     QString note;
 };
 
-class FakeChart : public TradingChart {
+class FakeChart : public NullTradingChart {
 public:
     ActionResult place_strategy_order(const QString& side, double bid, double ask, DateTime time, double lot,
                                       std::optional<double> sl, std::optional<double> tp, bool trailing,

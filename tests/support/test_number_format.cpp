@@ -22,6 +22,43 @@ TEST(FloatRepr, ShortestRoundTripWithPythonExponentRules) {
     for (const auto& c : cases) EXPECT_EQ(format_float_repr(c.value), c.text) << c.text;
 }
 
+struct FixedCase {
+    double value;
+    int places;
+    const char* plain;
+    const char* with_sign;
+    const char* grouped;
+};
+
+// Exact binary ties go to the even digit; 0.005 lies just above its tie and 2.675 just below.
+TEST(FixedPointText, RoundsTheExactStoredValueWithTiesToEven) {
+    const FixedCase cases[] = {
+        {0.125, 2, "0.12", "+0.12", "0.12"},
+        {0.375, 2, "0.38", "+0.38", "0.38"},
+        {2.625, 2, "2.62", "+2.62", "2.62"},
+        {-0.125, 2, "-0.12", "-0.12", "-0.12"},
+        {0.005, 2, "0.01", "+0.01", "0.01"},
+        {2.675, 2, "2.67", "+2.67", "2.67"},
+        {1000.125, 2, "1000.12", "+1000.12", "1,000.12"},
+        {-1234567.5, 0, "-1234568", "-1234568", "-1,234,568"},
+        {2.5, 0, "2", "+2", "2"},
+        {6.25, 1, "6.2", "+6.2", "6.2"},
+        {0.0, 2, "0.00", "+0.00", "0.00"},
+        {-0.001, 2, "-0.00", "-0.00", "-0.00"},
+        {-0.0, 2, "0.00", "+0.00", "0.00"},
+        {999.996, 2, "1000.00", "+1000.00", "1,000.00"},
+        {12.5, -1, "12", "+12", "12"},
+        {INFINITY, 2, "inf", "+inf", "inf"},
+        {-INFINITY, 2, "-inf", "-inf", "-inf"},
+        {NAN, 2, "nan", "nan", "nan"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fixed_point_text(c.value, c.places), QString::fromLatin1(c.plain)) << c.plain;
+        EXPECT_EQ(signed_fixed_point_text(c.value, c.places), QString::fromLatin1(c.with_sign)) << c.with_sign;
+        EXPECT_EQ(grouped_fixed_point_text(c.value, c.places), QString::fromLatin1(c.grouped)) << c.grouped;
+    }
+}
+
 TEST(FloatParse, AcceptsDecimalAndInfinityRejectsTheRest) {
     double v = 0;
     EXPECT_TRUE(parse_float_strict(" 2.5 ", v));

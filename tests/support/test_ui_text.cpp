@@ -1,6 +1,8 @@
 // ui_text and its family with the interface language "en" and "vi".
 #include "common/qt_printers.h"
 #include "support/ui_catalogue.h"
+#include "support/ui_html.h"
+#include "support/ui_report_text.h"
 #include "support/ui_text.h"
 #include "ui_test_language.h"
 
@@ -103,6 +105,38 @@ TEST_F(EnglishInterface, ChoiceAndList) {
               (QStringList{S(u"BUY"), S(u"x"), S(u"Notice")}));
     EXPECT_EQ(ui_text_list(QVariantList{QVariant(1), QVariant(S(u"MUA"))}),
               (QVariantList{QVariant(1), QVariant(QStringLiteral("BUY"))}));
+}
+
+// The user's own data inside a message: the words around it are translated, the data is shown
+// as written, also when the translated text passes through a translator again (the popup
+// service and the widget pass do), and in markup and report texts.
+TEST_F(EnglishInterface, MarkedDataPassesEveryTranslatorUnchanged) {
+    const QString path = ui_data(S(u"C:/Dữ liệu/lệnh/Biểu đồ.parquet"));
+    const QString name = ui_data(S(u"Biểu đồ"));
+    const struct {
+        QString input;
+        QString expected;
+    } rows[] = {
+        {path, path},
+        {name, name},
+        {S(u"Bạn có thể mở báo cáo tại:\n") + path, S(u"You can open the report at:\n") + path},
+        {S(u"Lỗi khi thêm dữ liệu: ") + path, S(u"error when add data: ") + path},  // word by word around it
+        {name + S(u" đã tồn tại. Ghi đè?"), name + S(u" already exists. Overwrite it?")},
+        {S(u"Tải dữ liệu ") + name + S(u" · ") + name, S(u"Download data ") + name + S(u" · ") + name},
+        {S(u"<b>Thông báo</b> ") + path, S(u"<b>Notice</b> ") + path},
+        {S(u"Lỗi bất ngờ ") + path, S(u"Lỗi bất ngờ ") + path},  // no translation: as it was
+    };
+    for (const auto& row : rows) {
+        const QString once = ui_text(row.input);
+        EXPECT_EQ(once, row.expected) << row.input.toStdString();
+        EXPECT_EQ(ui_text(once), row.expected) << row.input.toStdString();
+        EXPECT_EQ(ui_html(once), row.expected) << row.input.toStdString();
+    }
+    EXPECT_EQ(ui_report_text(S(u"Kết quả hướng ") + name), S(u"Results for ") + name);
+    // A mark without its end marks nothing; the marks show nothing in Vietnamese.
+    EXPECT_EQ(ui_text(S(u"Biểu đồ \u2068")), S(u"chart \u2068"));
+    set_ui_language(QStringLiteral("vi"));
+    EXPECT_EQ(ui_data(S(u"Biểu đồ")), S(u"Biểu đồ"));
 }
 
 TEST(UiTextVietnamese, EveryFunctionReturnsItsInput) {

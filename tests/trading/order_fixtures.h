@@ -71,7 +71,7 @@ public:
 };
 
 // A chart: every call is logged in order, redraws with the time they ran.
-class FakeChart : public TradingChart {
+class FakeChart : public NullTradingChart {
 public:
     std::vector<std::string> calls;
     bool skip = false;

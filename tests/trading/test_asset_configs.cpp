@@ -3,6 +3,8 @@
 #include "trading/asset_config.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,34 @@ TEST(AssetConfigFile, AValueThatCannotBeReadSpoilsOnlyItsSection) {
     expect_table(table_from_file("[Asset_EURUSD]\nunit = 5%\n[Asset_US100]\nunit = 5%%\n"),
                  {{"EURUSD", 0.01, 100, "USD", 0.01, {10.0, 20.0}}, {"US100", 0.01, 1.0, "5%", 0.01, {0.0, 0.0}},
                   XAUUSD, BTCUSD, USDJPY});
+}
+
+TEST(AssetConfigFile, TheUserFolderFileComesOverTheProgramFile) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("program"));
+    QDir(dir.path()).mkpath(QStringLiteral("user"));
+    const QString program = dir.filePath(QStringLiteral("program/asset_configs.ini"));
+    const QString user = dir.filePath(QStringLiteral("user/asset_configs.ini"));
+    test::write_file(program, "[Asset_EURUSD]\nlot_size = 0.1\n[Asset_GBPUSD]\nunit = pips\n");
+    test::write_file(user, "[Asset_EURUSD]\nlot_size = 0.5\n[Asset_XAUUSD]\nlot_size = 0.02\n");
+    const Entry user_eur{"EURUSD", 0.5, 1.0, "USD", 0.01, {0.0, 0.0}};
+    const Entry program_gbp{"GBPUSD", 0.01, 1.0, "pips", 0.01, {0.0, 0.0}};
+    expect_table(load_asset_configs(program, user),
+                 {user_eur, program_gbp, {"XAUUSD", 0.02, 1.0, "USD", 0.01, {0.0, 0.0}}, US100, BTCUSD, USDJPY});
+    // Either file alone, and neither.
+    expect_table(load_asset_configs(dir.filePath(QStringLiteral("none.ini")), user),
+                 {user_eur, {"XAUUSD", 0.02, 1.0, "USD", 0.01, {0.0, 0.0}}, US100, BTCUSD, USDJPY});
+    expect_table(load_asset_configs(program, dir.filePath(QStringLiteral("none.ini"))),
+                 {{"EURUSD", 0.1, 1.0, "USD", 0.01, {0.0, 0.0}}, program_gbp, XAUUSD, US100, BTCUSD, USDJPY});
+
+    // A user file the reader rejects adds nothing, leaves the program file in force and is named.
+    test::write_file(user, "[Asset_EURUSD]\nlot_size = 1\n[Asset_EURUSD]\nlot_size = 2\n");
+    testing::internal::CaptureStderr();
+    const AssetTable kept = load_asset_configs(program, user);
+    const std::string log = testing::internal::GetCapturedStderr();
+    expect_table(kept, {{"EURUSD", 0.1, 1.0, "USD", 0.01, {0.0, 0.0}}, program_gbp, XAUUSD, US100, BTCUSD, USDJPY});
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find(user.toStdString()), std::string::npos) << log;
 }
 
 }  // namespace

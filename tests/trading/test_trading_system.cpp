@@ -79,7 +79,7 @@ TEST(TradingSystemConstruction, WithoutSettings) {
 }
 
 TEST(TradingSystemConstruction, StrategyChartIsAReferenceOnly) {
-    struct Chart : TradingChart {
+    struct Chart : NullTradingChart {
         int* destroyed;
         explicit Chart(int* destroyed) : destroyed(destroyed) {}
         ~Chart() override { ++*destroyed; }

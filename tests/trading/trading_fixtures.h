@@ -16,7 +16,7 @@
 namespace tessaro::test {
 
 // A main window as far as the engine sees it.
-class FakeHost : public TradingHost {
+class FakeHost : public NullTradingHost {
 public:
     ini::IniFile* settings = nullptr;
     std::shared_ptr<CurrencyConverter> shared_converter;
@@ -24,7 +24,7 @@ public:
 
     ini::IniFile* config() const override { return settings; }
     std::shared_ptr<CurrencyConverter> converter() const override { return shared_converter; }
-    QString program_dir() const override { return folder.isEmpty() ? TradingHost::program_dir() : folder; }
+    QString program_dir() const override { return folder.isEmpty() ? NullTradingHost::program_dir() : folder; }
 };
 
 // Switches the interface language for the life of the object.

@@ -156,6 +156,29 @@ TEST_F(DownloadWorker, ChecksInOrder) {
     EXPECT_EQ(r.completed, QStringList({earlier, "1.4"})) << r.failed.join("|").toStdString();
 }
 
+// The network layer resolves dot segments before it sends the path, so an address that starts
+// with the prefix as text can name another repository's file: it is refused before any request.
+TEST_F(DownloadWorker, AnAddressThatLeavesThePrefixIsNeverFetched) {
+    const QByteArray other = test::pattern_bytes(MIB);
+    Route route;
+    route.body = other;
+    server.set_route("/other/tool/releases/download/v9.9/a.exe", route);
+    const char* const tails[] = {
+        "../../../../other/tool/releases/download/v9.9/a.exe",
+        "%2e%2e/%2E%2E/%2e%2e/%2e%2E/other/tool/releases/download/v9.9/a.exe",
+        "..%2f..%2f..%2f..%2fother/tool/releases/download/v9.9/a.exe",
+        "v/./a.exe",
+    };
+    for (const char* tail : tails) {
+        AppRelease release = test::release_for(other, server.url("/tessaropro-ops/Tessaro/releases/download/" + QString(tail)), "9.9");
+        release.asset_name = "a.exe";
+        const Outcome r = run(release);
+        EXPECT_EQ(r.failed, QStringList({"Đường dẫn bộ cài không hợp lệ."})) << tail;
+        EXPECT_TRUE(r.completed.isEmpty()) << tail;
+    }
+    EXPECT_TRUE(server.seen.isEmpty());
+}
+
 TEST_F(DownloadWorker, ErrorStatusCreatesNoPartialFile) {
     QFile stale(QDir(ensure_update_folder()).filePath("a.exe.part"));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));

@@ -55,7 +55,7 @@ public:
     }
 };
 
-class FakeHost : public UpdateHost {
+class FakeHost : public NullUpdateHost {
 public:
     QStringList calls;
     bool workspace_throws = false;

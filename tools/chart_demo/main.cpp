@@ -173,7 +173,7 @@ void show_trades(ChartWidget& chart, TradingSystem& engine, const frame::FramePt
     chart.refresh_overlays(true);
 }
 
-class DemoHost : public ChartHost {
+class DemoHost : public NullChartHost {
 public:
     ini::IniFile settings;
     const Theme* app_theme = nullptr;

@@ -111,7 +111,7 @@ void items() {
     std::printf("%s\n", qPrintable(path));
 }
 
-class DemoHost : public ChartHost {
+class DemoHost : public NullChartHost {
 public:
     DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) override {
         return new drawing::DrawingToolsManager(plot, chart);

@@ -22,7 +22,7 @@ namespace {
 
 using namespace tessaro;
 
-class DemoHost final : public FundChallengeHost {
+class DemoHost final : public NullFundChallengeHost {
 public:
     DemoHost() {
         settings.ensure_section(QStringLiteral("FundChallenge"));

@@ -23,7 +23,7 @@ namespace {
 
 using namespace tessaro;
 
-class DemoHost : public ChartHost {
+class DemoHost : public NullChartHost {
 public:
     ini::IniFile settings;
     const Theme* app_theme = nullptr;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace tessaro;
 
-class DemoLevel final : public LevelStatusHost {
+class DemoLevel final : public NullLevelStatusHost {
 public:
     QString profile;
     long long level = 1;
@@ -34,7 +34,7 @@ public:
     QString settings_theme() const override { return theme_name; }
 };
 
-class DemoHost final : public RoadmapHost {
+class DemoHost final : public NullRoadmapHost {
 public:
     DemoLevel state;
     LevelStatusHost& level_state() override { return state; }

@@ -20,7 +20,7 @@ namespace {
 
 using namespace tessaro;
 
-class DemoHost final : public LevelStatusHost {
+class DemoHost final : public NullLevelStatusHost {
 public:
     QString profile;
     long long level = 1;

@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "data/data_processor.h"
+#include "demo_scenes.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,11 +18,7 @@
 namespace data_list_demo {
 
 // The window with the program folder's sample files (the build's datademo/) as its own.
-class DemoWindow final : public tessaro::VavororeZiz {
-public:
-    using VavororeZiz::VavororeZiz;
-    QString _demo_data_dir() const override { return QStringLiteral(TESSARO_APP_BUILD_DIR "/datademo"); }
-};
+using DemoWindow = tessaro::demo::DemoWindow;
 
 inline void touch(const QString& path, const QByteArray& bytes = {}) {
     QDir().mkpath(QFileInfo(path).absolutePath());

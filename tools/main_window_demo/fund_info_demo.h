@@ -22,7 +22,7 @@ namespace fund_info_demo {
 
 using namespace tessaro;
 
-class DemoHost final : public FundChallengeInfoHost {
+class DemoHost final : public NullFundChallengeInfoHost {
 public:
     explicit DemoHost(VavororeZiz& window) : _window(window) {}
     const Theme* theme() const override { return _window.theme; }

@@ -1,6 +1,10 @@
-// main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--chart] [--charts N [--close-master]]
+// main_window_demo [--theme NAME] [--lang en] [--size WxH] [--intro] [--popup] [--save-failure] [--chart] [--charts N [--close-master]]
 //                  [--data-list used|demo|error|restore] [--restore-look start|progress|core|drawings]
-//                  --screenshot file.png
+//                  [--scene NAME] --screenshot file.png
+// --scene opens one of the shared scenes (tools/scenes: the window check reads the same ones) over
+// the window with the sample file loaded and the demo trades, and writes each window it shows
+// into the PNG ("-2", "-3" ... before the extension for the second and later); --scene list
+// names them.
 // Builds the main window on a fresh temporary working folder, optionally with a chart window and
 // a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
 
@@ -18,6 +22,8 @@
 #include "support/clock.h"
 #include "trading/trading_system.h"
 #include "app/main_window.h"
+#include "app/startup/program.h"
+#include "demo_scenes.h"
 #include "data_list_demo.h"
 #include "data_centre_demo.h"
 #include "fund_info_demo.h"  // fund-challenge info dialog
@@ -56,7 +62,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -109,6 +114,8 @@ int main(int argc, char** argv) {
     parser.addOptions({charts_opt, close_master_opt});
     // ---- end of chart windows ----
     parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt, size_opt});
+    const QCommandLineOption scene_opt("scene", "Open this shared scene and photograph its windows (list: names).", "name");
+    parser.addOption(scene_opt);
     // ---- drawing palette ----
     const QCommandLineOption mode_opt("drawing-mode", "Choose this palette mode (needs --chart).", "mode");
     const QCommandLineOption level_bar_opt("level-bar", "Show the level status bar, the palette's other anchor.");
@@ -203,28 +210,59 @@ int main(int argc, char** argv) {
         "what");
     parser.addOption(fund_info_opt);
     // ---- end fund-challenge info dialog ----
+    // ---- failed saves ----
+    const QCommandLineOption save_failure_opt(
+        "save-failure", "Replace the settings file's folder by a plain file, then save: the failed save's notice.");
+    parser.addOption(save_failure_opt);
+    // ---- end failed saves ----
     parser.addHelpOption();
     parser.process(app);
 
-    QTemporaryDir dir;
-    const QString working = dir.path() + "/work";
-    qputenv("LOCALAPPDATA", (dir.path() + "/local").toLocal8Bit());
-    app.setProperty("_tsr_has_intro", parser.isSet(intro_opt));
-    {
-        QDir().mkpath(working + "/user");
-        QFile file(working + "/user/settings.ini");
-        if (!file.open(QIODevice::WriteOnly)) return 1;
-        file.write(QString("[Settings]\ntheme = %1\nui_language = %2\n")
-                       .arg(parser.value(theme_opt), parser.value(lang_opt))
-                       .toUtf8());
+    tessaro::prepare_application(app);
+    // ---- shared scenes ----
+    if (parser.isSet(scene_opt)) {
+        using namespace tessaro;
+        if (parser.value(scene_opt) == "list") {
+            for (const demo::Scene& scene : demo::scenes())
+                std::printf("%-20s %s\n", qPrintable(scene.name), qPrintable(scene.about));
+            return 0;
+        }
+        const demo::Scene* scene = demo::find_scene(parser.value(scene_opt));
+        if (!scene) {
+            std::fprintf(stderr, "no scene %s (--scene list names them)\n", qPrintable(parser.value(scene_opt)));
+            return 1;
+        }
+        demo::DemoWorkspace workspace(parser.value(theme_opt), parser.value(lang_opt));
+        if (!workspace.valid()) return 1;
+        auto window = demo::make_demo_window(workspace);
+        demo::fill_screen(*window);
+        window->show();
+        demo::settle();
+        QString error;
+        if (!scene->before_load && !demo::load_demo_file(*window, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        if (!scene->before_load) demo::add_demo_trades(*window);
+        int shots = 0;
+        const QString file = parser.value(shot_opt);
+        scene->run(*window, [&](QWidget& shown, const QString&) {
+            QString name = file;
+            if (++shots > 1) name.insert(name.lastIndexOf('.'), QStringLiteral("-%1").arg(shots));
+            const bool ok = shown.window()->grab().save(name);
+            std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(name));
+        });
+        window->_skip_persistence_on_close = true;
+        return shots > 0 ? 0 : 1;
     }
+    // ---- end shared scenes ----
+    app.setProperty("_tsr_has_intro", parser.isSet(intro_opt));
+    tessaro::demo::DemoWorkspace workspace(parser.value(theme_opt), parser.value(lang_opt));
+    if (!workspace.valid()) return 1;
+    const QString working = workspace.working();
     // ---- plug-in tools: the plug-in folder is the working folder's, named in settings.json ----
     if (parser.isSet(plugins_opt)) {
-        QDir().mkpath(dir.path() + "/local/TESSARO PRO");
-        QFile settings(dir.path() + "/local/TESSARO PRO/settings.json");
-        if (!settings.open(QIODevice::WriteOnly)) return 1;
-        settings.write("{\"working_dir\": \"" + working.toUtf8() + "\"}");
-        settings.close();
+        // The workspace names its working folder in settings.json already.
         QDir().mkpath(working + "/indicators");
         const auto plugin = [&working](const QString& name, const QByteArray& text) {
             QFile file(working + "/indicators/" + name);
@@ -242,9 +280,7 @@ int main(int argc, char** argv) {
         plugin(".disabled_plugins.json", "[\n  \"switched_off.py\"\n]");
     }
     // ---- end of plug-in tools ----
-    tessaro::WindowOptions options;
-    options.working_dir = [working] { return working; };
-    data_list_demo::DemoWindow window(std::move(options));
+    data_list_demo::DemoWindow window(workspace.options());
     // A virtual display has no window manager to carry out the maximised state: give the window
     // the screen's area by hand.
     if (window.isMaximized() && window.size() != QApplication::primaryScreen()->availableSize())
@@ -446,6 +482,15 @@ int main(int argc, char** argv) {
     if (parser.isSet(popup_opt))
         window.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest."), QString::fromUtf8("Thông báo"),
                           QStringLiteral("warning"));
+    // ---- failed saves ----
+    if (parser.isSet(save_failure_opt)) {
+        QDir().rename(working + "/user", working + "/user.aside");
+        QFile blocker(working + "/user");
+        if (blocker.open(QIODevice::WriteOnly)) blocker.write("a plain file");
+        blocker.close();
+        window.save_config();
+    }
+    // ---- end failed saves ----
 
     // ---- level rules ----
     if (parser.isSet(level_popup_opt)) {

@@ -24,7 +24,7 @@ using namespace tessaro;
 
 namespace {
 
-class DemoHost final : public OrderDialogHost {
+class DemoHost final : public NullOrderDialogHost {
 public:
     ActionResult place_order(const OrderRequest&) override { return ActionResult::failure(); }
     void warn(QWidget*, const QString&, const QString&) override {}

@@ -84,7 +84,7 @@ PluginMeta meta(const QString& id, const QString& name, const QString& pane,
     return m;
 }
 
-class DemoHost : public ChartHost {
+class DemoHost : public NullChartHost {
 public:
     ini::IniFile settings;
     const Theme* app_theme = nullptr;

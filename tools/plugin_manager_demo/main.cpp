@@ -25,7 +25,7 @@ void write(const QString& path, const QByteArray& text) {
     file.write(text);
 }
 
-class Host final : public indicators::PluginManagerHost {
+class Host final : public indicators::NullPluginManagerHost {
 public:
     std::map<QString, int> get_custom_indicator_usage_counts() override { return {{"USER_TREND", 2}}; }
 };

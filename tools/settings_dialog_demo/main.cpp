@@ -31,7 +31,7 @@
 namespace {
 
 // The window as the dialog's host, with a lock of the demo's choosing.
-class DemoHost final : public tessaro::SettingsDialogHost {
+class DemoHost final : public tessaro::NullSettingsDialogHost {
 public:
     explicit DemoHost(tessaro::VavororeZiz& window) : _window(window) {}
     tessaro::ini::IniFile& config() override { return *_window.config; }

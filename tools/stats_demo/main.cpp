@@ -24,7 +24,7 @@ using namespace tessaro;
 
 namespace {
 
-struct DemoHost final : StatsPanelHost {
+struct DemoHost final : NullStatsPanelHost {
     std::vector<ClosedTradeRecord> trades;
     std::vector<FundingRecord> funding;
     CurrencyConverter usd;

@@ -32,7 +32,7 @@ void settle() {
     while (clock.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-class DemoOwner : public StrategyBuilderOwner {
+class DemoOwner : public NullStrategyBuilderOwner {
 public:
     explicit DemoOwner(const QString& currency) : _app(std::make_shared<CurrencyConverter>()) {
         _app->display_currency = currency;
@@ -88,7 +88,7 @@ bool save(const QPixmap& pixmap, const QString& file) { return tessaro::demo::sa
 
 
 // ---- rules and configuration: the rule editor on each page, and the builder after an import ----
-class PluginOwner : public StrategyBuilderOwner {
+class PluginOwner : public NullStrategyBuilderOwner {
 public:
     PluginOwner() {
         auto registry = std::make_shared<StrategyPluginRegistry>();

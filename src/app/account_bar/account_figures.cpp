@@ -75,14 +75,7 @@ double capital_base(const TradingSystem& engine, const AccountFigures& f) {
     return base;
 }
 
-QString grouped_fixed(double value, int decimals) {
-    QString text = QString::number(value, 'f', decimals);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const qsizetype int_end = point < 0 ? text.size() : point;
-    const qsizetype digits_start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    for (qsizetype i = int_end - 3; i > digits_start; i -= 3) text.insert(i, QLatin1Char(','));
-    return text;
-}
+QString grouped_fixed(double value, int decimals) { return grouped_fixed_point_text(value, decimals); }
 
 int quote_decimals(double price) {
     if (price >= 1000.0) return 2;
@@ -175,7 +168,7 @@ std::optional<int64_t> tick_index_at_or_before(const TimeArray& times, DateTime 
 QString fixed2(double value) {
     if (std::isnan(value)) return QStringLiteral("nan");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    return QString::number(value, 'f', 2);
+    return fixed_point_text(value, 2);
 }
 
 int64_t whole_seconds_left(DateTime end, DateTime now) {

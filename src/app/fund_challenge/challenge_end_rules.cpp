@@ -66,7 +66,7 @@ FundEndDecision decide_fund_end(const FundEndRules& rules, long long trading_day
         reason = ui_choice(QStringLiteral("Đã giao dịch %1 ngày nhưng chưa đạt Profit Target").arg(deadline),
                            QStringLiteral("%1 trading days completed without reaching the Profit Target").arg(deadline));
     } else if (consistency_pct > rules.consistency_limit) {
-        const QString used = QString::number(consistency_pct, 'f', 1);
+        const QString used = fixed_point_text(consistency_pct, 1);
         const QString limit = ini::decimal_text(rules.consistency_limit);
         reason = ui_choice(
             QStringLiteral("Hết thời hạn Challenge nhưng Consistency chưa đạt (%1% > %2%)").arg(used, limit),

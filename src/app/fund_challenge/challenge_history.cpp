@@ -1,6 +1,7 @@
 #include "app/fund_challenge/challenge_history.h"
 
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/datetime_parser.h"
 
@@ -51,8 +52,8 @@ FundChallengeHistoryEntry make_fund_history_entry(const ini::IniFile& config, co
     entry.result = result.toUpper();
     const FundChallengeSummary figures = summary.value_or(FundChallengeSummary{});
     entry.days = QString::number(figures.trading_days);
-    entry.profit = QString::number(figures.profit_pct, 'f', 2);
-    entry.winrate = QString::number(figures.winrate, 'f', 1);
+    entry.profit = fixed_point_text(figures.profit_pct, 2);
+    entry.winrate = fixed_point_text(figures.winrate, 1);
     entry.reason = clean_history_reason(reason);
     return entry;
 }

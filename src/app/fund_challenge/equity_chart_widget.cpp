@@ -1,6 +1,7 @@
 #include "app/fund_challenge/equity_chart_widget.h"
 
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "support/variant_number.h"
 
 #include <QFont>
@@ -42,9 +43,7 @@ bool is_number_kind(const QVariant& value) {
 
 // "5,000.00": two decimals, commas between thousands, a minus for negatives.
 QString plain_money(double value) {
-    QString digits = QString::number(std::abs(value), 'f', 2);
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    for (qsizetype i = point - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+    const QString digits = grouped_fixed_point_text(std::abs(value), 2);
     return value < 0.0 ? QStringLiteral("-") + digits : digits;
 }
 

@@ -4,6 +4,7 @@
 #include "app/fund_challenge/fund_challenge_status_bar.h"
 
 #include "app/fund_challenge/hud_widgets.h"
+#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 #include "trading/fund_challenge_section.h"
@@ -101,11 +102,11 @@ void FundChallengeStatusBar::refresh(bool force_metrics) {
 
     const std::optional<double> amount = fund_package_capital(package);
     plan_value->setText(ui_text(amount ? _fmt_money(*amount) : package));
-    plan_target->setText(ui_text(QString::asprintf("+%.1f%%", target_pct)));
+    plan_target->setText(ui_text(QLatin1Char('+') + fixed_point_text(target_pct, 1) + QLatin1Char('%')));
 
     profit_rotator->setItems({QStringLiteral("Lợi nhuận  ") + _fmt_money(live_profit, true),
                               QStringLiteral("Mục tiêu  ") + _fmt_money(target_usd)});
-    profit_pct->setText(ui_text(QString::asprintf("%+.2f%%", live_profit_pct)));
+    profit_pct->setText(ui_text(signed_fixed_point_text(live_profit_pct, 2) + QLatin1Char('%')));
     _set_state_name(profit_pct, live_profit >= 0.0 ? QStringLiteral("fundHudPositive") : QStringLiteral("fundHudNegative"));
     profit_bar->setValue(signed_progress);
 
@@ -115,7 +116,7 @@ void FundChallengeStatusBar::refresh(bool force_metrics) {
     _risk_bar_values = {clamp_unit(dd_ratio, 0.0), clamp_unit(daily_ratio, 0.0)};
     _sync_risk_bar();
 
-    discipline_value->setText(ui_text(QString::asprintf("Consistency %.1f%%", consistency)));
+    discipline_value->setText(ui_text(QStringLiteral("Consistency ") + fixed_point_text(consistency, 1) + QLatin1Char('%')));
     discipline_rotator->setItems({QString::number(days) + QStringLiteral(" ngày  •  ") + QString::number(trades) +
                                       QStringLiteral(" lệnh"),
                                   QStringLiteral("Profit target: ") + _fmt_money(target_usd)});

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -105,6 +107,13 @@ FundChallengeInfoDialog::FundChallengeInfoDialog(QWidget* parent, FundChallengeI
                                 : ui_text("Thông Tin Luyện Thi Quỹ"));
     setMinimumSize(680, history_only ? 420 : 650);
     resize(history_only ? 960 : 760, history_only ? 620 : 800);
+    // On a screen lower than the dialog (a 1366 x 768 laptop) it takes the screen's height, its
+    // minimum permitting, rather than running off the bottom.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        constexpr int TITLE_BAR_ALLOWANCE_PX = 40;
+        const int room = screen->availableGeometry().height();
+        if (height() > room) resize(width(), std::max(minimumHeight(), room - TITLE_BAR_ALLOWANCE_PX));
+    }
     setSizeGripEnabled(true);
     setStyleSheet(_dialog_stylesheet());
 

@@ -30,16 +30,24 @@ class IniFile;
 class CurrencyConverter;
 class EquityChartWidget;
 
-// What the dialog reads of the window that opens it; the defaults are a window without them.
+// What the dialog reads of the window that opens it, which answers every member.
 class FundChallengeInfoHost {
 public:
     virtual ~FundChallengeInfoHost() = default;
     // The window's theme record; null when it has none.
-    virtual const Theme* theme() const { return nullptr; }
+    virtual const Theme* theme() const = 0;
     // The shared display-currency converter; null when the window has none.
-    virtual const CurrencyConverter* converter() const { return nullptr; }
+    virtual const CurrencyConverter* converter() const = 0;
     // The engine's equity series; absent without an engine. May throw.
-    virtual std::optional<std::vector<EquityHistoryPoint>> equity_chart_history() { return std::nullopt; }
+    virtual std::optional<std::vector<EquityHistoryPoint>> equity_chart_history() = 0;
+};
+
+// A dialog without a window: no theme, converter or engine.
+class NullFundChallengeInfoHost : public FundChallengeInfoHost {
+public:
+    const Theme* theme() const override { return nullptr; }
+    const CurrencyConverter* converter() const override { return nullptr; }
+    std::optional<std::vector<EquityHistoryPoint>> equity_chart_history() override { return std::nullopt; }
 };
 
 // The colour tokens of the dialog, from its theme.

@@ -4,6 +4,7 @@
 #include "app/level_status/level_training_status_bar.h"
 #include "app/main_window.h"
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "support/clock.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
@@ -109,7 +110,7 @@ QString ProgressDialog::_format_condition_value(const std::optional<double>& val
     if (std::isinf(v)) return QStringLiteral("∞");
     if (std::isnan(v)) return unit == QString::fromUtf8(" lệnh") ? QStringLiteral("nan") : QStringLiteral("nan") + unit;
     if (unit == QString::fromUtf8(" lệnh")) return QString::number(static_cast<long long>(std::nearbyint(v))) + unit;
-    return QString::number(v, 'f', 2) + unit;
+    return fixed_point_text(v, 2) + unit;
 }
 
 std::pair<QString, QString> ProgressDialog::_limit_state(const RoadmapPalette& p, double ratio, bool passed) {

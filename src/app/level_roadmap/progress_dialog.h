@@ -30,10 +30,19 @@ public:
     virtual ~RoadmapHost() = default;
     virtual LevelStatusHost& level_state() = 0;
     // The roadmap cannot be built without a trading engine.
-    virtual bool has_trading_system() const { return true; }
-    virtual std::optional<QString> lock_reason() const { return std::nullopt; }
+    virtual bool has_trading_system() const = 0;
+    virtual std::optional<QString> lock_reason() const = 0;
     // The window's level status bar; null when it has none.
-    virtual LevelTrainingStatusBar* level_status_bar() { return nullptr; }
+    virtual LevelTrainingStatusBar* level_status_bar() = 0;
+};
+
+// A roadmap without a window: an engine is assumed, no lock reason, no status bar (the level
+// state stays the fake's to give).
+class NullRoadmapHost : public RoadmapHost {
+public:
+    bool has_trading_system() const override { return true; }
+    std::optional<QString> lock_reason() const override { return std::nullopt; }
+    LevelTrainingStatusBar* level_status_bar() override { return nullptr; }
 };
 
 class WindowRoadmapHost final : public RoadmapHost {

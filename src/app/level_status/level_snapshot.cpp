@@ -1,5 +1,6 @@
 #include "app/level_status/level_snapshot.h"
 
+#include "platform/base/number_format.h"
 #include "support/ui_text.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ long long displayed_level(const std::optional<long long>& stored_level) {
 
 QString fixed2_or_dash(double value) {
     if (std::isinf(value)) return QStringLiteral("—");
-    return QString::number(value, 'f', 2);
+    return fixed_point_text(value, 2);
 }
 
 double progress_ratio(double current, double required) {

@@ -1,5 +1,6 @@
 #include "app/level_stories/level_story_texts.h"
 
+#include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
@@ -242,11 +243,11 @@ QString level_story_target_line(const QString& profile, long long level) {
                          QStringLiteral("Observe for at least ") + *time_text);
 
     const auto pf_part = [&] {
-        const QString v = QString::number(*row.min_pf, 'f', 1);
+        const QString v = fixed_point_text(*row.min_pf, 1);
         return ui_choice(QString::fromUtf8("Hệ số lợi nhuận (PF) ≥ ") + v, QString::fromUtf8("Profit Factor (PF) ≥ ") + v);
     };
     const auto dd_part = [&] {
-        const QString v = QString::number(*row.max_dd, 'f', 0);
+        const QString v = fixed_point_text(*row.max_dd, 0);
         return ui_choice(QString::fromUtf8("Sụt giảm vốn (DD) ≤ ") + v + QLatin1Char('%'),
                          QString::fromUtf8("Drawdown (DD) ≤ ") + v + QLatin1Char('%'));
     };
@@ -274,7 +275,7 @@ QString level_story_target_line(const QString& profile, long long level) {
         if (dd) parts << dd_part();
     }
     if (level < 6 && time_text && !foundation) parts << QString::fromUtf8("≥ ") + *time_text;
-    if (level >= 6 && dd) parts << QString::fromUtf8("DD ≤ ") + QString::number(*row.max_dd, 'f', 0) + QLatin1Char('%');
+    if (level >= 6 && dd) parts << QString::fromUtf8("DD ≤ ") + fixed_point_text(*row.max_dd, 0) + QLatin1Char('%');
     if (parts.isEmpty()) return ui_choice("Duy trì kỷ luật và chất lượng quyết định", "Maintain discipline and decision quality");
     return parts.mid(0, 3).join(QString::fromUtf8("   •   "));
 }

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_training_indicators_p.h"
 #include "chart/chart_widget.h"
+#include "platform/base/number_format.h"
 #include "platform/icons/icon_font.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
@@ -146,7 +147,7 @@ void VavororeZiz::_render_compact_equity(double initial_balance, double total_eq
     QString ml_text = dash();
     QString ml_color = c.neutral;
     if (std::isfinite(margin_level)) {
-        ml_text = QString::number(margin_level, 'f', 2) + QLatin1Char('%');
+        ml_text = fixed_point_text(margin_level, 2) + QLatin1Char('%');
         ml_color = margin_level < 50 ? c.negative : (margin_level < 100 ? c.warning : c.neutral);
     }
     const auto show = [](QLabel* label, const QString& text, const QString& sheet) {
@@ -159,7 +160,7 @@ void VavororeZiz::_render_compact_equity(double initial_balance, double total_eq
     };
     // An explicit sign, "+" also for zero; the minus comes with the number.
     const QString pct = (std::signbit(profit_percentage) ? QString() : QStringLiteral("+")) +
-                        QString::number(profit_percentage, 'f', 2);
+                        fixed_point_text(profit_percentage, 2);
 
     if (initial_capital_label) {
         if (initial_capital_label->text() != format_money(initial_balance))

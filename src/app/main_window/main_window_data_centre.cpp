@@ -88,7 +88,7 @@ void VavororeZiz::download_file() {
         const bool same = same_file(src_path, dest_path);
         if (QFileInfo::exists(dest_path) && !same) {
             const QString question_title = ui_text("File đã tồn tại");
-            const QString question = ui_text(dest_name + QStringLiteral(" đã tồn tại. Ghi đè?"));
+            const QString question = ui_text(ui_data(dest_name) + QStringLiteral(" đã tồn tại. Ghi đè?"));
             bool yes = false;
             if (confirm_overwrite) {
                 yes = confirm_overwrite(question_title, question);
@@ -139,7 +139,7 @@ void VavororeZiz::download_file() {
             load_available_files(true);
         } catch (...) {
         }
-        show_popup(ui_text(QStringLiteral("Đã thêm dữ liệu: ") + dest_name));
+        show_popup(ui_text(QStringLiteral("Đã thêm dữ liệu: ") + ui_data(dest_name)));
     } catch (const std::exception& e) {
         show_popup(ui_text(QStringLiteral("❌ Lỗi khi thêm dữ liệu: ") + QString::fromUtf8(e.what())));
     }

@@ -9,8 +9,8 @@
 #include "data/bar_cache.h"
 #include "data/data_processor.h"
 #include "data/tick_source.h"
+#include "persistence/app_config.h"
 #include "persistence/constants.h"
-#include "persistence/file_write.h"
 #include "platform/base/error.h"
 #include "platform/frame/parquet.h"
 #include "platform/ini/ini_text.h"
@@ -147,7 +147,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     // 3. Existence.
     const QFileInfo info(file_path);
     if (!info.exists() || !info.isFile()) {
-        show_popup(ui_text(QStringLiteral("File ") + file_path + QStringLiteral(" không tồn tại hoặc không thể truy cập.")));
+        show_popup(ui_text(QStringLiteral("File ") + ui_data(file_path) + QStringLiteral(" không tồn tại hoặc không thể truy cập.")));
         return;
     }
     // 4. Readability: the footer of a Parquet file, the descriptor and its parts.
@@ -158,7 +158,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         } catch (const std::exception& e) {
             const Error* error = dynamic_cast<const Error*>(&e);
             const QString text = error ? error->message() : QString::fromUtf8(e.what());
-            show_popup(ui_text(QStringLiteral("Không thể truy cập file Parquet ") + file_path + QStringLiteral(": ") + text));
+            show_popup(ui_text(QStringLiteral("Không thể truy cập file Parquet ") + ui_data(file_path) + QStringLiteral(": ") + text));
             return;
         }
     } else if (suffix == QLatin1String(".ksdt")) {
@@ -241,8 +241,10 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         config->set(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"),
                     is_vn_stock ? QStringLiteral("true") : QStringLiteral("false"));
         try {
-            replace_file_atomically(config_file, ini::write_ini(*config));
-        } catch (...) {
+            app_config->replace_config_file(*config);
+            _save_failures.succeeded(SaveTarget::Settings);
+        } catch (const std::exception& e) {
+            _report_failed_save(SaveTarget::Settings, QString::fromUtf8(e.what()));
         }
     }
     // 15. The tables once the new account exists.
@@ -513,7 +515,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
     const std::shared_ptr<AssetConfig>* asset = trading_system->asset_configs.find(current_symbol);
     if (!asset) {
         _finish_restore_overlay();
-        show_popup(ui_text(QStringLiteral("Tài sản không hỗ trợ: ") + current_symbol));
+        show_popup(ui_text(QStringLiteral("Tài sản không hỗ trợ: ") + ui_data(current_symbol)));
         // The file stays named as current, but a re-pick after fixing the asset file loads it.
         _unsupported_asset_file = data_processor->current_file;
         return;

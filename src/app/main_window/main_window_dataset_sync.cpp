@@ -11,6 +11,7 @@
 #include "platform/base/error.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
+#include "widgets/interface_locale.h"
 
 #include <QDateEdit>
 #include <QDialog>
@@ -211,12 +212,12 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
                                            _tessaro_manifest_status != QLatin1String("cache");
         const bool has_copy = QFileInfo(local_descriptor).isFile();
         if (online_without_symbol) {
-            show_popup(ui_text(QStringLiteral("Server không có mã dữ liệu ") + symbol + QStringLiteral(".")));
+            show_popup(ui_text(QStringLiteral("Server không có mã dữ liệu ") + ui_data(symbol) + QStringLiteral(".")));
             if (has_copy) _switch_to_data_path(local_descriptor, true);
             return;
         }
         if (has_copy) {
-            show_popup(ui_text(QStringLiteral("Server đang offline. Mở bản ") + symbol +
+            show_popup(ui_text(QStringLiteral("Server đang offline. Mở bản ") + ui_data(symbol) +
                                QStringLiteral(" đã tải trên máy.")));
             _switch_to_data_path(local_descriptor, true);
             return;
@@ -267,7 +268,7 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
             chosen = ask_sync_range(symbol, first, last);
         } else {
             QDialog dialog(this);
-            dialog.setWindowTitle(ui_text(QStringLiteral("Tải dữ liệu ") + symbol));
+            dialog.setWindowTitle(ui_text(QStringLiteral("Tải dữ liệu ") + ui_data(symbol)));
             auto* column = new QVBoxLayout(&dialog);
             auto* info = new QLabel(ui_text(QStringLiteral("Dữ liệu trên Server: ") + day_text(server_start) +
                                             QStringLiteral(" → ") + day_text(server_end) +
@@ -282,6 +283,7 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
             for (QDateEdit* edit : {start_edit, end_edit}) {
                 edit->setCalendarPopup(true);
                 edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+                use_interface_locale(edit);
                 edit->setMinimumDate(first);
                 edit->setMaximumDate(last);
             }
@@ -367,7 +369,7 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
     if (QProgressBar* bar = _restore_progress()) {
         bar->setRange(0, 100);
         bar->setValue(0);
-        bar->setFormat(ui_text(QStringLiteral("Chuẩn bị ") + symbol));
+        bar->setFormat(ui_text(QStringLiteral("Chuẩn bị ") + ui_data(symbol)));
         bar->show();
     }
     auto manifest = std::make_shared<const json::Document>(variant_to_json(*_tessaro_remote_manifest));

@@ -5,6 +5,8 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
+#include "data/data_processor.h"
+#include "platform/base/number_format.h"
 #include "support/clock.h"
 #include "support/sound_manager.h"
 #include "support/time_utils.h"
@@ -18,8 +20,10 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tessaro {
 
@@ -43,7 +47,7 @@ public:
 
     QString fmt(double usd) const {
         if (_converter) return _converter->format(usd);
-        return QLocale(QLocale::English).toString(usd, 'f', 2) + QLatin1Char(' ') + currency;
+        return grouped_fixed_point_text(usd, 2) + QLatin1Char(' ') + currency;
     }
     int decimals() const { return _converter ? _converter->decimals_for(currency) : 2; }
     double to_display(double usd) const { return _converter ? _converter->to_display(usd, currency) : usd; }
@@ -119,7 +123,7 @@ void VavororeZiz::handle_add_funds() {
         if (engine.is_deposit_locked(now)) {
             const std::optional<DateTime> end = TimeUtils::normalize_time(engine.deposit_lock_until);
             const double minutes = end ? std::max(0.0, DateTime::seconds_between(*end, now) / 60.0) : 0.0;
-            show_popup(ui_text(QStringLiteral("Nạp vốn đang bị khóa. Vui lòng đợi ") + QString::number(minutes, 'f', 1) +
+            show_popup(ui_text(QStringLiteral("Nạp vốn đang bị khóa. Vui lòng đợi ") + fixed_point_text(minutes, 1) +
                                QStringLiteral(" phút.")));
             return;
         }
@@ -184,6 +188,7 @@ void VavororeZiz::handle_add_funds() {
             message += ui_text(QStringLiteral("\n\nChu kỳ ") + QString::number(after.cycle) +
                                QStringLiteral("/4 · Còn vốn mới: ") + money.fmt(after.remaining_new));
         }
+        _note_funding_without_file();
         _show_funding_result(true, ui_text("Nạp Vốn Thành Công"), message);
         // The deposit is booked: a failing save or refresh after this is not a failed deposit.
         try {
@@ -210,6 +215,7 @@ void VavororeZiz::withdraw_funds() {
             show_popup(ui_text(result.message));
             return;
         }
+        _note_funding_without_file();
         if (SoundManager* player = _account_sound()) player->play(QStringLiteral("close_all.wav"), FUNDING_SOUND_VOLUME);
         save_config();
         save_symbol_state_for_current_file(true);
@@ -218,6 +224,37 @@ void VavororeZiz::withdraw_funds() {
         // What the engine booked stays booked; the trader is told the follow-up did not finish.
         show_popup(ui_text(QStringLiteral("Lỗi khi rút vốn: ") + QString::fromUtf8(e.what())));
     }
+}
+
+void VavororeZiz::_note_funding_without_file() {
+    const bool file_open = data_processor && data_processor->current_file && !data_processor->current_file->isEmpty();
+    if (file_open || !trading_system || trading_system->funding_history.empty()) return;
+    _funding_booked_without_file.push_back(trading_system->funding_history.back());
+}
+
+void VavororeZiz::_carry_funding_booked_without_file(bool totals_restored) {
+    const bool file_open = data_processor && data_processor->current_file && !data_processor->current_file->isEmpty();
+    if (_funding_booked_without_file.empty() || !file_open || !trading_system) return;
+    TradingSystem& engine = *trading_system;
+    const auto same_entry = [](const FundingRecord& a, const FundingRecord& b) {
+        return a.type == b.type && a.amount == b.amount && a.real_time == b.real_time;
+    };
+    for (const FundingRecord& record : std::exchange(_funding_booked_without_file, {})) {
+        if (std::any_of(engine.funding_history.begin(), engine.funding_history.end(),
+                        [&](const FundingRecord& held) { return same_entry(held, record); }))
+            continue;
+        const double amount = record.amount.value_or(0.0);
+        engine.funding_history.push_back(record);
+        engine.account_balance += amount;
+        // Without a saved workspace the totals were never reset, so they still count the entry.
+        if (totals_restored) {
+            if (amount > 0)
+                engine.total_deposited += amount;
+            else
+                engine.total_withdrawn -= amount;
+        }
+    }
+    engine.update_drawdown();
 }
 
 void VavororeZiz::_after_funding_sync() {

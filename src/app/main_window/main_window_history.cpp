@@ -22,6 +22,10 @@ namespace tessaro {
 
 namespace {
 
+// The narrowest a column gets: the notes keep a few words when the others take the width.
+constexpr int HISTORY_MIN_COLUMN_WIDTH_PX = 60;
+
+
 void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows, long long& items_written) {
     if (!table) return;
     table->setUpdatesEnabled(false);
@@ -46,8 +50,12 @@ void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows
         }
     }
     QHeaderView* header = table->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Eighteen columns sharing the width equally cut most of their headers on a laptop screen:
+    // every column but the notes is as wide as its header and cells, the notes take what is left,
+    // and a table wider than its window scrolls with its notes still readable.
+    header->setMinimumSectionSize(HISTORY_MIN_COLUMN_WIDTH_PX);
+    for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(HISTORY_COL_OPEN_NOTE, QHeaderView::Stretch);
     header->setSectionResizeMode(HISTORY_COL_CLOSE_NOTE, QHeaderView::Stretch);
 }

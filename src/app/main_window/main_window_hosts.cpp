@@ -5,6 +5,7 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
+#include "support/folders.h"
 #include "trading/capital_discipline.h"
 #include "trading/trading_system.h"
 #include "training/level_requirements.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QPushButton>
 
 namespace tessaro::detail {
 
@@ -61,6 +63,13 @@ std::optional<DateTime> WindowTradingHost::master_chart_time() const {
 }
 void WindowTradingHost::update_equity_label() { w.update_equity_label(); }
 
+void WindowTradingHost::uncheck_auto_trade() {
+    // Unchecking through the button runs the Auto switch, which stops the automatic trading.
+    if (w.btn_auto_trade) w.btn_auto_trade->setChecked(false);
+}
+QString WindowTradingHost::program_dir() const { return get_app_dir(); }
+QString WindowTradingHost::user_dir() const { return w.user_dir; }
+
 // ---- ChartHost ----
 
 ini::IniFile* WindowChartHost::config() { return w.config; }
@@ -71,6 +80,13 @@ std::optional<DateTime> WindowChartHost::master_time() { return w.master_time; }
 int WindowChartHost::master_speed() { return w.master_speed; }
 void WindowChartHost::sync_backtest() { w.sync_backtest(); }
 bool WindowChartHost::fund_challenge_enabled() { return w._fund_challenge_strict_active(); }
+bool WindowChartHost::level_based_training() { return w.level_based_training; }
+void WindowChartHost::end_startup_fallback() {
+    // Whatever way the fail-open or the restore ended, a replay the trader starts has its
+    // stop-out and margin warnings back.
+    w._startup_safe_mode = false;
+    w._startup_restore_active = false;
+}
 void WindowChartHost::_handle_training_replay_end() { w._handle_training_replay_end(); }
 std::optional<QString> WindowChartHost::drawing_key() { return w.drawing_key; }
 void WindowChartHost::set_drawing_key(const std::optional<QString>& key) { w.drawing_key = key; }

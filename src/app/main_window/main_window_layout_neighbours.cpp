@@ -1,4 +1,4 @@
-// Members of later areas that the layout's controls call: where each lives, and here the
+// Members of other areas that the layout's controls call: where each lives, and here the
 // placements of the floating pieces (replay controls, drawing palette, reaction overlay), which
 // the layout relies on.
 

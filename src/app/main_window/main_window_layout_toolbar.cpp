@@ -8,6 +8,7 @@
 #include "platform/icons/icon_font.h"
 #include "support/folders.h"
 #include "support/ui_text.h"
+#include "widgets/interface_locale.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -149,6 +150,7 @@ void VavororeZiz::build_data_controls(QHBoxLayout* toolbar_layout) {
     start_date_edit->setFixedHeight(20);
     start_date_edit->setFixedWidth(145);
     start_date_edit->setCalendarPopup(true);
+    use_interface_locale(start_date_edit);
     start_date_edit->setDateTime(QDateTime::currentDateTime());
     start_date_edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     connect(start_date_edit, &QDateTimeEdit::dateTimeChanged, this,
@@ -178,6 +180,7 @@ void VavororeZiz::build_data_controls(QHBoxLayout* toolbar_layout) {
 
 void VavororeZiz::build_chart_controls(QHBoxLayout* toolbar_layout) {
     tf_container = new QWidget(toolbar);
+    tf_container->setObjectName(QStringLiteral("timeframeButtons"));
     auto* tf_layout = new QHBoxLayout(tf_container);
     tf_layout->setContentsMargins(0, 0, 0, 0);
     tf_layout->setSpacing(0);
@@ -307,7 +310,7 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     add_entry("Liên hệ Zalo", [] { open_link(HELP_ZALO_URL); });
     add_entry("Liên hệ Telegram", [] { open_link(HELP_TELEGRAM_URL); });
     help_menu->addSeparator();
-    app_update_action = new QAction(ui_choice("Phiên bản & cập nhật", "Versions & updates"), this);
+    app_update_action = new QAction(ui_choice("Phiên bản && cập nhật", "Versions && updates"), this);
     connect(app_update_action, &QAction::triggered, this, [this] { check_app_updates(true, true); });
     help_menu->addAction(app_update_action);
     help_btn->setMenu(help_menu);

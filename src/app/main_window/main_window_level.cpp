@@ -151,8 +151,11 @@ void VavororeZiz::_tick_level_realtime() {
     const long long level = user_progress.level.value_or(1);
     const QVariant revealed = qApp->property("_tsr_intro_revealed");
     const bool intro_revealed = !revealed.isValid() || revealed.toBool();
-    const bool counting = !is_closing && intro_revealed && level_based_training && !charts.empty() && !_level_training_waiting_for_start() &&
-                          level < 6;
+    const bool practising =
+        !is_closing && intro_revealed && level_based_training && !charts.empty() && !_level_training_waiting_for_start();
+    // A run with level practice is journalled as one, at level 6 too, where no minute counts.
+    if (practising) _mark_session_mode_activity(QStringLiteral("level"));
+    const bool counting = practising && level < 6;
     std::optional<long long> target;
     if (counting) {
         const QString profile = user_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : user_profile;

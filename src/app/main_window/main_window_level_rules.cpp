@@ -36,6 +36,27 @@ constexpr long long DD_COOLDOWN_MINUTES = 15;
 void report(const QString& what) { report_core_failure(what); }
 
 QString what_of(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString what_of(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return what_of(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Holds `flag` set for its scope, whichever way the scope is left.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : _flag(flag) { _flag = true; }
+    ~FlagGuard() { _flag = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& _flag;
+};
 
 QString two_decimals(double v) { return QString::fromStdString(format_float_repr(round_to_places(v, 2))); }
 
@@ -82,9 +103,16 @@ bool VavororeZiz::_enforce_level_dd_violation(const std::optional<LevelProgressM
     dd_penalty_added = 0.0;
     const std::optional<QString> message = dd_enforcement_message(limit, current_dd, lvl);
     if (!message) return false;
-    _level_dd_reset_in_progress = true;
-    const ActionResult reset = _trigger_violation_reset(*message, DD_COOLDOWN_MINUTES, QStringLiteral("dd_violation"));
-    _level_dd_reset_in_progress = false;
+    ActionResult reset = ActionResult::failure();
+    {
+        // Cleared on every way out, so a reset that fails never leaves the enforcement off.
+        const FlagGuard in_progress(_level_dd_reset_in_progress);
+        try {
+            reset = _trigger_violation_reset(*message, DD_COOLDOWN_MINUTES, QStringLiteral("dd_violation"));
+        } catch (...) {
+            reset = ActionResult::failure(what_of(std::current_exception()));
+        }
+    }
     if (!reset.ok) report(QStringLiteral("drawdown reset: %1").arg(reset.message));
     return true;
 }
@@ -97,15 +125,12 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
                                                    const std::optional<QString>& cooldown_reason) {
     // A reset that runs blocks a second one, so two severe breaks in a row demote once.
     if (_level_violation_reset_running) return ActionResult::failure(QStringLiteral("reset already running"));
-    struct Guard {
-        bool& flag;
-        explicit Guard(bool& f) : flag(f) { flag = true; }
-        ~Guard() { flag = false; }
-    } guard(_level_violation_reset_running);
+    const FlagGuard guard(_level_violation_reset_running);
 
     const long long current_level = user_progress.level.value_or(1);
-    const ViolationResetOutcome outcome = violation_reset_outcome(message, current_level, std::max<long long>(0, cooldown_minutes));
+    ViolationResetOutcome outcome;
     try {
+        outcome = violation_reset_outcome(message, current_level, std::max<long long>(0, cooldown_minutes));
         if (trading_system && !trading_system->positions.empty()) {
             const ChartWidget* master = charts.empty() ? nullptr : charts.front();
             if (!master || !master->data || !master->backtest_idx || !master->data->has_column("close") ||
@@ -160,28 +185,33 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
         for (const char* key : {"is_candle_counting_locked", "in_pause_window"})
             config->set(PROGRESS, QString::fromLatin1(key), QStringLiteral("False"));
         save_config();
-    } catch (const std::exception& e) {
-        report(QStringLiteral("_trigger_violation_reset: %1").arg(what_of(e)));
-        return ActionResult::failure(what_of(e));
+    } catch (...) {
+        const QString what = what_of(std::current_exception());
+        report(QStringLiteral("_trigger_violation_reset: %1").arg(what));
+        return ActionResult::failure(what);
     }
-    for (ChartWidget* chart : charts) {
-        if (!chart) continue;
-        chart->set_need_refresh_trades(true);
-        chart->set_need_refresh_positions(true);
-        QPointer<ChartWidget> guarded(chart);
-        QTimer::singleShot(0, chart, [guarded] {
-            if (guarded) guarded->update_position_hlines();
-        });
-        QTimer::singleShot(0, chart, [guarded] {
-            if (guarded) guarded->update_sl_tp_lines();
-        });
-        chart->update();
+    try {
+        for (ChartWidget* chart : charts) {
+            if (!chart) continue;
+            chart->set_need_refresh_trades(true);
+            chart->set_need_refresh_positions(true);
+            QPointer<ChartWidget> guarded(chart);
+            QTimer::singleShot(0, chart, [guarded] {
+                if (guarded) guarded->update_position_hlines();
+            });
+            QTimer::singleShot(0, chart, [guarded] {
+                if (guarded) guarded->update_sl_tp_lines();
+            });
+            chart->update();
+        }
+    } catch (...) {
+        report(QStringLiteral("_trigger_violation_reset charts: %1").arg(what_of(std::current_exception())));
     }
     try {
         apply_user_restrictions();
         update_level_icon();
-    } catch (const std::exception& e) {
-        report(QStringLiteral("_trigger_violation_reset restrictions: %1").arg(what_of(e)));
+    } catch (...) {
+        report(QStringLiteral("_trigger_violation_reset restrictions: %1").arg(what_of(std::current_exception())));
     }
     if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
         bar->invalidate_metrics();
@@ -192,17 +222,17 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
     try {
         if (std::unique_ptr<SettingsDialogHandle> dialog = _make_hidden_settings_dialog())
             dialog->save_and_apply_config_restrictions();
-    } catch (const std::exception& e) {
-        report(QStringLiteral("_trigger_violation_reset settings dialog: %1").arg(what_of(e)));
+    } catch (...) {
+        report(QStringLiteral("_trigger_violation_reset settings dialog: %1").arg(what_of(std::current_exception())));
     }
     try {
         update_lock_countdown();
-    } catch (const std::exception& e) {
-        report(QStringLiteral("update_lock_countdown: %1").arg(what_of(e)));
+    } catch (...) {
+        report(QStringLiteral("update_lock_countdown: %1").arg(what_of(std::current_exception())));
     }
     try {
         show_popup(outcome.text, outcome.title, outcome.icon);
-    } catch (const std::exception&) {
+    } catch (...) {
         QMessageBox::warning(this, ui_text(outcome.title), ui_text(outcome.text));
     }
     return ActionResult::success();

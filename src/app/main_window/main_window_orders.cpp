@@ -107,7 +107,7 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
     }
     const ActionResult result = w.charts.front()->place_order(side, std::nullopt, std::nullopt, {}, QVariant(lot));
     if (!result.ok && !engine_told_trader(result))
-        QMessageBox::warning(&w, ui_text("Lỗi đặt lệnh"), ui_text(result.message));
+        QMessageBox::warning(&w, ui_text("Lỗi đặt lệnh"), ui_text(refusal_message(result)));
 }
 
 void VavororeZiz::handle_buy_click() { run_order_action(*this, QStringLiteral("buy")); }
@@ -115,6 +115,15 @@ void VavororeZiz::handle_sell_click() { run_order_action(*this, QStringLiteral("
 
 void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     if (_notify_inactive_level_lock()) return;
+    // One order at a time: the chart holds one pending entry line and the replay one order speed.
+    std::erase_if(_order_dialogs, [](const QPointer<QObject>& d) { return d.isNull(); });
+    for (const QPointer<QObject>& open : _order_dialogs) {
+        auto* dialog = qobject_cast<QDialog*>(open.data());
+        if (!dialog || !dialog->isVisible()) continue;
+        dialog->raise();
+        dialog->activateWindow();
+        return;
+    }
     if (charts.empty() || !charts.front() || !charts.front()->trading_system) {
         QMessageBox::warning(this, ui_text("Lỗi"), ui_text("Không có biểu đồ nào để đặt lệnh"));
         return;
@@ -149,11 +158,15 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     }
     QPointer<ChartWidget> chart_guard(chart);
     QPointer<QSlider> slider_guard(speed_slider);
-    const auto restore_speed_only = [chart_guard, slider_guard, old_speed, old_slider_speed] {
+    QPointer<VavororeZiz> window_guard(this);
+    // A cap lowered while the dialog was open holds: the speed comes back at most to it.
+    const auto restore_speed_only = [window_guard, chart_guard, slider_guard, old_speed, old_slider_speed] {
         if (!old_speed || !chart_guard) return;
         try {
-            if (old_slider_speed && slider_guard) slider_guard->setValue(*old_slider_speed);
-            chart_guard->apply_speed(*old_speed);
+            const int speed = window_guard ? window_guard->_speed_within_cap(*old_speed) : *old_speed;
+            if (old_slider_speed && slider_guard)
+                slider_guard->setValue(window_guard ? window_guard->_speed_within_cap(*old_slider_speed) : *old_slider_speed);
+            chart_guard->apply_speed(speed);
         } catch (...) {
         }
     };
@@ -198,7 +211,6 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     }
 
     auto* dialog = new OrderDialog(*host, std::move(setup), this);
-    std::erase_if(_order_dialogs, [](const QPointer<QObject>& d) { return d.isNull(); });
     _order_dialogs.emplace_back(dialog);
     connect(dialog, &QObject::destroyed, this, [host] { delete host; });
     connect(dialog, &QDialog::finished, this, [this, dialog, chart_guard, restore_speed_only] {

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "chart/chart_host.h"
 #include "persistence/config_host.h"
+#include "strategy/strategy_plugins.h"
 #include "trading/trading_host.h"
 
 #include <QString>
@@ -24,6 +25,9 @@ QString read_text(const ini::IniFile& config, const char* section, const char* k
 
 // The application style sheet of a theme without and with the table-header rules.
 QString base_stylesheet(const Theme& theme);
+// `preferred` ("#RRGGBB") where it reads on `background` (4.5:1 with a margin for anti-aliased
+// edges), else that colour moved towards white or black by the least tenth that reads.
+QString readable_text(const QString& background, const QString& preferred);
 QString header_stylesheet(const Theme& theme);
 
 // ---- column menus of the positions and history tables ----
@@ -45,6 +49,13 @@ std::optional<int> position_index_by_trade_id(const TradingSystem& ts, const std
 // for setting it back; none when the replay is not running.
 std::optional<int> slow_replay(ChartWidget* chart, int speed);
 // ---- end of dialogs over the running replay ----
+
+// ---- custom strategies ----
+// The window's loaded plug-ins as the strategy rules see them, in load order (null without a
+// registry). A plug-in whose parameter specifications cannot be written out is left out, with
+// one log line naming it.
+std::shared_ptr<const StrategyPluginRegistry> strategy_plugins_of(const VavororeZiz& window);
+// ---- end of custom strategies ----
 
 // ---- fund challenge flow ----
 // The text of a caught error for a "[Tessaro core] " line.
@@ -106,6 +117,11 @@ public:
     void check_fund_challenge_violation(double trade_profit) override;
     void handle_fund_failure(const QString& reason) override;
     // ---- end fund challenge flow ----
+    // ---- a margin refusal stops automatic trading ----
+    void uncheck_auto_trade() override;
+    // ---- the folders the asset table is read from ----
+    QString program_dir() const override;
+    QString user_dir() const override;
 
 private:
     VavororeZiz& w;
@@ -158,15 +174,14 @@ public:
     // ---- end of plug-in indicators ----
     // ---- replay control: the strict state and the end of a locked level-training replay ----
     bool fund_challenge_enabled() override;
+    bool level_based_training() override;
     void _handle_training_replay_end() override;
+    void end_startup_fallback() override;
     // ---- replay point and speed: the picking mode the view reads and the speed label ----
     bool replay_point_mode() override;
     ChartWidget* replay_cut_chart() override;
     void _update_speed_value_label(std::optional<int> value = std::nullopt) override;
     // ---- end of replay point and speed ----
-    // `end_startup_fallback` keeps the host's default until the session-restore concern gives
-    // the window that member.
-
     // ---- trade history: a close from a chart rebuilds the history tables ----
     void update_history_table() override;
     // ---- positions panel: a close from a chart makes the next refresh value afresh ----

@@ -8,6 +8,7 @@
 #include "chart/chart_widget.h"
 #include "chart/sl_tp_lines.h"
 #include "data/data_processor.h"
+#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
@@ -132,7 +133,7 @@ void detail::WindowChartHost::clear_last_unrealized() { w.last_unrealized.reset(
 void detail::WindowChartHost::clear_last_bid_ask() { w.last_bid_ask = {}; }
 
 QString VavororeZiz::safe_cell_value(const std::optional<double>& value, int decimals) {
-    return value ? QString::number(*value, 'f', decimals) : QString();
+    return value ? fixed_point_text(*value, decimals) : QString();
 }
 
 QString VavororeZiz::safe_cell_value(const std::optional<DateTime>& value) {
@@ -142,7 +143,7 @@ QString VavororeZiz::safe_cell_value(const std::optional<DateTime>& value) {
 QString VavororeZiz::safe_cell_value(const std::optional<QString>& value) { return value.value_or(QString()); }
 
 QString VavororeZiz::format_money(double value_usd, int decimals) const {
-    if (!converter) return QString::number(value_usd, 'f', 2);
+    if (!converter) return fixed_point_text(value_usd, 2);
     try {
         std::optional<int> override_;
         if (converter->decimals_for() > 0 && decimals > 2) override_ = decimals;

@@ -311,8 +311,6 @@ bool VavororeZiz::_has_loaded_data() const {
     return data_processor && data_processor->data && !data_processor->data->is_empty();
 }
 
-// ---- later areas ----
-
 // _mark_session_mode_activity is with the usage journal (main_window_usage.cpp).
 
 }  // namespace tessaro

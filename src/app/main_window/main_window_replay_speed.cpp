@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -61,11 +62,15 @@ int level_speed_cap(const QString& profile, long long level) {
 
 }  // namespace
 
-void VavororeZiz::update_speed(int value) {
+int VavororeZiz::_speed_within_cap(int speed) {
     const bool reaction = _reaction_training_active();
     const int minimum = reaction ? _reaction_min_speed() : SPEED_MIN;
     const int maximum = reaction ? SPEED_MAX : current_max_speed.value_or(SPEED_MAX);
-    const int speed = std::max(minimum, std::min(value, maximum));
+    return std::max(minimum, std::min(speed, maximum));
+}
+
+void VavororeZiz::update_speed(int value) {
+    const int speed = _speed_within_cap(value);
     if (speed_slider && speed_slider->value() != speed) {
         const QSignalBlocker blocker(speed_slider);
         speed_slider->setValue(speed);
@@ -146,6 +151,9 @@ void VavororeZiz::_update_speed_value_label(std::optional<int> value) {
         colour = QString::fromLatin1(SPEED_GREEN);
     else
         colour = theme && !theme->colour("text").isEmpty() ? theme->colour("text") : QString::fromLatin1(SPEED_TEXT_FALLBACK);
+    // The value floats over the chart: its colour is darkened or lightened as far as the chart's
+    // ground needs.
+    if (theme && !theme->colour("chart_bg").isEmpty()) colour = detail::readable_text(theme->colour("chart_bg"), colour);
     speed_value_label->setStyleSheet(QStringLiteral("font-weight:900;color:") + colour + u';');
 }
 
@@ -206,6 +214,12 @@ void VavororeZiz::_apply_replay_overlay_theme() {
                                           "QFrame#replayControlsOverlay QLabel { background: transparent; color: ") +
                            text + QStringLiteral("; border: none; }"));
     overlay->set_revealed(false, false);
+    // The media icons follow the palette the theme has just set.
+    if (rewind_btn) rewind_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    if (forward_btn) forward_btn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running;
+    if (run_pause_btn)
+        run_pause_btn->setIcon(style()->standardIcon(running ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
 }
 
 }  // namespace tessaro

@@ -5,6 +5,7 @@
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
+#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/random.h"
 #include "support/ui_text.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tessaro {
 
@@ -129,6 +131,19 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
         return false;
     }
     if (randomize && !_fund_challenge_can_start_strict(true)) return false;
+    // The start point is found before anything changes: a challenge that cannot start leaves the
+    // source lock, the level lock and the running replay as they were.
+    std::optional<DateTime> anchor;
+    double remaining_days = 0.0;
+    if (randomize) {
+        std::tie(anchor, remaining_days) = _choose_fund_challenge_random_anchor();
+        if (!anchor) {
+            show_popup(ui_choice("Không tìm được mốc dữ liệu hợp lệ để bắt đầu Challenge.",
+                                 "No valid data point was found for the Challenge start."),
+                       ui_choice("Không thể bắt đầu Challenge", "Cannot start Challenge"));
+            return false;
+        }
+    }
     config->ensure_section(FUND_CHALLENGE);
     const QString current_source = _fund_challenge_current_source_path();
     if (!current_source.isEmpty() && (randomize || _fund_challenge_locked_source_path().isEmpty()))
@@ -151,15 +166,8 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
         }
         is_running = false;
         if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-        const auto [anchor, remaining_days] = _choose_fund_challenge_random_anchor();
-        if (!anchor) {
-            show_popup(ui_choice("Không tìm được mốc dữ liệu hợp lệ để bắt đầu Challenge.",
-                                 "No valid data point was found for the Challenge start."),
-                       ui_choice("Không thể bắt đầu Challenge", "Cannot start Challenge"));
-            return false;
-        }
         config->set(FUND_CHALLENGE, QStringLiteral("random_anchor"), anchor->to_qstring());
-        config->set(FUND_CHALLENGE, QStringLiteral("random_remaining_days"), QString::number(remaining_days, 'f', 2));
+        config->set(FUND_CHALLENGE, QStringLiteral("random_remaining_days"), fixed_point_text(remaining_days, 2));
         _fund_challenge_internal_replay_change = true;
         try {
             const QDateTime qdt = TimeUtils::to_qdatetime(anchor);
@@ -306,7 +314,7 @@ void VavororeZiz::_sync_fund_challenge_strict_ui() {
             offset_input->setReadOnly(false);
             offset_input->setToolTip(ui_text("Cài đặt thời gian lệch giữa biểu đồ phụ và master (phút)"));
             if (_fund_challenge_prev_offset) {
-                offset_input->setText(ui_text(*_fund_challenge_prev_offset));
+                offset_input->setText(*_fund_challenge_prev_offset);
                 _fund_challenge_prev_offset.reset();
             }
         }

@@ -93,7 +93,7 @@ void VavororeZiz::show_trade_diagnosis() {
     const bool opened = open_report_url ? open_report_url(url) : QDesktopServices::openUrl(url);
     if (!opened)
         _history_message(this, QStringLiteral("information"), ui_text("Báo cáo đã lưu"),
-                         ui_text(QString::fromUtf8("Bạn có thể mở báo cáo tại:\n") + *last_report_path));
+                         ui_text(QString::fromUtf8("Bạn có thể mở báo cáo tại:\n") + ui_data(*last_report_path)));
 }
 
 }  // namespace tessaro

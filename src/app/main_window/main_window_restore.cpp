@@ -54,6 +54,12 @@ struct PostLoadRestoreRun {
 
 bool non_empty_object(const json::Value* v) { return v && v->IsObject() && v->MemberCount() > 0; }
 
+// Whether applying the workspace set the account's deposit and withdrawal totals.
+bool workspace_holds_funding_totals(const json::Value* workspace) {
+    const json::Value* account = non_empty_object(workspace) ? json::find(*workspace, "account") : nullptr;
+    return non_empty_object(account) && json::find(*account, "total_deposited");
+}
+
 std::optional<DateTime> frame_bound(const TickFrame& data, bool upper) {
     if (!data || data->height() == 0 || !data->has_column("datetime")) return std::nullopt;
     const TimeArray times = time_array_of(data->column("datetime"));
@@ -121,6 +127,7 @@ void VavororeZiz::restore_after_load() {
     }
     const bool state_exists = state_path && QFileInfo::exists(*state_path);
     if (!state_exists && !non_empty_object(run->workspace_value())) {
+        _carry_funding_booked_without_file(false);
         _finish_restore_overlay();
         return;
     }
@@ -187,6 +194,7 @@ void VavororeZiz::restore_after_load() {
 
     // 8-9. Data to restore onto, and the overlay.
     if (!data_processor->data || data_processor->data->height() == 0) {
+        _carry_funding_booked_without_file(false);
         _finish_restore_overlay();
         return;
     }
@@ -293,6 +301,7 @@ void VavororeZiz::restore_after_load() {
         } catch (...) {
             report_swallowed("the workspace account");
         }
+        _carry_funding_booked_without_file(workspace_holds_funding_totals(run->workspace_value()));
         _restore_later(STAGE_VISUALS_DELAY_MS, stage_restore_visuals);
     };
     auto stage_build_chart = [this, run, alive, stage_restore_core] {

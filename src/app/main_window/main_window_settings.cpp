@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <cstdio>
 
 namespace tessaro {
 
@@ -145,10 +144,7 @@ QString VavororeZiz::format_lot_size(double value) const {
     int decimals = lot_step_spec().second;
     if (value != 0.0 && std::fabs(value) < STANDARD_LOT_STEP) decimals = std::max(decimals, 3);
     if (std::isnan(value)) return QStringLiteral("nan");
-    // Correctly rounded from the double's exact value, ties to even, no group separators.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return QString::fromLatin1(buffer);
+    return fixed_point_text(value, decimals);
 }
 
 QString VavororeZiz::format_lot_size(const QString& value) const {

@@ -1,6 +1,4 @@
-// The main window as the settings dialog's host, and the handle that keeps the dialog. The calls
-// of areas not built yet (the fund-challenge lock, the data import, the data centre, the export)
-// answer as a window without them would.
+// The main window as the settings dialog's host, and the handle that keeps the dialog.
 
 #include "app/settings_dialog_adapter.h"
 
@@ -173,6 +171,7 @@ public:
     QString _initial_ui_language() const override { return _dialog->_initial_ui_language; }
     QVariantMap get_settings() override { return _dialog->get_settings().to_variant_map(); }
     SettingsDialog* dialog() override { return _dialog.data(); }
+    QCheckBox* tplus2_checkbox() override { return _dialog ? _dialog->tplus2_checkbox : nullptr; }
 
 private:
     // Declared first: the dialog and its timers refer to the host until the dialog is gone.

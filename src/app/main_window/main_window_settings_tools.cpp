@@ -6,10 +6,8 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
-#include "persistence/file_write.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
-#include "platform/ini/ini_text.h"
 #include "settings/settings_tools_services.h"
 #include "support/clock.h"
 #include "trading/trading_system.h"
@@ -121,7 +119,7 @@ void VavororeZiz::_prepare_config_reset(bool active) {
 }
 
 void VavororeZiz::_reset_app_config() {
-    if (!config || config_file.isEmpty()) throw Error(QStringLiteral("Không có file cấu hình."));
+    if (!config || !app_config || config_file.isEmpty()) throw Error(QStringLiteral("Không có file cấu hình."));
     ini::IniFile& cfg = *config;
     const QString settings = QStringLiteral("Settings");
     std::vector<std::pair<QString, QString>> kept_keys;
@@ -142,7 +140,8 @@ void VavororeZiz::_reset_app_config() {
         for (const auto& [key, value] : entries) fresh.set(section, key, value);
     }
     // The file first: a failed write leaves the settings object as the running window uses it.
-    replace_file_atomically(config_file, ini::write_ini(fresh));
+    // A file the reader rejected is kept aside before it is replaced, as by every save.
+    app_config->replace_config_file(fresh);
     cfg = std::move(fresh);
 }
 

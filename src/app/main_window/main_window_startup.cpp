@@ -20,6 +20,7 @@
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 #include "widgets/desktop_sound_manager.h"
+#include "widgets/tinted_media_style.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,6 +46,22 @@ void report_bad_value(const char* section, const char* key, const Error& e, cons
 }
 
 }  // namespace
+
+// Why the program cannot start without `folder`, and what the user can do about it: the
+// system's reason alone ("Not a directory") names neither the path nor the way out.
+QString folder_failure_text(const QString& folder, const QString& reason) {
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return ui_text(QString::fromUtf8("Không thể khởi động: ") + ui_data(shown) +
+                       QString::fromUtf8(" là một tệp, nhưng chương trình cần một thư mục ở đó để lưu cài đặt và dữ "
+                                         "liệu. Hãy đổi tên hoặc chuyển tệp này sang chỗ khác rồi mở lại chương trình."));
+    return ui_text(QString::fromUtf8("Không thể khởi động: không tạo được thư mục ") + ui_data(shown) +
+                   QStringLiteral(" (") + ui_data(reason) +
+                   QString::fromUtf8("). Chương trình cần thư mục này trong thư mục làm việc để lưu cài đặt và dữ liệu. "
+                                     "Hãy kiểm tra quyền ghi vào thư mục làm việc hoặc chọn thư mục làm việc khác, rồi "
+                                     "mở lại chương trình."));
+}
 
 bool read_bool(const ini::IniFile& config, const char* section, const char* key, bool fallback) {
     try {
@@ -96,7 +113,9 @@ VavororeZiz::VavororeZiz(WindowOptions options)
       _chart_host(std::make_unique<detail::WindowChartHost>(*this)),
       _config_host(std::make_unique<detail::WindowConfigHost>(*this)) {
     // 1-5. Style, title and size; the lock and the control font exist as members.
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // Fusion, with its media icons in the theme's button text colour (the replay buttons' glyphs
+    // are dark and vanished on a dark theme's chart).
+    QApplication::setStyle(new TintedMediaStyle(QStringLiteral("Fusion")));
     setWindowTitle(QStringLiteral("Tessaro Trading Simulator"));
     setMinimumSize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
 
@@ -110,7 +129,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     data_subdir = QDir(user_working_dir).filePath(QStringLiteral("data"));
     for (const QString& folder : {user_dir, data_subdir}) {
         QString error;
-        if (!desktop::make_folder(folder, &error)) throw Error(error);
+        if (!desktop::make_folder(folder, &error)) throw Error(detail::folder_failure_text(folder, error));
     }
 
     // The charts' indicator lists and drawings as their saved look.
@@ -336,7 +355,12 @@ void VavororeZiz::arm_startup_steps() {
     QTimer::singleShot(USER_RESTRICTIONS_DELAY_MS, this, [this] { apply_user_restrictions(); });
 }
 
-void VavororeZiz::save_config() { app_config->save_config(*_config_host); }
+void VavororeZiz::save_config() {
+    if (const std::optional<QString> failure = app_config->save_config(*_config_host))
+        _report_failed_save(SaveTarget::Settings, *failure);
+    else
+        _save_failures.succeeded(SaveTarget::Settings);
+}
 
 void VavororeZiz::_notify_startup_ready() {
     if (_startup_watchdog_timer) _startup_watchdog_timer->stop();

@@ -3,6 +3,7 @@
 // policy and the summary popup.
 
 #include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
 #include "platform/base/error.h"
 #include "strategy/custom_strategy.h"
@@ -63,8 +64,10 @@ bool VavororeZiz::_save_strategy_library(const StrategyLibrary& library) {
         if (load_strategy_library(path).unreadable)
             keep_unreadable_library(path, QString::fromStdString(program_clock().now().strftime("%Y%m%d-%H%M%S")));
         save_strategy_library(path, library);
+        _save_failures.succeeded(SaveTarget::Strategies);
         return true;
     } catch (const std::exception& e) {
+        _report_failed_save(SaveTarget::Strategies, QString::fromUtf8(e.what()));
         strategy_dialogs->warning(this, ui_text("Lỗi"),
                                   ui_text(QStringLiteral("Không thể lưu chiến lược:\n") + QString::fromUtf8(e.what())));
         return false;
@@ -142,7 +145,7 @@ void VavororeZiz::update_strategy(const QString& strategy_name) {
             const std::shared_ptr<const json::Document> config = copy_config(record->config.get());
             QString detail;
             if (!_validate_custom_strategy_config(*config, &detail)) {
-                QString text = ui_text(QStringLiteral("Chiến lược \"%1\" không hợp lệ.").arg(strategy_name));
+                QString text = ui_text(QStringLiteral("Chiến lược \"%1\" không hợp lệ.").arg(ui_data(strategy_name)));
                 if (!detail.isEmpty()) text += QLatin1Char('\n') + ui_text(detail);
                 strategy_dialogs->warning(this, ui_text("Lỗi"), text);
                 _show_strategy_in_force();
@@ -177,7 +180,9 @@ void VavororeZiz::update_ui_update_policy() {
 }
 
 bool VavororeZiz::_validate_custom_strategy_config(const json::Value& config, QString* detail) {
-    const StrategyValidation validation = validate_custom_strategy_config(config);
+    // The loaded plug-ins' outputs are operands the executor computes, as the builder offers them.
+    const std::shared_ptr<const StrategyPluginRegistry> plugins = detail::strategy_plugins_of(*this);
+    const StrategyValidation validation = validate_custom_strategy_config(config, plugins.get());
     if (detail) *detail = validation_detail(validation);
     return validation.ok;
 }

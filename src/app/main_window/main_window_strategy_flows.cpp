@@ -2,6 +2,10 @@
 // puts in force, stores and sums up the strategy, and the edit road of the strategy in force.
 
 #include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
+#include "indicators/plugins/plugin_registry.h"
+#include "indicators/ui/saved_indicator_json.h"
+#include "platform/base/core_log.h"
 #include "strategy/builder/strategy_builder_owner.h"
 #include "strategy/builder_converter.h"
 #include "support/clock.h"
@@ -25,6 +29,9 @@ public:
     std::shared_ptr<BuilderConverter> converter() const override {
         if (!_window.converter) return nullptr;
         return std::make_shared<SharedConverter>(_window.converter);
+    }
+    std::shared_ptr<const StrategyPluginRegistry> external_indicators() const override {
+        return detail::strategy_plugins_of(_window);
     }
 
 private:
@@ -122,3 +129,30 @@ bool VavororeZiz::_handle_random_strategy(bool is_edit_mode, const QString& stra
 }
 
 }  // namespace tessaro
+
+namespace tessaro::detail {
+
+std::shared_ptr<const StrategyPluginRegistry> strategy_plugins_of(const VavororeZiz& window) {
+    const auto registry = std::static_pointer_cast<const indicators::PluginRegistry>(window.external_indicators);
+    if (!registry) return nullptr;
+    auto out = std::make_shared<StrategyPluginRegistry>();
+    for (const auto& [id, entry] : registry->entries()) {
+        StrategyPlugin plugin;
+        plugin.id = id;
+        plugin.pane = entry.meta.pane;
+        for (const auto& [name, spec] : entry.meta.outputs)
+            plugin.outputs.push_back({name, spec.value(QStringLiteral("type"), QStringLiteral("line")).toString()});
+        try {
+            plugin.params = std::make_shared<const json::Document>(
+                json::parse(indicators::saved_indicators_to_json(entry.meta.params)));
+        } catch (const std::exception& error) {
+            write_core_line(QStringLiteral("plug-in ") + id + QStringLiteral(" not offered to strategies: ") +
+                            QString::fromUtf8(error.what()));
+            continue;
+        }
+        out->push_back(std::move(plugin));
+    }
+    return out;
+}
+
+}  // namespace tessaro::detail

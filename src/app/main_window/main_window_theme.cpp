@@ -8,8 +8,10 @@
 #include "chart/chart_widget.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
+#include "widgets/readable_colour.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QColor>
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -44,6 +46,13 @@ QString decl(const char* property, const char* value) { return decl(property, QS
 
 }  // namespace
 
+QString readable_text(const QString& background, const QString& preferred) {
+    // A little above 4.5:1, so that anti-aliased glyph edges still read at 4.5:1.
+    constexpr double READABLE = 4.7;
+    const QColor colour = readable_on(QColor(background), QColor(preferred), READABLE);
+    return colour == QColor(preferred) ? preferred : colour.name(QColor::HexRgb).toUpper();
+}
+
 QString base_stylesheet(const Theme& t) {
     auto c = [&t](std::string_view key) { return t.colour(key); };
     const QString app_bg = c("app_bg"), text = c("text"), toolbar = c("toolbar"), button = c("button"),
@@ -52,6 +61,9 @@ QString base_stylesheet(const Theme& t) {
                   table_text = c("table_text"), grid = c("grid"), border = c("border"), header_bg = c("header_bg"),
                   header_text = c("header_text");
     const QString button_pressed = VavororeZiz::darken_color(button, 0.2);
+    // The theme's text where it reads on the ground it is put on; else the nearest colour that does.
+    const QString button_text = readable_text(button, text), hover_text = readable_text(button_hover, text),
+                  combo_text = readable_text(combo, text), popup_text = readable_text(popup, text);
     const QString combo_disabled = VavororeZiz::darken_color(combo, 0.3);
     const QString text_disabled = VavororeZiz::darken_color(text, 0.5);
     const QString solid_border = QStringLiteral("1px solid ") + border;
@@ -71,13 +83,17 @@ QString base_stylesheet(const Theme& t) {
     r.add("QComboBox#topDataSelector::drop-down", {decl("border", "none"), decl("width", "14px")});
     r.add("QPushButton#topUpdateButton",
           {decl("background-color", "#2962FF"), decl("color", "white"), decl("border", "1px solid #3B73FF"),
-           decl("border-radius", "4px"), decl("padding", "0 7px"), decl("font-weight", "700")});
+           decl("border-radius", "4px"), decl("padding", "0 5px"), decl("font-weight", "700")});
     r.add("QPushButton#topUpdateButton:hover", {decl("background-color", "#3D73FF")});
     r.add("QPushButton#topUpdateButton:pressed", {decl("background-color", "#1F4FCC")});
-    r.add("QPushButton", {decl("background-color", button), decl("color", text), decl("border", "none"),
+    r.add("QPushButton", {decl("background-color", button), decl("color", button_text), decl("border", "none"),
                           decl("border-radius", "4px"), decl("padding", "1px 8px"), decl("text-align", "center"),
                           decl("font-size", "8pt")});
-    r.add("QPushButton:hover", {decl("background-color", button_hover)});
+    r.add("QPushButton:hover", {decl("background-color", button_hover), decl("color", hover_text)});
+    // The toolbar's tool buttons are drawn on the theme's button colour.
+    r.add("QFrame#toolbar QToolButton", {decl("color", button_text)});
+    // The timeframe buttons have no ground of their own: their text reads on the toolbar.
+    r.add("QWidget#timeframeButtons QPushButton", {decl("color", readable_text(toolbar, text))});
     r.add("QPushButton:pressed", {decl("background-color", button_pressed)});
     r.add("QSpinBox, QDoubleSpinBox, QLineEdit",
           {decl("background-color", combo), decl("color", text), decl("border", solid_border),
@@ -104,28 +120,28 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", popup), decl("color", text), decl("selection-background-color", button_hover),
            decl("border", solid_border), decl("border-radius", "4px")});
     r.add("QCalendarWidget", {decl("background-color", popup), decl("color", text), decl("border", solid_border)});
-    r.add("QCalendarWidget QToolButton", {decl("background-color", button), decl("color", text),
+    r.add("QCalendarWidget QToolButton", {decl("background-color", button), decl("color", button_text),
                                           decl("border", solid_border), decl("border-radius", "4px")});
     r.add("QCalendarWidget QMenu", {decl("background-color", popup), decl("color", text)});
     r.add("QCalendarWidget QWidget#qt_calendar_navigationbar",
           {decl("background-color", header_bg), decl("color", header_text)});
     r.add("QCalendarWidget QAbstractItemView::item",
           {decl("background-color", combo), decl("color", text), decl("border", "none"), decl("padding", "2px"),
-           decl("selection-background-color", button), decl("selection-color", text)});
+           decl("selection-background-color", button), decl("selection-color", button_text)});
     r.add("QCalendarWidget QAbstractItemView::item:selected",
-          {decl("background-color", button), decl("color", text), decl("border", solid_border)});
+          {decl("background-color", button), decl("color", button_text), decl("border", solid_border)});
     r.add("QCalendarWidget QAbstractItemView::item:disabled",
           {decl("background-color", combo_disabled), decl("color", text_disabled)});
     r.add("QCalendarWidget QAbstractItemView::item:hover", {decl("background-color", combo_hover)});
     r.add("QTableWidget", {decl("background-color", table_bg), decl("alternate-background-color", table_alt),
                            decl("color", table_text), decl("gridline-color", grid), decl("border", solid_border)});
-    r.add("QTableWidget::item:selected", {decl("background-color", button), decl("color", text)});
+    r.add("QTableWidget::item:selected", {decl("background-color", button), decl("color", button_text)});
     r.add("QTabWidget::pane", {decl("border", solid_border), decl("background-color", app_bg)});
-    r.add("QTabBar::tab", {decl("background-color", combo), decl("color", text)});
-    r.add("QTabBar::tab:selected", {decl("background-color", button)});
-    r.add("QTabBar::tab:hover", {decl("background-color", combo_hover)});
-    r.add("QMenu, QMessageBox", {decl("background-color", popup), decl("color", text), decl("border", solid_border)});
-    r.add("QMenu::item:selected", {decl("background-color", button)});
+    r.add("QTabBar::tab", {decl("background-color", combo), decl("color", combo_text)});
+    r.add("QTabBar::tab:selected", {decl("background-color", button), decl("color", button_text)});
+    r.add("QTabBar::tab:hover", {decl("background-color", combo_hover), decl("color", readable_text(combo_hover, text))});
+    r.add("QMenu, QMessageBox", {decl("background-color", popup), decl("color", popup_text), decl("border", solid_border)});
+    r.add("QMenu::item:selected", {decl("background-color", button), decl("color", button_text)});
     r.add("QMdiSubWindow", {decl("background-color", app_bg), decl("border", QStringLiteral("2px solid ") + border)});
     // Keeps a chart window and its title bar opaque, so no stale title glyphs show through.
     r.add("QMdiSubWindow > QWidget", {decl("background-color", app_bg)});
@@ -227,6 +243,9 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
             mdi_palette.setColor(group, QPalette::HighlightedText, header_text);
         }
         mdi_area->setPalette(mdi_palette);
+        // The empty chart area in the theme's chart colour, not the toolkit's grey, so that the
+        // replay controls over it read before any chart is open.
+        mdi_area->setBackground(QBrush(QColor(t.colour("chart_bg"))));
 
         for (QMdiSubWindow* sub : mdi_area->subWindowList()) {
             auto* chart = qobject_cast<ChartWidget*>(sub->widget());

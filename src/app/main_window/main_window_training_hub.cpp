@@ -109,10 +109,12 @@ void VavororeZiz::_start_fund_challenge_strict_later(bool randomize) {
     QTimer::singleShot(0, this, [window = QPointer<VavororeZiz>(this), randomize] {
         if (!window) return;
         bool started = false;
+        bool explained = true;  // every refusal of the activation tells the trader why itself
         try {
             started = window->_activate_fund_challenge_strict_mode(randomize);
         } catch (...) {
             started = false;
+            explained = false;
         }
         if (started || !window->fund_challenge_enabled) return;
         // No challenge runs without its locked data source: switch it off again.
@@ -124,8 +126,9 @@ void VavororeZiz::_start_fund_challenge_strict_later(bool randomize) {
             window->update_fund_challenge_icon();
         } catch (...) {
         }
-        window->show_popup(ui_text("Luyện thi quỹ đã được tắt vì Challenge chưa khóa được nguồn dữ liệu. Hãy mở dữ "
-                                   "liệu rồi bật lại trong Trung tâm luyện tập."));
+        if (!explained)
+            window->show_popup(ui_text("Luyện thi quỹ đã được tắt vì Challenge chưa khóa được nguồn dữ liệu. Hãy mở "
+                                       "dữ liệu rồi bật lại trong Trung tâm luyện tập."));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
+#include "platform/base/number_format.h"
 #include "platform/frame/frame.h"
 #include "support/clock.h"
 #include "support/random.h"
@@ -275,7 +276,7 @@ void VavororeZiz::show_training_report() {
     const std::shared_ptr<CurrencyConverter> conv = converter;
     const MoneyFormat money = [conv](double usd, bool signed_) {
         if (conv) return conv->format(usd, QString(), signed_);
-        return (signed_ && usd > 0 ? QStringLiteral("+$") : QStringLiteral("$")) + QString::number(usd, 'f', 2);
+        return (signed_ && usd > 0 ? QStringLiteral("+$") : QStringLiteral("$")) + fixed_point_text(usd, 2);
     };
     show(ui_text("Báo cáo chi tiết luyện tập"), ui_text(session_report_html(*session, figures, balances, money)));
 }

@@ -15,6 +15,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/time_utils.h"
+#include "support/ui_text.h"
 #include "trading/records.h"
 #include "trading/trading_system.h"
 
@@ -311,11 +312,27 @@ bool VavororeZiz::_save_workspace_file(bool clean_shutdown, bool force) {
             write_workspace_file(*path, workspace_text(*doc));
             _workspace_dirty = false;
             saved = true;
+            _save_failures.succeeded(SaveTarget::Workspace);
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The previous file stays whole; the next save, forced or automatic, tries again.
+        _report_failed_save(SaveTarget::Workspace, QString::fromUtf8(e.what()));
     }
     _workspace_save_in_progress = false;
     return saved;
+}
+
+void VavororeZiz::_report_failed_save(SaveTarget target, const QString& cause) {
+    if (!_save_failures.failed(target, cause)) return;
+    // The strategy library answers its own save action with the box it always shows.
+    if (target == SaveTarget::Strategies) return;
+    const char* what = target == SaveTarget::Workspace
+                           ? "Không lưu được phiên làm việc của file dữ liệu này (bố cục, biểu đồ, chỉ báo, hình vẽ)."
+                       : target == SaveTarget::SymbolState ? "Không lưu được lệnh và tài khoản của file dữ liệu này."
+                                                           : "Không lưu được cài đặt (settings.ini).";
+    show_popup(ui_text(what) + QLatin1Char('\n') + ui_text(cause) + QLatin1Char('\n') +
+                   ui_text("Chương trình sẽ thử lại ở lần lưu sau."),
+               ui_text("Lỗi lưu dữ liệu"));
 }
 
 void VavororeZiz::_workspace_autosave_tick() {
@@ -411,7 +428,9 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
         in.objects = json::find(lists, "objects");
         in.sessions = json::find(lists, "sessions");
         write_symbol_state_file(*path, build_symbol_state_sections(in));
-    } catch (...) {
+        _save_failures.succeeded(SaveTarget::SymbolState);
+    } catch (const std::exception& e) {
+        _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/onboarding/survey_logic.h"
 
+#include "platform/base/number_format.h"
 #include "support/json.h"
 #include "support/ui_text.h"
 #include "trading/constants.h"
@@ -106,7 +107,7 @@ double _parse_vnd_text(const QString& text) {
 QString group_vnd_digits(double value) {
     if (!std::isfinite(value) || value <= 0.0) return QStringLiteral("0");
     // The exact decimal digits of the whole part, without a cast that would overflow above 2^63.
-    const QString digits = QString::number(std::floor(value), 'f', 0);
+    const QString digits = fixed_point_text(std::floor(value), 0);
     QString out;
     out.reserve(digits.size() + digits.size() / 3);
     for (qsizetype i = 0; i < digits.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "widgets/rounded_corners.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,6 +23,7 @@ namespace tessaro {
 namespace {
 
 constexpr int SURVEY_WIDTH = 570;
+constexpr int SURVEY_FRAME_RADIUS_PX = 20;  // the main frame's border-radius
 constexpr int SURVEY_HEIGHT = 630;
 constexpr int PROGRESS_START = 10;
 constexpr int PROGRESS_CAP = 95;
@@ -68,6 +70,7 @@ void UserSurveyDialog::init_ui() {
     main_frame = new QFrame(this);
     main_frame->setObjectName(QStringLiteral("MainFrame"));
     main_frame->setGeometry(0, 0, SURVEY_WIDTH, SURVEY_HEIGHT);
+    keep_rounded_corners(this, main_frame, SURVEY_FRAME_RADIUS_PX);
     main_frame->setStyleSheet(QStringLiteral(
         "QFrame#MainFrame { background-color: white; border: 2px solid #3498db; border-radius: 20px; }"
         "QLabel { color: #2c3e50; }"));

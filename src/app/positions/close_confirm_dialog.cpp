@@ -2,12 +2,14 @@
 
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
+#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
+#include "widgets/rounded_corners.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -28,6 +30,7 @@ namespace tessaro {
 namespace {
 
 constexpr int DIALOG_WIDTH_PX = 380;
+constexpr int CONTAINER_RADIUS_PX = 15;  // the container's border-radius
 constexpr int DIALOG_HEIGHT_PX = 420;
 constexpr int REFRESH_INTERVAL_MS = 200;
 constexpr int DARK_LIGHTNESS_BELOW = 125;
@@ -110,6 +113,7 @@ CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, TradingSystem* trading_syst
     container = new QFrame(this);
     container->setObjectName(QStringLiteral("MainContainer"));
     main_layout->addWidget(container);
+    keep_rounded_corners(this, container, CONTAINER_RADIUS_PX);
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
@@ -258,7 +262,7 @@ void CloseConfirmDialog::refresh_pnl() {
         if (!amount) return;
         ChartHost* app = chart->backtest_app;
         CurrencyConverter* converter = app ? app->converter() : nullptr;
-        const QString text = converter ? converter->format(*amount) : QString::asprintf("%+.2f", *amount);
+        const QString text = converter ? converter->format(*amount) : signed_fixed_point_text(*amount, 2);
         const QString& colour = *amount >= 0 ? GAIN_COLOUR : LOSS_COLOUR;
         pnl_display->setText(ui_text(text));
         pnl_display->setStyleSheet(QStringLiteral("font-size:26px; font-weight:900; color:") + colour +

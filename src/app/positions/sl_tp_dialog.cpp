@@ -48,7 +48,7 @@ SlTpDialog::SlTpDialog(SlTpDialogInput input_, QWidget* parent) : QDialog(parent
 
     info_label = new QLabel(ui_text(QStringLiteral("<b>") + input.order_type.toUpper() + QStringLiteral("</b> ") +
                                     QString::fromStdString(format_float_repr(std::round(input.lots * 1e8) / 1e8)) + QStringLiteral(" Lot | Entry: ") +
-                                    QString::number(input.entry_price, 'f', 5)),
+                                    fixed_point_text(input.entry_price, 5)),
                             this);
     info_label->setStyleSheet(QStringLiteral("padding: 8px; background: #E8EAF6; border-radius: 4px; color: #1A237E;"));
     layout->addWidget(info_label);
@@ -68,7 +68,7 @@ SlTpDialog::SlTpDialog(SlTpDialogInput input_, QWidget* parent) : QDialog(parent
 
     auto* presets = new QHBoxLayout();
     for (const double preset : PRESETS) {
-        auto* button = new QPushButton(ui_text(QString::number(preset, 'f', 1) + QLatin1Char('%')), this);
+        auto* button = new QPushButton(ui_text(fixed_point_text(preset, 1) + QLatin1Char('%')), this);
         button->setFixedWidth(PRESET_WIDTH_PX);
         connect(button, &QPushButton::clicked, this, [this, preset] { update_price_from_pct(preset); });
         presets->addWidget(button);
@@ -96,7 +96,7 @@ QString SlTpDialog::field() const {
 
 QString SlTpDialog::money(double usd, bool signed_) const {
     if (input.converter) return input.converter->format(usd, {}, signed_);
-    return (signed_ && usd > 0 ? QStringLiteral("+") : QString()) + QString::number(usd, 'f', 2) + QStringLiteral(" $");
+    return (signed_ && usd > 0 ? QStringLiteral("+") : QString()) + fixed_point_text(usd, 2) + QStringLiteral(" $");
 }
 
 void SlTpDialog::update_price_from_pct(std::optional<double> pct_val) {
@@ -117,7 +117,7 @@ void SlTpDialog::update_price_from_pct(std::optional<double> pct_val) {
         const double price = above ? input.entry_price + delta_p : input.entry_price - delta_p;
         {
             const QSignalBlocker blocker(price_input);
-            price_input->setText(ui_text(QString::number(price, 'f', 5)));
+            price_input->setText(ui_text(fixed_point_text(price, 5)));
         }
         update_calc_info();
     } catch (const std::exception&) {
@@ -141,10 +141,10 @@ void SlTpDialog::update_calc_info() {
         const double pct = input.total_equity_usd > 0 ? profit_usd / input.total_equity_usd * 100.0 : 0.0;
         {
             const QSignalBlocker blocker(pct_input);
-            pct_input->setText(ui_text(QString::number(std::fabs(pct), 'f', 2)));
+            pct_input->setText(ui_text(fixed_point_text(std::fabs(pct), 2)));
         }
         const QString colour = QString::fromLatin1(profit_usd > 0 ? GAIN_COLOUR : LOSS_COLOUR);
-        calc_label->setText(ui_text(QString::fromUtf8("Dự kiến: ") + QString::number(pct, 'f', 2) + QStringLiteral("% (") +
+        calc_label->setText(ui_text(QString::fromUtf8("Dự kiến: ") + fixed_point_text(pct, 2) + QStringLiteral("% (") +
                                     money(profit_usd, true) + QLatin1Char(')')));
         calc_label->setStyleSheet(QStringLiteral("color: ") + colour + QStringLiteral("; font-weight: bold;"));
     } catch (const std::exception&) {

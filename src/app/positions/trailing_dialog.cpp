@@ -1,5 +1,6 @@
 #include "app/positions/trailing_dialog.h"
 
+#include "platform/base/number_format.h"
 #include "widgets/point_validator.h"
 
 #include "support/ui_text.h"
@@ -64,7 +65,7 @@ TrailingSlDialog::TrailingSlDialog(TrailingDialogInput input_, QWidget* parent) 
     connect(pct_manual_input, &QLineEdit::textChanged, this, [this](const QString& text) { apply_pct_to_dist(text); });
     pct_row->addWidget(pct_manual_input);
     for (const double preset : PRESETS) {
-        const QString text = QString::number(preset, 'f', 1);
+        const QString text = fixed_point_text(preset, 1);
         auto* button = new QPushButton(ui_text(text + QLatin1Char('%')), this);
         button->setFixedWidth(PRESET_WIDTH_PX);
         connect(button, &QPushButton::clicked, this, [this, text] { pct_manual_input->setText(ui_text(text)); });
@@ -110,8 +111,8 @@ bool TrailingSlDialog::keeps_running_trailing() const {
 void TrailingSlDialog::update_info() {
     const double dist_usd = distance_usd();
     const double percent = input.total_equity_usd > 0 ? dist_usd / input.total_equity_usd * 100.0 : 0.0;
-    const QString amount = input.converter ? input.converter->format(dist_usd) : QString::number(dist_usd, 'f', 2);
-    info_label->setText(ui_text(QString::fromUtf8("Tương ứng rủi ro: ") + QString::number(percent, 'f', 2) +
+    const QString amount = input.converter ? input.converter->format(dist_usd) : fixed_point_text(dist_usd, 2);
+    info_label->setText(ui_text(QString::fromUtf8("Tương ứng rủi ro: ") + fixed_point_text(percent, 2) +
                                 QString::fromUtf8("% vốn (~") + amount + QLatin1Char(')')));
 }
 

@@ -11,6 +11,8 @@
 #include "platform/base/error.h"
 #include "support/folders.h"
 #include "support/ui_catalogue.h"
+#include "platform/desktop/desktop_paths.h"
+#include "widgets/qt_text_translator.h"
 #include "widgets/ui_widget_translation.h"
 #include "widgets/working_dir_dialogs.h"
 
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 
 #include <cstdio>
 #include <exception>
@@ -44,11 +47,7 @@ int run_simulator(int argc, char** argv) {
     if (QFileInfo(video).isFile()) launch = launch_startup_video_helper(video);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(APP_NAME));
-    install_ui_language_safety_filter(&app);
-    set_working_dir_prompt(std::make_shared<WorkingDirDialogs>());
-    register_loader_meta_types();
+    prepare_application(app);
 
     std::unique_ptr<VavororeZiz> window;
     auto* reveal = new IntroReveal(std::move(launch.process), launch.ready_flag, launch.done_flag,
@@ -72,6 +71,19 @@ int run_simulator(int argc, char** argv) {
 }
 
 }  // namespace
+
+void prepare_application(QApplication& app) {
+    QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(APP_NAME));
+    // Every window, chart window and dialog carries the program's logo, the one the chart's
+    // watermark reads beside the program.
+    const QIcon logo(QDir(desktop::executable_dir()).filePath(QStringLiteral("logo1.ico")));
+    if (!logo.availableSizes().isEmpty()) QApplication::setWindowIcon(logo);
+    install_ui_language_safety_filter(&app);
+    install_qt_text_translator(&app);
+    set_working_dir_prompt(std::make_shared<WorkingDirDialogs>());
+    register_loader_meta_types();
+}
 
 RoleChoice choose_role(const QStringList& arguments) {
     for (const auto& [name, role] : {std::pair{APPLY_UPDATE_SWITCH, ProgramRole::ApplyUpdate},

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+class QApplication;
+
 #include <optional>
 
 namespace tessaro {
@@ -24,6 +26,12 @@ struct RoleChoice {
 // Picks the role from the whole command line (the program path first): a switch counts only as a
 // whole argument, its first occurrence is used, and the apply-update switch wins over the other.
 RoleChoice choose_role(const QStringList& arguments);
+
+// What the simulator gives its application object before any window exists: its name and icon,
+// the English layer's filter, Qt's own texts in the interface language, the working-folder prompt
+// and the loader's signal types. The demos and
+// the window check prepare theirs the same way, so they show what the program shows.
+void prepare_application(QApplication& app);
 
 int run_program(int argc, char** argv);
 

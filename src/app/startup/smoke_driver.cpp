@@ -1,10 +1,12 @@
 #include "app/startup/smoke_driver.h"
 
+#include "app/account_bar/account_figures.h"
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/onboarding/user_survey_dialog.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
 #include <QAbstractButton>
@@ -20,6 +22,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <exception>
+#include <string>
 
 namespace tessaro {
 
@@ -79,6 +83,22 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The account as the replay left it, in USD, as the last line of the run; empty when the
+// figures cannot be read, which fails the run.
+std::string account_line(VavororeZiz& window) {
+    if (!window.trading_system) return {};
+    try {
+        const AccountFigures figures = compute_account_figures(*window.trading_system, window.config);
+        char line[160];
+        std::snprintf(line, sizeof line, "account balance=%.2f equity=%.2f trades=%zu", figures.account_balance,
+                      figures.total_equity, window.trading_system->trade_history.size());
+        return line;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "smoke: the account figures failed: %s\n", error.what());
+        return {};
+    }
+}
 
 // Picks the first sample file in the data selector as a user does, then reports the load and
 // the first chart (pressing "Cập nhật" when the load opened none); `done` runs once it is shown.
@@ -151,8 +171,14 @@ void install_smoke_driver(QApplication& app, VavororeZiz& window) {
         if (!target) return;
         target->_after_intro([target] {
             if (!target) return;
+            const std::string account = account_line(*target);
+            if (account.empty()) {
+                QCoreApplication::exit(1);
+                return;
+            }
             if (!target->close()) return;
             say("closed");
+            say(account.c_str());
             // The program ends with its last window; name what is still shown if it does not.
             QTimer::singleShot(SMOKE_AFTER_CLOSE_BOUND_MS, qApp, [] {
                 for (QWidget* w : QApplication::topLevelWidgets())

@@ -1,6 +1,8 @@
 #pragma once
 // A test-only driver (TESSARO_SMOKE_DRIVER=1) that takes the real program through its stages,
-// answers every message box on the way and prints one "smoke: <stage>" line per stage reached.
+// answers every message box on the way and prints one "smoke: <stage>" line per stage reached,
+// then a last line with the account as the replay left it ("smoke: account balance=… equity=…
+// trades=N").
 
 class QApplication;
 

@@ -1,6 +1,7 @@
 #include "app/startup_mission/startup_mission_popup.h"
 
 #include "app/usage_journal/plain_label.h"
+#include "platform/base/number_format.h"
 #include "support/ui_text.h"
 
 #include <QFrame>
@@ -79,12 +80,12 @@ std::unique_ptr<QDialog> build_challenge_mission_popup(const ChallengeStartupFig
     const QString le = QString::fromUtf8("≤ ");
     const std::pair<QString, QString> rows[] = {
         {ui_choice("Profit hiện tại", "Current profit"),
-         QString::asprintf("%+.2f", d.profit_pct) + "% / " + QString::asprintf("%.2f", d.target) + "%"},
-        {ui_choice("Daily Loss", "Daily Loss"), le + QString::asprintf("%.2f", d.daily_loss) + "%"},
-        {ui_choice("Max Loss", "Max Loss"), le + QString::asprintf("%.2f", d.max_dd) + "%"},
-        {ui_choice("Consistency", "Consistency"), le + QString::asprintf("%.2f", d.consistency) + "%"},
+         signed_fixed_point_text(d.profit_pct, 2) + "% / " + fixed_point_text(d.target, 2) + "%"},
+        {ui_choice("Daily Loss", "Daily Loss"), le + fixed_point_text(d.daily_loss, 2) + "%"},
+        {ui_choice("Max Loss", "Max Loss"), le + fixed_point_text(d.max_dd, 2) + "%"},
+        {ui_choice("Consistency", "Consistency"), le + fixed_point_text(d.consistency, 2) + "%"},
         {ui_choice("Giao dịch", "Trades"),
-         QString::number(d.trades) + " · WR " + QString::asprintf("%.1f", d.win_rate) + "%"},
+         QString::number(d.trades) + " · WR " + fixed_point_text(d.win_rate, 1) + "%"},
     };
     int r = 0;
     for (const auto& [label, value] : rows) {
@@ -115,7 +116,7 @@ std::unique_ptr<QDialog> build_free_mission_popup(const std::optional<UsageEntry
     if (previous && !previous->empty) {
         const QString d = format_duration_short(previous->duration_seconds);
         const QString n = QString::number(static_cast<long long>(previous->trades));
-        const QString w = QString::asprintf("%.1f", previous->win_rate);
+        const QString w = fixed_point_text(previous->win_rate, 1);
         QLabel* line = plain_label(ui_choice(QString::fromUtf8("Phiên trước: ") + d + " · " + n +
                                                  QString::fromUtf8(" lệnh · WR ") + w + "%",
                                              "Previous session: " + d + " · " + n + " trades · WR " + w + "%"),

@@ -118,7 +118,8 @@ void sync_note_filter(CheckableComboBox* source, CheckableComboBox* target, bool
                       const std::vector<ClosedTradeRecord>* trades) {
     if (!source || !target || source->_block_item_logic) return;
     const QStringList selected = selection_keys(source);
-    if (selected.isEmpty()) {
+    // "All" filters nothing on its side, so it leaves nothing to narrow on the other.
+    if (selected.isEmpty() || selected.contains(ALL)) {
         _show_all_items(target);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "app/statistics/equity_curve.h"
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "support/ui_report_text.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -61,7 +62,7 @@ double required_number(const std::optional<MetricValue>& value) {
     return *n;
 }
 
-QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+QString fixed(double value, int decimals) { return fixed_point_text(value, decimals); }
 
 bool is_infinite_ratio(const MetricValue& value) {
     if (value.is_text()) return value.to_text() == QLatin1String("inf");
@@ -337,20 +338,16 @@ int note_table_row_height(int notes) { return std::max(NOTE_ROW_MIN_PX, NOTE_ROW
 
 void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& metrics, const StatsFormatters& fmt) {
     if (metrics.note_stats.empty()) return;
-    int current_row = table->rowCount();
-    table->insertRow(current_row);
-    table->setSpan(current_row, 0, 1, 4);
-    auto* title = new QTableWidgetItem(ui_report_text(u("📊 BẢNG SO SÁNH CHI TIẾT THEO TỪNG NOTE")));
+    // The title and the table are built whole before either row goes in: a record that cannot
+    // be written leaves neither a stray table nor a title without its table.
+    auto title = std::make_unique<QTableWidgetItem>(ui_report_text(u("📊 BẢNG SO SÁNH CHI TIẾT THEO TỪNG NOTE")));
     QFont title_font(QStringLiteral("Segoe UI"), 12);
     title_font.setBold(true);
     title->setFont(title_font);
     title->setForeground(QColor(QLatin1String(ACCENT)));
     title->setBackground(QColor(QStringLiteral("#ecf0f1")));
     title->setTextAlignment(Qt::AlignCenter);
-    table->setItem(current_row, 0, title);
-    table->setRowHeight(current_row, NOTE_TITLE_ROW_PX);
 
-    // Owned here until placed, so a record that cannot be written leaves no stray table.
     auto owned = std::make_unique<QTableWidget>();
     QTableWidget* notes = owned.get();
     notes->setColumnCount(NOTE_TABLE_COLUMNS);
@@ -414,6 +411,11 @@ void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& met
     notes->setStyleSheet(QStringLiteral("QTableWidget { font-size: 10.2pt; gridline-color: #dddddd; }"
                                         "QHeaderView::section { background-color: #2c5aa0; color: white; "
                                         "font-weight: bold; padding: 8px 4px; }"));
+    int current_row = table->rowCount();
+    table->insertRow(current_row);
+    table->setSpan(current_row, 0, 1, 4);
+    table->setItem(current_row, 0, title.release());
+    table->setRowHeight(current_row, NOTE_TITLE_ROW_PX);
     ++current_row;
     table->insertRow(current_row);
     table->setSpan(current_row, 0, 1, 4);
@@ -454,7 +456,7 @@ std::array<StatsCardView, 6> stats_card_views(const PerformanceMetrics& metrics,
     return {{
         {money("von_goc"), ui_choice("Sau nạp / rút", "After deposits / withdrawals"), colors.text},
         {money("ending_balance"), ui_choice("Vốn + kết quả đã đóng", "Capital + closed trade P/L"), colors.text},
-        {converter.format(profit), QString::asprintf("%+.2f", profit_pct) + u("% ") + ui_choice("vốn", "of capital"),
+        {converter.format(profit), signed_fixed_point_text(profit_pct, 2) + u("% ") + ui_choice("vốn", "of capital"),
          profit < 0 ? red : QString(QLatin1String(CARD_GREEN))},
         {fixed(drawdown, 2) + u("%"), ui_choice("Mức giảm vốn tối đa", "Maximum drawdown"),
          drawdown >= CARD_DRAWDOWN_ALERT_PCT ? red : colors.text},

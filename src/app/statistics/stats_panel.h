@@ -92,20 +92,33 @@ struct StatsCardWidgets {
     QLabel* hint = nullptr;
 };
 
-// What the refresh asks of the main window; the defaults are a window without that member.
+// What the refresh asks of the main window, which answers every member (NullStatsPanelHost is
+// a window without any).
 class StatsPanelHost {
 public:
     virtual ~StatsPanelHost() = default;
     // The master chart's replay state; no chart counts as not replaying.
-    virtual bool master_chart_replaying() const { return false; }
+    virtual bool master_chart_replaying() const = 0;
     // Fails with tessaro::Error as the metrics do.
-    virtual PerformanceMetrics performance_metrics(const NoteFilters& /*filters*/) { return {}; }
-    virtual const std::vector<ClosedTradeRecord>* trade_history() const { return nullptr; }
-    virtual const std::vector<FundingRecord>* funding_history() const { return nullptr; }
+    virtual PerformanceMetrics performance_metrics(const NoteFilters& filters) = 0;
+    virtual const std::vector<ClosedTradeRecord>* trade_history() const = 0;
+    virtual const std::vector<FundingRecord>* funding_history() const = 0;
     // The shared converter, made from the settings and kept when the window has none.
-    virtual const CurrencyConverter* converter() { return nullptr; }
-    virtual void set_converter(std::shared_ptr<CurrencyConverter> /*converter*/) {}
-    virtual ini::IniFile* config() { return nullptr; }
+    virtual const CurrencyConverter* converter() = 0;
+    virtual void set_converter(std::shared_ptr<CurrencyConverter> converter) = 0;
+    virtual ini::IniFile* config() = 0;
+};
+
+// A panel without a window: no chart, engine, converter or settings.
+class NullStatsPanelHost : public StatsPanelHost {
+public:
+    bool master_chart_replaying() const override { return false; }
+    PerformanceMetrics performance_metrics(const NoteFilters&) override { return {}; }
+    const std::vector<ClosedTradeRecord>* trade_history() const override { return nullptr; }
+    const std::vector<FundingRecord>* funding_history() const override { return nullptr; }
+    const CurrencyConverter* converter() override { return nullptr; }
+    void set_converter(std::shared_ptr<CurrencyConverter>) override {}
+    ini::IniFile* config() override { return nullptr; }
 };
 
 // The statistics page's widgets and the last metrics that reported trades.

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,6 +42,26 @@ constexpr int MODE_BUTTON_MIN_HEIGHT = 96;
 // A push button never wraps, so its text would set the content's least width and push the cards
 // past the scroll area's right edge (which has no horizontal scroll bar); the buttons may narrow.
 constexpr int MODE_BUTTON_MIN_WIDTH = 160;
+// A push button does not wrap: a mode's description is broken into lines that fit a card of the
+// hub's width (two cards a row) in the card's 11 px bold font.
+constexpr int MODE_TEXT_WRAP_PX = 360;
+constexpr int MODE_CARD_FONT_PX = 11;
+
+QString wrapped_to(const QString& text, const QFontMetrics& metrics, int width_px) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width_px) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
 constexpr int BADGE_SIZE = 30;
 constexpr int ICON_SIZE = 56;
 constexpr const char* SETTINGS = "Settings";
@@ -263,10 +284,14 @@ void TrainingManagerDialog::build_reaction_card(QVBoxLayout* body) {
     const QString current_mode = stored_mode && !stored_mode->isEmpty() ? *stored_mode : u8(MODE_META[0].key);
     for (const HubModeMeta& meta : MODE_META) {
         const QString level = QString::number(meta.required_level);
+        QFont card_font = font();
+        card_font.setPixelSize(MODE_CARD_FONT_PX);
+        card_font.setBold(true);
         const QString text = u8(meta.icon) + QStringLiteral("  ") + ui_text(u8(meta.title)) + QLatin1Char('\n') +
                              ui_choice(QStringLiteral("Yêu cầu LV") + level, QStringLiteral("Requires LV") + level) +
-                             QLatin1Char('\n') + ui_text(u8(meta.description));
-        auto* button = new QPushButton(ui_text(text));
+                             QLatin1Char('\n') +
+                             wrapped_to(ui_text(u8(meta.description)), QFontMetrics(card_font), MODE_TEXT_WRAP_PX);
+        auto* button = new QPushButton(text);
         button->setObjectName(QStringLiteral("reactionModeCard"));
         button->setCheckable(true);
         button->setMinimumHeight(MODE_BUTTON_MIN_HEIGHT);

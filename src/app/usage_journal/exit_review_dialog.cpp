@@ -1,6 +1,7 @@
 #include "app/usage_journal/exit_review_dialog.h"
 
 #include "app/usage_journal/plain_label.h"
+#include "platform/base/number_format.h"
 #include "support/ui_text.h"
 
 #include <QFrame>
@@ -24,7 +25,7 @@ const char* const REVIEW_STYLE =
 
 using detail::plain_label;
 
-QString one_decimal(double value) { return QString::asprintf("%.1f", value); }
+QString one_decimal(double value) { return fixed_point_text(value, 1); }
 
 }  // namespace
 
@@ -149,12 +150,12 @@ std::unique_ptr<QDialog> build_exit_review_dialog(const ExitReviewInputs& in, QW
 
 std::optional<QString> exit_review_progress_line(const ReviewProgressInputs& in) {
     if (in.used_challenge) {
-        const QString now = QString::asprintf("%+.2f", in.challenge_now_pct);
-        const QString target = QString::asprintf("%.2f", in.challenge_target);
+        const QString now = signed_fixed_point_text(in.challenge_now_pct, 2);
+        const QString target = fixed_point_text(in.challenge_target, 2);
         const bool same_challenge = in.challenge_start_id.isEmpty() || in.challenge_current_id.isEmpty() ||
                                     in.challenge_start_id == in.challenge_current_id;
         if (in.challenge_start_pct && same_challenge)
-            return QString::fromUtf8("Challenge: ") + QString::asprintf("%+.2f", *in.challenge_start_pct) +
+            return QString::fromUtf8("Challenge: ") + signed_fixed_point_text(*in.challenge_start_pct, 2) +
                    QString::fromUtf8("% → ") + now + QString::fromUtf8("% · Target ") + target + "%";
         return ui_choice(QString::fromUtf8("Challenge hiện tại: ") + now + "% / Target " + target + "%",
                          "Current Challenge: " + now + "% / Target " + target + "%");

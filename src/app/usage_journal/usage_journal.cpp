@@ -4,6 +4,7 @@
 #include "persistence/file_write.h"
 #include "persistence/workspace_file.h"
 #include "platform/base/error.h"
+#include "platform/base/number_format.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/text_forms.h"
@@ -392,7 +393,7 @@ QString usage_money_text(const CurrencyConverter* converter, double amount_usd) 
         } catch (...) {
         }
     }
-    return QString::asprintf("%+.2f", amount_usd);
+    return signed_fixed_point_text(amount_usd, 2);
 }
 
 QString derive_quick_session_comment(const UsageSessionRecord& current, const std::optional<UsageEntryFigures>& previous,
@@ -404,7 +405,7 @@ QString derive_quick_session_comment(const UsageSessionRecord& current, const st
     const double pnl = current.profit.value_or(0.0);
     if (previous && !previous->empty && truncated(previous->trades) > 0) {
         if (wr >= previous->win_rate + WIN_RATE_GAIN_VS_PREVIOUS) {
-            const QString d = QString::number(wr - previous->win_rate, 'f', 1);
+            const QString d = fixed_point_text(wr - previous->win_rate, 1);
             return ui_choice(QString::fromUtf8("Tỷ lệ thắng cao hơn phiên trước ") + d + QString::fromUtf8(" điểm %."),
                              "Win rate improved by " + d + " percentage points versus the previous session.");
         }
@@ -415,7 +416,7 @@ QString derive_quick_session_comment(const UsageSessionRecord& current, const st
         }
     }
     if (average && average->trades > 0.0 && wr >= average->win_rate + WIN_RATE_GAIN_VS_AVERAGE) {
-        const QString d = QString::number(wr - average->win_rate, 'f', 1);
+        const QString d = fixed_point_text(wr - average->win_rate, 1);
         return ui_choice(QString::fromUtf8("Tỷ lệ thắng đang cao hơn mức trung bình ") + d + QString::fromUtf8(" điểm %."),
                          "Win rate is " + d + " percentage points above your average.");
     }
@@ -519,7 +520,7 @@ QString whole_text(const QVariant& value) {
     return QString::number(truncated(number));
 }
 
-QString fixed2(const QVariant& value) { return QString::asprintf("%.2f", to_number(value)); }
+QString fixed2(const QVariant& value) { return fixed_point_text(to_number(value), 2); }
 
 QString plain_text(const QVariant& value) {
     switch (value.typeId()) {

@@ -176,7 +176,7 @@ int run_dialog(IndicatorDialog& dialog) {
 }
 
 IndicatorDialog::IndicatorDialog(const QString& name, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(ui_text(QStringLiteral("Thiết lập ") + name));
+    setWindowTitle(ui_text(QStringLiteral("Thiết lập ") + ui_data(name)));
     indicator = name.toUpper();
     setFont(QGuiApplication::font());
     try {

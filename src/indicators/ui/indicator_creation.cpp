@@ -26,7 +26,6 @@ namespace {
 
 constexpr double CLOUD_Z = -10;
 constexpr double PIVOT_LABEL_POSITION = 0.95;
-constexpr double PROFILE_WIDTH_SHARE = 0.25;  // of the window, for the bin with the most volume
 
 struct PanelSpec {
     const char* name;
@@ -359,19 +358,10 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
         } else if (name == "VOLUME_PROFILE") {
             const VolumeProfile vp = _volume_profile(*w.visible_df, whole(r.num_bars));
             r.sub_items.emplace();
-            const double most = vp.volumes.empty() ? 0 : *std::max_element(vp.volumes.begin(), vp.volumes.end());
             QColor fill = *r.hist_color;
             fill.setAlphaF(float(std::clamp(*r.opacity, 0.0, 1.0)));
             for (size_t i = 0; i < vp.centres.size(); ++i) {
-                plot::BarItem::Opts opts;
-                opts.x0 = plot::Vec{0.0};
-                opts.x1 =
-                    plot::Vec{most > 0 ? vp.volumes[i] / most * PROFILE_WIDTH_SHARE * double(w.visible_len) : 0.0};
-                opts.y = plot::Vec{vp.centres[i]};
-                opts.height = plot::Vec{vp.edges[i + 1] - vp.edges[i]};
-                opts.brush = QBrush(fill);
-                opts.pen = QPen(Qt::NoPen);
-                auto* bar = new plot::BarItem(opts);
+                auto* bar = new plot::BarItem(detail::volume_profile_bar(vp, i, QBrush(fill)));
                 placed.add(price, bar);
                 r.sub_items->push_back(bar);
             }

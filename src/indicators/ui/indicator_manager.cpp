@@ -96,9 +96,8 @@ SeriesResult IndicatorManager::_calc_series(const QString& name, const QVariantL
     source.visible_rows = chart->plot_data ? chart->plot_data->height() : 0;
     source.skip_ui_update = chart->skip_ui_update();
     return calc_series(name, params, source, data,
-                       [this](const QString& id, const QString& output, const frame::FramePtr& bars) {
-                           return _external_series(id, output, bars);
-                       });
+                       [this](const QString& id, const QString& output, const QVariantList& values,
+                              const frame::FramePtr& bars) { return _external_series(id, output, values, bars); });
 }
 
 std::optional<RedrawWindow> IndicatorManager::_redraw_window() const {

@@ -135,11 +135,6 @@ public:
     bool _replace_indicator(const QString& indicator_id, const IndicatorConfig& new_config,
                             const IndicatorConfig& old_config);
     virtual void _set_external_error(IndicatorItem& item, const std::exception& error) { (void)item, (void)error; }
-    // A plug-in output ("ID.output") over `bars`; none: the name is unknown.
-    virtual SeriesResult _external_series(const QString& id, const QString& output, const frame::FramePtr& bars) {
-        (void)id, (void)output, (void)bars;
-        return std::nullopt;
-    }
 
 protected:
     // The panel of a built-in panel kind, made in its row on first use.

@@ -3,6 +3,7 @@
 // and the hand-over of finite points to a curve.
 
 #include "indicators/ui/indicator_manager.h"
+#include "platform/plot/bar_item.h"
 
 namespace tessaro::indicators::detail {
 
@@ -38,6 +39,10 @@ struct StatefulCounters {
     long long profile_items_created = 0;
 };
 StatefulCounters& stateful_counters();
+// The bar of bin `i` of a volume profile, the same at creation and at every redraw: from the
+// first visible bar, 50 window positions long for the bin with the most volume (a largest
+// volume under 1 counts as 1), over the height of one bin.
+plot::BarItem::Opts volume_profile_bar(const VolumeProfile& vp, size_t i, const QBrush& brush);
 // ---- end of stateful overlays ----
 
 }  // namespace tessaro::indicators::detail

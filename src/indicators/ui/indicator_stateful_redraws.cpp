@@ -217,29 +217,32 @@ void IndicatorManager::_redraw_ichimoku(IndicatorItem& item, const RedrawWindow&
     item.cloud_curves = std::move(edges);
 }
 
+plot::BarItem::Opts detail::volume_profile_bar(const VolumeProfile& vp, size_t i, const QBrush& brush) {
+    const double most = vp.volumes.empty() ? 0 : *std::max_element(vp.volumes.begin(), vp.volumes.end());
+    plot::BarItem::Opts opts;
+    opts.x0 = plot::Vec{0.0};
+    opts.x1 = plot::Vec{(i < vp.volumes.size() ? vp.volumes[i] : 0.0) / std::max(most, 1.0) * PROFILE_LONGEST};
+    opts.y = plot::Vec{vp.centres[i]};
+    opts.height = plot::Vec{vp.edges.size() >= 2 ? vp.edges[1] - vp.edges[0] : 1.0};
+    opts.brush = brush;
+    opts.pen = QPen(Qt::NoPen);
+    return opts;
+}
+
 void IndicatorManager::_redraw_volume_profile(IndicatorItem& item, const frame::FramePtr& visible_df) {
     const int num_bars = whole(item.num_bars, 20);
     const VolumeProfile vp = _volume_profile(*visible_df, num_bars);
     if (vp.centres.empty()) return;
-    const double most = vp.volumes.empty() ? 0 : *std::max_element(vp.volumes.begin(), vp.volumes.end());
-    const double scale = std::max(most, 1.0);
     QColor fill = item.hist_color.value_or(QColor(QStringLiteral("blue")));
     fill.setAlphaF(float(std::clamp(item.opacity.value_or(0.5), 0.0, 1.0)));
     const QBrush brush(fill);
-    const double height = vp.edges.size() >= 2 ? vp.edges[1] - vp.edges[0] : 1.0;
     if (!item.sub_items) item.sub_items.emplace();
     std::vector<QGraphicsItem*>& bars = *item.sub_items;
     plot::PlotItem* price = chart->candle_plot;
 
     const auto bins = std::min<size_t>(size_t(std::max(num_bars, 0)), vp.centres.size());
     for (size_t i = 0; i < bins; ++i) {
-        plot::BarItem::Opts opts;
-        opts.x0 = plot::Vec{0.0};
-        opts.x1 = plot::Vec{(i < vp.volumes.size() ? vp.volumes[i] : 0.0) / scale * PROFILE_LONGEST};
-        opts.y = plot::Vec{vp.centres[i]};
-        opts.height = plot::Vec{height};
-        opts.brush = brush;
-        opts.pen = QPen(Qt::NoPen);
+        const plot::BarItem::Opts opts = detail::volume_profile_bar(vp, i, brush);
         if (i < bars.size()) {
             auto* bar = dynamic_cast<plot::BarItem*>(bars[i]);
             if (!bar) throw Error("Chỉ báo không có đường vẽ");
@@ -267,16 +270,19 @@ void IndicatorManager::_redraw_pivot(IndicatorItem& item, const frame::FramePtr&
     const QColor colours[] = {colour_or(item.pp_color, "pp_color"), colour_or(item.r1s1_color, "r1s1_color"),
                               colour_or(item.r2s2_color, "r2s2_color"), colour_or(item.r3s3_color, "r3s3_color")};
     if (!item.sub_items) throw Error("Thiếu khóa: sub_items");
-    const size_t pairs = std::min(levels.size(), item.sub_items->size());
-    for (size_t i = 0; i < pairs; ++i) {
-        auto* line = dynamic_cast<plot::InfiniteLine*>(item.sub_items->at(i));
-        if (!line) continue;
-        const std::string& name = levels[i].first;
+    // Each line goes with the level it was made for, named by its label: creation skips the
+    // levels at or below zero, so the lines and the levels need not line up by position.
+    for (QGraphicsItem* sub : *item.sub_items) {
+        auto* line = dynamic_cast<plot::InfiniteLine*>(sub);
+        if (!line || !line->label()) continue;
+        const std::string name = line->label()->toPlainText().toStdString();
+        const auto level = std::find_if(levels.begin(), levels.end(), [&](const auto& l) { return l.first == name; });
+        if (level == levels.end()) continue;
         const int index = name == "R1" || name == "S1"   ? 1
                           : name == "R2" || name == "S2" ? 2
                           : name == "R3" || name == "S3" || name == "R4" || name == "S4" ? 3
                                                                                          : 0;
-        line->setPos(levels[i].second);
+        line->setPos(level->second);
         line->setPen(plot::makePen(colours[index], 1, Qt::DashLine));
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/base/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -79,6 +80,29 @@ std::string format_fixed(double value, int places) {
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, places);
     if (res.ec != std::errc()) return format_float_repr(value);
     return std::string(buf, res.ptr);
+}
+
+QString fixed_point_text(double value, int places) {
+    // A negative zero shows as zero; a negative value that rounds to zero keeps its minus.
+    if (value == 0.0) value = 0.0;
+    return QString::fromStdString(format_fixed(value, std::max(places, 0)));
+}
+
+QString signed_fixed_point_text(double value, int places) {
+    const QString digits = fixed_point_text(value, places);
+    return std::isnan(value) || value < 0.0 ? digits : QLatin1Char('+') + digits;
+}
+
+QString grouped_fixed_point_text(double value, int places) {
+    QString text = fixed_point_text(value, places);
+    if (!std::isfinite(value)) return text;
+    constexpr qsizetype GROUP_DIGITS = 3;
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype integer_end = point < 0 ? text.size() : point;
+    const qsizetype digits_start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype at = integer_end - GROUP_DIGITS; at > digits_start; at -= GROUP_DIGITS)
+        text.insert(at, QLatin1Char(','));
+    return text;
 }
 
 namespace {

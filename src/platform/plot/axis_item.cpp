@@ -1,5 +1,6 @@
 #include "platform/plot/axis_item.h"
 
+#include "platform/base/number_format.h"
 #include "platform/plot/constants.h"
 #include "platform/plot/view_box.h"
 
@@ -45,7 +46,7 @@ private:
 namespace {
 
 QString fixed_text(double value, int decimals) {
-    QString text = QString::number(value, 'f', decimals);
+    QString text = tessaro::fixed_point_text(value, decimals);
     if (text.startsWith('-')) {
         bool zero = true;
         for (qsizetype i = 1; i < text.size() && zero; ++i) zero = text[i] == '0' || text[i] == '.';

@@ -160,7 +160,7 @@ void CustomStrategyDialog::refresh_currency() {
 QString CustomStrategyDialog::smart_float(double v) {
     if (!std::isfinite(v)) throw Error(QStringLiteral("cannot convert float %1 to integer").arg(v));
     if (v == std::trunc(v)) return QString::number(v, 'g', 6);
-    return QString::number(v, 'f', 2);
+    return fixed_point_text(v, 2);
 }
 
 }  // namespace tessaro

@@ -170,8 +170,11 @@ QString CustomStrategyDialog::_rule_summary_text(int row) const {
            QStringLiteral("  ") + right;
 }
 
-QFrame* CustomStrategyDialog::_make_logic_connector(const QString& logic) const {
-    const QString word = (logic.isEmpty() ? QStringLiteral("AND") : logic).toUpper();
+namespace {
+
+// The frame of a logic chip: `leading_arrow` for a connector between two cards; a negation in
+// front of a group's first card has nothing to come from.
+QFrame* logic_frame(const QString& word, bool leading_arrow) {
     const LogicColours& colours = logic_colours(word);
     const QString fg = QLatin1String(colours.fg);
     auto* box = new QFrame;
@@ -181,14 +184,21 @@ QFrame* CustomStrategyDialog::_make_logic_connector(const QString& logic) const 
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(2);
     auto* chip = new QLabel(ui_text(word));
+    chip->setObjectName(QStringLiteral("logicChip"));
     chip->setAlignment(Qt::AlignCenter);
     chip->setStyleSheet(QStringLiteral("background:%1; color:%2; border:1px solid %2; border-radius:6px; "
                                        "padding:1px 5px; font-size:6.8pt; font-weight:900;")
                             .arg(QLatin1String(colours.bg), fg));
-    layout->addWidget(logic_arrow(fg));
+    if (leading_arrow) layout->addWidget(logic_arrow(fg));
     layout->addWidget(chip);
     layout->addWidget(logic_arrow(fg));
     return box;
+}
+
+}  // namespace
+
+QFrame* CustomStrategyDialog::_make_logic_connector(const QString& logic) const {
+    return logic_frame((logic.isEmpty() ? QStringLiteral("AND") : logic).toUpper(), true);
 }
 
 QPushButton* CustomStrategyDialog::_make_rule_card(int row, const QString& rule_type) {
@@ -332,7 +342,12 @@ void CustomStrategyDialog::refresh_rule_minimap() {
         QString group_action;
         for (std::size_t idx = 0; idx < group_rows.size(); ++idx) {
             const int row = group_rows[idx];
-            if (idx > 0) flow->addWidget(_make_logic_connector(_rule_text(row, COL_LOGIC, QStringLiteral("AND"))));
+            const QString logic = _rule_text(row, COL_LOGIC, QStringLiteral("AND"));
+            if (idx > 0)
+                flow->addWidget(_make_logic_connector(logic));
+            else if (logic == QLatin1String("NOT"))
+                // The first rule joins nothing, but its NOT still negates it when the group runs.
+                flow->addWidget(logic_frame(QStringLiteral("NOT"), false));
             flow->addWidget(_make_rule_card(row, type));
             const QString action = _rule_text(row, COL_ACTION);
             if (!action.isEmpty() && group_action.isEmpty()) group_action = action;

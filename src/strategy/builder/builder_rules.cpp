@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -38,8 +39,17 @@ std::set<int, std::greater<>> selected_rows(const QTableWidget& table) {
 }  // namespace
 
 void CustomStrategyDialog::remove_rule() {
+    const auto rows = selected_rows(*rules_table);
+    // The map's marked rule follows its row: gone with it, or moved up by the rows removed above.
+    if (_selected_rule_map_row >= 0) {
+        if (rows.count(_selected_rule_map_row))
+            _selected_rule_map_row = -1;
+        else
+            _selected_rule_map_row -= int(std::count_if(rows.begin(), rows.end(),
+                                                        [this](int row) { return row < _selected_rule_map_row; }));
+    }
     // Largest first, so that each row still to go keeps its number.
-    for (int row : selected_rows(*rules_table)) rules_table->removeRow(row);
+    for (int row : rows) rules_table->removeRow(row);
     refresh_rule_minimap();
 }
 
@@ -49,8 +59,10 @@ void CustomStrategyDialog::duplicate_rule() {
         strategy_builder_prompts().warning(this, ui_text("Chưa chọn"), ui_text("Vui lòng chọn ít nhất 1 rule để sao chép!"));
         return;
     }
-    // Each copy goes below the current last row, so no source row changes its number.
-    for (int source : rows) {
+    // Each copy goes below the current last row, so no source row changes its number; the
+    // copies follow one another in the order of their sources.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const int source = *it;
         const int target = rules_table->rowCount();
         rules_table->insertRow(target);
         for (int column = 0; column < rules_table->columnCount(); ++column) {

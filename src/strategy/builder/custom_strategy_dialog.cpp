@@ -54,6 +54,8 @@ QDoubleSpinBox* minutes_box(double value) {
     box->setValue(value);
     box->setMaximumWidth(SMALL_FIELD_WIDTH);
     box->setSuffix(ui_text(" min"));
+    // The field keeps its width: a narrower side padding gives "15.00 min" the room it needs.
+    box->setStyleSheet(QStringLiteral("QDoubleSpinBox { padding-left: 1px; padding-right: 1px; }"));
     return box;
 }
 

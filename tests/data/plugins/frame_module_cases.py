@@ -17,6 +17,18 @@ df = pl.DataFrame._from_arrays(
     [None, np.array([True, True, False]), None])
 
 
+h = pl.DataFrame({"a": [1.0, None, 3.0, float("nan"), None], "b": [4.0, None, 2.0, float("nan"), 5.0],
+                  "i": [1, 2, 3, 4, 5]})
+
+
+def _error(call):
+    try:
+        call()
+    except (TypeError, ValueError) as error:
+        return "%s: %s" % (type(error).__name__, error)
+    return None
+
+
 def _rolling_reference(values, w, fn):
     out = []
     for i in range(len(values)):
@@ -88,6 +100,37 @@ CASES = [
      (True, True, True)),
     ("from list of ints", pl.Series("i", [1, None, 3]).to_numpy().tolist(), [1.0, "nan", 3.0]),
     ("DataFrame from dict", pl.DataFrame({"a": [1.0, 2.0]}).height, 2),
+    # Horizontal max and min: a null yields to the other inputs and a NaN to any number.
+    ("max_horizontal nulls and NaN", h.select(pl.max_horizontal("a", "b"))["a"].to_list(),
+     [4.0, None, 3.0, "nan", 5.0]),
+    ("min_horizontal with a literal", h.select(pl.min_horizontal(pl.col("a"), pl.col("b"), 2.5))["a"].to_list(),
+     [1.0, 2.5, 2.0, 2.5, 2.5]),
+    ("max_horizontal of Series, ints and floats", pl.max_horizontal([h["i"], h["a"]]).to_list(),
+     [1.0, 2.0, 3.0, 4.0, 5.0]),
+    ("min_horizontal of ints stays ints", pl.min_horizontal(h["i"], 3).to_list(), [1, 2, 3, 3, 3]),
+    ("horizontal result named by its first input", h.with_columns(pl.max_horizontal("b", "a")).columns,
+     ["a", "b", "i"]),
+    ("max_horizontal of datetimes", df.select(pl.max_horizontal("datetime", pl.col("datetime").shift(-1)))
+     ["datetime"].to_list(), [t0 + datetime.timedelta(hours=1), t0 + datetime.timedelta(hours=2),
+                             t0 + datetime.timedelta(hours=2)]),
+    ("max_horizontal without inputs", _error(pl.max_horizontal),
+     "ValueError: cannot return empty fold because the number of output rows is unknown"),
+    # Filters: a null predicate drops its row; predicates and constraints all hold.
+    ("filter drops null predicates", h.filter(pl.col("a") < 4)["i"].to_list(), [1, 3]),
+    ("filter keeps the nulls of kept rows", h.filter(pl.col("i") >= 4).to_dict(as_series=False),
+     {"a": ["nan", None], "b": ["nan", 5.0], "i": [4, 5]}),
+    ("filter predicates together", h.filter(pl.col("i") > 1, pl.col("b") < 5).rows(), [(3.0, 2.0, 3)]),
+    ("filter by constraint", h.filter(i=2).rows(), [(None, None, 2)]),
+    ("filter by a boolean mask", h.filter([True, False, False, False, True])["i"].to_list(), [1, 5]),
+    ("filter by a Boolean column", df.filter("flag")["close"].to_list(), [10.0, None]),
+    ("filter by a Series and a list of expressions",
+     h.filter(h["i"] > 2, [pl.col("b") > 1, pl.col("a").is_null()])["i"].to_list(), [5]),
+    ("filter matching nothing", (h.filter(pl.col("i") > 9).shape, h.filter(False).columns), ((0, 3), ["a", "b", "i"])),
+    ("filter by a number column", _error(lambda: h.filter(pl.col("a"))),
+     "TypeError: filter predicate must be of type `Boolean`, got `Float64`"),
+    ("filter of another length", _error(lambda: h.filter(pl.Series("m", [True, False]))),
+     "ValueError: filter's length: 2 differs from that of the frame: 5"),
+    ("filter without a predicate", _error(h.filter), "TypeError: at least one predicate or constraint must be provided"),
 ]
 
 

@@ -29,7 +29,7 @@ public:
     }
 };
 
-class PluginChartHost : public ChartHost {
+class PluginChartHost : public NullChartHost {
 public:
     std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
     std::vector<QString> popups;

@@ -20,7 +20,7 @@ namespace {
 using indicators::ExternalIndicatorManagerDialog;
 
 // The window's side: a rescan that replaces the registry, and fixed usage counts.
-class FakeHost final : public indicators::PluginManagerHost {
+class FakeHost final : public indicators::NullPluginManagerHost {
 public:
     void reload_external_indicators(bool show_message) override {
         ++reloads;

@@ -51,7 +51,7 @@ public:
     void _redraw_pivot(IndicatorItem&, const frame::FramePtr&) override { calls.push_back("pivot"); }
 };
 
-class Host : public ChartHost {
+class Host : public NullChartHost {
 public:
     std::set<QString> plugins;
     int slot_refreshes = 0;

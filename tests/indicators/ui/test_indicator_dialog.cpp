@@ -115,7 +115,7 @@ TEST(IndicatorDialogForm, DefaultsRangesAndTitle) {
     set_ui_language(QStringLiteral("en"));
     IndicatorDialog english("sma");
     set_ui_language(QStringLiteral("vi"));
-    EXPECT_EQ(english.windowTitle(), "Configure sma");
+    EXPECT_EQ(english.windowTitle(), QString::fromUtf8("Configure \u2068sma\u2069"));  // the name is kept as written
     EXPECT_EQ(english.confirm_button->text(), "Confirm");
 }
 

@@ -133,21 +133,26 @@ TEST(VolumeProfileRedraw, ReusesItsBarsScalesTheLargestBinAndDropsSurplus) {
     const size_t others = items_of<plot::BarItem>(c.chart->candle_plot).size();
     ASSERT_TRUE(c.add(named("VOLUME_PROFILE", {{"num_bars", 10}})));
     IndicatorItem& vp = c.last();
+    const auto lengths = [&] {
+        std::vector<double> out;
+        for (QGraphicsItem* bar : *vp.sub_items) out.push_back((*dynamic_cast<plot::BarItem*>(bar)->opts().x1)[0]);
+        return out;
+    };
+    const std::vector<double> created = lengths();  // creation draws the bars the redraw draws
     c.manager().redraw_all();
     const std::vector<QGraphicsItem*> bars = *vp.sub_items;
     ASSERT_EQ(bars.size(), 10u);
+    EXPECT_EQ(lengths(), created);
     auto longest = [&] {
-        double most = 0;
-        for (QGraphicsItem* bar : *vp.sub_items)
-            most = std::max(most, (*dynamic_cast<plot::BarItem*>(bar)->opts().x1)[0]);
-        return most;
+        const std::vector<double> all = lengths();
+        return *std::max_element(all.begin(), all.end());
     };
     EXPECT_DOUBLE_EQ(longest(), 50);
 
-    const long long created = detail::stateful_counters().profile_items_created;
+    const long long made = detail::stateful_counters().profile_items_created;
     c.set_window(90, 80);
     c.manager().redraw_all();
-    EXPECT_EQ(detail::stateful_counters().profile_items_created, created);
+    EXPECT_EQ(detail::stateful_counters().profile_items_created, made);
     EXPECT_EQ(*vp.sub_items, bars);
 
     c.set_data(bars_with_volume(200, [](int i) { return i == 120 ? 0.4 : 0.0; }), 100, 80);
@@ -193,6 +198,37 @@ TEST(PivotRedraw, MovesItsLinesToTheLevelsWithR4AndS4InTheR3Colour) {
     const double where = first->value();
     c.manager()._redraw_pivot(pivot, make_bars(5));
     EXPECT_DOUBLE_EQ(first->value(), where);
+}
+
+// Levels at or below zero get no line at creation; the others keep their own levels at every
+// redraw. A day of high 1, low -5 and close -4 puts PP, R1 and every support below zero.
+TEST(PivotRedraw, LinesFollowTheirOwnLevelsWhenSomeHadNoLine) {
+    const auto priced = [](double high) {
+        const frame::FramePtr base = make_bars(3 * 1440);
+        const std::vector<std::pair<std::string, double>> prices{{"high", high}, {"low", -5.0}, {"close", -4.0}, {"open", -4.0}};
+        std::vector<frame::Column> cols;
+        for (const frame::Column& col : base->columns()) {
+            const auto price = std::find_if(prices.begin(), prices.end(), [&](const auto& p) { return p.first == col.name(); });
+            cols.push_back(price == prices.end() ? col
+                                                 : frame::Column::from_float64(col.name(), std::vector<double>(3 * 1440, price->second)));
+        }
+        return frame::Frame::make(cols);
+    };
+    ListChart c(priced(1.0), 2 * 1440 + 100, 200);
+    ASSERT_TRUE(c.add(named("PIVOT", {{"type", "Classic"}})));
+    IndicatorItem& pivot = c.last();
+    ASSERT_EQ(pivot.sub_items->size(), 2u);  // R2 and R3
+    c.set_data(priced(2.0), 2 * 1440 + 100, 200);
+    c.manager().redraw_all();
+    const PivotLevels levels = IndicatorCalculations::_pivot_points(*c.chart->data, "Classic", "Daily");
+    for (QGraphicsItem* sub : *pivot.sub_items) {
+        auto* line = dynamic_cast<plot::InfiniteLine*>(sub);
+        const std::string name = line->label()->toPlainText().toStdString();
+        const auto level = std::find_if(levels.begin(), levels.end(), [&](const auto& l) { return l.first == name; });
+        ASSERT_NE(level, levels.end()) << name;
+        EXPECT_DOUBLE_EQ(line->value(), level->second) << name;
+        EXPECT_GT(line->value(), 0.0) << name;
+    }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ inline QString row_key(const CustomStrategyDialog& dialog, int row) {
     return cells.join(QLatin1Char('|'));
 }
 
-class FakeOwner : public StrategyBuilderOwner {
+class FakeOwner : public NullStrategyBuilderOwner {
 public:
     std::shared_ptr<BuilderConverter> converter() const override { return shared; }
     std::shared_ptr<const StrategyPluginRegistry> external_indicators() const override { return registry; }

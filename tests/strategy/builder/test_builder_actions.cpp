@@ -45,7 +45,7 @@ void select_rows(CustomStrategyDialog& dialog, std::initializer_list<int> rows) 
                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-TEST_F(ActionsTest, DuplicateAppendsCopiesLargestSourceFirst) {
+TEST_F(ActionsTest, DuplicateAppendsCopiesInTheOrderOfTheirSources) {
     CustomStrategyDialog dialog;
     four_rows(dialog);
     dialog.rules_table->item(1, 5)->setText(QString());        // an empty cell is copied empty
@@ -54,8 +54,8 @@ TEST_F(ActionsTest, DuplicateAppendsCopiesLargestSourceFirst) {
     const QString r1 = row_key(dialog, 1), r3 = row_key(dialog, 3);
     dialog.duplicate_rule();
     ASSERT_EQ(dialog.rules_table->rowCount(), 6);
-    EXPECT_EQ(row_key(dialog, 4), r3);
-    EXPECT_EQ(row_key(dialog, 5), r1);
+    EXPECT_EQ(row_key(dialog, 4), r1);
+    EXPECT_EQ(row_key(dialog, 5), r3);
     ASSERT_EQ(prompts->boxes.size(), 1u);
     EXPECT_EQ(prompts->boxes[0].kind, QStringLiteral("information"));
     EXPECT_EQ(prompts->boxes[0].title, QString::fromUtf8("Thành công"));
@@ -66,7 +66,8 @@ TEST_F(ActionsTest, DuplicateAppendsCopiesLargestSourceFirst) {
     std::sort(selected.begin(), selected.end());
     EXPECT_EQ(selected, (QList<int>{1, 3}));
     dialog.duplicate_rule();
-    EXPECT_EQ(row_key(dialog, 7), r1);
+    EXPECT_EQ(row_key(dialog, 6), r1);
+    EXPECT_EQ(row_key(dialog, 7), r3);
 }
 
 TEST_F(ActionsTest, DuplicateCountsARowOnceInEnglish) {

@@ -63,9 +63,7 @@ std::vector<MapGroup> map_groups(CustomStrategyDialog& dialog) {
     return groups;
 }
 
-QString chip_text(QWidget* connector) {
-    return qobject_cast<QLabel*>(connector->layout()->itemAt(1)->widget())->text();
-}
+QString chip_text(QWidget* connector) { return connector->findChild<QLabel*>(QStringLiteral("logicChip"))->text(); }
 
 QList<QPushButton*> cards_of(const MapGroup& group) {
     QList<QPushButton*> cards;
@@ -204,7 +202,7 @@ TEST_F(MapTest, GroupsByTypeAndNameInFirstRowOrder) {
         QStringList chips;
         const char* output;
     } expected[] = {
-        {"ENTRY", "Nhóm: default", 3, {"OR", "AND"}, "SELL"},  // the first rule's NOT is shown nowhere
+        {"ENTRY", "Nhóm: default", 3, {"NOT", "OR", "AND"}, "SELL"},  // the first rule's NOT stands before it
         {"EXIT", "Nhóm: default", 1, {}, "ĐÓNG"},
         {"ENTRY", "Nhóm: A", 1, {}, "BUY"},
         {"ENTRY", "Nhóm: a", 1, {}, "BUY/SELL"},
@@ -310,6 +308,34 @@ TEST_F(MapTest, ClickingACardSelectsItsRuleAndRebuildsLater) {
         EXPECT_EQ(dialog._rule_map_refreshes, count);
         EXPECT_EQ(dialog._selected_rule_map_row, 1);
     }
+}
+
+// The marked card follows its rule through a removal: up by the rows removed above it, and no
+// card is marked once its rule is gone.
+TEST_F(MapTest, MarkedRuleFollowsItsRowThroughARemoval) {
+    CustomStrategyDialog dialog;
+    for (const char* note : {"r0", "r1", "r2", "r3"})
+        add_row(dialog, {"entry", "default", "AND", "M1", "RANDOM", "", "", "", "", "buy", note});
+    dialog.refresh_rule_minimap();
+    const auto marked_notes = [&dialog] {
+        QStringList notes;
+        const auto cards = cards_of(map_groups(dialog)[0]);
+        for (int i = 0; i < cards.size(); ++i)
+            if (cards[i]->styleSheet().contains(QStringLiteral("border:1px solid #ffffff; border-radius")))
+                notes << dialog.rules_table->item(i, 10)->text();
+        return notes;
+    };
+    dialog._select_rule_from_map(2);
+    dialog.rules_table->clearSelection();
+    dialog.rules_table->selectRow(0);
+    dialog.remove_rule();
+    EXPECT_EQ(dialog._selected_rule_map_row, 1);
+    EXPECT_EQ(marked_notes(), QStringList{QStringLiteral("r2")});
+    dialog.rules_table->clearSelection();
+    dialog.rules_table->selectRow(1);
+    dialog.remove_rule();
+    EXPECT_EQ(dialog._selected_rule_map_row, -1);
+    EXPECT_TRUE(marked_notes().isEmpty());
 }
 
 TEST_F(MapTest, ClearingALayoutDefersTheDeletion) {

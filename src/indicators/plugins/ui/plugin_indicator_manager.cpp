@@ -320,6 +320,36 @@ void PluginIndicatorManager::_clear_external_error(IndicatorItem& item) {
     _set_external_label(item, _external_base_label_text(item));
 }
 
+// ---- a custom strategy's plug-in operands ----
+
+std::optional<std::vector<frame::Column>> PluginIndicatorManager::_external_series(const QString& id,
+                                                                                   const QString& output,
+                                                                                   const QVariantList& params,
+                                                                                   const frame::FramePtr& bars) {
+    // The rule names the plug-in as the builder offered it; ids are upper case.
+    const QString key = id.toUpper();
+    const PluginMeta* found = _source->meta(key);
+    if (!found || !bars) return std::nullopt;
+    const PluginMeta meta = *found;
+    const auto spec = std::find_if(meta.outputs.begin(), meta.outputs.end(),
+                                   [&](const auto& entry) { return entry.first == output; });
+    if (spec == meta.outputs.end()) return std::nullopt;
+    const long long n = bars->height();
+    const std::string column_name = (key + QLatin1Char('.') + output).toStdString();
+    if (text_of(spec->second, "type", "line") == QLatin1String("hline") && spec->second.contains(QStringLiteral("value")))
+        return std::vector<frame::Column>{
+            frame::Column::from_float64(column_name, std::vector<double>(size_t(n), real_of(spec->second, "value", 0.0)))};
+
+    QVariantMap named;
+    for (qsizetype i = 0; i < params.size() && i < qsizetype(meta.params.size()); ++i)
+        named.insert(meta.params[size_t(i)].value(QStringLiteral("name")).toString(), params[i]);
+    const std::shared_ptr<const PluginResult> result = _source->calculate(key, bars, named);
+    if (!result) fail(QStringLiteral("calculate/update phải trả dict"));
+    const QString source =
+        spec->second.contains(QStringLiteral("source")) ? spec->second.value(QStringLiteral("source")).toString() : output;
+    return std::vector<frame::Column>{frame::Column::from_float64(column_name, numeric_series(*result, source, n))};
+}
+
 // ---- redraw ----
 
 void PluginIndicatorManager::_redraw_external(IndicatorItem& item) {

@@ -107,6 +107,12 @@ public:
     // a popup (the reload shows it in the old record's label).
     bool add_external_ordered(const OrderedConfig& config, bool popup = true, QString* failure = nullptr);
     void _remove_external_render_objects(IndicatorItem& item) override;
+    // A custom strategy's plug-in operand: the series its output reads (a fixed hline's level on
+    // every bar), over the strategy's bars, the parameters given by position in the plug-in's
+    // declared order and the rest completed with their defaults.
+    std::optional<std::vector<frame::Column>> _external_series(const QString& id, const QString& output,
+                                                               const QVariantList& params,
+                                                               const frame::FramePtr& bars) override;
     // Takes this very record off the chart (the reload's replacement carries the same id).
     void remove_record(const ItemPtr& record);
 

@@ -182,7 +182,7 @@ void ExternalIndicatorManagerDialog::open_folder() {
         return;
     }
     const QString path = QDir::toNativeSeparators(QDir(folder).absolutePath());
-    if (!folder_opener()(path)) _show_box(QStringLiteral("information"), ui_text(QString::fromUtf8("Thông báo")), ui_text(path));
+    if (!folder_opener()(path)) _show_box(QStringLiteral("information"), ui_text(QString::fromUtf8("Thông báo")), ui_data(path));
 }
 
 void ExternalIndicatorManagerDialog::refresh_table() {

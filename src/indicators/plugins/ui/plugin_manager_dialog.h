@@ -17,15 +17,21 @@ namespace tessaro::indicators {
 
 inline constexpr const char* PLUGIN_GUIDE_FILE = "EXTERNAL_INDICATOR_API_V2_README.md";
 
-// What the manager needs of the main window; the defaults are what a window without these
-// members does.
+// What the manager needs of the main window, which answers both members.
 class PluginManagerHost {
 public:
     virtual ~PluginManagerHost() = default;
     // Rebuilds the registry and the charts' plug-in indicators; shows a summary when asked.
-    virtual void reload_external_indicators(bool show_message) { (void)show_message; }
+    virtual void reload_external_indicators(bool show_message) = 0;
     // Upper-case plug-in id → number of charts that draw it.
-    virtual std::map<QString, int> get_custom_indicator_usage_counts() { return {}; }
+    virtual std::map<QString, int> get_custom_indicator_usage_counts() = 0;
+};
+
+// A manager without a window: the reload does nothing and no chart draws a plug-in.
+class NullPluginManagerHost : public PluginManagerHost {
+public:
+    void reload_external_indicators(bool) override {}
+    std::map<QString, int> get_custom_indicator_usage_counts() override { return {}; }
 };
 
 // Opens a folder in the system's file manager; tests replace it.

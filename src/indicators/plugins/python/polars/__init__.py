@@ -702,6 +702,55 @@ def when(condition):
     return _When([condition], [])
 
 
+def _flatten(items):
+    out = []
+    for item in items:
+        if isinstance(item, (list, tuple)):
+            out.extend(item)
+        else:
+            out.append(item)
+    return out
+
+
+def _horizontal(exprs, pick):
+    """The row-wise fold of max_horizontal and min_horizontal: a str names a column, any other
+    value is a literal. A null takes the other side's value and a NaN loses to any number, so a
+    row is null only where every input is null, and NaN only where every present value is NaN."""
+    items = [col(e) if isinstance(e, str) else e for e in _flatten(exprs)]
+    if not items:
+        raise ValueError("cannot return empty fold because the number of output rows is unknown")
+
+    def build(frame):
+        if frame is not None:
+            height = frame.height
+        else:
+            height = len(next(i for i in items if isinstance(i, Series)))
+        parts = [_as_series(_evaluate(i, frame), height) for i in items]
+        data, valid = parts[0]._data, parts[0]._valid()
+        for part in parts[1:]:
+            if len(part) != height:
+                raise ValueError("cannot evaluate two Series of different lengths (%d and %d)" % (height, len(part)))
+            other, other_valid = part._data, part._valid()
+            with _np.errstate(all="ignore"):
+                picked = pick(data, other)
+            data = _np.where(valid & other_valid, picked, _np.where(valid, data, other))
+            valid = valid | other_valid
+        return Series._wrap(parts[0].name, data, valid)
+
+    if any(isinstance(i, Expr) for i in items) or not any(isinstance(i, Series) for i in items):
+        first = items[0]
+        return Expr(build, first._name if isinstance(first, Expr) else getattr(first, "name", "literal"))
+    return build(None)
+
+
+def max_horizontal(*exprs):
+    return _horizontal(exprs, _np.fmax)
+
+
+def min_horizontal(*exprs):
+    return _horizontal(exprs, _np.fmin)
+
+
 # ---- DataFrame ---------------------------------------------------------------------------------
 
 class DataFrame:
@@ -821,12 +870,7 @@ class DataFrame:
         return {n: s.to_list() for n, s in self._columns.items()}
 
     def _expressions(self, exprs, named):
-        items = []
-        for e in exprs:
-            if isinstance(e, (list, tuple)):
-                items.extend(e)
-            else:
-                items.append(e)
+        items = _flatten(exprs)
         items.extend(e.alias(name) if isinstance(e, (Expr, Series)) else lit(e).alias(name)
                      for name, e in named.items())
         out = []
@@ -848,6 +892,34 @@ class DataFrame:
         for s in self._expressions(exprs, named):
             columns[s.name] = s
         return DataFrame(list(columns.values()))
+
+    def filter(self, *predicates, **constraints):
+        """The rows where every predicate holds (a null drops the row); `name=value` asks for
+        col(name) == value, a list or array of booleans is a mask and a str names a column."""
+        items = []
+        for p in predicates:
+            if isinstance(p, (list, _np.ndarray)) and all(isinstance(v, (bool, _np.bool_)) for v in p):
+                items.append(Series("", list(p), dtype=Boolean))
+            elif isinstance(p, (list, tuple)):
+                items.extend(p)
+            else:
+                items.append(p)
+        items.extend(col(name) == value for name, value in constraints.items())
+        if not items:
+            raise TypeError("at least one predicate or constraint must be provided")
+        keep = _np.ones(self.height, dtype=bool)
+        for p in items:
+            if isinstance(p, str):
+                p = col(p)
+            s = _as_series(_evaluate(p, self), self.height)
+            if s.dtype != Boolean:
+                raise TypeError("filter predicate must be of type `Boolean`, got `%s`" % s.dtype)
+            if len(s) != self.height:
+                raise ValueError("filter's length: %d differs from that of the frame: %d" % (len(s), self.height))
+            keep &= s._data & s._valid()
+        return DataFrame._from_arrays(
+            list(self._columns), [c._data[keep] for c in self._columns.values()],
+            [None if c._mask is None else c._mask[keep] for c in self._columns.values()])
 
     def clone(self):
         return DataFrame(list(self._columns.values()))

@@ -1,0 +1,21 @@
+#pragma once
+// The application style with the standard media icons (play, pause, seek, skip, stop) drawn in
+// the palette's button text colour (or the nearest shade that reads on the button colour): the
+// platform's own glyphs are dark and vanish on a dark button. Every other icon and control comes
+// from the style it wraps.
+
+#include <QProxyStyle>
+
+namespace tessaro {
+
+class TintedMediaStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap standard_icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+};
+
+// `icon` with every pixel in `colour`, its shape (alpha) kept, at the usual button sizes.
+QIcon tinted_icon(const QIcon& icon, const QColor& colour);
+
+}  // namespace tessaro

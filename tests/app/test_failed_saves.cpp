@@ -1,0 +1,170 @@
+// A save of the trader's data that cannot succeed: each writer of the main window tells it once
+// per cause, in the themed popup and in the log, keeps the old file whole and succeeds again at
+// the next save once the cause is gone.
+
+#include "chart_window_fixtures.h"
+
+#include "app/strategy_library_dialogs.h"
+#include "persistence/strategy_library.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cctype>
+#include <ostream>
+
+namespace tessaro::test {
+namespace {
+
+struct RecordedBoxes final : StrategyLibraryDialogs {
+    void warning(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    QStringList shown;
+};
+
+struct Writer {
+    const char* name;
+    const char* log_name;  // as the log line names it
+    std::function<QString(ChartsWindow&)> file;  // the file the writer keeps
+    std::function<void(ChartsWindow&)> save;
+    const char* first_line_vi;  // the popup's first line; none for the strategies' own box
+    const char* first_line_en;
+};
+
+void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
+
+class FailedSaves : public StateFolderTest, public ::testing::WithParamInterface<Writer> {
+protected:
+    ChartsWindow& window_with_chart() {
+        ChartsWindow& w = window_on_file(QStringLiteral("/data/XAUUSD_2024.parquet"));
+        w.strategy_dialogs = boxes;
+        // What the chart's own short timers clear by the time an autosave tick comes.
+        for (ChartWidget* chart : w.charts) {
+            chart->just_changed_timeframe = chart->_is_adjusting = chart->is_scrolling = false;
+            chart->_tv_nav_full_timer->stop();
+        }
+        return w;
+    }
+
+    // The popups shown since the last call, as "title|text"; closes them.
+    QStringList take(QWidget& w) {
+        QStringList out;
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>()) {
+            if (auto* label = popup->findChild<QLabel*>("msg")) out << popup->windowTitle() + "|" + label->text();
+            popup->close();
+            delete popup;
+        }
+        return out;
+    }
+
+    // Puts a plain file where the folder of `file` was; the folder waits aside.
+    static void block_folder(const QString& file) {
+        const QString folder = QFileInfo(file).absolutePath();
+        ASSERT_TRUE(QDir().rename(folder, folder + ".aside"));
+        write_file(folder, "a plain file");
+    }
+    static void unblock_folder(const QString& file) {
+        const QString folder = QFileInfo(file).absolutePath();
+        ASSERT_TRUE(QFile::remove(folder));
+        ASSERT_TRUE(QDir().rename(folder + ".aside", folder));
+    }
+
+    std::shared_ptr<RecordedBoxes> boxes = std::make_shared<RecordedBoxes>();
+};
+
+StrategyLibrary one_strategy(const char* name) {
+    StrategyLibrary library;
+    StrategyLibraryRecord record;
+    record.config = std::make_shared<json::Document>(json::parse(R"({"rules": []})"));
+    library.put(QString::fromLatin1(name), std::move(record));
+    return library;
+}
+
+const Writer WRITERS[] = {
+    {"workspace and its autosave", "the workspace", [](ChartsWindow& w) { return *w._workspace_path_for_file(); },
+     [](ChartsWindow& w) {
+         w.save_workspace_v2(true, true);
+         w._workspace_autosave_tick();
+     },
+     "Không lưu được phiên làm việc của file dữ liệu này (bố cục, biểu đồ, chỉ báo, hình vẽ).",
+     "The session of this data file (layout, charts, indicators, drawings) could not be saved."},
+    {"symbol state", "the symbol state", [](ChartsWindow& w) { return *w._symbol_state_path_for_file(); },
+     [](ChartsWindow& w) { w.save_symbol_state_for_current_file(true); },
+     "Không lưu được lệnh và tài khoản của file dữ liệu này.",
+     "The orders and account of this data file could not be saved."},
+    {"settings", "settings.ini", [](ChartsWindow& w) { return w.config_file; },
+     [](ChartsWindow& w) { w.save_config(); }, "Không lưu được cài đặt (settings.ini).",
+     "The settings (settings.ini) could not be saved."},
+    {"strategies", "strategies.json", [](ChartsWindow& w) { return w._strategy_library_path(); },
+     [](ChartsWindow& w) { w._save_strategy_library(one_strategy("A")); }, nullptr, nullptr},
+};
+
+TEST_P(FailedSaves, TellsACauseOnceLogsItAndTriesAgain) {
+    const Writer& writer = GetParam();
+    ChartsWindow& w = window_with_chart();
+    const QString file = writer.file(w);
+    writer.save(w);
+    ASSERT_TRUE(QFileInfo::exists(file)) << writer.name;
+    take(w);
+    boxes->shown.clear();
+
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(QString::fromLatin1(language));
+        const std::string before = read_file(file);
+        block_folder(file);
+        testing::internal::CaptureStderr();
+        writer.save(w);
+        writer.save(w);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string line = std::string("[Tessaro core] Saving ") + writer.log_name + " failed: ";
+        EXPECT_NE(log.find(line), std::string::npos) << writer.name << " " << language << ": " << log;
+        EXPECT_EQ(log.find(line), log.rfind(line)) << writer.name << " " << language << ": logged once";
+        const QStringList popups = take(w);
+        const bool english = QLatin1String(language) == QLatin1String("en");
+        if (writer.first_line_vi) {
+            ASSERT_EQ(popups.size(), 1) << writer.name << " " << language;
+            const QStringList lines = popups[0].split('\n');
+            ASSERT_EQ(lines.size(), 3) << popups[0].toStdString();
+            EXPECT_EQ(lines[0], english ? QString("Save failed|") + writer.first_line_en
+                                        : QString::fromUtf8("Lỗi lưu dữ liệu|") + QString::fromUtf8(writer.first_line_vi));
+            EXPECT_TRUE(lines[1].startsWith(english ? "Cannot " : QString::fromUtf8("Không "))) << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].contains(QFileInfo(file).absolutePath())) << lines[1].toStdString();
+            EXPECT_EQ(lines[2], english ? "The program tries again at the next save."
+                                        : QString::fromUtf8("Chương trình sẽ thử lại ở lần lưu sau."));
+        } else {
+            // The library answers each save action with its own box.
+            EXPECT_TRUE(popups.isEmpty()) << writer.name;
+            ASSERT_EQ(boxes->shown.size(), 2) << writer.name;
+            EXPECT_TRUE(boxes->shown[0].startsWith(english ? "Error|Could not save strategy:\nCannot "
+                                                           : QString::fromUtf8("Lỗi|Không thể lưu chiến lược:\nKhông ")))
+                << boxes->shown[0].toStdString();
+            boxes->shown.clear();
+        }
+        unblock_folder(file);
+        EXPECT_EQ(read_file(file), before) << writer.name << ": the old file stays whole";
+        // The cause gone, the next save writes, quietly, and a later failure is told anew.
+        testing::internal::CaptureStderr();
+        writer.save(w);
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("Saving"), std::string::npos) << writer.name;
+        EXPECT_TRUE(take(w).isEmpty()) << writer.name;
+        EXPECT_TRUE(boxes->shown.isEmpty()) << writer.name;
+    }
+    set_ui_language("vi");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, FailedSaves, ::testing::ValuesIn(WRITERS), [](const auto& info) {
+    std::string name;
+    bool word_start = true;
+    for (const char* c = info.param.name; *c; ++c) {
+        if (*c == ' ') {
+            word_start = true;
+            continue;
+        }
+        name += word_start ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        word_start = false;
+    }
+    return name;
+});
+
+}  // namespace
+}  // namespace tessaro::test

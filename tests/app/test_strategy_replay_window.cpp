@@ -1,0 +1,151 @@
+// Custom strategies on the window's own charts: the position gate over restored records, and a
+// plug-in indicator that the builder offers, the check lets through and the replay evaluates.
+
+#include "chart_window_fixtures.h"
+
+#include "app/strategy_library_dialogs.h"
+#include "indicators/plugins/plugin_files.h"
+#include "indicators/plugins/plugin_registry.h"
+#include "indicators/plugins/python_runtime.h"
+#include "strategy/builder/custom_strategy_dialog.h"
+#include "strategy/builder/rule_editor_dialog.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+
+namespace tessaro::test {
+namespace {
+
+// A panel plug-in whose one line is the close less its `level` parameter.
+const char* GATE_PLUGIN = R"(INDICATOR = {
+    "id": "USER_GATE",
+    "pane": "panel",
+    "params": [{"name": "level", "type": "float", "default": 0.0, "min": 0.0, "max": 1000000000.0}],
+    "outputs": {"gap": {"type": "line"}},
+}
+
+
+def calculate(data, params):
+    return {"gap": data["close"] - params["level"]}
+)";
+
+// The builder runs as the test says, on the owner the window hands it.
+struct ScriptedDialogs final : StrategyLibraryDialogs {
+    void warning(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    void information(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    std::optional<QString> get_text(QWidget*, const QString&, const QString&, const QString&) override { return name; }
+    std::optional<BuilderResult> run_builder(StrategyBuilderOwner& owner, const json::Value*) override {
+        return build(owner);
+    }
+    QStringList shown;
+    QString name = QStringLiteral("Gate");
+    std::function<std::optional<BuilderResult>(StrategyBuilderOwner&)> build;
+};
+
+class StrategyReplayTest : public ChartWindowTest {
+protected:
+    ChartsWindow& with_chart() {
+        ChartsWindow& w = make_charts_window();
+        load(w, two_days());
+        w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
+        w.current_symbol = "XAUUSD";
+        set_start(w, at(2024, 3, 4, 12, 7));
+        w.strategy_dialogs = dialogs;
+        // A funded account: the strategy's orders need margin, the account bar a deposit.
+        FundingRecord deposit;
+        deposit.type = QString::fromUtf8("Nạp vốn");
+        deposit.amount = 10000.0;
+        w.trading_system->funding_history.push_back(deposit);
+        w.trading_system->account_balance = 10000.0;
+        w.add_new_chart();
+        return w;
+    }
+    // Auto on and `steps` replay steps of the master.
+    static void run_auto(ChartsWindow& w, int steps) {
+        w.btn_auto_trade->setChecked(true);
+        ChartWidget* master = w.charts.front();
+        for (int i = 0; i < steps; ++i) master->advance_backtest();
+    }
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+};
+
+TEST_F(StrategyReplayTest, RecordsFlaggedClosedDoNotCountAgainstThePositionLimit) {
+    ChartsWindow& w = with_chart();
+    const json::Document config = json::parse(
+        R"({"max_positions": 3, "lot_size": 0.01,
+            "rules": [{"type": "entry", "indicator": "close", "condition": ">", "value": 0, "action": "buy"}]})");
+    ASSERT_TRUE(w._apply_saved_strategy_config(QStringLiteral("Gate"), &config));
+    for (const char* record : {R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01, "is_open": true})",
+                               R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01, "is_open": false})",
+                               R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01})"})
+        w.trading_system->positions.push_back(PositionRecord::from_json(json::parse(record)));
+    ChartWidget* master = w.charts.front();
+    const frame::FramePtr closed = master->data->slice(0, 20);
+    const auto step = master->execute_auto_strategy(closed, 19, at(2024, 3, 4, 12, 7), 2000.0, 2000.3);
+    EXPECT_NE(step.second, QString::fromUtf8("Đạt giới hạn 3 lệnh"));
+    EXPECT_EQ(step.first, std::optional<bool>(true)) << step.second.value_or(QString()).toStdString();
+    EXPECT_EQ(w.trading_system->positions.size(), 4u);
+}
+
+class PluginStrategyTest : public StrategyReplayTest {
+protected:
+    void SetUp() override {
+        StrategyReplayTest::SetUp();
+        // The working folder is fixed once per process: the plug-in folder is this test's only
+        // when the settings file names it before its first use.
+        QDir().mkpath(dir.path() + "/local/TESSARO PRO");
+        QDir().mkpath(working());
+        write_file(dir.path() + "/local/TESSARO PRO/settings.json",
+                   "{\"working_dir\": \"" + working().toStdString() + "\"}");
+        local = std::make_unique<ScopedEnv>("LOCALAPPDATA", dir.path() + "/local");
+        const QString folder = indicators::get_indicators_dir();
+        if (!folder.startsWith(working())) GTEST_SKIP() << "the working folder was fixed earlier in this process";
+        ASSERT_TRUE(indicators::ensure_python().available) << indicators::ensure_python().reason.toStdString();
+        write_file(folder + "/gate.py", GATE_PLUGIN);
+    }
+    void TearDown() override {
+        StrategyReplayTest::TearDown();
+        local.reset();
+    }
+    std::unique_ptr<ScopedEnv> local;
+};
+
+// The rule "USER_GATE.gap > 0" is entered in the real builder, passes the window's check and
+// trades on the replay exactly when the plug-in's own value says so: a level above every close
+// keeps the strategy out, which the closes alone (what an unanswered plug-in name gives) would not.
+TEST_F(PluginStrategyTest, APluginOutputChosenInTheBuilderDrivesTheEntriesOnTheReplay) {
+    const struct {
+        double level;
+        bool enters;
+    } rows[] = {{0.0, true}, {1e9, false}};
+    for (const auto& row : rows) {
+        ChartsWindow& w = with_chart();
+        QStringList offered;
+        dialogs->shown.clear();
+        dialogs->name = QStringLiteral("Gate %1").arg(row.level);
+        dialogs->build = [&](StrategyBuilderOwner& owner) -> std::optional<StrategyLibraryDialogs::BuilderResult> {
+            CustomStrategyDialog builder(&owner);
+            RuleEditorDialog editor(builder);
+            offered = editor.external_oscillator;
+            editor.ind0->setCurrentText(QStringLiteral("USER_GATE.gap"));
+            if (editor.p0_inps.size() != 1) return std::nullopt;
+            auto* level = qobject_cast<QDoubleSpinBox*>(editor.p0_inps[0]);
+            if (!level) return std::nullopt;
+            level->setValue(row.level);
+            editor.cond0->setCurrentText(QStringLiteral(">"));
+            editor.val0->setValue(0.0);
+            editor.ok_btn->click();
+            return StrategyLibraryDialogs::BuilderResult{builder.get_config(), true};
+        };
+        EXPECT_TRUE(w._create_new_strategy()) << dialogs->shown.join("; ").toStdString();
+        EXPECT_EQ(offered, QStringList{QStringLiteral("USER_GATE.gap")}) << row.level;
+        run_auto(w, 200);
+        EXPECT_EQ(!w.trading_system->positions.empty(), row.enters) << row.level;
+        charts_window.reset();
+        flush();
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test

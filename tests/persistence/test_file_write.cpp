@@ -1,0 +1,120 @@
+// Whole-file writes: a short write's reason and name, the old file kept whole, and the stale
+// temporaries an interrupted replace leaves beside its target.
+
+#include "common/test_support.h"
+#include "persistence/file_write.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <system_error>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+namespace tessaro::test {
+namespace {
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+#ifndef _WIN32
+// Files of this process may grow to `limit_bytes` and no further, as on a disk that fills up:
+// a write past it is cut short, then fails with EFBIG (the signal that would end the process is
+// ignored meanwhile).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t limit_bytes) {
+        getrlimit(RLIMIT_FSIZE, &_old);
+        _old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{limit_bytes, _old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _old_handler);
+    }
+
+private:
+    rlimit _old{};
+    void (*_old_handler)(int) = nullptr;
+};
+
+TEST(FileWrite, AShortWriteNamesTheFileBeingSavedAndTheSystemsReason) {
+    const QString reason = QString::fromStdString(std::generic_category().message(EFBIG));
+    struct Row {
+        const char* name;
+        rlim_t limit;
+        qsizetype size;
+    } rows[] = {
+        {"within Qt's write buffer", 100, 1000},
+        {"past it", 4096, 256 * 1024},
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("strategies.json");
+        write_file(path, "{\"version\":1}");
+        QString atomic, direct;
+        {
+            const ScopedFileSizeLimit full(row.limit);
+            atomic = error_of([&] { replace_file_atomically(path, QByteArray(row.size, 'x')); });
+            direct = error_of([&] { write_file_direct(dir.filePath("report.csv"), QByteArray(row.size, 'x')); });
+        }
+        EXPECT_EQ(atomic, QString::fromUtf8("Không ghi được ") + path + ": " + reason) << row.name;
+        EXPECT_EQ(direct, QString::fromUtf8("Không ghi được ") + dir.filePath("report.csv") + ": " + reason) << row.name;
+        EXPECT_EQ(read_file(path), "{\"version\":1}") << row.name;
+        EXPECT_EQ(entries(dir.path()), QStringList({"report.csv", "strategies.json"})) << row.name;
+    }
+}
+#endif
+
+TEST(FileWrite, AReplaceRemovesOnlyTheStaleTemporariesOfItsOwnTarget) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList stale{".a.json.Ab12Cd.tmp", ".a.json.zZ9900.tmp"};
+    const QStringList others{
+        ".b.json.Ab12Cd.tmp",      // another target
+        ".a.json.Ab12C.tmp",       // not a name this writer makes
+        ".a.json.Ab-2Cd.tmp",
+        ".a.json.Ab12Cd.tmp.keep",
+        "a.json.Ab12Cd.tmp",
+        ".xa.json.Ab12Cd.tmp",
+        "b.json",
+    };
+    for (const QString& name : stale + others) write_file(dir.filePath(name), "left over");
+    replace_file_atomically(dir.filePath("a.json"), "new");
+    EXPECT_EQ(read_file(dir.filePath("a.json")), "new");
+    QStringList expected = others;
+    expected << "a.json";
+    expected.sort();
+    EXPECT_EQ(entries(dir.path()), expected);
+}
+
+// A save of the same target that runs while another is still writing leaves that one's temporary
+// alone, so both complete.
+TEST(FileWrite, ATemporaryStillBeingWrittenIsNeverTakenForStale) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("a.json");
+    bool inner_ran = false;
+    AtomicWriteOptions outer;
+    outer.before_rename = [&](const QString& temporary) {
+        replace_file_atomically(path, "inner");
+        inner_ran = true;
+        EXPECT_TRUE(QFileInfo::exists(temporary));
+    };
+    replace_file_atomically(path, "outer", outer);
+    EXPECT_TRUE(inner_ran);
+    EXPECT_EQ(read_file(path), "outer");
+    EXPECT_EQ(entries(dir.path()), QStringList{"a.json"});
+}
+
+}  // namespace
+}  // namespace tessaro::test

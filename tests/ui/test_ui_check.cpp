@@ -1,0 +1,221 @@
+// The window check finds each kind of fault on a small window made to have it, and nothing on
+// the same window made right.
+
+#include "ui_check.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace tessaro::uicheck {
+namespace {
+
+// A plain dialog-sized window on a light ground; `build` puts one widget on it at (20, 20).
+struct Case {
+    const char* name;
+    const char* language;
+    std::function<void(QWidget& window)> build;
+    const char* expected;  // the start of the one finding's "what"; empty: no finding
+};
+
+QLabel* label(QWidget& w, const QString& text, int width, const QString& style = {}) {
+    auto* l = new QLabel(text, &w);
+    l->setGeometry(20, 20, width, 24);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+const Case CASES[] = {
+    {"fitting label", "vi", [](QWidget& w) { label(w, QStringLiteral("Chiến lược:"), 200); }, ""},
+    {"label cut", "vi", [](QWidget& w) { label(w, QStringLiteral("PLEASE WAIT..."), 40); }, "text \"PLEASE WAIT...\" is cut"},
+    {"rich label cut", "en",
+     [](QWidget& w) { label(w, QStringLiteral("<b>Balance</b> of the account"), 60); }, "text \"Balance of the account\" is cut"},
+    {"wrapped label cut at the bottom", "en",
+     [](QWidget& w) {
+         QLabel* l = label(w, QStringLiteral("A long description that needs three or four lines at this width"), 120);
+         l->setWordWrap(true);
+     },
+     "text \"A long description"},
+    {"button cut by its padding", "en",
+     [](QWidget& w) {
+         auto* b = new QPushButton(QStringLiteral("Trailing SL"), &w);
+         b->setStyleSheet(QStringLiteral("padding: 0 6px; font: bold 11px;"));
+         b->setGeometry(20, 20, 60, 18);
+     },
+     "text \"Trailing SL\" is cut"},
+    {"check box cut", "en",
+     [](QWidget& w) {
+         auto* c = new QCheckBox(QStringLiteral("Show the trade history on the chart"), &w);
+         c->setGeometry(20, 20, 120, 24);
+     },
+     "text \"Show the trade history"},
+    {"tab cut", "en",
+     [](QWidget& w) {
+         auto* tabs = new QTabWidget(&w);
+         tabs->tabBar()->setElideMode(Qt::ElideRight);
+         tabs->addTab(new QWidget, QStringLiteral("Trade history"));
+         tabs->setGeometry(20, 20, 70, 80);
+     },
+     "tab \"Trade history\""},
+    {"header cut", "en",
+     [](QWidget& w) {
+         auto* table = new QTableWidget(1, 2, &w);
+         table->setHorizontalHeaderLabels({QStringLiteral("Open time of the trade"), QStringLiteral("P/L")});
+         table->horizontalHeader()->resizeSection(0, 40);
+         table->setGeometry(20, 20, 300, 90);
+     },
+     "header \"Open time of the trade\" is cut"},
+    {"group title cut", "en",
+     [](QWidget& w) {
+         auto* box = new QGroupBox(QStringLiteral("Trading configuration"), &w);
+         box->setGeometry(20, 20, 60, 60);
+     },
+     "title \"Trading configuration\" is cut"},
+    {"widget outside its window", "vi",
+     [](QWidget& w) {
+         auto* b = new QPushButton(QStringLiteral("OK"), &w);
+         b->setGeometry(w.width() - 30, 20, 80, 28);
+     },
+     "lies partly outside its window"},
+    {"low contrast text", "vi",
+     [](QWidget& w) { label(w, QStringLiteral("Chưa có bản ghi nào"), 200, QStringLiteral("color: #c8c8c8;")); },
+     "text \"Chưa có bản ghi nào\" contrast"},
+    {"bold text passes at 3:1", "vi",
+     [](QWidget& w) { label(w, QStringLiteral("Vốn gốc"), 200, QStringLiteral("color: #8a8a8a; font-weight: 700;")); }, ""},
+    {"text the colour of its ground", "vi",
+     [](QWidget& w) { label(w, QStringLiteral("SỐ DƯ"), 200, QStringLiteral("color: #f0f0f0;")); },
+     "text \"SỐ DƯ\" is not drawn"},
+    {"icon-only button fading into its ground", "vi",
+     [](QWidget& w) {
+         auto* b = new QToolButton(&w);
+         b->setIcon(QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
+         b->setIconSize(QSize(20, 20));
+         b->setStyleSheet(QStringLiteral("background: #4a4a4a; border: none;"));
+         b->setGeometry(20, 20, 40, 28);
+         QPalette dark = b->palette();
+         dark.setColor(QPalette::Button, QColor(0x4a, 0x4a, 0x4a));
+         b->setPalette(dark);
+     },
+     "icon contrast"},
+    {"Vietnamese in English", "en", [](QWidget& w) { label(w, QStringLiteral("Số ngày"), 200); },
+     "Vietnamese text in English: \"Số ngày\""},
+    {"a file name is the user's own", "en",
+     [](QWidget& w) { label(w, QStringLiteral("Loaded /data/giá_vàng.parquet"), 300); }, ""},
+    {"Qt's English in Vietnamese", "vi",
+     [](QWidget& w) {
+         auto* box = new QDialogButtonBox(QDialogButtonBox::Cancel, &w);
+         box->setGeometry(20, 20, 200, 40);
+     },
+     "Qt's untranslated English in Vietnamese: \"Cancel\""},
+    {"a window without the program's icon", "vi",
+     [](QWidget& w) {
+         auto* sub = new QMdiArea(&w);
+         sub->setGeometry(10, 10, 300, 110);
+         QMdiSubWindow* chart = sub->addSubWindow(new QWidget);
+         chart->setWindowTitle(QStringLiteral("XAUUSD"));
+         chart->setWindowIcon(QIcon());
+         chart->show();
+     },
+     "shows the toolkit's default window icon"},
+    {"emoji drawn as outlines", "vi",
+     [](QWidget& w) {
+         QLabel* l = label(w, QString::fromUtf8("😐"), 60, QStringLiteral("font-family: Symbola; font-size: 18px;"));
+         l->setFont(QFont(QStringLiteral("Symbola"), 14));
+     },
+     "emoji in"},
+    {"emoji in colour", "vi",
+     [](QWidget& w) { label(w, QString::fromUtf8("😐"), 60)->setFont(QFont(QStringLiteral("Noto Color Emoji"), 14)); }, ""},
+    {"a single & before a space", "vi",
+     [](QWidget& w) {
+         auto* b = new QPushButton(QStringLiteral("Phiên bản & cập nhật"), &w);
+         b->setGeometry(20, 20, 260, 28);
+     },
+     "a single & in"},
+};
+
+class UiCheckCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UiCheckCase, FindsExactlyTheFaultItWasMadeWith) {
+    const Case& c = GetParam();
+    QWidget window;
+    QPixmap logo(16, 16);
+    logo.fill(Qt::darkCyan);
+    window.setWindowIcon(QIcon(logo));
+    window.setStyleSheet(QStringLiteral("QWidget { background: #f0f0f0; color: #101010; }"));
+    window.resize(360, 140);
+    c.build(window);
+    window.show();
+    QApplication::processEvents();
+    const std::vector<Finding> found = check_window(window, {QStringLiteral("case"), QStringLiteral("Mint Minimal"),
+                                                             QString::fromLatin1(c.language), QStringLiteral("800x800")});
+    QStringList lines;
+    for (const Finding& f : found) lines << f.line();
+    if (QString::fromLatin1(c.expected).isEmpty()) {
+        EXPECT_TRUE(found.empty()) << lines.join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(found.size(), 1u) << lines.join('\n').toStdString();
+    EXPECT_TRUE(found[0].what.startsWith(QString::fromUtf8(c.expected))) << found[0].line().toStdString();
+    EXPECT_EQ(found[0].window, "case");
+    EXPECT_EQ(found[0].language, QString::fromLatin1(c.language));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UiCheckCase, ::testing::ValuesIn(CASES), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+TEST(UiCheckContrast, RatiosOfKnownPairs) {
+    EXPECT_NEAR(contrast_ratio(0x000000, 0xffffff), 21.0, 1e-9);
+    EXPECT_NEAR(contrast_ratio(0xffffff, 0xffffff), 1.0, 1e-9);
+    EXPECT_NEAR(contrast_ratio(0x777777, 0xffffff), 4.48, 0.01);
+}
+
+TEST(UiCheckLanguage, VietnameseLettersAndToneMarks) {
+    for (const char* text : {"Số ngày", "Thua", "Phiên 3", "đ", "Ư", "ă"})
+        EXPECT_EQ(has_vietnamese_letter(QString::fromUtf8(text)), QString::fromUtf8(text) != "Thua") << text;
+    for (const char* text : {"Loss", "Session 3", "P/L ×2", "😐 Calm"})
+        EXPECT_FALSE(has_vietnamese_letter(QString::fromUtf8(text))) << text;
+}
+
+TEST(UiCheckAllowList, EveryLineNeedsItsReason) {
+    const AllowList list = read_allow_list(QStringLiteral(
+        "# comment\n"
+        "main | positionsTable | * | * | * | header \"Trailing SL\"* # the column width is the table's own\n"
+        "main | x | * | * | * | y\n"
+        "main | too | few # fields\n"));
+    ASSERT_EQ(list.rules.size(), 1u);
+    EXPECT_EQ(list.errors.size(), 2);
+    Finding f{"main", "positionsTable", "Midnight", "en", "1366x768", "header \"Trailing SL\" is cut: needs 80 px"};
+    EXPECT_NE(list.find(f), nullptr);
+    f.window = "order-buy";
+    EXPECT_EQ(list.find(f), nullptr);
+    const AllowList inner = read_allow_list(QStringLiteral("main* | * | * | vi | * | text * is not drawn* # covered\n"));
+    ASSERT_EQ(inner.rules.size(), 1u);
+    const Finding covered{"main-fund", "QLabel", "Midnight", "vi", "1920x1080", "text \"x\" is not drawn (covered)"};
+    EXPECT_NE(inner.find(covered), nullptr);
+    Finding english = covered;
+    english.language = "en";
+    EXPECT_EQ(inner.find(english), nullptr);
+}
+
+}  // namespace
+}  // namespace tessaro::uicheck

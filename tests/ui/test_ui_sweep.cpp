@@ -1,0 +1,104 @@
+// Every window of the program, in one theme and one language on one screen (named by the
+// environment: TESSARO_UI_THEME, TESSARO_UI_LANGUAGE, and the offscreen screen's size), read as a
+// person reads it. A finding the allow-list does not cover fails; each window's picture is kept
+// in TESSARO_UI_SHOTS.
+
+#include "demo_scenes.h"
+#include "ui_check.h"
+
+#include "app/startup/program.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace tessaro;
+
+QString env(const char* name, const char* fallback) {
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+
+QString file_part(QString text) { return text.replace(QLatin1Char(' '), QLatin1Char('_')); }
+
+TEST(UiSweep, EveryWindowReadsRight) {
+    const QString theme = env("TESSARO_UI_THEME", "Midnight");
+    const QString language = env("TESSARO_UI_LANGUAGE", "vi");
+    const QSize screen = QApplication::primaryScreen()->size();
+    const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+    const QString shots = env("TESSARO_UI_SHOTS", "ui-sweep");
+    QDir().mkpath(shots);
+
+    QFile allow_file(QStringLiteral(TESSARO_UI_ALLOW_LIST));
+    ASSERT_TRUE(allow_file.open(QIODevice::ReadOnly)) << TESSARO_UI_ALLOW_LIST;
+    const uicheck::AllowList allow = uicheck::read_allow_list(QString::fromUtf8(allow_file.readAll()));
+    EXPECT_TRUE(allow.errors.isEmpty()) << allow.errors.join(QLatin1Char('\n')).toStdString();
+
+    demo::DemoWorkspace workspace(theme, language);
+    ASSERT_TRUE(workspace.valid());
+    auto window = demo::make_demo_window(workspace);
+    demo::fill_screen(*window);
+    window->show();
+    demo::settle();
+
+    QStringList failures;
+    int allowed = 0;
+    int windows = 0;
+    const demo::Visit visit = [&](QWidget& shown, const QString& name) {
+        ++windows;
+        // A part of a window (an overlay) is read in its window, and only its own widgets.
+        QWidget& window_shown = *shown.window();
+        window_shown.grab().save(QStringLiteral("%1/%2_%3_%4_%5.png").arg(shots, name, file_part(theme), language, size));
+        const uicheck::CheckContext context{name, theme, language, size};
+        for (const uicheck::Finding& finding : uicheck::check_window(window_shown, context, &shown)) {
+            if (allow.find(finding)) {
+                ++allowed;
+                continue;
+            }
+            failures << finding.line();
+        }
+    };
+    // TESSARO_UI_SCENES (a comma list) narrows the sweep to those scenes while one is worked on.
+    const QStringList only = qEnvironmentVariable("TESSARO_UI_SCENES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    bool loaded = false;
+    for (const demo::Scene& scene : demo::scenes()) {
+        if (!only.isEmpty() && !only.contains(scene.name)) continue;
+        if (!scene.before_load && !loaded) {
+            QString error;
+            ASSERT_TRUE(demo::load_demo_file(*window, &error)) << error.toStdString();
+            demo::add_demo_trades(*window);
+            loaded = true;
+        }
+        const int before = windows;
+        // A box the scene did not expect is visited too, and closed, rather than waited on.
+        demo::on_each_modal(
+            [&](QWidget& w, int n) { visit(w, QStringLiteral("%1-unexpected-%2").arg(scene.name).arg(n)); },
+            [&] { scene.run(*window, visit); });
+        EXPECT_GT(windows, before) << "scene " << scene.name.toStdString() << " showed no window";
+    }
+    std::printf("%d windows checked, %d findings allowed, %d not\n", windows, allowed, int(failures.size()));
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n"
+                                    << failures.join(QLatin1Char('\n')).toStdString();
+    window->_skip_persistence_on_close = true;
+    window->close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    prepare_application(app);
+    return RUN_ALL_TESTS();
+}

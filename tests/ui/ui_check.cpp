@@ -1,0 +1,973 @@
+#include "ui_check.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <set>
+
+namespace tessaro::uicheck {
+
+namespace {
+
+// Protected members of Qt's widgets, reached through pointers to them (a derived class may name
+// them; the pointer's type is the base class's).
+struct PushAccess : QPushButton {
+    using QPushButton::initStyleOption;
+};
+struct CheckAccess : QCheckBox {
+    using QCheckBox::initStyleOption;
+};
+struct RadioAccess : QRadioButton {
+    using QRadioButton::initStyleOption;
+};
+struct GroupAccess : QGroupBox {
+    using QGroupBox::initStyleOption;
+};
+struct ComboAccess : QComboBox {
+    using QComboBox::initStyleOption;
+};
+struct LineEditAccess : QLineEdit {
+    using QLineEdit::initStyleOption;
+};
+struct HeaderAccess : QHeaderView {
+    using QHeaderView::sectionSizeFromContents;
+};
+struct TabAccess : QTabBar {
+    using QTabBar::tabSizeHint;
+};
+
+// A horizontal or vertical shortfall of less than this is rounding, not a cut.
+constexpr int SLACK_PX = 1;
+// Summed channel difference from which a pixel belongs to the text (or icon) that was taken away.
+constexpr int INK_THRESHOLD = 40;
+// Fewer ink pixels than this: nothing was drawn.
+constexpr int MIN_INK_PIXELS = 4;
+constexpr double TEXT_MIN_RATIO = 4.5;
+constexpr double BOLD_OR_LARGE_MIN_RATIO = 3.0;
+constexpr double ICON_MIN_RATIO = 3.0;
+constexpr int LARGE_TEXT_PX = 24;   // 18 pt at 96 dpi
+constexpr int BOLD_WEIGHT = 600;    // semibold and heavier reads as bold
+constexpr int NAME_CHARS = 28;
+
+QString shown_text(const QString& text) {
+    // Mnemonic marks as the widget draws them: "&&" is one "&", a single "&" disappears.
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+            out += text[i];
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool has_single_ampersand_before_space(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        if (text[i + 1].isSpace()) return true;
+    }
+    return false;
+}
+
+QString plain_of(const QString& text, Qt::TextFormat format) {
+    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+    return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+QString short_text(QString text) {
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text = text.simplified();
+    if (text.size() > NAME_CHARS) text = text.left(NAME_CHARS - 1) + QChar(0x2026);
+    return text;
+}
+
+QString object_name(const QObject* object, const QString& text) {
+    if (!object->objectName().isEmpty()) return object->objectName();
+    const QString cls = QString::fromLatin1(object->metaObject()->className());
+    const QString shown = short_text(text);
+    return shown.isEmpty() ? cls : QStringLiteral("%1 \"%2\"").arg(cls, shown);
+}
+
+QString quoted(const QString& text) { return QStringLiteral("\"%1\"").arg(short_text(text)); }
+
+// ---- colours ----
+
+double channel_luminance(int value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb rgb) {
+    return 0.2126 * channel_luminance(qRed(rgb)) + 0.7152 * channel_luminance(qGreen(rgb)) +
+           0.0722 * channel_luminance(qBlue(rgb));
+}
+
+int distance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+QRgb median_colour(const std::vector<QRgb>& pixels) {
+    std::array<std::array<int, 256>, 3> histogram{};
+    for (const QRgb p : pixels) {
+        ++histogram[0][qRed(p)];
+        ++histogram[1][qGreen(p)];
+        ++histogram[2][qBlue(p)];
+    }
+    std::array<int, 3> median{};
+    const size_t half = pixels.size() / 2;
+    for (int c = 0; c < 3; ++c) {
+        size_t seen = 0;
+        for (int v = 0; v < 256; ++v) {
+            seen += size_t(histogram[c][v]);
+            if (seen > half) {
+                median[c] = v;
+                break;
+            }
+        }
+    }
+    return qRgb(median[0], median[1], median[2]);
+}
+
+QString hex(QRgb rgb) { return QColor(rgb).name(); }
+
+struct InkSample {
+    bool drawn = false;
+    QRgb ink = 0;
+    QRgb background = 0;
+    double ratio = 1.0;
+};
+
+// The colour of the strongest ink pixels against the median of the other pixels.
+InkSample sample_ink(const std::vector<QRgb>& ink_pixels, const std::vector<QRgb>& other_pixels) {
+    InkSample s;
+    if (ink_pixels.size() < size_t(MIN_INK_PIXELS) || other_pixels.empty()) return s;
+    s.drawn = true;
+    s.background = median_colour(other_pixels);
+    std::vector<QRgb> sorted = ink_pixels;
+    std::sort(sorted.begin(), sorted.end(),
+              [bg = s.background](QRgb a, QRgb b) { return distance(a, bg) > distance(b, bg); });
+    // The strongest hundredth: the glyphs' fully covered pixels, not their anti-aliased edges.
+    sorted.resize(std::max<size_t>(1, sorted.size() / 100));
+    s.ink = median_colour(sorted);
+    s.ratio = contrast_ratio(s.ink, s.background);
+    return s;
+}
+
+// Ink from two renderings of one rectangle, with and without the text or icon.
+// How far `p` lies from the line between two colours: anti-aliased text stays on it, a colour
+// glyph leaves it.
+double off_line(QRgb p, QRgb a, QRgb b) {
+    const double d[3] = {double(qRed(b) - qRed(a)), double(qGreen(b) - qGreen(a)), double(qBlue(b) - qBlue(a))};
+    const double v[3] = {double(qRed(p) - qRed(a)), double(qGreen(p) - qGreen(a)), double(qBlue(p) - qBlue(a))};
+    const double len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double t = len2 > 0 ? std::clamp((v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / len2, 0.0, 1.0) : 0.0;
+    const double e[3] = {v[0] - t * d[0], v[1] - t * d[1], v[2] - t * d[2]};
+    return std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+}
+
+// Pictographs drawn as colour pictures by default (the older symbols such as ✂ and ⚠ are text).
+bool has_emoji(const QString& text) {
+    for (const uint c : text.toUcs4())
+        if (c >= 0x1F300 && c <= 0x1FAFF) return true;
+    return false;
+}
+
+bool only_emoji(const QString& text) {
+    QString rest;
+    for (const uint c : text.toUcs4()) {
+        const bool emoji = (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x200D;
+        if (!emoji) rest += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    }
+    return !rest.trimmed().isEmpty() ? false : has_emoji(text);
+}
+
+InkSample compare_renderings(const QImage& with, const QImage& without, std::vector<QRgb>* ink_out = nullptr) {
+    std::vector<QRgb> ink, other;
+    const int w = std::min(with.width(), without.width());
+    const int h = std::min(with.height(), without.height());
+    for (int y = 0; y < h; ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(without.constScanLine(y));
+        for (int x = 0; x < w; ++x) (distance(a[x], b[x]) > INK_THRESHOLD ? ink : other).push_back(a[x]);
+    }
+    if (ink_out) *ink_out = ink;
+    return sample_ink(ink, other);
+}
+
+// Ink from one rendering: the pixels far from the median are the text (cells, headers).
+InkSample cluster_rendering(const QImage& image) {
+    std::vector<QRgb> all;
+    all.reserve(size_t(image.width() * image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) all.push_back(a[x]);
+    }
+    if (all.empty()) return {};
+    const QRgb bg = median_colour(all);
+    std::vector<QRgb> ink, other;
+    for (const QRgb p : all) (distance(p, bg) > INK_THRESHOLD ? ink : other).push_back(p);
+    return sample_ink(ink, other);
+}
+
+// ---- the walk ----
+
+class Checker {
+public:
+    Checker(QWidget& window, const CheckContext& context, QWidget* part)
+        : _window(window), _part(part ? part : &window), _context(context) {
+        _picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    std::vector<Finding> run() {
+        if (_part == &_window) {
+            check_window_geometry();
+            check_title();
+            check_window_icon(&_window);
+            check_corners();
+        }
+        std::vector<QWidget*> widgets{_part};
+        for (QWidget* w : _part->findChildren<QWidget*>()) widgets.push_back(w);
+        for (QWidget* w : widgets) {
+            if (!shown(w)) continue;
+            check_widget(w);
+        }
+        return std::move(_findings);
+    }
+
+private:
+    void add(const QObject* object, const QString& text, const QString& what) {
+        const QString name = object_name(object, text);
+        const QString key = name + QLatin1Char('|') + what;
+        if (!_seen.insert(key).second) return;
+        _findings.push_back({_context.window, name, _context.theme, _context.language, _context.size, what});
+    }
+
+    bool shown(QWidget* w) const {
+        if (!w->isVisible() || w->window() != &_window) return false;
+        if (w->width() <= 0 || w->height() <= 0) return false;
+        return true;
+    }
+
+    QRect in_window(QWidget* w) const { return QRect(w->mapTo(&_window, QPoint(0, 0)), w->size()); }
+
+    // The part of `w` its ancestors let through; a scroll area's viewport lets its content scroll.
+    QRect visible_part(QWidget* w, QWidget** cut_by) const {
+        QRect r = in_window(w);
+        *cut_by = nullptr;
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            // Inside a scroll area the rest is reached by scrolling.
+            auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+            if (area && area->viewport() == p) break;
+            const QRect clipped = r & in_window(p);
+            if (clipped != r && !*cut_by) *cut_by = p;
+            r = clipped;
+            if (p == &_window) break;
+        }
+        return r;
+    }
+
+    QImage crop(const QRect& r) const { return _picture.copy(r); }
+
+    QImage render_again(const QRect& r) const {
+        return _window.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // ---- geometry ----
+
+    void check_window_geometry() {
+        QScreen* screen = _window.screen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        const QRect frame = _window.frameGeometry();
+        if (!area.contains(frame))
+            add(&_window, _window.windowTitle(),
+                QStringLiteral("the window (%1x%2 at %3,%4) lies partly outside the %5x%6 screen")
+                    .arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
+                    .arg(area.width()).arg(area.height()));
+    }
+
+    // True when `w` is partly hidden (and reported): its colours are then not read.
+    bool check_outside(QWidget* w, const QString& text) {
+        QWidget* cut_by = nullptr;
+        const QRect full = in_window(w);
+        const QRect seen = visible_part(w, &cut_by);
+        if (full.width() - seen.width() <= SLACK_PX && full.height() - seen.height() <= SLACK_PX) return false;
+        const QString by = cut_by == &_window || !cut_by
+                               ? QStringLiteral("its window")
+                               : object_name(cut_by, QString());
+        add(w, text, QStringLiteral("lies partly outside %1 (%2x%3 of %4x%5 shown)")
+                         .arg(by).arg(seen.width()).arg(seen.height()).arg(full.width()).arg(full.height()));
+        return true;
+    }
+
+    void report_cut(QWidget* w, const QString& text, int need_w, int have_w, int need_h, int have_h) {
+        if (need_w > have_w + SLACK_PX)
+            add(w, text, QStringLiteral("text %1 is cut: needs %2 px wide, has %3").arg(quoted(text)).arg(need_w).arg(have_w));
+        else if (need_h > have_h + SLACK_PX)
+            add(w, text, QStringLiteral("text %1 is cut: needs %2 px high, has %3").arg(quoted(text)).arg(need_h).arg(have_h));
+    }
+
+    // ---- per widget ----
+
+    void check_widget(QWidget* w) {
+        if (auto* label = qobject_cast<QLabel*>(w)) return check_label(label);
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) return check_button(button);
+        if (auto* box = qobject_cast<QGroupBox*>(w)) return check_group(box);
+        if (auto* bar = qobject_cast<QTabBar*>(w)) return check_tabs(bar);
+        if (auto* header = qobject_cast<QHeaderView*>(w)) return check_header(header);
+        if (auto* combo = qobject_cast<QComboBox*>(w)) return check_combo(combo);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) return check_line_edit(edit);
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) return check_cells(view);
+        if (auto* text = qobject_cast<QTextEdit*>(w)) return check_language(w, text->toPlainText());
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return check_language(w, plain->toPlainText());
+        if (auto* bar = qobject_cast<QMenuBar*>(w)) return check_actions(bar, bar->actions());
+        if (auto* menu = qobject_cast<QMenu*>(w)) return check_actions(menu, menu->actions());
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return check_window_icon(sub);
+    }
+
+    // A window with a title bar shows the program's icon, not the toolkit's.
+    void check_window_icon(QWidget* w) {
+        const Qt::WindowType type = w->windowType();
+        const bool titled = qobject_cast<QMdiSubWindow*>(w) || type == Qt::Window || type == Qt::Dialog;
+        if (!titled || (w->windowFlags() & Qt::FramelessWindowHint)) return;
+        if (w->windowIcon().isNull())
+            add(w, w->windowTitle(), QStringLiteral("shows the toolkit's default window icon"));
+    }
+
+    // Corners left transparent are drawn black where no compositor blends them; a mask cuts them.
+    void check_corners() {
+        if (!_window.testAttribute(Qt::WA_TranslucentBackground) || !_window.mask().isEmpty()) return;
+        const QImage argb = _window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        if (argb.isNull()) return;
+        const QPoint corners[] = {{0, 0}, {argb.width() - 1, 0}, {0, argb.height() - 1},
+                                  {argb.width() - 1, argb.height() - 1}};
+        for (const QPoint& p : corners)
+            if (qAlpha(argb.pixel(p)) < 128) {
+                add(&_window, _window.windowTitle(),
+                    QStringLiteral("transparent corners without a mask show black where no compositor runs"));
+                return;
+            }
+    }
+
+    void check_title() {
+        if (!_window.windowTitle().isEmpty()) check_language(&_window, _window.windowTitle());
+    }
+
+    void check_label(QLabel* label) {
+        const QString text = label->text();
+        if (text.isEmpty() || !label->pixmap().isNull()) return;
+        const QString plain = plain_of(text, label->textFormat());
+        if (plain.trimmed().isEmpty()) return;
+        check_language(label, plain);
+        if (label->buddy()) check_mnemonic(label, text);
+        const bool hidden = check_outside(label, plain);
+        const int margin = label->margin();
+        QRect cr = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+        if (label->indent() > 0) cr.setWidth(cr.width() - label->indent());
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        QSize need;
+        if (rich) {
+            QTextDocument doc;
+            doc.setDefaultFont(label->font());
+            doc.setDocumentMargin(0);
+            doc.setHtml(text);
+            if (label->wordWrap()) {
+                doc.setTextWidth(cr.width());
+                need = QSize(int(std::ceil(std::min<qreal>(doc.idealWidth(), doc.size().width()))),
+                             int(std::ceil(doc.size().height())));
+                // A word longer than the line still overflows it.
+                if (doc.idealWidth() > cr.width() + SLACK_PX) need.setWidth(int(std::ceil(doc.idealWidth())));
+            } else {
+                doc.setTextWidth(-1);
+                need = QSize(int(std::ceil(doc.idealWidth())), int(std::ceil(doc.size().height())));
+            }
+        } else {
+            int flags = int(label->alignment()) | Qt::TextExpandTabs;
+            if (label->wordWrap()) flags |= Qt::TextWordWrap;
+            need = label->fontMetrics().boundingRect(cr, flags, text).size();
+        }
+        report_cut(label, plain, need.width(), cr.width(), need.height(), cr.height());
+        if (hidden) return;
+        check_text_contrast(label, plain, [label, text] {
+            label->setText(QString());
+            return [label, text] { label->setText(text); };
+        });
+    }
+
+    QRect button_contents(QAbstractButton* button, QStyle::SubElement* element) const {
+        if (auto* push = qobject_cast<QPushButton*>(button)) {
+            QStyleOptionButton opt;
+            (push->*(&PushAccess::initStyleOption))(&opt);
+            *element = QStyle::SE_PushButtonContents;
+            return push->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, push);
+        }
+        if (auto* check = qobject_cast<QCheckBox*>(button)) {
+            QStyleOptionButton opt;
+            (check->*(&CheckAccess::initStyleOption))(&opt);
+            *element = QStyle::SE_CheckBoxContents;
+            return check->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, check);
+        }
+        if (auto* radio = qobject_cast<QRadioButton*>(button)) {
+            QStyleOptionButton opt;
+            (radio->*(&RadioAccess::initStyleOption))(&opt);
+            *element = QStyle::SE_RadioButtonContents;
+            return radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio);
+        }
+        return {};
+    }
+
+    void check_button(QAbstractButton* button) {
+        // The scroll arrows of tab bars and the like carry no text of their own.
+        const QString text = button->text();
+        const QString shown = shown_text(text);
+        if (shown.trimmed().isEmpty()) {
+            if (!button->icon().isNull()) check_icon_contrast(button);
+            return;
+        }
+        check_language(button, shown);
+        check_mnemonic(button, text);
+        check_qt_english(button, shown);
+        if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu())
+            check_actions(push, push->menu()->actions());
+        check_locale_names(button, shown);
+        const bool hidden = check_outside(button, shown);
+        const QFontMetrics fm = button->fontMetrics();
+        int text_w = 0;
+        for (const QString& line : shown.split(QLatin1Char('\n'))) text_w = std::max(text_w, fm.horizontalAdvance(line));
+        if (auto* tool = qobject_cast<QToolButton*>(button)) {
+            if (tool->toolButtonStyle() != Qt::ToolButtonIconOnly || tool->icon().isNull()) {
+                // The frame and padding the style puts around the contents.
+                QStyleOptionToolButton opt;
+                opt.initFrom(tool);
+                opt.text = tool->text();
+                opt.toolButtonStyle = tool->toolButtonStyle();
+                opt.features = tool->menu() ? QStyleOptionToolButton::Menu : QStyleOptionToolButton::None;
+                const QSize frame = tool->style()->sizeFromContents(QStyle::CT_ToolButton, &opt, QSize(0, 0), tool);
+                int need = text_w;
+                const bool beside = tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull();
+                if (beside) need += tool->iconSize().width() + 4;
+                report_cut(button, shown, need, tool->width() - frame.width(), fm.height(), tool->height());
+            }
+        } else {
+            QStyle::SubElement element{};
+            const QRect contents = button_contents(button, &element);
+            if (contents.isValid()) {
+                int need = text_w;
+                if (!button->icon().isNull()) need += button->iconSize().width() + 4;
+                if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu())
+                    need += push->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, push);
+                const int lines = int(shown.count(QLatin1Char('\n'))) + 1;
+                report_cut(button, shown, need, contents.width(), fm.height() * lines, button->height());
+            }
+        }
+        if (hidden) return;
+        check_text_contrast(button, shown, [button, text] {
+            const QIcon icon = button->icon();
+            button->setText(QString());
+            button->setIcon(QIcon());
+            return [button, text, icon] {
+                button->setIcon(icon);
+                button->setText(text);
+            };
+        });
+    }
+
+    void check_group(QGroupBox* box) {
+        const QString title = shown_text(box->title());
+        if (title.trimmed().isEmpty()) return;
+        check_language(box, title);
+        check_mnemonic(box, box->title());
+        QStyleOptionGroupBox opt;
+        (box->*(&GroupAccess::initStyleOption))(&opt);
+        const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        const int need = box->fontMetrics().horizontalAdvance(title);
+        if (label.right() > box->rect().right() + SLACK_PX || label.left() < -SLACK_PX ||
+            need > label.width() + SLACK_PX)
+            add(box, title, QStringLiteral("title %1 is cut: needs %2 px wide, has %3")
+                                .arg(quoted(title)).arg(need).arg(std::min(label.width(), box->width())));
+        const QRect r = label.translated(box->mapTo(&_window, QPoint(0, 0))) & _picture.rect();
+        if (r.isEmpty()) return;
+        check_contrast_in(box, title, box->font(), r, [box] {
+            const QString old = box->title();
+            box->setTitle(QString());
+            return [box, old] { box->setTitle(old); };
+        });
+    }
+
+    void check_tabs(QTabBar* bar) {
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i)) continue;
+            const QString text = shown_text(bar->tabText(i));
+            if (text.trimmed().isEmpty()) continue;
+            check_language(bar, text);
+            check_mnemonic(bar, bar->tabText(i));
+            const QRect rect = bar->tabRect(i);
+            const QSize hint = (bar->*(&TabAccess::tabSizeHint))(i);
+            const QString name = object_name(bar, text);
+            if (!bar->rect().contains(rect))
+                add(bar, text, QStringLiteral("tab %1 lies partly outside its tab bar").arg(quoted(text)));
+            else if (bar->elideMode() != Qt::ElideNone && rect.width() + SLACK_PX < hint.width())
+                add(bar, text, QStringLiteral("tab %1 is cut: needs %2 px wide, has %3")
+                                   .arg(quoted(text)).arg(hint.width()).arg(rect.width()));
+            else if (rect.width() + SLACK_PX < bar->fontMetrics().horizontalAdvance(text))
+                add(bar, text, QStringLiteral("tab %1 is cut: needs %2 px wide, has %3")
+                                   .arg(quoted(text)).arg(bar->fontMetrics().horizontalAdvance(text)).arg(rect.width()));
+            // A tab sizes itself by its text, so taking the text away would move the others:
+            // its ink is read from the one rendering.
+            const QRect inner = rect.adjusted(4, 3, -4, -3) & bar->rect();
+            const QRect r = inner.translated(bar->mapTo(&_window, QPoint(0, 0))) & _picture.rect();
+            if (r.width() < 4 || r.height() < 4 || !bar->isTabEnabled(i)) continue;
+            report_ink(bar, text, bar->font(), cluster_rendering(crop(r)), TEXT_MIN_RATIO,
+                       QStringLiteral("tab %1: ").arg(i + 1));
+        }
+    }
+
+    void check_header(QHeaderView* header) {
+        QAbstractItemModel* model = header->model();
+        if (!model) return;
+        const QRect viewport = header->viewport()->rect();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical)) continue;
+            const QString text = model->headerData(logical, header->orientation(), Qt::DisplayRole).toString();
+            if (text.trimmed().isEmpty()) continue;
+            const int pos = header->sectionViewportPosition(logical);
+            const int size = header->sectionSize(logical);
+            QRect section = header->orientation() == Qt::Horizontal ? QRect(pos, 0, size, viewport.height())
+                                                                     : QRect(0, pos, viewport.width(), size);
+            if (!viewport.intersects(section)) continue;
+            check_language(header, text);
+            if (header->orientation() == Qt::Horizontal) {
+                const QSize need = (header->*(&HeaderAccess::sectionSizeFromContents))(logical);
+                if (size + SLACK_PX < need.width())
+                    add(header, text, QStringLiteral("header %1 is cut: needs %2 px wide, has %3")
+                                          .arg(quoted(text)).arg(need.width()).arg(size));
+            }
+            section = section.adjusted(2, 2, -2, -2) & viewport;
+            const QRect r = section.translated(header->viewport()->mapTo(&_window, QPoint(0, 0))) & _picture.rect();
+            if (r.width() < 4 || r.height() < 4) continue;
+            report_ink(header, text, header->font(), cluster_rendering(crop(r)), TEXT_MIN_RATIO);
+        }
+    }
+
+    void check_combo(QComboBox* combo) {
+        if (combo->isEditable()) return;  // its line edit is checked on its own
+        const QString text = combo->currentText();
+        if (text.trimmed().isEmpty()) return;
+        check_language(combo, text);
+        if (check_outside(combo, text)) return;
+        QStyleOptionComboBox opt;
+        (combo->*(&ComboAccess::initStyleOption))(&opt);
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+        int need = combo->fontMetrics().horizontalAdvance(text);
+        if (!combo->itemIcon(combo->currentIndex()).isNull()) need += combo->iconSize().width() + 4;
+        report_cut(combo, text, need, field.width(), 0, 0);
+        const int index = combo->currentIndex();
+        if (index < 0) return;
+        check_text_contrast(combo, text, [combo, index, text] {
+            const QSignalBlocker quiet(combo);
+            combo->setItemText(index, QString());
+            return [combo, index, text] {
+                const QSignalBlocker again(combo);
+                combo->setItemText(index, text);
+            };
+        });
+    }
+
+    void check_line_edit(QLineEdit* edit) {
+        const QString text = edit->displayText();
+        const bool placeholder = text.isEmpty();
+        const QString shown = placeholder ? edit->placeholderText() : text;
+        if (shown.trimmed().isEmpty()) return;
+        check_language(edit, shown);
+        QStyleOptionFrame opt;
+        (edit->*(&LineEditAccess::initStyleOption))(&opt);
+        QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+        const QMargins m = edit->textMargins();
+        r = r.marginsRemoved(m);
+        // QLineEdit keeps two pixels free on each side of its text.
+        const int have = r.width() - 4;
+        const int need = edit->fontMetrics().horizontalAdvance(shown);
+        if (need > have + SLACK_PX)
+            add(edit, shown, QStringLiteral("%1 %2 is cut: needs %3 px wide, has %4")
+                                 .arg(placeholder ? QStringLiteral("placeholder") : QStringLiteral("text"), quoted(shown))
+                                 .arg(need).arg(have));
+        if (placeholder || edit->echoMode() != QLineEdit::Normal) return;
+        check_text_contrast(edit, shown, [edit, text = edit->text()] {
+            const QSignalBlocker quiet(edit);
+            edit->setText(QString());
+            return [edit, text] {
+                const QSignalBlocker again(edit);
+                edit->setText(text);
+            };
+        });
+    }
+
+    void check_cells(QAbstractItemView* view) {
+        QAbstractItemModel* model = view->model();
+        if (!model) return;
+        const QRect viewport = view->viewport()->rect();
+        const QPoint origin = view->viewport()->mapTo(&_window, QPoint(0, 0));
+        const int rows = std::min(model->rowCount(view->rootIndex()), 200);
+        const int columns = model->columnCount(view->rootIndex());
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const QModelIndex index = model->index(row, column, view->rootIndex());
+                const QRect cell = view->visualRect(index);
+                if (!cell.isValid() || !viewport.intersects(cell)) continue;
+                if (view->indexWidget(index)) continue;  // a widget of its own, checked as such
+                if (auto* table = qobject_cast<QTableView*>(view);
+                    table && (table->isRowHidden(row) || table->isColumnHidden(column)))
+                    continue;
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.trimmed().isEmpty()) continue;
+                check_language(view, text);
+                check_locale_names(view, text);
+                check_cell_cut(view, index, cell, text);
+                const QRect inner = cell.adjusted(2, 2, -2, -2) & viewport;
+                const QRect r = inner.translated(origin) & _picture.rect();
+                if (r.width() < 4 || r.height() < 4) continue;
+                // A day outside the allowed dates, like a disabled control, may be faint.
+                if (!(index.flags() & Qt::ItemIsEnabled)) continue;
+                QFont font = view->font();
+                if (const QVariant f = index.data(Qt::FontRole); f.canConvert<QFont>()) font = f.value<QFont>();
+                report_ink(view, text, font, cluster_rendering(crop(r)), TEXT_MIN_RATIO,
+                           QStringLiteral("cell (%1, %2) ").arg(row).arg(column));
+            }
+        }
+    }
+
+    // A one-line cell is cut when its text is wider than the cell less the delegate's margins
+    // and a wrap cannot help (no space to break at, or no room for a second line).
+    void check_cell_cut(QAbstractItemView* view, const QModelIndex& index, const QRect& cell, const QString& text) {
+        if (text.contains(QLatin1Char('\n'))) return;
+        QFont font = view->font();
+        if (const QVariant f = index.data(Qt::FontRole); f.canConvert<QFont>()) font = f.value<QFont>();
+        const QFontMetrics fm(font);
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        int need = fm.horizontalAdvance(text) + 2 * margin;
+        if (!index.data(Qt::DecorationRole).isNull()) need += view->iconSize().isValid() ? view->iconSize().width() + 4 : 20;
+        if (need <= cell.width() + SLACK_PX) return;
+        // Qt's calendar elides its weekday names whatever its view's wrap setting says.
+        bool in_calendar = false;
+        for (QWidget* p = view->parentWidget(); p && !in_calendar; p = p->parentWidget())
+            in_calendar = qobject_cast<QCalendarWidget*>(p) != nullptr;
+        auto* table = qobject_cast<QTableView*>(view);
+        const bool wraps = table && !in_calendar && table->wordWrap() && text.contains(QLatin1Char(' ')) &&
+                           cell.height() >= 2 * fm.lineSpacing();
+        if (wraps) return;
+        add(view, text, QStringLiteral("cell (%1, %2) text %3 is cut: needs %4 px wide, has %5")
+                            .arg(index.row()).arg(index.column()).arg(quoted(text)).arg(need).arg(cell.width()));
+    }
+
+    // Month and weekday names in English where the interface is Vietnamese (Qt's own calendar).
+    void check_locale_names(QObject* object, const QString& text) {
+        if (_context.language != QLatin1String("vi")) return;
+        static const std::set<QString> names = [] {
+            std::set<QString> all;
+            const QLocale english(QLocale::English, QLocale::UnitedStates);
+            for (int m = 1; m <= 12; ++m) {
+                all.insert(english.monthName(m, QLocale::LongFormat));
+                all.insert(english.monthName(m, QLocale::ShortFormat));
+                all.insert(english.standaloneMonthName(m, QLocale::LongFormat));
+            }
+            for (int d = 1; d <= 7; ++d) {
+                all.insert(english.dayName(d, QLocale::LongFormat));
+                all.insert(english.dayName(d, QLocale::ShortFormat));
+            }
+            return all;
+        }();
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (names.count(word)) {
+                add(object, text, QStringLiteral("Qt's untranslated English in Vietnamese: %1").arg(quoted(text)));
+                return;
+            }
+    }
+
+    void check_actions(QWidget* owner, const QList<QAction*>& actions) {
+        for (QAction* action : actions) {
+            if (!action->isVisible() || action->isSeparator()) continue;
+            check_mnemonic(owner, action->text());
+            check_language(owner, shown_text(action->text()));
+            if (action->menu()) check_actions(owner, action->menu()->actions());
+        }
+    }
+
+    // ---- language ----
+
+    void check_language(QObject* object, const QString& text) {
+        if (_context.language == QLatin1String("en")) {
+            static const QRegularExpression user_data(
+                QStringLiteral(R"([^\s]*[/\\][^\s]*|[^\s]+\.(parquet|csv|ksdt|json|ini|py|html|ico|png|wav)\b)"),
+                QRegularExpression::CaseInsensitiveOption);
+            QString rest = text;
+            rest.remove(user_data);
+            if (has_vietnamese_letter(rest))
+                add(object, text, QStringLiteral("Vietnamese text in English: %1").arg(quoted(text)));
+        }
+    }
+
+    void check_qt_english(QAbstractButton* button, const QString& shown) {
+        if (_context.language != QLatin1String("vi")) return;
+        static const std::set<QString> qt_words{
+            QStringLiteral("Yes"),     QStringLiteral("No"),        QStringLiteral("Cancel"),
+            QStringLiteral("Close"),   QStringLiteral("Open"),      QStringLiteral("Save"),
+            QStringLiteral("Apply"),   QStringLiteral("Discard"),   QStringLiteral("Reset"),
+            QStringLiteral("Help"),    QStringLiteral("Abort"),     QStringLiteral("Retry"),
+            QStringLiteral("Ignore"),  QStringLiteral("Yes to All"), QStringLiteral("No to All"),
+            QStringLiteral("Save All"), QStringLiteral("Don't Save"), QStringLiteral("Restore Defaults"),
+            QStringLiteral("Choose"),
+        };
+        const bool in_box = qobject_cast<QDialogButtonBox*>(button->parentWidget()) != nullptr;
+        const bool in_file_dialog = qobject_cast<QFileDialog*>(button->window()) != nullptr;
+        if ((in_box || in_file_dialog) && qt_words.count(shown.trimmed()))
+            add(button, shown, QStringLiteral("Qt's untranslated English in Vietnamese: %1").arg(quoted(shown)));
+    }
+
+    void check_file_dialog_english(QObject* object, const QString& text) {
+        if (_context.language != QLatin1String("vi") || !qobject_cast<QFileDialog*>(&_window)) return;
+        static const std::set<QString> words{
+            QStringLiteral("Look in:"), QStringLiteral("File name:"), QStringLiteral("Files of type:"),
+            QStringLiteral("Directory:"), QStringLiteral("Folder:"), QStringLiteral("Name"),
+            QStringLiteral("Size"), QStringLiteral("Type"), QStringLiteral("Kind"),
+            QStringLiteral("Date Modified"), QStringLiteral("Computer"),
+        };
+        if (words.count(text.trimmed()))
+            add(object, text, QStringLiteral("Qt's untranslated English in Vietnamese: %1").arg(quoted(text)));
+    }
+
+    void check_mnemonic(QObject* object, const QString& text) {
+        if (has_single_ampersand_before_space(text))
+            add(object, shown_text(text),
+                QStringLiteral("a single & in %1 is read as a shortcut mark").arg(quoted(text)));
+    }
+
+    // ---- colour ----
+
+    double required_ratio(const QFont& font) const {
+        const QFontInfo info(font);
+        return info.pixelSize() >= LARGE_TEXT_PX || info.weight() >= BOLD_WEIGHT ? BOLD_OR_LARGE_MIN_RATIO
+                                                                                  : TEXT_MIN_RATIO;
+    }
+
+    void report_ink(QObject* object, const QString& text, const QFont& font, const InkSample& s, double min_ratio,
+                    const QString& where = QString()) {
+        if (auto* w = qobject_cast<QWidget*>(object); w && !w->isEnabled()) return;
+        const double need = std::min(min_ratio, required_ratio(font));
+        if (!s.drawn) {
+            add(object, text, QStringLiteral("%1text %2 is not drawn (same colour as its background, or covered)")
+                                  .arg(where, quoted(text)));
+            return;
+        }
+        // Small anti-aliased glyphs never reach their full colour: a ratio this close to the
+        // threshold is within the measuring error.
+        constexpr double MEASURING_ERROR = 0.15;
+        if (s.ratio + MEASURING_ERROR < need)
+            add(object, text, QStringLiteral("%1text %2 contrast %3:1 (%4 on %5), needs %6:1")
+                                  .arg(where, quoted(text)).arg(s.ratio, 0, 'f', 2)
+                                  .arg(hex(s.ink), hex(s.background)).arg(need, 0, 'f', 1));
+    }
+
+    // `strip` takes the text away and returns what puts it back.
+    using Strip = std::function<std::function<void()>()>;
+
+    void check_contrast_in(QWidget* w, const QString& text, const QFont& font, const QRect& r, const Strip& strip) {
+        if (!w->isEnabled()) {
+            check_file_dialog_english(w, text);
+            return;
+        }
+        check_file_dialog_english(w, text);
+        const QImage with = crop(r);
+        const std::function<void()> restore = strip();
+        const QImage without = render_again(r);
+        restore();
+        std::vector<QRgb> ink;
+        const InkSample sample = compare_renderings(with, without, &ink);
+        // A picture made of emoji has no text colour of its own.
+        if (!only_emoji(text)) report_ink(w, text, font, sample, TEXT_MIN_RATIO);
+        if (sample.drawn && has_emoji(text)) check_emoji_colour(w, text, sample, ink);
+    }
+
+    // Emoji come from the colour emoji font; a monochrome fallback draws them as outlines.
+    void check_emoji_colour(QWidget* w, const QString& text, const InkSample& s, const std::vector<QRgb>& ink) {
+        constexpr double COLOUR_GLYPH_OFF_LINE = 60.0;
+        for (const QRgb p : ink)
+            if (off_line(p, s.background, s.ink) > COLOUR_GLYPH_OFF_LINE) return;
+        add(w, text, QStringLiteral("emoji in %1 are drawn without colour").arg(quoted(text)));
+    }
+
+    void check_text_contrast(QWidget* w, const QString& text, const Strip& strip) {
+        QWidget* cut_by = nullptr;
+        const QRect r = visible_part(w, &cut_by) & _picture.rect();
+        if (r.width() < 2 || r.height() < 2) return;
+        check_contrast_in(w, text, w->font(), r, strip);
+    }
+
+    void check_icon_contrast(QAbstractButton* button) {
+        if (!button->isEnabled()) return;
+        QWidget* cut_by = nullptr;
+        const QRect r = visible_part(button, &cut_by) & _picture.rect();
+        if (r.width() < 2 || r.height() < 2) return;
+        const QImage with = crop(r);
+        const QIcon icon = button->icon();
+        button->setIcon(QIcon());
+        const QImage without = render_again(r);
+        button->setIcon(icon);
+        const InkSample s = compare_renderings(with, without);
+        const QString name = button->toolTip().isEmpty() ? QString() : button->toolTip();
+        if (!s.drawn) {
+            add(button, name, QStringLiteral("icon is not drawn"));
+        } else if (s.ratio + 1e-9 < ICON_MIN_RATIO) {
+            add(button, name, QStringLiteral("icon contrast %1:1 (%2 on %3), needs %4:1")
+                                  .arg(s.ratio, 0, 'f', 2).arg(hex(s.ink), hex(s.background)).arg(ICON_MIN_RATIO, 0, 'f', 1));
+        }
+    }
+
+    QWidget& _window;
+    QWidget* _part;
+    CheckContext _context;
+    QImage _picture;
+    std::vector<Finding> _findings;
+    std::set<QString> _seen;
+};
+
+}  // namespace
+
+QString Finding::line() const {
+    return QStringList{window, object, theme, language, size, what}.join(QStringLiteral(" / "));
+}
+
+double contrast_ratio(unsigned rgb_a, unsigned rgb_b) {
+    const double a = luminance(rgb_a);
+    const double b = luminance(rgb_b);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+bool has_vietnamese_letter(const QString& text) {
+    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+        switch (c.unicode()) {
+        case 0x0110:  // Đ
+        case 0x0111:  // đ
+        case 0x0300:  // grave
+        case 0x0301:  // acute
+        case 0x0302:  // circumflex
+        case 0x0303:  // tilde
+        case 0x0306:  // breve
+        case 0x0309:  // hook above
+        case 0x031B:  // horn
+        case 0x0323:  // dot below
+            return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+std::vector<Finding> check_window(QWidget& window, const CheckContext& context, QWidget* part) {
+    return Checker(window, context, part).run();
+}
+
+// ---- allow-list ----
+
+namespace {
+
+// "*" stands for any run of characters; everything else is itself.
+bool field_matches(const QString& pattern, const QString& value) {
+    if (pattern == QLatin1String("*")) return true;
+    if (!pattern.contains(QLatin1Char('*'))) return pattern == value;
+    QStringList parts = pattern.split(QLatin1Char('*'));
+    for (QString& part : parts) part = QRegularExpression::escape(part);
+    const QString expression = parts.join(QStringLiteral(".*"));
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                              QRegularExpression::DotMatchesEverythingOption)
+        .match(value)
+        .hasMatch();
+}
+
+}  // namespace
+
+bool AllowRule::matches(const Finding& f) const {
+    return field_matches(window, f.window) && field_matches(object, f.object) && field_matches(theme, f.theme) &&
+           field_matches(language, f.language) && field_matches(size, f.size) && field_matches(what, f.what);
+}
+
+const AllowRule* AllowList::find(const Finding& finding) const {
+    for (const AllowRule& rule : rules)
+        if (rule.matches(finding)) return &rule;
+    return nullptr;
+}
+
+AllowList read_allow_list(const QString& text) {
+    AllowList list;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype hash = line.indexOf(QStringLiteral(" # "));
+        const QString reason = hash < 0 ? QString() : line.mid(hash + 3).trimmed();
+        const QStringList fields = (hash < 0 ? line : line.left(hash)).split(QStringLiteral(" | "));
+        if (fields.size() != 6) {
+            list.errors << QStringLiteral("line %1: six fields separated by \" | \" expected: %2").arg(i + 1).arg(line);
+            continue;
+        }
+        if (reason.isEmpty()) {
+            list.errors << QStringLiteral("line %1 gives no reason: %2").arg(i + 1).arg(line);
+            continue;
+        }
+        AllowRule rule{fields[0].trimmed(), fields[1].trimmed(), fields[2].trimmed(), fields[3].trimmed(),
+                       fields[4].trimmed(), fields[5].trimmed(), reason, i + 1};
+        list.rules.push_back(rule);
+    }
+    return list;
+}
+
+}  // namespace tessaro::uicheck

@@ -1,0 +1,530 @@
+// The scenes: each opens one window of the program by the road a trader takes to it.
+
+#include "demo_scenes.h"
+
+#include "app/guide/guide_tooltip.h"
+#include "app/onboarding/user_survey_dialog.h"
+#include "app/training_hub/training_hub_host.h"
+#include "app/training_hub/training_manager_dialog.h"
+#include "chart/chart_widget.h"
+#include "drawing/object_manager_dialog.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/folders.h"
+#include "trading/records.h"
+#include "trading/trading_system.h"
+#include "updates/app_release.h"
+#include "widgets/working_dir_dialogs.h"
+#include "widgets/custom_popup.h"
+#include "widgets/replay_controls_overlay.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace tessaro::demo {
+
+namespace {
+
+void main_tab(DemoWindow& window, const Visit& visit, int index, const QString& name) {
+    // The replay controls as the trader sees them with the mouse over them.
+    if (auto* overlay = qobject_cast<ReplayControlsOverlay*>(window.replay_overlay)) overlay->set_revealed(true, false);
+    window.tab_widget->setCurrentIndex(index);
+    settle();
+    visit(window, name);
+    window.tab_widget->setCurrentIndex(0);
+}
+
+void order_dialog(DemoWindow& window, const Visit& visit, const QString& side) {
+    window.open_order_with_sl_tp(side);
+    settle();
+    QDialog* dialog = nullptr;
+    for (const QPointer<QObject>& open : window._order_dialogs)
+        if (auto* d = qobject_cast<QDialog*>(open.data()); d && d->isVisible()) dialog = d;
+    if (!dialog) return;
+    visit(*dialog, QStringLiteral("order-") + side);
+    dialog->reject();
+    settle(50);
+}
+
+void modal_scene(const QString& name, const Visit& visit, const std::function<void()>& trigger) {
+    on_modal([&](QWidget& w) { visit(w, name); }, trigger);
+}
+
+void survey(DemoWindow& window, const Visit& visit) {
+    window.exec_survey = [&visit](UserSurveyDialog& dialog) {
+        dialog.show();
+        settle();
+        // The first answer of each question, page after page, up to the capital page.
+        for (int page = 1; page < 12; ++page) {
+            visit(dialog, QStringLiteral("survey-%1").arg(page));
+            if (dialog.funding_preview_amount) break;
+            const auto options = dialog.stack->currentWidget()->findChildren<QPushButton*>();
+            if (options.isEmpty()) break;
+            options.first()->click();
+            settle();
+        }
+        dialog.reject();
+        return int(QDialog::Rejected);
+    };
+    window.init_onboarding_survey();
+    window.exec_survey = nullptr;
+}
+
+void popup(DemoWindow& window, const Visit& visit) {
+    window.show_popup(QStringLiteral("Chưa có biểu đồ nào để chạy backtest."), QStringLiteral("Thông báo"),
+                      QStringLiteral("warning"));
+    settle();
+    for (CustomPopup* p : window.findChildren<CustomPopup*>()) {
+        if (!p->isVisible()) continue;
+        visit(*p, QStringLiteral("popup"));
+        p->close();
+    }
+    settle(50);
+}
+
+void calendar(DemoWindow& window, const Visit& visit) {
+    QDateTimeEdit* edit = window.start_date_edit;
+    if (!edit || !edit->calendarPopup()) return;
+    // A press on the drop-down arrow at the right end of the field.
+    const QPointF arrow(edit->width() - 6, edit->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, edit->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, arrow, edit->mapToGlobal(arrow), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(edit, &release);
+    settle();
+    QCalendarWidget* cal = edit->calendarWidget();
+    if (!cal || !cal->window()->isVisible()) return;
+    visit(*cal->window(), QStringLiteral("calendar"));
+    cal->window()->hide();
+    settle(50);
+}
+
+void data_selector(DemoWindow& window, const Visit& visit) {
+    window.file_combo->showPopup();
+    settle();
+    QWidget* list = window.file_combo->view()->window();
+    if (list->isVisible()) visit(*list, QStringLiteral("data-selector"));
+    window.file_combo->hidePopup();
+    settle(50);
+}
+
+
+QList<QWidget*> shown_windows() {
+    QList<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) shown << w;
+    return shown;
+}
+
+void menu_scene(const QString& name, const Visit& visit, const std::function<void()>& open) {
+    const QList<QWidget*> before = shown_windows();
+    open();
+    settle();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible() && !before.contains(w)) {
+            visit(*menu, name);
+            menu->hide();
+        }
+    settle(50);
+}
+
+// A modal seam's stand-in: the dialog is shown, visited under `name` and answered Rejected.
+std::function<int(QDialog&)> visiting_runner(const Visit& visit, const QString& name) {
+    return [&visit, name](QDialog& dialog) {
+        dialog.show();
+        settle();
+        visit(dialog, name);
+        return int(QDialog::Rejected);
+    };
+}
+
+// The same for a message box seam, which gives no result.
+std::function<void(QMessageBox&)> visiting_box(const Visit& visit, const QString& name) {
+    return [&visit, name](QMessageBox& box) {
+        box.show();
+        settle();
+        visit(box, name);
+    };
+}
+
+void sl_tp_dialog(DemoWindow& window, const Visit& visit, int column, const QString& name) {
+    QTableWidget* table = window.positions_table;
+    QTableWidgetItem* item = table ? table->item(1, column) : nullptr;
+    if (!item) return;
+    window.position_dialog_runner = visiting_runner(visit, name);
+    window.show_sl_tp_context_menu(table->visualItemRect(item).center());
+    window.position_dialog_runner = nullptr;
+}
+
+void trailing_dialog(DemoWindow& window, const Visit& visit) {
+    window.position_dialog_runner = visiting_runner(visit, QStringLiteral("trailing"));
+    window.show_trailing_sl_dialog(0);
+    window.position_dialog_runner = nullptr;
+}
+
+void welcome(DemoWindow& window, const Visit& visit) {
+    window.exec_welcome_box = visiting_box(visit, QStringLiteral("welcome"));
+    window.show_initial_welcome();
+    window.exec_welcome_box = [](QMessageBox&) {};
+}
+
+void guide_tour(DemoWindow& window, const Visit& visit) {
+    window.start_new_user_guide();
+    settle();
+    for (int step = 1; step <= 3 && window.tooltip; ++step) {
+        QWidget* card = window.tooltip->window();
+        visit(step == 1 && card == &window ? window : *card, QStringLiteral("guide-%1").arg(step));
+        window.tooltip->read_check->setChecked(true);
+        window.tooltip->next_btn->click();
+        settle();
+    }
+    if (window.tooltip) window.tooltip->close();
+    window.remove_highlight();
+    settle(50);
+}
+
+void startup_mission(DemoWindow& window, const Visit& visit, const QString& name) {
+    window._startup_mission_shown = false;
+    window.exec_startup_mission = visiting_runner(visit, name);
+    on_modal([&visit, name](QWidget& w) { visit(w, name); }, [&window] { window.show_startup_mission_popup(); });
+    window.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
+}
+
+void exit_review(DemoWindow& window, const Visit& visit) {
+    window.exec_exit_review = visiting_runner(visit, QStringLiteral("exit-review"));
+    window._show_exit_quick_review(false);
+    window.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
+}
+
+void export_dialog(DemoWindow& window, const Visit& visit) {
+    window.exec_export_dialog = visiting_runner(visit, QStringLiteral("export"));
+    window.export_history();
+    window.exec_export_dialog = nullptr;
+}
+
+void training_report(DemoWindow& window, const Visit& visit) {
+    window.exec_training_report_box = visiting_box(visit, QStringLiteral("training-report"));
+    window.show_training_report();
+    window.exec_training_report_box = nullptr;
+}
+
+void object_manager(DemoWindow& window, const Visit& visit) {
+    if (!window.drawing_buttons) return;
+    for (const auto& [name, button] : *window.drawing_buttons)
+        if (name == QLatin1String("Objects")) button->click();
+    settle();
+    for (auto* dialog : window.findChildren<drawing::ObjectManagerDialog*>()) {
+        if (!dialog->isVisible()) continue;
+        visit(*dialog, QStringLiteral("object-manager"));
+        dialog->close();
+    }
+    settle(50);
+}
+
+void pending_dialog(DemoWindow& window, const Visit& visit, PendingOrderDialog::Kind kind, const QString& name) {
+    ChartWidget* chart = window.charts.front();
+    chart->pending_order_ui.exec_dialog = [&visit, name](QDialog& dialog) {
+        dialog.show();
+        settle();
+        visit(dialog, name);
+    };
+    const double price = chart->last_close_price.value_or(2000.0) - 2.0;
+    if (kind == PendingOrderDialog::Kind::StopLimit)
+        chart->show_stop_limit_dialog(QStringLiteral("buy_stop_limit"), price);
+    else if (kind == PendingOrderDialog::Kind::Oco)
+        chart->show_oco_dialog(price);
+    else
+        chart->show_order_dialog(QStringLiteral("buy_limit"), price);
+    chart->pending_order_ui.exec_dialog = nullptr;
+}
+
+void version_centre(DemoWindow& window, const Visit& visit) {
+    std::vector<AppRelease> releases(2);
+    releases[0].version = QStringLiteral("1.4.0");
+    releases[0].notes = QStringLiteral("- Nhanh hơn khi mở dữ liệu lớn\n- Sửa lỗi nhỏ");
+    releases[0].published_at = QStringLiteral("2024-05-02");
+    releases[0].size = 48 * 1024 * 1024;
+    releases[1].version = QStringLiteral("1.3.2");
+    releases[1].notes = QStringLiteral("- Sửa lỗi hiển thị");
+    releases[1].published_at = QStringLiteral("2024-03-11");
+    modal_scene("version-centre", visit, [&window, &releases] { window._show_version_center(releases); });
+}
+
+void deposit(DemoWindow& window, const Visit& visit) {
+    window.funding_amount_dialog = nullptr;
+    modal_scene("deposit", visit, [&window] { window.handle_add_funds(); });
+}
+
+void working_folder(const Visit& visit) {
+    // The first start's questions, on folders of their own.
+    QTemporaryDir settings, documents;
+    detail::WorkingDirSetup setup{settings.path(), documents.path() + QStringLiteral("/TESSARO PRO"),
+                          [](const QString&) { return true; }};
+    WorkingDirDialogs dialogs;
+    std::optional<QString> cache;
+    on_each_modal([&visit](QWidget& w, int n) { visit(w, QStringLiteral("working-folder-%1").arg(n)); },
+                  [&] { detail::load_or_ask_working_dir(cache, setup, &dialogs); });
+}
+
+void import_file(DemoWindow& window, const Visit& visit) {
+    window.choose_import_file = nullptr;
+    modal_scene("import-file", visit, [&window] { window.download_file(); });
+}
+
+void help_menu(DemoWindow& window, const Visit& visit) {
+    QToolButton* help = window.help_btn;
+    if (!help || !help->menu()) return;
+    menu_scene(QStringLiteral("help-menu"), visit,
+               [help] { help->menu()->popup(help->mapToGlobal(QPoint(0, help->height()))); });
+}
+
+// The practice centre opened, `setup` run on it, its choices applied; every box on the way is
+// visited (as "<name>-N") and answered Yes.
+void apply_in_hub(DemoWindow& window, const Visit& visit, const QString& name,
+                  const std::function<void(TrainingManagerDialog&)>& setup) {
+    on_modal(
+        [&](QWidget& w) {
+            auto* hub = qobject_cast<TrainingManagerDialog*>(&w);
+            if (!hub) return;
+            setup(*hub);
+            settle();
+            visit(*hub, name);
+            on_each_modal(
+                [&visit, name](QWidget& box, int n) {
+                    visit(box, QStringLiteral("%1-%2").arg(name).arg(n));
+                    answer_yes(box);
+                },
+                [hub] { hub->apply_btn->click(); });
+        },
+        [&window] { window.show_training_manager(); });
+    settle();
+}
+
+void level_training(DemoWindow& window, const Visit& visit) {
+    apply_in_hub(window, visit, QStringLiteral("hub-level"),
+                 [](TrainingManagerDialog& hub) { hub.level_checkbox->setChecked(true); });
+    on_each_modal([&visit](QWidget& w, int n) { visit(w, QStringLiteral("level-start-%1").arg(n)); },
+                  [] { settle(600); });
+    visit(window, QStringLiteral("main-level"));
+    modal_scene("level-story", visit, [&window] { window._show_level_story_dialog(QStringLiteral("FOUNDATION"), 1); });
+    startup_mission(window, visit, QStringLiteral("mission-level"));
+    apply_in_hub(window, visit, QStringLiteral("hub-level-off"),
+                 [](TrainingManagerDialog& hub) { hub.level_checkbox->setChecked(false); });
+}
+
+void fund_challenge(DemoWindow& window, const Visit& visit) {
+    apply_in_hub(window, visit, QStringLiteral("hub-fund"),
+                 [](TrainingManagerDialog& hub) { hub.fund_checkbox->setChecked(true); });
+    on_each_modal([&visit](QWidget& w, int n) { visit(w, QStringLiteral("fund-start-%1").arg(n)); },
+                  [] { settle(600); });
+    visit(window, QStringLiteral("main-fund"));
+    window.fund_info_dialog_runner = [&visit](QDialog& dialog) {
+        dialog.show();
+        settle();
+        visit_each_tab(dialog, QStringLiteral("fund-info"), visit);
+    };
+    modal_scene("fund-info-refused", visit, [&window] { window.show_fund_challenge_info(); });
+    window.fund_info_dialog_runner = nullptr;
+    startup_mission(window, visit, QStringLiteral("mission-challenge"));
+    window.exec_fund_outcome_box = [&visit](QMessageBox& box) -> QAbstractButton* {
+        box.show();
+        settle();
+        visit(box, QStringLiteral("fund-failed"));
+        return nullptr;
+    };
+    modal_scene("fund-failed-more", visit,
+                [&window] { window._handle_fund_failure(QStringLiteral("Max Loss (12.00% > 10.0%)")); });
+    window.exec_fund_outcome_box = nullptr;
+    apply_in_hub(window, visit, QStringLiteral("hub-fund-off"),
+                 [](TrainingManagerDialog& hub) { hub.fund_checkbox->setChecked(false); });
+}
+
+void reaction_wait(DemoWindow& window, const Visit& visit) {
+    window.training_mode = QString::fromUtf8("Trung bình");
+    window.reaction_session_started = true;
+    window.training_start_time = program_clock().now();
+    window.training_total_minutes = 30;
+    window.start_psycho_mode(15, 30, 30, true);
+    settle();
+    visit(window, QStringLiteral("main-reaction"));
+    window.stop_psycho_mode();
+    window.training_mode = QString::fromUtf8("Bình thường");
+    window.reaction_session_started = false;
+    settle();
+}
+
+void strategy_builder(DemoWindow& window, const Visit& visit) {
+    // The name asked first, then the builder on a new strategy.
+    on_each_modal(
+        [&visit](QWidget& w, int n) {
+            if (auto* prompt = qobject_cast<QInputDialog*>(&w)) {
+                visit(w, QStringLiteral("strategy-name"));
+                prompt->setTextValue(QStringLiteral("Trend H4"));
+                prompt->accept();
+                return;
+            }
+            visit(w, n == 2 ? QStringLiteral("strategy-builder") : QStringLiteral("strategy-%1").arg(n));
+        },
+        [&window] { window._create_new_strategy(); });
+}
+
+void narrow_window(DemoWindow& window, const Visit& visit) {
+    const QRect old = window.geometry();
+    window.setGeometry(QRect(old.topLeft(), QSize(1000, 700)));
+    settle();
+    visit(window, QStringLiteral("main-1000"));
+    window.setGeometry(old);
+    settle();
+}
+
+void restore_overlay(DemoWindow& window, const Visit& visit) {
+    window._show_restore_overlay(QStringLiteral("Đang khôi phục phiên làm việc trước…"));
+    window._on_restore_file_progress(70);
+    settle();
+    // The overlay dims the window under it on purpose: only the overlay is read.
+    if (QWidget* overlay = window._ensure_restore_overlay()) visit(*overlay, QStringLiteral("restore"));
+    window._finish_restore_overlay();
+    settle();
+}
+
+void saved_strategy(DemoWindow& window, const Visit& visit) {
+    QFile library(window.user_working_dir + QStringLiteral("/user/strategies.json"));
+    if (library.open(QIODevice::WriteOnly))
+        library.write(R"({"version": 1, "strategies": {"Trend H1": {"config": {"rules": [
+            {"type": "entry", "action": "sell", "indicator": "RSI", "params": [14], "condition": ">", "value": 70.0}]},
+            "realtime_ui_update": true, "updated_at": ""}}})");
+    library.close();
+    window._refresh_strategy_dropdown(QStringLiteral("Trend H1"));
+    window.strategy_dropdown->setCurrentIndex(window.strategy_dropdown->findText(QStringLiteral("Trend H1")));
+    settle();
+    visit(window, QStringLiteral("main-strategy"));
+    window.strategy_dropdown->setCurrentIndex(0);
+    settle();
+}
+
+std::vector<Scene> make_scenes() {
+    std::vector<Scene> s;
+    const auto add = [&s](const char* name, const char* about, std::function<void(DemoWindow&, const Visit&)> run) {
+        s.push_back({QString::fromLatin1(name), QString::fromLatin1(about), std::move(run), false});
+    };
+    s.push_back({QStringLiteral("start"), QStringLiteral("the main window before any data is loaded"),
+                 [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, QStringLiteral("start")); }, true});
+    add("main", "the main window on its open positions", [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, "main"); });
+    add("main-history", "the trade history tab",
+        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->indexOf(w.history_table), "main-history"); });
+    add("main-fund-history", "the challenge history tab",
+        [](DemoWindow& w, const Visit& v) { main_tab(w, v, 2, "main-fund-history"); });
+    add("main-statistics", "the statistics tab",
+        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->count() - 1, "main-statistics"); });
+    add("order-buy", "the order dialog of BUY", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "buy"); });
+    add("order-sell", "the order dialog of SELL", [](DemoWindow& w, const Visit& v) { order_dialog(w, v, "sell"); });
+    add("close-one", "the close confirmation of one position", [](DemoWindow& w, const Visit& v) {
+        modal_scene("close-one", v, [&w] { w.close_position_at_index(0); });
+    });
+    add("close-all", "the close confirmation of every position", [](DemoWindow& w, const Visit& v) {
+        modal_scene("close-all", v, [&w] { w.close_all_positions(); });
+    });
+    add("settings", "the settings dialog, tab by tab", [](DemoWindow& w, const Visit& v) {
+        on_modal([&v](QWidget& d) { visit_each_tab(d, QStringLiteral("settings"), v); },
+                 [&w] { w.open_settings_dialog(); });
+    });
+    add("training-hub", "the practice centre",
+        [](DemoWindow& w, const Visit& v) { modal_scene("training-hub", v, [&w] { w.show_training_manager(); }); });
+    add("roadmap", "the level roadmap",
+        [](DemoWindow& w, const Visit& v) { modal_scene("roadmap", v, [&w] { w.show_progress_dialog(); }); });
+    add("help-centre", "the help centre",
+        [](DemoWindow& w, const Visit& v) { modal_scene("help-centre", v, [&w] { w.show_app_help_center(); }); });
+    add("data-centre", "the data centre", [](DemoWindow& w, const Visit& v) {
+        // Nothing answers there, so the window's own fetch ends as offline.
+        w.tessaro_manifest_url = QStringLiteral("https://127.0.0.1:9/manifest.json");
+        on_modal([&v](QWidget& d) { visit_each_tab(d, QStringLiteral("data-centre"), v); },
+                 [&w] { w.show_tessaro_data_center(); });
+    });
+    add("survey", "the onboarding survey, page by page", survey);
+    add("popup", "a notice popup", popup);
+    add("calendar", "the start date's calendar", calendar);
+    add("data-selector", "the data selector's list", data_selector);
+    add("columns-menu", "the positions table's column menu", [](DemoWindow& w, const Visit& v) {
+        menu_scene(QStringLiteral("columns-menu"), v, [&w] { w.show_columns_context_menu(QPoint(40, 10)); });
+    });
+    add("sl-dialog", "the stop-loss editor of a position",
+        [](DemoWindow& w, const Visit& v) { sl_tp_dialog(w, v, 4, QStringLiteral("sl-dialog")); });
+    add("tp-dialog", "the take-profit editor of a position",
+        [](DemoWindow& w, const Visit& v) { sl_tp_dialog(w, v, 5, QStringLiteral("tp-dialog")); });
+    add("trailing", "the trailing-stop dialog", trailing_dialog);
+    add("pending-limit", "the pending order dialog", [](DemoWindow& w, const Visit& v) {
+        pending_dialog(w, v, PendingOrderDialog::Kind::LimitStop, QStringLiteral("pending-limit"));
+    });
+    add("pending-stop-limit", "the stop-limit order dialog", [](DemoWindow& w, const Visit& v) {
+        pending_dialog(w, v, PendingOrderDialog::Kind::StopLimit, QStringLiteral("pending-stop-limit"));
+    });
+    add("pending-oco", "the one-cancels-other dialog", [](DemoWindow& w, const Visit& v) {
+        pending_dialog(w, v, PendingOrderDialog::Kind::Oco, QStringLiteral("pending-oco"));
+    });
+    add("history-columns", "the history table's column menu", [](DemoWindow& w, const Visit& v) {
+        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_table));
+        settle();
+        menu_scene(QStringLiteral("history-columns"), v, [&w] { w.show_history_columns_menu(QPoint(300, 5)); });
+        w.tab_widget->setCurrentIndex(0);
+    });
+    add("export", "the history export choice", export_dialog);
+    add("deposit", "the wallet's deposit amount", deposit);
+    add("indicator", "an indicator's settings", [](DemoWindow& w, const Visit& v) {
+        modal_scene("indicator", v, [&w] { w.on_select_indicator(QStringLiteral("EMA")); });
+    });
+    add("plugin-manager", "the plug-in indicator manager", [](DemoWindow& w, const Visit& v) {
+        modal_scene("plugin-manager", v, [&w] { w.open_external_indicator_manager(); });
+    });
+    add("object-manager", "the chart object manager", object_manager);
+    add("help-menu", "the help button's menu", help_menu);
+    add("welcome", "the first start's welcome", welcome);
+    add("guide", "the guided tour's first steps", guide_tour);
+    add("mission", "the start-up mission", [](DemoWindow& w, const Visit& v) { startup_mission(w, v, "mission"); });
+    add("exit-review", "the exit review", exit_review);
+    add("training-report", "the practice sessions' report", training_report);
+    add("version-centre", "the version centre", version_centre);
+    add("import-file", "the file chooser of a data import", import_file);
+    add("working-folder", "the first start's working-folder questions",
+        [](DemoWindow&, const Visit& v) { working_folder(v); });
+    add("restore", "the restore overlay over the charts", restore_overlay);
+    add("main-strategy", "the strategy row with a saved strategy in use", saved_strategy);
+    add("strategy-builder", "the new strategy's name and the strategy builder", strategy_builder);
+    add("main-reaction", "a reaction-training wait", reaction_wait);
+    add("main-1000", "the main window at 1000 px wide", narrow_window);
+    add("level", "level training: the main window, its story and mission", level_training);
+    add("fund", "the fund challenge: the main window, its info, mission and failure", fund_challenge);
+    return s;
+}
+
+}  // namespace
+
+const std::vector<Scene>& scenes() {
+    static const std::vector<Scene> table = make_scenes();
+    return table;
+}
+
+const Scene* find_scene(const QString& name) {
+    for (const Scene& scene : scenes())
+        if (scene.name == name) return &scene;
+    return nullptr;
+}
+
+}  // namespace tessaro::demo
