@@ -469,16 +469,9 @@ void D2_TimeMapping(benchmark::State& state) {
 }
 BENCHMARK(D2_TimeMapping)->Unit(benchmark::kMillisecond);
 
-// D3: overlay items against the number of closed trades (each with an SL and a TP): the reusable
-// items stay at most 8 whatever the count; the zones (two polygons per trade) are made anew by
-// every refresh.
-void D3_OverlayItemsPerRefresh(benchmark::State& state) {
-    const int trades = int(state.range(0));
-    TradingSystem engine(QStringLiteral("XAUUSD"));
-    const DateTime start = DateTime::from_fields(2024, 3, 4);
-    // The replay stands at the last bar, so the whole window is drawn.
-    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
-    chart.resize(1200, 700);
+// `trades` closed trades of five bars each, alternately bought and sold, with an SL and a TP, spread
+// over bars 400 to 594 of a one-minute chart from `start`.
+void add_closed_trades(TradingSystem& engine, DateTime start, int trades) {
     for (int i = 0; i < trades; ++i) {
         ClosedTradeRecord t;
         t.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
@@ -491,6 +484,18 @@ void D3_OverlayItemsPerRefresh(benchmark::State& state) {
         t.take_profit = 2010;
         engine.trade_history.push_back(t);
     }
+}
+
+// D3: overlay items against the number of closed trades (each with an SL and a TP): the reusable
+// items stay at most 8 whatever the count, and the zones are two polygons per trade.
+void D3_OverlayItemsPerRefresh(benchmark::State& state) {
+    const int trades = int(state.range(0));
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    const DateTime start = DateTime::from_fields(2024, 3, 4);
+    // The replay stands at the last bar, so the whole window is drawn.
+    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
+    chart.resize(1200, 700);
+    add_closed_trades(engine, start, trades);
     chart.refresh_overlays(false);
     for (auto _ : state) chart.refresh_overlays(false);
     const size_t reusable = chart._trade_lines_combined.size() + chart._marker_items.size() + chart._pos_items.size();
@@ -508,18 +513,7 @@ void D4_OverlayRefreshWithRepaint(benchmark::State& state) {
     ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
     chart.resize(1200, 700);
     chart.show();
-    for (int i = 0; i < trades; ++i) {
-        ClosedTradeRecord t;
-        t.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
-        const int64_t row = 400 + i % 190;
-        t.open_time = start.add_micros(row * 60'000'000LL);
-        t.close_time = start.add_micros((row + 5) * 60'000'000LL);
-        t.open_price = 2000;
-        t.close_price = 2001;
-        t.stop_loss = 1995;
-        t.take_profit = 2010;
-        engine.trade_history.push_back(t);
-    }
+    add_closed_trades(engine, start, trades);
     QApplication::processEvents();
     const auto repaint = [&chart] {
         for (QGraphicsView* view : chart.findChildren<QGraphicsView*>()) view->viewport()->repaint();

@@ -68,24 +68,32 @@ inline void run_event_loop_for(int ms) {
     loop.exec();
 }
 
+// Window options on `working` prepared as a returning user's, so that no first-start box waits.
+inline WindowOptions returning_user_options(const QString& working) {
+    QDir().mkpath(working + QStringLiteral("/user"));
+    QFile settings(working + QStringLiteral("/user/settings.ini"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
+                       "guide_version = " + QByteArray::number(GUIDE_VERSION) + "\nlevel_based_training = False\n");
+    settings.close();
+    WindowOptions options;
+    options.working_dir = [working] { return working; };
+    return options;
+}
+
+// The start-up mission and the exit review are modal windows nobody answers here.
+inline void answer_modal_windows(VavororeZiz& window) {
+    window.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
+    window.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
+}
+
 struct Desk {
     QTemporaryDir dir;
     std::unique_ptr<VavororeZiz> window;
     explicit Desk(int64_t tick_count) : Desk(ticks(tick_count)) {}
     explicit Desk(const frame::FramePtr& t) {
-        const QString working = dir.path();
-        QDir().mkpath(working + QStringLiteral("/user"));
-        QFile settings(working + QStringLiteral("/user/settings.ini"));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
-                           "guide_version = " + QByteArray::number(GUIDE_VERSION) + "\nlevel_based_training = False\n");
-        settings.close();
-        WindowOptions options;
-        options.working_dir = [working] { return working; };
-        window = std::make_unique<VavororeZiz>(std::move(options));
-        // The start-up mission and the exit review are modal windows nobody answers here.
-        window->exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
-        window->exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
+        window = std::make_unique<VavororeZiz>(returning_user_options(dir.path()));
+        answer_modal_windows(*window);
         window->data_processor->data = t;
         window->data_processor->filtered_data = t;
         window->trading_system->data = t;

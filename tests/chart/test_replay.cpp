@@ -124,18 +124,27 @@ public:
     }
 };
 
+// A master chart of that kind over 100 ticks from 09:00.
+struct CountingReplay {
+    DataProcessor dp;
+    ReplayHost host;
+    std::unique_ptr<CountingStepsChart> chart;
+    CountingReplay() {
+        host.processor = &dp;
+        test::load_ticks(dp, test::tick_series(100, at(9, 0)));
+        chart = std::make_unique<CountingStepsChart>(test::make_bars(1), test::bar_start(), "M1", nullptr, &host);
+        chart->is_master = true;
+    }
+};
+
 TEST(ReplayClock, SkipModeRunsStepsUntilItsBudgetIsSpentWithWhatEachStepQueuedDelivered) {
     struct Row {
         double budget_ms;
         int timeouts;  // timeouts that ran the 50 steps
     } rows[] = {{0.0, 50}, {1e9, 1}};
     for (const Row& row : rows) {
-        DataProcessor dp;
-        ReplayHost host;
-        host.processor = &dp;
-        test::load_ticks(dp, test::tick_series(100, at(9, 0)));
-        CountingStepsChart chart(test::make_bars(1), test::bar_start(), "M1", nullptr, &host);
-        chart.is_master = true;
+        CountingReplay replay;
+        CountingStepsChart& chart = *replay.chart;
         chart.skip_ui_update_ = true;
         chart.replay_batch_budget_ms = row.budget_ms;
         chart.pause_after = 50;
@@ -153,12 +162,8 @@ TEST(ReplayClock, SkipModeRunsStepsUntilItsBudgetIsSpentWithWhatEachStepQueuedDe
 }
 
 TEST(ReplayClock, ALateTimerMakesUpTheDueStepsAtMostEightAtATime) {
-    DataProcessor dp;
-    ReplayHost host;
-    host.processor = &dp;
-    test::load_ticks(dp, test::tick_series(100, at(9, 0)));
-    CountingStepsChart chart(test::make_bars(1), test::bar_start(), "M1", nullptr, &host);
-    chart.is_master = true;
+    CountingReplay replay;
+    CountingStepsChart& chart = *replay.chart;
     chart.is_backtest_ready = true;
     chart.start_backtest(30);
     ASSERT_EQ(chart.backtest_timer->interval(), 1);
