@@ -1,5 +1,6 @@
 // The built-in indicator calculations over 1 M bars, each against a plain loop that computes the
-// same values over bare arrays in the same run (counter `vs_plain`: our time / the loop's), and
+// same values over bare arrays in the same run (counters `ours_ms` and `plain_ms` per run,
+// `vs_plain`: our time / the loop's), and
 // the rolling ones at period 200 against period 10 (`p200_vs_p10`, about 1 when the cost does
 // not grow with the window).
 
@@ -130,12 +131,24 @@ Bands plain_bollinger(const std::vector<double>& x, int p) {
     return out;
 }
 
+// Each side goes first in every other run, so that neither always meets the memory the other
+// has just given back (or the page faults of fresh memory).
 void report(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& plain) {
     double a = 0, b = 0;
+    bool ours_first = true;
     for (auto _ : state) {
-        a += seconds(ours);
-        b += seconds(plain);
+        if (ours_first) {
+            a += seconds(ours);
+            b += seconds(plain);
+        } else {
+            b += seconds(plain);
+            a += seconds(ours);
+        }
+        ours_first = !ours_first;
     }
+    const double runs = double(state.iterations());
+    state.counters["ours_ms"] = a / runs * 1e3;
+    state.counters["plain_ms"] = b / runs * 1e3;
     state.counters["vs_plain"] = a / b;
 }
 
@@ -145,7 +158,7 @@ void report(benchmark::State& state, const std::function<void()>& ours, const st
         report(                                                                                        \
             state, [&] { benchmark::DoNotOptimize(OURS); }, [&] { benchmark::DoNotOptimize(PLAIN); }); \
     }                                                                                                  \
-    BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(3);
+    BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 CALC_BENCH(A1_Sma, IC::_sma(*b.frame, 20), plain_sma(b.close, 20))
 CALC_BENCH(A2_Ema, IC::_ema(*b.frame, 20), plain_ema(b.close, 2.0 / 21))
@@ -173,11 +186,15 @@ void B1_PeriodTwoHundredAgainstTen(benchmark::State& state) {
         {"supertrend", [&](int p) { benchmark::DoNotOptimize(IC::_supertrend(*b.frame, p, 3.0)); }},
     };
     std::vector<double> slow(std::size(calcs)), fast(std::size(calcs));
-    for (auto _ : state)
+    bool slow_first = true;
+    for (auto _ : state) {
         for (size_t i = 0; i < std::size(calcs); ++i) {
-            slow[i] += seconds([&] { calcs[i].second(200); });
+            if (slow_first) slow[i] += seconds([&] { calcs[i].second(200); });
             fast[i] += seconds([&] { calcs[i].second(10); });
+            if (!slow_first) slow[i] += seconds([&] { calcs[i].second(200); });
         }
+        slow_first = !slow_first;
+    }
     for (size_t i = 0; i < std::size(calcs); ++i) state.counters[calcs[i].first] = slow[i] / fast[i];
 }
 BENCHMARK(B1_PeriodTwoHundredAgainstTen)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -127,6 +127,9 @@ void ChartWidget::pause_backtest() {
         backtest_app->set_master_time(last_reference_time);
         backtest_app->set_master_speed(speed);
         backtest_app->sync_backtest();
+        // The account timer rests while paused and the replay's refreshes of the positions and
+        // of the account bar are throttled apart: both show the quote the replay stopped at.
+        _refresh_trade_ui_throttled(true);
     }
 }
 

@@ -106,6 +106,16 @@ bool is_coarse_cache_file(const FramePtr& f) {
     return true;
 }
 
+// Writes a base to its cache file; false when the file cannot be written or replaced.
+bool write_base(const Frame& bars, const QString& path) {
+    try {
+        frame::parquet::write_file(bars, path.toStdString());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 CoarseBarCache::CoarseBarCache() : _memory(std::make_shared<const Memory>()) {}
@@ -231,6 +241,10 @@ FramePtr CoarseBarCache::_load_or_build_coarse_base(const QString& timeframe, co
 
     std::lock_guard lock(_coarse_cache_lock);
     if (FramePtr hit = find(key)) return hit;
+    if (const auto kept = _unwritten.find(path); kept != _unwritten.end()) {
+        store(key, source, kept->second);
+        return kept->second;
+    }
     if (QFileInfo::exists(path)) {
         FramePtr cached;
         try {
@@ -247,13 +261,15 @@ FramePtr CoarseBarCache::_load_or_build_coarse_base(const QString& timeframe, co
     }
     const FramePtr built = build(tf, source, inputs);
     if (!built || built->height() == 0) return nullptr;
-    try {
-        frame::parquet::write_file(*built, path.toStdString());
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    // A full disk or a folder made read-only may have recovered since an earlier write failed.
+    write_unwritten();
+    if (!write_base(*built, path)) _unwritten[path] = built;
     store(key, source, built);
     return built;
+}
+
+void CoarseBarCache::write_unwritten() {
+    std::erase_if(_unwritten, [](const auto& entry) { return write_base(*entry.second, entry.first); });
 }
 
 FramePtr CoarseBarCache::_resample_coarse_cached(const QString& timeframe, const TimeValue& end_time,

@@ -66,9 +66,11 @@ public:
     QString _coarse_cache_path(const QString& timeframe, const std::optional<QString>& file_path,
                                const CoarseInputs& inputs);
     // The base bars (every bar of the whole source) of "D1" or "W" (any case) for `source_file`,
-    // else the current file: from memory, else the cache file, else built and written. Null for
-    // another timeframe, no source, or any failure of reading the source, building or writing.
-    // A cache folder that cannot be created fails with tessaro::Error.
+    // else the current file: from memory, else the cache file, else built and written. A base
+    // whose file cannot be written is still answered, and for the rest of the run (a reset
+    // keeps it), so it is never built twice; every later build tries its file again. Null for
+    // another timeframe, no source, or any failure of reading the source or building. A cache
+    // folder that cannot be created fails with tessaro::Error.
     frame::FramePtr _load_or_build_coarse_base(const QString& timeframe, const std::optional<QString>& source_file,
                                                const CoarseInputs& inputs);
     // The bars of the current file up to `end_time` ("D1" or "W"): the closed bars of the base,
@@ -86,9 +88,13 @@ private:
     void store(const MemoryKey& key, const QString& source, const frame::FramePtr& frame);
     frame::FramePtr find(const MemoryKey& key) const;
     frame::FramePtr build(const QString& timeframe, const QString& source, const CoarseInputs& inputs);
+    // Writes each base of `_unwritten` that it can, and forgets it. Under the lock.
+    void write_unwritten();
 
     std::atomic<std::shared_ptr<const Memory>> _memory;
     std::recursive_mutex _coarse_cache_lock;
+    // Built bases whose cache file could not be written, by that file's path. Under the lock.
+    std::map<QString, frame::FramePtr> _unwritten;
     std::atomic<bool> _stop{false};
 };
 

@@ -67,7 +67,9 @@ public:
     // ---- tick window reload (windowed mode only; no-ops in full mode) ----
 
     // (before_days, after_days) a window must reach around a time on `timeframe` ("M1" when
-    // empty; the code is upper-cased but not trimmed).
+    // empty; the code is upper-cased but not trimmed). The history of the timeframe widens the
+    // loader's reach before the time, except on D1 and W, whose bars the coarse cache serves:
+    // there it is one bar.
     std::pair<double, double> _required_window_days(const QString& timeframe = QString()) const;
     bool window_has_required_context(const TimeValue& center_time, const QString& timeframe = QString());
     bool should_reload_window(const TimeValue& center_time);

@@ -21,7 +21,12 @@ frame::Scalar scalar_at(DateTime t) {
 
 std::pair<double, double> DataProcessor::_required_window_days(const QString& timeframe) const {
     const QString tf = (timeframe.isEmpty() ? QStringLiteral("M1") : timeframe).toUpper();
-    const double base_history = history_days_for(tf);
+    // Daily and weekly bars come from the coarse cache of the whole source, so their ticks serve
+    // only the replay and the forming bar: the window keeps its own reach, and at least one bar
+    // back, instead of 120 or 365 days.
+    const bool coarse = tf == QLatin1String("D1") || tf == QLatin1String("W");
+    const double base_history =
+        coarse ? double(find_timeframe(tf)->minutes * MICROS_PER_MINUTE) / double(MICROS_PER_DAY) : history_days_for(tf);
     const double before_days = keep_max(keep_max(base_history, window_before_days), 1.0);
     const double after_days = keep_max(MIN_AFTER_DAYS, window_after_days);
     return {before_days, after_days};

@@ -1,12 +1,17 @@
 #include "indicators/calculations.h"
 
 #include "platform/frame/calendar.h"
+#include "platform/frame/series_steps.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace tessaro::indicators {
 
@@ -18,6 +23,90 @@ constexpr double EPS = 1e-10;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 FloatSeries col(const Frame& df, const char* name) { return FloatSeries::from_column(df.column(name)); }
+
+// A column of the frame that the calculations can read: it exists and holds numbers.
+const Column& numeric_column(const Frame& df, const char* name) {
+    const Column& column = df.column(name);
+    FloatSeries::check_numeric(column);
+    return column;
+}
+
+template <class F, class... Columns, size_t... I>
+decltype(auto) over_series(F&& f, std::index_sequence<I...>, const Columns&... columns) {
+    const FloatSeries series[] = {FloatSeries::from_column(columns)...};
+    return f(series[I]...);
+}
+
+// Runs `f` over read access to the columns (series_steps.h): their own buffers when all of them
+// are float64, or all float32, without a null, as the bars of a chart are; else copies of them
+// as series, which keep missing values apart from NaN. Both give the same values.
+template <class F, class... Columns>
+decltype(auto) over_values(F&& f, const Columns&... columns) {
+    using frame::TypeId;
+    const bool no_nulls = ((columns.null_count() == 0) && ...);
+    if (no_nulls && ((columns.type().id == TypeId::Float64) && ...))
+        return f(frame::BufferValues<double>(columns)...);
+    if (no_nulls && ((columns.type().id == TypeId::Float32) && ...))
+        return f(frame::BufferValues<float>(columns)...);
+    return over_series(f, std::index_sequence_for<Columns...>{}, columns...);
+}
+
+// One result column written in place, each row once: its values are not cleared first. Its
+// validity bits are made at once (an eighth of a byte a row) and dropped again when no value is
+// missing: an allocation inside the loop would keep the calculation's running state out of
+// registers.
+template <class T>
+class ColumnWriter {
+public:
+    explicit ColumnWriter(int64_t n)
+        : _values(std::make_shared_for_overwrite<T[]>(size_t(n))),
+          _validity(std::make_shared<frame::Bitmap>(frame::bitmap_all(n, true))),
+          _size(n),
+          _bits(_validity->data()) {}
+
+    void set(int64_t i, double v) { _values[i] = T(v); }
+    void set_missing(int64_t i) {
+        _values[i] = std::numeric_limits<T>::quiet_NaN();
+        _bits[i >> 3] &= uint8_t(~(1u << (i & 7)));
+    }
+    Column finish(std::string name) && {
+        const frame::DataType type = std::is_same_v<T, float> ? frame::DataType::float32() : frame::DataType::float64();
+        const T* data = _values.get();
+        return Column::from_shared_array<T>(std::move(name), type, frame::SharedArray<T>{std::move(_values), data, _size},
+                                            std::move(_validity));
+    }
+
+private:
+    std::shared_ptr<T[]> _values;
+    std::shared_ptr<frame::Bitmap> _validity;
+    int64_t _size;
+    uint8_t* _bits;
+};
+
+// The true range of each row, read on the fly: high - low in row 0 and after a missing close;
+// missing where high or low is.
+template <class H, class L, class C>
+class TrueRangeValues {
+public:
+    TrueRangeValues(const H& h, const L& l, const C& c) : _h(h), _l(l), _c(c) {}
+
+    int64_t size() const { return _h.size(); }
+    bool present(int64_t i) const { return _h.present(i) && _l.present(i); }
+    double value(int64_t i) const {
+        const double high = _h.value(i), low = _l.value(i);
+        const double range = high - low;
+        if (i == 0 || !_c.present(i - 1)) return range;
+        const double prev = _c.value(i - 1);
+        const double up = std::fabs(high - prev), down = std::fabs(low - prev);
+        if (std::isnan(range) || std::isnan(up) || std::isnan(down)) return NaN;
+        return std::max({range, up, down});
+    }
+
+private:
+    const H& _h;
+    const L& _l;
+    const C& _c;
+};
 
 FloatSeries typical_price(const Frame& df) {
     const FloatSeries h = col(df, "high"), l = col(df, "low"), c = col(df, "close");
@@ -44,35 +133,56 @@ FloatSeries fill_all(const FloatSeries& a, double value) {
 }  // namespace
 
 FloatSeries true_range(const Frame& df) {
-    const FloatSeries h = col(df, "high"), l = col(df, "low"), c = col(df, "close");
-    const int64_t n = h.size();
-    FloatSeries tr(n, NaN, false);
-    for (int64_t i = 0; i < n; ++i) {
-        if (!h.present(i) || !l.present(i)) continue;
-        const double range = h.values[size_t(i)] - l.values[size_t(i)];
-        if (i == 0 || !c.present(i - 1)) {
-            tr.set(i, range);
-            continue;
-        }
-        const double prev = c.values[size_t(i - 1)];
-        const double up = std::fabs(h.values[size_t(i)] - prev), down = std::fabs(l.values[size_t(i)] - prev);
-        if (std::isnan(range) || std::isnan(up) || std::isnan(down))
-            tr.set(i, NaN);
-        else
-            tr.set(i, std::max({range, up, down}));
-    }
-    return tr;
+    const Column& h = numeric_column(df, "high");
+    const Column& l = numeric_column(df, "low");
+    const Column& c = numeric_column(df, "close");
+    return over_values(
+        [](const auto& high, const auto& low, const auto& close) {
+            const TrueRangeValues tr(high, low, close);
+            FloatSeries out(tr.size(), NaN, false);
+            for (int64_t i = 0; i < tr.size(); ++i)
+                if (tr.present(i)) out.set(i, tr.value(i));
+            return out;
+        },
+        h, l, c);
 }
 
 Column IndicatorCalculations::_sma(const Frame& df, int period) {
-    const FloatSeries close = col(df, "close");
+    const Column& close = numeric_column(df, "close");
     if (close.size() < period) return FloatSeries(close.size(), 0.0).to_float32("sma");
-    return frame::rolling_mean(close, period).to_float32("sma");
+    return over_values(
+        [period](const auto& x) {
+            frame::RollingMean mean(x, period);
+            ColumnWriter<float> out(x.size());
+            double m = 0;
+            for (int64_t i = 0; i < x.size(); ++i) {
+                if (mean.step(i, m))
+                    out.set(i, m);
+                else
+                    out.set_missing(i);
+            }
+            return std::move(out).finish("sma");
+        },
+        close);
 }
 
 Column IndicatorCalculations::_ema(const Frame& df, int period) {
     const double alpha = 2.0 / (double(period) + 1.0);
-    return frame::fill_nan(frame::ewm_mean(col(df, "close"), alpha), 0.0).to_float64("ema");
+    return over_values(
+        [alpha](const auto& x) {
+            frame::ExponentialMean mean(alpha);
+            ColumnWriter<double> out(x.size());
+            for (int64_t i = 0; i < x.size(); ++i) {
+                if (!x.present(i)) {
+                    out.set_missing(i);
+                    continue;
+                }
+                const double y = mean.push(x.value(i));
+                out.set(i, std::isnan(y) ? 0.0 : y);
+            }
+            return std::move(out).finish("ema");
+        },
+        numeric_column(df, "close"));
 }
 
 Column IndicatorCalculations::_vwap(const Frame& df) {
@@ -94,29 +204,48 @@ Column IndicatorCalculations::_vwap(const Frame& df) {
 }
 
 Column IndicatorCalculations::_obv(const Frame& df) {
-    const FloatSeries close = col(df, "close");
-    const FloatSeries vol = frame::fill_missing(col(df, "volume"), 0.0);
-    const int64_t n = close.size();
-    FloatSeries out(n, 0.0);
-    double total = 0;
-    for (int64_t i = 1; i < n; ++i) {
-        // A change that cannot be told (a missing or NaN close) moves nothing.
-        if (close.present(i) && close.present(i - 1)) {
-            const double change = close.values[size_t(i)] - close.values[size_t(i - 1)];
-            if (change > 0)
-                total += vol.values[size_t(i)];
-            else if (change < 0)
-                total -= vol.values[size_t(i)];
-        }
-        out.set(i, total);
-    }
-    return out.to_float64("obv");
+    const Column& close_column = numeric_column(df, "close");
+    const Column& volume_column = numeric_column(df, "volume");
+    return over_values(
+        [](const auto& close, const auto& volume) {
+            const int64_t n = close.size();
+            ColumnWriter<double> out(n);
+            double total = 0;
+            if (n > 0) out.set(0, 0.0);
+            for (int64_t i = 1; i < n; ++i) {
+                // A change that cannot be told (a missing or NaN close) moves nothing; a missing
+                // volume counts as 0.
+                if (close.present(i) && close.present(i - 1)) {
+                    const double change = close.value(i) - close.value(i - 1);
+                    const double v = volume.present(i) ? volume.value(i) : 0.0;
+                    if (change > 0)
+                        total += v;
+                    else if (change < 0)
+                        total -= v;
+                }
+                out.set(i, total);
+            }
+            return std::move(out).finish("obv");
+        },
+        close_column, volume_column);
 }
 
 Column IndicatorCalculations::_atr(const Frame& df, int period) {
-    const FloatSeries tr = true_range(df);
-    if (tr.size() < 2) return zeros(tr.size(), "atr");
-    return fill_all(frame::rolling_mean(tr, period), 0.0).to_float64("atr");
+    const Column& h = numeric_column(df, "high");
+    const Column& l = numeric_column(df, "low");
+    const Column& c = numeric_column(df, "close");
+    if (h.size() < 2) return zeros(h.size(), "atr");
+    return over_values(
+        [period](const auto& high, const auto& low, const auto& close) {
+            const TrueRangeValues tr(high, low, close);
+            frame::RollingMean mean(tr, period);
+            ColumnWriter<double> out(tr.size());
+            double m = 0;
+            // Missing and NaN both become 0.
+            for (int64_t i = 0; i < tr.size(); ++i) out.set(i, mean.step(i, m) && !std::isnan(m) ? m : 0.0);
+            return std::move(out).finish("atr");
+        },
+        h, l, c);
 }
 
 Column IndicatorCalculations::_cci(const Frame& df, int period) {
@@ -149,55 +278,91 @@ Column IndicatorCalculations::_adx(const Frame& df, int period) {
 }
 
 Column IndicatorCalculations::_rsi(const Frame& df, int period) {
-    const FloatSeries close = col(df, "close");
-    const int64_t n = close.size();
+    const Column& close_column = numeric_column(df, "close");
+    const int64_t n = close_column.size();
     if (n <= period) return FloatSeries(n, 50.0).to_float64("rsi");
-    // One pass: the close's change split into gain and loss (each clipped at 0), both smoothed
-    // by the exponential mean with weight 1/period, which gives a value once `period` changes
-    // are in; a missing change leaves the means as they are.
-    const double alpha = 1.0 / double(period);
-    std::vector<double> rsi(size_t(n), 50.0);
-    double gain = 0, loss = 0;
-    int64_t seen = 0;
-    for (int64_t i = 1; i < n; ++i) {
-        if (!close.present(i) || !close.present(i - 1)) continue;
-        const double change = close.values[size_t(i)] - close.values[size_t(i - 1)];
-        const double up = change < 0 ? 0.0 : change, down = -change < 0 ? 0.0 : -change;  // NaN stays NaN
-        gain = seen == 0 ? up : alpha * up + (1.0 - alpha) * gain;
-        loss = seen == 0 ? down : alpha * down + (1.0 - alpha) * loss;
-        if (++seen < period) continue;
-        const double value = 100.0 - 100.0 / (1.0 + gain / (loss + EPS));
-        if (!std::isnan(value)) rsi[size_t(i)] = value;
-    }
-    return FloatSeries::from_values(std::move(rsi)).to_float64("rsi");
+    return over_values(
+        [period, n](const auto& close) {
+            // One pass: the close's change split into gain and loss (each clipped at 0), both
+            // smoothed by the exponential mean with weight 1/period, which gives a value once
+            // `period` changes are in; a missing change leaves the means as they are. A NaN
+            // change makes both means NaN for good, so every later value stays 50.
+            const double alpha = 1.0 / double(period);
+            ColumnWriter<double> rsi(n);
+            double gain = 0, loss = 0;
+            int64_t seen = 0;
+            int64_t i = 0;
+            if (n > 0) rsi.set(i++, 50.0);
+            for (; i < n; ++i) {
+                rsi.set(i, 50.0);
+                if (!close.present(i) || !close.present(i - 1)) continue;
+                const double change = close.value(i) - close.value(i - 1);
+                if (std::isnan(change)) break;
+                // Chosen without a branch, so that a random walk's signs cost no mispredictions
+                // (a zero may lose its sign, which no result shows).
+                const double up = change > 0 ? change : 0.0, down = change < 0 ? -change : 0.0;
+                gain = seen == 0 ? up : alpha * up + (1.0 - alpha) * gain;
+                loss = seen == 0 ? down : alpha * down + (1.0 - alpha) * loss;
+                if (++seen < period) continue;
+                const double value = 100.0 - 100.0 / (1.0 + gain / (loss + EPS));
+                if (!std::isnan(value)) rsi.set(i, value);
+            }
+            for (; i < n; ++i) rsi.set(i, 50.0);
+            return std::move(rsi).finish("rsi");
+        },
+        close_column);
 }
 
 BollingerSeries IndicatorCalculations::_bollinger(const Frame& df, int period, double k) {
-    const FloatSeries close = col(df, "close");
+    const Column& close = numeric_column(df, "close");
     if (close.size() < period) {
         const FloatSeries none(close.size(), NaN, false);
         return {none.to_float64("middle"), none.to_float64("upper"), none.to_float64("lower")};
     }
-    frame::MeanAndStd m = frame::rolling_mean_std(close, period, 0);
-    FloatSeries upper = m.mean, lower = m.mean;
-    for (int64_t i = 0; i < close.size(); ++i) {
-        if (!m.mean.present(i)) continue;
-        const double band = k * m.std.values[size_t(i)];
-        upper.values[size_t(i)] += band;
-        lower.values[size_t(i)] -= band;
-    }
-    return {std::move(m.mean).to_float64("middle"), std::move(upper).to_float64("upper"),
-            std::move(lower).to_float64("lower")};
+    return over_values(
+        [period, k](const auto& x) {
+            frame::RollingMeanStd window(x, period, 0);
+            const int64_t n = x.size();
+            ColumnWriter<double> middle(n), upper(n), lower(n);
+            double mean = 0, std = 0;
+            for (int64_t i = 0; i < n; ++i) {
+                if (!window.step(i, mean, std)) {
+                    middle.set_missing(i), upper.set_missing(i), lower.set_missing(i);
+                    continue;
+                }
+                const double band = k * std;
+                middle.set(i, mean), upper.set(i, mean + band), lower.set(i, mean - band);
+            }
+            return BollingerSeries{std::move(middle).finish("middle"), std::move(upper).finish("upper"),
+                                   std::move(lower).finish("lower")};
+        },
+        close);
 }
 
 MacdSeries IndicatorCalculations::_macd(const Frame& df, int fast, int slow, int signal) {
-    const FloatSeries close = col(df, "close");
-    auto ema = [](const FloatSeries& s, int length) { return frame::ewm_mean(s, 2.0 / (double(length) + 1.0)); };
-    const FloatSeries line = frame::sub(ema(close, fast), ema(close, slow));
-    const FloatSeries sig = ema(line, signal);
-    const FloatSeries hist = frame::sub(line, sig);
-    return {frame::fill_nan(line, 0.0).to_float64("macd"), frame::fill_nan(sig, 0.0).to_float64("signal"),
-            frame::fill_nan(hist, 0.0).to_float64("hist")};
+    auto alpha = [](int length) { return 2.0 / (double(length) + 1.0); };
+    return over_values(
+        [&](const auto& close) {
+            // The signal line is the mean of the MACD line, and the histogram their difference;
+            // NaN becomes 0 in each.
+            frame::ExponentialMean fast_mean(alpha(fast)), slow_mean(alpha(slow)), signal_mean(alpha(signal));
+            const int64_t n = close.size();
+            ColumnWriter<double> macd(n), sig(n), hist(n);
+            auto zero_nan = [](double v) { return std::isnan(v) ? 0.0 : v; };
+            for (int64_t i = 0; i < n; ++i) {
+                if (!close.present(i)) {
+                    macd.set_missing(i), sig.set_missing(i), hist.set_missing(i);
+                    continue;
+                }
+                const double x = close.value(i);
+                const double line = fast_mean.push(x) - slow_mean.push(x);
+                const double s = signal_mean.push(line);
+                macd.set(i, zero_nan(line)), sig.set(i, zero_nan(s)), hist.set(i, zero_nan(line - s));
+            }
+            return MacdSeries{std::move(macd).finish("macd"), std::move(sig).finish("signal"),
+                              std::move(hist).finish("hist")};
+        },
+        numeric_column(df, "close"));
 }
 
 StochasticSeries IndicatorCalculations::_stochastic(const Frame& df, int k_period, int d_period) {
@@ -210,11 +375,30 @@ StochasticSeries IndicatorCalculations::_stochastic(const Frame& df, int k_perio
 }
 
 Column IndicatorCalculations::_williams_r(const Frame& df, int period) {
-    const FloatSeries close = col(df, "close");
-    const FloatSeries hh = frame::rolling_max(col(df, "high"), period);
-    const FloatSeries ll = frame::rolling_min(col(df, "low"), period);
-    const FloatSeries r = frame::mul(safe_ratio(frame::sub(hh, close), frame::sub(hh, ll)), -100.0);
-    return frame::fill_nan(r, -50.0).to_float64("williams_r");
+    const Column& close_column = numeric_column(df, "close");
+    const Column& high_column = numeric_column(df, "high");
+    frame::detail::check_window(period);
+    const Column& low_column = numeric_column(df, "low");
+    return over_values(
+        [period](const auto& close, const auto& high, const auto& low) {
+            frame::RollingExtreme<std::decay_t<decltype(high)>, std::greater<>> highest(high, period);
+            frame::RollingExtreme<std::decay_t<decltype(low)>, std::less<>> lowest(low, period);
+            const int64_t n = close.size();
+            ColumnWriter<double> out(n);
+            double hh = 0, ll = 0;
+            for (int64_t i = 0; i < n; ++i) {
+                const bool has_high = highest.step(i, hh);
+                const bool has_low = lowest.step(i, ll);
+                if (!has_high || !has_low || !close.present(i)) {
+                    out.set_missing(i);
+                    continue;
+                }
+                const double r = (hh - close.value(i)) / ((hh - ll) + EPS) * -100.0;
+                out.set(i, std::isnan(r) ? -50.0 : r);
+            }
+            return std::move(out).finish("williams_r");
+        },
+        close_column, high_column, low_column);
 }
 
 Supertrend IndicatorCalculations::_supertrend(const Frame& df, int period, double multiplier) {

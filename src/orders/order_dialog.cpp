@@ -37,6 +37,11 @@ constexpr double MAX_LOT_FROM_RISK = 50.0;
 constexpr double PENDING_ENTRY_Z = 100;
 // The line's signals are connected once the dialog's handlers are in place.
 constexpr int PENDING_CONNECT_MS = 100;
+// An equity below one cent is written as 0.00: a percentage of it is no figure to show.
+constexpr double MIN_SHOWN_EQUITY_USD = 0.01;
+// The lot field holds the widest lot the validator accepts, with room for its frame.
+constexpr const char* WIDEST_LOT_TEXT = "9999.999";
+constexpr int LOT_FIELD_FRAME_PX = 16;
 
 const char* const STATUS_OK_STYLE = "color: #1976D2; font-size: 9pt;";
 const char* const STATUS_OVER_STYLE = "color: #D32F2F; font-weight: bold;";
@@ -205,6 +210,7 @@ void OrderDialog::build_form() {
     lot_input = new QLineEdit(fmt_lot(s.initial_lot));
     lot_input->setValidator(make_point_validator(9999.999, s.lot_decimals, lot_input));
     lot_input->setPlaceholderText(ui_text("Nhập lot tự do"));
+    lot_input->setMinimumWidth(lot_input->fontMetrics().horizontalAdvance(QLatin1String(WIDEST_LOT_TEXT)) + LOT_FIELD_FRAME_PX);
     lot_warning = new QLabel(ui_text("!"));
     lot_warning->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold; font-size: 16pt; padding: 0 4px;"));
     lot_warning->setToolTip(ui_text("Lot lớn hơn giới hạn margin khả dụng"));
@@ -212,9 +218,11 @@ void OrderDialog::build_form() {
     lot_status_label = new QLabel(ui_choice(QStringLiteral("Lot tối đa theo margin: ") + fmt_lot(max_lot_by_margin),
                                             QStringLiteral("Maximum lot by margin: ") + fmt_lot(max_lot_by_margin)));
     lot_status_label->setStyleSheet(QString::fromLatin1(STATUS_OK_STYLE));
+    // The refusal is longer than the room beside the field: it wraps rather than being cut.
+    lot_status_label->setWordWrap(true);
     lot_hbox->addWidget(lot_input);
     lot_hbox->addWidget(lot_warning);
-    lot_hbox->addWidget(lot_status_label);
+    lot_hbox->addWidget(lot_status_label, 1);
     form_layout->addRow(ui_text("Khối lượng (Lot):"), lot_hbox);
     auto* risk_row = new QHBoxLayout;
     risk_row->setSpacing(6);
@@ -256,7 +264,9 @@ void OrderDialog::build_form() {
     risk_label->setStyleSheet(QString::fromLatin1(RISK_STYLE));
     sl_v_layout->addWidget(risk_label);
     if (s.limits.has_risk_limit && s.limits.initial_risk_usd) {
-        const double pct = s.total_equity_usd > 0 ? *s.limits.initial_risk_usd / s.total_equity_usd * 100.0 : 0.0;
+        const double pct = s.total_equity_usd >= MIN_SHOWN_EQUITY_USD
+                               ? *s.limits.initial_risk_usd / s.total_equity_usd * 100.0
+                               : 0.0;
         const QString rest = fixed(pct, 2) + QStringLiteral("% · ") +
                              (s.converter ? s.converter->format(*s.limits.initial_risk_usd) : fixed(*s.limits.initial_risk_usd, 2));
         risk_limit_lbl = new QLabel(ui_choice(QString::fromUtf8("Giới hạn LV: ≤ ") + rest, QString::fromUtf8("Level limit: ≤ ") + rest));

@@ -29,6 +29,14 @@ const char* GREEN = "#27AE60";
 const char* ORANGE = "#F39C12";
 const char* RED = "#E74C3C";
 
+// The zero line of the profit fingerprint is labelled "LỖ 0 LÃI" above the chart area, with the
+// baseline of the words this far above it; the padding above the area holds the tallest label
+// whole: its font size and the marks above Vietnamese capitals (Ỗ, Ã), about a third more.
+constexpr int ZERO_LABEL_BASELINE_PX = 72;
+constexpr int ZERO_LABEL_FONT_PX = 48;
+constexpr int ZERO_LABEL_MARGIN_PX = 8;
+constexpr int ZERO_LABEL_ROOM_PX = ZERO_LABEL_BASELINE_PX + ZERO_LABEL_FONT_PX * 4 / 3 + ZERO_LABEL_MARGIN_PX;
+
 const char* CARD_STYLE =
     "text-align:center; padding:20px; background:white; border-radius:16px; box-shadow:0 6px 20px rgba(0,0,0,0.08);";
 const char* GRID_OPEN =
@@ -70,11 +78,14 @@ QString fingerprint_script(const ReportContext& ctx, const QString& profits, con
       c.save();
       c.beginPath(); c.setLineDash([18, 12]); c.lineWidth = 5; c.strokeStyle = '#34495e';
       c.moveTo(x, area.top - 60); c.lineTo(x, area.bottom + 70); c.stroke(); c.setLineDash([]);
-      c.fillStyle = '#2c3e50'; c.font = 'bold 48px "Helvetica Neue", Arial'; c.textAlign = 'center';
+      c.fillStyle = '#2c3e50'; c.font = 'bold )JS") + QString::number(ZERO_LABEL_FONT_PX) +
+          u(R"JS(px "Helvetica Neue", Arial'; c.textAlign = 'center';
       c.fillText('0', x, area.top - 68);
       c.font = 'bold 38px "Helvetica Neue", Arial';
-      c.fillStyle = '#e74c3c'; c.textAlign = 'right'; c.fillText('LỖ', x - 100, area.top - 72);
-      c.fillStyle = '#27ae60'; c.textAlign = 'left'; c.fillText('LÃI', x + 100, area.top - 72);
+      c.fillStyle = '#e74c3c'; c.textAlign = 'right'; c.fillText('LỖ', x - 100, area.top - )JS") +
+          QString::number(ZERO_LABEL_BASELINE_PX) + u(R"JS();
+      c.fillStyle = '#27ae60'; c.textAlign = 'left'; c.fillText('LÃI', x + 100, area.top - )JS") +
+          QString::number(ZERO_LABEL_BASELINE_PX) + u(R"JS();
       c.restore();
     }
   };
@@ -93,7 +104,7 @@ QString fingerprint_script(const ReportContext& ctx, const QString& profits, con
     options: {
       indexAxis: 'y', responsive: true, maintainAspectRatio: false,
       // Room above the bars for the zero line's labels, which are drawn above the chart area.
-      layout: {padding: {top: 90}},
+      layout: {padding: {top: )JS") + QString::number(ZERO_LABEL_ROOM_PX) + u(R"JS(}},
       animation: {duration: 2800, easing: 'easeOutCubic'},
       plugins: {
         legend: {display: false},

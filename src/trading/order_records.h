@@ -32,10 +32,10 @@ struct EquityInfo {
 // One open position valued at the latest quotes. Null where the position lacks a usable entry
 // price or lot size.
 struct UnrealizedRow {
-    std::optional<double> profit_usd;   // before the spread cost
+    std::optional<double> profit_usd;   // the quote-currency profit to the cent, in USD
     std::optional<double> profit_pips;  // price difference in ticks
-    double spread_cost = 0.0;           // USD, as recorded at the opening
-    std::optional<double> net_profit;   // profit_usd - spread_cost, to the cent
+    double spread_cost = 0.0;           // USD, as recorded at the opening; already in the fill price
+    std::optional<double> net_profit;   // what a close at the latest quotes books, to the cent
     QString warning;                    // always empty
 
     bool operator==(const UnrealizedRow&) const = default;

@@ -1,5 +1,7 @@
 // Floating profit of the open positions at the latest quotes: in the quote currency, in ticks and
-// in USD, with the spread cost paid at the opening.
+// in USD, with the spread cost paid at the opening. The net result is what a close at these quotes
+// books: a buy was filled at the ask and a sell at the bid, so the spread is in the entry price
+// already and is not taken off a second time.
 
 #include "trading/rounding.h"
 #include "trading/trading_system.h"
@@ -44,10 +46,11 @@ std::vector<UnrealizedRow> TradingSystem::calculate_unrealized_profit() {
                     pos.type.value_or(QString()) == QLatin1StringView("buy") ? *bid - *pos.open_price : *pos.open_price - *ask;
                 row.profit_pips = round_half_even(diff / tick, PIPS_DECIMALS);
                 if (pos.lot_size) {
-                    const double profit_quote = round_half_even(diff * *pos.lot_size * contract_size, MONEY_DECIMALS);
-                    const double profit_usd = convert ? profit_quote / rate : profit_quote;
-                    row.profit_usd = profit_usd;
-                    row.net_profit = round_half_even(profit_usd - row.spread_cost, MONEY_DECIMALS);
+                    const double raw_quote = diff * *pos.lot_size * contract_size;
+                    const double profit_quote = round_half_even(raw_quote, MONEY_DECIMALS);
+                    row.profit_usd = convert ? profit_quote / rate : profit_quote;
+                    // Converted before rounding, as the close converts its profit.
+                    row.net_profit = round_half_even(convert && rate > 0 ? raw_quote / rate : raw_quote, MONEY_DECIMALS);
                 }
             }
             rows.push_back(std::move(row));

@@ -11,6 +11,7 @@
 #include "support/sound_manager.h"
 #include "widgets/level_start_guided_button.h"
 
+#include <QTableWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -145,6 +146,31 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
                           w.account_margin_value, w.account_ml_value, w.account_change_pct})
         EXPECT_EQ(label->text(), QString::fromUtf8("—"));
     EXPECT_EQ(*w.trading_system->last_equity_info, info);
+}
+
+// While the replay runs the positions row and the account bar refresh on throttles of their own,
+// and the account timer rests while paused: the pause shows both at the quote it stopped at.
+TEST_F(AccountBarTest, PausedThePositionsRowAndTheAccountBarShowTheSameOpenResult) {
+    AccountWindow& w = make();
+    FundingRecord deposit;
+    deposit.amount = 1000.0;
+    w.trading_system->funding_history.push_back(deposit);
+    w.trading_system->account_balance = 1000.0;
+    add_position(w, "p1");
+    replay_at(w, at(2024, 3, 4, 0, 10));
+    ChartWidget* master = w.charts.front();
+    master->last_close_price = 2003.17;
+    master->current_ask_price = 2003.47;
+    master->_refresh_trade_ui_throttled(true);
+    // A later tick reached the account bar; the positions' throttle was not due yet.
+    master->last_close_price = 1998.52;
+    master->current_ask_price = 1998.82;
+    w.update_equity_label();
+    master->is_backtest_running = true;
+    master->pause_backtest();
+    // 0.01 lot of 100 ounces from 2000.00 to the bid 1998.52.
+    EXPECT_TRUE(w.positions_table->item(1, 7)->text().startsWith(QStringLiteral("-1.48"))) << w.positions_table->item(1, 7)->text().toStdString();
+    EXPECT_TRUE(w.account_open_pl_value->text().startsWith(QStringLiteral("-1.48"))) << w.account_open_pl_value->text().toStdString();
 }
 
 TEST_F(AccountBarTest, CardsColourTheMarginLevelAndKeepAnIconTheFontLacks) {

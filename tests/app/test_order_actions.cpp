@@ -4,8 +4,12 @@
 #include "window_fixtures.h"
 
 #include "trading/trading_host.h"
+#include "widgets/level_start_guided_button.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QDoubleSpinBox>
 #include <QMessageBox>
 #include <QTimer>
@@ -106,6 +110,26 @@ TEST_F(OrderActionTest, GuardsStopBeforeTheSettingsAreRead) {
     w.lot_size_input->setValue(0.0);
     click(w, true);
     EXPECT_EQ(w.calls, std::vector<QString>{"box:Lot size không hợp lệ!"});
+}
+
+// Space after an order is the Play key: the order buttons keep no focus that would take it and
+// open a second order instead.
+TEST_F(OrderActionTest, SpaceAfterAnOrderButtonPlaysInsteadOfOrderingAgain) {
+    OrderActionWindow& w = make_order_window();
+    w.show();
+    // The wallet button shows only an icon; its name says what its menu does.
+    EXPECT_EQ(w.btn_wallet->accessibleName(), QString::fromUtf8("Nạp Tiền / Rút Tiền"));
+    EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Quản lý vốn"));
+    for (QPushButton* button : {static_cast<QPushButton*>(w.btn_buy), static_cast<QPushButton*>(w.btn_sell)}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        w.setFocus();
+        w.calls.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        // The key goes where the window's focus is (a floating palette may hold the activation).
+        QWidget* focused = w.focusWidget();
+        QTest::keyClick(focused ? focused : &w, Qt::Key_Space);
+        EXPECT_EQ(w.calls, (std::vector<QString>{button == w.btn_buy ? "dialog:buy" : "dialog:sell", "toggle_backtest"}));
+    }
 }
 
 // The order dialog reads the level's limits through the window's trading host, the minimum

@@ -197,7 +197,7 @@ TEST_F(PositionsPanelTest, DialogStartsUnconfirmableAndBuildsTheCloseNote) {
     EXPECT_EQ(one.size(), QSize(380, 420));
     EXPECT_TRUE(one.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(one.testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_EQ(one.pnl_display->text(), w.converter->format(0.0));
+    EXPECT_EQ(one.pnl_display->text(), w.converter->format(*w.trading_system->calculate_unrealized_profit()[0].net_profit));
     EXPECT_EQ(one.timer->interval(), 200);
     EXPECT_FALSE(one.btn_ok->isEnabled());
     int required = 0;
@@ -251,8 +251,8 @@ TEST_F(PositionsPanelTest, ExpectedResultFollowsTheConfirmedPositionAndColoursBy
     ASSERT_LT(first, 0.0);
     ASSERT_GT(second, 0.0);
 
+    // The box opens on the amount, before its first refresh tick.
     CloseConfirmDialog one(1, w.trading_system.get(), w.charts.front(), &w, false, &w.chart_host());
-    one.refresh_pnl();
     EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
     EXPECT_TRUE(one.pnl_display->styleSheet().contains("#27ae60"));
     // The first position closes meanwhile: the card still shows the confirmed one, now at index 0.
@@ -267,7 +267,6 @@ TEST_F(PositionsPanelTest, ExpectedResultFollowsTheConfirmedPositionAndColoursBy
     add_position(w, "first", 2010.0);
     add_position(w, "second", 1990.0);
     CloseConfirmDialog all(-1, w.trading_system.get(), w.charts.front(), &w, true, &w.chart_host());
-    all.refresh_pnl();
     EXPECT_EQ(all.pnl_display->text(), w.converter->format(first + second));
     const QString colour = first + second >= 0 ? "#27ae60" : "#e74c3c";
     EXPECT_TRUE(all.pnl_frame->styleSheet().contains(colour));

@@ -230,6 +230,28 @@ TEST_F(MissionTest, FreeCardShowsThePreviousSessionOnlyWhenThereIsOne) {
     EXPECT_FALSE(w._session_level_start_percent);
     EXPECT_FALSE(w._session_challenge_start_profit_pct);
 
+    // The previous run and the journey count the same orders: the journal's runs are in the total.
+    const struct {
+        const char* journal;
+        const char* previous;
+        const char* totals;
+    } rows[] = {
+        {R"({"sessions":[{"duration_seconds":60,"trades":1,"orders_opened":1,"win_rate":0.0}]})",
+         "Phiên trước: 1m · 1 lệnh · WR 0.0%", "Tổng thời gian đã ghi nhận: 1m · Toàn lịch sử: 1 lệnh"},
+        {R"({"sessions":[{"duration_seconds":60,"trades":2},{"duration_seconds":60,"trades":1,"orders_opened":3}]})",
+         "Phiên trước: 1m · 3 lệnh · WR 0.0%", "Tổng thời gian đã ghi nhận: 2m · Toàn lịch sử: 5 lệnh"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.journal);
+        write_journal(row.journal);
+        popups.clear();
+        MissionWindow& again = mission_window();
+        again.show_startup_mission_popup();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_TRUE(popups[0].labels.contains(QString::fromUtf8(row.previous))) << popups[0].labels.join('|').toStdString();
+        EXPECT_TRUE(popups[0].labels.contains(QString::fromUtf8(row.totals))) << popups[0].labels.join('|').toStdString();
+    }
+
     QFile::remove(working() + "/user/usage_sessions.v1.json");
     popups.clear();
     MissionWindow& first = mission_window();

@@ -6,7 +6,12 @@
 #include "widgets/checkable_combo_box.h"
 #include "window_fixtures.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -32,6 +37,74 @@ TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     model->item(4)->setCheckState(Qt::Checked);  // "B"
     w.update_filter_btn->click();
     EXPECT_EQ(w.current_metrics.total_trades, 1);
+}
+
+// A switch to another data file puts that file's account in place and rebuilds the history: the
+// statistics on show follow it instead of keeping the old file's figures.
+TEST_F(StatisticsWindowTest, AnotherFilesHistoryShowsItsOwnFigures) {
+    RecordingWindow& w = make_window();
+    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
+    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_widget));
+    ASSERT_EQ(w.current_metrics.total_trades, 2);
+    w.trading_system->trade_history = {trade(5.0, day(1), QStringLiteral("C"))};
+    w.update_history_table(true);
+    EXPECT_EQ(w.current_metrics.total_trades, 1);
+    EXPECT_EQ(w.open_note_combo->itemData(3, Qt::UserRole).toString(), QStringLiteral("C"));
+}
+
+// The room below the chart holds a few rows at most: the page scrolls and the table shows every
+// row whole, a long label broken into lines, in both languages, instead of squeezing its rows.
+TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        set_ui_language(QString::fromLatin1(language));
+        RecordingWindow& w = make_window();
+        w.resize(1600, 1000);
+        w.show();
+        w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
+        w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_widget));
+        // Every timer due within the bound fires: the rows' fit runs once their change is over.
+        run_events_for(50);
+        QTableWidget* table = w.stats_table;
+        ASSERT_GT(table->rowCount(), 30);
+
+        auto* page = w.stats_widget->findChild<QScrollArea*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->isAncestorOf(table));
+        EXPECT_GT(page->widget()->height(), page->viewport()->height()) << "the page scrolls, not the table";
+        EXPECT_EQ(table->verticalScrollBar()->value(), 0);
+        EXPECT_GE(table->viewport()->height(), table->verticalHeader()->length());
+
+        bool wrapped = false;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                const QTableWidgetItem* item = table->item(row, column);
+                if (!item || item->text().isEmpty() || table->columnSpan(row, column) > 1) continue;
+                const QRect cell = table->visualItemRect(item);
+                ASSERT_TRUE(table->viewport()->rect().contains(cell)) << row << "," << column;
+                const QVariant own_font = item->data(Qt::FontRole);
+                const QFontMetrics fm(own_font.isValid() ? own_font.value<QFont>() : table->font());
+                const QRect room = cell.adjusted(3, 0, -3, 0);
+                const QRect need = fm.boundingRect(room, Qt::TextWordWrap | int(item->textAlignment()), item->text());
+                EXPECT_LE(need.height(), cell.height()) << item->text().toStdString();
+                // A word wider than the cell (the file's name, a rule line) has no place to break:
+                // the test screen is narrower than a desktop one.
+                int widest_word = 0;
+                for (const QString& word : item->text().split(QLatin1Char(' ')))
+                    widest_word = std::max(widest_word, fm.horizontalAdvance(word));
+                if (widest_word <= room.width()) {
+                    EXPECT_LE(need.width(), room.width()) << item->text().toStdString();
+                }
+                wrapped = wrapped || need.height() > fm.lineSpacing() + 2;
+            }
+        }
+        EXPECT_TRUE(wrapped) << "no label is long enough to need a second line";
+        for (const auto& [key, card] : w.stats_cards)
+            EXPECT_GE(card.frame->height(), card.frame->minimumSizeHint().height()) << key.toStdString();
+        window.reset();
+    }
 }
 
 // "All" filters nothing on its side, so ticking it in either filter hides nothing in the other,

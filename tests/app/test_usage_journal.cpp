@@ -121,8 +121,9 @@ TEST(UsageSnapshot, AveragesPreviousAndTotalsOverTheJournal) {
     EXPECT_DOUBLE_EQ(s.average.orders_opened, 0.0);     // trades 0 without the key, 0 with it
     EXPECT_DOUBLE_EQ(s.average.profit, 1.75);
     EXPECT_EQ(s.totals.duration_seconds, 361);
+    // The journey adds the journal's runs: orders 0 + 0 + 4; trades 10 + (0 + 4) + 3.
     EXPECT_EQ(s.totals.orders, 4);
-    EXPECT_EQ(s.totals.trades, 13);
+    EXPECT_EQ(s.totals.trades, 17);
     ASSERT_TRUE(s.previous);
     EXPECT_DOUBLE_EQ(s.previous->duration_seconds, 201);
     EXPECT_TRUE(s.previous->has_orders_opened);

@@ -262,6 +262,31 @@ TEST_F(CoarseCacheTest, BrokenOrEmptyCacheFilesAreRebuilt) {
     }
 }
 
+TEST_F(CoarseCacheTest, BarsWhoseFileCannotBeWrittenServeTheRunAndAreWrittenAtTheNextBuild) {
+    const QString file = tick_file(QStringLiteral("XAUUSD.parquet"), three_days());
+    cache->publish_current_file(file);
+    const QString daily_path = cache->_coarse_cache_path(QStringLiteral("D1"), file, inputs);
+    // A folder in the cache file's place: the file can be neither written nor removed.
+    ASSERT_TRUE(QDir().mkpath(daily_path + QStringLiteral("/held")));
+    const FramePtr daily = cache->_load_or_build_coarse_base(QStringLiteral("D1"), std::nullopt, inputs);
+    ASSERT_TRUE(daily);
+    EXPECT_EQ(bar_times(daily), (std::vector<DateTime>{dt(2024, 3, 4), dt(2024, 3, 5), dt(2024, 3, 6)}));
+    // The same bars, not built again, after another file was loaded and then this one again.
+    cache->reset();
+    cache->publish_current_file(path(QStringLiteral("other.parquet")));
+    cache->reset();
+    cache->publish_current_file(file);
+    EXPECT_EQ(cache->_load_or_build_coarse_base(QStringLiteral("D1"), std::nullopt, inputs).get(), daily.get());
+    EXPECT_EQ(cache->_resample_coarse_cached(QStringLiteral("D1"), dt(2024, 3, 7), false, std::nullopt, inputs,
+                                             nullptr)->height(),
+              3);
+    // Once the place is free, the next build writes both files.
+    ASSERT_TRUE(QDir(daily_path).removeRecursively());
+    ASSERT_TRUE(cache->_load_or_build_coarse_base(QStringLiteral("W"), std::nullopt, inputs));
+    EXPECT_EQ(frame::parquet::read_file(daily_path.toStdString())->height(), 3);
+    EXPECT_EQ(cache_files().size(), 2);
+}
+
 TEST_F(CoarseCacheTest, SourcesThatGiveNoBars) {
     const QString no_ticks = tick_file(QStringLiteral("empty.parquet"), {});
     const QString no_bid = path(QStringLiteral("no_bid.parquet"));

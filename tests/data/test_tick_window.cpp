@@ -49,7 +49,10 @@ TEST(TickWindow, RequiredDays) {
     const Case cases[] = {
         {50.0, 3.0, "M1", 50.0, 3.0}, {0.0, 0.0, "M1", 2.0, 2.0},  {0.0, 0.0, "", 2.0, 2.0},
         {0.0, 0.0, "XYZ", 5.0, 2.0},  {0.0, 0.0, "h4", 45.0, 2.0}, {0.0, 0.0, " H4", 5.0, 2.0},
-        {0.0, 0.0, "MN1", 5.0, 2.0},  {3.0, 9.0, "W", 365.0, 9.0},  {0.5, 1.0, "M1", 2.0, 2.0},
+        {0.0, 0.0, "MN1", 5.0, 2.0},  {0.5, 1.0, "M1", 2.0, 2.0},
+        // Daily and weekly bars need no ticks of their history: the loader's reach, or one bar.
+        {3.0, 9.0, "W", 7.0, 9.0},    {30.0, 9.0, "w", 30.0, 9.0}, {0.0, 0.0, "D1", 1.0, 2.0},
+        {4.0, 4.0, "D1", 4.0, 4.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeframe);
@@ -189,6 +192,8 @@ TEST_F(WindowFile, CollectCutsTheWindowAtTheSourceEnds) {
         {"after the last tick", dt(2024, 6, 1), "M1", dt(2024, 4, 28, 23), dt(2024, 4, 30, 23)},
         {"near the start on H4", dt(2024, 1, 5), "H4", dt(2024, 1, 1), dt(2024, 1, 7)},
         {"a side in the gap", dt(2024, 2, 28, 12), "M1", dt(2024, 2, 26, 12), dt(2024, 2, 29, 23)},
+        {"D1 reads one bar back, not 120 days", dt(2024, 4, 20), "D1", dt(2024, 4, 19), dt(2024, 4, 22)},
+        {"W reads one bar back, not 365 days", dt(2024, 4, 20), "W", dt(2024, 4, 13), dt(2024, 4, 22)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

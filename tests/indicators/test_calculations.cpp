@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace tessaro::indicators {
 namespace {
@@ -243,6 +245,64 @@ TEST(Calculations, PivotLevels) {
     Bars untimed = b;
     untimed.with_datetime = false;
     EXPECT_TRUE(IC::_pivot_points(*untimed.frame()).empty());
+}
+
+// Bars of float64 or float32 columns without nulls are read in place; the same bars followed by a
+// row of nulls go through series copies. Every calculation here looks only backwards, so the rows
+// before the null one must come out the same to the bit, NaN and infinities included.
+TEST(Calculations, BarsReadInPlaceGiveWhatTheSeriesGive) {
+    const Bars b = wave(400);
+    std::vector<double> high = b.high, low = b.low, close = b.close, volume = b.volume;
+    close[150] = NaN, high[220] = INFINITY, low[260] = -INFINITY, close[300] = INFINITY, volume[310] = NaN;
+    using Calc = std::function<std::vector<frame::Column>(const frame::Frame&)>;
+    const std::pair<const char*, Calc> calcs[] = {
+        {"sma", [](const frame::Frame& f) { return std::vector{IC::_sma(f, 20)}; }},
+        {"ema", [](const frame::Frame& f) { return std::vector{IC::_ema(f, 20)}; }},
+        {"rsi", [](const frame::Frame& f) { return std::vector{IC::_rsi(f, 14)}; }},
+        {"atr", [](const frame::Frame& f) { return std::vector{IC::_atr(f, 14)}; }},
+        {"obv", [](const frame::Frame& f) { return std::vector{IC::_obv(f)}; }},
+        {"williams_r", [](const frame::Frame& f) { return std::vector{IC::_williams_r(f, 14)}; }},
+        {"bollinger",
+         [](const frame::Frame& f) {
+             const BollingerSeries s = IC::_bollinger(f, 20, 2.0);
+             return std::vector{s.middle, s.upper, s.lower};
+         }},
+        {"macd",
+         [](const frame::Frame& f) {
+             const MacdSeries s = IC::_macd(f);
+             return std::vector{s.macd, s.signal, s.hist};
+         }},
+    };
+    auto frame_of = [&](bool float32, bool null_row) {
+        std::vector<frame::Column> columns;
+        for (const auto& [name, values] : {std::pair{"high", high}, {"low", low}, {"close", close}, {"volume", volume}}) {
+            std::vector<double> v = values;
+            std::vector<bool> valid(v.size(), true);
+            if (null_row) v.push_back(0.0), valid.push_back(false);
+            columns.push_back(float32 ? frame::Column::from_float32(name, std::vector<float>(v.begin(), v.end()), valid)
+                                      : frame::Column::from_float64(name, v, valid));
+        }
+        return frame::Frame::make(std::move(columns));
+    };
+    for (const bool float32 : {false, true}) {
+        const frame::FramePtr in_place = frame_of(float32, false), through_series = frame_of(float32, true);
+        ASSERT_EQ(in_place->column("close").null_count(), 0);
+        for (const auto& [name, calc] : calcs) {
+            const auto want = calc(*through_series), got = calc(*in_place);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t k = 0; k < got.size(); ++k) {
+                ASSERT_EQ(got[k].type(), want[k].type()) << name;
+                ASSERT_EQ(got[k].size(), in_place->height()) << name;
+                for (int64_t i = 0; i < got[k].size(); ++i) {
+                    ASSERT_EQ(got[k].is_null(i), want[k].is_null(i)) << name << " row " << i;
+                    const double g = got[k].as_double(i), w = want[k].as_double(i);
+                    if (!(std::isnan(g) && std::isnan(w))) {
+                        ASSERT_EQ(g, w) << name << " row " << i;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(Calculations, MissingColumnsReachTheCaller) {

@@ -1,6 +1,7 @@
 // The order dialog: sizing from risk and stop-loss, the 95 % rule, reward-to-risk, the checks at
 // OK and the placement through a chart stand-in that forwards to a real engine.
 
+#include "common/qt_printers.h"
 #include "orders/order_dialog.h"
 #include "support/clock.h"
 #include "support/random.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -146,6 +148,43 @@ TEST(OrderDialogSizing, TypedLotOverTheMarginLimitIsMarkedUntilCorrected) {
         EXPECT_TRUE(desk.dialog->lot_warning->isHidden()) << lot;
         EXPECT_TRUE(desk.dialog->lot_input->styleSheet().isEmpty()) << lot;
     }
+}
+
+// A level limit of 5 USD on an account whose equity shows as 0.00 $ is no percentage of it; the
+// margin refusal and the lot are shown whole in the dialog's own width.
+TEST(OrderDialogSizing, LevelLimitOfAnEmptyAccountAndTheLotRowShowWhole) {
+    const struct {
+        double equity;
+        const char* limit;
+    } rows[] = {
+        {0.001, "Giới hạn LV: ≤ 0.00% · 5.00 $"},
+        {0.0, "Giới hạn LV: ≤ 0.00% · 5.00 $"},
+        {0.01, "Giới hạn LV: ≤ 50000.00% · 5.00 $"},
+        {250.0, "Giới hạn LV: ≤ 2.00% · 5.00 $"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.equity);
+        Desk desk("buy", 2000.0, 100.0, [&](OrderDialogSetup& s) {
+            s.total_equity_usd = row.equity;
+            s.avail_margin = row.equity;
+            s.limits.has_risk_limit = true;
+            s.limits.initial_risk_usd = 5.0;
+        });
+        ASSERT_TRUE(desk.dialog->risk_limit_lbl);
+        EXPECT_EQ(desk.dialog->risk_limit_lbl->text(), u(row.limit));
+    }
+
+    Desk desk("buy", 2000.0, 100.0);
+    desk.dialog->lot_input->setText(QStringLiteral("9999.99"));
+    ASSERT_FALSE(desk.dialog->lot_warning->isHidden());
+    desk.dialog->show();
+    QCoreApplication::processEvents();
+    QLineEdit* lot = desk.dialog->lot_input;
+    EXPECT_GE(lot->width(), lot->fontMetrics().horizontalAdvance(lot->text()) + 8);
+    QLabel* status = desk.dialog->lot_status_label;
+    EXPECT_EQ(status->text(), u("Lot lớn hơn giới hạn margin (5.00)"));
+    EXPECT_LE(status->heightForWidth(status->width()), status->height());
+    EXPECT_GE(status->width(), status->fontMetrics().horizontalAdvance(u("(5.00)")));
 }
 
 TEST(OrderDialogSizing, TrailingAmountIsTheRiskInTheDisplayCurrency) {

@@ -444,6 +444,23 @@ TEST(ReportDistribution, SampleOfAtMost799BarsAndFullStatistics) {
     }
 }
 
+// "LỖ 0 LÃI" is drawn above the chart area: the room left there holds its tallest label whole, the
+// marks above Vietnamese capitals included (about a third of the font size above the capitals).
+TEST(ReportDistribution, ZeroLineLabelsFitInTheRoomAboveTheChart) {
+    SectionFixture f;
+    f.trades = trades_of({-5, 3});
+    const QString html = report_distribution_section(f.context(), f.sections);
+    const auto number = [&html](const char* pattern) {
+        return QRegularExpression(QString::fromUtf8(pattern)).match(html).captured(1).toInt();
+    };
+    const int room = number("padding: \\{top: (\\d+)\\}");
+    const int baseline = number("fillText\\('LỖ', x - 100, area.top - (\\d+)\\)");
+    const int font = number("c.font = 'bold (\\d+)px");
+    ASSERT_GT(baseline, 0);
+    ASSERT_GT(font, 0);
+    EXPECT_GE(room, baseline + font * 4 / 3);
+}
+
 TEST(ReportDistribution, SummaryFiguresAndTails) {
     const auto section = [](const std::vector<double>& profits) {
         SectionFixture f;

@@ -6,6 +6,7 @@
 # program exits 0. scripts/run.sh runs this on a machine without a display.
 #   smoke.sh TESSARO_EXECUTABLE
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/stages.sh"
 exe="$1"
 expected=("smoke: window" "smoke: loaded" "smoke: chart" "smoke: replay" "smoke: closed")
 
@@ -30,15 +31,7 @@ printf '[General]\nreleases_api=https://127.0.0.1:9/repos/tessaropro-ops/Tessaro
 HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" TESSARO_SMOKE_DRIVER=1 \
   xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" 2> "$root/err.txt" | tee "$root/out.txt"
 rc=${PIPESTATUS[0]}
-next=0
-while IFS= read -r line; do
-  if [ "$next" -lt "${#expected[@]}" ] && [ "$line" = "${expected[$next]}" ]; then next=$((next + 1)); fi
-done < "$root/out.txt"
-if [ "$next" -lt "${#expected[@]}" ]; then
-  echo "smoke: stage \"${expected[$next]}\" not reached" >&2
-  cat "$root/err.txt" >&2
-  exit 1
-fi
+stages_reached smoke "$root/out.txt" "$root/err.txt" "${expected[@]}"
 account='^smoke: account balance=-?[0-9]+\.[0-9]{2} equity=-?[0-9]+\.[0-9]{2} trades=[0-9]+$'
 if ! tail -n 1 "$root/out.txt" | grep -Eq "$account"; then
   echo "smoke: the last line does not give the account" >&2

@@ -7,6 +7,7 @@
 #include "support/clock.h"
 #include "support/json.h"
 #include "support/ui_language.h"
+#include "trading/rounding.h"
 #include "trading/trading_system.h"
 
 #include <QRegularExpression>
@@ -41,10 +42,10 @@ const DateTime REPLAY = DateTime::from_fields(2024, 3, 5, 10, 30);
 // A main window with one chart and a sound service, a pinned clock, fills without slippage, and
 // an XAUUSD account of 10 000 USD at 1:100.
 struct Desk {
-    explicit Desk(bool with_main_window = true) {
+    explicit Desk(bool with_main_window = true, const char* symbol = "XAUUSD") {
         host.sound_service = &sound;
         host.chart_list = {&chart};
-        engine = std::make_unique<OrderEngine>(QStringLiteral("XAUUSD"), nullptr, with_main_window ? &host : nullptr);
+        engine = std::make_unique<OrderEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr);
         engine->account_balance = 10000;
         engine->leverage = 100;
         // Today's capital-discipline day has started, as it has once the settings are loaded.
@@ -428,6 +429,38 @@ TEST(PlaceOrderBooking, TheRecordAsWritten) {
     EXPECT_NEAR(*pos.planned_risk_usd, (2000.5 - 1990.234567) * 100, 1e-9);
     // The usage journal saw the record itself.
     EXPECT_EQ(desk.host.registered_trade_ids, std::vector<QString>{*pos.trade_id});
+}
+
+TEST(PlaceOrderBooking, OpenResultIsWhatACloseAtTheSameQuotesBooks) {
+    // The fill is at the ask for a buy and at the bid for a sell, so the recorded spread cost is in
+    // the entry price already: the open result shown must not take it off again.
+    struct Row {
+        const char* symbol;
+        const char* side;
+        double bid, ask, lot, later_bid, later_ask;
+    } rows[] = {
+        {"XAUUSD", "buy", 2000.0, 2000.5, 0.1, 2003.21, 2003.66},
+        {"XAUUSD", "sell", 2000.0, 2000.5, 0.1, 1987.13, 1987.61},
+        {"XAUUSD", "buy", 2081.0, 2081.41, 0.1, 2080.29, 2080.7},
+        {"BTCUSD", "sell", 64012.5, 64031.75, 0.37, 63877.25, 63896.0},
+        {"USDJPY", "buy", 150.0, 150.02, 0.37, 151.0, 151.02},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.symbol) + " " + row.side);
+        Desk desk(true, row.symbol);
+        ASSERT_TRUE(desk.engine->place_order(QString::fromLatin1(row.side), row.bid, row.ask, REPLAY, row.lot).ok);
+        ASSERT_GT(desk.engine->positions[0].spread_cost.value_or(0.0), 0.0);
+        desk.engine->latest_bid = row.later_bid;
+        desk.engine->latest_ask = row.later_ask;
+        const std::vector<UnrealizedRow> open = desk.engine->calculate_unrealized_profit();
+        ASSERT_EQ(open.size(), 1u);
+        ASSERT_TRUE(open[0].net_profit);
+        const double balance_before = desk.engine->account_balance;
+
+        ASSERT_TRUE(desk.engine->close_position(0, row.later_bid, row.later_ask, REPLAY.add_seconds(60)).ok);
+        EXPECT_EQ(desk.engine->trade_history.back().profit, *open[0].net_profit);
+        EXPECT_EQ(desk.engine->account_balance, round_half_even(balance_before + *open[0].net_profit, 2));
+    }
 }
 
 TEST(PlaceOrderBooking, WithoutAMainWindow) {

@@ -104,8 +104,9 @@ TEST(UnrealizedProfit, XauusdBuyAndSell) {
                         with_spread(open_position("sell", 0.01, 2000.0), 0.30)};
     const auto rows = engine.calculate_unrealized_profit();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (UnrealizedRow{10.0, 1000.0, 0.3, 9.7, QString()}));
-    EXPECT_EQ(rows[1], (UnrealizedRow{-10.3, -1030.0, 0.3, -10.6, QString()}));
+    // The spread is in the entry price: the net result is the profit, not the profit less the spread.
+    EXPECT_EQ(rows[0], (UnrealizedRow{10.0, 1000.0, 0.3, 10.0, QString()}));
+    EXPECT_EQ(rows[1], (UnrealizedRow{-10.3, -1030.0, 0.3, -10.3, QString()}));
 }
 
 TEST(UnrealizedProfit, QuoteCurrencyUsesTheMidRateOnceAndUnrounded) {
@@ -120,7 +121,8 @@ TEST(UnrealizedProfit, QuoteCurrencyUsesTheMidRateOnceAndUnrounded) {
     EXPECT_NE(*rows[0].profit_usd, std::round(profit_usd * 100) / 100);
     EXPECT_DOUBLE_EQ(*rows[0].profit_pips, 100.0);
     EXPECT_DOUBLE_EQ(rows[0].spread_cost, 0.07);
-    EXPECT_DOUBLE_EQ(*rows[0].net_profit, 6.55);
+    // Converted unrounded and then rounded, as the close books it.
+    EXPECT_DOUBLE_EQ(*rows[0].net_profit, 6.62);
 }
 
 TEST(UnrealizedProfit, EmptyAndPartialResults) {
@@ -215,12 +217,13 @@ TEST(EquitySnapshot, FirstSnapshotOfTheNormalAccount) {
                         open_position("sell", 0.1, 2020.0, "([Fund])"), open_position("buy", 0.1, 1990.0)};
     const auto eq = engine._fresh_equity_snapshot_for_order();
     ASSERT_EQ(eq, engine.last_equity_info);
-    // Normal positions only: (100 - 3) + 200; the fund sell takes its row without adding.
-    EXPECT_DOUBLE_EQ(*eq->unrealized, 297.0);
-    EXPECT_DOUBLE_EQ(*eq->equity, 5297.0);
+    // Normal positions only: 100 + 200 (the spread cost is in the entry price); the fund sell
+    // takes its row without adding.
+    EXPECT_DOUBLE_EQ(*eq->unrealized, 300.0);
+    EXPECT_DOUBLE_EQ(*eq->equity, 5300.0);
     EXPECT_DOUBLE_EQ(*eq->used_margin, 0.2 * 100 * 1995.0 / 100);
-    EXPECT_DOUBLE_EQ(*eq->available_margin, 5297.0 - 399.0);
-    EXPECT_DOUBLE_EQ(*eq->margin_level, 5297.0 / 399.0 * 100.0);
+    EXPECT_DOUBLE_EQ(*eq->available_margin, 5300.0 - 399.0);
+    EXPECT_DOUBLE_EQ(*eq->margin_level, 5300.0 / 399.0 * 100.0);
     EXPECT_FALSE(eq->current_time.present());
 }
 

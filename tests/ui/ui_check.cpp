@@ -314,6 +314,14 @@ private:
         return r;
     }
 
+    // Where `w` really draws: a scroll area's viewport clips the content scrolled out of it, and
+    // what lies there is another widget's ink, not this one's.
+    QRect drawn_part(QWidget* w) const {
+        QRect r = in_window(w);
+        for (QWidget* p = w->parentWidget(); p && p != &_window; p = p->parentWidget()) r &= in_window(p);
+        return r;
+    }
+
     QImage crop(const QRect& r) const { return _picture.copy(r); }
 
     QImage render_again(const QRect& r) const {
@@ -593,7 +601,8 @@ private:
                                           .arg(quoted(text)).arg(need.width()).arg(size));
             }
             section = section.adjusted(2, 2, -2, -2) & viewport;
-            const QRect r = section.translated(header->viewport()->mapTo(&_window, QPoint(0, 0))) & _picture.rect();
+            const QRect r = section.translated(header->viewport()->mapTo(&_window, QPoint(0, 0))) &
+                            drawn_part(header->viewport()) & _picture.rect();
             if (r.width() < 4 || r.height() < 4) continue;
             report_ink(header, text, header->font(), cluster_rendering(crop(r)), TEXT_MIN_RATIO);
         }
@@ -674,7 +683,7 @@ private:
                 check_locale_names(view, text);
                 check_cell_cut(view, index, cell, text);
                 const QRect inner = cell.adjusted(2, 2, -2, -2) & viewport;
-                const QRect r = inner.translated(origin) & _picture.rect();
+                const QRect r = inner.translated(origin) & drawn_part(view->viewport()) & _picture.rect();
                 if (r.width() < 4 || r.height() < 4) continue;
                 // A day outside the allowed dates, like a disabled control, may be faint.
                 if (!(index.flags() & Qt::ItemIsEnabled)) continue;
@@ -847,7 +856,7 @@ private:
 
     void check_text_contrast(QWidget* w, const QString& text, const Strip& strip) {
         QWidget* cut_by = nullptr;
-        const QRect r = visible_part(w, &cut_by) & _picture.rect();
+        const QRect r = visible_part(w, &cut_by) & drawn_part(w) & _picture.rect();
         if (r.width() < 2 || r.height() < 2) return;
         check_contrast_in(w, text, w->font(), r, strip);
     }
@@ -855,7 +864,7 @@ private:
     void check_icon_contrast(QAbstractButton* button) {
         if (!button->isEnabled()) return;
         QWidget* cut_by = nullptr;
-        const QRect r = visible_part(button, &cut_by) & _picture.rect();
+        const QRect r = visible_part(button, &cut_by) & drawn_part(button) & _picture.rect();
         if (r.width() < 2 || r.height() < 2) return;
         const QImage with = crop(r);
         const QIcon icon = button->icon();

@@ -29,6 +29,7 @@
 #include "fund_info_demo.h"  // fund-challenge info dialog
 #include "../common/demo_ticks.h"
 #include "chart/chart_widget.h"
+#include "indicators/ui/indicator_manager.h"
 #include "data/data_processor.h"
 #include "drawing/draggable_popup.h"
 #include "platform/ini/ini_file.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption intro_opt("intro", "Start as while the intro video runs (opacity 0.0).");
     const QCommandLineOption popup_opt("popup", "Show a popup over the window.");
     const QCommandLineOption chart_opt("chart", "Open one chart window on generated bars.");
+    const QCommandLineOption indicator_opt("indicator", "Add these indicators (comma-separated) to every chart.", "names");
     const QCommandLineOption shot_opt("screenshot", "Write the screen to this PNG and quit.", "file");
     const QCommandLineOption size_opt("size", "Window size instead of the screen's area.", "WxH");
     // ---- chart windows: N windows through add_new_chart over generated ticks ----
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption close_master_opt("close-master", "Then close the master chart's window.");
     parser.addOptions({charts_opt, close_master_opt});
     // ---- end of chart windows ----
-    parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, shot_opt, size_opt});
+    parser.addOptions({theme_opt, lang_opt, intro_opt, popup_opt, chart_opt, indicator_opt, shot_opt, size_opt});
     const QCommandLineOption scene_opt("scene", "Open this shared scene and photograph its windows (list: names).", "name");
     parser.addOption(scene_opt);
     // ---- drawing palette ----
@@ -321,6 +323,13 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
             if (QWidget* sub = window.charts.front()->parentWidget()) sub->close();
         }
+    }
+    if (parser.isSet(indicator_opt)) {
+        QCoreApplication::processEvents();
+        for (tessaro::ChartWidget* chart : window.charts)
+            if (auto* manager = dynamic_cast<tessaro::indicators::IndicatorManager*>(chart->indicator_manager.get()))
+                for (const QString& name : parser.value(indicator_opt).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    manager->add_indicator({{"name", name}});
     }
     // ---- end of chart windows ----
     // ---- settings dialog behaviour ----

@@ -105,6 +105,12 @@ void VavororeZiz::update_history_table(bool force) {
         _last_history_total = total;
     } catch (...) {
     }
+    // The statistics shown beside the history follow it, a switch to another file's account
+    // included; a hidden tab computes them when it is shown.
+    if (tab_widget && stats_widget && tab_widget->currentWidget() == stats_widget) {
+        refresh_note_filters();
+        on_update_stats_with_filter();
+    }
 }
 
 void detail::WindowChartHost::update_history_table() { w.update_history_table(); }

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,6 +42,37 @@ void read_only_stretched(QTableWidget* table, int row_px) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     set_row_height(table, row_px);
+}
+
+// The statistics table is as tall as its rows, header and frame, so that every row is drawn whole
+// and the page around it scrolls instead of the table squeezing its rows into the room left below
+// the chart; each row of the grid is as tall as its longest text needs at the columns' width (the
+// rows spanning the table keep the heights their blocks gave them). It follows every change of
+// its rows and of their sizes, once the change is over; the timer goes with the table, so nothing
+// is fitted while the table is taken down.
+void fit_height_to_rows(QTableWidget* table) {
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto fit = [table] {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->columnSpan(row, 0) == 1) table->resizeRowToContents(row);
+        const QHeaderView* header = table->horizontalHeader();
+        const int header_px = header->isHidden() ? 0 : std::max(header->height(), header->sizeHint().height());
+        table->setFixedHeight(2 * table->frameWidth() + header_px + table->verticalHeader()->length());
+    };
+    auto* timer = new QTimer(table);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, table, fit);
+    const auto later = [guard = QPointer<QTimer>(timer)] {
+        if (guard) guard->start();
+    };
+    QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, timer, later);
+    QObject::connect(table->model(), &QAbstractItemModel::rowsRemoved, timer, later);
+    QObject::connect(table->verticalHeader(), &QHeaderView::sectionResized, timer, later);
+    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, timer, later);
+    QObject::connect(table->horizontalHeader(), &QHeaderView::geometriesChanged, timer, later);
+    fit();
 }
 
 CheckableComboBox* note_filter(QWidget* parent, QHBoxLayout* row, const char* caption, const std::array<const char*, 4>& entries) {
@@ -109,15 +141,27 @@ void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
     set_row_height(positions_table, COMPACT_TABLE_ROW_PX);
     set_row_height(history_table, COMPACT_TABLE_ROW_PX);
     for (QTableWidget* table : {positions_table, history_table, stats_table}) table->setMinimumHeight(0);
+    fit_height_to_rows(stats_table);
 }
 
 QWidget* VavororeZiz::build_stats_page() {
+    // The page scrolls as a whole: the room below the chart holds only a few rows, and a table
+    // squeezed into it cut its rows and the cards above it.
     stats_widget = new QWidget(tab_widget);
-    auto* page = new QVBoxLayout(stats_widget);
+    auto* outer = new QVBoxLayout(stats_widget);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(stats_widget);
+    scroll->setObjectName(QStringLiteral("statsPageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    auto* page = new QVBoxLayout(content);
     page->setContentsMargins(5, 5, 5, 5);
     page->setSpacing(6);
 
-    filter_widget = new QWidget(stats_widget);
+    filter_widget = new QWidget(content);
     auto* filter_row = new QHBoxLayout(filter_widget);
     filter_row->setSpacing(8);
     filter_row->setContentsMargins(0, 0, 0, 5);
@@ -152,7 +196,7 @@ QWidget* VavororeZiz::build_stats_page() {
     QFont value_font(QStringLiteral("Segoe UI"), 13);
     value_font.setBold(true);
     for (const CardSpec& spec : CARDS) {
-        auto* frame = new QFrame(stats_widget);
+        auto* frame = new QFrame(content);
         frame->setObjectName(QStringLiteral("statsSummaryCard"));
         auto* card_layout = new QVBoxLayout(frame);
         card_layout->setContentsMargins(11, 7, 11, 7);
@@ -172,18 +216,20 @@ QWidget* VavororeZiz::build_stats_page() {
     }
     page->addLayout(stats_cards_row);
 
-    stats_table = new QTableWidget(stats_widget);
+    stats_table = new QTableWidget(content);
     stats_table->setFont(font_);
     stats_table->setColumnCount(2);
     stats_table->setHorizontalHeaderLabels(ui_text_list(QStringList{"Chỉ số", "Giá trị"}));
     read_only_stretched(stats_table, TABLE_ROW_PX);
     page->addWidget(stats_table);
 
-    auto* diagnosis_btn = new QPushButton(ui_text("Xem chẩn đoán từ dữ liệu giao dịch"), stats_widget);
+    auto* diagnosis_btn = new QPushButton(ui_text("Xem chẩn đoán từ dữ liệu giao dịch"), content);
     diagnosis_btn->setFont(font_);
     diagnosis_btn->setFixedHeight(28);
     connect(diagnosis_btn, &QPushButton::clicked, this, [this] { show_trade_diagnosis(); });
     page->addWidget(diagnosis_btn);
+    page->addStretch();
+    scroll->setWidget(content);
     return stats_widget;
 }
 

@@ -9,6 +9,7 @@
 #include "support/folders.h"
 #include "support/ui_text.h"
 #include "widgets/interface_locale.h"
+#include "widgets/replay_date_edit.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -144,7 +145,7 @@ void VavororeZiz::build_data_controls(QHBoxLayout* toolbar_layout) {
 
     QHBoxLayout* replay_row = nullptr;
     replay_date_group = top_group(toolbar, "REPLAY", replay_row);
-    start_date_edit = new QDateTimeEdit(replay_date_group);
+    start_date_edit = new ReplayDateEdit(replay_date_group);
     start_date_edit->setObjectName(QStringLiteral("topReplayDate"));
     start_date_edit->setFont(font_);
     start_date_edit->setFixedHeight(20);

@@ -240,6 +240,8 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     btn_buy->set_level_start_owner(this);
     btn_buy->setFont(bold_control_font());
     btn_buy->setFixedSize(124, 42);
+    // An order button that kept the focus would take Space, the Play key, and open a second order.
+    btn_buy->setFocusPolicy(Qt::NoFocus);
     connect(btn_buy, &QPushButton::clicked, this, [this] { handle_buy_click(); });
     btn_buy->setToolTip(ui_text("Phím tắt: Shift + B"));
     btn_buy->setStyleSheet(QString::fromLatin1(BUY_QSS));
@@ -280,6 +282,7 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     btn_sell->set_level_start_owner(this);
     btn_sell->setFont(bold_control_font());
     btn_sell->setFixedSize(124, 42);
+    btn_sell->setFocusPolicy(Qt::NoFocus);
     btn_sell->setToolTip(ui_text("Phím tắt: Shift + S"));
     connect(btn_sell, &QPushButton::clicked, this, [this] { handle_sell_click(); });
     btn_sell->setStyleSheet(QString::fromLatin1(SELL_QSS));
@@ -290,6 +293,8 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     btn_wallet->setFixedSize(36, 36);
     btn_wallet->setCursor(Qt::PointingHandCursor);
     btn_wallet->setToolTip(ui_text("Quản lý vốn"));
+    // The button shows only an icon: its name says what its menu holds.
+    btn_wallet->setAccessibleName(ui_text("Nạp Tiền / Rút Tiền"));
     const QIcon wallet_icon = icons::icon(QStringLiteral("fa5s.wallet"), QColor(QStringLiteral("#F6C344")));
     if (wallet_icon.isNull()) {
         btn_wallet->setText(QString::fromUtf8("¤"));

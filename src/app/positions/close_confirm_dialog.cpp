@@ -168,6 +168,8 @@ CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, TradingSystem* trading_syst
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &CloseConfirmDialog::refresh_pnl);
     timer->start(REFRESH_INTERVAL_MS);
+    // The box opens on what the close would book now, not on a blank 0.00 until the first tick.
+    refresh_pnl();
 
     connect(psy_combo, &QComboBox::currentIndexChanged, this, [this] { validate(); });
     connect(reason_combo, &QComboBox::currentIndexChanged, this, [this] { validate(); });

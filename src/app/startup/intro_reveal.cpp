@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace tessaro {
 
@@ -82,6 +83,26 @@ void IntroReveal::_try_reveal_main() {
     });
 }
 
+// The windows that belong to `main`: its tool windows (the drawing palette) and the dialogs shown
+// over it, directly or over one of its own dialogs.
+static bool owned_by(const QWidget* window, const QWidget* main) {
+    for (const QWidget* up = window->parentWidget(); up; up = up->window()->parentWidget())
+        if (up->window() == main) return true;
+    const QWindow* main_handle = main->windowHandle();
+    for (const QWindow* up = window->windowHandle(); up && main_handle; up = up->transientParent())
+        if (up->transientParent() == main_handle) return true;
+    return false;
+}
+
+// Raising the main window puts it over everything it owns where no window manager keeps those in
+// front (a bare X server): a palette would hide behind it and a modal box block it unseen.
+static void raise_owned_windows(QWidget* main) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;  // nothing to stack
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != main && top->isVisible() && owned_by(top, main)) top->raise();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != main) modal->raise();
+}
+
 void IntroReveal::_reveal_main_window() {
     if (!_tsr_main_window) return;
     _restore_focus();
@@ -98,6 +119,7 @@ void IntroReveal::_restore_focus() {
     w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized | Qt::WindowActive);
     w->showMaximized();
     w->raise();
+    raise_owned_windows(w);
     w->activateWindow();
     QApplication::setActiveWindow(w);
     w->setFocus(Qt::ActiveWindowFocusReason);

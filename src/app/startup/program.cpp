@@ -6,6 +6,7 @@
 #include "app/startup/smoke_driver.h"
 #include "app/startup/startup_env.h"
 #include "app/startup/startup_video_splash.h"
+#include "app/startup/walk_driver.h"
 #include "app/startup/update_apply.h"
 #include "data/file_thread.h"
 #include "platform/base/error.h"
@@ -49,6 +50,9 @@ int run_simulator(int argc, char** argv) {
     QApplication app(argc, argv);
     prepare_application(app);
 
+    const QString driver = qEnvironmentVariable(SMOKE_DRIVER_ENV);
+    // The first-hour driver answers the working-folder prompt, which comes before the window.
+    WalkDriver* walk = driver == QLatin1String(WALK_DRIVER_MODE) ? install_walk_driver(app) : nullptr;
     std::unique_ptr<VavororeZiz> window;
     auto* reveal = new IntroReveal(std::move(launch.process), launch.ready_flag, launch.done_flag,
                                    IntroRevealHooks{{}, {}, [&window] {
@@ -64,7 +68,8 @@ int run_simulator(int argc, char** argv) {
         throw;
     }
     QObject::connect(&app, &QCoreApplication::aboutToQuit, reveal, &IntroReveal::_abort_intro);
-    if (qEnvironmentVariable(SMOKE_DRIVER_ENV) == QLatin1String("1")) install_smoke_driver(app, *window);
+    if (driver == QLatin1String("1")) install_smoke_driver(app, *window);
+    if (walk) attach_walk_driver(walk, *window);
     const int result = app.exec();
     window.reset();
     return result;

@@ -11,7 +11,8 @@ class QApplication;
 namespace tessaro {
 
 inline constexpr const char* APP_NAME = "Tessaro Trading Simulator";
-// The test-only switch that lets the smoke driver run the program through its stages.
+// The test-only switch that lets a driver run the program through its stages: "1" the smoke
+// driver, "walk" the first-hour driver.
 inline constexpr const char* SMOKE_DRIVER_ENV = "TESSARO_SMOKE_DRIVER";
 inline constexpr int FAILED_START_EXIT = 1;
 

@@ -1,5 +1,7 @@
 #include "app/startup/smoke_driver.h"
 
+#include "app/startup/driver_steps_p.h"
+
 #include "app/account_bar/account_figures.h"
 #include "app/constants.h"
 #include "app/main_window.h"
@@ -14,7 +16,6 @@
 #include <QWidget>
 #include <QDialog>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -29,22 +30,7 @@ namespace tessaro {
 
 namespace {
 
-void say(const char* stage) {
-    std::printf("smoke: %s\n", stage);
-    std::fflush(stdout);
-}
-
-// The first option of every question page, then the finish button of the capital page.
-void answer_survey(UserSurveyDialog& survey) {
-    QPointer<UserSurveyDialog> guard(&survey);
-    while (guard && !guard->funding_preview_amount) {
-        const auto options = guard->stack->currentWidget()->findChildren<QPushButton*>();
-        if (options.isEmpty()) return;
-        options.first()->click();
-    }
-    if (!guard) return;
-    if (auto* finish = guard->findChild<QPushButton*>(QStringLiteral("SurveyFinish"))) finish->click();
-}
+void say(const char* stage) { detail::say_stage("smoke", stage); }
 
 // Answers each message box when it is shown: Yes where it asks, else its default or first button.
 class BoxAnswerer final : public QObject {
@@ -69,7 +55,7 @@ public:
                 QTimer::singleShot(0, dialog, [guard] {
                     if (!guard) return;
                     if (auto* survey = qobject_cast<UserSurveyDialog*>(guard.data())) {
-                        answer_survey(*survey);
+                        detail::answer_survey(*survey);
                         return;
                     }
                     for (const char* name : {"StartMission", "ExitSave", "MissionOK"})

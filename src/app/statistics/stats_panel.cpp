@@ -311,6 +311,8 @@ void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries
     table->setRowCount((count + 1) / 2);
     table->setColumnCount(4);
     table->setHorizontalHeaderLabels(ui_text_list(QStringList{u("Chỉ số"), u("Giá trị"), u("Chỉ số"), u("Giá trị")}));
+    // A label or value longer than its column breaks into lines instead of being cut.
+    table->setWordWrap(true);
     for (int k = 0; k < count; ++k) {
         const StatsEntry& entry = entries[size_t(k)];
         const int row = k / 2;
@@ -428,7 +430,9 @@ void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& met
 StatsCardColors stats_card_colors(const QColor& window) {
     if (window.lightness() < CARD_DARK_BELOW_LIGHTNESS)
         return {QStringLiteral("#352f2b"), QStringLiteral("#f5eee4"), QStringLiteral("#b7a99a"), QStringLiteral("#705846")};
-    return {QStringLiteral("#ffffff"), QStringLiteral("#182f4b"), QStringLiteral("#66788d"), QStringLiteral("#d9e4f0")};
+    // The muted grey is a shade darker than a bare 4.5:1 on white: the hints are 10 px and their
+    // anti-aliased strokes never reach the full colour.
+    return {QStringLiteral("#ffffff"), QStringLiteral("#182f4b"), QStringLiteral("#5a6b7f"), QStringLiteral("#d9e4f0")};
 }
 
 std::array<StatsCardView, 6> stats_card_views(const PerformanceMetrics& metrics, const CurrencyConverter& converter,

@@ -177,6 +177,8 @@ UsageSessionSnapshot build_usage_snapshot(const UsageRunState& run, const std::v
     c.used_challenge = run.used_challenge;
 
     double journal_seconds = 0.0;
+    double journal_orders = 0.0;
+    double journal_trades = 0.0;
     if (!journal.empty()) {
         std::vector<UsageEntryFigures> entries;
         entries.reserve(journal.size());
@@ -187,8 +189,8 @@ UsageSessionSnapshot build_usage_snapshot(const UsageRunState& run, const std::v
         int wr_samples = 0;
         for (const UsageEntryFigures& e : entries) {
             journal_seconds += e.duration_seconds;
-            s.average.trades += e.trades;
-            s.average.orders_opened += e.has_orders_opened ? e.orders_opened : e.trades;
+            journal_trades += e.trades;
+            journal_orders += e.has_orders_opened ? e.orders_opened : e.trades;
             s.average.profit += e.profit;
             if (truncated(e.trades) > 0) {
                 wr_sum += e.win_rate;
@@ -196,14 +198,16 @@ UsageSessionSnapshot build_usage_snapshot(const UsageRunState& run, const std::v
             }
         }
         s.average.duration_seconds = journal_seconds / n;
-        s.average.trades /= n;
-        s.average.orders_opened /= n;
+        s.average.trades = journal_trades / n;
+        s.average.orders_opened = journal_orders / n;
         s.average.profit /= n;
         s.average.win_rate = wr_samples > 0 ? wr_sum / wr_samples : 0.0;
     }
     s.totals.duration_seconds = truncated(static_cast<double>(c.duration_seconds) + journal_seconds);
-    s.totals.orders = baseline.total_orders + c.orders_opened;
-    s.totals.trades = baseline.total_trades + c.trades;
+    // The journey counts the earlier runs of the journal too: an all-time total below the previous
+    // run's own count beside it would be a plainly wrong figure.
+    s.totals.orders = baseline.total_orders + truncated(journal_orders) + c.orders_opened;
+    s.totals.trades = baseline.total_trades + truncated(journal_trades) + c.trades;
     return s;
 }
 

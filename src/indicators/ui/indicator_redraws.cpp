@@ -50,9 +50,16 @@ void drop_levels(IndicatorItem& item) {
 // Adds the record's two level lines, upper first, to its panel.
 void add_levels(IndicatorItem& item, double upper, const QColor& upper_color, double lower, const QColor& lower_color,
                 double width, bool labelled, bool ignore_bounds) {
+    // Each label stands on its own line at the panel's right end, in the line's colour, so that
+    // it reads as that level's value and never sits between two levels.
+    plot::InfiniteLineLabelOpts label_at_right_end;
+    label_at_right_end.position = 1.0;
+    label_at_right_end.anchors = {QPointF(1.0, 1.0)};
     auto make = [&](double level, const QColor& colour) {
+        plot::InfiniteLineLabelOpts opts = label_at_right_end;
+        opts.color = colour;
         return new plot::InfiniteLine(level, 0, plot::makePen(colour, width, Qt::DashLine), std::nullopt, false,
-                                      labelled ? level_text(level) : QString());
+                                      labelled ? level_text(level) : QString(), opts);
     };
     plot::InfiniteLine* up = make(upper, upper_color);
     plot::InfiniteLine* down = make(lower, lower_color);

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tessaro::frame {
@@ -17,10 +18,16 @@ void throw_type_mismatch(const std::string& column, const DataType& type, const 
 int64_t count_nulls(const Bitmap& bits, int64_t offset, int64_t length) {
     int64_t valid = 0;
     int64_t i = 0;
-    // Whole bytes when aligned, bit by bit at the edges.
+    // Whole words, then whole bytes when aligned, bit by bit at the edges.
     while (i < length && ((offset + i) & 7) != 0) {
         valid += bitmap_get(bits, offset + i);
         ++i;
+    }
+    while (i + 64 <= length) {
+        uint64_t word = 0;
+        std::memcpy(&word, bits.data() + ((offset + i) >> 3), sizeof word);
+        valid += std::popcount(word);
+        i += 64;
     }
     while (i + 8 <= length) {
         valid += std::popcount(unsigned(bits[size_t((offset + i) >> 3)]));

@@ -1,10 +1,11 @@
 #include "platform/frame/series_ops.h"
 
 #include "platform/base/error.h"
+#include "platform/frame/series_steps.h"
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <functional>
 #include <limits>
 
 namespace tessaro::frame {
@@ -12,33 +13,6 @@ namespace tessaro::frame {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-void check_window(int64_t window) {
-    if (window < 1) throw Error("Cửa sổ phải lớn hơn 0: " + std::to_string(window));
-}
-
-// Counts of the kinds of value inside a moving window, so a window's result is decided in O(1).
-struct WindowKinds {
-    int64_t missing = 0, nan = 0, pos_inf = 0, neg_inf = 0;
-    void count(const FloatSeries& a, int64_t i, int sign) {
-        if (a.present(i) && std::isfinite(a.values[size_t(i)])) return;
-        if (!a.present(i)) {
-            missing += sign;
-            return;
-        }
-        const double v = a.values[size_t(i)];
-        if (std::isnan(v))
-            nan += sign;
-        else if (std::isinf(v))
-            (v > 0 ? pos_inf : neg_inf) += sign;
-    }
-    bool finite_only() const { return nan == 0 && pos_inf == 0 && neg_inf == 0; }
-    // The mean of a window that holds a non-finite value.
-    double non_finite_mean() const {
-        if (nan > 0 || (pos_inf > 0 && neg_inf > 0)) return NaN;
-        return pos_inf > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
-    }
-};
 
 template <class Binary>
 FloatSeries zip(const FloatSeries& a, const FloatSeries& b, Binary op) {
@@ -56,44 +30,23 @@ FloatSeries map(FloatSeries a, Unary op) {
     return a;
 }
 
-// Min or max over a window with a monotonic deque of the non-NaN present values.
-template <class Better>
-FloatSeries rolling_extreme(const FloatSeries& a, int64_t window, Better better) {
-    check_window(window);
-    const int64_t n = a.size();
-    FloatSeries out(n, NaN, false);
-    std::deque<int64_t> order;
-    int64_t last_missing = -1, last_nan = -1;
-    for (int64_t i = 0; i < n; ++i) {
-        if (!a.present(i)) {
-            last_missing = i;
-        } else if (std::isnan(a.values[size_t(i)])) {
-            last_nan = i;
-        } else {
-            const double v = a.values[size_t(i)];
-            while (!order.empty() && !better(a.values[size_t(order.back())], v)) order.pop_back();
-            order.push_back(i);
-        }
-        const int64_t first = i - window + 1;
-        while (!order.empty() && order.front() < first) order.pop_front();
-        if (first < 0 || last_missing >= first) continue;
-        out.set(i, last_nan >= first ? NaN : a.values[size_t(order.front())]);
-    }
-    return out;
-}
-
 }  // namespace
 
 FloatSeries::FloatSeries(int64_t n, double fill, bool present)
     : values(size_t(n), present ? fill : NaN), valid(size_t(n), present ? 1 : 0) {}
 
+void FloatSeries::check_numeric(const Column& column) {
+    const TypeId id = column.type().id;
+    if (id != TypeId::Float64 && id != TypeId::Float32 && !column.type().is_integer() &&
+        !column.type().is_datetime() && id != TypeId::Bool && id != TypeId::Date)
+        throw Error("Cột không phải số: " + column.name());
+}
+
 FloatSeries FloatSeries::from_column(const Column& column) {
+    check_numeric(column);
     const int64_t n = column.size();
     const TypeId id = column.type().id;
     const bool is_f64 = id == TypeId::Float64, is_f32 = id == TypeId::Float32;
-    if (!is_f64 && !is_f32 && !column.type().is_integer() && !column.type().is_datetime() && id != TypeId::Bool &&
-        id != TypeId::Date)
-        throw Error("Cột không phải số: " + column.name());
     FloatSeries out;
     out.values.resize(size_t(n));
     if (is_f64) {
@@ -186,101 +139,32 @@ FloatSeries fill_missing(FloatSeries a, double value) {
     return a;
 }
 
-namespace {
+namespace detail {
 
-// Running sums of (x - shift) and (x - shift)^2 over the finite values of a moving window. Every
-// `window` rows they are summed afresh around the window's own mean, so rounding never builds
-// up over a long series and the squares stay small next to the spread (O(1) amortised per row;
-// a rarer rebase lets the deviation of a flat window drift visibly above 0).
-class WindowSums {
-public:
-    WindowSums(const FloatSeries& a, int64_t window) : _a(a), _window(window) {}
+void check_window(int64_t window) {
+    if (window < 1) throw Error("Cửa sổ phải lớn hơn 0: " + std::to_string(window));
+}
 
-    // Moves the window to end at row i.
-    void advance(int64_t i) {
-        _kinds.count(_a, i, +1);
-        const int64_t drop = i - _window;
-        if (drop >= 0) _kinds.count(_a, drop, -1);
-        if (++_since_rebase >= _window) {
-            _since_rebase = 0;
-            rebase(i);
-            return;
-        }
-        add(i, +1);
-        if (drop >= 0) add(drop, -1);
-    }
-    const WindowKinds& kinds() const { return _kinds; }
-    double mean() const { return _shift + _sum / double(_window); }
-    // Sum of squared deviations from the window mean.
-    double squared_deviations() const { return std::max(0.0, _sq - _sum * _sum / double(_window)); }
-
-private:
-    bool finite(int64_t i) const { return _a.present(i) && std::isfinite(_a.values[size_t(i)]); }
-    void add(int64_t i, int sign) {
-        if (!finite(i)) return;
-        const double d = _a.values[size_t(i)] - _shift;
-        _sum += sign * d;
-        _sq += sign * d * d;
-    }
-    void rebase(int64_t end) {
-        const int64_t first = std::max<int64_t>(0, end - _window + 1);
-        double total = 0;
-        int64_t count = 0;
-        for (int64_t j = first; j <= end; ++j)
-            if (finite(j)) total += _a.values[size_t(j)], ++count;
-        _shift = count > 0 ? total / double(count) : 0.0;
-        _sum = _sq = 0;
-        for (int64_t j = first; j <= end; ++j) add(j, +1);
-    }
-
-    const FloatSeries& _a;
-    int64_t _window;
-    int64_t _since_rebase = 0;
-    WindowKinds _kinds;
-    double _shift = 0, _sum = 0, _sq = 0;
-};
-
-}  // namespace
+}  // namespace detail
 
 FloatSeries rolling_mean(const FloatSeries& a, int64_t window) {
-    check_window(window);
-    const int64_t n = a.size();
-    FloatSeries out(n, NaN, false);
-    WindowKinds kinds;
-    // A running sum of the finite values: its rounding stays near the values' own precision
-    // (unlike a running sum of squares, which the deviation re-sums once per window).
-    double sum = 0;
-    const double* v = a.values.data();
-    for (int64_t i = 0; i < n; ++i) {
-        kinds.count(a, i, +1);
-        if (a.present(i) && std::isfinite(v[i])) sum += v[i];
-        const int64_t drop = i - window;
-        if (drop >= 0) {
-            kinds.count(a, drop, -1);
-            if (a.present(drop) && std::isfinite(v[drop])) sum -= v[drop];
-        }
-        if (i + 1 < window || kinds.missing > 0) continue;
-        out.set(i, kinds.finite_only() ? sum / double(window) : kinds.non_finite_mean());
-    }
+    RollingMean<FloatSeries> step(a, window);
+    FloatSeries out(a.size(), NaN, false);
+    double mean = 0;
+    for (int64_t i = 0; i < a.size(); ++i)
+        if (step.step(i, mean)) out.set(i, mean);
     return out;
 }
 
 MeanAndStd rolling_mean_std(const FloatSeries& a, int64_t window, int ddof) {
-    check_window(window);
+    RollingMeanStd<FloatSeries> step(a, window, ddof);
     const int64_t n = a.size();
     MeanAndStd out{FloatSeries(n, NaN, false), FloatSeries(n, NaN, false)};
-    WindowSums sums(a, window);
-    const double divisor = double(window - ddof);
+    double mean = 0, std = 0;
     for (int64_t i = 0; i < n; ++i) {
-        sums.advance(i);
-        if (i + 1 < window || sums.kinds().missing > 0) continue;
-        if (!sums.kinds().finite_only()) {
-            out.mean.set(i, sums.kinds().non_finite_mean());
-            out.std.set(i, NaN);
-            continue;
-        }
-        out.mean.set(i, sums.mean());
-        out.std.set(i, divisor > 0 ? std::sqrt(sums.squared_deviations() / divisor) : NaN);
+        if (!step.step(i, mean, std)) continue;
+        out.mean.set(i, mean);
+        out.std.set(i, std);
     }
     return out;
 }
@@ -289,25 +173,32 @@ FloatSeries rolling_std(const FloatSeries& a, int64_t window, int ddof) {
     return rolling_mean_std(a, window, ddof).std;
 }
 
-FloatSeries rolling_min(const FloatSeries& a, int64_t window) {
-    return rolling_extreme(a, window, [](double kept, double v) { return kept < v; });
+namespace {
+
+template <class Better>
+FloatSeries rolling_extreme(const FloatSeries& a, int64_t window) {
+    RollingExtreme<FloatSeries, Better> step(a, window);
+    FloatSeries out(a.size(), NaN, false);
+    double extreme = 0;
+    for (int64_t i = 0; i < a.size(); ++i)
+        if (step.step(i, extreme)) out.set(i, extreme);
+    return out;
 }
 
-FloatSeries rolling_max(const FloatSeries& a, int64_t window) {
-    return rolling_extreme(a, window, [](double kept, double v) { return kept > v; });
-}
+}  // namespace
+
+FloatSeries rolling_min(const FloatSeries& a, int64_t window) { return rolling_extreme<std::less<>>(a, window); }
+
+FloatSeries rolling_max(const FloatSeries& a, int64_t window) { return rolling_extreme<std::greater<>>(a, window); }
 
 FloatSeries ewm_mean(const FloatSeries& a, double alpha, int64_t min_periods) {
     const int64_t n = a.size();
     FloatSeries out(n, NaN, false);
-    double y = NaN;
-    int64_t seen = 0;
+    ExponentialMean mean(alpha);
     for (int64_t i = 0; i < n; ++i) {
         if (!a.present(i)) continue;
-        const double x = a.values[size_t(i)];
-        y = seen == 0 ? x : alpha * x + (1.0 - alpha) * y;
-        ++seen;
-        if (seen >= min_periods) out.set(i, y);
+        const double y = mean.push(a.values[size_t(i)]);
+        if (mean.seen() >= min_periods) out.set(i, y);
     }
     return out;
 }

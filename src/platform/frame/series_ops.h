@@ -23,11 +23,14 @@ struct FloatSeries {
     explicit FloatSeries(int64_t n, double fill = 0.0, bool present = true);
     // Numbers, booleans and time counts of any column; nulls stay missing.
     static FloatSeries from_column(const Column& column);
+    // Fails with tessaro::Error ("Cột không phải số: <name>") for a column from_column cannot read.
+    static void check_numeric(const Column& column);
     // Values with every one present.
     static FloatSeries from_values(std::vector<double> values);
 
     int64_t size() const { return int64_t(values.size()); }
     bool present(int64_t i) const { return valid[size_t(i)] != 0; }
+    double value(int64_t i) const { return values[size_t(i)]; }
     void set_missing(int64_t i);
     void set(int64_t i, double value);
 

@@ -32,10 +32,14 @@ protected:
     virtual void handle_marked_section(QStringView source);
 
 private:
+    // What one pass has learnt of its input, so that a construct left open at the end of the
+    // input costs no more than the text it spans, however many times it is retried.
+    struct Scan;
+
     // Each returns the position after the construct, or -1 when the construct is incomplete.
-    qsizetype parse_starttag(QStringView s, qsizetype pos);
-    qsizetype parse_endtag(QStringView s, qsizetype pos);
-    qsizetype parse_markup_declaration(QStringView s, qsizetype pos);
+    qsizetype parse_starttag(Scan& scan, qsizetype pos);
+    qsizetype parse_endtag(Scan& scan, qsizetype pos);
+    qsizetype parse_markup_declaration(Scan& scan, qsizetype pos);
     qsizetype parse_raw_text(QStringView s, qsizetype pos);
 
     QString _raw_element;  // "script" or "style" while its raw text runs

@@ -18,6 +18,22 @@ FramePtr sample() {
     });
 }
 
+TEST(Column, NullsAreCountedInEverySliceOfALongColumn) {
+    // Nulls on both sides of byte and word edges, and slices that start and end off them.
+    std::vector<bool> valid(300, true);
+    for (const int row : {0, 7, 8, 63, 64, 65, 127, 128, 200, 255, 256, 299}) valid[size_t(row)] = false;
+    const Column c = Column::from_float64("v", std::vector<double>(300, 1.0), valid);
+    EXPECT_EQ(c.null_count(), 12);
+    for (const int64_t offset : {0, 1, 7, 8, 9, 63, 64, 70}) {
+        for (const int64_t length : {0, 1, 8, 63, 64, 65, 129, 200}) {
+            const Column s = c.slice(offset, length);
+            int64_t nulls = 0;
+            for (int64_t i = offset; i < offset + s.size(); ++i) nulls += valid[size_t(i)] ? 0 : 1;
+            EXPECT_EQ(s.null_count(), nulls) << offset << " + " << length;
+        }
+    }
+}
+
 TEST(Column, NullSlotsAndSharedBuffers) {
     const auto f = sample();
     const Column& v = f->column("v");

@@ -1,0 +1,30 @@
+#include "app/startup/driver_steps_p.h"
+
+#include "app/onboarding/user_survey_dialog.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <cstdio>
+
+namespace tessaro::detail {
+
+void say_stage(const char* driver, const char* stage) {
+    std::printf("%s: %s\n", driver, stage);
+    std::fflush(stdout);
+}
+
+void answer_survey(UserSurveyDialog& survey) {
+    QPointer<UserSurveyDialog> guard(&survey);
+    while (guard && !guard->funding_preview_amount) {
+        const auto options = guard->stack->currentWidget()->findChildren<QPushButton*>();
+        if (options.isEmpty()) return;
+        options.first()->click();
+    }
+    if (!guard) return;
+    if (auto* finish = guard->findChild<QPushButton*>(QStringLiteral("SurveyFinish"))) finish->click();
+}
+
+}  // namespace tessaro::detail

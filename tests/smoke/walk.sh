@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# A new trader's first hour in the real program under Xvfb: a first start in an isolated home
+# with no working folder, driven by the test-only first-hour driver through the survey, a
+# deposit, a BUY with SL and TP, its close, the CSV export and the report. Passes when every stage
+# line appears, in order, and the program exits 0; the driver itself stops the program with 1
+# when the trade's figures disagree anywhere.
+#   walk.sh TESSARO_EXECUTABLE [SCREENSHOT_FOLDER [LANGUAGE THEME]]
+# LANGUAGE (vi, en) and THEME (a theme's name) are written beforehand into the settings of the
+# working folder the first start offers, to look at the walk in them.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/stages.sh"
+exe="$1"
+shots="${2:-}"
+language="${3:-}"
+theme="${4:-}"
+expected=("walk: window" "walk: level training on" "walk: level training off" "walk: loaded"
+          "walk: start date typed" "walk: chart" "walk: deposit" "walk: replay" "walk: bought" "walk: space plays" "walk: paused"
+          "walk: open figures agree" "walk: closed trade agrees" "walk: csv agrees" "walk: report written"
+          "walk: every window in front" "walk: closed")
+
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/home" "$root/localappdata"
+# The automatic release check goes to a closed loopback port: a test never leaves the machine.
+mkdir -p "$root/home/.config/TessaroPro"
+printf '[General]\nreleases_api=https://127.0.0.1:9/repos/tessaropro-ops/Tessaro/releases?per_page=100\n' \
+  > "$root/home/.config/TessaroPro/AppUpdates.conf"
+
+if [ -n "$language$theme" ]; then
+  mkdir -p "$root/home/Documents/TESSARO PRO/user"
+  printf '[Settings]\nui_language = %s\ntheme = %s\n' "${language:-vi}" "${theme:-Mint Minimal}" \
+    > "$root/home/Documents/TESSARO PRO/user/settings.ini"
+fi
+
+HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" \
+  TESSARO_SMOKE_DRIVER=walk TESSARO_WALK_SHOTS="$shots" \
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" > "$root/out.txt" 2> "$root/err.txt"
+rc=$?
+cat "$root/out.txt"
+stages_reached walk "$root/out.txt" "$root/err.txt" "${expected[@]}"
+if [ "$rc" -ne 0 ]; then
+  echo "walk: the program exited with $rc" >&2
+  cat "$root/err.txt" >&2
+  exit 1
+fi
