@@ -7,6 +7,7 @@
 #include "datasets/dataset_variant.h"
 #include "support/ui_text.h"
 #include "widgets/interface_locale.h"
+#include "widgets/readable_colour.h"
 
 #include <QDateEdit>
 #include <QDesktopServices>
@@ -82,7 +83,7 @@ DataCentreDialog::DataCentreDialog(VavororeZiz& window, std::shared_ptr<FolderOp
                                         "tải về máy trước khi sử dụng."),
                                 this);
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: #78909C;"));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(readable_on_window(*this, "#78909C")));
     root->addWidget(subtitle);
     tabs = new QTabWidget(this);
     root->addWidget(tabs, 1);
@@ -152,7 +153,7 @@ void DataCentreDialog::build_server_tab() {
     }
     btn_full_range = new QPushButton(ui_text("Toàn bộ"), range_box);
     auto* note = new QLabel(ui_text("Server lưu theo tháng; chọn ngày nào trong tháng sẽ tải tháng đó."), range_box);
-    note->setStyleSheet(QStringLiteral("color:#78909C;"));
+    note->setStyleSheet(QStringLiteral("color:%1;").arg(readable_on_window(*this, "#78909C")));
     range_layout->addWidget(new QLabel(ui_text("Tải từ:"), range_box));
     range_layout->addWidget(range_start);
     range_layout->addWidget(new QLabel(ui_text("Đến:"), range_box));

@@ -267,6 +267,8 @@ public:
     virtual void sync_backtest();
     // Replay point and speed.
     virtual void _apply_replay_overlay_theme();
+    // The toolbar's icon buttons in their colours, or the nearest shade that reads on the buttons.
+    void _tint_toolbar_icons(const Theme& table);
     virtual void update_speed(int value);
     // `speed` within the speeds allowed now: the reaction mode's floor, or the level's cap.
     int _speed_within_cap(int speed);

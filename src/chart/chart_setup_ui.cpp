@@ -92,7 +92,7 @@ void ChartWidget::setup_ui() {
     btn_auto_y = new QPushButton(ui_text("A"), plot_widget);
     btn_auto_y->setFixedSize(cc::AUTO_Y_BUTTON_PX, cc::AUTO_Y_BUTTON_PX);
     btn_auto_y->setToolTip(ui_text("Auto Adjust Y\nA = Auto (gọi adjust_axes)\nN = None (giữ zoom thủ công)"));
-    btn_auto_y->setStyleSheet(detail::auto_y_style(QStringLiteral("#4CAF50")));
+    btn_auto_y->setStyleSheet(detail::auto_y_style(detail::auto_y_colour(true)));
     connect(btn_auto_y, &QPushButton::clicked, this, [this] { toggle_auto_y(); });
     btn_auto_y->move(plot_widget->width() - cc::AUTO_Y_BUTTON_INSET_PX,
                      plot_widget->height() - cc::AUTO_Y_BUTTON_INSET_PX);

@@ -6,6 +6,7 @@
 #include "chart/constants.h"
 #include "platform/plot/view_box.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +33,20 @@ frame::FramePtr frame_or(const frame::FramePtr& frame, const frame::FramePtr& fa
 
 namespace detail {
 
+QString auto_y_colour(bool automatic) {
+    if (!automatic) return QStringLiteral("#f44336");
+    constexpr double BOLD_READABLE = 3.2;
+    static const QString green =
+        readable_on(QColor(Qt::white), QColor(QStringLiteral("#4CAF50")), BOLD_READABLE).name(QColor::HexRgb).toUpper();
+    return green;
+}
+
 void set_auto_y_look(QPushButton* button, bool automatic) {
     if (!button) return;
     button->setText(ui_text(automatic ? "A" : "N"));
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none; "
                                          "font-weight: bold; font-size: 13px; }")
-                              .arg(automatic ? QStringLiteral("#4CAF50") : QStringLiteral("#f44336")));
+                              .arg(auto_y_colour(automatic)));
 }
 
 }  // namespace detail

@@ -21,6 +21,10 @@ inline QString auto_y_style(const QString& background) {
         .arg(background);
 }
 
+// The auto-Y button's colour: the auto green's nearest shade on which its white bold letter reads,
+// or the manual red, which reads as it is.
+QString auto_y_colour(bool automatic);
+
 // A frame that is there and has rows.
 inline bool has_rows(const frame::FramePtr& frame) { return frame && frame->height() > 0; }
 // A column as 64-bit floats, rows `from` .. `from + count` (all when count is negative).

@@ -7,6 +7,7 @@
 #include "settings/settings_dialog_p.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,7 +133,8 @@ void SettingsDialog::build_display_tab(QTabWidget* tabs, QWidget* tab_visual, QV
     show_sessions_checkbox = make_box("Hiển thị màu nền các phiên giao dịch (Á, Âu, Mỹ)", "show_sessions", true);
     time_layout->addWidget(show_sessions_checkbox);
     auto* note_label = new QLabel(ui_text("Thay đổi này yêu cầu khởi động lại ứng dụng để có hiệu lực."));
-    note_label->setStyleSheet(QStringLiteral("color: #666; font-size: 9pt; font-style: italic;"));
+    note_label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 9pt; font-style: italic;").arg(readable_on_window(*this, "#666666")));
     note_label->setWordWrap(true);
     time_layout->addWidget(note_label);
     group_time->setLayout(time_layout);
@@ -150,7 +152,7 @@ void SettingsDialog::build_display_tab(QTabWidget* tabs, QWidget* tab_visual, QV
     auto* data_note = new QLabel(ui_text(
         "Auto chỉ tải một cửa sổ tick khi file lớn; Full phù hợp file nhỏ. Thay đổi có hiệu lực ở lần tải file kế tiếp."));
     data_note->setWordWrap(true);
-    data_note->setStyleSheet(QStringLiteral("color:#666; font-size:9pt;"));
+    data_note->setStyleSheet(QStringLiteral("color:%1; font-size:9pt;").arg(readable_on_window(*this, "#666666")));
     data_form->addRow(data_note);
     group_data->setLayout(data_form);
     visual_layout->addWidget(group_data);

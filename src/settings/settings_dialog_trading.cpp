@@ -6,6 +6,7 @@
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,7 +129,8 @@ void SettingsDialog::build_trading_tab(QTabWidget* tabs) {
     auto* training_moved_note =
         new QLabel(ui_text("Các chế độ luyện tập được quản lý tại nút Quản lý luyện tập cạnh MUA/BÁN."));
     training_moved_note->setWordWrap(true);
-    training_moved_note->setStyleSheet(QStringLiteral("color:#607D8B; font-style:italic; padding:4px 0;"));
+    training_moved_note->setStyleSheet(
+        QStringLiteral("color:%1; font-style:italic; padding:4px 0;").arg(readable_on_window(*this, "#607D8B")));
     trading_layout->addWidget(training_moved_note);
 
     build_reaction_group(tabs, tab_trading, trading_layout);
@@ -159,7 +161,8 @@ void SettingsDialog::build_reaction_group(QTabWidget* tabs, QWidget* tab_trading
     grid_training->addWidget(training_duration_combo, 4, 1);
 
     training_duration_label = new QLabel(ui_text("→ Khi hết thời gian, tự động về chế độ Bình thường"));
-    training_duration_label->setStyleSheet(QStringLiteral("color: #666; font-style: italic;"));
+    training_duration_label->setStyleSheet(
+        QStringLiteral("color: %1; font-style: italic;").arg(readable_on_window(*this, "#666666")));
     grid_training->addWidget(training_duration_label, 5, 0, 1, 2);
 
     training_normal = new QCheckBox(ui_text("⚪Bình thường (mặc định - Tự do hoàn toàn: play/pause, vào lệnh thoải mái)"));

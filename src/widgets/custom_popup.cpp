@@ -2,6 +2,7 @@
 
 #include "support/ui_html.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -22,16 +23,22 @@ constexpr int SPACING_PX = 16;
 constexpr int ICON_SIZE_PX = 32;
 
 QString style_sheet(const Theme& theme) {
+    // The buttons' text in the theme's text colour where it reads on the theme's button, else in
+    // its nearest shade that does (bold text, 3:1).
+    constexpr double BOLD_READABLE = 3.2;
+    const QString text = theme.colour("text");
+    const QColor on_button = readable_on(QColor(theme.colour("button")), QColor(text), BOLD_READABLE);
+    const QString button_text = on_button == QColor(text) ? text : on_button.name(QColor::HexRgb).toUpper();
     return QStringLiteral(
                "QDialog { background-color: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
                "font-family: 'Segoe UI'; }\n"
                "QLabel#msg { color: %2; font-size: 11pt; padding: 12px; background: transparent; }\n"
-               "QPushButton { background-color: %4; color: %2; border: none; border-radius: 6px; "
+               "QPushButton { background-color: %4; color: %6; border: none; border-radius: 6px; "
                "padding: 8px 20px; font-weight: bold; min-width: 80px; }\n"
                "QPushButton:hover { background-color: %5; }\n"
                "QPushButton#ok { background-color: %4; }\n")
-        .arg(theme.colour("popup"), theme.colour("text"), theme.colour("border"), theme.colour("button"),
-             theme.colour("button_hover"));
+        .arg(theme.colour("popup"), text, theme.colour("border"), theme.colour("button"), theme.colour("button_hover"),
+             button_text);
 }
 
 QIcon icon_for(const QString& name) {

@@ -1,5 +1,8 @@
 #include "widgets/readable_colour.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +20,13 @@ double relative_luminance(const QColor& c) {
 }
 
 constexpr int STEPS = 10;
+constexpr double ICON_READABLE = 3.3;
+
+QColor mixed(const QColor& from, const QColor& to, double t) {
+    return QColor(int(std::lround(from.red() + (to.red() - from.red()) * t)),
+                  int(std::lround(from.green() + (to.green() - from.green()) * t)),
+                  int(std::lround(from.blue() + (to.blue() - from.blue()) * t)));
+}
 
 }  // namespace
 
@@ -31,13 +41,31 @@ QColor readable_on(const QColor& background, const QColor& preferred, double rat
                            ? QColor(Qt::white)
                            : QColor(Qt::black);
     for (int step = 1; step < STEPS; ++step) {
-        const double t = double(step) / STEPS;
-        const QColor mixed(int(std::lround(preferred.red() + (end.red() - preferred.red()) * t)),
-                           int(std::lround(preferred.green() + (end.green() - preferred.green()) * t)),
-                           int(std::lround(preferred.blue() + (end.blue() - preferred.blue()) * t)));
-        if (contrast_ratio(mixed, background) >= ratio) return mixed;
+        const QColor shade = mixed(preferred, end, double(step) / STEPS);
+        if (contrast_ratio(shade, background) >= ratio) return shade;
     }
     return end;
+}
+
+QString readable_on_window(const QWidget& widget, const char* preferred) {
+    return readable_on(widget.palette().color(QPalette::Window), QColor(QLatin1String(preferred)), READABLE_TEXT).name();
+}
+
+QColor readable_icon_on(const QColor& background, const QColor& preferred) {
+    return readable_on(background, preferred, ICON_READABLE);
+}
+
+QColor readable_icon_on(const QColor& first, const QColor& second, const QColor& preferred) {
+    const auto reads = [&](const QColor& c) {
+        return contrast_ratio(c, first) >= ICON_READABLE && contrast_ratio(c, second) >= ICON_READABLE;
+    };
+    for (int step = 0; step <= STEPS; ++step) {
+        for (const QColor& end : {QColor(Qt::white), QColor(Qt::black)}) {
+            const QColor shade = mixed(preferred, end, double(step) / STEPS);
+            if (reads(shade)) return shade;
+        }
+    }
+    return readable_icon_on(first, preferred);
 }
 
 }  // namespace tessaro

@@ -3,6 +3,9 @@
 // of a preferred colour, shared by the theme's style sheet and the tinted icons.
 
 #include <QColor>
+#include <QString>
+
+class QWidget;
 
 namespace tessaro {
 
@@ -12,5 +15,19 @@ double contrast_ratio(const QColor& a, const QColor& b);
 // `preferred` where it reaches `ratio` on `background`; else that colour moved towards white or
 // black (whichever reads better there) by the least tenth that reaches it, or all the way.
 QColor readable_on(const QColor& background, const QColor& preferred, double ratio);
+
+// A little above 4.5:1, so that the anti-aliased edges of small text still read at 4.5:1.
+inline constexpr double READABLE_TEXT = 4.7;
+
+// A caption's colour on the window ground of `widget` (its palette's window colour, which the
+// theme sets): `preferred` where it reads there, else its nearest shade that does. "#rrggbb".
+QString readable_on_window(const QWidget& widget, const char* preferred);
+
+// An icon's tint that a person sees on `background`: `preferred`, or its nearest shade at 3:1
+// with a margin for the anti-aliased edges of a small glyph.
+QColor readable_icon_on(const QColor& background, const QColor& preferred);
+// The same for an icon drawn on either of two grounds (a button's resting and styled looks): the
+// nearest shade towards white or black that reads on both, or the one that reads on `first`.
+QColor readable_icon_on(const QColor& first, const QColor& second, const QColor& preferred);
 
 }  // namespace tessaro

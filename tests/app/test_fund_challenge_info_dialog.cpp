@@ -148,7 +148,8 @@ TEST_F(InfoDialogTest, TheAccentFollowsTheThemeNameNotTheRecord) {
     EXPECT_FALSE(dialog->_dark);
     EXPECT_EQ(dialog->c.surface, "#FFFFFF");
     EXPECT_EQ(dialog->c.card, "#FFFFFF");
-    EXPECT_EQ(dialog->c.muted, "#64748B");
+    // The table's muted grey, in the shade that reads on the light theme's grounds.
+    EXPECT_EQ(dialog->c.muted, "#5A687D");
     EXPECT_EQ(dialog->c.accent, "#2F80ED");
 
     // A name outside the table without a record: the Midnight colours, but not its muted tone.
@@ -784,9 +785,10 @@ TEST_F(InfoDialogTest, TheHistoryTableFillsColoursAndShowsItsEmptyRow) {
         QTableWidget* filled = dialog->history_table;
         ASSERT_EQ(filled->rowCount(), 2);
         EXPECT_EQ(filled->item(0, 2)->text(), "PASSED");
-        EXPECT_EQ(filled->item(0, 2)->foreground().color(), QColor("#10B981"));
+        // The dialog's green and red, in the shades that read in that theme.
+        EXPECT_EQ(filled->item(0, 2)->foreground().color(), QColor(dialog->c.green));
         EXPECT_EQ(filled->item(0, 2)->background().color(), QColor(t.pass_bg));
-        EXPECT_EQ(filled->item(1, 2)->foreground().color(), QColor("#EF4444"));
+        EXPECT_EQ(filled->item(1, 2)->foreground().color(), QColor(dialog->c.red));
         EXPECT_EQ(filled->item(1, 2)->background().color(), QColor(t.fail_bg));
         EXPECT_EQ(filled->item(1, 6)->text(), "<b>bold</b>");
         EXPECT_EQ(filled->item(0, 4)->textAlignment(), int(Qt::AlignVCenter | Qt::AlignHCenter));

@@ -243,10 +243,11 @@ TEST_F(RoadmapTest, HeaderNamesLevelFocusProfileAndStatus) {
     EXPECT_NE(label_with(u("Quan sát giá · Kiên nhẫn · Tránh giao dịch vội")), nullptr);
     const QLabel* badge = label_with(QStringLiteral("FOUNDATION"));
     ASSERT_NE(badge, nullptr);
-    EXPECT_TRUE(badge->styleSheet().contains(QStringLiteral("color:#60a5fa;")));
+    // The profile's blue and the training green, each in the shade that reads on its light chip.
+    EXPECT_TRUE(badge->styleSheet().contains(QStringLiteral("color:#3a6396;"))) << badge->styleSheet().toStdString();
     const QLabel* pill = label_with(u("ĐANG LUYỆN"));
     ASSERT_NE(pill, nullptr);
-    EXPECT_TRUE(pill->styleSheet().startsWith(QStringLiteral("color:#16a34a;")));
+    EXPECT_TRUE(pill->styleSheet().startsWith(QStringLiteral("color:#0c5b2a;"))) << pill->styleSheet().toStdString();
 
     // The lock wins over the level; level 6 is fully open; an unknown profile reads DISCIPLINED.
     struct Row {

@@ -306,7 +306,8 @@ TEST_F(BarTest, PageStylingFollowsStateAndThemeAndRestylesOnlyOnAChange) {
     bar._style_progress_state(page, QStringLiteral("breach"));
     EXPECT_EQ(page.percent->styleSheet(), "color:#FF4054; font-size:14px; font-weight:900;");
     bar._style_progress_state(page, QStringLiteral("normal"));
-    EXPECT_EQ(page.hint->styleSheet(), "color:#617A8F; font-size:9px;");
+    // The preset's muted caption, in the shade that reads on the card's ground.
+    EXPECT_EQ(page.hint->styleSheet(), "color:#99AAB6; font-size:9px;");
     EXPECT_EQ(page.primary->styleSheet(), "color:#EAF2FB; font-size:14px; font-weight:800;");
     EXPECT_TRUE(page.bar->styleSheet().contains("stop:0 #19C86F, stop:0.60 #34DE89, stop:1 #66E8A7)"));
     bar._style_progress_state(page, QStringLiteral("warning"));

@@ -35,6 +35,8 @@ const Case UI_TEXT_CASES[] = {
     {u"dữ liệu_x", u"dữ liệu_x"},
     {u"Khối lượng (Lot):", u"Volume (lots):"},
     {u"Chưa có dữ liệu", u"No data"},
+    {u"Số ngày", u"Days"},                 // word by word it would read "number day"
+    {u"Tổng trades", u"Total trades"},     // word by word "total trades", lower case
     {u"Số % vốn (Equity):", u"% of equity:"},
     {u"Số % vốn (Equity): x", u"number % capital (Equity): x"},  // the row without a group does not match
     {u"Thực tế: 12% | abc", u"Actual: 12% | abc"},

@@ -1,6 +1,7 @@
 #include "app/account_bar/account_bar_theme.h"
 
 #include "support/themes.h"
+#include "widgets/readable_colour.h"
 
 #include <QColor>
 #include <QWidget>
@@ -49,6 +50,18 @@ AccountBarPalette account_bar_palette(const Theme* theme_in, bool challenge) {
     p.wallet_hover_border = challenge ? QStringLiteral("#FF5A8A") : p.wallet_accent;
     p.training_hover_border = key_or(theme, "button_hover", p.card_border);
     return p;
+}
+
+QColor account_bar_icon_colour(const Theme* theme_in, const QString& preferred) {
+    const Theme* theme = effective_theme(theme_in);
+    // The bar's buttons are transparent on the window's header ground.
+    return readable_icon_on(QColor(key_or(theme, "header_bg", QStringLiteral("#202020"))), QColor(preferred));
+}
+
+QColor account_bar_button_icon_colour(const Theme* theme_in, const QString& preferred) {
+    const Theme* theme = effective_theme(theme_in);
+    return readable_icon_on(QColor(key_or(theme, "header_bg", QStringLiteral("#202020"))),
+                            QColor(key_or(theme, "button", QStringLiteral("#8CA6B8"))), QColor(preferred));
 }
 
 CardPalette card_palette(const Theme* theme) {

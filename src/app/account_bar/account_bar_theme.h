@@ -4,6 +4,7 @@
 // leaves an unchanged style sheet alone, so a refresh several times a second restyles nothing
 // that is already right.
 
+#include <QColor>
 #include <QString>
 
 class QWidget;
@@ -43,6 +44,14 @@ struct CardPalette {
 CardPalette card_palette(const Theme* theme);
 
 // The style sheets the bar sets, from the palette.
+// An icon's colour on the bar: `preferred` where it reads on the bar's ground, else its nearest
+// shade that does.
+QColor account_bar_icon_colour(const Theme* theme, const QString& preferred);
+// The same for a bar button that may also be drawn on the theme's button colour.
+QColor account_bar_button_icon_colour(const Theme* theme, const QString& preferred);
+// The wallet's gold icon, in that colour.
+inline constexpr const char* WALLET_ICON_COLOUR = "#F6C344";
+
 QString card_frame_sheet(const QString& object_name, const AccountBarPalette& p);
 QString lot_button_sheet(const AccountBarPalette& p);
 QString lot_box_sheet(const AccountBarPalette& p);

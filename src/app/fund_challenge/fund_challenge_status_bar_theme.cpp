@@ -7,6 +7,7 @@
 #include "app/fund_challenge/hud_widgets.h"
 #include "support/themes.h"
 #include "widgets/premium_hud_card.h"
+#include "widgets/readable_colour.h"
 
 #include <QColor>
 
@@ -79,6 +80,14 @@ QString fund_hud_stylesheet(const Theme& theme) {
     const QString red = QString::fromLatin1(p.red);
     const QString amber = QString::fromLatin1(p.amber);
     const QString purple = QString::fromLatin1(p.purple);
+    // The badge's small bold letters on its green wash: the green where it reads there, else its
+    // nearest shade that does (the wash taken at its strongest over a light card).
+    constexpr double BADGE_WASH_SHARE = 0.25;
+    constexpr double BOLD_READABLE = 3.3;
+    const QColor wash(QColor::fromRgbF(1.0f - float(BADGE_WASH_SHARE * (1.0 - 16 / 255.0)),
+                                       1.0f - float(BADGE_WASH_SHARE * (1.0 - 185 / 255.0)),
+                                       1.0f - float(BADGE_WASH_SHARE * (1.0 - 129 / 255.0))));
+    const QString badge_green = readable_on(wash, QColor(green), BOLD_READABLE).name(QColor::HexRgb).toUpper();
     return QStringLiteral("QFrame#FundChallengeStatusBar { background: transparent; border: none; }\n") +
            QStringLiteral("QLabel { background: transparent; border: none; color: %1; }\n").arg(text) +
            QStringLiteral("QLabel#fundHudIcon { background: %1; border: 1px solid rgba(124,58,237,0.32); "
@@ -99,7 +108,7 @@ QString fund_hud_stylesheet(const Theme& theme) {
            QStringLiteral("QLabel#fundHudBadge { background: rgba(16,185,129,0.14); color: %1; border: 1px solid "
                           "rgba(16,185,129,0.35); border-radius: 8px; padding: 1px 7px; font-size: 8.5px; "
                           "font-weight: 900; }\n")
-               .arg(green) +
+               .arg(badge_green) +
            QStringLiteral("QLabel#fundHudBadgeWarn { background: rgba(245,196,81,0.16); color: %1; border: 1px solid "
                           "rgba(245,196,81,0.42); border-radius: 8px; padding: 1px 7px; font-size: 8.5px; "
                           "font-weight: 900; }\n")

@@ -11,6 +11,7 @@
 #include "support/datetime_parser.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "widgets/readable_colour.h"
 
 #include <QColor>
 #include <QFont>
@@ -100,6 +101,17 @@ FundChallengeInfoDialog::FundChallengeInfoDialog(QWidget* parent, FundChallengeI
     const ThemeTokens tokens = _build_theme_tokens(_theme_name, theme);
     _dark = tokens.dark;
     c = tokens.c;
+    // The status and figure colours are drawn as bold text, the muted one as small text, on the
+    // dialog's cards: each where it reads on all of them, else its nearest shade that does.
+    constexpr double BOLD_READABLE = 3.2;
+    const auto make_readable = [this](QString& colour, double ratio) {
+        QColor readable(colour);
+        for (const QString& ground : {c.bg, c.surface, c.card, c.card_alt})
+            readable = readable_on(QColor(ground), readable, ratio);
+        if (readable != QColor(colour)) colour = readable.name(QColor::HexRgb).toUpper();
+    };
+    for (QString* colour : {&c.green, &c.red, &c.amber, &c.cyan}) make_readable(*colour, BOLD_READABLE);
+    make_readable(c.muted, READABLE_TEXT);
 
     const bool history_only = inputs.history_only;
     setObjectName(QStringLiteral("fundChallengeDialog"));

@@ -9,6 +9,7 @@
 #include "support/themes.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -23,6 +24,22 @@
 namespace tessaro {
 
 namespace {
+
+// The palette as the dialog draws it: each text colour where it reads on the panels and on the
+// tinted chips it sits on, else its nearest shade that does.
+RoadmapPalette readable_palette(RoadmapPalette p) {
+    const auto text_on_panels = [&p](const QString& colour) {
+        QColor readable(colour);
+        const QString chip = ProgressDialog::_blend(colour, p.subpanel_bg, 0.82);
+        const QString badge = ProgressDialog::_blend(colour, p.panel_bg, 0.82);
+        for (const QString& ground : {p.app_bg, p.panel_bg, p.subpanel_bg, p.popup_bg, chip, badge})
+            readable = readable_on(QColor(ground), readable, READABLE_TEXT);
+        return readable == QColor(colour) ? colour : readable.name();
+    };
+    for (QString* colour : {&p.muted_color, &p.soft_text, &p.success, &p.danger, &p.warning, &p.info})
+        *colour = text_on_panels(*colour);
+    return p;
+}
 
 constexpr int BUTTON_LIGHTNESS_THRESHOLD = 145;
 constexpr int BACKGROUND_LIGHTNESS_THRESHOLD = 150;
@@ -271,7 +288,7 @@ ProgressDialog::ProgressDialog(RoadmapHost& host, QWidget* parent) : QDialog(par
     } catch (...) {
         theme_name = QStringLiteral("Mint Minimal");
     }
-    _p = resolve_palette(theme_name);
+    _p = readable_palette(resolve_palette(theme_name));
     const RoadmapPalette& p = _p;
     setStyleSheet(
         QStringLiteral("QDialog{background:%1;}").arg(p.app_bg) + QStringLiteral("QWidget{font-family:'Segoe UI';}") +

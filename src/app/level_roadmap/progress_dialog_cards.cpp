@@ -6,6 +6,7 @@
 
 #include "platform/icons/icon_font.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -75,8 +76,9 @@ void ProgressDialog::_build_header() {
     auto* badge = plain_label(ui_text(_s.profile));
     badge->setAlignment(Qt::AlignCenter);
     const QString accent = profile_accent(_s.profile, p.info);
-    badge->setStyleSheet(QStringLiteral("background:") + _blend(accent, p.panel_bg, 0.82) + QStringLiteral("; color:") +
-                         accent + QStringLiteral("; border:1px solid ") + _blend(accent, p.border_color, 0.3) +
+    const QString badge_bg = _blend(accent, p.panel_bg, 0.82);
+    badge->setStyleSheet(QStringLiteral("background:") + badge_bg + QStringLiteral("; color:") +
+                         readable_on(QColor(badge_bg), QColor(accent), READABLE_TEXT).name() + QStringLiteral("; border:1px solid ") + _blend(accent, p.border_color, 0.3) +
                          QStringLiteral("; border-radius:10px; padding:8px 13px; font-size:10.5pt; font-weight:900;"));
 
     QString status_text;

@@ -1,5 +1,9 @@
 #include "app/level_status/hud_theme_presets.h"
 
+#include "widgets/readable_colour.h"
+
+#include <QColor>
+
 namespace tessaro {
 
 namespace {
@@ -80,6 +84,23 @@ const HudThemePreset& default_hud_preset() { return PRESETS[3].colours; }
 
 bool is_dark_hud_theme(const QString& name) {
     return name == QLatin1String("Midnight") || name == QLatin1String("Sunset Gold");
+}
+
+QString hud_caption_colour(const HudThemePreset& c, std::string_view colour, bool unlock) {
+    // The cards' captions are 9 to 10 px: their thin strokes blend into the ground, so they need a
+    // wider margin than body text.
+    constexpr double SMALL_TEXT_READABLE = 5.5;
+    const QColor start(hud_colour(unlock ? c.unlock_start : c.card_start));
+    QColor wash(hud_colour(unlock ? c.gold : c.progress));
+    const double share = c.wash_alpha / 255.0;
+    wash = QColor::fromRgbF(float(start.redF() + (wash.redF() - start.redF()) * share),
+                            float(start.greenF() + (wash.greenF() - start.greenF()) * share),
+                            float(start.blueF() + (wash.blueF() - start.blueF()) * share));
+    QColor readable(hud_colour(colour));
+    for (const std::string_view stop : {c.bar_bg, unlock ? c.unlock_mid : c.card_mid, unlock ? c.unlock_end : c.card_end})
+        readable = readable_on(QColor(hud_colour(stop)), readable, SMALL_TEXT_READABLE);
+    for (const QColor& ground : {start, wash}) readable = readable_on(ground, readable, SMALL_TEXT_READABLE);
+    return readable.name(QColor::HexRgb).toUpper();
 }
 
 }  // namespace tessaro

@@ -81,6 +81,10 @@ bool is_dark_hud_theme(const QString& name);
 // A preset colour as a QString.
 inline QString hud_colour(std::string_view colour) { return QString::fromLatin1(colour.data(), int(colour.size())); }
 
+// A caption colour of the preset where it reads on the card under it (every stop of the card's
+// gradient and its accent wash; the unlock card's with `unlock`), else its nearest shade that does.
+QString hud_caption_colour(const HudThemePreset& preset, std::string_view colour, bool unlock = false);
+
 // The 45 keys of a preset, in the table's order.
 extern const std::array<std::string_view, 45> HUD_PRESET_KEYS;
 

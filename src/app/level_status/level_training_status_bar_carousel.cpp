@@ -113,7 +113,7 @@ void LevelTrainingStatusBar::_style_progress_state(const ProgressPage& page, con
                               .arg(hud_colour(c.track), hud_colour(c.track_border), fill));
     _set_style_sheet(page.percent, QStringLiteral("color:%1; font-size:14px; font-weight:900;").arg(accent));
     const bool loud = state == QLatin1String("breach") || state == QLatin1String("warning");
-    _set_style_sheet(page.hint, QStringLiteral("color:%1; font-size:9px;").arg(loud ? accent : hud_colour(c.muted2)));
+    _set_style_sheet(page.hint, QStringLiteral("color:%1; font-size:9px;").arg(loud ? accent : hud_caption_colour(c, c.muted2)));
     _set_style_sheet(page.primary, QStringLiteral("color:%1; font-size:14px; font-weight:800;")
                                        .arg(state == QLatin1String("breach") ? accent : hud_colour(c.text_soft)));
 }

@@ -229,6 +229,11 @@ void VavororeZiz::_apply_account_bar_theme() {
     set_sheet_if_changed(btn_lot_plus, lot);
     set_sheet_if_changed(lot_size_input, lot_box_sheet(p));
     set_sheet_if_changed(btn_wallet, wallet_button_sheet(p));
+    if (btn_wallet && !btn_wallet->icon().isNull()) {
+        const QIcon wallet = icons::icon(QStringLiteral("fa5s.wallet"),
+                                         account_bar_icon_colour(theme, QString::fromLatin1(WALLET_ICON_COLOUR)));
+        if (!wallet.isNull()) btn_wallet->setIcon(wallet);
+    }
     // The mode's border goes after the account bar's rules, so the mode stays visible.
     set_sheet_if_changed(btn_training_manager, training_manager_sheet(p) + training_manager_mode_border(*this));
 }

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "platform/base/core_log.h"
+#include "app/account_bar/account_bar_theme.h"
 #include "platform/icons/icon_font.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
@@ -20,7 +21,8 @@ void VavororeZiz::_set_wallet_button_mode() {
     btn_wallet->setMenu(wallet_menu);
     btn_wallet->setPopupMode(QToolButton::InstantPopup);
     btn_wallet->setToolTip(ui_text("Quản lý vốn"));
-    const QIcon icon = icons::icon(QStringLiteral("fa5s.wallet"), QColor(QStringLiteral("#F6C344")));
+    const QIcon icon = icons::icon(QStringLiteral("fa5s.wallet"),
+                                   account_bar_icon_colour(theme, QString::fromLatin1(WALLET_ICON_COLOUR)));
     if (icon.isNull()) {
         btn_wallet->setIcon(QIcon());
         btn_wallet->setText(ui_text(QString::fromUtf8("¤")));

@@ -7,8 +7,10 @@
 #include "app/main_window/main_window_p.h"
 #include "platform/icons/icon_font.h"
 #include "support/folders.h"
+#include "support/themes.h"
 #include "support/ui_text.h"
 #include "widgets/interface_locale.h"
+#include "widgets/readable_colour.h"
 #include "widgets/replay_date_edit.h"
 
 #include <QAction>
@@ -26,6 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+
+#include <utility>
 
 namespace tessaro {
 
@@ -81,6 +85,22 @@ QFrame* top_group(QWidget* parent, const char* caption, QHBoxLayout*& row) {
 }
 
 void open_link(const char* address) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(address))); }
+
+// The toolbar's icon buttons: glyph, its own colour, and the desktop's icon where the glyph font
+// is missing.
+struct ToolbarIcon {
+    const char* glyph;
+    const char* colour;
+    const char* fallback;
+};
+constexpr ToolbarIcon PLUGIN_ICON{"mdi.puzzle-outline", "#546E7A", ""};
+constexpr ToolbarIcon HELP_ICON{"fa5s.question-circle", "#FFFFFF", "help-faq"};
+constexpr ToolbarIcon SETTINGS_ICON{"fa5s.cog", "#FFFFFF", "configure"};
+
+QIcon toolbar_icon(const ToolbarIcon& icon, const QColor& colour) {
+    return detail::icon_or(QString::fromLatin1(icon.glyph), colour, QIcon::fromTheme(QString::fromLatin1(icon.fallback)));
+}
+QIcon toolbar_icon(const ToolbarIcon& icon) { return toolbar_icon(icon, QColor(QString::fromLatin1(icon.colour))); }
 
 }  // namespace
 
@@ -252,7 +272,7 @@ void VavororeZiz::build_indicator_controls(QHBoxLayout* toolbar_layout) {
     toolbar_layout->addWidget(indicator_combo);
 
     indicator_plugin_btn = new QToolButton(this);
-    indicator_plugin_btn->setIcon(icons::icon(QStringLiteral("mdi.puzzle-outline"), QColor(QStringLiteral("#546E7A"))));
+    indicator_plugin_btn->setIcon(toolbar_icon(PLUGIN_ICON));
     indicator_plugin_btn->setFixedSize(20, 18);
     indicator_plugin_btn->setToolTip(ui_text("Quản lý / Reload chỉ báo tự thêm"));
     connect(indicator_plugin_btn, &QToolButton::clicked, this, [this] { open_external_indicator_manager(); });
@@ -294,8 +314,7 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     help_btn->setFixedHeight(18);
     help_btn->setToolTip(ui_text("Trung tâm trợ giúp • Hướng dẫn nhanh • Video • Liên hệ"));
     help_btn->setFont(font_);
-    help_btn->setIcon(detail::icon_or(QStringLiteral("fa5s.question-circle"), Qt::white,
-                                      QIcon::fromTheme(QStringLiteral("help-faq"))));
+    help_btn->setIcon(toolbar_icon(HELP_ICON));
     auto* help_menu = new QMenu(help_btn);
     help_menu->setFont(font_);
     const auto add_entry = [&](const char* text, auto handler) {
@@ -323,7 +342,7 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     settings_btn->setFont(font_);
     settings_btn->setFixedWidth(20);
     settings_btn->setFixedHeight(18);
-    settings_btn->setIcon(detail::icon_or(QStringLiteral("fa5s.cog"), Qt::white, QIcon::fromTheme(QStringLiteral("configure"))));
+    settings_btn->setIcon(toolbar_icon(SETTINGS_ICON));
     connect(settings_btn, &QPushButton::clicked, this, [this] { open_settings_dialog(); });
     toolbar_layout->addWidget(settings_btn);
 
@@ -334,6 +353,16 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     update_level_icon();
     update_fund_challenge_icon();
     toolbar_layout->addWidget(level_container);
+}
+
+void VavororeZiz::_tint_toolbar_icons(const Theme& table) {
+    const QColor ground(table.colour("button"));
+    const std::pair<QAbstractButton*, const ToolbarIcon*> buttons[] = {
+        {indicator_plugin_btn, &PLUGIN_ICON}, {help_btn, &HELP_ICON}, {settings_btn, &SETTINGS_ICON}};
+    for (const auto& [button, icon] : buttons) {
+        if (!button) continue;
+        button->setIcon(toolbar_icon(*icon, readable_icon_on(ground, QColor(QString::fromLatin1(icon->colour)))));
+    }
 }
 
 }  // namespace tessaro

@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
+#include "app/account_bar/account_bar_theme.h"
 #include "platform/icons/icon_font.h"
 #include "support/ui_text.h"
 #include "widgets/level_start_guided_button.h"
@@ -295,7 +296,8 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     btn_wallet->setToolTip(ui_text("Quản lý vốn"));
     // The button shows only an icon: its name says what its menu holds.
     btn_wallet->setAccessibleName(ui_text("Nạp Tiền / Rút Tiền"));
-    const QIcon wallet_icon = icons::icon(QStringLiteral("fa5s.wallet"), QColor(QStringLiteral("#F6C344")));
+    const QIcon wallet_icon = icons::icon(QStringLiteral("fa5s.wallet"),
+                                          account_bar_icon_colour(theme, QString::fromLatin1(WALLET_ICON_COLOUR)));
     if (wallet_icon.isNull()) {
         btn_wallet->setText(QString::fromUtf8("¤"));
     } else {

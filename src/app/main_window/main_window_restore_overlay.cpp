@@ -34,7 +34,7 @@ const char* const OVERLAY_STYLE =
     " border: 1px solid rgba(120, 135, 150, 110); border-radius: 12px; }"
     "QLabel#sessionRestoreSpinner { color: #2385c7; font-size: 28px; font-weight: 700; }"
     "QLabel#sessionRestoreText { color: #263746; font-size: 11pt; font-weight: 600; }"
-    "QLabel#sessionRestoreHint { color: #6b7b88; font-size: 9pt; }"
+    "QLabel#sessionRestoreHint { color: #56626d; font-size: 9pt; }"
     "QProgressBar { min-height: 7px; max-height: 7px; border: none; border-radius: 3px; background: #dce6ed; }"
     "QProgressBar::chunk { border-radius: 3px; background: #2385c7; }";
 

@@ -47,9 +47,7 @@ QString decl(const char* property, const char* value) { return decl(property, QS
 }  // namespace
 
 QString readable_text(const QString& background, const QString& preferred) {
-    // A little above 4.5:1, so that anti-aliased glyph edges still read at 4.5:1.
-    constexpr double READABLE = 4.7;
-    const QColor colour = readable_on(QColor(background), QColor(preferred), READABLE);
+    const QColor colour = readable_on(QColor(background), QColor(preferred), READABLE_TEXT);
     return colour == QColor(preferred) ? preferred : colour.name(QColor::HexRgb).toUpper();
 }
 
@@ -90,8 +88,11 @@ QString base_stylesheet(const Theme& t) {
                           decl("border-radius", "4px"), decl("padding", "1px 8px"), decl("text-align", "center"),
                           decl("font-size", "8pt")});
     r.add("QPushButton:hover", {decl("background-color", button_hover), decl("color", hover_text)});
-    // The toolbar's tool buttons are drawn on the theme's button colour.
-    r.add("QFrame#toolbar QToolButton", {decl("color", button_text)});
+    // The toolbar's tool buttons are drawn on the theme's button colour, as its push buttons are,
+    // so that their icons can be tinted to read on it.
+    r.add("QFrame#toolbar QToolButton", {decl("background-color", button), decl("color", button_text),
+                                         decl("border", "none"), decl("border-radius", "4px")});
+    r.add("QFrame#toolbar QToolButton:hover", {decl("background-color", button_hover)});
     // The timeframe buttons have no ground of their own: their text reads on the toolbar.
     r.add("QWidget#timeframeButtons QPushButton", {decl("color", readable_text(toolbar, text))});
     r.add("QPushButton:pressed", {decl("background-color", button_pressed)});
@@ -135,7 +136,11 @@ QString base_stylesheet(const Theme& t) {
     r.add("QCalendarWidget QAbstractItemView::item:hover", {decl("background-color", combo_hover)});
     r.add("QTableWidget", {decl("background-color", table_bg), decl("alternate-background-color", table_alt),
                            decl("color", table_text), decl("gridline-color", grid), decl("border", solid_border)});
-    r.add("QTableWidget::item:selected", {decl("background-color", button), decl("color", button_text)});
+    // A table's small text needs a wider margin on the selection than the buttons' text does.
+    constexpr double TABLE_TEXT_READABLE = 5.5;
+    r.add("QTableWidget::item:selected",
+          {decl("background-color", button),
+           decl("color", readable_on(QColor(button), QColor(text), TABLE_TEXT_READABLE).name(QColor::HexRgb).toUpper())});
     r.add("QTabWidget::pane", {decl("border", solid_border), decl("background-color", app_bg)});
     r.add("QTabBar::tab", {decl("background-color", combo), decl("color", combo_text)});
     r.add("QTabBar::tab:selected", {decl("background-color", button), decl("color", button_text)});
@@ -233,6 +238,9 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
         }
     }
     _apply_replay_overlay_theme();
+    _tint_toolbar_icons(t);
+    if (btn_training_manager) _update_training_manager_button();
+    _apply_account_bar_theme();
 
     if (mdi_area) {
         QPalette mdi_palette = mdi_area->palette();

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_training_indicators_p.h"
+#include "app/account_bar/account_bar_theme.h"
 #include "platform/icons/icon_font.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
@@ -95,7 +96,7 @@ void VavororeZiz::_update_training_manager_button() {
     if (!btn_training_manager) return;
     const Theme& theme = training_centre_theme(*this);
     const TrainingButtonMode mode = training_centre_mode(*this);
-    const QIcon icon = icons::icon(QStringLiteral("fa5s.graduation-cap"), QColor(mode.accent));
+    const QIcon icon = icons::icon(QStringLiteral("fa5s.graduation-cap"), account_bar_button_icon_colour(&theme, mode.accent));
     if (icon.isNull()) {
         btn_training_manager->setText(ui_text("LV"));
     } else {

@@ -2,6 +2,7 @@
 
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "widgets/readable_colour.h"
 #include "widgets/rounded_corners.h"
 
 #include <QComboBox>
@@ -35,14 +36,25 @@ const char* const FIELD_STYLE =
     "QLineEdit { background: #ffffff; color: #34495e; border: 1px solid #bdc3c7; border-radius: 6px; padding: 8px; }";
 const char* const FOCUS_STYLE =
     "QLineEdit { background: #f0f8ff; color: #34495e; border: 1px solid #3498db; border-radius: 6px; padding: 8px; }";
-const char* const USD_STYLE = "color: #7f8c8d; font-style: italic; min-width: 74px;";
 const char* const HINT_STYLE = "font-size: 11.5px; color: #64748b; margin: 1px 0px 3px 0px;";
 const char* const LABEL_STYLE = "color: #111827;";
 
-QLabel* make_label(const QString& text, const char* style) {
+// The survey's pages are white: its grey and red captions, and the blue under the finish button's
+// white text, in their nearest shades that read there.
+QString on_white(const char* colour) {
+    return readable_on(QColor(Qt::white), QColor(QLatin1String(colour)), READABLE_TEXT).name();
+}
+QString grey_caption() { return on_white("#7f8c8d"); }
+
+QLabel* make_label(const QString& text, const QString& style) {
     auto* label = new QLabel(text);
-    label->setStyleSheet(QString::fromLatin1(style));
+    label->setStyleSheet(style);
     return label;
+}
+QLabel* make_label(const QString& text, const char* style) { return make_label(text, QString::fromLatin1(style)); }
+
+QString usd_style() {
+    return QStringLiteral("color: %1; font-style: italic; min-width: 74px;").arg(grey_caption());
 }
 
 }  // namespace
@@ -82,7 +94,7 @@ void UserSurveyDialog::init_ui() {
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto* subtitle = new QLabel(ui_text("Chỉ mất ~2 phút để chúng tôi tối ưu lộ trình cho bạn"));
-    subtitle->setStyleSheet(QStringLiteral("font-size: 13px; color: #7f8c8d;"));
+    subtitle->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(grey_caption()));
     subtitle->setAlignment(Qt::AlignCenter);
     layout->addWidget(subtitle);
 
@@ -189,7 +201,7 @@ QLineEdit* UserSurveyDialog::add_money_row(QFormLayout* form, const char* label,
     input->setStyleSheet(QString::fromLatin1(focus ? FOCUS_STYLE : FIELD_STYLE));
     connect(input, &QLineEdit::textChanged, this, &UserSurveyDialog::format_vnd_and_update_usd);
     connect(input, &QLineEdit::textChanged, this, &UserSurveyDialog::update_funding_preview);
-    *usd_label = make_label(ui_text(QStringLiteral("≈ ") + converter->format(0.0)), USD_STYLE);
+    *usd_label = make_label(ui_text(QStringLiteral("≈ ") + converter->format(0.0)), usd_style());
     (*usd_label)->setMinimumWidth(74);
     auto* hbox = new QHBoxLayout;
     hbox->addWidget(input);
@@ -209,7 +221,7 @@ QWidget* UserSurveyDialog::create_risk_page() {
     QLabel* note_label = make_label(
         ui_text("<b>Lưu ý:</b> Thông tin này chỉ được dùng để cá nhân hóa giới hạn vốn trong môi trường luyện tập. "
                 "Ứng dụng không coi đây là khuyến nghị nạp tiền thật."),
-        "font-size: 12.5px; color: #e74c3c; margin-bottom: 6px;");
+        QStringLiteral("font-size: 12.5px; color: %1; margin-bottom: 6px;").arg(on_white("#e74c3c")));
     note_label->setTextFormat(Qt::RichText);
     note_label->setWordWrap(true);
     note_label->setAlignment(Qt::AlignCenter);
@@ -278,8 +290,9 @@ QWidget* UserSurveyDialog::create_risk_page() {
 
     auto* finish_btn = new QPushButton(ui_text("Hoàn thành khảo sát"));
     finish_btn->setObjectName(QStringLiteral("SurveyFinish"));
-    finish_btn->setStyleSheet(QStringLiteral(
-        "background: #3498db; color: white; padding: 12px 18px; font-size: 16px; border-radius: 10px;"));
+    finish_btn->setStyleSheet(
+        QStringLiteral("background: %1; color: white; padding: 12px 18px; font-size: 16px; border-radius: 10px;")
+            .arg(on_white("#3498db")));
     connect(finish_btn, &QPushButton::clicked, this, &UserSurveyDialog::finalize_survey);
     v_layout->addWidget(finish_btn, 0, Qt::AlignCenter);
 

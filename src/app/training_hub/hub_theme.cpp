@@ -3,8 +3,11 @@
 #include "app/training_hub/hub_theme.h"
 
 #include "support/themes.h"
+#include "widgets/readable_colour.h"
 
 #include <QColor>
+
+#include <initializer_list>
 
 namespace tessaro {
 
@@ -22,6 +25,13 @@ QString key_or(std::string_view value, const QString& fallback) {
 QColor readable(const QString& text) {
     const QColor colour(text);
     return colour.isValid() ? colour : QColor(0, 0, 0);
+}
+
+// A text colour that reads on every one of `grounds`: `preferred`, or its nearest shade that does.
+QString readable_text_on(std::initializer_list<QString> grounds, const QString& preferred) {
+    QColor colour = readable(preferred);
+    for (const QString& ground : grounds) colour = readable_on(readable(ground), colour, READABLE_TEXT);
+    return colour == readable(preferred) ? preferred : colour.name();
 }
 
 }  // namespace
@@ -71,6 +81,10 @@ HubThemeTokens build_hub_theme_tokens(const Theme& theme) {
 
 QString hub_style_sheet(const HubThemeTokens& c) {
     const QString icon_text = readable(c.accent_soft).lightness() < ICON_ON_ACCENT_BELOW ? c.on_accent : c.accent;
+    // The muted captions and the accent figures in their colours where they read on the cards
+    // they sit on, else in the nearest shade that does.
+    const QString muted = readable_text_on({c.surface, c.surface2, c.surface3}, c.muted);
+    const QString accent_on_soft = readable_text_on({c.accent_soft}, c.accent);
     const QString rules[] = {
         QStringLiteral("QDialog { background: %1; color: %2; }").arg(c.app_bg, c.text),
         QStringLiteral("QWidget#trainingHubContent { background: transparent; }"),
@@ -85,7 +99,7 @@ QString hub_style_sheet(const HubThemeTokens& c) {
         QStringLiteral("QLabel#trainingHubTitle { color: %1; font-size: 22px; font-weight: 900; "
                        "letter-spacing: 0.5px; }")
             .arg(c.strong),
-        QStringLiteral("QLabel#trainingHubSubtitle { color: %1; font-size: 12px; }").arg(c.muted),
+        QStringLiteral("QLabel#trainingHubSubtitle { color: %1; font-size: 12px; }").arg(muted),
         QStringLiteral("QLabel#headerOverview { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 10px; padding: 8px 12px; font-size: 11px; font-weight: 600; }")
             .arg(c.surface3, c.strong, c.outline),
@@ -94,13 +108,13 @@ QString hub_style_sheet(const HubThemeTokens& c) {
                        "font-size: 11px; font-weight: 800; }")
             .arg(c.surface3, c.strong, c.outline),
         QStringLiteral("QLabel#trainingHubChip { color: %1; }").arg(c.accent),
-        QStringLiteral("QLabel#quickStatusChip { background: %1; color: %2; }").arg(c.accent_soft, c.accent),
+        QStringLiteral("QLabel#quickStatusChip { background: %1; color: %2; }").arg(c.accent_soft, accent_on_soft),
         QStringLiteral("QLabel#sectionNumber { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 10px; font-size: 13px; font-weight: 900; }")
-            .arg(c.accent_soft, c.accent, c.outline),
+            .arg(c.accent_soft, accent_on_soft, c.outline),
         QStringLiteral("QLabel#cardTitle { color: %1; font-size: 15px; font-weight: 900; }").arg(c.strong),
         QStringLiteral("QLabel#cardDescription, QLabel#hintText, QLabel#footerHint { color: %1; font-size: 11px; }")
-            .arg(c.muted),
+            .arg(muted),
         QStringLiteral("QLabel#fieldLabel { color: %1; font-size: 11px; font-weight: 800; }").arg(c.accent),
         QStringLiteral("QCheckBox#masterToggle { color: %1; font-size: 13px; font-weight: 800; spacing: 10px; }")
             .arg(c.strong),

@@ -4,6 +4,7 @@
 #include "strategy/builder/custom_strategy_dialog.h"
 
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -75,7 +76,8 @@ QLabel* logic_arrow(const QString& fg) {
 void CustomStrategyDialog::_build_rules_area(QVBoxLayout* main_layout) {
     auto* header_layout = new QHBoxLayout;
     auto* title = new QLabel(ui_text("🧩 Logic Map · Danh sách Rules"));
-    title->setStyleSheet(QStringLiteral("font-size: 11pt; font-weight: bold; color: #4da3ff; margin-top:8px; margin-left: 5px;"));
+    title->setStyleSheet(QStringLiteral("font-size: 11pt; font-weight: bold; color: %1; margin-top:8px; margin-left: 5px;")
+                             .arg(readable_on_window(*this, "#4da3ff")));
     header_layout->addWidget(title);
     header_layout->addStretch();
     rule_view_toggle = new QPushButton(ui_text("☷ Bảng chi tiết"));

@@ -7,6 +7,7 @@
 #include "strategy/builder/strategy_builder_prompts.h"
 #include "strategy/fallback_converter.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -116,7 +117,7 @@ QLineEdit* CustomStrategyDialog::_make_money_field(const char* placeholder) {
 
 QLabel* CustomStrategyDialog::_make_currency_label() const {
     auto* label = new QLabel(ui_text(QStringLiteral(" %1 ").arg(display_currency)));
-    label->setStyleSheet(QStringLiteral("color: #666;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(readable_on_window(*this, "#666666")));
     return label;
 }
 

@@ -133,7 +133,7 @@ TEST_F(FrameTest, SharesTheOwnersConverterOrFallsBack) {
     EXPECT_EQ(with_owner.converter->shared(), app);
     // The code as the owner's converter holds it.
     EXPECT_EQ(with_owner.currency_sl_label->text(), QStringLiteral(" vnd "));
-    EXPECT_EQ(with_owner.currency_sl_label->styleSheet(), QStringLiteral("color: #666;"));
+    EXPECT_EQ(with_owner.currency_sl_label->styleSheet(), QStringLiteral("color: #666666;"));
 
     FakeOwner without;
     CustomStrategyDialog no_converter(&without);
