@@ -10,6 +10,7 @@
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QFileInfo>
 
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -306,8 +308,11 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     EXPECT_EQ(text(t, 1, 8), "Open");
     EXPECT_EQ(text(t, 3, 8), "Pending");
     EXPECT_EQ(text(t, 3, 7), "0.00");
-    EXPECT_EQ(t->item(3, 7)->foreground().color(), QColor("#44AA44"));
-    EXPECT_EQ(t->item(1, 6)->foreground().color(), QColor("#FF4444"));
+    // Money's green and red, or their nearest shades that read on the table's ground.
+    const QColor ground = t->palette().color(QPalette::Base);
+    EXPECT_EQ(t->item(3, 7)->foreground().color(), readable_on(ground, QColor("#44AA44"), READABLE_TEXT));
+    EXPECT_EQ(t->item(1, 6)->foreground().color(), readable_on(ground, QColor("#FF4444"), READABLE_TEXT));
+    EXPECT_GE(contrast_ratio(t->item(1, 6)->foreground().color(), ground), 4.5);
     EXPECT_FALSE(t->item(1, 0)->flags() & Qt::ItemIsEditable);
     ASSERT_TRUE(button(t, 0, 0));
     EXPECT_EQ(button(t, 0, 0)->size(), QSize(85, 18));

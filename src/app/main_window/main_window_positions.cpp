@@ -14,14 +14,17 @@
 #include "trading/journal_tags.h"
 #include "trading/trading_system.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QDialog>
 #include <QHeaderView>
+#include <QPalette>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace tessaro {
 
@@ -54,8 +57,23 @@ const QStringList& header_labels() {
     return labels;
 }
 
-const QColor RED(QStringLiteral("#FF4444"));
-const QColor GREEN(QStringLiteral("#44AA44"));
+// Money's red and green where they read on the table's ground, else their nearest readable shades
+// (#FF4444 and #44AA44 are 2 to 3:1 on the light themes' white).
+struct MoneyColours {
+    QColor red;
+    QColor green;
+};
+const MoneyColours& money_colours(const QTableWidget& table) {
+    static std::optional<QRgb> ground;
+    static MoneyColours colours;
+    const QColor base = table.palette().color(QPalette::Base);
+    if (ground != base.rgb()) {
+        ground = base.rgb();
+        colours = {readable_on(base, QColor(0xFF, 0x44, 0x44), READABLE_TEXT),
+                   readable_on(base, QColor(0x44, 0xAA, 0x44), READABLE_TEXT)};
+    }
+    return colours;
+}
 
 // What an Action cell's buttons act on: the trade id of a position, the record identity of a
 // pending order (the row kind and the Trailing SL colour are the delegate's).
@@ -271,6 +289,7 @@ void VavororeZiz::update_positions_table() {
 void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& profits, double total_lots,
                                           double total_spread_cost, double total_net_profit) {
     QTableWidget* table = positions_table;
+    const MoneyColours& money = money_colours(*table);
     const std::vector<PositionRecord>& positions = trading_system->positions;
     ChartWidget* master = charts.empty() ? nullptr : charts.front();
     const std::vector<PendingOrder> no_orders;
@@ -308,8 +327,8 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
         put(row, COL_LOTS, format_lot_size(pos.lot_size.value_or(0.0)));
         put(row, COL_SL, safe_cell_value(pos.stop_loss, decimals));
         put(row, COL_TP, safe_cell_value(pos.take_profit, decimals));
-        put(row, COL_SPREAD, format_money(-pos.spread_cost.value_or(0.0)))->setForeground(RED);
-        put(row, COL_PROFIT, format_money(net_profit, POSITION_PROFIT_DECIMALS))->setForeground(net_profit < 0 ? RED : GREEN);
+        put(row, COL_SPREAD, format_money(-pos.spread_cost.value_or(0.0)))->setForeground(money.red);
+        put(row, COL_PROFIT, format_money(net_profit, POSITION_PROFIT_DECIMALS))->setForeground(net_profit < 0 ? money.red : money.green);
         put(row, 8, QStringLiteral("Open"));
         put(row, 9, QString());  // positions carry no group id
         put(row, COL_NOTE, ui_system_note(pos.note.value_or(QString())));
@@ -326,8 +345,8 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
         put(row, COL_LOTS, format_lot_size(order.lot_size.value_or(0.0)));
         put(row, COL_SL, safe_cell_value(order.stop_loss.value(), decimals));
         put(row, COL_TP, safe_cell_value(order.take_profit.value(), decimals));
-        put(row, COL_SPREAD, format_money(0.0))->setForeground(RED);  // pending orders carry no spread
-        put(row, COL_PROFIT, safe_cell_value(std::optional<double>(0.0)))->setForeground(GREEN);
+        put(row, COL_SPREAD, format_money(0.0))->setForeground(money.red);  // pending orders carry no spread
+        put(row, COL_PROFIT, safe_cell_value(std::optional<double>(0.0)))->setForeground(money.green);
         put(row, 8, QStringLiteral("Pending"));
         put(row, 9, order.oco_id.value_or(QString()));
         put(row, COL_NOTE, ui_system_note(order.note.value_or(QString())));
@@ -355,8 +374,8 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
                 font.setBold(true);
                 item->setFont(font);
             }
-            if (j == COL_SPREAD) item->setForeground(RED);
-            if (j == COL_PROFIT) item->setForeground(total_net_profit < 0 ? RED : GREEN);
+            if (j == COL_SPREAD) item->setForeground(money.red);
+            if (j == COL_PROFIT) item->setForeground(total_net_profit < 0 ? money.red : money.green);
             if (j == COL_ACTION) PositionsActionDelegate::set_row(*item, PositionsActionRow::Total);
         }
     } else {
@@ -369,6 +388,7 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
 void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,
                                              double total_net_profit) {
     QTableWidget* table = positions_table;
+    const MoneyColours& money = money_colours(*table);
     const std::vector<PositionRecord>& positions = trading_system->positions;
     const int decimals = table_price_decimals(*trading_system);
     // A cell is written only when its untranslated text differs from what it shows.
@@ -386,7 +406,7 @@ void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& p
         const double net_profit = profits[k].net_profit.value_or(0.0);
         write(row, COL_SPREAD, format_money(-pos.spread_cost.value_or(0.0)));
         if (write(row, COL_PROFIT, format_money(net_profit, POSITION_PROFIT_DECIMALS)))
-            table->item(row, COL_PROFIT)->setForeground(net_profit < 0 ? RED : GREEN);
+            table->item(row, COL_PROFIT)->setForeground(net_profit < 0 ? money.red : money.green);
         write(row, COL_SL, safe_cell_value(pos.stop_loss, decimals));
         write(row, COL_TP, safe_cell_value(pos.take_profit, decimals));
         write(row, COL_NOTE, safe_cell_value(pos.note));
@@ -398,7 +418,7 @@ void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& p
     if (!positions.empty()) {
         write(0, COL_SPREAD, format_money(-total_spread_cost));
         if (write(0, COL_PROFIT, format_money(total_net_profit, 2)))
-            table->item(0, COL_PROFIT)->setForeground(total_net_profit < 0 ? RED : GREEN);
+            table->item(0, COL_PROFIT)->setForeground(total_net_profit < 0 ? money.red : money.green);
     } else {
         for (int j = 0; j < COLUMN_COUNT; ++j) delete table->takeItem(0, j);
     }
