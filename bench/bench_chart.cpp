@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QWheelEvent>
 
 #include <QElapsedTimer>
@@ -468,16 +469,9 @@ void D2_TimeMapping(benchmark::State& state) {
 }
 BENCHMARK(D2_TimeMapping)->Unit(benchmark::kMillisecond);
 
-// D3: overlay items against the number of closed trades (each with an SL and a TP): the reusable
-// items stay at most 8 whatever the count; the zones (two polygons per trade) are made anew by
-// every refresh.
-void D3_OverlayItemsPerRefresh(benchmark::State& state) {
-    const int trades = int(state.range(0));
-    TradingSystem engine(QStringLiteral("XAUUSD"));
-    const DateTime start = DateTime::from_fields(2024, 3, 4);
-    // The replay stands at the last bar, so the whole window is drawn.
-    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
-    chart.resize(1200, 700);
+// `trades` closed trades of five bars each, alternately bought and sold, with an SL and a TP, spread
+// over bars 400 to 594 of a one-minute chart from `start`.
+void add_closed_trades(TradingSystem& engine, DateTime start, int trades) {
     for (int i = 0; i < trades; ++i) {
         ClosedTradeRecord t;
         t.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
@@ -490,6 +484,18 @@ void D3_OverlayItemsPerRefresh(benchmark::State& state) {
         t.take_profit = 2010;
         engine.trade_history.push_back(t);
     }
+}
+
+// D3: overlay items against the number of closed trades (each with an SL and a TP): the reusable
+// items stay at most 8 whatever the count, and the zones are two polygons per trade.
+void D3_OverlayItemsPerRefresh(benchmark::State& state) {
+    const int trades = int(state.range(0));
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    const DateTime start = DateTime::from_fields(2024, 3, 4);
+    // The replay stands at the last bar, so the whole window is drawn.
+    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
+    chart.resize(1200, 700);
+    add_closed_trades(engine, start, trades);
     chart.refresh_overlays(false);
     for (auto _ : state) chart.refresh_overlays(false);
     const size_t reusable = chart._trade_lines_combined.size() + chart._marker_items.size() + chart._pos_items.size();
@@ -497,6 +503,30 @@ void D3_OverlayItemsPerRefresh(benchmark::State& state) {
     state.counters["polygons_per_refresh"] = double(chart._sl_tp_plotitems.size());
 }
 BENCHMARK(D3_OverlayItemsPerRefresh)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// D4: the overlay refresh as the trader sees it: the chart shown, each refresh followed by the
+// repaint of its plot, at 10, 1000 and 10000 closed trades with an SL and a TP each.
+void D4_OverlayRefreshWithRepaint(benchmark::State& state) {
+    const int trades = int(state.range(0));
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    const DateTime start = DateTime::from_fields(2024, 3, 4);
+    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
+    chart.resize(1200, 700);
+    chart.show();
+    add_closed_trades(engine, start, trades);
+    QApplication::processEvents();
+    const auto repaint = [&chart] {
+        for (QGraphicsView* view : chart.findChildren<QGraphicsView*>()) view->viewport()->repaint();
+    };
+    chart.refresh_overlays(false);
+    repaint();
+    for (auto _ : state) {
+        chart.refresh_overlays(false);
+        repaint();
+    }
+    state.counters["scene_items"] = double(chart.candle_plot->scene() ? chart.candle_plot->scene()->items().size() : 0);
+}
+BENCHMARK(D4_OverlayRefreshWithRepaint)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // ---- navigation and timeline ----
 

@@ -15,6 +15,7 @@
 // ---- real plug-ins ----
 #include "app/main_window.h"
 #include "indicators/plugins/plugin_registry.h"
+#include "bench_window_desk.h"
 #include "plugin_bench_folder.h"
 
 #include <QDir>
@@ -179,10 +180,9 @@ public:
 
 std::unique_ptr<CountingWindow> plugin_window(QTemporaryDir& dir) {
     plugin_folder();
-    WindowOptions options;
-    const QString working = dir.path();
-    options.working_dir = [working] { return working; };
-    return std::make_unique<CountingWindow>(std::move(options));
+    auto window = std::make_unique<CountingWindow>(bench::returning_user_options(dir.path()));
+    bench::answer_modal_windows(*window);
+    return window;
 }
 
 void P3_ReloadPerIndicatorVsFirstDrawing(benchmark::State& state) {

@@ -1,7 +1,9 @@
 // The positions panel at 1,000 open positions and 50 pending orders, refreshed once per replay
 // tick: the widgets, items and texts an in-place refresh makes with nothing changed (zero), the
-// valuations per refresh (one), the cost of a rebuild against an in-place pass; and the close
-// confirmation's 200 ms refresh in positions valued per second at 100, 1,000 and 10,000.
+// valuations per refresh (one), the cost of a rebuild against an in-place pass; the refresh with
+// the table's repaint, as the trader sees it, at 100, 1,000 and 10,000 positions, in place (the
+// price moved) and rebuilt (a position opened or closed); and the close confirmation's 200 ms
+// refresh in positions valued per second at 100, 1,000 and 10,000.
 #include "bench_support.h"
 #include "bench_window_desk.h"
 
@@ -10,6 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <cstdlib>
@@ -120,6 +124,44 @@ void PositionsRebuildRatio(benchmark::State& state) {
     state.counters["rebuild_to_in_place"] = in_place_ns > 0 ? double(rebuild_ns) / double(in_place_ns) : 0.0;
 }
 BENCHMARK(PositionsRebuildRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One refresh and the table's repaint in the shown window: in place with the price moved (mode 0)
+// or rebuilt because a position came or went (mode 1).
+void PositionsRefreshWithRepaint(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const bool rebuild = state.range(1) != 0;
+    PanelDesk d(rows, 0);
+    d.w.resize(1500, 950);
+    d.w.show();
+    QTableWidget* table = d.w.positions_table;
+    // Every tab on the way to the table is the current one.
+    for (QWidget* page = table; page && page->parentWidget(); page = page->parentWidget())
+        if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget()))
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(page);
+    QApplication::processEvents();
+    d.w.update_positions_table();
+    table->viewport()->repaint();
+    const PositionRecord extra = d.w.trading_system->positions.back();
+    int step = 0;
+    for (auto _ : state) {
+        if (rebuild) {
+            if (++step % 2)
+                d.w.trading_system->positions.pop_back();
+            else
+                d.w.trading_system->positions.push_back(extra);
+        } else {
+            d.quote(2001.0 + 0.01 * (++step % 50));
+        }
+        d.w.update_positions_table();
+        table->viewport()->repaint();
+    }
+    state.counters["table_visible"] = table->isVisible() ? 1 : 0;
+    state.SetLabel(std::to_string(rows) + (rebuild ? " positions, rebuilt" : " positions, in place"));
+}
+BENCHMARK(PositionsRefreshWithRepaint)
+    ->Args({100, 0})->Args({1000, 0})->Args({10000, 0})
+    ->Args({100, 1})->Args({1000, 1})->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void CloseDialogRefresh(benchmark::State& state) {
     PanelDesk d(int(state.range(0)), 0);

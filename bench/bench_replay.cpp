@@ -1,5 +1,8 @@
-// The replay engine: ticks per second in skip mode (0 and 10 open positions with SL/TP, 1 and 3
-// charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
+// The replay as the program runs it: the real window's replay timer in an event loop that sleeps,
+// in skip mode with 0 and 10 open positions (each with a stop-loss, a take-profit and a trailing
+// stop), 1 and 3 charts, and with one pending order; and at speed 30 in normal mode.
+// The replay engine called directly: ticks per second in skip mode (0 and 10 open positions with
+// SL, TP and trailing stops, 1 and 3 charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
 // speed 30, redraws under an injected step load, sync_dataframe at 1000 and 100000 bars, and the
 // follower's first builds, in memory on 10 M one-second ticks of a random walk; and the window
 // moves per replayed day of a windowed load of a 10 M-tick file from tools/gen_ticks; skip-mode
@@ -14,6 +17,7 @@
 #include "trading/trading_system.h"
 
 #include "bench_support.h"
+#include "bench_window_desk.h"
 #include "loader_run.h"
 
 #include <QApplication>
@@ -29,6 +33,7 @@ namespace tessaro {
 namespace {
 
 const DateTime START = DateTime::from_fields(2024, 3, 4);
+constexpr double TRAILING_DISTANCE_USD = 1500.0;  // 1500 in price for 0.01 lot of a 100-ounce contract
 
 frame::FramePtr make_ticks(int64_t n, double step_s = 1.0) {
     const auto rows = static_cast<size_t>(n);
@@ -102,6 +107,8 @@ struct Rig {
             pos.stop_loss = 1.0;
             pos.take_profit = 1e6;
             engine.positions.push_back(pos);
+            // Far enough behind the price never to be hit, following every new high.
+            engine.enable_trailing_sl(p, TRAILING_DISTANCE_USD);
         }
     }
     LoadedChart& master() { return *owned.front(); }
@@ -149,13 +156,13 @@ void B3_Speed30StepsPerSecond(benchmark::State& state) {
     chart.resize(1200, 700);
     chart.show();
     for (auto _ : state) {
-        chart.start_backtest(30);
         const long long before = chart.step_counter;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        chart.start_backtest(30);
+        bench::run_event_loop_for(2000);
         chart.pause_backtest();
-        const double rate = double(chart.step_counter - before) / (double(timer.elapsed()) / 1000.0);
+        const double rate = double(chart.step_counter - before) / (double(timer.nsecsElapsed()) / 1e9);
         state.counters["steps_per_s"] = rate;
         state.counters["of_nominal_1000"] = rate / 1000.0;
     }
@@ -314,6 +321,66 @@ void B9_PendingRecordsEvaluated(benchmark::State& state) {
 BENCHMARK(B9_PendingRecordsEvaluated)->Unit(benchmark::kMicrosecond);
 
 // ---- end of pending orders ----
+
+// ---- as the program runs ----
+
+constexpr int DRIVEN_RUN_MS = 1500;
+
+// The window's replay in skip mode (a strategy trading without its real-time display), started by
+// the play action and run by the master's replay timer in the event loop for 1.5 s.
+void R1_SkipModeAsDriven(benchmark::State& state) {
+    const int positions = int(state.range(0)), charts = int(state.range(1)), pending = int(state.range(2));
+    bench::Desk desk(bench::random_walk_ticks(10'000'000));
+    VavororeZiz& w = *desk.window;
+    desk.start_at(bench::FIRST_TICK.add_seconds(600));
+    for (int i = 0; i < charts; ++i) w.add_new_chart();
+    bench::run_event_loop_for(50);
+    TradingSystem& engine = *w.trading_system;
+    for (int p = 0; p < positions; ++p) {
+        PositionRecord pos;
+        pos.trade_id = QString::number(p);
+        pos.status = QStringLiteral("open");
+        pos.type = p % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
+        pos.lot_size = 0.01;
+        pos.open_price = 2000.0;
+        pos.open_time = bench::FIRST_TICK;
+        pos.asset = QStringLiteral("XAUUSD");
+        pos.stop_loss = p % 2 ? 1e6 : 1.0;
+        pos.take_profit = p % 2 ? 1.0 : 1e6;
+        engine.positions.push_back(pos);
+        engine.enable_trailing_sl(p, TRAILING_DISTANCE_USD);
+    }
+    ChartWidget& master = *w.charts.front();
+    for (int i = 0; i < pending; ++i)  // far below the market: never triggers
+        master.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
+    w.want_realtime_ui_off = true;
+    w.is_auto_trading_active = true;
+    w.strategy_successfully_loaded = true;
+    w.update_ui_update_policy();
+    double rate = 0.0;
+    for (auto _ : state) {
+        const long long first = master.step_counter;
+        QElapsedTimer clock;
+        clock.start();
+        w.toggle_backtest();
+        bench::run_event_loop_for(DRIVEN_RUN_MS);
+        w.pause_replay();
+        rate = double(master.step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["ticks_per_s"] = rate;
+    state.counters["open_positions"] = double(engine.positions.size());
+    state.SetLabel("positions " + std::to_string(positions) + ", charts " + std::to_string(charts) + ", pending " +
+                   std::to_string(pending));
+}
+BENCHMARK(R1_SkipModeAsDriven)
+    ->Args({0, 1, 0})
+    ->Args({10, 1, 0})
+    ->Args({10, 3, 0})
+    ->Args({10, 1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- end as the program runs ----
 
 }  // namespace
 }  // namespace tessaro

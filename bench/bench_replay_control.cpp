@@ -36,11 +36,7 @@ std::unique_ptr<Desk> desk_at_start(int64_t tick_count) {
     return desk;
 }
 
-void run_events(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void run_events(int ms) { bench::run_event_loop_for(ms); }
 
 void BM_MainWindowStepsPerSecondAtSpeed30(benchmark::State& state) {
     const auto desk = desk_at_start(600'000);
@@ -51,12 +47,15 @@ void BM_MainWindowStepsPerSecondAtSpeed30(benchmark::State& state) {
     double rate = 0.0;
     for (auto _ : state) {
         const long long first = w.charts.front()->step_counter;
+        QElapsedTimer clock;
+        clock.start();
         w.toggle_backtest();
         run_events(RUN_MS);
         w.pause_replay();
-        rate = double(w.charts.front()->step_counter - first) * 1000.0 / RUN_MS;
+        rate = double(w.charts.front()->step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
     }
     state.counters["steps_per_s"] = rate;
+    state.counters["of_nominal"] = rate / 1000.0;
 }
 BENCHMARK(BM_MainWindowStepsPerSecondAtSpeed30)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 

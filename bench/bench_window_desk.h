@@ -1,16 +1,24 @@
 #pragma once
 // A main window over synthetic ticks (one a second from 2024-01-01) put straight into its data
-// processor and trading engine, on a temporary working folder: the set-up of the benchmarks that
-// drive the real window.
+// processor and trading engine, on a temporary working folder prepared as a returning user's (the
+// survey done, the current guide seen, no level training), so that no first-start box waits for a
+// click: the set-up of the benchmarks that drive the real window.
 
+#include "app/guide/guide_steps.h"
 #include "app/main_window.h"
 #include "data/data_processor.h"
 #include "trading/trading_system.h"
 
 #include <QDateTimeEdit>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
+#include <random>
 
 namespace tessaro::bench {
 
@@ -32,15 +40,60 @@ inline frame::FramePtr ticks(int64_t count) {
                                frame::Column::from_float64("volume", std::move(vol))});
 }
 
+// `count` ticks, one a second from 2024-01-01, on a random walk of 0.05 a step (new highs and
+// lows now and then, as real prices make them), the ask 0.3 above the bid.
+inline frame::FramePtr random_walk_ticks(int64_t count) {
+    const auto n = static_cast<size_t>(count);
+    std::vector<int64_t> ns(n);
+    std::vector<double> bid(n), ask(n), vol(n, 1.0);
+    std::mt19937 gen(7);
+    std::normal_distribution<double> step(0.0, 0.05);
+    double price = 2000.0;
+    for (size_t i = 0; i < n; ++i) {
+        ns[i] = (FIRST_TICK.micros() + int64_t(i) * 1'000'000) * 1000;
+        price += step(gen);
+        bid[i] = price;
+        ask[i] = price + 0.3;
+    }
+    return frame::Frame::make({frame::Column::from_datetime("datetime", std::move(ns), frame::TimeUnit::Nanoseconds),
+                               frame::Column::from_float64("bid", std::move(bid)),
+                               frame::Column::from_float64("ask", std::move(ask)),
+                               frame::Column::from_float64("volume", std::move(vol))});
+}
+
+// Runs the event loop, sleeping while nothing is due, for `ms` milliseconds.
+inline void run_event_loop_for(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Window options on `working` prepared as a returning user's, so that no first-start box waits.
+inline WindowOptions returning_user_options(const QString& working) {
+    QDir().mkpath(working + QStringLiteral("/user"));
+    QFile settings(working + QStringLiteral("/user/settings.ini"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\n"
+                       "guide_version = " + QByteArray::number(GUIDE_VERSION) + "\nlevel_based_training = False\n");
+    settings.close();
+    WindowOptions options;
+    options.working_dir = [working] { return working; };
+    return options;
+}
+
+// The start-up mission and the exit review are modal windows nobody answers here.
+inline void answer_modal_windows(VavororeZiz& window) {
+    window.exec_startup_mission = [](QDialog&) { return int(QDialog::Accepted); };
+    window.exec_exit_review = [](QDialog&) { return int(QDialog::Accepted); };
+}
+
 struct Desk {
     QTemporaryDir dir;
     std::unique_ptr<VavororeZiz> window;
-    explicit Desk(int64_t tick_count) {
-        WindowOptions options;
-        const QString working = dir.path();
-        options.working_dir = [working] { return working; };
-        window = std::make_unique<VavororeZiz>(std::move(options));
-        const frame::FramePtr t = ticks(tick_count);
+    explicit Desk(int64_t tick_count) : Desk(ticks(tick_count)) {}
+    explicit Desk(const frame::FramePtr& t) {
+        window = std::make_unique<VavororeZiz>(returning_user_options(dir.path()));
+        answer_modal_windows(*window);
         window->data_processor->data = t;
         window->data_processor->filtered_data = t;
         window->trading_system->data = t;

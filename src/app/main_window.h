@@ -80,6 +80,8 @@ class TradingHost;
 class VavororeZiz;
 class FolderOpener;      // data centre
 class DataCentreDialog;  // data centre
+class PositionsActionDelegate;  // positions panel
+enum class PositionsButton;
 // ---- replay point and speed: the plot items of the start-point picking ----
 namespace plot {
 class InfiniteLine;
@@ -963,6 +965,11 @@ public:
     void _tell_close_refusal(const ActionResult& result);
     void _rebuild_positions_rows(const std::vector<UnrealizedRow>& profits, double total_lots,
                                  double total_spread_cost, double total_net_profit);
+    // The painted buttons of the Action column, made with the table's first refresh, and what a
+    // click on one of them does.
+    QPointer<PositionsActionDelegate> _positions_actions;
+    void _install_positions_actions();
+    void _on_positions_button(int row, PositionsButton button);
     void _update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,
                                     double total_net_profit);
     // Position editing dialogs: the Trailing SL button of a row.

@@ -224,8 +224,40 @@ ActionResult ChartWidget::_fill_pending_order(const PendingOrder& order, const Q
                        QStringLiteral("Pending ") + order.type.value_or(QString()) + QStringLiteral(" activated"));
 }
 
+namespace {
+
+bool type_is(const QString& type, const char* literal) { return type == QLatin1String(literal); }
+
+// Whether the pass would act on this record at this quote: the trigger rules alone, read in
+// place, so that a step where nothing triggers copies nothing.
+bool would_trigger(const PendingOrder& order, double bid, double ask) {
+    if (!order.lot_size || !std::isfinite(*order.lot_size) || *order.lot_size <= 0) return false;
+    const QString& type = *order.type;
+    const auto reached = [](const AddedKey<double>& key, bool hit_below, double quote) {
+        return key && (hit_below ? quote <= *key : quote >= *key);
+    };
+    if (type_is(type, pending::BUY_LIMIT)) return reached(order.price, true, bid);
+    if (type_is(type, pending::SELL_LIMIT)) return reached(order.price, false, ask);
+    if (type_is(type, pending::BUY_STOP)) return reached(order.price, false, ask);
+    if (type_is(type, pending::SELL_STOP)) return reached(order.price, true, bid);
+    if (type_is(type, pending::BUY_STOP_LIMIT)) return reached(order.stop_price, false, ask);
+    if (type_is(type, pending::SELL_STOP_LIMIT)) return reached(order.stop_price, true, bid);
+    return false;
+}
+
+}  // namespace
+
 void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
-    if (pending_orders.empty()) return;
+    if (pending_orders.empty()) {
+        _pending_pass_identities.clear();
+        return;
+    }
+    const bool same_records = std::equal(pending_orders.begin(), pending_orders.end(), _pending_pass_identities.begin(),
+                                         _pending_pass_identities.end(),
+                                         [](const PendingOrder& o, uint64_t identity) { return o.identity == identity; });
+    if (same_records && std::none_of(pending_orders.begin(), pending_orders.end(),
+                                     [&](const PendingOrder& o) { return o.type && would_trigger(o, bid, ask); }))
+        return;
     bool activated = false;
     // Records this pass took out; nothing else changes the list while it runs.
     std::unordered_set<uint64_t> removed;
@@ -316,6 +348,8 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
     }
     if (backtest_app) backtest_app->update_positions_table();
     draw_pending_orders();
+    _pending_pass_identities.clear();
+    for (const PendingOrder& order : pending_orders) _pending_pass_identities.push_back(order.identity);
 }
 
 }  // namespace tessaro

@@ -102,11 +102,19 @@ void ChartWidget::update_position_hlines() {
         const bool buy = pos.type->toLower() == QLatin1String("buy");
         const QColor color = plot::makeColor(buy ? cc::BUY_LINE_RGBA : cc::SELL_LINE_RGBA);
         const bool first_at_price = seen.insert(price).second;
+        const QString label =
+            pos.type->toUpper() + QLatin1Char(' ') + position_lot_text(backtest_app, pos.lot_size.value_or(1.0));
 
         QPointer<EntryDragLine>* existing = _pos_hlines.find(price);
+        // The line shows the first position at its price: another side behind the same price
+        // makes a new line (colour, hint tags), another lot or side text a new label.
+        if (existing && *existing && first_at_price && (*existing)->is_buy != std::optional(buy)) {
+            candle_plot->removeItem(existing->data());
+            delete existing->data();
+            _pos_hlines.erase(price);
+            existing = nullptr;
+        }
         if (!existing || !*existing) {
-            const QString label =
-                pos.type->toUpper() + QLatin1Char(' ') + position_lot_text(backtest_app, pos.lot_size.value_or(1.0));
             plot::InfiniteLine::LabelOpts opts;
             opts.position = _position_line_label_fraction();
             opts.color = color;
@@ -118,7 +126,10 @@ void ChartWidget::update_position_hlines() {
             _pos_hlines.insert_or_assign(price, line);
         } else {
             (*existing)->setValue(price);
-            if (first_at_price) (*existing)->pos_idx = int(idx);
+            if (first_at_price) {
+                (*existing)->pos_idx = int(idx);
+                if (plot::LineLabel* text = (*existing)->label(); text && text->toPlainText() != label) text->setText(label);
+            }
         }
 
         const QString tag_text = detail::fixed_price_text(price, cc::POSITION_TAG_DECIMALS);
@@ -134,6 +145,10 @@ void ChartWidget::update_position_hlines() {
             _pos_axis_labels.insert_or_assign(price, made);
         } else {
             (*tag)->setText(ui_text(tag_text));
+            if (first_at_price && (*tag)->_bg_color != color) {
+                (*tag)->_bg_color = color;
+                (*tag)->update();
+            }
         }
     }
 

@@ -22,6 +22,12 @@ inline constexpr std::array<int, 30> REPLAY_INTERVAL_TABLE{6000, 2000, 1000, 500
                                                            45,   40,   35,   30,  25,  20,  15,  10,  5,   1};
 inline constexpr int MIN_SPEED_LEVEL = 1;
 inline constexpr int MAX_SPEED_LEVEL = 30;
+// Wall time one skip-mode timeout spends on steps before the event loop runs again: short
+// enough that the window answers at once, long enough that the loop's own turn costs little.
+inline constexpr double REPLAY_BATCH_BUDGET_MS = 4.0;
+// Steps one timeout outside skip mode runs at most to make up for a late timer; a longer delay
+// (a busy machine, a modal window) is not made up.
+inline constexpr long long REPLAY_MAX_CATCH_UP_STEPS = 8;
 // The interval of a level, the level clamped to 1..30.
 int replay_interval_ms(int level);
 

@@ -10,6 +10,8 @@
 #include "support/clock.h"
 #include "trading/trading_system.h"
 
+#include <QCoreApplication>
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -38,7 +40,59 @@ QString type_name_of(const std::exception& error) {
 
 bool due(const std::optional<double>& last, double now, double interval) { return !last || now - *last >= interval; }
 
+constexpr qint64 NANOS_PER_MS = 1'000'000;
+
 }  // namespace
+
+void ChartWidget::_on_backtest_timer() {
+    const QPointer<ChartWidget> self(this);
+    const auto running = [&] { return self && is_backtest_running && backtest_timer->isActive(); };
+    // What the event loop delivers between two timeouts (queued single shots and signals of the
+    // step), so that a run of steps sees the same order of events as one step per timeout.
+    const auto between_steps = [&] {
+        QCoreApplication::sendPostedEvents();
+        return running();
+    };
+
+    if (is_master && skip_ui_update_ && backtest_timer->interval() == 0) {
+        QElapsedTimer spent;
+        spent.start();
+        const auto budget_ns = qint64(replay_batch_budget_ms * double(NANOS_PER_MS));
+        for (;;) {
+            advance_backtest();
+            if (!running() || !skip_ui_update_ || backtest_timer->interval() != 0) return;
+            if (spent.nsecsElapsed() >= budget_ns || !between_steps() || !skip_ui_update_) return;
+        }
+    }
+
+    const int interval = backtest_timer->interval();
+    if (!is_master || interval <= 0) {
+        advance_backtest();
+        return;
+    }
+    // An interval set behind the pace's back counts from this timeout, its first due step.
+    if (_replay_pace.interval_ms != interval || !_replay_pace.since.isValid()) _set_replay_pace(interval, 1);
+    const long long due = _replay_pace.base + _replay_pace.since.nsecsElapsed() / (qint64(interval) * NANOS_PER_MS);
+    long long run = std::max<long long>(1, due - _replay_pace.steps);
+    if (run > REPLAY_MAX_CATCH_UP_STEPS) {
+        _replay_pace.steps = due - REPLAY_MAX_CATCH_UP_STEPS;
+        run = REPLAY_MAX_CATCH_UP_STEPS;
+    }
+    for (long long k = 0; k < run; ++k) {
+        if (k > 0 && !between_steps()) return;
+        advance_backtest();
+        if (!self) return;
+        ++_replay_pace.steps;
+        if (!running() || backtest_timer->interval() != interval) return;
+    }
+}
+
+void ChartWidget::_set_replay_pace(int interval_ms, long long due_now) {
+    _replay_pace.interval_ms = interval_ms;
+    _replay_pace.since.start();
+    _replay_pace.base = due_now;
+    _replay_pace.steps = 0;
+}
 
 void ChartWidget::start_backtest(int level) {
     if (!is_backtest_ready) return;
@@ -60,6 +114,7 @@ void ChartWidget::start_backtest(int level) {
     if (skip_ui_update_) _open_skip_progress_popup();
     apply_speed(speed);
     backtest_timer->start();
+    _set_replay_pace(backtest_timer->interval(), 0);
     if (backtest_app) backtest_app->sync_backtest();
 }
 
@@ -84,7 +139,10 @@ void ChartWidget::apply_speed(std::optional<int> level) {
     const int interval = skip_ui_update_ ? 0 : replay_interval_ms(speed);
     // Setting an interval restarts a running timer: only a change is applied, so the period
     // stays the interval and skip mode does not restart the timer on every step.
-    if (backtest_timer->interval() != interval) backtest_timer->setInterval(interval);
+    if (backtest_timer->interval() != interval) {
+        backtest_timer->setInterval(interval);
+        _set_replay_pace(interval, 0);
+    }
 }
 
 bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {

@@ -170,6 +170,13 @@ void ChartWidget::update_scatter(const QString& key, const plot::Vec& x, const p
     });
 }
 
+void ChartWidget::_keep_zones(size_t count) {
+    while (_sl_tp_plotitems.size() > count) {
+        drop_item(candle_plot, _sl_tp_plotitems.back());
+        _sl_tp_plotitems.pop_back();
+    }
+}
+
 void ChartWidget::_cleanup_markers_and_sl_tp(bool clear_history_lines) {
     const std::vector<QGraphicsPolygonItem*> zones = std::exchange(_sl_tp_plotitems, {});
     for (QGraphicsPolygonItem* zone : zones) drop_item(candle_plot, zone);
@@ -182,8 +189,9 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
                                                                  std::optional<DateTime> time_max,
                                                                  const frame::FramePtr& given_data) {
     const frame::FramePtr bars = given_data ? given_data : plot_data;
+    // Without bars nothing has a place: the trade lines go with the markers and zones.
     if (!bars || bars->height() == 0) {
-        _cleanup_markers_and_sl_tp();
+        _cleanup_markers_and_sl_tp(true);
         return {y_min, y_max};
     }
     if (!candle_plot) return {y_min, y_max};
@@ -196,7 +204,7 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
     }
     const std::vector<int64_t> times = detail::bar_times_micros(*bars);
     if (times.empty()) {
-        _cleanup_markers_and_sl_tp();
+        _cleanup_markers_and_sl_tp(true);
         return {y_min, y_max};
     }
 
@@ -274,24 +282,37 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
         update_marker_scatter(QStringLiteral("sell_open"), sox, soy, cc::MARKER_SOLD_RGB, down, cc::MARKER_SIZE,
                               cc::MARKER_ALPHA);
 
-        // Zones are rebuilt on every pass: the old ones go first, whether or not zones are shown.
-        const std::vector<QGraphicsPolygonItem*> old_zones = std::exchange(_sl_tp_plotitems, {});
-        for (QGraphicsPolygonItem* zone : old_zones) drop_item(candle_plot, zone);
-        if (!show_color_filter) return true;
-        const auto add_zone = [&](double oi, double ci, double op, double level, const std::array<int, 4>& rgba) {
+        // The zones of this pass, in trade order, SL before TP: the zone items already on the plot
+        // take them in that order (moved only where they differ), the rest are made or dropped.
+        if (!show_color_filter) {
+            _keep_zones(0);
+            return true;
+        }
+        const QBrush sl_brush = plot::makeBrush(cc::SL_ZONE_RGBA);
+        const QBrush tp_brush = plot::makeBrush(cc::TP_ZONE_RGBA);
+        size_t zones = 0;
+        const auto put_zone = [&](double oi, double ci, double op, double level, const QBrush& brush) {
             y_min = std::min(y_min, level);
             y_max = std::max(y_max, level);
-            auto* zone = new QGraphicsPolygonItem(
-                QPolygonF({QPointF(oi, op), QPointF(ci, op), QPointF(ci, level), QPointF(oi, level)}));
-            zone->setBrush(plot::makeBrush(rgba));
-            zone->setPen(QPen(Qt::NoPen));
-            candle_plot->addItem(zone);
-            _sl_tp_plotitems.push_back(zone);
+            const QPolygonF shape({QPointF(oi, op), QPointF(ci, op), QPointF(ci, level), QPointF(oi, level)});
+            if (zones < _sl_tp_plotitems.size()) {
+                QGraphicsPolygonItem* zone = _sl_tp_plotitems[zones];
+                if (zone->polygon() != shape) zone->setPolygon(shape);
+                if (zone->brush() != brush) zone->setBrush(brush);
+            } else {
+                auto* zone = new QGraphicsPolygonItem(shape);
+                zone->setBrush(brush);
+                zone->setPen(QPen(Qt::NoPen));
+                candle_plot->addItem(zone);
+                _sl_tp_plotitems.push_back(zone);
+            }
+            ++zones;
         };
         for (const Kept& k : kept) {
-            if (k.row->stop_loss) add_zone(k.oi, k.ci, k.row->open_price, *k.row->stop_loss, cc::SL_ZONE_RGBA);
-            if (k.row->take_profit) add_zone(k.oi, k.ci, k.row->open_price, *k.row->take_profit, cc::TP_ZONE_RGBA);
+            if (k.row->stop_loss) put_zone(k.oi, k.ci, k.row->open_price, *k.row->stop_loss, sl_brush);
+            if (k.row->take_profit) put_zone(k.oi, k.ci, k.row->open_price, *k.row->take_profit, tp_brush);
         }
+        _keep_zones(zones);
         return true;
     };
     if (!draw_trades()) _cleanup_markers_and_sl_tp(true);
@@ -323,13 +344,17 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
 }
 
 void ChartWidget::refresh_overlays(bool) {
-    if (!is_data_valid()) return;
-    if (!plot_data || plot_data->height() == 0 || !candle_plot) return;
+    if (!candle_plot) return;
+    // No bars to place them on: what the last pass drew goes, the trade lines included.
+    if (!plot_data || plot_data->height() == 0 || !is_data_valid()) {
+        _cleanup_markers_and_sl_tp(true);
+        drop_registered(candle_plot, _pos_items);
+        return;
+    }
     plot::ViewBox* box = candle_plot->getViewBox();
     if (box) box->disableAutoRange();
 
-    const std::vector<QGraphicsPolygonItem*> zones = std::exchange(_sl_tp_plotitems, {});
-    for (QGraphicsPolygonItem* zone : zones) drop_item(candle_plot, zone);
+    // The zones are kept and reused by the pass below; the position markers are made anew.
     drop_registered(candle_plot, _pos_items);
 
     const auto guarded = [this](const char* scope, auto&& step) {

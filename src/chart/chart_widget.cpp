@@ -67,7 +67,9 @@ ChartWidget::ChartWidget(frame::FramePtr data, DateTime start_date, QString time
 
     backtest_timer = new QTimer(this);
     backtest_timer->setSingleShot(false);
-    connect(backtest_timer, &QTimer::timeout, this, [this] { advance_backtest(); });
+    // At the fastest levels a coarse timer would stretch every 1 ms interval.
+    backtest_timer->setTimerType(Qt::PreciseTimer);
+    connect(backtest_timer, &QTimer::timeout, this, [this] { _on_backtest_timer(); });
     draw_timer = new QTimer(this);
     draw_timer->setSingleShot(true);
     draw_timer->setInterval(cc::DRAW_TIMER_MS);

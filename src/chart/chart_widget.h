@@ -8,6 +8,7 @@
 // (chart_refresh.cpp, chart_replay.cpp, chart_trade_overlay.cpp, ...).
 
 #include "chart/chart_host.h"
+#include "chart/chart_replay.h"
 #include "chart/close_order_dialog.h"
 #include "chart/entry_drag_line.h"
 #include "chart/fixed_grid_item.h"
@@ -34,6 +35,7 @@
 #include "trading/ordered_map.h"
 #include "trading/trading_chart.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QIcon>
 #include <QLabel>
@@ -338,7 +340,25 @@ public:
     long long replay_redraw_count = 0;
     // The growable bar columns behind `data` during the replay (sync_dataframe).
     std::shared_ptr<detail::ReplayBars> _replay_bars;
+    // The pace of the running master's timer: when the steps at its interval started counting
+    // and how many of them have run since.
+    struct ReplayPace {
+        int interval_ms = -1;
+        QElapsedTimer since;
+        long long base = 0;   // steps due when `since` started
+        long long steps = 0;  // steps run since then
+    };
+    ReplayPace _replay_pace;
+    void _set_replay_pace(int interval_ms, long long due_now);
 
+    // The replay timer's timeout. Outside skip mode it runs the steps due by the time elapsed since
+    // the pace was set (the timer's own lateness is made up, a few steps at most per timeout); in
+    // skip mode it runs steps until `replay_batch_budget_ms` of wall time is spent, then yields
+    // to the event loop. Between two steps it delivers what a step posted, as the event loop would
+    // between two timeouts, and it stops at once when the replay is paused or its pace changes.
+    void _on_backtest_timer();
+    // Wall time one skip-mode timeout may spend on steps; 0: one step per timeout.
+    double replay_batch_budget_ms = REPLAY_BATCH_BUDGET_MS;
     // Replay start, pause and speed.
     void start_backtest(int speed);
     void pause_backtest() override;
@@ -397,6 +417,9 @@ public:
 
     // ---- overlay items and collections ----
     std::vector<PendingOrder> pending_orders;
+    // The records the last trigger pass found listed, by identity: a pass that fills nothing over
+    // the same records changes no row of the positions table and no line.
+    std::vector<uint64_t> _pending_pass_identities;
     std::vector<QGraphicsRectItem*> session_lines;
     plot::TextItem* last_candle_label = nullptr;
     std::optional<QString> dragging;  // "sl" or "tp"
@@ -599,6 +622,8 @@ public:
     OrderedMap<QString, QPointer<plot::ScatterItem>> _marker_items;
     OrderedMap<QString, QPointer<plot::ScatterItem>> _pos_items;
     std::vector<QGraphicsPolygonItem*> _sl_tp_plotitems;  // owned while on the plot
+    // Drops the zones after the first `count`.
+    void _keep_zones(size_t count);
     OrderedMap<double, QPointer<EntryDragLine>> _pos_hlines;
     // Makes the entry-line close dialog; without one no close is confirmed.
     CloseOrderDialogFactory close_order_dialog_factory;

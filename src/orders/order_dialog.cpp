@@ -7,6 +7,7 @@
 #include "trading/journal_tags.h"
 #include "trading/trading_system.h"
 #include "widgets/point_validator.h"
+#include "widgets/readable_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -43,10 +45,19 @@ constexpr double MIN_SHOWN_EQUITY_USD = 0.01;
 constexpr const char* WIDEST_LOT_TEXT = "9999.999";
 constexpr int LOT_FIELD_FRAME_PX = 16;
 
-const char* const STATUS_OK_STYLE = "color: #1976D2; font-size: 9pt;";
 const char* const STATUS_OVER_STYLE = "color: #D32F2F; font-weight: bold;";
 const char* const RISK_STYLE = "color: #D32F2F; font-weight: bold;";
-const char* const PROFIT_STYLE = "color: #388E3C; font-weight: bold;";
+// The margin caption's blue, the estimate's green and the live hint's grey where they read on the
+// dialog's ground, else their nearest shades that do (the dark themes' and Ocean Mist's grounds).
+QString status_ok_style(const QWidget& dialog) {
+    return QStringLiteral("color: %1; font-size: 9pt;").arg(readable_on_window(dialog, "#1976D2"));
+}
+// Bold text reads at 3:1; a little above it for the anti-aliased edges.
+constexpr double BOLD_READABLE = 3.3;
+QString profit_style(const QWidget& dialog) {
+    const QColor shade = readable_on(dialog.palette().color(QPalette::Window), QColor(0x38, 0x8E, 0x3C), BOLD_READABLE);
+    return QStringLiteral("color: %1; font-weight: bold;").arg(shade.name());
+}
 const char* const MARK_STYLE = "color: #D32F2F; font-weight: bold; font-size: 20pt; padding: 0px 2px;";
 
 QString fixed(double v, int decimals) { return fixed_point_text(v, decimals); }
@@ -198,7 +209,7 @@ void OrderDialog::build_form() {
                                      "Price follows live replay ticks · Replay temporarily slows to x2 when possible"));
     live_hint->setAlignment(Qt::AlignCenter);
     live_hint->setWordWrap(true);
-    live_hint->setStyleSheet(QStringLiteral("color:#607D8B;font-size:8.5pt;"));
+    live_hint->setStyleSheet(QStringLiteral("color:%1;font-size:8.5pt;").arg(readable_on_window(*this, "#607D8B")));
     layout->addWidget(live_hint);
 
     // "&" would be read as a mnemonic marker in a group box title.
@@ -217,7 +228,7 @@ void OrderDialog::build_form() {
     lot_warning->hide();
     lot_status_label = new QLabel(ui_choice(QStringLiteral("Lot tối đa theo margin: ") + fmt_lot(max_lot_by_margin),
                                             QStringLiteral("Maximum lot by margin: ") + fmt_lot(max_lot_by_margin)));
-    lot_status_label->setStyleSheet(QString::fromLatin1(STATUS_OK_STYLE));
+    lot_status_label->setStyleSheet(status_ok_style(*this));
     // The refusal is longer than the room beside the field: it wraps rather than being cut.
     lot_status_label->setWordWrap(true);
     lot_hbox->addWidget(lot_input);
@@ -298,7 +309,7 @@ void OrderDialog::build_form() {
     tp_v_layout->addLayout(tp_h_layout);
     profit_label = new QLabel(ui_choice(QStringLiteral("Lợi nhuận dự kiến: ") + zero_money,
                                         QStringLiteral("Estimated profit: ") + zero_money));
-    profit_label->setStyleSheet(QString::fromLatin1(PROFIT_STYLE));
+    profit_label->setStyleSheet(profit_style(*this));
     tp_v_layout->addWidget(profit_label);
     if (s.limits.has_min_rr_limit) {
         const QString rr = fixed(s.limits.min_rr_open, 1);
@@ -430,7 +441,7 @@ void OrderDialog::show_lot_status(bool over_margin) {
     } else {
         lot_status_label->setText(ui_choice(QStringLiteral("Lot tối đa theo margin: ") + fmt_lot(max_lot_by_margin),
                                             QStringLiteral("Maximum lot by margin: ") + fmt_lot(max_lot_by_margin)));
-        lot_status_label->setStyleSheet(QString::fromLatin1(STATUS_OK_STYLE));
+        lot_status_label->setStyleSheet(status_ok_style(*this));
     }
 }
 
@@ -730,7 +741,7 @@ void OrderDialog::update_rr_ui() {
         return;
     }
     rr_input->setStyleSheet(QString());
-    profit_label->setStyleSheet(QString::fromLatin1(PROFIT_STYLE));
+    profit_label->setStyleSheet(profit_style(*this));
 }
 
 void OrderDialog::on_sl_moved(double value) {

@@ -35,6 +35,12 @@ const double* fallback_rate(const QString& code) {
 
 bool is_usd(const QString& code) { return code == QLatin1StringView("USD"); }
 
+// Equal texts; the memo's copy shares its characters with the text it was made from until that
+// text changes (a change detaches it), so the same characters answer without comparing them.
+bool same_text(const QString& memo, const QString& text) {
+    return (memo.constData() == text.constData() && memo.size() == text.size()) || memo == text;
+}
+
 // A price distance or USD amount with its lot and contract size, as magnitudes; absent when
 // any of them is not above zero, or no contract size is known.
 struct MoveInputs {
@@ -54,9 +60,10 @@ std::optional<MoveInputs> move_inputs(double size, double lot, std::optional<dou
 }  // namespace
 
 std::pair<std::optional<QString>, QString> TradingSystem::_get_base_quote(const QString& symbol_) const {
-    const QString configured_unit = config ? config->unit : QString();
+    static const QString no_unit;
+    const QString& configured_unit = config ? config->unit : no_unit;
     BaseQuoteMemo& memo = _base_quote_memo;
-    if (memo.valid && memo.symbol == symbol_ && memo.unit == configured_unit) return memo.base_quote;
+    if (memo.valid && same_text(memo.symbol, symbol_) && same_text(memo.unit, configured_unit)) return memo.base_quote;
 
     const auto work_out = [&]() -> std::pair<std::optional<QString>, QString> {
         QString raw;

@@ -11,7 +11,9 @@
 
 #include <QLatin1StringView>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -20,6 +22,14 @@ namespace tessaro {
 using detail::required_key;
 
 namespace {
+
+// The same text as a short literal, compared as one block: the check reads the status and side
+// of every position on every tick.
+template <size_t N>
+bool is_text(const QString& text, const char16_t (&literal)[N]) {
+    constexpr qsizetype length = qsizetype(N) - 1;
+    return text.size() == length && std::memcmp(text.constData(), literal, size_t(length) * sizeof(char16_t)) == 0;
+}
 
 // The extreme a trailing stop follows: its stored value, else the open price.
 double tracked_extreme(const AddedKey<double>& stored, const PositionRecord& pos) {
@@ -42,6 +52,15 @@ void align_stops(std::vector<PositionRecord>& positions, int decimals) {
 }
 
 }  // namespace
+
+double TradingSystem::_rounded_trailing_candidate(size_t slot, double unrounded, int decimals) {
+    if (slot >= _trailing_candidates.size()) _trailing_candidates.resize(slot + 1);
+    RoundedPrice& memo = _trailing_candidates[slot];
+    const auto bits = std::bit_cast<uint64_t>(unrounded);
+    if (memo.unrounded_bits != bits || memo.decimals != decimals)
+        memo = {bits, decimals, round_half_even(unrounded, decimals)};
+    return memo.rounded;
+}
 
 std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, DateTime time) {
     std::vector<ActionResult> closed;
@@ -67,7 +86,7 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
     };
 
     // Moves the trailing stop of one position; true when the stop moved.
-    const auto move_trailing_stop = [&](PositionRecord& pos, bool is_buy, double price_check) {
+    const auto move_trailing_stop = [&](size_t slot, PositionRecord& pos, bool is_buy, double price_check) {
         const double dist_usd = pos.trailing_distance.value_or(0.0);
         if (!(dist_usd > 0)) return false;
         const double dist_price = price_distance(dist_usd, pos.lot_size.value_or(1.0));
@@ -77,13 +96,13 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
             const double previous = tracked_extreme(pos.highest_since_open, pos);
             const double high = price_check > previous ? price_check : previous;
             pos.highest_since_open = high;
-            new_sl = round_half_even(high - dist_price, decimals);
+            new_sl = _rounded_trailing_candidate(slot, high - dist_price, decimals);
             if (old_sl && !(new_sl > *old_sl)) return false;
         } else {
             const double previous = tracked_extreme(pos.lowest_since_open, pos);
             const double low = price_check < previous ? price_check : previous;
             pos.lowest_since_open = low;
-            new_sl = round_half_even(low + dist_price, decimals);
+            new_sl = _rounded_trailing_candidate(slot, low + dist_price, decimals);
             if (old_sl && !(new_sl < *old_sl)) return false;
         }
         pos.stop_loss = new_sl;
@@ -101,9 +120,9 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
             // further positions.
             if (i >= static_cast<long long>(positions.size())) continue;
             PositionRecord& pos = positions[size_t(i)];
-            if (!pos.status || *pos.status != QLatin1StringView("open")) continue;
+            if (!pos.status || !is_text(*pos.status, u"open")) continue;
 
-            const bool is_buy = required_key(pos.type, "type") == QLatin1StringView("buy");
+            const bool is_buy = is_text(required_key(pos.type, "type"), u"buy");
             const bool is_trailing_enabled = pos.trailing_sl_enabled.value_or(false);
             const double price_check = is_buy ? bid : ask;
 
@@ -113,7 +132,7 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
                 if (time < _add_trading_days(open_time, TPLUS2_SETTLEMENT_DAYS)) continue;
             }
 
-            if (is_trailing_enabled && move_trailing_stop(pos, is_buy, price_check)) updated_trailing = true;
+            if (is_trailing_enabled && move_trailing_stop(size_t(i), pos, is_buy, price_check)) updated_trailing = true;
 
             // Read after the move: a stop moved on this step is tested on it.
             const std::optional<double> stop_loss = pos.stop_loss;

@@ -275,6 +275,13 @@ public:
     std::set<QString> _close_errors_reported;
     // The unreadable tplus2_mode value last reported.
     std::optional<QString> _tplus2_reported_value;
+    // The T+2 switch as last read, with the settings object and contents it was read from.
+    struct Tplus2Read {
+        const ini::IniFile* settings = nullptr;
+        uint64_t revision = 0;
+        bool value = false;
+    };
+    Tplus2Read _tplus2_read;
     // ---- end of position exits ----
 
     // Fills the capital-discipline state from settings.ini's RiskProfile, Penalty and Funding
@@ -436,6 +443,16 @@ private:
         std::pair<std::optional<QString>, QString> base_quote;
     };
     mutable BaseQuoteMemo _base_quote_memo;
+    // The rounded trailing stop last worked out in each position slot of the exit check, with the
+    // unrounded price it came from: the rounding is the costly part of the check, and the price
+    // moves only when the position's extreme or its distance does.
+    struct RoundedPrice {
+        uint64_t unrounded_bits = ~uint64_t{0};  // a NaN: matches no price
+        int decimals = -1;
+        double rounded = 0.0;
+    };
+    std::vector<RoundedPrice> _trailing_candidates;
+    double _rounded_trailing_candidate(size_t slot, double unrounded, int decimals);
 };
 
 }  // namespace tessaro

@@ -108,11 +108,14 @@ bool TradingSystem::_tplus2_mode() {
     if (!app) return false;
     const ini::IniFile* settings = app->config();
     if (!settings) return false;
-    // Read on every replay step: the names are made once.
+    // Read on every replay step: looked up again only when the settings changed.
+    if (_tplus2_read.settings == settings && _tplus2_read.revision == settings->revision()) return _tplus2_read.value;
     static const QString section = QString::fromLatin1(SETTINGS_SECTION);
     static const QString key = QString::fromLatin1(TPLUS2_SETTING_KEY);
+    _tplus2_read = {settings, settings->revision(), false};
     try {
-        return settings->getboolean(section, key, false);
+        _tplus2_read.value = settings->getboolean(section, key, false);
+        return _tplus2_read.value;
     } catch (const Error& e) {
         // Read on every step: one report per bad value, not one per tick.
         const QString value = settings->get(section, key);

@@ -5,6 +5,7 @@
 #include "chart_window_fixtures.h"
 
 #include "app/positions/close_confirm_dialog.h"
+#include "app/positions/positions_action_delegate.h"
 #include "chart/chart_fixtures.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
@@ -12,12 +13,15 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 namespace tessaro::test {
 namespace {
@@ -140,11 +144,33 @@ protected:
         w.charts.front()->pending_orders.push_back(o);
         return w.charts.front()->pending_orders.back();
     }
-    static QPushButton* button(QTableWidget* table, int row, int n) {
-        QWidget* cell = table->cellWidget(row, 11);
-        if (!cell) return nullptr;
-        const QList<QPushButton*> buttons = cell->findChildren<QPushButton*>();
-        return n < buttons.size() ? buttons[n] : nullptr;
+    // Button n of a row's Action cell, as the table paints it; a click presses and releases the
+    // mouse on it in the shown table.
+    struct CellButton {
+        QTableWidget* table = nullptr;
+        int row = 0;
+        PositionsButtonFace face;
+        QRect rect;  // in the table's viewport
+        QSize size() const { return face.size; }
+        QString text() const { return face.text; }
+        QColor colour() const { return face.background; }
+        int n = 0;
+        void click() const {
+            table->window()->show();
+            table->scrollToItem(table->item(row, 11));
+            const QModelIndex index = table->model()->index(row, 11);
+            const std::vector<QRect> rects = PositionsActionDelegate::layout(
+                table->visualRect(index), PositionsActionDelegate::faces(index), PositionsActionDelegate::row_of(index));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rects[size_t(n)].center());
+        }
+    };
+    static std::optional<CellButton> button(QTableWidget* table, int row, int n) {
+        const QModelIndex index = table->model()->index(row, 11);
+        const std::vector<PositionsButtonFace> faces = PositionsActionDelegate::faces(index);
+        if (n >= int(faces.size())) return std::nullopt;
+        const std::vector<QRect> rects =
+            PositionsActionDelegate::layout(table->visualRect(index), faces, PositionsActionDelegate::row_of(index));
+        return CellButton{table, row, faces[size_t(n)], rects[size_t(n)], n};
     }
     std::vector<QString> popups() { return popup_texts(*panel); }
     QString last_popup() {
@@ -285,10 +311,13 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     EXPECT_FALSE(t->item(1, 0)->flags() & Qt::ItemIsEditable);
     ASSERT_TRUE(button(t, 0, 0));
     EXPECT_EQ(button(t, 0, 0)->size(), QSize(85, 18));
+    EXPECT_EQ(button(t, 0, 0)->text(), "Close All");
     EXPECT_EQ(button(t, 1, 0)->size(), QSize(50, 18));
+    EXPECT_EQ(button(t, 1, 0)->text(), "Close");
     EXPECT_EQ(button(t, 1, 1)->size(), QSize(72, 18));
-    EXPECT_TRUE(button(t, 1, 1)->styleSheet().contains("#4CAF50"));
-    EXPECT_TRUE(button(t, 2, 1)->styleSheet().contains("#3498db"));
+    EXPECT_EQ(button(t, 1, 1)->text(), "Trailing SL");
+    EXPECT_EQ(button(t, 1, 1)->colour(), QColor("#4CAF50"));
+    EXPECT_EQ(button(t, 2, 1)->colour(), QColor("#3498db"));
     EXPECT_EQ(button(t, 3, 0)->text(), "Cancel");
     EXPECT_FALSE(button(t, 3, 1));
 
@@ -328,7 +357,66 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     w.update_positions_table();
     EXPECT_EQ(t->rowCount(), 2);
     EXPECT_FALSE(t->item(0, 0));
-    EXPECT_FALSE(t->cellWidget(0, 11));
+    EXPECT_FALSE(t->item(0, 11));
+    EXPECT_FALSE(button(t, 0, 0));
+}
+
+// The contrast ratio of two colours (1 to 21), by their relative luminance.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(PositionsPanelTest, TotalRowReadsInDarkAndLightThemes) {
+    for (const char* theme : {"Midnight", "Mint Minimal"}) {
+        PanelWindow& w = make();
+        w.apply_theme(QString::fromLatin1(theme));
+        QTableWidget* t = w.positions_table;
+        // The placeholder row the layout makes, before the first refresh: its text on its grey.
+        for (int column : {0, 7}) {
+            QTableWidgetItem* item = t->item(0, column);
+            ASSERT_TRUE(item) << theme;
+            const QColor text = item->foreground().style() != Qt::NoBrush ? item->foreground().color()
+                                                                           : t->palette().color(QPalette::Text);
+            EXPECT_GE(contrast(text, item->background().color()), 4.5) << theme << " column " << column;
+        }
+    }
+}
+
+TEST_F(PositionsPanelTest, ActionColumnShowsItsButtonsWholeWithTheirLabels) {
+    for (const char* lang : {"vi", "en"}) {
+        set_ui_language(QString::fromLatin1(lang));
+        PanelWindow& w = make();
+        w.resize(900, 600);  // every other column shares what is left
+        w.show();
+        add_position(w, "a1").trailing_sl_enabled = true;
+        add_pending(w, 1990.0);
+        w.update_positions_table();
+        QTableWidget* t = w.positions_table;
+        EXPECT_GE(t->columnWidth(11), 50 + 4 + 72 + 2) << "Close and Trailing SL side by side";
+        for (int row = 0; row < t->rowCount(); ++row) {
+            const QModelIndex index = t->model()->index(row, 11);
+            const QRect cell = t->visualRect(index);
+            const std::vector<PositionsButtonFace> faces = PositionsActionDelegate::faces(index);
+            const std::vector<QRect> rects = PositionsActionDelegate::layout(cell, faces, PositionsActionDelegate::row_of(index));
+            for (size_t i = 0; i < faces.size(); ++i) {
+                EXPECT_TRUE(rects[i].left() >= cell.left() && rects[i].right() <= cell.right())
+                    << lang << " row " << row << " " << faces[i].text.toStdString();
+                // The label fits its fixed face, at most 11 px bold with its padding.
+                const PositionsActionDelegate::Label label = PositionsActionDelegate::fitted_label(faces[i], t->font());
+                EXPECT_LE(QFontMetrics(label.font).horizontalAdvance(faces[i].text),
+                          faces[i].size.width() - 2 * label.padding_px)
+                    << lang << " " << faces[i].text.toStdString();
+                EXPECT_LE(label.font.pixelSize(), 11);
+                EXPECT_TRUE(label.font.bold());
+            }
+        }
+        panel.reset();
+    }
 }
 
 TEST_F(PositionsPanelTest, FormatMoneyAsksFourDecimalsOnlyWhereTheCurrencyHasDecimals) {

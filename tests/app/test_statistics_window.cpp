@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 namespace tessaro::test {
 namespace {
@@ -65,14 +66,18 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
         w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
         w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
         w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_widget));
-        // Every timer due within the bound fires: the rows' fit runs once their change is over.
-        run_events_for(50);
         QTableWidget* table = w.stats_table;
-        ASSERT_GT(table->rowCount(), 30);
-
         auto* page = w.stats_widget->findChild<QScrollArea*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->isAncestorOf(table));
+        // The rows' fit runs once their change is over, on a timer that a busy machine can put
+        // behind any fixed wait: wait for the fitted table itself.
+        const auto fitted = [&] {
+            return table->rowCount() > 30 && table->viewport()->height() >= table->verticalHeader()->length();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(fitted, 10000));
+        run_events_for(50);
+        ASSERT_GT(table->rowCount(), 30);
         EXPECT_GT(page->widget()->height(), page->viewport()->height()) << "the page scrolls, not the table";
         EXPECT_EQ(table->verticalScrollBar()->value(), 0);
         EXPECT_GE(table->viewport()->height(), table->verticalHeader()->length());

@@ -399,8 +399,13 @@ TEST(PendingTrigger, TableRefreshAndLineSync) {
     f.limit("buy_limit", 0.5);
     f.host.table_refreshes = 0;
     f.chart.manage_pending_orders(1, 1.1, step_time(101));
+    EXPECT_EQ(f.host.table_refreshes, 1) << "the first pass over a new list";
     f.chart.manage_pending_orders(1, 1.1, step_time(102));
-    EXPECT_EQ(f.host.table_refreshes, 2) << "every step of a non-empty list";
+    EXPECT_EQ(f.host.table_refreshes, 1) << "a pass that fills nothing over the same records changes no row";
+    f.limit("sell_limit", 9);
+    f.host.table_refreshes = 0;
+    f.chart.manage_pending_orders(1, 1.1, step_time(102));
+    EXPECT_EQ(f.host.table_refreshes, 1) << "a record came";
 
     // A line whose record left by other means goes at the next pass; a failing refresh reaches
     // the replay step's stage report.

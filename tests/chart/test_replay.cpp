@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <set>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,81 @@ TEST(ReplayClock, PausePublishesOnceAndAPausedChartDoesNothing) {
     EXPECT_EQ(r.host.syncs, syncs + 1);
     c.pause_backtest();
     EXPECT_EQ(r.host.syncs, syncs + 1);
+}
+
+// A chart whose steps are noted with what they found delivered; it pauses itself after
+// `pause_after` steps.
+class CountingStepsChart : public ReplayChart {
+public:
+    using ReplayChart::ReplayChart;
+    int steps = 0, pause_after = 0, delivered = 0;
+    std::vector<int> delivered_before_step;
+    void advance_backtest(std::optional<DateTime>, std::optional<int>) override {
+        delivered_before_step.push_back(delivered);
+        ++steps;
+        ++step_counter;
+        // A queued reaction of this step, as a fill's deferred redraw is.
+        QTimer::singleShot(0, this, [this] { ++delivered; });
+        if (steps == pause_after) pause_backtest();
+    }
+};
+
+// A master chart of that kind over 100 ticks from 09:00.
+struct CountingReplay {
+    DataProcessor dp;
+    ReplayHost host;
+    std::unique_ptr<CountingStepsChart> chart;
+    CountingReplay() {
+        host.processor = &dp;
+        test::load_ticks(dp, test::tick_series(100, at(9, 0)));
+        chart = std::make_unique<CountingStepsChart>(test::make_bars(1), test::bar_start(), "M1", nullptr, &host);
+        chart->is_master = true;
+    }
+};
+
+TEST(ReplayClock, SkipModeRunsStepsUntilItsBudgetIsSpentWithWhatEachStepQueuedDelivered) {
+    struct Row {
+        double budget_ms;
+        int timeouts;  // timeouts that ran the 50 steps
+    } rows[] = {{0.0, 50}, {1e9, 1}};
+    for (const Row& row : rows) {
+        CountingReplay replay;
+        CountingStepsChart& chart = *replay.chart;
+        chart.skip_ui_update_ = true;
+        chart.replay_batch_budget_ms = row.budget_ms;
+        chart.pause_after = 50;
+        int timeouts = 0;
+        QObject::connect(chart.backtest_timer, &QTimer::timeout, [&] { ++timeouts; });
+        chart.is_backtest_ready = true;
+        chart.start_backtest(10);
+        EXPECT_EQ(chart.backtest_timer->interval(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running; }, 10000));
+        EXPECT_EQ(chart.steps, 50) << row.budget_ms;
+        EXPECT_EQ(timeouts, row.timeouts) << row.budget_ms;
+        // Every step finds the reactions of the steps before it delivered, as between timeouts.
+        for (int i = 0; i < chart.steps; ++i) EXPECT_EQ(chart.delivered_before_step[size_t(i)], i) << row.budget_ms;
+    }
+}
+
+TEST(ReplayClock, ALateTimerMakesUpTheDueStepsAtMostEightAtATime) {
+    CountingReplay replay;
+    CountingStepsChart& chart = *replay.chart;
+    chart.is_backtest_ready = true;
+    chart.start_backtest(30);
+    ASSERT_EQ(chart.backtest_timer->interval(), 1);
+    // The event loop is held up for 20 intervals: its first timeout makes up what is due, up to
+    // the cap, and the rest of the delay is not made up.
+    QThread::msleep(20);
+    std::vector<int> steps_at_timeout;
+    QObject::connect(chart.backtest_timer, &QTimer::timeout, [&] {
+        steps_at_timeout.push_back(chart.steps);
+        chart.pause_backtest();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !steps_at_timeout.empty(); }, 10000));
+    ASSERT_EQ(steps_at_timeout.size(), 1u);
+    EXPECT_EQ(steps_at_timeout[0], int(REPLAY_MAX_CATCH_UP_STEPS));
+    // Each step found the reactions queued by the steps before it delivered.
+    for (int i = 0; i < chart.steps; ++i) EXPECT_EQ(chart.delivered_before_step[size_t(i)], i);
 }
 
 TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {

@@ -194,16 +194,45 @@ TEST(TradeOverlay, WindowFlagsAndRegistries) {
     EXPECT_TRUE(f.chart._pos_items.contains(QStringLiteral("sell")));
 }
 
-TEST(TradeOverlay, NoBarDataKeepsTheDashedLines) {
+TEST(TradeOverlay, NoBarDataTakesTheDashedLinesOffWithTheMarkers) {
+    // Lines whose bars are gone would stand at places that mean nothing: the pass and the
+    // refresh both take them off.
+    for (const bool refresh : {false, true}) {
+        OverlayFixture f;
+        f.engine.trade_history = {trade("buy", 10, 20, 100, 102, 95)};
+        PositionRecord open = make_position("buy", 100, "p");
+        open.open_time = bar(60);
+        f.engine.positions = {open};
+        f.draw();
+        ASSERT_EQ(f.curve_x("buy").size(), 3);
+        f.chart.plot_data = detail::bar_schema_empty_frame();
+        if (refresh)
+            f.chart.refresh_overlays(false);
+        else
+            f.chart.draw_trades_and_positions(0, 1, {}, {});
+        EXPECT_TRUE(f.chart._marker_items.empty()) << refresh;
+        EXPECT_TRUE(f.chart._sl_tp_plotitems.empty()) << refresh;
+        EXPECT_TRUE(f.chart._trade_lines_combined.empty()) << refresh;
+        if (refresh) EXPECT_TRUE(f.chart._pos_items.empty());
+    }
+}
+
+TEST(TradeOverlay, ZonesAreReusedAcrossPassesAndFollowTheTrades) {
     OverlayFixture f;
-    f.engine.trade_history = {trade("buy", 10, 20, 100, 102, 95)};
+    f.engine.trade_history = {trade("buy", 10, 20, 100, 102, 95, 108), trade("sell", 30, 40, 103, 101, 106)};
     f.draw();
-    f.chart.draw_trades_and_positions(0, 1, {}, {}, detail::bar_schema_empty_frame());
-    f.chart.plot_data = detail::bar_schema_empty_frame();
-    f.chart.draw_trades_and_positions(0, 1, {}, {});
-    EXPECT_TRUE(f.chart._marker_items.empty());
-    EXPECT_TRUE(f.chart._sl_tp_plotitems.empty());
-    EXPECT_EQ(f.curve_x("buy").size(), 3);
+    ASSERT_EQ(f.chart._sl_tp_plotitems.size(), 3u);
+    const std::vector<QGraphicsPolygonItem*> first = f.chart._sl_tp_plotitems;
+    f.draw();
+    EXPECT_EQ(f.chart._sl_tp_plotitems, first) << "the same items, nothing made or dropped";
+    // A trade less: the zones that stay are reshaped in order, the surplus goes.
+    f.engine.trade_history.erase(f.engine.trade_history.begin());
+    f.draw();
+    ASSERT_EQ(f.chart._sl_tp_plotitems.size(), 1u);
+    EXPECT_EQ(f.chart._sl_tp_plotitems[0], first[0]);
+    EXPECT_EQ(f.chart._sl_tp_plotitems[0]->polygon(),
+              QPolygonF({QPointF(30, 103), QPointF(40, 103), QPointF(40, 106), QPointF(30, 106)}));
+    EXPECT_EQ(f.chart._sl_tp_plotitems[0]->brush().color(), QColor(255, 80, 80, 60));
 }
 
 TEST(TradeOverlayRefresh, RebuildsOnceAndGuardsEachStep) {
@@ -273,10 +302,21 @@ TEST(EntryLines, OneLineAndTagPerEntryPrice) {
     EXPECT_EQ(tag->zValue(), 900);
 
     // The first position closes: its price stays open through the second, which the line now
-    // addresses; a second update makes nothing new.
+    // addresses and shows, side and lot; a second update makes nothing new.
     f.set({make_position("sell", 2001.5, "b", 2), make_position("SELL", 1995, "c", 0.005)});
-    EXPECT_EQ(f.line(2001.5), shared);
-    EXPECT_EQ(shared->pos_idx, 0);
+    EntryDragLine* sell = f.line(2001.5);
+    ASSERT_TRUE(sell);
+    EXPECT_EQ(sell->pos_idx, 0);
+    EXPECT_EQ(sell->label()->toPlainText(), QStringLiteral("SELL 2.00"));
+    EXPECT_EQ(sell->default_pen.color(), QColor(200, 100, 30, 230));
+    EXPECT_EQ((*f.chart._pos_axis_labels.find(2001.5))->_bg_color, QColor(200, 100, 30, 230));
+    EXPECT_EQ(f.chart._pos_hlines.size(), 2u);
+    f.set({make_position("sell", 2001.5, "b", 2), make_position("SELL", 1995, "c", 0.005)});
+    EXPECT_EQ(f.line(2001.5), sell);
+    // Another lot at the same price and side: the same line with a new label.
+    f.set({make_position("sell", 2001.5, "b2", 0.5), make_position("SELL", 1995, "c", 0.005)});
+    EXPECT_EQ(f.line(2001.5), sell);
+    EXPECT_EQ(sell->label()->toPlainText(), QStringLiteral("SELL 0.50"));
     f.set({make_position("SELL", 1995, "c", 0.005)});
     EXPECT_EQ(f.line(2001.5), nullptr);
     EXPECT_FALSE(f.chart._pos_axis_labels.contains(2001.5));

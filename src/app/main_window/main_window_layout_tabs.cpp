@@ -110,8 +110,12 @@ void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
     QFont total_font(QStringLiteral("Arial"), 8);
     total_font.setBold(true);
     for (int column : {0, POSITIONS_PROFIT_COLUMN, POSITIONS_NOTE_COLUMN}) positions_table->item(0, column)->setFont(total_font);
-    for (int column : {0, POSITIONS_PROFIT_COLUMN, POSITIONS_NOTE_COLUMN})
+    // Dark text on the light grey, whatever the theme's own text colour: in a dark theme the
+    // theme's light text would not show on it.
+    for (int column : {0, POSITIONS_PROFIT_COLUMN, POSITIONS_NOTE_COLUMN}) {
         positions_table->item(0, column)->setBackground(QColor(200, 200, 200));
+        positions_table->item(0, column)->setForeground(QColor(30, 30, 30));
+    }
     read_only_stretched(positions_table, TABLE_ROW_PX);
     init_positions_table_context_menu();
     tab_widget->addTab(positions_table, ui_text("Vị thế mở"));

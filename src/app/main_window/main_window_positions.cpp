@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "app/positions/close_confirm_dialog.h"
+#include "app/positions/positions_action_delegate.h"
 #include "chart/chart_widget.h"
 #include "chart/sl_tp_lines.h"
 #include "data/data_processor.h"
@@ -15,9 +16,7 @@
 #include "support/ui_text.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
@@ -58,26 +57,13 @@ const QStringList& header_labels() {
 const QColor RED(QStringLiteral("#FF4444"));
 const QColor GREEN(QStringLiteral("#44AA44"));
 
-const QString S1 = QStringLiteral(
-    "QPushButton {\nfont-size: 11px; font-weight: bold;\nbackground-color: #e74c3c; color: white;\n"
-    "border: none; border-radius: 4px;\npadding: 2px 6px;\n}\nQPushButton:hover { background-color: #c0392b; }");
-const QString S3 = QStringLiteral(
-    "QPushButton {\nfont-weight: bold; background-color: #e74c3c; color: white;\n"
-    "border: none; border-radius: 4px; padding: 4px 8px;\n}\nQPushButton:hover { background-color: #c0392b; }");
+// What an Action cell's buttons act on: the trade id of a position, the record identity of a
+// pending order (the row kind and the Trailing SL colour are the delegate's).
+constexpr int ACTION_TRADE_ID_ROLE = Qt::UserRole + 42;
+constexpr int ACTION_IDENTITY_ROLE = Qt::UserRole + 43;
 
 QString trailing_colour(const PositionRecord& pos) {
     return pos.trailing_sl_enabled.value_or(false) ? QStringLiteral("#4CAF50") : QStringLiteral("#3498db");
-}
-
-QString s2(const QString& colour) {
-    return QStringLiteral("QPushButton {\nfont-size: 11px; font-weight: bold;\nbackground-color: ") + colour +
-           QStringLiteral("; color: white;\nborder: none; border-radius: 4px;\npadding: 2px 6px;\n}");
-}
-
-QString in_place_trailing_style(const QString& colour) {
-    return QStringLiteral("QPushButton { font-size: 12px; border: 0px solid ") + colour +
-           QStringLiteral("; border-radius: 3px; background-color: ") + colour +
-           QStringLiteral("; color: white; padding: 2px; }");
 }
 
 QTableWidgetItem* centred_item(const QString& text) {
@@ -189,11 +175,44 @@ void VavororeZiz::refresh_all_tables_and_stats() {
     }
 }
 
+void VavororeZiz::_install_positions_actions() {
+    if (_positions_actions || !positions_table) return;
+    _positions_actions = new PositionsActionDelegate(positions_table);
+    positions_table->setItemDelegateForColumn(COL_ACTION, _positions_actions);
+    // The other columns share the table's width; this one keeps the width of its buttons, so a
+    // narrow window never cuts a Trailing SL button off.
+    positions_table->horizontalHeader()->setSectionResizeMode(COL_ACTION, QHeaderView::Fixed);
+    positions_table->setColumnWidth(COL_ACTION, std::max(ACTION_WIDTH_PX, PositionsActionDelegate::widest_row_px()));
+    connect(_positions_actions, &PositionsActionDelegate::clicked, this,
+            [this](int row, PositionsButton button) { _on_positions_button(row, button); });
+}
+
+void VavororeZiz::_on_positions_button(int row, PositionsButton button) {
+    const QTableWidgetItem* cell = positions_table ? positions_table->item(row, COL_ACTION) : nullptr;
+    if (!cell) return;
+    // A button acts on what its row showed: the position by its trade id, found again where it is.
+    const int index = row - 1;
+    const QVariant id = cell->data(ACTION_TRADE_ID_ROLE);
+    const std::optional<QString> trade_id = id.isValid() ? std::optional(id.toString()) : std::nullopt;
+    switch (button) {
+        case PositionsButton::Close: _close_position_by_id(index, trade_id); break;
+        case PositionsButton::TrailingSl: {
+            const std::optional<int> now =
+                trade_id && trading_system ? detail::position_index_by_trade_id(*trading_system, trade_id) : index;
+            if (now) show_trailing_sl_dialog(*now);
+            break;
+        }
+        case PositionsButton::Cancel: _cancel_pending_by_identity(cell->data(ACTION_IDENTITY_ROLE).toULongLong()); break;
+        case PositionsButton::CloseAll: close_all_positions(); break;
+    }
+}
+
 void VavororeZiz::update_positions_table() {
     if (skip_ui_update) return;
     _sync_trading_quotes_from_master_chart();
     QTableWidget* table = positions_table;
     if (!table || !trading_system) return;
+    _install_positions_actions();
 
     table->setUpdatesEnabled(false);
     table->blockSignals(true);
@@ -263,7 +282,6 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
     table->setRowCount(total_rows);
     const auto clear_row0 = [table] {
         for (int j = 0; j < COLUMN_COUNT; ++j) delete table->takeItem(0, j);
-        table->removeCellWidget(0, COL_ACTION);
     };
     clear_row0();
 
@@ -273,28 +291,11 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
         table->setItem(row, column, item);
         return item;
     };
-    const auto action_cell = [&](int row, const QString& label, const std::function<void()>& on_click,
-                                 const std::optional<QString>& trailing_colour_, const std::function<void()>& on_trailing) {
-        auto* widget = new QWidget();
-        auto* layout = new QHBoxLayout(widget);
-        layout->setSpacing(4);
-        layout->setContentsMargins(1, 1, 1, 1);
-        layout->addStretch();
-        auto* btn = new QPushButton(ui_text(label), widget);
-        btn->setFixedSize(50, 18);
-        btn->setStyleSheet(S1);
-        connect(btn, &QPushButton::clicked, this, [on_click] { on_click(); });
-        layout->addWidget(btn);
-        if (trailing_colour_) {
-            auto* tsl = new QPushButton(ui_text("Trailing SL"), widget);
-            tsl->setFixedSize(72, 18);
-            tsl->setStyleSheet(s2(*trailing_colour_));
-            connect(tsl, &QPushButton::clicked, this, [on_trailing] { on_trailing(); });
-            layout->addWidget(tsl);
-        }
-        layout->addStretch();
-        ++positions_counters.widgets_created;
-        table->setCellWidget(row, COL_ACTION, widget);
+    // The row's buttons are painted by the Action column's delegate from this item.
+    const auto action_cell = [&](int row, PositionsActionRow kind, const QString& trailing = {}) {
+        QTableWidgetItem* item = put(row, COL_ACTION, QString());
+        PositionsActionDelegate::set_row(*item, kind, trailing);
+        return item;
     };
 
     for (size_t i = 0; i < positions.size(); ++i) {
@@ -312,13 +313,8 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
         put(row, 8, QStringLiteral("Open"));
         put(row, 9, QString());  // positions carry no group id
         put(row, COL_NOTE, ui_system_note(pos.note.value_or(QString())));
-        const int index = int(i);
-        const std::optional<QString> trade_id = pos.trade_id;
-        action_cell(row, QStringLiteral("Close"), [this, index, trade_id] { _close_position_by_id(index, trade_id); },
-                    trailing_colour(pos), [this, index, trade_id] {
-                        const std::optional<int> now = trade_id && trading_system ? detail::position_index_by_trade_id(*trading_system, trade_id) : index;
-                        if (now) show_trailing_sl_dialog(*now);
-                    });
+        QTableWidgetItem* action = action_cell(row, PositionsActionRow::Position, trailing_colour(pos));
+        if (pos.trade_id) action->setData(ACTION_TRADE_ID_ROLE, *pos.trade_id);
     }
     for (size_t q = 0; q < pending.size(); ++q) {
         const PendingOrder& order = pending[q];
@@ -335,9 +331,7 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
         put(row, 8, QStringLiteral("Pending"));
         put(row, 9, order.oco_id.value_or(QString()));
         put(row, COL_NOTE, ui_system_note(order.note.value_or(QString())));
-        const uint64_t identity = order.identity;
-        action_cell(row, QStringLiteral("Cancel"), [this, identity] { _cancel_pending_by_identity(identity); },
-                    std::nullopt, {});
+        action_cell(row, PositionsActionRow::Pending)->setData(ACTION_IDENTITY_ROLE, qulonglong(order.identity));
     }
 
     if (!positions.empty()) {
@@ -363,23 +357,12 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
             }
             if (j == COL_SPREAD) item->setForeground(RED);
             if (j == COL_PROFIT) item->setForeground(total_net_profit < 0 ? RED : GREEN);
+            if (j == COL_ACTION) PositionsActionDelegate::set_row(*item, PositionsActionRow::Total);
         }
-        auto* widget = new QWidget();
-        auto* layout = new QHBoxLayout(widget);
-        layout->setContentsMargins(1, 1, 1, 1);
-        layout->addStretch();
-        auto* close_all = new QPushButton(ui_text("Close All"), widget);
-        close_all->setFixedSize(85, 18);
-        close_all->setStyleSheet(S3);
-        connect(close_all, &QPushButton::clicked, this, [this] { close_all_positions(); });
-        layout->addWidget(close_all);
-        layout->addStretch();
-        ++positions_counters.widgets_created;
-        table->setCellWidget(0, COL_ACTION, widget);
     } else {
         clear_row0();
     }
-    table->setColumnWidth(COL_ACTION, ACTION_WIDTH_PX);
+    table->setColumnWidth(COL_ACTION, std::max(ACTION_WIDTH_PX, PositionsActionDelegate::widest_row_px()));
     table->setColumnWidth(COL_NOTE, NOTE_WIDTH_PX);
 }
 
@@ -409,13 +392,8 @@ void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& p
         write(row, COL_NOTE, safe_cell_value(pos.note));
     }
     for (size_t k = 0; k < positions.size(); ++k) {
-        QWidget* widget = table->cellWidget(int(k) + 1, COL_ACTION);
-        QLayout* layout = widget ? widget->layout() : nullptr;
-        QLayoutItem* slot = layout && layout->count() > 2 ? layout->itemAt(2) : nullptr;
-        auto* tsl = slot ? qobject_cast<QPushButton*>(slot->widget()) : nullptr;
-        if (!tsl) continue;
-        const QString style = in_place_trailing_style(trailing_colour(positions[k]));
-        if (tsl->styleSheet() != style) tsl->setStyleSheet(style);
+        if (QTableWidgetItem* action = table->item(int(k) + 1, COL_ACTION))
+            PositionsActionDelegate::set_trailing_colour(*action, trailing_colour(positions[k]));
     }
     if (!positions.empty()) {
         write(0, COL_SPREAD, format_money(-total_spread_cost));
@@ -423,7 +401,6 @@ void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& p
             table->item(0, COL_PROFIT)->setForeground(total_net_profit < 0 ? RED : GREEN);
     } else {
         for (int j = 0; j < COLUMN_COUNT; ++j) delete table->takeItem(0, j);
-        table->removeCellWidget(0, COL_ACTION);
     }
 }
 

@@ -28,6 +28,9 @@ constexpr int MARGIN_CALL_TIMER_MS = 1000;
 constexpr int PLAY_TIMER_MS = 2000;
 constexpr int AUTO_START_TIMER_MS = 3000;
 constexpr long long LEVEL_WITHOUT_DATE_LOCK = 6;
+// In skip mode the steps run in batches of thousands between two turns of the event loop: the
+// charts follow the replay at this pace, not at every turn.
+constexpr int SKIP_MODE_REDRAW_MS = 500;
 
 // A whole number of minutes with an optional sign and surrounding blanks; anything else is 0.
 long long offset_minutes(const QString& text) {
@@ -162,7 +165,7 @@ void VavororeZiz::sync_backtest() {
     }
     if (_ui_batch_scheduled) return;
     _ui_batch_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(skip_ui_update ? SKIP_MODE_REDRAW_MS : 0, this, [this] {
         _ui_batch_scheduled = false;
         for (ChartWidget* chart : std::vector<ChartWidget*>(charts))
             if (chart) chart->update_plot();

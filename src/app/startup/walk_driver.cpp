@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/onboarding/user_survey_dialog.h"
 #include "app/positions/close_confirm_dialog.h"
+#include "app/positions/positions_action_delegate.h"
 #include "app/startup/driver_steps_p.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "chart/chart_widget.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -90,6 +92,29 @@ void type_text(QWidget* target, const QString& text) {
 void click_as_user(QAbstractButton* button) {
     if (button->focusPolicy() & Qt::ClickFocus) button->setFocus(Qt::MouseFocusReason);
     button->click();
+}
+
+// Presses and releases the mouse on the button labelled `text` that the positions table paints
+// in the Action cell of `row`; false when the row has none.
+bool click_row_button(QTableWidget* table, int row, const QString& text) {
+    if (!table->item(row, POSITION_ACTION_COLUMN)) return false;
+    table->scrollToItem(table->item(row, POSITION_ACTION_COLUMN));
+    const QModelIndex index = table->model()->index(row, POSITION_ACTION_COLUMN);
+    const std::vector<PositionsButtonFace> faces = PositionsActionDelegate::faces(index);
+    const std::vector<QRect> rects =
+        PositionsActionDelegate::layout(table->visualRect(index), faces, PositionsActionDelegate::row_of(index));
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (faces[i].text != text) continue;
+        QWidget* viewport = table->viewport();
+        const QPointF at = rects[i].center();
+        const QPointF global = viewport->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+        return true;
+    }
+    return false;
 }
 
 // The fields of one CSV record: a quoted field may hold commas, a doubled quote is a quote.
@@ -423,13 +448,8 @@ private:
         {"closed trade agrees", once_then(
                                     [this] {
                                         _balance_before_close = _w->trading_system->account_balance;
-                                        QWidget* cell = _w->positions_table->cellWidget(1, POSITION_ACTION_COLUMN);
-                                        for (QPushButton* button : cell ? cell->findChildren<QPushButton*>() : QList<QPushButton*>())
-                                            if (button->text() == ui_text("Close")) {
-                                                click_as_user(button);
-                                                return;
-                                            }
-                                        fail(QStringLiteral("no close button in the positions row"));
+                                        if (!click_row_button(_w->positions_table, 1, ui_text("Close")))
+                                            fail(QStringLiteral("no close button in the positions row"));
                                     },
                                     [this] {
                                         if (!_w->trading_system->positions.empty()) return false;

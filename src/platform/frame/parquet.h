@@ -46,14 +46,17 @@ public:
     virtual FramePtr read_row_group(int row_group, const std::vector<int>& columns,
                                     const std::atomic<bool>* cancel = nullptr) const = 0;
     // Several row groups (in the order given) as one frame, decoded in parallel on a bounded
-    // pool of threads straight into the frame's columns (nothing to concatenate afterwards).
+    // pool of threads straight into the frame's columns (nothing to concatenate afterwards), on
+    // at most `max_threads` threads with the caller's (0: the scans' limit, TESSARO_FRAME_MAX_THREADS,
+    // else all).
     virtual FramePtr read_row_groups(const std::vector<int>& row_groups, const std::vector<int>& columns,
-                                     const std::atomic<bool>* cancel = nullptr) const;
+                                     const std::atomic<bool>* cancel = nullptr, int max_threads = 0) const;
 };
 
-// The whole file (or the named columns, in the order given) as one frame; fails with
-// tessaro::Error ("Không có cột: <name>") for a name the file does not have.
-FramePtr read_file(const std::string& path, const std::vector<std::string>& columns = {});
+// The whole file (or the named columns, in the order given) as one frame, on at most
+// `max_threads` threads as read_row_groups; fails with tessaro::Error ("Không có cột: <name>")
+// for a name the file does not have.
+FramePtr read_file(const std::string& path, const std::vector<std::string>& columns = {}, int max_threads = 0);
 
 enum class Compression { Uncompressed, Snappy, Gzip, Zstd, Lz4Raw, Brotli };
 

@@ -13,13 +13,13 @@
 
 namespace tessaro::frame::parquet::detail {
 
-// Runs fn(0) .. fn(n - 1) on the pool's threads and the calling thread; stops handing out work
-// after a failure and, once every started task has finished, rethrows the failure of the lowest
-// index. Work is handed out in order, so every lower index has run by then: the error is the
-// one a loop in order would give.
+// Runs fn(0) .. fn(n - 1) on up to `workers` of the pool's threads and the calling thread; stops
+// handing out work after a failure and, once every started task has finished, rethrows the
+// failure of the lowest index. Work is handed out in order, so every lower index has run by then:
+// the error is the one a loop in order would give.
 template <class F>
-void parallel_for(size_t n, F&& fn) {
-    if (n <= 1 || frame::detail::pool_size() <= 1) {
+void parallel_for(size_t n, int workers, F&& fn) {
+    if (n <= 1 || workers <= 0) {
         for (size_t i = 0; i < n; ++i) fn(i);
         return;
     }
@@ -40,7 +40,7 @@ void parallel_for(size_t n, F&& fn) {
     const auto consume = [&](size_t i) {
         if (errors[i]) std::rethrow_exception(errors[i]);
     };
-    frame::detail::run_ordered(n, n, frame::detail::pool_size(), produce, consume);
+    frame::detail::run_ordered(n, n, workers, produce, consume);
 }
 
 }  // namespace tessaro::frame::parquet::detail

@@ -133,7 +133,7 @@ public:
     }
 
     FramePtr read_row_groups(const std::vector<int>& row_groups, const std::vector<int>& columns,
-                             const std::atomic<bool>* cancel) const override {
+                             const std::atomic<bool>* cancel, int max_threads) const override {
         for (int g : row_groups)
             if (g < 0 || size_t(g) >= _chunks.size()) throw Error(prefix(_path) + "không có nhóm dòng " + std::to_string(g));
         for (int col : columns)
@@ -146,7 +146,8 @@ public:
         }
         // The pool's workers start (when this is the process's first parallel work) while the
         // buffers are allocated below, before any thread faults in pages.
-        const size_t readers = size_t(frame::detail::pool_size()) + 1;
+        const int workers = frame::detail::pool_workers(max_threads);
+        const size_t readers = size_t(workers) + 1;
         const size_t n_groups = row_groups.size(), n_cols = columns.size();
         std::vector<int64_t> first_row(n_groups + 1, 0);
         for (size_t k = 0; k < n_groups; ++k)
@@ -182,7 +183,7 @@ public:
         prepare_chunk_buffers(std::min(tasks, readers), size_t(chunk_bytes), size_t(page_bytes));
         std::vector<Column> pieces(tasks);
         std::vector<std::shared_ptr<Bitmap>> validity(tasks);
-        parallel_for(tasks, [&](size_t task) {
+        parallel_for(tasks, workers, [&](size_t task) {
             const size_t k = task / n_cols, j = task % n_cols;
             const int g = row_groups[k], col = columns[j];
             const ColumnDesc& c = _columns[size_t(col)];
@@ -382,7 +383,7 @@ std::shared_ptr<Reader> Reader::open(const std::string& path) {
     return detail::open_reader(detail::open_file_source(path), path);
 }
 
-FramePtr read_file(const std::string& path, const std::vector<std::string>& columns) {
+FramePtr read_file(const std::string& path, const std::vector<std::string>& columns, int max_threads) {
     const auto reader = Reader::open(path);
     const FileInfo& info = reader->info();
     std::vector<int> indices;
@@ -398,11 +399,11 @@ FramePtr read_file(const std::string& path, const std::vector<std::string>& colu
     }
     std::vector<int> groups(info.row_groups.size());
     for (size_t g = 0; g < groups.size(); ++g) groups[g] = int(g);
-    return reader->read_row_groups(groups, indices);
+    return reader->read_row_groups(groups, indices, nullptr, max_threads);
 }
 
 FramePtr Reader::read_row_groups(const std::vector<int>& row_groups, const std::vector<int>& columns,
-                                 const std::atomic<bool>* cancel) const {
+                                 const std::atomic<bool>* cancel, int max_threads) const {
     if (row_groups.empty()) {
         Schema schema;
         for (int col : columns) {
@@ -413,7 +414,8 @@ FramePtr Reader::read_row_groups(const std::vector<int>& row_groups, const std::
         return Frame::empty(schema);
     }
     std::vector<FramePtr> parts(row_groups.size());
-    detail::parallel_for(parts.size(), [&](size_t k) { parts[k] = read_row_group(row_groups[k], columns, cancel); });
+    detail::parallel_for(parts.size(), frame::detail::pool_workers(max_threads),
+                         [&](size_t k) { parts[k] = read_row_group(row_groups[k], columns, cancel); });
     if (parts.size() == 1) return parts[0];
     std::vector<Column> out;
     for (size_t c = 0; c < columns.size(); ++c) {

@@ -434,7 +434,7 @@ void write_file(const Frame& frame, const std::string& path, const WriteOptions&
         const int64_t count = std::min(batch, groups - first);
         std::vector<Chunk> chunks(size_t(count) * plans.size());
         try {
-            parallel_for(chunks.size(), [&](size_t task) {
+            parallel_for(chunks.size(), frame::detail::pool_size(), [&](size_t task) {
                 const int64_t g = first + int64_t(task / plans.size());
                 const int64_t start = g * options.row_group_size;
                 const int64_t rows = std::min(options.row_group_size, height - start);

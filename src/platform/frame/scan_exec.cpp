@@ -428,16 +428,7 @@ NormPred normalize_predicate(const DataType& column, CompareOp op, const Scalar&
 
 Executor::Executor(const LazyFrame::Plan& plan, const ScanOptions& options) : _plan(plan), _options(options) {}
 
-int Executor::workers() const {
-    // Pool threads that help the calling thread: the thread limit counts the caller too.
-    int limit = _options.max_threads;
-    if (limit <= 0) {
-        bool ok = false;
-        limit = qEnvironmentVariableIntValue(MAX_THREADS_ENV, &ok);
-        if (!ok || limit <= 0) limit = pool_size();
-    }
-    return std::clamp(limit - 1, 0, pool_size());
-}
+int Executor::workers() const { return pool_workers(_options.max_threads); }
 
 void Executor::check_cancel() const {
     if (_options.cancel && _options.cancel->load(std::memory_order_relaxed)) throw Error(SCAN_CANCELLED);
@@ -866,7 +857,7 @@ FramePtr Executor::collect() {
             for (const auto& t : _tasks) groups.push_back(t.group);
             check_cancel();
             const BoundPart& bp = _parts[0];
-            const FramePtr whole = bp.part->read_row_groups(groups, bp.read_columns, _options.cancel);
+            const FramePtr whole = bp.part->read_row_groups(groups, bp.read_columns, _options.cancel, _options.max_threads);
             decoded = int64_t(n);
             rows_decoded = offsets[n];
             const FramePtr out = run_steps(_tasks[0], whole);

@@ -1,5 +1,9 @@
 #include "platform/frame/thread_pool.h"
 
+#include "platform/frame/lazy_frame.h"
+
+#include <QtGlobal>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -196,6 +200,16 @@ void parallel_ranges(int64_t n, int64_t min_size, const std::function<void(int64
     run_ordered(
         size_t(ranges), size_t(ranges), int(ranges) - 1,
         [&](size_t k) { fn(begin_of(int64_t(k)), begin_of(int64_t(k) + 1)); }, [](size_t) {});
+}
+
+int pool_workers(int max_threads) {
+    int limit = max_threads;
+    if (limit <= 0) {
+        bool ok = false;
+        limit = qEnvironmentVariableIntValue(MAX_THREADS_ENV, &ok);
+        if (!ok || limit <= 0) limit = pool_size();
+    }
+    return std::clamp(limit - 1, 0, pool_size());
 }
 
 }  // namespace tessaro::frame::detail

@@ -12,6 +12,11 @@ namespace tessaro::frame::detail {
 // Worker threads of the pool (the processors the process may run on, at least 1 and at most 32).
 int pool_size();
 
+// The pool threads a run may ask for besides its calling thread, under a limit of threads that
+// counts the caller too: `max_threads` when above 0, else the whole number of the environment
+// variable TESSARO_FRAME_MAX_THREADS (read at each call) when it is 1 or more, else the pool's size.
+int pool_workers(int max_threads);
+
 // Runs produce(i) for i = 0 .. n - 1 on up to `workers` pool threads and the calling thread,
 // and consume(i) on the calling thread in ascending order of i, each after its produce(i). At
 // most `window` tasks are produced ahead of the next one to consume, which bounds what waits in

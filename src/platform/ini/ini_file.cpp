@@ -3,6 +3,8 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 
+#include <atomic>
+
 namespace tessaro::ini {
 
 namespace {
@@ -97,11 +99,17 @@ bool IniFile::is_writable_key(const QString& key) {
     return first != QLatin1Char('[') && first != QLatin1Char('#') && first != QLatin1Char(';');
 }
 
+uint64_t IniFile::next_revision() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void IniFile::add_section(const QString& section) {
     if (lends_defaults(section) || !is_writable_section_name(section))
         throw Error(QStringLiteral("Invalid section name: %1").arg(section));
     if (has_section(section)) throw Error(QStringLiteral("Section already exists: %1").arg(section));
     _sections.push_back({section, {}});
+    touch();
 }
 
 void IniFile::ensure_section(const QString& section) {
@@ -112,6 +120,7 @@ bool IniFile::remove_section(const QString& section) {
     for (auto it = _sections.begin(); it != _sections.end(); ++it) {
         if (it->name == section) {
             _sections.erase(it);
+            touch();
             return true;
         }
     }
@@ -193,6 +202,7 @@ double IniFile::getfloat(const QString& section, const QString& key, double fall
 void IniFile::put_entry(const QString& section, Entry entry) {
     Section* s = find_section(section);
     if (!s) throw Error(QStringLiteral("No section: %1").arg(section));
+    touch();
     for (auto& e : s->entries) {
         if (e.key == entry.key) {
             e = std::move(entry);
@@ -218,6 +228,7 @@ bool IniFile::remove_option(const QString& section, const QString& key) {
     for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
         if (it->key == lower) {
             s->entries.erase(it);
+            touch();
             return true;
         }
     }
@@ -225,7 +236,10 @@ bool IniFile::remove_option(const QString& section, const QString& key) {
 }
 
 void IniFile::clear_section(const QString& section) {
-    if (Section* s = find_section(section)) s->entries.clear();
+    if (Section* s = find_section(section)) {
+        s->entries.clear();
+        touch();
+    }
 }
 
 std::vector<std::pair<QString, QString>> IniFile::items(const QString& section) const {

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <utility>
+#include <cstdint>
 #include <vector>
 
 namespace tessaro::ini {
@@ -36,6 +37,10 @@ public:
     explicit IniFile(Dialect dialect) : _dialect(dialect) {}
 
     const Dialect& dialect() const { return _dialect; }
+    // A number that names the present contents: every change gives a number never seen before,
+    // and a copy takes its source's. Readers that look a value up on every replay step keep what
+    // they read while it stays the same.
+    uint64_t revision() const { return _revision; }
 
     bool has_section(const QString& section) const;
     // Fails with tessaro::Error ("Section already exists: <name>") when it exists, and
@@ -86,6 +91,7 @@ public:
     void clear() {
         _sections.clear();
         _defaults.entries.clear();
+        touch();
     }
 
     // Text forms shared by every reader (the same rules as the getters above).
@@ -112,9 +118,13 @@ private:
     QString readable_text(const QString& section, const Entry& entry, int depth) const;
     QString resolve_references(const QString& section, const Entry& entry, int depth) const;
 
+    static uint64_t next_revision();
+    void touch() { _revision = next_revision(); }
+
     Dialect _dialect = Dialect::settings_ini();
     std::vector<Section> _sections;
     Section _defaults{QString::fromLatin1(DEFAULT_SECTION), {}};
+    uint64_t _revision = next_revision();
 };
 
 }  // namespace tessaro::ini

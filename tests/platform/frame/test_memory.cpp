@@ -32,5 +32,32 @@ TEST(Memory, FreeHugeBlocksFromTheBuddyLists) {
     }
 }
 
+// Free blocks of huge-page size go back to the host only through a driven balloon that offers
+// free page reporting (feature bit 5), reporting blocks of a huge page or smaller.
+TEST(Memory, HugeBlocksGoToTheHostOnlyThroughAReportingBalloon) {
+    const VirtioDevice reporting{"0x0005\n", "0110010100000000", true};
+    const VirtioDevice no_reporting{"0x0005\n", "0110000100000000", true};
+    const VirtioDevice unbound{"0x0005\n", "0110010100000000", false};
+    const VirtioDevice disk{"0x0002\n", "0110010100000000", true};
+    struct Case {
+        const char* name;
+        std::optional<int> order;
+        std::vector<VirtioDevice> devices;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"reporting balloon at order 9", 9, {disk, reporting}, true},
+        {"reporting balloon at a smaller order", 7, {reporting}, true},
+        {"reporting only of larger blocks", 11, {reporting}, false},
+        {"no reporting module", std::nullopt, {reporting}, false},
+        {"balloon without reporting", 9, {no_reporting}, false},
+        {"balloon without its driver", 9, {unbound}, false},
+        {"another device with that bit", 9, {disk}, false},
+        {"no device", 9, {}, false},
+        {"features cut short", 9, {{"0x0005", "0110", true}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(huge_blocks_go_to_host(c.order, c.devices), c.goes) << c.name;
+}
+
 }  // namespace
 }  // namespace tessaro::frame::detail

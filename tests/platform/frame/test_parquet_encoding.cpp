@@ -119,13 +119,13 @@ TEST(ParquetEncoding, ThriftLimits) {
 // fails first.
 TEST(ParquetParallel, RunsEachTaskAndReportsTheFirstFailureInOrder) {
     std::vector<std::atomic<int>> runs(200);
-    parallel_for(runs.size(), [&](size_t i) { ++runs[i]; });
+    parallel_for(runs.size(), frame::detail::pool_size(), [&](size_t i) { ++runs[i]; });
     for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 1) << i;
 
     for (int round = 0; round < 5; ++round) {
         std::string reported;
         try {
-            parallel_for(64, [](size_t i) {
+            parallel_for(64, frame::detail::pool_size(), [](size_t i) {
                 if (i == 3) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     throw std::runtime_error("task 3");

@@ -4,16 +4,23 @@
 #include "platform/frame/parquet_test_support.h"
 
 #include "platform/frame/calendar.h"
+#include "platform/frame/lazy_frame.h"
+#include "platform/frame/parquet_source_p.h"
+#include "platform/frame/thread_pool.h"
 #include "platform/frame/csv.h"
 
 #include "common/test_support.h"
 #include "platform/base/error.h"
 #include "support/json.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace tessaro::frame::test {
@@ -227,6 +234,74 @@ TEST(ParquetTicks, SeveralRowGroupsAsOneFrame) {
         }
         EXPECT_EQ(row, direct->height());
         EXPECT_EQ(r->read_row_groups({}, columns)->height(), 0);
+    }
+}
+
+// A file source that notes the threads it is read from.
+class ThreadNotingSource final : public parquet::detail::Source {
+public:
+    explicit ThreadNotingSource(std::shared_ptr<const Source> inner) : _inner(std::move(inner)) {}
+    int64_t size() const override { return _inner->size(); }
+    void read(int64_t offset, size_t n, uint8_t* out) const override {
+        {
+            std::lock_guard lock(_mutex);
+            _threads.insert(std::this_thread::get_id());
+        }
+        _inner->read(offset, n, out);
+    }
+    size_t threads() const {
+        std::lock_guard lock(_mutex);
+        return _threads.size();
+    }
+    bool only(std::thread::id id) const {
+        std::lock_guard lock(_mutex);
+        return _threads.size() == 1 && *_threads.begin() == id;
+    }
+
+private:
+    std::shared_ptr<const Source> _inner;
+    mutable std::mutex _mutex;
+    mutable std::set<std::thread::id> _threads;
+};
+
+TEST(ParquetTicks, WholeReadKeepsToTheThreadLimitOfTheScans) {
+    if (frame::detail::pool_size() < 2) GTEST_SKIP() << "one processor: every read runs on one thread";
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/ticks.parquet";
+    std::vector<int64_t> times;
+    std::vector<double> bids;
+    for (int64_t i = 0; i < 64 * 1024; ++i) {
+        times.push_back(i);
+        bids.push_back(2000.0 + double(i % 97));
+    }
+    const FramePtr f = Frame::make({Column::from_datetime("datetime", times, TimeUnit::Microseconds),
+                                    Column::from_float64("bid", bids), Column::from_float64("ask", bids)});
+    parquet::WriteOptions options;
+    options.row_group_size = 1024;  // 64 row groups, 192 chunks
+    parquet::write_file(*f, path, options);
+    const FramePtr expected = read_file(path);
+
+    struct Case {
+        const char* name;
+        int max_threads;
+        std::optional<QString> env;
+        size_t most_threads;
+    };
+    const Case cases[] = {{"one thread asked", 1, std::nullopt, 1},
+                          {"two threads asked", 2, std::nullopt, 2},
+                          {"the variable's limit", 0, QString("1"), 1},
+                          {"the argument wins over the variable", 2, QString("1"), 2}};
+    for (const Case& c : cases) {
+        const tessaro::test::ScopedEnv env(MAX_THREADS_ENV, c.env);
+        const auto source = std::make_shared<ThreadNotingSource>(parquet::detail::open_file_source(path));
+        const auto reader = parquet::detail::open_reader(source, path);
+        std::vector<int> groups(reader->info().row_groups.size());
+        for (size_t g = 0; g < groups.size(); ++g) groups[g] = int(g);
+        const FramePtr got = reader->read_row_groups(groups, {0, 1, 2}, nullptr, c.max_threads);
+        EXPECT_EQ(frame_difference(*got, *expected), "") << c.name;
+        EXPECT_LE(source->threads(), c.most_threads) << c.name;
+        if (c.most_threads == 1) EXPECT_TRUE(source->only(std::this_thread::get_id())) << c.name;
+        EXPECT_EQ(frame_difference(*read_file(path, {}, c.max_threads), *expected), "") << c.name;
     }
 }
 

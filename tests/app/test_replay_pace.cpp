@@ -1,0 +1,187 @@
+// The replay's timer as the window runs it: in skip mode the steps run in batches between two
+// turns of the event loop, and what the trader gets (the trades, the balance, the positions left,
+// the pending orders, the window's refreshes at each replay time) is what one step per timeout
+// gives.
+
+#include "chart_window_fixtures.h"
+
+#include "support/clock.h"
+#include "support/json.h"
+#include "support/random.h"
+
+#include <QEventLoop>
+#include <set>
+#include <QTimer>
+
+namespace tessaro::test {
+namespace {
+
+// Ticks every 2 s for six hours from 2024-03-04 00:00 (10 800 ticks).
+frame::FramePtr six_hours() { return tick_run(at(2024, 3, 4), 6 * 1800, 2.0); }
+
+// A window that notes each table, account and history refresh with the replay time it came at.
+class NotingWindow : public ChartsWindow {
+public:
+    using ChartsWindow::ChartsWindow;
+    std::vector<QString> notes;
+    void note(const char* what) {
+        const std::optional<DateTime> t = charts.empty() ? std::nullopt : charts.front()->current_time;
+        notes.push_back(QString::fromLatin1(what) + QLatin1Char('@') +
+                        (t ? QString::fromStdString(t->isoformat(' ')) : QStringLiteral("-")));
+    }
+    void update_positions_table() override {
+        note("positions");
+        ChartsWindow::update_positions_table();
+    }
+    void update_equity_label() override {
+        note("equity");
+        ChartsWindow::update_equity_label();
+    }
+    void update_history_table(bool force) override {
+        note("history");
+        ChartsWindow::update_history_table(force);
+    }
+};
+
+struct RunResult {
+    std::string trades, positions;
+    double balance = 0;
+    size_t pending = 0;
+    int opened = 0, closed = 0;
+    long long steps = 0;
+    std::vector<QString> notes;
+    std::multiset<QString> close_notes;
+    size_t open_positions = 0;
+};
+
+// The records as written, without the ids that are new in every run: the trade id a fill draws and
+// the usage session each window opens.
+template <class Records>
+std::string json_of(const Records& records) {
+    json::Document doc;
+    doc.SetArray();
+    for (const auto& r : records) {
+        json::Value record = r.to_json(doc.GetAllocator());
+        for (const char* key : {"trade_id", "session_id", "close_session_id"}) record.RemoveMember(key);
+        doc.PushBack(record, doc.GetAllocator());
+    }
+    return json::write(doc);
+}
+
+// Runs the event loop as the program does (sleeping while nothing is due) until `done` holds,
+// looked at every 10 ms, or `bound_ms` have passed; whether it holds.
+template <class Pred>
+bool run_loop_until(Pred done, int bound_ms) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    look.start(10);
+    QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
+class ReplayPaceTest : public ChartWindowTest {
+protected:
+    // One skip-mode replay of the six hours from 00:10 to the last tick, with five positions
+    // whose take-profit, stop-loss and trailing stops are reached at different times, one that
+    // stays open, and a buy limit that fills; `budget_ms` 0 runs one step per timeout.
+    RunResult run(double budget_ms) {
+        EngineRandom seeded(7);
+        const ScopedRandom random(seeded);
+        FixedClock clock(at(2024, 6, 1, 9));
+        const ScopedClock pin(clock);
+        auto window = std::make_unique<NotingWindow>(options());
+        NotingWindow& w = *window;
+        load(w, six_hours());
+        w.current_symbol = "XAUUSD";
+        set_start(w, at(2024, 3, 4, 0, 10));
+        w.add_new_chart();
+        ChartWidget* master = w.charts.front();
+        master->replay_batch_budget_ms = budget_ms;
+
+        TradingSystem& engine = *w.trading_system;
+        engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
+        struct Opening {
+            const char* side;
+            double lot;
+            std::optional<double> stop_loss, take_profit;
+            std::optional<double> trailing_usd;
+        };
+        const Opening openings[] = {{"buy", 0.01, std::nullopt, 2004.0, std::nullopt},
+                                    {"sell", 0.01, 2006.0, std::nullopt, std::nullopt},
+                                    {"buy", 0.02, std::nullopt, std::nullopt, 4.0},
+                                    {"sell", 0.01, std::nullopt, std::nullopt, 3.0},
+                                    {"buy", 0.01, 1990.0, 2100.0, 40.0}};
+        for (const Opening& o : openings) {
+            PositionRecord pos;
+            pos.trade_id = QString::number(engine.positions.size());
+            pos.status = QStringLiteral("open");
+            pos.type = QString::fromLatin1(o.side);
+            pos.lot_size = o.lot;
+            pos.open_price = 2002.0;
+            pos.open_time = at(2024, 3, 4, 0, 10);
+            pos.asset = QStringLiteral("XAUUSD");
+            pos.stop_loss = o.stop_loss;
+            pos.take_profit = o.take_profit;
+            engine.positions.push_back(pos);
+            if (o.trailing_usd) engine.enable_trailing_sl((long long)engine.positions.size() - 1, *o.trailing_usd);
+        }
+        master->add_pending_order("buy_limit", 2000.2, 0.01, 1995.0, 2005.0, false, 0.0, nullptr);
+
+        w.want_realtime_ui_off = true;
+        w.is_auto_trading_active = true;
+        w.strategy_successfully_loaded = true;
+        w.update_ui_update_policy();
+        w.notes.clear();
+        const DateTime last = at(2024, 3, 4, 5, 59, 58);
+        w.toggle_backtest();
+        EXPECT_TRUE(run_loop_until([&] { return master->current_time == last; }, 60000))
+            << (master->current_time ? master->current_time->isoformat(' ') : std::string("-"))
+            << " running " << master->is_backtest_running << " balance " << engine.account_balance;
+        w.pause_replay();
+
+        RunResult r;
+        r.trades = json_of(engine.trade_history);
+        r.positions = json_of(engine.positions);
+        r.balance = engine.account_balance;
+        r.pending = master->pending_orders.size();
+        r.opened = master->skip_mode_orders_opened;
+        r.closed = master->skip_mode_orders_closed;
+        r.steps = master->step_counter;
+        r.notes = w.notes;
+        for (const ClosedTradeRecord& trade : engine.trade_history) r.close_notes.insert(trade.close_note.value_or(QString()));
+        r.open_positions = engine.positions.size();
+        window.reset();
+        flush();
+        return r;
+    }
+};
+
+TEST_F(ReplayPaceTest, SkipModeInBatchesGivesWhatOneStepPerTimeoutGives) {
+    const RunResult single = run(0.0);
+    const RunResult batched = run(REPLAY_BATCH_BUDGET_MS);
+    // The fixture reaches every exit: the take-profit, the stop-loss, both trailing stops and the
+    // filled limit's own level close five trades; one position stays open.
+    EXPECT_EQ(single.closed, 5);
+    EXPECT_EQ(single.opened, 1);
+    EXPECT_EQ(single.pending, 0u);
+    EXPECT_FALSE(single.notes.empty());
+    EXPECT_EQ(single.close_notes,
+              (std::multiset<QString>{"Hit SL", "Hit TP", "Hit TP", "Trailing SL", "Trailing SL"}));
+    EXPECT_EQ(single.open_positions, 1u);
+
+    EXPECT_EQ(batched.trades, single.trades);
+    EXPECT_EQ(batched.positions, single.positions);
+    EXPECT_EQ(batched.balance, single.balance);
+    EXPECT_EQ(batched.pending, single.pending);
+    EXPECT_EQ(batched.opened, single.opened);
+    EXPECT_EQ(batched.closed, single.closed);
+    EXPECT_EQ(batched.notes, single.notes);
+    EXPECT_EQ(batched.close_notes, single.close_notes);
+}
+
+}  // namespace
+}  // namespace tessaro::test
