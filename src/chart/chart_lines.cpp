@@ -9,7 +9,9 @@
 
 #include <QGraphicsScene>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tessaro {
 
@@ -52,6 +54,51 @@ void discard(QPointer<T>& item) {
         delete item.data();
     }
     item = nullptr;
+}
+
+// One shown tag on the price axis and the height its price asks for.
+struct AxisTagSlot {
+    RoundedPriceLabel* label;
+    double wanted_y;
+    double height;
+};
+
+// Tags of nearby prices would cover each other's text: the tags that touch form a column, in price
+// order with a small gap, centred where their prices ask on average, so that each stands as near
+// to its price as the others let it. A tag alone keeps the exact height of its price.
+void spread_axis_tags(std::vector<AxisTagSlot> tags) {
+    if (tags.size() < 2) return;
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const AxisTagSlot& a, const AxisTagSlot& b) { return a.wanted_y < b.wanted_y; });
+    struct Column {
+        size_t first, count;
+        double height;          // of its tags and the gaps between them
+        double sum_wanted_top;  // what each tag asks of the column's top, summed
+        double top() const { return sum_wanted_top / double(count); }
+    };
+    const double gap = cc::AXIS_TAG_GAP_PX;
+    std::vector<Column> columns;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        Column next{i, 1, tags[i].height, tags[i].wanted_y - tags[i].height / 2};
+        while (!columns.empty() && columns.back().top() + columns.back().height + gap > next.top()) {
+            Column& above = columns.back();
+            // Below the column above, each of the next column's tags asks for a top that much higher.
+            next.sum_wanted_top += above.sum_wanted_top - double(next.count) * (above.height + gap);
+            next.height += above.height + gap;
+            next.count += above.count;
+            next.first = above.first;
+            columns.pop_back();
+        }
+        columns.push_back(next);
+    }
+    for (const Column& column : columns) {
+        if (column.count < 2) continue;
+        double top = column.top();
+        for (size_t i = column.first; i < column.first + column.count; ++i) {
+            tags[i].label->setPos(cc::AXIS_TAG_X_PX, top + tags[i].height / 2);
+            top += tags[i].height + gap;
+        }
+    }
 }
 
 }  // namespace
@@ -124,11 +171,15 @@ void ChartWidget::update_price_labels_position() {
     const double axis_height = price_axis->boundingRect().height();
     if (axis_height <= 0) return;
     const QPointF anchor(0, 0.5);
+    std::vector<AxisTagSlot> shown;
     const auto place = [&](RoundedPriceLabel* label, std::optional<double> price) {
         if (!label || !price) return;
-        label->setPos(cc::AXIS_TAG_X_PX, detail::axis_tag_y(*price, y.min, y.max, axis_height));
+        const double wanted_y = detail::axis_tag_y(*price, y.min, y.max, axis_height);
+        label->setPos(cc::AXIS_TAG_X_PX, wanted_y);
         // Re-anchoring lays the text out again; only a tag someone re-anchored needs it.
         if (label->anchor() != anchor) label->setAnchor(anchor);
+        // A tag its owner hid takes no room from the others.
+        if (label->isVisibleTo(price_axis)) shown.push_back({label, wanted_y, label->boundingRect().height()});
     };
     if (bid_label) place(bid_label, bid_line ? bid_line->value() : 0.0);
     if (ask_label) place(ask_label, ask_line ? ask_line->value() : 0.0);
@@ -137,6 +188,7 @@ void ChartWidget::update_price_labels_position() {
         if (label) place(label, label->target_price);
     for (const auto& [key, label] : _tsl_axis_labels)
         if (label) place(label, label->target_price);
+    spread_axis_tags(std::move(shown));
 }
 
 }  // namespace tessaro

@@ -80,6 +80,10 @@ void ChartWidget::setup_ui() {
     time_axis->set_viewbox(view_box);
     price_axis->set_viewbox(view_box);
     plot_widget->addItem(candle_plot, 0, 0);
+    // The tags are the axis' children, placed in its pixels: when the axes come back or the time
+    // axis goes, the price axis changes height while the visible range stays, and the tags must
+    // follow their prices then, not at the next replay step.
+    connect(price_axis, &QGraphicsWidget::geometryChanged, this, [this] { update_price_labels_position(); });
 
     connect(plot_widget->plotScene(), &plot::GraphicsScene::sigMouseMoved, this,
             [this](QPointF pos) { on_motion_notify(pos); });

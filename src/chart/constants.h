@@ -85,6 +85,8 @@ inline constexpr double VOLUME_BAND_SHARE = 0.06;
 
 // Chart lines and price tags. Tags stand 2 px inside the price axis, centred on their price.
 inline constexpr double AXIS_TAG_X_PX = 2;
+// Tags whose prices lie closer than their heights stand apart by this much.
+inline constexpr double AXIS_TAG_GAP_PX = 1;
 inline constexpr const char* TAG_TEXT_COLOR = "#FFFFFF";
 inline constexpr const char* TAG_FONT = "Arial";
 inline constexpr double TAG_RADIUS = 4;

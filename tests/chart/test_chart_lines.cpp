@@ -398,6 +398,97 @@ TEST(PriceLabelPlacement, NothingMovesWithoutAnAxisOrAHeight) {
     }
 }
 
+// A tag with its price, as the chart's owners put them on the axis.
+struct PricedTag {
+    QPointer<RoundedPriceLabel> tag;
+    double price;
+};
+
+// The bid and ask tags of one update, then the entry tags at `entries` and the stop tags at
+// `stops`, as the position and SL/TP lines make them.
+std::vector<PricedTag> put_tags(LinesChart& chart, double bid, double ask, const std::vector<double>& entries,
+                                const std::vector<double>& stops) {
+    chart.last_close_price = bid;
+    chart.current_ask_price = ask;
+    chart.update_close_price_line();
+    std::vector<PricedTag> tags{{chart.bid_label, bid}, {chart.ask_label, ask}};
+    for (double price : entries) {
+        RoundedPriceLabel* tag = detail::make_axis_tag(&chart, detail::fixed_price_text(price, 2), "#2E7D32", 900);
+        chart._pos_axis_labels.insert_or_assign(price, tag);
+        tags.push_back({tag, price});
+    }
+    for (size_t i = 0; i < stops.size(); ++i) {
+        RoundedPriceLabel* tag = detail::make_axis_tag(&chart, detail::fixed_price_text(stops[i], 2), "#C83232", 850);
+        tag->target_price = stops[i];
+        chart._sl_tp_axis_labels.insert_or_assign(SlTpLineKey{int(i), "sl"}, tag);
+        tags.push_back({tag, stops[i]});
+    }
+    chart.update_price_labels_position();
+    return tags;
+}
+
+// The scene height of a price on the candle view: where its line runs.
+double line_y(const ShownLinesChart& shown, double price) { return shown.at(50, price).y(); }
+double centre_y(const RoundedPriceLabel* tag) { return tag->sceneBoundingRect().center().y(); }
+
+TEST(PriceLabelPlacement, TagsOfNearbyPricesStandApartInPriceOrderNearTheirPrices) {
+    // View 1990..2010 over some 560 px: a cent is about a third of a pixel, a tag about 16 px high.
+    struct Row {
+        const char* what;
+        double bid, ask;
+        std::vector<double> entries, stops;
+    };
+    const Row rows[] = {
+        {"bid and ask two cents apart", 2000.00, 2000.02, {}, {}},
+        {"an entry between bid and ask", 2000.00, 2000.04, {2000.02}, {}},
+        {"entry and stop at one price beside the bid", 2000.00, 2000.30, {2000.10}, {2000.10}},
+        {"a crowd at the top edge", 2009.90, 2009.95, {2010.0, 2009.80}, {2009.85}},
+        {"two separate pairs", 1995.00, 1995.02, {2005.00}, {2005.01}},
+    };
+    for (const Row& row : rows) {
+        ShownLinesChart shown;
+        std::vector<PricedTag> tags = put_tags(shown.chart, row.bid, row.ask, row.entries, row.stops);
+        std::stable_sort(tags.begin(), tags.end(), [](const PricedTag& a, const PricedTag& b) { return a.price > b.price; });
+        double column = 0;
+        for (const PricedTag& t : tags) column += t.tag->sceneBoundingRect().height() + 1;
+        for (size_t i = 0; i < tags.size(); ++i) {
+            ASSERT_TRUE(tags[i].tag) << row.what;
+            const QRectF box = tags[i].tag->sceneBoundingRect();
+            EXPECT_EQ(tags[i].tag->pos().x(), 2) << row.what;
+            // Never further from its price than the whole crowd is high.
+            EXPECT_LT(std::abs(box.center().y() - line_y(shown, tags[i].price)), column) << row.what << " #" << i;
+            if (i == 0) continue;
+            const QRectF above = tags[i - 1].tag->sceneBoundingRect();
+            EXPECT_LE(above.bottom(), box.top()) << row.what << ": tag " << i - 1 << " covers tag " << i;
+        }
+    }
+}
+
+TEST(PriceLabelPlacement, ATagAloneOrBesideAHiddenOneKeepsTheHeightOfItsPrice) {
+    ShownLinesChart shown;
+    std::vector<PricedTag> tags = put_tags(shown.chart, 1995.0, 2005.0, {1995.0}, {2001.0});
+    // The entry tag at the bid's price is hidden by its owner: the bid needs no room for it.
+    tags[2].tag->hide();
+    shown.chart.update_price_labels_position();
+    for (size_t i : {0, 1, 3}) EXPECT_NEAR(centre_y(tags[i].tag), line_y(shown, tags[i].price), 0.5) << i;
+}
+
+TEST(PriceLabelPlacement, TagsFollowTheirPricesWhenTheAxesComeBack) {
+    // Hidden while the replay steps on, the axes come back with the visible range unchanged but a
+    // shorter price axis: the tags must stand on their lines at once.
+    const std::vector<QStringList> hidden_sets = {{"right", "bottom"}, {"bottom"}, {"right"}};
+    for (const QStringList& hidden : hidden_sets) {
+        ShownLinesChart shown;
+        LinesChart& chart = shown.chart;
+        for (const QString& axis : hidden) chart.candle_plot->hideAxis(axis);
+        std::vector<PricedTag> tags = put_tags(chart, 1994.0, 2006.0, {}, {});  // a replay step
+        for (const QString& axis : hidden) chart.candle_plot->showAxis(axis);
+        QApplication::processEvents();
+        for (const PricedTag& t : tags)
+            EXPECT_NEAR(centre_y(t.tag), line_y(shown, t.price), 0.5) << hidden.join('+').toStdString() << " " << t.price;
+    }
+}
+
 TEST(PriceTexts, TickSizeGivesTheDecimals) {
     const std::pair<double, int> rows[] = {{0.01, 2}, {0.25, 2}, {0.00001, 5}, {1, 0}, {0.1, 1},
                                            {5, 0},    {0.001, 3}, {0, 5},      {-0.01, 5},
