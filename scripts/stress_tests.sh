@@ -6,6 +6,8 @@
 #   FULL_RUNS    full ctest runs under load (default: 5)
 #   SYNC_RUNS    runs of the dataset-sync tests (default: 20)
 #   CTEST_JOBS   parallel tests (default: 30)
+#   FULL_ARGS    more ctest arguments for the full runs (e.g. "-LE ui" to leave out the window
+#                check's renders, which take minutes each under this load)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
@@ -13,6 +15,7 @@ load_dir="${LOAD_DIR:-/tmp/tessaro-stress-load}"
 full_runs="${FULL_RUNS:-5}"
 sync_runs="${SYNC_RUNS:-20}"
 jobs="${CTEST_JOBS:-30}"
+read -r -a full_args <<< "${FULL_ARGS:-}"
 sync_tests='^(Sync|DatasetResponseRead|DatasetNetwork)\.'
 
 [ -f "$build/CTestTestfile.cmake" ] || { echo "stress_tests.sh: build the tests first (scripts/test.sh)" >&2; exit 2; }
@@ -36,7 +39,7 @@ sleep 20  # let the load build reach every core
 failed=0
 for run in $(seq "$full_runs"); do
   echo "== full run $run of $full_runs under load =="
-  if ! ctest --test-dir "$build" -j "$jobs" --timeout 600 --output-on-failure > "$build/stress-full-$run.log" 2>&1; then
+  if ! ctest --test-dir "$build" -j "$jobs" --timeout 600 --output-on-failure "${full_args[@]}" > "$build/stress-full-$run.log" 2>&1; then
     failed=1
     grep -E '\*\*\*(Failed|Timeout|Exception)|tests passed' "$build/stress-full-$run.log" || true
   else

@@ -8,6 +8,7 @@
 #include "support/themes.h"
 #include "support/ui_text.h"
 #include "widgets/readable_colour.h"
+#include "widgets/whole_content_scroll_area.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -179,7 +180,9 @@ void SettingsDialog::build_display_tab(QTabWidget* tabs, QWidget* tab_visual, QV
     group_display->setLayout(vbox_display);
     visual_layout->addWidget(group_display);
     visual_layout->addStretch();
-    tabs->addTab(tab_visual, ui_text("Hiển thị"));
+    // The tab is taller than the dialog a 768 px screen leaves: it scrolls there rather than
+    // squeezing its last check boxes.
+    tabs->addTab(new WholeContentScrollArea(tab_visual), ui_text("Hiển thị"));
 }
 
 }  // namespace tessaro

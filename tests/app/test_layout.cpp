@@ -136,7 +136,19 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     EXPECT_EQ(grid->itemAtPosition(0, 1)->widget(), w.trade_center_zone);
     EXPECT_EQ(grid->itemAtPosition(0, 1)->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
 
-    // Narrow: the strip keeps its height and scrolls sideways. Wide: the centre zone is centred.
+    auto* top_strip = w.toolbar->findChild<QScrollArea*>("topStripScroll");
+    ASSERT_NE(top_strip, nullptr);
+    const auto timeframes_side_by_side = [&w] {
+        const QList<QAbstractButton*> buttons = w.tf_button_group->buttons();
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            if (buttons[i]->size() != QSize(36, 20)) return false;
+            if (i > 0 && buttons[i]->x() < buttons[i - 1]->geometry().right()) return false;
+        }
+        return true;
+    };
+
+    // Narrow: both strips keep their height and scroll sideways, and no timeframe button is
+    // squeezed under its neighbour. Wide: nothing scrolls and the centre zone is centred.
     w.showNormal();
     w.resize(1000, 700);
     run_events_for(20);
@@ -145,9 +157,14 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     EXPECT_NEAR(double(sizes[0]) / sizes[1], 700.0 / 320.0, 0.05);
     EXPECT_TRUE(strip->horizontalScrollBar()->maximum() > 0);
     EXPECT_EQ(strip->height(), 64);
+    EXPECT_TRUE(top_strip->horizontalScrollBar()->maximum() > 0);
+    EXPECT_EQ(w.toolbar->height(), 30);
+    EXPECT_TRUE(timeframes_side_by_side());
     w.resize(1900, 1000);
     run_events_for(20);
     EXPECT_EQ(strip->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(top_strip->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(timeframes_side_by_side());
     const int centre = w.trade_center_zone->geometry().center().x();
     EXPECT_NEAR(centre, strip->widget()->width() / 2, 8);
 }
@@ -332,7 +349,7 @@ TEST_F(LayoutTest, IndicatorAndChartToolControls) {
 
 TEST_F(LayoutTest, RightEndOfTheStripHelpMenuAndLockTimer) {
     LayoutWindow& w = make();
-    auto* strip = w.toolbar->layout();
+    auto* strip = w.toolbar->findChild<QWidget*>("topStrip")->layout();
     EXPECT_EQ(strip->itemAt(strip->count() - 1)->widget(), w.level_container);
     EXPECT_EQ(strip->itemAt(strip->count() - 2)->widget(), w.settings_btn);
     EXPECT_EQ(strip->itemAt(strip->count() - 3)->widget(), w.help_btn);

@@ -3,6 +3,7 @@
 #include "app/level_stories/level_story_texts.h"
 #include "support/ui_text.h"
 #include "training/level_rules.h"
+#include "widgets/whole_content_scroll_area.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -115,7 +116,12 @@ LevelStoryDialog::LevelStoryDialog(const LevelStoryInputs& in, std::function<voi
             "QProgressBar::chunk{background:#22d3ee;border-radius:5px;}"));
         cl->addWidget(bar);
     }
-    root->addWidget(card);
+    // The story's body scrolls where a short screen cannot hold the whole dialog.
+    auto* body = new QWidget;
+    auto* body_layout = new QVBoxLayout(body);
+    body_layout->setContentsMargins(0, 0, 0, 0);
+    body_layout->setSpacing(root->spacing());
+    body_layout->addWidget(card);
 
     if (!story.environment.isEmpty()) {
         auto* info = new QFrame;
@@ -128,11 +134,12 @@ LevelStoryDialog::LevelStoryDialog(const LevelStoryInputs& in, std::function<voi
         QLabel* env = styled_label(story.environment, "font-size:9.5pt;color:#cbd5e1;line-height:1.25;", true);
         env->setTextFormat(Qt::RichText);
         il->addWidget(env);
-        root->addWidget(info);
+        body_layout->addWidget(info);
     }
 
-    root->addWidget(styled_label(QString::fromUtf8("“") + story.closing + QString::fromUtf8("”"),
-                                 "font-size:9.8pt;font-weight:700;font-style:italic;color:#a7f3d0;", true));
+    body_layout->addWidget(styled_label(QString::fromUtf8("“") + story.closing + QString::fromUtf8("”"),
+                                        "font-size:9.8pt;font-weight:700;font-style:italic;color:#a7f3d0;", true));
+    root->addWidget(new WholeContentScrollArea(body));
 
     auto* buttons = new QHBoxLayout;
     auto* detail = new QPushButton(ui_choice("XEM CHI TIẾT ĐIỀU KIỆN", "VIEW FULL REQUIREMENTS"));

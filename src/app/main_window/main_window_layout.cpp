@@ -1,4 +1,5 @@
-// The frame of the main window's layout: the vertical stack, the chart area with its hook for
+// The frame of the main window's layout: the vertical stack with the top strip that scrolls
+// sideways when the window is too narrow for it, the chart area with its hook for
 // the replay controls overlay, the trading panel with its sideways-scrolling control strip of
 // three zones, and the closing steps of the build.
 
@@ -52,11 +53,33 @@ void VavororeZiz::setup_ui() {
     auto* main_layout = new QVBoxLayout(central_widget);
     toolbar = new QFrame(central_widget);
     toolbar->setObjectName(QStringLiteral("toolbar"));
-    auto* toolbar_layout = new QHBoxLayout(toolbar);
-    toolbar_layout->setContentsMargins(1, 1, 1, 1);
-    toolbar_layout->setSpacing(3);
     toolbar->setFixedHeight(TOOLBAR_HEIGHT_PX);
     main_layout->addWidget(toolbar);
+    // The strip's fixed sizes add up to more than a narrow window (or a 1366 px screen in level
+    // training) is wide: it then scrolls sideways, as the control strip below does, rather than
+    // squeezing its buttons into each other.
+    auto* toolbar_frame_layout = new QHBoxLayout(toolbar);
+    toolbar_frame_layout->setContentsMargins(0, 0, 0, 0);
+    toolbar_frame_layout->setSpacing(0);
+    auto* toolbar_scroll = new QScrollArea(toolbar);
+    toolbar_scroll->setObjectName(QStringLiteral("topStripScroll"));
+    toolbar_scroll->setWidgetResizable(true);
+    toolbar_scroll->setFrameShape(QFrame::NoFrame);
+    toolbar_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolbar_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    toolbar_scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea#topStripScroll { border: none; background: transparent; }"
+        "QScrollArea#topStripScroll QScrollBar:horizontal { height: 6px; }"));
+    auto* toolbar_strip = new QWidget(toolbar_scroll);
+    toolbar_strip->setObjectName(QStringLiteral("topStrip"));
+    auto* toolbar_layout = new QHBoxLayout(toolbar_strip);
+    toolbar_layout->setContentsMargins(1, 1, 1, 1);
+    toolbar_layout->setSpacing(3);
+    toolbar_scroll->setWidget(toolbar_strip);
+    // The strip shows the toolbar's own ground.
+    toolbar_strip->setAutoFillBackground(false);
+    toolbar_scroll->viewport()->setAutoFillBackground(false);
+    toolbar_frame_layout->addWidget(toolbar_scroll);
 
     // 3. The training status bars.
     auto* level_bar = new LevelTrainingStatusBar(this);

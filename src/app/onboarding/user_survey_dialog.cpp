@@ -291,7 +291,7 @@ QWidget* UserSurveyDialog::create_risk_page() {
     auto* finish_btn = new QPushButton(ui_text("Hoàn thành khảo sát"));
     finish_btn->setObjectName(QStringLiteral("SurveyFinish"));
     finish_btn->setStyleSheet(
-        QStringLiteral("background: %1; color: white; padding: 12px 18px; font-size: 16px; border-radius: 10px;")
+        QStringLiteral("background: %1; color: white; padding: 8px 18px; font-size: 16px; border-radius: 10px;")
             .arg(on_white("#3498db")));
     connect(finish_btn, &QPushButton::clicked, this, &UserSurveyDialog::finalize_survey);
     v_layout->addWidget(finish_btn, 0, Qt::AlignCenter);
