@@ -16,8 +16,9 @@ PACKAGES=(
   tzdata xvfb xauth fonts-dejavu-core fonts-symbola openssl
   gstreamer1.0-plugins-good gstreamer1.0-libav x11-apps
   chromium
-  # Order entry: colour emoji of the journal combos, Arial metrics of the chart's entry line.
-  fonts-noto-color-emoji fonts-liberation2
+  # Colour emoji of every label and list (fontconfig's library puts the colour font first among the
+  # fallbacks), Arial metrics of the chart's entry line.
+  fonts-noto-color-emoji fonts-liberation2 libfontconfig-dev
 )
 
 # One query for the whole list: what is not fully installed is missing.

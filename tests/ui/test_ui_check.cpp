@@ -141,6 +141,22 @@ const Case CASES[] = {
      "emoji in"},
     {"emoji in colour", "vi",
      [](QWidget& w) { label(w, QString::fromUtf8("😐"), 60)->setFont(QFont(QStringLiteral("Noto Color Emoji"), 14)); }, ""},
+    {"a colour emoji whose colours lie between its text and ground", "vi",
+     [](QWidget& w) {
+         QFont font(QStringLiteral("DejaVu Sans"), 11, QFont::Bold);
+         font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+         label(w, QString::fromUtf8("🔵 BÌNH THƯỜNG"), 200, QStringLiteral("background: #DDEBFF; color: #1D5FD0;"))
+             ->setFont(font);
+     },
+     ""},
+    {"text beside a colour emoji, measured by its own letters", "vi",
+     [](QWidget& w) {
+         QFont font(QStringLiteral("DejaVu Sans"), 11);
+         font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+         label(w, QString::fromUtf8("❌ Xóa Rule"), 200, QStringLiteral("background: #60B0FF; color: #0A2540;"))
+             ->setFont(font);
+     },
+     ""},
     {"a single & before a space", "vi",
      [](QWidget& w) {
          auto* b = new QPushButton(QStringLiteral("Phiên bản & cập nhật"), &w);

@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -220,13 +222,46 @@ bool has_emoji(const QString& text) {
     return false;
 }
 
-bool only_emoji(const QString& text) {
+bool is_pictograph(uint c) {
+    return (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x200D;
+}
+
+// The text with its pictographs taken out: what is left is drawn in the text's own colour.
+QString without_emoji(const QString& text) {
     QString rest;
-    for (const uint c : text.toUcs4()) {
-        const bool emoji = (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x200D;
-        if (!emoji) rest += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    for (const uint c : text.toUcs4())
+        if (!is_pictograph(c)) rest += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    return rest;
+}
+
+bool only_emoji(const QString& text) { return without_emoji(text).trimmed().isEmpty() && has_emoji(text); }
+
+// Whether `font` draws the pictographs of `text` in colour: black on white, any coloured pixel is
+// the colour font's. A glyph whose colours happen to fall between the widget's ink and ground
+// looks monochrome in the widget's own picture; this rendering tells the two apart.
+bool emoji_in_colour(const QFont& font, const QString& text) {
+    QString emoji;
+    for (const uint c : text.toUcs4())
+        if (c >= 0x1F300 && c <= 0x1FAFF) emoji += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    const QFontMetrics fm(font);
+    QImage image(fm.horizontalAdvance(emoji) + 8, fm.height() + 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 4 + fm.ascent(), emoji);
     }
-    return !rest.trimmed().isEmpty() ? false : has_emoji(text);
+    constexpr int COLOUR_SPREAD = 60;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > COLOUR_SPREAD)
+                return true;
+        }
+    }
+    return false;
 }
 
 InkSample compare_renderings(const QImage& with, const QImage& without, std::vector<QRgb>* ink_out = nullptr) {
@@ -445,8 +480,8 @@ private:
         }
         report_cut(label, plain, need.width(), cr.width(), need.height(), cr.height());
         if (hidden) return;
-        check_text_contrast(label, plain, [label, text] {
-            label->setText(QString());
+        check_text_contrast(label, plain, [label, text](bool words_stay) {
+            label->setText(words_stay ? without_emoji(text) : QString());
             return [label, text] { label->setText(text); };
         });
     }
@@ -518,9 +553,9 @@ private:
             }
         }
         if (hidden) return;
-        check_text_contrast(button, shown, [button, text] {
+        check_text_contrast(button, shown, [button, text](bool words_stay) {
             const QIcon icon = button->icon();
-            button->setText(QString());
+            button->setText(words_stay ? without_emoji(text) : QString());
             button->setIcon(QIcon());
             return [button, text, icon] {
                 button->setIcon(icon);
@@ -544,9 +579,9 @@ private:
                                 .arg(quoted(title)).arg(need).arg(std::min(label.width(), box->width())));
         const QRect r = label.translated(box->mapTo(&_window, QPoint(0, 0))) & _picture.rect();
         if (r.isEmpty()) return;
-        check_contrast_in(box, title, box->font(), r, [box] {
+        check_contrast_in(box, title, box->font(), r, [box](bool words_stay) {
             const QString old = box->title();
-            box->setTitle(QString());
+            box->setTitle(words_stay ? without_emoji(old) : QString());
             return [box, old] { box->setTitle(old); };
         });
     }
@@ -622,9 +657,9 @@ private:
         report_cut(combo, text, need, field.width(), 0, 0);
         const int index = combo->currentIndex();
         if (index < 0) return;
-        check_text_contrast(combo, text, [combo, index, text] {
+        check_text_contrast(combo, text, [combo, index, text](bool words_stay) {
             const QSignalBlocker quiet(combo);
-            combo->setItemText(index, QString());
+            combo->setItemText(index, words_stay ? without_emoji(text) : QString());
             return [combo, index, text] {
                 const QSignalBlocker again(combo);
                 combo->setItemText(index, text);
@@ -651,9 +686,9 @@ private:
                                  .arg(placeholder ? QStringLiteral("placeholder") : QStringLiteral("text"), quoted(shown))
                                  .arg(need).arg(have));
         if (placeholder || edit->echoMode() != QLineEdit::Normal) return;
-        check_text_contrast(edit, shown, [edit, text = edit->text()] {
+        check_text_contrast(edit, shown, [edit, text = edit->text()](bool words_stay) {
             const QSignalBlocker quiet(edit);
-            edit->setText(QString());
+            edit->setText(words_stay ? without_emoji(text) : QString());
             return [edit, text] {
                 const QSignalBlocker again(edit);
                 edit->setText(text);
@@ -826,8 +861,9 @@ private:
                                   .arg(hex(s.ink), hex(s.background)).arg(need, 0, 'f', 1));
     }
 
-    // `strip` takes the text away and returns what puts it back.
-    using Strip = std::function<std::function<void()>()>;
+    // `strip` takes the text away (with `words_stay`, only its pictographs) and returns what puts it
+    // back.
+    using Strip = std::function<std::function<void()>(bool words_stay)>;
 
     void check_contrast_in(QWidget* w, const QString& text, const QFont& font, const QRect& r, const Strip& strip) {
         if (!w->isEnabled()) {
@@ -836,21 +872,33 @@ private:
         }
         check_file_dialog_english(w, text);
         const QImage with = crop(r);
-        const std::function<void()> restore = strip();
+        std::function<void()> restore = strip(false);
         const QImage without = render_again(r);
         restore();
         std::vector<QRgb> ink;
         const InkSample sample = compare_renderings(with, without, &ink);
+        if (sample.drawn && has_emoji(text)) check_emoji_colour(w, text, font, sample, ink);
         // A picture made of emoji has no text colour of its own.
-        if (!only_emoji(text)) report_ink(w, text, font, sample, TEXT_MIN_RATIO);
-        if (sample.drawn && has_emoji(text)) check_emoji_colour(w, text, sample, ink);
+        if (only_emoji(text)) return;
+        // Symbols without words (✂, ✓) are text in their own right.
+        if (const QString words = without_emoji(text); words == text || words.trimmed().isEmpty()) {
+            report_ink(w, text, font, sample, TEXT_MIN_RATIO);
+            return;
+        }
+        // The colour pictures' pixels are no ink of the text: it is measured without them.
+        restore = strip(true);
+        const QImage text_alone = render_again(r);
+        restore();
+        report_ink(w, text, font, compare_renderings(text_alone, without), TEXT_MIN_RATIO);
     }
 
     // Emoji come from the colour emoji font; a monochrome fallback draws them as outlines.
-    void check_emoji_colour(QWidget* w, const QString& text, const InkSample& s, const std::vector<QRgb>& ink) {
+    void check_emoji_colour(QWidget* w, const QString& text, const QFont& font, const InkSample& s,
+                            const std::vector<QRgb>& ink) {
         constexpr double COLOUR_GLYPH_OFF_LINE = 60.0;
         for (const QRgb p : ink)
             if (off_line(p, s.background, s.ink) > COLOUR_GLYPH_OFF_LINE) return;
+        if (emoji_in_colour(font, text)) return;
         add(w, text, QStringLiteral("emoji in %1 are drawn without colour").arg(quoted(text)));
     }
 

@@ -1,6 +1,7 @@
 #include "app/startup/program.h"
 
 #include "app/main_window.h"
+#include "app/startup/colour_emoji.h"
 #include "app/startup/intro_flags.h"
 #include "app/startup/intro_reveal.h"
 #include "app/startup/smoke_driver.h"
@@ -84,6 +85,7 @@ void prepare_application(QApplication& app) {
     // watermark reads beside the program.
     const QIcon logo(QDir(desktop::executable_dir()).filePath(QStringLiteral("logo1.ico")));
     if (!logo.availableSizes().isEmpty()) QApplication::setWindowIcon(logo);
+    prefer_colour_emoji_fallback();
     install_ui_language_safety_filter(&app);
     install_qt_text_translator(&app);
     set_working_dir_prompt(std::make_shared<WorkingDirDialogs>());

@@ -29,8 +29,8 @@ struct RoleChoice {
 RoleChoice choose_role(const QStringList& arguments);
 
 // What the simulator gives its application object before any window exists: its name and icon,
-// the English layer's filter, Qt's own texts in the interface language, the working-folder prompt
-// and the loader's signal types. The demos and
+// the colour emoji fallback, the English layer's filter, Qt's own texts in the interface language,
+// the working-folder prompt and the loader's signal types. The demos and
 // the window check prepare theirs the same way, so they show what the program shows.
 void prepare_application(QApplication& app);
 
