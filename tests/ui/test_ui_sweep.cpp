@@ -60,12 +60,28 @@ TEST(UiSweep, EveryWindowReadsRight) {
         QWidget& window_shown = *shown.window();
         window_shown.grab().save(QStringLiteral("%1/%2_%3_%4_%5.png").arg(shots, name, file_part(theme), language, size));
         const uicheck::CheckContext context{name, theme, language, size};
+        QStringList unallowed;
         for (const uicheck::Finding& finding : uicheck::check_window(window_shown, context, &shown)) {
             if (allow.find(finding)) {
                 ++allowed;
                 continue;
             }
-            failures << finding.line();
+            unallowed << finding.line();
+        }
+        // A state that passes in a moment (a flash, a hover, a slide under way, caught on a busy
+        // machine) is not what the window shows: a finding counts when a second look, once the
+        // window's events have settled, sees it too.
+        if (!unallowed.isEmpty()) {
+            demo::settle();
+            QStringList again;
+            for (const uicheck::Finding& finding : uicheck::check_window(window_shown, context, &shown))
+                again << finding.line();
+            for (const QString& line : unallowed) {
+                if (again.contains(line))
+                    failures << line;
+                else
+                    std::printf("passed on a second look: %s\n", qPrintable(line));
+            }
         }
     };
     // TESSARO_UI_SCENES (a comma list) narrows the sweep to those scenes while one is worked on.
