@@ -2,7 +2,8 @@
 // tick: the widgets, items and texts an in-place refresh makes with nothing changed (zero), the
 // valuations per refresh (one), the cost of a rebuild against an in-place pass; the refresh with
 // the table's repaint, as the trader sees it, at 100, 1,000 and 10,000 positions, in place (the
-// price moved) and rebuilt (a position opened or closed); and the close confirmation's 200 ms
+// price moved) and rebuilt (a position opened or closed at the end of the list, or at its head so
+// that every row shows another position); and the close confirmation's 200 ms
 // refresh in positions valued per second at 100, 1,000 and 10,000.
 #include "bench_support.h"
 #include "bench_window_desk.h"
@@ -125,11 +126,12 @@ void PositionsRebuildRatio(benchmark::State& state) {
 }
 BENCHMARK(PositionsRebuildRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One refresh and the table's repaint in the shown window: in place with the price moved (mode 0)
-// or rebuilt because a position came or went (mode 1).
+// One refresh and the table's repaint in the shown window: in place with the price moved (mode 0),
+// rebuilt because the last position came or went (mode 1), or rebuilt because the first one came
+// or went, so that every row below it shows another position (mode 2).
 void PositionsRefreshWithRepaint(benchmark::State& state) {
     const int rows = int(state.range(0));
-    const bool rebuild = state.range(1) != 0;
+    const int mode = int(state.range(1));
     PanelDesk d(rows, 0);
     d.w.resize(1500, 950);
     d.w.show();
@@ -141,26 +143,33 @@ void PositionsRefreshWithRepaint(benchmark::State& state) {
     QApplication::processEvents();
     d.w.update_positions_table();
     table->viewport()->repaint();
-    const PositionRecord extra = d.w.trading_system->positions.back();
+    std::vector<PositionRecord>& positions = d.w.trading_system->positions;
+    const PositionRecord last = positions.back();
+    const PositionRecord first = positions.front();
     int step = 0;
     for (auto _ : state) {
-        if (rebuild) {
-            if (++step % 2)
-                d.w.trading_system->positions.pop_back();
-            else
-                d.w.trading_system->positions.push_back(extra);
-        } else {
-            d.quote(2001.0 + 0.01 * (++step % 50));
-        }
+        const bool take = ++step % 2 != 0;
+        if (mode == 1 && take)
+            positions.pop_back();
+        else if (mode == 1)
+            positions.push_back(last);
+        else if (mode == 2 && take)
+            positions.erase(positions.begin());
+        else if (mode == 2)
+            positions.insert(positions.begin(), first);
+        else
+            d.quote(2001.0 + 0.01 * (step % 50));
         d.w.update_positions_table();
         table->viewport()->repaint();
     }
     state.counters["table_visible"] = table->isVisible() ? 1 : 0;
-    state.SetLabel(std::to_string(rows) + (rebuild ? " positions, rebuilt" : " positions, in place"));
+    static const char* const kinds[] = {" positions, in place", " positions, rebuilt", " positions, rebuilt, rows moved"};
+    state.SetLabel(std::to_string(rows) + kinds[mode]);
 }
 BENCHMARK(PositionsRefreshWithRepaint)
     ->Args({100, 0})->Args({1000, 0})->Args({10000, 0})
     ->Args({100, 1})->Args({1000, 1})->Args({10000, 1})
+    ->Args({100, 2})->Args({1000, 2})->Args({10000, 2})
     ->Unit(benchmark::kMillisecond);
 
 void CloseDialogRefresh(benchmark::State& state) {

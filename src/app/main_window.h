@@ -81,6 +81,7 @@ class VavororeZiz;
 class FolderOpener;      // data centre
 class DataCentreDialog;  // data centre
 class PositionsActionDelegate;  // positions panel
+class PositionsColumnFit;
 enum class PositionsButton;
 // ---- replay point and speed: the plot items of the start-point picking ----
 namespace plot {
@@ -968,6 +969,8 @@ public:
     // The painted buttons of the Action column, made with the table's first refresh, and what a
     // click on one of them does.
     QPointer<PositionsActionDelegate> _positions_actions;
+    // The widths of the table's columns, made with the table.
+    QPointer<PositionsColumnFit> _positions_columns;
     void _install_positions_actions();
     void _on_positions_button(int row, PositionsButton button);
     void _update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,

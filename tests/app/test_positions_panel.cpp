@@ -17,6 +17,9 @@
 #include <cmath>
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -422,6 +425,93 @@ TEST_F(PositionsPanelTest, ActionColumnShowsItsButtonsWholeWithTheirLabels) {
         }
         panel.reset();
     }
+}
+
+// What a header section needs, as the header's own style measures it.
+struct HeaderAccess : QHeaderView {
+    using QHeaderView::sectionSizeFromContents;
+};
+int header_need_px(QHeaderView* header, int column) {
+    return (header->*(&HeaderAccess::sectionSizeFromContents))(column).width();
+}
+
+// Every shown header and every cell text in full: the cell less the delegate's margins and the
+// grid holds the text in the cell's own font.
+void expect_every_text_whole(QTableWidget* t, const std::string& where) {
+    QHeaderView* header = t->horizontalHeader();
+    const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+    for (int column = 0; column < t->columnCount(); ++column) {
+        if (t->isColumnHidden(column)) continue;
+        EXPECT_GE(header->sectionSize(column), header_need_px(header, column))
+            << where << " header " << t->horizontalHeaderItem(column)->text().toStdString();
+        for (int row = 0; row < t->rowCount(); ++row) {
+            const QTableWidgetItem* item = t->item(row, column);
+            if (!item || item->text().isEmpty()) continue;
+            const QFont font = item->data(Qt::FontRole).canConvert<QFont>() ? item->font() : t->font();
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(item->text()) + 2 * margin,
+                      t->visualRect(t->model()->index(row, column)).width())
+                << where << " cell (" << row << ", " << column << ") " << item->text().toStdString();
+        }
+    }
+}
+
+TEST_F(PositionsPanelTest, EveryHeaderAndCellShowsWholeAndANarrowWindowScrollsSideways) {
+    const struct {
+        QSize window;
+        bool scrolls;
+    } sizes[] = {{{1366, 768}, false}, {{1000, 700}, true}};
+    for (const char* lang : {"vi", "en"}) {
+        for (const auto& size : sizes) {
+            set_ui_language(QString::fromLatin1(lang));
+            PanelWindow& w = make();
+            PositionRecord& p = add_position(w, "a1");
+            p.stop_loss = 1990.0;
+            p.take_profit = 2010.0;
+            p.note = QString::fromUtf8("[Bình tĩnh] Phá vỡ");
+            add_pending(w, 1995.0, "g1");
+            w.showNormal();
+            w.resize(size.window);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            w.update_positions_table();
+            run_events_for(20);
+            ASSERT_EQ(w.width(), size.window.width());
+            QTableWidget* t = w.positions_table;
+            const std::string where = std::string(lang) + " " + std::to_string(size.window.width()) + " px";
+            ASSERT_EQ(text(t, 1, 2), "2024-03-04 00:00:00") << where;
+            expect_every_text_whole(t, where);
+            EXPECT_EQ(t->columnWidth(11), PositionsActionDelegate::widest_row_px()) << where;
+            // Too narrow: the table scrolls instead of cutting; wide enough: the columns fill it.
+            const int columns_px = t->horizontalHeader()->length();
+            EXPECT_EQ(t->horizontalScrollBar()->maximum() > 0, size.scrolls) << where;
+            if (size.scrolls)
+                EXPECT_GT(columns_px, t->viewport()->width()) << where;
+            else
+                EXPECT_EQ(columns_px, t->viewport()->width()) << where;
+
+            // A profit that gains digits in place widens its column at once.
+            quotes(w, 12001.0, 12001.5);
+            w.update_positions_table();
+            EXPECT_EQ(w.positions_counters.rebuilds, 1) << where;
+            expect_every_text_whole(t, where + " after the price jumped");
+
+            // A hidden column leaves its width to the others.
+            if (!size.scrolls) {
+                t->setColumnHidden(9, true);
+                run_events_for(20);
+                EXPECT_EQ(t->horizontalHeader()->length(), t->viewport()->width()) << where;
+                expect_every_text_whole(t, where + " without OCO ID");
+            }
+            panel.reset();
+        }
+    }
+}
+
+TEST(PositionsCellTimes, ReadAsTheirStrftimeText) {
+    for (const DateTime time : {at(2024, 1, 2, 3, 4, 5), at(1, 1, 1), at(999, 12, 31, 23, 59, 59, 999999),
+                                at(1969, 12, 31, 23, 59, 59, 500000), at(1970, 1, 1), DateTime::max()})
+        EXPECT_EQ(VavororeZiz::safe_cell_value(std::optional(time)), QString::fromStdString(time.strftime("%Y-%m-%d %H:%M:%S")))
+            << time.isoformat();
+    EXPECT_EQ(VavororeZiz::safe_cell_value(std::optional<DateTime>()), "");
 }
 
 TEST_F(PositionsPanelTest, FormatMoneyAsksFourDecimalsOnlyWhereTheCurrencyHasDecimals) {

@@ -2,6 +2,8 @@
 // tables and the statistics page (note filters, summary cards, table and diagnosis button).
 
 #include "app/main_window/main_window_layout_p.h"
+#include "app/positions/positions_action_delegate.h"
+#include "app/positions/positions_column_fit.h"
 #include "support/ui_text.h"
 #include "widgets/checkable_combo_box.h"
 #include "widgets/empty_state_table_widget.h"
@@ -28,6 +30,9 @@ namespace {
 inline constexpr int POSITIONS_COLUMNS = 12;
 inline constexpr int POSITIONS_PROFIT_COLUMN = 7;
 inline constexpr int POSITIONS_NOTE_COLUMN = 10;
+inline constexpr int POSITIONS_ACTION_COLUMN = 11;
+inline constexpr int POSITIONS_NOTE_WIDTH_PX = 150;
+inline constexpr int POSITIONS_ACTION_WIDTH_PX = 120;
 inline constexpr int TABLE_ROW_PX = 20;
 inline constexpr int COMPACT_TABLE_ROW_PX = 18;
 
@@ -117,6 +122,12 @@ void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
         positions_table->item(0, column)->setForeground(QColor(30, 30, 30));
     }
     read_only_stretched(positions_table, TABLE_ROW_PX);
+    // Twelve columns sharing the width equally cut the open time and the longer headers: each
+    // column is as wide as its header and cells at least, and the table scrolls where the
+    // window is too narrow for them all.
+    _positions_columns = new PositionsColumnFit(positions_table, POSITIONS_ACTION_COLUMN,
+                                                std::max(POSITIONS_ACTION_WIDTH_PX, PositionsActionDelegate::widest_row_px()));
+    _positions_columns->set_minimum(POSITIONS_NOTE_COLUMN, POSITIONS_NOTE_WIDTH_PX);
     init_positions_table_context_menu();
     tab_widget->addTab(positions_table, ui_text("Vị thế mở"));
 

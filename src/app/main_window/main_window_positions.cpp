@@ -5,6 +5,7 @@
 #include "app/main_window/main_window_p.h"
 #include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_action_delegate.h"
+#include "app/positions/positions_column_fit.h"
 #include "chart/chart_widget.h"
 #include "chart/sl_tp_lines.h"
 #include "data/data_processor.h"
@@ -17,13 +18,15 @@
 #include "widgets/readable_colour.h"
 
 #include <QDialog>
-#include <QHeaderView>
+#include <QHash>
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <bit>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace tessaro {
@@ -39,8 +42,6 @@ constexpr int COL_SPREAD = 6;
 constexpr int COL_PROFIT = 7;
 constexpr int COL_NOTE = 10;
 constexpr int COL_ACTION = 11;
-constexpr int NOTE_WIDTH_PX = 150;
-constexpr int ACTION_WIDTH_PX = 120;
 constexpr int POSITION_PROFIT_DECIMALS = 4;
 constexpr int AUTO_TRADING_MIN_LEVEL = 6;
 constexpr double CLOSE_ALL_SOUND_VOLUME = 0.9;
@@ -89,6 +90,26 @@ QTableWidgetItem* centred_item(const QString& text) {
     item->setTextAlignment(Qt::AlignCenter);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     return item;
+}
+
+// The texts of amounts within one rebuild: stops, lots and spread costs repeat from row to row.
+class AmountTexts {
+public:
+    explicit AmountTexts(std::function<QString(double)> make) : _make(std::move(make)) {}
+    const QString& operator()(double value) {
+        const quint64 key = std::bit_cast<quint64>(value);
+        auto found = _texts.constFind(key);
+        if (found == _texts.cend()) found = _texts.insert(key, _make(value));
+        return *found;
+    }
+
+private:
+    std::function<QString(double)> _make;
+    QHash<quint64, QString> _texts;
+};
+
+void put_digits(char16_t* at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) at[i] = char16_t(u'0' + value % 10);
 }
 
 // The T+2 refusal comes after the engine's own "Cảnh báo T+2" box.
@@ -155,7 +176,20 @@ QString VavororeZiz::safe_cell_value(const std::optional<double>& value, int dec
 }
 
 QString VavororeZiz::safe_cell_value(const std::optional<DateTime>& value) {
-    return value ? QString::fromStdString(value->strftime("%Y-%m-%d %H:%M:%S")) : QString();
+    if (!value) return {};
+    // "%Y-%m-%d %H:%M:%S" written digit by digit: a rebuild writes one for every row.
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civil_from_days(value->days_since_epoch(), year, month, day);
+    char16_t text[] = u"0000-00-00 00:00:00";
+    put_digits(text, year, 4);
+    put_digits(text + 5, int(month), 2);
+    put_digits(text + 8, int(day), 2);
+    put_digits(text + 11, value->hour(), 2);
+    put_digits(text + 14, value->minute(), 2);
+    put_digits(text + 17, value->second(), 2);
+    return QString::fromUtf16(text, std::size(text) - 1);
 }
 
 QString VavororeZiz::safe_cell_value(const std::optional<QString>& value) { return value.value_or(QString()); }
@@ -197,10 +231,6 @@ void VavororeZiz::_install_positions_actions() {
     if (_positions_actions || !positions_table) return;
     _positions_actions = new PositionsActionDelegate(positions_table);
     positions_table->setItemDelegateForColumn(COL_ACTION, _positions_actions);
-    // The other columns share the table's width; this one keeps the width of its buttons, so a
-    // narrow window never cuts a Trailing SL button off.
-    positions_table->horizontalHeader()->setSectionResizeMode(COL_ACTION, QHeaderView::Fixed);
-    positions_table->setColumnWidth(COL_ACTION, std::max(ACTION_WIDTH_PX, PositionsActionDelegate::widest_row_px()));
     connect(_positions_actions, &PositionsActionDelegate::clicked, this,
             [this](int row, PositionsButton button) { _on_positions_button(row, button); });
 }
@@ -289,7 +319,10 @@ void VavororeZiz::update_positions_table() {
 void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& profits, double total_lots,
                                           double total_spread_cost, double total_net_profit) {
     QTableWidget* table = positions_table;
+    QAbstractItemModel* model = table->model();
     const MoneyColours& money = money_colours(*table);
+    const QBrush red(money.red);
+    const QBrush green(money.green);
     const std::vector<PositionRecord>& positions = trading_system->positions;
     ChartWidget* master = charts.empty() ? nullptr : charts.front();
     const std::vector<PendingOrder> no_orders;
@@ -299,90 +332,122 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
     ++positions_counters.rebuilds;
 
     table->setRowCount(total_rows);
-    const auto clear_row0 = [table] {
+    // Each item is made whole before it goes into the table, and the model tells its views of the
+    // new cells once at the end instead of once per cell.
+    {
+        const QSignalBlocker quiet(model);
         for (int j = 0; j < COLUMN_COUNT; ++j) delete table->takeItem(0, j);
-    };
-    clear_row0();
+        if (_positions_columns) _positions_columns->forget_cells();
 
-    const auto put = [&](int row, int column, const QString& text) {
-        QTableWidgetItem* item = centred_item(text);
-        ++positions_counters.items_created;
-        table->setItem(row, column, item);
-        return item;
-    };
-    // The row's buttons are painted by the Action column's delegate from this item.
-    const auto action_cell = [&](int row, PositionsActionRow kind, const QString& trailing = {}) {
-        QTableWidgetItem* item = put(row, COL_ACTION, QString());
-        PositionsActionDelegate::set_row(*item, kind, trailing);
-        return item;
-    };
-
-    for (size_t i = 0; i < positions.size(); ++i) {
-        const PositionRecord& pos = positions[i];
-        const int row = int(i) + 1;
-        const double net_profit = i < profits.size() ? profits[i].net_profit.value_or(0.0) : 0.0;
-        put(row, 0, pos.type.value_or(QString()));
-        put(row, 1, safe_cell_value(std::optional<double>(pos.open_price.value_or(0.0)), decimals));
-        put(row, 2, safe_cell_value(TimeUtils::normalize_time(pos.open_time)));
-        put(row, COL_LOTS, format_lot_size(pos.lot_size.value_or(0.0)));
-        put(row, COL_SL, safe_cell_value(pos.stop_loss, decimals));
-        put(row, COL_TP, safe_cell_value(pos.take_profit, decimals));
-        put(row, COL_SPREAD, format_money(-pos.spread_cost.value_or(0.0)))->setForeground(money.red);
-        put(row, COL_PROFIT, format_money(net_profit, POSITION_PROFIT_DECIMALS))->setForeground(net_profit < 0 ? money.red : money.green);
-        put(row, 8, QStringLiteral("Open"));
-        put(row, 9, QString());  // positions carry no group id
-        put(row, COL_NOTE, ui_system_note(pos.note.value_or(QString())));
-        QTableWidgetItem* action = action_cell(row, PositionsActionRow::Position, trailing_colour(pos));
-        if (pos.trade_id) action->setData(ACTION_TRADE_ID_ROLE, *pos.trade_id);
-    }
-    for (size_t q = 0; q < pending.size(); ++q) {
-        const PendingOrder& order = pending[q];
-        const int row = int(positions.size() + q) + 1;
-        const std::optional<double> price = order.price ? order.price.value() : order.stop_price.value();
-        put(row, 0, order.type.value_or(QString()));
-        put(row, 1, safe_cell_value(std::optional<double>(price.value_or(0.0)), decimals));
-        put(row, 2, safe_cell_value(TimeUtils::normalize_time(order.time.value())));
-        put(row, COL_LOTS, format_lot_size(order.lot_size.value_or(0.0)));
-        put(row, COL_SL, safe_cell_value(order.stop_loss.value(), decimals));
-        put(row, COL_TP, safe_cell_value(order.take_profit.value(), decimals));
-        put(row, COL_SPREAD, format_money(0.0))->setForeground(money.red);  // pending orders carry no spread
-        put(row, COL_PROFIT, safe_cell_value(std::optional<double>(0.0)))->setForeground(money.green);
-        put(row, 8, QStringLiteral("Pending"));
-        put(row, 9, order.oco_id.value_or(QString()));
-        put(row, COL_NOTE, ui_system_note(order.note.value_or(QString())));
-        action_cell(row, PositionsActionRow::Pending)->setData(ACTION_IDENTITY_ROLE, qulonglong(order.identity));
-    }
-
-    if (!positions.empty()) {
-        const QStringList total_display{QStringLiteral("Total"),
-                                        QString(),
-                                        QString(),
-                                        format_lot_size(total_lots),
-                                        QString(),
-                                        QString(),
-                                        format_money(-total_spread_cost),
-                                        format_money(total_net_profit, 2),
-                                        QString(),
-                                        QString(),
-                                        QString(),
-                                        QString()};
-        for (int j = 0; j < COLUMN_COUNT; ++j) {
-            QTableWidgetItem* item = put(0, j, total_display[j]);
-            item->setBackground(Qt::transparent);
-            if (j == COL_TYPE || j == COL_LOTS || j == COL_SPREAD || j == COL_PROFIT) {
-                QFont font = item->font();
-                font.setBold(true);
-                item->setFont(font);
+        const auto put = [&](int row, int column, QTableWidgetItem* item) {
+            ++positions_counters.items_created;
+            table->setItem(row, column, item);
+            return item;
+        };
+        // A data row's cell takes its new text in the item already there, whose alignment, flags
+        // and colour role are those of its column; a new cell is a copy of its column's prototype,
+        // so that its data need not grow one role at a time.
+        const std::unique_ptr<QTableWidgetItem> plain(centred_item(QString()));
+        const std::unique_ptr<QTableWidgetItem> in_red(plain->clone());
+        in_red->setForeground(red);
+        const std::unique_ptr<QTableWidgetItem> in_green(plain->clone());
+        in_green->setForeground(green);
+        const auto copy = [&](int row, int column, const QTableWidgetItem& prototype, const QString& text) {
+            if (_positions_columns) _positions_columns->add_text(column, text);
+            if (QTableWidgetItem* item = table->item(row, column)) {
+                item->setText(text);
+                if (&prototype != plain.get()) item->setForeground(prototype.foreground());
+                return;
             }
-            if (j == COL_SPREAD) item->setForeground(money.red);
-            if (j == COL_PROFIT) item->setForeground(total_net_profit < 0 ? money.red : money.green);
-            if (j == COL_ACTION) PositionsActionDelegate::set_row(*item, PositionsActionRow::Total);
+            QTableWidgetItem* item = prototype.clone();
+            item->setText(text);
+            put(row, column, item);
+        };
+        const auto text_cell = [&](int row, int column, const QString& text) { copy(row, column, *plain, text); };
+        // The row's buttons are painted by the Action column's delegate from this item: the item of
+        // a row of the same kind takes the new values, any other is made anew.
+        const auto action_cell = [&](int row, PositionsActionRow kind, int role, const QVariant& value,
+                                     const QString& trailing = {}) {
+            QTableWidgetItem* item = table->item(row, COL_ACTION);
+            const bool same_kind = item && PositionsActionDelegate::row_of(model->index(row, COL_ACTION)) == kind &&
+                                   item->data(role).isValid() == value.isValid();
+            if (!same_kind) item = put(row, COL_ACTION, centred_item(QString()));
+            PositionsActionDelegate::set_row(*item, kind, trailing);
+            if (value.isValid()) item->setData(role, value);
+        };
+        AmountTexts price_text([decimals](double v) { return safe_cell_value(std::optional<double>(v), decimals); });
+        AmountTexts lot_text([this](double v) { return format_lot_size(v); });
+        AmountTexts money_text([this](double v) { return format_money(v); });
+        const auto stop_text = [&](const std::optional<double>& v) { return v ? price_text(*v) : QString(); };
+        const QString open_status = QStringLiteral("Open");
+        const QString pending_status = QStringLiteral("Pending");
+
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const PositionRecord& pos = positions[i];
+            const int row = int(i) + 1;
+            const double net_profit = i < profits.size() ? profits[i].net_profit.value_or(0.0) : 0.0;
+            text_cell(row, 0, pos.type.value_or(QString()));
+            text_cell(row, 1, price_text(pos.open_price.value_or(0.0)));
+            text_cell(row, 2, safe_cell_value(TimeUtils::normalize_time(pos.open_time)));
+            text_cell(row, COL_LOTS, lot_text(pos.lot_size.value_or(0.0)));
+            text_cell(row, COL_SL, stop_text(pos.stop_loss));
+            text_cell(row, COL_TP, stop_text(pos.take_profit));
+            copy(row, COL_SPREAD, *in_red, money_text(-pos.spread_cost.value_or(0.0)));
+            copy(row, COL_PROFIT, net_profit < 0 ? *in_red : *in_green, format_money(net_profit, POSITION_PROFIT_DECIMALS));
+            text_cell(row, 8, open_status);
+            text_cell(row, 9, QString());  // positions carry no group id
+            text_cell(row, COL_NOTE, ui_system_note(pos.note.value_or(QString())));
+            action_cell(row, PositionsActionRow::Position, ACTION_TRADE_ID_ROLE,
+                        pos.trade_id ? QVariant(*pos.trade_id) : QVariant(), trailing_colour(pos));
         }
-    } else {
-        clear_row0();
+        for (size_t q = 0; q < pending.size(); ++q) {
+            const PendingOrder& order = pending[q];
+            const int row = int(positions.size() + q) + 1;
+            const std::optional<double> price = order.price ? order.price.value() : order.stop_price.value();
+            text_cell(row, 0, order.type.value_or(QString()));
+            text_cell(row, 1, price_text(price.value_or(0.0)));
+            text_cell(row, 2, safe_cell_value(TimeUtils::normalize_time(order.time.value())));
+            text_cell(row, COL_LOTS, lot_text(order.lot_size.value_or(0.0)));
+            text_cell(row, COL_SL, stop_text(order.stop_loss.value()));
+            text_cell(row, COL_TP, stop_text(order.take_profit.value()));
+            copy(row, COL_SPREAD, *in_red, money_text(0.0));  // pending orders carry no spread
+            copy(row, COL_PROFIT, *in_green, safe_cell_value(std::optional<double>(0.0)));
+            text_cell(row, 8, pending_status);
+            text_cell(row, 9, order.oco_id.value_or(QString()));
+            text_cell(row, COL_NOTE, ui_system_note(order.note.value_or(QString())));
+            action_cell(row, PositionsActionRow::Pending, ACTION_IDENTITY_ROLE, qulonglong(order.identity));
+        }
+
+        if (!positions.empty()) {
+            const QStringList total_display{QStringLiteral("Total"),
+                                            QString(),
+                                            QString(),
+                                            format_lot_size(total_lots),
+                                            QString(),
+                                            QString(),
+                                            format_money(-total_spread_cost),
+                                            format_money(total_net_profit, 2),
+                                            QString(),
+                                            QString(),
+                                            QString(),
+                                            QString()};
+            for (int j = 0; j < COLUMN_COUNT; ++j) {
+                QTableWidgetItem* item = centred_item(total_display[j]);
+                item->setBackground(Qt::transparent);
+                if (j == COL_TYPE || j == COL_LOTS || j == COL_SPREAD || j == COL_PROFIT) {
+                    QFont font = item->font();
+                    font.setBold(true);
+                    item->setFont(font);
+                }
+                if (j == COL_SPREAD) item->setForeground(red);
+                if (j == COL_PROFIT) item->setForeground(total_net_profit < 0 ? red : green);
+                if (j == COL_ACTION) PositionsActionDelegate::set_row(*item, PositionsActionRow::Total);
+                put(0, j, item);
+            }
+        }
     }
-    table->setColumnWidth(COL_ACTION, std::max(ACTION_WIDTH_PX, PositionsActionDelegate::widest_row_px()));
-    table->setColumnWidth(COL_NOTE, NOTE_WIDTH_PX);
+    model->dataChanged(model->index(0, 0), model->index(total_rows - 1, COLUMN_COUNT - 1));
+    if (_positions_columns) _positions_columns->fit();
 }
 
 void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,
@@ -392,11 +457,15 @@ void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& p
     const std::vector<PositionRecord>& positions = trading_system->positions;
     const int decimals = table_price_decimals(*trading_system);
     // A cell is written only when its untranslated text differs from what it shows.
+    bool wrote = false;
     const auto write = [&](int row, int column, const QString& text) {
         QTableWidgetItem* item = table->item(row, column);
         if (!item || item->text() == text) return false;
-        item->setText(ui_text(text));
+        const QString shown = ui_text(text);
+        item->setText(shown);
+        if (row > 0 && _positions_columns) _positions_columns->add_text(column, shown);
         ++positions_counters.texts_written;
+        wrote = true;
         return true;
     };
 
@@ -420,8 +489,14 @@ void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& p
         if (write(0, COL_PROFIT, format_money(total_net_profit, 2)))
             table->item(0, COL_PROFIT)->setForeground(total_net_profit < 0 ? money.red : money.green);
     } else {
-        for (int j = 0; j < COLUMN_COUNT; ++j) delete table->takeItem(0, j);
+        for (int j = 0; j < COLUMN_COUNT; ++j) {
+            if (QTableWidgetItem* item = table->takeItem(0, j)) {
+                delete item;
+                wrote = true;
+            }
+        }
     }
+    if (wrote && _positions_columns) _positions_columns->fit();
 }
 
 // ---- closing and cancelling ----
