@@ -1,6 +1,9 @@
 #include "ui_check.h"
 
+#include "widgets/colour_emoji_text.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -10,6 +13,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -215,12 +219,15 @@ double off_line(QRgb p, QRgb a, QRgb b) {
     return std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
 }
 
-// Pictographs drawn as colour pictures by default (the older symbols such as ✂ and ⚠ are text).
-bool has_emoji(const QString& text) {
-    for (const uint c : text.toUcs4())
-        if (c >= 0x1F300 && c <= 0x1FAFF) return true;
-    return false;
+// Whether the colour emoji font is installed: without it no emoji can be drawn in colour.
+bool colour_font_installed() {
+    static const bool installed = QFontDatabase::families().contains(QString::fromLatin1(COLOUR_EMOJI_FAMILY));
+    return installed;
 }
+
+// Pictographs shown as emoji: those drawn as colour pictures by default and those asked for as
+// emoji by U+FE0F (the older symbols such as ✂ and a bare ⚠ are text).
+bool has_emoji(const QString& text) { return colour_font_installed() && has_emoji_run(text); }
 
 bool is_pictograph(uint c) {
     return (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x200D;
@@ -239,10 +246,10 @@ bool only_emoji(const QString& text) { return without_emoji(text).trimmed().isEm
 // Whether `font` draws the pictographs of `text` in colour: black on white, any coloured pixel is
 // the colour font's. A glyph whose colours happen to fall between the widget's ink and ground
 // looks monochrome in the widget's own picture; this rendering tells the two apart.
+// The emoji are drawn as the program's style draws a widget's text.
 bool emoji_in_colour(const QFont& font, const QString& text) {
     QString emoji;
-    for (const uint c : text.toUcs4())
-        if (c >= 0x1F300 && c <= 0x1FAFF) emoji += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    for (const EmojiRun& run : emoji_runs(text)) emoji += text.mid(run.start, run.length);
     const QFontMetrics fm(font);
     QImage image(fm.horizontalAdvance(emoji) + 8, fm.height() + 8, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -250,7 +257,8 @@ bool emoji_in_colour(const QFont& font, const QString& text) {
         QPainter painter(&image);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        painter.drawText(4, 4 + fm.ascent(), emoji);
+        QApplication::style()->drawItemText(&painter, image.rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop,
+                                            QPalette(), true, emoji);
     }
     constexpr int COLOUR_SPREAD = 60;
     for (int y = 0; y < image.height(); ++y) {
@@ -643,8 +651,47 @@ private:
         }
     }
 
+    // The popup's rows are drawn by the combo box's delegate, out of sight until it opens: each
+    // item with an emoji is drawn by that delegate, with and without its text.
+    void check_popup_emoji(QComboBox* combo) {
+        QAbstractItemView* view = combo->view();
+        QAbstractItemDelegate* delegate = view ? view->itemDelegate() : nullptr;
+        if (!delegate) return;
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString text = combo->itemText(i);
+            if (!has_emoji(text)) continue;
+            const QModelIndex index = combo->model()->index(i, combo->modelColumn(), combo->rootModelIndex());
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.font = view->font();
+            option.state = QStyle::State_Enabled | QStyle::State_Active;
+            option.widget = view;
+            option.rect = QRect(QPoint(0, 0), delegate->sizeHint(option, index).expandedTo(QSize(combo->width(), 1)));
+            const auto row = [&](const QString& shown) {
+                const QSignalBlocker quiet(combo);
+                combo->setItemText(i, shown);
+                QImage image(option.rect.size(), QImage::Format_RGB32);
+                image.fill(view->palette().color(QPalette::Base));
+                QPainter painter(&image);
+                delegate->paint(&painter, option, index);
+                return image;
+            };
+            const QImage with = row(text);
+            const QImage without = row(QString());
+            {
+                const QSignalBlocker quiet(combo);
+                combo->setItemText(i, text);
+            }
+            std::vector<QRgb> ink;
+            const InkSample sample = compare_renderings(with, without, &ink);
+            if (sample.drawn && !any_off_line(sample, ink))
+                add(combo, text, QStringLiteral("emoji in %1 are drawn without colour in the popup").arg(quoted(text)));
+        }
+    }
+
     void check_combo(QComboBox* combo) {
         if (combo->isEditable()) return;  // its line edit is checked on its own
+        check_popup_emoji(combo);
         const QString text = combo->currentText();
         if (text.trimmed().isEmpty()) return;
         check_language(combo, text);
@@ -893,11 +940,17 @@ private:
     }
 
     // Emoji come from the colour emoji font; a monochrome fallback draws them as outlines.
+    // Whether some ink leaves the line between the text's colour and its ground, as only a colour
+    // glyph's does.
+    static bool any_off_line(const InkSample& s, const std::vector<QRgb>& ink) {
+        constexpr double COLOUR_GLYPH_OFF_LINE = 60.0;
+        return std::any_of(ink.begin(), ink.end(),
+                           [&](QRgb p) { return off_line(p, s.background, s.ink) > COLOUR_GLYPH_OFF_LINE; });
+    }
+
     void check_emoji_colour(QWidget* w, const QString& text, const QFont& font, const InkSample& s,
                             const std::vector<QRgb>& ink) {
-        constexpr double COLOUR_GLYPH_OFF_LINE = 60.0;
-        for (const QRgb p : ink)
-            if (off_line(p, s.background, s.ink) > COLOUR_GLYPH_OFF_LINE) return;
+        if (any_off_line(s, ink)) return;
         if (emoji_in_colour(font, text)) return;
         add(w, text, QStringLiteral("emoji in %1 are drawn without colour").arg(quoted(text)));
     }
