@@ -177,6 +177,7 @@ const Case CASES[] = {
      [](QWidget& w) { label(w, QString::fromUtf8("⚠️ Tin tức"), 200); }, "emoji in"},
     {"the same emoji drawn by the program's style", "vi",
      [](QWidget& w) { label(w, QString::fromUtf8("⚠️ Tin tức"), 200)->setStyle(colour_emoji_style()); }, ""},
+    {"an emoji the colour font draws grey", "vi", [](QWidget& w) { label(w, QString::fromUtf8("🛡️ Chạm SL"), 200); }, ""},
     {"a warning sign written as text", "vi", [](QWidget& w) { label(w, QString::fromUtf8("⚠ Lỗi"), 200); }, ""},
     {"an emoji in black in a combo box's closed popup", "vi", [](QWidget& w) { journal_combo(w); },
      "emoji in \"😐 Bình thản\" are drawn without colour in the popup"},

@@ -243,33 +243,45 @@ QString without_emoji(const QString& text) {
 
 bool only_emoji(const QString& text) { return without_emoji(text).trimmed().isEmpty() && has_emoji(text); }
 
-// Whether `font` draws the pictographs of `text` in colour: black on white, any coloured pixel is
-// the colour font's. A glyph whose colours happen to fall between the widget's ink and ground
-// looks monochrome in the widget's own picture; this rendering tells the two apart.
-// The emoji are drawn as the program's style draws a widget's text.
-bool emoji_in_colour(const QFont& font, const QString& text) {
+// Whether the pictographs of `text`, drawn in `font` (through the application's style, as a
+// widget's text is, or in the colour font itself) black on white, show any colour. A glyph whose
+// colours happen to fall between the widget's ink and ground looks monochrome in the widget's own
+// picture; this rendering tells the two apart. Some emoji are grey pictures in the colour font
+// too (🛡️, ➕, ⚪): what the colour font itself draws without colour is no fault.
+bool emoji_in_colour(const QFont& font, const QString& text, bool in_colour_font = false) {
     QString emoji;
     for (const EmojiRun& run : emoji_runs(text)) emoji += text.mid(run.start, run.length);
-    const QFontMetrics fm(font);
+    QFont drawn = font;
+    if (in_colour_font) drawn.setFamilies({QString::fromLatin1(COLOUR_EMOJI_FAMILY)});
+    const QFontMetrics fm(drawn);
     QImage image(fm.horizontalAdvance(emoji) + 8, fm.height() + 8, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        painter.setFont(font);
+        painter.setFont(drawn);
         painter.setPen(Qt::black);
-        QApplication::style()->drawItemText(&painter, image.rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop,
-                                            QPalette(), true, emoji);
+        if (in_colour_font)
+            painter.drawText(4, 4 + fm.ascent(), emoji);
+        else
+            QApplication::style()->drawItemText(&painter, image.rect().adjusted(4, 4, -4, -4),
+                                                Qt::AlignLeft | Qt::AlignTop, QPalette(), true, emoji);
     }
+    // In the colour font, an emoji counts as coloured where a good part of its picture is: the
+    // shield's few bluish pixels do not make it a colour picture.
     constexpr int COLOUR_SPREAD = 60;
+    constexpr double COLOURED_SHARE = 0.25;
+    int inked = 0;
+    int coloured = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = line[x];
-            if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > COLOUR_SPREAD)
-                return true;
+            inked += p != qRgb(255, 255, 255);
+            coloured +=
+                std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > COLOUR_SPREAD;
         }
     }
-    return false;
+    return in_colour_font ? coloured > 0 && coloured >= COLOURED_SHARE * inked : coloured > 0;
 }
 
 InkSample compare_renderings(const QImage& with, const QImage& without, std::vector<QRgb>* ink_out = nullptr) {
@@ -684,7 +696,7 @@ private:
             }
             std::vector<QRgb> ink;
             const InkSample sample = compare_renderings(with, without, &ink);
-            if (sample.drawn && !any_off_line(sample, ink))
+            if (sample.drawn && !any_off_line(sample, ink) && emoji_in_colour(option.font, text, true))
                 add(combo, text, QStringLiteral("emoji in %1 are drawn without colour in the popup").arg(quoted(text)));
         }
     }
@@ -950,7 +962,7 @@ private:
 
     void check_emoji_colour(QWidget* w, const QString& text, const QFont& font, const InkSample& s,
                             const std::vector<QRgb>& ink) {
-        if (any_off_line(s, ink)) return;
+        if (any_off_line(s, ink) || !emoji_in_colour(font, text, true)) return;
         if (emoji_in_colour(font, text)) return;
         add(w, text, QStringLiteral("emoji in %1 are drawn without colour").arg(quoted(text)));
     }
