@@ -357,6 +357,17 @@ private:
         return r;
     }
 
+    // Whether every scroll area holding `w` shows the whole of `r` (in the window). What one
+    // scrolls partly out of view is read where the trader scrolls to it: the strip its viewport
+    // shows now may hold none of the text, or only its edges.
+    bool scrolled_into_view(QWidget* w, const QRect& r) const {
+        for (QWidget* p = w->parentWidget(); p && p != &_window; p = p->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+            if (area && area->viewport() == p && !in_window(p).contains(r)) return false;
+        }
+        return true;
+    }
+
     QImage crop(const QRect& r) const { return _picture.copy(r); }
 
     QImage render_again(const QRect& r) const {
@@ -577,7 +588,9 @@ private:
             need > label.width() + SLACK_PX)
             add(box, title, QStringLiteral("title %1 is cut: needs %2 px wide, has %3")
                                 .arg(quoted(title)).arg(need).arg(std::min(label.width(), box->width())));
-        const QRect r = label.translated(box->mapTo(&_window, QPoint(0, 0))) & _picture.rect();
+        const QRect title_rect = label.translated(box->mapTo(&_window, QPoint(0, 0)));
+        if (!scrolled_into_view(box, title_rect)) return;
+        const QRect r = title_rect & drawn_part(box) & _picture.rect();
         if (r.isEmpty()) return;
         check_contrast_in(box, title, box->font(), r, [box](bool words_stay) {
             const QString old = box->title();
@@ -607,7 +620,9 @@ private:
             // A tab sizes itself by its text, so taking the text away would move the others:
             // its ink is read from the one rendering.
             const QRect inner = rect.adjusted(4, 3, -4, -3) & bar->rect();
-            const QRect r = inner.translated(bar->mapTo(&_window, QPoint(0, 0))) & _picture.rect();
+            const QRect tab_rect = inner.translated(bar->mapTo(&_window, QPoint(0, 0)));
+            if (!scrolled_into_view(bar, tab_rect)) continue;
+            const QRect r = tab_rect & drawn_part(bar) & _picture.rect();
             if (r.width() < 4 || r.height() < 4 || !bar->isTabEnabled(i)) continue;
             report_ink(bar, text, bar->font(), cluster_rendering(crop(r)), TEXT_MIN_RATIO,
                        QStringLiteral("tab %1: ").arg(i + 1));
@@ -636,8 +651,9 @@ private:
                                           .arg(quoted(text)).arg(need.width()).arg(size));
             }
             section = section.adjusted(2, 2, -2, -2) & viewport;
-            const QRect r = section.translated(header->viewport()->mapTo(&_window, QPoint(0, 0))) &
-                            drawn_part(header->viewport()) & _picture.rect();
+            const QRect in_view = section.translated(header->viewport()->mapTo(&_window, QPoint(0, 0)));
+            if (!scrolled_into_view(header->viewport(), in_view)) continue;
+            const QRect r = in_view & drawn_part(header->viewport()) & _picture.rect();
             if (r.width() < 4 || r.height() < 4) continue;
             report_ink(header, text, header->font(), cluster_rendering(crop(r)), TEXT_MIN_RATIO);
         }
@@ -718,6 +734,7 @@ private:
                 check_locale_names(view, text);
                 check_cell_cut(view, index, cell, text);
                 const QRect inner = cell.adjusted(2, 2, -2, -2) & viewport;
+                if (!scrolled_into_view(view->viewport(), inner.translated(origin))) continue;
                 const QRect r = inner.translated(origin) & drawn_part(view->viewport()) & _picture.rect();
                 if (r.width() < 4 || r.height() < 4) continue;
                 // A day outside the allowed dates, like a disabled control, may be faint.
@@ -903,6 +920,7 @@ private:
     }
 
     void check_text_contrast(QWidget* w, const QString& text, const Strip& strip) {
+        if (!scrolled_into_view(w, in_window(w))) return;
         QWidget* cut_by = nullptr;
         const QRect r = visible_part(w, &cut_by) & drawn_part(w) & _picture.rect();
         if (r.width() < 2 || r.height() < 2) return;
@@ -910,7 +928,7 @@ private:
     }
 
     void check_icon_contrast(QAbstractButton* button) {
-        if (!button->isEnabled()) return;
+        if (!button->isEnabled() || !scrolled_into_view(button, in_window(button))) return;
         QWidget* cut_by = nullptr;
         const QRect r = visible_part(button, &cut_by) & drawn_part(button) & _picture.rect();
         if (r.width() < 2 || r.height() < 2) return;
