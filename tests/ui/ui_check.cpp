@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -292,6 +293,27 @@ InkSample cluster_rendering(const QImage& image) {
     return sample_ink(ink, other);
 }
 
+// ---- rendering a part again ----
+
+// Where a part of the window cannot be rendered on its own: a graphics view (the charts) drawn
+// into a part rounds its items' edges otherwise than in the whole picture, and a widget under a
+// graphics effect (the replay controls' fade) is not always drawn the same in a part. A candle's
+// edge under a label would count as the label's ink.
+std::vector<QRect> drawn_whole_only(QWidget& window) {
+    std::vector<QRect> areas;
+    for (QWidget* w : window.findChildren<QWidget*>())
+        if (w->isVisible() && w->window() == &window && (qobject_cast<QGraphicsView*>(w) || w->graphicsEffect()))
+            areas.emplace_back(w->mapTo(&window, QPoint(0, 0)), w->size());
+    return areas;
+}
+
+QImage render_part_of(QWidget& window, const QRect& r, const std::vector<QRect>& whole_only) {
+    const bool whole = std::any_of(whole_only.begin(), whole_only.end(),
+                                   [&r](const QRect& area) { return area.intersects(r); });
+    if (whole) return window.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(r);
+    return window.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 // ---- the walk ----
 
 class Checker {
@@ -299,6 +321,7 @@ public:
     Checker(QWidget& window, const CheckContext& context, QWidget* part)
         : _window(window), _part(part ? part : &window), _context(context) {
         _picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        _drawn_whole_only = drawn_whole_only(window);
     }
 
     std::vector<Finding> run() {
@@ -370,9 +393,7 @@ private:
 
     QImage crop(const QRect& r) const { return _picture.copy(r); }
 
-    QImage render_again(const QRect& r) const {
-        return _window.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage render_again(const QRect& r) const { return render_part_of(_window, r, _drawn_whole_only); }
 
     // ---- geometry ----
 
@@ -951,6 +972,7 @@ private:
     QWidget* _part;
     CheckContext _context;
     QImage _picture;
+    std::vector<QRect> _drawn_whole_only;
     std::vector<Finding> _findings;
     std::set<QString> _seen;
 };
@@ -986,6 +1008,8 @@ bool has_vietnamese_letter(const QString& text) {
     }
     return false;
 }
+
+QImage render_part(QWidget& window, const QRect& r) { return render_part_of(window, r, drawn_whole_only(window)); }
 
 std::vector<Finding> check_window(QWidget& window, const CheckContext& context, QWidget* part) {
     return Checker(window, context, part).run();
