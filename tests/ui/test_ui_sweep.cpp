@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -30,6 +31,15 @@ using namespace tessaro;
 QString env(const char* name, const char* fallback) {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+
+// The main window on the workspace, at the screen's size, shown and settled.
+std::unique_ptr<demo::DemoWindow> shown_demo_window(const demo::DemoWorkspace& workspace) {
+    auto window = demo::make_demo_window(workspace);
+    demo::fill_screen(*window);
+    window->show();
+    demo::settle();
+    return window;
 }
 
 QString file_part(QString text) { return text.replace(QLatin1Char(' '), QLatin1Char('_')); }
@@ -49,10 +59,7 @@ TEST(UiSweep, EveryWindowReadsRight) {
 
     demo::DemoWorkspace workspace(theme, language);
     ASSERT_TRUE(workspace.valid());
-    auto window = demo::make_demo_window(workspace);
-    demo::fill_screen(*window);
-    window->show();
-    demo::settle();
+    const auto window = shown_demo_window(workspace);
 
     QStringList failures;
     int allowed = 0;
@@ -127,10 +134,7 @@ TEST(UiSweep, EveryWindowReadsRight) {
 TEST(UiSweep, APartOfTheChartsDrawnAgainMatchesTheWholePicture) {
     demo::DemoWorkspace workspace(env("TESSARO_UI_THEME", "Mint Minimal"), env("TESSARO_UI_LANGUAGE", "vi"));
     ASSERT_TRUE(workspace.valid());
-    auto window = demo::make_demo_window(workspace);
-    demo::fill_screen(*window);
-    window->show();
-    demo::settle();
+    const auto window = shown_demo_window(workspace);
     QString error;
     ASSERT_TRUE(demo::load_demo_file(*window, &error)) << error.toStdString();
     demo::add_demo_trades(*window);
