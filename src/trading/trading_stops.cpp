@@ -111,7 +111,7 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
         const double previous = tracked_extreme(stored, pos);
         const double extreme = is_buy ? (price_check > previous ? price_check : previous)
                                       : (price_check < previous ? price_check : previous);
-        if (!stored || std::bit_cast<uint64_t>(extreme) != std::bit_cast<uint64_t>(*stored)) stored = extreme;
+        stored = extreme;
         const double new_sl = candidate(slot, extreme, dist_usd, lot, is_buy);
         const std::optional<double>& old_sl = pos.stop_loss;
         if (old_sl && !(is_buy ? new_sl > *old_sl : new_sl < *old_sl)) return false;
