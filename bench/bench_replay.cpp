@@ -67,6 +67,7 @@ public:
     int speed = 1;
     DataProcessor* data_processor() override { return dp; }
     std::vector<ChartWidget*> charts() override { return list; }
+    size_t chart_count() override { return list.size(); }
     std::optional<DateTime> master_time() override { return master; }
     void set_master_time(std::optional<DateTime> t) override { master = t; }
     void set_master_speed(int s) override { speed = s; }
@@ -87,6 +88,10 @@ public:
 struct Rig {
     Rig(const frame::FramePtr& ticks, int charts, bool skip, int positions, const QString& tf = "M1") {
         dp.data = dp.filtered_data = ticks;
+        // As a load leaves them: the step tests the end of the data against the last tick's time.
+        const frame::Column& times = ticks->column("datetime");
+        dp.global_min_date = DateTime::from_micros(unit_to_micros(times.i64().front(), times.type().unit));
+        dp.global_max_date = DateTime::from_micros(unit_to_micros(times.i64().back(), times.type().unit));
         host.dp = &dp;
         engine.skip_ui_update = skip;
         frame::FramePtr bars = dp.resample_data(tf, START.add_seconds(600), true);

@@ -196,7 +196,7 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
     ChartHost* app = chart.backtest_app;
     app->set_master_time(chart.current_time);
     app->set_master_speed(chart.speed);
-    if (app->charts().size() > 1) app->sync_backtest();
+    if (app->chart_count() > 1) app->sync_backtest();
 
     std::optional<DateTime> limit = dp.global_max_date;
     if (!limit && dp.data && dp.data->height() > 0) {
@@ -365,8 +365,9 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
 
 void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) {
     ReplayStep step;
-    step.tick_start = program_clock().monotonic_seconds();
     step.skip_ui = skip_ui_update_;
+    // Only the redraw's load estimate reads it, and skip mode never redraws from the step.
+    if (!step.skip_ui) step.tick_start = program_clock().monotonic_seconds();
     step.is_master = is_master;
 
     if (step.is_master) {
@@ -378,7 +379,8 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     }
     DataProcessor* dp = processor_of(*this);
     if (!dp) return;
-    const frame::FramePtr frame = dp->filtered_data;
+    // Read in place: nothing before the arrays are taken replaces it.
+    const frame::FramePtr& frame = dp->filtered_data;
     if (!frame || frame->height() == 0) return;
     ++step_counter;
     fetch_arrays_if_new(*this, *dp, frame);

@@ -8,8 +8,10 @@
 #include "platform/frame/column.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tessaro {
 
@@ -34,14 +36,44 @@ int replay_interval_ms(int level) {
     return REPLAY_INTERVAL_TABLE[size_t(std::clamp(level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL) - 1)];
 }
 
+namespace {
+
+// A bucket rule of a timeframe text: weekly, or a length.
+struct BucketRule {
+    QString timeframe;
+    bool weekly = false;
+    int64_t length = MICROS_PER_MINUTE;
+};
+
+// The rule of a timeframe, read from its text once: every replay step of every chart asks. A
+// held copy shares its characters with the text it was made from until that text changes, so
+// the same characters answer without comparing them.
+const BucketRule& bucket_rule(const QString& timeframe) {
+    constexpr size_t KEPT = 4;  // more timeframes than charts usually show at once
+    thread_local std::array<std::optional<BucketRule>, KEPT> kept;
+    thread_local size_t next = 0;
+    for (const std::optional<BucketRule>& rule : kept)
+        if (rule && rule->timeframe.constData() == timeframe.constData() && rule->timeframe.size() == timeframe.size())
+            return *rule;
+    for (const std::optional<BucketRule>& rule : kept)
+        if (rule && rule->timeframe == timeframe) return *rule;
+    std::optional<BucketRule>& slot = kept[next];
+    next = (next + 1) % KEPT;
+    slot = BucketRule{timeframe, timeframe == QLatin1String("W"),
+                      timeframe_minutes(timeframe).value_or(1) * MICROS_PER_MINUTE};
+    return *slot;
+}
+
+}  // namespace
+
 DateTime replay_candle_start(DateTime t, const QString& timeframe) {
-    if (timeframe == QLatin1String("W")) {
+    const BucketRule& rule = bucket_rule(timeframe);
+    if (rule.weekly) {
         // 1970-01-01 was a Thursday: Monday of its week is day -3.
         const int64_t days = floor_div(t.micros(), MICROS_PER_DAY);
         return DateTime::from_micros((floor_div(days + 3, 7) * 7 - 3) * MICROS_PER_DAY);
     }
-    const int64_t length = timeframe_minutes(timeframe).value_or(1) * MICROS_PER_MINUTE;
-    return DateTime::from_micros(floor_div(t.micros(), length) * length);
+    return DateTime::from_micros(floor_div(t.micros(), rule.length) * rule.length);
 }
 
 long long pause_minutes_of(const QString& timeframe) { return timeframe_minutes(timeframe).value_or(1); }

@@ -60,10 +60,14 @@ std::optional<MoveInputs> move_inputs(double size, double lot, std::optional<dou
 }  // namespace
 
 std::pair<std::optional<QString>, QString> TradingSystem::_get_base_quote(const QString& symbol_) const {
+    return _base_quote_of(symbol_).base_quote;
+}
+
+const TradingSystem::BaseQuoteMemo& TradingSystem::_base_quote_of(const QString& symbol_) const {
     static const QString no_unit;
     const QString& configured_unit = config ? config->unit : no_unit;
     BaseQuoteMemo& memo = _base_quote_memo;
-    if (memo.valid && same_text(memo.symbol, symbol_) && same_text(memo.unit, configured_unit)) return memo.base_quote;
+    if (memo.valid && same_text(memo.symbol, symbol_) && same_text(memo.unit, configured_unit)) return memo;
 
     const auto work_out = [&]() -> std::pair<std::optional<QString>, QString> {
         QString raw;
@@ -80,7 +84,8 @@ std::pair<std::optional<QString>, QString> TradingSystem::_get_base_quote(const 
         return {std::nullopt, unit};
     };
     memo = BaseQuoteMemo{true, symbol_, configured_unit, work_out()};
-    return memo.base_quote;
+    memo.quote_is_usd = is_usd(memo.base_quote.second);
+    return memo;
 }
 
 double TradingSystem::_get_fx_rate(const QString& base, const QString& quote) const {
@@ -111,8 +116,10 @@ double TradingSystem::_get_fx_rate(const QString& base, const QString& quote) co
 
 double TradingSystem::_convert_to_usd(double amount_quote, const QString& symbol_) const {
     if (amount_quote == 0) return 0.0;
-    const auto [base, quote] = _get_base_quote(symbol_);
-    if (is_usd(quote)) return amount_quote;
+    const BaseQuoteMemo& memo = _base_quote_of(symbol_);
+    if (memo.quote_is_usd) return amount_quote;
+    // A copy: the rate lookup may work out another symbol's memo.
+    const QString quote = memo.base_quote.second;
     const double rate = _get_fx_rate(QStringLiteral("USD"), quote);
     return rate > 0 ? amount_quote / rate : amount_quote;
 }
@@ -128,8 +135,9 @@ double TradingSystem::_calculate_profit(const QString& pos_type, double open_pri
     if (!config) return 0.0;
     const double diff = pos_type == QLatin1StringView("buy") ? close_price - open_price : open_price - close_price;
     const double profit_quote = diff * lot_size_ * config->contract_size;
-    const auto [base, quote] = _get_base_quote(symbol_);
-    if (is_usd(quote)) return round_half_even(profit_quote, PROFIT_DECIMALS);
+    const BaseQuoteMemo& memo = _base_quote_of(symbol_);
+    if (memo.quote_is_usd) return round_half_even(profit_quote, PROFIT_DECIMALS);
+    const QString quote = memo.base_quote.second;
     const double rate = _get_fx_rate(QStringLiteral("USD"), quote);
     return round_half_even(rate > 0 ? profit_quote / rate : profit_quote, PROFIT_DECIMALS);
 }

@@ -53,15 +53,6 @@ void align_stops(std::vector<PositionRecord>& positions, int decimals) {
 
 }  // namespace
 
-double TradingSystem::_rounded_trailing_candidate(size_t slot, double unrounded, int decimals) {
-    if (slot >= _trailing_candidates.size()) _trailing_candidates.resize(slot + 1);
-    RoundedPrice& memo = _trailing_candidates[slot];
-    const auto bits = std::bit_cast<uint64_t>(unrounded);
-    if (memo.unrounded_bits != bits || memo.decimals != decimals)
-        memo = {bits, decimals, round_half_even(unrounded, decimals)};
-    return memo.rounded;
-}
-
 std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, DateTime time) {
     std::vector<ActionResult> closed;
     bool updated_trailing = false;
@@ -72,39 +63,58 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
     const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
     const bool tplus2 = _tplus2_mode();
 
-    // The USD value of one unit of the quote currency: the costly part of a trailing distance,
-    // the same for every position, so looked up once per pass when a trailing stop needs it.
+    // The USD value of one unit of the quote currency: the same for every position, so looked up
+    // once per pass when a trailing stop needs it. A new value (or contract size, or decimals)
+    // leaves no slot's price standing.
     std::optional<double> usd_per_quote;
+    const auto current_usd_per_quote = [&] {
+        if (usd_per_quote) return *usd_per_quote;
+        usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol));
+        const TrailingBasis basis{std::bit_cast<uint64_t>(*usd_per_quote), contract_size, decimals};
+        if (!(basis == _trailing_basis)) {
+            _trailing_basis = basis;
+            for (TrailingCandidate& memo : _trailing_candidates) memo.known = false;
+        }
+        return *usd_per_quote;
+    };
     // The price distance of a USD amount for a lot, as _price_distance_for_usd gives it.
     const auto price_distance = [&](double amount_usd, double lot) {
-        if (!usd_per_quote) usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol));
+        const double per_quote = current_usd_per_quote();
         const double size = std::fabs(amount_usd);
         const double lots = std::fabs(lot);
         if (size <= 0 || lots <= 0 || contract_size <= 0) return 0.0;
-        const double denom = lots * contract_size * *usd_per_quote;
+        const double denom = lots * contract_size * per_quote;
         return denom > 0 ? size / denom : 0.0;
+    };
+    // The rounded stop a trailing distance gives below an extreme (buys) or above it (sells).
+    const auto candidate = [&](size_t slot, double extreme, double dist_usd, double lot, bool below) {
+        current_usd_per_quote();
+        TrailingCandidate& memo = _trailing_candidates[slot];
+        const uint64_t extreme_bits = std::bit_cast<uint64_t>(extreme);
+        const uint64_t distance_bits = std::bit_cast<uint64_t>(dist_usd);
+        const uint64_t lot_bits = std::bit_cast<uint64_t>(lot);
+        if (!memo.known || memo.extreme_bits != extreme_bits || memo.distance_bits != distance_bits ||
+            memo.lot_bits != lot_bits) {
+            const double dist_price = price_distance(dist_usd, lot);
+            const double unrounded = below ? extreme - dist_price : extreme + dist_price;
+            memo = {extreme_bits, distance_bits, lot_bits, true, round_half_even(unrounded, decimals)};
+        }
+        return memo.rounded;
     };
 
     // Moves the trailing stop of one position; true when the stop moved.
     const auto move_trailing_stop = [&](size_t slot, PositionRecord& pos, bool is_buy, double price_check) {
         const double dist_usd = pos.trailing_distance.value_or(0.0);
         if (!(dist_usd > 0)) return false;
-        const double dist_price = price_distance(dist_usd, pos.lot_size.value_or(1.0));
-        const std::optional<double> old_sl = pos.stop_loss;
-        double new_sl = 0.0;
-        if (is_buy) {
-            const double previous = tracked_extreme(pos.highest_since_open, pos);
-            const double high = price_check > previous ? price_check : previous;
-            pos.highest_since_open = high;
-            new_sl = _rounded_trailing_candidate(slot, high - dist_price, decimals);
-            if (old_sl && !(new_sl > *old_sl)) return false;
-        } else {
-            const double previous = tracked_extreme(pos.lowest_since_open, pos);
-            const double low = price_check < previous ? price_check : previous;
-            pos.lowest_since_open = low;
-            new_sl = _rounded_trailing_candidate(slot, low + dist_price, decimals);
-            if (old_sl && !(new_sl < *old_sl)) return false;
-        }
+        const double lot = pos.lot_size.value_or(1.0);
+        AddedKey<double>& stored = is_buy ? pos.highest_since_open : pos.lowest_since_open;
+        const double previous = tracked_extreme(stored, pos);
+        const double extreme = is_buy ? (price_check > previous ? price_check : previous)
+                                      : (price_check < previous ? price_check : previous);
+        stored = extreme;
+        const double new_sl = candidate(slot, extreme, dist_usd, lot, is_buy);
+        const std::optional<double>& old_sl = pos.stop_loss;
+        if (old_sl && !(is_buy ? new_sl > *old_sl : new_sl < *old_sl)) return false;
         pos.stop_loss = new_sl;
         return true;
     };
@@ -112,6 +122,7 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
     {
         std::lock_guard lock(positions_lock);
         if (positions.empty()) return closed;
+        if (_trailing_candidates.size() < positions.size()) _trailing_candidates.resize(positions.size());
 
         // Downwards: a close removes the position at the current index and leaves the lower
         // ones where they are.

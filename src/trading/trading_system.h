@@ -441,18 +441,30 @@ private:
         QString symbol;
         QString unit;
         std::pair<std::optional<QString>, QString> base_quote;
+        bool quote_is_usd = false;
     };
     mutable BaseQuoteMemo _base_quote_memo;
-    // The rounded trailing stop last worked out in each position slot of the exit check, with the
-    // unrounded price it came from: the rounding is the costly part of the check, and the price
-    // moves only when the position's extreme or its distance does.
-    struct RoundedPrice {
-        uint64_t unrounded_bits = ~uint64_t{0};  // a NaN: matches no price
-        int decimals = -1;
+    // The memo, worked out again when the symbol or the configured unit changed.
+    const BaseQuoteMemo& _base_quote_of(const QString& symbol) const;
+    // The rounded trailing stop last worked out in each position slot of the exit check, with
+    // the extreme, distance and lot it came from (as bit patterns), and what every slot's price
+    // was worked out with: the extreme moves on few ticks, so most ticks reuse the slot's price
+    // instead of converting the distance and rounding again.
+    struct TrailingCandidate {
+        uint64_t extreme_bits = 0;
+        uint64_t distance_bits = 0;
+        uint64_t lot_bits = 0;
+        bool known = false;
         double rounded = 0.0;
     };
-    std::vector<RoundedPrice> _trailing_candidates;
-    double _rounded_trailing_candidate(size_t slot, double unrounded, int decimals);
+    struct TrailingBasis {
+        uint64_t usd_per_quote_bits = 0;
+        double contract_size = 0.0;
+        int decimals = -1;
+        bool operator==(const TrailingBasis&) const = default;
+    };
+    std::vector<TrailingCandidate> _trailing_candidates;
+    TrailingBasis _trailing_basis;
 };
 
 }  // namespace tessaro

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 namespace tessaro::test {
@@ -190,6 +191,39 @@ TEST_F(HistoryWindowTest, RowMenuOnlyOnTradeRowsWithACloseTime) {
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[1], "Review This Trade on the Chart");
     EXPECT_EQ(cell(w.history_table, 0, 2), "Buy");
+}
+
+TEST_F(HistoryWindowTest, NoteHeadersStayWholeWhetherTheWindowLeavesThemRoomOrNot) {
+    RecordingWindow& w = window_with_history();
+    w.update_history_table(true);
+    ASSERT_EQ(w.fund_history_table->rowCount(), 0);
+    w.showNormal();
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(QString::fromLatin1(language));
+        w.update_history_table(true);
+        for (QTableWidget* table : {w.history_table, w.fund_history_table}) {
+            w.tab_widget->setCurrentWidget(table);
+            QHeaderView* header = table->horizontalHeader();
+            // 1000 px: the sized columns take the width; 3000 px: the notes share the rest.
+            for (const int width : {1000, 3000}) {
+                w.resize(width, 700);
+                run_events_for(20);
+                const std::string where = std::string(language) +
+                                          (table == w.history_table ? " history" : " challenge history") + " at " +
+                                          std::to_string(width) + " px";
+                int total = 0;
+                for (int column = 0; column < header->count(); ++column) total += header->sectionSize(column);
+                for (const int note : {16, 17})
+                    EXPECT_GE(header->sectionSize(note), header->sectionSizeHint(note)) << where << ", column " << note;
+                if (width == 3000) {
+                    EXPECT_EQ(header->sectionResizeMode(17), QHeaderView::Stretch) << where;
+                    EXPECT_EQ(total, header->viewport()->width()) << where;
+                } else {
+                    EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << where;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(HistoryWindowTest, ExportDialogWritesTheChosenContent) {

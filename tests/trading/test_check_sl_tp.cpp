@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 namespace tessaro {
@@ -254,6 +255,86 @@ TEST(CheckSlTp, TrailingDistanceConvertsTheQuoteCurrency) {
     EXPECT_EQ(engine.positions[0].stop_loss, round_half_even(150.0 - buy_distance, 3));
     EXPECT_EQ(engine.positions[1].stop_loss, round_half_even(149.92 + sell_distance, 3));
     EXPECT_EQ(engine.positions[0].stop_loss, 149.625);
+}
+
+// The stops a pass reuses from the ticks before it are the stops a fresh engine works out from
+// the same positions and quotes: on a USD-quoted symbol (one rate throughout) and on a pair whose
+// quote converts at the live price (a new rate every tick), through changes of the decimals, a
+// distance and a lot, and after the slots shift.
+TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
+    FixedClock clock(test::EXIT_NOW);
+    ScopedClock pin(clock);
+    struct Market {
+        const char* symbol;
+        double start;
+        double tick_sigma;
+        double spread;
+    } markets[] = {{"XAUUSD", 2000.0, 0.08, 0.3}, {"USDJPY", 150.0, 0.012, 0.02}};
+    struct Seed {
+        const char* type;
+        double lot;
+        double distance_usd;
+        std::optional<double> take_profit;  // a fraction of the start away
+    } seeds[] = {
+        {"buy", 0.2, 50.0, std::nullopt}, {"sell", 0.1, 30.0, std::nullopt}, {"buy", 1.0, 200.0, 0.004},
+        {"sell", 0.5, 120.0, -0.0033},    {"buy", 0.05, 10.0, std::nullopt}, {"sell", 0.3, 75.0, std::nullopt},
+    };
+    for (const Market& market : markets) {
+        SCOPED_TRACE(market.symbol);
+        const QString symbol = QString::fromLatin1(market.symbol);
+        const auto make_engine = [&] {
+            auto engine = std::make_unique<TradingSystem>(symbol);
+            engine->price_decimals = 3;
+            return engine;
+        };
+        const std::unique_ptr<TradingSystem> warm = make_engine();
+        for (const Seed& seed : seeds) {
+            PositionRecord pos = exit_position(seed.type, market.start, seed.lot, seed.type);
+            pos.asset = symbol;
+            pos.trailing_sl_enabled = true;
+            pos.trailing_distance = seed.distance_usd;
+            if (seed.take_profit) pos.take_profit = market.start * (1 + *seed.take_profit);
+            warm->positions.push_back(pos);
+        }
+        std::mt19937 gen(11);
+        std::normal_distribution<double> move(0.0, market.tick_sigma);
+        double bid = market.start;
+        size_t closes = 0;
+        for (int tick = 0; tick < 600; ++tick) {
+            SCOPED_TRACE(tick);
+            if (tick == 60) warm->positions.at(1).trailing_distance = 12.0;
+            if (tick == 90) warm->positions.at(0).lot_size = 0.4;
+            if (tick == 120) warm->price_decimals = 2;
+            if (tick == 210) warm->positions.erase(warm->positions.begin());
+            // Every 30th tick repeats the price: the changes above come while no extreme moves.
+            if (tick % 30 != 0) bid += move(gen);
+            const double ask = bid + market.spread;
+            const std::unique_ptr<TradingSystem> fresh = make_engine();
+            fresh->price_decimals = warm->price_decimals;
+            fresh->positions = warm->positions;
+            for (TradingSystem* engine : {warm.get(), fresh.get()}) {
+                engine->latest_bid = bid;
+                engine->latest_ask = ask;
+            }
+            const std::vector<ActionResult> warm_results = warm->check_sl_tp(bid, ask, EXIT_TIME);
+            EXPECT_EQ(warm_results, fresh->check_sl_tp(bid, ask, EXIT_TIME));
+            ASSERT_EQ(warm->positions.size(), fresh->positions.size());
+            for (size_t k = 0; k < warm->positions.size(); ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_EQ(warm->positions[k].stop_loss, fresh->positions[k].stop_loss);
+                ASSERT_TRUE(warm->positions[k] == fresh->positions[k]);
+            }
+            ASSERT_EQ(warm->trade_history.size() - closes, fresh->trade_history.size());
+            for (size_t k = 0; k < fresh->trade_history.size(); ++k) {
+                EXPECT_EQ(warm->trade_history[closes + k].stop_loss, fresh->trade_history[k].stop_loss);
+                EXPECT_EQ(warm->trade_history[closes + k].close_note, fresh->trade_history[k].close_note);
+            }
+            closes = warm->trade_history.size();
+        }
+        // The walk exercised what it is meant to: stops moved, and some positions closed on them.
+        EXPECT_GE(closes, 2u) << warm->positions.size();
+        EXPECT_FALSE(warm->positions.empty()) << closes;
+    }
 }
 
 TEST(CheckSlTp, TPlus2HoldFreezesABuy) {

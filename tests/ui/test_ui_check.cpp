@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -54,6 +55,20 @@ QLabel* label(QWidget& w, const QString& text, int width, const QString& style =
     auto* l = new QLabel(text, &w);
     l->setGeometry(20, 20, width, 24);
     if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+// A label at `y` on a tall page in a 100 px high scroll area at (20, 20), scrolled to its top.
+QLabel* scrolled_label(QWidget& w, int y, const QString& text) {
+    auto* area = new QScrollArea(&w);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setGeometry(20, 20, 300, 100);
+    auto* page = new QWidget;
+    page->resize(280, 400);
+    auto* l = new QLabel(text, page);
+    l->setGeometry(0, y, 260, 24);
+    area->setWidget(page);
     return l;
 }
 
@@ -173,6 +188,23 @@ const Case CASES[] = {
              ->setFont(font);
      },
      ""},
+    {"a label a scroll area shows only the top strip of", "vi",
+     [](QWidget& w) {
+         QLabel* l = scrolled_label(w, 90, QStringLiteral("Chưa có dữ liệu ngày nào."));
+         l->setMinimumHeight(60);
+         l->setAlignment(Qt::AlignCenter);
+     },
+     ""},
+    {"a group whose title lies at a scroll area's fold", "en",
+     [](QWidget& w) {
+         QLabel* l = scrolled_label(w, 0, QString());
+         auto* box = new QGroupBox(QStringLiteral("UNLOCKING SOON"), l->parentWidget());
+         box->setGeometry(0, 96, 260, 80);
+     },
+     ""},
+    {"faint text a scroll area shows whole", "vi",
+     [](QWidget& w) { scrolled_label(w, 40, QStringLiteral("Chưa có bản ghi nào"))->setStyleSheet(QStringLiteral("color: #c8c8c8;")); },
+     "text \"Chưa có bản ghi nào\" contrast"},
     {"an emoji the interface font draws in black", "vi",
      [](QWidget& w) { label(w, QString::fromUtf8("⚠️ Tin tức"), 200); }, "emoji in"},
     {"the same emoji drawn by the program's style", "vi",

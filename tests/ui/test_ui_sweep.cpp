@@ -8,17 +8,21 @@
 
 #include "app/startup/program.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMdiArea>
 #include <QPixmap>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -27,6 +31,15 @@ using namespace tessaro;
 QString env(const char* name, const char* fallback) {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+
+// The main window on the workspace, at the screen's size, shown and settled.
+std::unique_ptr<demo::DemoWindow> shown_demo_window(const demo::DemoWorkspace& workspace) {
+    auto window = demo::make_demo_window(workspace);
+    demo::fill_screen(*window);
+    window->show();
+    demo::settle();
+    return window;
 }
 
 QString file_part(QString text) { return text.replace(QLatin1Char(' '), QLatin1Char('_')); }
@@ -46,10 +59,7 @@ TEST(UiSweep, EveryWindowReadsRight) {
 
     demo::DemoWorkspace workspace(theme, language);
     ASSERT_TRUE(workspace.valid());
-    auto window = demo::make_demo_window(workspace);
-    demo::fill_screen(*window);
-    window->show();
-    demo::settle();
+    const auto window = shown_demo_window(workspace);
 
     QStringList failures;
     int allowed = 0;
@@ -58,6 +68,15 @@ TEST(UiSweep, EveryWindowReadsRight) {
         ++windows;
         // A part of a window (an overlay) is read in its window, and only its own widgets.
         QWidget& window_shown = *shown.window();
+        // A fade or slide under way (the replay controls' opacity, a card moving in) is waited
+        // out, so the window is read as it rests.
+        demo::wait_until(
+            [&window_shown] {
+                for (const QAbstractAnimation* a : window_shown.findChildren<QAbstractAnimation*>())
+                    if (a->state() == QAbstractAnimation::Running && a->totalDuration() >= 0) return false;
+                return true;
+            },
+            10000);
         window_shown.grab().save(QStringLiteral("%1/%2_%3_%4_%5.png").arg(shots, name, file_part(theme), language, size));
         const uicheck::CheckContext context{name, theme, language, size};
         QStringList unallowed;
@@ -68,9 +87,10 @@ TEST(UiSweep, EveryWindowReadsRight) {
             }
             unallowed << finding.line();
         }
-        // A state that passes in a moment (a flash, a hover, a slide under way, caught on a busy
-        // machine) is not what the window shows: a finding counts when a second look, once the
-        // window's events have settled, sees it too.
+        // A state that passes in a moment and that the window cannot be asked about (a slide
+        // whose animation belongs to no widget, a hover, caught on a busy machine) is not what the
+        // window shows: a finding counts when a second look, once the window's events have
+        // settled, sees it too.
         if (!unallowed.isEmpty()) {
             demo::settle();
             QStringList again;
@@ -105,6 +125,42 @@ TEST(UiSweep, EveryWindowReadsRight) {
     std::printf("%d windows checked, %d findings allowed, %d not\n", windows, allowed, int(failures.size()));
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " findings:\n"
                                     << failures.join(QLatin1Char('\n')).toStdString();
+    window->_skip_persistence_on_close = true;
+    window->close();
+}
+
+// The check draws a part of a window again without its text and reads the difference as the
+// text's ink: over the charts, that part must come out as it is in the whole picture.
+TEST(UiSweep, APartOfTheChartsDrawnAgainMatchesTheWholePicture) {
+    demo::DemoWorkspace workspace(env("TESSARO_UI_THEME", "Mint Minimal"), env("TESSARO_UI_LANGUAGE", "vi"));
+    ASSERT_TRUE(workspace.valid());
+    const auto window = shown_demo_window(workspace);
+    QString error;
+    ASSERT_TRUE(demo::load_demo_file(*window, &error)) << error.toStdString();
+    demo::add_demo_trades(*window);
+    demo::settle();
+    const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect charts(window->mdi_area->mapTo(window.get(), QPoint(0, 0)), window->mdi_area->size());
+    ASSERT_GT(charts.width(), 200);
+    // Label-sized parts across the chart area, as the replay controls and chart captions are.
+    QStringList differing;
+    for (int y = charts.top(); y + 24 <= charts.bottom(); y += 17) {
+        for (int x = charts.left(); x + 40 <= charts.right(); x += 41) {
+            const QRect part(x, y, 40, 24);
+            const QImage again = uicheck::render_part(*window, part);
+            for (int py = 0; py < part.height(); ++py) {
+                for (int px = 0; px < part.width(); ++px) {
+                    const QRgb a = whole.pixel(x + px, y + py);
+                    const QRgb b = again.pixel(px, py);
+                    if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 40)
+                        differing << QStringLiteral("(%1, %2): %3 drawn again as %4")
+                                         .arg(x + px).arg(y + py).arg(QColor(a).name(), QColor(b).name());
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(differing.isEmpty()) << differing.size() << " pixels, first "
+                                     << differing.mid(0, 5).join(QStringLiteral("; ")).toStdString();
     window->_skip_persistence_on_close = true;
     window->close();
 }

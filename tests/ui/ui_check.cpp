@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -312,6 +313,27 @@ InkSample cluster_rendering(const QImage& image) {
     return sample_ink(ink, other);
 }
 
+// ---- rendering a part again ----
+
+// Where a part of the window cannot be rendered on its own: a graphics view (the charts) drawn
+// into a part rounds its items' edges otherwise than in the whole picture, and a widget under a
+// graphics effect (the replay controls' fade) is not always drawn the same in a part. A candle's
+// edge under a label would count as the label's ink.
+std::vector<QRect> drawn_whole_only(QWidget& window) {
+    std::vector<QRect> areas;
+    for (QWidget* w : window.findChildren<QWidget*>())
+        if (w->isVisible() && w->window() == &window && (qobject_cast<QGraphicsView*>(w) || w->graphicsEffect()))
+            areas.emplace_back(w->mapTo(&window, QPoint(0, 0)), w->size());
+    return areas;
+}
+
+QImage render_part_of(QWidget& window, const QRect& r, const std::vector<QRect>& whole_only) {
+    const bool whole = std::any_of(whole_only.begin(), whole_only.end(),
+                                   [&r](const QRect& area) { return area.intersects(r); });
+    if (whole) return window.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(r);
+    return window.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 // ---- the walk ----
 
 class Checker {
@@ -319,6 +341,7 @@ public:
     Checker(QWidget& window, const CheckContext& context, QWidget* part)
         : _window(window), _part(part ? part : &window), _context(context) {
         _picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        _drawn_whole_only = drawn_whole_only(window);
     }
 
     std::vector<Finding> run() {
@@ -377,11 +400,20 @@ private:
         return r;
     }
 
+    // Whether every scroll area holding `w` shows the whole of `r` (in the window). What one
+    // scrolls partly out of view is read where the trader scrolls to it: the strip its viewport
+    // shows now may hold none of the text, or only its edges.
+    bool scrolled_into_view(QWidget* w, const QRect& r) const {
+        for (QWidget* p = w->parentWidget(); p && p != &_window; p = p->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+            if (area && area->viewport() == p && !in_window(p).contains(r)) return false;
+        }
+        return true;
+    }
+
     QImage crop(const QRect& r) const { return _picture.copy(r); }
 
-    QImage render_again(const QRect& r) const {
-        return _window.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage render_again(const QRect& r) const { return render_part_of(_window, r, _drawn_whole_only); }
 
     // ---- geometry ----
 
@@ -597,7 +629,9 @@ private:
             need > label.width() + SLACK_PX)
             add(box, title, QStringLiteral("title %1 is cut: needs %2 px wide, has %3")
                                 .arg(quoted(title)).arg(need).arg(std::min(label.width(), box->width())));
-        const QRect r = label.translated(box->mapTo(&_window, QPoint(0, 0))) & _picture.rect();
+        const QRect title_rect = label.translated(box->mapTo(&_window, QPoint(0, 0)));
+        if (!scrolled_into_view(box, title_rect)) return;
+        const QRect r = title_rect & drawn_part(box) & _picture.rect();
         if (r.isEmpty()) return;
         check_contrast_in(box, title, box->font(), r, [box](bool words_stay) {
             const QString old = box->title();
@@ -627,7 +661,9 @@ private:
             // A tab sizes itself by its text, so taking the text away would move the others:
             // its ink is read from the one rendering.
             const QRect inner = rect.adjusted(4, 3, -4, -3) & bar->rect();
-            const QRect r = inner.translated(bar->mapTo(&_window, QPoint(0, 0))) & _picture.rect();
+            const QRect tab_rect = inner.translated(bar->mapTo(&_window, QPoint(0, 0)));
+            if (!scrolled_into_view(bar, tab_rect)) continue;
+            const QRect r = tab_rect & drawn_part(bar) & _picture.rect();
             if (r.width() < 4 || r.height() < 4 || !bar->isTabEnabled(i)) continue;
             report_ink(bar, text, bar->font(), cluster_rendering(crop(r)), TEXT_MIN_RATIO,
                        QStringLiteral("tab %1: ").arg(i + 1));
@@ -656,8 +692,9 @@ private:
                                           .arg(quoted(text)).arg(need.width()).arg(size));
             }
             section = section.adjusted(2, 2, -2, -2) & viewport;
-            const QRect r = section.translated(header->viewport()->mapTo(&_window, QPoint(0, 0))) &
-                            drawn_part(header->viewport()) & _picture.rect();
+            const QRect in_view = section.translated(header->viewport()->mapTo(&_window, QPoint(0, 0)));
+            if (!scrolled_into_view(header->viewport(), in_view)) continue;
+            const QRect r = in_view & drawn_part(header->viewport()) & _picture.rect();
             if (r.width() < 4 || r.height() < 4) continue;
             report_ink(header, text, header->font(), cluster_rendering(crop(r)), TEXT_MIN_RATIO);
         }
@@ -777,6 +814,7 @@ private:
                 check_locale_names(view, text);
                 check_cell_cut(view, index, cell, text);
                 const QRect inner = cell.adjusted(2, 2, -2, -2) & viewport;
+                if (!scrolled_into_view(view->viewport(), inner.translated(origin))) continue;
                 const QRect r = inner.translated(origin) & drawn_part(view->viewport()) & _picture.rect();
                 if (r.width() < 4 || r.height() < 4) continue;
                 // A day outside the allowed dates, like a disabled control, may be faint.
@@ -968,6 +1006,7 @@ private:
     }
 
     void check_text_contrast(QWidget* w, const QString& text, const Strip& strip) {
+        if (!scrolled_into_view(w, in_window(w))) return;
         QWidget* cut_by = nullptr;
         const QRect r = visible_part(w, &cut_by) & drawn_part(w) & _picture.rect();
         if (r.width() < 2 || r.height() < 2) return;
@@ -975,7 +1014,7 @@ private:
     }
 
     void check_icon_contrast(QAbstractButton* button) {
-        if (!button->isEnabled()) return;
+        if (!button->isEnabled() || !scrolled_into_view(button, in_window(button))) return;
         QWidget* cut_by = nullptr;
         const QRect r = visible_part(button, &cut_by) & drawn_part(button) & _picture.rect();
         if (r.width() < 2 || r.height() < 2) return;
@@ -998,6 +1037,7 @@ private:
     QWidget* _part;
     CheckContext _context;
     QImage _picture;
+    std::vector<QRect> _drawn_whole_only;
     std::vector<Finding> _findings;
     std::set<QString> _seen;
 };
@@ -1033,6 +1073,8 @@ bool has_vietnamese_letter(const QString& text) {
     }
     return false;
 }
+
+QImage render_part(QWidget& window, const QRect& r) { return render_part_of(window, r, drawn_whole_only(window)); }
 
 std::vector<Finding> check_window(QWidget& window, const CheckContext& context, QWidget* part) {
     return Checker(window, context, part).run();

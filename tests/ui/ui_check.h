@@ -3,6 +3,8 @@
 // partly outside their window, colours too close to their background in the rendered picture,
 // and texts in the wrong language. Each finding names window, object, theme, language and size.
 
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +36,10 @@ struct Finding {
 // with `part`, only that widget and those under it (the window's own checks too when it is the
 // window).
 std::vector<Finding> check_window(QWidget& window, const CheckContext& context, QWidget* part = nullptr);
+
+// `r` (in the window) of a shown window drawn again, as the check draws a part after taking its
+// text away: it matches that part of a picture of the whole window.
+QImage render_part(QWidget& window, const QRect& r);
 
 // The contrast ratio of two colours (1 to 21).
 double contrast_ratio(unsigned rgb_a, unsigned rgb_b);

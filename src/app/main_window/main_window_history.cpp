@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -19,7 +20,11 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
 #include <QWidgetAction>
+
+#include <algorithm>
+#include <array>
 
 namespace tessaro {
 
@@ -27,6 +32,67 @@ namespace {
 
 // The narrowest a column gets: the notes keep a few words when the others take the width.
 constexpr int HISTORY_MIN_COLUMN_WIDTH_PX = 60;
+
+// The notes share what the sized columns leave, but never less than each header needs: where the
+// window leaves less, they keep their headers' width and the table scrolls sideways. Qt's own
+// stretch only knows one minimum for every column, so the choice is made again whenever the
+// header's width or a column's size changes.
+class NoteColumnsFit final : public QObject {
+public:
+    static constexpr const char* NAME = "historyNoteColumnsFit";
+
+    explicit NoteColumnsFit(QHeaderView* header) : QObject(header), _header(header) {
+        setObjectName(QLatin1String(NAME));
+        _later.setSingleShot(true);
+        _later.setInterval(0);
+        connect(&_later, &QTimer::timeout, this, [this] { fit(); });
+        connect(header, &QHeaderView::sectionResized, this, [this] { _later.start(); });
+        header->installEventFilter(this);
+    }
+
+    void schedule() { _later.start(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _header && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) _later.start();
+        return false;
+    }
+
+private:
+    static constexpr std::array<int, 2> NOTES{HISTORY_COL_OPEN_NOTE, HISTORY_COL_CLOSE_NOTE};
+
+    void fit() {
+        if (_header->count() <= HISTORY_COL_CLOSE_NOTE) return;
+        int others = 0;
+        for (int column = 0; column < _header->count(); ++column)
+            if (column != NOTES[0] && column != NOTES[1] && !_header->isSectionHidden(column))
+                others += _header->sectionSize(column);
+        int shown = 0;
+        int widest = 0;
+        for (const int note : NOTES) {
+            if (_header->isSectionHidden(note)) continue;
+            ++shown;
+            widest = std::max(widest, _header->sectionSizeHint(note));
+        }
+        if (shown == 0) return;
+        // Qt shares the room equally, so each note needs room for the wider header.
+        const bool room = _header->viewport()->width() - others >= shown * widest;
+        for (const int note : NOTES) {
+            if (room) {
+                if (_header->sectionResizeMode(note) != QHeaderView::Stretch)
+                    _header->setSectionResizeMode(note, QHeaderView::Stretch);
+                continue;
+            }
+            if (_header->sectionResizeMode(note) != QHeaderView::Interactive)
+                _header->setSectionResizeMode(note, QHeaderView::Interactive);
+            if (!_header->isSectionHidden(note) && _header->sectionSize(note) != _header->sectionSizeHint(note))
+                _header->resizeSection(note, _header->sectionSizeHint(note));
+        }
+    }
+
+    QHeaderView* _header;
+    QTimer _later;
+};
 
 // A coloured cell keeps the colour its row gives it, so that a theme change can take it again to
 // its nearest readable shade on the new ground.
@@ -81,6 +147,10 @@ void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(HISTORY_COL_OPEN_NOTE, QHeaderView::Stretch);
     header->setSectionResizeMode(HISTORY_COL_CLOSE_NOTE, QHeaderView::Stretch);
+    auto* notes = dynamic_cast<NoteColumnsFit*>(
+        header->findChild<QObject*>(QLatin1String(NoteColumnsFit::NAME), Qt::FindDirectChildrenOnly));
+    if (!notes) notes = new NoteColumnsFit(header);
+    notes->schedule();
 }
 
 }  // namespace
