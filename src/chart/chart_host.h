@@ -142,6 +142,8 @@ public:
     virtual const Theme* theme() = 0;
     // The main window's charts, the master first.
     virtual std::vector<ChartWidget*> charts() = 0;
+    // How many there are, read by every replay step without copying the list.
+    virtual size_t chart_count() { return charts().size(); }
     // The data processor whose tick window the chart's bars come from.
     virtual DataProcessor* data_processor() = 0;
     // Level training and the fund challenge: the risk cap of a stop-loss drag reads them, both

@@ -34,14 +34,22 @@ int replay_interval_ms(int level) {
     return REPLAY_INTERVAL_TABLE[size_t(std::clamp(level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL) - 1)];
 }
 
-DateTime replay_candle_start(DateTime t, const QString& timeframe) {
-    if (timeframe == QLatin1String("W")) {
+int64_t replay_candle_length_micros(const QString& timeframe) {
+    if (timeframe == QLatin1String("W")) return 0;
+    return timeframe_minutes(timeframe).value_or(1) * MICROS_PER_MINUTE;
+}
+
+DateTime replay_candle_start_of_length(DateTime t, int64_t length_micros) {
+    if (length_micros == 0) {
         // 1970-01-01 was a Thursday: Monday of its week is day -3.
         const int64_t days = floor_div(t.micros(), MICROS_PER_DAY);
         return DateTime::from_micros((floor_div(days + 3, 7) * 7 - 3) * MICROS_PER_DAY);
     }
-    const int64_t length = timeframe_minutes(timeframe).value_or(1) * MICROS_PER_MINUTE;
-    return DateTime::from_micros(floor_div(t.micros(), length) * length);
+    return DateTime::from_micros(floor_div(t.micros(), length_micros) * length_micros);
+}
+
+DateTime replay_candle_start(DateTime t, const QString& timeframe) {
+    return replay_candle_start_of_length(t, replay_candle_length_micros(timeframe));
 }
 
 long long pause_minutes_of(const QString& timeframe) { return timeframe_minutes(timeframe).value_or(1); }

@@ -75,6 +75,7 @@ QString WindowTradingHost::user_dir() const { return w.user_dir; }
 ini::IniFile* WindowChartHost::config() { return w.config; }
 const Theme* WindowChartHost::theme() { return w.theme; }
 std::vector<ChartWidget*> WindowChartHost::charts() { return w.charts; }
+size_t WindowChartHost::chart_count() { return w.charts.size(); }
 DataProcessor* WindowChartHost::data_processor() { return w.data_processor.get(); }
 std::optional<DateTime> WindowChartHost::master_time() { return w.master_time; }
 int WindowChartHost::master_speed() { return w.master_speed; }

@@ -134,6 +134,7 @@ public:
     ini::IniFile* config() override;
     const Theme* theme() override;
     std::vector<ChartWidget*> charts() override;
+    size_t chart_count() override;
     DataProcessor* data_processor() override;
     std::optional<DateTime> master_time() override;
     int master_speed() override;
