@@ -4,6 +4,7 @@
 #include "platform/ini/ini_file.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
 #include "window_fixtures.h"
 
 #include <QAction>
@@ -50,6 +51,7 @@ protected:
 
 TEST_F(HistoryWindowTest, RebuildsOnlyWhenTheCountChangesOrWhenForced) {
     RecordingWindow& w = window_with_history();
+    w.apply_theme(QStringLiteral("Midnight"));
     w.update_history_table();
     ASSERT_EQ(w.history_table->rowCount(), 2);
     EXPECT_EQ(w.history_table->columnCount(), 18);
@@ -71,6 +73,53 @@ TEST_F(HistoryWindowTest, RebuildsOnlyWhenTheCountChangesOrWhenForced) {
     w.update_history_table();
     EXPECT_EQ(w.fund_history_table->rowCount(), 1);
     EXPECT_EQ(w.history_table->rowCount(), 2);
+}
+
+// A loss's red and a profit's green stay where they read on the theme's table ground and take
+// their nearest readable shade where they do not; a theme change recolours the rows already shown.
+TEST_F(HistoryWindowTest, MoneyColoursReadOnEveryTheme) {
+    RecordingWindow& w = window_with_history();
+    ClosedTradeRecord profit = trade(12.0, day(2, 10));
+    profit.real_close_time = day(2);
+    ClosedTradeRecord fund_loss = trade(-8.0, day(3, 10), QStringLiteral("Challenge ([Fund])"));
+    fund_loss.real_close_time = day(3);
+    w.trading_system->trade_history.push_back(profit);
+    w.trading_system->trade_history.push_back(fund_loss);
+    w.apply_theme(QStringLiteral("Midnight"));
+    w.update_history_table(true);
+    ASSERT_EQ(w.history_table->rowCount(), 3);
+    ASSERT_EQ(w.fund_history_table->rowCount(), 1);
+    ASSERT_EQ(cell(w.history_table, 0, 12), "12.00 $");
+    ASSERT_EQ(cell(w.history_table, 1, 12), "-30.00 $");
+
+    const struct {
+        const char* theme;
+        const char* red;
+        const char* green;
+    } rows[] = {
+        {"Mint Minimal", "#B33030", "#307730"},
+        {"Midnight", "#FF4444", "#44AA44"},
+        {"Ocean Mist", "#992929", "#296629"},
+        // Sunset Gold's ground leaves the red at 4.49:1: a shade lighter.
+        {"Sunset Gold", "#FF5757", "#44AA44"},
+    };
+    for (const auto& row : rows) {
+        const QColor ground(theme_by_name(QString::fromLatin1(row.theme)).colour("table_bg"));
+        w.apply_theme(QString::fromLatin1(row.theme));
+        for (const bool rebuilt : {false, true}) {
+            if (rebuilt) w.update_history_table(true);
+            const std::string where = std::string(row.theme) + (rebuilt ? ", rebuilt" : ", recoloured");
+            const QColor green = w.history_table->item(0, 12)->foreground().color();
+            const QColor red = w.history_table->item(1, 12)->foreground().color();
+            EXPECT_EQ(red.name().toUpper(), row.red) << where;
+            EXPECT_EQ(green.name().toUpper(), row.green) << where;
+            EXPECT_EQ(w.fund_history_table->item(0, 12)->foreground().color().name().toUpper(), row.red) << where;
+            EXPECT_GE(contrast_ratio(red, ground), 4.5) << where;
+            EXPECT_GE(contrast_ratio(green, ground), 4.5) << where;
+            // The deposit row has no colour of its own.
+            EXPECT_EQ(w.history_table->item(2, 12)->foreground().style(), Qt::NoBrush) << where;
+        }
+    }
 }
 
 TEST_F(HistoryWindowTest, ColumnMenuSavesTheTicksAndTheyComeBackAtStart) {

@@ -2,12 +2,15 @@
 // profile, the regrouping of typed dong amounts, and what finishing emits.
 
 #include "app/onboarding/user_survey_dialog.h"
+#include "support/ui_language.h"
 #include "trading/currency_converter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
@@ -99,6 +102,40 @@ TEST(SurveyDialog, CapitalPageFieldsByProfile) {
         EXPECT_EQ(dialog.risk_combo->count(), 3);
         EXPECT_EQ(dialog.risk_combo->currentData().toString(), QStringLiteral("Thấp"));
         EXPECT_EQ(dialog.risk_combo->itemData(1).toString(), QStringLiteral("Trung bình"));
+    }
+}
+
+// The capital page has the window's fixed size and no scroll area: in both languages, with the
+// fields empty or holding amounts whose estimate wraps, every text on it gets the room it needs.
+TEST(SurveyDialog, CapitalPageShowsEveryTextWhole) {
+    const auto restore = qScopeGuard([] { set_ui_language(QStringLiteral("vi")); });
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(QString::fromLatin1(language));
+        for (const char* letters : {"AAA", "CAAAA", "BDABC"}) {
+            for (const char* typed : {"", "9000000000000"}) {
+                // The dialog's own converter shows dong, the widest amounts.
+                UserSurveyDialog dialog;
+                walk(dialog, letters);
+                for (QLineEdit* field : {dialog.income_input, dialog.assets_input, dialog.real_deposit_input})
+                    if (field) field->setText(QString::fromLatin1(typed));
+                dialog.show();
+                QApplication::processEvents();
+                const QWidget* page = dialog.stack->currentWidget();
+                const std::string where = std::string(language) + " " + letters + " '" + typed + "': ";
+                for (const QLabel* label : page->findChildren<QLabel*>()) {
+                    if (label->text().isEmpty()) continue;
+                    const QString text = label->text().left(24);
+                    EXPECT_TRUE(page->rect().contains(QRect(label->mapTo(page, QPoint()), label->size())))
+                        << where << text.toStdString();
+                    if (label->wordWrap()) {
+                        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << where << text.toStdString();
+                    } else {
+                        EXPECT_GE(label->width(), label->sizeHint().width()) << where << text.toStdString();
+                        EXPECT_GE(label->height(), label->sizeHint().height()) << where << text.toStdString();
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -4,15 +4,18 @@
 #include "app/main_window/main_window_p.h"
 #include "platform/ini/ini_file.h"
 #include "reports/history_rows.h"
+#include "support/themes.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -25,9 +28,26 @@ namespace {
 // The narrowest a column gets: the notes keep a few words when the others take the width.
 constexpr int HISTORY_MIN_COLUMN_WIDTH_PX = 60;
 
+// A coloured cell keeps the colour its row gives it, so that a theme change can take it again to
+// its nearest readable shade on the new ground.
+constexpr int HISTORY_CELL_COLOUR_ROLE = Qt::UserRole + 61;
 
-void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows, long long& items_written) {
+// The loss red and profit green read on the dark themes' tables but are 2 to 3:1 on the light
+// themes' grounds: there a cell takes the nearest shade of its colour that reads.
+void paint_cell_colour(QTableWidgetItem& item, const QColor& ground) {
+    const QVariant colour = item.data(HISTORY_CELL_COLOUR_ROLE);
+    if (colour.isValid()) item.setForeground(readable_on(ground, QColor(colour.toString()), READABLE_TEXT));
+}
+
+// The ground the theme's style sheet paints the tables on.
+QColor table_ground(const QTableWidget& table, const Theme* theme) {
+    return theme ? QColor(theme->colour("table_bg")) : table.palette().color(QPalette::Base);
+}
+
+void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows, const Theme* theme,
+                        long long& items_written) {
     if (!table) return;
+    const QColor ground = table_ground(*table, theme);
     table->setUpdatesEnabled(false);
     const bool was_blocked = table->blockSignals(true);
     const auto restore = qScopeGuard([&] {
@@ -44,7 +64,10 @@ void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows
             if (!cell.tooltip.isEmpty()) item->setToolTip(cell.tooltip);
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             item->setTextAlignment(Qt::AlignCenter);
-            if (cell.color) item->setForeground(QColor(*cell.color));
+            if (cell.color) {
+                item->setData(HISTORY_CELL_COLOUR_ROLE, *cell.color);
+                paint_cell_colour(*item, ground);
+            }
             table->setItem(i, j, item);
             ++items_written;
         }
@@ -61,6 +84,14 @@ void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows
 }
 
 }  // namespace
+
+void detail::recolour_history_cells(QTableWidget* table, const Theme* theme) {
+    if (!table) return;
+    const QColor ground = table_ground(*table, theme);
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < table->columnCount(); ++column)
+            if (QTableWidgetItem* item = table->item(row, column)) paint_cell_colour(*item, ground);
+}
 
 void detail::add_column_box(QMenu* menu, QTableWidget* table, int column, const QString& label, ColumnBoxes& boxes) {
     auto* box = new QCheckBox(label, menu);
@@ -99,8 +130,8 @@ void VavororeZiz::update_history_table(bool force) {
         const HistoryRowsInput input{engine.trade_history, engine.funding_history, engine.symbol, *converter,
                                      fund_challenge_capital(config), [this](double lot) { return format_lot_size(lot); }};
         const HistoryTables tables = build_history_rows(input);
-        fill_history_table(history_table, tables.normal, history_items_written);
-        fill_history_table(fund_history_table, tables.fund, history_items_written);
+        fill_history_table(history_table, tables.normal, theme, history_items_written);
+        fill_history_table(fund_history_table, tables.fund, theme, history_items_written);
         // Stored only now: a rebuild that failed is tried again by the next call.
         _last_history_total = total;
     } catch (...) {

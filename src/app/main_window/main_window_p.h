@@ -42,6 +42,10 @@ void popup_column_menu(QMenu* menu, QTableWidget* table, const ColumnBoxes& boxe
 void store_column_boxes(QTableWidget* table, const ColumnBoxes& boxes, ini::IniFile* config, const char* key);
 // ---- end of column menus ----
 
+// The coloured cells of a history table again in their nearest readable shades on the ground of
+// `theme` (a theme change; the rows themselves stay).
+void recolour_history_cells(QTableWidget* table, const Theme* theme);
+
 // ---- dialogs over the running replay (positions panel, position editing) ----
 // The index of the open position with `trade_id` now; none once it has gone, or without an id.
 std::optional<int> position_index_by_trade_id(const TradingSystem& ts, const std::optional<QString>& trade_id);

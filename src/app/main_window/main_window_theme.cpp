@@ -274,6 +274,7 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
         }
         table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     }
+    for (QTableWidget* table : {history_table, fund_history_table}) detail::recolour_history_cells(table, theme);
 
     if (mdi_area) {
         const QString border_style = QStringLiteral("border: 2px solid ") + t.colour("border") + QStringLiteral(";");

@@ -29,6 +29,10 @@ constexpr int SURVEY_HEIGHT = 630;
 constexpr int PROGRESS_START = 10;
 constexpr int PROGRESS_CAP = 95;
 constexpr double DEFAULT_VND_RATE = 26350.0;
+// Between the capital page's blocks: at 10 px the income-and-assets page is a few pixels taller
+// than the fixed window once its estimate wraps (typed amounts, or the English texts), and the
+// layout cuts the hint under the fields.
+constexpr int CAPITAL_PAGE_SPACING_PX = 6;
 
 const char* const RISK_LEVELS[] = {"Thấp", "Trung bình", "Cao"};
 
@@ -53,8 +57,36 @@ QLabel* make_label(const QString& text, const QString& style) {
 }
 QLabel* make_label(const QString& text, const char* style) { return make_label(text, QString::fromLatin1(style)); }
 
+constexpr int AMOUNT_MIN_WIDTH_PX = 74;
+
 QString usd_style() {
-    return QStringLiteral("color: %1; font-style: italic; min-width: 74px;").arg(grey_caption());
+    return QStringLiteral("color: %1; font-style: italic; min-width: %2px;").arg(grey_caption()).arg(AMOUNT_MIN_WIDTH_PX);
+}
+
+// The converted amount beside a money field: at least 74 px, and never narrower than its text, so
+// that a long amount takes the room from the field (which scrolls its text) instead of being cut.
+void show_amount(QLabel& label, const QString& text) {
+    label.setText(text);
+    label.ensurePolished();
+    label.setMinimumWidth(std::max(AMOUNT_MIN_WIDTH_PX, label.sizeHint().width()));
+}
+
+// A wrapped caption as narrow as it can be while its lines stay within the height of the field
+// beside it; narrower, a third line is cut by the row (the page has a fixed size and no scroll
+// area). The narrowest such width leaves the field column, and the hint under it, the most room.
+void fit_caption_beside(QLabel& caption, QWidget& field) {
+    caption.ensurePolished();
+    field.ensurePolished();
+    const int field_height = field.sizeHint().height();
+    int narrow = caption.minimumSizeHint().width();
+    int wide = std::max(narrow, caption.fontMetrics().horizontalAdvance(caption.text()) +
+                                    caption.contentsMargins().left() + caption.contentsMargins().right());
+    while (narrow < wide) {
+        const int width = (narrow + wide) / 2;
+        if (caption.heightForWidth(width) <= field_height) wide = width;
+        else narrow = width + 1;
+    }
+    caption.setMinimumWidth(narrow);
 }
 
 }  // namespace
@@ -201,8 +233,9 @@ QLineEdit* UserSurveyDialog::add_money_row(QFormLayout* form, const char* label,
     input->setStyleSheet(QString::fromLatin1(focus ? FOCUS_STYLE : FIELD_STYLE));
     connect(input, &QLineEdit::textChanged, this, &UserSurveyDialog::format_vnd_and_update_usd);
     connect(input, &QLineEdit::textChanged, this, &UserSurveyDialog::update_funding_preview);
-    *usd_label = make_label(ui_text(QStringLiteral("≈ ") + converter->format(0.0)), usd_style());
-    (*usd_label)->setMinimumWidth(74);
+    *usd_label = make_label(QString(), usd_style());
+    show_amount(**usd_label, ui_text(QStringLiteral("≈ ") + converter->format(0.0)));
+    fit_caption_beside(*row_label, *input);
     auto* hbox = new QHBoxLayout;
     hbox->addWidget(input);
     hbox->addWidget(*usd_label);
@@ -214,7 +247,7 @@ QWidget* UserSurveyDialog::create_risk_page() {
     auto* page = new QWidget;
     auto* v_layout = new QVBoxLayout(page);
     v_layout->setContentsMargins(0, 16, 0, 8);
-    v_layout->setSpacing(10);
+    v_layout->setSpacing(CAPITAL_PAGE_SPACING_PX);
     const QString profile = calculate_profile();
     capital_profile = profile;
 
@@ -318,7 +351,7 @@ void UserSurveyDialog::format_vnd_and_update_usd() {
     if (field == income_input && income_usd_label) label = income_usd_label;
     else if (field == assets_input && assets_usd_label) label = assets_usd_label;
     else if (field == real_deposit_input && real_usd_label) label = real_usd_label;
-    if (label) label->setText(ui_text(label_text));
+    if (label) show_amount(*label, ui_text(label_text));
 }
 
 std::tuple<double, double, double> UserSurveyDialog::_capital_values_usd() const {
