@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -21,12 +22,19 @@
 #include <QTableWidget>
 #include <QWidgetAction>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace tessaro {
 
 namespace {
 
 // The narrowest a column gets: the notes keep a few words when the others take the width.
 constexpr int HISTORY_MIN_COLUMN_WIDTH_PX = 60;
+
+constexpr const char* HISTORY_NOTE_FIT_NAME = "historyNoteColumnsFit";
 
 // A coloured cell keeps the colour its row gives it, so that a theme change can take it again to
 // its nearest readable shade on the new ground.
@@ -43,6 +51,93 @@ void paint_cell_colour(QTableWidgetItem& item, const QColor& ground) {
 QColor table_ground(const QTableWidget& table, const Theme* theme) {
     return theme ? QColor(theme->colour("table_bg")) : table.palette().color(QPalette::Base);
 }
+
+// The two note columns share what the sized columns leave, as stretched columns would, but
+// neither gets narrower than its header or its longest note: Qt stretches a column down to the
+// one minimum the header keeps for all its columns, which cut the note headers, and a note cut
+// mid-word cannot be read without its tooltip. Where the window is too narrow for all of it the
+// table scrolls instead. Hidden columns take no width, and a note column that needs more than an
+// equal share takes its need and leaves the rest to the other.
+class NoteColumnsFit final : public QObject {
+public:
+    explicit NoteColumnsFit(QTableWidget* table)
+        : QObject(table), _table(table), _header(table->horizontalHeader()) {
+        setObjectName(QLatin1String(HISTORY_NOTE_FIT_NAME));
+        _table->installEventFilter(this);
+        _header->viewport()->installEventFilter(this);
+        connect(_header, &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+            if (!is_note(logical)) fit();
+        });
+        connect(_header, &QHeaderView::sectionCountChanged, this, [this] { fit(); });
+        connect(_header, &QHeaderView::geometriesChanged, this, [this] { fit(); });
+    }
+
+    static NoteColumnsFit& of(QTableWidget* table) {
+        if (auto* fit = table->findChild<QObject*>(QLatin1String(HISTORY_NOTE_FIT_NAME), Qt::FindDirectChildrenOnly))
+            return *static_cast<NoteColumnsFit*>(fit);
+        return *new NoteColumnsFit(table);
+    }
+
+    // The rows were written again: the notes are measured anew.
+    void rows_changed() {
+        _cell_needs.reset();
+        fit();
+    }
+
+    void fit() {
+        if (_fitting || _header->count() != HISTORY_COLUMN_COUNT) return;
+        _fitting = true;
+        const auto done = qScopeGuard([this] { _fitting = false; });
+        int left = _header->viewport()->width();
+        std::vector<std::pair<int, int>> notes;  // (column, the width its header and cells need)
+        for (int column = 0; column < _header->count(); ++column) {
+            if (_header->isSectionHidden(column)) continue;
+            if (is_note(column))
+                notes.emplace_back(column, std::max({_header->sectionSizeHint(column), cell_need(column),
+                                                     HISTORY_MIN_COLUMN_WIDTH_PX}));
+            else
+                left -= _header->sectionSize(column);
+        }
+        // The widest need first: once a note's need is above its share, the others split the rest.
+        std::sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        for (size_t i = 0; i < notes.size(); ++i) {
+            const int sharing = int(notes.size() - i);
+            const int room = std::max(0, left);
+            const int width = std::max(notes[i].second, room / sharing + (room % sharing ? 1 : 0));
+            _header->setSectionResizeMode(notes[i].first, QHeaderView::Fixed);
+            _header->resizeSection(notes[i].first, width);
+            left -= width;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _header->viewport() && event->type() == QEvent::Resize) fit();
+        if (watched == _table && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+            _cell_needs.reset();
+            fit();
+        }
+        return false;
+    }
+
+private:
+    static bool is_note(int column) { return column == HISTORY_COL_OPEN_NOTE || column == HISTORY_COL_CLOSE_NOTE; }
+
+    // Measured once per rebuild, not at every resize: a long history takes a while to measure.
+    int cell_need(int column) {
+        if (!_cell_needs) {
+            // Public on the base class, where the table keeps it protected.
+            const QAbstractItemView& view = *_table;
+            _cell_needs = {view.sizeHintForColumn(HISTORY_COL_OPEN_NOTE), view.sizeHintForColumn(HISTORY_COL_CLOSE_NOTE)};
+        }
+        return column == HISTORY_COL_OPEN_NOTE ? _cell_needs->first : _cell_needs->second;
+    }
+
+    QTableWidget* _table;
+    QHeaderView* _header;
+    std::optional<std::pair<int, int>> _cell_needs;
+    bool _fitting = false;
+};
 
 void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows, const Theme* theme,
                         long long& items_written) {
@@ -75,12 +170,12 @@ void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows
     QHeaderView* header = table->horizontalHeader();
     // Eighteen columns sharing the width equally cut most of their headers on a laptop screen:
     // every column but the notes is as wide as its header and cells, the notes take what is left,
-    // and a table wider than its window scrolls with its notes still readable.
+    // and a table wider than its window scrolls with its headers whole.
     header->setMinimumSectionSize(HISTORY_MIN_COLUMN_WIDTH_PX);
     for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column)
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(HISTORY_COL_OPEN_NOTE, QHeaderView::Stretch);
-    header->setSectionResizeMode(HISTORY_COL_CLOSE_NOTE, QHeaderView::Stretch);
+        if (column != HISTORY_COL_OPEN_NOTE && column != HISTORY_COL_CLOSE_NOTE)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    NoteColumnsFit::of(table).rows_changed();
 }
 
 }  // namespace
