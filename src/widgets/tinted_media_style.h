@@ -2,15 +2,15 @@
 // The application style with the standard media icons (play, pause, seek, skip, stop) drawn in
 // the palette's button text colour (or the nearest shade that reads on the button colour): the
 // platform's own glyphs are dark and vanish on a dark button. Every other icon and control comes
-// from the style it wraps.
+// from the style it wraps, with emoji in colour (`ColourEmojiStyle`).
 
-#include <QProxyStyle>
+#include "widgets/colour_emoji_text.h"
 
 namespace tessaro {
 
-class TintedMediaStyle final : public QProxyStyle {
+class TintedMediaStyle final : public ColourEmojiStyle {
 public:
-    using QProxyStyle::QProxyStyle;
+    using ColourEmojiStyle::ColourEmojiStyle;
     QIcon standardIcon(StandardPixmap standard_icon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 };

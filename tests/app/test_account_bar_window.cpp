@@ -284,6 +284,8 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("Bạn bị <b>hạ cấp</b>: Level 3 → Level 2 (&lt;b&gt;X&lt;/b&gt;)<br>"
                                                 "Toàn bộ tiến trình level đã reset về 0.<br>")));
     EXPECT_FALSE(text.contains("**"));
+    // The rich text's warning sign is set in the colour emoji font.
+    EXPECT_TRUE(text.contains(QString::fromUtf8("<span style=\"font-family:'Noto Color Emoji'\">⚠️</span> Vui lòng")));
     EXPECT_EQ(w.user_progress.level, 2);
     EXPECT_EQ(w.level_trades, 0);
     EXPECT_EQ(w.config->get("Progress", "current_level"), "2");

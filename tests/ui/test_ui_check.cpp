@@ -3,8 +3,11 @@
 
 #include "ui_check.h"
 
+#include "widgets/colour_emoji_text.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,6 +36,19 @@ struct Case {
     std::function<void(QWidget& window)> build;
     const char* expected;  // the start of the one finding's "what"; empty: no finding
 };
+
+// The program's style, which draws emoji in colour whatever the interface font holds.
+QStyle* colour_emoji_style() {
+    static QStyle* const style = new ColourEmojiStyle(QStringLiteral("Fusion"));
+    return style;
+}
+
+QComboBox* journal_combo(QWidget& w) {
+    auto* combo = new QComboBox(&w);
+    combo->addItems({QStringLiteral("-- Chọn cảm xúc --"), QString::fromUtf8("😐 Bình thản")});
+    combo->setGeometry(20, 20, 200, 26);
+    return combo;
+}
 
 QLabel* label(QWidget& w, const QString& text, int width, const QString& style = {}) {
     auto* l = new QLabel(text, &w);
@@ -157,6 +173,16 @@ const Case CASES[] = {
              ->setFont(font);
      },
      ""},
+    {"an emoji the interface font draws in black", "vi",
+     [](QWidget& w) { label(w, QString::fromUtf8("⚠️ Tin tức"), 200); }, "emoji in"},
+    {"the same emoji drawn by the program's style", "vi",
+     [](QWidget& w) { label(w, QString::fromUtf8("⚠️ Tin tức"), 200)->setStyle(colour_emoji_style()); }, ""},
+    {"an emoji the colour font draws grey", "vi", [](QWidget& w) { label(w, QString::fromUtf8("🛡️ Chạm SL"), 200); }, ""},
+    {"a warning sign written as text", "vi", [](QWidget& w) { label(w, QString::fromUtf8("⚠ Lỗi"), 200); }, ""},
+    {"an emoji in black in a combo box's closed popup", "vi", [](QWidget& w) { journal_combo(w); },
+     "emoji in \"😐 Bình thản\" are drawn without colour in the popup"},
+    {"the same popup drawn by the program's style", "vi",
+     [](QWidget& w) { journal_combo(w)->setStyle(colour_emoji_style()); }, ""},
     {"a single & before a space", "vi",
      [](QWidget& w) {
          auto* b = new QPushButton(QStringLiteral("Phiên bản & cập nhật"), &w);

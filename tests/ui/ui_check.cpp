@@ -1,6 +1,9 @@
 #include "ui_check.h"
 
+#include "widgets/colour_emoji_text.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -10,6 +13,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -215,12 +219,15 @@ double off_line(QRgb p, QRgb a, QRgb b) {
     return std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
 }
 
-// Pictographs drawn as colour pictures by default (the older symbols such as ✂ and ⚠ are text).
-bool has_emoji(const QString& text) {
-    for (const uint c : text.toUcs4())
-        if (c >= 0x1F300 && c <= 0x1FAFF) return true;
-    return false;
+// Whether the colour emoji font is installed: without it no emoji can be drawn in colour.
+bool colour_font_installed() {
+    static const bool installed = QFontDatabase::families().contains(QString::fromLatin1(COLOUR_EMOJI_FAMILY));
+    return installed;
 }
+
+// Pictographs shown as emoji: those drawn as colour pictures by default and those asked for as
+// emoji by U+FE0F (the older symbols such as ✂ and a bare ⚠ are text).
+bool has_emoji(const QString& text) { return colour_font_installed() && has_emoji_run(text); }
 
 bool is_pictograph(uint c) {
     return (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x200D;
@@ -236,32 +243,45 @@ QString without_emoji(const QString& text) {
 
 bool only_emoji(const QString& text) { return without_emoji(text).trimmed().isEmpty() && has_emoji(text); }
 
-// Whether `font` draws the pictographs of `text` in colour: black on white, any coloured pixel is
-// the colour font's. A glyph whose colours happen to fall between the widget's ink and ground
-// looks monochrome in the widget's own picture; this rendering tells the two apart.
-bool emoji_in_colour(const QFont& font, const QString& text) {
+// Whether the pictographs of `text`, drawn in `font` (through the application's style, as a
+// widget's text is, or in the colour font itself) black on white, show any colour. A glyph whose
+// colours happen to fall between the widget's ink and ground looks monochrome in the widget's own
+// picture; this rendering tells the two apart. Some emoji are grey pictures in the colour font
+// too (🛡️, ➕, ⚪): what the colour font itself draws without colour is no fault.
+bool emoji_in_colour(const QFont& font, const QString& text, bool in_colour_font = false) {
     QString emoji;
-    for (const uint c : text.toUcs4())
-        if (c >= 0x1F300 && c <= 0x1FAFF) emoji += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-    const QFontMetrics fm(font);
+    for (const EmojiRun& run : emoji_runs(text)) emoji += text.mid(run.start, run.length);
+    QFont drawn = font;
+    if (in_colour_font) drawn.setFamilies({QString::fromLatin1(COLOUR_EMOJI_FAMILY)});
+    const QFontMetrics fm(drawn);
     QImage image(fm.horizontalAdvance(emoji) + 8, fm.height() + 8, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        painter.setFont(font);
+        painter.setFont(drawn);
         painter.setPen(Qt::black);
-        painter.drawText(4, 4 + fm.ascent(), emoji);
+        if (in_colour_font)
+            painter.drawText(4, 4 + fm.ascent(), emoji);
+        else
+            QApplication::style()->drawItemText(&painter, image.rect().adjusted(4, 4, -4, -4),
+                                                Qt::AlignLeft | Qt::AlignTop, QPalette(), true, emoji);
     }
+    // In the colour font, an emoji counts as coloured where a good part of its picture is: the
+    // shield's few bluish pixels do not make it a colour picture.
     constexpr int COLOUR_SPREAD = 60;
+    constexpr double COLOURED_SHARE = 0.25;
+    int inked = 0;
+    int coloured = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = line[x];
-            if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > COLOUR_SPREAD)
-                return true;
+            inked += p != qRgb(255, 255, 255);
+            coloured +=
+                std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > COLOUR_SPREAD;
         }
     }
-    return false;
+    return in_colour_font ? coloured > 0 && coloured >= COLOURED_SHARE * inked : coloured > 0;
 }
 
 InkSample compare_renderings(const QImage& with, const QImage& without, std::vector<QRgb>* ink_out = nullptr) {
@@ -643,8 +663,47 @@ private:
         }
     }
 
+    // The popup's rows are drawn by the combo box's delegate, out of sight until it opens: each
+    // item with an emoji is drawn by that delegate, with and without its text.
+    void check_popup_emoji(QComboBox* combo) {
+        QAbstractItemView* view = combo->view();
+        QAbstractItemDelegate* delegate = view ? view->itemDelegate() : nullptr;
+        if (!delegate) return;
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString text = combo->itemText(i);
+            if (!has_emoji(text)) continue;
+            const QModelIndex index = combo->model()->index(i, combo->modelColumn(), combo->rootModelIndex());
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.font = view->font();
+            option.state = QStyle::State_Enabled | QStyle::State_Active;
+            option.widget = view;
+            option.rect = QRect(QPoint(0, 0), delegate->sizeHint(option, index).expandedTo(QSize(combo->width(), 1)));
+            const auto row = [&](const QString& shown) {
+                const QSignalBlocker quiet(combo);
+                combo->setItemText(i, shown);
+                QImage image(option.rect.size(), QImage::Format_RGB32);
+                image.fill(view->palette().color(QPalette::Base));
+                QPainter painter(&image);
+                delegate->paint(&painter, option, index);
+                return image;
+            };
+            const QImage with = row(text);
+            const QImage without = row(QString());
+            {
+                const QSignalBlocker quiet(combo);
+                combo->setItemText(i, text);
+            }
+            std::vector<QRgb> ink;
+            const InkSample sample = compare_renderings(with, without, &ink);
+            if (sample.drawn && !any_off_line(sample, ink) && emoji_in_colour(option.font, text, true))
+                add(combo, text, QStringLiteral("emoji in %1 are drawn without colour in the popup").arg(quoted(text)));
+        }
+    }
+
     void check_combo(QComboBox* combo) {
         if (combo->isEditable()) return;  // its line edit is checked on its own
+        check_popup_emoji(combo);
         const QString text = combo->currentText();
         if (text.trimmed().isEmpty()) return;
         check_language(combo, text);
@@ -893,11 +952,17 @@ private:
     }
 
     // Emoji come from the colour emoji font; a monochrome fallback draws them as outlines.
+    // Whether some ink leaves the line between the text's colour and its ground, as only a colour
+    // glyph's does.
+    static bool any_off_line(const InkSample& s, const std::vector<QRgb>& ink) {
+        constexpr double COLOUR_GLYPH_OFF_LINE = 60.0;
+        return std::any_of(ink.begin(), ink.end(),
+                           [&](QRgb p) { return off_line(p, s.background, s.ink) > COLOUR_GLYPH_OFF_LINE; });
+    }
+
     void check_emoji_colour(QWidget* w, const QString& text, const QFont& font, const InkSample& s,
                             const std::vector<QRgb>& ink) {
-        constexpr double COLOUR_GLYPH_OFF_LINE = 60.0;
-        for (const QRgb p : ink)
-            if (off_line(p, s.background, s.ink) > COLOUR_GLYPH_OFF_LINE) return;
+        if (any_off_line(s, ink) || !emoji_in_colour(font, text, true)) return;
         if (emoji_in_colour(font, text)) return;
         add(w, text, QStringLiteral("emoji in %1 are drawn without colour").arg(quoted(text)));
     }

@@ -15,6 +15,7 @@
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
+#include "widgets/colour_emoji_text.h"
 
 #include <QMessageBox>
 
@@ -161,7 +162,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
         box.setIcon(QMessageBox::Critical);
         box.setWindowTitle(ui_text(u(STOP_OUT_TITLE)));
         box.setTextFormat(Qt::RichText);
-        box.setText(html);
+        box.setText(colour_emoji_html(html));
         box.setStandardButtons(QMessageBox::Ok);
         box.setStyleSheet(QString::fromLatin1(STOP_OUT_BOX_QSS));
         reported = true;

@@ -3,10 +3,9 @@
 // fallback fonts by how well they match the interface font, and the monochrome symbol font wins
 // there, so every emoji the interface font lacks came out as a black outline.
 
-namespace tessaro {
+#include "widgets/colour_emoji_text.h"
 
-// The family the set-up installs for colour pictographs.
-inline constexpr const char* COLOUR_EMOJI_FAMILY = "Noto Color Emoji";
+namespace tessaro {
 
 // Puts the colour emoji font at the end of every font request of this process, after the families
 // the request and the system's aliases name: the interface font still draws every character it
