@@ -572,6 +572,9 @@ public:
     // The follower step's memory: the master step followed last and a pending redraw batch.
     std::optional<long long> _last_synced_step;
     bool _ui_batch_scheduled = false;
+    // The followers' offset in minutes, read from the offset field when its text changes.
+    long long _follower_offset_minutes = 0;
+    void _note_follower_offset(const QString& text);
     // The offset text from before strict mode put "0" into the field.
     std::optional<QString> _fund_challenge_prev_offset;
     // Data loaded: a data processor with a non-empty tick frame.

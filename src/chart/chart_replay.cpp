@@ -46,6 +46,59 @@ long long tick_insertion(const frame::SharedArray<int64_t>& times, DateTime t, b
 
 long long clamp_index(long long i, long long n) { return std::clamp<long long>(i, 0, n - 1); }
 
+// The last tick at or before `t` (the first tick when none is), looked for first at `hint` and
+// the tick after it: a follower moves on with the master one tick a step.
+long long last_tick_at_or_before(const frame::SharedArray<int64_t>& times, DateTime t, std::optional<long long> hint) {
+    const long long n = times.size;
+    if (hint && *hint >= 0 && *hint < n) {
+        const int64_t ns = saturated_nanos(t);
+        for (long long i = *hint; i <= *hint + 1 && i < n; ++i)
+            if (times[i] <= ns && (i + 1 == n || times[i + 1] > ns)) return i;
+    }
+    return clamp_index(tick_insertion(times, t, true) - 1, n);
+}
+
+// The stop check of one master step: the followers at the master's own moment and the master
+// check the same positions at the same prices, one after another. A check that closed nothing
+// leaves nothing for a second one at the same prices to do, unless a pending-order pass or a
+// strategy ran in between; the memo lets the later ones be left out. It is kept only while a
+// master step runs (the replay runs on the GUI thread only).
+struct StopCheckMemo {
+    const TradingSystem* engine = nullptr;
+    double bid = 0.0, ask = 0.0;
+    DateTime time;
+};
+StopCheckMemo last_stop_check;
+int master_steps_running = 0;
+
+void forget_stop_check() { last_stop_check.engine = nullptr; }
+
+bool stop_check_done(const TradingSystem& engine, double bid, double ask, DateTime time) {
+    const StopCheckMemo& m = last_stop_check;
+    return master_steps_running > 0 && m.engine == &engine && m.bid == bid && m.ask == ask && m.time == time;
+}
+
+void note_stop_check(const TradingSystem& engine, double bid, double ask, DateTime time) {
+    if (master_steps_running > 0) last_stop_check = {&engine, bid, ask, time};
+}
+
+// The span of a master's step, with the memo forgotten when it starts and when it ends.
+struct MasterStepScope {
+    explicit MasterStepScope(bool is_master) : active(is_master) {
+        if (!active) return;
+        forget_stop_check();
+        ++master_steps_running;
+    }
+    ~MasterStepScope() {
+        if (!active) return;
+        forget_stop_check();
+        --master_steps_running;
+    }
+    MasterStepScope(const MasterStepScope&) = delete;
+    MasterStepScope& operator=(const MasterStepScope&) = delete;
+    bool active;
+};
+
 void take_arrays(ChartWidget& chart, const TickArraysPtr& arrays) {
     const TickArraysPtr held = arrays ? arrays : empty_tick_arrays();
     chart._tick_arrays = held;
@@ -94,7 +147,21 @@ ChartWidget::FormingCandle opened_candle(DateTime start, double bid, double ask,
 }
 
 void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
-    step.candle_start = replay_candle_start(*chart.current_time, chart.timeframe);
+    if (chart._candle_timeframe != chart.timeframe || chart._candle_timeframe.isNull()) {
+        chart._candle_timeframe = chart.timeframe;
+        chart._candle_length_micros = replay_candle_length_micros(chart.timeframe);
+        chart._candle_span_end_micros = 0;
+    }
+    // Most ticks fall in the candle of the tick before: no division for them.
+    const int64_t t = chart.current_time->micros();
+    if (chart._candle_span_end_micros != 0 && t >= chart._candle_span_start_micros && t < chart._candle_span_end_micros) {
+        step.candle_start = DateTime::from_micros(chart._candle_span_start_micros);
+    } else {
+        step.candle_start = replay_candle_start_of_length(*chart.current_time, chart._candle_length_micros);
+        const int64_t length = chart._candle_length_micros != 0 ? chart._candle_length_micros : 7 * MICROS_PER_DAY;
+        chart._candle_span_start_micros = step.candle_start.micros();
+        chart._candle_span_end_micros = step.candle_start.micros() + length;
+    }
     // The last tick of the data consumed again adds nothing: no replay time passed.
     if (chart._last_processed_idx && *chart._last_processed_idx == step.idx && step.idx == n_ticks - 1 &&
         !chart.data_rows.empty() && chart.current_candle)
@@ -169,6 +236,7 @@ void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
     const long long closed_idx = closed->height() - 1;
     const DateTime closed_time = DateTime::from_micros(detail::bar_time_micros(closed, closed_idx));
     if (chart._last_strategy_closed_bar_time && *chart._last_strategy_closed_bar_time == closed_time) return;
+    forget_stop_check();
     const auto answer = chart.execute_auto_strategy(closed, closed_idx, *chart.current_time, step.bid, step.ask);
     chart._last_strategy_closed_bar_time = closed_time;
     // Only an action of the master is shown; in skip mode nothing is.
@@ -185,6 +253,7 @@ void count_pause_window(ChartWidget& chart) {
     app->set_in_pause_window(false);
     app->set_current_streak(0);
     app->set_pause_candle_counter(0);
+    forget_stop_check();
     app->show_popup(ui_text("Hết thời gian nghỉ bắt buộc."));
 }
 
@@ -366,9 +435,10 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
 void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) {
     ReplayStep step;
     step.skip_ui = skip_ui_update_;
-    // Only the redraw's load estimate reads it, and skip mode never redraws from the step.
-    if (!step.skip_ui) step.tick_start = program_clock().monotonic_seconds();
     step.is_master = is_master;
+    // Only the redraw outside skip mode reads how long the step took.
+    if (!step.skip_ui) step.tick_start = program_clock().monotonic_seconds();
+    const MasterStepScope master_step(step.is_master);
 
     if (step.is_master) {
         try {
@@ -379,7 +449,7 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     }
     DataProcessor* dp = processor_of(*this);
     if (!dp) return;
-    // Read in place: nothing before the arrays are taken replaces it.
+    // Read in place: a copy would count a shared owner up and down on every step of every chart.
     const frame::FramePtr& frame = dp->filtered_data;
     if (!frame || frame->height() == 0) return;
     ++step_counter;
@@ -388,7 +458,7 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
 
     const bool follower = !step.is_master && master_time.has_value();
     if (follower) {
-        tick_idx = clamp_index(tick_insertion(time_array, *master_time, true) - 1, n_ticks);
+        tick_idx = last_tick_at_or_before(time_array, *master_time, tick_idx);
     } else if (tick_idx) {
         tick_idx = std::min(*tick_idx + 1, n_ticks - 1);
     } else if (current_time) {
@@ -418,9 +488,16 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     const bool at_master_time =
         step.is_master || !follower || (backtest_app && backtest_app->master_time() == master_time);
     auto stops = [&] {
-        if (trading_system && at_master_time) trading_system->check_sl_tp(step.bid, step.ask, *current_time);
+        if (!trading_system || !at_master_time) return;
+        if (stop_check_done(*trading_system, step.bid, step.ask, *current_time)) return;
+        forget_stop_check();
+        if (trading_system->check_sl_tp(step.bid, step.ask, *current_time).empty())
+            note_stop_check(*trading_system, step.bid, step.ask, *current_time);
     };
-    auto pending = [&] { manage_pending_orders(step.bid, step.ask, *current_time); };
+    auto pending = [&] {
+        if (!pending_orders.empty()) forget_stop_check();
+        manage_pending_orders(step.bid, step.ask, *current_time);
+    };
     auto strategy = [&] { run_auto_strategy_on_closed_bar(*this, step); };
 
     if (step.skip_ui) {

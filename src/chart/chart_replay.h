@@ -25,9 +25,13 @@ inline constexpr int MAX_SPEED_LEVEL = 30;
 // Wall time one skip-mode timeout spends on steps before the event loop runs again: short
 // enough that the window answers at once, long enough that the loop's own turn costs little.
 inline constexpr double REPLAY_BATCH_BUDGET_MS = 4.0;
-// Steps one timeout outside skip mode runs at most to make up for a late timer; a longer delay
-// (a busy machine, a modal window) is not made up.
-inline constexpr long long REPLAY_MAX_CATCH_UP_STEPS = 8;
+// Outside skip mode, steps due this long ago at most are made up after a late timer or a long
+// redraw; a longer stall (the machine busy elsewhere, a long load on the window's thread) is
+// not run through at a burst.
+inline constexpr int REPLAY_CATCH_UP_WINDOW_MS = 250;
+// Skip-mode steps between two readings of the clock against the batch budget: a step takes well
+// under a microsecond, a reading a good part of one.
+inline constexpr long long REPLAY_BUDGET_CHECK_STEPS = 8;
 // The interval of a level, the level clamped to 1..30.
 int replay_interval_ms(int level);
 
@@ -35,6 +39,10 @@ int replay_interval_ms(int level);
 // 1970-01-01 00:00 (H7 included, so a tick's candle is the bar the data processor builds for
 // it), days at 00:00, weeks at Monday 00:00; a text outside the ten timeframes as "M1".
 DateTime replay_candle_start(DateTime t, const QString& timeframe);
+// The same in two parts, for a step that buckets every tick: the candle length of a timeframe in
+// microseconds (0 for weeks), and the start of the candle of that length that holds `t`.
+int64_t replay_candle_length_micros(const QString& timeframe);
+DateTime replay_candle_start_of_length(DateTime t, int64_t length_micros);
 
 // a / b rounded towards minus infinity (times before 1970 and negative spans).
 int64_t floor_div(int64_t a, int64_t b);

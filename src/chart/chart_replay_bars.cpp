@@ -36,44 +36,49 @@ int replay_interval_ms(int level) {
     return REPLAY_INTERVAL_TABLE[size_t(std::clamp(level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL) - 1)];
 }
 
+int64_t replay_candle_length_micros(const QString& timeframe) {
+    if (timeframe == QLatin1String("W")) return 0;
+    return timeframe_minutes(timeframe).value_or(1) * MICROS_PER_MINUTE;
+}
+
+DateTime replay_candle_start_of_length(DateTime t, int64_t length_micros) {
+    if (length_micros == 0) {
+        // 1970-01-01 was a Thursday: Monday of its week is day -3.
+        const int64_t days = floor_div(t.micros(), MICROS_PER_DAY);
+        return DateTime::from_micros((floor_div(days + 3, 7) * 7 - 3) * MICROS_PER_DAY);
+    }
+    return DateTime::from_micros(floor_div(t.micros(), length_micros) * length_micros);
+}
+
 namespace {
 
-// A bucket rule of a timeframe text: weekly, or a length.
-struct BucketRule {
+// The candle length of a timeframe text, read from the text once: every replay step of every
+// chart asks. A held copy shares its characters with the text it was made from until that text
+// changes, so the same characters answer without comparing them.
+struct KeptLength {
     QString timeframe;
-    bool weekly = false;
     int64_t length = MICROS_PER_MINUTE;
 };
 
-// The rule of a timeframe, read from its text once: every replay step of every chart asks. A
-// held copy shares its characters with the text it was made from until that text changes, so
-// the same characters answer without comparing them.
-const BucketRule& bucket_rule(const QString& timeframe) {
+int64_t kept_candle_length(const QString& timeframe) {
     constexpr size_t KEPT = 4;  // more timeframes than charts usually show at once
-    thread_local std::array<std::optional<BucketRule>, KEPT> kept;
+    thread_local std::array<std::optional<KeptLength>, KEPT> kept;
     thread_local size_t next = 0;
-    for (const std::optional<BucketRule>& rule : kept)
+    for (const std::optional<KeptLength>& rule : kept)
         if (rule && rule->timeframe.constData() == timeframe.constData() && rule->timeframe.size() == timeframe.size())
-            return *rule;
-    for (const std::optional<BucketRule>& rule : kept)
-        if (rule && rule->timeframe == timeframe) return *rule;
-    std::optional<BucketRule>& slot = kept[next];
+            return rule->length;
+    for (const std::optional<KeptLength>& rule : kept)
+        if (rule && rule->timeframe == timeframe) return rule->length;
+    std::optional<KeptLength>& slot = kept[next];
     next = (next + 1) % KEPT;
-    slot = BucketRule{timeframe, timeframe == QLatin1String("W"),
-                      timeframe_minutes(timeframe).value_or(1) * MICROS_PER_MINUTE};
-    return *slot;
+    slot = KeptLength{timeframe, replay_candle_length_micros(timeframe)};
+    return slot->length;
 }
 
 }  // namespace
 
 DateTime replay_candle_start(DateTime t, const QString& timeframe) {
-    const BucketRule& rule = bucket_rule(timeframe);
-    if (rule.weekly) {
-        // 1970-01-01 was a Thursday: Monday of its week is day -3.
-        const int64_t days = floor_div(t.micros(), MICROS_PER_DAY);
-        return DateTime::from_micros((floor_div(days + 3, 7) * 7 - 3) * MICROS_PER_DAY);
-    }
-    return DateTime::from_micros(floor_div(t.micros(), rule.length) * rule.length);
+    return replay_candle_start_of_length(t, kept_candle_length(timeframe));
 }
 
 long long pause_minutes_of(const QString& timeframe) { return timeframe_minutes(timeframe).value_or(1); }

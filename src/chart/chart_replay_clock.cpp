@@ -15,6 +15,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -42,6 +43,13 @@ bool due(const std::optional<double>& last, double now, double interval) { retur
 
 constexpr qint64 NANOS_PER_MS = 1'000'000;
 
+// Whole intervals in `elapsed_s`, counted on whole nanoseconds so that a clock moved by exactly
+// n intervals gives n.
+long long elapsed_intervals(double elapsed_s, int interval_ms) {
+    const long long elapsed_ns = std::llround(elapsed_s * 1e9);
+    return elapsed_ns > 0 ? elapsed_ns / (qint64(interval_ms) * NANOS_PER_MS) : 0;
+}
+
 }  // namespace
 
 void ChartWidget::_on_backtest_timer() {
@@ -55,13 +63,14 @@ void ChartWidget::_on_backtest_timer() {
     };
 
     if (is_master && skip_ui_update_ && backtest_timer->interval() == 0) {
+        const auto budget_ns = qint64(replay_batch_budget_ms * double(NANOS_PER_MS));
         QElapsedTimer spent;
         spent.start();
-        const auto budget_ns = qint64(replay_batch_budget_ms * double(NANOS_PER_MS));
-        for (;;) {
+        for (long long k = 1;; ++k) {
             advance_backtest();
             if (!running() || !skip_ui_update_ || backtest_timer->interval() != 0) return;
-            if (spent.nsecsElapsed() >= budget_ns || !between_steps() || !skip_ui_update_) return;
+            if (budget_ns <= 0 || (k % REPLAY_BUDGET_CHECK_STEPS == 0 && spent.nsecsElapsed() >= budget_ns)) return;
+            if (!between_steps() || !skip_ui_update_) return;
         }
     }
 
@@ -70,16 +79,19 @@ void ChartWidget::_on_backtest_timer() {
         advance_backtest();
         return;
     }
+    const Clock& clock = program_clock();
+    const double now = clock.monotonic_seconds();
     // An interval set behind the pace's back counts from this timeout, its first due step.
-    if (_replay_pace.interval_ms != interval || !_replay_pace.since.isValid()) _set_replay_pace(interval, 1);
-    const long long due = _replay_pace.base + _replay_pace.since.nsecsElapsed() / (qint64(interval) * NANOS_PER_MS);
-    long long run = std::max<long long>(1, due - _replay_pace.steps);
-    if (run > REPLAY_MAX_CATCH_UP_STEPS) {
-        _replay_pace.steps = due - REPLAY_MAX_CATCH_UP_STEPS;
-        run = REPLAY_MAX_CATCH_UP_STEPS;
-    }
+    if (_replay_pace.interval_ms != interval || !_replay_pace.since_s) _set_replay_pace(interval, 1);
+    const long long due = _replay_pace.base + elapsed_intervals(now - *_replay_pace.since_s, interval);
+    const long long window = std::max<long long>(1, REPLAY_CATCH_UP_WINDOW_MS / interval);
+    if (due - _replay_pace.steps > window) _replay_pace.steps = due - window;
+    const long long run = std::max<long long>(1, due - _replay_pace.steps);
+    // The rest of a run longer than the budget comes at the next timeout, after the event loop
+    // has turned.
+    const double budget_end_s = now + replay_batch_budget_ms / 1000.0;
     for (long long k = 0; k < run; ++k) {
-        if (k > 0 && !between_steps()) return;
+        if (k > 0 && (clock.monotonic_seconds() >= budget_end_s || !between_steps())) return;
         advance_backtest();
         if (!self) return;
         ++_replay_pace.steps;
@@ -89,7 +101,7 @@ void ChartWidget::_on_backtest_timer() {
 
 void ChartWidget::_set_replay_pace(int interval_ms, long long due_now) {
     _replay_pace.interval_ms = interval_ms;
-    _replay_pace.since.start();
+    _replay_pace.since_s = program_clock().monotonic_seconds();
     _replay_pace.base = due_now;
     _replay_pace.steps = 0;
 }

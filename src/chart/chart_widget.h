@@ -326,6 +326,12 @@ public:
     frame::SharedArray<double> bid_array, ask_array, volume_array;
     std::optional<long long> tick_idx;
     std::optional<long long> _last_processed_idx;
+    // The candle length of `_candle_timeframe` (replay_candle_length_micros), looked up again
+    // only when the timeframe changes, and the span [start, end) in microseconds of the candle
+    // the last step's tick fell in (end 0: none yet).
+    QString _candle_timeframe;
+    int64_t _candle_length_micros = 0;
+    int64_t _candle_span_start_micros = 0, _candle_span_end_micros = 0;
     // The replay candles, one per bar of `data`; null: a bar not turned into a record.
     std::vector<std::shared_ptr<FormingCandle>> data_rows;
     long long _replay_synced_row_count = 0;
@@ -341,19 +347,20 @@ public:
     // The growable bar columns behind `data` during the replay (sync_dataframe).
     std::shared_ptr<detail::ReplayBars> _replay_bars;
     // The pace of the running master's timer: when the steps at its interval started counting
-    // and how many of them have run since.
+    // (on the program's monotonic clock) and how many of them have run since.
     struct ReplayPace {
         int interval_ms = -1;
-        QElapsedTimer since;
-        long long base = 0;   // steps due when `since` started
+        std::optional<double> since_s;
+        long long base = 0;   // steps due when `since_s` was taken
         long long steps = 0;  // steps run since then
     };
     ReplayPace _replay_pace;
     void _set_replay_pace(int interval_ms, long long due_now);
 
     // The replay timer's timeout. Outside skip mode it runs the steps due by the time elapsed since
-    // the pace was set (the timer's own lateness is made up, a few steps at most per timeout); in
-    // skip mode it runs steps until `replay_batch_budget_ms` of wall time is spent, then yields
+    // the pace was set, so that a late timer or a long redraw costs no steps: those due within
+    // the last REPLAY_CATCH_UP_WINDOW_MS are made up, in runs of at most `replay_batch_budget_ms`
+    // of wall time a timeout; in skip mode it runs steps until that budget is spent, then yields
     // to the event loop. Between two steps it delivers what a step posted, as the event loop would
     // between two timeouts, and it stops at once when the replay is paused or its pace changes.
     void _on_backtest_timer();

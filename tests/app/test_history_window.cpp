@@ -1,7 +1,8 @@
-// The history tables in the main window: the change check, the column menu and its stored
-// choice, the row menu, the export dialog and the report button.
+// The history tables in the main window: the change check, the columns' widths, the column menu
+// and its stored choice, the row menu, the export dialog and the report button.
 
 #include "platform/ini/ini_file.h"
+#include "reports/history_rows.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
 #include "widgets/readable_colour.h"
@@ -16,7 +17,12 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace tessaro::test {
 namespace {
@@ -60,7 +66,6 @@ TEST_F(HistoryWindowTest, RebuildsOnlyWhenTheCountChangesOrWhenForced) {
     EXPECT_EQ(w.history_table->item(0, 12)->foreground().color(), QColor("#FF4444"));
     EXPECT_EQ(cell(w.history_table, 0, 13), "70.00 $");
     EXPECT_EQ(w.history_table->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
-    EXPECT_EQ(w.history_table->horizontalHeader()->sectionResizeMode(17), QHeaderView::Stretch);
     EXPECT_FALSE(w.history_table->item(0, 3)->flags() & Qt::ItemIsEditable);
 
     w.trading_system->trade_history[0].profit = -40.0;
@@ -119,6 +124,70 @@ TEST_F(HistoryWindowTest, MoneyColoursReadOnEveryTheme) {
             EXPECT_GE(contrast_ratio(green, ground), 4.5) << where;
             // The deposit row has no colour of its own.
             EXPECT_EQ(w.history_table->item(2, 12)->foreground().style(), Qt::NoBrush) << where;
+        }
+    }
+}
+
+struct HeaderAccess : QHeaderView {
+    using QHeaderView::sectionSizeFromContents;
+};
+
+// What a header section needs to show its text whole: the style's own size of the section, its
+// text in the section's font with the section's padding, margins and border.
+int header_need(QHeaderView* header, int column) {
+    return (header->*(&HeaderAccess::sectionSizeFromContents))(column).width();
+}
+
+// A one-line cell needs its text and the delegate's margins on both sides.
+int cell_need(const QTableWidget* table, const QTableWidgetItem* item) {
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    return QFontMetrics(table->font()).horizontalAdvance(item->text()) + 2 * margin;
+}
+
+// Both history tables, at the widths a trader gives the window and in both languages: every
+// header and every cell reads whole. The notes take what the other columns leave, never less
+// than their header or their longest note, and where that is wider than the window the table
+// scrolls. The challenge table has no rows: its columns are as wide as their headers alone.
+TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
+    RecordingWindow& w = window_with_history();
+    w.trading_system->trade_history[0].close_note = QString::fromUtf8("Đóng do chạm SL");
+    w.apply_theme(QStringLiteral("Midnight"));
+    w.showNormal();
+    const struct {
+        int width;
+        std::vector<int> hidden;
+    } cases[] = {{1000, {}}, {1366, {}}, {1600, {}}, {1920, {}}, {1600, {HISTORY_COL_OPEN_NOTE, 3, 4, 5}}};
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(QString::fromLatin1(language));
+        w.update_history_table(true);
+        for (const auto& c : cases) {
+            for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column) {
+                const bool hide = std::find(c.hidden.begin(), c.hidden.end(), column) != c.hidden.end();
+                w.history_table->setColumnHidden(column, hide);
+            }
+            w.setGeometry(QRect(QPoint(0, 0), QSize(c.width, 800)));
+            for (QTableWidget* table : {w.history_table, w.fund_history_table}) {
+                w.tab_widget->setCurrentWidget(table);
+                run_events_for(50);
+                const std::string where = std::string(language) + " at " + std::to_string(c.width) + " px, " +
+                                          (table == w.history_table ? "trades" : "challenge") +
+                                          (c.hidden.empty() ? "" : ", columns hidden");
+                ASSERT_EQ(w.width(), c.width) << where;
+                QHeaderView* header = table->horizontalHeader();
+                for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column) {
+                    if (table->isColumnHidden(column)) continue;
+                    const QString text = header->model()->headerData(column, Qt::Horizontal).toString();
+                    EXPECT_GE(header->sectionSize(column), header_need(header, column))
+                        << where << ", header \"" << text.toStdString() << "\"";
+                    for (int row = 0; row < table->rowCount(); ++row)
+                        EXPECT_GE(header->sectionSize(column), cell_need(table, table->item(row, column)))
+                            << where << ", cell \"" << table->item(row, column)->text().toStdString() << "\"";
+                }
+                if (header->length() > header->viewport()->width())
+                    EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << where;
+                else
+                    EXPECT_EQ(header->length(), header->viewport()->width()) << where << ": the notes fill the rest";
+            }
         }
     }
 }
@@ -216,7 +285,6 @@ TEST_F(HistoryWindowTest, NoteHeadersStayWholeWhetherTheWindowLeavesThemRoomOrNo
                 for (const int note : {16, 17})
                     EXPECT_GE(header->sectionSize(note), header->sectionSizeHint(note)) << where << ", column " << note;
                 if (width == 3000) {
-                    EXPECT_EQ(header->sectionResizeMode(17), QHeaderView::Stretch) << where;
                     EXPECT_EQ(total, header->viewport()->width()) << where;
                 } else {
                     EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << where;

@@ -52,7 +52,25 @@ struct RunResult {
     std::vector<QString> notes;
     std::multiset<QString> close_notes;
     size_t open_positions = 0;
+    // Each follower's replay time, tick and bars, every column of every row.
+    std::vector<std::string> followers;
 };
+
+// The bars of a chart as text: every column's value in every row.
+std::string bars_text(const frame::FramePtr& bars) {
+    if (!bars) return "none";
+    std::string out;
+    for (int64_t row = 0; row < bars->height(); ++row) {
+        for (const frame::Column& col : bars->columns()) {
+            if (!col.is_valid(row)) out += "null";
+            else if (col.type().id == frame::TypeId::Datetime) out += std::to_string(col.i64()[size_t(row)]);
+            else out += QString::number(col.as_double(row), 'g', 17).toStdString();
+            out += ' ';
+        }
+        out += '\n';
+    }
+    return out;
+}
 
 // The records as written, without the ids that are new in every run: the trade id a fill draws and
 // the usage session each window opens.
@@ -87,8 +105,9 @@ class ReplayPaceTest : public ChartWindowTest {
 protected:
     // One skip-mode replay of the six hours from 00:10 to the last tick, with five positions
     // whose take-profit, stop-loss and trailing stops are reached at different times, one that
-    // stays open, and a buy limit that fills; `budget_ms` 0 runs one step per timeout.
-    RunResult run(double budget_ms) {
+    // stays open, and a buy limit that fills; `budget_ms` 0 runs one step per timeout. Charts of
+    // `follower_timeframes` follow the master.
+    RunResult run(double budget_ms, const std::vector<QString>& follower_timeframes = {}) {
         EngineRandom seeded(7);
         const ScopedRandom random(seeded);
         FixedClock clock(at(2024, 6, 1, 9));
@@ -99,6 +118,11 @@ protected:
         w.current_symbol = "XAUUSD";
         set_start(w, at(2024, 3, 4, 0, 10));
         w.add_new_chart();
+        for (const QString& timeframe : follower_timeframes) {
+            tick_timeframe(w, timeframe);
+            w.add_new_chart();
+        }
+        EXPECT_EQ(w.charts.size(), follower_timeframes.size() + 1);
         ChartWidget* master = w.charts.front();
         master->replay_batch_budget_ms = budget_ms;
 
@@ -154,6 +178,13 @@ protected:
         r.notes = w.notes;
         for (const ClosedTradeRecord& trade : engine.trade_history) r.close_notes.insert(trade.close_note.value_or(QString()));
         r.open_positions = engine.positions.size();
+        for (size_t i = 1; i < w.charts.size(); ++i) {
+            const ChartWidget& follower = *w.charts[i];
+            r.followers.push_back(follower.timeframe.toStdString() + " " +
+                                  (follower.current_time ? follower.current_time->isoformat(' ') : std::string("-")) +
+                                  " tick " + std::to_string(follower.tick_idx.value_or(-1)) + "\n" +
+                                  bars_text(follower.data));
+        }
         window.reset();
         flush();
         return r;
@@ -181,6 +212,26 @@ TEST_F(ReplayPaceTest, SkipModeInBatchesGivesWhatOneStepPerTimeoutGives) {
     EXPECT_EQ(batched.closed, single.closed);
     EXPECT_EQ(batched.notes, single.notes);
     EXPECT_EQ(batched.close_notes, single.close_notes);
+}
+
+// The followers move on every master step: batched or one step per timeout, each follower ends
+// with the same bars, and the trades are those of the master alone.
+TEST_F(ReplayPaceTest, FollowersEndWithTheSameBarsBatchedOrNotAndLeaveTheTradesAlone) {
+    const std::vector<QString> followers{QStringLiteral("M5"), QStringLiteral("M1")};
+    const RunResult alone = run(REPLAY_BATCH_BUDGET_MS);
+    const RunResult single = run(0.0, followers);
+    const RunResult batched = run(REPLAY_BATCH_BUDGET_MS, followers);
+    ASSERT_EQ(single.followers.size(), 2u);
+    EXPECT_EQ(single.followers[0].rfind("M5 2024-03-04 05:59:58 tick 10799\n", 0), 0u) << single.followers[0].substr(0, 80);
+    EXPECT_EQ(single.followers[1].rfind("M1 2024-03-04 05:59:58 tick 10799\n", 0), 0u) << single.followers[1].substr(0, 80);
+    EXPECT_EQ(batched.followers, single.followers);
+    for (const RunResult* r : {&single, &batched}) {
+        EXPECT_EQ(r->trades, alone.trades);
+        EXPECT_EQ(r->positions, alone.positions);
+        EXPECT_EQ(r->balance, alone.balance);
+        EXPECT_EQ(r->closed, alone.closed);
+        EXPECT_EQ(r->notes, alone.notes);
+    }
 }
 
 }  // namespace

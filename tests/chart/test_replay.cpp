@@ -114,10 +114,14 @@ public:
     using ReplayChart::ReplayChart;
     int steps = 0, pause_after = 0, delivered = 0;
     std::vector<int> delivered_before_step;
+    // The time a step takes on a test's clock.
+    FixedClock* step_clock = nullptr;
+    double step_s = 0.0;
     void advance_backtest(std::optional<DateTime>, std::optional<int>) override {
         delivered_before_step.push_back(delivered);
         ++steps;
         ++step_counter;
+        if (step_clock) step_clock->advance_seconds(step_s);
         // A queued reaction of this step, as a fill's deferred redraw is.
         QTimer::singleShot(0, this, [this] { ++delivered; });
         if (steps == pause_after) pause_backtest();
@@ -161,25 +165,46 @@ TEST(ReplayClock, SkipModeRunsStepsUntilItsBudgetIsSpentWithWhatEachStepQueuedDe
     }
 }
 
-TEST(ReplayClock, ALateTimerMakesUpTheDueStepsAtMostEightAtATime) {
-    CountingReplay replay;
-    CountingStepsChart& chart = *replay.chart;
-    chart.is_backtest_ready = true;
-    chart.start_backtest(30);
-    ASSERT_EQ(chart.backtest_timer->interval(), 1);
-    // The event loop is held up for 20 intervals: its first timeout makes up what is due, up to
-    // the cap, and the rest of the delay is not made up.
-    QThread::msleep(20);
-    std::vector<int> steps_at_timeout;
-    QObject::connect(chart.backtest_timer, &QTimer::timeout, [&] {
-        steps_at_timeout.push_back(chart.steps);
-        chart.pause_backtest();
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !steps_at_timeout.empty(); }, 10000));
-    ASSERT_EQ(steps_at_timeout.size(), 1u);
-    EXPECT_EQ(steps_at_timeout[0], int(REPLAY_MAX_CATCH_UP_STEPS));
-    // Each step found the reactions queued by the steps before it delivered.
-    for (int i = 0; i < chart.steps; ++i) EXPECT_EQ(chart.delivered_before_step[size_t(i)], i);
+TEST(ReplayClock, ALateTimerMakesUpTheStepsDueByTheElapsedTime) {
+    // Steps the first timeouts run when the clock has moved on by `held_ms` since the start, each
+    // step taking `step_ms` of it; the replay pauses after `timeouts` timeouts.
+    const struct Row {
+        const char* name;
+        int level;
+        double held_ms, step_ms;
+        std::vector<int> steps_per_timeout;
+    } rows[] = {
+        {"on time", 30, 1, 0, {1}},
+        {"early", 30, 0, 0, {1}},
+        {"20 intervals late", 30, 20, 0, {20}},
+        {"a stall is made up only for its last 250 ms", 30, 5000, 0, {250}},
+        {"whole intervals of 10 ms", 28, 35, 0, {3}},
+        {"the budget ends a run; the rest comes next time", 30, 20, 1.5, {3, 3}},
+    };
+    for (const Row& row : rows) {
+        FixedClock clock;
+        const ScopedClock pin(clock);
+        CountingReplay replay;
+        CountingStepsChart& chart = *replay.chart;
+        chart.step_clock = &clock;
+        chart.step_s = row.step_ms / 1000.0;
+        chart.is_backtest_ready = true;
+        chart.start_backtest(row.level);
+        ASSERT_EQ(chart.backtest_timer->interval(), replay_interval_ms(row.level)) << row.name;
+        clock.advance_seconds(row.held_ms / 1000.0);
+        std::vector<int> steps_at_timeout;
+        QObject::connect(chart.backtest_timer, &QTimer::timeout, [&] {
+            steps_at_timeout.push_back(chart.steps);
+            if (steps_at_timeout.size() == row.steps_per_timeout.size()) chart.pause_backtest();
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !chart.is_backtest_running; }, 10000)) << row.name;
+        std::vector<int> per_timeout;
+        for (size_t i = 0; i < steps_at_timeout.size(); ++i)
+            per_timeout.push_back(steps_at_timeout[i] - (i ? steps_at_timeout[i - 1] : 0));
+        EXPECT_EQ(per_timeout, row.steps_per_timeout) << row.name;
+        // Each step found the reactions queued by the steps before it delivered.
+        for (int i = 0; i < chart.steps; ++i) EXPECT_EQ(chart.delivered_before_step[size_t(i)], i) << row.name;
+    }
 }
 
 TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {

@@ -20,11 +20,12 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidget>
-#include <QTimer>
 #include <QWidgetAction>
 
 #include <algorithm>
-#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 
@@ -33,66 +34,7 @@ namespace {
 // The narrowest a column gets: the notes keep a few words when the others take the width.
 constexpr int HISTORY_MIN_COLUMN_WIDTH_PX = 60;
 
-// The notes share what the sized columns leave, but never less than each header needs: where the
-// window leaves less, they keep their headers' width and the table scrolls sideways. Qt's own
-// stretch only knows one minimum for every column, so the choice is made again whenever the
-// header's width or a column's size changes.
-class NoteColumnsFit final : public QObject {
-public:
-    static constexpr const char* NAME = "historyNoteColumnsFit";
-
-    explicit NoteColumnsFit(QHeaderView* header) : QObject(header), _header(header) {
-        setObjectName(QLatin1String(NAME));
-        _later.setSingleShot(true);
-        _later.setInterval(0);
-        connect(&_later, &QTimer::timeout, this, [this] { fit(); });
-        connect(header, &QHeaderView::sectionResized, this, [this] { _later.start(); });
-        header->installEventFilter(this);
-    }
-
-    void schedule() { _later.start(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _header && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) _later.start();
-        return false;
-    }
-
-private:
-    static constexpr std::array<int, 2> NOTES{HISTORY_COL_OPEN_NOTE, HISTORY_COL_CLOSE_NOTE};
-
-    void fit() {
-        if (_header->count() <= HISTORY_COL_CLOSE_NOTE) return;
-        int others = 0;
-        for (int column = 0; column < _header->count(); ++column)
-            if (column != NOTES[0] && column != NOTES[1] && !_header->isSectionHidden(column))
-                others += _header->sectionSize(column);
-        int shown = 0;
-        int widest = 0;
-        for (const int note : NOTES) {
-            if (_header->isSectionHidden(note)) continue;
-            ++shown;
-            widest = std::max(widest, _header->sectionSizeHint(note));
-        }
-        if (shown == 0) return;
-        // Qt shares the room equally, so each note needs room for the wider header.
-        const bool room = _header->viewport()->width() - others >= shown * widest;
-        for (const int note : NOTES) {
-            if (room) {
-                if (_header->sectionResizeMode(note) != QHeaderView::Stretch)
-                    _header->setSectionResizeMode(note, QHeaderView::Stretch);
-                continue;
-            }
-            if (_header->sectionResizeMode(note) != QHeaderView::Interactive)
-                _header->setSectionResizeMode(note, QHeaderView::Interactive);
-            if (!_header->isSectionHidden(note) && _header->sectionSize(note) != _header->sectionSizeHint(note))
-                _header->resizeSection(note, _header->sectionSizeHint(note));
-        }
-    }
-
-    QHeaderView* _header;
-    QTimer _later;
-};
+constexpr const char* HISTORY_NOTE_FIT_NAME = "historyNoteColumnsFit";
 
 // A coloured cell keeps the colour its row gives it, so that a theme change can take it again to
 // its nearest readable shade on the new ground.
@@ -109,6 +51,93 @@ void paint_cell_colour(QTableWidgetItem& item, const QColor& ground) {
 QColor table_ground(const QTableWidget& table, const Theme* theme) {
     return theme ? QColor(theme->colour("table_bg")) : table.palette().color(QPalette::Base);
 }
+
+// The two note columns share what the sized columns leave, as stretched columns would, but
+// neither gets narrower than its header or its longest note: Qt stretches a column down to the
+// one minimum the header keeps for all its columns, which cut the note headers, and a note cut
+// mid-word cannot be read without its tooltip. Where the window is too narrow for all of it the
+// table scrolls instead. Hidden columns take no width, and a note column that needs more than an
+// equal share takes its need and leaves the rest to the other.
+class NoteColumnsFit final : public QObject {
+public:
+    explicit NoteColumnsFit(QTableWidget* table)
+        : QObject(table), _table(table), _header(table->horizontalHeader()) {
+        setObjectName(QLatin1String(HISTORY_NOTE_FIT_NAME));
+        _table->installEventFilter(this);
+        _header->viewport()->installEventFilter(this);
+        connect(_header, &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+            if (!is_note(logical)) fit();
+        });
+        connect(_header, &QHeaderView::sectionCountChanged, this, [this] { fit(); });
+        connect(_header, &QHeaderView::geometriesChanged, this, [this] { fit(); });
+    }
+
+    static NoteColumnsFit& of(QTableWidget* table) {
+        if (auto* fit = table->findChild<QObject*>(QLatin1String(HISTORY_NOTE_FIT_NAME), Qt::FindDirectChildrenOnly))
+            return *static_cast<NoteColumnsFit*>(fit);
+        return *new NoteColumnsFit(table);
+    }
+
+    // The rows were written again: the notes are measured anew.
+    void rows_changed() {
+        _cell_needs.reset();
+        fit();
+    }
+
+    void fit() {
+        if (_fitting || _header->count() != HISTORY_COLUMN_COUNT) return;
+        _fitting = true;
+        const auto done = qScopeGuard([this] { _fitting = false; });
+        int left = _header->viewport()->width();
+        std::vector<std::pair<int, int>> notes;  // (column, the width its header and cells need)
+        for (int column = 0; column < _header->count(); ++column) {
+            if (_header->isSectionHidden(column)) continue;
+            if (is_note(column))
+                notes.emplace_back(column, std::max({_header->sectionSizeHint(column), cell_need(column),
+                                                     HISTORY_MIN_COLUMN_WIDTH_PX}));
+            else
+                left -= _header->sectionSize(column);
+        }
+        // The widest need first: once a note's need is above its share, the others split the rest.
+        std::sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        for (size_t i = 0; i < notes.size(); ++i) {
+            const int sharing = int(notes.size() - i);
+            const int room = std::max(0, left);
+            const int width = std::max(notes[i].second, room / sharing + (room % sharing ? 1 : 0));
+            _header->setSectionResizeMode(notes[i].first, QHeaderView::Fixed);
+            _header->resizeSection(notes[i].first, width);
+            left -= width;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _header->viewport() && event->type() == QEvent::Resize) fit();
+        if (watched == _table && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+            _cell_needs.reset();
+            fit();
+        }
+        return false;
+    }
+
+private:
+    static bool is_note(int column) { return column == HISTORY_COL_OPEN_NOTE || column == HISTORY_COL_CLOSE_NOTE; }
+
+    // Measured once per rebuild, not at every resize: a long history takes a while to measure.
+    int cell_need(int column) {
+        if (!_cell_needs) {
+            // Public on the base class, where the table keeps it protected.
+            const QAbstractItemView& view = *_table;
+            _cell_needs = {view.sizeHintForColumn(HISTORY_COL_OPEN_NOTE), view.sizeHintForColumn(HISTORY_COL_CLOSE_NOTE)};
+        }
+        return column == HISTORY_COL_OPEN_NOTE ? _cell_needs->first : _cell_needs->second;
+    }
+
+    QTableWidget* _table;
+    QHeaderView* _header;
+    std::optional<std::pair<int, int>> _cell_needs;
+    bool _fitting = false;
+};
 
 void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows, const Theme* theme,
                         long long& items_written) {
@@ -141,16 +170,12 @@ void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows
     QHeaderView* header = table->horizontalHeader();
     // Eighteen columns sharing the width equally cut most of their headers on a laptop screen:
     // every column but the notes is as wide as its header and cells, the notes take what is left,
-    // and a table wider than its window scrolls with its notes still readable.
+    // and a table wider than its window scrolls with its headers whole.
     header->setMinimumSectionSize(HISTORY_MIN_COLUMN_WIDTH_PX);
     for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column)
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(HISTORY_COL_OPEN_NOTE, QHeaderView::Stretch);
-    header->setSectionResizeMode(HISTORY_COL_CLOSE_NOTE, QHeaderView::Stretch);
-    auto* notes = dynamic_cast<NoteColumnsFit*>(
-        header->findChild<QObject*>(QLatin1String(NoteColumnsFit::NAME), Qt::FindDirectChildrenOnly));
-    if (!notes) notes = new NoteColumnsFit(header);
-    notes->schedule();
+        if (column != HISTORY_COL_OPEN_NOTE && column != HISTORY_COL_CLOSE_NOTE)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    NoteColumnsFit::of(table).rows_changed();
 }
 
 }  // namespace

@@ -291,6 +291,7 @@ void VavororeZiz::build_indicator_controls(QHBoxLayout* toolbar_layout) {
     offset_input->setFixedHeight(18);
     offset_input->setFont(font_);
     offset_input->setAlignment(Qt::AlignCenter);
+    connect(offset_input, &QLineEdit::textChanged, this, &VavororeZiz::_note_follower_offset);
     toolbar_layout->addWidget(offset_input);
     offset_input->setToolTip(ui_text("Cài đặt thời gian lệch\ngiữa biểu đồ phụ\nvà biểu đồ marter(1)"));
 }

@@ -146,13 +146,16 @@ void VavororeZiz::_prompt_level_start_after_toggle() {
 
 // ---- followers ----
 
+void VavororeZiz::_note_follower_offset(const QString& text) { _follower_offset_minutes = offset_minutes(text); }
+
 void VavororeZiz::sync_backtest() {
     if (charts.empty() || !charts.front()) return;
-    const std::optional<DateTime> mt = master_time ? TimeUtils::normalize_time(TimeValue(*master_time)) : std::nullopt;
     const long long step = charts.front()->step_counter;
     if (step == _last_synced_step.value_or(-1)) return;
     _last_synced_step = step;
-    const long long offset = offset_input ? offset_minutes(offset_input->text()) : 0;
+    const std::optional<DateTime> mt = master_time;
+    // Read from the field as it changes: the followers move on every master step.
+    const long long offset = offset_input ? _follower_offset_minutes : 0;
     for (size_t i = 1; i < charts.size(); ++i) {
         ChartWidget* follower = charts[i];
         if (!follower) continue;

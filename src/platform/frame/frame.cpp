@@ -8,9 +8,18 @@ namespace tessaro::frame {
 
 FramePtr Frame::make(std::vector<Column> columns) {
     std::shared_ptr<Frame> f(new Frame());
+    // A replay step makes a frame of ten columns on every new bar: a few names are compared
+    // directly, without building a set.
+    constexpr size_t FEW_COLUMNS = 16;
     std::unordered_set<std::string> seen;
+    const auto seen_before = [&](size_t i) {
+        if (columns.size() > FEW_COLUMNS) return !seen.insert(columns[i].name()).second;
+        for (size_t j = 0; j < i; ++j)
+            if (columns[j].name() == columns[i].name()) return true;
+        return false;
+    };
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (!seen.insert(columns[i].name()).second) throw Error("Tên cột trùng: " + columns[i].name());
+        if (seen_before(i)) throw Error("Tên cột trùng: " + columns[i].name());
         if (i > 0 && columns[i].size() != columns[0].size())
             throw Error("Cột " + columns[i].name() + " có " + std::to_string(columns[i].size()) + " dòng, khác " +
                         std::to_string(columns[0].size()));
