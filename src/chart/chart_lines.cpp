@@ -6,6 +6,7 @@
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
+#include "widgets/tag_column.h"
 
 #include <QGraphicsScene>
 
@@ -63,42 +64,16 @@ struct AxisTagSlot {
     double height;
 };
 
-// Tags of nearby prices would cover each other's text: the tags that touch form a column, in price
-// order with a small gap, centred where their prices ask on average, so that each stands as near
-// to its price as the others let it. A tag alone keeps the exact height of its price.
-void spread_axis_tags(std::vector<AxisTagSlot> tags) {
+// Tags of nearby prices would cover each other's text: they stand apart in price order, each as
+// near its price as the others let it. The axis does not clamp them.
+void spread_axis_tags(const std::vector<AxisTagSlot>& tags) {
     if (tags.size() < 2) return;
-    std::stable_sort(tags.begin(), tags.end(),
-                     [](const AxisTagSlot& a, const AxisTagSlot& b) { return a.wanted_y < b.wanted_y; });
-    struct Column {
-        size_t first, count;
-        double height;          // of its tags and the gaps between them
-        double sum_wanted_top;  // what each tag asks of the column's top, summed
-        double top() const { return sum_wanted_top / double(count); }
-    };
-    const double gap = cc::AXIS_TAG_GAP_PX;
-    std::vector<Column> columns;
-    for (size_t i = 0; i < tags.size(); ++i) {
-        Column next{i, 1, tags[i].height, tags[i].wanted_y - tags[i].height / 2};
-        while (!columns.empty() && columns.back().top() + columns.back().height + gap > next.top()) {
-            Column& above = columns.back();
-            // Below the column above, each of the next column's tags asks for a top that much higher.
-            next.sum_wanted_top += above.sum_wanted_top - double(next.count) * (above.height + gap);
-            next.height += above.height + gap;
-            next.count += above.count;
-            next.first = above.first;
-            columns.pop_back();
-        }
-        columns.push_back(next);
-    }
-    for (const Column& column : columns) {
-        if (column.count < 2) continue;
-        double top = column.top();
-        for (size_t i = column.first; i < column.first + column.count; ++i) {
-            tags[i].label->setPos(cc::AXIS_TAG_X_PX, top + tags[i].height / 2);
-            top += tags[i].height + gap;
-        }
-    }
+    std::vector<TagSlot> wanted;
+    wanted.reserve(tags.size());
+    for (const AxisTagSlot& tag : tags) wanted.push_back({tag.wanted_y, tag.height});
+    const std::vector<double> centres = spread_tag_centres(wanted, cc::AXIS_TAG_GAP_PX);
+    for (size_t i = 0; i < tags.size(); ++i)
+        if (centres[i] != tags[i].wanted_y) tags[i].label->setPos(cc::AXIS_TAG_X_PX, centres[i]);
 }
 
 }  // namespace
@@ -188,7 +163,7 @@ void ChartWidget::update_price_labels_position() {
         if (label) place(label, label->target_price);
     for (const auto& [key, label] : _tsl_axis_labels)
         if (label) place(label, label->target_price);
-    spread_axis_tags(std::move(shown));
+    spread_axis_tags(shown);
 }
 
 }  // namespace tessaro

@@ -151,6 +151,60 @@ TEST(EquityChart, KeepsEverythingWithinThePlotRowsAtEveryHeight) {
     }
 }
 
+TEST(EquityChart, TagsOfNearbyLevelsStandApartInsideTheChartNearestTheirOwnLines) {
+    struct Case {
+        const char* name;
+        QVariantList data;
+        double capital, target, max_loss;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"balance beside account size", {point(5000, 4750), point(5006, 4750)}, 5000, 5500, 4500, {800, 300}},
+        {"balance beside daily loss", {point(5000, 4800), point(4803, 4800)}, 5000, 5500, 4500, {800, 300}},
+        {"breach: balance and daily loss on the maximum loss", {point(5000, 4750), point(4503)}, 5000, 5500, 4500,
+         {1600, 400}},
+        {"the flat start: balance on account size", {}, 5000, 5500, 4500, {800, 220}},
+        {"four tags at the top edge", {point(5000, 5000.1), point(5000.2, 5000.1)}, 5000, 5000.5, 4000, {800, 220}},
+        {"three tags at the bottom edge", {point(5000, 4500.2), point(4500.1, 4500.2)}, 5000, 5500, 4500, {800, 220}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EquityChartWidget chart(c.data, c.capital, c.target, c.max_loss);
+        const QImage image = render(chart, c.size);
+        const std::vector<EquityChartTag> tags = chart.tags();
+        ASSERT_EQ(tags.size(), 5u);
+        for (size_t i = 0; i < tags.size(); ++i) {
+            const EquityChartTag& tag = tags[i];
+            SCOPED_TRACE(tag.title.toStdString());
+            EXPECT_TRUE(chart.rect().contains(tag.title_box) && chart.rect().contains(tag.value_box));
+            // Each tag is painted where it stands, in its own colour.
+            EXPECT_EQ(image.pixelColor(tag.title_box.left() + 3, tag.centre_y), tag.colour);
+            EXPECT_EQ(image.pixelColor(tag.value_box.right() - 3, tag.centre_y), tag.colour);
+            for (size_t j = 0; j < tags.size(); ++j) {
+                if (j == i) continue;
+                EXPECT_FALSE(tag.title_box.intersects(tags[j].title_box)) << tags[j].title.toStdString();
+                EXPECT_FALSE(tag.value_box.intersects(tags[j].value_box)) << tags[j].title.toStdString();
+                // Tags keep the order of their lines; a pixel is given to lines a pixel apart.
+                if (tag.line_y < tags[j].line_y) EXPECT_LT(tag.centre_y, tags[j].centre_y) << tags[j].title.toStdString();
+                EXPECT_LE(std::abs(tag.centre_y - tag.line_y), std::abs(tag.centre_y - tags[j].line_y) + 1)
+                    << tags[j].title.toStdString();
+            }
+        }
+    }
+}
+
+TEST(EquityChart, ATagWithNoLevelNearStaysOnItsLine) {
+    // Capital 5000, target 5500, max loss 4500, floor 4750, balance 5250: the five levels lie at
+    // least 70 px apart on a 400 px chart.
+    EquityChartWidget chart(QVariantList{point(5000, 4750), point(5250, 4750)}, 5000, 5500, 4500);
+    render(chart, QSize(800, 400));
+    for (const EquityChartTag& tag : chart.tags()) {
+        EXPECT_EQ(tag.centre_y, tag.line_y) << tag.title.toStdString();
+        EXPECT_EQ(tag.title_box, QRect(12, tag.line_y - 10, tag.title_box.width(), 20));
+        EXPECT_EQ(tag.value_box.right(), 800 - 16 - 1);
+    }
+}
+
 // ---- risk bar ----
 
 class Source final : public QWidget, public ConverterSource {

@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/variant_number.h"
+#include "widgets/tag_column.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -25,6 +26,10 @@ constexpr double FLAT_SPAN_SHARE = 0.1;
 constexpr double PADDING_SHARE = 0.08;
 constexpr int TAG_HEIGHT = 20;
 constexpr int ARROW_SIZE = 8;
+constexpr int TITLE_X = 12;
+constexpr double TAG_GAP = 1.0;
+
+QFont tag_font() { return QFont(QStringLiteral("Segoe UI"), 8, QFont::Bold); }
 
 bool finite_or_absent(const std::optional<double>& value) { return !value || std::isfinite(*value); }
 
@@ -106,18 +111,18 @@ QString EquityChartWidget::money_text(double value) const {
     return _money_formatter ? _money_formatter(value) : plain_money(value);
 }
 
-void EquityChartWidget::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const int w = width();
-    const int h = height();
-    const int draw_w = w - MARGIN_LEFT - MARGIN_RIGHT;
-    const int draw_h = h - MARGIN_TOP - MARGIN_BOTTOM;
-    if (draw_h <= 0 || draw_w <= 0) return;
-    for (const EquityChartPoint& p : chart_data) {
-        if (!p.equity) return;
-    }
+double EquityChartWidget::Scale::y_of(double value) const {
+    return MARGIN_TOP + draw_h - (value - min_val) / span * draw_h;
+}
 
+std::optional<EquityChartWidget::Scale> EquityChartWidget::_scale() const {
+    Scale scale;
+    scale.draw_w = width() - MARGIN_LEFT - MARGIN_RIGHT;
+    scale.draw_h = height() - MARGIN_TOP - MARGIN_BOTTOM;
+    if (scale.draw_h <= 0 || scale.draw_w <= 0) return std::nullopt;
+    for (const EquityChartPoint& p : chart_data) {
+        if (!p.equity) return std::nullopt;
+    }
     double highest_val = std::max(profit_target, initial_capital);
     double lowest_val = std::min(max_dd_limit_val, initial_capital);
     for (const EquityChartPoint& p : chart_data) {
@@ -127,21 +132,72 @@ void EquityChartWidget::paintEvent(QPaintEvent* /*event*/) {
     double value_range = highest_val - lowest_val;
     if (value_range == 0.0) value_range = FLAT_SPAN_SHARE * initial_capital;
     const double padding = PADDING_SHARE * value_range;
-    const double max_val = highest_val + padding;
-    const double min_val = lowest_val - padding;
-    const double span = max_val - min_val;
-    if (span == 0.0 || !std::isfinite(span)) return;
+    scale.min_val = lowest_val - padding;
+    scale.span = highest_val + padding - scale.min_val;
+    if (scale.span == 0.0 || !std::isfinite(scale.span)) return std::nullopt;
+    return scale;
+}
+
+double EquityChartWidget::_current_floor() const { return chart_data.back().daily_floor.value_or(max_dd_limit_val); }
+
+std::vector<EquityChartTag> EquityChartWidget::tags() const {
+    const std::optional<Scale> scale = _scale();
+    if (!scale) return {};
+    struct Level {
+        const char* title;
+        double value;
+        const char* colour;
+    };
+    const Level levels[] = {{"Max Loss", max_dd_limit_val, "#ef4444"},
+                            {"Account size", initial_capital, "#64748b"},
+                            {"Profit Target", profit_target, "#10b981"},
+                            {"Daily Loss", _current_floor(), "#f43f5e"},
+                            {"Balance", current_balance, "#0d9488"}};
+    const QFontMetrics fm(tag_font(), this);
+    std::vector<EquityChartTag> tags;
+    std::vector<TagSlot> wanted;
+    for (const Level& level : levels) {
+        EquityChartTag tag;
+        tag.title = QString::fromLatin1(level.title);
+        tag.value_text = money_text(level.value);
+        tag.colour = QColor(level.colour);
+        tag.line_y = static_cast<int>(scale->y_of(level.value));
+        wanted.push_back({double(tag.line_y), double(TAG_HEIGHT)});
+        tags.push_back(tag);
+    }
+    // Nearby levels would paint their tags over each other: they stand apart in the order of their
+    // lines, inside the widget.
+    const std::vector<double> centres =
+        spread_tag_centres(wanted, TAG_GAP, TagBand{0.0, static_cast<double>(height())});
+    const int w = width();
+    for (size_t i = 0; i < tags.size(); ++i) {
+        EquityChartTag& tag = tags[i];
+        tag.centre_y = static_cast<int>(std::floor(centres[i]));
+        const int y_box = tag.centre_y - TAG_HEIGHT / 2;
+        tag.title_box = QRect(TITLE_X, y_box, fm.horizontalAdvance(tag.title) + 24, TAG_HEIGHT);
+        const int val_w = fm.horizontalAdvance(tag.value_text);
+        tag.value_box = QRect(w - val_w - 28 - ARROW_SIZE, y_box, val_w + 20, TAG_HEIGHT);
+    }
+    return tags;
+}
+
+void EquityChartWidget::paintEvent(QPaintEvent* /*event*/) {
+    const std::optional<Scale> scale = _scale();
+    if (!scale) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = width();
+    const int h = height();
+    const int draw_w = scale->draw_w;
 
     const auto n = static_cast<double>(chart_data.size());
-    auto get_y = [&](double v) { return MARGIN_TOP + draw_h - (v - min_val) / span * draw_h; };
+    auto get_y = [&](double v) { return scale->y_of(v); };
     auto get_x = [&](size_t i) { return MARGIN_LEFT + static_cast<double>(i) / (n - 1.0) * draw_w; };
 
     const double y_initial = get_y(initial_capital);
     const double y_target = get_y(profit_target);
     const double y_max_dd = get_y(max_dd_limit_val);
-    const double y_current = get_y(current_balance);
-    const double current_floor = chart_data.back().daily_floor.value_or(max_dd_limit_val);
-    const double y_daily_loss = get_y(current_floor);
+    const double y_daily_loss = get_y(_current_floor());
     const int right_edge = w - MARGIN_RIGHT + 5;
 
     struct Level {
@@ -187,43 +243,35 @@ void EquityChartWidget::paintEvent(QPaintEvent* /*event*/) {
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(line_path);
 
-    painter.setFont(QFont(QStringLiteral("Segoe UI"), 8, QFont::Bold));
-    const QFontMetrics fm = painter.fontMetrics();
-    auto draw_arrow_label = [&](double y_pos, const QString& title, double value, const QColor& line_color) {
-        const int y_center = static_cast<int>(y_pos);
-        const int y_box = y_center - TAG_HEIGHT / 2;
+    painter.setFont(tag_font());
+    for (const EquityChartTag& tag : tags()) {
+        const int y_center = tag.centre_y;
         const int text_y = y_center + 4;
-        const int box_w = fm.horizontalAdvance(title) + 24;
+        const QRect& title_box = tag.title_box;
         QPainterPath title_tag;
-        title_tag.addRoundedRect(QRectF(12, y_box, box_w, TAG_HEIGHT), 4, 4);
+        title_tag.addRoundedRect(QRectF(title_box), 4, 4);
         QPolygonF right_arrow;
-        right_arrow << QPointF(12 + box_w, y_center - 4) << QPointF(12 + box_w + ARROW_SIZE, y_center)
-                    << QPointF(12 + box_w, y_center + 4);
+        const int title_end = title_box.x() + title_box.width();
+        right_arrow << QPointF(title_end, y_center - 4) << QPointF(title_end + ARROW_SIZE, y_center)
+                    << QPointF(title_end, y_center + 4);
         title_tag.addPolygon(right_arrow);
         title_tag.closeSubpath();
-        painter.fillPath(title_tag, line_color);
+        painter.fillPath(title_tag, tag.colour);
         painter.setPen(QColor("#ffffff"));
-        painter.drawText(22, text_y, title);
+        painter.drawText(TITLE_X + 10, text_y, tag.title);
 
-        const QString val_str = money_text(value);
-        const int val_w = fm.horizontalAdvance(val_str);
-        const int x_right = w - val_w - 28 - ARROW_SIZE;
+        const int x_right = tag.value_box.x();
         QPainterPath value_tag;
-        value_tag.addRoundedRect(QRectF(x_right, y_box, val_w + 20, TAG_HEIGHT), 4, 4);
+        value_tag.addRoundedRect(QRectF(tag.value_box), 4, 4);
         QPolygonF left_arrow;
         left_arrow << QPointF(x_right, y_center - 4) << QPointF(x_right - ARROW_SIZE, y_center)
                    << QPointF(x_right, y_center + 4);
         value_tag.addPolygon(left_arrow);
         value_tag.closeSubpath();
-        painter.fillPath(value_tag, line_color);
+        painter.fillPath(value_tag, tag.colour);
         painter.setPen(QColor("#ffffff"));
-        painter.drawText(x_right + 10, text_y, val_str);
-    };
-    draw_arrow_label(y_max_dd, QStringLiteral("Max Loss"), max_dd_limit_val, QColor("#ef4444"));
-    draw_arrow_label(y_initial, QStringLiteral("Account size"), initial_capital, QColor("#64748b"));
-    draw_arrow_label(y_target, QStringLiteral("Profit Target"), profit_target, QColor("#10b981"));
-    draw_arrow_label(y_daily_loss, QStringLiteral("Daily Loss"), current_floor, QColor("#f43f5e"));
-    draw_arrow_label(y_current, QStringLiteral("Balance"), current_balance, QColor("#0d9488"));
+        painter.drawText(x_right + 10, text_y, tag.value_text);
+    }
 }
 
 }  // namespace tessaro

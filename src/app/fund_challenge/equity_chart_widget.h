@@ -5,6 +5,8 @@
 
 #include "trading/fund_challenge.h"
 
+#include <QColor>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -19,6 +21,18 @@ namespace tessaro {
 struct EquityChartPoint {
     std::optional<double> equity;
     std::optional<double> daily_floor;
+};
+
+// One pair of tags as painted: the title at the left, the money value at the right, both centred
+// on `centre_y`, which is the height of the tag's line unless a nearby tag needed the room.
+struct EquityChartTag {
+    QString title;
+    QString value_text;
+    QColor colour;
+    int line_y = 0;
+    int centre_y = 0;
+    QRect title_box;
+    QRect value_box;
 };
 
 class EquityChartWidget final : public QWidget {
@@ -47,10 +61,24 @@ public:
     double max_dd_limit_val = 0.0;
     double current_balance = 0.0;
 
+    // The five tag pairs at the widget's present size, in painting order ("Max Loss", "Account
+    // size", "Profit Target", "Daily Loss", "Balance"); empty when nothing is painted.
+    std::vector<EquityChartTag> tags() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The money-to-height mapping at the present size; absent when nothing can be painted.
+    struct Scale {
+        int draw_w = 0;
+        int draw_h = 0;
+        double min_val = 0.0;
+        double span = 0.0;
+        double y_of(double value) const;
+    };
+    std::optional<Scale> _scale() const;
+    double _current_floor() const;
     void _finish(std::vector<EquityChartPoint> safe_data);
 
     MoneyFormatter _money_formatter;
