@@ -125,10 +125,11 @@ std::vector<std::shared_ptr<ChartWidget::FormingCandle>> build_rows(const ChartW
         rows.push_back(std::make_shared<ChartWidget::FormingCandle>(ChartWidget::FormingCandle{
             *open_start, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]}));
     };
+    const int64_t length = replay_candle_length_micros(chart.timeframe);
     for (long long i = 0; i <= idx; ++i) {
         const std::optional<DateTime> t = tick_time(chart.time_array[i]);
         if (!t) continue;
-        const DateTime start = replay_candle_start(*t, chart.timeframe);
+        const DateTime start = replay_candle_start_of_length(*t, length);
         const double bid = chart.bid_array[i], ask = chart.ask_array[i], vol = chart.volume_array[i];
         if (open_start && *open_start == start) {
             acc.add(bid, ask, vol);

@@ -50,35 +50,8 @@ DateTime replay_candle_start_of_length(DateTime t, int64_t length_micros) {
     return DateTime::from_micros(floor_div(t.micros(), length_micros) * length_micros);
 }
 
-namespace {
-
-// The candle length of a timeframe text, read from the text once: every replay step of every
-// chart asks. A held copy shares its characters with the text it was made from until that text
-// changes, so the same characters answer without comparing them.
-struct KeptLength {
-    QString timeframe;
-    int64_t length = MICROS_PER_MINUTE;
-};
-
-int64_t kept_candle_length(const QString& timeframe) {
-    constexpr size_t KEPT = 4;  // more timeframes than charts usually show at once
-    thread_local std::array<std::optional<KeptLength>, KEPT> kept;
-    thread_local size_t next = 0;
-    for (const std::optional<KeptLength>& rule : kept)
-        if (rule && rule->timeframe.constData() == timeframe.constData() && rule->timeframe.size() == timeframe.size())
-            return rule->length;
-    for (const std::optional<KeptLength>& rule : kept)
-        if (rule && rule->timeframe == timeframe) return rule->length;
-    std::optional<KeptLength>& slot = kept[next];
-    next = (next + 1) % KEPT;
-    slot = KeptLength{timeframe, replay_candle_length_micros(timeframe)};
-    return slot->length;
-}
-
-}  // namespace
-
 DateTime replay_candle_start(DateTime t, const QString& timeframe) {
-    return replay_candle_start_of_length(t, kept_candle_length(timeframe));
+    return replay_candle_start_of_length(t, replay_candle_length_micros(timeframe));
 }
 
 long long pause_minutes_of(const QString& timeframe) { return timeframe_minutes(timeframe).value_or(1); }
