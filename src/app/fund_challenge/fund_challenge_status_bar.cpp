@@ -4,6 +4,7 @@
 #include "app/fund_challenge/fund_challenge_status_bar.h"
 
 #include "app/fund_challenge/hud_widgets.h"
+#include "platform/base/core_log.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -180,6 +181,7 @@ void FundChallengeStatusBar::set_active(bool active) {
         refresh(true);
     } catch (const std::exception&) {
         // Shown and ticking already; the next tick runs the whole refresh again.
+        log_caught_failure("FundChallengeStatusBar::set_active (first refresh)");
     }
 }
 
@@ -235,6 +237,7 @@ void FundChallengeStatusBar::mousePressEvent(QMouseEvent* event) {
         app->show_fund_challenge_info();
     } catch (const std::exception&) {
         // The dialog's opener reports its own problems.
+        log_caught_failure("FundChallengeStatusBar::mousePressEvent (opening the info dialog)");
     }
     event->accept();
 }

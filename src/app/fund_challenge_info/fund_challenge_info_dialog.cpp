@@ -6,6 +6,7 @@
 #include "app/fund_challenge/challenge_history.h"
 #include "app/fund_challenge/equity_chart_widget.h"
 #include "app/fund_challenge_info/fund_info_format.h"
+#include "platform/base/core_log.h"
 #include "platform/icons/icon_font.h"
 #include "platform/ini/ini_file.h"
 #include "support/datetime_parser.h"
@@ -490,6 +491,7 @@ std::vector<FundHistoryRow> FundChallengeInfoDialog::history_rows(const ini::Ini
                 keyed.push_back(std::move(item));
             } catch (const std::exception&) {
                 // An entry that cannot be read is left out; the others still show.
+                log_caught_failure("FundChallengeInfoDialog::history_rows (one history entry)");
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_training_indicators_p.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/icons/icon_font.h"
 #include "support/themes.h"
@@ -222,6 +223,7 @@ void VavororeZiz::_apply_account_bar_theme() {
             if (!pixmap.isNull()) icon->setPixmap(pixmap);
         } catch (...) {
             // The icon keeps its previous pixmap; the other frames are still styled.
+            log_caught_failure("VavororeZiz::_apply_account_bar_theme (card icon)");
         }
     }
     const QString lot = lot_button_sheet(p);

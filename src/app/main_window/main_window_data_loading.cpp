@@ -11,6 +11,7 @@
 #include "data/tick_source.h"
 #include "persistence/app_config.h"
 #include "persistence/constants.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/frame/parquet.h"
 #include "platform/ini/ini_text.h"
@@ -220,6 +221,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         save_workspace_v2(true, true);
         save_symbol_state_for_current_file(true);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_switch_to_data_path (saving the current file's state)");
     }
     // 11-13. Reset, name the new file, start its load.
     reset_app();
@@ -371,6 +373,7 @@ void VavororeZiz::reset_app() {
                     try {
                         chart->reset();
                     } catch (...) {
+                        log_caught_failure("VavororeZiz::reset_app (resetting a chart)");
                     }
                 }
                 mdi_area->removeSubWindow(window);
@@ -385,6 +388,7 @@ void VavororeZiz::reset_app() {
         release_free_memory();
     } catch (...) {
         // The reset ends where it failed; the caller goes on as after a whole reset.
+        log_caught_failure("VavororeZiz::reset_app");
     }
     is_resetting = false;
 }
@@ -552,6 +556,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
             _restore_file_combo_to_current_source();
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::handle_file_load_result (dataset mark and selector)");
     }
 
     // 19-21. The notice, the hand-over to the restore, the strict display.

@@ -2,6 +2,7 @@
 // column menu on its header and the row menu that jumps the replay to a trade's close.
 
 #include "app/main_window/main_window_p.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "reports/history_rows.h"
 #include "support/themes.h"
@@ -230,6 +231,7 @@ void VavororeZiz::update_history_table(bool force) {
         // Stored only now: a rebuild that failed is tried again by the next call.
         _last_history_total = total;
     } catch (...) {
+        log_caught_failure("VavororeZiz::update_history_table");
     }
     // The statistics shown beside the history follow it, a switch to another file's account
     // included; a hidden tab computes them when it is shown.

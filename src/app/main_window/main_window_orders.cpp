@@ -4,6 +4,7 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "orders/order_dialog.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -168,6 +169,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
                 slider_guard->setValue(window_guard ? window_guard->_speed_within_cap(*old_slider_speed) : *old_slider_speed);
             chart_guard->apply_speed(speed);
         } catch (...) {
+            log_caught_failure("VavororeZiz::open_order_with_sl_tp (restoring the replay speed)");
         }
     };
 
@@ -219,6 +221,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
             _sync_trading_quotes_from_master_chart();
             if (chart_guard) chart_guard->update_close_price_line();
         } catch (...) {
+            log_caught_failure("VavororeZiz::open_order_with_sl_tp (quotes and close line)");
         }
         dialog->deleteLater();
     });

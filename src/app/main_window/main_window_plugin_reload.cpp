@@ -8,6 +8,7 @@
 #include "indicators/plugins/plugin_files.h"
 #include "indicators/plugins/plugin_registry.h"
 #include "indicators/plugins/ui/plugin_indicator_manager.h"
+#include "platform/base/core_log.h"
 #include "support/ui_text.h"
 
 #include <QComboBox>
@@ -97,6 +98,7 @@ void VavororeZiz::_refresh_external_slot_ui() {
     try {
         _refresh_external_indicator_combo();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_refresh_external_slot_ui");
     }
 }
 
@@ -174,6 +176,7 @@ std::shared_ptr<void> VavororeZiz::reload_external_indicators(bool show_message)
         try {
             chart->update_plot();
         } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::reload_external_indicators (redrawing a chart)");
         }
     }
     _reset_external_indicator_watcher_paths();
@@ -230,6 +233,7 @@ void VavororeZiz::_setup_external_indicator_watcher() {
                 [this](const QString&) { _schedule_external_indicator_reload(); });
         _reset_external_indicator_watcher_paths();
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_setup_external_indicator_watcher");
     }
 }
 
@@ -258,6 +262,7 @@ void VavororeZiz::_reset_external_indicator_watcher_paths() {
             if (QFileInfo::exists(path) && seen.insert(path).second) kept << path;
         if (!kept.isEmpty()) watcher->addPaths(kept);
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_reset_external_indicator_watcher_paths");
     }
 }
 
@@ -272,6 +277,7 @@ void VavororeZiz::_auto_reload_external_indicators() {
     try {
         reload_external_indicators(false);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_auto_reload_external_indicators");
     }
 }
 

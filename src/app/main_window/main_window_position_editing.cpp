@@ -8,6 +8,7 @@
 #include "app/positions/sl_tp_dialog.h"
 #include "app/positions/trailing_dialog.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
@@ -126,6 +127,7 @@ double VavororeZiz::_position_equity_base() {
         for (const UnrealizedRow& row : trading_system->calculate_unrealized_profit()) net += row.net_profit.value_or(0.0);
         base += net;
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_position_equity_base (open profit)");
     }
     return base;
 }

@@ -9,6 +9,7 @@
 #include "chart/chart_widget.h"
 #include "chart/sl_tp_lines.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "trading/currency_converter.h"
@@ -224,6 +225,7 @@ void VavororeZiz::refresh_all_tables_and_stats() {
         update_positions_table();
         update_equity_label();
     } catch (...) {
+        log_caught_failure("VavororeZiz::refresh_all_tables_and_stats");
     }
 }
 
@@ -311,6 +313,7 @@ void VavororeZiz::update_positions_table() {
         if (can_value) last_unrealized.reset();
     } catch (const std::exception&) {
         // A refresh that fails keeps the cells it wrote; the next one starts afresh.
+        log_caught_failure("VavororeZiz::update_positions_table");
     }
     table->blockSignals(false);
     table->setUpdatesEnabled(true);

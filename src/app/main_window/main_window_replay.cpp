@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
@@ -133,6 +134,7 @@ void VavororeZiz::_safe_start_backtest_after_jump() {
     try {
         _safe_start_backtest();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_safe_start_backtest_after_jump");
     }
 }
 
@@ -164,6 +166,7 @@ void VavororeZiz::sync_backtest() {
             if (t && offset != 0) t = *t + std::chrono::minutes(offset);
             follower->advance_backtest(t, master_speed);
         } catch (...) {
+            log_caught_failure("VavororeZiz::sync_backtest (a follower's step)");
         }
     }
     if (_ui_batch_scheduled) return;
@@ -227,6 +230,7 @@ void VavororeZiz::_handle_training_replay_end() {
             if (equity_update_timer) equity_update_timer->stop();
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_handle_training_replay_end (pausing)");
     }
     training_replay_lock_active = false;
     training_replay_lock_symbol.clear();
@@ -307,6 +311,7 @@ void VavororeZiz::_save_training_replay_lock_state() {
         config->set(SETTINGS, QStringLiteral("training_replay_lock_anchor"), training_replay_lock_anchor);
         save_config();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_save_training_replay_lock_state");
     }
 }
 

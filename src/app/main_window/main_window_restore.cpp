@@ -214,6 +214,7 @@ void VavororeZiz::restore_after_load() {
         try {
             if (start_date_edit) anchor = TimeUtils::normalize_time(start_date_edit->dateTime());
         } catch (...) {
+            log_caught_failure("VavororeZiz::restore_after_load (anchor from the start date box)");
         }
         if (!anchor) anchor = last_frame_time(data_processor->data);
     }

@@ -124,6 +124,7 @@ void VavororeZiz::load_ui_column_config() {
         apply(history_table, "history_columns_visible");
     } catch (...) {
         // The columns keep the state they reached; nothing is shown for stored values.
+        log_caught_failure("VavororeZiz::load_ui_column_config");
     }
 }
 

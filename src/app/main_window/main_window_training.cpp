@@ -10,6 +10,7 @@
 #include "app/main_window/main_window_training_p.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "settings/settings_dialog.h"
 #include "support/clock.h"
@@ -218,6 +219,7 @@ void VavororeZiz::toggle_training_mode(const QString& mode, bool from_timer) {
     try {
         _update_training_manager_button();
     } catch (...) {
+        log_caught_failure("VavororeZiz::toggle_training_mode (practice centre button)");
     }
 }
 

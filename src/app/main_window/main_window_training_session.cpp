@@ -6,6 +6,7 @@
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/frame/frame.h"
 #include "support/clock.h"
@@ -331,6 +332,7 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
                 try {
                     if (chart && chart->is_backtest_running) chart->pause_backtest();
                 } catch (...) {
+                    log_caught_failure("VavororeZiz::jump_to_random_day (pausing a chart)");
                 }
             }
             show_play_icon(*this);
@@ -413,6 +415,7 @@ void VavororeZiz::_continue_after_pause(const std::function<void()>& finish) {
                 start_date_edit->setDateTime(TimeUtils::to_qdatetime(new_start));
                 QApplication::processEvents();
             } catch (...) {
+                log_caught_failure("VavororeZiz::_continue_after_pause (start date box)");
             }
         }
         if (charts.empty()) return finish();

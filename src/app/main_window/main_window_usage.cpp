@@ -49,6 +49,7 @@ void VavororeZiz::_register_session_trade_open(const PositionRecord& pos) {
         _mark_session_mode_activity(mode);
     } catch (...) {
         // an order never fails because of the usage bookkeeping
+        log_caught_failure("VavororeZiz::_register_session_trade_open");
     }
 }
 
@@ -61,6 +62,7 @@ void VavororeZiz::_register_session_trade_close(ClosedTradeRecord& trade) {
         _mark_session_mode_activity(mode);
     } catch (...) {
         // a close is never undone by the usage bookkeeping
+        log_caught_failure("VavororeZiz::_register_session_trade_close");
     }
 }
 

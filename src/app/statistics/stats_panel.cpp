@@ -1,6 +1,7 @@
 #include "app/statistics/stats_panel.h"
 
 #include "app/statistics/equity_curve.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/ui_report_text.h"
@@ -564,8 +565,10 @@ void update_stats(const StatsPanelView& view, StatsPanelHost& host, bool force, 
                 add_equity_curve_rows(table, trades ? *trades : no_trades, funding ? *funding : no_funding,
                                       analyze_fund, *kept, fmt);
             } catch (...) {
+                log_caught_failure("update_stats (equity curve rows)");
             }
         } catch (...) {
+            log_caught_failure("update_stats (equity curve)");
         }
         table->setSortingEnabled(false);
         table->setUpdatesEnabled(true);

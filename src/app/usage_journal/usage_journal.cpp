@@ -3,6 +3,7 @@
 #include "app/level_status/level_snapshot.h"
 #include "persistence/file_write.h"
 #include "persistence/workspace_file.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/desktop/desktop_paths.h"
@@ -365,8 +366,9 @@ GlobalTradeBaseline preload_global_trade_summary(const QString& user_dir,
                     seen_open.insert(fp);
                 }
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // what the file added before the failure stays
+            if (report) report(QStringLiteral("skipped the rest of %1: %2").arg(info.fileName(), QString::fromUtf8(e.what())));
         }
     }
     // An order open in one file and closed in a later one is in both sets: it counts once.
@@ -395,6 +397,7 @@ QString usage_money_text(const CurrencyConverter* converter, double amount_usd) 
         try {
             return converter->format(amount_usd, {}, true);
         } catch (...) {
+            log_caught_failure("usage_money_text");
         }
     }
     return signed_fixed_point_text(amount_usd, 2);
@@ -442,6 +445,7 @@ QString practice_mode_key(const PracticeModeInputs& in) {
                 return QStringLiteral("challenge");
         } catch (const Error&) {
             // a value that is no boolean word leaves the decision to the later rules
+            log_caught_failure("practice_mode_key (challenge setting)");
         }
     }
     if (in.level_based_training) return QStringLiteral("level");
