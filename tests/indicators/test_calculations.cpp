@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <utility>
 
 namespace tessaro::indicators {
@@ -172,6 +173,32 @@ TEST(Calculations, CciAndAdxWarmUps) {
     EXPECT_GT(*adx[9], 0.0);
     for (const auto& v : adx) EXPECT_LE(*v, 100.0);
     for (const auto& v : values_of(IC::_adx(*wave(9).frame(), 5))) EXPECT_EQ(v, 0.0);  // too short
+}
+
+// Where high = low = close over the window of the mean and of its deviation, CCI is exactly 0,
+// whatever came before: neither a spike nor a long history leaves anything in the means that the
+// 1e-10 of the divisor would magnify.
+TEST(Calculations, CciIsZeroOverFlatBarsAfterAnyHistory) {
+    std::mt19937 rng(3);
+    std::normal_distribution<double> step(0, 1);
+    std::vector<double> walk;
+    for (double p = 2000; walk.size() < 300'000; p += step(rng)) walk.push_back(p);
+    const std::pair<const char*, std::vector<double>> histories[] = {
+        {"a spike", {2000.37, 2000.41, 2000.29, 987654.32, 2000.33}},
+        {"a larger spike", {2000.37, 2000.41, 2000.29, 98765432.1, 2000.33}},
+        {"a long walk", walk},
+    };
+    for (const auto& [name, history] : histories) {
+        for (int period : {2, 20}) {
+            Bars b;
+            b.float64 = true;
+            b.close = history;
+            b.close.insert(b.close.end(), size_t(2 * period + 10), 2000.35);
+            const auto cci = values_of(IC::_cci(*b.frame(), period));
+            for (size_t i = history.size() + 2 * size_t(period) - 2; i < cci.size(); ++i)
+                ASSERT_EQ(cci[i], 0.0) << name << ", CCI(" << period << "), row " << i;
+        }
+    }
 }
 
 TEST(Calculations, SupertrendIsCausalAndFollowsTheTrend) {
