@@ -2,6 +2,7 @@
 // the formulas the header fixes.
 
 #include "bar_fixtures.h"
+#include "common/flat_run_histories.h"
 #include "demo_bars.h"
 #include "indicators/calculations.h"
 #include "platform/base/error.h"
@@ -10,7 +11,6 @@
 
 #include <cmath>
 #include <functional>
-#include <random>
 #include <utility>
 
 namespace tessaro::indicators {
@@ -204,16 +204,7 @@ TEST(Calculations, CciAndAdxWarmUps) {
 // whatever came before: neither a spike nor a long history leaves anything in the means that the
 // 1e-10 of the divisor would magnify.
 TEST(Calculations, CciIsZeroOverFlatBarsAfterAnyHistory) {
-    std::mt19937 rng(3);
-    std::normal_distribution<double> step(0, 1);
-    std::vector<double> walk;
-    for (double p = 2000; walk.size() < 300'000; p += step(rng)) walk.push_back(p);
-    const std::pair<const char*, std::vector<double>> histories[] = {
-        {"a spike", {2000.37, 2000.41, 2000.29, 987654.32, 2000.33}},
-        {"a larger spike", {2000.37, 2000.41, 2000.29, 98765432.1, 2000.33}},
-        {"a long walk", walk},
-    };
-    for (const auto& [name, history] : histories) {
+    for (const auto& [name, history] : test::histories_before_a_flat_run()) {
         for (int period : {2, 20}) {
             Bars b;
             b.float64 = true;
@@ -270,14 +261,17 @@ TEST(Calculations, PivotLevels) {
     b.low = {100, 95, 105, 1, 1, 1, 1, 1, 1, 1, 1};
     b.close = {105, 110, 112, 1, 1, 1, 1, 1, 1, 1, 1};
     const double H = 120, L = 95, C = 112, PP = (H + L + C) / 3;
-    const PivotLevels classic = IC::_pivot_points(*b.frame(), "Classic", "Daily");
-    const PivotLevels want = {
-        {"PP", PP},         {"R1", 2 * PP - L},   {"R2", PP + (H - L)},    {"R3", H + 2 * (PP - L)},
-        {"S1", 2 * PP - H}, {"S2", PP - (H - L)}, {"S3", L - 2 * (H - PP)}};
-    ASSERT_EQ(classic.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(classic[i].first, want[i].first);
-        EXPECT_NEAR(classic[i].second, want[i].second, 1e-9) << want[i].first;
+    // Woodie weighs the close twice and takes the Classic formulas from its own PP.
+    for (const auto& [type, pp] : {std::pair{"Classic", PP}, std::pair{"Woodie", (H + L + 2 * C) / 4}}) {
+        const PivotLevels got = IC::_pivot_points(*b.frame(), type, "Daily");
+        const PivotLevels want = {
+            {"PP", pp},         {"R1", 2 * pp - L},   {"R2", pp + (H - L)},    {"R3", H + 2 * (pp - L)},
+            {"S1", 2 * pp - H}, {"S2", pp - (H - L)}, {"S3", L - 2 * (H - pp)}};
+        ASSERT_EQ(got.size(), want.size()) << type;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].first, want[i].first) << type;
+            EXPECT_NEAR(got[i].second, want[i].second, 1e-9) << type << " " << want[i].first;
+        }
     }
     const PivotLevels cam = IC::_pivot_points(*b.frame(), "Camarilla", "Daily");
     std::vector<std::string> keys;
@@ -286,18 +280,6 @@ TEST(Calculations, PivotLevels) {
     EXPECT_NEAR(cam[4].second, C + (H - L) * 1.1 / 2, 1e-9);
     const PivotLevels fib = IC::_pivot_points(*b.frame(), "Fibonacci", "Daily");
     EXPECT_NEAR(fib[2].second, PP + 0.618 * (H - L), 1e-9);
-    // Woodie weighs the close twice and takes the Classic formulas from its own PP.
-    const double WP = (H + L + 2 * C) / 4;
-    const PivotLevels woodie = IC::_pivot_points(*b.frame(), "Woodie", "Daily");
-    const PivotLevels want_woodie = {
-        {"PP", WP},         {"R1", 2 * WP - L},   {"R2", WP + (H - L)},    {"R3", H + 2 * (WP - L)},
-        {"S1", 2 * WP - H}, {"S2", WP - (H - L)}, {"S3", L - 2 * (H - WP)}};
-    ASSERT_EQ(woodie.size(), want_woodie.size());
-    for (size_t i = 0; i < want_woodie.size(); ++i) {
-        EXPECT_EQ(woodie[i].first, want_woodie[i].first);
-        EXPECT_NEAR(woodie[i].second, want_woodie[i].second, 1e-9) << want_woodie[i].first;
-    }
-
     // Friday's week precedes Monday's; both days lie in March, so no earlier month has rows. A
     // frame under 10 rows or without times has no levels either.
     EXPECT_EQ(IC::_pivot_points(*b.frame(), "Classic", "Weekly").size(), 7u);

@@ -1,6 +1,7 @@
 // Rolling windows, the exponential mean, shifts, day keys and binning, with missing values kept
 // apart from NaN.
 
+#include "common/flat_run_histories.h"
 #include "platform/base/error.h"
 #include "platform/frame/series_ops.h"
 #include "platform/frame/series_steps.h"
@@ -111,17 +112,8 @@ TEST(SeriesOps, InfinitiesInAWindow) {
 // A window of equal values after any history: its mean is that value and its deviation 0,
 // exactly, however long or wild the history before it.
 TEST(SeriesOps, AWindowOfEqualValuesHasItsValueAsMeanAndNoDeviation) {
-    std::mt19937 rng(11);
-    std::normal_distribution<double> step(0, 1);
-    std::vector<double> walk;
-    for (double p = 2000; walk.size() < 300'000; p += step(rng)) walk.push_back(p);
-    const std::pair<const char*, std::vector<double>> histories[] = {
-        {"a spike", {2000.37, 2000.41, 2000.29, 987654.32, 2000.33}},
-        {"a larger spike", {2000.37, 2000.41, 2000.29, 98765432.1, 2000.33}},
-        {"a long walk", walk},
-    };
     constexpr double FLAT = 2000.35;
-    for (const auto& [name, history] : histories) {
+    for (const auto& [name, history] : test::histories_before_a_flat_run()) {
         for (int64_t window : {2, 3, 20}) {
             std::vector<double> values = history;
             values.insert(values.end(), size_t(2 * window + 12), FLAT);
