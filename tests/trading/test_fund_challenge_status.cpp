@@ -203,8 +203,7 @@ TEST(FundStatus, TheTagInTheJoinedNotes) {
 TEST(FundStatus, EveryOpenPositionAddsItsFloatingProfit) {
     ChallengeDesk desk;
     desk.engine.floating_rows.reset();
-    desk.engine.latest_bid = 2010.0;
-    desk.engine.latest_ask = 2010.0;
+    desk.trading.desk.set_quote(2010.0, 2010.0);
     PositionRecord tagged;
     tagged.status = QStringLiteral("open");
     tagged.type = QStringLiteral("buy");
