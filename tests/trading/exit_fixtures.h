@@ -97,14 +97,14 @@ inline PositionRecord exit_position(const char* type, double price, double lot =
     return pos;
 }
 
-// An XAUUSD account of 10 000 USD with a main window, one chart and a sound service, a pinned
-// clock and fills without slippage.
+// An account of 10 000 USD (XAUUSD unless told) with a main window, one chart and a sound
+// service, a pinned clock and fills without slippage.
 struct ExitDesk {
-    explicit ExitDesk(bool with_main_window = true) {
+    explicit ExitDesk(bool with_main_window = true, const char* symbol = "XAUUSD") {
         host.sound_service = &sound;
         host.chart_list = {&chart};
         trading = std::make_unique<TradingDesk>(
-            std::make_unique<ExitEngine>(QStringLiteral("XAUUSD"), nullptr, with_main_window ? &host : nullptr));
+            std::make_unique<ExitEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr));
         engine = static_cast<ExitEngine*>(&trading->engine());
         host.engine = engine;
         engine->account_balance = 10000;
