@@ -44,16 +44,23 @@ TEST_F(CaughtFailureLog, EachTypeOfExceptionGivesItsKindAndText) {
         std::exception_ptr error;
         const char* line;
     };
+        const char* text;  // the text alone, as a message to the trader quotes it
+    };
     const Case cases[] = {
         {"error", thrown(Error(QString::fromUtf8("Không ghi được tệp"))),
-         "[Tessaro core] save failed: Error: Không ghi được tệp\n"},
-        {"std", thrown(std::out_of_range("index 7")), "[Tessaro core] save failed: out_of_range: index 7\n"},
-        {"unknown", thrown(Odd{}), "[Tessaro core] save failed: unknown: an exception of unknown type\n"},
-        {"int", thrown(42), ""},  // the same kind and text as the previous row: nothing more
+         "[Tessaro core] save failed: Error: Không ghi được tệp\n", "Không ghi được tệp"},
+        {"std", thrown(std::out_of_range("index 7")), "[Tessaro core] save failed: out_of_range: index 7\n",
+         "index 7"},
+        {"unknown", thrown(Odd{}), "[Tessaro core] save failed: unknown: an exception of unknown type\n",
+         "unknown error"},
+        {"int", thrown(42), "", "unknown error"},  // the same kind and text as the previous row: nothing more
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(logged([&] { log_caught_failure("save", c.error); }), c.line) << c.name;
+        EXPECT_EQ(failure_text(c.error), QString::fromUtf8(c.text)) << c.name;
+    }
     EXPECT_EQ(describe_failure(nullptr).text, "no exception");
+    EXPECT_EQ(failure_text(nullptr), "unknown error");
 }
 
 TEST_F(CaughtFailureLog, OnceForEachMemberAndFailure) {

@@ -192,6 +192,7 @@ const std::optional<FundChallengeMetrics>& FundChallengeStatusBar::_metrics(bool
         try {
             _cached_metrics = app->fund_challenge_metrics();
         } catch (const std::exception&) {
+            log_caught_failure("FundChallengeStatusBar::_metrics");
             _cached_metrics.reset();
         }
         _last_metrics_ts = now;
@@ -211,6 +212,7 @@ QString FundChallengeStatusBar::_fmt_money(double value_usd, bool signed_) const
         const CurrencyConverter own(app->config());
         return own.format(value_usd, {}, signed_);
     } catch (const std::exception&) {
+        log_caught_failure("FundChallengeStatusBar::_fmt_money");
         return QStringLiteral("0");
     }
 }

@@ -94,6 +94,7 @@ FundChallengeInfoDialog::FundChallengeInfoDialog(QWidget* parent, FundChallengeI
         try {
             _theme_name = config->get(QStringLiteral("Settings"), QStringLiteral("theme"), _theme_name);
         } catch (const std::exception&) {
+            log_caught_failure("FundChallengeInfoDialog (theme setting)");
             _theme_name = QStringLiteral("Midnight");
         }
     }
@@ -257,6 +258,7 @@ QString FundChallengeInfoDialog::_fmt_money(std::optional<double> value_usd, boo
         const double amount = value_usd.value_or(0.0);
         return _converter()->format(amount, {}, signed_);
     } catch (const std::exception&) {
+        log_caught_failure("FundChallengeInfoDialog::_fmt_money");
         return QStringLiteral("0");
     }
 }

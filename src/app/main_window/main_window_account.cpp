@@ -128,6 +128,7 @@ void VavororeZiz::update_equity_label() {
         if (current_time && !charts.empty()) info->current_time = *current_time;
         trading_system->last_equity_info = std::move(info);
     } catch (...) {
+        log_caught_failure("VavororeZiz::update_equity_label");
         for (QLabel* label : {initial_capital_label, account_equity_value, account_change_value, account_open_pl_value,
                               account_margin_value, account_ml_value, account_change_pct})
             if (label) label->setText(dash());

@@ -167,6 +167,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             log_caught_failure("VavororeZiz::refresh_chart_instantly (position lines)");
         }
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::refresh_chart_instantly (replacing the chart)");
         w.show_popup(ui_text(QStringLiteral("Lỗi refresh biểu đồ:\n") + QString::fromUtf8(e.what())));
         w.current_mode.reset();
     }
@@ -197,6 +198,7 @@ frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* 
         }
         return recut_with_partial_bar(bars, *arrays, *bar_start, *end);
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_fast_resample_existing_chart_to_time");
         return nullptr;
     }
 }
@@ -283,6 +285,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
                 drop_tick_caches(charts, false);
             }
         } catch (...) {
+            log_caught_failure("VavororeZiz::refresh_chart_instantly (data window)");
             data_window_changed = false;
         }
     }
@@ -328,6 +331,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
         }
         p.resampled_data = bars;
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::refresh_chart_instantly (processing the data)");
         master_time = previous_master_time;
         show_popup(ui_text(QStringLiteral("Lỗi xử lý dữ liệu: ") + QString::fromUtf8(e.what())));
         return;

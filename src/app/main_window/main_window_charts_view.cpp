@@ -53,6 +53,7 @@ void VavororeZiz::_snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y)
                 const TimeArray times = time_array_of(data->column("datetime"));
                 anchor = anchor_bar_index(times.values.span(), times.unit, current_time);
             } catch (const std::exception&) {
+                log_caught_failure("VavororeZiz::_snap_chart_to_replay_anchor");
                 anchor = data->height() - 1;
             }
         }

@@ -20,7 +20,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <iostream>
 
 namespace tessaro {
 
@@ -86,11 +85,8 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         std::pair<bool, QVariantMap> review{true, {}};
         try {
             review = _show_exit_quick_review(replay_running);
-        } catch (const std::exception& e) {
-            std::cerr << "[Tessaro core] exit review failed, closing with the saves: " << e.what() << std::endl;
-            review = {true, {}};
         } catch (...) {
-            std::cerr << "[Tessaro core] exit review failed, closing with the saves" << std::endl;
+            log_caught_failure("VavororeZiz::closeEvent (exit review; closing with the saves)");
             review = {true, {}};
         }
         if (!review.first) {

@@ -144,6 +144,7 @@ void VavororeZiz::download_file() {
         }
         show_popup(ui_text(QStringLiteral("Đã thêm dữ liệu: ") + ui_data(dest_name)));
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::download_file");
         show_popup(ui_text(QStringLiteral("❌ Lỗi khi thêm dữ liệu: ") + QString::fromUtf8(e.what())));
     }
 }

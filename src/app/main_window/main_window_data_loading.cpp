@@ -125,6 +125,7 @@ void VavororeZiz::on_file_selected(const QString& selected_text) {
             on_disk = info.isFile() && parts.exists() &&
                       !parts.entryList({QStringLiteral("*.parquet")}, QDir::Files).isEmpty();
         } catch (...) {
+            log_caught_failure("VavororeZiz::on_file_selected (file on disk)");
             on_disk = false;
         }
         if (on_disk)
@@ -158,6 +159,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         try {
             (void)frame::parquet::Reader::open(file_path.toStdString());
         } catch (const std::exception& e) {
+            log_caught_failure("VavororeZiz::_switch_to_data_path (opening the file)");
             const Error* error = dynamic_cast<const Error*>(&e);
             const QString text = error ? error->message() : QString::fromUtf8(e.what());
             show_popup(ui_text(QStringLiteral("Không thể truy cập file Parquet ") + ui_data(file_path) + QStringLiteral(": ") + text));
@@ -176,8 +178,10 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
                     problem = QStringLiteral("chưa có data parts");
             }
         } catch (const Error& e) {
+            log_caught_failure("VavororeZiz::_switch_to_data_path (dataset)");
             problem = e.message();
         } catch (const std::exception& e) {
+            log_caught_failure("VavororeZiz::_switch_to_data_path (dataset)");
             problem = QString::fromUtf8(e.what());
         }
         if (!problem.isEmpty()) {
@@ -236,6 +240,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     try {
         tplus2 = config->getboolean(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"), false);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_switch_to_data_path (T+2 setting)");
         tplus2 = false;
     }
     if (is_vn_stock != tplus2) {
@@ -481,6 +486,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
         data_processor->set_tick_array_cache(data, loader ? loader->tick_arrays : nullptr);
         data_processor->configure_from_loader(loader, data);
     } catch (...) {
+        log_caught_failure("VavororeZiz::handle_file_load_result (tick cache)");
         data_processor->set_tick_array_cache(data, nullptr);
         data_processor->min_date = min_dt;
         data_processor->max_date = max_dt;

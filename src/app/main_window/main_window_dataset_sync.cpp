@@ -44,6 +44,7 @@ bool earlier(const DatasetTime& a, const DatasetTime& b) {
     try {
         return compare_dataset_times(a, b) < 0;
     } catch (const Error&) {
+        log_caught_failure("dataset sync (comparing part times)");
         return false;
     }
 }

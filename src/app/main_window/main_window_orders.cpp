@@ -68,6 +68,7 @@ double total_equity_usd(TradingSystem& ts) {
     try {
         for (const UnrealizedRow& row : ts.calculate_unrealized_profit()) total += row.net_profit.value_or(0.0);
     } catch (...) {
+        log_caught_failure("order dialog (total equity)");
         return ts.account_balance;
     }
     return total;
@@ -154,6 +155,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
             }
             chart->apply_speed(order_speed);
         } catch (...) {
+            log_caught_failure("VavororeZiz::open_order_with_sl_tp (replay speed)");
             chart->apply_speed(ORDER_SPEED);
         }
     }

@@ -131,6 +131,7 @@ void VavororeZiz::on_select_indicator(const QString& indicator) {
             }
         }
     } catch (const std::exception& error) {
+        log_caught_failure("VavororeZiz::on_select_indicator");
         // The plug-in add names its own failure; anything else is said once here.
         show_popup(QString::fromUtf8("Không thể thêm chỉ báo: ") + QString::fromUtf8(error.what()));
     }
@@ -170,6 +171,7 @@ std::shared_ptr<void> VavororeZiz::reload_external_indicators(bool show_message)
                 else if (!failure.isEmpty())
                     manager->_set_external_error(*record, failure);
             } catch (const std::exception& error) {
+                log_caught_failure("VavororeZiz::reload_external_indicators");
                 manager->_set_external_error(*record, error);
             }
         }

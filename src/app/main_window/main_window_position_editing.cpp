@@ -250,6 +250,7 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
         outcome = dialog.trailing_checkbox->isChecked() ? ts.enable_trailing_sl(*now, dialog.distance_usd())
                                                         : ts.disable_trailing_sl(*now);
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::show_trailing_sl_dialog");
         refuse(QString::fromUtf8(e.what()));
         return;
     }

@@ -137,6 +137,7 @@ bool one_click_closes(const ini::IniFile* config) {
     try {
         return config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
     } catch (const std::exception&) {
+        log_caught_failure("one-click close setting");
         return false;
     }
 }
@@ -202,6 +203,7 @@ QString VavororeZiz::format_money(double value_usd, int decimals) const {
         if (converter->decimals_for() > 0 && decimals > 2) override_ = decimals;
         return converter->format(value_usd, {}, false, false, override_);
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::format_money");
         return converter->format(0.0);
     }
 }
@@ -557,6 +559,7 @@ void VavororeZiz::close_position_at_index(int index) {
         try {
             result = chart_close(idx, note);
         } catch (const std::exception& e) {
+            log_caught_failure("VavororeZiz::close_position_at_index");
             result = ActionResult::failure(QString::fromUtf8(e.what()));
         }
         if (!result.ok) {
@@ -639,6 +642,7 @@ void VavororeZiz::close_all_positions() {
         update_equity_label();
         master->update_plot();
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::close_all_positions");
         restore.reset();
         show_popup(ui_text("Lỗi khi đóng toàn bộ vị thế: ") + QString::fromUtf8(e.what()));
     }
@@ -679,6 +683,7 @@ void VavororeZiz::cancel_pending_order(int idx) {
         emit master->status_update(ui_text("Đã hủy lệnh chờ."));
         update_positions_table();
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::cancel_pending_order");
         const QString message = ui_text("Lỗi khi hủy lệnh chờ: ") + QString::fromUtf8(e.what());
         emit master->status_update(message);
         show_popup(message);

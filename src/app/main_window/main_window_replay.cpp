@@ -252,6 +252,7 @@ QString VavororeZiz::_fund_challenge_current_source_path() const {
     try {
         return desktop::resolve_path(*file);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_fund_challenge_current_source_path");
         return *file;
     }
 }
@@ -261,6 +262,7 @@ QString VavororeZiz::_fund_challenge_locked_source_path() const {
         if (!config) return QString();
         return config->value(FUND_CHALLENGE, QStringLiteral("locked_source")).value_or(QString()).trimmed();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_fund_challenge_locked_source_path");
         return QString();
     }
 }
@@ -275,6 +277,7 @@ bool VavororeZiz::_fund_challenge_source_matches(const QString& path) const {
     try {
         return desktop::resolve_path(path).compare(locked, rule) == 0;
     } catch (...) {
+        log_caught_failure("VavororeZiz::_fund_challenge_source_matches");
         return path.compare(locked, rule) == 0;
     }
 }

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "support/clock.h"
 #include "support/themes.h"
 #include "support/time_utils.h"
@@ -130,6 +131,7 @@ void VavororeZiz::_sync_speed_slider_enabled() {
             locked = until && now && *now < *until && reason &&
                      (*reason == QLatin1String("margin_call") || *reason == QLatin1String("limit"));
         } catch (...) {
+            log_caught_failure("VavororeZiz::_sync_speed_slider_enabled");
             locked = false;
         }
     }

@@ -46,6 +46,7 @@ bool thread_running(QThread* thread) {
     try {
         return thread && thread->isRunning();
     } catch (...) {
+        log_caught_failure("thread state");
         return false;
     }
 }
@@ -105,6 +106,7 @@ std::pair<std::optional<DateTime>, double> VavororeZiz::_choose_fund_challenge_r
             if (!data_max) data_max = hi;
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_choose_fund_challenge_random_anchor");
         return {std::nullopt, 0.0};
     }
     if (!data_min) return {std::nullopt, 0.0};

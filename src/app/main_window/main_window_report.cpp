@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "data/data_processor.h"
 #include "persistence/file_write.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
 #include "reports/master_report.h"
@@ -85,6 +86,7 @@ void VavororeZiz::show_trade_diagnosis() {
         replace_file_atomically(path, text.toUtf8());
         last_report_path = QFileInfo(path).absoluteFilePath();
     } catch (const std::exception& error) {
+        log_caught_failure("VavororeZiz::show_trade_diagnosis");
         _history_message(this, QStringLiteral("warning"), ui_text("Không tạo được báo cáo"),
                          ui_text(QString::fromStdString(error.what())));
         return;

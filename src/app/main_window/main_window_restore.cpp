@@ -150,6 +150,7 @@ void VavororeZiz::restore_after_load() {
                     if (saved_on != now_on) run->time_offset_hours = now_on ? VIETNAM_SHIFT_HOURS : -VIETNAM_SHIFT_HOURS;
                     if (anchor) anchor = shift_hours(*anchor, run->time_offset_hours);
                 } catch (...) {
+                    log_caught_failure("VavororeZiz::restore_after_load (saved anchor)");
                     anchor.reset();
                 }
             }

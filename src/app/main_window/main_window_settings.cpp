@@ -132,6 +132,7 @@ bool VavororeZiz::is_mini_lot_enabled() const {
     try {
         return config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("mini_lot_enabled"), false);
     } catch (...) {
+        log_caught_failure("VavororeZiz::is_mini_lot_enabled");
         return false;
     }
 }

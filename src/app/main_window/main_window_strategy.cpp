@@ -203,6 +203,7 @@ bool VavororeZiz::_apply_saved_strategy_config(const QString& strategy_name, con
         try {
             chart->trading_system->set_strategy(kind, current_config.get(), chart);
         } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::_apply_saved_strategy_config (a chart's engine)");
             success = false;
         }
     }
@@ -210,6 +211,7 @@ bool VavororeZiz::_apply_saved_strategy_config(const QString& strategy_name, con
         try {
             trading_system->set_strategy(kind, current_config.get(), nullptr);
         } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::_apply_saved_strategy_config (the engine)");
             success = false;
         }
     }

@@ -84,6 +84,7 @@ bool VavororeZiz::_reaction_entry_blocked_by_system() {
         const std::optional<DateTime> end = TimeUtils::normalize_time(trading_system->lock_until);
         return end && now < *end;
     } catch (...) {
+        log_caught_failure("VavororeZiz::_reaction_entry_blocked_by_system");
         return false;
     }
 }
@@ -97,6 +98,7 @@ bool VavororeZiz::_reaction_replay_hard_locked() {
         const QString& reason = *trading_system->lock_reason;
         return reason == QLatin1String("margin_call") || reason == QLatin1String("limit");
     } catch (...) {
+        log_caught_failure("VavororeZiz::_reaction_replay_hard_locked");
         return false;
     }
 }

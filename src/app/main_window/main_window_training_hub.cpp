@@ -113,6 +113,7 @@ void VavororeZiz::_start_fund_challenge_strict_later(bool randomize) {
         try {
             started = window->_activate_fund_challenge_strict_mode(randomize);
         } catch (...) {
+            log_caught_failure("VavororeZiz::_start_fund_challenge_strict_later");
             started = false;
             explained = false;
         }

@@ -45,6 +45,7 @@ void VavororeZiz::_sync_training_status_bars() {
         try {
             bar->set_active(challenge_on);
         } catch (...) {
+            log_caught_failure("VavororeZiz::_sync_training_status_bars (fund challenge bar)");
             bar->hide();
         }
     }

@@ -298,6 +298,7 @@ std::optional<DateTime> VavororeZiz::_choose_reaction_random_anchor() {
             if (!last) last = DateTime::from_micros(unit_to_micros(*hi, column.type().unit));
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_choose_reaction_random_anchor");
         return std::nullopt;
     }
     std::optional<QDate> current_day;
@@ -369,6 +370,7 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
         });
         return true;
     } catch (...) {
+        log_caught_failure("VavororeZiz::jump_to_random_day");
         if (internal_reaction) {
             _reaction_random_jump_pending = false;
             _safe_start_backtest();
@@ -422,6 +424,7 @@ void VavororeZiz::_continue_after_pause(const std::function<void()>& finish) {
         refresh_chart_instantly(PLAIN_REBUILD_MS, false, false);
         QTimer::singleShot(PLAIN_FINISH_MS, this, finish);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_continue_after_pause");
         finish();
     }
 }

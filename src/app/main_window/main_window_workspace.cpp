@@ -150,6 +150,7 @@ std::optional<QString> VavororeZiz::_workspace_path_for_file(const QString& file
     try {
         return state_file_for(*this, file_path, "workspaces", WORKSPACE_FILE_SUFFIX);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_workspace_path_for_file");
         return std::nullopt;
     }
 }
@@ -355,6 +356,7 @@ void VavororeZiz::_workspace_autosave_tick() {
             if (chart->_tv_nav_full_timer && chart->_tv_nav_full_timer->isActive()) return;
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_workspace_autosave_tick");
         return;
     }
     save_workspace_v2(false, false);

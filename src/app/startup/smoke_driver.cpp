@@ -8,6 +8,7 @@
 #include "app/onboarding/user_survey_dialog.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -81,6 +82,7 @@ std::string account_line(VavororeZiz& window) {
                       figures.total_equity, window.trading_system->trade_history.size());
         return line;
     } catch (const std::exception& error) {
+        log_caught_failure("smoke driver (account figures)");
         std::fprintf(stderr, "smoke: the account figures failed: %s\n", error.what());
         return {};
     }

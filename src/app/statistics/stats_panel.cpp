@@ -294,6 +294,7 @@ std::vector<StatsEntry> stats_entries(const PerformanceMetrics& metrics, const S
         try {
             value = row.get(reader);
         } catch (...) {
+            log_caught_failure("statistics (formatting a value)");
             value = DASH;
         }
         items.push_back({row.label, value});
@@ -523,9 +524,11 @@ void update_stats(const StatsPanelView& view, StatsPanelHost& host, bool force, 
         try {
             metrics = host.performance_metrics(filters);
         } catch (const Error& e) {
+            log_caught_failure("update_stats (metrics)");
             metrics = {};
             render_stats_cards(view, host, {}, e.message());
         } catch (const std::exception& e) {
+            log_caught_failure("update_stats (metrics)");
             metrics = {};
             render_stats_cards(view, host, {}, QString::fromUtf8(e.what()));
         }
@@ -573,6 +576,7 @@ void update_stats(const StatsPanelView& view, StatsPanelHost& host, bool force, 
         table->setSortingEnabled(false);
         table->setUpdatesEnabled(true);
     } catch (...) {
+        log_caught_failure("update_stats (filling the table)");
         // Nothing may cross the event loop; the table must be able to repaint.
         table->setSortingEnabled(false);
         table->setUpdatesEnabled(true);

@@ -71,6 +71,7 @@ bool fund_start_allowed(TrainingHubHost& app, QWidget* parent, QCheckBox* fund_c
     try {
         lock = app.is_fund_challenge_locked();
     } catch (...) {
+        log_caught_failure("training hub (fund challenge lock)");
         lock = {false, QString()};
     }
     if (lock.first) {
@@ -117,6 +118,7 @@ void TrainingManagerDialog::_apply() {
     try {
         app.save_config();
     } catch (const std::exception& error) {
+        log_caught_failure("TrainingManagerDialog::_apply");
         // The choices are in the settings object but not on disk: the hub stays open, so the
         // trader can try again or cancel, and nothing is reported as applied.
         prompt_service().warning(this, ui_text("Lỗi"),

@@ -137,6 +137,7 @@ UsageEntryFigures read_usage_entry(const std::string& entry_json) {
     try {
         doc = json::parse(entry_json);
     } catch (const Error&) {
+        log_caught_failure("read_usage_entry");
         return f;
     }
     if (!doc.IsObject() || doc.MemberCount() == 0) return f;
@@ -240,6 +241,7 @@ std::vector<std::string> load_usage_journal(const QString& path, DateTime now,
     try {
         doc = json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const Error& e) {
+        log_caught_failure("load_usage_journal (unreadable journal)");
         keep_aside(e.message());
         return {};
     }
@@ -336,6 +338,7 @@ GlobalTradeBaseline preload_global_trade_summary(const QString& user_dir,
             try {
                 doc = json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
             } catch (const Error&) {
+                log_caught_failure("preload_global_trade_summary (a state file)");
                 continue;
             }
             if (!doc.IsObject()) continue;
@@ -487,6 +490,7 @@ ChallengeStartupFigures challenge_startup_data(const ini::IniFile* config,
         }
         return f;
     } catch (...) {
+        log_caught_failure("challenge_startup_data");
         return ChallengeStartupFigures{};
     }
 }
@@ -570,6 +574,7 @@ LevelMissionConditionRow format_level_condition(const QString& name, bool ok, co
             row.value = fixed2(current) + ge + fixed2(required);
         }
     } catch (...) {
+        log_caught_failure("format_level_condition");
         row.value = plain_text(current) + " / " + plain_text(required);
     }
     return row;

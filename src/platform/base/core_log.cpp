@@ -60,6 +60,17 @@ CaughtFailure describe_failure(const std::exception_ptr& error) {
     }
 }
 
+QString failure_text(const std::exception_ptr& error) {
+    if (!error) return QStringLiteral("unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 void log_caught_failure(const char* member) { log_caught_failure(member, std::current_exception()); }
 
 void log_caught_failure(const char* member, const std::exception_ptr& error) {

@@ -20,6 +20,8 @@ struct CaughtFailure {
     QString text;
 };
 CaughtFailure describe_failure(const std::exception_ptr& error);
+// Only the text: what a std::exception says, "unknown error" for anything else (and for none).
+QString failure_text(const std::exception_ptr& error);
 
 // How many different failures of one member are written before the rest are only counted; a
 // failure whose text changes every time (a time, a count) cannot flood standard error.
