@@ -43,7 +43,6 @@ TEST_F(CaughtFailureLog, EachTypeOfExceptionGivesItsKindAndText) {
         const char* name;
         std::exception_ptr error;
         const char* line;
-    };
         const char* text;  // the text alone, as a message to the trader quotes it
     };
     const Case cases[] = {
