@@ -14,6 +14,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/fund_challenge_section.h"
+#include "support/action_result.h"
 #include "widgets/prompt_service.h"
 
 #include <QApplication>
@@ -788,7 +789,8 @@ TEST_F(TrainingHubTest, AChallengeStartsOnlyOnceThePracticeOrdersAreClosed) {
     prompts->answers = {PromptAnswer::Yes};
     hub->apply_btn->click();
     ASSERT_EQ(prompts->choices.size(), 1);
-    EXPECT_TRUE(prompts->choices[0].contains(QString::fromUtf8("đang có 2 lệnh chờ.")));
+    EXPECT_TRUE(prompts->choices[0].contains(QString::fromUtf8("đang có 2 lệnh chờ.\n")));
+    EXPECT_TRUE(prompts->choices[0].contains(QString::fromUtf8("\n\nHủy các lệnh chờ rồi bắt đầu Challenge?|")));
     EXPECT_EQ(host.calls.log, (QStringList{"can_start", "close_orders", "fund:1:1", "save", "button"}))
         << host.calls.log.join(',').toStdString();
     EXPECT_EQ(host.settings.get(fc(), "enabled"), "True");

@@ -105,15 +105,23 @@ bool clear_orders_for_challenge(TrainingHubHost& app, QWidget* parent) {
     const auto [positions, pending] = app.open_orders();
     if (positions <= 0 && pending <= 0) return true;
     const QString what = orders_phrase(positions, pending);
+    // The offer names only what there is to do.
+    const QString offer_vi = positions > 0 && pending > 0
+                                 ? QStringLiteral("Đóng các vị thế theo giá hiện tại, hủy các lệnh chờ rồi bắt đầu Challenge?")
+                             : positions > 0 ? QStringLiteral("Đóng các vị thế theo giá hiện tại rồi bắt đầu Challenge?")
+                                             : QStringLiteral("Hủy các lệnh chờ rồi bắt đầu Challenge?");
+    const QString offer_en = positions > 0 && pending > 0
+                                 ? QStringLiteral("Close the positions at the current quotes, cancel the pending orders and "
+                                                  "start the Challenge?")
+                             : positions > 0 ? QStringLiteral("Close the positions at the current quotes and start the Challenge?")
+                                             : QStringLiteral("Cancel the pending orders and start the Challenge?");
     const QString text = ui_choice(
         QStringLiteral("Tài khoản luyện tập đang có %1.\n\nChallenge tính mọi lệnh của tài khoản vào vốn và mức lỗ "
-                       "trong ngày của nó, nên chỉ bắt đầu khi tài khoản không còn lệnh nào.\n\nĐóng các vị thế theo "
-                       "giá hiện tại, hủy các lệnh chờ rồi bắt đầu Challenge?")
-            .arg(what),
+                       "trong ngày của nó, nên chỉ bắt đầu khi tài khoản không còn lệnh nào.\n\n%2")
+            .arg(what, offer_vi),
         QStringLiteral("The practice account holds %1.\n\nA Challenge counts every order of the account in its "
-                       "equity and daily loss, so it starts only with none open.\n\nClose the positions at the "
-                       "current quotes, cancel the pending orders and start the Challenge?")
-            .arg(what));
+                       "equity and daily loss, so it starts only with none open.\n\n%2")
+            .arg(what, offer_en));
     const PromptAnswer answer =
         prompt_service().choice(parent, QMessageBox::Question, ui_choice("Còn lệnh đang mở", "Orders still open"), text,
                                 ui_choice("Đóng lệnh và bắt đầu", "Close and start"), ui_choice("Quay lại", "Go back"));
