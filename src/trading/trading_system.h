@@ -311,8 +311,13 @@ public:
     double total_profit = 0.0;
     double total_withdrawn_profit = 0.0;
     std::vector<PositionRecord> positions;
+    // Closes append to it; a whole other list (a load, a reset, a wipe) comes through
+    // replace_trade_history, so that what is counted on from the history starts afresh.
     std::vector<ClosedTradeRecord> trade_history;
     std::vector<FundingRecord> funding_history;
+    void replace_trade_history(std::vector<ClosedTradeRecord> trades);
+    // Moves on at every replace_trade_history.
+    uint64_t trade_history_revision() const { return _trade_history_revision; }
     // Guards `positions`. Re-entrant: a close, a level reset or a fund check may run inside the
     // per-tick stop check, which already holds it.
     std::recursive_mutex positions_lock;
@@ -433,6 +438,7 @@ public:
 
 private:
     void _restore_from_settings(const ini::IniFile& settings);
+    uint64_t _trade_history_revision = 0;
 
     // The (base, quote) last worked out, with the symbol and configured unit it came from: the
     // exit check, the valuation and every conversion ask again and again for the same symbol.
