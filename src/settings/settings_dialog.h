@@ -34,6 +34,20 @@ class QVBoxLayout;
 namespace tessaro {
 
 class SettingsDialogHost;
+
+namespace detail {
+// The display values a preview or a cancel puts on a chart.
+struct ChartDisplay {
+    bool show_grid = true;
+    bool show_close_line = true;
+    bool show_ask_line = true;
+    bool show_volume = true;
+    bool show_trade_history = true;
+    bool hide_labels_axes = false;
+    QString candle_up;
+    QString candle_down;
+};
+}  // namespace detail
 namespace ini {
 class IniFile;
 }
@@ -231,15 +245,8 @@ private:
     // meanwhile, whether that value came from the file, a fallback or a restored session.
     struct OpenedChartDisplay {
         QPointer<QObject> chart;
-        bool show_grid = true;
-        bool show_close_line = true;
-        bool show_ask_line = true;
-        bool show_volume = true;
-        bool show_trade_history = true;
-        bool hide_labels_axes = false;
+        detail::ChartDisplay shown;
         bool show_sessions = false;
-        QString candle_up;
-        QString candle_down;
     };
     std::vector<OpenedChartDisplay> _opened_charts;
     std::vector<std::pair<QString, std::optional<QString>>> _opened_stored;

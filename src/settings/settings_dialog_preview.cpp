@@ -24,17 +24,7 @@ namespace {
 constexpr int PREVIEW_THEME_DELAY_MS = 80;
 constexpr int CANCEL_THEME_DELAY_MS = 50;
 
-// The display values a preview or a cancel puts on a chart.
-struct ChartDisplay {
-    bool show_grid = true;
-    bool show_close_line = true;
-    bool show_ask_line = true;
-    bool show_volume = true;
-    bool show_trade_history = true;
-    bool hide_labels_axes = false;
-    QString candle_up;
-    QString candle_down;
-};
+using detail::ChartDisplay;
 
 // Flags, axis rule, grid, re-theme and a full redraw; errors reach the caller (they end the loop).
 void show_on_chart(ChartWidget& chart, const ChartDisplay& display, bool level_training) {
@@ -145,9 +135,10 @@ void SettingsDialog::_remember_opened_display() {
     _opened_window_hide_axes = app->hide_labels_axes();
     for (ChartWidget* chart : app->chart_area_charts()) {
         if (!chart) continue;
-        _opened_charts.push_back({chart, chart->show_grid, chart->show_close_line, chart->show_ask_line, chart->show_volume,
-                                  chart->show_trade_history, chart->hide_labels_axes, chart->show_sessions, chart->candle_up,
-                                  chart->candle_down});
+        _opened_charts.push_back({chart,
+                                  {chart->show_grid, chart->show_close_line, chart->show_ask_line, chart->show_volume,
+                                   chart->show_trade_history, chart->hide_labels_axes, chart->candle_up, chart->candle_down},
+                                  chart->show_sessions});
     }
 }
 
@@ -208,15 +199,16 @@ void SettingsDialog::_apply_config_to_app_and_charts(ini::IniFile& config) {
             const auto keep = [&](const char* key, auto& target, const auto& value) {
                 if (_uncommitted[QString::fromLatin1(key)]) target = value;
             };
-            keep("show_grid", shown.show_grid, opened->show_grid);
-            keep("show_close_line", shown.show_close_line, opened->show_close_line);
-            keep("show_ask_line", shown.show_ask_line, opened->show_ask_line);
-            keep("show_volume", shown.show_volume, opened->show_volume);
-            keep("show_trade_history", shown.show_trade_history, opened->show_trade_history);
-            keep("hide_labels_axes", shown.hide_labels_axes, opened->hide_labels_axes);
+            const ChartDisplay& then = opened->shown;
+            keep("show_grid", shown.show_grid, then.show_grid);
+            keep("show_close_line", shown.show_close_line, then.show_close_line);
+            keep("show_ask_line", shown.show_ask_line, then.show_ask_line);
+            keep("show_volume", shown.show_volume, then.show_volume);
+            keep("show_trade_history", shown.show_trade_history, then.show_trade_history);
+            keep("hide_labels_axes", shown.hide_labels_axes, then.hide_labels_axes);
             keep("show_sessions", sessions, opened->show_sessions);
-            keep("candle_up_color", shown.candle_up, opened->candle_up);
-            keep("candle_down_color", shown.candle_down, opened->candle_down);
+            keep("candle_up_color", shown.candle_up, then.candle_up);
+            keep("candle_down_color", shown.candle_down, then.candle_down);
         }
         chart->show_sessions = sessions;
         show_on_chart(*chart, shown, level_training);

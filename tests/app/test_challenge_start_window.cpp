@@ -4,6 +4,8 @@
 
 #include "chart_window_fixtures.h"
 
+#include "common/no_slippage.h"
+
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "trading/fund_challenge.h"
@@ -16,15 +18,6 @@
 
 namespace tessaro::test {
 namespace {
-
-// Fills and closes at the quoted price.
-class NoSlippage final : public RandomSource {
-public:
-    double random() override { return 0.99; }
-    double gauss(double, double) override { return 0.0; }
-    int64_t randint(int64_t a, int64_t) override { return a; }
-    uint64_t bits64() override { return 0; }
-};
 
 struct ChoosingPrompts : PromptService {
     QStringList asked;
