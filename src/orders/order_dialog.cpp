@@ -791,6 +791,8 @@ void OrderDialog::update_rr_ui() {
 void OrderDialog::on_sl_moved(double value) {
     // While trailing, the field holds a money amount: a price dragged on the chart is not one.
     if (tsl_check->isChecked()) return;
+    // The dragged price replaces what was being typed: it is a finished value.
+    if (_typing.data() == sl_input) _typing = nullptr;
     {
         const QSignalBlocker block(sl_input);
         sl_input->setText(ui_text(fixed(value, 5)));

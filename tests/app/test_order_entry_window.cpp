@@ -217,11 +217,13 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
     const QList<OrderDialog*> open = w.findChildren<OrderDialog*>();
     ASSERT_EQ(open.size(), 1);
     QPointer<OrderDialog> dialog = open.front();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.data())) << "the keyboard stayed with the main window";
-    QWidget* keyboard = QApplication::focusWidget();
-    ASSERT_TRUE(keyboard);
-    EXPECT_EQ(keyboard->window(), dialog.data());
-    QTest::keyClick(keyboard, Qt::Key_Escape);
+    // The window system hands the keyboard over a moment after the window shows.
+    const bool keyboard_there = QTest::qWaitFor([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->window() == dialog.data();
+    });
+    ASSERT_TRUE(keyboard_there) << "the keyboard stayed with the main window";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(!dialog || !dialog->isVisible());
     EXPECT_TRUE(w.trading_system->positions.empty());
 }
