@@ -452,15 +452,20 @@ private:
     mutable BaseQuoteMemo _base_quote_memo;
     // The memo, worked out again when the symbol or the configured unit changed.
     const BaseQuoteMemo& _base_quote_of(const QString& symbol) const;
-    // The rounded trailing stop last worked out in each position slot of the exit check, with
-    // the extreme, distance and lot it came from (as bit patterns), and what every slot's price
-    // was worked out with: the extreme moves on few ticks, so most ticks reuse the slot's price
-    // instead of converting the distance and rounding again.
+    // The rounded trailing stop last worked out in each position slot of the exit check, with all
+    // it was worked out from: the extreme, distance and lot (as bit patterns), the side (below the
+    // extreme for a buy, above it for a sell) and, for every slot, the basis below. The extreme
+    // moves on few ticks, so most ticks reuse the slot's price instead of converting the distance
+    // and rounding again. A slot holds whichever position is there now (a close, a reversal or a
+    // restore puts another in it), so only these inputs, never the slot, decide the reuse.
+    // A buy's stop lies below its extreme, a sell's above; `below` follows `above` so that the
+    // side is worked out without a branch.
+    enum class TrailingSide : uint8_t { unknown, above, below };
     struct TrailingCandidate {
         uint64_t extreme_bits = 0;
         uint64_t distance_bits = 0;
         uint64_t lot_bits = 0;
-        bool known = false;
+        TrailingSide side = TrailingSide::unknown;  // unknown: no price worked out under this basis
         double rounded = 0.0;
     };
     struct TrailingBasis {

@@ -546,7 +546,9 @@ private:
         const size_t usize = size_t(h.uncompressed_page_size);
         if (n == 0) return;
         if (!_c.optional && direct(enc, n, usize) && plausible_direct_size(_loc.codec, page, csize, usize)) {
-            decompress_into(_loc.codec, page, csize, _decoder->append_raw(n), usize);
+            uint8_t* values = _decoder->append_raw(n);
+            frame::detail::prefault_for_write(values, usize);
+            decompress_into(_loc.codec, page, csize, values, usize);
             _rows += n;
             return;
         }
@@ -597,6 +599,7 @@ private:
         if (head_size > sizeof head || !plausible_direct_size(_loc.codec, page, csize, usize)) return false;
         const size_t before = size_t(_decoder->count()) * width;
         uint8_t* values = _decoder->append_raw(n);
+        frame::detail::prefault_for_write(values, values_size);
         if (before >= head_size) {
             uint8_t kept[MAX_DIRECT_LEVEL_BYTES];
             std::memcpy(kept, values - head_size, head_size);
@@ -656,7 +659,9 @@ private:
         }
         if (compressed && direct(enc, valid, values_usize) &&
             plausible_direct_size(_loc.codec, values, values_csize, values_usize)) {
-            decompress_into(_loc.codec, values, values_csize, _decoder->append_raw(valid), values_usize);
+            uint8_t* out = _decoder->append_raw(valid);
+            frame::detail::prefault_for_write(out, values_usize);
+            decompress_into(_loc.codec, values, values_csize, out, values_usize);
         } else {
             const uint8_t* data = inflate(values, values_csize, compressed ? values_usize : values_csize, compressed);
             _decoder->decode(enc, data, compressed ? values_usize : values_csize, valid);
