@@ -53,8 +53,7 @@ protected:
         master->add_pending_order("buy_stop", 2010.0, 0.01, {}, {}, false, 0.0, nullptr);
         master->last_close_price = 1995.0;
         master->current_ask_price = 1995.3;
-        w.trading_system->latest_bid = 1995.0;
-        w.trading_system->latest_ask = 1995.3;
+        w.desk->set_quote(1995.0, 1995.3);
         return w;
     }
     static void start_challenge(ChartsWindow& w) {

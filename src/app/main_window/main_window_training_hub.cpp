@@ -22,12 +22,12 @@ namespace {
 // Before a challenge starts: every open position closed at the master chart's current quotes, as
 // the trader's own close-all books it, and every pending order cancelled with its line.
 ActionResult close_orders_before_challenge(VavororeZiz& w) {
-    TradingSystem* engine = w.trading_system.get();
+    TradingSystem* engine = w.trading_system;
     ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
     if (engine && !engine->positions.empty()) {
         w._sync_trading_quotes_from_master_chart();
-        const std::optional<double> bid = engine->latest_bid;
-        const std::optional<double> ask = engine->latest_ask;
+        const std::optional<double> bid = engine->latest_bid();
+        const std::optional<double> ask = engine->latest_ask();
         if (!bid || !ask || *bid <= 0 || *ask <= 0)
             return ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
         const std::optional<DateTime> close_time =
@@ -103,7 +103,7 @@ public:
             _w.daily_start_balance.reset();
             _w.daily_start_date.reset();
         }
-        TradingSystem* engine = _w.trading_system.get();
+        TradingSystem* engine = _w.trading_system;
         if (!engine) return;
         engine->fund_challenge_enabled = enabled;
         if (!enabled || new_session) {

@@ -334,7 +334,7 @@ private:
     }
 
     void fill_order(OrderDialog& order) {
-        const double ask = _w->trading_system->latest_ask.value_or(0.0);
+        const double ask = _w->trading_system->latest_ask().value_or(0.0);
         // The stop-loss typed key by key, as a trader types it; the value is finished when the
         // focus moves on to the take-profit.
         const QString stop = QString::number(ask - STOP_DISTANCE, 'f', 2);
