@@ -132,6 +132,7 @@ bool clear_orders_for_challenge(TrainingHubHost& app, QWidget* parent) {
     try {
         closed = app.close_orders_for_challenge();
     } catch (const std::exception& error) {
+        log_caught_failure("training hub (closing the orders before a challenge)");
         closed = ActionResult::failure(QString::fromUtf8(error.what()));
     }
     if (closed.ok) return true;
