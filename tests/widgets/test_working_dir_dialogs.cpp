@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,6 +49,40 @@ TEST(WorkingDirDialogs, MessageBoxesHaveTheirTitleTextAndOneOkButton) {
             dialogs.warning(QStringLiteral("Title"), QStringLiteral("Text\nline 2"));
         else
             dialogs.information(QStringLiteral("Title"), QStringLiteral("Text\nline 2"));
+        EXPECT_TRUE(seen);
+    }
+}
+
+// The retry box (a stored folder that cannot be written, a folder in use): a warning with its two
+// buttons, the first one the default; only the first one answers "try again".
+TEST(WorkingDirDialogs, RetryBoxAnswersTrueOnlyForItsFirstButton) {
+    QWidget parent;
+    WorkingDirDialogs dialogs(&parent);
+    for (const int pressed : {0, 1, -1}) {
+        bool seen = false;
+        when_modal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->parentWidget(), &parent);
+            EXPECT_EQ(box->windowTitle(), "Title");
+            EXPECT_EQ(box->text(), "Text");
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            const QList<QAbstractButton*> buttons = box->buttons();
+            ASSERT_EQ(buttons.size(), 2);
+            QStringList texts;
+            for (QAbstractButton* b : buttons) texts << b->text();
+            texts.sort();
+            EXPECT_EQ(texts, QStringList({"Again", "Other"}));
+            EXPECT_EQ(box->defaultButton()->text(), "Again");
+            seen = true;
+            if (pressed < 0) {
+                box->reject();  // the window closed
+                return;
+            }
+            for (QAbstractButton* b : buttons)
+                if (b->text() == (pressed == 0 ? "Again" : "Other")) b->click();
+        });
+        EXPECT_EQ(dialogs.retry("Title", "Text", "Again", "Other"), pressed == 0) << pressed;
         EXPECT_TRUE(seen);
     }
 }

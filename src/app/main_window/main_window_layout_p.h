@@ -29,9 +29,18 @@ namespace tessaro {
 class DataFileCombo final : public QComboBox {
     Q_OBJECT
 public:
-    explicit DataFileCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
+    explicit DataFileCombo(QWidget* parent = nullptr);
     std::function<void()> before_popup;
     void showPopup() override;
+
+signals:
+    // The trader picked, from the open list, the entry that was already selected: no change of
+    // the selection announces it, yet a file whose load failed (one still being copied) must load
+    // when picked again.
+    void repicked(int index);
+
+private:
+    int _index_at_popup = -1;
 };
 
 namespace detail {
