@@ -1,9 +1,8 @@
 // The data centre window: the local tab, the server tab with its range row, the poll and the
-// hand-over of a download to the main window.
+// hand-over of a download to the host.
 
 #include "app/data_centre_dialog.h"
 
-#include "app/main_window.h"
 #include "datasets/dataset_variant.h"
 #include "support/ui_text.h"
 #include "widgets/interface_locale.h"
@@ -68,8 +67,10 @@ QVariantMap entry_of(const QVariantMap& catalog, const QString& symbol) {
 
 std::shared_ptr<FolderOpener> desktop_folder_opener() { return std::make_shared<DesktopFolderOpener>(); }
 
-DataCentreDialog::DataCentreDialog(VavororeZiz& window, std::shared_ptr<FolderOpener> opener)
-    : QDialog(&window), _window(window), _opener(std::move(opener)) {
+DataCentreDialog::DataCentreDialog(std::shared_ptr<DataCentreHost> host, std::shared_ptr<FolderOpener> opener)
+    : QDialog(host ? host->dialog_parent() : nullptr),
+      _host(host ? std::move(host) : std::make_shared<NullDataCentreHost>()),
+      _opener(std::move(opener)) {
     setWindowTitle(ui_text("Trung tâm Dữ liệu"));
     setModal(true);
     resize(DIALOG_WIDTH, DIALOG_HEIGHT);
@@ -97,11 +98,11 @@ DataCentreDialog::DataCentreDialog(VavororeZiz& window, std::shared_ptr<FolderOp
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
 
     connect(btn_add_local, &QPushButton::clicked, this, [this] { add_local(); });
-    connect(btn_open_local, &QPushButton::clicked, this, [this] { _open_folder(_window.data_subdir); });
+    connect(btn_open_local, &QPushButton::clicked, this, [this] { _open_folder(_host->data_folder()); });
     connect(btn_refresh_local, &QPushButton::clicked, this, [this] { refresh_local_table(); });
     connect(btn_refresh_server, &QPushButton::clicked, this, [this] { refresh_server_online(); });
     connect(btn_sync_server, &QPushButton::clicked, this, [this] { sync_selected_server(); });
-    connect(btn_open_server, &QPushButton::clicked, this, [this] { _open_folder(_window.tessaro_data_root); });
+    connect(btn_open_server, &QPushButton::clicked, this, [this] { _open_folder(_host->dataset_folder()); });
     connect(btn_full_range, &QPushButton::clicked, this, [this] { set_full_range(); });
     connect(server_table, &QTableWidget::itemSelectionChanged, this, [this] { on_server_selection_changed(); });
     connect(server_table, &QTableWidget::itemDoubleClicked, this, [this] { sync_selected_server(); });
@@ -177,7 +178,7 @@ void DataCentreDialog::build_server_tab() {
 void DataCentreDialog::open_sequence() {
     refresh_local_table();
     refresh_server_table();
-    _window.refresh_tessaro_data_catalog(true);
+    _host->refresh_catalogue();
     _last_signature.reset();
     poll_timer->start();
 }
@@ -185,7 +186,7 @@ void DataCentreDialog::open_sequence() {
 // ---- local tab ----
 
 void DataCentreDialog::refresh_local_table() {
-    const std::vector<LocalDataFile> files = local_data_files(_window.data_subdir);
+    const std::vector<LocalDataFile> files = local_data_files(_host->data_folder());
     local_table->setRowCount(int(files.size()));
     for (int r = 0; r < int(files.size()); ++r) {
         const LocalDataFile& f = files[size_t(r)];
@@ -203,12 +204,12 @@ void DataCentreDialog::_open_folder(const QString& path) {
         error = QStringLiteral("Không tạo được thư mục: ") + path;
     else if (!_opener || !_opener->open_folder(path))
         error = QStringLiteral("Không có chương trình mở thư mục: ") + path;
-    if (!error.isEmpty()) _window.show_popup(ui_text(QStringLiteral("Không mở được thư mục: ") + error));
+    if (!error.isEmpty()) _host->show_popup(ui_text(QStringLiteral("Không mở được thư mục: ") + error));
 }
 
 void DataCentreDialog::add_local() {
     try {
-        _window.download_file();
+        _host->add_local_file();
     } catch (...) {
     }
     refresh_local_table();
@@ -217,7 +218,7 @@ void DataCentreDialog::add_local() {
 // ---- server tab ----
 
 void DataCentreDialog::_set_range_for_symbol(const QString& symbol, bool force_full) {
-    const QVariantMap entry = entry_of(_window._tessaro_remote_catalog, symbol);
+    const QVariantMap entry = entry_of(_host->remote_catalogue(), symbol);
     const json::Document meta = variant_to_json(entry);
     const auto [start, end] = server_bounds(&meta);
     if (!start || !end) {
@@ -243,16 +244,16 @@ void DataCentreDialog::_set_range_for_symbol(const QString& symbol, bool force_f
 
 bool DataCentreDialog::_server_has_newer_data(const QString& symbol, const QVariantMap& meta) {
     const json::Document value = variant_to_json(meta);
-    return server_has_newer_data(_window._tessaro_descriptor_path(symbol), &value, _digests);
+    return server_has_newer_data(_host->descriptor_path(symbol), &value, _digests);
 }
 
 void DataCentreDialog::refresh_server_table() {
-    const QString status =
-        _window._tessaro_manifest_status.isEmpty() ? QStringLiteral("idle") : _window._tessaro_manifest_status;
-    QVariantMap catalog = _window._tessaro_remote_catalog;
-    for (const auto& [symbol, record] : _window._tessaro_local_descriptors()) {
+    const QString manifest_status = _host->manifest_status();
+    const QString status = manifest_status.isEmpty() ? QStringLiteral("idle") : manifest_status;
+    QVariantMap catalog = _host->remote_catalogue();
+    for (const auto& [symbol, entry] : _host->local_dataset_entries()) {
         if (catalog.contains(symbol)) continue;
-        QVariantMap meta = record.meta;
+        QVariantMap meta = entry;
         meta.insert(QStringLiteral("_offline_local_only"), true);
         catalog.insert(symbol, meta);
     }
@@ -270,15 +271,15 @@ void DataCentreDialog::refresh_server_table() {
     for (auto it = catalog.cbegin(); it != catalog.cend(); ++it, ++r) {
         const QString& symbol = it.key();
         const QVariantMap meta = it.value().toMap();
-        const QString descriptor = _window._tessaro_descriptor_path(symbol);
+        const QString descriptor = _host->descriptor_path(symbol);
         const json::Document meta_json = variant_to_json(meta);
         const auto [server_start, server_end] = server_bounds(&meta_json);
-        const auto [local_start, local_end] = _window._tessaro_local_coverage(symbol, meta);
+        const auto [local_start, local_end] = _host->local_coverage(symbol, meta);
         const QString server_text = day_text(server_start) + QStringLiteral(" → ") + day_text(server_end);
         const QString local_text = !local_start && !local_end
                                        ? QStringLiteral("Chưa tải")
                                        : day_text(local_start) + QStringLiteral(" → ") + day_text(local_end);
-        const bool used = _window._tessaro_is_used(symbol);
+        const bool used = _host->is_used(symbol);
         const bool exists = !descriptor.isEmpty() && QFileInfo::exists(descriptor);
         const bool local_only = meta.value(QStringLiteral("_offline_local_only")).toBool();
         const bool has_new_data = exists && !local_only && _server_has_newer_data(symbol, meta);
@@ -327,7 +328,7 @@ void DataCentreDialog::refresh_server_table() {
 
 void DataCentreDialog::refresh_server_online() {
     server_status->setText(ui_text("Đang tải danh sách từ Server…"));
-    _window.refresh_tessaro_data_catalog(true);
+    _host->refresh_catalogue();
 }
 
 std::optional<QString> DataCentreDialog::selected_symbol() const {
@@ -339,26 +340,23 @@ std::optional<QString> DataCentreDialog::selected_symbol() const {
 }
 
 void DataCentreDialog::sync_selected_server() {
-    if (_window._tessaro_manifest_status == QLatin1String("loading")) {
-        _window.show_popup(ui_text("Đang lấy danh sách dữ liệu mới nhất từ Server. Vui lòng chờ trong giây lát."));
+    if (_host->manifest_status() == QLatin1String("loading")) {
+        _host->show_popup(ui_text("Đang lấy danh sách dữ liệu mới nhất từ Server. Vui lòng chờ trong giây lát."));
         return;
     }
     const std::optional<QString> symbol = selected_symbol();
     if (!symbol || symbol->isEmpty()) {
-        _window.show_popup(ui_text("Hãy chọn một mã dữ liệu trước."));
+        _host->show_popup(ui_text("Hãy chọn một mã dữ liệu trước."));
         return;
     }
     if (range_start->date() > range_end->date()) {
-        _window.show_popup(ui_text("Khoảng thời gian không hợp lệ."));
+        _host->show_popup(ui_text("Khoảng thời gian không hợp lệ."));
         return;
     }
     const DateTime start = DateTime::from_qdate(range_start->date());
     const DateTime end = DateTime::from_qdate(range_end->date()).add_micros(int64_t(86399) * 1000000);
     accept();
-    VavororeZiz* window = &_window;
-    QTimer::singleShot(0, window, [window, name = *symbol, start, end] {
-        window->_start_tessaro_symbol_sync(name, start, end);
-    });
+    _host->start_symbol_sync_later(*symbol, start, end);
 }
 
 void DataCentreDialog::on_server_selection_changed() {
@@ -373,8 +371,8 @@ void DataCentreDialog::set_full_range() {
 
 CatalogueSignature DataCentreDialog::catalogue_signature() const {
     CatalogueSignature signature;
-    signature.status = _window._tessaro_manifest_status;
-    const QVariantMap& catalog = _window._tessaro_remote_catalog;
+    signature.status = _host->manifest_status();
+    const QVariantMap catalog = _host->remote_catalogue();
     for (auto it = catalog.cbegin(); it != catalog.cend(); ++it) {
         const QVariantMap entry = it.value().toMap();
         signature.symbols << it.key();

@@ -1,9 +1,10 @@
 #pragma once
 // The data centre: one window over the Parquet files of the data folder and the datasets of the
-// server, built anew at each opening. It never waits for the network: it polls the main
-// window's catalogue every 500 ms and refills the server table when the catalogue changed, and
-// hands a download to the main window after it has closed.
+// server, built anew at each opening. It never waits for the network: it polls its host's
+// catalogue every 500 ms and refills the server table when the catalogue changed, and hands a
+// download to its host, which starts it after the window has closed.
 
+#include "app/data_centre_host.h"
 #include "datasets/data_centre_rules.h"
 
 #include <QDialog>
@@ -22,8 +23,6 @@ class QTimer;
 
 namespace tessaro {
 
-class VavororeZiz;
-
 // Shows a folder in the desktop's file manager without waiting for it.
 class FolderOpener {
 public:
@@ -35,7 +34,8 @@ std::shared_ptr<FolderOpener> desktop_folder_opener();
 
 class DataCentreDialog : public QDialog {
 public:
-    DataCentreDialog(VavororeZiz& window, std::shared_ptr<FolderOpener> opener);
+    // A child of the host's dialog parent; `host` is kept for the dialog's life.
+    DataCentreDialog(std::shared_ptr<DataCentreHost> host, std::shared_ptr<FolderOpener> opener);
 
     // Fills both tables, asks for a fresh catalogue and starts the poll (the opening sequence).
     void open_sequence();
@@ -79,7 +79,7 @@ private:
     void build_server_tab();
     CatalogueSignature catalogue_signature() const;
 
-    VavororeZiz& _window;
+    std::shared_ptr<DataCentreHost> _host;
     std::shared_ptr<FolderOpener> _opener;
     std::optional<CatalogueSignature> _last_signature;
     PartDigestCache _digests;

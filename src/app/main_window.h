@@ -12,6 +12,7 @@
 #include "app/level_status/level_snapshot.h"
 #include "app/usage_journal/usage_journal.h"
 #include "app/strategy_library_dialogs.h"
+#include "app/themed_faces.h"
 #include "persistence/save_failures.h"
 #include "persistence/strategy_library.h"
 #include "app/statistics/stats_panel.h"
@@ -72,6 +73,7 @@ struct AmountPromptRequest;
 struct AccountFigures;
 class ChartHost;
 class ChartLookManagers;
+class ChartSubWindowHost;
 class SoundManager;
 class SettingsDialog;  // settings dialog
 class ConfigEngine;
@@ -90,20 +92,6 @@ class MouseClickEvent;
 class RegionBand;
 }  // namespace plot
 class AppUpdateFlow;  // application updates
-
-// A status bar of the window (level training, fund challenge) as the theme reaches it.
-class ThemedStatusBar {
-public:
-    virtual ~ThemedStatusBar() = default;
-    virtual void apply_theme(const Theme& theme) = 0;
-};
-
-// A chart window that restyles its own title bar.
-class TitleStyledWindow {
-public:
-    virtual ~TitleStyledWindow() = default;
-    virtual void sync_title_style(const Theme& theme) = 0;
-};
 
 // The settings dialog as opening it needs it; the settings area gives the real one, which
 // answers every member.
@@ -177,6 +165,8 @@ public:
     TradingHost& trading_host() { return *_trading_host; }
     ChartHost& chart_host() { return *_chart_host; }
     ConfigHost& config_host() { return *_config_host; }
+    // The one host of every chart sub-window (made at the first call).
+    std::shared_ptr<ChartSubWindowHost> chart_sub_window_host();
     // The engine as the settings writer sees it; null before the engine exists.
     ConfigEngine* config_engine() { return _config_engine.get(); }
 
@@ -1143,6 +1133,7 @@ private:
     std::unique_ptr<ChartHost> _chart_host;
     std::unique_ptr<ConfigHost> _config_host;
     std::unique_ptr<ConfigEngine> _config_engine;
+    std::shared_ptr<ChartSubWindowHost> _chart_sub_window_host;
     bool _history_menu_connected = false;
 };
 

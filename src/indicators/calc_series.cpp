@@ -3,6 +3,7 @@
 #include "support/variant_number.h"
 #include "indicators/calculations.h"
 #include "platform/base/error.h"
+#include "platform/frame/calendar.h"
 
 #include <QMetaType>
 
@@ -42,6 +43,19 @@ frame::Column from_values(std::string name, const std::vector<double>& values) {
     return frame::FloatSeries::from_values(values).to_float64(std::move(name));
 }
 
+// The first row of the calendar day that holds `row`, from which the VWAP accumulates (row 0
+// without bar times).
+long long day_start(const frame::Frame& bars, long long row) {
+    const frame::Column* times = bars.find("datetime");
+    if (!times || !times->type().is_datetime() || row <= 0 || row >= bars.height()) return 0;
+    const int64_t per_day = frame::units_per_second(times->type().unit) * 86400;
+    const auto values = times->i64();
+    auto day = [&](long long r) { return frame::floor_div(values[size_t(r)], per_day); };
+    long long first = row;
+    while (first > 0 && times->is_valid(first - 1) && day(first - 1) == day(row)) --first;
+    return first;
+}
+
 SeriesResult compute(const QString& raw_name, const QVariantList& params, const frame::Frame& df,
                      const frame::FramePtr& bars, const ExternalSeriesHook& external) {
     // A plug-in output keeps its letters as the plug-in wrote them.
@@ -58,6 +72,7 @@ SeriesResult compute(const QString& raw_name, const QVariantList& params, const 
     if (name == "ADX") return V{IC::_adx(df, whole(params, 0, 14))};
     if (name == "CCI") return V{IC::_cci(df, whole(params, 0, 20))};
     if (name == "WILLIAMS_R") return V{IC::_williams_r(df, whole(params, 0, 14))};
+    if (name == "VWAP") return V{IC::_vwap(df)};
     if (name.startsWith(QStringLiteral("BOLLINGER"))) {
         const BollingerSeries b = IC::_bollinger(df, whole(params, 0, 20), number(params, 1, 2.0));
         const V bands{zero_filled(b.middle), zero_filled(b.upper), zero_filled(b.lower)};
@@ -108,7 +123,8 @@ SeriesResult calc_series(const QString& raw_name, const QVariantList& params, co
         if (is_number(p)) largest = std::max(largest, p.toDouble());
     const long long m = largest >= 0 ? (long long)largest : 20;
     const long long start = *chart.start_idx;
-    const long long from = std::max(0LL, start - m + 1);
+    long long from = std::max(0LL, start - m + 1);
+    if (name.toUpper() == QLatin1String("VWAP")) from = std::min(from, day_start(*bars, start));
     const long long end = start + chart.visible_rows;  // one past the window's last row
     const frame::FramePtr part = bars->slice(from, std::max(0LL, end - from));
     SeriesResult out = compute(name, params, *part, part, external);

@@ -1,5 +1,7 @@
 #include "indicators/calculations.h"
 
+#include "indicators/constants.h"
+
 #include "platform/frame/calendar.h"
 #include "platform/frame/series_steps.h"
 
@@ -198,7 +200,9 @@ Column IndicatorCalculations::_vwap(const Frame& df) {
         if (!tp.present(i)) continue;
         pv += tp.values[size_t(i)] * vol.values[size_t(i)];
         v += vol.values[size_t(i)];
-        out.set(i, pv / (v + EPS));
+        // Before the day has volume there is no average price: a 0 would be drawn far below the
+        // bars and pull the price scale down to it.
+        if (v > 0) out.set(i, pv / (v + EPS));
     }
     return out.to_float64("vwap");
 }
@@ -402,38 +406,70 @@ Column IndicatorCalculations::_williams_r(const Frame& df, int period) {
 }
 
 Supertrend IndicatorCalculations::_supertrend(const Frame& df, int period, double multiplier) {
-    const FloatSeries h = col(df, "high"), l = col(df, "low"), c = col(df, "close");
-    const int64_t n = c.size();
-    Supertrend out{std::vector<double>(size_t(n), NaN), std::vector<int>(size_t(n), 0)};
-    if (n == 0) return out;
-    out.values[0] = 0.0;
-    const FloatSeries atr = frame::rolling_mean(true_range(df), period);
-    const int64_t first = std::max<int64_t>(1, int64_t(period) - 1);
-    double upper = NaN, lower = NaN;
-    int trend = 1;
-    for (int64_t i = first; i < n; ++i) {
-        const double a = atr.present(i) ? atr.values[size_t(i)] : NaN;
-        const double mid = (h.values[size_t(i)] + l.values[size_t(i)]) / 2.0;
-        const double basic_upper = mid + multiplier * a, basic_lower = mid - multiplier * a;
-        if (i == first) {
-            upper = basic_upper, lower = basic_lower;
-        } else {
-            const double prev_close = c.values[size_t(i - 1)];
-            const double prev_upper = upper, prev_lower = lower;
-            upper = (basic_upper < prev_upper || prev_close > prev_upper || std::isnan(prev_upper)) ? basic_upper
-                                                                                                    : prev_upper;
-            lower = (basic_lower > prev_lower || prev_close < prev_lower || std::isnan(prev_lower)) ? basic_lower
-                                                                                                    : prev_lower;
-            const double close = c.values[size_t(i)];
-            if (close > prev_upper)
-                trend = 1;
-            else if (close < prev_lower)
-                trend = -1;
-        }
-        out.trends[size_t(i)] = trend;
-        out.values[size_t(i)] = trend == 1 ? lower : upper;
-    }
+    Supertrend out;
+    _continue_supertrend(df, period, multiplier, out);
     return out;
+}
+
+int64_t IndicatorCalculations::_continue_supertrend(const Frame& df, int period, double multiplier, Supertrend& st) {
+    const Column& h = numeric_column(df, "high");
+    const Column& l = numeric_column(df, "low");
+    const Column& c = numeric_column(df, "close");
+    const int64_t n = c.size();
+    if (n == 0) {
+        st = {};
+        return 0;
+    }
+    frame::detail::check_window(period);
+    // The recursion starts at the ATR's first full window and sets its bands there.
+    const int64_t first = std::max<int64_t>(1, int64_t(period) - 1);
+    SupertrendCarry carry = st.carry;
+    if (carry.row < first || carry.row >= n - 1 || carry.row >= int64_t(st.values.size()) ||
+        st.values.size() != st.trends.size())
+        carry = SupertrendCarry{};
+    const int64_t from = carry.row + 1;
+    st.values.resize(size_t(from)), st.trends.resize(size_t(from));
+    st.values.resize(size_t(n), NaN), st.trends.resize(size_t(n), 0);
+    if (from == 0) st.values[0] = 0.0;
+    st.carry = carry.row == n - 2 ? carry : SupertrendCarry{};
+    return over_values(
+        [&](const auto& high, const auto& low, const auto& close) {
+            const TrueRangeValues tr(high, low, close);
+            const int64_t start = std::max(from, first);
+            const int64_t atr_from = std::max<int64_t>(0, start - period + 1);
+            frame::RollingMean atr(tr, period, atr_from);
+            double upper = carry.upper, lower = carry.lower;
+            int trend = carry.trend;
+            for (int64_t i = atr_from; i < n; ++i) {
+                double a = NaN;
+                if (!atr.step(i, a)) a = NaN;
+                if (i < start) continue;
+                const double mid = (high.value(i) + low.value(i)) / 2.0;
+                const double basic_upper = mid + multiplier * a, basic_lower = mid - multiplier * a;
+                if (i == first) {
+                    upper = basic_upper, lower = basic_lower;
+                } else {
+                    const double prev_close = close.value(i - 1);
+                    const double prev_upper = upper, prev_lower = lower;
+                    upper = (basic_upper < prev_upper || prev_close > prev_upper || std::isnan(prev_upper))
+                                ? basic_upper
+                                : prev_upper;
+                    lower = (basic_lower > prev_lower || prev_close < prev_lower || std::isnan(prev_lower))
+                                ? basic_lower
+                                : prev_lower;
+                    const double now = close.value(i);
+                    if (now > prev_upper)
+                        trend = 1;
+                    else if (now < prev_lower)
+                        trend = -1;
+                }
+                st.trends[size_t(i)] = trend;
+                st.values[size_t(i)] = trend == 1 ? lower : upper;
+                if (i == n - 2) st.carry = {i, upper, lower, trend};
+            }
+            return n - atr_from;
+        },
+        h, l, c);
 }
 
 Ichimoku IndicatorCalculations::_ichimoku(const Frame& df, int tenkan, int kijun, int senkou) {
@@ -481,7 +517,9 @@ VolumeProfile IndicatorCalculations::_volume_profile(const Frame& df, int num_ba
 
 namespace {
 
-// The period key of a calendar day for a pivot timeframe: the day, the Monday-based week or the
+constexpr int64_t NO_DAY = std::numeric_limits<int64_t>::min();
+
+// The period key of a trading day for a pivot timeframe: the day, the Monday-based week or the
 // month.
 int64_t period_key(int64_t day, const std::string& timeframe) {
     if (timeframe == "Weekly") return frame::floor_div(day + 3, 7);  // 1970-01-01 was a Thursday
@@ -494,6 +532,28 @@ int64_t period_key(int64_t day, const std::string& timeframe) {
     return day;
 }
 
+// The trading day of every row (NO_DAY for a null time): its calendar day, except that a Sunday
+// whose first bar opens in the evening is the start of Monday's session, as markets that open on
+// Sunday evening count it. A Sunday traded from the morning on (a market open every day) stays a
+// day of its own.
+std::vector<int64_t> trading_days(const Column& datetime) {
+    std::vector<int64_t> days = frame::day_keys(datetime);
+    const int64_t per_day = frame::units_per_second(datetime.type().unit) * 86400;
+    const auto times = datetime.i64();
+    auto is_sunday = [](int64_t day) { return frame::floor_mod(day + 3, 7) == 6; };
+    std::map<int64_t, int64_t> sunday_opens;  // Sunday -> its earliest time of day
+    for (size_t i = 0; i < days.size(); ++i) {
+        if (days[i] == NO_DAY || !is_sunday(days[i])) continue;
+        const int64_t time_of_day = frame::floor_mod(times[i], per_day);
+        auto [at, fresh] = sunday_opens.try_emplace(days[i], time_of_day);
+        if (!fresh) at->second = std::min(at->second, time_of_day);
+    }
+    const int64_t evening = per_day / 24 * SUNDAY_EVENING_SESSION_HOUR;
+    for (int64_t& day : days)
+        if (day != NO_DAY && is_sunday(day) && sunday_opens[day] >= evening) ++day;
+    return days;
+}
+
 }  // namespace
 
 PivotLevels IndicatorCalculations::_pivot_points(const Frame& df, const std::string& pivot_type,
@@ -501,27 +561,27 @@ PivotLevels IndicatorCalculations::_pivot_points(const Frame& df, const std::str
     const Column* dt = df.find("datetime");
     if (df.height() < 10 || !dt) return {};
     const FloatSeries h = col(df, "high"), l = col(df, "low"), c = col(df, "close");
-    const std::vector<int64_t> days = frame::day_keys(*dt);
+    const std::vector<int64_t> days = trading_days(*dt);
     const int64_t n = df.height();
     const int64_t last_key = period_key(days[size_t(n - 1)], timeframe);
     // The latest period with rows before the last bar's own period.
     std::optional<int64_t> ref;
     for (int64_t i = n - 1; i >= 0; --i) {
-        if (days[size_t(i)] == std::numeric_limits<int64_t>::min()) continue;
+        if (days[size_t(i)] == NO_DAY) continue;
         const int64_t key = period_key(days[size_t(i)], timeframe);
         if (key < last_key && (!ref || key > *ref)) ref = key;
     }
     if (!ref) return {};
     double hi = -std::numeric_limits<double>::infinity(), lo = std::numeric_limits<double>::infinity(), last = NaN;
     for (int64_t i = 0; i < n; ++i) {
-        if (days[size_t(i)] == std::numeric_limits<int64_t>::min() || period_key(days[size_t(i)], timeframe) != *ref)
-            continue;
+        if (days[size_t(i)] == NO_DAY || period_key(days[size_t(i)], timeframe) != *ref) continue;
         if (h.present(i)) hi = std::max(hi, h.values[size_t(i)]);
         if (l.present(i)) lo = std::min(lo, l.values[size_t(i)]);
         if (c.present(i)) last = c.values[size_t(i)];
     }
-    const double pp = (hi + lo + last) / 3.0, range = hi - lo;
+    const double range = hi - lo;
     if (pivot_type == "Camarilla") {
+        const double pp = (hi + lo + last) / 3.0;
         return {{"PP", pp},
                 {"R1", last + range * 1.1 / 12},
                 {"R2", last + range * 1.1 / 6},
@@ -533,6 +593,7 @@ PivotLevels IndicatorCalculations::_pivot_points(const Frame& df, const std::str
                 {"S4", last - range * 1.1 / 2}};
     }
     if (pivot_type == "Fibonacci") {
+        const double pp = (hi + lo + last) / 3.0;
         return {{"PP", pp},
                 {"R1", pp + 0.382 * range},
                 {"R2", pp + 0.618 * range},
@@ -541,6 +602,8 @@ PivotLevels IndicatorCalculations::_pivot_points(const Frame& df, const std::str
                 {"S2", pp - 0.618 * range},
                 {"S3", pp - 1.0 * range}};
     }
+    // Woodie weighs the close twice; its other levels follow the Classic formulas from its own PP.
+    const double pp = pivot_type == "Woodie" ? (hi + lo + 2.0 * last) / 4.0 : (hi + lo + last) / 3.0;
     return {{"PP", pp},          {"R1", 2 * pp - lo}, {"R2", pp + range},        {"R3", hi + 2 * (pp - lo)},
             {"S1", 2 * pp - hi}, {"S2", pp - range},  {"S3", lo - 2 * (hi - pp)}};
 }

@@ -11,23 +11,31 @@
 //   divided by (the `period`-row mean of the true range + 1e-10); DX = 100 x |+DI - -DI| /
 //   (+DI + -DI + 1e-10); ADX is the `period`-row mean of DX. Fewer than 2 x `period` rows is
 //   too short (every value 0.0).
+// - VWAP: the volume-weighted typical price from the first bar of each calendar day; missing
+//   while the day has had no volume.
 // - Supertrend: ATR is `_atr(period)`; the basic bands are (high + low) / 2 +- multiplier x ATR.
 //   The final upper band only moves down, and the final lower band only moves up, while the
 //   previous close stays inside them. The trend turns up when the close rises above the
 //   previous final upper band and down when it falls below the previous final lower band; the
 //   value is the final lower band in an up-trend and the final upper band in a down-trend.
 //   Row 0 holds 0 in both series; the rows before the ATR's first full window hold NaN and
-//   trend 0. Each row depends only on itself and the rows before it.
-// - Pivots: the reference period is the latest day, week (from Monday) or calendar month that
-//   has rows in the frame and lies before the one holding the last bar, so a Monday takes
-//   Friday. PP = (H + L + C) / 3 for every type. Classic and Woodie: R1 = 2PP - L,
-//   S1 = 2PP - H, R2 = PP + (H - L), S2 = PP - (H - L), R3 = H + 2(PP - L), S3 = L - 2(H - PP).
+//   trend 0. Each row depends only on itself and the rows before it, and a calculation continued
+//   from a carried state gives the same values to the bit.
+// - Pivots: the reference period is the latest trading day, week (from Monday) or month of
+//   trading days that has rows in the frame and lies before the one holding the last bar, so a
+//   Monday takes Friday. A trading day is the calendar day, except that a Sunday whose first bar
+//   opens at noon or later belongs to the Monday after it: the session that opens on Sunday
+//   evening is Monday's. PP = (H + L + C) / 3, for Woodie (H + L + 2C) / 4. Classic and Woodie
+//   (from its own PP): R1 = 2PP - L, S1 = 2PP - H, R2 = PP + (H - L), S2 = PP - (H - L),
+//   R3 = H + 2(PP - L), S3 = L - 2(H - PP).
 //   Fibonacci: Rn / Sn = PP +- {0.382, 0.618, 1.0} x (H - L). Camarilla: Rn / Sn =
 //   C +- (H - L) x 1.1 / {12, 6, 4, 2}.
 
 #include "platform/frame/frame.h"
 #include "platform/frame/series_ops.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,9 +71,19 @@ struct StochasticSeries {
     Column k, d;
 };
 
+// The Supertrend recursion's state after one row: the final bands and the trend.
+struct SupertrendCarry {
+    int64_t row = -1;  // the row it follows; -1: none, the calculation starts from the first row
+    double upper = std::numeric_limits<double>::quiet_NaN(), lower = std::numeric_limits<double>::quiet_NaN();
+    int trend = 1;
+};
+
 struct Supertrend {
     std::vector<double> values;
     std::vector<int> trends;
+    // The state after the row before the last, so that a calculation continued from it computes
+    // the last row again: a chart's last bar may still be forming.
+    SupertrendCarry carry;
 };
 
 struct BollingerSeries {
@@ -75,6 +93,11 @@ struct BollingerSeries {
 // The calculations as members of the manager: static, since none reads the manager's state.
 struct IndicatorCalculations {
     static Supertrend _supertrend(const Frame& df, int period = 10, double multiplier = 3.0);
+    // Computes the rows of `df` after `st.carry.row` again from the carry, keeping the values
+    // before them: `st` must hold the result of the same calculation over the frame's rows up to
+    // the carry's. Gives exactly what `_supertrend` gives over the whole frame; returns the rows it
+    // stepped (the new ones and the ATR's window before them).
+    static int64_t _continue_supertrend(const Frame& df, int period, double multiplier, Supertrend& st);
     static Column _obv(const Frame& df);
     static Column _vwap(const Frame& df);
     static Column _williams_r(const Frame& df, int period = 14);

@@ -10,4 +10,8 @@ inline constexpr int PLUGIN_CALL_REPEAT_MS = 200;
 // Results an adapter keeps, and bar-by-bar records (one per parameter set and caller).
 inline constexpr int PLUGIN_MAX_CACHE = 24;
 
+// A Sunday whose first bar opens at or after this hour is the start of Monday's trading day
+// (pivot periods).
+inline constexpr int SUNDAY_EVENING_SESSION_HOUR = 12;
+
 }  // namespace tessaro::indicators

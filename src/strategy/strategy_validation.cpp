@@ -24,8 +24,6 @@ const QStringList SERIES_PARTS{QStringLiteral("BOLLINGER_SMA"),   QStringLiteral
 const QStringList CONDITIONS{QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("=="),
                              QStringLiteral("cross_up"), QStringLiteral("cross_down")};
 const QStringList LOGIC_WORDS{QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT")};
-// Not computed by the indicator calculations yet, so a rule on it would compare with the close.
-constexpr std::string_view NOT_COMPUTED = "VWAP";
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, const QString& name) {
@@ -42,7 +40,7 @@ bool plugin_output(const QString& name, const StrategyPluginRegistry* plugins) {
                        [&](const StrategyPluginOutput& o) { return o.name == output; });
 }
 
-bool built_in(const QString& name) { return listed(IND_ALL, name) && name.toStdString() != NOT_COMPUTED; }
+bool built_in(const QString& name) { return listed(IND_ALL, name); }
 
 // Parameters of a built-in series: finite numbers, whole periods from 1 to MAX_RULE_PERIOD.
 bool params_usable(const QString& name, const std::optional<RuleParams>& params) {

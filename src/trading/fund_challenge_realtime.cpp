@@ -105,11 +105,13 @@ bool TradingSystem::_check_fund_challenge_realtime(const detail::FundLimits& lim
 double TradingSystem::_fund_closed_profit_now(const ChallengeStart& start) {
     detail::FundClosedProfitTally& tally = _fund_closed_tally;
     const size_t size = trade_history.size();
-    const bool extends = tally.valid && tally.start == start && tally.counted <= size &&
+    const bool extends = tally.valid && tally.history_revision == _trade_history_revision && tally.start == start &&
+                         tally.counted <= size &&
                          (tally.counted == 0 || same_record(tally, trade_history[tally.counted - 1]));
     if (!extends) {
         tally = {};
         tally.valid = true;
+        tally.history_revision = _trade_history_revision;
         tally.start = start;
     }
     for (size_t i = tally.counted; i < size; ++i) {

@@ -88,9 +88,16 @@ TEST_F(SubWindowTest, PlatformTitleStaysEmptyWhileTheStoredTitleIsShownTranslate
     EXPECT_EQ(label->text(), "Chart XAUUSD M1 (1)");
 }
 
+// A host whose theme the test sets.
+class ThemeHost final : public NullChartSubWindowHost {
+public:
+    const Theme* theme() const override { return shown; }
+    const Theme* shown = nullptr;
+};
+
 TEST_F(SubWindowTest, LabelIsPlacedByTheTitleRuleAndStyledFromTheTheme) {
-    ChartsWindow& w = make_charts_window();
-    CustomMdiSubWindow sub(&w, nullptr);
+    auto host = std::make_shared<ThemeHost>();
+    CustomMdiSubWindow sub(host, nullptr);
     sub.resize(650, 300);
     sub.show();
     auto* label = sub.findChild<QLabel*>("mdiTitleOverlay");
@@ -102,7 +109,7 @@ TEST_F(SubWindowTest, LabelIsPlacedByTheTitleRuleAndStyledFromTheTheme) {
     sub.sync_title_style(&text_only);
     EXPECT_EQ(label->styleSheet(), "background: transparent; border: none; color: #123456; font-family: 'Segoe UI'; "
                                    "font-size: 12px; font-weight: 800; padding: 0px 8px;");
-    w.theme = &theme_by_name("Midnight");
+    host->shown = &theme_by_name("Midnight");
     sub.sync_title_style();
     EXPECT_TRUE(label->styleSheet().contains(theme_by_name("Midnight").colour("header_text")));
 }
@@ -303,7 +310,7 @@ TEST_F(ChartCreationTest, ClosingTheMasterWhileTheWindowClosesKeepsTheTimes) {
 TEST_F(ChartCreationTest, ClosingAWindowThatHoldsNoChartChangesNothing) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
-    auto* sub = new CustomMdiSubWindow(&w, nullptr);
+    auto* sub = new CustomMdiSubWindow(w.chart_sub_window_host(), nullptr);
     sub->setWidget(new QLabel("x"));
     w.mdi_area->addSubWindow(sub);
     sub->close();

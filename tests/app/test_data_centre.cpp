@@ -180,49 +180,6 @@ TEST_F(DataCentreTest, ServerTableStatusesAndHighlight) {
     });
 }
 
-TEST_F(DataCentreTest, RangeRowKeepsTheUsersDates) {
-    CentreWindow& win = make();
-    win._tessaro_remote_catalog = json_to_variant_map(R"({
-        "A":{"coverage_start":"2024-01-01","coverage_end":"2024-06-30"},
-        "B":{"coverage_start":"2024-03-01","coverage_end":"2024-03-01"}})");
-    with_centre([&](DataCentreDialog& d) {
-        EXPECT_EQ(d.range_start->date(), QDate(2024, 1, 1));
-        EXPECT_EQ(d.range_end->date(), QDate(2024, 6, 30));
-        d.range_start->setDate(QDate(2024, 2, 10));
-        d._set_range_for_symbol("A");
-        EXPECT_EQ(d.range_start->date(), QDate(2024, 2, 10));
-        d.set_full_range();
-        EXPECT_EQ(d.range_start->date(), QDate(2024, 1, 1));
-        d._set_range_for_symbol("B");
-        EXPECT_EQ(d.range_start->date(), QDate(2024, 3, 1));
-        EXPECT_EQ(d.range_end->date(), QDate(2024, 3, 1));
-        d._set_range_for_symbol("missing");
-        EXPECT_FALSE(d.range_end->isEnabled());
-        EXPECT_EQ(d.range_box->property("symbol").toString(), "B");
-    });
-}
-
-TEST_F(DataCentreTest, PollRefillsOnlyOnASignatureChange) {
-    CentreWindow& win = make();
-    win._tessaro_remote_catalog = json_to_variant_map(R"({"A":{"updated_at":"1","coverage_end":"2024-01-31","files":[]}})");
-    win._tessaro_manifest_status = "online";
-    with_centre([&](DataCentreDialog& d) {
-        d.poll_server_state();
-        EXPECT_EQ(d.refill_count(), 1);  // the first tick always refills
-        d.poll_server_state();
-        win._tessaro_remote_catalog =
-            json_to_variant_map(R"({"A":{"files":[{"file":"x"}],"coverage_end":"2024-01-31","updated_at":"1"}})");
-        d.poll_server_state();
-        EXPECT_EQ(d.refill_count(), 1);
-        win._tessaro_manifest_status = "cache";
-        d.poll_server_state();
-        EXPECT_EQ(d.refill_count(), 2);
-        win._tessaro_remote_catalog = json_to_variant_map(R"({"A":{"updated_at":"2"}})");
-        d.poll_server_state();
-        EXPECT_EQ(d.refill_count(), 3);
-    });
-}
-
 TEST_F(DataCentreTest, RequestPopupsAndHandOverAfterClosing) {
     CentreWindow& win = make();
     with_centre([&](DataCentreDialog& d) {
@@ -249,6 +206,65 @@ TEST_F(DataCentreTest, RequestPopupsAndHandOverAfterClosing) {
     });
     QCoreApplication::processEvents();
     EXPECT_EQ(win.calls, QStringList({"sync:XAUUSD|2024-03-15 00:00:00|2024-03-15 23:59:59"}));
+}
+
+// ---- the dialog over a host of its own ----
+
+// A catalogue the test sets; the dialog's requests for a fresh one are counted.
+class CatalogueHost final : public NullDataCentreHost {
+public:
+    QString manifest_status() const override { return status; }
+    QVariantMap remote_catalogue() const override { return catalogue; }
+    void refresh_catalogue() override { calls << "refresh"; }
+    QString status = "online";
+    QVariantMap catalogue;
+    QStringList calls;
+};
+
+class DataCentreDialogTest : public testing::Test {
+protected:
+    std::shared_ptr<CatalogueHost> host = std::make_shared<CatalogueHost>();
+};
+
+TEST_F(DataCentreDialogTest, RangeRowKeepsTheUsersDates) {
+    host->catalogue = json_to_variant_map(R"({
+        "A":{"coverage_start":"2024-01-01","coverage_end":"2024-06-30"},
+        "B":{"coverage_start":"2024-03-01","coverage_end":"2024-03-01"}})");
+    DataCentreDialog d(host, nullptr);
+    d.open_sequence();
+    d.poll_timer->stop();
+    EXPECT_EQ(host->calls, QStringList({"refresh"}));
+    EXPECT_EQ(d.range_start->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(d.range_end->date(), QDate(2024, 6, 30));
+    d.range_start->setDate(QDate(2024, 2, 10));
+    d._set_range_for_symbol("A");
+    EXPECT_EQ(d.range_start->date(), QDate(2024, 2, 10));
+    d.set_full_range();
+    EXPECT_EQ(d.range_start->date(), QDate(2024, 1, 1));
+    d._set_range_for_symbol("B");
+    EXPECT_EQ(d.range_start->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(d.range_end->date(), QDate(2024, 3, 1));
+    d._set_range_for_symbol("missing");
+    EXPECT_FALSE(d.range_end->isEnabled());
+    EXPECT_EQ(d.range_box->property("symbol").toString(), "B");
+}
+
+TEST_F(DataCentreDialogTest, PollRefillsOnlyOnASignatureChange) {
+    host->catalogue = json_to_variant_map(R"({"A":{"updated_at":"1","coverage_end":"2024-01-31","files":[]}})");
+    DataCentreDialog d(host, nullptr);
+    d.poll_server_state();
+    EXPECT_EQ(d.refill_count(), 1);  // the first tick always refills
+    d.poll_server_state();
+    host->catalogue =
+        json_to_variant_map(R"({"A":{"files":[{"file":"x"}],"coverage_end":"2024-01-31","updated_at":"1"}})");
+    d.poll_server_state();
+    EXPECT_EQ(d.refill_count(), 1);
+    host->status = "cache";
+    d.poll_server_state();
+    EXPECT_EQ(d.refill_count(), 2);
+    host->catalogue = json_to_variant_map(R"({"A":{"updated_at":"2"}})");
+    d.poll_server_state();
+    EXPECT_EQ(d.refill_count(), 3);
 }
 
 // ---- import ----

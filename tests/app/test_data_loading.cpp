@@ -2,7 +2,7 @@
 // switch's checks and question, the loader's start and end (a stubborn loader, a nested start),
 // the load result (range, symbol, shared frame, settings, notices, failures) and the reset.
 
-#include "app/settings_dialog_adapter.h"
+#include "app/main_window/settings_dialog_adapter.h"
 #include "data_loading_fixtures.h"
 #include "platform/ini/ini_text.h"
 #include "support/ui_language.h"

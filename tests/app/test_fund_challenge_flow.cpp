@@ -5,7 +5,7 @@
 #include "app/fund_challenge/challenge_end_rules.h"
 #include "app/fund_challenge/challenge_history.h"
 #include "app/fund_challenge/prague_date.h"
-#include "app/settings_dialog_adapter.h"
+#include "app/main_window/settings_dialog_adapter.h"
 #include "platform/ini/ini_text.h"
 #include "settings/settings_dialog.h"
 #include "support/clock.h"

@@ -3,7 +3,7 @@
 
 #include "chart_window_fixtures.h"
 
-#include "app/settings_dialog_adapter.h"
+#include "app/main_window/settings_dialog_adapter.h"
 #include "persistence/app_config.h"
 #include "platform/plot/plot_item.h"
 #include "settings/settings_dialog.h"

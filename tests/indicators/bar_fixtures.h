@@ -22,6 +22,7 @@ struct Bars {
     std::vector<double> high, low, close, volume;
     std::vector<int64_t> times;  // empty: hourly from MONDAY_US
     bool with_datetime = true;
+    bool float64 = false;  // prices as float64, as the replay builds a chart's bars
 
     frame::FramePtr frame() const {
         std::vector<frame::Column> columns;
@@ -31,8 +32,9 @@ struct Bars {
                 for (size_t i = 0; i < close.size(); ++i) t.push_back(MONDAY_US + int64_t(i) * HOUR_US);
             columns.push_back(frame::Column::from_datetime("datetime", t, frame::TimeUnit::Microseconds));
         }
-        auto f32 = [](const char* name, const std::vector<double>& v) {
-            return frame::Column::from_float32(name, std::vector<float>(v.begin(), v.end()));
+        auto f32 = [this](const char* name, const std::vector<double>& v) {
+            return float64 ? frame::Column::from_float64(name, v)
+                           : frame::Column::from_float32(name, std::vector<float>(v.begin(), v.end()));
         };
         columns.push_back(f32("high", high.empty() ? close : high));
         columns.push_back(f32("low", low.empty() ? close : low));

@@ -85,6 +85,26 @@ TEST(CalcSeries, NamesAndTheirShapes) {
     }
 }
 
+// VWAP is the one the chart draws: over given bars, and over the chart's window from the start of
+// the window's first day, since it accumulates from there.
+TEST(CalcSeries, VwapIsTheChartsVwap) {
+    Bars b = testing::wave(60);
+    // Bars 20 minutes apart from Monday 10:00: rows 0 to 41 on Monday, 42 to 59 on Tuesday.
+    for (int i = 0; i < 60; ++i) b.times.push_back(testing::MONDAY_US + 10 * testing::HOUR_US + i * 20 * 60'000'000LL);
+    const frame::FramePtr bars = b.frame();
+    const auto want = values_of(IndicatorCalculations::_vwap(*bars));
+    const SeriesResult given = calc_series("VWAP", {}, {}, bars);
+    ASSERT_TRUE(given);
+    ASSERT_EQ(given->size(), 1u);
+    EXPECT_EQ(values_of((*given)[0]), want);
+    // A window from row 30, whose day started at row 0, far beyond the look-back of other names.
+    const SeriesResult window = calc_series("VWAP", {}, {bars, 30, 25, false});
+    ASSERT_TRUE(window);
+    const auto got = values_of((*window)[0]);
+    ASSERT_EQ(got.size(), 25u);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(*got[i], *want[30 + i], 1e-9) << i;
+}
+
 TEST(CalcSeries, UnknownNameGivesTheClosesWithZeroForNaN) {
     Bars b;
     b.close = {1, NaN, 3};

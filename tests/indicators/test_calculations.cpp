@@ -2,6 +2,8 @@
 // the formulas the header fixes.
 
 #include "bar_fixtures.h"
+#include "common/flat_run_histories.h"
+#include "demo_bars.h"
 #include "indicators/calculations.h"
 #include "platform/base/error.h"
 
@@ -142,6 +144,30 @@ TEST(Calculations, VwapRestartsEachDay) {
     EXPECT_NEAR(*values_of(IC::_vwap(*b.frame()))[2], (10 + 60 + 60) / 6.0, 1e-9);
 }
 
+// A day whose first bars have no volume, or bars without any volume, have no average price yet:
+// no value rather than a 0 far below the bars.
+TEST(Calculations, VwapHasNoValueUntilTheDayHasVolume) {
+    Bars b;
+    b.close = b.high = b.low = {10, 20, 30, 40, 50, 60};
+    b.volume = {0, 0, 3, 1, 0, 2};
+    b.times = {testing::MONDAY_US,
+               testing::MONDAY_US + testing::HOUR_US,
+               testing::MONDAY_US + 2 * testing::HOUR_US,
+               testing::MONDAY_US + 3 * testing::HOUR_US,
+               testing::MONDAY_US + testing::DAY_US,
+               testing::MONDAY_US + testing::DAY_US + testing::HOUR_US};
+    const auto v = values_of(IC::_vwap(*b.frame()));
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0], std::nullopt);
+    EXPECT_EQ(v[1], std::nullopt);
+    EXPECT_NEAR(*v[2], 30.0, 1e-8);
+    EXPECT_NEAR(*v[3], (30 * 3 + 40) / 4.0, 1e-8);
+    EXPECT_EQ(v[4], std::nullopt);  // a new day, no volume yet
+    EXPECT_NEAR(*v[5], 60.0, 1e-8);
+    b.volume.assign(6, 0.0);
+    for (const auto& value : values_of(IC::_vwap(*b.frame()))) EXPECT_EQ(value, std::nullopt);
+}
+
 TEST(Calculations, ObvAddsVolumeByDirection) {
     Bars b;
     b.close = {10, 11, 11, 9, NaN, 12};
@@ -172,6 +198,23 @@ TEST(Calculations, CciAndAdxWarmUps) {
     EXPECT_GT(*adx[9], 0.0);
     for (const auto& v : adx) EXPECT_LE(*v, 100.0);
     for (const auto& v : values_of(IC::_adx(*wave(9).frame(), 5))) EXPECT_EQ(v, 0.0);  // too short
+}
+
+// Where high = low = close over the window of the mean and of its deviation, CCI is exactly 0,
+// whatever came before: neither a spike nor a long history leaves anything in the means that the
+// 1e-10 of the divisor would magnify.
+TEST(Calculations, CciIsZeroOverFlatBarsAfterAnyHistory) {
+    for (const auto& [name, history] : test::histories_before_a_flat_run()) {
+        for (int period : {2, 20}) {
+            Bars b;
+            b.float64 = true;
+            b.close = history;
+            b.close.insert(b.close.end(), size_t(2 * period + 10), 2000.35);
+            const auto cci = values_of(IC::_cci(*b.frame(), period));
+            for (size_t i = history.size() + 2 * size_t(period) - 2; i < cci.size(); ++i)
+                ASSERT_EQ(cci[i], 0.0) << name << ", CCI(" << period << "), row " << i;
+        }
+    }
 }
 
 TEST(Calculations, SupertrendIsCausalAndFollowsTheTrend) {
@@ -218,14 +261,17 @@ TEST(Calculations, PivotLevels) {
     b.low = {100, 95, 105, 1, 1, 1, 1, 1, 1, 1, 1};
     b.close = {105, 110, 112, 1, 1, 1, 1, 1, 1, 1, 1};
     const double H = 120, L = 95, C = 112, PP = (H + L + C) / 3;
-    const PivotLevels classic = IC::_pivot_points(*b.frame(), "Classic", "Daily");
-    const PivotLevels want = {
-        {"PP", PP},         {"R1", 2 * PP - L},   {"R2", PP + (H - L)},    {"R3", H + 2 * (PP - L)},
-        {"S1", 2 * PP - H}, {"S2", PP - (H - L)}, {"S3", L - 2 * (H - PP)}};
-    ASSERT_EQ(classic.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(classic[i].first, want[i].first);
-        EXPECT_NEAR(classic[i].second, want[i].second, 1e-9) << want[i].first;
+    // Woodie weighs the close twice and takes the Classic formulas from its own PP.
+    for (const auto& [type, pp] : {std::pair{"Classic", PP}, std::pair{"Woodie", (H + L + 2 * C) / 4}}) {
+        const PivotLevels got = IC::_pivot_points(*b.frame(), type, "Daily");
+        const PivotLevels want = {
+            {"PP", pp},         {"R1", 2 * pp - L},   {"R2", pp + (H - L)},    {"R3", H + 2 * (pp - L)},
+            {"S1", 2 * pp - H}, {"S2", pp - (H - L)}, {"S3", L - 2 * (H - pp)}};
+        ASSERT_EQ(got.size(), want.size()) << type;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].first, want[i].first) << type;
+            EXPECT_NEAR(got[i].second, want[i].second, 1e-9) << type << " " << want[i].first;
+        }
     }
     const PivotLevels cam = IC::_pivot_points(*b.frame(), "Camarilla", "Daily");
     std::vector<std::string> keys;
@@ -234,7 +280,6 @@ TEST(Calculations, PivotLevels) {
     EXPECT_NEAR(cam[4].second, C + (H - L) * 1.1 / 2, 1e-9);
     const PivotLevels fib = IC::_pivot_points(*b.frame(), "Fibonacci", "Daily");
     EXPECT_NEAR(fib[2].second, PP + 0.618 * (H - L), 1e-9);
-
     // Friday's week precedes Monday's; both days lie in March, so no earlier month has rows. A
     // frame under 10 rows or without times has no levels either.
     EXPECT_EQ(IC::_pivot_points(*b.frame(), "Classic", "Weekly").size(), 7u);
@@ -245,6 +290,66 @@ TEST(Calculations, PivotLevels) {
     Bars untimed = b;
     untimed.with_datetime = false;
     EXPECT_TRUE(IC::_pivot_points(*untimed.frame()).empty());
+}
+
+// The session that opens on Sunday evening is Monday's: on Monday the day before is Friday, and
+// from Sunday evening on the week before is the week just ended. A Sunday traded from its morning
+// (a market open every day) stays a day of its own.
+TEST(Calculations, PivotPeriodsCountASundayEveningSessionAsMonday) {
+    using testing::DAY_US;
+    using testing::HOUR_US;
+    using testing::MONDAY_US;
+    struct Day {
+        int64_t start;  // the day's first bar
+        int hours;      // hourly bars from it
+        double high, low, close;
+    };
+    const Day thursday_before{MONDAY_US - 11 * DAY_US, 22, 2050, 2040, 2045};  // 2024-02-22
+    const Day friday{MONDAY_US - 3 * DAY_US, 22, 2090, 2080, 2085};             // 2024-03-01
+    const Day sunday_evening{MONDAY_US - DAY_US + 22 * HOUR_US, 2, 2099, 2091, 2095};
+    const Day sunday_all_day{MONDAY_US - DAY_US, 24, 2099, 2091, 2095};
+    const Day monday{MONDAY_US, 11, 2110, 2100, 2105};
+    struct Case {
+        const char* name;
+        std::vector<Day> days;
+        const char* timeframe;
+        int64_t until;  // bars before this time
+        double high, low, close;  // of the reference period
+    };
+    const Case cases[] = {
+        {"Monday, daily", {friday, sunday_evening, monday}, "Daily", MONDAY_US + 11 * HOUR_US, 2090, 2080, 2085},
+        {"Sunday evening, daily", {friday, sunday_evening}, "Daily", MONDAY_US, 2090, 2080, 2085},
+        {"Sunday evening, weekly", {thursday_before, friday, sunday_evening}, "Weekly", MONDAY_US, 2090, 2080, 2085},
+        {"Monday, weekly", {thursday_before, friday, sunday_evening, monday}, "Weekly", MONDAY_US + 11 * HOUR_US, 2090,
+         2080, 2085},
+        {"every day traded, Monday", {friday, sunday_all_day, monday}, "Daily", MONDAY_US + 11 * HOUR_US, 2099, 2091,
+         2095},
+    };
+    for (const Case& c : cases) {
+        Bars b;
+        for (const Day& d : c.days)
+            for (int k = 0; k < d.hours && d.start + k * HOUR_US < c.until; ++k) {
+                b.times.push_back(d.start + k * HOUR_US);
+                b.high.push_back(d.high), b.low.push_back(d.low), b.close.push_back(d.close);
+            }
+        const PivotLevels got = IC::_pivot_points(*b.frame(), "Classic", c.timeframe);
+        ASSERT_FALSE(got.empty()) << c.name;
+        EXPECT_NEAR(got[0].second, (c.high + c.low + c.close) / 3, 1e-9) << c.name;
+        EXPECT_NEAR(got[1].second, 2 * got[0].second - c.low, 1e-9) << c.name;
+    }
+}
+
+// The demo month: on Monday 2024-03-04 the daily levels come from Friday's 1 320 bars (not from the
+// two hours of Sunday evening), and on Sunday evening the weekly ones from the week just ended.
+TEST(Calculations, PivotsOfTheDemoMonth) {
+    const frame::FramePtr monday = testing::demo_bars("M1", DateTime::from_fields(2024, 3, 4, 12, 0));
+    const PivotLevels daily = IC::_pivot_points(*monday, "Classic", "Daily");
+    ASSERT_FALSE(daily.empty());
+    EXPECT_NEAR(daily[0].second, 2088.66, 0.005);
+    const frame::FramePtr sunday = testing::demo_bars("M1", DateTime::from_fields(2024, 3, 10, 23, 0));
+    const PivotLevels weekly = IC::_pivot_points(*sunday, "Classic", "Weekly");
+    ASSERT_FALSE(weekly.empty());
+    EXPECT_NEAR(weekly[1].second, 2103.72, 0.005);
 }
 
 // Bars of float64 or float32 columns without nulls are read in place; the same bars followed by a

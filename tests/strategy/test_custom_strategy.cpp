@@ -369,6 +369,37 @@ TEST_F(Engine, RepeatedOperandsAreComputedOncePerStepAndNothingAbsentIsStored) {
     EXPECT_EQ(stored, 5u);
 }
 
+// VWAP is computed as the chart draws it, and a rule on it trades: here the closes cross above
+// the volume-weighted price, which the heavy first bar holds low.
+TEST_F(Engine, VwapOperandsAreTheChartsVwapAndTheirRulesTrade) {
+    const std::vector<double> close{2000, 1990, 1995, 2004}, volume{50, 1, 1, 1};
+    std::vector<int64_t> times;
+    for (size_t i = 0; i < close.size(); ++i) times.push_back(T0.micros() + int64_t(i) * MINUTE_US);
+    const frame::FramePtr data = frame::Frame::make(
+        {frame::Column::from_datetime("datetime", times, frame::TimeUnit::Microseconds),
+         frame::Column::from_float64("open", close), frame::Column::from_float64("high", close),
+         frame::Column::from_float64("low", close), frame::Column::from_float64("close", close),
+         frame::Column::from_float64("volume", volume)});
+    auto vwap = [&](size_t rows) {
+        double pv = 0, v = 0;
+        for (size_t i = 0; i < rows; ++i) pv += close[i] * volume[i], v += volume[i];
+        return pv / (v + 1e-10);
+    };
+    CustomStrategySettings s;
+    StrategyRule r = rule("entry", "close", "cross_up", 0);
+    r.indicator2 = QStringLiteral("VWAP");
+    r.action = QStringLiteral("buy");
+    s.rules = {r};
+    ScriptedStrategy& st = strategy(s);
+    const IndicatorValue got = st._get_indicator_value(data, "VWAP", {});
+    ASSERT_TRUE(got.value && got.previous);
+    EXPECT_NEAR(*got.value, vwap(4), 1e-9);
+    EXPECT_NEAR(*got.previous, vwap(3), 1e-9);
+    step(data, T0.add_seconds(180), &chart);
+    ASSERT_EQ(chart.orders.size(), 1u);
+    EXPECT_EQ(chart.orders[0].side, QStringLiteral("buy"));
+}
+
 TEST_F(Engine, OtherTimeframesAreResampledOncePerStepUpToTheLastBarsOpening) {
     ScriptedStrategy& st = strategy();
     st.step_chart = &chart;

@@ -96,13 +96,13 @@ inline PositionRecord exit_position(const char* type, double price, double lot =
     return pos;
 }
 
-// An XAUUSD account of 10 000 USD with a main window, one chart and a sound service, a pinned
-// clock and fills without slippage.
+// An account of 10 000 USD (XAUUSD unless told) with a main window, one chart and a sound
+// service, a pinned clock and fills without slippage.
 struct ExitDesk {
-    explicit ExitDesk(bool with_main_window = true) {
+    explicit ExitDesk(bool with_main_window = true, const char* symbol = "XAUUSD") {
         host.sound_service = &sound;
         host.chart_list = {&chart};
-        engine = std::make_unique<ExitEngine>(QStringLiteral("XAUUSD"), nullptr, with_main_window ? &host : nullptr);
+        engine = std::make_unique<ExitEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr);
         host.engine = engine.get();
         engine->account_balance = 10000;
         engine->peak_balance = 10000;

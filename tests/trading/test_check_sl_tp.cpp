@@ -337,6 +337,82 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
     }
 }
 
+// A position that takes the place of another with the same lot, distance and extreme trails from
+// its own side: after a reversal at the top (either way, on a USD-quoted symbol and on a pair that
+// converts at the live price), and when the lower of two hedged positions is closed and the other
+// moves down into its place.
+TEST(CheckSlTp, ANewTrailingPositionTrailsFromItsOwnSide) {
+    struct Quote {
+        double bid;
+        double ask;
+    };
+    struct Row {
+        const char* name;
+        const char* symbol;
+        int decimals;
+        Quote first_quote;   // the first position opens here
+        Quote second_quote;  // the first position trails here, then the second opens
+        const char* first_side;
+        const char* second_side;
+        double lot;
+        double distance_usd;
+        bool hedged;  // the second opens while the first is still open; the first closes after a step
+        double first_profit;
+        double second_stop;
+    } rows[] = {
+        {"buy_then_sell", "XAUUSD", 2, {2000.00, 2000.30}, {2001.00, 2001.30}, "buy", "sell", 0.1, 10, false, 7.00,
+         2002.00},
+        {"sell_then_buy", "XAUUSD", 2, {2001.00, 2001.30}, {2000.00, 2000.30}, "sell", "buy", 0.1, 10, false, 7.00,
+         1999.30},
+        // 200 USD are 0.02 yen for the first stop (no conversion) but about 3 yen for the exit
+        // check's stops (at the live mid price): the sell keeps the stop that trailing gave it.
+        {"usdjpy_buy_then_sell", "USDJPY", 3, {150.000, 150.010}, {150.100, 150.110}, "buy", "sell", 0.1, 200, false,
+         6.00, 150.120},
+        {"lower_hedge_closed", "XAUUSD", 2, {2000.00, 2000.30}, {2001.00, 2001.30}, "buy", "sell", 0.1, 10, true, 7.00,
+         2002.00},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ExitDesk desk(true, row.symbol);
+        TradingSystem& engine = *desk.engine;
+        engine.price_decimals = row.decimals;
+        DateTime time = EXIT_TIME;
+        // The replay step: the quote, then the exit check.
+        const auto step = [&](const Quote& q) {
+            time = time.add_seconds(1);
+            engine.latest_bid = q.bid;
+            engine.latest_ask = q.ask;
+            return engine.check_sl_tp(q.bid, q.ask, time);
+        };
+        const auto open = [&](const char* side, const Quote& q) {
+            ASSERT_TRUE(engine
+                            .place_order(QString::fromLatin1(side), q.bid, q.ask, time, row.lot, std::nullopt,
+                                         std::nullopt, true, row.distance_usd)
+                            .ok);
+        };
+        step(row.first_quote);
+        open(row.first_side, row.first_quote);
+        EXPECT_TRUE(step(row.second_quote).empty());
+        if (row.hedged) {
+            open(row.second_side, row.second_quote);
+            EXPECT_TRUE(step(row.second_quote).empty());
+        }
+        ASSERT_TRUE(engine.close_position(0, row.second_quote.bid, row.second_quote.ask, time).ok);
+        if (!row.hedged) open(row.second_side, row.second_quote);
+
+        EXPECT_TRUE(step(row.second_quote).empty());
+        EXPECT_EQ(engine.trade_history.at(0).profit, row.first_profit);
+        EXPECT_EQ(engine.trade_history.size(), 1u)
+            << engine.trade_history.back().close_note.value_or(QString()).toStdString();
+        if (engine.positions.size() != 1u) {
+            ADD_FAILURE() << engine.positions.size() << " positions open";
+            continue;
+        }
+        EXPECT_EQ(engine.positions[0].type, QString::fromLatin1(row.second_side));
+        EXPECT_EQ(engine.positions[0].stop_loss, row.second_stop);
+    }
+}
+
 TEST(CheckSlTp, TPlus2HoldFreezesABuy) {
     ExitDesk desk;
     auto settings = make_settings({{"Settings", {{"tplus2_mode", "true"}}}});

@@ -47,7 +47,7 @@
 #include "app/positions/trailing_dialog.h"  // position editing
 #include "trading/currency_converter.h"        // position editing
 #include <QCheckBox>                           // position editing
-#include "app/settings_dialog_adapter.h"        // settings dialog behaviour
+#include "app/main_window/settings_dialog_adapter.h"        // settings dialog behaviour
 #include "settings/settings_dialog.h"          // settings dialog behaviour
 #include <QTabWidget>
 // ---- fund challenge flow ----

@@ -11,8 +11,10 @@
 
 namespace tessaro {
 
-CustomMdiSubWindow::CustomMdiSubWindow(VavororeZiz* app, ChartWidget* chart_)
-    : QMdiSubWindow(nullptr), backtest_app(app), chart(chart_) {
+CustomMdiSubWindow::CustomMdiSubWindow(std::shared_ptr<ChartSubWindowHost> host_, ChartWidget* chart_)
+    : QMdiSubWindow(nullptr),
+      host(host_ ? std::move(host_) : std::make_shared<NullChartSubWindowHost>()),
+      chart(chart_) {
     // Closed windows leave the area's list at once (the area hears of the removal on close).
     setAttribute(Qt::WA_DeleteOnClose, true);
     _title_overlay = new QLabel(this);
@@ -39,7 +41,7 @@ QString CustomMdiSubWindow::windowTitle() const { return _display_title; }
 void CustomMdiSubWindow::sync_title_style(const Theme* theme) {
     if (!_title_overlay) return;
     const Theme* table = theme;
-    if (!table && backtest_app) table = backtest_app->theme;
+    if (!table) table = host->theme();
     _title_overlay->setStyleSheet(QStringLiteral("background: transparent; border: none; color: ") +
                                   title_colour(table) +
                                   QStringLiteral("; font-family: 'Segoe UI'; font-size: 12px; font-weight: 800; "
@@ -98,7 +100,7 @@ void CustomMdiSubWindow::closeEvent(QCloseEvent* event) {
         QMdiSubWindow::closeEvent(event);
         return;
     }
-    if (VavororeZiz* app = backtest_app) app->_forget_chart(closing);
+    host->forget_chart(closing);
     if (closing->backtest_timer) closing->backtest_timer->stop();
     if (closing->draw_timer) closing->draw_timer->stop();
     if (QTimer* progress = closing->progress_timer) {

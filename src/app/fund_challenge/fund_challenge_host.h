@@ -1,6 +1,7 @@
 #pragma once
 // What the fund-challenge heads-up bar reads of the main window and asks of it, which the
-// window's adapter answers in full (tests start their fakes from NullFundChallengeHost).
+// window's adapter (beside the window) answers in full; tests start their fakes from
+// NullFundChallengeHost.
 
 #include "trading/fund_challenge.h"
 
@@ -12,7 +13,6 @@ namespace ini {
 class IniFile;
 }
 class CurrencyConverter;
-class VavororeZiz;
 struct Theme;
 
 class FundChallengeHost {
@@ -45,22 +45,6 @@ public:
     std::optional<FundChallengeMetrics> fund_challenge_metrics() override { return std::nullopt; }
     const Theme* theme() const override { return nullptr; }
     void show_fund_challenge_info() override {}
-};
-
-// The adapter over the main window.
-class WindowFundChallengeHost final : public FundChallengeHost {
-public:
-    explicit WindowFundChallengeHost(VavororeZiz& window) : _window(window) {}
-    bool fund_challenge_enabled() const override;
-    ini::IniFile* config() const override;
-    const CurrencyConverter* converter() const override;
-    std::optional<FundChallengeStatus> current_fund_challenge_status() override;
-    std::optional<FundChallengeMetrics> fund_challenge_metrics() override;
-    const Theme* theme() const override;
-    void show_fund_challenge_info() override;
-
-private:
-    VavororeZiz& _window;
 };
 
 }  // namespace tessaro

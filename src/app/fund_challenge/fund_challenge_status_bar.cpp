@@ -48,8 +48,8 @@ QVBoxLayout* tight_column() {
 
 }  // namespace
 
-FundChallengeStatusBar::FundChallengeStatusBar(VavororeZiz* window)
-    : QFrame(window), _owned_host(std::make_unique<WindowFundChallengeHost>(*window)) {
+FundChallengeStatusBar::FundChallengeStatusBar(std::unique_ptr<FundChallengeHost> host, QWidget* parent)
+    : QFrame(parent), _owned_host(host ? std::move(host) : std::make_unique<NullFundChallengeHost>()) {
     app = _owned_host.get();
     _build();
 }

@@ -5,7 +5,7 @@
 // metrics cached for 4 s, and a left click anywhere on it opens the fund-challenge info dialog.
 
 #include "app/fund_challenge/fund_challenge_host.h"
-#include "app/main_window.h"
+#include "app/themed_faces.h"
 
 #include <QFrame>
 #include <QString>
@@ -39,8 +39,8 @@ public:
     static constexpr double METRICS_CACHE_SECONDS = 4.0;
     static constexpr int HEIGHT_PX = 58;
 
-    // The program's bar: a child of the window, reading it through its adapter.
-    explicit FundChallengeStatusBar(VavororeZiz* app);
+    // The program's bar: it keeps the window's adapter for its life.
+    FundChallengeStatusBar(std::unique_ptr<FundChallengeHost> host, QWidget* parent);
     // A bar over any host (tests); `host` outlives the bar.
     FundChallengeStatusBar(FundChallengeHost& host, QWidget* parent);
     ~FundChallengeStatusBar() override;

@@ -2,7 +2,6 @@
 
 #include "app/level_status/level_snapshot.h"
 #include "app/level_status/level_training_status_bar.h"
-#include "app/main_window.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/clock.h"
@@ -56,21 +55,6 @@ int bar_percent(double pct) {
 }
 
 }  // namespace
-
-// ---- window host ----
-
-WindowRoadmapHost::WindowRoadmapHost(VavororeZiz& window) : _window(window), _level(window) {}
-
-bool WindowRoadmapHost::has_trading_system() const { return _window.trading_system != nullptr; }
-
-std::optional<QString> WindowRoadmapHost::lock_reason() const {
-    if (!_window.trading_system) return std::nullopt;
-    return _window.trading_system->lock_reason.value();
-}
-
-LevelTrainingStatusBar* WindowRoadmapHost::level_status_bar() {
-    return dynamic_cast<LevelTrainingStatusBar*>(_window.level_status_bar);
-}
 
 // ---- helpers ----
 

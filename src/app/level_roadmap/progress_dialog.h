@@ -22,7 +22,6 @@ class QVBoxLayout;
 namespace tessaro {
 
 class LevelTrainingStatusBar;
-class VavororeZiz;
 
 // What the roadmap reads of the main window beyond the level status bar's own sources.
 class RoadmapHost {
@@ -43,19 +42,6 @@ public:
     bool has_trading_system() const override { return true; }
     std::optional<QString> lock_reason() const override { return std::nullopt; }
     LevelTrainingStatusBar* level_status_bar() override { return nullptr; }
-};
-
-class WindowRoadmapHost final : public RoadmapHost {
-public:
-    explicit WindowRoadmapHost(VavororeZiz& window);
-    LevelStatusHost& level_state() override { return _level; }
-    bool has_trading_system() const override;
-    std::optional<QString> lock_reason() const override;
-    LevelTrainingStatusBar* level_status_bar() override;
-
-private:
-    VavororeZiz& _window;
-    WindowLevelStatusHost _level;
 };
 
 // The colours of one opening, derived from the active theme.

@@ -1,6 +1,7 @@
 #pragma once
 // What the level status bar reads of the main window and asks of it, as one small interface
-// that the window's adapter answers in full (tests start their fakes from NullLevelStatusHost).
+// that the window's adapter (beside the window) answers in full; tests start their fakes from
+// NullLevelStatusHost.
 
 #include "support/datetime.h"
 #include "trading/level_progress_metrics.h"
@@ -13,7 +14,6 @@
 namespace tessaro {
 
 struct Theme;
-class VavororeZiz;
 
 class LevelStatusHost {
 public:
@@ -59,30 +59,6 @@ public:
     const Theme* theme() const override { return nullptr; }
     QString settings_theme() const override { return QStringLiteral("Mint Minimal"); }
     void show_progress_dialog() override {}
-};
-
-// The adapter over the main window.
-class WindowLevelStatusHost final : public LevelStatusHost {
-public:
-    explicit WindowLevelStatusHost(VavororeZiz& window) : _window(window) {}
-    bool level_based_training() const override;
-    QString user_profile() const override;
-    std::optional<long long> stored_level() const override;
-    LevelRequirements level_requirements(const QString& profile, long long level) const override;
-    std::optional<LevelProgressMetrics> key_progress_metrics() override;
-    bool enforce_level_dd_violation(const std::optional<LevelProgressMetrics>& metrics) override;
-    long long level_trades() const override;
-    long long pending_candle_inc() const override;
-    double level_avg_rr() const override;
-    std::optional<double> current_dd_limit() const override;
-    long long current_streak() const override;
-    std::optional<DateTime> lock_until() const override;
-    const Theme* theme() const override;
-    QString settings_theme() const override;
-    void show_progress_dialog() override;
-
-private:
-    VavororeZiz& _window;
 };
 
 }  // namespace tessaro

@@ -78,8 +78,8 @@ QHBoxLayout* head_row(QLabel* caption, QLabel* right) {
 
 }  // namespace
 
-LevelTrainingStatusBar::LevelTrainingStatusBar(VavororeZiz* window)
-    : QFrame(window), _owned_host(std::make_unique<WindowLevelStatusHost>(*window)) {
+LevelTrainingStatusBar::LevelTrainingStatusBar(std::unique_ptr<LevelStatusHost> host, QWidget* parent)
+    : QFrame(parent), _owned_host(host ? std::move(host) : std::make_unique<NullLevelStatusHost>()) {
     app = _owned_host.get();
     _build();
 }

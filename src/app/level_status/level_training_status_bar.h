@@ -8,7 +8,7 @@
 #include "app/level_status/hud_theme_presets.h"
 #include "app/level_status/level_snapshot.h"
 #include "app/level_status/level_status_host.h"
-#include "app/main_window.h"
+#include "app/themed_faces.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -72,8 +72,8 @@ public:
     static constexpr int CONDITION_ROTATE_MS = 4600;
     static constexpr int PROGRESS_ANIMATION_MS = 240;
 
-    // The program's bar: a child of the window, reading it through its adapter.
-    explicit LevelTrainingStatusBar(VavororeZiz* app);
+    // The program's bar: it keeps the window's adapter for its life.
+    LevelTrainingStatusBar(std::unique_ptr<LevelStatusHost> host, QWidget* parent);
     // A bar over any host (tests); `host` outlives the bar.
     LevelTrainingStatusBar(LevelStatusHost& host, QWidget* parent);
     ~LevelTrainingStatusBar() override;

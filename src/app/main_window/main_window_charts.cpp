@@ -76,7 +76,7 @@ void VavororeZiz::add_new_chart() {
         chart->close_order_dialog_factory = _chart_close_dialog_factory();  // positions panel
         if (!first) detail::connect_follower(charts.front(), chart);
 
-        auto* sub = new CustomMdiSubWindow(this, chart);
+        auto* sub = new CustomMdiSubWindow(chart_sub_window_host(), chart);
         sub->setWidget(chart);
         const QString symbol = trading_system ? trading_system->symbol : QString();
         sub->setWindowTitle(ui_text(chart_window_title(symbol, timeframe, static_cast<long long>(charts.size()) + 1)));

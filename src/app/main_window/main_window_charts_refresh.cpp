@@ -128,7 +128,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             chart->btn_auto_trade = w.btn_auto_trade;
             chart->lot_size_input = w.lot_size_input;
             chart->close_order_dialog_factory = w._chart_close_dialog_factory();  // positions panel
-            auto* sub = new CustomMdiSubWindow(&w, chart);
+            auto* sub = new CustomMdiSubWindow(w.chart_sub_window_host(), chart);
             sub->setWidget(chart);
             sub->setWindowTitle(title);
             if (w.mdi_area) w.mdi_area->addSubWindow(sub);

@@ -5,6 +5,7 @@
 
 #include "app/data_centre_dialog.h"
 #include "app/main_window.h"
+#include "app/main_window/window_panel_hosts.h"
 #include "data/tick_source.h"
 #include "platform/base/error.h"
 #include "platform/frame/csv.h"
@@ -56,7 +57,7 @@ void VavororeZiz::show_tessaro_data_center() {
                    ui_choice("Data Center đã khóa", "Data Center locked"));
         return;
     }
-    auto* dialog = new DataCentreDialog(*this, folder_opener ? folder_opener : desktop_folder_opener());
+    auto* dialog = new DataCentreDialog(std::make_shared<WindowDataCentreHost>(*this), folder_opener ? folder_opener : desktop_folder_opener());
     dialog->open_sequence();
     if (data_centre_shown)
         data_centre_shown(*dialog);

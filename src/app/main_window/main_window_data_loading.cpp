@@ -359,7 +359,7 @@ void VavororeZiz::reset_app() {
         if (trading_system) {
             trading_system->reset(true, false);
             trading_system->positions = {};
-            trading_system->trade_history = {};
+            trading_system->replace_trade_history({});
             trading_system->funding_history = {};
         }
         if (mdi_area) {

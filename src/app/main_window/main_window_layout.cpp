@@ -4,6 +4,7 @@
 // three zones, and the closing steps of the build.
 
 #include "app/main_window/main_window_layout_p.h"
+#include "app/main_window/window_panel_hosts.h"
 #include "app/main_window/main_window_p.h"
 #include "support/ui_text.h"
 
@@ -93,10 +94,10 @@ void VavororeZiz::setup_ui() {
     toolbar_frame_layout->addWidget(toolbar_scroll);
 
     // 3. The training status bars.
-    auto* level_bar = new LevelTrainingStatusBar(this);
+    auto* level_bar = new LevelTrainingStatusBar(std::make_unique<WindowLevelStatusHost>(*this), this);
     level_status_bar = level_bar;
     main_layout->addWidget(level_bar);
-    auto* fund_bar = new FundChallengeStatusBar(this);
+    auto* fund_bar = new FundChallengeStatusBar(std::make_unique<WindowFundChallengeHost>(*this), this);
     fund_challenge_status_bar = fund_bar;
     main_layout->addWidget(fund_bar);
     _sync_training_status_bars();

@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_layout_p.h"
-#include "app/settings_dialog_adapter.h"
+#include "app/main_window/settings_dialog_adapter.h"
 #include "chart/chart_widget.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"

@@ -3,6 +3,7 @@
 
 #include "app/level_roadmap/progress_dialog.h"
 #include "app/main_window.h"
+#include "app/main_window/window_panel_hosts.h"
 #include "platform/base/core_log.h"
 
 #include <exception>

@@ -4,7 +4,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_layout_p.h"
-#include "app/settings_dialog_adapter.h"
+#include "app/main_window/settings_dialog_adapter.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"

@@ -1,6 +1,6 @@
 // The main window as the settings dialog's host, and the handle that keeps the dialog.
 
-#include "app/settings_dialog_adapter.h"
+#include "app/main_window/settings_dialog_adapter.h"
 
 #include "settings/settings_dialog.h"
 #include "settings/settings_dialog_host.h"

@@ -339,6 +339,7 @@ void IndicatorManager::_build(IndicatorItem& r, const RedrawWindow& w) {
             const Supertrend st = _supertrend(full, whole(r.period), *r.multiplier);
             r.st_full = st.values;
             r.trend_full = st.trends;
+            r.st_carry = st.carry;
             detail::anchor_supertrend(r, full);
             std::vector<double> up(st.values.size()), down(st.values.size());
             for (size_t i = 0; i < st.values.size(); ++i) {

@@ -3,10 +3,13 @@
 // their configuration key names, its parameters and colours. A key a record lacks is an empty
 // optional (or a null pointer for a drawn object).
 
+#include "indicators/calculations.h"
+
 #include <QColor>
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,8 +55,12 @@ struct IndicatorItem {
     std::vector<int> trend_full;                 // and its trends
     // ---- Supertrend rows: the bar times of the first and the last row the arrays were computed
     // from, so a frame that no longer continues them (older bars in front, another timeframe, a
-    // rebuild) is computed afresh; none: the frame has no bar times ----
+    // rebuild) is computed afresh; none: the frame has no bar times. The recursion's state before
+    // the last row and the high, low and close that row had: a last bar still forming is
+    // computed again once it has changed or the frame has grown ----
     std::optional<int64_t> st_first_time, st_last_time;
+    SupertrendCarry st_carry;
+    std::optional<std::array<double, 3>> st_last_bar;
     // ---- end of Supertrend rows ----
 
     // ---- parameters ----

@@ -14,6 +14,7 @@
 #include "platform/plot/plot_item.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -25,7 +26,6 @@ using detail::whole;
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int SUPERTREND_WARMUP_PERIODS = 5;
 constexpr double CLOUD_Z = -10;
 constexpr double PROFILE_LONGEST = 50;  // window positions of the bin with the most volume
 
@@ -37,6 +37,19 @@ bool continues_rows(const IndicatorItem& item, const frame::Frame& frame) {
     if (frame.height() < stored) return false;
     if (!item.st_first_time || !item.st_last_time) return !detail::row_time(frame, 0).has_value();
     return detail::row_time(frame, 0) == item.st_first_time && detail::row_time(frame, stored - 1) == item.st_last_time;
+}
+
+// The prices of a row that the Supertrend reads; none past the frame's rows.
+std::optional<std::array<double, 3>> bar_prices(const frame::Frame& frame, int64_t row) {
+    if (row < 0 || row >= frame.height()) return std::nullopt;
+    return std::array<double, 3>{frame.column("high").as_double(row), frame.column("low").as_double(row),
+                                 frame.column("close").as_double(row)};
+}
+
+// The last stored row's bar no longer has the prices it was computed from.
+bool last_bar_changed(const IndicatorItem& item, const frame::Frame& frame) {
+    const auto stored = int64_t(item.st_full.size());
+    return stored > 0 && bar_prices(frame, stored - 1) != item.st_last_bar;
 }
 
 void set_points(plot::CurveItem* curve, const plot::Vec& x, const plot::Vec& y) {
@@ -66,6 +79,7 @@ void anchor_supertrend(IndicatorItem& item, const frame::Frame& frame) {
     const auto n = int64_t(item.st_full.size());
     item.st_first_time = n > 0 ? row_time(frame, 0) : std::nullopt;
     item.st_last_time = n > 0 ? row_time(frame, n - 1) : std::nullopt;
+    item.st_last_bar = n > 0 ? bar_prices(frame, n - 1) : std::nullopt;
 }
 
 CloudPoints cloud_points(const Ichimoku& ich, const RedrawWindow& w) {
@@ -94,32 +108,35 @@ void IndicatorManager::_redraw_supertrend(IndicatorItem& item, const RedrawWindo
     const int period = whole(item.period, 10);
     const double multiplier = item.multiplier.value_or(3.0);
 
-    if (!continues_rows(item, full)) {
-        // Rows of another frame: every stored value would be drawn against the wrong bar.
-        const Supertrend st = _supertrend(full, period, multiplier);
-        detail::stateful_counters().supertrend_rows_computed += current_len;
-        item.st_full = st.values;
-        item.trend_full = st.trends;
-        detail::anchor_supertrend(item, full);
-    } else if (int64_t(item.st_full.size()) < current_len) {
-        const auto stored = int64_t(item.st_full.size());
-        const int64_t buffer_start = std::max<int64_t>(0, stored - int64_t(SUPERTREND_WARMUP_PERIODS) * period);
-        const Supertrend st = _supertrend(*full.slice(buffer_start, current_len - buffer_start), period, multiplier);
-        detail::stateful_counters().supertrend_rows_computed += current_len - buffer_start;
-        const int64_t append_len = current_len - stored;
-        const auto from = int64_t(st.values.size()) - append_len;
-        if (from < 0 || st.trends.size() != st.values.size()) throw Error("Độ dài chuỗi không khớp");
-        item.st_full.insert(item.st_full.end(), st.values.begin() + from, st.values.end());
-        item.trend_full.insert(item.trend_full.end(), st.trends.begin() + from, st.trends.end());
+    const auto stored = int64_t(item.st_full.size());
+    const bool continues = continues_rows(item, full);
+    if (!continues || stored < current_len || (stored == current_len && last_bar_changed(item, full))) {
+        // The recursion goes on from the state before the last stored row, which is computed
+        // again: its bar may have been forming. Rows of another frame are computed afresh, since
+        // every stored value would be drawn against the wrong bar.
+        Supertrend st{std::move(item.st_full), std::move(item.trend_full), continues ? item.st_carry : SupertrendCarry{}};
+        int64_t computed = 0;
+        try {
+            computed = _continue_supertrend(full, period, multiplier, st);
+        } catch (...) {
+            // A frame it cannot read (checked before any row is touched) leaves the rows stored.
+            item.st_full = std::move(st.values);
+            item.trend_full = std::move(st.trends);
+            throw;
+        }
+        detail::stateful_counters().supertrend_rows_computed += computed;
+        item.st_full = std::move(st.values);
+        item.trend_full = std::move(st.trends);
+        item.st_carry = st.carry;
         detail::anchor_supertrend(item, full);
     }
 
     // Each curve gets only the bars of its own trend, so it runs straight across the other's.
     plot::Vec up_x, up_y, down_x, down_y;
-    const auto stored = int64_t(std::min(item.st_full.size(), item.trend_full.size()));
+    const auto rows = int64_t(std::min(item.st_full.size(), item.trend_full.size()));
     for (size_t k = 0; k < w.rows.size(); ++k) {
         const int64_t row = w.rows[k];
-        if (row < 0 || row >= stored) continue;  // past the arrays: NaN and trend 0
+        if (row < 0 || row >= rows) continue;  // past the arrays: NaN and trend 0
         const double value = item.st_full[size_t(row)];
         if (!std::isfinite(value)) continue;
         const int trend = item.trend_full[size_t(row)];

@@ -6,7 +6,7 @@
 // FloatSeries, so both give the same values to the bit.
 //
 // Read access (`In`): `size()`, `present(i)` and `value(i)` (NaN, or anything, where missing).
-// Rows are stepped in order from 0.
+// Rows are stepped in order from 0 (or from the first row a rolling step is given).
 
 #include "platform/frame/column.h"
 
@@ -67,120 +67,188 @@ struct WindowKinds {
     }
 };
 
-}  // namespace detail
-
-// The mean of the last `window` rows. A running sum of the finite values: its rounding stays near
-// the values' own precision.
-template <class In>
-class RollingMean {
+// Sums over a window of `window` rows that depend only on the window's values and on where it
+// lies, never on the rows before it. The rows fall into blocks of `window` rows that start at
+// multiples of `window`, so a window is the tail of one block followed by the head of the next (or
+// one whole block): the head is summed as its rows come in, the tails of the block before once,
+// backwards, when the head's first row comes. Both are summed as deviations from that first row,
+// which lies in every window the sums serve, so a window of equal values deviates by exactly 0
+// and its mean is that value. Rounding never carries from one window to the next, and sums
+// started at a later row give the same results to the bit from their first full window on. O(1)
+// amortised per row, O(window) memory.
+template <class In, bool Squares>
+class WindowSums {
 public:
-    RollingMean(const In& in, int64_t window) : _in(in), _window(window) { detail::check_window(window); }
+    WindowSums(const In& in, int64_t window, int64_t first)
+        : _in(in),
+          _window(window),
+          _next_block(first - first % window + window),
+          _tail(size_t(window) + 1),
+          _tail_squares(Squares ? size_t(window) + 1 : 0) {}
 
-    // False while the window is not full or holds a missing value; a NaN in it gives NaN, and
-    // infinities follow the arithmetic.
-    bool step(int64_t i, double& mean) {
+    // Takes row `i` (rows in order from `first`). A missing or non-finite row may take any value:
+    // the windows that hold it are decided by their kinds, and no other window reads it.
+    [[gnu::always_inline]] void take(int64_t i, double v) {
+        if (_taken == 0 || i == _next_block) [[unlikely]]
+            start_block(i, v);
+        ++_taken;
+        const double d = v - _base;
+        _head += d;
+        if constexpr (Squares) _head_squares += d * d;
+    }
+
+    // Over the full window ending at the last row taken: its mean, and the sum of the squared
+    // deviations from that mean.
+    double mean() const { return _base + (_head + _tail[size_t(_taken)]) * _inverse; }
+    double squared_deviations() const
+        requires Squares
+    {
+        const double sum = _head + _tail[size_t(_taken)];
+        return _head_squares + _tail_squares[size_t(_taken)] - sum * sum * _inverse;
+    }
+
+private:
+    void start_block(int64_t i, double v) {
+        _base = v;
+        if (_taken > 0)
+            block_tails(_in, i, _window, _window - _taken, v, _tail.data(), Squares ? _tail_squares.data() : nullptr);
+        if (i >= _next_block) _next_block += _window;
+        _taken = 0;
+        _head = _head_squares = 0;
+    }
+    // The rows `next` - `window` + `from` to `next` - 1 (a first block may start late) as
+    // deviations from `base`, summed from the end: by the offset a window starts at, the rest of
+    // the block's sum (and sum of squares). A non-finite base makes them NaN, but every window
+    // that reads them holds the base and is decided by its kinds. The values are read again rather
+    // than kept as they come in, since a store to a buffer of doubles in the step would keep the
+    // running sums out of registers.
+    static void block_tails(const In& in, int64_t next, int64_t window, int64_t from, double base, double* tail,
+                            double* tail_squares) {
+        auto deviation = [&](int64_t k) {
+            const int64_t row = next - window + k;
+            return (in.present(row) ? in.value(row) : STEP_NAN) - base;
+        };
+        double sum = 0, squares = 0;
+        tail[window] = 0;
+        if constexpr (Squares) tail_squares[window] = 0;
+        // Two rows a step, each pair summed first, so the running sum waits on one addition per
+        // pair rather than per row.
+        int64_t k = window - 1;
+        for (; k - 1 >= from; k -= 2) {
+            const double upper = deviation(k), lower = deviation(k - 1);
+            tail[k] = sum + upper;
+            sum += upper + lower;
+            tail[k - 1] = sum;
+            if constexpr (Squares) {
+                tail_squares[k] = squares + upper * upper;
+                squares += upper * upper + lower * lower;
+                tail_squares[k - 1] = squares;
+            }
+        }
+        if (k >= from) {
+            const double d = deviation(k);
+            tail[k] = sum + d;
+            if constexpr (Squares) tail_squares[k] = squares + d * d;
+        }
+    }
+
+    const In& _in;
+    int64_t _window;
+    double _inverse = 1.0 / double(_window);  // a multiplication a row is cheaper than a division
+    int64_t _next_block;  // the first row of the next block
+    int64_t _taken = 0;   // rows of the current block taken so far
+    std::vector<double> _tail, _tail_squares;  // by the offset a window starts at in the block before
+    double _base = 0;                          // the first value of the current block
+    double _head = 0, _head_squares = 0;
+};
+
+// The last `window` rows stepped from `first`: the kinds of their values and their sums.
+template <class In, bool Squares>
+class RollingWindow {
+public:
+    RollingWindow(const In& in, int64_t window, int64_t first)
+        : _in(in), _window((check_window(window), window)), _first(first), sums(in, window, first) {}
+
+    // Takes row `i`; true once the window is full. Inlined even where it grows the caller's loop:
+    // as a call it would keep the sums in memory.
+    [[gnu::always_inline]] bool advance(int64_t i) {
         const bool present = _in.present(i);
-        const double v = present ? _in.value(i) : detail::STEP_NAN;
-        if (_kinds.count(present, v, +1)) _sum += v;
+        const double v = present ? _in.value(i) : STEP_NAN;
+        kinds.count(present, v, +1);
+        sums.take(i, v);
         const int64_t drop = i - _window;
-        if (drop >= 0) {
+        if (drop >= _first) {
             const bool dropped_present = _in.present(drop);
-            const double d = dropped_present ? _in.value(drop) : detail::STEP_NAN;
-            if (_kinds.count(dropped_present, d, -1)) _sum -= d;
+            kinds.count(dropped_present, dropped_present ? _in.value(drop) : STEP_NAN, -1);
         }
-        if (i + 1 < _window) return false;
-        if (_kinds.unusual == 0) [[likely]] {
-            mean = _sum / double(_window);
-            return true;
-        }
-        if (_kinds.missing > 0) return false;
-        mean = _kinds.finite_only() ? _sum / double(_window) : _kinds.non_finite_mean();
-        return true;
+        return i - _first + 1 >= _window;
     }
 
 private:
     const In& _in;
     int64_t _window;
-    detail::WindowKinds _kinds;
-    double _sum = 0;
+    int64_t _first;
+
+public:
+    WindowKinds kinds;
+    WindowSums<In, Squares> sums;
 };
 
-// The mean and the standard deviation (divisor window - ddof) of the last `window` rows. Running
-// sums of (x - shift) and (x - shift)^2 over the finite values; every `window` rows they are
-// summed afresh around the window's own mean, so rounding never builds up over a long series and
-// the squares stay small next to the spread (O(1) amortised per row; a rarer rebase lets the
-// deviation of a flat window drift visibly above 0).
+}  // namespace detail
+
+// The mean of the last `window` rows (window sums of detail::WindowSums). Rows are stepped in order
+// from `first`; the rows before it are not read.
+template <class In>
+class RollingMean {
+public:
+    RollingMean(const In& in, int64_t window, int64_t first = 0) : _window(in, window, first) {}
+
+    // False while the window is not full or holds a missing value; a NaN in it gives NaN, and
+    // infinities follow the arithmetic.
+    [[gnu::always_inline]] bool step(int64_t i, double& mean) {
+        if (!_window.advance(i)) return false;
+        const detail::WindowKinds& kinds = _window.kinds;
+        if (kinds.unusual == 0) [[likely]] {
+            mean = _window.sums.mean();
+            return true;
+        }
+        if (kinds.missing > 0) return false;
+        mean = kinds.non_finite_mean();
+        return true;
+    }
+
+private:
+    detail::RollingWindow<In, false> _window;
+};
+
+// The mean and the standard deviation (divisor window - ddof) of the last `window` rows, from the
+// window sums of detail::WindowSums (deviations from a row of the window, so the squares stay
+// small next to the spread and a window of equal values has a deviation of exactly 0).
 template <class In>
 class RollingMeanStd {
 public:
-    RollingMeanStd(const In& in, int64_t window, int ddof)
-        : _in(in), _window(window), _divisor(double(window - ddof)) {
-        detail::check_window(window);
-    }
+    RollingMeanStd(const In& in, int64_t window, int ddof, int64_t first = 0)
+        : _window(in, window, first), _divisor(double(window - ddof)) {}
 
     // False while the window is not full or holds a missing value.
-    bool step(int64_t i, double& mean, double& std) {
-        advance(i);
-        if (i + 1 < _window) return false;
-        if (_kinds.unusual != 0) [[unlikely]] {
-            if (_kinds.missing > 0) return false;
-            if (!_kinds.finite_only()) {
-                mean = _kinds.non_finite_mean();
-                std = detail::STEP_NAN;
-                return true;
-            }
+    [[gnu::always_inline]] bool step(int64_t i, double& mean, double& std) {
+        if (!_window.advance(i)) return false;
+        const detail::WindowKinds& kinds = _window.kinds;
+        if (kinds.unusual != 0) [[unlikely]] {
+            if (kinds.missing > 0) return false;
+            mean = kinds.non_finite_mean();
+            std = detail::STEP_NAN;
+            return true;
         }
-        mean = _shift + _sum / double(_window);
-        std = _divisor > 0 ? std::sqrt(std::max(0.0, _sq - _sum * _sum / double(_window)) / _divisor)
+        mean = _window.sums.mean();
+        std = _divisor > 0 ? std::sqrt(std::max(0.0, _window.sums.squared_deviations()) / _divisor)
                            : detail::STEP_NAN;
         return true;
     }
 
 private:
-    bool finite(int64_t i) const { return _in.present(i) && std::isfinite(_in.value(i)); }
-    void advance(int64_t i) {
-        const bool present = _in.present(i);
-        const double v = present ? _in.value(i) : detail::STEP_NAN;
-        const bool finite_in = _kinds.count(present, v, +1);
-        const int64_t drop = i - _window;
-        bool finite_out = false;
-        double d = 0;
-        if (drop >= 0) {
-            const bool dropped_present = _in.present(drop);
-            d = dropped_present ? _in.value(drop) : detail::STEP_NAN;
-            finite_out = _kinds.count(dropped_present, d, -1);
-        }
-        if (++_since_rebase >= _window) {
-            _since_rebase = 0;
-            rebase(i);
-            return;
-        }
-        if (finite_in) add(v, +1);
-        if (finite_out) add(d, -1);
-    }
-    void add(double v, int sign) {
-        const double d = v - _shift;
-        _sum += sign * d;
-        _sq += sign * d * d;
-    }
-    void rebase(int64_t end) {
-        const int64_t first = std::max<int64_t>(0, end - _window + 1);
-        double total = 0;
-        int64_t count = 0;
-        for (int64_t j = first; j <= end; ++j)
-            if (finite(j)) total += _in.value(j), ++count;
-        _shift = count > 0 ? total / double(count) : 0.0;
-        _sum = _sq = 0;
-        for (int64_t j = first; j <= end; ++j)
-            if (finite(j)) add(_in.value(j), +1);
-    }
-
-    const In& _in;
-    int64_t _window;
+    detail::RollingWindow<In, true> _window;
     double _divisor;
-    int64_t _since_rebase = 0;
-    detail::WindowKinds _kinds;
-    double _shift = 0, _sum = 0, _sq = 0;
 };
 
 // The least (`Better` is std::less) or greatest (std::greater) value of the last `window` rows,

@@ -21,6 +21,10 @@ h = pl.DataFrame({"a": [1.0, None, 3.0, float("nan"), None], "b": [4.0, None, 2.
                   "i": [1, 2, 3, 4, 5]})
 
 
+# A long walk and then a flat tail: a window of equal values has them as its mean, exactly.
+_flat = pl.Series("f", (2000 + np.random.default_rng(1).normal(size=300_000).cumsum()).tolist() + [2000.35] * 12)
+
+
 def _error(call):
     try:
         call()
@@ -68,6 +72,10 @@ CASES = [
     ("rolling_mean with NaN", pl.Series("q", [1.0, float("nan"), 3.0, 5.0]).rolling_mean(2).to_list(),
      [None, "nan", "nan", 4.0]),
     ("rolling_sum", x.rolling_sum(2).to_list(), [None, 3.0, 6.0, 12.0, 24.0]),
+    ("rolling_mean and rolling_sum of a flat tail after a long walk",
+     (set(_flat.rolling_mean(3).to_list()[-10:]), set(_flat.rolling_sum(3).to_list()[-10:])), ({2000.35}, {2000.35 * 3})),
+    ("rolling_mean after an infinity left the window",
+     pl.Series("q", [1.0, float("inf"), 2.0, 4.0]).rolling_mean(2).to_list(), [None, float("inf"), float("inf"), 3.0]),
     ("rolling_min", x.rolling_min(2).to_list(), [None, 1.0, 2.0, 4.0, 8.0]),
     ("rolling_max", x.rolling_max(2).to_list(), [None, 2.0, 4.0, 8.0, 16.0]),
     ("rolling_std", x.rolling_std(3).to_list(),

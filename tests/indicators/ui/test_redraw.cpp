@@ -261,6 +261,31 @@ TEST(WilliamsRRedraw, LevelLinesIgnoreTheRange) {
     EXPECT_EQ(f.last().item->pen().widthF(), 2.0);
 }
 
+// The first bars of the day have no volume: the VWAP line starts where the volume does, and the
+// overlays' range stays with the prices instead of reaching down to 0.
+TEST(SingleLineRedraws, VwapStartsWithTheDaysVolume) {
+    ChartFixture f(200, 100, 80);
+    const frame::FramePtr bars = f.chart.data;
+    std::vector<frame::Column> columns;
+    for (const frame::Column& column : bars->columns()) {
+        if (column.name() != "volume") {
+            columns.push_back(column);
+            continue;
+        }
+        std::vector<double> volume;
+        for (int64_t i = 0; i < bars->height(); ++i) volume.push_back(i < 130 ? 0.0 : 5.0);
+        columns.push_back(frame::Column::from_float64("volume", volume));
+    }
+    f.chart.data = frame::Frame::make(std::move(columns));
+    f.set_window(100, 80);
+    ASSERT_TRUE(f.add({{"name", "VWAP"}}));
+    ASSERT_FALSE(xs(f.last().item).isEmpty());
+    EXPECT_EQ(xs(f.last().item).front(), 30.0);  // row 130
+    const auto range = f.manager().overlay_y_range();
+    ASSERT_TRUE(range);
+    EXPECT_GT(range->first, 90.0);
+}
+
 TEST(OverlayRange, LowestAndHighestOverlayValue) {
     ChartFixture f;
     test::RecordingManager& m = f.manager();

@@ -1,35 +1,102 @@
 // The Supertrend, Bollinger, Ichimoku, volume profile and pivot redraws.
 
 #include "indicators/ui/indicator_manager_p.h"
+#include "indicators/demo_bars.h"
 #include "indicators/ui/list_fixtures.h"
 #include "platform/plot/bar_item.h"
 #include "platform/plot/fill_between_item.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace tessaro::indicators::test {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-TEST(SupertrendRedraw, ExtendsByTheNewRowsOnlyAndComputesNothingWithoutThem) {
-    ListChart c(make_bars(200), 100, 80);
-    ASSERT_TRUE(c.add(named("SUPERTREND")));
-    IndicatorItem& st = c.last();
-    const std::vector<double> before = st.st_full;
+// The stored rows equal the whole frame's calculation, to the bit (NaN where it has NaN).
+void expect_whole_frame_values(const IndicatorItem& st, const frame::FramePtr& frame, const std::string& when) {
+    const Supertrend fresh = IndicatorCalculations::_supertrend(*frame, 10, 3.0);
+    ASSERT_EQ(st.st_full.size(), fresh.values.size()) << when;
+    ASSERT_EQ(st.trend_full, fresh.trends) << when;
+    for (size_t i = 0; i < fresh.values.size(); ++i)
+        ASSERT_TRUE(st.st_full[i] == fresh.values[i] || (std::isnan(st.st_full[i]) && std::isnan(fresh.values[i])))
+            << when << ", row " << i;
+}
 
-    c.set_data(make_bars(203), 120, 80);  // the same rows and three more
-    c.manager().redraw_all();
-    ASSERT_EQ(st.st_full.size(), 203u);
-    ASSERT_EQ(st.trend_full.size(), 203u);
-    for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_TRUE(before[i] == st.st_full[i] || (std::isnan(before[i]) && std::isnan(st.st_full[i]))) << i;
-    const Supertrend tail = IndicatorCalculations::_supertrend(*make_bars(203)->slice(150, 53), 10, 3.0);
-    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(st.st_full[200 + i], tail.values[50 + i]);
+// The chart's frame as the replay grows it: bars `from` to `to` - 1 of `bars`, the last one still
+// forming when `forming` is below 1 (its high, low and close part of the way from its open).
+frame::FramePtr replay_frame(const frame::FramePtr& bars, int64_t from, int64_t to, double forming = 1.0) {
+    std::vector<int64_t> times;
+    std::vector<double> open, high, low, close, volume;
+    for (int64_t i = from; i < to; ++i) {
+        times.push_back(bars->column("datetime").i64()[size_t(i)]);
+        const double o = bars->column("open").as_double(i);
+        auto part = [&](const char* name) { return o + (bars->column(name).as_double(i) - o) * (i + 1 == to ? forming : 1.0); };
+        open.push_back(o), high.push_back(part("high")), low.push_back(part("low")), close.push_back(part("close"));
+        volume.push_back(bars->column("volume").as_double(i));
+    }
+    auto f = [](const char* name, std::vector<double> v) { return frame::Column::from_float64(name, std::move(v)); };
+    return frame::Frame::make({frame::Column::from_datetime("datetime", std::move(times), frame::TimeUnit::Microseconds),
+                               f("open", open), f("high", high), f("low", low), f("close", close),
+                               f("volume", volume)});
+}
 
-    const long long computed = detail::stateful_counters().supertrend_rows_computed;
+void show(ListChart& c, const frame::FramePtr& frame) {
+    const int64_t rows = frame->height();
+    c.set_data(frame, std::max<int64_t>(0, rows - 80), std::min<int64_t>(80, rows));
     c.manager().redraw_all();
-    EXPECT_EQ(detail::stateful_counters().supertrend_rows_computed, computed);
+}
+
+// The demo month's bars added one at a time, as a reload would compute them: every row the same as
+// the whole frame's, so no bar changes its colour when the chart is loaded again.
+TEST(SupertrendRedraw, BarsAddedOneAtATimeGiveTheWholeFrameRowForRow) {
+    for (const char* timeframe : {"M15", "M5"}) {
+        const frame::FramePtr bars = testing::demo_bars(timeframe);
+        ListChart c(bars->slice(0, 30), 0, 30);
+        ASSERT_TRUE(c.add(named("SUPERTREND")));
+        for (int64_t n = 31; n <= bars->height(); ++n) show(c, bars->slice(0, n));
+        expect_whole_frame_values(c.last(), bars, timeframe);
+        // A pass without a new or changed bar computes nothing.
+        const long long computed = detail::stateful_counters().supertrend_rows_computed;
+        c.manager().redraw_all();
+        EXPECT_EQ(detail::stateful_counters().supertrend_rows_computed, computed);
+    }
+}
+
+// Random replays of the demo bars: a new bar comes in forming, moves on, is finished with the next
+// one; now and then older bars come in front or the frame is rebuilt from another start. After
+// every pass the stored rows are what a fresh calculation over that frame gives.
+TEST(SupertrendRedraw, ReplaysAgreeWithAFreshCalculationAfterEveryPass) {
+    const frame::FramePtr bars = testing::demo_bars("M1")->slice(0, 3000);
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> part(0.0, 1.0);
+    for (int run = 0; run < 4; ++run) {
+        int64_t from = 400 + 100 * run, to = from + 40;
+        double forming = 1.0;
+        ListChart c(replay_frame(bars, from, to), 0, 40);
+        ASSERT_TRUE(c.add(named("SUPERTREND")));
+        for (int pass = 0; pass < 400 && to < bars->height(); ++pass) {
+            const int event = int(rng() % 20);
+            if (event < 10) {
+                ++to, forming = part(rng);  // a new bar, forming
+            } else if (event < 17) {
+                forming = std::min(1.0, forming + part(rng) * 0.5);  // the forming bar moves on
+            } else if (event < 18) {
+                ++to, forming = 1.0;  // a bar finished and the next one complete too
+            } else if (event < 19) {
+                from = std::max<int64_t>(0, from - 50 - int64_t(rng() % 100));  // older bars in front
+            } else {
+                from = int64_t(rng() % 300), to = std::max(to, from + 40);  // a rebuild
+            }
+            const frame::FramePtr frame = replay_frame(bars, from, to, forming);
+            show(c, frame);
+            expect_whole_frame_values(c.last(), frame, "run " + std::to_string(run) + ", pass " + std::to_string(pass));
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
 }
 
 TEST(SupertrendRedraw, ComputesAfreshWhenTheFrameNoLongerContinuesItsRows) {

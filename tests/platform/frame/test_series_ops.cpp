@@ -1,8 +1,10 @@
 // Rolling windows, the exponential mean, shifts, day keys and binning, with missing values kept
 // apart from NaN.
 
+#include "common/flat_run_histories.h"
 #include "platform/base/error.h"
 #include "platform/frame/series_ops.h"
+#include "platform/frame/series_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,62 @@ TEST(SeriesOps, InfinitiesInAWindow) {
     EXPECT_EQ(rolling_min(a, 2).values[4], -INF);
     // The running sum does not keep the infinity once it has left the window.
     EXPECT_DOUBLE_EQ(rolling_mean(series({INF, 1.0, 3.0}), 2).values[2], 2.0);
+}
+
+// A window of equal values after any history: its mean is that value and its deviation 0,
+// exactly, however long or wild the history before it.
+TEST(SeriesOps, AWindowOfEqualValuesHasItsValueAsMeanAndNoDeviation) {
+    constexpr double FLAT = 2000.35;
+    for (const auto& [name, history] : test::histories_before_a_flat_run()) {
+        for (int64_t window : {2, 3, 20}) {
+            std::vector<double> values = history;
+            values.insert(values.end(), size_t(2 * window + 12), FLAT);
+            const FloatSeries a = FloatSeries::from_values(values);
+            const FloatSeries mean = rolling_mean(a, window), std = rolling_std(a, window, 0);
+            const MeanAndStd both = rolling_mean_std(a, window, 0);
+            for (int64_t i = int64_t(history.size()) + window - 1; i < a.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << name << ", window " << window << ", row " << i);
+                ASSERT_EQ(mean.values[size_t(i)], FLAT);
+                ASSERT_EQ(both.mean.values[size_t(i)], FLAT);
+                ASSERT_EQ(std.values[size_t(i)], 0.0);
+            }
+        }
+    }
+}
+
+// The steps started at a later row give, from their first full window on, what the steps over the
+// whole series give, to the bit: a window's result depends only on its own values.
+TEST(SeriesOps, RollingStepsStartedLaterGiveTheSameValues) {
+    std::mt19937 rng(7);
+    std::normal_distribution<double> step(0, 1);
+    FloatSeries a(3000, NaN, false);
+    double p = 2000;
+    for (int64_t i = 0; i < a.size(); ++i) {
+        p += step(rng);
+        if (i % 701 == 350) continue;  // missing now and then
+        a.set(i, i == 1200 ? 987654.32 : p);
+    }
+    for (int64_t window : {1, 2, 7, 20, 64}) {
+        const FloatSeries mean = rolling_mean(a, window);
+        const MeanAndStd both = rolling_mean_std(a, window, 1);
+        for (int64_t first : {int64_t(1), window - 1, window, 5 * window + 3, int64_t(1199), int64_t(2500)}) {
+            if (first < 0) continue;
+            RollingMean<FloatSeries> later_mean(a, window, first);
+            RollingMeanStd<FloatSeries> later_both(a, window, 1, first);
+            for (int64_t i = first; i < a.size(); ++i) {
+                double m = 0, m2 = 0, sd = 0;
+                const bool has_mean = later_mean.step(i, m), has_both = later_both.step(i, m2, sd);
+                if (i < first + window - 1) continue;
+                SCOPED_TRACE(testing::Message() << "window " << window << ", from row " << first << ", row " << i);
+                ASSERT_EQ(has_mean, mean.present(i));
+                ASSERT_EQ(has_both, both.mean.present(i));
+                if (!has_mean) continue;
+                ASSERT_EQ(m, mean.values[size_t(i)]);
+                ASSERT_EQ(m2, both.mean.values[size_t(i)]);
+                ASSERT_TRUE(sd == both.std.values[size_t(i)] || (std::isnan(sd) && std::isnan(both.std.values[size_t(i)])));
+            }
+        }
+    }
 }
 
 TEST(SeriesOps, AWindowOfZeroFails) { EXPECT_THROW(rolling_mean(series({1.0}), 0), Error); }

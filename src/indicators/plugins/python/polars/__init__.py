@@ -120,6 +120,43 @@ def _and_masks(a, b):
     return a & b
 
 
+def _window_sums(x, usable, w):
+    """The values of `x` where `usable` holds, summed over the window of `w` rows ending at each row
+    (fewer at the start): each row's base value, the sum of the deviations from it and the count.
+    A running sum over the whole series would lose the digits of the values as it grows. Here the
+    rows fall into blocks of `w`, a window is the tail of one block and the head of the next, and
+    each part is summed afresh as deviations from one of its own values, so rounding never carries
+    from one window to another and a window of equal values deviates by exactly 0."""
+    n = len(x)
+    blocks = max(1, -(-n // w))
+    v = _np.zeros(blocks * w)
+    u = _np.zeros(blocks * w, dtype=bool)
+    v[:n] = _np.where(usable, x, 0.0)
+    u[:n] = usable
+    v = v.reshape(blocks, w)
+    u = u.reshape(blocks, w)
+    rows = _np.arange(blocks)
+    has = u.any(axis=1)
+    head_ref = _np.where(has, v[rows, u.argmax(axis=1)], 0.0)  # each block's first usable value
+    tail_ref = _np.where(has, v[rows, w - 1 - u[:, ::-1].argmax(axis=1)], 0.0)  # and its last
+    head = _np.cumsum(_np.where(u, v - head_ref[:, None], 0.0), axis=1)
+    head_n = _np.cumsum(u, axis=1)
+    tail_all = _np.cumsum(_np.where(u, v - tail_ref[:, None], 0.0)[:, ::-1], axis=1)[:, ::-1]
+    tail_all_n = _np.cumsum(u[:, ::-1], axis=1)[:, ::-1]
+    # The window ending at offset o of block b takes offsets o + 1 .. w - 1 of block b - 1.
+    tail = _np.zeros((blocks, w))
+    tail_n = _np.zeros((blocks, w), dtype=_np.int64)
+    tail[1:, :-1] = tail_all[:-1, 1:]
+    tail_n[1:, :-1] = tail_all_n[:-1, 1:]
+    tref = _np.zeros((blocks, w))
+    tref[1:] = tail_ref[:-1, None]
+    href = _np.broadcast_to(head_ref[:, None], (blocks, w))
+    base = _np.where(head_n > 0, href, tref)
+    deviation = head + head_n * (href - base) + tail + tail_n * (tref - base)
+    count = head_n + tail_n
+    return base.ravel()[:n], deviation.ravel()[:n], count.ravel()[:n]
+
+
 def _as_float(data):
     return data if data.dtype == _np.float64 else data.astype(_np.float64)
 
@@ -370,25 +407,23 @@ class Series:
     def _rolling_sum_mean(self, window_size, min_periods, mean):
         window_size, min_periods = self._windows(window_size, min_periods)
         x = _as_float(self._data)
-        n = len(x)
-        if self._mask is None and not _np.isnan(x).any():
-            # No nulls and no NaN: one running sum; the first bars count what they have.
-            s = _np.concatenate(([0.0], _np.cumsum(x)))
-            idx = _np.arange(n)
-            start = _np.maximum(idx + 1 - window_size, 0)
-            counts = idx + 1 - start
-            total = s[idx + 1] - s[start]
-            return Series._wrap(self._name, total / counts if mean else total, counts >= min_periods)
         valid = self._valid()
-        nan = _np.isnan(x) & valid
-        clean = _np.where(valid & ~nan, x, 0.0)
-        s = _np.concatenate(([0.0], _np.cumsum(clean)))
-        n_nan = _np.concatenate(([0], _np.cumsum(nan)))
+        finite = valid & _np.isfinite(x)
+        base, deviation, finite_counts = _window_sums(x, finite, window_size)
         counts, start, idx = self._rolling_counts(window_size)
-        total = s[idx + 1] - s[start]
         with _np.errstate(all="ignore"):
-            out = total / counts if mean else total
-        out = _np.where(n_nan[idx + 1] - n_nan[start] > 0, _np.nan, out)
+            out = base + deviation / finite_counts if mean else base * finite_counts + deviation
+        if not finite[valid].all():
+            # A NaN in the window gives NaN; infinities follow the arithmetic.
+            def in_window(mask):
+                c = _np.concatenate(([0], _np.cumsum(mask)))
+                return c[idx + 1] - c[start]
+
+            nan = in_window(valid & _np.isnan(x)) > 0
+            pos = in_window(valid & (x == _np.inf)) > 0
+            neg = in_window(valid & (x == -_np.inf)) > 0
+            out = _np.where(pos, _np.inf, _np.where(neg, -_np.inf, out))
+            out = _np.where(nan | (pos & neg), _np.nan, out)
         return Series._wrap(self._name, out, counts >= min_periods)
 
     def _rolling_apply(self, window_size, min_periods, reducer):

@@ -1,0 +1,133 @@
+// The window's side of the panels' host interfaces (window_panel_hosts.h).
+
+#include "app/main_window/window_panel_hosts.h"
+
+#include "app/level_status/level_training_status_bar.h"
+#include "app/main_window.h"
+#include "platform/ini/ini_file.h"
+#include "trading/trading_system.h"
+
+#include <QTimer>
+
+namespace tessaro {
+
+// ---- fund-challenge heads-up bar ----
+
+bool WindowFundChallengeHost::fund_challenge_enabled() const { return _window.fund_challenge_enabled; }
+ini::IniFile* WindowFundChallengeHost::config() const { return _window.config; }
+const CurrencyConverter* WindowFundChallengeHost::converter() const { return _window.converter.get(); }
+
+std::optional<FundChallengeStatus> WindowFundChallengeHost::current_fund_challenge_status() {
+    if (!_window.trading_system) return std::nullopt;
+    return _window.trading_system->get_current_fund_challenge_status();
+}
+
+std::optional<FundChallengeMetrics> WindowFundChallengeHost::fund_challenge_metrics() {
+    if (!_window.trading_system) return std::nullopt;
+    return _window.trading_system->get_fund_challenge_metrics();
+}
+
+const Theme* WindowFundChallengeHost::theme() const { return _window.theme; }
+void WindowFundChallengeHost::show_fund_challenge_info() { _window.show_fund_challenge_info(); }
+
+// ---- level status bar ----
+
+bool WindowLevelStatusHost::level_based_training() const { return _window.level_based_training; }
+QString WindowLevelStatusHost::user_profile() const { return _window.user_profile; }
+std::optional<long long> WindowLevelStatusHost::stored_level() const { return _window.user_progress.level; }
+
+LevelRequirements WindowLevelStatusHost::level_requirements(const QString& profile, long long level) const {
+    return get_level_requirements(profile, level);
+}
+
+std::optional<LevelProgressMetrics> WindowLevelStatusHost::key_progress_metrics() {
+    if (!_window.trading_system) return std::nullopt;
+    return _window.trading_system->get_key_progress_metrics();
+}
+
+bool WindowLevelStatusHost::enforce_level_dd_violation(const std::optional<LevelProgressMetrics>& metrics) {
+    return _window._enforce_level_dd_violation(metrics);
+}
+
+long long WindowLevelStatusHost::level_trades() const { return _window.level_trades; }
+long long WindowLevelStatusHost::pending_candle_inc() const { return _window.pending_candle_inc; }
+double WindowLevelStatusHost::level_avg_rr() const { return _window.level_avg_rr; }
+std::optional<double> WindowLevelStatusHost::current_dd_limit() const { return _window.current_dd_limit; }
+long long WindowLevelStatusHost::current_streak() const { return _window.current_streak; }
+
+std::optional<DateTime> WindowLevelStatusHost::lock_until() const {
+    if (!_window.trading_system) return std::nullopt;
+    return _window.trading_system->lock_until;
+}
+
+const Theme* WindowLevelStatusHost::theme() const { return _window.theme; }
+
+QString WindowLevelStatusHost::settings_theme() const {
+    if (!_window.config) return QStringLiteral("Mint Minimal");
+    return _window.config->get(QStringLiteral("Settings"), QStringLiteral("theme"), QStringLiteral("Mint Minimal"));
+}
+
+void WindowLevelStatusHost::show_progress_dialog() { _window.show_progress_dialog(); }
+
+// ---- level roadmap ----
+
+bool WindowRoadmapHost::has_trading_system() const { return _window.trading_system != nullptr; }
+
+std::optional<QString> WindowRoadmapHost::lock_reason() const {
+    if (!_window.trading_system) return std::nullopt;
+    return _window.trading_system->lock_reason.value();
+}
+
+LevelTrainingStatusBar* WindowRoadmapHost::level_status_bar() {
+    return dynamic_cast<LevelTrainingStatusBar*>(_window.level_status_bar);
+}
+
+// ---- data centre ----
+
+QWidget* WindowDataCentreHost::dialog_parent() const { return &_window; }
+QString WindowDataCentreHost::data_folder() const { return _window.data_subdir; }
+QString WindowDataCentreHost::dataset_folder() const { return _window.tessaro_data_root; }
+QString WindowDataCentreHost::manifest_status() const { return _window._tessaro_manifest_status; }
+QVariantMap WindowDataCentreHost::remote_catalogue() const { return _window._tessaro_remote_catalog; }
+
+std::map<QString, QVariantMap> WindowDataCentreHost::local_dataset_entries() const {
+    std::map<QString, QVariantMap> entries;
+    for (const auto& [symbol, record] : _window._tessaro_local_descriptors()) entries.emplace(symbol, record.meta);
+    return entries;
+}
+
+QString WindowDataCentreHost::descriptor_path(const QString& symbol) const {
+    return _window._tessaro_descriptor_path(symbol);
+}
+
+std::pair<std::optional<DateTime>, std::optional<DateTime>> WindowDataCentreHost::local_coverage(
+    const QString& symbol, const QVariantMap& entry) const {
+    return _window._tessaro_local_coverage(symbol, entry);
+}
+
+bool WindowDataCentreHost::is_used(const QString& symbol) const { return _window._tessaro_is_used(symbol); }
+void WindowDataCentreHost::refresh_catalogue() { _window.refresh_tessaro_data_catalog(true); }
+void WindowDataCentreHost::show_popup(const QString& message) { _window.show_popup(message); }
+void WindowDataCentreHost::add_local_file() { _window.download_file(); }
+
+void WindowDataCentreHost::start_symbol_sync_later(const QString& symbol, const DateTime& start, const DateTime& end) {
+    VavororeZiz* window = &_window;
+    QTimer::singleShot(0, window, [window, symbol, start, end] { window->_start_tessaro_symbol_sync(symbol, start, end); });
+}
+
+// ---- chart sub-windows ----
+
+std::shared_ptr<ChartSubWindowHost> VavororeZiz::chart_sub_window_host() {
+    if (!_chart_sub_window_host) _chart_sub_window_host = std::make_shared<WindowChartSubWindowHost>(*this);
+    return _chart_sub_window_host;
+}
+
+WindowChartSubWindowHost::WindowChartSubWindowHost(VavororeZiz& window) : _window(&window) {}
+
+const Theme* WindowChartSubWindowHost::theme() const { return _window ? _window->theme : nullptr; }
+
+void WindowChartSubWindowHost::forget_chart(ChartWidget* chart) {
+    if (VavororeZiz* window = _window) window->_forget_chart(chart);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,104 @@
+#pragma once
+// The main window as each panel's host sees it: one adapter per host interface, kept beside the
+// window so the panels never include it. Each answers every member of its interface from the
+// window's state and members.
+
+#include "app/charts/chart_sub_window_host.h"
+#include "app/data_centre_host.h"
+#include "app/fund_challenge/fund_challenge_host.h"
+#include "app/level_roadmap/progress_dialog.h"
+#include "app/level_status/level_status_host.h"
+
+#include <QPointer>
+
+namespace tessaro {
+
+class VavororeZiz;
+
+class WindowFundChallengeHost final : public FundChallengeHost {
+public:
+    explicit WindowFundChallengeHost(VavororeZiz& window) : _window(window) {}
+    bool fund_challenge_enabled() const override;
+    ini::IniFile* config() const override;
+    const CurrencyConverter* converter() const override;
+    std::optional<FundChallengeStatus> current_fund_challenge_status() override;
+    std::optional<FundChallengeMetrics> fund_challenge_metrics() override;
+    const Theme* theme() const override;
+    void show_fund_challenge_info() override;
+
+private:
+    VavororeZiz& _window;
+};
+
+class WindowLevelStatusHost final : public LevelStatusHost {
+public:
+    explicit WindowLevelStatusHost(VavororeZiz& window) : _window(window) {}
+    bool level_based_training() const override;
+    QString user_profile() const override;
+    std::optional<long long> stored_level() const override;
+    LevelRequirements level_requirements(const QString& profile, long long level) const override;
+    std::optional<LevelProgressMetrics> key_progress_metrics() override;
+    bool enforce_level_dd_violation(const std::optional<LevelProgressMetrics>& metrics) override;
+    long long level_trades() const override;
+    long long pending_candle_inc() const override;
+    double level_avg_rr() const override;
+    std::optional<double> current_dd_limit() const override;
+    long long current_streak() const override;
+    std::optional<DateTime> lock_until() const override;
+    const Theme* theme() const override;
+    QString settings_theme() const override;
+    void show_progress_dialog() override;
+
+private:
+    VavororeZiz& _window;
+};
+
+class WindowRoadmapHost final : public RoadmapHost {
+public:
+    explicit WindowRoadmapHost(VavororeZiz& window) : _window(window), _level(window) {}
+    LevelStatusHost& level_state() override { return _level; }
+    bool has_trading_system() const override;
+    std::optional<QString> lock_reason() const override;
+    LevelTrainingStatusBar* level_status_bar() override;
+
+private:
+    VavororeZiz& _window;
+    WindowLevelStatusHost _level;
+};
+
+class WindowDataCentreHost final : public DataCentreHost {
+public:
+    explicit WindowDataCentreHost(VavororeZiz& window) : _window(window) {}
+    QWidget* dialog_parent() const override;
+    QString data_folder() const override;
+    QString dataset_folder() const override;
+    QString manifest_status() const override;
+    QVariantMap remote_catalogue() const override;
+    std::map<QString, QVariantMap> local_dataset_entries() const override;
+    QString descriptor_path(const QString& symbol) const override;
+    std::pair<std::optional<DateTime>, std::optional<DateTime>> local_coverage(
+        const QString& symbol, const QVariantMap& entry) const override;
+    bool is_used(const QString& symbol) const override;
+    void refresh_catalogue() override;
+    void show_popup(const QString& message) override;
+    void add_local_file() override;
+    // Queued on the window, so it runs even after the dialog is gone, and not after the window.
+    void start_symbol_sync_later(const QString& symbol, const DateTime& start, const DateTime& end) override;
+
+private:
+    VavororeZiz& _window;
+};
+
+// Shared by the window's sub-windows, which may outlive the window while it is destroyed: from
+// then on it answers as the null host.
+class WindowChartSubWindowHost final : public ChartSubWindowHost {
+public:
+    explicit WindowChartSubWindowHost(VavororeZiz& window);
+    const Theme* theme() const override;
+    void forget_chart(ChartWidget* chart) override;
+
+private:
+    QPointer<VavororeZiz> _window;
+};
+
+}  // namespace tessaro
