@@ -30,41 +30,6 @@ public:
     }
 };
 
-std::vector<CustomPopup*> shown_popups() {
-    std::vector<CustomPopup*> out;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* popup = qobject_cast<CustomPopup*>(widget); popup && popup->isVisible()) out.push_back(popup);
-    return out;
-}
-
-QStringList take_shown_popups() {
-    QStringList texts;
-    for (CustomPopup* popup : shown_popups()) {
-        if (auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << label->text();
-        popup->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return texts;
-}
-
-// Runs the event loop as the program does until `done` holds or `bound_ms` passed.
-template <class Pred>
-bool run_until(Pred done, int bound_ms) {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    look.start(5);
-    QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
-    if (!done()) loop.exec();
-    return done();
-}
-
-bool shows_icon(QPushButton* button, QStyle::StandardPixmap which) {
-    return button->icon().pixmap(16).toImage() == button->style()->standardIcon(which).pixmap(16).toImage();
-}
-
 class DataFileGoneTest : public LoadingTest {
 protected:
     void TearDown() override {
@@ -95,7 +60,7 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
     ASSERT_TRUE(wait_until([&] { return !w.charts.empty() && w.charts.front()->isVisible(); }));
     ChartWidget* master = w.charts.front();
     // The greeting of a file without saved state.
-    run_until([] {
+    run_loop_until([] {
         for (CustomPopup* popup : shown_popups())
             if (popup->findChild<QLabel*>("msg")->text().contains(QString::fromUtf8("Load file thành công"))) return true;
         return false;
@@ -107,11 +72,11 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
     w.speed_slider->setValue(w.speed_slider->maximum());
     w.run_pause_btn->click();
     ASSERT_TRUE(master->is_backtest_running);
-    ASSERT_TRUE(run_until([&] { return master->step_counter > 20; }, 20000));
+    ASSERT_TRUE(run_loop_until([&] { return master->step_counter > 20; }, 20000));
     ASSERT_TRUE(QFile::remove(file));
 
     // The next move of the window cannot read: the replay stops there, before the window's end.
-    ASSERT_TRUE(run_until([&] { return !master->is_backtest_running; }, 60000))
+    ASSERT_TRUE(run_loop_until([&] { return !master->is_backtest_running; }, 60000))
         << (master->current_time ? master->current_time->isoformat(' ') : std::string("-"));
     const std::optional<DateTime> stopped_at = master->current_time;
     ASSERT_TRUE(stopped_at);
@@ -123,7 +88,7 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
                                            "nguyên vị trí. Khi file đọc được trở lại, bấm Chạy để tiếp tục.")
                              .arg(file);
     EXPECT_EQ(take_shown_popups(), QStringList({told}));
-    run_until([] { return false; }, 300);
+    run_loop_until([] { return false; }, 300);
     EXPECT_EQ(master->current_time, stopped_at);
     EXPECT_TRUE(shown_popups().empty());
 
@@ -131,7 +96,7 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
     const std::optional<DateTime> master_time = w.master_time;
     w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 17, 12)));
     w.update_chart_btn->click();
-    run_until([] { return false; }, 500);
+    run_loop_until([] { return false; }, 500);
     EXPECT_EQ(take_shown_popups(),
               QStringList({QString::fromUtf8("Không chuyển được tới thời điểm đã chọn:\nKhông đọc được file Parquet "
                                              "%1: không mở được file (No such file or directory)\n\nBiểu đồ giữ "

@@ -58,6 +58,15 @@ protected:
         return out;
     }
 
+    // The writer's file after a first save, with what that save showed cleared.
+    QString saved_once(const Writer& writer, ChartsWindow& w) {
+        const QString file = writer.file(w);
+        writer.save(w);
+        take(w);
+        boxes->shown.clear();
+        return file;
+    }
+
     // Puts a plain file where the folder of `file` was; the folder waits aside.
     static void block_folder(const QString& file) {
         const QString folder = QFileInfo(file).absolutePath();
@@ -103,11 +112,8 @@ const Writer WRITERS[] = {
 TEST_P(FailedSaves, TellsACauseOnceLogsItAndTriesAgain) {
     const Writer& writer = GetParam();
     ChartsWindow& w = window_with_chart();
-    const QString file = writer.file(w);
-    writer.save(w);
+    const QString file = saved_once(writer, w);
     ASSERT_TRUE(QFileInfo::exists(file)) << writer.name;
-    take(w);
-    boxes->shown.clear();
 
     for (const char* language : {"vi", "en"}) {
         set_ui_language(QString::fromLatin1(language));
@@ -159,11 +165,8 @@ TEST_P(FailedSaves, TellsACauseOnceLogsItAndTriesAgain) {
 TEST_P(FailedSaves, AReadOnlyFileIsRefusedAndEveryFileKeepsItsMode) {
     const Writer& writer = GetParam();
     ChartsWindow& w = window_with_chart();
-    const QString file = writer.file(w);
-    writer.save(w);
+    const QString file = saved_once(writer, w);
     ASSERT_TRUE(QFileInfo::exists(file)) << writer.name;
-    take(w);
-    boxes->shown.clear();
     const auto read_only = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     const auto shared = read_only | QFileDevice::WriteOwner;
     const auto mode = [&] {

@@ -36,40 +36,9 @@ private:
     DateTime _now;
 };
 
-// Runs the event loop as the program does until `done` holds or `bound_ms` passed.
-template <class Pred>
-bool run_until(Pred done, int bound_ms) {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    look.start(5);
-    QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
-    if (!done()) loop.exec();
-    return done();
-}
-
-// The popup windows open now, as the trader counts them on the screen.
-std::vector<CustomPopup*> shown_popups() {
-    std::vector<CustomPopup*> out;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* popup = qobject_cast<CustomPopup*>(widget); popup && popup->isVisible()) out.push_back(popup);
-    return out;
-}
-
 QString text_of(CustomPopup* popup) {
     auto* label = popup->findChild<QLabel*>("msg");
     return label ? label->text() : QString();
-}
-
-void close_popups() {
-    for (CustomPopup* popup : shown_popups()) popup->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-bool shows_icon(QPushButton* button, QStyle::StandardPixmap which) {
-    return button->icon().pixmap(16).toImage() == button->style()->standardIcon(which).pixmap(16).toImage();
 }
 
 const DateTime NOW = DateTime::from_fields(2024, 6, 1, 9);
@@ -116,7 +85,7 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     ASSERT_TRUE(master->is_backtest_running);
     const long long start = master->step_counter;
     // Without the pause this runs hundreds of steps, each with a window of its own.
-    run_until([&] { return !master->is_backtest_running || master->step_counter > start + 400; }, 10000);
+    run_loop_until([&] { return !master->is_backtest_running || master->step_counter > start + 400; }, 10000);
     EXPECT_FALSE(master->is_backtest_running) << "steps " << master->step_counter - start;
     std::vector<CustomPopup*> popups = shown_popups();
     ASSERT_EQ(popups.size(), 1u);
@@ -130,12 +99,12 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     // Played on with the popup still open, then with it closed: the order is tried at every step
     // and the replay runs on without another window.
     for (const bool closed_first : {false, true}) {
-        if (closed_first) close_popups();
+        if (closed_first) take_shown_popups();
         const long long from = master->step_counter;
         w.run_pause_btn->click();
         ASSERT_TRUE(master->is_backtest_running);
         EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPause));
-        EXPECT_TRUE(run_until([&] { return master->step_counter > from + 300; }, 20000));
+        EXPECT_TRUE(run_loop_until([&] { return master->step_counter > from + 300; }, 20000));
         EXPECT_TRUE(master->is_backtest_running);
         EXPECT_EQ(shown_popups().size(), closed_first ? 0u : 1u);
         EXPECT_EQ(master->pending_orders.size(), 1u);
@@ -150,18 +119,18 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     engine.trading_lock_reason.reset();
     engine.initial_balance = engine.account_balance = engine.peak_balance = 1.0;
     w.run_pause_btn->click();
-    run_until([&] { return !master->is_backtest_running; }, 10000);
+    run_loop_until([&] { return !master->is_backtest_running; }, 10000);
     EXPECT_FALSE(master->is_backtest_running);
     popups = shown_popups();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_TRUE(text_of(popups[0]).startsWith(QString::fromUtf8("Không đủ Margin!"))) << text_of(popups[0]).toStdString();
     EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
-    close_popups();
+    take_shown_popups();
 
     // The cause goes away: the next step fills the order.
     engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
     w.run_pause_btn->click();
-    EXPECT_TRUE(run_until([&] { return master->pending_orders.empty(); }, 10000));
+    EXPECT_TRUE(run_loop_until([&] { return master->pending_orders.empty(); }, 10000));
     ASSERT_EQ(engine.positions.size(), 1u);
     EXPECT_EQ(engine.positions[0].note.value_or(QString()), "Pending buy_limit activated");
     EXPECT_TRUE(shown_popups().empty());
@@ -177,7 +146,7 @@ TEST_F(RefusedOrdersTest, PlayButtonShowsThePauseOfARefusedOrder) {
     engine.trading_lock_reason.reset();
     engine.initial_balance = engine.account_balance = engine.peak_balance = 1.0;
     play_fast(w);
-    ASSERT_TRUE(run_until([&] { return master->step_counter > 5; }, 10000));
+    ASSERT_TRUE(run_loop_until([&] { return master->step_counter > 5; }, 10000));
     ASSERT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPause));
     const ActionResult result = master->place_order("buy", std::nullopt, std::nullopt, TimeValue(), 1.0);
     EXPECT_FALSE(result.ok);
@@ -190,7 +159,7 @@ TEST_F(RefusedOrdersTest, PlayButtonShowsThePauseOfARefusedOrder) {
     EXPECT_TRUE(master->is_backtest_running);
     EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPause));
     w.pause_replay();
-    close_popups();
+    take_shown_popups();
 }
 
 }  // namespace

@@ -29,18 +29,27 @@ void when_modal(std::function<void(QWidget*)> inspect) {
     });
 }
 
+// The modal box, checked for its parent, title "Title", `text` and `icon`; null when it is none.
+QMessageBox* checked_box(QWidget* modal, QWidget& parent, const char* text, QMessageBox::Icon icon) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    EXPECT_NE(box, nullptr);
+    if (!box) return nullptr;
+    EXPECT_EQ(box->parentWidget(), &parent);
+    EXPECT_EQ(box->windowTitle(), "Title");
+    EXPECT_EQ(box->text(), text);
+    EXPECT_EQ(box->icon(), icon);
+    return box;
+}
+
 TEST(WorkingDirDialogs, MessageBoxesHaveTheirTitleTextAndOneOkButton) {
     QWidget parent;
     WorkingDirDialogs dialogs(&parent);
     for (const bool warning : {false, true}) {
         bool seen = false;
         when_modal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
+            QMessageBox* box =
+                checked_box(modal, parent, "Text\nline 2", warning ? QMessageBox::Warning : QMessageBox::Information);
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->parentWidget(), &parent);
-            EXPECT_EQ(box->windowTitle(), "Title");
-            EXPECT_EQ(box->text(), "Text\nline 2");
-            EXPECT_EQ(box->icon(), warning ? QMessageBox::Warning : QMessageBox::Information);
             EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
             seen = true;
             box->accept();
@@ -61,12 +70,8 @@ TEST(WorkingDirDialogs, RetryBoxAnswersTrueOnlyForItsFirstButton) {
     for (const int pressed : {0, 1, -1}) {
         bool seen = false;
         when_modal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
+            QMessageBox* box = checked_box(modal, parent, "Text", QMessageBox::Warning);
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->parentWidget(), &parent);
-            EXPECT_EQ(box->windowTitle(), "Title");
-            EXPECT_EQ(box->text(), "Text");
-            EXPECT_EQ(box->icon(), QMessageBox::Warning);
             const QList<QAbstractButton*> buttons = box->buttons();
             ASSERT_EQ(buttons.size(), 2);
             QStringList texts;

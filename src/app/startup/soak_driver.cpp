@@ -8,7 +8,6 @@
 #include "widgets/custom_popup.h"
 #include "widgets/level_start_guided_button.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -43,16 +42,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Show) return QObject::eventFilter(watched, event);
         if (qobject_cast<CustomPopup*>(watched)) ++popups_opened;
-        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            QPointer<QMessageBox> guard(box);
-            QTimer::singleShot(0, box, [guard] {
-                if (!guard) return;
-                QAbstractButton* button = guard->button(QMessageBox::Yes);
-                if (!button) button = static_cast<QAbstractButton*>(guard->defaultButton());
-                if (!button && !guard->buttons().isEmpty()) button = guard->buttons().first();
-                if (button) button->click();
-            });
-        }
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) detail::answer_message_box(*box);
         return QObject::eventFilter(watched, event);
     }
 };
