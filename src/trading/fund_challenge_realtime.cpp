@@ -93,8 +93,8 @@ bool TradingSystem::_check_fund_challenge_realtime(const detail::FundLimits& lim
         return false;
 
     try {
-        if (latest_bid && latest_ask)
-            _fund_close_all_positions(*latest_bid, *latest_ask, now, detail::fund_key(FUND_VIOLATION_CLOSE_REASON) + reason);
+        if (_latest_bid && _latest_ask)
+            _fund_close_all_positions(*_latest_bid, *_latest_ask, now, detail::fund_key(FUND_VIOLATION_CLOSE_REASON) + reason);
     } catch (...) {
         // The failure is handed on whatever the liquidation did.
     }

@@ -36,6 +36,7 @@ namespace tessaro {
 
 class CurrencyConverter;
 class TradingChart;
+class TradingDesk;
 class TradingHost;
 namespace ini {
 class IniFile;
@@ -346,9 +347,10 @@ public:
     // Column names and types of the frame of open positions.
     std::vector<std::pair<std::string, frame::DataType>> _position_frame_schema;
 
-    // Last quotes of the replay; absent before the first one.
-    std::optional<double> latest_bid;
-    std::optional<double> latest_ask;
+    // Last quotes of the replay; absent before the first one. The trading desk is their only
+    // writer (TradingDesk::set_quote).
+    std::optional<double> latest_bid() const { return _latest_bid; }
+    std::optional<double> latest_ask() const { return _latest_ask; }
 
     // ---- Strategy hosting ------------------------------------------------------------------
     std::shared_ptr<StrategyExecutor> strategy;
@@ -459,8 +461,13 @@ public:
     // ---- end of capital discipline and funding ----
 
 private:
+    friend class TradingDesk;
+
     void _restore_from_settings(const ini::IniFile& settings);
     uint64_t _trade_history_revision = 0;
+
+    std::optional<double> _latest_bid;
+    std::optional<double> _latest_ask;
 
     // The (base, quote) last worked out, with the symbol and configured unit it came from: the
     // exit check, the valuation and every conversion ask again and again for the same symbol.

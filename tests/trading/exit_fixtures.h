@@ -5,6 +5,7 @@
 
 #include "order_fixtures.h"
 #include "support/clock.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <functional>
@@ -102,8 +103,10 @@ struct ExitDesk {
     explicit ExitDesk(bool with_main_window = true, const char* symbol = "XAUUSD") {
         host.sound_service = &sound;
         host.chart_list = {&chart};
-        engine = std::make_unique<ExitEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr);
-        host.engine = engine.get();
+        trading = std::make_unique<TradingDesk>(
+            std::make_unique<ExitEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr));
+        engine = static_cast<ExitEngine*>(&trading->engine());
+        host.engine = engine;
         engine->account_balance = 10000;
         engine->peak_balance = 10000;
     }
@@ -133,7 +136,8 @@ struct ExitDesk {
     FakeExitHost host;
     FakeSound sound;
     FakeChart chart;
-    std::unique_ptr<ExitEngine> engine;
+    std::unique_ptr<TradingDesk> trading;
+    ExitEngine* engine = nullptr;
 };
 
 }  // namespace tessaro::test

@@ -16,6 +16,7 @@
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/json.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <algorithm>
@@ -109,8 +110,9 @@ public:
     explicit StepAccount(const StepMarket& market) {
         host.settings = &settings;
         settings.ensure_section(QStringLiteral("Settings"));
-        _engine = std::make_unique<TradingSystem>(QString::fromLatin1(market.symbol), nullptr, &host);
-        host.engine = _engine.get();
+        _desk = std::make_unique<TradingDesk>(QString::fromLatin1(market.symbol), nullptr, &host);
+        _engine = &_desk->engine();
+        host.engine = _engine;
         _engine->price_decimals = market.decimals;
     }
     virtual ~StepAccount() = default;
@@ -122,8 +124,7 @@ public:
 
     // The replay step's calls into the engine, in its order: the quote, then the exit check.
     virtual std::vector<ActionResult> step(const StepQuote& q) {
-        _engine->latest_bid = q.bid;
-        _engine->latest_ask = q.ask;
+        _desk->set_quote(q.bid, q.ask, q.time);
         return _engine->check_sl_tp(q.bid, q.ask, q.time);
     }
 
@@ -148,8 +149,7 @@ public:
         to.positions = from.positions;
         to.trade_history = from.trade_history;
         to.funding_history = from.funding_history;
-        to.latest_bid = from.latest_bid;
-        to.latest_ask = from.latest_ask;
+        _desk->set_quote(from.latest_bid(), from.latest_ask());
     }
 
     // What differs after a step, empty when nothing does.
@@ -206,7 +206,7 @@ public:
         PositionRecord& pos = ts.positions.at(idx);
         if (price) {
             const bool buy = pos.type == QStringLiteral("buy");
-            const double bid = ts.latest_bid.value_or(0.0), ask = ts.latest_ask.value_or(0.0);
+            const double bid = ts.latest_bid().value_or(0.0), ask = ts.latest_ask().value_or(0.0);
             if (!(*price > 0)) return false;
             if (buy && (take_profit ? *price <= bid : *price >= bid)) return false;
             if (!buy && (take_profit ? *price >= ask : *price <= ask)) return false;
@@ -272,7 +272,8 @@ public:
     FakeExitHost host;
 
 private:
-    std::unique_ptr<TradingSystem> _engine;
+    std::unique_ptr<TradingDesk> _desk;
+    TradingSystem* _engine = nullptr;
 };
 
 // The seeded trader and market: a random walk of quotes (small moves, repeated quotes, gaps in

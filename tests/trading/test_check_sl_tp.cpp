@@ -282,12 +282,13 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
     for (const Market& market : markets) {
         SCOPED_TRACE(market.symbol);
         const QString symbol = QString::fromLatin1(market.symbol);
-        const auto make_engine = [&] {
-            auto engine = std::make_unique<TradingSystem>(symbol);
-            engine->price_decimals = 3;
-            return engine;
+        const auto make_desk = [&] {
+            auto desk = std::make_unique<TradingDesk>(symbol);
+            desk->engine().price_decimals = 3;
+            return desk;
         };
-        const std::unique_ptr<TradingSystem> warm = make_engine();
+        const std::unique_ptr<TradingDesk> warm_desk = make_desk();
+        TradingSystem* const warm = &warm_desk->engine();
         for (const Seed& seed : seeds) {
             PositionRecord pos = exit_position(seed.type, market.start, seed.lot, seed.type);
             pos.asset = symbol;
@@ -309,13 +310,11 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
             // Every 30th tick repeats the price: the changes above come while no extreme moves.
             if (tick % 30 != 0) bid += move(gen);
             const double ask = bid + market.spread;
-            const std::unique_ptr<TradingSystem> fresh = make_engine();
+            const std::unique_ptr<TradingDesk> fresh_desk = make_desk();
+            TradingSystem* const fresh = &fresh_desk->engine();
             fresh->price_decimals = warm->price_decimals;
             fresh->positions = warm->positions;
-            for (TradingSystem* engine : {warm.get(), fresh.get()}) {
-                engine->latest_bid = bid;
-                engine->latest_ask = ask;
-            }
+            for (TradingDesk* desk : {warm_desk.get(), fresh_desk.get()}) desk->set_quote(bid, ask);
             const std::vector<ActionResult> warm_results = warm->check_sl_tp(bid, ask, EXIT_TIME);
             EXPECT_EQ(warm_results, fresh->check_sl_tp(bid, ask, EXIT_TIME));
             ASSERT_EQ(warm->positions.size(), fresh->positions.size());
@@ -380,8 +379,7 @@ TEST(CheckSlTp, ANewTrailingPositionTrailsFromItsOwnSide) {
         // The replay step: the quote, then the exit check.
         const auto step = [&](const Quote& q) {
             time = time.add_seconds(1);
-            engine.latest_bid = q.bid;
-            engine.latest_ask = q.ask;
+            desk.trading->set_quote(q.bid, q.ask, time);
             return engine.check_sl_tp(q.bid, q.ask, time);
         };
         const auto open = [&](const char* side, const Quote& q) {
@@ -525,8 +523,7 @@ TEST(CheckSlTp, ABadRecordEndsThePassWithoutSound) {
 
 TEST(CheckSlTp, ClosesInsideTheLockedPassAndALevelResetClosingEverything) {
     ExitDesk desk;
-    desk.engine->latest_bid = 1990.0;  // the snapshot after each close values the rest under the lock
-    desk.engine->latest_ask = 1990.5;
+    desk.trading->set_quote(1990.0, 1990.5);  // the snapshot after each close values the rest under the lock
     desk.open({{"buy", 2000}, {"buy", 2000}, {"buy", 2000}, {"buy", 2000}});
     for (auto& pos : desk.engine->positions) pos.stop_loss = 1995.0;
     std::vector<bool> held_during_close;

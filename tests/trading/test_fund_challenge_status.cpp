@@ -226,8 +226,7 @@ TEST(FundStatus, KeptClosedProfitAgreesWithAFreshEngine) {
             SCOPED_TRACE(step);
             desk.clock.advance_seconds(double(1 + pick(600)));
             mid += double(pick(201) - 100) / 10.0;
-            engine.latest_bid = mid;
-            engine.latest_ask = mid + 0.3;
+            desk.trading.desk.set_quote(mid, mid + 0.3);
             auto& history = engine.trade_history;
             switch (pick(10)) {
             case 0:
@@ -280,13 +279,13 @@ TEST(FundStatus, KeptClosedProfitAgreesWithAFreshEngine) {
             }
 
             const FundChallengeStatus kept = engine.get_current_fund_challenge_status();
-            test::ChallengeEngine fresh(QStringLiteral("XAUUSD"), nullptr, &desk.host);
+            test::EngineDesk<test::ChallengeEngine> fresh_desk(QStringLiteral("XAUUSD"), nullptr, &desk.host);
+            test::ChallengeEngine& fresh = fresh_desk.engine;
             fresh.positions = engine.positions;
             fresh.trade_history = history;
             fresh.daily_start_balance = engine.daily_start_balance;
             fresh.daily_start_date = engine.daily_start_date;
-            fresh.latest_bid = engine.latest_bid;
-            fresh.latest_ask = engine.latest_ask;
+            fresh_desk.desk.set_quote(engine.latest_bid(), engine.latest_ask());
             ASSERT_EQ(kept, fresh.get_current_fund_challenge_status());
         }
     }
@@ -295,8 +294,7 @@ TEST(FundStatus, KeptClosedProfitAgreesWithAFreshEngine) {
 TEST(FundStatus, EveryOpenPositionAddsItsFloatingProfit) {
     ChallengeDesk desk;
     desk.engine.floating_rows.reset();
-    desk.engine.latest_bid = 2010.0;
-    desk.engine.latest_ask = 2010.0;
+    desk.trading.desk.set_quote(2010.0, 2010.0);
     PositionRecord tagged;
     tagged.status = QStringLiteral("open");
     tagged.type = QStringLiteral("buy");

@@ -15,6 +15,7 @@
 #include "support/themes.h"
 #include "support/ui_catalogue.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -121,8 +122,8 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             if (p.old_is_master) w.master_time = p.new_start;
         } else {
             chart = new ChartWidget(p.resampled_data, p.new_start.value_or(DateTime()), p.timeframe,
-                                    w.trading_system.get(), &w.chart_host());
-            detail::clear_engine_chart_on_destroy(chart, w.trading_system.get(), &w);
+                                    w.desk.get(), &w.chart_host());
+            detail::clear_engine_chart_on_destroy(chart, w.trading_system, &w);
             detail::connect_replay_state(chart, &w);
             chart->is_master = p.old_is_master;
             chart->btn_auto_trade = w.btn_auto_trade;

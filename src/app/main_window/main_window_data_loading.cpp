@@ -17,6 +17,7 @@
 #include "support/json.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -412,7 +413,7 @@ bool VavororeZiz::is_vn_stock_file(const QString& filename) { return is_vn_stock
 void VavororeZiz::update_trading_system_ui() {
     if (lot_size_input) lot_size_input->setValue(DEFAULT_LOT);
     for (ChartWidget* chart : charts) {
-        chart->trading_system = trading_system.get();
+        chart->set_desk(desk.get());
         chart->initialize_backtest();
     }
     update_positions_table();

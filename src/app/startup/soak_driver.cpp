@@ -102,10 +102,12 @@ private:
             return;
         }
         ChartWidget* master = _window->charts.front();
-        TradingSystem* engine = _window->trading_system.get();
-        if (!master || !engine || !engine->latest_bid || !engine->latest_ask) return;
-        const double bid = *engine->latest_bid;
-        const double ask = *engine->latest_ask;
+        TradingSystem* engine = _window->trading_system;
+        const std::optional<double> quoted_bid = engine ? engine->latest_bid() : std::nullopt;
+        const std::optional<double> quoted_ask = engine ? engine->latest_ask() : std::nullopt;
+        if (!master || !quoted_bid || !quoted_ask) return;
+        const double bid = *quoted_bid;
+        const double ask = *quoted_ask;
         size_t open = 0;
         for (const PositionRecord& position : engine->positions)
             if (position.status.value_or(QString()) == QLatin1String("open")) ++open;
@@ -151,7 +153,7 @@ private:
             if (qobject_cast<CustomPopup*>(widget)) ++shown;
         }
         const ChartWidget* master = _window->charts.empty() ? nullptr : _window->charts.front();
-        const TradingSystem* engine = _window->trading_system.get();
+        const TradingSystem* engine = _window->trading_system;
         std::printf("soak: t=%lld steps=%lld positions=%zu pending=%zu trades=%zu popups_opened=%lld popups_shown=%d "
                     "windows=%d\n",
                     static_cast<long long>(_clock.elapsed() / 1000), master ? master->step_counter : 0LL,
