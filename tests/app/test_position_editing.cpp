@@ -4,6 +4,7 @@
 
 #include "chart_window_fixtures.h"
 
+#include "app/history/history_panel.h"
 #include "app/positions/sl_tp_dialog.h"
 #include "app/positions/trailing_dialog.h"
 #include "chart/chart_fixtures.h"
@@ -251,8 +252,8 @@ TEST_F(PositionEditingTest, ColumnMenuOffersElevenBoxesAndSavesOnlyFromItsEntry)
     EXPECT_EQ(saved[0], QString::fromUtf8("Đã lưu|Cấu hình hiển thị cột đã được lưu!"));
 
     // The history menu's later save keeps our key in the file.
-    w.history_message_box = [](QWidget*, const QString&, const QString&, const QString&) {};
-    w.apply_history_column_visibility();
+    w.history_panel->message_box = [](QWidget*, const QString&, const QString&, const QString&) {};
+    w.history_panel->apply_history_column_visibility();
     const ini::IniFile file = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document;
     EXPECT_EQ(file.value("UI", "positions_columns_visible").value_or(""), stored);
     EXPECT_TRUE(file.value("UI", "history_columns_visible").has_value());

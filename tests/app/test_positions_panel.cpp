@@ -81,7 +81,6 @@ public:
     using VavororeZiz::VavororeZiz;
     std::vector<QString> calls;
     void update_equity_label() override { calls.push_back("equity"); }
-    void update_history_table(bool) override { calls.push_back("history"); }
 };
 
 // A dialog that answers at once; `during` runs while it "waits", as the replay would.

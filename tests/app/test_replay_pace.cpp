@@ -3,6 +3,7 @@
 // the pending orders, the window's refreshes at each replay time) is what one step per timeout
 // gives.
 
+#include "app/history/history_panel.h"
 #include "chart_window_fixtures.h"
 
 #include "support/clock.h"
@@ -19,10 +20,13 @@ namespace {
 // Ticks every 2 s for six hours from 2024-03-04 00:00 (10 800 ticks).
 frame::FramePtr six_hours() { return tick_run(at(2024, 3, 4), 6 * 1800, 2.0); }
 
-// A window that notes each table, account and history refresh with the replay time it came at.
+// A window that notes each table, account and history refresh with the replay time it came at
+// (the history's as its panel announces each rebuild).
 class NotingWindow : public ChartsWindow {
 public:
-    using ChartsWindow::ChartsWindow;
+    explicit NotingWindow(WindowOptions options) : ChartsWindow(std::move(options)) {
+        QObject::connect(history_panel, &HistoryPanel::history_table_updated, this, [this] { note("history"); });
+    }
     std::vector<QString> notes;
     void note(const char* what) {
         const std::optional<DateTime> t = charts.empty() ? std::nullopt : charts.front()->current_time;
@@ -36,10 +40,6 @@ public:
     void update_equity_label() override {
         note("equity");
         ChartsWindow::update_equity_label();
-    }
-    void update_history_table(bool force) override {
-        note("history");
-        ChartsWindow::update_history_table(force);
     }
 };
 

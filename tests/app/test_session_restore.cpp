@@ -3,6 +3,7 @@
 // and the pure view-end and rectangle helpers.
 
 #include "chart_window_fixtures.h"
+#include "app/history/history_panel.h"
 
 #include "app/charts/chart_look_managers.h"
 #include "app/restore_geometry.h"
@@ -43,6 +44,10 @@ public:
         restore_scheduler = [this](int delay_ms, std::function<void()> step) {
             pending.push_back({delay_ms, std::move(step)});
         };
+        // The history's record count stays as the constructor's rebuild left it, so every rebuild
+        // noted here was forced.
+        QObject::connect(history_panel, &HistoryPanel::history_table_updated, this,
+                         [this] { calls.push_back("history:forced"); });
     }
     std::vector<Step> pending;
     std::vector<QString> calls;
@@ -71,7 +76,6 @@ public:
         calls.push_back("visuals");
         if (visuals_call_back) done();
     }
-    void update_history_table(bool force) override { calls.push_back(force ? "history:forced" : "history"); }
 };
 
 class SessionRestoreTest : public StateFolderTest {

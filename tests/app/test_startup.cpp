@@ -2,6 +2,7 @@
 // the engine wiring, the timers, the deferred steps and the start-up report.
 
 #include "app/main_window/main_window_p.h"
+#include "app/history/history_panel.h"
 #include "chart/chart_host.h"
 #include "window_fixtures.h"
 
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QRegularExpression>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStyle>
 
@@ -281,9 +283,11 @@ TEST_F(StartupTest, DataSelectorIsFilledSilentlyAndConnectedOnce) {
 
 TEST_F(StartupTest, HistoryColumnMenuIsConnectedOnce) {
     RecordingWindow& w = make_window();
-    w.init_history_table_context_menu();
-    emit w.history_table->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
-    EXPECT_EQ(w.count("history_column_menu"), 1);
+    w.history_panel->init_history_table_context_menu();
+    QSignalSpy shown(w.history_panel->history_menu(), &QMenu::aboutToShow);
+    emit w.history_panel->history_table()->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(shown.count(), 1);
+    w.history_panel->history_menu()->hide();
 }
 
 TEST_F(StartupTest, WelcomeSoundFollowsTheSoundSetting) {

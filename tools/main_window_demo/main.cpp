@@ -36,6 +36,7 @@
 #include "support/ui_language.h"
 #include "trading/trading_system.h"
 #include "support/ui_text.h"  // trade history looks
+#include "app/history/history_panel.h"  // trade history looks
 #include "app/positions/close_confirm_dialog.h"  // positions panel
 #include "app/guide/guide_tooltip.h"                // onboarding
 #include "app/onboarding/user_survey_dialog.h"     // onboarding
@@ -453,10 +454,11 @@ int main(int argc, char** argv) {
             t.close_note = i == 4 ? QString::fromUtf8("Đóng do chạm SL") : QString();
             engine.trade_history.push_back(t);
         }
-        window.update_history_table(true);
-        window.init_history_table_context_menu();
+        tessaro::HistoryPanel& history = *window.history_panel;
+        history.update_history_table(true);
+        history.init_history_table_context_menu();
         window.show();
-        window.tab_widget->setCurrentIndex(window.tab_widget->indexOf(window.history_table));
+        window.tab_widget->setCurrentIndex(window.tab_widget->indexOf(history.history_table()));
         QCoreApplication::processEvents();
         const auto shoot = [shot_file](int delay_ms) {
             QTimer::singleShot(delay_ms, [shot_file] {
@@ -467,21 +469,21 @@ int main(int argc, char** argv) {
             });
         };
         if (what == "column-menu") {
-            QTimer::singleShot(500, &window, [&window] { window.show_history_columns_menu(QPoint(300, 5)); });
+            QTimer::singleShot(500, &window, [&history] { history.show_history_columns_menu(QPoint(300, 5)); });
             shoot(1200);
         } else if (what == "row-menu") {
             shoot(1200);
-            QTimer::singleShot(500, &window, [&window] {
-                window.show_history_context_menu(QPoint(400, window.history_table->rowHeight(0) / 2));
+            QTimer::singleShot(500, &window, [&history] {
+                history.show_history_context_menu(QPoint(400, history.history_table()->rowHeight(0) / 2));
             });
         } else if (what == "export") {
             shoot(1200);
-            QTimer::singleShot(500, &window, [&window] { window.export_history(); });
+            QTimer::singleShot(500, &window, [&history] { history.export_history(); });
         } else if (what == "result") {
             shoot(1200);
             QTimer::singleShot(500, &window, [&window] {
-                window._history_message(&window, QStringLiteral("information"), tessaro::ui_text("Thành công"),
-                                        tessaro::ui_text(QString::fromUtf8("Đã xuất thành công → /home/trader/lich_su.csv")));
+                QMessageBox::information(&window, tessaro::ui_text("Thành công"),
+                                         tessaro::ui_text(QString::fromUtf8("Đã xuất thành công → /home/trader/lich_su.csv")));
             });
         } else {
             shoot(900);

@@ -1,6 +1,7 @@
 // The main window's answers to the trading engine, the charts and the settings layer, and the
 // engine's answers to the settings layer.
 
+#include "app/history/history_panel.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
@@ -111,6 +112,7 @@ std::pair<double, int> WindowChartHost::lot_step_spec() { return w.lot_step_spec
 CurrencyConverter* WindowChartHost::converter() { return w.converter.get(); }
 std::optional<QString> WindowChartHost::format_lot_size(double lot) { return w.format_lot_size(lot); }
 // ---- end of pending orders ----
+void WindowChartHost::update_history_table() { w.history_panel->update_history_table(); }
 
 // ---- ConfigHost ----
 

@@ -30,22 +30,6 @@ QString base_stylesheet(const Theme& theme);
 QString readable_text(const QString& background, const QString& preferred);
 QString header_stylesheet(const Theme& theme);
 
-// ---- column menus of the positions and history tables ----
-using ColumnBoxes = std::vector<std::pair<int, QCheckBox*>>;
-// Adds to `menu` a box for `column` of `table` under `label`, ticked while the column shows.
-void add_column_box(QMenu* menu, QTableWidget* table, int column, const QString& label, ColumnBoxes& boxes);
-// Ticks each box by what its column shows (boxes changed but never saved go back), then opens
-// `menu` under the header point `pos`.
-void popup_column_menu(QMenu* menu, QTableWidget* table, const ColumnBoxes& boxes, const QPoint& pos);
-// Shows or hides each box's column and stores the table's columns as "True"/"False" words,
-// comma-joined, under `key` of [UI] (made when missing); the caller saves the settings.
-void store_column_boxes(QTableWidget* table, const ColumnBoxes& boxes, ini::IniFile* config, const char* key);
-// ---- end of column menus ----
-
-// The coloured cells of a history table again in their nearest readable shades on the ground of
-// `theme` (a theme change; the rows themselves stay).
-void recolour_history_cells(QTableWidget* table, const Theme* theme);
-
 // ---- dialogs over the running replay (positions panel, position editing) ----
 // The index of the open position with `trade_id` now; none once it has gone, or without an id.
 std::optional<int> position_index_by_trade_id(const TradingSystem& ts, const std::optional<QString>& trade_id);

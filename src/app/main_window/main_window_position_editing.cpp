@@ -13,6 +13,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
+#include "widgets/column_boxes.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -86,7 +87,7 @@ void VavororeZiz::init_positions_table_context_menu() {
     column_checkboxes.clear();
     for (int i = 0; i < int(positions_column_names.size()); ++i) {
         if (i == ACTION_COLUMN) continue;
-        detail::add_column_box(columns_menu, positions_table, i, ui_text(positions_column_names[i]), column_checkboxes);
+        add_column_box(columns_menu, positions_table, i, ui_text(positions_column_names[i]), column_checkboxes);
     }
     columns_menu->addSeparator();
     QAction* save = columns_menu->addAction(ui_text("Lưu cấu hình cột"));
@@ -95,12 +96,12 @@ void VavororeZiz::init_positions_table_context_menu() {
 
 void VavororeZiz::show_columns_context_menu(const QPoint& pos) {
     if (!positions_table || !columns_menu) return;
-    detail::popup_column_menu(columns_menu, positions_table, column_checkboxes, pos);
+    popup_column_menu(columns_menu, positions_table, column_checkboxes, pos);
 }
 
 void VavororeZiz::apply_column_visibility() {
     if (!positions_table) return;
-    detail::store_column_boxes(positions_table, column_checkboxes, config, "positions_columns_visible");
+    store_column_boxes(positions_table, column_checkboxes, config, "positions_columns_visible");
     save_config();
     const QString title = ui_text("Đã lưu");
     const QString text = ui_text("Cấu hình hiển thị cột đã được lưu!");

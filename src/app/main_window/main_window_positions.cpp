@@ -2,6 +2,7 @@
 // row buttons (close one, close all, cancel a pending order) and the Auto switch.
 
 #include "app/main_window.h"
+#include "app/history/history_panel.h"
 #include "app/main_window/main_window_p.h"
 #include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_action_delegate.h"
@@ -599,7 +600,7 @@ void VavororeZiz::close_position_at_index(int index) {
     last_bid_ask = {};
     update_positions_table();
     update_equity_label();
-    update_history_table();
+    history_panel->update_history_table();
 }
 
 void VavororeZiz::close_all_positions() {

@@ -1,9 +1,11 @@
 #include "app/startup/walk_driver.h"
 
+#include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "app/onboarding/user_survey_dialog.h"
 #include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_action_delegate.h"
+#include "app/statistics/stats_panel.h"
 #include "app/startup/driver_steps_p.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "chart/chart_widget.h"
@@ -168,7 +170,7 @@ public:
     void attach(VavororeZiz& window) {
         _w = &window;
         // The report goes to a file and is read back; no browser is started.
-        window.open_report_url = [this](const QUrl& url) {
+        window.stats_panel->open_report_url = [this](const QUrl& url) {
             _report_path = url.toLocalFile();
             return true;
         };
@@ -471,7 +473,7 @@ private:
                                                agree("balance change and booked profit",
                                                      _w->trading_system->account_balance - _balance_before_close, _booked);
                                     })},
-        {"csv agrees", once_then([this] { _w->export_history(); },
+        {"csv agrees", once_then([this] { _w->history_panel->export_history(); },
                                  [this] {
                                      QFile file(_csv_path);
                                      if (_csv_path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -486,7 +488,7 @@ private:
         {"report written", once_then(
                                [this] {
                                    _w->tab_widget->setCurrentIndex(_w->tab_widget->count() - 1);
-                                   _w->update_history_table(true);
+                                   _w->history_panel->update_history_table(true);
                                    for (QPushButton* button : _w->tab_widget->currentWidget()->findChildren<QPushButton*>())
                                        if (button->text() == ui_text("Xem chẩn đoán từ dữ liệu giao dịch")) button->click();
                                },
