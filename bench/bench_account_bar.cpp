@@ -9,6 +9,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
 #include "trading/trading_host.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -33,7 +34,8 @@ void BM_AccountFigures(benchmark::State& state) {
     ini::IniFile ini;
     Host host;
     host.cfg = &ini;
-    TradingSystem engine(QStringLiteral("XAUUSD"), &ini, &host);
+    TradingDesk desk(QStringLiteral("XAUUSD"), &ini, &host);
+    TradingSystem& engine = desk.engine();
     for (int i = 0; i < state.range(0); ++i) {
         ClosedTradeRecord t;
         t.profit = (i % 3 == 0) ? -4.0 : 5.0;
@@ -55,8 +57,7 @@ void BM_AccountFigures(benchmark::State& state) {
         p.status = QStringLiteral("open");
         engine.positions.push_back(p);
     }
-    engine.latest_bid = 2001.0;
-    engine.latest_ask = 2001.3;
+    desk.set_quote(2001.0, 2001.3);
     for (auto _ : state) benchmark::DoNotOptimize(compute_account_figures(engine, &ini));
     state.SetItemsProcessed(state.iterations());
     state.SetComplexityN(state.range(0));

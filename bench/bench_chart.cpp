@@ -18,6 +18,7 @@
 #include "chart/entry_drag_line.h"
 #include "platform/plot/infinite_line.h"
 #include "platform/plot/view_box.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include "bench_support.h"
@@ -151,7 +152,8 @@ BENCHMARK(B5_BidAskLineUpdates)->Unit(benchmark::kMicrosecond);
 // per pan (0 expected: each line returns at its first test).
 void B6_EntryLinesPerPan(benchmark::State& state) {
     const int n = int(state.range(0));
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
     for (int i = 0; i < n; ++i) {
         PositionRecord pos;
         pos.type = QStringLiteral("buy");
@@ -159,7 +161,7 @@ void B6_EntryLinesPerPan(benchmark::State& state) {
         pos.lot_size = 0.01;
         engine.positions.push_back(pos);
     }
-    ChartWidget chart(bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &engine);
+    ChartWidget chart(bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &desk);
     chart.resize(1200, 700);
     chart.show();
     QApplication::processEvents();
@@ -420,7 +422,8 @@ BENCHMARK(C4_SessionForcedRebuild)->Unit(benchmark::kMillisecond);
 // D1: entry lines with 100 open positions on 4 charts: items constructed per update when no
 // entry price changed (0 expected), and updates per second.
 void D1_EntryLineUpdates(benchmark::State& state) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
     for (int i = 0; i < 100; ++i) {
         PositionRecord pos;
         pos.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
@@ -431,7 +434,7 @@ void D1_EntryLineUpdates(benchmark::State& state) {
     }
     std::vector<std::unique_ptr<ChartWidget>> charts;
     for (int c = 0; c < 4; ++c) {
-        charts.push_back(std::make_unique<ChartWidget>(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &engine));
+        charts.push_back(std::make_unique<ChartWidget>(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &desk));
         charts.back()->update_position_hlines();
     }
     const auto scene_items = [&] {
@@ -490,10 +493,11 @@ void add_closed_trades(TradingSystem& engine, DateTime start, int trades) {
 // items stay at most 8 whatever the count, and the zones are two polygons per trade.
 void D3_OverlayItemsPerRefresh(benchmark::State& state) {
     const int trades = int(state.range(0));
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
     const DateTime start = DateTime::from_fields(2024, 3, 4);
     // The replay stands at the last bar, so the whole window is drawn.
-    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
+    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &desk);
     chart.resize(1200, 700);
     add_closed_trades(engine, start, trades);
     chart.refresh_overlays(false);
@@ -508,9 +512,10 @@ BENCHMARK(D3_OverlayItemsPerRefresh)->Arg(10)->Arg(1000)->Arg(10000)->Unit(bench
 // repaint of its plot, at 10, 1000 and 10000 closed trades with an SL and a TP each.
 void D4_OverlayRefreshWithRepaint(benchmark::State& state) {
     const int trades = int(state.range(0));
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
     const DateTime start = DateTime::from_fields(2024, 3, 4);
-    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &engine);
+    ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &desk);
     chart.resize(1200, 700);
     chart.show();
     add_closed_trades(engine, start, trades);
@@ -618,7 +623,8 @@ BENCHMARK(N3_JumpCostPerCandleCount)->Iterations(2)->Unit(benchmark::kMillisecon
 // E1: update_sl_tp_lines with 50 positions (a stop and a target each) when nothing changed: items
 // created and lines moved per call (0 expected), and calls per second.
 void E1_SlTpLinesUnchanged(benchmark::State& state) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
     for (int i = 0; i < 50; ++i) {
         PositionRecord pos;
         pos.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
@@ -628,7 +634,7 @@ void E1_SlTpLinesUnchanged(benchmark::State& state) {
         pos.take_profit = i % 2 ? 1990 - 0.1 * i : 2010 + 0.1 * i;
         engine.positions.push_back(pos);
     }
-    ChartWidget chart(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &engine);
+    ChartWidget chart(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &desk);
     chart.update_sl_tp_lines();
     const detail::ChartCounters before = detail::chart_counters();
     int64_t calls = 0;
@@ -646,7 +652,8 @@ BENCHMARK(E1_SlTpLinesUnchanged)->Unit(benchmark::kMicrosecond);
 // E2: drag steps of one stop-loss line whose level stays put (the pointer moves along the line):
 // hover-card texts set per 1000 steps (1 expected) and steps per second.
 void E2_DragStepsAlongOneLine(benchmark::State& state) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
     PositionRecord pos;
     pos.type = QStringLiteral("buy");
     pos.open_price = 2000;
@@ -654,7 +661,7 @@ void E2_DragStepsAlongOneLine(benchmark::State& state) {
     pos.stop_loss = 1995;
     pos.take_profit = 2010;
     engine.positions.push_back(pos);
-    ChartWidget chart(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &engine);
+    ChartWidget chart(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &desk);
     chart.sl_tp_card_window_active = [] { return true; };
     chart.resize(900, 600);
     chart.show();

@@ -10,6 +10,7 @@
 #include "support/sound_manager.h"
 #include "trading/trading_chart.h"
 #include "trading/trading_host.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,8 @@ std::vector<PositionRecord> book_of(int count, bool trailing = false) {
 
 void BM_CheckSlTp(benchmark::State& state) {
     BenchHost host;
-    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    TradingSystem& engine = desk.engine();
     engine.positions = book_of(int(state.range(0)), state.range(1) != 0);
     int64_t passes = 0;
     for (auto _ : state) {
@@ -94,9 +96,9 @@ void BM_CloseAll(benchmark::State& state) {
     NoSlippage no_slippage;
     ScopedRandom pin(no_slippage);
     BenchHost host;
-    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
-    engine.latest_bid = 2000.0;
-    engine.latest_ask = 2000.3;
+    TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    TradingSystem& engine = desk.engine();
+    desk.set_quote(2000.0, 2000.3);
     const std::vector<PositionRecord> book = book_of(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
@@ -117,9 +119,9 @@ void BM_ClosePosition(benchmark::State& state) {
     NoSlippage no_slippage;
     ScopedRandom pin(no_slippage);
     BenchHost host(int(state.range(0)));
-    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
-    engine.latest_bid = 2000.0;
-    engine.latest_ask = 2000.3;
+    TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    TradingSystem& engine = desk.engine();
+    desk.set_quote(2000.0, 2000.3);
     engine.account_balance = 1e9;
     engine.positions = book_of(10);
     const PositionRecord next = position(10, false);
@@ -142,7 +144,8 @@ BENCHMARK(BM_ClosePosition)->ArgName("charts")->Arg(0)->Arg(3);
 
 void BM_LevelProgressMetrics(benchmark::State& state) {
     BenchHost host;
-    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    TradingSystem& engine = desk.engine();
     const int count = int(state.range(0));
     engine.trade_history.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 #include "platform/ini/ini_file.h"
 #include "trading/fund_challenge_p.h"
 #include "trading/trading_host.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <random>
@@ -37,7 +38,8 @@ public:
 // losses and bursts of openings, and open positions near the entry price.
 struct ChallengeAccount {
     BenchHost host;
-    TradingSystem engine{QStringLiteral("XAUUSD"), nullptr, &host};
+    TradingDesk desk{QStringLiteral("XAUUSD"), nullptr, &host};
+    TradingSystem& engine = desk.engine();
 
     ChallengeAccount(int trade_count, int open_positions) {
         std::mt19937 random(20240102);
@@ -61,8 +63,7 @@ struct ChallengeAccount {
             t.close_note = random() % 4 ? QString() : QStringLiteral("Đóng do SL");
             engine.trade_history.push_back(std::move(t));
         }
-        engine.latest_bid = 2050.0;
-        engine.latest_ask = 2050.3;
+        desk.set_quote(2050.0, 2050.3);
         for (int i = 0; i < open_positions; ++i) {
             PositionRecord pos;
             pos.status = QStringLiteral("open");

@@ -48,7 +48,7 @@ struct Desk {
         window = std::make_unique<VavororeZiz>(std::move(options));
         for (int i = 0; i < charts; ++i) {
             auto* chart = new ChartWidget(bars(400), DateTime::from_fields(2024, 3, 4, 3), QStringLiteral("M1"),
-                                          window->trading_system.get(), &window->chart_host());
+                                          window->desk.get(), &window->chart_host());
             window->mdi_area->addSubWindow(chart)->show();
         }
         QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "orders/order_dialog.h"
 #include "orders/order_quotes.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -39,10 +40,10 @@ public:
 };
 
 void BM_DialogTick(benchmark::State& state) {
-    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, nullptr);
+    TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
+    TradingSystem& engine = desk.engine();
     engine.account_balance = 1e9;
-    engine.latest_bid = 2000.0;
-    engine.latest_ask = 2000.5;
+    desk.set_quote(2000.0, 2000.5);
     for (int64_t i = 0; i < state.range(0); ++i) {
         PositionRecord pos;
         pos.status = QStringLiteral("open");

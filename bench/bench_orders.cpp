@@ -8,6 +8,7 @@
 #include "support/sound_manager.h"
 #include "trading/trading_chart.h"
 #include "trading/trading_host.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QCoreApplication>
@@ -54,10 +55,10 @@ std::vector<PositionRecord> book_of(int count) {
 
 void BM_PlaceOrder(benchmark::State& state) {
     BenchHost host;
-    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    TradingSystem& engine = desk.engine();
     engine.account_balance = 1e9;
-    engine.latest_bid = 2000.0;
-    engine.latest_ask = 2000.3;
+    desk.set_quote(2000.0, 2000.3);
     engine.positions = book_of(int(state.range(0)));
     const DateTime replay = DateTime::from_fields(2024, 3, 5, 10, 30);
     int64_t placed = 0;
@@ -74,7 +75,8 @@ void BM_PlaceOrder(benchmark::State& state) {
 BENCHMARK(BM_PlaceOrder)->Arg(0)->Arg(10)->Arg(100);
 
 void BM_HedgedUsedMargin(benchmark::State& state) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
     engine.positions = book_of(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(engine._hedged_used_margin());
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -82,9 +84,9 @@ void BM_HedgedUsedMargin(benchmark::State& state) {
 BENCHMARK(BM_HedgedUsedMargin)->Arg(100)->Arg(1000);
 
 void BM_UnrealizedProfit(benchmark::State& state) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
-    engine.latest_bid = 2010.0;
-    engine.latest_ask = 2010.3;
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    desk.set_quote(2010.0, 2010.3);
     engine.positions = book_of(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(engine.calculate_unrealized_profit());
     state.SetItemsProcessed(state.iterations() * state.range(0));

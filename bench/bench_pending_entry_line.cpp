@@ -8,6 +8,7 @@
 #include "chart/pending_entry_line.h"
 #include "orders/order_dialog.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -32,8 +33,9 @@ public:
 // Range 0: no line; 1: a pending line with its tags hidden; 2: a plain layer line at the same
 // price, which separates what any line costs a range change from what the pending line adds.
 void BM_RangeChangeWithPendingLine(benchmark::State& state) {
-    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, nullptr);
-    ChartWidget chart(bench::indicator_bench_bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &engine);
+    TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
+    TradingSystem& engine = desk.engine();
+    ChartWidget chart(bench::indicator_bench_bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &desk);
     chart.resize(1200, 700);
     chart.show();
     QApplication::processEvents();
@@ -53,11 +55,11 @@ void BM_RangeChangeWithPendingLine(benchmark::State& state) {
 BENCHMARK(BM_RangeChangeWithPendingLine)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_DragMovesThroughTheDialog(benchmark::State& state) {
-    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, nullptr);
+    TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
+    TradingSystem& engine = desk.engine();
     engine.account_balance = 10000;
-    engine.latest_bid = 2000.0;
-    engine.latest_ask = 2000.0;
-    ChartWidget chart(bench::indicator_bench_bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &engine);
+    desk.set_quote(2000.0, 2000.0);
+    ChartWidget chart(bench::indicator_bench_bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &desk);
     chart.resize(1200, 700);
     chart.show();
     QApplication::processEvents();

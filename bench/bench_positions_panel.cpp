@@ -43,7 +43,7 @@ struct PanelDesk {
     VavororeZiz& w = *desk.window;
     PanelDesk(int positions, int pending) {
         w.equity_update_timer->stop();
-        auto* chart = new ChartWidget(bars(60), bench::FIRST_TICK, "M1", w.trading_system.get(), &w.chart_host(), &w);
+        auto* chart = new ChartWidget(bars(60), bench::FIRST_TICK, "M1", w.desk.get(), &w.chart_host(), &w);
         chart->is_master = true;
         chart->backtest_idx = 10;
         chart->current_time = bench::FIRST_TICK.add_seconds(600);
@@ -175,7 +175,7 @@ BENCHMARK(PositionsRefreshWithRepaint)
 void CloseDialogRefresh(benchmark::State& state) {
     PanelDesk d(int(state.range(0)), 0);
     d.w._sync_trading_quotes_from_master_chart();
-    CloseConfirmDialog dialog(int(state.range(0)) / 2, d.w.trading_system.get(), d.w.charts.front(), &d.w, false,
+    CloseConfirmDialog dialog(int(state.range(0)) / 2, d.w.trading_system, d.w.charts.front(), &d.w, false,
                               &d.w.chart_host());
     dialog.timer->stop();
     for (auto _ : state) dialog.refresh_pnl();

@@ -14,6 +14,7 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "trading/records.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include "bench_support.h"
@@ -96,7 +97,7 @@ struct Rig {
         engine.skip_ui_update = skip;
         frame::FramePtr bars = dp.resample_data(tf, START.add_seconds(600), true);
         for (int i = 0; i < charts; ++i) {
-            auto chart = std::make_unique<LoadedChart>(bars, START, tf, &engine, &host);
+            auto chart = std::make_unique<LoadedChart>(bars, START, tf, &trading_desk, &host);
             chart->is_master = i == 0;
             chart->skip_ui_update_ = skip;
             host.list.push_back(chart.get());
@@ -119,7 +120,8 @@ struct Rig {
     LoadedChart& master() { return *owned.front(); }
     DataProcessor dp;
     Host host;
-    TradingSystem engine{QStringLiteral("XAUUSD")};
+    TradingDesk trading_desk{QStringLiteral("XAUUSD")};
+    TradingSystem& engine = trading_desk.engine();
     std::vector<std::unique_ptr<LoadedChart>> owned;
 };
 
@@ -240,10 +242,11 @@ void B7_WindowMovesPerReplayedDay(benchmark::State& state) {
     if (!bench::load_into_processor(dp, path, dp.global_min_date)) return state.SkipWithError("load failed");
     Host host;
     host.dp = &dp;
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk trading_desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = trading_desk.engine();
     engine.skip_ui_update = true;
     const std::optional<DateTime> first = dp.global_min_date;
-    ChartWidget chart(dp.resample_data("M1", first, true), first.value_or(START), "M1", &engine, &host);
+    ChartWidget chart(dp.resample_data("M1", first, true), first.value_or(START), "M1", &trading_desk, &host);
     chart.is_master = true;
     chart.skip_ui_update_ = true;
     host.list = {&chart};

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Scan benchmarks of the tick source side by side with Polars and DuckDB, in one run:
-#   full read of the four columns of a 10 M-tick zstd file (Tessaro / Polars readParquet, the two
-#   alternated run by run; best and median of each, Tessaro's processor time and parallel
-#   efficiency), on the file our writer wrote and on the same ticks written by Polars,
+#   full read of the four columns of a 10 M-tick zstd file (Tessaro / Polars readParquet, each
+#   read the first of a fresh process, the two alternated run by run; best and median of each,
+#   Tessaro's processor time and parallel efficiency of its median run), on the file our writer
+#   wrote and on the same ticks written by Polars,
 #   min/max/count of the times (Tessaro / DuckDB),
 #   peak resident memory of a filtered read / bytes of the rows it returns, for 10 M and 30 M ticks.
 #   BUILD_DIR  build folder with tessaro_bench and gen_ticks (default: build)
 #   DATA_DIR   where the generated tick files are kept (default: $BUILD_DIR/bench-data)
 #   RUNS       runs per measurement, the best counts (default: 5)
+#   READ_RUNS  fresh-process runs of each side's full read, the median counts (default: 7)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/peers_setup.sh"
 data="${DATA_DIR:-$build/bench-data}"
@@ -60,14 +62,17 @@ if [ "$peers" = 1 ]; then
   fp="$data/ticks_10000000_polars.parquet"
   [ -f "$fp" ] || node "$here/bench/peers/polars_write.mjs" "$f10" "$fp" 262144
   for f in "$f10" "$fp"; do
-    json="$(node "$here/bench/peers/scan_bench.mjs" "$f" --runs "$runs" --alternate "$bench")"
+    json="$(node "$here/bench/peers/scan_bench.mjs" "$f" --runs "${READ_RUNS:-7}" --alternate "$bench")"
     node -e '
       const r = JSON.parse(process.argv[1]);
       const f = (x) => x.toFixed(1);
-      console.log(`full read, ${process.argv[2]}: Tessaro best ${f(r.tessaro_read_ms)} / median ${f(r.tessaro_read_median_ms)} ms, ` +
+      console.log(`full read, ${process.argv[2]}, first read of fresh processes: ` +
+        `Tessaro best ${f(r.tessaro_read_ms)} / median ${f(r.tessaro_read_median_ms)} ms, ` +
         `Polars best ${f(r.polars_read_ms)} / median ${f(r.polars_read_median_ms)} ms = ` +
-        `${(r.tessaro_read_ms / r.polars_read_ms).toFixed(2)} best, ${(r.tessaro_read_median_ms / r.polars_read_median_ms).toFixed(2)} median (goal <= 0.5)`);
-      console.log(`  Tessaro best run: user ${f(r.tessaro_read_user_ms)} ms, system ${f(r.tessaro_read_system_ms)} ms, ` +
+        `${(r.tessaro_read_median_ms / r.polars_read_median_ms).toFixed(2)} median (goal <= 0.5), ` +
+        `${(r.tessaro_read_ms / r.polars_read_ms).toFixed(2)} best`);
+      console.log(`  runs: Tessaro ${r.tessaro_read_runs_ms.map(f).join(" ")} ms; Polars ${r.polars_read_runs_ms.map(f).join(" ")} ms`);
+      console.log(`  Tessaro median run: user ${f(r.tessaro_read_user_ms)} ms, system ${f(r.tessaro_read_system_ms)} ms, ` +
         `${r.tessaro_read_threads} threads, parallel efficiency ${r.tessaro_read_parallel_efficiency}`);
     ' "$json" "$(basename "$f")"
   done

@@ -1,14 +1,17 @@
 // Side-by-side measurements of the peer engines on a tick file: Polars reading the four columns
 // fully, Polars reading a time window, and DuckDB's min/max/count of the times. Prints one JSON
-// object with the best wall time of each (milliseconds). With --alternate, each of Polars' full
-// reads is followed by one `tessaro_bench parquet-read` of the same file, so that both series meet
-// the same load on the machine; the JSON then has the best and median of both, and Tessaro's
-// processor times and parallel efficiency of its best run.
+// object with the best wall time of each (milliseconds). With --alternate, the full reads of both
+// sides are each the first read of a fresh process, as a trader opening a file meets them: a
+// process that reads the file once with Polars (--polars-once), then one `tessaro_bench
+// parquet-read`, run after run, so that both series meet the same load on the machine; the JSON
+// then has the best and median of both, and Tessaro's processor times and parallel efficiency of
+// its median run.
 //
 //   node scan_bench.mjs FILE [--runs N] [--from US --to US] [--alternate TESSARO_BENCH]
+//   node scan_bench.mjs FILE --polars-once      prints the milliseconds of one full read
 import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import pl from 'nodejs-polars';
-import { DuckDBInstance } from '@duckdb/node-api';
 
 const args = process.argv.slice(2);
 if (args.length < 1) {
@@ -16,6 +19,15 @@ if (args.length < 1) {
   process.exit(2);
 }
 const file = args[0];
+const columns = ['datetime', 'bid', 'ask', 'volume'];
+
+if (args.includes('--polars-once')) {
+  const start = process.hrtime.bigint();
+  const rows = pl.readParquet(file, { columns }).height;
+  console.log(JSON.stringify({ ms: Number(process.hrtime.bigint() - start) / 1e6, rows }));
+  process.exit(0);
+}
+const { DuckDBInstance } = await import('@duckdb/node-api');
 const option = (name, fallback) => {
   const i = args.indexOf(name);
   return i >= 0 ? args[i + 1] : fallback;
@@ -37,7 +49,6 @@ async function best(fn) {
   return { ms: bestMs, value };
 }
 
-const columns = ['datetime', 'bid', 'ask', 'volume'];
 const result = { file };
 
 const median = (xs) => {
@@ -54,23 +65,30 @@ function tessaroRead() {
   }));
 }
 
+// One full read by Polars in a process of its own.
+function polarsReadOnce() {
+  const out = execFileSync(process.execPath, [fileURLToPath(import.meta.url), file, '--polars-once'], { encoding: 'utf8' });
+  return JSON.parse(out);
+}
+
 if (alternate !== null) {
   const polars = [], tessaro = [];
-  pl.readParquet(file, { columns }).height;  // Polars' first read in a process starts its pool
   for (let i = 0; i < runs; i++) {
-    const start = process.hrtime.bigint();
-    result.polars_rows = pl.readParquet(file, { columns }).height;
-    polars.push(Number(process.hrtime.bigint() - start) / 1e6);
+    const once = polarsReadOnce();
+    result.polars_rows = once.rows;
+    polars.push(once.ms);
     tessaro.push(tessaroRead());
   }
   const walls = tessaro.map((t) => t.wall_ms);
-  const bestRun = tessaro[walls.indexOf(Math.min(...walls))];
+  const medianRun = [...tessaro].sort((a, b) => a.wall_ms - b.wall_ms)[(tessaro.length - 1) >> 1];
   result.polars_read_ms = Math.min(...polars);
   result.polars_read_median_ms = median(polars);
-  result.tessaro_read_ms = bestRun.wall_ms;
+  result.polars_read_runs_ms = polars;
+  result.tessaro_read_ms = Math.min(...walls);
   result.tessaro_read_median_ms = median(walls);
-  result.tessaro_rows = bestRun.rows;
-  for (const key of ['user_ms', 'system_ms', 'threads', 'parallel_efficiency']) result[`tessaro_read_${key}`] = bestRun[key];
+  result.tessaro_read_runs_ms = walls;
+  result.tessaro_rows = medianRun.rows;
+  for (const key of ['user_ms', 'system_ms', 'threads', 'parallel_efficiency']) result[`tessaro_read_${key}`] = medianRun[key];
 } else {
   const read = await best(() => pl.readParquet(file, { columns }).height);
   result.polars_read_ms = read.ms;

@@ -37,6 +37,7 @@ class ChartWidget;
 class CurrencyConverter;
 class DataProcessor;
 class DesktopSoundManager;
+class TradingDesk;
 class TradingSystem;
 struct Theme;
 namespace ini {
@@ -154,7 +155,11 @@ struct SharedServicesState {
     DesktopSoundManager* sound = nullptr;  // child of the window
     std::unique_ptr<DataProcessor> data_processor;
     std::shared_ptr<CurrencyConverter> converter;
-    std::unique_ptr<TradingSystem> trading_system;
+    // The one owner of the engine and the quotes; loading another file resets the engine but
+    // never replaces the desk.
+    std::unique_ptr<TradingDesk> desk;
+    // The desk's engine, for reading it and calling its named operations.
+    TradingSystem* trading_system = nullptr;
 };
 
 // 8. Replay, chart and strategy state.

@@ -87,8 +87,8 @@ void ChartWidget::update_close_price_line() {
     std::optional<double> bid = _finite_price(last_close_price);
     std::optional<double> ask = _finite_price(current_ask_price);
     if (trading_system) {
-        if (!bid) bid = _finite_price(trading_system->latest_bid);
-        if (!ask) ask = _finite_price(trading_system->latest_ask);
+        if (!bid) bid = _finite_price(trading_system->latest_bid());
+        if (!ask) ask = _finite_price(trading_system->latest_ask());
     }
     const bool replay_ready = current_time.has_value() && backtest_idx.has_value();
     if ((!bid || !ask) && !replay_ready) {

@@ -5,6 +5,7 @@
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
 #include "platform/base/number_format.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QDoubleSpinBox>
@@ -70,17 +71,16 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
                                       const QVariant& take_profit, bool trailing_sl_enabled, double trailing_distance,
                                       const std::optional<QString>& note, std::optional<double> initial_risk_usd) {
     const bool skip_ui = skip_ui_update_;
-    if (!backtest_idx || !current_time || !trading_system) return ActionResult::failure(REFUSED);
+    if (!backtest_idx || !current_time || !desk) return ActionResult::failure(REFUSED);
 
-    std::optional<double> quote_bid = last_close_price ? last_close_price : trading_system->latest_bid;
-    std::optional<double> quote_ask = current_ask_price ? current_ask_price : trading_system->latest_ask;
+    std::optional<double> quote_bid = last_close_price ? last_close_price : trading_system->latest_bid();
+    std::optional<double> quote_ask = current_ask_price ? current_ask_price : trading_system->latest_ask();
     if (bid) quote_bid = bid;
     if (ask) quote_ask = ask;
     if (!quote_bid || !quote_ask) return ActionResult::failure(REFUSED);
     // A refused quote is never written: the engine keeps its last good one.
     if (!usable_quote(*quote_bid) || !usable_quote(*quote_ask)) return ActionResult::failure(REFUSED);
-    trading_system->latest_bid = *quote_bid;
-    trading_system->latest_ask = *quote_ask;
+    desk->set_quote(*quote_bid, *quote_ask);
 
     QVariant lot = lot_size;
     if (!lot.isValid() || lot.isNull()) {
@@ -111,8 +111,8 @@ ActionResult ChartWidget::close_position(long long pos_idx, const std::optional<
     const bool skip_ui = skip_ui_update_;
     if (!backtest_idx || !current_time) return ActionResult::failure(REFUSED_NO_REPLAY);
     if (!trading_system) return ActionResult::failure(REFUSED);
-    const std::optional<double> bid = trading_system->latest_bid;
-    const std::optional<double> ask = trading_system->latest_ask;
+    const std::optional<double> bid = trading_system->latest_bid();
+    const std::optional<double> ask = trading_system->latest_ask();
     if (!bid || !ask || *bid <= 0 || *ask <= 0) return ActionResult::failure(REFUSED);
 
     const std::optional<DateTime> close_time = TimeUtils::normalize_time(current_time);

@@ -3,6 +3,7 @@
 
 #include "chart/chart_widget.h"
 #include "platform/base/error.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QDialog>
@@ -276,17 +277,11 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
         try {
             result = _fill_pending_order(order, side, fill, lot, time);
         } catch (...) {
-            if (trading_system) {
-                trading_system->latest_bid = bid;
-                trading_system->latest_ask = ask;
-            }
+            if (desk) desk->set_quote(bid, ask, time);
             throw;
         }
         // The fill was priced at one value for both sides; the rest of the step sees the spread.
-        if (trading_system) {
-            trading_system->latest_bid = bid;
-            trading_system->latest_ask = ask;
-        }
+        if (desk) desk->set_quote(bid, ask, time);
         if (!result || !result->ok) return;
         if (order.oco_id && !order.oco_id->isEmpty()) {
             const std::vector<PendingOrder> others = pending_orders;

@@ -192,8 +192,8 @@ void ChartWidget::_handle_entry_double_click(int pos_idx) {
         return;
     }
     const PositionRecord& pos = ts->positions[size_t(idx)];
-    const double bid = ts->latest_bid.value_or(pos.open_price.value_or(0.0));
-    const double ask = ts->latest_ask.value_or(pos.open_price.value_or(0.0));
+    const double bid = ts->latest_bid().value_or(pos.open_price.value_or(0.0));
+    const double ask = ts->latest_ask().value_or(pos.open_price.value_or(0.0));
     const ActionResult result = ts->close_position(idx, bid, ask, current_time, std::nullopt, final_note);
     if (!result.ok) return;  // the engine tells the user about its own refusals
     if (backtest_app && ts->app)

@@ -10,6 +10,7 @@
 #include "data/data_processor.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QTimer>
@@ -259,10 +260,7 @@ void count_pause_window(ChartWidget& chart) {
 }
 
 void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
-    if (TradingSystem* engine = chart.trading_system) {
-        engine->latest_bid = chart.last_close_price;
-        engine->latest_ask = chart.current_ask_price;
-    }
+    if (TradingDesk* desk = chart.desk) desk->set_quote(chart.last_close_price, chart.current_ask_price, chart.current_time);
     ChartHost* app = chart.backtest_app;
     app->set_master_time(chart.current_time);
     app->set_master_speed(chart.speed);
@@ -378,10 +376,7 @@ void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
     QTimer::singleShot(JUST_CHANGED_TIMEFRAME_MS, this, [this] { just_changed_timeframe = false; });
 
     const bool primed = _prime_incremental_replay_state(given ? given : current_time);
-    if (primed && is_master && trading_system) {
-        trading_system->latest_bid = last_close_price;
-        trading_system->latest_ask = current_ask_price;
-    }
+    if (primed && is_master && desk) desk->set_quote(last_close_price, current_ask_price, current_time);
     update_plot();
 }
 

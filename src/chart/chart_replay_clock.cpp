@@ -8,6 +8,7 @@
 #include "data/data_processor.h"
 #include "platform/base/core_log.h"
 #include "support/clock.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QCoreApplication>
@@ -187,11 +188,8 @@ bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {
     last_reference_time = current_time;
     last_close_price = bid_array[pos];
     current_ask_price = ask_array[pos];
-    if (trading_system) {
-        trading_system->data = tick_data;
-        trading_system->latest_bid = last_close_price;
-        trading_system->latest_ask = current_ask_price;
-    }
+    if (trading_system) trading_system->data = tick_data;
+    if (desk) desk->set_quote(last_close_price, current_ask_price, current_time);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "data/data_processor.h"
 #include "chart/chart_layout_widget.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QAbstractButton>
@@ -173,10 +174,7 @@ void ChartWidget::forward_candles(double step) {
     backtest_idx = std::max<long long>(0, (data ? data->height() : 0) - 1);
     const long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);
     _timeline_land_on_tick(*arrays, pos);
-    if (trading_system) {
-        trading_system->latest_bid = last_close_price;
-        trading_system->latest_ask = current_ask_price;
-    }
+    if (desk) desk->set_quote(last_close_price, current_ask_price, current_time);
     _timeline_common_tail();
 
     if (!is_master) return;
@@ -280,10 +278,7 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     last_reference_time = exact_anchor;
     last_close_price = bid_array[anchor_tick_idx];
     current_ask_price = ask_array[anchor_tick_idx];
-    if (trading_system) {
-        trading_system->latest_bid = last_close_price;
-        trading_system->latest_ask = current_ask_price;
-    }
+    if (desk) desk->set_quote(last_close_price, current_ask_price, current_time);
     backtest_idx = std::max<long long>(0, data->height() - 1);
 
     long long endpoint_idx = *backtest_idx;

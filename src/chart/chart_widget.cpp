@@ -8,6 +8,7 @@
 #include "chart/chart_replay_p.h"
 #include "data/data_processor.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QGraphicsScene>
@@ -23,13 +24,19 @@ namespace {
 const QString SETTINGS = QStringLiteral("Settings");
 }  // namespace
 
-ChartWidget::ChartWidget(frame::FramePtr data, DateTime start_date, QString timeframe, TradingSystem* trading_system,
+void ChartWidget::set_desk(TradingDesk* desk_) {
+    desk = desk_;
+    trading_system = desk_ ? &desk_->engine() : nullptr;
+}
+
+ChartWidget::ChartWidget(frame::FramePtr data, DateTime start_date, QString timeframe, TradingDesk* desk_,
                          ChartHost* backtest_app, QWidget* parent)
     : QWidget(parent),
       data(std::move(data)),
       start_date(start_date),
       timeframe(std::move(timeframe)),
-      trading_system(trading_system),
+      desk(desk_),
+      trading_system(desk_ ? &desk_->engine() : nullptr),
       backtest_app(backtest_app),
       num_candles(cc::DEFAULT_NUM_CANDLES),
       _adjust_cooldown(cc::ADJUST_COOLDOWN_MS),

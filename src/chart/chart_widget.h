@@ -63,6 +63,7 @@ namespace tessaro {
 namespace detail {
 struct ReplayBars;
 }
+class TradingDesk;
 class TradingSystem;
 class DataProcessor;
 struct PositionRecord;
@@ -76,7 +77,7 @@ public:
     // the plot, the grid and the first window of bars and prepares the replay. Fails with the
     // settings object's text for a malformed display flag or grid spacing.
     ChartWidget(frame::FramePtr data, DateTime start_date, QString timeframe = QStringLiteral("M1"),
-                TradingSystem* trading_system = nullptr, ChartHost* backtest_app = nullptr,
+                TradingDesk* desk = nullptr, ChartHost* backtest_app = nullptr,
                 QWidget* parent = nullptr);
     ~ChartWidget() override;
 
@@ -242,7 +243,11 @@ public:
     frame::FramePtr data;
     DateTime start_date;
     QString timeframe;
-    TradingSystem* trading_system;
+    // The trading desk the chart trades and quotes through, and its engine (both null without
+    // one); set together by the constructor and set_desk.
+    TradingDesk* desk = nullptr;
+    TradingSystem* trading_system = nullptr;
+    void set_desk(TradingDesk* desk);
     ChartHost* backtest_app;
     long long _data_window_generation = 0;
     std::optional<QString> asset;

@@ -386,8 +386,8 @@ QuotePair OrderDialog::resolve_order_quotes() {
     sources.ticks = [this] { return host.tick_arrays(); };
     sources.replay_time = host.replay_time();
     if (s.ts) {
-        sources.latest_bid = s.ts->latest_bid;
-        sources.latest_ask = s.ts->latest_ask;
+        sources.latest_bid = s.ts->latest_bid();
+        sources.latest_ask = s.ts->latest_ask();
     }
     return tessaro::resolve_order_quotes(sources);
 }

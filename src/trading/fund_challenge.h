@@ -146,10 +146,11 @@ struct FundLimits {
 };
 
 // The closed profit of the challenge trades among the first `counted` records of the history,
-// for one start. The last record counted is kept to notice a history that was replaced rather
-// than extended.
+// for one start. The history's revision and the last record counted are kept to notice a
+// history that was replaced rather than extended (the record also for lists set directly).
 struct FundClosedProfitTally {
     bool valid = false;
+    uint64_t history_revision = 0;
     ChallengeStart start;
     // The `created_time` text `start` was read from, once a check has read it: a step whose text
     // is the same takes `start` without reading the text again.

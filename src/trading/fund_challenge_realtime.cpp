@@ -93,8 +93,8 @@ bool TradingSystem::_check_fund_challenge_realtime(const detail::FundLimits& lim
         return false;
 
     try {
-        if (latest_bid && latest_ask)
-            _fund_close_all_positions(*latest_bid, *latest_ask, now, detail::fund_key(FUND_VIOLATION_CLOSE_REASON) + reason);
+        if (_latest_bid && _latest_ask)
+            _fund_close_all_positions(*_latest_bid, *_latest_ask, now, detail::fund_key(FUND_VIOLATION_CLOSE_REASON) + reason);
     } catch (...) {
         // The failure is handed on whatever the liquidation did.
     }
@@ -105,11 +105,13 @@ bool TradingSystem::_check_fund_challenge_realtime(const detail::FundLimits& lim
 double TradingSystem::_fund_closed_profit_now(const ChallengeStart& start) {
     detail::FundClosedProfitTally& tally = _fund_closed_tally;
     const size_t size = trade_history.size();
-    const bool extends = tally.valid && tally.start == start && tally.counted <= size &&
+    const bool extends = tally.valid && tally.history_revision == _trade_history_revision && tally.start == start &&
+                         tally.counted <= size &&
                          (tally.counted == 0 || same_record(tally, trade_history[tally.counted - 1]));
     if (!extends) {
         tally = {};
         tally.valid = true;
+        tally.history_revision = _trade_history_revision;
         tally.start = start;
     }
     for (size_t i = tally.counted; i < size; ++i) {

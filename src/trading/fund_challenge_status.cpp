@@ -33,12 +33,10 @@ FundChallengeStatus TradingSystem::get_current_fund_challenge_status() {
     if (!limits || limits->initial_capital <= 0) return FundChallengeStatus::invalid_package();
     const double capital = limits->initial_capital;
 
-    const ChallengeStart start = ChallengeStart::read(*settings);
-    double closed_profit = 0.0;
-    for (const auto& trade : trade_history) {
-        // A profit that is no number leaves its trade out.
-        if (trade.profit && detail::is_counted_challenge_trade(trade, start)) closed_profit += *trade.profit;
-    }
+    // The heads-up bar asks for the status every second and the account bar on every refresh:
+    // the closed profit is counted on from the trades closed since the last count, as the
+    // real-time check counts it, instead of walking the whole history each time.
+    const double closed_profit = _fund_closed_profit_now(ChallengeStart::read(*settings));
 
     const double floating_profit = detail::floating_profit(*this);
 

@@ -92,7 +92,7 @@ double TradingSystem::_get_fx_rate(const QString& base, const QString& quote) co
     // The live mid price, only for the pair being traded and only in its own direction.
     const bool traded_pair =
         symbol.size() == base.size() + quote.size() && symbol.startsWith(base) && symbol.endsWith(quote);
-    if (latest_bid && traded_pair) return (*latest_bid + latest_ask.value_or(*latest_bid)) / 2;
+    if (_latest_bid && traded_pair) return (*_latest_bid + _latest_ask.value_or(*_latest_bid)) / 2;
 
     if (converter && !converter->rates.empty()) {
         // A currency the converter does not show still has its fallback rate.

@@ -124,7 +124,7 @@ double book_margin(TradingSystem& engine, const HedgeBook& book) {
         const MarginGroup::Side& dominant = net > 0 ? group.buy : group.sell;
         // Only the positions with an entry price make the average; the others still add lots.
         double reference = dominant.priced_lots > 0 ? dominant.notional / dominant.priced_lots : 0.0;
-        if (reference <= 0) reference = engine.latest_ask.value_or(0.0);
+        if (reference <= 0) reference = engine.latest_ask().value_or(0.0);
         total += engine._calculate_margin(std::fabs(net), reference, group.asset,
                                           group_contract_size(engine, group.asset), lev);
     }

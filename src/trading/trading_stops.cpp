@@ -73,7 +73,7 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
         const TrailingBasis basis{std::bit_cast<uint64_t>(*usd_per_quote), contract_size, decimals};
         if (!(basis == _trailing_basis)) {
             _trailing_basis = basis;
-            for (TrailingCandidate& memo : _trailing_candidates) memo.known = false;
+            for (TrailingCandidate& memo : _trailing_candidates) memo.side = TrailingSide::unknown;
         }
         return *usd_per_quote;
     };
@@ -93,11 +93,12 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
         const uint64_t extreme_bits = std::bit_cast<uint64_t>(extreme);
         const uint64_t distance_bits = std::bit_cast<uint64_t>(dist_usd);
         const uint64_t lot_bits = std::bit_cast<uint64_t>(lot);
-        if (!memo.known || memo.extreme_bits != extreme_bits || memo.distance_bits != distance_bits ||
+        const auto side = static_cast<TrailingSide>(uint8_t(TrailingSide::above) + uint8_t(below));
+        if (memo.side != side || memo.extreme_bits != extreme_bits || memo.distance_bits != distance_bits ||
             memo.lot_bits != lot_bits) {
             const double dist_price = price_distance(dist_usd, lot);
             const double unrounded = below ? extreme - dist_price : extreme + dist_price;
-            memo = {extreme_bits, distance_bits, lot_bits, true, round_half_even(unrounded, decimals)};
+            memo = {extreme_bits, distance_bits, lot_bits, side, round_half_even(unrounded, decimals)};
         }
         return memo.rounded;
     };
@@ -125,11 +126,17 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
         if (_trailing_candidates.size() < positions.size()) _trailing_candidates.resize(positions.size());
 
         // Downwards: a close removes the position at the current index and leaves the lower
-        // ones where they are.
-        for (long long i = static_cast<long long>(positions.size()) - 1; i >= 0; --i) {
+        // ones where they are. Only a close (with the reactions inside it) changes the list, so
+        // its length is read again after each close, not on every index.
+        long long count = static_cast<long long>(positions.size());
+        const auto close = [&](long long i, const char* note) {
+            closed.push_back(close_position(i, bid, ask, time, std::nullopt, QLatin1StringView(note)));
+            count = static_cast<long long>(positions.size());
+        };
+        for (long long i = count - 1; i >= 0; --i) {
             // The reactions to a close (a level reset closing everything) may have removed
             // further positions.
-            if (i >= static_cast<long long>(positions.size())) continue;
+            if (i >= count) continue;
             PositionRecord& pos = positions[size_t(i)];
             if (!pos.status || !is_text(*pos.status, u"open")) continue;
 
@@ -150,13 +157,12 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
             const std::optional<double> take_profit = pos.take_profit;
 
             if (take_profit && (is_buy ? price_check >= *take_profit : price_check <= *take_profit)) {
-                closed.push_back(close_position(i, bid, ask, time, std::nullopt, QLatin1StringView(CLOSE_NOTE_HIT_TP)));
+                close(i, CLOSE_NOTE_HIT_TP);
                 hit_tp_sound = true;
                 continue;
             }
             if (stop_loss && (is_buy ? price_check <= *stop_loss : price_check >= *stop_loss)) {
-                const char* note = is_trailing_enabled ? CLOSE_NOTE_TRAILING_SL : CLOSE_NOTE_HIT_SL;
-                closed.push_back(close_position(i, bid, ask, time, std::nullopt, QLatin1StringView(note)));
+                close(i, is_trailing_enabled ? CLOSE_NOTE_TRAILING_SL : CLOSE_NOTE_HIT_SL);
                 hit_sl_sound = true;
             }
         }

@@ -45,8 +45,8 @@ StrategyStepResult TradingSystem::execute_auto_strategy(const frame::FramePtr& d
                                                         std::optional<double> current_ask, TradingChart* chart) {
     if (!is_end_bar) return {std::nullopt, QStringLiteral("Chờ nến đóng.")};
     if (!strategy) return {std::nullopt, QStringLiteral("Chưa có chiến lược.")};
-    if (!current_bid) current_bid = latest_bid;
-    if (!current_ask) current_ask = latest_ask;
+    if (!current_bid) current_bid = _latest_bid;
+    if (!current_ask) current_ask = _latest_ask;
     // Held by a copy: a step that replaces the strategy must not delete the running one.
     const std::shared_ptr<StrategyExecutor> running = strategy;
     return running->execute(data, idx, time, current_bid, current_ask, chart);

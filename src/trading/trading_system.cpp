@@ -136,8 +136,13 @@ void TradingSystem::_restore_from_settings(const ini::IniFile& settings) {
     auto entries = read_list<FundingRecord>(settings, QStringLiteral("funding_history"), funding_from_json, false);
     normalise_records(trades);
     normalise_records(entries);
-    trade_history = std::move(trades);
+    replace_trade_history(std::move(trades));
     funding_history = std::move(entries);
+}
+
+void TradingSystem::replace_trade_history(std::vector<ClosedTradeRecord> trades) {
+    trade_history = std::move(trades);
+    ++_trade_history_revision;
 }
 
 AssetTable TradingSystem::_default_asset_configs() const {
@@ -155,7 +160,7 @@ ActionResult TradingSystem::reset(bool preserve_profile, bool preserve_account) 
         peak_balance = account_balance;
         max_drawdown = 0.0;
         positions = {};
-        trade_history = {};
+        replace_trade_history({});
     }
     strategy = nullptr;
     if (!preserve_profile) {

@@ -36,6 +36,7 @@ namespace tessaro {
 
 class CurrencyConverter;
 class TradingChart;
+class TradingDesk;
 class TradingHost;
 namespace ini {
 class IniFile;
@@ -311,17 +312,23 @@ public:
     double total_profit = 0.0;
     double total_withdrawn_profit = 0.0;
     std::vector<PositionRecord> positions;
+    // Closes append to it; a whole other list (a load, a reset, a wipe) comes through
+    // replace_trade_history, so that what is counted on from the history starts afresh.
     std::vector<ClosedTradeRecord> trade_history;
     std::vector<FundingRecord> funding_history;
+    void replace_trade_history(std::vector<ClosedTradeRecord> trades);
+    // Moves on at every replace_trade_history.
+    uint64_t trade_history_revision() const { return _trade_history_revision; }
     // Guards `positions`. Re-entrant: a close, a level reset or a fund check may run inside the
     // per-tick stop check, which already holds it.
     std::recursive_mutex positions_lock;
     // Column names and types of the frame of open positions.
     std::vector<std::pair<std::string, frame::DataType>> _position_frame_schema;
 
-    // Last quotes of the replay; absent before the first one.
-    std::optional<double> latest_bid;
-    std::optional<double> latest_ask;
+    // Last quotes of the replay; absent before the first one. The trading desk is their only
+    // writer (TradingDesk::set_quote).
+    std::optional<double> latest_bid() const { return _latest_bid; }
+    std::optional<double> latest_ask() const { return _latest_ask; }
 
     // ---- Strategy hosting ------------------------------------------------------------------
     std::shared_ptr<StrategyExecutor> strategy;
@@ -432,7 +439,13 @@ public:
     // ---- end of capital discipline and funding ----
 
 private:
+    friend class TradingDesk;
+
     void _restore_from_settings(const ini::IniFile& settings);
+    uint64_t _trade_history_revision = 0;
+
+    std::optional<double> _latest_bid;
+    std::optional<double> _latest_ask;
 
     // The (base, quote) last worked out, with the symbol and configured unit it came from: the
     // exit check, the valuation and every conversion ask again and again for the same symbol.
@@ -446,15 +459,20 @@ private:
     mutable BaseQuoteMemo _base_quote_memo;
     // The memo, worked out again when the symbol or the configured unit changed.
     const BaseQuoteMemo& _base_quote_of(const QString& symbol) const;
-    // The rounded trailing stop last worked out in each position slot of the exit check, with
-    // the extreme, distance and lot it came from (as bit patterns), and what every slot's price
-    // was worked out with: the extreme moves on few ticks, so most ticks reuse the slot's price
-    // instead of converting the distance and rounding again.
+    // The rounded trailing stop last worked out in each position slot of the exit check, with all
+    // it was worked out from: the extreme, distance and lot (as bit patterns), the side (below the
+    // extreme for a buy, above it for a sell) and, for every slot, the basis below. The extreme
+    // moves on few ticks, so most ticks reuse the slot's price instead of converting the distance
+    // and rounding again. A slot holds whichever position is there now (a close, a reversal or a
+    // restore puts another in it), so only these inputs, never the slot, decide the reuse.
+    // A buy's stop lies below its extreme, a sell's above; `below` follows `above` so that the
+    // side is worked out without a branch.
+    enum class TrailingSide : uint8_t { unknown, above, below };
     struct TrailingCandidate {
         uint64_t extreme_bits = 0;
         uint64_t distance_bits = 0;
         uint64_t lot_bits = 0;
-        bool known = false;
+        TrailingSide side = TrailingSide::unknown;  // unknown: no price worked out under this basis
         double rounded = 0.0;
     };
     struct TrailingBasis {

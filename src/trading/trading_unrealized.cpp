@@ -20,8 +20,8 @@ constexpr int PIPS_DECIMALS = 1;
 }  // namespace
 
 std::vector<UnrealizedRow> TradingSystem::calculate_unrealized_profit() {
-    const std::optional<double> bid = latest_bid;
-    const std::optional<double> ask = latest_ask;
+    const std::optional<double> bid = _latest_bid;
+    const std::optional<double> ask = _latest_ask;
     if (positions.empty() || !bid || !ask) return {};
     try {
         const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;

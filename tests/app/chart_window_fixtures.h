@@ -91,15 +91,14 @@ protected:
         w.data_processor->data = ticks;
         w.data_processor->filtered_data = ticks;
         w.trading_system->data = ticks;
-        auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.trading_system.get(), &w.chart_host(), &w);
+        auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.desk.get(), &w.chart_host(), &w);
         chart->is_master = true;
         chart->backtest_idx = 10;
         chart->current_time = at(2024, 3, 4, 0, 10);
         w.charts.push_back(chart);
         chart->last_close_price = bid;
         chart->current_ask_price = ask;
-        w.trading_system->latest_bid = bid;
-        w.trading_system->latest_ask = ask;
+        w.desk->set_quote(bid, ask);
         return chart;
     }
 

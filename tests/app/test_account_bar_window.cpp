@@ -237,7 +237,7 @@ TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMa
     w._refresh_order_quotes();
     EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA"));
     EXPECT_EQ(w.btn_sell->text(), QString::fromUtf8("BÁN\n1.08523"));
-    EXPECT_EQ(w.trading_system->latest_bid, 2345.678);
+    EXPECT_EQ(w.trading_system->latest_bid(), 2345.678);
     w.active_chart = nullptr;
     w._refresh_order_quotes();
     EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA\n2,346.00"));
@@ -245,7 +245,7 @@ TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMa
     master->current_ask_price = std::nan("");
     EXPECT_EQ(w._sync_trading_quotes_from_master_chart(),
               (std::pair<std::optional<double>, std::optional<double>>{}));
-    EXPECT_EQ(w.trading_system->latest_ask, 2346.0);
+    EXPECT_EQ(w.trading_system->latest_ask(), 2346.0);
     set_ui_language("en");
     master->current_ask_price = 2346.0;
     w._refresh_order_quotes();

@@ -431,8 +431,8 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
     // The tick at or before 10:00:45 is the one of 10:00:30.
     const frame::FramePtr& ticks = w.data_processor->filtered_data;
     const int64_t row = (at(2024, 3, 5, 10, 0, 30).micros() - at(2024, 3, 4).micros()) / 30'000'000;
-    EXPECT_EQ(w.trading_system->latest_bid, ticks->column("bid").as_double(row));
-    EXPECT_EQ(w.trading_system->latest_ask, ticks->column("ask").as_double(row));
+    EXPECT_EQ(w.trading_system->latest_bid(), ticks->column("bid").as_double(row));
+    EXPECT_EQ(w.trading_system->latest_ask(), ticks->column("ask").as_double(row));
 
     // A chart that fails (an unknown timeframe) keeps what it had; the next one is synchronised.
     w.charts[1]->timeframe = "M3";
@@ -445,10 +445,10 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
               at(2024, 3, 5, 11));
 
     // One chart, or a master without a time: nothing happens.
-    w.trading_system->latest_bid = 1.0;
+    w.desk->set_quote(1.0, w.desk->ask());
     master->current_time.reset();
     w.sync_all_charts_to_current_time();
-    EXPECT_EQ(w.trading_system->latest_bid, 1.0);
+    EXPECT_EQ(w.trading_system->latest_bid(), 1.0);
 }
 
 class RecordingLook : public ChartLookManagers {

@@ -42,7 +42,7 @@ TEST_F(ColourEmojiWindowTest, TheCloseDialogsJournalListsShowTheirEmojiInColour)
     p.open_time = at(2024, 3, 4);
     w.trading_system->positions.push_back(p);
 
-    CloseConfirmDialog dialog(0, w.trading_system.get(), w.charts.front(), &w, false, &w.chart_host());
+    CloseConfirmDialog dialog(0, w.trading_system, w.charts.front(), &w, false, &w.chart_host());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     int checked = 0;

@@ -180,7 +180,7 @@ TEST_F(DataLoadingTest, ARunningReplayIsPausedAndItsChartsClosedBeforeTheSwitch)
         {Column::from_datetime("datetime", times, frame::TimeUnit::Microseconds), Column::from_float64("open", price),
          Column::from_float64("high", price), Column::from_float64("low", price), Column::from_float64("close", price),
          Column::from_float64("volume", price)});
-    auto* chart = new ChartWidget(bars, at(2024, 3, 4, 3), "M1", w.trading_system.get(), &w.chart_host());
+    auto* chart = new ChartWidget(bars, at(2024, 3, 4, 3), "M1", w.desk.get(), &w.chart_host());
     QPointer<QMdiSubWindow> sub = w.mdi_area->addSubWindow(chart);
     w.charts.push_back(chart);
     chart->is_master = true;
@@ -423,7 +423,7 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
 
 TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     LoadingWindow& w = make_loading_window();
-    TradingSystem* engine = w.trading_system.get();
+    TradingSystem* engine = w.trading_system;
     const auto profile = engine->user_risk_profile;
     engine->account_balance = 1.0;
     engine->funding_history.emplace_back();
@@ -442,7 +442,7 @@ TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     w.is_resetting = false;
 
     w.reset_app();
-    EXPECT_EQ(w.trading_system.get(), engine);
+    EXPECT_EQ(w.trading_system, engine);
     EXPECT_EQ(engine->account_balance, engine->initial_balance);
     EXPECT_TRUE(engine->funding_history.empty());
     EXPECT_TRUE(engine->trade_history.empty());

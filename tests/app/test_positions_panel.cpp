@@ -122,8 +122,7 @@ protected:
     static void quotes(PanelWindow& w, double bid, double ask) {
         w.charts.front()->last_close_price = bid;
         w.charts.front()->current_ask_price = ask;
-        w.trading_system->latest_bid = bid;
-        w.trading_system->latest_ask = ask;
+        w.desk->set_quote(bid, ask);
     }
     static PositionRecord& add_position(PanelWindow& w, const QString& trade_id, double open_price = 2000.0) {
         PositionRecord p;
@@ -196,7 +195,7 @@ protected:
 TEST_F(PositionsPanelTest, DialogStartsUnconfirmableAndBuildsTheCloseNote) {
     PanelWindow& w = make();
     add_position(w, "a1");
-    CloseConfirmDialog one(0, w.trading_system.get(), w.charts.front(), &w, false, &w.chart_host());
+    CloseConfirmDialog one(0, w.trading_system, w.charts.front(), &w, false, &w.chart_host());
     EXPECT_EQ(one.windowTitle(), QString::fromUtf8("Xác nhận đóng lệnh"));
     EXPECT_EQ(one.size(), QSize(380, 420));
     EXPECT_TRUE(one.windowFlags() & Qt::FramelessWindowHint);
@@ -235,7 +234,7 @@ TEST_F(PositionsPanelTest, DialogStartsUnconfirmableAndBuildsTheCloseNote) {
 
     // In English the items read translated, yet the note keeps the stored Vietnamese texts.
     set_ui_language("en");
-    CloseConfirmDialog all(-1, w.trading_system.get(), nullptr, nullptr, true);
+    CloseConfirmDialog all(-1, w.trading_system, nullptr, nullptr, true);
     EXPECT_EQ(all.windowTitle(), ui_text("Đóng tất cả vị thế"));
     EXPECT_EQ(all.pnl_display->text(), "0.00");  // no owner, no converter
     EXPECT_EQ(all.psy_combo->itemText(0), ui_text("-- Chọn trạng thái --"));
@@ -256,7 +255,7 @@ TEST_F(PositionsPanelTest, ExpectedResultFollowsTheConfirmedPositionAndColoursBy
     ASSERT_GT(second, 0.0);
 
     // The box opens on the amount, before its first refresh tick.
-    CloseConfirmDialog one(1, w.trading_system.get(), w.charts.front(), &w, false, &w.chart_host());
+    CloseConfirmDialog one(1, w.trading_system, w.charts.front(), &w, false, &w.chart_host());
     EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
     EXPECT_TRUE(one.pnl_display->styleSheet().contains("#27ae60"));
     // The first position closes meanwhile: the card still shows the confirmed one, now at index 0.
@@ -270,7 +269,7 @@ TEST_F(PositionsPanelTest, ExpectedResultFollowsTheConfirmedPositionAndColoursBy
 
     add_position(w, "first", 2010.0);
     add_position(w, "second", 1990.0);
-    CloseConfirmDialog all(-1, w.trading_system.get(), w.charts.front(), &w, true, &w.chart_host());
+    CloseConfirmDialog all(-1, w.trading_system, w.charts.front(), &w, true, &w.chart_host());
     EXPECT_EQ(all.pnl_display->text(), w.converter->format(first + second));
     const QString colour = first + second >= 0 ? "#27ae60" : "#e74c3c";
     EXPECT_TRUE(all.pnl_frame->styleSheet().contains(colour));
@@ -357,7 +356,7 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     w.trading_system->positions.clear();
     w.update_positions_table();
     EXPECT_EQ(t->rowCount(), 4);
-    EXPECT_EQ(*w.trading_system->latest_bid, 2003.0);
+    EXPECT_EQ(*w.trading_system->latest_bid(), 2003.0);
 
     // No position: row 0 empty; with no chart nothing is valued and no row carries a total.
     w.skip_ui_update = false;

@@ -365,8 +365,7 @@ TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
     StartWindow& w = loaded();
     ChartWidget* master = chart_of(w);
     master->is_backtest_running = true;
-    w.trading_system->latest_bid = 2000.0;
-    w.trading_system->latest_ask = 2000.5;
+    w.desk->set_quote(2000.0, 2000.5);
     w.speed_slider->setValue(20);
     ASSERT_EQ(master->speed, 20);
     const auto open_dialogs = [&w] {

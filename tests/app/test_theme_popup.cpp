@@ -132,7 +132,7 @@ TEST_F(ThemeTest, StatusBarsRunGuardedAndChartWindowsAreThemedTwice) {
     w.fund_challenge_status_bar = &fund;
 
     auto* chart = new ChartWidget(make_bars(300), DateTime::from_fields(2024, 3, 4, 2), QStringLiteral("M1"),
-                                  w.trading_system.get(), &w.chart_host());
+                                  w.desk.get(), &w.chart_host());
     auto* chart_window = new TitledSubWindow;
     chart_window->setWidget(chart);
     w.mdi_area->addSubWindow(chart_window);

@@ -8,6 +8,7 @@
 #include "common/widget_mouse.h"
 #include "support/ui_language.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -88,9 +89,10 @@ inline PositionRecord level_position(const char* type, double open, std::optiona
 // A chart of 300 bars 900 x 600 on XAUUSD (contract size 100, tick 0.01), shown, its candle
 // view at x 0..100 and y 1990..2010; the card may show.
 struct ShownLevels {
-    TradingSystem engine{QStringLiteral("XAUUSD")};
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    TradingSystem& engine = desk.engine();
     LevelsHost host;
-    LevelsChart chart{make_bars(300), bar_start(), "M1", &engine, &host};
+    LevelsChart chart{make_bars(300), bar_start(), "M1", &desk, &host};
 
     ShownLevels() {
         chart.calls = &host.calls;

@@ -8,6 +8,7 @@
 #include "common/widget_mouse.h"
 #include "platform/base/number_format.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -85,9 +86,10 @@ inline PositionRecord make_position(const char* type, double open_price, const c
 // A chart of 300 bars 900 x 600 on XAUUSD (contract size 100), shown, its candle view at
 // x 0..100 and y 1990..2010 without padding (the candles, around 100, are out of view).
 struct ShownLinesChart {
-    TradingSystem engine{QStringLiteral("XAUUSD")};
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    TradingSystem& engine = desk.engine();
     LinesHost host;
-    LinesChart chart{make_bars(300), bar_start(), "M1", &engine, &host};
+    LinesChart chart{make_bars(300), bar_start(), "M1", &desk, &host};
 
     ShownLinesChart() {
         chart.resize(900, 600);

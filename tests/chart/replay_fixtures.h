@@ -6,6 +6,7 @@
 #include "chart_fixtures.h"
 
 #include "data/data_processor.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <stdexcept>

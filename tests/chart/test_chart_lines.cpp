@@ -1,6 +1,7 @@
 // The rounded price label, the slow SL/TP line, the bid and ask lines and the placement of the
 // price tags on the price axis.
 
+#include "trading/trading_desk.h"
 #include "chart/chart_lines_p.h"
 #include "chart/crosshair_p.h"
 #include "chart/rounded_price_label.h"
@@ -232,8 +233,7 @@ TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
         LinesChart& chart = shown.chart;
         chart.last_close_price = row.chart_bid;
         chart.current_ask_price = row.chart_ask;
-        shown.engine.latest_bid = row.engine_bid;
-        shown.engine.latest_ask = row.engine_ask;
+        shown.desk.set_quote(row.engine_bid, row.engine_ask);
         if (row.replay_ready) {
             chart.current_time = test::bar_start();
             chart.backtest_idx = 0;
@@ -494,7 +494,8 @@ TEST(PriceTexts, TickSizeGivesTheDecimals) {
                                            {5, 0},    {0.001, 3}, {0, 5},      {-0.01, 5},
                                            {std::numeric_limits<double>::quiet_NaN(), 5}};
     for (const auto& [tick, decimals] : rows) EXPECT_EQ(detail::tick_size_decimals(tick), decimals) << tick;
-    TradingSystem engine(QStringLiteral("US100"));
+    TradingDesk desk(QStringLiteral("US100"));
+    TradingSystem& engine = desk.engine();
     EXPECT_EQ(detail::symbol_price_decimals(&engine), 2);
     EXPECT_EQ(detail::symbol_price_decimals(nullptr), 5);
 }

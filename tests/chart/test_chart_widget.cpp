@@ -7,6 +7,7 @@
 #include "platform/desktop/desktop_paths.h"
 #include "platform/plot/view_box.h"
 #include "support/ui_language.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -139,11 +140,12 @@ TEST(ChartConstruction, GridSpacingOfZeroOrLessIsOne) {
 }
 
 TEST(ChartConstruction, TradingSystemGivesTheAssetAndHoldsTheLastChart) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
-    ChartWidget first(nullptr, test::bar_start(), "M1", &engine);
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    ChartWidget first(nullptr, test::bar_start(), "M1", &desk);
     EXPECT_EQ(first.asset, "XAUUSD");
     EXPECT_EQ(engine.chart_widget, &first);
-    ChartWidget second(nullptr, test::bar_start(), "M5", &engine);
+    ChartWidget second(nullptr, test::bar_start(), "M5", &desk);
     EXPECT_EQ(engine.chart_widget, &second);
     EXPECT_EQ(first.timer_context(), &first);
 }
@@ -223,10 +225,11 @@ TEST(ChartConstruction, SurfaceFailureOfTheFirstDrawRetriesWithFewerCandles) {
 }
 
 TEST(ChartConstruction, OpenPositionsScheduleTheOverlaysInOrder) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
     std::vector<QString> calls;
     {
-        RecordingChart chart(nullptr, test::bar_start(), "M1", &engine);
+        RecordingChart chart(nullptr, test::bar_start(), "M1", &desk);
         EXPECT_FALSE(chart._need_refresh_positions);
         EXPECT_FALSE(chart._need_refresh_trades);
         chart.calls = &calls;
@@ -236,7 +239,7 @@ TEST(ChartConstruction, OpenPositionsScheduleTheOverlaysInOrder) {
     calls.clear();
     engine.positions.emplace_back();
     {
-        RecordingChart chart(nullptr, test::bar_start(), "M1", &engine);
+        RecordingChart chart(nullptr, test::bar_start(), "M1", &desk);
         EXPECT_TRUE(chart._need_refresh_positions);
         EXPECT_TRUE(chart._need_refresh_trades);
         chart.calls = &calls;
@@ -246,7 +249,7 @@ TEST(ChartConstruction, OpenPositionsScheduleTheOverlaysInOrder) {
     }
     // The chart is the context of its single shots: once it is gone they never run.
     calls.clear();
-    auto* chart = new RecordingChart(nullptr, test::bar_start(), "M1", &engine);
+    auto* chart = new RecordingChart(nullptr, test::bar_start(), "M1", &desk);
     chart->calls = &calls;
     delete chart;
     spin_events_ms(120);

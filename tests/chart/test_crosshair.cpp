@@ -4,6 +4,7 @@
 #include "chart/crosshair_p.h"
 #include "crosshair_fixture.h"
 #include "platform/plot/types.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QGraphicsScene>
@@ -236,11 +237,12 @@ public:
 
 struct ShownHub {
     test::CrossHost host;
-    TradingSystem trading{QStringLiteral("XAUUSD")};
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    TradingSystem& trading = desk.engine();
     std::unique_ptr<HubChart> chart;
     ShownHub() {
         auto bars = test::make_bars(20);
-        chart = std::make_unique<HubChart>(bars, test::bar_start(), QStringLiteral("M1"), &trading, &host);
+        chart = std::make_unique<HubChart>(bars, test::bar_start(), QStringLiteral("M1"), &desk, &host);
         chart->plot_data = bars;
         chart->is_master = true;
         chart->resize(900, 600);

@@ -9,6 +9,7 @@
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QAction>
@@ -85,9 +86,10 @@ public:
 };
 
 struct PendingFixture {
-    TradingSystem engine{QStringLiteral("XAUUSD")};
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    TradingSystem& engine = desk.engine();
     PendingHost host;
-    PendingChart chart{test::make_bars(300), test::bar_start(), "M1", &engine, &host};
+    PendingChart chart{test::make_bars(300), test::bar_start(), "M1", &desk, &host};
     RecordingDialog dialog;
 
     PendingFixture() {
@@ -326,8 +328,8 @@ TEST(PendingTrigger, FillThroughTheMarketPathKeepsTheStepsSpread) {
     EXPECT_EQ(pos.note, QStringLiteral("Pending buy_limit activated"));
     EXPECT_EQ(pos.stop_loss, 1990.0);
     EXPECT_EQ(pos.open_time, step_time(101));
-    EXPECT_EQ(f.engine.latest_bid, 1999.0) << "the step's real quote after the fill";
-    EXPECT_EQ(f.engine.latest_ask, 1999.5);
+    EXPECT_EQ(f.engine.latest_bid(), 1999.0) << "the step's real quote after the fill";
+    EXPECT_EQ(f.engine.latest_ask(), 1999.5);
     EXPECT_TRUE(f.chart.pending_orders.empty());
 }
 
@@ -601,11 +603,12 @@ TEST(PendingDialogs, LimitStopFrame) {
         {0.25, 2000.1, {0.001, 3}, 0.0, "2000.00", "0.001"},
     };
     for (const Row& row : rows) {
-        TradingSystem engine{QStringLiteral("XAUUSD")};
+        TradingDesk desk{QStringLiteral("XAUUSD")};
+        TradingSystem& engine = desk.engine();
         engine.config->tick_size = row.tick;
         PendingHost host;
         host.lot_spec = row.spec;
-        PendingChart chart{test::make_bars(50), test::bar_start(), "M1", &engine, &host};
+        PendingChart chart{test::make_bars(50), test::bar_start(), "M1", &desk, &host};
         QDoubleSpinBox box;
         box.setDecimals(3);
         if (row.lot_box) {

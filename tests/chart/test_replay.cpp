@@ -31,13 +31,14 @@ struct Replay {
     explicit Replay(frame::FramePtr ticks, frame::FramePtr bars = test::make_bars(1), QString tf = "M1") {
         host.processor = &dp;
         test::load_ticks(dp, ticks);
-        chart = std::make_unique<ReplayChart>(bars, test::bar_start(), tf, &engine, &host);
+        chart = std::make_unique<ReplayChart>(bars, test::bar_start(), tf, &desk, &host);
         chart->is_master = true;
         host.chart_list = {chart.get()};
     }
     DataProcessor dp;
     ReplayHost host;
-    TradingSystem engine{QStringLiteral("XAUUSD")};
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    TradingSystem& engine = desk.engine();
     std::unique_ptr<ReplayChart> chart;
 };
 
@@ -255,7 +256,7 @@ TEST(ReplayInitialisation, CurrentBarRules) {
     master.initialize_backtest(at(0, 12));  // rule c
     EXPECT_EQ(master.backtest_idx, 2);
     EXPECT_TRUE(master.is_backtest_ready);
-    EXPECT_EQ(*r.engine.latest_bid, *master.last_close_price);
+    EXPECT_EQ(*r.engine.latest_bid(), *master.last_close_price);
     master.data = bars;
     // Before the first bar: the last bar; the priming at the given time (first tick, 00:12) then
     // trims the bars the replay has not reached.
@@ -265,14 +266,14 @@ TEST(ReplayInitialisation, CurrentBarRules) {
     EXPECT_EQ(master.backtest_idx, 2);
 
     // Rule a: nearest bar to the master's time, the earlier one on a tie, even after it.
-    ReplayChart follower(bars, test::bar_start(), "M1", &r.engine, &r.host);
-    r.engine.latest_bid.reset();
+    ReplayChart follower(bars, test::bar_start(), "M1", &r.desk, &r.host);
+    r.desk.set_quote(std::nullopt, r.desk.ask());
     for (const auto& [minute, expected] : std::vector<std::pair<double, long long>>{{7.5, 1}, {8, 2}, {12, 2}}) {
         r.host.master = at(0, 0).add_seconds(minute * 60);
         follower.initialize_backtest();
         EXPECT_EQ(follower.backtest_idx, expected) << minute;
     }
-    EXPECT_FALSE(r.engine.latest_bid.has_value()) << "only the master writes the quotes";
+    EXPECT_FALSE(r.engine.latest_bid().has_value()) << "only the master writes the quotes";
 
     // Rule b: a start date before the first bar leaves the chart not ready.
     r.host.master.reset();
@@ -480,7 +481,7 @@ TEST(ReplayRedraw, AnEmptyNavigationSliceNeverStopsTheRedraw) {
 TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
     for (int offset : {0, 10, -1}) {
         Replay r(test::tick_series(30, at(0, 0), 30.0));
-        ReplayChart follower(test::make_bars(1), test::bar_start(), "M1", &r.engine, &r.host);
+        ReplayChart follower(test::make_bars(1), test::bar_start(), "M1", &r.desk, &r.host);
         r.host.chart_list.push_back(&follower);
         r.host.minute_offset = offset;
         PositionRecord pos;

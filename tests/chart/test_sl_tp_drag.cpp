@@ -1,6 +1,7 @@
 // The drag of a stop-loss or take-profit line with the risk cap, the replay slow-down while a line
 // is held, and the hover card.
 
+#include "trading/trading_desk.h"
 #include "chart/chart_counters.h"
 #include "chart/chart_view_box.h"
 #include "chart/sl_tp_lines.h"
@@ -46,9 +47,10 @@ public:
 // The example position of the risk cap: buy 2000, 0.5 lot, contract size 100, risk 100, in level
 // training outside the fund challenge, equity 10000.
 struct DragChart {
-    TradingSystem engine{QStringLiteral("XAUUSD")};
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    TradingSystem& engine = desk.engine();
     test::LevelsHost host;
-    CardChart chart{test::make_bars(300), test::bar_start(), "M1", &engine, &host};
+    CardChart chart{test::make_bars(300), test::bar_start(), "M1", &desk, &host};
 
     explicit DragChart(const char* type = "buy") {
         chart.calls = &host.calls;
@@ -291,7 +293,7 @@ TEST(SlTpDrag, ClosingAnEarlierPositionDuringADragLeavesNoDragStateBehind) {
 
 struct SlowDown {
     DragChart d;
-    test::LevelsChart other{test::make_bars(50), test::bar_start(), "M1", &d.engine, &d.host};
+    test::LevelsChart other{test::make_bars(50), test::bar_start(), "M1", &d.desk, &d.host};
     SlowDown(int speed = 20, bool running = true) {
         d.host.chart_list = {&d.chart, &other};
         d.chart.is_master = true;

@@ -2,6 +2,7 @@
 // chart's time and quotes.
 
 #include "replay_fixtures.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QSignalSpy>
@@ -29,9 +30,10 @@ TEST(StrategyOnChart, TheStepRunsOnTheClosingChartWithItsQuotes) {
     DataProcessor dp;
     test::ReplayHost host;
     host.processor = &dp;
-    TradingSystem engine{QStringLiteral("XAUUSD")};
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    TradingSystem& engine = desk.engine();
     test::load_ticks(dp, test::tick_series(10, test::bar_start()));
-    ChartWidget chart(test::make_bars(5), test::bar_start(), QStringLiteral("M1"), &engine, &host);
+    ChartWidget chart(test::make_bars(5), test::bar_start(), QStringLiteral("M1"), &desk, &host);
     auto executor = std::make_shared<RecordingExecutor>();
     engine.strategy = executor;
     QSignalSpy status(&chart, &ChartWidget::status_update);

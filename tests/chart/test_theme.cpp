@@ -3,6 +3,7 @@
 #include "chart/chart_counters.h"
 #include "chart_fixtures.h"
 #include "support/themes.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -78,8 +79,9 @@ TEST(ChartWatermark, TextFromSymbolAndTimeframe) {
     EXPECT_EQ(detail::watermark_text("", "M5"), "M5");
     EXPECT_EQ(detail::watermark_text("XAUUSD", ""), "XAUUSD");
     EXPECT_EQ(detail::watermark_text("", ""), "");
-    TradingSystem engine(QStringLiteral("XAUUSD"));
-    ChartWidget chart(nullptr, test::bar_start(), "H1", &engine);
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    ChartWidget chart(nullptr, test::bar_start(), "H1", &desk);
     EXPECT_EQ(chart.watermark_symbol->text(), QString::fromUtf8("XAUUSD · H1"));
     ChartWidget alone(nullptr, test::bar_start(), "M5");
     EXPECT_EQ(alone.watermark_symbol->text(), "M5");

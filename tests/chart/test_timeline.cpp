@@ -4,6 +4,7 @@
 #include "replay_fixtures.h"
 
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QMdiArea>
@@ -32,7 +33,7 @@ struct Timeline {
         test::load_ticks(dp, test::tick_series(ticks, first, 10.0));
         dp.global_min_date = first;
         dp.global_max_date = first.add_seconds(10.0 * (ticks - 1));
-        chart = std::make_unique<NavChart>(dp.resample_data(tf, anchor, true), anchor, tf, &engine, &host);
+        chart = std::make_unique<NavChart>(dp.resample_data(tf, anchor, true), anchor, tf, &desk, &host);
         chart->is_master = true;
         host.chart_list = {chart.get()};
         chart->initialize_backtest(anchor);
@@ -40,7 +41,8 @@ struct Timeline {
     }
     DataProcessor dp;
     TimelineHost host;
-    TradingSystem engine{QStringLiteral("XAUUSD")};
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    TradingSystem& engine = desk.engine();
     std::unique_ptr<NavChart> chart;
 };
 
@@ -121,8 +123,8 @@ TEST(ForwardJump, WholeDurationsClampedToTheLastTickWithTheEngineQuotes) {
     c.forward_candles(1);
     EXPECT_EQ(c.current_time, at(0, 35, 30));
     EXPECT_EQ(last_bar(c), at(0, 30));
-    EXPECT_DOUBLE_EQ(*t.engine.latest_bid, *c.last_close_price);
-    EXPECT_DOUBLE_EQ(*t.engine.latest_ask, *c.current_ask_price);
+    EXPECT_DOUBLE_EQ(*t.engine.latest_bid(), *c.last_close_price);
+    EXPECT_DOUBLE_EQ(*t.engine.latest_ask(), *c.current_ask_price);
     test::run_queued();
     EXPECT_EQ(t.host.ends, 0);
     // Step 0 still rebuilds and redraws.

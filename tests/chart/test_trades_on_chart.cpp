@@ -2,6 +2,7 @@
 // pass and its refresh, the entry lines of open positions, the close from an entry line, and
 // market orders and closes through the chart.
 
+#include "trading/trading_desk.h"
 #include "chart/chart_orders_p.h"
 #include "chart/chart_trade_overlay_p.h"
 #include "lines_fixtures.h"
@@ -80,9 +81,10 @@ public:
 
 // A shown 900 x 600 chart of 300 one-minute bars, its view at bars 0..100.
 struct OverlayFixture {
-    TradingSystem engine{QStringLiteral("XAUUSD")};
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    TradingSystem& engine = desk.engine();
     test::LinesHost host;
-    OverlayChart chart{test::make_bars(300), test::bar_start(), "M1", &engine, &host};
+    OverlayChart chart{test::make_bars(300), test::bar_start(), "M1", &desk, &host};
     OverlayFixture() {
         chart.resize(900, 600);
         chart.show();
@@ -401,17 +403,17 @@ public:
 struct CloseFixture {
     RecordingSound sound;
     SoundHost trading_host;
-    TradingSystem engine{QStringLiteral("XAUUSD"), nullptr, &trading_host};
+    TradingDesk desk{QStringLiteral("XAUUSD"), nullptr, &trading_host};
+    TradingSystem& engine = desk.engine();
     TablesHost host;
-    test::LinesChart chart{test::make_bars(300), test::bar_start(), "M1", &engine, &host};
+    test::LinesChart chart{test::make_bars(300), test::bar_start(), "M1", &desk, &host};
     int dialogs = 0;
     std::function<int()> on_exec = [] { return int(QDialog::Accepted); };
 
     CloseFixture() {
         trading_host.recorder = &sound;
         engine.account_balance = 1e6;
-        engine.latest_bid = 2000.0;
-        engine.latest_ask = 2000.3;
+        desk.set_quote(2000.0, 2000.3);
         PositionRecord a = make_position("buy", 1990, "a", 0.01), b = make_position("buy", 1995, "b", 0.01);
         a.open_time = b.open_time = bar(10);
         engine.positions = {a, b};
@@ -507,8 +509,7 @@ TEST(ChartOrders, SlippageSuffix) {
 struct OrderFixture : CloseFixture {
     OrderFixture() {
         engine.positions.clear();
-        engine.latest_bid.reset();
-        engine.latest_ask.reset();
+        desk.set_quote(std::nullopt, std::nullopt);
         chart.last_close_price = 2000.0;
         chart.current_ask_price = 2000.3;
     }
@@ -520,17 +521,16 @@ TEST(ChartOrders, RefusalsBeforeTheEngine) {
         f.chart.backtest_idx.reset();
         EXPECT_EQ(f.chart.place_order("buy", 2000.0, 2000.3, bar(5)), ActionResult::failure("xin chào"));
         EXPECT_EQ(f.chart.close_position(0), ActionResult::failure("Xin chào"));
-        EXPECT_FALSE(f.engine.latest_bid);
+        EXPECT_FALSE(f.engine.latest_bid());
     }
     {
         OrderFixture f;
-        f.engine.latest_bid = 1999.0;
-        f.engine.latest_ask = 1999.3;
+        f.desk.set_quote(1999.0, 1999.3);
         EXPECT_EQ(f.chart.place_order("buy", 0.0), ActionResult::failure("xin chào"));
-        EXPECT_EQ(f.engine.latest_bid, 1999.0) << "a refused quote is never written";
-        EXPECT_EQ(f.engine.latest_ask, 1999.3);
+        EXPECT_EQ(f.engine.latest_bid(), 1999.0) << "a refused quote is never written";
+        EXPECT_EQ(f.engine.latest_ask(), 1999.3);
         f.chart.last_close_price.reset();
-        f.engine.latest_bid.reset();
+        f.desk.set_quote(std::nullopt, f.desk.ask());
         EXPECT_EQ(f.chart.place_order("buy"), ActionResult::failure("xin chào"));
         EXPECT_EQ(f.chart.close_position(0), ActionResult::failure("xin chào")) << "no engine quote";
         EXPECT_TRUE(f.engine.positions.empty());
@@ -539,14 +539,14 @@ TEST(ChartOrders, RefusalsBeforeTheEngine) {
 
 TEST(ChartOrders, QuoteLotAndLevels) {
     OrderFixture f;
-    f.engine.latest_ask = 1500.0;  // the chart's own quote comes first
+    f.desk.set_quote(f.desk.bid(), 1500.0);  // the chart's own quote comes first
     QDoubleSpinBox lot_box;
     lot_box.setDecimals(2);
     lot_box.setValue(0.25);
     f.chart.lot_size_input = &lot_box;
     ASSERT_TRUE(f.chart.place_order("buy", 2001.0, std::nullopt, {}, {}, QStringLiteral(""), 0).ok);
-    EXPECT_EQ(f.engine.latest_bid, 2001.0);
-    EXPECT_EQ(f.engine.latest_ask, 2000.3) << "a given bid with the chart's ask";
+    EXPECT_EQ(f.engine.latest_bid(), 2001.0);
+    EXPECT_EQ(f.engine.latest_ask(), 2000.3) << "a given bid with the chart's ask";
     const PositionRecord& pos = f.engine.positions.back();
     EXPECT_EQ(pos.lot_size, 0.25);
     EXPECT_EQ(pos.open_time, bar(100));
@@ -569,8 +569,7 @@ TEST(ChartOrders, EngineMessagesPassThrough) {
     OrderFixture f;
     EXPECT_EQ(f.chart.place_order("BUY"), ActionResult::failure("Lệnh không hợp lệ"));
     EXPECT_EQ(f.chart.place_order("buy", {}, {}, {}, -1.0), ActionResult::failure("Lot size không hợp lệ"));
-    f.engine.latest_bid = 2000.0;
-    f.engine.latest_ask = 2000.3;
+    f.desk.set_quote(2000.0, 2000.3);
     EXPECT_EQ(f.chart.close_position(3), ActionResult::failure("Chỉ số vị thế không tồn tại"));
     EXPECT_EQ(f.chart.close_position(-1), ActionResult::failure("Chỉ số vị thế không tồn tại"));
     QApplication::processEvents();

@@ -41,7 +41,7 @@ public:
     ActionResult place_order(const OrderRequest& r) override {
         requests.push_back(r);
         if (scripted) return *scripted;
-        return engine->place_order(r.side, *engine->latest_bid, *engine->latest_ask, REPLAY, r.lot_size, r.stop_loss,
+        return engine->place_order(r.side, *engine->latest_bid(), *engine->latest_ask(), REPLAY, r.lot_size, r.stop_loss,
                                    r.take_profit, r.trailing_sl_enabled, r.trailing_distance, r.note, r.initial_risk_usd);
     }
     void warn(QWidget*, const QString& title, const QString& text) override { boxes.emplace_back(title, text); }
@@ -53,16 +53,16 @@ public:
 struct Desk {
     explicit Desk(const char* side = "buy", double price = 1.1, double contract_size = 100000.0,
                   std::function<void(OrderDialogSetup&)> tweak = {}) {
-        engine = std::make_unique<TradingSystem>(QStringLiteral("XAUUSD"), nullptr, nullptr);
+        trading = std::make_unique<TradingDesk>(QStringLiteral("XAUUSD"), nullptr, nullptr);
+        engine = &trading->engine();
         engine->account_balance = 10000;
         engine->leverage = 100;
-        engine->latest_bid = price;
-        engine->latest_ask = price;
+        trading->set_quote(price, price);
         engine->_ensure_capital_discipline_day(NOW);
-        host.engine = engine.get();
+        host.engine = engine;
         OrderDialogSetup setup;
         setup.order_type = QString::fromLatin1(side);
-        setup.ts = engine.get();
+        setup.ts = engine;
         setup.converter = converter;
         setup.price = price;
         setup.total_equity_usd = 10000;
@@ -90,7 +90,8 @@ struct Desk {
     ScopedRandom pin_random{no_slippage};
     std::shared_ptr<CurrencyConverter> converter = std::make_shared<CurrencyConverter>();
     FakeDialogHost host;
-    std::unique_ptr<TradingSystem> engine;
+    std::unique_ptr<TradingDesk> trading;
+    TradingSystem* engine = nullptr;
     std::unique_ptr<OrderDialog> dialog;
 };
 

@@ -44,8 +44,7 @@ struct LineDesk : test::ShownLinesChart {
     explicit LineDesk(const char* side = "buy", double equity = 10000) {
         engine.account_balance = equity;
         engine.leverage = 100;
-        engine.latest_bid = 2000;
-        engine.latest_ask = 2000;
+        desk.set_quote(2000, 2000);
         engine._ensure_capital_discipline_day(NOW);
         host.chart = &chart;
         dialog = open(side, equity);
@@ -91,15 +90,15 @@ TEST(OrderDialogLine, DrawnOnTheChartAndFollowingTheQuote) {
     EXPECT_EQ(line.entry_label->parentItem(), desk.chart.price_axis) << "left where the line put it";
     EXPECT_EQ(line.label_group->zValue(), 1200);
 
-    desk.engine.latest_ask = 2004.25;
+    desk.desk.set_quote(desk.desk.bid(), 2004.25);
     desk.dialog->refresh_dialog_quote();
     EXPECT_EQ(line.value(), 2004.25);
     EXPECT_EQ(line.entry_price, 2004.25);
     EXPECT_EQ(line.entry_label->toPlainText(), "ENTRY 2004.25");
     EXPECT_DOUBLE_EQ(line.entry_label->pos().y(), (1 - 14.25 / 20) * desk.chart.price_axis->boundingRect().height());
     // A tick without a quote of the side leaves the line alone.
-    desk.engine.latest_ask.reset();
-    desk.engine.latest_bid = 1999;
+    desk.desk.set_quote(desk.desk.bid(), std::nullopt);
+    desk.desk.set_quote(1999, desk.desk.ask());
     desk.dialog->refresh_dialog_quote();
     EXPECT_EQ(line.value(), 2004.25);
 }

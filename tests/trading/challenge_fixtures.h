@@ -4,6 +4,7 @@
 // liquidation and can be given a floating profit; and builders of challenge trades.
 
 #include "support/clock.h"
+#include "common/engine_desk.h"
 #include "trading/trading_system.h"
 #include "trading_fixtures.h"
 
@@ -98,7 +99,8 @@ struct ChallengeDesk {
     FixedClock clock{at(2024, 3, 10, 9, 0, 0)};
     ScopedClock pinned{clock};
     FakeChallengeHost host;
-    ChallengeEngine engine{QStringLiteral("XAUUSD"), nullptr, &host};
+    EngineDesk<ChallengeEngine> trading{QStringLiteral("XAUUSD"), nullptr, &host};
+    ChallengeEngine& engine = trading.engine;
 
     explicit ChallengeDesk(const char* package = "5000 USD") {
         host.set_fund("enabled", "true");

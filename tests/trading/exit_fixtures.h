@@ -5,6 +5,7 @@
 
 #include "order_fixtures.h"
 #include "support/clock.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <functional>
@@ -96,14 +97,16 @@ inline PositionRecord exit_position(const char* type, double price, double lot =
     return pos;
 }
 
-// An XAUUSD account of 10 000 USD with a main window, one chart and a sound service, a pinned
-// clock and fills without slippage.
+// An account of 10 000 USD (XAUUSD unless told) with a main window, one chart and a sound
+// service, a pinned clock and fills without slippage.
 struct ExitDesk {
-    explicit ExitDesk(bool with_main_window = true) {
+    explicit ExitDesk(bool with_main_window = true, const char* symbol = "XAUUSD") {
         host.sound_service = &sound;
         host.chart_list = {&chart};
-        engine = std::make_unique<ExitEngine>(QStringLiteral("XAUUSD"), nullptr, with_main_window ? &host : nullptr);
-        host.engine = engine.get();
+        trading = std::make_unique<TradingDesk>(
+            std::make_unique<ExitEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr));
+        engine = static_cast<ExitEngine*>(&trading->engine());
+        host.engine = engine;
         engine->account_balance = 10000;
         engine->peak_balance = 10000;
     }
@@ -133,7 +136,8 @@ struct ExitDesk {
     FakeExitHost host;
     FakeSound sound;
     FakeChart chart;
-    std::unique_ptr<ExitEngine> engine;
+    std::unique_ptr<TradingDesk> trading;
+    ExitEngine* engine = nullptr;
 };
 
 }  // namespace tessaro::test

@@ -6,6 +6,7 @@
 #include "support/random.h"
 #include "support/sound_manager.h"
 #include "trading/trading_chart.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "trading_fixtures.h"
 

@@ -282,12 +282,13 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
     for (const Market& market : markets) {
         SCOPED_TRACE(market.symbol);
         const QString symbol = QString::fromLatin1(market.symbol);
-        const auto make_engine = [&] {
-            auto engine = std::make_unique<TradingSystem>(symbol);
-            engine->price_decimals = 3;
-            return engine;
+        const auto make_desk = [&] {
+            auto desk = std::make_unique<TradingDesk>(symbol);
+            desk->engine().price_decimals = 3;
+            return desk;
         };
-        const std::unique_ptr<TradingSystem> warm = make_engine();
+        const std::unique_ptr<TradingDesk> warm_desk = make_desk();
+        TradingSystem* const warm = &warm_desk->engine();
         for (const Seed& seed : seeds) {
             PositionRecord pos = exit_position(seed.type, market.start, seed.lot, seed.type);
             pos.asset = symbol;
@@ -309,13 +310,11 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
             // Every 30th tick repeats the price: the changes above come while no extreme moves.
             if (tick % 30 != 0) bid += move(gen);
             const double ask = bid + market.spread;
-            const std::unique_ptr<TradingSystem> fresh = make_engine();
+            const std::unique_ptr<TradingDesk> fresh_desk = make_desk();
+            TradingSystem* const fresh = &fresh_desk->engine();
             fresh->price_decimals = warm->price_decimals;
             fresh->positions = warm->positions;
-            for (TradingSystem* engine : {warm.get(), fresh.get()}) {
-                engine->latest_bid = bid;
-                engine->latest_ask = ask;
-            }
+            for (TradingDesk* desk : {warm_desk.get(), fresh_desk.get()}) desk->set_quote(bid, ask);
             const std::vector<ActionResult> warm_results = warm->check_sl_tp(bid, ask, EXIT_TIME);
             EXPECT_EQ(warm_results, fresh->check_sl_tp(bid, ask, EXIT_TIME));
             ASSERT_EQ(warm->positions.size(), fresh->positions.size());
@@ -334,6 +333,81 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
         // The walk exercised what it is meant to: stops moved, and some positions closed on them.
         EXPECT_GE(closes, 2u) << warm->positions.size();
         EXPECT_FALSE(warm->positions.empty()) << closes;
+    }
+}
+
+// A position that takes the place of another with the same lot, distance and extreme trails from
+// its own side: after a reversal at the top (either way, on a USD-quoted symbol and on a pair that
+// converts at the live price), and when the lower of two hedged positions is closed and the other
+// moves down into its place.
+TEST(CheckSlTp, ANewTrailingPositionTrailsFromItsOwnSide) {
+    struct Quote {
+        double bid;
+        double ask;
+    };
+    struct Row {
+        const char* name;
+        const char* symbol;
+        int decimals;
+        Quote first_quote;   // the first position opens here
+        Quote second_quote;  // the first position trails here, then the second opens
+        const char* first_side;
+        const char* second_side;
+        double lot;
+        double distance_usd;
+        bool hedged;  // the second opens while the first is still open; the first closes after a step
+        double first_profit;
+        double second_stop;
+    } rows[] = {
+        {"buy_then_sell", "XAUUSD", 2, {2000.00, 2000.30}, {2001.00, 2001.30}, "buy", "sell", 0.1, 10, false, 7.00,
+         2002.00},
+        {"sell_then_buy", "XAUUSD", 2, {2001.00, 2001.30}, {2000.00, 2000.30}, "sell", "buy", 0.1, 10, false, 7.00,
+         1999.30},
+        // 200 USD are 0.02 yen for the first stop (no conversion) but about 3 yen for the exit
+        // check's stops (at the live mid price): the sell keeps the stop that trailing gave it.
+        {"usdjpy_buy_then_sell", "USDJPY", 3, {150.000, 150.010}, {150.100, 150.110}, "buy", "sell", 0.1, 200, false,
+         6.00, 150.120},
+        {"lower_hedge_closed", "XAUUSD", 2, {2000.00, 2000.30}, {2001.00, 2001.30}, "buy", "sell", 0.1, 10, true, 7.00,
+         2002.00},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ExitDesk desk(true, row.symbol);
+        TradingSystem& engine = *desk.engine;
+        engine.price_decimals = row.decimals;
+        DateTime time = EXIT_TIME;
+        // The replay step: the quote, then the exit check.
+        const auto step = [&](const Quote& q) {
+            time = time.add_seconds(1);
+            desk.trading->set_quote(q.bid, q.ask, time);
+            return engine.check_sl_tp(q.bid, q.ask, time);
+        };
+        const auto open = [&](const char* side, const Quote& q) {
+            ASSERT_TRUE(engine
+                            .place_order(QString::fromLatin1(side), q.bid, q.ask, time, row.lot, std::nullopt,
+                                         std::nullopt, true, row.distance_usd)
+                            .ok);
+        };
+        step(row.first_quote);
+        open(row.first_side, row.first_quote);
+        EXPECT_TRUE(step(row.second_quote).empty());
+        if (row.hedged) {
+            open(row.second_side, row.second_quote);
+            EXPECT_TRUE(step(row.second_quote).empty());
+        }
+        ASSERT_TRUE(engine.close_position(0, row.second_quote.bid, row.second_quote.ask, time).ok);
+        if (!row.hedged) open(row.second_side, row.second_quote);
+
+        EXPECT_TRUE(step(row.second_quote).empty());
+        EXPECT_EQ(engine.trade_history.at(0).profit, row.first_profit);
+        EXPECT_EQ(engine.trade_history.size(), 1u)
+            << engine.trade_history.back().close_note.value_or(QString()).toStdString();
+        if (engine.positions.size() != 1u) {
+            ADD_FAILURE() << engine.positions.size() << " positions open";
+            continue;
+        }
+        EXPECT_EQ(engine.positions[0].type, QString::fromLatin1(row.second_side));
+        EXPECT_EQ(engine.positions[0].stop_loss, row.second_stop);
     }
 }
 
@@ -449,8 +523,7 @@ TEST(CheckSlTp, ABadRecordEndsThePassWithoutSound) {
 
 TEST(CheckSlTp, ClosesInsideTheLockedPassAndALevelResetClosingEverything) {
     ExitDesk desk;
-    desk.engine->latest_bid = 1990.0;  // the snapshot after each close values the rest under the lock
-    desk.engine->latest_ask = 1990.5;
+    desk.trading->set_quote(1990.0, 1990.5);  // the snapshot after each close values the rest under the lock
     desk.open({{"buy", 2000}, {"buy", 2000}, {"buy", 2000}, {"buy", 2000}});
     for (auto& pos : desk.engine->positions) pos.stop_loss = 1995.0;
     std::vector<bool> held_during_close;

@@ -1,4 +1,5 @@
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <gtest/gtest.h>
@@ -57,16 +58,16 @@ TEST(QuoteConversion, ProfitInUsd) {
     EXPECT_DOUBLE_EQ(gold._calculate_profit(QStringLiteral("buy"), 2000, 2000.00125, 0.5, QStringLiteral("XAUUSD")),
                      0.06);
 
-    TradingSystem yen(QStringLiteral("USDJPY"));
+    TradingDesk yen_desk(QStringLiteral("USDJPY"));
+    TradingSystem& yen = yen_desk.engine();
     // Before the first quote the converter's JPY rate applies.
     EXPECT_DOUBLE_EQ(yen._calculate_profit(QStringLiteral("buy"), 150, 151, 0.01, QStringLiteral("USDJPY")), 6.67);
-    yen.latest_bid = 150.99;
-    yen.latest_ask = 151.01;
+    yen_desk.set_quote(150.99, 151.01);
     EXPECT_DOUBLE_EQ(yen._get_fx_rate(QStringLiteral("USD"), QStringLiteral("JPY")), 151.0);
     EXPECT_DOUBLE_EQ(yen._calculate_profit(QStringLiteral("buy"), 150, 151, 0.01, QStringLiteral("USDJPY")), 6.62);
     // Only the traded direction uses the live price.
     EXPECT_DOUBLE_EQ(yen._get_fx_rate(QStringLiteral("JPY"), QStringLiteral("USD")), 1 / 150.0);
-    yen.latest_ask.reset();
+    yen_desk.set_quote(yen_desk.bid(), std::nullopt);
     EXPECT_DOUBLE_EQ(yen._get_fx_rate(QStringLiteral("USD"), QStringLiteral("JPY")), 150.99);
 }
 
@@ -129,8 +130,9 @@ TEST(QuoteConversion, PriceDistanceAndUsdValueAreInverse) {
     EXPECT_DOUBLE_EQ(gold._price_move_value_usd(5.0, 0.01, {}, 1.0), 0.05);
 
     // In another quote currency the two still undo each other.
-    TradingSystem yen(QStringLiteral("USDJPY"));
-    yen.latest_bid = 151.0;
+    TradingDesk yen_desk(QStringLiteral("USDJPY"));
+    TradingSystem& yen = yen_desk.engine();
+    yen_desk.set_quote(151.0, yen_desk.ask());
     const double value = yen._price_move_value_usd(0.37, 0.2);
     EXPECT_NEAR(yen._price_distance_for_usd(value, 0.2), 0.37, 1e-12);
     EXPECT_NEAR(value, 0.37 * 0.2 * 100000 / 151.0, 1e-9);

@@ -21,8 +21,7 @@ struct RunningDesk : ChallengeDesk {
         engine.daily_start_balance = 4700.0;
         engine.daily_start_date = QDate(2021, 6, 1);
         replay_at(at(2021, 6, 1, 15, 30));
-        engine.latest_bid = 2001.5;
-        engine.latest_ask = 2001.8;
+        trading.desk.set_quote(2001.5, 2001.8);
     }
 };
 
@@ -72,12 +71,12 @@ TEST(FundRealtimeCheck, BreachTestAndReasons) {
 TEST(FundRealtimeCheck, ABreachIsHandedOnWithoutQuotesOrWhenTheCloseFails) {
     RunningDesk desk;
     desk.engine.set_floating(-600.0);
-    desk.engine.latest_ask.reset();
+    desk.trading.desk.set_quote(desk.trading.desk.bid(), std::nullopt);
     EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());
     EXPECT_TRUE(desk.engine.liquidations.empty());
     EXPECT_EQ(desk.host.failures.size(), 1u);
 
-    desk.engine.latest_ask = 2001.8;
+    desk.trading.desk.set_quote(desk.trading.desk.bid(), 2001.8);
     desk.engine.liquidation_raises = true;
     EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());
     EXPECT_EQ(desk.engine.liquidations.size(), 1u);
@@ -248,7 +247,8 @@ TEST(FundRealtimeCheck, ABreachClosesEveryPositionWithTheReason) {
     ExitChallengeHost host;
     host.settings = &settings;
     host.replay = at(2021, 6, 1, 15, 30);
-    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    TradingSystem& engine = desk.engine();
     host.engine = &engine;
     engine.fund_challenge_enabled = true;
     for (const char* id : {"a", "b"}) {
@@ -256,8 +256,7 @@ TEST(FundRealtimeCheck, ABreachClosesEveryPositionWithTheReason) {
         pos.note = QStringLiteral("([Fund]) breakout");
         engine.positions.push_back(pos);
     }
-    engine.latest_bid = 1970.0;  // -300 USD on each
-    engine.latest_ask = 1970.3;
+    desk.set_quote(1970.0, 1970.3);  // -300 USD on each
 
     EXPECT_TRUE(engine.check_fund_challenge_realtime_violation());
     const QString reason = QStringLiteral("Max Loss (12.00% > 10.0%)");

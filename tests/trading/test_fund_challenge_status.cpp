@@ -2,12 +2,14 @@
 // the figures and the status word, and its dates.
 
 #include "challenge_fixtures.h"
+#include "order_fixtures.h"
 #include "platform/base/error.h"
 #include "trading/fund_challenge_p.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace tessaro {
 namespace {
@@ -200,11 +202,99 @@ TEST(FundStatus, TheTagInTheJoinedNotes) {
     EXPECT_FALSE(detail::has_fund_tag(pos));
 }
 
+// The closed profit the status counts on from one call to the next agrees with a fresh engine
+// given the same records, after every step of random sequences: opens and closes (tagged or
+// not), quotes, challenge restarts, real-time checks that share the count, and histories put
+// in place (a reset, a reload, a reload edited elsewhere, trades removed or added).
+TEST(FundStatus, KeptClosedProfitAgreesWithAFreshEngine) {
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937_64 rng(seed);
+        const auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+        ChallengeDesk desk;
+        test::NoSlippage no_slippage;
+        ScopedRandom pin_random(no_slippage);
+        desk.host.set_fund("created_time", "2024-03-10T08:00:00");
+        desk.host.set_fund("max_drawdown", "90");
+        desk.host.set_fund("daily_loss", "90");
+        desk.engine.floating_rows.reset();
+        desk.replay_at(at(2024, 3, 10, 10));
+        TradingSystem& engine = desk.engine;
+        double mid = 2000.0;
+        int opened = 0;
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE(step);
+            desk.clock.advance_seconds(double(1 + pick(600)));
+            mid += double(pick(201) - 100) / 10.0;
+            desk.trading.desk.set_quote(mid, mid + 0.3);
+            auto& history = engine.trade_history;
+            switch (pick(10)) {
+            case 0:
+            case 1:
+            case 2: {
+                PositionRecord pos = test::open_position(pick(2) ? "buy" : "sell", 0.01 * (1 + pick(5)), mid,
+                                                         pick(4) ? "([Fund]) setup" : "free");
+                pos.trade_id = QStringLiteral("t%1").arg(opened++);
+                pos.open_time = at(2024, 3, 10, 9);
+                engine.positions.push_back(pos);
+                break;
+            }
+            case 3:
+            case 4:
+            case 5:
+                if (!engine.positions.empty()) {
+                    ASSERT_TRUE(engine.close_position(pick(int(engine.positions.size())), mid, mid + 0.3,
+                                                      at(2024, 3, 10, 10)).ok);
+                }
+                break;
+            case 6: {  // a new challenge, or one whose start is unreadable or gone
+                const int kind = pick(4);
+                if (kind == 0)
+                    desk.host.file.remove_option(QStringLiteral("FundChallenge"), QStringLiteral("created_time"));
+                else if (kind == 1)
+                    desk.host.set_fund("created_time", "not a time");
+                else
+                    desk.host.set_fund("created_time",
+                                       desk.clock.now().add_seconds(-double(pick(3600))).to_qstring().toUtf8().constData());
+                break;
+            }
+            case 7: {  // another history in place of this one, through the engine
+                std::vector<ClosedTradeRecord> other = history;
+                const int kind = pick(5);
+                if (kind == 0) other.clear();
+                if (kind == 1 && !other.empty()) other.erase(other.begin() + pick(int(other.size())));
+                if (kind == 2 && !other.empty()) other.back().profit = double(pick(1000) - 500);
+                if (kind == 3 && !other.empty()) other.front().open_note = QStringLiteral("free");
+                if (kind == 4) other.push_back(fund_trade(double(pick(100) - 50), desk.clock.now()));
+                engine.replace_trade_history(std::move(other));
+                break;
+            }
+            case 8:
+                desk.engine.check_fund_challenge_realtime_violation();
+                break;
+            default:  // a trade added to the end of the list from outside the close
+                history.push_back(fund_trade(pick(5) ? std::optional<double>(double(pick(100) - 50)) : std::nullopt,
+                                             desk.clock.now(), pick(3) ? "([Fund]) x" : "y"));
+                break;
+            }
+
+            const FundChallengeStatus kept = engine.get_current_fund_challenge_status();
+            test::EngineDesk<test::ChallengeEngine> fresh_desk(QStringLiteral("XAUUSD"), nullptr, &desk.host);
+            test::ChallengeEngine& fresh = fresh_desk.engine;
+            fresh.positions = engine.positions;
+            fresh.trade_history = history;
+            fresh.daily_start_balance = engine.daily_start_balance;
+            fresh.daily_start_date = engine.daily_start_date;
+            fresh_desk.desk.set_quote(engine.latest_bid(), engine.latest_ask());
+            ASSERT_EQ(kept, fresh.get_current_fund_challenge_status());
+        }
+    }
+}
+
 TEST(FundStatus, EveryOpenPositionAddsItsFloatingProfit) {
     ChallengeDesk desk;
     desk.engine.floating_rows.reset();
-    desk.engine.latest_bid = 2010.0;
-    desk.engine.latest_ask = 2010.0;
+    desk.trading.desk.set_quote(2010.0, 2010.0);
     PositionRecord tagged;
     tagged.status = QStringLiteral("open");
     tagged.type = QStringLiteral("buy");

@@ -1,6 +1,7 @@
 #include "common/test_support.h"
 #include "order_fixtures.h"
 #include "trading/decimal_cents.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <gtest/gtest.h>
@@ -196,9 +197,10 @@ std::vector<HedgeRow> hedge_rows() {
 TEST(MarginHedged, Table) {
     for (const auto& row : hedge_rows()) {
         SCOPED_TRACE(row.name);
-        TradingSystem engine(QStringLiteral("XAUUSD"));
+        TradingDesk desk(QStringLiteral("XAUUSD"));
+        TradingSystem& engine = desk.engine();
         engine.leverage = 100;
-        engine.latest_ask = row.latest_ask;
+        desk.set_quote(std::nullopt, row.latest_ask);
         engine.positions = row.positions;
         EXPECT_NEAR(engine._hedged_used_margin(), row.expected, 1e-9);
         std::vector<PositionRecord*> all;

@@ -45,7 +45,9 @@ struct Desk {
     explicit Desk(bool with_main_window = true, const char* symbol = "XAUUSD") {
         host.sound_service = &sound;
         host.chart_list = {&chart};
-        engine = std::make_unique<OrderEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr);
+        trading = std::make_unique<TradingDesk>(
+            std::make_unique<OrderEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr));
+        engine = static_cast<OrderEngine*>(&trading->engine());
         engine->account_balance = 10000;
         engine->leverage = 100;
         // Today's capital-discipline day has started, as it has once the settings are loaded.
@@ -63,7 +65,8 @@ struct Desk {
     FakeOrderHost host;
     FakeSound sound;
     FakeChart chart;
-    std::unique_ptr<OrderEngine> engine;
+    std::unique_ptr<TradingDesk> trading;
+    OrderEngine* engine = nullptr;
 };
 
 // ---- Admission ---------------------------------------------------------------------------------
@@ -450,8 +453,7 @@ TEST(PlaceOrderBooking, OpenResultIsWhatACloseAtTheSameQuotesBooks) {
         Desk desk(true, row.symbol);
         ASSERT_TRUE(desk.engine->place_order(QString::fromLatin1(row.side), row.bid, row.ask, REPLAY, row.lot).ok);
         ASSERT_GT(desk.engine->positions[0].spread_cost.value_or(0.0), 0.0);
-        desk.engine->latest_bid = row.later_bid;
-        desk.engine->latest_ask = row.later_ask;
+        desk.trading->set_quote(row.later_bid, row.later_ask);
         const std::vector<UnrealizedRow> open = desk.engine->calculate_unrealized_profit();
         ASSERT_EQ(open.size(), 1u);
         ASSERT_TRUE(open[0].net_profit);
@@ -707,8 +709,7 @@ TEST(PlaceOrderBooking, FailuresBeforeTheAppendReachTheCaller) {
 
 TEST(PlaceOrderLocking, PlacementByTheHolderOfThePositionsLock) {
     Desk desk;
-    desk.engine->latest_bid = 2000.0;
-    desk.engine->latest_ask = 2000.5;
+    desk.trading->set_quote(2000.0, 2000.5);
     desk.engine->positions = {open_position("buy", 0.1, 1990.0)};
     // A stop check or strategy holding the lock opens an order: the snapshot values the positions
     // and the margin check takes the lock again on the same thread.

@@ -2,6 +2,7 @@
 // decimal rounding every money and price figure goes through.
 
 #include "common/test_support.h"
+#include "common/engine_desk.h"
 #include "order_fixtures.h"
 #include "trading/rounding.h"
 #include "trading/trading_system.h"
@@ -97,9 +98,9 @@ PositionRecord with_spread(PositionRecord pos, double spread_cost) {
 }
 
 TEST(UnrealizedProfit, XauusdBuyAndSell) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
-    engine.latest_bid = 2010.00;
-    engine.latest_ask = 2010.30;
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    desk.set_quote(2010.00, 2010.30);
     engine.positions = {with_spread(open_position("buy", 0.01, 2000.0), 0.30),
                         with_spread(open_position("sell", 0.01, 2000.0), 0.30)};
     const auto rows = engine.calculate_unrealized_profit();
@@ -110,9 +111,9 @@ TEST(UnrealizedProfit, XauusdBuyAndSell) {
 }
 
 TEST(UnrealizedProfit, QuoteCurrencyUsesTheMidRateOnceAndUnrounded) {
-    TradingSystem engine(QStringLiteral("USDJPY"));
-    engine.latest_bid = 151.00;
-    engine.latest_ask = 151.02;
+    TradingDesk desk(QStringLiteral("USDJPY"));
+    TradingSystem& engine = desk.engine();
+    desk.set_quote(151.00, 151.02);
     engine.positions = {with_spread(open_position("buy", 0.01, 150.0, "", "USDJPY"), 0.07)};
     const auto rows = engine.calculate_unrealized_profit();
     ASSERT_EQ(rows.size(), 1u);
@@ -126,9 +127,9 @@ TEST(UnrealizedProfit, QuoteCurrencyUsesTheMidRateOnceAndUnrounded) {
 }
 
 TEST(UnrealizedProfit, EmptyAndPartialResults) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
-    engine.latest_bid = 2010.0;
-    engine.latest_ask = 2010.3;
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    desk.set_quote(2010.0, 2010.3);
     EXPECT_TRUE(engine.calculate_unrealized_profit().empty());  // no positions
 
     PositionRecord closed = open_position("buy", 1, 1990.0);
@@ -151,14 +152,14 @@ TEST(UnrealizedProfit, EmptyAndPartialResults) {
     EXPECT_FALSE(rows[4].profit_usd || rows[4].net_profit);
     EXPECT_DOUBLE_EQ(*rows[4].profit_pips, 1000.0);
 
-    engine.latest_ask.reset();
+    desk.set_quote(desk.bid(), std::nullopt);
     EXPECT_TRUE(engine.calculate_unrealized_profit().empty());
 }
 
 TEST(UnrealizedProfit, ReentrantForTheLockHolderAndExclusiveForOthers) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
-    engine.latest_bid = 2010.0;
-    engine.latest_ask = 2010.3;
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    desk.set_quote(2010.0, 2010.3);
     engine.positions = {open_position("buy", 0.01, 2000.0)};
     std::unique_lock held(engine.positions_lock);
     // The stop check holds the lock while it values the positions.
@@ -206,11 +207,12 @@ TEST(LotSizing, Table) {
 
 TEST(EquitySnapshot, FirstSnapshotOfTheNormalAccount) {
     FakeOrderHost host;
-    OrderEngine engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    test::EngineDesk<OrderEngine> order_desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    OrderEngine& engine = order_desk.engine;
+    TradingDesk& desk = order_desk.desk;
     engine.leverage = 100;
     engine.account_balance = 5000;
-    engine.latest_bid = 2010.0;
-    engine.latest_ask = 2010.3;
+    desk.set_quote(2010.0, 2010.3);
     PositionRecord closed = open_position("buy", 5, 1000.0);
     closed.status = QStringLiteral("closed");
     engine.positions = {with_spread(open_position("buy", 0.1, 2000.0), 3.0), closed,
@@ -232,19 +234,19 @@ TEST(EquitySnapshot, FirstSnapshotOfTheFundChallenge) {
     FakeOrderHost host;
     host.settings = &settings;
     host.fund_flag = true;
-    OrderEngine engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    test::EngineDesk<OrderEngine> order_desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    OrderEngine& engine = order_desk.engine;
+    TradingDesk& desk = order_desk.desk;
     engine.account_balance = 700;
     engine.fund_figures = {10000.0, 250.0};
-    engine.latest_bid = 2010.0;
-    engine.latest_ask = 2010.3;
+    desk.set_quote(2010.0, 2010.3);
     engine.positions = {open_position("buy", 0.1, 2000.0), open_position("buy", 0.1, 2000.0, "([Fund])")};
     const auto eq = engine._fresh_equity_snapshot_for_order();
     EXPECT_DOUBLE_EQ(*eq->equity, 10000.0 + 250.0 + 100.0);
     EXPECT_DOUBLE_EQ(*eq->unrealized, 100.0);
 
     // Later snapshots of the challenge carry the fund balance forward from the record.
-    engine.latest_bid = 2020.0;
-    engine.latest_ask = 2020.3;
+    desk.set_quote(2020.0, 2020.3);
     const auto next = engine._fresh_equity_snapshot_for_order();
     EXPECT_DOUBLE_EQ(*next->equity, 10250.0 + 200.0);
 }

@@ -33,6 +33,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/plot/view_box.h"
 #include "support/themes.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -331,7 +332,8 @@ int main(int argc, char** argv) {
     host.settings.set("Settings", "display_vietnam_time", parser.isSet(vn_opt) ? "True" : "False");
     const Theme& theme = theme_by_name(parser.value(theme_opt));
     host.app_theme = &theme;
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
     frame::FramePtr bars = generated_bars(600, std::max(1, parser.value(minutes_opt).toInt()));
     DateTime start = DateTime::from_fields(2024, 3, 4);
     const int replay_steps = parser.value(replay_opt).toInt();
@@ -367,7 +369,7 @@ int main(int argc, char** argv) {
     frame_window.setWindowTitle("chart_demo");
     auto* frame_layout = new QVBoxLayout(&frame_window);
     frame_layout->setContentsMargins(0, 0, 0, 0);
-    ChartWidget chart(bars, start, parser.value(tf_opt), &engine, &host);
+    ChartWidget chart(bars, start, parser.value(tf_opt), &desk, &host);
     frame_layout->addWidget(&chart);
     host.chart_list = {&chart};
     chart.apply_chart_theme(theme);

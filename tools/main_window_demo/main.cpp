@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include "support/clock.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "app/main_window.h"
 #include "app/startup/program.h"
@@ -298,7 +299,7 @@ int main(int argc, char** argv) {
 
     if (parser.isSet(chart_opt)) {
         auto* chart = new tessaro::ChartWidget(demo_bars(), tessaro::DateTime::from_fields(2024, 3, 4, 5),
-                                               QStringLiteral("M1"), window.trading_system.get(), &window.chart_host());
+                                               QStringLiteral("M1"), window.desk.get(), &window.chart_host());
         window.charts.push_back(chart);
         QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
         sub->setWindowTitle("XAUUSD · M1 · #1");
@@ -561,15 +562,14 @@ int main(int argc, char** argv) {
         }
         engine.positions.push_back(pos);
         if (kind == "wallet") window._wallet_challenge_mode = true;
-        auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), &engine,
+        auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), window.desk.get(),
                                       &window.chart_host());
         chart->is_master = true;
         chart->last_close_price = 2003.456;
         chart->current_ask_price = 2003.756;
         chart->current_time = DateTime::from_fields(2024, 3, 4, 5, 30);
         window.charts.push_back(chart);
-        engine.latest_bid = 2003.456;
-        engine.latest_ask = 2003.756;
+        window.desk->set_quote(2003.456, 2003.756);
         if (kind == "stopout") {
             std::vector<int64_t> ns;
             std::vector<double> bid, ask, vol;
@@ -586,8 +586,7 @@ int main(int argc, char** argv) {
             window.data_processor->data = ticks;
             window.data_processor->filtered_data = ticks;
             engine.data = ticks;
-            engine.latest_bid = 1960.0;
-            engine.latest_ask = 1960.3;
+            window.desk->set_quote(1960.0, 1960.3);
             chart->last_close_price = 1960.0;
             chart->current_ask_price = 1960.3;
             QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
@@ -714,7 +713,7 @@ int main(int argc, char** argv) {
             }
             engine.positions.push_back(pos);
         }
-        auto* chart = new ChartWidget(demo_bars(), open, QStringLiteral("M1"), &engine, &window.chart_host());
+        auto* chart = new ChartWidget(demo_bars(), open, QStringLiteral("M1"), window.desk.get(), &window.chart_host());
         chart->is_master = true;
         chart->backtest_idx = 30;
         chart->last_close_price = 2003.456;

@@ -7,6 +7,7 @@
 #include "support/themes.h"
 #include "support/ui_language.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -63,10 +64,10 @@ frame::FramePtr demo_bars(int n) {
     });
 }
 
-void render_pending_lines(QApplication& app, TradingSystem& engine, const QString& out) {
+void render_pending_lines(QApplication& app, TradingDesk& desk, const QString& out) {
     for (const char* side : {"buy", "sell"}) {
         const bool buy = QString::fromLatin1(side) == "buy";
-        ChartWidget chart(demo_bars(300), DateTime::from_fields(2024, 3, 4), "M1", &engine);
+        ChartWidget chart(demo_bars(300), DateTime::from_fields(2024, 3, 4), "M1", &desk);
         chart.resize(1000, 600);
         chart.show();
         app.processEvents();
@@ -111,10 +112,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/order_dialog_demo");
     QDir().mkpath(out);
-    TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, nullptr);
+    TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
+    TradingSystem& engine = desk.engine();
     engine.account_balance = 10000;
-    engine.latest_bid = 2345.12;
-    engine.latest_ask = 2345.42;
+    desk.set_quote(2345.12, 2345.42);
     DemoHost host;
     for (const char* language : {"vi", "en"}) {
         set_ui_language(QString::fromLatin1(language));
@@ -148,6 +149,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    render_pending_lines(app, engine, out);
+    render_pending_lines(app, desk, out);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "support/themes.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -72,10 +73,7 @@ std::pair<std::optional<double>, std::optional<double>> VavororeZiz::_sync_tradi
     const auto bid = usable(source->last_close_price);
     const auto ask = usable(source->current_ask_price);
     if (!bid || !ask) return {};
-    if (trading_system) {
-        trading_system->latest_bid = *bid;
-        trading_system->latest_ask = *ask;
-    }
+    if (desk) desk->set_quote(*bid, *ask, source->current_time);
     return {bid, ask};
 }
 

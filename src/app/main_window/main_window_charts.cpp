@@ -14,6 +14,7 @@
 #include "support/themes.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -66,8 +67,8 @@ void VavororeZiz::add_new_chart() {
             return;
         }
 
-        auto* chart = new ChartWidget(bars, start.value_or(DateTime()), timeframe, trading_system.get(), &chart_host());
-        detail::clear_engine_chart_on_destroy(chart, trading_system.get(), this);
+        auto* chart = new ChartWidget(bars, start.value_or(DateTime()), timeframe, desk.get(), &chart_host());
+        detail::clear_engine_chart_on_destroy(chart, trading_system, this);
         const bool first = charts.empty();
         chart->is_master = first;
         chart->btn_auto_trade = btn_auto_trade;

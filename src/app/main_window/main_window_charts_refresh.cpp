@@ -14,6 +14,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -120,8 +121,8 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             if (p.old_is_master) w.master_time = p.new_start;
         } else {
             chart = new ChartWidget(p.resampled_data, p.new_start.value_or(DateTime()), p.timeframe,
-                                    w.trading_system.get(), &w.chart_host());
-            detail::clear_engine_chart_on_destroy(chart, w.trading_system.get(), &w);
+                                    w.desk.get(), &w.chart_host());
+            detail::clear_engine_chart_on_destroy(chart, w.trading_system, &w);
             chart->is_master = p.old_is_master;
             chart->btn_auto_trade = w.btn_auto_trade;
             chart->lot_size_input = w.lot_size_input;

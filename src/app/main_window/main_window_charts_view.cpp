@@ -8,6 +8,7 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "platform/base/error.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <algorithm>
@@ -104,10 +105,7 @@ void VavororeZiz::sync_all_charts_to_current_time() {
                 const long long row = anchor_bar_index(tick_times.values.span(), tick_times.unit, master_at);
                 chart->last_close_price = ticks->column("bid").as_double(row);
                 chart->current_ask_price = ticks->column("ask").as_double(row);
-                if (chart->trading_system) {
-                    chart->trading_system->latest_bid = chart->last_close_price;
-                    chart->trading_system->latest_ask = chart->current_ask_price;
-                }
+                if (chart->desk) chart->desk->set_quote(chart->last_close_price, chart->current_ask_price);
             }
             chart->start_idx = std::max(0LL, *chart->backtest_idx - static_cast<long long>(chart->num_candles * 0.5));
             chart->plot_data = chart->get_visible_data();

@@ -17,6 +17,7 @@
 #include "support/json.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QApplication>
@@ -359,7 +360,7 @@ void VavororeZiz::reset_app() {
         if (trading_system) {
             trading_system->reset(true, false);
             trading_system->positions = {};
-            trading_system->trade_history = {};
+            trading_system->replace_trade_history({});
             trading_system->funding_history = {};
         }
         if (mdi_area) {
@@ -412,7 +413,7 @@ bool VavororeZiz::is_vn_stock_file(const QString& filename) { return is_vn_stock
 void VavororeZiz::update_trading_system_ui() {
     if (lot_size_input) lot_size_input->setValue(DEFAULT_LOT);
     for (ChartWidget* chart : charts) {
-        chart->trading_system = trading_system.get();
+        chart->set_desk(desk.get());
         chart->initialize_backtest();
     }
     update_positions_table();

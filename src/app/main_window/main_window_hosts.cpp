@@ -50,7 +50,7 @@ void WindowTradingHost::show_popup(const QString& message, const QString& title)
 
 bool WindowTradingHost::suppress_violation_check() const { return w._suppress_violation_check; }
 void WindowTradingHost::set_suppress_violation_check(bool on) { w._suppress_violation_check = on; }
-TradingSystem* WindowTradingHost::trading_system() const { return w.trading_system.get(); }
+TradingSystem* WindowTradingHost::trading_system() const { return w.trading_system; }
 
 std::optional<QString> WindowTradingHost::current_file() const {
     return w.data_processor ? w.data_processor->current_file : std::nullopt;

@@ -78,7 +78,7 @@ void enable(Button* button, bool on) {
 
 void VavororeZiz::update_lock_countdown() {
     const DateTime now = program_clock().now();
-    TradingSystem* engine = trading_system.get();
+    TradingSystem* engine = trading_system;
 
     // Step 2: an expired penalty lock ends in this tick, with its popup once.
     std::optional<DateTime> end = engine ? normalized(engine->lock_until) : std::nullopt;
@@ -146,7 +146,7 @@ void VavororeZiz::update_lock_countdown() {
 }
 
 void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& reason, bool lock_funding_active) {
-    TradingSystem* engine = trading_system.get();
+    TradingSystem* engine = trading_system;
     // Step 6: the penalty lock, the level and the wait for the level start.
     if (is_locked) {
         if (reason == QLatin1String(REASON_MARGIN_CALL) || reason == QLatin1String(REASON_LIMIT)) {

@@ -183,8 +183,8 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     probe.chart_ask = chart->current_ask_price;
     probe.ticks = [host] { return host->tick_arrays(); };
     probe.replay_time = chart->current_time;
-    probe.latest_bid = ts.latest_bid;
-    probe.latest_ask = ts.latest_ask;
+    probe.latest_bid = ts.latest_bid();
+    probe.latest_ask = ts.latest_ask();
     const QuotePair quotes = resolve_order_quotes(probe);
     const std::optional<double> price = order_type == QStringLiteral("buy") ? quotes.ask : quotes.bid;
     if (!price) {

@@ -180,7 +180,7 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
                 return;
             }
             _sync_trading_quotes_from_master_chart();
-            const QString refusal = level_refusal(value, take_profit, buy, ts.latest_bid, ts.latest_ask);
+            const QString refusal = level_refusal(value, take_profit, buy, ts.latest_bid(), ts.latest_ask());
             if (!refusal.isEmpty()) {
                 show_popup(ui_text(refusal));
                 return;

@@ -209,7 +209,7 @@ QString VavororeZiz::format_money(double value_usd, int decimals) const {
 std::unique_ptr<CloseOrderDialog> VavororeZiz::_make_close_dialog(int pos_idx, bool is_all) {
     if (close_dialog_factory) return close_dialog_factory(pos_idx, is_all);
     ChartWidget* master = charts.empty() ? nullptr : charts.front();
-    return std::make_unique<CloseConfirmDialog>(pos_idx, trading_system.get(), master, this, is_all, &chart_host());
+    return std::make_unique<CloseConfirmDialog>(pos_idx, trading_system, master, this, is_all, &chart_host());
 }
 
 CloseOrderDialogFactory VavororeZiz::_chart_close_dialog_factory() {
@@ -278,7 +278,7 @@ void VavororeZiz::update_positions_table() {
             profits = trading_system->calculate_unrealized_profit();
             ++positions_counters.valuations;
             last_unrealized = profits;
-            last_bid_ask = {trading_system->latest_bid, trading_system->latest_ask};
+            last_bid_ask = {trading_system->latest_bid(), trading_system->latest_ask()};
         }
         if (profits.empty()) profits.assign(positions.size(), UnrealizedRow{std::nullopt, std::nullopt, 0.0, 0.0, {}});
 
@@ -544,8 +544,8 @@ void VavororeZiz::close_position_at_index(int index) {
             return ActionResult::failure(QString::fromUtf8("Chỉ số vị thế không tồn tại"));
         if (!master->backtest_idx || !master->current_time)
             return ActionResult::failure(QString::fromUtf8("Chưa có nến hiện tại để đóng lệnh."));
-        if (trading_system && (!trading_system->latest_bid || !trading_system->latest_ask ||
-                               *trading_system->latest_bid <= 0 || *trading_system->latest_ask <= 0))
+        if (trading_system && (!trading_system->latest_bid() || !trading_system->latest_ask() ||
+                               *trading_system->latest_bid() <= 0 || *trading_system->latest_ask() <= 0))
             return ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
         return master->close_position(idx, note);
     };
@@ -619,8 +619,8 @@ void VavororeZiz::close_all_positions() {
         }
         // The price and the time of the moment the trader confirms, at the real bid and ask.
         _sync_trading_quotes_from_master_chart();
-        const std::optional<double> bid = trading_system->latest_bid;
-        const std::optional<double> ask = trading_system->latest_ask;
+        const std::optional<double> bid = trading_system->latest_bid();
+        const std::optional<double> ask = trading_system->latest_ask();
         const std::optional<DateTime> close_time = TimeUtils::normalize_time(master->current_time);
         ActionResult result;
         if (!trading_system->positions.empty() && (!bid || !ask || *bid <= 0 || *ask <= 0))

@@ -346,7 +346,7 @@ void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double 
                 std::vector<ClosedTradeRecord> trades = trades_from_json(_workspace_parse_times(*v, time_offset_hours, a));
                 normalise_records(trades);
                 const std::lock_guard lock(ts.positions_lock);
-                ts.trade_history = std::move(trades);
+                ts.replace_trade_history(std::move(trades));
             }
             if (const json::Value* v = json::find(*account, "funding_history"); v && v->IsArray()) {
                 std::vector<FundingRecord> funding = funding_from_json(_workspace_parse_times(*v, time_offset_hours, a));

@@ -65,7 +65,7 @@ void VavororeZiz::load_fund_challenge_config() {
     fund_challenge_package.reset();
     daily_start_balance.reset();
     daily_start_date.reset();
-    TradingSystem* engine = trading_system.get();
+    TradingSystem* engine = trading_system;
 
     if (!config->has_section(FUND_SECTION)) {
         if (engine) {

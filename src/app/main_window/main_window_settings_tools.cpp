@@ -37,7 +37,7 @@ void VavororeZiz::_wipe_open_file_state() {
         TradingSystem& ts = *trading_system;
         {
             const std::lock_guard lock(ts.positions_lock);
-            ts.trade_history = {};
+            ts.replace_trade_history({});
             ts.funding_history = {};
             ts.positions = {};
         }

@@ -21,6 +21,7 @@
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/desktop_sound_manager.h"
 #include "widgets/tinted_media_style.h"
@@ -168,7 +169,8 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     data_processor = std::make_unique<DataProcessor>();
     data_processor->app_config = config;
     converter = std::make_shared<CurrencyConverter>(config);
-    trading_system = std::make_unique<TradingSystem>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
+    desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
+    trading_system = &desk->engine();
     _config_engine = std::make_unique<detail::EngineConfigAdapter>(*trading_system, config);
     trading_system->amount_prompt = [this](const AmountPromptRequest& request) -> std::optional<double> {
         bool ok = false;
@@ -267,7 +269,8 @@ VavororeZiz::~VavororeZiz() {
         trading_system->app = nullptr;
     }
     _config_engine.reset();
-    trading_system.reset();
+    trading_system = nullptr;
+    desk.reset();
 }
 
 void VavororeZiz::read_profile_settings() {

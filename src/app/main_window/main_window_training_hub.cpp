@@ -64,7 +64,7 @@ public:
             _w.daily_start_balance.reset();
             _w.daily_start_date.reset();
         }
-        TradingSystem* engine = _w.trading_system.get();
+        TradingSystem* engine = _w.trading_system;
         if (!engine) return;
         engine->fund_challenge_enabled = enabled;
         if (!enabled || new_session) {

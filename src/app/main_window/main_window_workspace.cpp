@@ -443,7 +443,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         if (!full_load && trading_system) {
             const std::lock_guard lock(trading_system->positions_lock);
             trading_system->positions.clear();
-            trading_system->trade_history.clear();
+            trading_system->replace_trade_history({});
         }
         return;
     }
@@ -464,7 +464,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
                 normalise_records(trades);
             } catch (...) {
             }
-            ts.trade_history = std::move(trades);
+            ts.replace_trade_history(std::move(trades));
         }
         if (active_chart && !ts.positions.empty()) {
             active_chart->_need_refresh_positions = true;

@@ -296,7 +296,7 @@ private:
     }
 
     void fill_order(OrderDialog& order) {
-        const double ask = _w->trading_system->latest_ask.value_or(0.0);
+        const double ask = _w->trading_system->latest_ask().value_or(0.0);
         order.sl_input->setText(QString::number(ask - STOP_DISTANCE, 'f', 2));
         order.tp_input->setText(QString::number(ask + TARGET_DISTANCE, 'f', 2));
         order.emotion_combo->setCurrentIndex(1);

@@ -112,4 +112,18 @@ std::shared_ptr<void> allocate_uninitialized(size_t bytes) {
     return std::shared_ptr<void>(p, std::free);
 }
 
+void prefault_for_write(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t PAGE_MASK = 4095;
+    if (bytes == 0) return;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(data) & ~PAGE_MASK;
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes + PAGE_MASK) & ~PAGE_MASK;
+    // A kernel older than 5.14 refuses the advice (EINVAL): the writes then fault page by page.
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 }  // namespace tessaro::frame::detail

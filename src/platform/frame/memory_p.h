@@ -18,6 +18,13 @@ inline constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
 // Fails with std::bad_alloc.
 std::shared_ptr<void> allocate_uninitialized(size_t bytes);
 
+// Maps the pages of [data, data + bytes) for writing in one call, just before a decoder fills
+// them: the kernel then maps them in one pass instead of taking a fault a page inside the
+// decoder (a cold read of 10 M ticks spent 0.3 s of processor time on those faults, a quarter
+// less so). A page or so at a time keeps the cleared memory in the cache for the decoder. Only
+// a hint: on a system without it nothing happens, and the decoder's writes fault as before.
+void prefault_for_write(void* data, size_t bytes);
+
 // Free blocks of huge-page size (and larger, counted in huge pages) in the text of
 // /proc/buddyinfo, whose rows list the free blocks of each order from order 0 up.
 int64_t free_huge_blocks(std::string_view buddyinfo);

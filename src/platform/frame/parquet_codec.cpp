@@ -7,6 +7,8 @@
 #include <lz4.h>
 #include <snappy.h>
 #include <zlib.h>
+// The block-by-block decoding that lets one frame's output go to two places.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
 #include <algorithm>
@@ -25,6 +27,8 @@ constexpr size_t LZ4_MAX_RATIO = 256;
 constexpr size_t DEFLATE_MAX_RATIO = 1032;
 constexpr size_t STREAMING_RATIO = 1024;
 constexpr size_t HADOOP_HEADER_BYTES = 8;
+// A split's head is the few bytes of levels in front of a page's values.
+constexpr size_t MAX_SPLIT_HEAD_BYTES = 64;
 
 std::string sizes_text(size_t got, size_t declared) {
     return "giải nén ra " + std::to_string(got) + " byte, trang khai " + std::to_string(declared) + " byte";
@@ -295,6 +299,52 @@ void decompress_into(Codec codec, const uint8_t* in, size_t in_size, uint8_t* ou
         case Codec::Lzo: break;
     }
     corrupt(std::string("kiểu nén ") + codec_name(int32_t(codec)) + " không được hỗ trợ");
+}
+
+bool decompress_split(Codec codec, const uint8_t* in, size_t in_size, uint8_t* head, size_t head_size, uint8_t* tail,
+                      size_t tail_size, ByteBuffer& bounce) {
+    if (codec != Codec::Zstd || head_size > MAX_SPLIT_HEAD_BYTES || tail_size == 0) return false;
+    const size_t out_size = head_size + tail_size;
+    if (!plausible_direct_size(codec, in, in_size, out_size)) return false;
+    // One frame that declares the page's size, or nothing is written.
+    if (ZSTD_getFrameContentSize(in, in_size) != out_size || ZSTD_findFrameCompressedSize(in, in_size) != in_size)
+        return false;
+    ZSTD_DCtx* ctx = zstd_dctx();
+    const size_t begun = ZSTD_decompressBegin(ctx);
+    if (ZSTD_isError(begun)) corrupt(std::string("dữ liệu zstd hỏng: ") + ZSTD_getErrorName(begun));
+    // The blocks that make up the head are decoded into `bounce`, whose bytes past the head then
+    // open the tail; the blocks after them go straight to the tail, reading back into `bounce`
+    // as the one earlier segment the decoder keeps in view.
+    bounce.resize(head_size + ZSTD_BLOCKSIZE_MAX);
+    size_t pos = 0, produced = 0, bounced = 0;
+    bool in_tail = false;
+    for (size_t next = ZSTD_nextSrcSizeToDecompress(ctx); next > 0; next = ZSTD_nextSrcSizeToDecompress(ctx)) {
+        if (next > in_size - pos) corrupt("dữ liệu zstd bị cắt cụt");
+        uint8_t* dst = nullptr;
+        size_t room = 0;
+        if (!in_tail) {
+            dst = bounce.data() + bounced;
+            room = bounce.size() - bounced;
+        } else {
+            dst = tail + (produced - head_size);
+            room = out_size - produced;
+        }
+        const size_t n = ZSTD_decompressContinue(ctx, dst, room, in + pos, next);
+        if (ZSTD_isError(n)) corrupt(std::string("dữ liệu zstd hỏng: ") + ZSTD_getErrorName(n));
+        pos += next;
+        produced += n;
+        if (produced > out_size) corrupt("dữ liệu zstd dài hơn " + std::to_string(out_size) + " byte trang khai");
+        if (!in_tail) {
+            bounced += n;
+            if (bounced >= head_size) {
+                std::memcpy(head, bounce.data(), head_size);
+                std::memcpy(tail, bounce.data() + head_size, bounced - head_size);
+                in_tail = true;
+            }
+        }
+    }
+    if (pos != in_size || produced != out_size) corrupt(sizes_text(produced, out_size));
+    return true;
 }
 
 void decompress(Codec codec, const uint8_t* in, size_t in_size, size_t out_size, ByteBuffer& out) {

@@ -40,6 +40,13 @@ bool plausible_direct_size(Codec codec, const uint8_t* in, size_t in_size, size_
 // Decompresses exactly `out_size` bytes into `out` (memory the caller owns).
 void decompress_into(Codec codec, const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size);
 
+// Decompresses exactly `head_size + tail_size` bytes, the first `head_size` into `head` and the
+// rest into `tail`, passing through `bounce` only the blocks that hold the head. Returns false,
+// having written nothing, where the codec or the data does not allow it (then decompress into a
+// buffer of its own); fails as decompress_into does on data that is not what it declares.
+bool decompress_split(Codec codec, const uint8_t* in, size_t in_size, uint8_t* head, size_t head_size, uint8_t* tail,
+                      size_t tail_size, ByteBuffer& bounce);
+
 // Decompresses into `out`, sized to exactly `out_size`; where the declared size is beyond what
 // the input can plausibly give, the buffer grows only as output is actually produced.
 void decompress(Codec codec, const uint8_t* in, size_t in_size, size_t out_size, ByteBuffer& out);

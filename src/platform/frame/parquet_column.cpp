@@ -22,6 +22,9 @@ constexpr int64_t JULIAN_DAY_OF_EPOCH = 2440588;
 constexpr int64_t NANOS_PER_DAY = 86400LL * 1000000000LL;
 constexpr size_t INT96_BYTES = 12;
 constexpr size_t LENGTH_PREFIX_BYTES = 4;
+// The length prefix and one run of levels fit in this (the most a page of values without a null
+// carries in front of them); a page with more is read the general way.
+constexpr size_t MAX_DIRECT_LEVEL_BYTES = 64;
 
 const char* encoding_name(Encoding e) {
     switch (e) {
@@ -138,6 +141,8 @@ public:
     // Bytes of one PLAIN value when pages may be decompressed straight into the values, else 0.
     virtual size_t direct_width() const { return 0; }
     virtual uint8_t* append_raw(int64_t) { return nullptr; }
+    // Gives back the last `n` values taken by append_raw.
+    virtual void drop_raw(int64_t) {}
     virtual void load_dictionary(const uint8_t* data, size_t size, int64_t n) = 0;
     virtual void decode(Encoding encoding, const uint8_t* data, size_t size, int64_t n) = 0;
     virtual int64_t count() const = 0;
@@ -166,6 +171,7 @@ public:
 
     size_t direct_width() const override { return K == Fixed::Bool || K == Fixed::Int96 ? 0 : sizeof(T); }
     uint8_t* append_raw(int64_t n) override { return reinterpret_cast<uint8_t*>(_values.append(n)); }
+    void drop_raw(int64_t n) override { _values.set_size(_values.size() - n); }
     int64_t count() const override { return _values.size(); }
 
     void load_dictionary(const uint8_t* data, size_t size, int64_t n) override {
@@ -540,11 +546,15 @@ private:
         const size_t usize = size_t(h.uncompressed_page_size);
         if (n == 0) return;
         if (!_c.optional && direct(enc, n, usize) && plausible_direct_size(_loc.codec, page, csize, usize)) {
-            decompress_into(_loc.codec, page, csize, _decoder->append_raw(n), usize);
+            uint8_t* values = _decoder->append_raw(n);
+            frame::detail::prefault_for_write(values, usize);
+            decompress_into(_loc.codec, page, csize, values, usize);
             _rows += n;
             return;
         }
-        const uint8_t* data = inflate(page, csize, usize, true);
+        const uint8_t* data = nullptr;
+        if (_c.optional && direct_with_levels(enc, d, page, csize, n, usize, data)) return;
+        if (!data) data = inflate(page, csize, usize, true);
         size_t size = usize;
         int64_t valid = n;
         if (_c.optional) {
@@ -567,6 +577,52 @@ private:
         }
         if (valid > 0) _decoder->decode(enc, data, size, valid);
         _rows += n;
+    }
+
+    // An optional column's page of version 1 holds its definition levels in front of the values,
+    // compressed with them. Where the page is what a column without a null gives (one short run
+    // of levels, then a value for every row), the values are decompressed straight into place:
+    // after the chunk's first page the levels land on the last bytes of the values before, which
+    // are put back; the first page passes its first block through the scratch buffer (zstd).
+    // Returns true when the page was read so; otherwise `data` is left null, or points at the
+    // whole page decompressed for the general reading.
+    bool direct_with_levels(Encoding enc, const DataPageHeader& d, const uint8_t* page, size_t csize, int64_t n,
+                            size_t usize, const uint8_t*& data) {
+        const size_t width = _decoder->direct_width();
+        if (enc != Encoding::Plain || width == 0 || _loc.codec == Codec::Uncompressed ||
+            checked_encoding(d.definition_level_encoding) != Encoding::Rle)
+            return false;
+        const size_t values_size = size_t(n) * width;
+        if (usize <= values_size + LENGTH_PREFIX_BYTES) return false;
+        const size_t head_size = usize - values_size;
+        uint8_t head[MAX_DIRECT_LEVEL_BYTES];
+        if (head_size > sizeof head || !plausible_direct_size(_loc.codec, page, csize, usize)) return false;
+        const size_t before = size_t(_decoder->count()) * width;
+        uint8_t* values = _decoder->append_raw(n);
+        frame::detail::prefault_for_write(values, values_size);
+        if (before >= head_size) {
+            uint8_t kept[MAX_DIRECT_LEVEL_BYTES];
+            std::memcpy(kept, values - head_size, head_size);
+            decompress_into(_loc.codec, page, csize, values - head_size, usize);
+            std::memcpy(head, values - head_size, head_size);
+            std::memcpy(values - head_size, kept, head_size);
+        } else if (!decompress_split(_loc.codec, page, csize, head, head_size, values, values_size, _scratch)) {
+            _decoder->drop_raw(n);
+            return false;
+        }
+        const uint32_t len = load_le<uint32_t>(head);
+        if (len == head_size - LENGTH_PREFIX_BYTES && levels_all_defined(head + LENGTH_PREFIX_BYTES, len, n)) {
+            decode_def_levels_hybrid(head + LENGTH_PREFIX_BYTES, len, n, _bits, _rows);
+            _rows += n;
+            return true;
+        }
+        // The page has nulls after all: put it together again for the general reading.
+        _scratch.resize(usize);
+        std::memcpy(_scratch.data(), head, head_size);
+        std::memcpy(_scratch.data() + head_size, values, values_size);
+        _decoder->drop_raw(n);
+        data = _scratch.data();
+        return false;
     }
 
     void read_v2(const PageHeader& h, const uint8_t* page, size_t csize) {
@@ -603,7 +659,9 @@ private:
         }
         if (compressed && direct(enc, valid, values_usize) &&
             plausible_direct_size(_loc.codec, values, values_csize, values_usize)) {
-            decompress_into(_loc.codec, values, values_csize, _decoder->append_raw(valid), values_usize);
+            uint8_t* out = _decoder->append_raw(valid);
+            frame::detail::prefault_for_write(out, values_usize);
+            decompress_into(_loc.codec, values, values_csize, out, values_usize);
         } else {
             const uint8_t* data = inflate(values, values_csize, compressed ? values_usize : values_csize, compressed);
             _decoder->decode(enc, data, compressed ? values_usize : values_csize, valid);

@@ -220,6 +220,22 @@ int64_t decode_def_levels_hybrid(const uint8_t* data, size_t size, int64_t n, Bi
     return valid;
 }
 
+bool levels_all_defined(const uint8_t* data, size_t size, int64_t n) {
+    HybridDecoder dec(data, size, 1);
+    HybridRun run;
+    int64_t done = 0;
+    try {
+        while (done < n && dec.next_run(run)) {
+            const int64_t take = std::min(run.count, n - done);
+            if (run.repeated ? run.value != 1 : popcount_bits(run.packed, take) != take) return false;
+            done += take;
+        }
+    } catch (const Corrupt&) {
+        return false;  // the general reading names the fault
+    }
+    return done == n;
+}
+
 int64_t decode_def_levels_bit_packed(const uint8_t* data, size_t size, int64_t n, Bitmap& bits, int64_t offset) {
     const size_t bytes = size_t((n + 7) / 8);
     if (bytes > size)

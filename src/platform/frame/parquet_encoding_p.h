@@ -57,6 +57,9 @@ private:
 // `bits` from bit `offset` (the bitmap is grown to fit). Returns the count of valid values;
 // fails unless exactly `n` levels are present.
 int64_t decode_def_levels_hybrid(const uint8_t* data, size_t size, int64_t n, Bitmap& bits, int64_t offset);
+// Whether the first `n` levels of hybrid-encoded definition levels are all 1 (no null); false
+// also where the levels cannot be read.
+bool levels_all_defined(const uint8_t* data, size_t size, int64_t n);
 int64_t decode_def_levels_bit_packed(const uint8_t* data, size_t size, int64_t n, Bitmap& bits, int64_t offset);
 
 // Sets bits [from, from + n) of a bitmap already large enough.
