@@ -7,6 +7,7 @@
 #include "app/positions/positions_action_delegate.h"
 #include "app/positions/positions_column_fit.h"
 #include "app/statistics/stats_panel.h"
+#include "app/statistics/stats_room.h"
 #include "support/ui_text.h"
 #include "widgets/empty_state_table_widget.h"
 #include "widgets/table_rows.h"
@@ -84,8 +85,12 @@ void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
 
     // 14. Final sizes.
     tab_widget->setMinimumHeight(30);
-    set_row_height(positions_table, COMPACT_TABLE_ROW_PX);
+    // The positions' rows hold their Action buttons with room around them.
+    set_row_height(positions_table, std::max(COMPACT_TABLE_ROW_PX, PositionsActionDelegate::row_px()));
     positions_table->setMinimumHeight(0);
+    // Opening the statistics shows its cards and first metric rows, also on a laptop's screen.
+    new StatisticsRoom(main_splitter, trading_panel, tab_widget, stats_panel, stats_panel->page_scroll(),
+                       stats_panel->stats_table());
 }
 
 void VavororeZiz::handle_tab_change(int index) {
