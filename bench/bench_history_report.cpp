@@ -35,7 +35,7 @@ std::vector<ClosedTradeRecord> trades(int count) {
 void HistoryRebuild(benchmark::State& state) {
     bench::Desk desk(10);
     VavororeZiz& w = *desk.window;
-    w.trading_system->trade_history = trades(int(state.range(0)));
+    w.trading_system->replace_trade_history(trades(int(state.range(0))));
     for (auto _ : state) w.update_history_table(true);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     const long long before = w.history_items_written;

@@ -1,6 +1,7 @@
 // The history tables in the main window: the change check, the columns' widths, the column menu
 // and its stored choice, the row menu, the export dialog and the report button.
 
+#include "common/engine_desk.h"
 #include "platform/ini/ini_file.h"
 #include "reports/history_rows.h"
 #include "trading/metrics_fixtures.h"
@@ -45,8 +46,8 @@ protected:
         deposit.real_time = day(0);
         ClosedTradeRecord loss = trade(-30.0, day(1, 10));
         loss.real_close_time = day(1);
-        w.trading_system->funding_history = {deposit};
-        w.trading_system->trade_history = {loss};
+        w.trading_system->replace_funding_history({deposit});
+        w.trading_system->replace_trade_history({loss});
         return w;
     }
     QString cell(const QTableWidget* table, int row, int column) {
@@ -68,14 +69,14 @@ TEST_F(HistoryWindowTest, RebuildsOnlyWhenTheCountChangesOrWhenForced) {
     EXPECT_EQ(w.history_table->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
     EXPECT_FALSE(w.history_table->item(0, 3)->flags() & Qt::ItemIsEditable);
 
-    w.trading_system->trade_history[0].profit = -40.0;
+    test::edit_trade(*w.trading_system, 0, [](ClosedTradeRecord& t) { t.profit = -40.0; });
     w.update_history_table();
     EXPECT_EQ(cell(w.history_table, 0, 12), "-30.00 $");
     w.update_history_table(true);
     EXPECT_EQ(cell(w.history_table, 0, 12), "-40.00 $");
 
     ClosedTradeRecord fund = trade(5.0, day(2), QStringLiteral("Challenge ([Fund])"));
-    w.trading_system->trade_history.push_back(fund);
+    w.trading_system->restore_trade(fund);
     w.update_history_table();
     EXPECT_EQ(w.fund_history_table->rowCount(), 1);
     EXPECT_EQ(w.history_table->rowCount(), 2);
@@ -89,8 +90,8 @@ TEST_F(HistoryWindowTest, MoneyColoursReadOnEveryTheme) {
     profit.real_close_time = day(2);
     ClosedTradeRecord fund_loss = trade(-8.0, day(3, 10), QStringLiteral("Challenge ([Fund])"));
     fund_loss.real_close_time = day(3);
-    w.trading_system->trade_history.push_back(profit);
-    w.trading_system->trade_history.push_back(fund_loss);
+    w.trading_system->restore_trade(profit);
+    w.trading_system->restore_trade(fund_loss);
     w.apply_theme(QStringLiteral("Midnight"));
     w.update_history_table(true);
     ASSERT_EQ(w.history_table->rowCount(), 3);
@@ -150,7 +151,7 @@ int cell_need(const QTableWidget* table, const QTableWidgetItem* item) {
 // scrolls. The challenge table has no rows: its columns are as wide as their headers alone.
 TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
     RecordingWindow& w = window_with_history();
-    w.trading_system->trade_history[0].close_note = QString::fromUtf8("Đóng do chạm SL");
+    test::edit_trade(*w.trading_system, 0, [](ClosedTradeRecord& t) { t.close_note = QString::fromUtf8("Đóng do chạm SL"); });
     w.apply_theme(QStringLiteral("Midnight"));
     w.showNormal();
     const struct {
@@ -331,7 +332,7 @@ TEST_F(HistoryWindowTest, ExportDialogWritesTheChosenContent) {
 
     // An empty history and "history": the engine's notice without parent, then the error box.
     messages.clear();
-    w.trading_system->trade_history.clear();
+    w.trading_system->replace_trade_history({});
     choice = 0;
     w.export_history();
     ASSERT_EQ(messages.size(), 2u);

@@ -25,8 +25,8 @@ using StatisticsWindowTest = WindowTest;
 TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     RecordingWindow& w = make_window();
     ASSERT_NE(w.trading_system, nullptr);
-    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
     w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_widget));
     EXPECT_EQ(w.current_metrics.total_trades, 2);
     EXPECT_EQ(w.stats_table->columnCount(), 4);
@@ -44,11 +44,11 @@ TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
 // statistics on show follow it instead of keeping the old file's figures.
 TEST_F(StatisticsWindowTest, AnotherFilesHistoryShowsItsOwnFigures) {
     RecordingWindow& w = make_window();
-    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
     w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_widget));
     ASSERT_EQ(w.current_metrics.total_trades, 2);
-    w.trading_system->trade_history = {trade(5.0, day(1), QStringLiteral("C"))};
+    w.trading_system->replace_trade_history({trade(5.0, day(1), QStringLiteral("C"))});
     w.update_history_table(true);
     EXPECT_EQ(w.current_metrics.total_trades, 1);
     EXPECT_EQ(w.open_note_combo->itemData(3, Qt::UserRole).toString(), QStringLiteral("C"));
@@ -63,8 +63,8 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
         RecordingWindow& w = make_window();
         w.resize(1600, 1000);
         w.show();
-        w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-        w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+        w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+        w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
         w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_widget));
         QTableWidget* table = w.stats_table;
         auto* page = w.stats_widget->findChild<QScrollArea*>();
@@ -116,7 +116,7 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
 // whatever notes the trades carry.
 TEST_F(StatisticsWindowTest, TickingAllNarrowsNothing) {
     RecordingWindow& w = make_window();
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A"))};
+    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A"))});
     for (const bool close_side : {true, false}) {
         CheckableComboBox* ticked = close_side ? w.close_note_combo : w.open_note_combo;
         CheckableComboBox* other = close_side ? w.open_note_combo : w.close_note_combo;

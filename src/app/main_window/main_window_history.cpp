@@ -218,11 +218,11 @@ void detail::store_column_boxes(QTableWidget* table, const ColumnBoxes& boxes, i
 void VavororeZiz::update_history_table(bool force) {
     if (!trading_system) return;
     const TradingSystem& engine = *trading_system;
-    const long long total = history_record_count(engine.trade_history, engine.funding_history);
+    const long long total = history_record_count(engine.trade_history(), engine.funding_history());
     if (!force && _last_history_total && *_last_history_total == total) return;
     try {
         if (!converter) converter = std::make_shared<CurrencyConverter>(config);
-        const HistoryRowsInput input{engine.trade_history, engine.funding_history, engine.symbol, *converter,
+        const HistoryRowsInput input{engine.trade_history(), engine.funding_history(), engine.symbol, *converter,
                                      fund_challenge_capital(config), [this](double lot) { return format_lot_size(lot); }};
         const HistoryTables tables = build_history_rows(input);
         fill_history_table(history_table, tables.normal, theme, history_items_written);
@@ -239,7 +239,6 @@ void VavororeZiz::update_history_table(bool force) {
     }
 }
 
-void detail::WindowChartHost::update_history_table() { w.update_history_table(); }
 
 // ---- Column menu ----
 

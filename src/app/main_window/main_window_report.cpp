@@ -52,8 +52,8 @@ QString report_folder(const QString& app_dir, const QString& working_dir) {
 QString VavororeZiz::analyze_metrics() {
     if (!converter) converter = std::make_shared<CurrencyConverter>(config);
     MasterReportInput input;
-    input.trade_history = trading_system ? &trading_system->trade_history : nullptr;
-    input.funding_history = trading_system ? &trading_system->funding_history : nullptr;  // report content
+    input.trade_history = trading_system ? &trading_system->trade_history() : nullptr;
+    input.funding_history = trading_system ? &trading_system->funding_history() : nullptr;  // report content
     input.selected_open = checked_notes(open_note_combo);
     input.selected_close = checked_notes(close_note_combo);
     input.metrics = [this](const NoteFilters& filters) {

@@ -27,10 +27,10 @@ public:
         return _w.trading_system->get_performance_metrics(filters);
     }
     const std::vector<ClosedTradeRecord>* trade_history() const override {
-        return _w.trading_system ? &_w.trading_system->trade_history : nullptr;
+        return _w.trading_system ? &_w.trading_system->trade_history() : nullptr;
     }
     const std::vector<FundingRecord>* funding_history() const override {
-        return _w.trading_system ? &_w.trading_system->funding_history : nullptr;
+        return _w.trading_system ? &_w.trading_system->funding_history() : nullptr;
     }
     const CurrencyConverter* converter() override { return _w.converter.get(); }
     void set_converter(std::shared_ptr<CurrencyConverter> converter) override { _w.converter = std::move(converter); }
@@ -41,7 +41,7 @@ private:
 };
 
 const std::vector<ClosedTradeRecord>* history_of(const VavororeZiz& window) {
-    return window.trading_system ? &window.trading_system->trade_history : nullptr;
+    return window.trading_system ? &window.trading_system->trade_history() : nullptr;
 }
 
 }  // namespace

@@ -124,9 +124,9 @@ void add_geometry(json::Value& target, const char* key, const QRect& g, json::Al
 // The account's three record lists, under their stored keys, with the engine's lists locked.
 void add_record_lists(json::Value& target, TradingSystem& ts, json::Allocator& a) {
     const std::lock_guard lock(ts.positions_lock);
-    target.AddMember("positions", to_json(ts.positions, a), a);
-    target.AddMember("trade_history", to_json(ts.trade_history, a), a);
-    target.AddMember("funding_history", to_json(ts.funding_history, a), a);
+    target.AddMember("positions", to_json(ts.positions(), a), a);
+    target.AddMember("trade_history", to_json(ts.trade_history(), a), a);
+    target.AddMember("funding_history", to_json(ts.funding_history(), a), a);
 }
 
 std::optional<DateTime> frame_time(const frame::Column& column, int64_t row) {
@@ -442,7 +442,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
     if (!read.exists) {
         if (!full_load && trading_system) {
             const std::lock_guard lock(trading_system->positions_lock);
-            trading_system->positions.clear();
+            trading_system->replace_positions({});
             trading_system->replace_trade_history({});
         }
         return;
@@ -457,7 +457,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
                 positions = positions_from_json(read.positions);
             } catch (...) {
             }
-            ts.positions = std::move(positions);
+            ts.replace_positions(std::move(positions));
             std::vector<ClosedTradeRecord> trades;
             try {
                 trades = trades_from_json(read.trade_history);
@@ -466,7 +466,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             }
             ts.replace_trade_history(std::move(trades));
         }
-        if (active_chart && !ts.positions.empty()) {
+        if (active_chart && !ts.positions().empty()) {
             active_chart->_need_refresh_positions = true;
             active_chart->_need_refresh_trades = true;
             QPointer<ChartWidget> chart = active_chart;
@@ -491,7 +491,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             if (read.funding_history) {
                 std::vector<FundingRecord> funding = funding_from_json(*read.funding_history);
                 normalise_records(funding);
-                ts.funding_history = std::move(funding);
+                ts.replace_funding_history(std::move(funding));
             }
             if (!read.account_balance) throw Error(QStringLiteral("account_balance"));
             ts.account_balance = *read.account_balance;

@@ -419,7 +419,7 @@ private:
                            return !master()->is_backtest_running;
                        })},
         {"bought", once_then([this] { click_as_user(_w->btn_buy); },
-                             [this] { return _w->trading_system->positions.size() == 1 && !order_dialog_open(); })},
+                             [this] { return _w->trading_system->positions().size() == 1 && !order_dialog_open(); })},
         // Space after the order is Play, not a second order.
         {"space plays", once_then(
                             [this] {
@@ -432,7 +432,7 @@ private:
                                 return master()->step_counter - _steps_mark >= WALK_REPLAY_STEPS;
                             })},
         {"paused", once_then([this] { press_space(); },
-                             [this] { return !master()->is_backtest_running && _w->trading_system->positions.size() == 1; })},
+                             [this] { return !master()->is_backtest_running && _w->trading_system->positions().size() == 1; })},
         // Paused, the positions row and the account bar show one open result, to the cent.
         {"open figures agree", [this] {
                                        // Nothing refreshes them while paused: what the pause showed stays.
@@ -452,8 +452,8 @@ private:
                                             fail(QStringLiteral("no close button in the positions row"));
                                     },
                                     [this] {
-                                        if (!_w->trading_system->positions.empty()) return false;
-                                        const ClosedTradeRecord& trade = _w->trading_system->trade_history.back();
+                                        if (!_w->trading_system->positions().empty()) return false;
+                                        const ClosedTradeRecord& trade = _w->trading_system->trade_history().back();
                                         _booked = trade.profit;
                                         // The exit's simulated slippage is the only difference a close
                                         // at the announced quote may book.
