@@ -1,6 +1,8 @@
 // The replay as the program runs it: the real window's replay timer in an event loop that sleeps,
 // in skip mode with 0 and 10 open positions (each with a stop-loss, a take-profit and a trailing
-// stop), 1 and 3 charts, and with one pending order; and at speed 30 in normal mode.
+// stop), 1, 3 and 4 charts, and with one pending order; and at speed 30 in normal mode on the
+// shown window with 1, 3 and 4 charts (the share of the nominal 1000 steps a second).
+// TESSARO_BENCH_DRIVEN_MS lengthens the driven runs, for a profiler that slows the program down.
 // The replay engine called directly: ticks per second in skip mode (0 and 10 open positions with
 // SL, TP and trailing stops, 1 and 3 charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
 // speed 30, redraws under an injected step load, sync_dataframe at 1000 and 100000 bars, and the
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSlider>
 #include <QTableWidget>
 #include <QThread>
 
@@ -333,18 +336,15 @@ BENCHMARK(B9_PendingRecordsEvaluated)->Unit(benchmark::kMicrosecond);
 
 // ---- as the program runs ----
 
-constexpr int DRIVEN_RUN_MS = 1500;
+int driven_run_ms() {
+    const char* given = std::getenv("TESSARO_BENCH_DRIVEN_MS");
+    const int ms = given ? std::atoi(given) : 0;
+    return ms > 0 ? ms : 1500;
+}
 
-// The window's replay in skip mode (a strategy trading without its real-time display), started by
-// the play action and run by the master's replay timer in the event loop for 1.5 s.
-void R1_SkipModeAsDriven(benchmark::State& state) {
-    const int positions = int(state.range(0)), charts = int(state.range(1)), pending = int(state.range(2));
-    bench::Desk desk(bench::random_walk_ticks(10'000'000));
-    VavororeZiz& w = *desk.window;
-    desk.start_at(bench::FIRST_TICK.add_seconds(600));
-    for (int i = 0; i < charts; ++i) w.add_new_chart();
-    bench::run_event_loop_for(50);
-    TradingSystem& engine = *w.trading_system;
+// Positions with a stop-loss, a take-profit and a trailing stop that the replay never reaches,
+// buys and sells in turn.
+void open_stopped_positions(TradingSystem& engine, int positions) {
     for (int p = 0; p < positions; ++p) {
         PositionRecord pos;
         pos.trade_id = QString::number(p);
@@ -359,6 +359,19 @@ void R1_SkipModeAsDriven(benchmark::State& state) {
         engine.restore_position(pos);
         engine.enable_trailing_sl(p, TRAILING_DISTANCE_USD);
     }
+}
+
+// The window's replay in skip mode (a strategy trading without its real-time display), started by
+// the play action and run by the master's replay timer in the event loop for 1.5 s.
+void R1_SkipModeAsDriven(benchmark::State& state) {
+    const int positions = int(state.range(0)), charts = int(state.range(1)), pending = int(state.range(2));
+    bench::Desk desk(bench::random_walk_ticks(10'000'000));
+    VavororeZiz& w = *desk.window;
+    desk.start_at(bench::FIRST_TICK.add_seconds(600));
+    for (int i = 0; i < charts; ++i) w.add_new_chart();
+    bench::run_event_loop_for(50);
+    TradingSystem& engine = *w.trading_system;
+    open_stopped_positions(engine, positions);
     ChartWidget& master = *w.charts.front();
     for (int i = 0; i < pending; ++i)  // far below the market: never triggers
         master.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
@@ -372,7 +385,7 @@ void R1_SkipModeAsDriven(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         w.toggle_backtest();
-        bench::run_event_loop_for(DRIVEN_RUN_MS);
+        bench::run_event_loop_for(driven_run_ms());
         w.pause_replay();
         rate = double(master.step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
     }
@@ -385,9 +398,44 @@ BENCHMARK(R1_SkipModeAsDriven)
     ->Args({0, 1, 0})
     ->Args({10, 1, 0})
     ->Args({10, 3, 0})
+    ->Args({10, 4, 0})
     ->Args({10, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The window's replay at speed 30 (a 1 ms timer) on the shown window at 1366 x 768, every chart
+// drawn as the trader sees it, with 10 stopped positions; the master's steps a second against
+// the nominal 1000.
+void R2_Speed30AsDriven(benchmark::State& state) {
+    const int charts = int(state.range(0));
+    bench::Desk desk(bench::random_walk_ticks(2'000'000));
+    VavororeZiz& w = *desk.window;
+    w.resize(1366, 768);
+    w.show();
+    desk.start_at(bench::FIRST_TICK.add_seconds(600));
+    for (int i = 0; i < charts; ++i) w.add_new_chart();
+    bench::run_event_loop_for(200);
+    TradingSystem& engine = *w.trading_system;
+    // Money enough that the account bar never calls a stop-out.
+    engine.initial_balance = engine.account_balance = engine.peak_balance = 100'000.0;
+    open_stopped_positions(engine, 10);
+    w.speed_slider->setValue(30);
+    ChartWidget& master = *w.charts.front();
+    double rate = 0.0;
+    for (auto _ : state) {
+        const long long first = master.step_counter;
+        QElapsedTimer clock;
+        clock.start();
+        w.toggle_backtest();
+        bench::run_event_loop_for(driven_run_ms());
+        w.pause_replay();
+        rate = double(master.step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["steps_per_s"] = rate;
+    state.counters["of_nominal"] = rate / 1000.0;
+    state.SetLabel("charts " + std::to_string(charts));
+}
+BENCHMARK(R2_Speed30AsDriven)->Arg(1)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- end as the program runs ----
 
