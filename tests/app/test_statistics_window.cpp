@@ -122,8 +122,8 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     w.showNormal();
     w.resize(1366, 768);
     run_events_for(20);
-    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
     auto* page = w.stats_widget->findChild<QScrollArea*>();
     ASSERT_NE(page, nullptr);
     QTableWidget* table = w.stats_table;
