@@ -683,10 +683,15 @@ public:
     // The trader's cancel of the record at `idx` (and of the other leg of its pair) with their
     // lines; the desk is told. Nothing for an index outside the list.
     void cancel_pending_order(int idx);
+    // The pending orders of a saved session in place of the listed ones, each with its line; a
+    // record no trigger rule could act on (an unknown type, no lot, no price) is left out.
+    // Returns how many were left out.
+    int restore_pending_orders(const std::vector<PendingOrder>& orders);
     // (manage_pending_orders, declared with the replay, is the trigger pass of every step.)
-    // The market order of a triggered order through place_order, with bid = ask = `price`.
+    // The market order of a triggered order through place_order, filled at `price` with the
+    // step's `spread` (ask minus bid) between the two quotes it is given.
     virtual ActionResult _fill_pending_order(const PendingOrder& order, const QString& side, double price,
-                                             double lot, DateTime time);
+                                             double spread, double lot, DateTime time);
     // One record's line, replacing the line of the same key; a record without `type` fails
     // with "'type'".
     void draw_single_pending_line(const PendingOrder& order);
