@@ -331,8 +331,8 @@ TEST(PendingTrigger, FillThroughTheMarketPathBooksTheStepsSpread) {
         f.engine.account_balance = 1e6;
         f.chart.add_pending_order(QString::fromLatin1(row.type), "2000", "0.01", "", "", false, "0.0", nullptr);
         f.chart.manage_pending_orders(row.bid, row.ask, step_time(101));
-        ASSERT_EQ(f.engine.positions.size(), 1u);
-        const PositionRecord& pos = f.engine.positions[0];
+        ASSERT_EQ(f.engine.positions().size(), 1u);
+        const PositionRecord& pos = f.engine.positions()[0];
         EXPECT_EQ(pos.note, QStringLiteral("Pending ") + QString::fromLatin1(row.type) + QStringLiteral(" activated"));
         EXPECT_EQ(pos.open_time, step_time(101));
         EXPECT_NEAR(pos.spread_cost.value_or(0.0), 0.5, 1e-9);
