@@ -185,7 +185,7 @@ TEST(PlaceOrderAdmission, RefusalsOfARetriedOrderAreToldOncePerCause) {
         EXPECT_EQ(told_count(), step.told_after_two);
         EXPECT_EQ(size_t(desk.host.auto_trade_unchecked), step.told_after_two);
         EXPECT_EQ(desk.chart.calls, std::vector<std::string>(step.told_after_two, "pause_backtest"));
-        EXPECT_TRUE(engine.positions.empty());
+        EXPECT_TRUE(engine.positions().empty());
     }
     EXPECT_EQ(desk.host.popup_causes,
               (std::vector<QString>{"trading_lock:margin_call:2024-03-05 12:10:00",
