@@ -36,7 +36,7 @@ std::vector<ClosedTradeRecord> trades(int count) {
 void HistoryRebuild(benchmark::State& state) {
     bench::Desk desk(10);
     VavororeZiz& w = *desk.window;
-    w.trading_system->trade_history = trades(int(state.range(0)));
+    w.trading_system->replace_trade_history(trades(int(state.range(0))));
     HistoryPanel& panel = *w.history_panel;
     for (auto _ : state) panel.update_history_table(true);
     state.SetItemsProcessed(state.iterations() * state.range(0));

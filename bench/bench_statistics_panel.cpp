@@ -53,8 +53,8 @@ const History& history_100k() {
 void PanelShareOfRefresh(benchmark::State& state) {
     const History& h = history_100k();
     TradingSystem engine(QStringLiteral("XAUUSD"));
-    engine.trade_history = h.trades;
-    engine.funding_history = h.funding;
+    engine.replace_trade_history(h.trades);
+    engine.replace_funding_history(h.funding);
     NullStatsPanelServices services;
     QWidget window;
     auto* panel = new StatsPanel(engine, services, &window);

@@ -9,6 +9,7 @@
 #include "app/constants.h"
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
+#include "app/panel_pace.h"
 #include "app/level_status/level_snapshot.h"
 #include "app/usage_journal/usage_journal.h"
 #include "app/strategy_library_dialogs.h"
@@ -879,6 +880,14 @@ public:
     // The order dialogs open now; each is deleted once it has finished.
     std::vector<QPointer<QObject>> _order_dialogs;
     // ==== Order entry: END ====
+    // ==== The desk's listeners: BEGIN (main_window_desk.cpp) ====
+    // What the window does when the desk announces: the charts' and speakers' reactions, the
+    // tables and the account bar after a booking, a trader's change, a pending order and a step.
+    void _listen_to_desk();
+    // The replay step's pace of the positions table and the account bar.
+    PanelPace _positions_pace{0.12, QStringLiteral("positions-ui")};
+    PanelPace _equity_pace{0.25, QStringLiteral("equity-ui")};
+    // ==== The desk's listeners: END ====
     // ==== Positions panel: BEGIN (main_window_positions.cpp, src/app/positions/) ====
     // The row buttons: each acts on the position (trade id) or pending order (record identity)
     // its row showed, found again when clicked; `index` is the place the row was built with.

@@ -4,6 +4,7 @@
 
 #include "app/history/history_panel.h"
 #include "app/history/history_panel_services.h"
+#include "common/engine_desk.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "reports/history_rows.h"
@@ -68,8 +69,8 @@ protected:
         deposit.real_time = day(0);
         ClosedTradeRecord loss = trade(-30.0, day(1, 10));
         loss.real_close_time = day(1);
-        engine.funding_history = {deposit};
-        engine.trade_history = {loss};
+        engine.replace_funding_history({deposit});
+        engine.replace_trade_history({loss});
     }
     void TearDown() override { set_ui_language(QStringLiteral("vi")); }
 
@@ -110,7 +111,7 @@ TEST_F(HistoryPanelTest, RebuildsOnlyWhenTheCountChangesOrWhenForcedAndAnnounces
     EXPECT_EQ(history->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
     EXPECT_FALSE(history->item(0, 3)->flags() & Qt::ItemIsEditable);
 
-    engine.trade_history[0].profit = -40.0;
+    test::edit_trade(engine, 0, [](ClosedTradeRecord& t) { t.profit = -40.0; });
     const long long written = p.items_written();
     p.update_history_table();
     EXPECT_EQ(cell(history, 0, 12), "-30.00 $");
@@ -121,14 +122,14 @@ TEST_F(HistoryPanelTest, RebuildsOnlyWhenTheCountChangesOrWhenForcedAndAnnounces
     EXPECT_EQ(rebuilt.count(), 1);
 
     ClosedTradeRecord fund = trade(5.0, day(2), QStringLiteral("Challenge ([Fund])"));
-    engine.trade_history.push_back(fund);
+    engine.restore_trade(fund);
     p.update_history_table();
     EXPECT_EQ(p.fund_history_table()->rowCount(), 1);
     EXPECT_EQ(history->rowCount(), 2);
     EXPECT_EQ(rebuilt.count(), 2);
 
     // A rebuild that fails is announced and tried again by the next call, unforced.
-    engine.trade_history.push_back(trade(1.0, day(3)));
+    engine.restore_trade(trade(1.0, day(3)));
     services.lots_fail = true;
     p.update_history_table();
     EXPECT_EQ(history->rowCount(), 2);
@@ -146,8 +147,8 @@ TEST_F(HistoryPanelTest, MoneyColoursReadOnEveryTheme) {
     profit.real_close_time = day(2);
     ClosedTradeRecord fund_loss = trade(-8.0, day(3, 10), QStringLiteral("Challenge ([Fund])"));
     fund_loss.real_close_time = day(3);
-    engine.trade_history.push_back(profit);
-    engine.trade_history.push_back(fund_loss);
+    engine.restore_trade(profit);
+    engine.restore_trade(fund_loss);
     services.shown_theme = &theme_by_name(QStringLiteral("Midnight"));
     HistoryPanel& p = make_panel();
     QTableWidget* history = p.history_table();
@@ -329,7 +330,7 @@ TEST_F(HistoryPanelTest, ExportDialogWritesTheChosenContent) {
 
     // An empty history and "history": the engine's notice without parent, then the error box.
     messages.clear();
-    engine.trade_history.clear();
+    engine.replace_trade_history({});
     choice = 0;
     p.export_history();
     ASSERT_EQ(messages.size(), 2u);

@@ -41,8 +41,8 @@ protected:
         deposit.real_time = day(0);
         ClosedTradeRecord loss = trade(-30.0, day(1, 10));
         loss.real_close_time = day(1);
-        w.trading_system->funding_history = {deposit};
-        w.trading_system->trade_history = {loss};
+        w.trading_system->replace_funding_history({deposit});
+        w.trading_system->replace_trade_history({loss});
         return w;
     }
     QString cell(const QTableWidget* table, int row, int column) {
@@ -74,7 +74,7 @@ int cell_need(const QTableWidget* table, const QTableWidgetItem* item) {
 // scrolls. The challenge table has no rows: its columns are as wide as their headers alone.
 TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
     RecordingWindow& w = window_with_history();
-    w.trading_system->trade_history[0].close_note = QString::fromUtf8("Đóng do chạm SL");
+    test::edit_trade(*w.trading_system, 0, [](ClosedTradeRecord& t) { t.close_note = QString::fromUtf8("Đóng do chạm SL"); });
     w.apply_theme(QStringLiteral("Midnight"));
     w.showNormal();
     const struct {
@@ -192,14 +192,14 @@ TEST_F(HistoryCloseTest, ACloseAddsOneHistoryRowAndChangesTheCsv) {
     };
 
     w.close_position_at_index(0);
-    ASSERT_EQ(w.trading_system->trade_history.size(), 1u);
+    ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
     const int rows = history.history_table()->rowCount();
     const QStringList before = csv_lines();
     ASSERT_EQ(before.size(), 2) << before.join(QLatin1Char('|')).toStdString();
 
     QSignalSpy rebuilt(&history, &HistoryPanel::history_table_updated);
     w.close_position_at_index(0);
-    ASSERT_EQ(w.trading_system->trade_history.size(), 2u);
+    ASSERT_EQ(w.trading_system->trade_history().size(), 2u);
     EXPECT_EQ(history.history_table()->rowCount(), rows + 1);
     EXPECT_EQ(rebuilt.count(), 1) << "the chart's announcement and the panel's own refresh rebuild once";
     const QStringList after = csv_lines();

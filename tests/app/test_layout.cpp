@@ -639,7 +639,7 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     int trades = 0;
     for (const Switch& s : switches) {
         const QString note = QStringLiteral("N%1").arg(++trades);
-        w.trading_system->trade_history.push_back(trade(1.0, day(trades), note));
+        w.trading_system->restore_trade(trade(1.0, day(trades), note));
         history_rebuilds.clear();
         stats_refreshes = 0;
         w.tab_widget->setCurrentIndex(s.index);

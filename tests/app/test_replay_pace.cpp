@@ -126,7 +126,7 @@ protected:
                                     {"buy", 0.01, 1990.0, 2100.0, 40.0}};
         for (const Opening& o : openings) {
             PositionRecord pos;
-            pos.trade_id = QString::number(engine.positions.size());
+            pos.trade_id = QString::number(engine.positions().size());
             pos.status = QStringLiteral("open");
             pos.type = QString::fromLatin1(o.side);
             pos.lot_size = o.lot;
@@ -135,8 +135,8 @@ protected:
             pos.asset = QStringLiteral("XAUUSD");
             pos.stop_loss = o.stop_loss;
             pos.take_profit = o.take_profit;
-            engine.positions.push_back(pos);
-            if (o.trailing_usd) engine.enable_trailing_sl((long long)engine.positions.size() - 1, *o.trailing_usd);
+            engine.restore_position(pos);
+            if (o.trailing_usd) engine.enable_trailing_sl((long long)engine.positions().size() - 1, *o.trailing_usd);
         }
         master->add_pending_order("buy_limit", 2000.2, 0.01, 1995.0, 2005.0, false, 0.0, nullptr);
 
@@ -153,16 +153,16 @@ protected:
         w.pause_replay();
 
         RunResult r;
-        r.trades = json_of(engine.trade_history);
-        r.positions = json_of(engine.positions);
+        r.trades = json_of(engine.trade_history());
+        r.positions = json_of(engine.positions());
         r.balance = engine.account_balance;
         r.pending = master->pending_orders.size();
         r.opened = master->skip_mode_orders_opened;
         r.closed = master->skip_mode_orders_closed;
         r.steps = master->step_counter;
         r.notes = w.notes;
-        for (const ClosedTradeRecord& trade : engine.trade_history) r.close_notes.insert(trade.close_note.value_or(QString()));
-        r.open_positions = engine.positions.size();
+        for (const ClosedTradeRecord& trade : engine.trade_history()) r.close_notes.insert(trade.close_note.value_or(QString()));
+        r.open_positions = engine.positions().size();
         for (size_t i = 1; i < w.charts.size(); ++i) {
             const ChartWidget& follower = *w.charts[i];
             r.followers.push_back(follower.timeframe.toStdString() + " " +

@@ -318,7 +318,7 @@ TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
     TradingSystem& ts = *w.trading_system;
     ClosedTradeRecord kept;
     kept.close_time = at(2024, 3, 1, 9);
-    ts.trade_history = {kept};
+    ts.replace_trade_history({kept});
     ts.peak_balance = 777.0;
     ts.total_profit = 5.0;
 
@@ -328,7 +328,7 @@ TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
     };
     apply(R"({"account":{"account_balance":1000}})", 0.0);
     EXPECT_EQ(ts.account_balance, 1000.0);
-    EXPECT_EQ(ts.trade_history.size(), 1u);  // a partial workspace never wipes restored records
+    EXPECT_EQ(ts.trade_history().size(), 1u);  // a partial workspace never wipes restored records
     EXPECT_EQ(ts.peak_balance, 777.0);
 
     apply(R"({"account":{"account_balance":null,"peak_balance":"1250.5","max_drawdown":"abc","total_profit":9}})", 0.0);
@@ -338,9 +338,9 @@ TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
 
     apply(R"({"account":{"trade_history":[{"close_time":"2024-03-01T10:00:00","real_close_time":"2024-03-01T17:00:00"}]}})",
           5.0);
-    ASSERT_EQ(ts.trade_history.size(), 1u);
-    EXPECT_EQ(ts.trade_history[0].close_time, at(2024, 3, 1, 15));
-    EXPECT_EQ(ts.trade_history[0].real_close_time, at(2024, 3, 1, 17));
+    ASSERT_EQ(ts.trade_history().size(), 1u);
+    EXPECT_EQ(ts.trade_history()[0].close_time, at(2024, 3, 1, 15));
+    EXPECT_EQ(ts.trade_history()[0].real_close_time, at(2024, 3, 1, 17));
 
     w.training_sessions = {QVariantMap{{"mode", "x"}}};
     apply(R"({"training_sessions":[]})", 5.0);

@@ -110,8 +110,8 @@ TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
     const ActionResult placed = w.trading_system->place_order(QStringLiteral("buy"), 2000.0, 2000.5,
                                                               DateTime::from_fields(2024, 3, 4, 10), 0.01);
     ASSERT_TRUE(placed.ok) << placed.message.toStdString() << '|';
-    ASSERT_EQ(w.trading_system->positions.size(), 1u);
-    EXPECT_EQ(w.trading_system->positions[0].session_id, w._app_session_id);
+    ASSERT_EQ(w.trading_system->positions().size(), 1u);
+    EXPECT_EQ(w.trading_system->positions()[0].session_id, w._app_session_id);
 
     // The engine's popups are the window's: non-modal children of it.
     w.trading_host().show_popup(QStringLiteral("Số dư không đủ"), QString());

@@ -2,6 +2,7 @@
 // paths, the equity curve and the note filters.
 
 #include "app/statistics/equity_curve.h"
+#include "common/engine_desk.h"
 #include "app/statistics/note_filters.h"
 #include "app/statistics/stats_panel.h"
 #include "app/statistics/stats_panel_services.h"
@@ -364,8 +365,8 @@ struct PanelPage : ::testing::Test {
         };
     }
     void two_trades() {
-        engine.funding_history = {test::funding(1000.0, day(0))};
-        engine.trade_history = {test::trade(10.0, day(1), QStringLiteral("A")), test::trade(-4.0, day(2), QStringLiteral("B"))};
+        engine.replace_funding_history({test::funding(1000.0, day(0))});
+        engine.replace_trade_history({test::trade(10.0, day(1), QStringLiteral("A")), test::trade(-4.0, day(2), QStringLiteral("B"))});
     }
     QTableWidget* table() const { return panel->stats_table(); }
     const StatsCardWidgets& card(const char* key) const {
@@ -391,7 +392,7 @@ TEST_F(PanelPage, RefreshSkipsWhileReplayingUnlessForced) {
     EXPECT_FALSE(table()->isSortingEnabled());
     // A replay that is not running (or no chart at all) lets an unforced refresh through.
     services.replaying = false;
-    engine.trade_history.pop_back();
+    engine.replace_trade_history({engine.trade_history().front()});
     panel->update_stats(false, {});
     EXPECT_EQ(fetches, 2);
     EXPECT_EQ(panel->current_metrics().total_trades, 1);
@@ -402,8 +403,8 @@ TEST_F(PanelPage, NoTradePathsEmptyTheTable) {
     panel->update_stats(false, {});
     ASSERT_GT(table()->rowCount(), 0);
 
-    engine.trade_history.clear();
-    engine.funding_history.clear();
+    engine.replace_trade_history({});
+    engine.replace_funding_history({});
     panel->update_stats(false, {});
     EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_EQ(table()->columnCount(), 4) << "the columns stay as they were";
@@ -423,7 +424,7 @@ TEST_F(PanelPage, ARefusedHistoryShowsTheErrorCards) {
     two_trades();
     panel->update_stats(false, {});
     ASSERT_GT(table()->rowCount(), 0);
-    engine.trade_history.front().extra.insert_or_assign("commission", "\"abc\"");
+    test::edit_trade(engine, 0, [](ClosedTradeRecord& t) { t.extra.insert_or_assign("commission", "\"abc\""); });
     panel->update_stats(false, {});
     EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_EQ(panel->current_metrics().form, PerformanceMetrics::Form::Empty);
@@ -520,7 +521,7 @@ TEST_F(PanelPage, CurveRowsCloseTheTable) {
     panel->update_stats(true, {});
     QTableWidget* table = this->table();
     const int grid_rows = table->rowCount();
-    engine.trade_history = {curve_trade(10.0, day(1)), curve_trade(-4.0, day(2))};
+    engine.replace_trade_history({curve_trade(10.0, day(1)), curve_trade(-4.0, day(2))});
     panel->update_stats(true, {});
     ASSERT_EQ(table->rowCount(), grid_rows + 2);
     EXPECT_EQ(table->item(grid_rows, 0)->text(),
@@ -533,7 +534,7 @@ TEST_F(PanelPage, CurveRowsCloseTheTable) {
 }
 
 TEST_F(PanelPage, APerNoteFailureAddsNoComparisonAndDropsTheCurve) {
-    engine.trade_history = {curve_trade(10.0, day(1))};
+    engine.replace_trade_history({curve_trade(10.0, day(1))});
     fetch([](const NoteFilters&) { return full_metrics(); });
     panel->update_stats(true, {});
     QTableWidget* table = this->table();
@@ -599,7 +600,7 @@ TEST_F(PanelPage, BuiltPageAndItsControls) {
     EXPECT_TRUE(panel->page_scroll()->isAncestorOf(table()));
 
     // A tick narrows the other list by the trades it pairs with and recomputes nothing.
-    engine.trade_history = {noted_trade("Pending", "Completed"), noted_trade("A", "Cancelled")};
+    engine.replace_trade_history({noted_trade("Pending", "Completed"), noted_trade("A", "Cancelled")});
     tick_row(open, QStringLiteral("Pending"));
     EXPECT_EQ(combo_rows(close, true), QStringList({"Completed"}));
     EXPECT_EQ(fetches, 0);
@@ -622,7 +623,7 @@ TEST_F(PanelPage, BuiltPageAndItsControls) {
 // All" has unticked every row the other list shows all its rows again, and "Select All" shows
 // the close notes of every trade.
 TEST_F(PanelPage, BulkTicksNarrowWithTheirFinalTicks) {
-    engine.trade_history = {noted_trade("A", "X"), noted_trade("A", ""), noted_trade("B", "Y")};
+    engine.replace_trade_history({noted_trade("A", "X"), noted_trade("A", ""), noted_trade("B", "Y")});
     panel->refresh_note_filters();
     CheckableComboBox& open = *panel->open_note_combo();
     CheckableComboBox& close = *panel->close_note_combo();
@@ -641,7 +642,7 @@ TEST_F(PanelPage, BulkTicksNarrowWithTheirFinalTicks) {
 // "All" filters nothing on its side, so ticking it in either filter hides nothing in the other,
 // whatever notes the trades carry.
 TEST_F(PanelPage, TickingAllNarrowsNothing) {
-    engine.trade_history = {test::trade(10.0, day(1), QStringLiteral("A"))};
+    engine.replace_trade_history({test::trade(10.0, day(1), QStringLiteral("A"))});
     for (const bool close_side : {true, false}) {
         CheckableComboBox* ticked = close_side ? panel->close_note_combo() : panel->open_note_combo();
         CheckableComboBox* other = close_side ? panel->open_note_combo() : panel->close_note_combo();
@@ -662,12 +663,12 @@ TEST_F(PanelPage, FollowsTheHistoryOnlyWhileShown) {
     EXPECT_EQ(panel->current_metrics().total_trades, 2);
     EXPECT_EQ(combo_rows(*panel->open_note_combo()), QStringList({"Select All", "Unselect All", "blank", "A", "B"}));
     tick_row(*panel->open_note_combo(), QStringLiteral("B"));
-    engine.trade_history.push_back(test::trade(3.0, day(3), QStringLiteral("B")));
+    engine.restore_trade(test::trade(3.0, day(3), QStringLiteral("B")));
     panel->follow_history();
     EXPECT_EQ(fetches, 2);
     EXPECT_EQ(panel->current_metrics().total_trades, 2) << "the two trades of B";
     panel->hide();
-    engine.trade_history.push_back(test::trade(1.0, day(4), QStringLiteral("C")));
+    engine.restore_trade(test::trade(1.0, day(4), QStringLiteral("C")));
     panel->follow_history();
     EXPECT_EQ(fetches, 2);
     EXPECT_EQ(combo_rows(*panel->open_note_combo()).size(), 5);

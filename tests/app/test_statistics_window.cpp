@@ -31,8 +31,8 @@ using StatisticsWindowTest = WindowTest;
 TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     RecordingWindow& w = make_window();
     ASSERT_NE(w.trading_system, nullptr);
-    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
     w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
     EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 2);
     EXPECT_EQ(w.stats_panel->stats_table()->columnCount(), 4);
@@ -50,11 +50,11 @@ TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
 // statistics on show follow it instead of keeping the old file's figures.
 TEST_F(StatisticsWindowTest, AnotherFilesHistoryShowsItsOwnFigures) {
     RecordingWindow& w = make_window();
-    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
     w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
     ASSERT_EQ(w.stats_panel->current_metrics().total_trades, 2);
-    w.trading_system->trade_history = {trade(5.0, day(1), QStringLiteral("C"))};
+    w.trading_system->replace_trade_history({trade(5.0, day(1), QStringLiteral("C"))});
     w.history_panel->update_history_table(true);
     EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 1);
     EXPECT_EQ(w.stats_panel->open_note_combo()->itemData(3, Qt::UserRole).toString(), QStringLiteral("C"));
@@ -69,8 +69,8 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
         RecordingWindow& w = make_window();
         w.resize(1600, 1000);
         w.show();
-        w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-        w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+        w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+        w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
         w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
         QTableWidget* table = w.stats_panel->stats_table();
         auto* page = w.stats_panel->page_scroll();
@@ -135,7 +135,7 @@ TEST_F(StatisticsCloseTest, ACloseRefreshesTheStatisticsOnce) {
     ASSERT_EQ(refreshes, 1);
     EXPECT_EQ(stats.current_metrics().form, PerformanceMetrics::Form::Empty);
     w.close_position_at_index(0);
-    ASSERT_EQ(w.trading_system->trade_history.size(), 1u);
+    ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(stats.current_metrics().total_trades, 1);
 
@@ -155,8 +155,8 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     w.showNormal();
     w.resize(1366, 768);
     run_events_for(20);
-    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
     QScrollArea* page = w.stats_panel->page_scroll();
     ASSERT_NE(page, nullptr);
     QTableWidget* table = w.stats_panel->stats_table();

@@ -438,7 +438,7 @@ int main(int argc, char** argv) {
         deposit.amount = 1000.0;
         deposit.time = tessaro::DateTime::from_fields(2024, 3, 4, 9);
         deposit.real_time = tessaro::DateTime::from_fields(2026, 12, 1, 8, 0);
-        engine.funding_history = {deposit};
+        engine.replace_funding_history({deposit});
         for (int i = 0; i < 6; ++i) {
             tessaro::ClosedTradeRecord t;
             t.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
@@ -454,7 +454,7 @@ int main(int argc, char** argv) {
             t.stop_loss = i % 2 ? std::optional<double>() : std::optional<double>(2340.0 + i);
             t.open_note = i < 3 ? QStringLiteral("Breakout") : QStringLiteral("Pullback");
             t.close_note = i == 4 ? QString::fromUtf8("Đóng do chạm SL") : QString();
-            engine.trade_history.push_back(t);
+            engine.restore_trade(t);
         }
         tessaro::HistoryPanel& history = *window.history_panel;
         history.update_history_table(true);
@@ -553,10 +553,10 @@ int main(int argc, char** argv) {
         window.equity_update_timer->stop();
         FundingRecord deposit;
         deposit.amount = kind == "stopout" ? 1.0 : 1000.0;
-        engine.funding_history.push_back(deposit);
+        engine.restore_funding_record(deposit);
         ClosedTradeRecord trade;
         trade.profit = 42.5;
-        if (kind != "stopout") engine.trade_history.push_back(trade);
+        if (kind != "stopout") engine.restore_trade(trade);
         PositionRecord pos;
         pos.trade_id = QStringLiteral("5d41402abc4b2a76b9719d911017c592");
         pos.asset = engine.symbol;
@@ -572,7 +572,7 @@ int main(int argc, char** argv) {
             window.config->set("FundChallenge", "enabled", "true");
             window.config->set("FundChallenge", "package", "5,000 USD");
         }
-        engine.positions.push_back(pos);
+        engine.restore_position(pos);
         if (kind == "wallet") window._wallet_challenge_mode = true;
         auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), window.desk.get(),
                                       &window.chart_host());
@@ -662,10 +662,10 @@ int main(int argc, char** argv) {
                 t.type = QStringLiteral("buy");
                 t.profit = 12.5;
                 t.real_close_time = program_clock().now();
-                window.trading_system->trade_history.push_back(t);
+                window.trading_system->restore_trade(t);
                 t.type = QStringLiteral("sell");
                 t.profit = -4.0;
-                window.trading_system->trade_history.push_back(t);
+                window.trading_system->restore_trade(t);
                 window.training_sessions.append(make_session_record(program_clock().now().add_seconds(-1800),
                                                                     program_clock().now().add_seconds(1),
                                                                     QString::fromUtf8("Khó"), {}, 30)
@@ -723,7 +723,7 @@ int main(int argc, char** argv) {
                 pos.take_profit = 1995.5;
                 pos.note = QString::fromUtf8("[😐 Bình thản] Breakout");
             }
-            engine.positions.push_back(pos);
+            engine.restore_position(pos);
         }
         auto* chart = new ChartWidget(demo_bars(), open, QStringLiteral("M1"), window.desk.get(), &window.chart_host());
         chart->is_master = true;
@@ -793,7 +793,7 @@ int main(int argc, char** argv) {
             editing_dialog = std::move(dialog);
         } else {
             const bool sell = what.endsWith("sell");
-            const PositionRecord& pos = engine.positions[sell ? 2 : 0];
+            const PositionRecord& pos = engine.positions()[sell ? 2 : 0];
             SlTpDialogInput in;
             in.take_profit = what.startsWith("tp");
             in.current_val = in.take_profit ? pos.take_profit : pos.stop_loss;
@@ -835,7 +835,7 @@ int main(int argc, char** argv) {
                 trade.close_time = DateTime::from_fields(2024, 3, 4, 12);
                 trade.real_close_time = DateTime::from_fields(2024, 3, 2, 12);
                 trade.open_note = QStringLiteral("([Fund]) Setup");
-                window.trading_system->trade_history.push_back(trade);
+                window.trading_system->restore_trade(trade);
                 window.check_fund_challenge_violation(600.0);
             } else if (what == "fail" || what == "fail3") {
                 window._handle_fund_failure(QStringLiteral("Max Loss (12.00% > 10.0%)"));

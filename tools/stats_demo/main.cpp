@@ -29,7 +29,7 @@ void sample(TradingSystem& host, bool with_trades, bool refused) {
     deposit.amount = 1000.0;
     deposit.real_time = start;
     deposit.time = start;
-    host.funding_history.push_back(deposit);
+    host.restore_funding_record(deposit);
     if (!with_trades) return;
     const char* emotions[] = {"[😇 Tự tin] ", "[😐 Bình thản] ", "[🔥 FOMO] ", "", "[😡 Cay cú] "};
     const char* setups[] = {"Breakout", "Pullback", "Range"};
@@ -45,22 +45,26 @@ void sample(TradingSystem& host, bool with_trades, bool refused) {
         t.close_time = t.real_close_time;
         t.open_note = QString::fromUtf8(emotions[i % 5]) + QString::fromUtf8(setups[i % 3]);
         t.close_note = i % 4 == 0 ? QStringLiteral("Hit SL") : QString();
-        host.trade_history.push_back(t);
+        host.restore_trade(t);
         if (i == 6) {
             FundingRecord more = deposit;
             more.amount = 500.0;
             more.real_time = start.add_micros(int64_t(i + 1) * 6 * MICROS_PER_HOUR + MICROS_PER_HOUR);
-            host.funding_history.push_back(more);
+            host.restore_funding_record(more);
         }
         if (i == 9) {
             FundingRecord out;
             out.type = QStringLiteral("Rút vốn");
             out.amount = -300.0;
             out.real_time = start.add_micros(int64_t(i + 1) * 6 * MICROS_PER_HOUR + MICROS_PER_HOUR);
-            host.funding_history.push_back(out);
+            host.restore_funding_record(out);
         }
     }
-    if (refused) host.trade_history.front().extra.insert_or_assign("commission", "\"n/a\"");
+    if (refused) {
+        std::vector<ClosedTradeRecord> trades = host.trade_history();
+        trades.front().extra.insert_or_assign("commission", "\"n/a\"");
+        host.replace_trade_history(std::move(trades));
+    }
 }
 
 }  // namespace
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
     // The file name the statistics are headed with.
     page.metrics_source = [&engine](const NoteFilters& f) {
         return get_performance_metrics(
-            MetricsSource{engine.trade_history, engine.funding_history, 100.0, QStringLiteral("/data/XAUUSD_demo.parquet")}, f);
+            MetricsSource{engine.trade_history(), engine.funding_history(), 100.0, QStringLiteral("/data/XAUUSD_demo.parquet")}, f);
     };
     page.resize(1500, 900);
     QPalette palette = page.palette();

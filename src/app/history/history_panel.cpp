@@ -230,11 +230,11 @@ QMenu* HistoryPanel::history_menu() const { return _history_menu; }
 QWidget* HistoryPanel::_owner() const { return _history_table ? _history_table->window() : nullptr; }
 
 void HistoryPanel::update_history_table(bool force) {
-    const long long total = history_record_count(_engine.trade_history, _engine.funding_history);
+    const long long total = history_record_count(_engine.trade_history(), _engine.funding_history());
     if (!force && _last_history_total && *_last_history_total == total) return;
     try {
-        const HistoryRowsInput input{_engine.trade_history,
-                                     _engine.funding_history,
+        const HistoryRowsInput input{_engine.trade_history(),
+                                     _engine.funding_history(),
                                      _engine.symbol,
                                      _services.converter(),
                                      fund_challenge_capital(_services.settings()),

@@ -94,7 +94,6 @@ public:
     // ---- training modes ----
     bool reaction_order_allowed() override;
     std::optional<DateTime> master_chart_time() const override;
-    void update_equity_label() override;
     // ---- level rules ----
     std::optional<LevelRiskLimits> get_level_requirements(const QString& profile, long long level) const override;
     void notify_inactive_level_lock(DateTime now) override;
@@ -146,8 +145,6 @@ public:
     long long pause_required_candles() override;
     void set_master_time(std::optional<DateTime> time) override;
     void set_master_speed(int level) override;
-    void update_positions_table() override;
-    void update_equity_label() override;
     void show_popup(const QString& message, const QString& title) override;
     void set_in_pause_window(bool on) override;
     void set_pause_candle_counter(long long count) override;
@@ -160,7 +157,6 @@ public:
     void mark_workspace_dirty() override { w._workspace_dirty = true; }
     // ---- end of drawings ----
     // ---- pending orders ----
-    QTableWidget* positions_table() override;
     std::pair<double, int> lot_step_spec() override;
     CurrencyConverter* converter() override;
     std::optional<QString> format_lot_size(double lot) override;
@@ -181,11 +177,6 @@ public:
     ChartWidget* replay_cut_chart() override;
     void _update_speed_value_label(std::optional<int> value = std::nullopt) override;
     // ---- end of replay point and speed ----
-    // ---- trade history: a close from a chart rebuilds the history tables ----
-    void update_history_table() override;
-    // ---- positions panel: a close from a chart makes the next refresh value afresh ----
-    void clear_last_unrealized() override;
-    void clear_last_bid_ask() override;
 private:
     VavororeZiz& w;
 };

@@ -45,7 +45,7 @@ const char* const POSITION_GONE = "Vị thế này đã được đóng.";
 std::optional<int> index_by_trade_id(const TradingSystem& ts, const std::optional<QString>& trade_id, int opened_at) {
     if (!trade_id) {
         // A record without id can only be named by its place, and only while one stands there.
-        if (opened_at >= 0 && size_t(opened_at) < ts.positions.size() && !ts.positions[size_t(opened_at)].trade_id)
+        if (opened_at >= 0 && size_t(opened_at) < ts.positions().size() && !ts.positions()[size_t(opened_at)].trade_id)
             return opened_at;
         return std::nullopt;
     }
@@ -121,7 +121,7 @@ int VavororeZiz::_run_position_dialog(QDialog& dialog) {
 double VavororeZiz::_position_equity_base() {
     if (!trading_system) return 0.0;
     double base = trading_system->account_balance;
-    if (trading_system->positions.empty()) return base;
+    if (trading_system->positions().empty()) return base;
     try {
         double net = 0.0;
         for (const UnrealizedRow& row : trading_system->calculate_unrealized_profit()) net += row.net_profit.value_or(0.0);
@@ -142,9 +142,9 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
     if (row == 0 || (column != COL_SL && column != COL_TP)) return;
     TradingSystem& ts = *trading_system;
     const int pos_idx = row - 1;
-    if (size_t(pos_idx) >= ts.positions.size()) return;  // pending-order rows follow the positions
+    if (size_t(pos_idx) >= ts.positions().size()) return;  // pending-order rows follow the positions
 
-    const PositionRecord& record = ts.positions[size_t(pos_idx)];
+    const PositionRecord& record = ts.positions()[size_t(pos_idx)];
     const bool take_profit = column == COL_TP;
     const std::optional<QString> trade_id = record.trade_id;
     SlTpDialogInput input;
@@ -192,8 +192,10 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
             const std::lock_guard<std::recursive_mutex> lock(ts.positions_lock);
             const std::optional<int> now = index_by_trade_id(ts, trade_id, pos_idx);
             if (now) {
-                PositionRecord& target = ts.positions[size_t(*now)];
-                (take_profit ? target.take_profit : target.stop_loss) = new_price;
+                if (take_profit)
+                    ts.set_take_profit(*now, new_price);
+                else
+                    ts.set_stop_loss(*now, new_price);
             } else {
                 accepted.reset();
             }
@@ -213,8 +215,8 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
 void VavororeZiz::show_trailing_sl_dialog(int idx) {
     if (!trading_system) return;
     TradingSystem& ts = *trading_system;
-    if (idx < 0 || size_t(idx) >= ts.positions.size()) return;
-    const PositionRecord& record = ts.positions[size_t(idx)];
+    if (idx < 0 || size_t(idx) >= ts.positions().size()) return;
+    const PositionRecord& record = ts.positions()[size_t(idx)];
     const std::optional<QString> trade_id = record.trade_id;
     TrailingDialogInput input;
     input.idx = idx;

@@ -142,7 +142,7 @@ public:
     void show_popup(const QString& message) override { _window.show_popup(message); }
     std::optional<QVariantList> training_sessions() const override { return _window.training_sessions; }
     const std::vector<ClosedTradeRecord>* trade_history() const override {
-        return _window.trading_system ? &_window.trading_system->trade_history : nullptr;
+        return _window.trading_system ? &_window.trading_system->trade_history() : nullptr;
     }
     std::optional<QString> open_data_file() const override {
         if (!_window.data_processor) return std::nullopt;

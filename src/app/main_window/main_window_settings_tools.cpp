@@ -39,8 +39,8 @@ void VavororeZiz::_wipe_open_file_state() {
         {
             const std::lock_guard lock(ts.positions_lock);
             ts.replace_trade_history({});
-            ts.funding_history = {};
-            ts.positions = {};
+            ts.replace_funding_history({});
+            ts.replace_positions({});
         }
         ts.account_balance = 0.0;
         ts.peak_balance = 0.0;

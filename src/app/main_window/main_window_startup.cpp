@@ -172,6 +172,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     converter = std::make_shared<CurrencyConverter>(config);
     desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
     trading_system = &desk->engine();
+    _listen_to_desk();
     _config_engine = std::make_unique<detail::EngineConfigAdapter>(*trading_system, config);
     trading_system->amount_prompt = [this](const AmountPromptRequest& request) -> std::optional<double> {
         bool ok = false;

@@ -222,7 +222,7 @@ void StatsPanel::update_stats(bool force, const NoteFilters& filters, bool analy
             fill_stats_grid(table, entries);
             add_note_comparison_rows(table, metrics, fmt);
             try {
-                add_equity_curve_rows(table, _engine.trade_history, _engine.funding_history, analyze_fund, *kept, fmt);
+                add_equity_curve_rows(table, _engine.trade_history(), _engine.funding_history(), analyze_fund, *kept, fmt);
             } catch (...) {
             }
         } catch (...) {
@@ -248,15 +248,15 @@ NoteFilters StatsPanel::_ticked_filters() const {
 void StatsPanel::on_update_stats_with_filter() { update_stats(true, _ticked_filters()); }
 
 void StatsPanel::refresh_note_filters() {
-    tessaro::refresh_note_filters(_open_note_combo, _close_note_combo, &_engine.trade_history);
+    tessaro::refresh_note_filters(_open_note_combo, _close_note_combo, &_engine.trade_history());
 }
 
 void StatsPanel::sync_close_note_filter() {
-    sync_note_filter(_open_note_combo, _close_note_combo, true, &_engine.trade_history);
+    sync_note_filter(_open_note_combo, _close_note_combo, true, &_engine.trade_history());
 }
 
 void StatsPanel::sync_open_note_filter() {
-    sync_note_filter(_close_note_combo, _open_note_combo, false, &_engine.trade_history);
+    sync_note_filter(_close_note_combo, _open_note_combo, false, &_engine.trade_history());
 }
 
 void StatsPanel::follow_history() {

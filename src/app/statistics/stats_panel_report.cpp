@@ -50,8 +50,8 @@ QString report_folder(const QString& app_dir, const QString& working_dir) {
 
 QString StatsPanel::analyze_metrics() {
     MasterReportInput input;
-    input.trade_history = &_engine.trade_history;
-    input.funding_history = &_engine.funding_history;  // report content
+    input.trade_history = &_engine.trade_history();
+    input.funding_history = &_engine.funding_history();  // report content
     input.selected_open = checked_notes(*_open_note_combo);
     input.selected_close = checked_notes(*_close_note_combo);
     input.metrics = [this](const NoteFilters& filters) { return _engine.get_performance_metrics(filters); };

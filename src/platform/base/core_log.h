@@ -5,10 +5,15 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace tessaro {
 
 inline constexpr const char* CORE_LOG_PREFIX = "[Tessaro core] ";
 
 void write_core_line(const QString& message);
+
+// The class name of an error without its namespaces, as a core line names a caught failure.
+QString exception_class_name(const std::exception& error);
 
 }  // namespace tessaro
