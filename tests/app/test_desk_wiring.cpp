@@ -5,6 +5,7 @@
 
 #include "chart_window_fixtures.h"
 
+#include "app/history/history_panel.h"
 #include "app/panel_pace.h"
 #include "support/clock.h"
 #include "trading/trading_desk.h"
@@ -32,10 +33,6 @@ public:
         calls.push_back("equity");
         VavororeZiz::update_equity_label();
     }
-    void update_history_table(bool force) override {
-        calls.push_back("history");
-        VavororeZiz::update_history_table(force);
-    }
 };
 
 class DeskWiringTest : public ChartWindowTest {
@@ -46,6 +43,9 @@ protected:
     }
     WiredWindow& make() {
         window = std::make_unique<WiredWindow>(options());
+        // The history panel announces each rebuild of its tables.
+        WiredWindow* w = window.get();
+        QObject::connect(w->history_panel, &HistoryPanel::history_table_updated, w, [w] { w->calls.push_back("history"); });
         window->exec_stop_out_box = [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); };
         master = add_master_chart(*window, 2001.0, 2001.5);
         flush();
