@@ -41,12 +41,12 @@ void BM_AccountFigures(benchmark::State& state) {
         t.profit = (i % 3 == 0) ? -4.0 : 5.0;
         t.open_note = QStringLiteral("[😇 Tự tin] breakout");
         t.close_note = i % 10 == 0 ? QStringLiteral("Hit TP ([Fund])") : QStringLiteral("Hit TP");
-        engine.trade_history.push_back(t);
+        engine.restore_trade(t);
     }
     for (int i = 0; i < 200; ++i) {
         FundingRecord f;
         f.amount = 100.0;
-        engine.funding_history.push_back(f);
+        engine.restore_funding_record(f);
     }
     for (int i = 0; i < 5; ++i) {
         PositionRecord p;
@@ -55,7 +55,7 @@ void BM_AccountFigures(benchmark::State& state) {
         p.open_price = 2000.0 + i;
         p.lot_size = 0.01;
         p.status = QStringLiteral("open");
-        engine.positions.push_back(p);
+        engine.restore_position(p);
     }
     desk.set_quote(2001.0, 2001.3);
     for (auto _ : state) benchmark::DoNotOptimize(compute_account_figures(engine, &ini));

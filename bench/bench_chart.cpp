@@ -159,14 +159,14 @@ void B6_EntryLinesPerPan(benchmark::State& state) {
         pos.type = QStringLiteral("buy");
         pos.open_price = 1980 + i * (40.0 / n);
         pos.lot_size = 0.01;
-        engine.positions.push_back(pos);
+        engine.restore_position(pos);
     }
     ChartWidget chart(bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &desk);
     chart.resize(1200, 700);
     chart.show();
     QApplication::processEvents();
     for (int i = 0; i < n; ++i) {
-        auto* line = new EntryDragLine(i, &chart, *engine.positions[size_t(i)].open_price, 0);
+        auto* line = new EntryDragLine(i, &chart, *engine.positions()[size_t(i)].open_price, 0);
         chart.candle_plot->addItem(line);
     }
     plot::ViewBox* box = chart.candle_plot->getViewBox();
@@ -430,7 +430,7 @@ void D1_EntryLineUpdates(benchmark::State& state) {
         pos.open_price = 1990 + 0.25 * i;
         pos.lot_size = 0.01;
         pos.trade_id = QString::number(i);
-        engine.positions.push_back(pos);
+        engine.restore_position(pos);
     }
     std::vector<std::unique_ptr<ChartWidget>> charts;
     for (int c = 0; c < 4; ++c) {
@@ -485,7 +485,7 @@ void add_closed_trades(TradingSystem& engine, DateTime start, int trades) {
         t.close_price = 2001;
         t.stop_loss = 1995;
         t.take_profit = 2010;
-        engine.trade_history.push_back(t);
+        engine.restore_trade(t);
     }
 }
 
@@ -632,7 +632,7 @@ void E1_SlTpLinesUnchanged(benchmark::State& state) {
         pos.lot_size = 0.01;
         pos.stop_loss = i % 2 ? 2010 + 0.1 * i : 1990 - 0.1 * i;
         pos.take_profit = i % 2 ? 1990 - 0.1 * i : 2010 + 0.1 * i;
-        engine.positions.push_back(pos);
+        engine.restore_position(pos);
     }
     ChartWidget chart(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &desk);
     chart.update_sl_tp_lines();
@@ -660,7 +660,7 @@ void E2_DragStepsAlongOneLine(benchmark::State& state) {
     pos.lot_size = 0.5;
     pos.stop_loss = 1995;
     pos.take_profit = 2010;
-    engine.positions.push_back(pos);
+    engine.restore_position(pos);
     ChartWidget chart(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &desk);
     chart.sl_tp_card_window_active = [] { return true; };
     chart.resize(900, 600);

@@ -80,7 +80,7 @@ void BM_CheckSlTp(benchmark::State& state) {
     BenchHost host;
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
     TradingSystem& engine = desk.engine();
-    engine.positions = book_of(int(state.range(0)), state.range(1) != 0);
+    engine.replace_positions(book_of(int(state.range(0)), state.range(1) != 0));
     int64_t passes = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(engine.check_sl_tp(2000.0, 2000.3, REPLAY));
@@ -102,8 +102,8 @@ void BM_CloseAll(benchmark::State& state) {
     const std::vector<PositionRecord> book = book_of(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        engine.positions = book;
-        engine.trade_history.clear();
+        engine.replace_positions(book);
+        engine.replace_trade_history({});
         engine.account_balance = 1e7;
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -123,17 +123,17 @@ void BM_ClosePosition(benchmark::State& state) {
     TradingSystem& engine = desk.engine();
     desk.set_quote(2000.0, 2000.3);
     engine.account_balance = 1e9;
-    engine.positions = book_of(10);
+    engine.replace_positions(book_of(10));
     const PositionRecord next = position(10, false);
     int64_t closes = 0;
     for (auto _ : state) {
-        engine.positions.push_back(next);
-        benchmark::DoNotOptimize(engine.close_position(static_cast<long long>(engine.positions.size() - 1), 2000.0, 2000.3, REPLAY));
+        engine.restore_position(next);
+        benchmark::DoNotOptimize(engine.close_position(static_cast<long long>(engine.positions().size() - 1), 2000.0, 2000.3, REPLAY));
         // Run the queued redraws now and then, as the event loop would, outside the timing.
         if (++closes % 256 == 0) {
             state.PauseTiming();
             QCoreApplication::processEvents();
-            engine.trade_history.clear();
+            engine.replace_trade_history({});
             state.ResumeTiming();
         }
     }
@@ -147,14 +147,13 @@ void BM_LevelProgressMetrics(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
     TradingSystem& engine = desk.engine();
     const int count = int(state.range(0));
-    engine.trade_history.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         ClosedTradeRecord trade;
         trade.profit = (i * 7919 % 200) - 95.0;
         trade.open_note = QStringLiteral("plan");
         // Close times out of order, so the sort has work to do.
         trade.real_close_time = DateTime::from_fields(2024, 1, 1).add_seconds(double((i * 104729) % count) * 60.0);
-        engine.trade_history.push_back(trade);
+        engine.restore_trade(trade);
     }
     for (auto _ : state) benchmark::DoNotOptimize(engine.get_key_progress_metrics());
     state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -44,7 +44,6 @@ struct ChallengeAccount {
     ChallengeAccount(int trade_count, int open_positions) {
         std::mt19937 random(20240102);
         const DateTime start = DateTime::from_fields(2024, 1, 2, 9);
-        engine.trade_history.reserve(size_t(trade_count));
         for (int i = 0; i < trade_count; ++i) {
             const DateTime opened = start.add_micros(int64_t(i) * 3 * MICROS_PER_MINUTE);
             ClosedTradeRecord t;
@@ -61,7 +60,7 @@ struct ChallengeAccount {
             t.close_time = t.real_close_time->add_micros(-int64_t(random() % 600) * MICROS_PER_MINUTE);
             t.open_note = QStringLiteral("([Fund]) Setup %1").arg(i % 7);
             t.close_note = random() % 4 ? QString() : QStringLiteral("Đóng do SL");
-            engine.trade_history.push_back(std::move(t));
+            engine.restore_trade(std::move(t));
         }
         desk.set_quote(2050.0, 2050.3);
         for (int i = 0; i < open_positions; ++i) {
@@ -73,7 +72,7 @@ struct ChallengeAccount {
             pos.spread_cost = 0.3;
             pos.note = QStringLiteral("([Fund]) open %1").arg(i);
             pos.real_open_time = DateTime::from_fields(2024, 3, 20, 9).add_micros(int64_t(i) * MICROS_PER_MINUTE);
-            engine.positions.push_back(std::move(pos));
+            engine.restore_position(std::move(pos));
         }
         engine.fund_challenge_enabled = true;
         // The first check counts the history and starts the day; the measured ones follow it.

@@ -47,7 +47,7 @@ void EndCheck(benchmark::State& state) {
         t.real_close_time = t.real_open_time->add_micros(MICROS_PER_MINUTE);
         t.close_time = start.add_micros(int64_t(i) * 30 * MICROS_PER_MINUTE);
         t.open_note = QStringLiteral("([Fund]) Setup");
-        engine.trade_history.push_back(std::move(t));
+        engine.restore_trade(std::move(t));
     }
     std::set<QString> told;
     for (auto _ : state) {

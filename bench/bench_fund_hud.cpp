@@ -60,7 +60,7 @@ public:
             t.real_close_time = t.real_open_time->add_micros(MICROS_PER_MINUTE);
             t.close_time = t.real_close_time;
             t.open_note = QStringLiteral("([Fund]) setup");
-            engine.trade_history.push_back(std::move(t));
+            engine.restore_trade(std::move(t));
         }
         engine.fund_challenge_enabled = true;
     }

@@ -7,6 +7,7 @@
 #include "bench_support.h"
 #include "bench_window_desk.h"
 
+#include "app/history/history_panel.h"
 #include "reports/history_csv.h"
 #include "reports/master_report.h"
 #include "trading/currency_converter.h"
@@ -35,12 +36,13 @@ std::vector<ClosedTradeRecord> trades(int count) {
 void HistoryRebuild(benchmark::State& state) {
     bench::Desk desk(10);
     VavororeZiz& w = *desk.window;
-    w.trading_system->trade_history = trades(int(state.range(0)));
-    for (auto _ : state) w.update_history_table(true);
+    w.trading_system->replace_trade_history(trades(int(state.range(0))));
+    HistoryPanel& panel = *w.history_panel;
+    for (auto _ : state) panel.update_history_table(true);
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    const long long before = w.history_items_written;
-    w.update_history_table();
-    state.counters["unforced_items_written"] = double(w.history_items_written - before);
+    const long long before = panel.items_written();
+    panel.update_history_table();
+    state.counters["unforced_items_written"] = double(panel.items_written() - before);
 }
 BENCHMARK(HistoryRebuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

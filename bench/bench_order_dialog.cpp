@@ -51,7 +51,7 @@ void BM_DialogTick(benchmark::State& state) {
         pos.lot_size = 0.01 * double(1 + i % 5);
         pos.open_price = 2000.0;
         pos.asset = QStringLiteral("XAUUSD");
-        engine.positions.push_back(pos);
+        engine.restore_position(pos);
     }
     QuietHost host;
     OrderDialogSetup setup;

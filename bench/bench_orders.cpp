@@ -59,13 +59,17 @@ void BM_PlaceOrder(benchmark::State& state) {
     TradingSystem& engine = desk.engine();
     engine.account_balance = 1e9;
     desk.set_quote(2000.0, 2000.3);
-    engine.positions = book_of(int(state.range(0)));
+    const std::vector<PositionRecord> book = book_of(int(state.range(0)));
+    engine.replace_positions(book);
     const DateTime replay = DateTime::from_fields(2024, 3, 5, 10, 30);
     int64_t placed = 0;
     for (auto _ : state) {
         const ActionResult result = engine.place_order(QStringLiteral("buy"), 2000.0, 2000.3, replay, 0.01, 1990.0);
         benchmark::DoNotOptimize(result);
-        engine.positions.pop_back();
+        // The book back as it was, outside the measured time.
+        state.PauseTiming();
+        engine.replace_positions(book);
+        state.ResumeTiming();
         // Run the queued redraws now and then, as the event loop would.
         if (++placed % 256 == 0) QCoreApplication::processEvents();
     }
@@ -77,7 +81,7 @@ BENCHMARK(BM_PlaceOrder)->Arg(0)->Arg(10)->Arg(100);
 void BM_HedgedUsedMargin(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
     TradingSystem& engine = desk.engine();
-    engine.positions = book_of(int(state.range(0)));
+    engine.replace_positions(book_of(int(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(engine._hedged_used_margin());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -87,7 +91,7 @@ void BM_UnrealizedProfit(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
     TradingSystem& engine = desk.engine();
     desk.set_quote(2010.0, 2010.3);
-    engine.positions = book_of(int(state.range(0)));
+    engine.replace_positions(book_of(int(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(engine.calculate_unrealized_profit());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

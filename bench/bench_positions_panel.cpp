@@ -59,7 +59,7 @@ struct PanelDesk {
             p.open_time = bench::FIRST_TICK;
             p.spread_cost = 0.3;
             p.stop_loss = 1990.0;
-            w.trading_system->positions.push_back(p);
+            w.trading_system->restore_position(p);
         }
         for (int i = 0; i < pending; ++i) {
             PendingOrder o;
@@ -143,20 +143,22 @@ void PositionsRefreshWithRepaint(benchmark::State& state) {
     QApplication::processEvents();
     d.w.update_positions_table();
     table->viewport()->repaint();
-    std::vector<PositionRecord>& positions = d.w.trading_system->positions;
-    const PositionRecord last = positions.back();
-    const PositionRecord first = positions.front();
+    TradingSystem& engine = *d.w.trading_system;
+    // The lists a close of the newest or of the oldest position leaves, and the whole one back.
+    const std::vector<PositionRecord> full = engine.positions();
+    const std::vector<PositionRecord> without_last(full.begin(), full.end() - 1);
+    const std::vector<PositionRecord> without_first(full.begin() + 1, full.end());
     int step = 0;
     for (auto _ : state) {
         const bool take = ++step % 2 != 0;
         if (mode == 1 && take)
-            positions.pop_back();
+            engine.replace_positions(without_last);
         else if (mode == 1)
-            positions.push_back(last);
+            engine.restore_position(full.back());
         else if (mode == 2 && take)
-            positions.erase(positions.begin());
+            engine.replace_positions(without_first);
         else if (mode == 2)
-            positions.insert(positions.begin(), first);
+            engine.replace_positions(full);
         else
             d.quote(2001.0 + 0.01 * (step % 50));
         d.w.update_positions_table();

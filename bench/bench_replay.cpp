@@ -115,7 +115,7 @@ struct Rig {
             pos.asset = QStringLiteral("XAUUSD");
             pos.stop_loss = 1.0;
             pos.take_profit = 1e6;
-            engine.positions.push_back(pos);
+            engine.restore_position(pos);
             // Far enough behind the price never to be hit, following every new high.
             engine.enable_trailing_sl(p, TRAILING_DISTANCE_USD);
         }
@@ -267,15 +267,15 @@ BENCHMARK(B7_WindowMovesPerReplayedDay)->Iterations(1)->Unit(benchmark::kMillise
 
 // ---- pending orders ----
 
-// The main window's table rebuild of every step with a pending order, in its simplest form: one
-// row per position and record, nine cells each.
+// The positions panel's rebuild whenever the desk tells of changed pending orders, in its
+// simplest form: one row per position and record, nine cells each.
 class TableHost : public Host {
 public:
     QTableWidget table{0, 9};
     TradingSystem* engine = nullptr;
-    void update_positions_table() override {
+    void rebuild() {
         const std::vector<PendingOrder>& orders = list.front()->pending_orders;
-        table.setRowCount(int(engine->positions.size() + orders.size()) + 1);
+        table.setRowCount(int(engine->positions().size() + orders.size()) + 1);
         int row = 0;
         for (const PendingOrder& order : orders) {
             table.setItem(row, 0, new QTableWidgetItem(order.type.value_or(QString())));
@@ -296,6 +296,7 @@ void B8_SkipModeStepsWithPendingOrders(benchmark::State& state) {
     LoadedChart& chart = rig.master();
     host.list = {&chart};
     chart.backtest_app = &host;
+    QObject::connect(&rig.trading_desk, &TradingDesk::pending_orders_changed, [&host] { host.rebuild(); });
     // Far below the market: never triggers.
     for (int64_t i = 0; i < state.range(0); ++i)
         chart.add_pending_order("buy_limit", 1.0, 0.01, {}, {}, false, 0.0, nullptr);
@@ -355,7 +356,7 @@ void open_stopped_positions(TradingSystem& engine, int positions) {
         pos.asset = QStringLiteral("XAUUSD");
         pos.stop_loss = p % 2 ? 1e6 : 1.0;
         pos.take_profit = p % 2 ? 1.0 : 1e6;
-        engine.positions.push_back(pos);
+        engine.restore_position(pos);
         engine.enable_trailing_sl(p, TRAILING_DISTANCE_USD);
     }
 }
@@ -389,7 +390,7 @@ void R1_SkipModeAsDriven(benchmark::State& state) {
         rate = double(master.step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
     }
     state.counters["ticks_per_s"] = rate;
-    state.counters["open_positions"] = double(engine.positions.size());
+    state.counters["open_positions"] = double(engine.positions().size());
     state.SetLabel("positions " + std::to_string(positions) + ", charts " + std::to_string(charts) + ", pending " +
                    std::to_string(pending));
 }

@@ -9,8 +9,10 @@
 #include "app/statistics/equity_curve.h"
 #include "app/statistics/note_filters.h"
 #include "app/statistics/stats_panel.h"
+#include "app/statistics/stats_panel_services.h"
 #include "platform/plot/layout_widget.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
 
 #include <QApplication>
@@ -47,35 +49,24 @@ const History& history_100k() {
     return h;
 }
 
-struct BenchHost final : NullStatsPanelHost {
-    const History& h;
-    CurrencyConverter usd;
-    explicit BenchHost(const History& history) : h(history) {}
-    PerformanceMetrics performance_metrics(const NoteFilters& f) override { return get_performance_metrics(h.source(), f); }
-    const std::vector<ClosedTradeRecord>* trade_history() const override { return &h.trades; }
-    const std::vector<FundingRecord>* funding_history() const override { return &h.funding; }
-    const CurrencyConverter* converter() override { return &usd; }
-};
-
 // The page's own time and the metrics' time per refresh, in ms, and their ratio.
 void PanelShareOfRefresh(benchmark::State& state) {
-    BenchHost host(history_100k());
-    QWidget page;
-    auto* table = new QTableWidget(&page);
-    StatsPanelView view;
-    view.stats_table = table;
-    view.stats_widget = &page;
-    PerformanceMetrics current;
-    view.current_metrics = &current;
+    const History& h = history_100k();
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    engine.replace_trade_history(h.trades);
+    engine.replace_funding_history(h.funding);
+    NullStatsPanelServices services;
+    QWidget window;
+    auto* panel = new StatsPanel(engine, services, &window);
     double metrics_ms = 0;
     double total_ms = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(host.performance_metrics({}));
+        benchmark::DoNotOptimize(engine.get_performance_metrics({}));
         metrics_ms += double(timer.nsecsElapsed()) / 1e6;
         timer.restart();
-        update_stats(view, host, true, {});
+        panel->update_stats(true, {});
         total_ms += double(timer.nsecsElapsed()) / 1e6;
     }
     const double n = double(state.iterations());

@@ -9,13 +9,13 @@
 #include "app/constants.h"
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
+#include "app/panel_pace.h"
 #include "app/level_status/level_snapshot.h"
 #include "app/usage_journal/usage_journal.h"
 #include "app/strategy_library_dialogs.h"
 #include "app/themed_faces.h"
 #include "persistence/save_failures.h"
 #include "persistence/strategy_library.h"
-#include "app/statistics/stats_panel.h"
 #include "data/file_thread.h"
 #include "platform/frame/frame.h"
 #include "support/json.h"
@@ -79,6 +79,8 @@ class SettingsDialog;  // settings dialog
 class ConfigEngine;
 class ConfigHost;
 class TradingHost;
+class HistoryPanelServices;  // history tables
+class StatsPanelServices;    // statistics page
 class VavororeZiz;
 class FolderOpener;      // data centre
 class DataCentreDialog;  // data centre
@@ -226,8 +228,6 @@ public:
     QToolButton* btn_wallet = nullptr;
     QTabWidget* tab_widget = nullptr;
     QTableWidget* positions_table = nullptr;
-    QTableWidget* history_table = nullptr;
-    QTableWidget* stats_table = nullptr;
     ThemedStatusBar* level_status_bar = nullptr;
     ThemedStatusBar* fund_challenge_status_bar = nullptr;
     QWidget* replay_overlay = nullptr;
@@ -293,8 +293,6 @@ public:
     void _schedule_external_indicator_reload();
     void _auto_reload_external_indicators();
     // ---- end of plug-in reload ----
-    // History table: the header's column menu, connected once.
-    virtual void init_history_table_context_menu();
     // Account bar and positions panel (32, 30).
     virtual void update_equity_label();
     virtual void update_positions_table();
@@ -346,23 +344,9 @@ public:
     // `totals_restored`: the account's deposit and withdrawal totals came from the saved workspace.
     void _carry_funding_booked_without_file(bool totals_restored);
     // ---- end of deposit and withdrawal actions ----
-    // Statistics panel.
+    // The bottom tabs: what a change of page refreshes (the history table, or the statistics
+    // page with its note filters).
     virtual void handle_tab_change(int index);
-    virtual void refresh_note_filters();
-    virtual void on_update_stats_with_filter();
-    virtual void sync_close_note_filter();
-    virtual void sync_open_note_filter();
-    // ---- Statistics refresh and cards (main_window_stats.cpp) ----
-    void update_stats(bool force = false, const NoteFilters& filters = {}, bool analyze_fund = false);
-    void _render_stats_cards(const PerformanceMetrics& metrics, const std::optional<QString>& error = std::nullopt);
-    StatsPanelView _stats_panel_view();
-    // ---- end of statistics refresh ----
-    // History table.
-    virtual void load_history_column_config();
-    virtual void update_history_table(bool force = false);
-    virtual void setup_history_table_context_menu();
-    // Trade diagnosis.
-    virtual void show_trade_diagnosis();
     // Plug-in indicators and drawing tools (49, 51).
     virtual void open_external_indicator_manager();
     virtual void on_select_indicator(const QString& text);
@@ -756,39 +740,12 @@ public:
     // Runs the stop-out report; without one it is shown modally.
     std::function<void(QMessageBox&)> exec_stop_out_box;
     // ==== Account bar, stop-out and lock gating: END ====
-    // ==== Trade history tables, CSV export and master report: BEGIN (main_window_history*.cpp,
-    // main_window_report.cpp) ====
-    // The column menu opened on the header (ticks from the table) and its save action.
-    virtual void show_history_columns_menu(const QPoint& pos);
-    void apply_history_column_visibility();
-    // The one-entry row menu of a trade row (the jump to its close).
-    void show_history_context_menu(const QPoint& position);
-    // The export button of the settings dialog: choice dialog, save dialog, export.
-    void export_history();
-    // The report text for the current note filters; show_trade_diagnosis writes and opens it.
-    QString analyze_metrics();
-    QMenu* history_menu = nullptr;
-    std::vector<std::pair<int, QCheckBox*>> history_checkboxes;
-    // The record count of the last rebuild that succeeded.
-    std::optional<long long> _last_history_total;
-    std::optional<QString> last_report_path;
-    // Seams of the modal steps; null: Qt's own. A message box by kind ("information", "warning",
-    // "critical"; `parent` null for the export's own boxes), the export choice dialog (returns its
-    // result), the save dialog (returns the path, empty when cancelled), the row menu (returns the
-    // chosen action) and the browser (false: none started).
-    std::function<void(QWidget* parent, const QString& kind, const QString& title, const QString& text)> history_message_box;
-    std::function<int(QDialog&)> exec_export_dialog;
-    std::function<QString(const QString& caption, const QString& filter)> get_export_path;
-    std::function<QAction*(QMenu&, const QPoint& global_pos)> exec_history_row_menu;
-    std::function<bool(const QUrl&)> open_report_url;
-    // The program folder the report folder goes into; null: get_app_dir().
-    std::function<QString()> report_app_dir;
-    // Test seams of the report builder: the chart library text and extra fragments.
-    std::optional<QString> report_chart_library;
-    QStringList report_extra_fragments;
-    void _history_message(QWidget* parent, const QString& kind, const QString& title, const QString& text);
-    // Items the history rebuilds have written (benchmarks count them).
-    long long history_items_written = 0;
+    // ==== Trade history tables, CSV export and master report: BEGIN (app/history/,
+    // app/statistics/stats_panel_report.cpp) ====
+    // The panels own their tables, menus, seams and state; the window builds them in the layout
+    // (history_panel, stats_panel), answers their services and wires them. Their services.
+    std::unique_ptr<HistoryPanelServices> _history_services;
+    std::unique_ptr<StatsPanelServices> _stats_services;
     // ==== Trade history tables, CSV export and master report: END ====
 
     // ==== Training modes and reaction training: BEGIN (main_window_training*.cpp) ====
@@ -923,6 +880,14 @@ public:
     // The order dialogs open now; each is deleted once it has finished.
     std::vector<QPointer<QObject>> _order_dialogs;
     // ==== Order entry: END ====
+    // ==== The desk's listeners: BEGIN (main_window_desk.cpp) ====
+    // What the window does when the desk announces: the charts' and speakers' reactions, the
+    // tables and the account bar after a booking, a trader's change, a pending order and a step.
+    void _listen_to_desk();
+    // The replay step's pace of the positions table and the account bar.
+    PanelPace _positions_pace{0.12, QStringLiteral("positions-ui")};
+    PanelPace _equity_pace{0.25, QStringLiteral("equity-ui")};
+    // ==== The desk's listeners: END ====
     // ==== Positions panel: BEGIN (main_window_positions.cpp, src/app/positions/) ====
     // The row buttons: each acts on the position (trade id) or pending order (record identity)
     // its row showed, found again when clicked; `index` is the place the row was built with.
@@ -1126,7 +1091,6 @@ private:
     void build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout);
     void build_account_cards(QHBoxLayout* right_status_layout);
     void build_tabs(QVBoxLayout* trading_layout);
-    QWidget* build_stats_page();
 
     WindowOptions _options;
     std::unique_ptr<TradingHost> _trading_host;
@@ -1134,7 +1098,6 @@ private:
     std::unique_ptr<ConfigHost> _config_host;
     std::unique_ptr<ConfigEngine> _config_engine;
     std::shared_ptr<ChartSubWindowHost> _chart_sub_window_host;
-    bool _history_menu_connected = false;
 };
 
 }  // namespace tessaro

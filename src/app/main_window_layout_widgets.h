@@ -31,7 +31,8 @@ class QWidget;
 
 namespace tessaro {
 
-class CheckableComboBox;
+class HistoryPanel;
+class StatsPanel;
 // The drawing palette (the drawing tools' area).
 namespace drawing {
 class DraggablePopup;
@@ -43,13 +44,6 @@ class LevelStartGuidedButton;
 
 // The drawing palette's buttons by mode name, in the palette's order.
 using DrawingButtons = std::vector<std::pair<QString, QAbstractButton*>>;
-
-// One summary card of the statistics page.
-struct StatsCard {
-    QFrame* frame = nullptr;
-    QLabel* value = nullptr;
-    QLabel* hint = nullptr;
-};
 
 struct LayoutWidgets {
     // Frame.
@@ -117,15 +111,9 @@ struct LayoutWidgets {
     QLabel* psycho_timer_label = nullptr;
     QLabel* training_timer_label = nullptr;
     QToolButton* btn_training_manager = nullptr;
-    // Tabs and the statistics page.
-    QTableWidget* fund_history_table = nullptr;
-    QWidget* stats_widget = nullptr;
-    QWidget* filter_widget = nullptr;
-    CheckableComboBox* open_note_combo = nullptr;
-    CheckableComboBox* close_note_combo = nullptr;
-    QPushButton* update_filter_btn = nullptr;
-    QHBoxLayout* stats_cards_row = nullptr;
-    std::vector<std::pair<QString, StatsCard>> stats_cards;  // by key, in card order
+    // The history tables' and the statistics page's panels, placed as tabs by the layout.
+    HistoryPanel* history_panel = nullptr;
+    StatsPanel* stats_panel = nullptr;
 
     // The replay controls overlay's placement: one queued at a time; placements done so far.
     bool _replay_position_pending = false;

@@ -179,7 +179,6 @@ struct ReplayChartState {
     bool strategy_successfully_loaded = false;
     // The strategy configuration in force (an object); null: the empty configuration.
     std::shared_ptr<const json::Document> current_config;
-    PerformanceMetrics current_metrics;  // empty (Form::Empty) until a refresh finds trades
     QStringList price_types{QStringLiteral("close"), QStringLiteral("open"), QStringLiteral("high"),
                             QStringLiteral("low")};
 };

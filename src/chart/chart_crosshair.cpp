@@ -386,11 +386,11 @@ void ChartWidget::on_motion_notify(QPointF scene_pos) {
     if (dragging) return;  // the drag keeps its own card up to date
 
     const auto [index, key] = _sl_tp_hover_target(box, scene_pos, view.x());
-    if (!index || !key || !trading_system || *index < 0 || size_t(*index) >= trading_system->positions.size()) {
+    if (!index || !key || !trading_system || *index < 0 || size_t(*index) >= trading_system->positions().size()) {
         _hide_sl_tp_hover_card();
         return;
     }
-    const PositionRecord& position = trading_system->positions[size_t(*index)];
+    const PositionRecord& position = trading_system->positions()[size_t(*index)];
     const bool is_sl = *key == QLatin1String("stop_loss");
     const std::optional<double> level = is_sl ? position.stop_loss : position.take_profit;
     if (!level) {

@@ -20,7 +20,6 @@
 
 class QWidget;
 class QGraphicsSceneMouseEvent;
-class QTableWidget;
 
 namespace tessaro {
 
@@ -167,8 +166,6 @@ public:
     virtual void set_drawing_key(const std::optional<QString>& key) = 0;
     virtual bool skip_ui_update() = 0;
     virtual bool is_closing() = 0;
-    virtual void update_positions_table() = 0;
-    virtual void update_equity_label() = 0;
     // The end-of-data handler of a locked level-training replay.
     virtual void _handle_training_replay_end() = 0;
     // The themed message popup above the main window; returns at once.
@@ -193,11 +190,6 @@ public:
     virtual QWidget* main_widget() = 0;
 
     // ---- trades on the chart ----
-    virtual void update_history_table() = 0;
-    // The positions table's cached unrealised result and the quote it was computed at, dropped
-    // so that the next table refresh recomputes.
-    virtual void clear_last_unrealized() = 0;
-    virtual void clear_last_bid_ask() = 0;
     // The lot as the trading panel writes it; none: the chart writes 2 or 3 decimals.
     virtual std::optional<QString> format_lot_size(double lot) = 0;
 
@@ -209,9 +201,6 @@ public:
     std::optional<int> _sl_tp_drag_original_speed;
     // ---- end of SL/TP lines ----
     // ---- pending orders ----
-    // The positions table, emptied after a trigger pass that filled or replaced an order;
-    // none: nothing to empty.
-    virtual QTableWidget* positions_table() = 0;
     // The lot step and lot decimals of the trading panel (0.001 and 3 with mini lots).
     virtual std::pair<double, int> lot_step_spec() = 0;
     // ---- end of pending orders ----
@@ -253,8 +242,6 @@ public:
     void set_drawing_key(const std::optional<QString>&) override {}
     bool skip_ui_update() override { return false; }
     bool is_closing() override { return false; }
-    void update_positions_table() override {}
-    void update_equity_label() override {}
     void _handle_training_replay_end() override {}
     void show_popup(const QString&, const QString& = QStringLiteral("Thông báo")) override {}
     void end_startup_fallback() override {}
@@ -268,12 +255,8 @@ public:
     bool replay_point_mode() override { return false; }
     ChartWidget* replay_cut_chart() override { return nullptr; }
     QWidget* main_widget() override { return nullptr; }
-    void update_history_table() override {}
-    void clear_last_unrealized() override {}
-    void clear_last_bid_ask() override {}
     std::optional<QString> format_lot_size(double) override { return std::nullopt; }
     void _update_speed_value_label(std::optional<int> = std::nullopt) override {}
-    QTableWidget* positions_table() override { return nullptr; }
     std::pair<double, int> lot_step_spec() override { return {0.01, 2}; }
     bool has_external_indicator(const QString&) override { return false; }
     void _refresh_external_slot_ui() override {}

@@ -40,7 +40,7 @@ QString fixed_price_text(double price, int decimals) { return QString::fromStdSt
 QFont tag_font(int point_size) { return QFont(QString::fromLatin1(cc::TAG_FONT), point_size, QFont::Bold); }
 
 bool is_position_index(const TradingSystem* engine, long long idx) {
-    return engine && idx >= 0 && idx < static_cast<long long>(engine->positions.size());
+    return engine && idx >= 0 && idx < static_cast<long long>(engine->positions().size());
 }
 
 }  // namespace detail

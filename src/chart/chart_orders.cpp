@@ -1,5 +1,5 @@
 // Market orders and manual closes through a chart: the quote, time and lot the chart knows
-// complete the request, the engine decides, and the main window's tables follow.
+// complete the request, the engine decides, and the tables follow what the desk announces.
 
 #include "chart/chart_orders_p.h"
 #include "chart/chart_widget.h"
@@ -9,7 +9,6 @@
 #include "trading/trading_system.h"
 
 #include <QDoubleSpinBox>
-#include <QTimer>
 
 #include <cmath>
 
@@ -98,46 +97,25 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
         trading_system->place_order(side, *quote_bid, *quote_ask, order_time, lots, level(stop_loss),
                                     level(take_profit), trailing_sl_enabled, trailing_distance, note, initial_risk_usd);
 
-    if (result.ok && !skip_ui && backtest_app) {
-        ChartHost* host = backtest_app;
-        host->clear_last_unrealized();
-        QTimer::singleShot(0, this, [host] { host->update_positions_table(); });
-        QTimer::singleShot(0, this, [host] { host->update_equity_label(); });
-    }
     return result;
 }
 
 ActionResult ChartWidget::close_position(long long pos_idx, const std::optional<QString>& note) {
     const bool skip_ui = skip_ui_update_;
     if (!backtest_idx || !current_time) return ActionResult::failure(REFUSED_NO_REPLAY);
-    if (!trading_system) return ActionResult::failure(REFUSED);
+    if (!desk) return ActionResult::failure(REFUSED);
     const std::optional<double> bid = trading_system->latest_bid();
     const std::optional<double> ask = trading_system->latest_ask();
     if (!bid || !ask || *bid <= 0 || *ask <= 0) return ActionResult::failure(REFUSED);
 
     const std::optional<DateTime> close_time = TimeUtils::normalize_time(current_time);
-    ActionResult result = trading_system->close_position(pos_idx, *bid, *ask, close_time, std::nullopt, note);
+    // The desk tells the tables of the trader's close once it is complete.
+    ActionResult result = desk->close_position(pos_idx, *bid, *ask, close_time, note);
     if (!result.ok || skip_ui) return result;
 
-    if (!trading_system->trade_history.empty()) {
-        const ClosedTradeRecord& last = trading_system->trade_history.back();
+    if (!trading_system->trade_history().empty()) {
+        const ClosedTradeRecord& last = trading_system->trade_history().back();
         result.message += detail::slippage_suffix(last.close_slippage_value, last.close_slippage_pct);
-    }
-    if (ChartHost* host = backtest_app) {
-        const auto guarded = [](auto&& step) {
-            try {
-                step();
-            } catch (const std::exception&) {
-                // A table that cannot refresh keeps its rows; the close stands.
-            }
-        };
-        guarded([&] {
-            host->clear_last_unrealized();
-            host->clear_last_bid_ask();
-        });
-        guarded([&] { host->update_positions_table(); });
-        guarded([&] { host->update_equity_label(); });
-        guarded([&] { host->update_history_table(); });
     }
     _need_refresh_positions = true;
     _need_refresh_trades = true;

@@ -7,7 +7,6 @@
 #include "trading/trading_system.h"
 
 #include <QDialog>
-#include <QTableWidget>
 #include <QUuid>
 
 #include <algorithm>
@@ -75,6 +74,25 @@ double trigger_price(const AddedKey<double>& key) {
 
 }  // namespace
 
+// ---- the trader's cancel ----
+
+void ChartWidget::cancel_pending_order(int idx) {
+    if (idx < 0 || size_t(idx) >= pending_orders.size()) return;
+    const PendingOrder order = pending_orders[size_t(idx)];
+    if (order.oco_id && !order.oco_id->isEmpty()) {
+        const std::vector<PendingOrder> snapshot = pending_orders;
+        for (const PendingOrder& other : snapshot) {
+            if (other.identity == order.identity || other.oco_id.value() != order.oco_id.value()) continue;
+            unlist(pending_orders, other.identity);
+            remove_pending_line(other);
+        }
+    }
+    unlist(pending_orders, order.identity);
+    remove_pending_line(order);
+    if (pending_line_map && pending_line_map->size() > pending_orders.size()) draw_pending_orders();
+    if (desk) desk->announce_pending_orders();
+}
+
 // ---- writers ----
 
 // A refusal reaches the trader; the dialog that asked stays open with the texts typed.
@@ -82,13 +100,13 @@ static void show_refusal(ChartHost* host, const QString& message) {
     if (host) host->show_popup(message, QStringLiteral("Cảnh báo"));
 }
 
-// Appends `order`, draws its line and refreshes the table. When a later step fails the record
-// is taken out again (with its line), so the list holds only what a writer reported recorded.
+// Appends `order`, draws its line and announces it. When a later step fails the record is taken
+// out again (with its line), so the list holds only what a writer reported recorded.
 static void record_order(ChartWidget& chart, const PendingOrder& order, bool keep_on_failure) {
     chart.pending_orders.push_back(order);
     try {
         chart.draw_single_pending_line(order);
-        if (chart.backtest_app) chart.backtest_app->update_positions_table();
+        if (chart.desk) chart.desk->announce_pending_orders();
     } catch (...) {
         if (!keep_on_failure) {
             unlist(chart.pending_orders, order.identity);
@@ -248,6 +266,7 @@ int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders)
             // The order stays: it triggers as it would with its line, which the next sync draws.
         }
     }
+    if (desk) desk->announce_pending_orders();
     return left_out;
 }
 
@@ -308,7 +327,6 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
     if (same_records && std::none_of(pending_orders.begin(), pending_orders.end(),
                                      [&](const PendingOrder& o) { return o.type && would_trigger(o, bid, ask); }))
         return;
-    bool activated = false;
     // Records this pass took out; nothing else changes the list while it runs.
     std::unordered_set<uint64_t> removed;
     const auto drop = [&](const PendingOrder& order) {
@@ -346,7 +364,6 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
         }
         drop(order);
         remove_pending_line(order);
-        activated = true;
     };
 
     const std::vector<PendingOrder> snapshot = pending_orders;
@@ -378,7 +395,6 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
                     buy ? QStringLiteral("từ Buy Stop-Limit") : QStringLiteral("từ Sell Stop-Limit"));
                 if (limit) draw_single_pending_line(*limit);
                 drop(order);
-                activated = true;
             }
         } catch (const MissingPrice&) {
             // Stays listed and untriggered.
@@ -387,14 +403,9 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
         }
     }
 
-    if (activated && backtest_app) {
-        try {
-            if (QTableWidget* table = backtest_app->positions_table()) table->setRowCount(0);
-        } catch (const std::exception&) {
-            // The rebuild below fills the table again.
-        }
-    }
-    if (backtest_app) backtest_app->update_positions_table();
+    // A stop-limit order that became a limit order is a new record: the positions panel sees
+    // another list and rebuilds its rows.
+    if (desk) desk->announce_pending_orders();
     draw_pending_orders();
     _pending_pass_identities.clear();
     for (const PendingOrder& order : pending_orders) _pending_pass_identities.push_back(order.identity);

@@ -8,6 +8,7 @@
 #include "platform/base/error.h"
 #include "support/sound_manager.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 #include "widgets/readable_colour.h"
@@ -73,7 +74,7 @@ void ChartWidget::_sync_position_line_label_positions() {
 void ChartWidget::update_position_hlines() {
     if (!candle_plot) return;
     static const std::vector<PositionRecord> no_positions;
-    const std::vector<PositionRecord>& positions = trading_system ? trading_system->positions : no_positions;
+    const std::vector<PositionRecord>& positions = trading_system ? trading_system->positions() : no_positions;
 
     std::set<double> current;
     for (const PositionRecord& pos : positions)
@@ -172,7 +173,7 @@ void ChartWidget::_handle_entry_double_click(int pos_idx) {
     if (!detail::is_position_index(ts, pos_idx)) return;
     // The replay goes on behind the modal dialog: a stop or a stop-out may shift the list, so the
     // confirmation acts on the position with this trade id, wherever it then is.
-    const std::optional<QString> trade_id = ts->positions[size_t(pos_idx)].trade_id;
+    const std::optional<QString> trade_id = ts->positions()[size_t(pos_idx)].trade_id;
 
     std::optional<int> old_speed;
     if (is_backtest_running) {
@@ -195,25 +196,23 @@ void ChartWidget::_handle_entry_double_click(int pos_idx) {
 
     long long idx = pos_idx;
     if (trade_id) {
-        const auto found = std::find_if(ts->positions.begin(), ts->positions.end(),
+        const auto found = std::find_if(ts->positions().begin(), ts->positions().end(),
                                         [&](const PositionRecord& p) { return p.trade_id == trade_id; });
-        if (found == ts->positions.end()) return;  // closed meanwhile: nothing left to close
-        idx = found - ts->positions.begin();
+        if (found == ts->positions().end()) return;  // closed meanwhile: nothing left to close
+        idx = found - ts->positions().begin();
     } else if (!detail::is_position_index(ts, idx)) {
         return;
     }
-    const PositionRecord& pos = ts->positions[size_t(idx)];
+    const PositionRecord& pos = ts->positions()[size_t(idx)];
     const double bid = ts->latest_bid().value_or(pos.open_price.value_or(0.0));
     const double ask = ts->latest_ask().value_or(pos.open_price.value_or(0.0));
-    const ActionResult result = ts->close_position(idx, bid, ask, current_time, std::nullopt, final_note);
+    // The trader's close: the desk tells the tables once it is complete.
+    const ActionResult result = desk ? desk->close_position(idx, bid, ask, current_time, final_note)
+                                     : ts->close_position(idx, bid, ask, current_time, std::nullopt, final_note);
     if (!result.ok) return;  // the engine tells the user about its own refusals
     if (backtest_app && ts->app)
         if (SoundManager* sound = ts->app->sound()) sound->play(QStringLiteral("close_order.wav"), cc::CLOSE_SOUND_VOLUME);
     update_position_hlines();
-    if (backtest_app) {
-        backtest_app->update_positions_table();
-        backtest_app->update_equity_label();
-    }
 }
 
 }  // namespace tessaro

@@ -14,37 +14,20 @@
 
 #include <QCoreApplication>
 
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <typeinfo>
 
 namespace tessaro {
 
 namespace {
 
-constexpr double POSITIONS_REFRESH_S = 0.12;
-constexpr double EQUITY_REFRESH_S = 0.25;
 constexpr double REPORT_INTERVAL_S = 5.0;
 const char* const TICK_WINDOW_FAILED =
     "Replay đã tạm dừng vì không đọc tiếp được dữ liệu:\n{0}\n\nBiểu đồ giữ nguyên vị trí. Khi file đọc được trở "
     "lại, bấm Chạy để tiếp tục.";
-
-// The error's class name without its namespaces.
-QString type_name_of(const std::exception& error) {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
-    const qsizetype cut = name.lastIndexOf(QLatin1String("::"));
-    return cut >= 0 ? name.mid(cut + 2) : name;
-}
-
-bool due(const std::optional<double>& last, double now, double interval) { return !last || now - *last >= interval; }
 
 constexpr qint64 NANOS_PER_MS = 1'000'000;
 
@@ -211,24 +194,10 @@ void ChartWidget::_on_tick_window_failure(const std::exception& error) {
 }
 
 void ChartWidget::_refresh_trade_ui_throttled(bool force) {
-    if (!is_master || skip_ui_update_ || !backtest_app) return;
-    const double now = program_clock().monotonic_seconds();
-    if (force || due(_trade_ui_pos_last, now, POSITIONS_REFRESH_S)) {
-        try {
-            backtest_app->update_positions_table();
-        } catch (const std::exception& e) {
-            _report_core_runtime_error(QStringLiteral("positions-ui"), e);
-        }
-        _trade_ui_pos_last = now;
-    }
-    if (force || due(_trade_ui_eq_last, now, EQUITY_REFRESH_S)) {
-        try {
-            backtest_app->update_equity_label();
-        } catch (const std::exception& e) {
-            _report_core_runtime_error(QStringLiteral("equity-ui"), e);
-        }
-        _trade_ui_eq_last = now;
-    }
+    if (!is_master || skip_ui_update_ || !desk) return;
+    // The panels keep their own pace (and report their own failures); the step only says that
+    // its checks are done.
+    desk->announce_step_checked(force);
 }
 
 void ChartWidget::_report_core_runtime_error(const QString& scope, const std::exception& error) {
@@ -237,7 +206,7 @@ void ChartWidget::_report_core_runtime_error(const QString& scope, const std::ex
         const auto it = _core_error_report_times.find(scope);
         if (it != _core_error_report_times.end() && now - it->second < REPORT_INTERVAL_S) return;
         _core_error_report_times[scope] = now;
-        write_core_line(scope + QStringLiteral(": ") + type_name_of(error) + QStringLiteral(": ") +
+        write_core_line(scope + QStringLiteral(": ") + exception_class_name(error) + QStringLiteral(": ") +
                         QString::fromUtf8(error.what()));
     } catch (...) {
         // A report never reaches the replay step.

@@ -173,7 +173,7 @@ void ChartWidget::_draw_first_candles() {
 }
 
 void ChartWidget::_schedule_position_overlays() {
-    if (!trading_system || trading_system->positions.empty()) return;
+    if (!trading_system || trading_system->positions().empty()) return;
     _need_refresh_positions = true;
     _need_refresh_trades = true;
     QTimer::singleShot(cc::OVERLAY_ENTRY_LINES_MS, this, [this] {

@@ -66,7 +66,7 @@ std::optional<double> ChartWidget::_price_at_pl(const PositionRecord& pos, doubl
 
 void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_value) {
     if (!detail::is_position_index(trading_system, idx)) return;
-    PositionRecord& pos = trading_system->positions[size_t(idx)];
+    const PositionRecord& pos = trading_system->positions()[size_t(idx)];
     const bool is_sl = dragging_type == QLatin1String("sl");
     dragging = dragging_type;
     dragging_pos_idx = idx;
@@ -95,8 +95,12 @@ void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_v
         }
     }
     // The engine's stop checks run on this thread between events, so the level is written
-    // without the position lock.
-    (is_sl ? pos.stop_loss : pos.take_profit) = value;
+    // without the position lock. A drag step in progress is the engine's edit only: the tables
+    // follow the stop at their own pace, as they do while the line is held.
+    if (is_sl)
+        trading_system->set_stop_loss(idx, value);
+    else
+        trading_system->set_take_profit(idx, value);
 
     update_sl_tp_tooltip(value, _pl_at_price(pos, value), detail::reward_to_risk(this, pos), warning, dragging_type);
 

@@ -26,7 +26,7 @@ const QString KIND_TP = QStringLiteral("tp");
 
 const std::vector<PositionRecord>& positions_of(const TradingSystem* engine) {
     static const std::vector<PositionRecord> none;
-    return engine ? engine->positions : none;
+    return engine ? engine->positions() : none;
 }
 
 // The level rounded as the engine rounds prices; a level that is no finite number ends the call.

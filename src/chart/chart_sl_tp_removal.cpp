@@ -7,6 +7,7 @@
 #include "chart/constants.h"
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -27,11 +28,28 @@ QString lot_text(ChartHost* host, std::optional<double> lot) {
     return QString::fromStdString(format_float_repr(lot.value_or(0.0)));
 }
 
-std::optional<double>& level_field(PositionRecord& pos, const QString& kind) {
+const std::optional<double>& level_field(const PositionRecord& pos, const QString& kind) {
     return kind == QLatin1String("sl") ? pos.stop_loss : pos.take_profit;
 }
 
 }  // namespace
+
+void ChartWidget::remove_level(long long idx, const QString& kind) {
+    if (!trading_system) return;
+    if (kind == QLatin1String("sl"))
+        trading_system->set_stop_loss(idx, std::nullopt);
+    else if (kind == QLatin1String("tp"))
+        trading_system->set_take_profit(idx, std::nullopt);
+}
+
+void ChartWidget::announce_trader_edit(long long idx) {
+    if (!desk) return;
+    PositionChange change;
+    change.kind = PositionChange::Kind::Edited;
+    change.index = idx;
+    if (detail::is_position_index(trading_system, idx)) change.trade_id = trading_system->positions()[size_t(idx)].trade_id;
+    desk->announce_trader_change(change);
+}
 
 std::unique_ptr<QMessageBox> detail::make_removal_question_box(QWidget* parent, const QString& title,
                                                                const QString& text) {
@@ -49,7 +67,7 @@ std::function<bool(QGraphicsSceneMouseEvent*)> ChartWidget::_make_line_click_han
     return [this, idx, kind](QGraphicsSceneMouseEvent* ev) {
         if (ev->button() != Qt::LeftButton) return false;
         if (!detail::is_position_index(trading_system, idx)) return false;
-        PositionRecord& pos = trading_system->positions[size_t(idx)];
+        const PositionRecord& pos = trading_system->positions()[size_t(idx)];
         const std::optional<double> current = level_field(pos, kind);
         if (!current) return false;
         const QString name = kind == QLatin1String("sl") ? QStringLiteral("Stop Loss") : QStringLiteral("Take Profit");
@@ -66,18 +84,18 @@ std::function<bool(QGraphicsSceneMouseEvent*)> ChartWidget::_make_line_click_han
                              ? sl_tp_removal_question(this, title, text)
                              : detail::make_removal_question_box(this, title, text)->exec() == QMessageBox::Yes;
         if (!yes) return true;
-        PositionRecord* target = nullptr;
-        std::vector<PositionRecord>& positions = trading_system->positions;
+        std::optional<long long> target;
+        const std::vector<PositionRecord>& positions = trading_system->positions();
         if (trade_id) {
             const auto found = std::find_if(positions.begin(), positions.end(),
                                             [&](const PositionRecord& p) { return p.trade_id == trade_id; });
-            if (found != positions.end()) target = &*found;
+            if (found != positions.end()) target = found - positions.begin();
         } else if (detail::is_position_index(trading_system, idx)) {
-            target = &positions[size_t(idx)];
+            target = idx;
         }
         if (!target) return true;
-        level_field(*target, kind).reset();
-        if (backtest_app) backtest_app->update_positions_table();
+        remove_level(*target, kind);
+        announce_trader_edit(*target);
         update_sl_tp_lines();
         draw_pending_orders();
         if (plot_widget) plot_widget->update();
@@ -95,15 +113,15 @@ void ChartWidget::_delete_trailing_group(detail::TrailingStopLine* line) {
                pos.type->toLower() == line->key.first &&
                round_to_places(*pos.stop_loss, decimals) == line->key.second;
     };
+    std::optional<long long> removed;
     for (const int index : line->indices) {
         if (!detail::is_position_index(trading_system, index)) continue;
-        PositionRecord& pos = trading_system->positions[size_t(index)];
-        if (!in_group(pos)) continue;
-        pos.trailing_sl_enabled = false;
-        pos.stop_loss.reset();
+        if (!in_group(trading_system->positions()[size_t(index)])) continue;
+        trading_system->remove_trailing_stop(index);
+        removed = removed ? -1 : index;
     }
     update_sl_tp_lines();
-    if (backtest_app) backtest_app->update_positions_table();
+    announce_trader_edit(removed.value_or(-1));
     // The group's line goes at once, so no second double-click can act on its old indices.
     update_trailing_sl_lines_only();
 }
@@ -115,30 +133,27 @@ void ChartWidget::_handle_tsl_click(const plot::MouseClickEvent& ev, detail::Tra
 
 void ChartWidget::_delete_single_sl_tp(detail::SlowSLTPLine* line) {
     if (!line || !detail::is_position_index(trading_system, line->idx)) return;
-    PositionRecord& pos = trading_system->positions[size_t(line->idx)];
-    if (line->line_type == QLatin1String("sl"))
-        pos.stop_loss.reset();
-    else if (line->line_type == QLatin1String("tp"))
-        pos.take_profit.reset();
+    remove_level(line->idx, line->line_type);
     update_sl_tp_lines();
-    if (backtest_app) backtest_app->update_positions_table();
+    announce_trader_edit(line->idx);
 }
 
 void ChartWidget::_handle_combined_line_click(const plot::MouseClickEvent& ev, double price, const QString& prefix) {
     if (!ev.isDouble()) return;
     if (trading_system) {
-        for (PositionRecord& pos : trading_system->positions) {
-            const auto matches = [&](const std::optional<double>& level) {
-                return level && std::abs(*level - price) < cc::LEVEL_MATCH_EPSILON;
-            };
+        const auto matches = [&](const std::optional<double>& level) {
+            return level && std::abs(*level - price) < cc::LEVEL_MATCH_EPSILON;
+        };
+        for (size_t i = 0; i < trading_system->positions().size(); ++i) {
+            const PositionRecord& pos = trading_system->positions()[i];
             if (prefix == QLatin1String("sl") && !pos.trailing_sl_enabled.value_or(false) && matches(pos.stop_loss))
-                pos.stop_loss.reset();
+                trading_system->set_stop_loss(static_cast<long long>(i), std::nullopt);
             else if (prefix == QLatin1String("tp") && matches(pos.take_profit))
-                pos.take_profit.reset();
+                trading_system->set_take_profit(static_cast<long long>(i), std::nullopt);
         }
     }
     update_sl_tp_lines();
-    if (backtest_app) backtest_app->update_positions_table();
+    announce_trader_edit(-1);
 }
 
 }  // namespace tessaro

@@ -209,9 +209,9 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
     }
 
     const auto draw_trades = [&]() -> bool {
-        if (!show_trade_history || !trading_system || trading_system->trade_history.empty()) return false;
+        if (!show_trade_history || !trading_system || trading_system->trade_history().empty()) return false;
         // A snapshot: a close during the pass never changes what this pass walks.
-        const std::vector<ClosedTradeRecord> history = trading_system->trade_history;
+        const std::vector<ClosedTradeRecord> history = trading_system->trade_history();
         std::vector<TradeRow> rows;
         for (const ClosedTradeRecord& trade : history) {
             try {
@@ -321,7 +321,7 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
     std::vector<std::optional<DateTime>> pos_times;
     std::vector<std::pair<double, bool>> pos_points;  // price, buy
     if (trading_system) {
-        for (const PositionRecord& pos : trading_system->positions) {
+        for (const PositionRecord& pos : trading_system->positions()) {
             const std::optional<DateTime> time = TimeUtils::normalize_time(pos.open_time);
             const std::optional<QString> side = side_key(pos.type);
             if (!time || !pos.open_price || !side) continue;

@@ -341,8 +341,6 @@ public:
     // The replay candles, one per bar of `data`; null: a bar not turned into a record.
     std::vector<std::shared_ptr<FormingCandle>> data_rows;
     long long _replay_synced_row_count = 0;
-    // Throttle stamps on the monotonic clock; none: never, so the first one acts at once.
-    std::optional<double> _trade_ui_pos_last, _trade_ui_eq_last;
     std::map<QString, double> _core_error_report_times;
     std::optional<DateTime> _last_strategy_closed_bar_time;
     // The end-of-data handler is queued once per arrival at the end of the data.
@@ -576,6 +574,10 @@ public:
     // Turns off the trailing stops of the group's positions (those still in the group).
     void _delete_trailing_group(detail::TrailingStopLine* line);
     void _delete_single_sl_tp(detail::SlowSLTPLine* line);
+    // The stop-loss ("sl") or take-profit ("tp") of the position at `idx` removed, through the
+    // engine's edits; and the desk told that the trader finished a change (-1: several positions).
+    void remove_level(long long idx, const QString& kind);
+    void announce_trader_edit(long long idx);
     void _handle_tsl_click(const plot::MouseClickEvent& ev, detail::TrailingStopLine* line);
     // Removes the stop ("sl") or target ("tp") at `price` from every position that has it.
     void _handle_combined_line_click(const plot::MouseClickEvent& ev, double price, const QString& prefix);
@@ -685,6 +687,9 @@ public:
                        const QVariant& trailing_distance, QDialog* dialog);
     // Removes every record of the order's pair; their lines stay until the next line sync.
     void handle_oco_cancel(const PendingOrder& order);
+    // The trader's cancel of the record at `idx` (and of the other leg of its pair) with their
+    // lines; the desk is told. Nothing for an index outside the list.
+    void cancel_pending_order(int idx);
     // The pending orders of a saved session in place of the listed ones, each with its line; a
     // record no trigger rule could act on (an unknown type, no lot, no price) is left out.
     // Returns how many were left out.

@@ -44,7 +44,7 @@ EntryDragLine::Side EntryDragLine::_side_of(int pos_idx, const ChartWidget* char
     const TradingSystem* engine = chart_widget ? chart_widget->trading_system : nullptr;
     if (!detail::is_position_index(engine, pos_idx))
         throw Error(QStringLiteral("pos_idx %1 vượt quá số positions hiện có").arg(pos_idx));
-    const bool buy = is_buy_record(engine->positions[size_t(pos_idx)]);
+    const bool buy = is_buy_record(engine->positions()[size_t(pos_idx)]);
     return {buy, plot::makeColor(buy ? cc::BUY_LINE_RGBA : cc::SELL_LINE_RGBA)};
 }
 
@@ -88,7 +88,7 @@ void EntryDragLine::hoverEnterEvent(QGraphicsSceneHoverEvent* ev) {
         InfiniteLine::hoverEnterEvent(ev);
         return;
     }
-    const PositionRecord& pos = engine->positions[size_t(pos_idx)];
+    const PositionRecord& pos = engine->positions()[size_t(pos_idx)];
     const bool has_sl = pos.stop_loss.has_value();
     const bool has_tp = pos.take_profit.has_value();
     if (!(has_sl && has_tp)) {
@@ -113,7 +113,7 @@ void EntryDragLine::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
     if (label_group) label_group->hide();
     // The drag writes to this trade wherever the list has moved it by the release.
     const TradingSystem* engine = chart->trading_system;
-    _drag_trade_id = detail::is_position_index(engine, pos_idx) ? engine->positions[size_t(pos_idx)].trade_id
+    _drag_trade_id = detail::is_position_index(engine, pos_idx) ? engine->positions()[size_t(pos_idx)].trade_id
                                                                 : std::nullopt;
     chart->_begin_sl_tp_drag_slowdown();
     // Accepted, the line grabs the mouse: the moves and the release come here.
@@ -152,18 +152,18 @@ void EntryDragLine::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* ev) {
     ev->accept();
 }
 
-PositionRecord* EntryDragLine::_drag_position() const {
-    TradingSystem* engine = chart->trading_system;
+const PositionRecord* EntryDragLine::_drag_position() const {
+    const TradingSystem* engine = chart->trading_system;
     if (!engine) return nullptr;
-    PositionRecord* found = nullptr;
+    const PositionRecord* found = nullptr;
     if (_drag_trade_id) {
-        for (PositionRecord& pos : engine->positions)
+        for (const PositionRecord& pos : engine->positions())
             if (pos.trade_id == _drag_trade_id) {
                 found = &pos;
                 break;
             }
     } else if (detail::is_position_index(engine, pos_idx)) {
-        found = &engine->positions[size_t(pos_idx)];
+        found = &engine->positions()[size_t(pos_idx)];
     }
     return found && found->open_price ? found : nullptr;
 }
@@ -205,7 +205,7 @@ void EntryDragLine::_create_temp_line(QGraphicsSceneMouseEvent* ev) {
 }
 
 void EntryDragLine::_update_temp_line(QGraphicsSceneMouseEvent* ev) {
-    PositionRecord* pos = _drag_position();
+    const PositionRecord* pos = _drag_position();
     if (!pos) return;
     double price = chart->candle_plot->getViewBox()->mapSceneToView(ev->scenePos()).y();
     const DragPoint point = _drag_point(*pos, price);
@@ -247,19 +247,23 @@ void EntryDragLine::_update_temp_line(QGraphicsSceneMouseEvent* ev) {
 
     chart->update_sl_tp_tooltip(price, pl, ratio, warning, point.kind);
     chart->dragging = point.kind;
-    chart->dragging_pos_idx = int(pos - chart->trading_system->positions.data());
+    chart->dragging_pos_idx = int(pos - chart->trading_system->positions().data());
 }
 
 void EntryDragLine::_finalize_sl_tp(QGraphicsSceneMouseEvent* ev) {
     // A position closed during the drag takes no level, and no other position takes it either.
-    if (PositionRecord* pos = _drag_position()) {
+    if (const PositionRecord* pos = _drag_position()) {
         double final_price = round_to_places(chart->candle_plot->getViewBox()->mapSceneToView(ev->scenePos()).y(),
                                              chart->trading_system->price_decimals);
         const DragPoint point = _drag_point(*pos, final_price);
         if (const auto safe = _safe_stop_price(*pos, point.kind, chart->_pl_at_price(*pos, final_price)))
             final_price = *safe;
         // The engine's stop checks run on this thread between events, so no lock is taken.
-        (point.kind == KIND_SL ? pos->stop_loss : pos->take_profit) = final_price;
+        const long long idx = pos - chart->trading_system->positions().data();
+        if (point.kind == KIND_SL)
+            chart->trading_system->set_stop_loss(idx, final_price);
+        else
+            chart->trading_system->set_take_profit(idx, final_price);
     }
     chart->_hide_sl_tp_hover_card();
     chart->dragging.reset();

@@ -82,7 +82,7 @@ private:
     DragPoint _drag_point(const PositionRecord& pos, double price) const;
     // The position the drag under way belongs to: the one with the trade id taken at the press,
     // or, for a position without one, the record at `pos_idx`. None when it is gone.
-    PositionRecord* _drag_position() const;
+    const PositionRecord* _drag_position() const;
     // The stop of level training: the price where the loss reaches the position's recorded
     // risk, when `pl` at a stop-loss goes beyond it; none when no cap applies.
     std::optional<double> _safe_stop_price(const PositionRecord& pos, const QString& kind, double pl);

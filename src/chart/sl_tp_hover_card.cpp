@@ -240,7 +240,7 @@ std::pair<std::optional<int>, std::optional<QString>> ChartWidget::_sl_tp_hover_
     std::optional<QString> nearest_key;
     if (!view_box || !trading_system) return {nearest_idx, nearest_key};
     double min_distance_px = cc::HOVER_REACH_PX;
-    const std::vector<PositionRecord>& positions = trading_system->positions;
+    const std::vector<PositionRecord>& positions = trading_system->positions();
     for (size_t i = 0; i < positions.size(); ++i) {
         const PositionRecord& pos = positions[i];
         const std::pair<const char*, const std::optional<double>*> levels[] = {

@@ -62,10 +62,10 @@ std::pair<double, double> margin_lot_limits(TradingSystem& ts, const QString& or
     const double per_lot = ts._calculate_margin(1.0, price, ts.symbol, contract_size, leverage);
     if (!(per_lot > 0.0)) return {0.0, 0.0};
     const QString own = ts.symbol.toUpper();
-    std::vector<PositionRecord*> matching;
+    std::vector<const PositionRecord*> matching;
     double buy = 0.0;
     double sell = 0.0;
-    for (PositionRecord* pos : ts._margin_positions_for_active_account()) {
+    for (const PositionRecord* pos : ts._margin_positions_for_active_account()) {
         const QString asset = (pos->asset && !pos->asset->isEmpty()) ? *pos->asset : ts.symbol;
         if (asset.toUpper() != own) continue;
         matching.push_back(pos);

@@ -92,7 +92,7 @@ StrategyStepResult CustomStrategy::execute(const frame::FramePtr& data, long lon
         return {false, QStringLiteral("Lỗi khi đóng lệnh: ") + closed.message};
     }
 
-    const auto open_positions = std::count_if(trading_system.positions.begin(), trading_system.positions.end(),
+    const auto open_positions = std::count_if(trading_system.positions().begin(), trading_system.positions().end(),
                                               [](const PositionRecord& pos) { return counts_as_open(pos); });
     if ((long long)open_positions >= settings.max_positions)
         return {std::nullopt, QStringLiteral("Đạt giới hạn %1 lệnh").arg(settings.max_positions)};

@@ -90,11 +90,11 @@ void sort_loss_events(std::vector<LossEvent>& events) {
 std::vector<BehaviorEntry> behavior_entries(const std::vector<ChallengeTradeRow>& rows, const ChallengeStart& start,
                                             const TradingSystem& engine) {
     std::vector<BehaviorEntry> entries;
-    entries.reserve(rows.size() + engine.positions.size());
+    entries.reserve(rows.size() + engine.positions().size());
     for (const auto& row : rows)
         if (row.real_open_dt) entries.push_back({row.trade_id, *row.real_open_dt, row.lot, row.planned_risk_usd});
 
-    for (const auto& pos : engine.positions) {
+    for (const auto& pos : engine.positions()) {
         try {
             if (pos.status.value_or(QString()) != QLatin1StringView("open")) continue;
             if (!has_fund_tag(pos)) continue;

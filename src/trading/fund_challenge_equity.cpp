@@ -37,7 +37,7 @@ std::vector<EquityHistoryPoint> TradingSystem::get_equity_chart_history() {
         double profit;
     };
     std::vector<Kept> kept;
-    for (const auto& trade : trade_history) {
+    for (const auto& trade : _trade_history) {
         const std::optional<DateTime> close = trade.real_close_time ? trade.real_close_time : trade.close_time;
         // A trade without a profit that reads as a number is left out.
         if (!close || !trade.profit || !start.admits(*close)) continue;

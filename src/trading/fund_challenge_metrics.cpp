@@ -60,7 +60,7 @@ struct RiskValuer {
 std::vector<ChallengeTradeRow> challenge_rows(const TradingSystem& engine, const ChallengeStart& start,
                                               double& closed_total) {
     std::vector<ChallengeTradeRow> rows;
-    for (const auto& trade : engine.trade_history) {
+    for (const auto& trade : engine.trade_history()) {
         if (!detail::is_counted_challenge_trade(trade, start)) continue;
         ChallengeTradeRow row;
         row.profit = safe_float(trade.profit);
@@ -123,7 +123,7 @@ FundChallengeSummary summarise(const std::vector<ChallengeTradeRow>& rows, const
     }
 
     // Open positions count for the largest risk only, whatever their status or note.
-    for (const auto& pos : engine.positions) {
+    for (const auto& pos : engine.positions()) {
         try {
             const double stop = current_or_older(pos.stop_loss, pos.extra, "sl");
             const double entry = current_or_older(pos.open_price, pos.extra, "entry_price");

@@ -104,10 +104,10 @@ bool TradingSystem::_check_fund_challenge_realtime(const detail::FundLimits& lim
 
 double TradingSystem::_fund_closed_profit_now(const ChallengeStart& start) {
     detail::FundClosedProfitTally& tally = _fund_closed_tally;
-    const size_t size = trade_history.size();
+    const size_t size = _trade_history.size();
     const bool extends = tally.valid && tally.history_revision == _trade_history_revision && tally.start == start &&
                          tally.counted <= size &&
-                         (tally.counted == 0 || same_record(tally, trade_history[tally.counted - 1]));
+                         (tally.counted == 0 || same_record(tally, _trade_history[tally.counted - 1]));
     if (!extends) {
         tally = {};
         tally.valid = true;
@@ -115,12 +115,12 @@ double TradingSystem::_fund_closed_profit_now(const ChallengeStart& start) {
         tally.start = start;
     }
     for (size_t i = tally.counted; i < size; ++i) {
-        const ClosedTradeRecord& trade = trade_history[i];
+        const ClosedTradeRecord& trade = _trade_history[i];
         if (trade.profit && detail::is_counted_challenge_trade(trade, start)) tally.total += *trade.profit;
     }
     tally.counted = size;
     if (size > 0) {
-        const ClosedTradeRecord& last = trade_history.back();
+        const ClosedTradeRecord& last = _trade_history.back();
         tally.last_trade_id = last.trade_id;
         tally.last_real_close_time = last.real_close_time;
         tally.last_close_time = last.close_time;

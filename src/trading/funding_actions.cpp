@@ -83,7 +83,8 @@ ActionResult TradingSystem::add_funds(double amount, const TimeValue& time, cons
     }
     total_deposited += amount;
     account_balance += amount;
-    funding_history.push_back(funding_record(DEPOSIT_RECORD_TYPE, amount, replay_time, account_balance));
+    _funding_history.push_back(funding_record(DEPOSIT_RECORD_TYPE, amount, replay_time, account_balance));
+    _funding_changed();
     update_drawdown();
 
     const QString done = QStringLiteral("Nạp %1 thành công").arg(amount_fmt);
@@ -176,14 +177,11 @@ ActionResult TradingSystem::withdraw_funds(std::optional<double> amount, const T
         if (excess_credit > 0) funding_withdrawal_credit = std::max(0.0, funding_withdrawal_credit) + excess_credit;
     }
     total_withdrawn_profit += std::max(0.0, amount_usd - total_profit);
-    funding_history.push_back(funding_record(WITHDRAWAL_RECORD_TYPE, -amount_usd, record_time, account_balance));
+    _funding_history.push_back(funding_record(WITHDRAWAL_RECORD_TYPE, -amount_usd, record_time, account_balance));
     update_drawdown();
-
-    try {
-        if (app) app->update_equity_label();
-    } catch (const std::exception&) {
-        // The account bar refreshes on its own timer; the withdrawal stands.
-    }
+    _funding_changed();
+    // The account bar follows the withdrawal at once; a failing listener never undoes it.
+    _account_changed();
     return ActionResult::success(message);
 }
 

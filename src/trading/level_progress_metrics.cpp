@@ -53,9 +53,9 @@ std::vector<ClosedPair> selected_trades(const TradingHost& app, const std::vecto
 }  // namespace
 
 LevelProgressMetrics TradingSystem::get_key_progress_metrics(const QString& /*caller*/) const {
-    if (!app || trade_history.empty()) return {};
+    if (!app || _trade_history.empty()) return {};
     try {
-        std::vector<ClosedPair> pairs = selected_trades(*app, trade_history);
+        std::vector<ClosedPair> pairs = selected_trades(*app, _trade_history);
         if (pairs.empty()) return {};
         std::stable_sort(pairs.begin(), pairs.end(),
                          [](const ClosedPair& a, const ClosedPair& b) { return a.close_time < b.close_time; });

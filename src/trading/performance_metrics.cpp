@@ -485,8 +485,8 @@ PerformanceMetrics get_performance_metrics(const MetricsSource& source, const No
 
 PerformanceMetrics get_performance_metrics(const TradingSystem& engine, const NoteFilters& filters) {
     const MetricsSource source{
-        .trade_history = engine.trade_history,
-        .funding_history = engine.funding_history,
+        .trade_history = engine.trade_history(),
+        .funding_history = engine.funding_history(),
         .contract_size = engine.config ? std::optional<double>(engine.config->contract_size) : std::nullopt,
         .current_file = engine.app ? engine.app->current_file() : std::nullopt,
     };

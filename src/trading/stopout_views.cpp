@@ -37,7 +37,7 @@ ProtectionByTrade _balance_protection_by_trade_id(const std::vector<FundingRecor
 }
 
 ProtectionByTrade TradingSystem::_balance_protection_by_trade_id() const {
-    return tessaro::_balance_protection_by_trade_id(funding_history);
+    return tessaro::_balance_protection_by_trade_id(_funding_history);
 }
 
 }  // namespace tessaro

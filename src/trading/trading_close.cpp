@@ -7,14 +7,11 @@
 #include "trading/order_execution_p.h"
 #include "trading/rounding.h"
 #include "trading/slippage.h"
-#include "trading/trading_chart.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 
 #include <QLatin1StringView>
-#include <QPointer>
 #include <QStringList>
-#include <QTimer>
 #include <QUuid>
 
 #include <cmath>
@@ -68,50 +65,20 @@ QString non_empty_or_new_id(const std::optional<QString>& id) {
     return QUuid::createUuid().toString(QUuid::Id128);
 }
 
-// A chart whose line redraws wait for the event loop, with the context whose end cancels them.
-struct PendingRedraw {
-    TradingChart* chart;
-    QPointer<QObject> context;  // the chart's own; null for a chart that lives as long as the engine
-    bool own_context;
-};
-
-// Flags every chart for its overlay rebuild and queues its entry-line and stop-line redraws, in
-// that order chart by chart, as one zero-delay call: a close costs the same with charts attached
-// as without. A chart gone before the call runs is passed over.
-void refresh_charts_later(TradingSystem& engine) {
-    std::vector<PendingRedraw> pending;
-    for (TradingChart* chart : detail::engine_charts(engine)) {
-        if (!chart) continue;
-        chart->set_need_refresh_positions(true);
-        chart->set_need_refresh_trades(true);
-        QObject* context = chart->timer_context();
-        pending.push_back({chart, context, context != nullptr});
-    }
-    if (pending.empty()) return;
-    QTimer::singleShot(0, detail::engine_timer_context(engine), [pending = std::move(pending)] {
-        for (const PendingRedraw& redraw : pending) {
-            if (redraw.own_context && redraw.context.isNull()) continue;
-            TradingChart* chart = redraw.chart;
-            guarded_step("update_position_hlines", [&] { chart->update_position_hlines(); }, report_exit_failure);
-            guarded_step("update_sl_tp_lines", [&] { chart->update_sl_tp_lines(); }, report_exit_failure);
-        }
-    });
-}
-
 }  // namespace
 
 ActionResult TradingSystem::close_position(long long idx, double bid, double ask, const TimeValue& close_time,
                                            std::optional<double> close_price_override,
                                            const std::optional<QString>& note, bool protect_zero,
                                            const std::optional<QString>& close_reason) {
-    if (idx < 0 || idx >= static_cast<long long>(positions.size()))
+    if (idx < 0 || idx >= static_cast<long long>(_positions.size()))
         return ActionResult::failure(QStringLiteral("Chỉ số vị thế không tồn tại"));
     const size_t index = size_t(idx);
-    if (std::optional<ActionResult> refusal = _tplus2_refusal(positions[index], close_time, protect_zero))
+    if (std::optional<ActionResult> refusal = _tplus2_refusal(_positions[index], close_time, protect_zero))
         return *refusal;
 
     // Everything that can fail comes before the first change to the account.
-    const PositionRecord& pos = positions[index];
+    const PositionRecord& pos = _positions[index];
     const QString type = required_key(pos.type, "type");
     const double open_price = required_key(pos.open_price, "open_price");
     const double lot = required_key(pos.lot_size, "lot_size");
@@ -181,38 +148,29 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
     // ---- From here on the close is done ----
     total_profit = new_total_profit;
     account_balance = new_balance;
-    trade_history.push_back(std::move(trade));
+    const std::optional<QString> trade_id = pos.trade_id;
+    _trade_history.push_back(std::move(trade));
 
     const bool batch = _defer_negative_balance_protection;
     if (!fund_trade && !batch) _apply_negative_balance_protection(when);
 
     if (app) {
         try {
-            app->register_session_trade_close(trade_history.back());
+            app->register_session_trade_close(_trade_history.back());
         } catch (...) {
             // The usage journal never undoes a close.
         }
     }
+    _history_changed();
 
-    positions.erase(positions.begin() + std::ptrdiff_t(index));
+    _positions.erase(_positions.begin() + std::ptrdiff_t(index));
+    _positions_changed(PositionChange::Kind::Closed, idx, trade_id);
 
     // A batch refreshes the snapshot and the drawdown once, at its end.
     if (!batch) {
         guarded_step("_fresh_equity_snapshot_for_order", [&] { _fresh_equity_snapshot_for_order(); },
                      report_exit_failure);
         guarded_step("update_drawdown", [&] { update_drawdown(); }, report_exit_failure);
-    }
-
-    // Charts are only flagged; their line redraws run after the close has returned.
-    if (!skip_ui_update) guarded_step("chart refresh", [&] { refresh_charts_later(*this); }, report_exit_failure);
-    // The skip-mode progress popup counts closes on the master chart, as the order placement
-    // counts openings.
-    if (skip_ui_update) {
-        guarded_step("skip_mode_orders_closed", [&] {
-            const std::vector<TradingChart*> charts = detail::engine_charts(*this);
-            TradingChart* target = charts.empty() ? nullptr : charts.front();
-            if (target && target->skip_ui_update()) target->count_skip_mode_order_closed();
-        }, report_exit_failure);
     }
 
     if (TradingHost* host = app) {

@@ -98,7 +98,7 @@ ActionResult TradingSystem::close_all_positions(double bid, double ask, const Ti
                                                 const std::optional<QString>& note, bool suppress_violation,
                                                 bool defer_violation_reset, bool protect_zero,
                                                 const std::optional<QString>& close_reason) {
-    if (positions.empty()) return ActionResult::success(QStringLiteral("Không có vị thế để đóng"));
+    if (_positions.empty()) return ActionResult::success(QStringLiteral("Không có vị thế để đóng"));
 
     bool success = true;
     QStringList messages;
@@ -106,7 +106,7 @@ ActionResult TradingSystem::close_all_positions(double bid, double ask, const Ti
     bool nested = false;
     {
         SuppressScope suppress(app, suppress_violation);
-        const std::vector<PositionRecord> snapshot = positions;
+        const std::vector<PositionRecord> snapshot = _positions;
         {
             BatchScope batch(*this, protect_zero ? std::optional<QString>(QUuid::createUuid().toString(QUuid::Id128))
                                                  : std::nullopt);
@@ -114,7 +114,7 @@ ActionResult TradingSystem::close_all_positions(double bid, double ask, const Ti
             for (size_t k = snapshot.size(); k-- > 0;) {
                 const PositionRecord& wanted = snapshot[k];
                 try {
-                    const std::optional<size_t> index = current_index(positions, wanted, k);
+                    const std::optional<size_t> index = current_index(_positions, wanted, k);
                     if (!index) continue;  // closed meanwhile, for example by a nested batch
                     const ActionResult result = close_position(static_cast<long long>(*index), bid, ask, close_time,
                                                                std::nullopt, note, protect_zero, close_reason);

@@ -4,13 +4,32 @@
 
 namespace tessaro {
 
+// The engine's events, turned into the desk's signals.
+class TradingDesk::Events final : public TradingEvents {
+public:
+    explicit Events(TradingDesk& desk) : _desk(desk) {}
+    void on_positions_changed(const PositionChange& change) override { emit _desk.positions_changed(change); }
+    void on_history_changed() override { emit _desk.history_changed(); }
+    void on_funding_changed() override { emit _desk.funding_changed(); }
+    void on_account_changed() override { emit _desk.account_changed(); }
+    void on_order_booked(const BookedOrder& order) override { emit _desk.order_booked(order); }
+
+private:
+    TradingDesk& _desk;
+};
+
 TradingDesk::TradingDesk(std::unique_ptr<TradingSystem> engine, QObject* parent)
-    : QObject(parent), _engine(std::move(engine)) {}
+    : QObject(parent), _engine(std::move(engine)), _events(std::make_unique<Events>(*this)) {
+    _engine->set_events(_events.get());
+}
 
 TradingDesk::TradingDesk(const QString& symbol, ini::IniFile* settings, TradingHost* app, QObject* parent)
     : TradingDesk(std::make_unique<TradingSystem>(symbol, settings, app), parent) {}
 
-TradingDesk::~TradingDesk() = default;
+TradingDesk::~TradingDesk() {
+    // The engine outlives no listener: it hears of nothing while it goes.
+    if (_engine) _engine->set_events(nullptr);
+}
 
 void TradingDesk::set_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time) {
     if (time) _quote_time = time;
@@ -19,5 +38,29 @@ void TradingDesk::set_quote(std::optional<double> bid, std::optional<double> ask
     _engine->_latest_ask = ask;
     emit quote_changed(bid, ask);
 }
+
+ActionResult TradingDesk::close_position(long long idx, double bid, double ask, const TimeValue& close_time,
+                                         const std::optional<QString>& note) {
+    std::optional<QString> trade_id;
+    if (idx >= 0 && size_t(idx) < _engine->positions().size()) trade_id = _engine->positions()[size_t(idx)].trade_id;
+    ActionResult result = _engine->close_position(idx, bid, ask, close_time, std::nullopt, note);
+    if (result.ok) emit trader_changed(PositionChange{PositionChange::Kind::Closed, idx, trade_id});
+    return result;
+}
+
+ActionResult TradingDesk::close_all_positions(double bid, double ask, const TimeValue& close_time,
+                                              const std::optional<QString>& note) {
+    const size_t trades_before = _engine->trade_history().size();
+    ActionResult result = _engine->close_all_positions(bid, ask, close_time, false, note, false, true);
+    if (_engine->trade_history().size() != trades_before)
+        emit trader_changed(PositionChange{PositionChange::Kind::Closed, -1, std::nullopt});
+    return result;
+}
+
+void TradingDesk::announce_trader_change(const PositionChange& change) { emit trader_changed(change); }
+
+void TradingDesk::announce_pending_orders() { emit pending_orders_changed(); }
+
+void TradingDesk::announce_step_checked(bool new_candle) { emit step_checked(new_candle); }
 
 }  // namespace tessaro

@@ -1,11 +1,14 @@
 #pragma once
 // TradingDesk: the one owner of the trading state. It holds the account engine and is the only
-// writer of the live quote, and it announces what changed by signals, so that the panels and
+// writer of the live quote, and it announces every change by signals, so that the panels and
 // charts that show the account listen instead of being told to repaint. A QObject without
 // widgets: every signal is delivered directly, on the GUI thread, in the order the changes are
 // made (the quote of a replay step first, then its stop checks, then its pending orders).
 
+#include "support/action_result.h"
 #include "support/datetime.h"
+#include "support/time_utils.h"
+#include "trading/trading_events.h"
 #include "trading/trading_system.h"
 
 #include <QObject>
@@ -37,12 +40,53 @@ public:
     std::optional<double> ask() const { return _engine->latest_ask(); }
     std::optional<DateTime> quote_time() const { return _quote_time; }
 
+    // ---- the trader's own changes, shown at once ----
+    // A close the trader asked for (a row's Close, a chart's double click): the engine's close,
+    // then `trader_changed` once it is complete with its reactions.
+    ActionResult close_position(long long idx, double bid, double ask, const TimeValue& close_time,
+                                const std::optional<QString>& note = std::nullopt);
+    // The trader's Close All (the positions panel's): every position as one batch with the level
+    // violations checked after each close and answered by one reset; `trader_changed` (index -1)
+    // once it is complete, when it closed anything.
+    ActionResult close_all_positions(double bid, double ask, const TimeValue& close_time,
+                                     const std::optional<QString>& note);
+    // A change the trader made by hand through the engine's edits and finished (a stop or target
+    // removed from a chart, a group of trailing stops removed): `trader_changed`, so that the
+    // tables show it at once. A change the engine makes on its own (the exit check, a liquidation)
+    // and a drag step in progress are heard as positions_changed only.
+    void announce_trader_change(const PositionChange& change);
+
+    // ---- announcements of the state the desk does not hold ----
+    // A chart's pending orders changed (recorded, filled, cancelled, replaced).
+    void announce_pending_orders();
+    // The master's replay step finished its trading checks outside skip mode; `new_candle` asks
+    // the panels to refresh at once instead of at their own pace.
+    void announce_step_checked(bool new_candle);
+
 signals:
     // The bid or the ask changed (not sent when a quote is written again unchanged).
     void quote_changed(std::optional<double> bid, std::optional<double> ask);
+    // Every change of the open positions, as it is made (see PositionChange): the one place a
+    // listener that keeps something per position follows.
+    void positions_changed(const tessaro::PositionChange& change);
+    // The end of a market order's booking, with what its charts are to redraw.
+    void order_booked(const tessaro::BookedOrder& order);
+    // The trade history gained a trade or was replaced.
+    void history_changed();
+    // The funding history gained an entry or was replaced.
+    void funding_changed();
+    // A withdrawal was booked: the balance moved outside the trades.
+    void account_changed();
+    // A change the trader made by hand is complete (see the trader's changes above).
+    void trader_changed(const tessaro::PositionChange& change);
+    // See announce_pending_orders and announce_step_checked.
+    void pending_orders_changed();
+    void step_checked(bool new_candle);
 
 private:
+    class Events;
     std::unique_ptr<TradingSystem> _engine;
+    std::unique_ptr<Events> _events;
     std::optional<DateTime> _quote_time;
 };
 

@@ -54,7 +54,7 @@ std::shared_ptr<EquityInfo> TradingSystem::_fresh_equity_snapshot_for_order() {
         const bool is_fund_account = _fund_margin_mode_enabled();
         double fresh_unrealized = 0.0;
         size_t open_index = 0;
-        for (const auto& pos : positions) {
+        for (const auto& pos : _positions) {
             if (pos.status.value_or(QString()) != QLatin1StringView("open")) continue;
             // A position of the other account still takes its row.
             if (_is_fund_margin_position(pos) == is_fund_account && open_index < fresh_rows.size())

@@ -121,8 +121,6 @@ public:
     // Whether a chart is open, and the master chart's replay time (absent before its first step).
     virtual bool has_charts() const = 0;
     virtual std::optional<DateTime> master_chart_time() const = 0;
-    // Refreshes the account bar (`update_equity_label`).
-    virtual void update_equity_label() = 0;
     // ---- end of capital discipline and funding ----
 };
 
@@ -170,7 +168,6 @@ public:
     void show_popup(const QString&, const QString& = QString()) override {}
     bool has_charts() const override { return false; }
     std::optional<DateTime> master_chart_time() const override { return std::nullopt; }
-    void update_equity_label() override {}
 };
 
 }  // namespace tessaro

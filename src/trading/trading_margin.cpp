@@ -155,10 +155,10 @@ bool TradingSystem::_fund_margin_mode_enabled() const {
     return app->fund_challenge_enabled();
 }
 
-std::vector<PositionRecord*> TradingSystem::_margin_positions_for_active_account() {
+std::vector<const PositionRecord*> TradingSystem::_margin_positions_for_active_account() const {
     const bool fund_mode = _fund_margin_mode_enabled();
-    std::vector<PositionRecord*> out;
-    for (auto& pos : positions)
+    std::vector<const PositionRecord*> out;
+    for (const auto& pos : _positions)
         if (pos.status.value_or(QString()) == QLatin1StringView("open") && _is_fund_margin_position(pos) == fund_mode)
             out.push_back(&pos);
     return out;
@@ -204,11 +204,11 @@ double TradingSystem::_calculate_margin(double lot_size_, double price, const QS
 
 double TradingSystem::_hedged_used_margin() {
     HedgeBook book(symbol);
-    for (const auto& pos : positions) book.add(pos);
+    for (const auto& pos : _positions) book.add(pos);
     return book_margin(*this, book);
 }
 
-double TradingSystem::_hedged_used_margin(const std::vector<PositionRecord*>& list) {
+double TradingSystem::_hedged_used_margin(const std::vector<const PositionRecord*>& list) {
     HedgeBook book(symbol);
     for (const PositionRecord* pos : list)
         if (pos) book.add(*pos);
@@ -217,7 +217,7 @@ double TradingSystem::_hedged_used_margin(const std::vector<PositionRecord*>& li
 
 NewOrderMargin TradingSystem::_hedged_margin_for_new_order(const QString& order_type, double lot_size_, double price,
                                                           const QString& symbol_) {
-    std::vector<PositionRecord*> active = _margin_positions_for_active_account();
+    std::vector<const PositionRecord*> active = _margin_positions_for_active_account();
     const double before = _hedged_used_margin(active);
 
     PositionRecord proposed;

@@ -6,10 +6,10 @@
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
-#include "support/sound_manager.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/order_execution_p.h"
+#include "trading/trading_records_p.h"
 #include "trading/rounding.h"
 #include "trading/slippage.h"
 #include "trading/trading_chart.h"
@@ -26,7 +26,6 @@
 
 namespace tessaro {
 
-using detail::defer_chart_call;
 using detail::guarded_step;
 using detail::margin_level_of;
 using detail::or_zero;
@@ -205,7 +204,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
     };
 
     PositionRecord record;
-    record.idx = static_cast<long long>(engine.positions.size());
+    record.idx = static_cast<long long>(engine.positions().size());
     record.trade_id = QUuid::createUuid().toString(QUuid::Id128);
     record.session_id = app ? app->app_session_id() : QString();
     record.practice_mode = practice_mode;
@@ -241,7 +240,7 @@ void after_booking(TradingSystem& engine, const AdmittedOrder& order, size_t ind
 
     if (app) {
         try {
-            app->register_session_trade_open(engine.positions[index]);
+            app->register_session_trade_open(engine.positions()[index]);
         } catch (...) {
             // The usage journal never blocks an order.
         }
@@ -254,38 +253,17 @@ void after_booking(TradingSystem& engine, const AdmittedOrder& order, size_t ind
 
     guarded_step("update_drawdown", [&] { engine.update_drawdown(); });
 
-    if (!engine.skip_ui_update && app) {
-        guarded_step("sound", [&] {
-            if (SoundManager* sound = app->sound())
-                sound->play(QLatin1StringView(ORDER_SUCCESS_SOUND), ORDER_SUCCESS_VOLUME);
-        });
-    }
-
     const bool trailing = order.trailing_sl_enabled && order.trailing_distance > 0;
     if (trailing)
         guarded_step("enable_trailing_sl", [&] { engine._order_enable_trailing(index, order.trailing_distance); });
 
-    const std::vector<TradingChart*> charts = detail::engine_charts(engine);
-    if (!engine.skip_ui_update) {
-        guarded_step("chart refresh", [&] {
-            for (TradingChart* chart : charts) {
-                if (!chart) continue;
-                chart->set_need_refresh_positions(true);
-                chart->set_need_refresh_trades(true);
-                defer_chart_call(engine, chart, &TradingChart::update_position_hlines, "update_position_hlines");
-                if (order.stop_loss || order.take_profit)
-                    defer_chart_call(engine, chart, &TradingChart::update_sl_tp_lines, "update_sl_tp_lines");
-                if (trailing)
-                    defer_chart_call(engine, chart, &TradingChart::update_trailing_sl_lines_only,
-                                     "update_trailing_sl_lines_only");
-            }
-        });
-    }
-
-    guarded_step("skip_mode_orders_opened", [&] {
-        TradingChart* target = charts.empty() ? nullptr : charts.front();
-        if (engine.skip_ui_update && target && target->skip_ui_update()) target->count_skip_mode_order_opened();
-    });
+    // The sound, the charts' redraws and the skip-mode count are the listeners' (DeskReactions).
+    BookedOrder booked;
+    booked.index = static_cast<long long>(index);
+    booked.trade_id = engine.positions()[index].trade_id;
+    booked.with_stops = order.stop_loss.has_value() || order.take_profit.has_value();
+    booked.with_trailing = trailing;
+    guarded_step("order_booked", [&] { detail::EngineRecords::order_booked(engine, booked); });
 }
 
 ActionResult book_order(TradingSystem& engine, const AdmittedOrder& order) {
@@ -303,8 +281,9 @@ ActionResult book_order(TradingSystem& engine, const AdmittedOrder& order) {
     request.tz_offset_hours = config ? config->tz_offset_hours : std::nullopt;
     const SlippageFill fill = simulate_slippage_percent(request);
 
-    engine.positions.push_back(build_position(engine, order, fill, open_time));
-    after_booking(engine, order, engine.positions.size() - 1);
+    const size_t index =
+        detail::EngineRecords::append_position(engine, build_position(engine, order, fill, open_time));
+    after_booking(engine, order, index);
 
     return ActionResult::success(QStringLiteral("Mở ") + order.side.toUpper() + QLatin1Char(' ') +
                                  lot_text(engine, order.lot) + QStringLiteral(" lot @ ") +
@@ -390,7 +369,7 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
     }
 
     // Every record counts, whatever its status.
-    if (static_cast<long long>(positions.size()) >= max_positions)
+    if (static_cast<long long>(_positions.size()) >= max_positions)
         return ActionResult::failure(QStringLiteral("Quá giới hạn vị thế"));
 
     if (app && !app->reaction_order_allowed()) return ActionResult::failure(QStringLiteral("Reaction training lock"));

@@ -23,7 +23,7 @@ double TradingSystem::_apply_negative_balance_protection(const std::optional<Dat
 
     // The last trade that was booked: a fund-challenge trade never moved the balance.
     ClosedTradeRecord* linked = nullptr;
-    for (auto it = trade_history.rbegin(); it != trade_history.rend(); ++it) {
+    for (auto it = _trade_history.rbegin(); it != _trade_history.rend(); ++it) {
         if (!detail::is_fund_challenge_trade(*it)) {
             linked = &*it;
             break;
@@ -39,9 +39,11 @@ double TradingSystem::_apply_negative_balance_protection(const std::optional<Dat
     entry.balance_after = 0.0;
     entry.trade_id = linked ? linked->trade_id.value_or(QString()) : QString();
     entry.reason = QLatin1StringView(BALANCE_PROTECTION_REASON);
-    funding_history.push_back(std::move(entry));
+    _funding_history.push_back(std::move(entry));
 
     if (linked) linked->balance_after = 0.0;
+    _funding_changed();
+    if (linked) _history_changed();
     return amount;
 }
 

@@ -38,17 +38,23 @@ double tracked_extreme(const AddedKey<double>& stored, const PositionRecord& pos
 }
 
 // Stops that are equal to the price decimals become exactly equal; a stop alone under its
-// rounded value keeps its digits.
-void align_stops(std::vector<PositionRecord>& positions, int decimals) {
+// rounded value keeps its digits. The indices of the stops that changed.
+std::vector<size_t> align_stops(std::vector<PositionRecord>& positions, int decimals) {
     std::unordered_map<double, int> counts;
     counts.reserve(positions.size());
     for (const PositionRecord& pos : positions)
         if (pos.stop_loss) ++counts[round_half_even(*pos.stop_loss, decimals)];
-    for (PositionRecord& pos : positions) {
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        PositionRecord& pos = positions[i];
         if (!pos.stop_loss) continue;
         const double key = round_half_even(*pos.stop_loss, decimals);
-        if (counts[key] > 1) pos.stop_loss = key;
+        if (counts[key] > 1 && *pos.stop_loss != key) {
+            pos.stop_loss = key;
+            changed.push_back(i);
+        }
     }
+    return changed;
 }
 
 }  // namespace
@@ -122,6 +128,7 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
 
     {
         std::lock_guard lock(positions_lock);
+        std::vector<PositionRecord>& positions = _positions;
         if (positions.empty()) return closed;
         if (_trailing_candidates.size() < positions.size()) _trailing_candidates.resize(positions.size());
 
@@ -150,7 +157,10 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
                 if (time < _add_trading_days(open_time, TPLUS2_SETTLEMENT_DAYS)) continue;
             }
 
-            if (is_trailing_enabled && move_trailing_stop(size_t(i), pos, is_buy, price_check)) updated_trailing = true;
+            if (is_trailing_enabled && move_trailing_stop(size_t(i), pos, is_buy, price_check)) {
+                updated_trailing = true;
+                _positions_changed(PositionChange::Kind::TrailingMoved, i);
+            }
 
             // Read after the move: a stop moved on this step is tested on it.
             const std::optional<double> stop_loss = pos.stop_loss;
@@ -167,7 +177,9 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
             }
         }
 
-        if (updated_trailing && positions.size() > 1) align_stops(positions, decimals);
+        if (updated_trailing && positions.size() > 1)
+            for (const size_t aligned : align_stops(positions, decimals))
+                _positions_changed(PositionChange::Kind::TrailingMoved, static_cast<long long>(aligned));
     }
 
     if (!skip_ui_update && app && (hit_sl_sound || hit_tp_sound)) {

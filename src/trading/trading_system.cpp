@@ -129,7 +129,7 @@ void TradingSystem::_restore_from_settings(const ini::IniFile& settings) {
     peak_balance = read_float(settings, ACCOUNT_STATE, QStringLiteral("peak_balance"), account_balance);
     max_drawdown = read_float(settings, ACCOUNT_STATE, QStringLiteral("max_drawdown"), 0.0);
 
-    positions = read_list<PositionRecord>(settings, QStringLiteral("positions"), positions_from_json, true);
+    _positions = read_list<PositionRecord>(settings, QStringLiteral("positions"), positions_from_json, true);
 
     // Both lists are read before either is set.
     auto trades = read_list<ClosedTradeRecord>(settings, QStringLiteral("trade_history"), trades_from_json, false);
@@ -137,12 +137,7 @@ void TradingSystem::_restore_from_settings(const ini::IniFile& settings) {
     normalise_records(trades);
     normalise_records(entries);
     replace_trade_history(std::move(trades));
-    funding_history = std::move(entries);
-}
-
-void TradingSystem::replace_trade_history(std::vector<ClosedTradeRecord> trades) {
-    trade_history = std::move(trades);
-    ++_trade_history_revision;
+    _funding_history = std::move(entries);
 }
 
 AssetTable TradingSystem::_default_asset_configs() const {
@@ -159,7 +154,8 @@ ActionResult TradingSystem::reset(bool preserve_profile, bool preserve_account) 
         total_profit = 0.0;
         peak_balance = account_balance;
         max_drawdown = 0.0;
-        positions = {};
+        _positions = {};
+        _positions_changed(PositionChange::Kind::Replaced, -1);
         replace_trade_history({});
     }
     strategy = nullptr;
@@ -189,7 +185,7 @@ bool TradingSystem::_is_balance_protection_record(const FundingRecord& record) {
 
 double TradingSystem::get_initial_balance() const {
     double total = initial_balance;
-    for (const auto& record : funding_history)
+    for (const auto& record : _funding_history)
         if (!_is_balance_protection_record(record)) total += record.amount.value_or(0.0);
     return total;
 }

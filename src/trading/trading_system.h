@@ -21,6 +21,7 @@
 #include "trading/records.h"
 #include "trading/stopout_views.h"
 #include "trading/strategy_executor.h"
+#include "trading/trading_events.h"
 
 #include <QObject>
 #include <QString>
@@ -44,6 +45,11 @@ class IniFile;
 
 // The funding recommendation of the trader's risk profile; defined with capital discipline.
 struct UserRiskProfile;
+
+namespace detail {
+// The order-execution sources' access to the records they book (trading_records_p.h).
+struct EngineRecords;
+}  // namespace detail
 
 class TradingSystem {
 public:
@@ -168,7 +174,7 @@ public:
     static bool _is_fund_margin_position(const PositionRecord& pos);
     bool _fund_margin_mode_enabled() const;
     // The open positions of the active account, in list order (the records themselves).
-    std::vector<PositionRecord*> _margin_positions_for_active_account();
+    std::vector<const PositionRecord*> _margin_positions_for_active_account() const;
     // The setting, then `leverage`, then the configuration's entry, then 500; stored in both.
     long long _effective_leverage();
     double _calculate_margin(double lot_size, double price, const QString& symbol, double contract_size,
@@ -176,7 +182,7 @@ public:
     // Opposite positions of one asset and account offset; the net lots are charged at the
     // average entry price of the larger side. No list means all of `positions`.
     double _hedged_used_margin();
-    double _hedged_used_margin(const std::vector<PositionRecord*>& positions);
+    double _hedged_used_margin(const std::vector<const PositionRecord*>& positions);
     // An empty symbol means the engine's.
     NewOrderMargin _hedged_margin_for_new_order(const QString& order_type, double lot_size, double price,
                                                 const QString& symbol = {});
@@ -312,6 +318,9 @@ public:
     void load_risk_profile_and_penalty(const ini::IniFile& settings);
 
     // ---- Identity, configuration and limits ------------------------------------------------
+    // `symbol` made current with its entry of the asset table and the entry's lot; false, with
+    // nothing changed, for a symbol the table lacks.
+    bool select_symbol(const QString& symbol);
     QString symbol;
     AssetTable asset_configs;
     std::shared_ptr<AssetConfig> config;  // the very entry asset_configs[symbol]
@@ -333,19 +342,43 @@ public:
     double total_withdrawn = 0.0;
     double total_profit = 0.0;
     double total_withdrawn_profit = 0.0;
-    std::vector<PositionRecord> positions;
-    // Closes append to it; a whole other list (a load, a reset, a wipe) comes through
-    // replace_trade_history, so that what is counted on from the history starts afresh.
-    std::vector<ClosedTradeRecord> trade_history;
-    std::vector<FundingRecord> funding_history;
-    void replace_trade_history(std::vector<ClosedTradeRecord> trades);
-    // Moves on at every replace_trade_history.
+    // The open positions, the closed trades and the funding entries, read-only: every change goes
+    // through a named operation of the engine (booking, closing, the stop and trailing edits, the
+    // restores below), and every change of the positions passes through _positions_changed.
+    const std::vector<PositionRecord>& positions() const { return _positions; }
+    const std::vector<ClosedTradeRecord>& trade_history() const { return _trade_history; }
+    const std::vector<FundingRecord>& funding_history() const { return _funding_history; }
+    // Moves on at every replace_trade_history, so that what is counted on from the history starts
+    // afresh (closes and restore_trade append and keep it).
     uint64_t trade_history_revision() const { return _trade_history_revision; }
     // Guards `positions`. Re-entrant: a close, a level reset or a fund check may run inside the
     // per-tick stop check, which already holds it.
     std::recursive_mutex positions_lock;
     // Column names and types of the frame of open positions.
     std::vector<std::pair<std::string, frame::DataType>> _position_frame_schema;
+
+    // ---- Named edits and restores of the records ----
+    // The stop-loss or the take-profit of the position at `idx` (none removes it); false for an
+    // index outside the list. A trailing stop keeps moving from the new stop.
+    bool set_stop_loss(long long idx, std::optional<double> level);
+    bool set_take_profit(long long idx, std::optional<double> level);
+    // Trailing off and the stop removed together (the removal of a trailing line); false for an
+    // index outside the list.
+    bool remove_trailing_stop(long long idx);
+    // Lists put back whole: a restored workspace or symbol state, a wipe (an empty list), a test's
+    // set-up. `restore_position` appends one more restored position.
+    void replace_positions(std::vector<PositionRecord> positions);
+    void restore_position(PositionRecord position);
+    void replace_trade_history(std::vector<ClosedTradeRecord> trades);
+    void replace_funding_history(std::vector<FundingRecord> entries);
+    // One more restored funding entry (also one booked while no data file was open, taken over
+    // by the first file's account) or closed trade, appended.
+    void restore_funding_record(FundingRecord entry);
+    void restore_trade(ClosedTradeRecord trade);
+
+    // Who hears of the changes (the trading desk); none: nobody.
+    void set_events(TradingEvents* events) { _events = events; }
+    TradingEvents* events() const { return _events; }
 
     // Last quotes of the replay; absent before the first one. The trading desk is their only
     // writer (TradingDesk::set_quote).
@@ -462,6 +495,22 @@ public:
 
 private:
     friend class TradingDesk;
+    friend struct detail::EngineRecords;
+
+    // The one place every change of `_positions` passes through, right after it is made: it tells
+    // the events (and so the desk's listeners) which position changed and how.
+    void _positions_changed(PositionChange::Kind kind, long long index,
+                            std::optional<QString> trade_id = std::nullopt);
+    void _history_changed();
+    void _funding_changed();
+    void _account_changed();
+    // Appends a booked or restored position and announces it.
+    size_t _append_position(PositionRecord position, PositionChange::Kind kind);
+
+    std::vector<PositionRecord> _positions;
+    std::vector<ClosedTradeRecord> _trade_history;
+    std::vector<FundingRecord> _funding_history;
+    TradingEvents* _events = nullptr;
 
     void _restore_from_settings(const ini::IniFile& settings);
     uint64_t _trade_history_revision = 0;

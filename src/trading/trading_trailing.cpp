@@ -20,8 +20,8 @@ ActionResult no_such_position() { return ActionResult::failure(QStringLiteral("V
 }  // namespace
 
 ActionResult TradingSystem::enable_trailing_sl(long long pos_idx, double distance_usd) {
-    if (!valid_index(pos_idx, positions.size())) return no_such_position();
-    PositionRecord& pos = positions[size_t(pos_idx)];
+    if (!valid_index(pos_idx, _positions.size())) return no_such_position();
+    PositionRecord& pos = _positions[size_t(pos_idx)];
 
     // What can fail comes before the first write.
     const double open_price = detail::required_key(pos.open_price, "open_price");
@@ -46,12 +46,14 @@ ActionResult TradingSystem::enable_trailing_sl(long long pos_idx, double distanc
         pos.stop_loss =
             round_half_even(is_buy ? open_price - price_distance : open_price + price_distance, price_decimals);
     }
+    _positions_changed(PositionChange::Kind::Edited, pos_idx);
     return ActionResult::success(message);
 }
 
 ActionResult TradingSystem::disable_trailing_sl(long long pos_idx) {
-    if (!valid_index(pos_idx, positions.size())) return no_such_position();
-    positions[size_t(pos_idx)].trailing_sl_enabled = false;
+    if (!valid_index(pos_idx, _positions.size())) return no_such_position();
+    _positions[size_t(pos_idx)].trailing_sl_enabled = false;
+    _positions_changed(PositionChange::Kind::Edited, pos_idx);
     return ActionResult::success(QStringLiteral("Tắt Trailing SL cho vị thế ") + QString::number(pos_idx));
 }
 

@@ -22,7 +22,7 @@ constexpr int PIPS_DECIMALS = 1;
 std::vector<UnrealizedRow> TradingSystem::calculate_unrealized_profit() {
     const std::optional<double> bid = _latest_bid;
     const std::optional<double> ask = _latest_ask;
-    if (positions.empty() || !bid || !ask) return {};
+    if (_positions.empty() || !bid || !ask) return {};
     try {
         const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
         const double tick = config ? config->tick_size : DEFAULT_TICK_SIZE;
@@ -35,8 +35,8 @@ std::vector<UnrealizedRow> TradingSystem::calculate_unrealized_profit() {
         const double rate = convert ? _get_fx_rate(QStringLiteral("USD"), quote) : 1.0;
 
         std::vector<UnrealizedRow> rows;
-        rows.reserve(positions.size());
-        for (const auto& pos : positions) {
+        rows.reserve(_positions.size());
+        for (const auto& pos : _positions) {
             if (pos.status.value_or(QString()) != QLatin1StringView("open")) continue;
             UnrealizedRow row;
             row.spread_cost = pos.spread_cost.value_or(0.0);

@@ -102,6 +102,25 @@ protected:
         return chart;
     }
 
+    // A master chart (as add_master_chart) over an account funded with 2 000 $ that holds `open`
+    // buy positions of 0.01 lot, which the positions table closes at one click; null when the
+    // engine refused the deposit or an order.
+    static ChartWidget* master_with_open_positions(VavororeZiz& w, int open) {
+        ChartWidget* master = add_master_chart(w, 2001.0, 2001.5);
+        const ActionResult funded = w.trading_system->add_funds(2000.0, at(2024, 3, 4));
+        EXPECT_TRUE(funded.ok) << funded.message.toStdString();
+        if (!funded.ok) return nullptr;
+        for (int i = 0; i < open; ++i) {
+            const ActionResult placed =
+                master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01));
+            EXPECT_TRUE(placed.ok) << placed.message.toStdString();
+            if (!placed.ok) return nullptr;
+        }
+        w.config->ensure_section(QStringLiteral("Settings"));
+        w.config->set(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), QStringLiteral("true"));
+        return master;
+    }
+
     static QMdiSubWindow* window_of(ChartWidget* chart) { return qobject_cast<QMdiSubWindow*>(chart->parentWidget()); }
 
     // Delivers queued events and deferred deletes.

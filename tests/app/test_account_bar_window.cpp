@@ -2,6 +2,7 @@
 // the stop-out with its report and level consequence, and the lock tick with its gating.
 
 #include "chart_window_fixtures.h"
+#include "common/engine_desk.h"
 
 #include "app/account_bar/account_figures.h"
 #include "chart/chart_fixtures.h"
@@ -87,7 +88,7 @@ protected:
         p.lot_size = 0.01;
         p.status = QStringLiteral("open");
         p.open_time = at(2024, 3, 4);
-        w.trading_system->positions.push_back(p);
+        w.trading_system->restore_position(p);
     }
     // Ticks and a master chart whose replay stands at 00:10.
     void replay_at(AccountWindow& w, DateTime time) {
@@ -95,7 +96,7 @@ protected:
         w.data_processor->data = ticks;
         w.data_processor->filtered_data = ticks;
         w.trading_system->data = ticks;
-        auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
+        auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.desk.get(), &w.chart_host(), &w);
         chart->is_master = true;
         chart->current_time = time;
         w.charts.push_back(chart);
@@ -107,7 +108,7 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     AccountWindow& w = make();
     FundingRecord deposit;
     deposit.amount = 0.3;
-    w.trading_system->funding_history.push_back(deposit);
+    w.trading_system->restore_funding_record(deposit);
     add_position(w, "p1");
     w.update_equity_label();
     // No quotes: the margin counts, the open P/L is 0; a low margin level warns at the critical volume.
@@ -154,7 +155,7 @@ TEST_F(AccountBarTest, PausedThePositionsRowAndTheAccountBarShowTheSameOpenResul
     AccountWindow& w = make();
     FundingRecord deposit;
     deposit.amount = 1000.0;
-    w.trading_system->funding_history.push_back(deposit);
+    w.trading_system->restore_funding_record(deposit);
     w.trading_system->account_balance = 1000.0;
     add_position(w, "p1");
     replay_at(w, at(2024, 3, 4, 0, 10));
@@ -209,15 +210,15 @@ TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
     w.config->set("FundChallenge", "enabled", "true");
     w.config->set("FundChallenge", "package", "5,000 USD");
     add_position(w, "p1");
-    w.trading_system->positions.back().note = QStringLiteral("([Fund])");
+    test::edit_position(*w.trading_system, w.trading_system->positions().size() - 1, [&](PositionRecord& p) { p.note = QStringLiteral("([Fund])"); });
     ClosedTradeRecord loss;
     loss.profit = -10000.0;
     loss.close_note = QStringLiteral("([Fund])");
     loss.real_close_time = at(2024, 6, 1);
-    w.trading_system->trade_history.push_back(loss);
+    w.trading_system->restore_trade(loss);
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
     w.update_equity_label();
-    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(w.trading_system->positions().size(), 1u);
     EXPECT_TRUE(w.recorder.plays.empty());
     EXPECT_EQ(w.initial_capital_label->text(), w.converter->format(5000.0));
     EXPECT_LT(*w.trading_system->last_equity_info->equity, 0.0);
@@ -277,8 +278,8 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     };
     w.update_equity_label();
     EXPECT_EQ(boxes, 1);
-    EXPECT_TRUE(w.trading_system->positions.empty());
-    ASSERT_EQ(w.trading_system->trade_history.size(), 1u);
+    EXPECT_TRUE(w.trading_system->positions().empty());
+    ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
     EXPECT_EQ(w.trading_system->margin_call_daily_count, 1);
     EXPECT_TRUE(text.contains(QString::fromUtf8("Margin Call #1 trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI 9 phút.")));
     EXPECT_TRUE(text.contains(QString::fromUtf8("Bạn bị <b>hạ cấp</b>: Level 3 → Level 2 (&lt;b&gt;X&lt;/b&gt;)<br>"
@@ -315,7 +316,7 @@ TEST_F(AccountBarTest, ReplayTimeBeforeTheTicksClosesNothingButReachesTheSnapsho
     add_position(w, "p1");
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
     w.update_equity_label();
-    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(w.trading_system->positions().size(), 1u);
     EXPECT_EQ(w.trading_system->last_equity_info->current_time.value(), at(2024, 3, 3, 23));
 }
 
@@ -326,7 +327,7 @@ TEST_F(AccountBarTest, AFailingCloseRegistersNoMarginCallAndIsToldOncePerPositio
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
     for (int i = 0; i < 3; ++i) w.update_equity_label();
     flush();
-    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(w.trading_system->positions().size(), 1u);
     EXPECT_EQ(w.trading_system->margin_call_daily_count, 0);
     for (const auto& play : w.recorder.plays) EXPECT_FALSE(play.first.startsWith("stop_out"));
     const auto texts = popup_texts(w);

@@ -48,14 +48,14 @@ struct Desk {
         t.close_note = close_note;
         t.real_close_time = DateTime::from_fields(2024, 6, 1, 12);
         if (!stored_note.empty()) t.extra.insert_or_assign("note", "\"" + stored_note + "\"");
-        engine->trade_history.push_back(t);
+        engine->restore_trade(t);
     }
     void funding(double amount, const char* type = "Nạp vốn", const std::string& stored_note = {}) {
         FundingRecord f;
         f.type = QString::fromUtf8(type);
         f.amount = amount;
         if (!stored_note.empty()) f.extra.insert_or_assign("note", "\"" + stored_note + "\"");
-        engine->funding_history.push_back(f);
+        engine->restore_funding_record(f);
     }
     void position(const QString& note = {}) {
         PositionRecord p;
@@ -65,7 +65,7 @@ struct Desk {
         p.lot_size = 0.01;
         p.status = QStringLiteral("open");
         p.note = note;
-        engine->positions.push_back(p);
+        engine->restore_position(p);
     }
     AccountFigures figures() { return compute_account_figures(*engine, &ini); }
 };

@@ -40,7 +40,7 @@ TEST_F(ColourEmojiWindowTest, TheCloseDialogsJournalListsShowTheirEmojiInColour)
     p.lot_size = 0.01;
     p.status = QStringLiteral("open");
     p.open_time = at(2024, 3, 4);
-    w.trading_system->positions.push_back(p);
+    w.trading_system->restore_position(p);
 
     CloseConfirmDialog dialog(0, w.trading_system, w.charts.front(), &w, false, &w.chart_host());
     dialog.show();

@@ -470,8 +470,8 @@ TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     TradingSystem* engine = w.trading_system;
     const auto profile = engine->user_risk_profile;
     engine->account_balance = 1.0;
-    engine->funding_history.emplace_back();
-    engine->trade_history.emplace_back();
+    engine->restore_funding_record(FundingRecord{});
+    engine->restore_trade(ClosedTradeRecord{});
     w.master_speed = 20;
     w.master_time = at(2024, 1, 1);
     w.equity_update_timer->start(2000);
@@ -488,8 +488,8 @@ TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     w.reset_app();
     EXPECT_EQ(w.trading_system, engine);
     EXPECT_EQ(engine->account_balance, engine->initial_balance);
-    EXPECT_TRUE(engine->funding_history.empty());
-    EXPECT_TRUE(engine->trade_history.empty());
+    EXPECT_TRUE(engine->funding_history().empty());
+    EXPECT_TRUE(engine->trade_history().empty());
     EXPECT_EQ(engine->user_risk_profile, profile);
     EXPECT_EQ(w.master_speed, 1);
     EXPECT_FALSE(w.master_time);
@@ -536,7 +536,7 @@ TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAcco
         answer = 200.0;
         w.withdraw_funds();
         take_popups(w);
-        ASSERT_EQ(engine.funding_history.size(), 2u) << row.name;
+        ASSERT_EQ(engine.funding_history().size(), 2u) << row.name;
         const double cycle_used = engine.funding_cycle_used;
         EXPECT_GT(cycle_used, 0.0) << row.name;
 
@@ -555,17 +555,17 @@ TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAcco
         w._switch_to_data_path(path, false);
         ASSERT_TRUE(wait_for_handover(w)) << row.name;
         const double expected = (row.saved_account ? 0.0 : engine.initial_balance) + row.balance;
-        ASSERT_TRUE(wait_until([&] { return engine.funding_history.size() == row.entries; })) << row.name;
+        ASSERT_TRUE(wait_until([&] { return engine.funding_history().size() == row.entries; })) << row.name;
         EXPECT_DOUBLE_EQ(engine.account_balance, expected) << row.name;
         EXPECT_DOUBLE_EQ(engine.total_deposited, row.deposited) << row.name;
         EXPECT_DOUBLE_EQ(engine.total_withdrawn, 200.0) << row.name;
-        EXPECT_DOUBLE_EQ(engine.funding_history.back().amount.value_or(0.0), -200.0) << row.name;
+        EXPECT_DOUBLE_EQ(engine.funding_history().back().amount.value_or(0.0), -200.0) << row.name;
         EXPECT_DOUBLE_EQ(engine.funding_cycle_used, cycle_used) << row.name;
 
         // The next file starts from its own account.
         w._switch_to_data_path(month_file("XAUUSD_next.parquet"), false);
         ASSERT_TRUE(wait_for_handover(w)) << row.name;
-        EXPECT_TRUE(engine.funding_history.empty()) << row.name;
+        EXPECT_TRUE(engine.funding_history().empty()) << row.name;
         EXPECT_DOUBLE_EQ(engine.account_balance, engine.initial_balance) << row.name;
         take_popups(w);
         loading->reset_app();

@@ -299,7 +299,7 @@ protected:
         t.close_time = at(2024, 3, day, 12);
         t.real_close_time = at(2024, 3, 2, 12);
         t.open_note = QStringLiteral("([Fund]) setup");
-        window->trading_system->trade_history.push_back(t);
+        window->trading_system->restore_trade(t);
     }
     long long history_entries() const {
         long long n = 0;

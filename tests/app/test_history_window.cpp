@@ -1,6 +1,8 @@
-// The history tables in the main window: the change check, the columns' widths, the column menu
-// and its stored choice, the row menu, the export dialog and the report button.
+// The history tables in the main window: the columns' widths under the window's theme, the stored
+// column choice across a restart, and the wiring of a close to the tables and the CSV export.
 
+#include "app/history/history_panel.h"
+#include "chart_window_fixtures.h"
 #include "platform/ini/ini_file.h"
 #include "reports/history_rows.h"
 #include "trading/metrics_fixtures.h"
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -27,106 +30,27 @@
 namespace tessaro::test {
 namespace {
 
-struct Message {
-    bool parented;
-    QString kind;
-    QString title;
-    QString text;
-};
-
 class HistoryWindowTest : public WindowTest {
 protected:
     RecordingWindow& window_with_history() {
         RecordingWindow& w = make_window();
-        w.history_message_box = [this](QWidget* parent, const QString& kind, const QString& title, const QString& text) {
-            messages.push_back({parent != nullptr, kind, title, text});
+        w.history_panel->message_box = [this](QWidget*, const QString&, const QString&, const QString& text) {
+            messages.push_back(text);
         };
         FundingRecord deposit = funding(100.0, day(0));
         deposit.real_time = day(0);
         ClosedTradeRecord loss = trade(-30.0, day(1, 10));
         loss.real_close_time = day(1);
-        w.trading_system->funding_history = {deposit};
-        w.trading_system->trade_history = {loss};
+        w.trading_system->replace_funding_history({deposit});
+        w.trading_system->replace_trade_history({loss});
         return w;
     }
     QString cell(const QTableWidget* table, int row, int column) {
         const QTableWidgetItem* item = table->item(row, column);
         return item ? item->text() : QStringLiteral("<none>");
     }
-    std::vector<Message> messages;
+    std::vector<QString> messages;
 };
-
-TEST_F(HistoryWindowTest, RebuildsOnlyWhenTheCountChangesOrWhenForced) {
-    RecordingWindow& w = window_with_history();
-    w.apply_theme(QStringLiteral("Midnight"));
-    w.update_history_table();
-    ASSERT_EQ(w.history_table->rowCount(), 2);
-    EXPECT_EQ(w.history_table->columnCount(), 18);
-    EXPECT_EQ(cell(w.history_table, 0, 12), "-30.00 $");
-    EXPECT_EQ(w.history_table->item(0, 12)->foreground().color(), QColor("#FF4444"));
-    EXPECT_EQ(cell(w.history_table, 0, 13), "70.00 $");
-    EXPECT_EQ(w.history_table->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
-    EXPECT_FALSE(w.history_table->item(0, 3)->flags() & Qt::ItemIsEditable);
-
-    w.trading_system->trade_history[0].profit = -40.0;
-    w.update_history_table();
-    EXPECT_EQ(cell(w.history_table, 0, 12), "-30.00 $");
-    w.update_history_table(true);
-    EXPECT_EQ(cell(w.history_table, 0, 12), "-40.00 $");
-
-    ClosedTradeRecord fund = trade(5.0, day(2), QStringLiteral("Challenge ([Fund])"));
-    w.trading_system->trade_history.push_back(fund);
-    w.update_history_table();
-    EXPECT_EQ(w.fund_history_table->rowCount(), 1);
-    EXPECT_EQ(w.history_table->rowCount(), 2);
-}
-
-// A loss's red and a profit's green stay where they read on the theme's table ground and take
-// their nearest readable shade where they do not; a theme change recolours the rows already shown.
-TEST_F(HistoryWindowTest, MoneyColoursReadOnEveryTheme) {
-    RecordingWindow& w = window_with_history();
-    ClosedTradeRecord profit = trade(12.0, day(2, 10));
-    profit.real_close_time = day(2);
-    ClosedTradeRecord fund_loss = trade(-8.0, day(3, 10), QStringLiteral("Challenge ([Fund])"));
-    fund_loss.real_close_time = day(3);
-    w.trading_system->trade_history.push_back(profit);
-    w.trading_system->trade_history.push_back(fund_loss);
-    w.apply_theme(QStringLiteral("Midnight"));
-    w.update_history_table(true);
-    ASSERT_EQ(w.history_table->rowCount(), 3);
-    ASSERT_EQ(w.fund_history_table->rowCount(), 1);
-    ASSERT_EQ(cell(w.history_table, 0, 12), "12.00 $");
-    ASSERT_EQ(cell(w.history_table, 1, 12), "-30.00 $");
-
-    const struct {
-        const char* theme;
-        const char* red;
-        const char* green;
-    } rows[] = {
-        {"Mint Minimal", "#B33030", "#307730"},
-        {"Midnight", "#FF4444", "#44AA44"},
-        {"Ocean Mist", "#992929", "#296629"},
-        // Sunset Gold's ground leaves the red at 4.49:1: a shade lighter.
-        {"Sunset Gold", "#FF5757", "#44AA44"},
-    };
-    for (const auto& row : rows) {
-        const QColor ground(theme_by_name(QString::fromLatin1(row.theme)).colour("table_bg"));
-        w.apply_theme(QString::fromLatin1(row.theme));
-        for (const bool rebuilt : {false, true}) {
-            if (rebuilt) w.update_history_table(true);
-            const std::string where = std::string(row.theme) + (rebuilt ? ", rebuilt" : ", recoloured");
-            const QColor green = w.history_table->item(0, 12)->foreground().color();
-            const QColor red = w.history_table->item(1, 12)->foreground().color();
-            EXPECT_EQ(red.name().toUpper(), row.red) << where;
-            EXPECT_EQ(green.name().toUpper(), row.green) << where;
-            EXPECT_EQ(w.fund_history_table->item(0, 12)->foreground().color().name().toUpper(), row.red) << where;
-            EXPECT_GE(contrast_ratio(red, ground), 4.5) << where;
-            EXPECT_GE(contrast_ratio(green, ground), 4.5) << where;
-            // The deposit row has no colour of its own.
-            EXPECT_EQ(w.history_table->item(2, 12)->foreground().style(), Qt::NoBrush) << where;
-        }
-    }
-}
 
 struct HeaderAccess : QHeaderView {
     using QHeaderView::sectionSizeFromContents;
@@ -150,7 +74,7 @@ int cell_need(const QTableWidget* table, const QTableWidgetItem* item) {
 // scrolls. The challenge table has no rows: its columns are as wide as their headers alone.
 TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
     RecordingWindow& w = window_with_history();
-    w.trading_system->trade_history[0].close_note = QString::fromUtf8("Đóng do chạm SL");
+    test::edit_trade(*w.trading_system, 0, [](ClosedTradeRecord& t) { t.close_note = QString::fromUtf8("Đóng do chạm SL"); });
     w.apply_theme(QStringLiteral("Midnight"));
     w.showNormal();
     const struct {
@@ -159,18 +83,18 @@ TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
     } cases[] = {{1000, {}}, {1366, {}}, {1600, {}}, {1920, {}}, {1600, {HISTORY_COL_OPEN_NOTE, 3, 4, 5}}};
     for (const char* language : {"vi", "en"}) {
         set_ui_language(QString::fromLatin1(language));
-        w.update_history_table(true);
+        w.history_panel->update_history_table(true);
         for (const auto& c : cases) {
             for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column) {
                 const bool hide = std::find(c.hidden.begin(), c.hidden.end(), column) != c.hidden.end();
-                w.history_table->setColumnHidden(column, hide);
+                w.history_panel->history_table()->setColumnHidden(column, hide);
             }
             w.setGeometry(QRect(QPoint(0, 0), QSize(c.width, 800)));
-            for (QTableWidget* table : {w.history_table, w.fund_history_table}) {
+            for (QTableWidget* table : {w.history_panel->history_table(), w.history_panel->fund_history_table()}) {
                 w.tab_widget->setCurrentWidget(table);
                 run_events_for(50);
                 const std::string where = std::string(language) + " at " + std::to_string(c.width) + " px, " +
-                                          (table == w.history_table ? "trades" : "challenge") +
+                                          (table == w.history_panel->history_table() ? "trades" : "challenge") +
                                           (c.hidden.empty() ? "" : ", columns hidden");
                 ASSERT_EQ(w.width(), c.width) << where;
                 QHeaderView* header = table->horizontalHeader();
@@ -192,85 +116,15 @@ TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
     }
 }
 
-TEST_F(HistoryWindowTest, ColumnMenuSavesTheTicksAndTheyComeBackAtStart) {
-    {
-        RecordingWindow& w = window_with_history();
-        w.update_history_table(true);
-        w.init_history_table_context_menu();
-        ASSERT_EQ(w.history_checkboxes.size(), 18u);
-        EXPECT_EQ(w.history_checkboxes[8].second->text(), "Lot");
-        w.history_checkboxes[8].second->setChecked(false);
-        w.history_checkboxes[9].second->setChecked(false);
-        // Reopening without saving takes the ticks from the table again.
-        w.VavororeZiz::show_history_columns_menu(QPoint(1, 1));
-        EXPECT_TRUE(w.history_checkboxes[8].second->isChecked());
-        w.history_menu->hide();
-        w.history_checkboxes[8].second->setChecked(false);
-        w.history_checkboxes[9].second->setChecked(false);
-        const QList<QAction*> actions = w.history_menu->actions();
-        ASSERT_EQ(actions.back()->text(), QString::fromUtf8("Lưu cấu hình cột History"));
-        actions.back()->trigger();
-        EXPECT_TRUE(w.history_table->isColumnHidden(8));
-        EXPECT_TRUE(w.history_table->isColumnHidden(9));
-        EXPECT_FALSE(w.history_table->isColumnHidden(10));
-        const QString expected = "True,True,True,True,True,True,True,True,False,False,True,True,True,True,True,True,True,True";
-        EXPECT_EQ(w.config->value("UI", "history_columns_visible").value_or(QString()), expected);
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].title, QString::fromUtf8("Thành công"));
-        EXPECT_EQ(messages[0].text, QString::fromUtf8("Đã lưu cấu hình cột History"));
-        w.update_history_table(true);
-        EXPECT_TRUE(w.history_table->isColumnHidden(8));
-        EXPECT_FALSE(w.fund_history_table->isColumnHidden(8));
-    }
-    window.reset();
-    RecordingWindow& again = make_window();
-    EXPECT_TRUE(again.history_table->isColumnHidden(8));
-    EXPECT_TRUE(again.history_table->isColumnHidden(9));
-    again.VavororeZiz::show_history_columns_menu(QPoint(1, 1));
-    EXPECT_FALSE(again.history_checkboxes[8].second->isChecked());
-    EXPECT_TRUE(again.history_checkboxes[10].second->isChecked());
-    again.history_menu->hide();
-}
-
-TEST_F(HistoryWindowTest, RowMenuOnlyOnTradeRowsWithACloseTime) {
-    RecordingWindow& w = window_with_history();
-    w.update_history_table(true);
-    w.history_table->resize(1200, 400);
-    std::vector<QString> offered;
-    w.exec_history_row_menu = [&](QMenu& menu, const QPoint&) -> QAction* {
-        offered.push_back(menu.actions().front()->text());
-        return menu.actions().front();
-    };
-    std::vector<QString> questions;
-    w.confirm_history_jump = [&](const QString&, const QString& text) {
-        questions.push_back(text);
-        return false;
-    };
-    const int row_height = w.history_table->rowHeight(0);
-    w.show_history_context_menu(QPoint(5, row_height / 2));        // the trade
-    w.show_history_context_menu(QPoint(5, row_height + row_height / 2));  // the deposit
-    w.show_history_context_menu(QPoint(5, 20 * row_height));     // below the rows
-    ASSERT_EQ(offered.size(), 1u);
-    EXPECT_EQ(offered[0], QString::fromUtf8("Xem lại biểu đồ lịch sử lệnh này"));
-    EXPECT_EQ(questions.size(), 1u);
-
-    set_ui_language("en");
-    w.update_history_table(true);
-    w.show_history_context_menu(QPoint(5, row_height / 2));
-    ASSERT_EQ(offered.size(), 2u);
-    EXPECT_EQ(offered[1], "Review This Trade on the Chart");
-    EXPECT_EQ(cell(w.history_table, 0, 2), "Buy");
-}
-
 TEST_F(HistoryWindowTest, NoteHeadersStayWholeWhetherTheWindowLeavesThemRoomOrNot) {
     RecordingWindow& w = window_with_history();
-    w.update_history_table(true);
-    ASSERT_EQ(w.fund_history_table->rowCount(), 0);
+    w.history_panel->update_history_table(true);
+    ASSERT_EQ(w.history_panel->fund_history_table()->rowCount(), 0);
     w.showNormal();
     for (const char* language : {"vi", "en"}) {
         set_ui_language(QString::fromLatin1(language));
-        w.update_history_table(true);
-        for (QTableWidget* table : {w.history_table, w.fund_history_table}) {
+        w.history_panel->update_history_table(true);
+        for (QTableWidget* table : {w.history_panel->history_table(), w.history_panel->fund_history_table()}) {
             w.tab_widget->setCurrentWidget(table);
             QHeaderView* header = table->horizontalHeader();
             // 1000 px: the sized columns take the width; 3000 px: the notes share the rest.
@@ -278,7 +132,7 @@ TEST_F(HistoryWindowTest, NoteHeadersStayWholeWhetherTheWindowLeavesThemRoomOrNo
                 w.resize(width, 700);
                 run_events_for(20);
                 const std::string where = std::string(language) +
-                                          (table == w.history_table ? " history" : " challenge history") + " at " +
+                                          (table == w.history_panel->history_table() ? " history" : " challenge history") + " at " +
                                           std::to_string(width) + " px";
                 int total = 0;
                 for (int column = 0; column < header->count(); ++column) total += header->sectionSize(column);
@@ -294,104 +148,73 @@ TEST_F(HistoryWindowTest, NoteHeadersStayWholeWhetherTheWindowLeavesThemRoomOrNo
     }
 }
 
-TEST_F(HistoryWindowTest, ExportDialogWritesTheChosenContent) {
-    RecordingWindow& w = window_with_history();
-    const QString path = dir.path() + "/out.csv";
-    int choice = 0;
-    std::vector<QString> titles;
-    w.exec_export_dialog = [&](QDialog& dialog) {
-        titles.push_back(dialog.windowTitle());
-        EXPECT_EQ(dialog.size(), QSize(300, 150));
-        const QList<QRadioButton*> radios = dialog.findChildren<QRadioButton*>();
-        EXPECT_TRUE(radios[0]->isChecked());
-        if (choice < 0) return int(QDialog::Rejected);
-        radios[choice]->setChecked(true);
-        return int(QDialog::Accepted);
-    };
-    int save_dialogs = 0;
-    w.get_export_path = [&](const QString& caption, const QString& filter) {
-        ++save_dialogs;
-        EXPECT_EQ(caption, QString::fromUtf8("Lưu dữ liệu"));
-        EXPECT_EQ(filter, "CSV Files (*.csv)");
-        return path;
-    };
-    choice = -1;
-    w.export_history();
-    EXPECT_EQ(save_dialogs, 0);
-
-    choice = 1;
-    w.export_history();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, QString::fromUtf8("Thành công"));
-    EXPECT_EQ(messages[0].text, QString::fromUtf8("Đã xuất thành công → ") + path);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().startsWith(QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("Loại,Cặp\r\n").toUtf8()));
-    file.close();
-
-    // An empty history and "history": the engine's notice without parent, then the error box.
-    messages.clear();
-    w.trading_system->trade_history.clear();
-    choice = 0;
-    w.export_history();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_FALSE(messages[0].parented);
-    EXPECT_EQ(messages[0].text, QString::fromUtf8("Không có dữ liệu để xuất"));
-    EXPECT_EQ(messages[1].kind, "critical");
-    EXPECT_EQ(messages[1].text, QString::fromUtf8("Không có dữ liệu"));
-
-    // A folder that does not exist: the engine's error box, then the dialog's; no file.
-    messages.clear();
-    w.get_export_path = [&](const QString&, const QString&) { return dir.path() + "/missing/out.csv"; };
-    choice = 2;
-    w.export_history();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].title, QString::fromUtf8("Lỗi xuất file"));
-    EXPECT_TRUE(messages[0].text.startsWith(QString::fromUtf8("Đã xảy ra lỗi:\n")));
-    EXPECT_EQ(messages[1].title, QString::fromUtf8("Lỗi"));
-    EXPECT_TRUE(titles.size() == 4 && titles[0] == QString::fromUtf8("Chọn dữ liệu để xuất"));
+// The trader's column choice is read back when the program starts again.
+TEST_F(HistoryWindowTest, TheSavedColumnChoiceComesBackAtStart) {
+    {
+        RecordingWindow& w = window_with_history();
+        HistoryPanel& history = *w.history_panel;
+        history.update_history_table(true);
+        ASSERT_EQ(history.history_checkboxes().size(), 18u) << "the window builds the menu once the columns exist";
+        history.history_checkboxes()[8].second->setChecked(false);
+        history.history_checkboxes()[9].second->setChecked(false);
+        history.history_menu()->actions().back()->trigger();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], QString::fromUtf8("Đã lưu cấu hình cột History"));
+    }
+    window.reset();
+    RecordingWindow& again = make_window();
+    HistoryPanel& history = *again.history_panel;
+    EXPECT_TRUE(history.history_table()->isColumnHidden(8));
+    EXPECT_TRUE(history.history_table()->isColumnHidden(9));
+    history.show_history_columns_menu(QPoint(1, 1));
+    EXPECT_FALSE(history.history_checkboxes()[8].second->isChecked());
+    EXPECT_TRUE(history.history_checkboxes()[10].second->isChecked());
+    history.history_menu()->hide();
 }
 
-TEST_F(HistoryWindowTest, ReportButtonWritesTheReportAndTellsWhereWhenNoBrowserStarts) {
-    RecordingWindow& w = window_with_history();
-    w.show_trade_diagnosis();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, QString::fromUtf8("Chưa có dữ liệu"));
+// A position closed from the positions table: the history gains exactly its row, the CSV export
+// gains its line, and the row menu's review reaches the window's jump to its close.
+class HistoryCloseTest : public ChartWindowTest {};
 
-    w.current_metrics = w.trading_system->get_performance_metrics();
-    w.report_chart_library = QString();
-    const QString app_dir = dir.path() + "/app";
-    QDir().mkpath(app_dir);
-    w.report_app_dir = [&] { return app_dir; };
-    std::vector<QUrl> opened;
-    w.open_report_url = [&](const QUrl& url) {
-        opened.push_back(url);
+TEST_F(HistoryCloseTest, ACloseAddsOneHistoryRowAndChangesTheCsv) {
+    ChartsWindow& w = make_charts_window();
+    ASSERT_TRUE(master_with_open_positions(w, 2));
+    HistoryPanel& history = *w.history_panel;
+    history.message_box = [](QWidget*, const QString&, const QString&, const QString&) {};
+    history.exec_export_dialog = [](QDialog&) { return int(QDialog::Accepted); };
+    const QString csv = dir.path() + "/history.csv";
+    history.get_export_path = [&csv](const QString&, const QString&) { return csv; };
+    const auto csv_lines = [&] {
+        history.export_history();
+        QFile file(csv);
+        if (!file.open(QIODevice::ReadOnly)) return QStringList();
+        return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+
+    w.close_position_at_index(0);
+    ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
+    const int rows = history.history_table()->rowCount();
+    const QStringList before = csv_lines();
+    ASSERT_EQ(before.size(), 2) << before.join(QLatin1Char('|')).toStdString();
+
+    QSignalSpy rebuilt(&history, &HistoryPanel::history_table_updated);
+    w.close_position_at_index(0);
+    ASSERT_EQ(w.trading_system->trade_history().size(), 2u);
+    EXPECT_EQ(history.history_table()->rowCount(), rows + 1);
+    EXPECT_EQ(rebuilt.count(), 1) << "the chart's announcement and the panel's own refresh rebuild once";
+    const QStringList after = csv_lines();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_TRUE(after.contains(before.value(1)));
+
+    std::vector<QString> questions;
+    w.confirm_history_jump = [&questions](const QString&, const QString& text) {
+        questions.push_back(text);
         return false;
     };
-    messages.clear();
-    w.show_trade_diagnosis();
-    ASSERT_TRUE(w.last_report_path.has_value());
-    EXPECT_TRUE(w.last_report_path->startsWith(app_dir + "/BaoCao/Master_Report_Replay_"));
-    EXPECT_TRUE(QFileInfo(*w.last_report_path).isAbsolute());
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(*w.last_report_path));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QString::fromUtf8("Bạn có thể mở báo cáo tại:\n") + *w.last_report_path);
-    QFile report(*w.last_report_path);
-    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(report.readAll().startsWith("<!doctype html><html lang=\"vi\">"));
-
-    // A program folder that cannot hold the report folder: the working folder's is used.
-    QFile blocker(dir.path() + "/ro");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    w.report_app_dir = [&] { return dir.path() + "/ro"; };
-    w.open_report_url = [](const QUrl&) { return true; };
-    messages.clear();
-    w.show_trade_diagnosis();
-    EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(w.last_report_path->startsWith(QDir(w.user_working_dir).absoluteFilePath("BaoCao") + "/"))
-        << w.last_report_path->toStdString();
+    history.exec_history_row_menu = [](QMenu& menu, const QPoint&) { return menu.actions().front(); };
+    history.history_table()->resize(1200, 400);
+    history.show_history_context_menu(QPoint(5, history.history_table()->rowHeight(0) / 2));
+    EXPECT_EQ(questions.size(), 1u);
 }
 
 }  // namespace

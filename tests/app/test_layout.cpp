@@ -1,11 +1,15 @@
 // The main window's layout: the frame and its hooks, the top strip, the trade-control strip, the
-// account cards and overlays, the tabs and the statistics page, and where each control's signal
-// goes.
+// account cards and overlays, the tabs and what a change of page refreshes, and where each
+// control's signal goes.
 
 #include "app/main_window/main_window_layout_p.h"
 #include "window_fixtures.h"
 
+#include "app/history/history_panel.h"
+#include "app/statistics/stats_panel.h"
 #include "platform/ini/ini_file.h"
+#include "trading/metrics_fixtures.h"
+#include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
 #include "widgets/level_start_guided_button.h"
 #include "widgets/replay_controls_overlay.h"
@@ -29,6 +33,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -47,7 +52,6 @@ public:
     bool fail_file_list = false;
     bool fail_catalogue = false;
     int last_delay_ms = -1;
-    QStringList selected_notes_at_sync;
 
     void refresh_chart_instantly(int delay_ms, bool, bool) override {
         last_delay_ms = delay_ms;
@@ -68,20 +72,8 @@ public:
         calls.push_back(QString("check_app_updates:%1,%2").arg(manual).arg(versions));
     }
     void start_new_user_guide() override { calls.push_back("guide"); }
-    void update_history_table(bool force) override {
-        calls.push_back("update_history_table");
-        RecordingWindow::update_history_table(force);
-    }
-    void refresh_note_filters() override { calls.push_back("refresh_note_filters"); }
-    void on_update_stats_with_filter() override { calls.push_back("on_update_stats_with_filter"); }
-    void show_trade_diagnosis() override { calls.push_back("show_trade_diagnosis"); }
     void handle_add_funds() override { calls.push_back("handle_add_funds"); }
     void withdraw_funds() override { calls.push_back("withdraw_funds"); }
-    void sync_close_note_filter() override {
-        calls.push_back("sync_close_note_filter");
-        selected_notes_at_sync.clear();
-        for (const QVariant& v : open_note_combo->get_selected_items()) selected_notes_at_sync.push_back(v.toString());
-    }
 };
 
 class LayoutTest : public WindowTest {
@@ -600,8 +592,9 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     ASSERT_EQ(w.tab_widget->count(), 4);
     EXPECT_EQ(w.tab_widget->tabText(0), QString::fromUtf8("Vị thế mở"));
     EXPECT_EQ(w.tab_widget->tabText(3), QString::fromUtf8("Thống kê"));
-    EXPECT_EQ(w.tab_widget->widget(2), w.fund_history_table);
-    EXPECT_EQ(w.tab_widget->widget(3), w.stats_widget);
+    EXPECT_EQ(w.tab_widget->widget(1), w.history_panel->history_table());
+    EXPECT_EQ(w.tab_widget->widget(2), w.history_panel->fund_history_table());
+    EXPECT_EQ(w.tab_widget->widget(3), w.stats_panel);
     EXPECT_EQ(w.tab_widget->currentIndex(), 0);
 
     QTableWidget* positions = w.positions_table;
@@ -621,23 +614,41 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     struct Height {
         QTableWidget* table;
         int px;
-    } heights[] = {{w.positions_table, 21}, {w.history_table, 18}, {w.fund_history_table, 20}, {w.stats_table, 20}};
+    } heights[] = {{w.positions_table, 21},
+                   {w.history_panel->history_table(), 18},
+                   {w.history_panel->fund_history_table(), 20},
+                   {w.stats_panel->stats_table(), 20}};
     for (const Height& h : heights) {
         EXPECT_EQ(h.table->verticalHeader()->defaultSectionSize(), h.px);
         EXPECT_EQ(h.table->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
 
+    // What a page change refreshes, seen in the panels: each switch comes after a new trade, so
+    // a history table asked to refresh rebuilds, and a statistics page refills its filters.
+    QSignalSpy history_rebuilds(w.history_panel, &HistoryPanel::history_table_updated);
+    int stats_refreshes = 0;
+    w.stats_panel->metrics_source = [&](const NoteFilters& filters) {
+        ++stats_refreshes;
+        return w.trading_system->get_performance_metrics(filters);
+    };
     struct Switch {
         int index;
-        QStringList calls;
-    } switches[] = {{1, {"update_history_table"}},
-                    {3, {"refresh_note_filters", "on_update_stats_with_filter"}},
-                    {2, {}},
-                    {0, {}}};
+        int history_rebuilds;
+        int stats_refreshes;
+    } switches[] = {{1, 1, 0}, {3, 0, 1}, {2, 0, 0}, {0, 0, 0}};
+    int trades = 0;
     for (const Switch& s : switches) {
-        w.calls.clear();
+        const QString note = QStringLiteral("N%1").arg(++trades);
+        w.trading_system->restore_trade(trade(1.0, day(trades), note));
+        history_rebuilds.clear();
+        stats_refreshes = 0;
         w.tab_widget->setCurrentIndex(s.index);
-        EXPECT_EQ(QStringList(w.calls.begin(), w.calls.end()), s.calls) << s.index;
+        EXPECT_EQ(history_rebuilds.count(), s.history_rebuilds) << s.index;
+        EXPECT_EQ(stats_refreshes, s.stats_refreshes) << s.index;
+        bool refilled = false;
+        for (int row = 0; row < w.stats_panel->open_note_combo()->count(); ++row)
+            refilled = refilled || w.stats_panel->open_note_combo()->itemData(row, Qt::UserRole).toString() == note;
+        EXPECT_EQ(refilled, s.index == 3) << s.index;
     }
 }
 
@@ -658,51 +669,12 @@ TEST_F(LayoutTest, ScrollingTheStripKeepsTheReactionOverlayOverTheCentreZone) {
     }
 }
 
-TEST_F(LayoutTest, StatisticsPage) {
-    LayoutWindow& w = make();
-    struct Filter {
-        CheckableComboBox* combo;
-        QStringList entries;
-    } filters[] = {{w.open_note_combo, {"All", "blank", "In Progress", "Pending"}},
-                   {w.close_note_combo, {"All", "blank", "Completed", "Cancelled"}}};
-    for (const Filter& f : filters) {
-        QStringList entries;
-        for (int i = 0; i < f.combo->count(); ++i) entries.push_back(f.combo->itemData(i).toString());
-        entries.removeAll(QString());
-        EXPECT_EQ(entries, f.entries);
-        EXPECT_EQ(f.combo->view()->selectionMode(), QAbstractItemView::NoSelection);
-    }
-    QStringList keys;
-    for (const auto& [key, card] : w.stats_cards) {
-        keys.push_back(key);
-        EXPECT_EQ(card.frame->objectName(), "statsSummaryCard");
-        EXPECT_EQ(card.value->text(), QString::fromUtf8("—"));
-        EXPECT_EQ(card.hint->text(), QString::fromUtf8("Chưa có dữ liệu"));
-    }
-    EXPECT_EQ(keys, QStringList({"capital", "equity", "profit", "drawdown", "winrate", "pf"}));
-    EXPECT_EQ(w.stats_table->columnCount(), 2);
-    EXPECT_EQ(w.stats_table->rowCount(), 0);
-
-    // The combo's own tick logic has run when the cross-filter is asked.
-    auto* model = qobject_cast<QStandardItemModel*>(w.open_note_combo->model());
-    QStandardItem* pending = model->findItems("Pending").value(0);
-    ASSERT_NE(pending, nullptr);
-    pending->setCheckState(Qt::Checked);
-    EXPECT_EQ(w.count("sync_close_note_filter"), 1);
-    EXPECT_EQ(w.selected_notes_at_sync, QStringList({"Pending"}));
-    EXPECT_EQ(w.count("on_update_stats_with_filter"), 0);  // ticking recomputes nothing
-
-    for (QPushButton* b : w.stats_widget->findChildren<QPushButton*>())
-        if (b != w.update_filter_btn) b->click();
-    w.update_filter_btn->click();
-    EXPECT_EQ(w.count("show_trade_diagnosis"), 1);
-    EXPECT_EQ(w.count("on_update_stats_with_filter"), 1);
-}
-
 TEST_F(LayoutTest, HistoryHeaderMenuOpensOnceAfterTheLayoutAndTheConstructorBothWiredIt) {
     LayoutWindow& w = make();
-    emit w.history_table->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
-    EXPECT_EQ(w.count("history_column_menu"), 1);
+    QSignalSpy shown(w.history_panel->history_menu(), &QMenu::aboutToShow);
+    emit w.history_panel->history_table()->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(shown.count(), 1);
+    w.history_panel->history_menu()->hide();
 }
 
 TEST_F(LayoutTest, EnglishInterfaceTranslatesTextsButNotCodesOrCaptions) {
@@ -711,7 +683,7 @@ TEST_F(LayoutTest, EnglishInterfaceTranslatesTextsButNotCodesOrCaptions) {
     QStringList tabs;
     for (int i = 0; i < w.tab_widget->count(); ++i) tabs.push_back(w.tab_widget->tabText(i));
     EXPECT_EQ(tabs, QStringList({"Open Positions", "Trade History", "Challenge History", "Statistics"}));
-    EXPECT_EQ(w.update_filter_btn->text(), "Refresh Statistics");
+    EXPECT_EQ(w.stats_panel->update_filter_btn()->text(), "Refresh Statistics");
     EXPECT_EQ(w.positions_table->item(0, 7)->text(), "0.00");
     EXPECT_EQ(w.app_update_action->text(), "Versions && updates");
     EXPECT_EQ(w.lot_size_input->toolTip(), QString::fromUtf8("Order volume (lot) · Standard 0.01 step"));

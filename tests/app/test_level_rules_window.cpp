@@ -42,7 +42,7 @@ protected:
         return w;
     }
     void close_trade(RecordingWindow& w, double profit, bool has_sl = true) {
-        w.trading_system->trade_history.push_back(counted_trade(profit));
+        w.trading_system->restore_trade(counted_trade(profit));
         w.on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl);
     }
 };
@@ -76,7 +76,7 @@ TEST_F(LevelWindowTest, ClosedTradesAreCountedAndKeepTheStoredTradeCountInStep) 
     // A trade outside every window, or closed while the check is suppressed, changes nothing.
     ClosedTradeRecord outside = counted_trade(5);
     outside.real_open_time = DateTime::from_fields(2018, 1, 1);
-    w.trading_system->trade_history.push_back(outside);
+    w.trading_system->restore_trade(outside);
     w.on_trade_closed(true, false, 5, true);
     w._suppress_violation_check = true;
     close_trade(w, 5);
@@ -262,10 +262,10 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
         pos.level_active_at_entry = true;
         pos.real_open_time = opened;
         pos.open_time = master->current_time;
-        w.trading_system->positions.push_back(pos);
+        w.trading_system->restore_position(pos);
     }
     w.trading_system->check_sl_tp(price - 60.0, price - 60.0, *master->current_time);
-    EXPECT_TRUE(w.trading_system->positions.empty());
+    EXPECT_TRUE(w.trading_system->positions().empty());
     EXPECT_EQ(w.user_progress.level, 3);
     EXPECT_EQ(w.level_trades, 0);
     EXPECT_FALSE(w._suppress_violation_check);

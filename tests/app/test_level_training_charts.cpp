@@ -54,12 +54,12 @@ TEST_F(LevelChartsTest, AStopLossDragIsHeldAtTheOrdersRisk) {
     pos.lot_size = 0.5;
     pos.stop_loss = 1999.0;
     pos.initial_risk_usd = 100.0;  // 2.0 in price at 0.5 lot of 100
-    engine.positions = {pos};
+    engine.replace_positions({pos});
     engine.last_equity_info = std::make_shared<EquityInfo>();
     engine.last_equity_info->equity = 10000.0;
 
     chart->drag_sl_tp(0, QStringLiteral("sl"), 1995.0);
-    EXPECT_EQ(engine.positions[0].stop_loss, 1998.0);
+    EXPECT_EQ(engine.positions()[0].stop_loss, 1998.0);
     chart->end_drag_sl_tp(0, QStringLiteral("sl"));
 }
 

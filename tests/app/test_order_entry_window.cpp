@@ -155,8 +155,8 @@ TEST_F(OrderEntryTest, EnterAndOkFinishAValueStillBeingTyped) {
                 d->btns->button(QDialogButtonBox::Ok)->click();
         });
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-        ASSERT_EQ(w.trading_system->positions.size(), 1u);
-        EXPECT_NEAR(w.trading_system->positions[0].stop_loss.value_or(0.0), 1857.80, 0.005);
+        ASSERT_EQ(w.trading_system->positions().size(), 1u);
+        EXPECT_NEAR(w.trading_system->positions()[0].stop_loss.value_or(0.0), 1857.80, 0.005);
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     open.lot_size = 0.01;
     open.open_price = 2000.3;
     open.status = "open";
-    w.trading_system->positions = {open};
+    w.trading_system->replace_positions({open});
     OrderDialog* d = buy(w);
     ASSERT_TRUE(d);
     d->sl_input->setText(u("1998.30"));
@@ -195,7 +195,7 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     d->note_edit->setPlainText(u("thử"));
     const QStringList boxes = boxes_while([d] { d->btns->button(QDialogButtonBox::Ok)->click(); });
     EXPECT_EQ(boxes, QStringList{u("Lỗi đặt lệnh|Level 2 cho phép tối đa 1 vị thế mở cùng lúc.")});
-    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(w.trading_system->positions().size(), 1u);
 }
 
 // The keyboard reaches the dialog BUY opens, so Escape cancels it as in every dialog: only a real
@@ -225,7 +225,7 @@ TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
     ASSERT_TRUE(keyboard_there) << "the keyboard stayed with the main window";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(!dialog || !dialog->isVisible());
-    EXPECT_TRUE(w.trading_system->positions.empty());
+    EXPECT_TRUE(w.trading_system->positions().empty());
 }
 
 }  // namespace

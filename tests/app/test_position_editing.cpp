@@ -3,7 +3,9 @@
 // dialog's distance, engine calls and refusals.
 
 #include "chart_window_fixtures.h"
+#include "common/engine_desk.h"
 
+#include "app/history/history_panel.h"
 #include "app/positions/sl_tp_dialog.h"
 #include "app/positions/trailing_dialog.h"
 #include "chart/chart_fixtures.h"
@@ -23,6 +25,7 @@
 #include <QValidator>
 #include <QWidgetAction>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -190,7 +193,9 @@ protected:
         w.columns_saved_box = [this](const QString& title, const QString& text) { saved.push_back(title + "|" + text); };
         return w;
     }
-    static PositionRecord& add(EditingWindow& w, const QString& trade_id, const char* type = "buy") {
+    // `finish` completes the record before it is put in.
+    static const PositionRecord& add(EditingWindow& w, const QString& trade_id, const char* type = "buy",
+                                     const std::function<void(PositionRecord&)>& finish = {}) {
         PositionRecord p;
         p.trade_id = trade_id;
         p.asset = w.trading_system->symbol;
@@ -199,8 +204,9 @@ protected:
         p.lot_size = 0.01;
         p.status = QStringLiteral("open");
         p.open_time = at(2024, 3, 4);
-        w.trading_system->positions.push_back(p);
-        return w.trading_system->positions.back();
+        if (finish) finish(p);
+        w.trading_system->restore_position(p);
+        return w.trading_system->positions().back();
     }
     // Right-clicks a cell of the table; the runner answers for the dialog, if one opens.
     void right_click(EditingWindow& w, int row, int column) {
@@ -251,8 +257,8 @@ TEST_F(PositionEditingTest, ColumnMenuOffersElevenBoxesAndSavesOnlyFromItsEntry)
     EXPECT_EQ(saved[0], QString::fromUtf8("Đã lưu|Cấu hình hiển thị cột đã được lưu!"));
 
     // The history menu's later save keeps our key in the file.
-    w.history_message_box = [](QWidget*, const QString&, const QString&, const QString&) {};
-    w.apply_history_column_visibility();
+    w.history_panel->message_box = [](QWidget*, const QString&, const QString&, const QString&) {};
+    w.history_panel->apply_history_column_visibility();
     const ini::IniFile file = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document;
     EXPECT_EQ(file.value("UI", "positions_columns_visible").value_or(""), stored);
     EXPECT_TRUE(file.value("UI", "history_columns_visible").has_value());
@@ -323,16 +329,17 @@ TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
     };
     for (const auto& row : rows) {
         EditingWindow& w = make();
-        PositionRecord& p = add(w, "a", row.side);
-        p.stop_loss = 1234.0;
-        p.take_profit = 1234.0;
+        add(w, "a", row.side, [](PositionRecord& p) {
+            p.stop_loss = 1234.0;
+            p.take_profit = 1234.0;
+        });
         w.trading_system->price_decimals = 2;
         w.position_dialog_runner = [&row](QDialog& d) {
             static_cast<SlTpDialog&>(d).price_input->setText(row.typed);
             return int(QDialog::Accepted);
         };
         right_click(w, 1, row.column);
-        const PositionRecord& after = w.trading_system->positions[0];
+        const PositionRecord& after = w.trading_system->positions()[0];
         const std::optional<double> level = row.column == 4 ? after.stop_loss : after.take_profit;
         const bool refused = row.message != nullptr;
         EXPECT_EQ(level, refused ? std::optional<double>(1234.0) : row.stored) << row.side << " " << row.typed;
@@ -353,27 +360,31 @@ TEST_F(PositionEditingTest, EditorWritesThePositionItWasOpenedForWhileTheListMov
     add(w, "B");
     // Opened on B (row 2); A closes during the modal wait, so B moves to index 0.
     w.position_dialog_runner = [&w](QDialog& d) {
-        w.trading_system->positions.erase(w.trading_system->positions.begin());
+        test::drop_position(*w.trading_system, 0);
         static_cast<SlTpDialog&>(d).price_input->setText("1995");
         return int(QDialog::Accepted);
     };
     right_click(w, 2, 4);
-    ASSERT_EQ(w.trading_system->positions.size(), 1u);
-    EXPECT_EQ(w.trading_system->positions[0].stop_loss, 1995.0);
+    ASSERT_EQ(w.trading_system->positions().size(), 1u);
+    EXPECT_EQ(w.trading_system->positions()[0].stop_loss, 1995.0);
 
     // Opened on C, which closes meanwhile: the trader is told and B, now at C's place, is left
     // as it is.
     add(w, "C");
-    std::swap(w.trading_system->positions[0], w.trading_system->positions[1]);  // C, B
+    {
+        std::vector<PositionRecord> list = w.trading_system->positions();
+        std::swap(list[0], list[1]);  // C, B
+        w.trading_system->replace_positions(std::move(list));
+    }
     w.position_dialog_runner = [&w](QDialog& d) {
-        w.trading_system->positions.erase(w.trading_system->positions.begin());
+        test::drop_position(*w.trading_system, 0);
         static_cast<SlTpDialog&>(d).price_input->setText("1990");
         return int(QDialog::Accepted);
     };
     right_click(w, 1, 4);
     EXPECT_EQ(popups(), std::vector<QString>{QString::fromUtf8("Vị thế này đã được đóng.")});
-    EXPECT_EQ(w.trading_system->positions[0].trade_id, "B");
-    EXPECT_EQ(w.trading_system->positions[0].stop_loss, 1995.0);
+    EXPECT_EQ(w.trading_system->positions()[0].trade_id, "B");
+    EXPECT_EQ(w.trading_system->positions()[0].stop_loss, 1995.0);
 }
 
 TEST_F(PositionEditingTest, DialogsSlowARunningReplayAndSetItBack) {
@@ -423,13 +434,13 @@ TEST_F(PositionEditingTest, TrailingAcceptHandsTheChangeToTheEngineForTheSamePos
         title = dialog.windowTitle();
         shown = dialog.trailing_distance_input->value();
         dialog.trailing_checkbox->setChecked(true);
-        w.trading_system->positions.erase(w.trading_system->positions.begin());  // A closes
+        test::drop_position(*w.trading_system, 0);  // A closes
         return int(QDialog::Accepted);
     };
     w.show_trailing_sl_dialog(1);
     EXPECT_EQ(title, QString::fromUtf8("Thiết lập Trailing SL - Vị thế 1"));
     EXPECT_DOUBLE_EQ(shown, 250000.0);
-    const PositionRecord& b = w.trading_system->positions[0];
+    const PositionRecord& b = w.trading_system->positions()[0];
     EXPECT_EQ(b.trade_id, "B");
     EXPECT_TRUE(b.trailing_sl_enabled.value_or(false));
     EXPECT_DOUBLE_EQ(b.trailing_distance.value_or(0.0), 10.0);
@@ -443,12 +454,12 @@ TEST_F(PositionEditingTest, TrailingAcceptHandsTheChangeToTheEngineForTheSamePos
 
 TEST_F(PositionEditingTest, TrailingLeavesARunningStopAloneAndTellsRefusals) {
     EditingWindow& w = make();
-    PositionRecord& p = add(w, "A");
+    add(w, "A");
     ASSERT_TRUE(w.trading_system->enable_trailing_sl(0, 10.0).ok);
-    p.stop_loss = 2000.5;  // trailed into profit since
+    test::edit_position(*w.trading_system, 0, [](PositionRecord& p) { p.stop_loss = 2000.5; });  // trailed into profit since
     w.position_dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
     w.show_trailing_sl_dialog(0);
-    EXPECT_EQ(w.trading_system->positions[0].stop_loss, 2000.5);
+    EXPECT_EQ(w.trading_system->positions()[0].stop_loss, 2000.5);
     EXPECT_TRUE(statuses.empty());
 
     // Out of range: no window at all.
@@ -466,8 +477,10 @@ TEST_F(PositionEditingTest, TrailingLeavesARunningStopAloneAndTellsRefusals) {
         std::function<void(EditingWindow&)> during;
         const char* message;
     } refusals[] = {
-        {"closed", [](EditingWindow& ew) { ew.trading_system->positions.clear(); }, "Vị thế này đã được đóng."},
-        {"no open price", [](EditingWindow& ew) { ew.trading_system->positions[0].open_price.reset(); }, nullptr},
+        {"closed", [](EditingWindow& ew) { ew.trading_system->replace_positions({}); }, "Vị thế này đã được đóng."},
+        {"no open price", [](EditingWindow& ew) {
+             test::edit_position(*ew.trading_system, 0, [](PositionRecord& p) { p.open_price.reset(); });
+         }, nullptr},
     };
     for (const auto& row : refusals) {
         EditingWindow& rw = make();

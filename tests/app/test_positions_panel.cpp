@@ -3,6 +3,7 @@
 // order their row showed; Close All at the confirmed quotes; cancelling; the Auto switch.
 
 #include "chart_window_fixtures.h"
+#include "common/engine_desk.h"
 
 #include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_action_delegate.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <functional>
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -81,7 +83,6 @@ public:
     using VavororeZiz::VavororeZiz;
     std::vector<QString> calls;
     void update_equity_label() override { calls.push_back("equity"); }
-    void update_history_table(bool) override { calls.push_back("history"); }
 };
 
 // A dialog that answers at once; `during` runs while it "waits", as the replay would.
@@ -125,7 +126,9 @@ protected:
         w.charts.front()->current_ask_price = ask;
         w.desk->set_quote(bid, ask);
     }
-    static PositionRecord& add_position(PanelWindow& w, const QString& trade_id, double open_price = 2000.0) {
+    // `finish` completes the record before it is put in.
+    static const PositionRecord& add_position(PanelWindow& w, const QString& trade_id, double open_price = 2000.0,
+                                              const std::function<void(PositionRecord&)>& finish = {}) {
         PositionRecord p;
         p.trade_id = trade_id;
         p.asset = w.trading_system->symbol;
@@ -135,8 +138,9 @@ protected:
         p.status = QStringLiteral("open");
         p.open_time = at(2024, 3, 4);
         p.spread_cost = 0.5;
-        w.trading_system->positions.push_back(p);
-        return w.trading_system->positions.back();
+        if (finish) finish(p);
+        w.trading_system->restore_position(p);
+        return w.trading_system->positions().back();
     }
     static PendingOrder& add_pending(PanelWindow& w, double price, const QString& oco = {}) {
         PendingOrder o;
@@ -260,11 +264,11 @@ TEST_F(PositionsPanelTest, ExpectedResultFollowsTheConfirmedPositionAndColoursBy
     EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
     EXPECT_TRUE(one.pnl_display->styleSheet().contains("#27ae60"));
     // The first position closes meanwhile: the card still shows the confirmed one, now at index 0.
-    w.trading_system->positions.erase(w.trading_system->positions.begin());
+    test::drop_position(*w.trading_system, 0);
     one.refresh_pnl();
     EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
     // Once it is gone too, nothing is left to show.
-    w.trading_system->positions.clear();
+    w.trading_system->replace_positions({});
     one.refresh_pnl();
     EXPECT_EQ(one.pnl_display->text(), w.converter->format(0.0));
 
@@ -278,7 +282,7 @@ TEST_F(PositionsPanelTest, ExpectedResultFollowsTheConfirmedPositionAndColoursBy
     // Without a replay time the card keeps what it shows.
     const QString shown = all.pnl_display->text();
     w.charts.front()->current_time.reset();
-    w.trading_system->positions.pop_back();
+    test::drop_position(*w.trading_system, w.trading_system->positions().size() - 1);
     all.refresh_pnl();
     EXPECT_EQ(all.pnl_display->text(), shown);
 }
@@ -290,9 +294,10 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     ASSERT_TRUE(w.trading_system->config);
     w.trading_system->config = std::make_shared<AssetConfig>(*w.trading_system->config);  // a 5-digit symbol
     w.trading_system->config->tick_size = 0.00001;
-    PositionRecord& p = add_position(w, "a1", 1.08543);
-    p.stop_loss = 1.08549;
-    p.trailing_sl_enabled = true;
+    add_position(w, "a1", 1.08543, [](PositionRecord& p) {
+        p.stop_loss = 1.08549;
+        p.trailing_sl_enabled = true;
+    });
     add_position(w, "a2", 2000.0);
     add_pending(w, 1999.5);
     QTableWidget* t = w.positions_table;
@@ -338,14 +343,14 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
 
     // A price move rewrites the P/L in place; a stop move its cell.
     quotes(w, 2003.0, 2003.5);
-    w.trading_system->positions[1].stop_loss = 1995.0;
+    test::edit_position(*w.trading_system, 1, [&](PositionRecord& p) { p.stop_loss = 1995.0; });
     w.update_positions_table();
     EXPECT_EQ(w.positions_counters.rebuilds, before.rebuilds);
     EXPECT_EQ(text(t, 2, 4), "1995.00000");
     EXPECT_EQ(text(t, 2, 7), w.format_money(*w.trading_system->calculate_unrealized_profit()[1].net_profit, 4));
 
     // The same count with another position: the row is rebuilt whole, buttons included.
-    w.trading_system->positions.erase(w.trading_system->positions.begin());
+    test::drop_position(*w.trading_system, 0);
     add_position(w, "b9", 1500.0);
     w.update_positions_table();
     EXPECT_EQ(w.positions_counters.rebuilds, before.rebuilds + 1);
@@ -354,7 +359,7 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     // Skip mode: nothing at all, not even the quotes.
     w.skip_ui_update = true;
     w.charts.front()->last_close_price = 2100.0;
-    w.trading_system->positions.clear();
+    w.trading_system->replace_positions({});
     w.update_positions_table();
     EXPECT_EQ(t->rowCount(), 4);
     EXPECT_EQ(*w.trading_system->latest_bid(), 2003.0);
@@ -400,7 +405,7 @@ TEST_F(PositionsPanelTest, ActionColumnShowsItsButtonsWholeWithTheirLabels) {
         PanelWindow& w = make();
         w.resize(900, 600);  // every other column shares what is left
         w.show();
-        add_position(w, "a1").trailing_sl_enabled = true;
+        add_position(w, "a1", 2000.0, [](PositionRecord& p) { p.trailing_sl_enabled = true; });
         add_pending(w, 1990.0);
         w.update_positions_table();
         QTableWidget* t = w.positions_table;
@@ -471,10 +476,11 @@ TEST_F(PositionsPanelTest, EveryHeaderAndCellShowsWholeAndANarrowWindowScrollsSi
         for (const auto& size : sizes) {
             set_ui_language(QString::fromLatin1(lang));
             PanelWindow& w = make();
-            PositionRecord& p = add_position(w, "a1");
-            p.stop_loss = 1990.0;
-            p.take_profit = 2010.0;
-            p.note = QString::fromUtf8("[Bình tĩnh] Phá vỡ");
+            add_position(w, "a1", 2000.0, [](PositionRecord& p) {
+                p.stop_loss = 1990.0;
+                p.take_profit = 2010.0;
+                p.note = QString::fromUtf8("[Bình tĩnh] Phá vỡ");
+            });
             add_pending(w, 1995.0, "g1");
             w.showNormal();
             w.resize(size.window);
@@ -546,14 +552,14 @@ TEST_F(PositionsPanelTest, CloseActsOnThePositionTheDialogShowed) {
         return std::make_unique<FakeCloseDialog>(QDialog::Accepted, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"), [&] {
             speed_during = w.charts.front()->speed;
             // A stop closes position 0 while the dialog waits.
-            w.trading_system->positions.erase(w.trading_system->positions.begin());
+            test::drop_position(*w.trading_system, 0);
         });
     };
     button(w.positions_table, 2, 0)->click();
-    ASSERT_EQ(w.trading_system->positions.size(), 0u) << "the confirmed position is closed, not its neighbour";
-    ASSERT_FALSE(w.trading_system->trade_history.empty());
-    EXPECT_EQ(w.trading_system->trade_history.back().trade_id, "target");
-    EXPECT_EQ(w.trading_system->trade_history.back().close_note, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"));
+    ASSERT_EQ(w.trading_system->positions().size(), 0u) << "the confirmed position is closed, not its neighbour";
+    ASSERT_FALSE(w.trading_system->trade_history().empty());
+    EXPECT_EQ(w.trading_system->trade_history().back().trade_id, "target");
+    EXPECT_EQ(w.trading_system->trade_history().back().close_note, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"));
     EXPECT_EQ(speed_during, 2);
     EXPECT_EQ(w.charts.front()->speed, 12);
     EXPECT_EQ(last_play(), std::make_pair(QString("close_order.wav"), 0.7));
@@ -562,10 +568,10 @@ TEST_F(PositionsPanelTest, CloseActsOnThePositionTheDialogShowed) {
     add_position(w, "other", 1995.0);
     add_position(w, "gone", 1990.0);
     w.close_dialog_factory = [&](int, bool) -> std::unique_ptr<CloseOrderDialog> {
-        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "x", [&] { w.trading_system->positions.pop_back(); });
+        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "x", [&] { test::drop_position(*w.trading_system, w.trading_system->positions().size() - 1); });
     };
     w.close_position_at_index(1);
-    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+    EXPECT_EQ(w.trading_system->positions().size(), 1u);
     EXPECT_EQ(last_popup(), QString::fromUtf8("Vị thế này đã được đóng."));
 
     // An index outside the list shows the engine's reason once (one-click, no dialog).
@@ -574,8 +580,8 @@ TEST_F(PositionsPanelTest, CloseActsOnThePositionTheDialogShowed) {
     w.close_position_at_index(7);
     EXPECT_EQ(last_popup(), QString::fromUtf8("Chỉ số vị thế không tồn tại"));
     w.close_position_at_index(0);
-    EXPECT_TRUE(w.trading_system->positions.empty());
-    EXPECT_EQ(w.trading_system->trade_history.back().close_note, QString::fromUtf8("Đóng lệnh nhanh"));
+    EXPECT_TRUE(w.trading_system->positions().empty());
+    EXPECT_EQ(w.trading_system->trade_history().back().close_note, QString::fromUtf8("Đóng lệnh nhanh"));
 }
 
 TEST_F(PositionsPanelTest, ManualClosingIsLockedForEarlyLevels) {
@@ -594,7 +600,7 @@ TEST_F(PositionsPanelTest, ManualClosingIsLockedForEarlyLevels) {
         w.user_progress.level = row.level;
         add_position(w, "p1");
         w.close_all_positions();
-        EXPECT_EQ(w.trading_system->positions.empty(), !row.locked) << row.profile << row.level;
+        EXPECT_EQ(w.trading_system->positions().empty(), !row.locked) << row.profile << row.level;
         if (row.locked) {
             EXPECT_TRUE(last_popup().contains("Nút tạm khóa")) << row.profile;
         }
@@ -615,9 +621,9 @@ TEST_F(PositionsPanelTest, CloseAllTakesTheQuotesOfTheConfirmation) {
         });
     };
     w.close_all_positions();
-    EXPECT_TRUE(w.trading_system->positions.empty());
-    ASSERT_EQ(w.trading_system->trade_history.size(), 2u);
-    for (const ClosedTradeRecord& trade : w.trading_system->trade_history) {
+    EXPECT_TRUE(w.trading_system->positions().empty());
+    ASSERT_EQ(w.trading_system->trade_history().size(), 2u);
+    for (const ClosedTradeRecord& trade : w.trading_system->trade_history()) {
         EXPECT_EQ(trade.close_time, at(2024, 3, 4, 0, 20));
         EXPECT_EQ(trade.close_note, "[n] r");
     }

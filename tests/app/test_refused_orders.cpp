@@ -92,7 +92,7 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     EXPECT_TRUE(text_of(popups[0]).startsWith(QString::fromUtf8("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (")))
         << text_of(popups[0]).toStdString();
     EXPECT_EQ(master->pending_orders.size(), 1u);
-    EXPECT_TRUE(engine.positions.empty());
+    EXPECT_TRUE(engine.positions().empty());
     EXPECT_FALSE(w.is_running);
     EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
 
@@ -108,7 +108,7 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
         EXPECT_TRUE(master->is_backtest_running);
         EXPECT_EQ(shown_popups().size(), closed_first ? 0u : 1u);
         EXPECT_EQ(master->pending_orders.size(), 1u);
-        EXPECT_TRUE(engine.positions.empty());
+        EXPECT_TRUE(engine.positions().empty());
         w.run_pause_btn->click();
         EXPECT_FALSE(master->is_backtest_running);
         EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
@@ -131,8 +131,8 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
     w.run_pause_btn->click();
     EXPECT_TRUE(run_loop_until([&] { return master->pending_orders.empty(); }, 10000));
-    ASSERT_EQ(engine.positions.size(), 1u);
-    EXPECT_EQ(engine.positions[0].note.value_or(QString()), "Pending buy_limit activated");
+    ASSERT_EQ(engine.positions().size(), 1u);
+    EXPECT_EQ(engine.positions()[0].note.value_or(QString()), "Pending buy_limit activated");
     EXPECT_TRUE(shown_popups().empty());
     w.pause_replay();
 }

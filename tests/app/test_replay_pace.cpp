@@ -3,6 +3,7 @@
 // the pending orders, the window's refreshes at each replay time) is what one step per timeout
 // gives.
 
+#include "app/history/history_panel.h"
 #include "chart_window_fixtures.h"
 
 #include "support/clock.h"
@@ -19,10 +20,13 @@ namespace {
 // Ticks every 2 s for six hours from 2024-03-04 00:00 (10 800 ticks).
 frame::FramePtr six_hours() { return tick_run(at(2024, 3, 4), 6 * 1800, 2.0); }
 
-// A window that notes each table, account and history refresh with the replay time it came at.
+// A window that notes each table, account and history refresh with the replay time it came at
+// (the history's as its panel announces each rebuild).
 class NotingWindow : public ChartsWindow {
 public:
-    using ChartsWindow::ChartsWindow;
+    explicit NotingWindow(WindowOptions options) : ChartsWindow(std::move(options)) {
+        QObject::connect(history_panel, &HistoryPanel::history_table_updated, this, [this] { note("history"); });
+    }
     std::vector<QString> notes;
     void note(const char* what) {
         const std::optional<DateTime> t = charts.empty() ? std::nullopt : charts.front()->current_time;
@@ -36,10 +40,6 @@ public:
     void update_equity_label() override {
         note("equity");
         ChartsWindow::update_equity_label();
-    }
-    void update_history_table(bool force) override {
-        note("history");
-        ChartsWindow::update_history_table(force);
     }
 };
 
@@ -126,7 +126,7 @@ protected:
                                     {"buy", 0.01, 1990.0, 2100.0, 40.0}};
         for (const Opening& o : openings) {
             PositionRecord pos;
-            pos.trade_id = QString::number(engine.positions.size());
+            pos.trade_id = QString::number(engine.positions().size());
             pos.status = QStringLiteral("open");
             pos.type = QString::fromLatin1(o.side);
             pos.lot_size = o.lot;
@@ -135,8 +135,8 @@ protected:
             pos.asset = QStringLiteral("XAUUSD");
             pos.stop_loss = o.stop_loss;
             pos.take_profit = o.take_profit;
-            engine.positions.push_back(pos);
-            if (o.trailing_usd) engine.enable_trailing_sl((long long)engine.positions.size() - 1, *o.trailing_usd);
+            engine.restore_position(pos);
+            if (o.trailing_usd) engine.enable_trailing_sl((long long)engine.positions().size() - 1, *o.trailing_usd);
         }
         master->add_pending_order("buy_limit", 2000.2, 0.01, 1995.0, 2005.0, false, 0.0, nullptr);
 
@@ -153,16 +153,16 @@ protected:
         w.pause_replay();
 
         RunResult r;
-        r.trades = json_of(engine.trade_history);
-        r.positions = json_of(engine.positions);
+        r.trades = json_of(engine.trade_history());
+        r.positions = json_of(engine.positions());
         r.balance = engine.account_balance;
         r.pending = master->pending_orders.size();
         r.opened = master->skip_mode_orders_opened;
         r.closed = master->skip_mode_orders_closed;
         r.steps = master->step_counter;
         r.notes = w.notes;
-        for (const ClosedTradeRecord& trade : engine.trade_history) r.close_notes.insert(trade.close_note.value_or(QString()));
-        r.open_positions = engine.positions.size();
+        for (const ClosedTradeRecord& trade : engine.trade_history()) r.close_notes.insert(trade.close_note.value_or(QString()));
+        r.open_positions = engine.positions().size();
         for (size_t i = 1; i < w.charts.size(); ++i) {
             const ChartWidget& follower = *w.charts[i];
             r.followers.push_back(follower.timeframe.toStdString() + " " +

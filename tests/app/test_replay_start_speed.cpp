@@ -4,6 +4,7 @@
 
 #include "chart_window_fixtures.h"
 
+#include "app/history/history_panel.h"
 #include "app/main_window/main_window_p.h"
 #include "app/replay_point_rules.h"
 #include "chart/chart_view_box.h"
@@ -758,11 +759,11 @@ protected:
             return answer;
         };
         w.warn_history_jump = [this](const QString& title, const QString& text) { warnings.push_back(title + "|" + text); };
-        w.history_table->setRowCount(1);
-        w.history_table->setColumnCount(18);
+        w.history_panel->history_table()->setRowCount(1);
+        w.history_panel->history_table()->setColumnCount(18);
         return w;
     }
-    static void close_time(StartWindow& w, const QString& text) { w.history_table->setItem(0, 7, new QTableWidgetItem(text)); }
+    static void close_time(StartWindow& w, const QString& text) { w.history_panel->history_table()->setItem(0, 7, new QTableWidgetItem(text)); }
 
     bool answer = true;
     std::vector<QString> questions, warnings;
@@ -813,7 +814,7 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
         EXPECT_EQ(warnings, std::vector<QString>{QString::fromUtf8(r.warning)}) << r.cell;
     }
     warnings.clear();
-    w.history_table->takeItem(0, 7);
+    w.history_panel->history_table()->takeItem(0, 7);
     w.on_view_trade_history_chart(0);
     EXPECT_EQ(warnings, std::vector<QString>{QString::fromUtf8("Lỗi|Không tìm thấy thời gian đóng lệnh.")});
     set_ui_language("en");

@@ -3,6 +3,7 @@
 // and the pure view-end and rectangle helpers.
 
 #include "chart_window_fixtures.h"
+#include "app/history/history_panel.h"
 
 #include "app/charts/chart_look_managers.h"
 #include "app/restore_geometry.h"
@@ -44,6 +45,10 @@ public:
         restore_scheduler = [this](int delay_ms, std::function<void()> step) {
             pending.push_back({delay_ms, std::move(step)});
         };
+        // The history's record count stays as the constructor's rebuild left it, so every rebuild
+        // noted here was forced.
+        QObject::connect(history_panel, &HistoryPanel::history_table_updated, this,
+                         [this] { calls.push_back("history:forced"); });
     }
     std::vector<Step> pending;
     std::vector<QString> calls;
@@ -72,7 +77,6 @@ public:
         calls.push_back("visuals");
         if (visuals_call_back) done();
     }
-    void update_history_table(bool force) override { calls.push_back(force ? "history:forced" : "history"); }
 };
 
 class SessionRestoreTest : public StateFolderTest {
@@ -314,7 +318,7 @@ TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
     TradingSystem& ts = *w.trading_system;
     ClosedTradeRecord kept;
     kept.close_time = at(2024, 3, 1, 9);
-    ts.trade_history = {kept};
+    ts.replace_trade_history({kept});
     ts.peak_balance = 777.0;
     ts.total_profit = 5.0;
 
@@ -324,7 +328,7 @@ TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
     };
     apply(R"({"account":{"account_balance":1000}})", 0.0);
     EXPECT_EQ(ts.account_balance, 1000.0);
-    EXPECT_EQ(ts.trade_history.size(), 1u);  // a partial workspace never wipes restored records
+    EXPECT_EQ(ts.trade_history().size(), 1u);  // a partial workspace never wipes restored records
     EXPECT_EQ(ts.peak_balance, 777.0);
 
     apply(R"({"account":{"account_balance":null,"peak_balance":"1250.5","max_drawdown":"abc","total_profit":9}})", 0.0);
@@ -334,9 +338,9 @@ TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
 
     apply(R"({"account":{"trade_history":[{"close_time":"2024-03-01T10:00:00","real_close_time":"2024-03-01T17:00:00"}]}})",
           5.0);
-    ASSERT_EQ(ts.trade_history.size(), 1u);
-    EXPECT_EQ(ts.trade_history[0].close_time, at(2024, 3, 1, 15));
-    EXPECT_EQ(ts.trade_history[0].real_close_time, at(2024, 3, 1, 17));
+    ASSERT_EQ(ts.trade_history().size(), 1u);
+    EXPECT_EQ(ts.trade_history()[0].close_time, at(2024, 3, 1, 15));
+    EXPECT_EQ(ts.trade_history()[0].real_close_time, at(2024, 3, 1, 17));
 
     w.training_sessions = {QVariantMap{{"mode", "x"}}};
     apply(R"({"training_sessions":[]})", 5.0);

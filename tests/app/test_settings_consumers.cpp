@@ -3,6 +3,7 @@
 
 #include "window_fixtures.h"
 
+#include "app/history/history_panel.h"
 #include "trading/trading_system.h"
 
 #include <QDoubleSpinBox>
@@ -131,7 +132,7 @@ TEST_P(ColumnConfig, HidesEveryColumnWhoseEntryIsNotTrue) {
     write_settings(ini);
     RecordingWindow& w = make_window();
     EXPECT_EQ(hidden_columns(w.positions_table), c.hidden_positions);
-    EXPECT_EQ(hidden_columns(w.history_table), c.hidden_history);
+    EXPECT_EQ(hidden_columns(w.history_panel->history_table()), c.hidden_history);
 }
 
 INSTANTIATE_TEST_SUITE_P(

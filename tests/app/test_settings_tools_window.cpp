@@ -31,7 +31,7 @@ TEST_F(SettingsToolsWindow, WipedSessionsAndAccountDoNotComeBackFromTheSavedStat
     ClosedTradeRecord trade;
     trade.real_close_time = at(2024, 3, 5, 9, 40);
     trade.profit = 25.0;
-    w.trading_system->trade_history = {trade};
+    w.trading_system->replace_trade_history({trade});
     w.trading_system->account_balance = 12345.5;
     w.training_sessions = {QVariantMap{{"start", QVariant::fromValue(at(2024, 3, 5, 9))}, {"mode", "Dễ"}}};
     w.training_mode = QString::fromUtf8("Khó");
@@ -39,7 +39,7 @@ TEST_F(SettingsToolsWindow, WipedSessionsAndAccountDoNotComeBackFromTheSavedStat
 
     w._wipe_open_file_state();
     w._refresh_after_open_file_wipe();
-    EXPECT_TRUE(w.trading_system->trade_history.empty());
+    EXPECT_TRUE(w.trading_system->trade_history().empty());
     EXPECT_EQ(w.trading_system->account_balance, 0.0);
     EXPECT_EQ(w.training_mode, QString::fromUtf8("Bình thường"));
     EXPECT_FALSE(w.master_time.has_value());
@@ -50,7 +50,7 @@ TEST_F(SettingsToolsWindow, WipedSessionsAndAccountDoNotComeBackFromTheSavedStat
     w.trading_system->account_balance = 1.0;
     w.load_symbol_state(data_file, false, true, 0.0);
     EXPECT_TRUE(w.training_sessions.isEmpty());
-    EXPECT_TRUE(w.trading_system->trade_history.empty());
+    EXPECT_TRUE(w.trading_system->trade_history().empty());
     EXPECT_EQ(w.trading_system->account_balance, 0.0);
 }
 

@@ -2,6 +2,7 @@
 // the engine wiring, the timers, the deferred steps and the start-up report.
 
 #include "app/main_window/main_window_p.h"
+#include "app/history/history_panel.h"
 #include "chart/chart_host.h"
 #include "window_fixtures.h"
 
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QRegularExpression>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStyle>
 
@@ -108,8 +110,8 @@ TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
     const ActionResult placed = w.trading_system->place_order(QStringLiteral("buy"), 2000.0, 2000.5,
                                                               DateTime::from_fields(2024, 3, 4, 10), 0.01);
     ASSERT_TRUE(placed.ok) << placed.message.toStdString() << '|';
-    ASSERT_EQ(w.trading_system->positions.size(), 1u);
-    EXPECT_EQ(w.trading_system->positions[0].session_id, w._app_session_id);
+    ASSERT_EQ(w.trading_system->positions().size(), 1u);
+    EXPECT_EQ(w.trading_system->positions()[0].session_id, w._app_session_id);
 
     // The engine's popups are the window's: non-modal children of it.
     w.trading_host().show_popup(QStringLiteral("Số dư không đủ"), QString());
@@ -281,9 +283,11 @@ TEST_F(StartupTest, DataSelectorIsFilledSilentlyAndConnectedOnce) {
 
 TEST_F(StartupTest, HistoryColumnMenuIsConnectedOnce) {
     RecordingWindow& w = make_window();
-    w.init_history_table_context_menu();
-    emit w.history_table->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
-    EXPECT_EQ(w.count("history_column_menu"), 1);
+    w.history_panel->init_history_table_context_menu();
+    QSignalSpy shown(w.history_panel->history_menu(), &QMenu::aboutToShow);
+    emit w.history_panel->history_table()->horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(shown.count(), 1);
+    w.history_panel->history_menu()->hide();
 }
 
 TEST_F(StartupTest, WelcomeSoundFollowsTheSoundSetting) {

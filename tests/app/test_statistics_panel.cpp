@@ -2,8 +2,10 @@
 // paths, the equity curve and the note filters.
 
 #include "app/statistics/equity_curve.h"
+#include "common/engine_desk.h"
 #include "app/statistics/note_filters.h"
 #include "app/statistics/stats_panel.h"
+#include "app/statistics/stats_panel_services.h"
 #include "platform/base/error.h"
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/view_box.h"
@@ -11,13 +13,22 @@
 #include "support/ui_language.h"
 #include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
+#include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -234,49 +245,23 @@ TEST_F(Grid, PerNoteTableOrderColoursAndHeights) {
 
 // ---- Cards ----
 
-struct FakeHost : NullStatsPanelHost {
-    std::function<PerformanceMetrics(const NoteFilters&)> fetch;
-    std::shared_ptr<CurrencyConverter> shared;
-    bool replaying = false;
-    int fetches = 0;
-    std::vector<ClosedTradeRecord> trades;
-    std::vector<FundingRecord> funds;
-
-    bool master_chart_replaying() const override { return replaying; }
-    PerformanceMetrics performance_metrics(const NoteFilters& f) override {
-        ++fetches;
-        return fetch ? fetch(f) : PerformanceMetrics{};
-    }
-    const std::vector<ClosedTradeRecord>* trade_history() const override { return &trades; }
-    const std::vector<FundingRecord>* funding_history() const override { return &funds; }
-    const CurrencyConverter* converter() override { return shared.get(); }
-    void set_converter(std::shared_ptr<CurrencyConverter> c) override { shared = std::move(c); }
-};
-
-// A statistics page of its own: table, six cards and a fake window.
-struct PageParts {
+// Six cards on a page of their own, drawn as the statistics page draws its cards.
+struct CardParts {
     QWidget page;
-    QTableWidget* table = new QTableWidget(&page);
-    PerformanceMetrics current;
-    FakeHost host;
-    StatsPanelView view;
-    PageParts() {
-        view.stats_table = table;
-        view.stats_widget = &page;
-        view.current_metrics = &current;
+    std::vector<StatsCardWidgets> cards;
+    QColor window{Qt::white};
+    CurrencyConverter usd;
+    CardParts() {
         for (const char* key : STATS_CARD_KEYS) {
             auto* frame = new QFrame(&page);
-            view.cards.push_back({QString::fromLatin1(key), frame, new QLabel(frame), new QLabel(frame)});
+            cards.push_back({QString::fromLatin1(key), frame, new QLabel(frame), new QLabel(frame)});
         }
-        set_window(QColor(Qt::white));
     }
-    void set_window(const QColor& c) {
-        QPalette p = page.palette();
-        p.setColor(QPalette::Window, c);
-        page.setPalette(p);
+    void render(const PerformanceMetrics& m, const std::optional<QString>& error = std::nullopt) {
+        render_stats_cards(cards, window, usd, m, error);
     }
     const StatsCardWidgets& card(const char* key) const {
-        for (const auto& c : view.cards)
+        for (const auto& c : cards)
             if (c.key == QLatin1String(key)) return c;
         throw Error(QStringLiteral("no card"));
     }
@@ -286,9 +271,9 @@ struct PageParts {
     }
 };
 
-struct Page : ::testing::Test, PageParts {};
+struct Cards : ::testing::Test, CardParts {};
 
-TEST_F(Page, CardValuesAndColours) {
+TEST_F(Cards, CardValuesAndColours) {
     struct Row {
         const char* name;
         std::function<void(PerformanceMetrics&)> set;
@@ -312,81 +297,144 @@ TEST_F(Page, CardValuesAndColours) {
         PerformanceMetrics m = full_metrics();
         m.total_trades = 7;
         row.set(m);
-        render_stats_cards(view, host, m);
+        render(m);
         EXPECT_EQ(card(row.key).value->text(), QString::fromUtf8(row.value)) << row.name;
         EXPECT_EQ(colour_of(row.key), QString::fromLatin1(row.colour)) << row.name;
     }
     EXPECT_EQ(card("winrate").hint->text(), QString::fromUtf8("7 lệnh đã đóng"));
     PerformanceMetrics m = full_metrics();
     m.net_profit_pct = 12.5;
-    render_stats_cards(view, host, m);
+    render(m);
     EXPECT_EQ(card("profit").hint->text(), QString::fromUtf8("+12.50% vốn"));
     m.net_profit_pct = -3.0;
-    render_stats_cards(view, host, m);
+    render(m);
     EXPECT_EQ(card("profit").hint->text(), QString::fromUtf8("-3.00% vốn"));
 }
 
-TEST_F(Page, CardColourSetFollowsWindowLightness) {
+TEST_F(Cards, CardColourSetFollowsWindowLightness) {
     for (const auto& [lightness, surface] : {std::pair{124, "#352f2b"}, std::pair{125, "#ffffff"}}) {
-        set_window(QColor::fromHsl(0, 0, lightness));
-        render_stats_cards(view, host, full_metrics());
+        window = QColor::fromHsl(0, 0, lightness);
+        render(full_metrics());
         EXPECT_TRUE(card("pf").frame->styleSheet().contains(QStringLiteral("background:") + QLatin1String(surface)))
             << lightness;
     }
 }
 
-TEST_F(Page, RefreshSkipsWhileReplayingUnlessForced) {
-    host.fetch = [](const NoteFilters&) { return full_metrics(); };
-    host.replaying = true;
-    update_stats(view, host, false, {});
-    EXPECT_EQ(host.fetches, 0);
-    EXPECT_EQ(table->rowCount(), 0);
-    update_stats(view, host, true, {});
-    EXPECT_EQ(host.fetches, 1);
-    EXPECT_GT(table->rowCount(), 30);
-    EXPECT_EQ(current.total_trades, 12);
-    EXPECT_TRUE(table->updatesEnabled());
-    EXPECT_FALSE(table->isSortingEnabled());
-    ASSERT_NE(host.shared, nullptr);  // the window's converter was made from the settings
+// ---- Refresh ----
+
+ClosedTradeRecord noted_trade(const char* open, const char* close) {
+    ClosedTradeRecord t = test::trade(1.0, day(1), QString::fromUtf8(open));
+    t.close_note = QString::fromUtf8(close);
+    return t;
 }
 
-TEST_F(Page, NoTradePathsEmptyTheTable) {
-    host.fetch = [](const NoteFilters&) { return full_metrics(); };
-    update_stats(view, host, false, {});
-    ASSERT_GT(table->rowCount(), 0);
+// The window's answers, kept by the test.
+class FakeStatsServices final : public NullStatsPanelServices {
+public:
+    bool replaying = false;
+    QString program_dir;
+    QString working_dir;
+    std::optional<QString> data_file;
+    bool master_chart_replaying() const override { return replaying; }
+    std::optional<QString> current_file() const override { return data_file; }
+    QString program_folder() const override { return program_dir; }
+    QString working_folder() const override { return working_dir; }
+};
 
-    host.fetch = [](const NoteFilters&) { return PerformanceMetrics::early_result(); };
-    update_stats(view, host, false, {});
-    EXPECT_EQ(table->rowCount(), 0);
-    EXPECT_EQ(current.form, PerformanceMetrics::Form::Empty);
+// The statistics page as a panel of its own over a real engine; `fetches` counts its metrics.
+struct PanelPage : ::testing::Test {
+    TradingSystem engine{QStringLiteral("XAUUSD")};
+    FakeStatsServices services;
+    QWidget window;
+    StatsPanel* panel = new StatsPanel(engine, services, &window);
+    int fetches = 0;
+
+    void SetUp() override {
+        set_ui_language(QStringLiteral("vi"));
+        panel->metrics_source = [this](const NoteFilters& f) {
+            ++fetches;
+            return engine.get_performance_metrics(f);
+        };
+    }
+    void TearDown() override { set_ui_language(QStringLiteral("vi")); }
+    // Metrics the engine never makes, counted too.
+    void fetch(std::function<PerformanceMetrics(const NoteFilters&)> make) {
+        panel->metrics_source = [this, make = std::move(make)](const NoteFilters& f) {
+            ++fetches;
+            return make(f);
+        };
+    }
+    void two_trades() {
+        engine.replace_funding_history({test::funding(1000.0, day(0))});
+        engine.replace_trade_history({test::trade(10.0, day(1), QStringLiteral("A")), test::trade(-4.0, day(2), QStringLiteral("B"))});
+    }
+    QTableWidget* table() const { return panel->stats_table(); }
+    const StatsCardWidgets& card(const char* key) const {
+        for (const auto& c : panel->stats_cards())
+            if (c.key == QLatin1String(key)) return c;
+        throw Error(QStringLiteral("no card"));
+    }
+    QString colour_of(const char* key) const { return card(key).value->styleSheet().mid(6, 7); }
+};
+
+TEST_F(PanelPage, RefreshSkipsWhileReplayingUnlessForced) {
+    two_trades();
+    services.replaying = true;
+    panel->update_stats(false, {});
+    EXPECT_EQ(fetches, 0);
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(panel->current_metrics().form, PerformanceMetrics::Form::Empty);
+    panel->update_stats(true, {});
+    EXPECT_EQ(fetches, 1);
+    EXPECT_GT(table()->rowCount(), 30);
+    EXPECT_EQ(panel->current_metrics().total_trades, 2);
+    EXPECT_TRUE(table()->updatesEnabled());
+    EXPECT_FALSE(table()->isSortingEnabled());
+    // A replay that is not running (or no chart at all) lets an unforced refresh through.
+    services.replaying = false;
+    engine.replace_trade_history({engine.trade_history().front()});
+    panel->update_stats(false, {});
+    EXPECT_EQ(fetches, 2);
+    EXPECT_EQ(panel->current_metrics().total_trades, 1);
+}
+
+TEST_F(PanelPage, NoTradePathsEmptyTheTable) {
+    two_trades();
+    panel->update_stats(false, {});
+    ASSERT_GT(table()->rowCount(), 0);
+
+    engine.replace_trade_history({});
+    engine.replace_funding_history({});
+    panel->update_stats(false, {});
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(table()->columnCount(), 4) << "the columns stay as they were";
+    EXPECT_EQ(panel->current_metrics().form, PerformanceMetrics::Form::Empty);
     EXPECT_EQ(card("pf").value->text(), QString::fromUtf8("—"));
     EXPECT_EQ(card("pf").hint->text(), QString::fromUtf8("Chưa có lệnh đã đóng"));
     EXPECT_EQ(colour_of("profit"), QStringLiteral("#16ab80"));
 
     card("pf").hint->setText(QStringLiteral("kept"));
-    host.fetch = [](const NoteFilters&) { return PerformanceMetrics{}; };
-    update_stats(view, host, false, {});
-    EXPECT_EQ(table->rowCount(), 0);
+    fetch([](const NoteFilters&) { return PerformanceMetrics{}; });
+    panel->update_stats(false, {});
+    EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_EQ(card("pf").hint->text(), QStringLiteral("kept"));  // an empty record redraws no card
 }
 
-TEST_F(Page, ARefusedHistoryShowsTheErrorCards) {
-    host.fetch = [](const NoteFilters&) { return full_metrics(); };
-    update_stats(view, host, false, {});
-    test::History history;
-    history.trades.push_back(test::trade(5.0, day(1)));
-    history.trades.back().extra.insert_or_assign("commission", "\"abc\"");
-    host.fetch = [&history](const NoteFilters& f) { return history.metrics(f); };
-    update_stats(view, host, false, {});
-    EXPECT_EQ(table->rowCount(), 0);
-    EXPECT_EQ(current.form, PerformanceMetrics::Form::Empty);
-    for (const StatsCardWidgets& c : view.cards) {
+TEST_F(PanelPage, ARefusedHistoryShowsTheErrorCards) {
+    two_trades();
+    panel->update_stats(false, {});
+    ASSERT_GT(table()->rowCount(), 0);
+    test::edit_trade(engine, 0, [](ClosedTradeRecord& t) { t.extra.insert_or_assign("commission", "\"abc\""); });
+    panel->update_stats(false, {});
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(panel->current_metrics().form, PerformanceMetrics::Form::Empty);
+    for (const StatsCardWidgets& c : panel->stats_cards()) {
         EXPECT_EQ(c.value->text(), QString::fromUtf8("—"));
         EXPECT_EQ(c.hint->text(), QString::fromUtf8("Lỗi tính toán: Giá trị commission không phải số: \"abc\""));
     }
     const QString long_message(100, QLatin1Char('x'));
-    host.fetch = [&long_message](const NoteFilters&) -> PerformanceMetrics { throw Error(long_message); };
-    update_stats(view, host, false, {});
+    fetch([&long_message](const NoteFilters&) -> PerformanceMetrics { throw Error(long_message); });
+    panel->update_stats(false, {});
     EXPECT_EQ(card("capital").hint->text(), QString::fromUtf8("Lỗi tính toán: ") + QString(80, QLatin1Char('x')));
 }
 
@@ -468,12 +516,13 @@ TEST(EquityCurve, HoverIndexAndCardColours) {
     EXPECT_TRUE(equity_hover_html(withdrawal, fmt).contains(QStringLiteral("border:2px solid #ff6600")));
 }
 
-TEST_F(Page, CurveRowsCloseTheTable) {
-    host.fetch = [](const NoteFilters&) { return full_metrics(); };
-    update_stats(view, host, true, {});
+TEST_F(PanelPage, CurveRowsCloseTheTable) {
+    fetch([](const NoteFilters&) { return full_metrics(); });
+    panel->update_stats(true, {});
+    QTableWidget* table = this->table();
     const int grid_rows = table->rowCount();
-    host.trades = {curve_trade(10.0, day(1)), curve_trade(-4.0, day(2))};
-    update_stats(view, host, true, {});
+    engine.replace_trade_history({curve_trade(10.0, day(1)), curve_trade(-4.0, day(2))});
+    panel->update_stats(true, {});
     ASSERT_EQ(table->rowCount(), grid_rows + 2);
     EXPECT_EQ(table->item(grid_rows, 0)->text(),
               QString::fromUtf8("ĐƯỜNG CONG VỐN THEO THỜI GIAN THỰC TẾ (● Nạp | ● Rút | Di chuột xem chi tiết)"));
@@ -484,23 +533,214 @@ TEST_F(Page, CurveRowsCloseTheTable) {
     EXPECT_EQ(chart->height(), 180);
 }
 
-TEST_F(Page, APerNoteFailureAddsNoComparisonAndDropsTheCurve) {
-    host.trades = {curve_trade(10.0, day(1))};
-    host.fetch = [](const NoteFilters&) { return full_metrics(); };
-    update_stats(view, host, true, {});
+TEST_F(PanelPage, APerNoteFailureAddsNoComparisonAndDropsTheCurve) {
+    engine.replace_trade_history({curve_trade(10.0, day(1))});
+    fetch([](const NoteFilters&) { return full_metrics(); });
+    panel->update_stats(true, {});
+    QTableWidget* table = this->table();
     const int grid_and_curve = table->rowCount();
-    host.fetch = [](const NoteFilters&) {
+    fetch([](const NoteFilters&) {
         PerformanceMetrics m = full_metrics();
         NoteStatsRow broken = note_row(3, 1.2);
         broken.profit_factor = MetricValue::null();
         m.note_stats = {{QStringLiteral("A"), broken}};
         return m;
-    };
-    update_stats(view, host, true, {});
+    });
+    panel->update_stats(true, {});
     EXPECT_EQ(table->rowCount(), grid_and_curve - 2);  // no title without its table, no curve
     EXPECT_EQ(table->cellWidget(table->rowCount() - 1, 0), nullptr);
     EXPECT_TRUE(table->updatesEnabled());
     EXPECT_FALSE(table->isSortingEnabled());
+}
+
+// ---- The page's own controls ----
+
+// The rows the combo lists, shown ones only with `shown_only`.
+QStringList combo_rows(const CheckableComboBox& combo, bool shown_only = false) {
+    QStringList out;
+    auto* list = qobject_cast<QListView*>(combo.view());
+    for (int r = 0; r < combo.count(); ++r)
+        if (!shown_only || !list->isRowHidden(r)) out.push_back(combo.itemData(r, Qt::UserRole).toString());
+    return out;
+}
+
+void tick_row(CheckableComboBox& combo, const QString& key, bool on = true) {
+    auto* model = qobject_cast<QStandardItemModel*>(combo.model());
+    for (int r = 0; r < combo.count(); ++r)
+        if (combo.itemData(r, Qt::UserRole).toString() == key) model->item(r)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+TEST_F(PanelPage, BuiltPageAndItsControls) {
+    CheckableComboBox& open = *panel->open_note_combo();
+    CheckableComboBox& close = *panel->close_note_combo();
+    struct Filter {
+        CheckableComboBox* combo;
+        QStringList entries;
+    } filters[] = {{&open, {"All", "blank", "In Progress", "Pending"}}, {&close, {"All", "blank", "Completed", "Cancelled"}}};
+    for (const Filter& f : filters) {
+        QStringList entries;
+        for (int i = 0; i < f.combo->count(); ++i) entries.push_back(f.combo->itemData(i).toString());
+        entries.removeAll(QString());
+        EXPECT_EQ(entries, f.entries);
+        EXPECT_EQ(f.combo->view()->selectionMode(), QAbstractItemView::NoSelection);
+    }
+    QStringList keys;
+    for (const StatsCardWidgets& c : panel->stats_cards()) {
+        keys.push_back(c.key);
+        EXPECT_EQ(c.frame->objectName(), "statsSummaryCard");
+        EXPECT_EQ(c.value->text(), QString::fromUtf8("—"));
+        EXPECT_EQ(c.hint->text(), QString::fromUtf8("Chưa có dữ liệu"));
+    }
+    EXPECT_EQ(keys, QStringList({"capital", "equity", "profit", "drawdown", "winrate", "pf"}));
+    EXPECT_EQ(table()->columnCount(), 2);
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_EQ(table()->verticalHeader()->defaultSectionSize(), 20);
+    EXPECT_EQ(table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    ASSERT_NE(panel->page_scroll(), nullptr);
+    EXPECT_TRUE(panel->page_scroll()->isAncestorOf(table()));
+
+    // A tick narrows the other list by the trades it pairs with and recomputes nothing.
+    engine.replace_trade_history({noted_trade("Pending", "Completed"), noted_trade("A", "Cancelled")});
+    tick_row(open, QStringLiteral("Pending"));
+    EXPECT_EQ(combo_rows(close, true), QStringList({"Completed"}));
+    EXPECT_EQ(fetches, 0);
+
+    // The update button refreshes for the ticks; the report button asks for statistics first.
+    panel->update_filter_btn()->click();
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(panel->current_metrics().total_trades, 1);
+    std::vector<QString> titles;
+    panel->message_box = [&titles](QWidget*, const QString&, const QString& title, const QString&) { titles.push_back(title); };
+    tick_row(open, QStringLiteral("Pending"), false);
+    tick_row(open, QStringLiteral("In Progress"));
+    panel->update_filter_btn()->click();
+    ASSERT_EQ(panel->current_metrics().form, PerformanceMetrics::Form::Empty);
+    panel->diagnosis_btn()->click();
+    EXPECT_EQ(titles, std::vector<QString>{QString::fromUtf8("Chưa có dữ liệu")});
+}
+
+// The page's own wiring runs the combo's tick logic before the cross-filter: after "Unselect
+// All" has unticked every row the other list shows all its rows again, and "Select All" shows
+// the close notes of every trade.
+TEST_F(PanelPage, BulkTicksNarrowWithTheirFinalTicks) {
+    engine.replace_trade_history({noted_trade("A", "X"), noted_trade("A", ""), noted_trade("B", "Y")});
+    panel->refresh_note_filters();
+    CheckableComboBox& open = *panel->open_note_combo();
+    CheckableComboBox& close = *panel->close_note_combo();
+    tick_row(open, QStringLiteral("A"));
+    ASSERT_EQ(combo_rows(close, true), QStringList({"Select All", "Unselect All", "blank", "X"}));
+    tick_row(open, QStringLiteral("Unselect All"));
+    EXPECT_TRUE(open.get_selected_items().isEmpty());
+    EXPECT_EQ(combo_rows(close, true), combo_rows(close));
+    tick_row(close, QStringLiteral("Y"));
+    ASSERT_EQ(combo_rows(open, true), QStringList({"Select All", "Unselect All", "B"}));
+    tick_row(close, QStringLiteral("Select All"));
+    EXPECT_EQ(combo_rows(open, true), QStringList({"Select All", "Unselect All", "A", "B"}));
+    EXPECT_EQ(fetches, 0);
+}
+
+// "All" filters nothing on its side, so ticking it in either filter hides nothing in the other,
+// whatever notes the trades carry.
+TEST_F(PanelPage, TickingAllNarrowsNothing) {
+    engine.replace_trade_history({test::trade(10.0, day(1), QStringLiteral("A"))});
+    for (const bool close_side : {true, false}) {
+        CheckableComboBox* ticked = close_side ? panel->close_note_combo() : panel->open_note_combo();
+        CheckableComboBox* other = close_side ? panel->open_note_combo() : panel->close_note_combo();
+        ASSERT_EQ(ticked->itemText(0), QStringLiteral("All"));
+        tick_row(*ticked, QStringLiteral("All"));
+        EXPECT_EQ(combo_rows(*other, true), combo_rows(*other)) << close_side;
+        tick_row(*ticked, QStringLiteral("All"), false);
+    }
+}
+
+// The history beside the page was shown anew: the page on show refills its filters and refreshes
+// for its ticks; a hidden page waits until it is opened.
+TEST_F(PanelPage, FollowsTheHistoryOnlyWhileShown) {
+    two_trades();
+    window.show();
+    panel->follow_history();
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(panel->current_metrics().total_trades, 2);
+    EXPECT_EQ(combo_rows(*panel->open_note_combo()), QStringList({"Select All", "Unselect All", "blank", "A", "B"}));
+    tick_row(*panel->open_note_combo(), QStringLiteral("B"));
+    engine.restore_trade(test::trade(3.0, day(3), QStringLiteral("B")));
+    panel->follow_history();
+    EXPECT_EQ(fetches, 2);
+    EXPECT_EQ(panel->current_metrics().total_trades, 2) << "the two trades of B";
+    panel->hide();
+    engine.restore_trade(test::trade(1.0, day(4), QStringLiteral("C")));
+    panel->follow_history();
+    EXPECT_EQ(fetches, 2);
+    EXPECT_EQ(combo_rows(*panel->open_note_combo()).size(), 5);
+}
+
+TEST_F(PanelPage, ReportButtonWritesTheReportAndTellsWhereWhenNoBrowserStarts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Message {
+        QWidget* parent;
+        QString title;
+        QString text;
+    };
+    std::vector<Message> messages;
+    panel->message_box = [&messages](QWidget* parent, const QString&, const QString& title, const QString& text) {
+        messages.push_back({parent, title, text});
+    };
+    two_trades();
+    panel->show_trade_diagnosis();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, QString::fromUtf8("Chưa có dữ liệu"));
+    EXPECT_EQ(messages[0].parent, &window);
+    EXPECT_FALSE(panel->last_report_path().has_value());
+
+    panel->update_stats(true, {});
+    panel->report_chart_library = QString();
+    const QString app_dir = dir.path() + "/app";
+    QDir().mkpath(app_dir);
+    services.program_dir = app_dir;
+    services.working_dir = dir.path() + "/work";
+    std::vector<QUrl> opened;
+    panel->open_report_url = [&opened](const QUrl& url) {
+        opened.push_back(url);
+        return false;
+    };
+    messages.clear();
+    panel->show_trade_diagnosis();
+    ASSERT_TRUE(panel->last_report_path().has_value());
+    const QString path = *panel->last_report_path();
+    EXPECT_TRUE(path.startsWith(app_dir + "/BaoCao/Master_Report_Replay_")) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isAbsolute());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(path));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, QString::fromUtf8("Báo cáo đã lưu"));
+    EXPECT_EQ(messages[0].text, QString::fromUtf8("Bạn có thể mở báo cáo tại:\n") + path);
+    QFile report(path);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().startsWith("<!doctype html><html lang=\"vi\">"));
+
+    // A program folder that cannot hold the report folder: the working folder's is used, under
+    // the loaded file's name.
+    QFile blocker(dir.path() + "/ro");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    services.program_dir = dir.path() + "/ro";
+    services.data_file = QStringLiteral("/data/EURUSD_2023-01.parquet");
+    panel->open_report_url = [](const QUrl&) { return true; };
+    messages.clear();
+    panel->show_trade_diagnosis();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(panel->last_report_path()->startsWith(services.working_dir + "/BaoCao/Master_Report_EURUSD_2023-01_"))
+        << panel->last_report_path()->toStdString();
+
+    // Neither folder can be used: the warning with the reason, and the last path kept.
+    const QString kept = *panel->last_report_path();
+    services.working_dir = dir.path() + "/ro";
+    panel->show_trade_diagnosis();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, QString::fromUtf8("Không tạo được báo cáo"));
+    EXPECT_TRUE(messages[0].text.startsWith(QString::fromUtf8("Không tạo được thư mục báo cáo: "))) << messages[0].text.toStdString();
+    EXPECT_EQ(panel->last_report_path(), kept);
 }
 
 // ---- Note filters ----
@@ -594,17 +834,17 @@ TEST_F(Grid, EnglishInterfaceLeavesNoVietnameseText) {
     m.emotion_stats.push_back({QString::fromUtf8("Không có"), EmotionStatsRow{1, 10.0, 1, 0, 100.0}});
     set_ui_language(QStringLiteral("en"));
     build(m);
-    PageParts page;
-    render_stats_cards(page.view, page.host, m);
+    CardParts page;
+    page.render(m);
     QStringList shown;
     for (int r = 0; r < table.rowCount(); ++r)
         for (int c = 0; c < 4; ++c)
             if (table.item(r, c)) shown.push_back(table.item(r, c)->text());
-    for (const StatsCardWidgets& card : page.view.cards) shown << card.value->text() << card.hint->text();
-    render_stats_cards(page.view, page.host, {});
-    shown << page.view.cards.front().hint->text();
-    render_stats_cards(page.view, page.host, {}, QStringLiteral("boom"));
-    shown << page.view.cards.front().hint->text();
+    for (const StatsCardWidgets& card : page.cards) shown << card.value->text() << card.hint->text();
+    page.render({});
+    shown << page.cards.front().hint->text();
+    page.render({}, QStringLiteral("boom"));
+    shown << page.cards.front().hint->text();
     set_ui_language(QStringLiteral("vi"));
     for (const QString& text : shown) EXPECT_FALSE(detail::has_vietnamese_letter(text)) << text.toStdString();
 }

@@ -1,7 +1,11 @@
 // The statistics tab inside the main window: switching to it refills the filters from the
-// engine's history and fills the table; the note filters reach the metrics.
+// engine's history and fills the table, the note filters reach the metrics, the page follows the
+// history and a close, and its rows read whole in the window.
 
+#include "app/history/history_panel.h"
+#include "app/statistics/stats_panel.h"
 #include "app/statistics/stats_room.h"
+#include "chart_window_fixtures.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
@@ -27,33 +31,33 @@ using StatisticsWindowTest = WindowTest;
 TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     RecordingWindow& w = make_window();
     ASSERT_NE(w.trading_system, nullptr);
-    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
-    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_widget));
-    EXPECT_EQ(w.current_metrics.total_trades, 2);
-    EXPECT_EQ(w.stats_table->columnCount(), 4);
-    EXPECT_GT(w.stats_table->rowCount(), 30);
-    ASSERT_EQ(w.open_note_combo->count(), 5);  // Select All, Unselect All, blank, A, B
-    EXPECT_EQ(w.open_note_combo->itemData(3, Qt::UserRole).toString(), QStringLiteral("A"));
+    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
+    EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 2);
+    EXPECT_EQ(w.stats_panel->stats_table()->columnCount(), 4);
+    EXPECT_GT(w.stats_panel->stats_table()->rowCount(), 30);
+    ASSERT_EQ(w.stats_panel->open_note_combo()->count(), 5);  // Select All, Unselect All, blank, A, B
+    EXPECT_EQ(w.stats_panel->open_note_combo()->itemData(3, Qt::UserRole).toString(), QStringLiteral("A"));
 
-    auto* model = qobject_cast<QStandardItemModel*>(w.open_note_combo->model());
+    auto* model = qobject_cast<QStandardItemModel*>(w.stats_panel->open_note_combo()->model());
     model->item(4)->setCheckState(Qt::Checked);  // "B"
-    w.update_filter_btn->click();
-    EXPECT_EQ(w.current_metrics.total_trades, 1);
+    w.stats_panel->update_filter_btn()->click();
+    EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 1);
 }
 
 // A switch to another data file puts that file's account in place and rebuilds the history: the
 // statistics on show follow it instead of keeping the old file's figures.
 TEST_F(StatisticsWindowTest, AnotherFilesHistoryShowsItsOwnFigures) {
     RecordingWindow& w = make_window();
-    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
-    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_widget));
-    ASSERT_EQ(w.current_metrics.total_trades, 2);
-    w.trading_system->trade_history = {trade(5.0, day(1), QStringLiteral("C"))};
-    w.update_history_table(true);
-    EXPECT_EQ(w.current_metrics.total_trades, 1);
-    EXPECT_EQ(w.open_note_combo->itemData(3, Qt::UserRole).toString(), QStringLiteral("C"));
+    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
+    ASSERT_EQ(w.stats_panel->current_metrics().total_trades, 2);
+    w.trading_system->replace_trade_history({trade(5.0, day(1), QStringLiteral("C"))});
+    w.history_panel->update_history_table(true);
+    EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 1);
+    EXPECT_EQ(w.stats_panel->open_note_combo()->itemData(3, Qt::UserRole).toString(), QStringLiteral("C"));
 }
 
 // The room below the chart holds a few rows at most: the page scrolls and the table shows every
@@ -65,11 +69,11 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
         RecordingWindow& w = make_window();
         w.resize(1600, 1000);
         w.show();
-        w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-        w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
-        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_widget));
-        QTableWidget* table = w.stats_table;
-        auto* page = w.stats_widget->findChild<QScrollArea*>();
+        w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+        w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
+        QTableWidget* table = w.stats_panel->stats_table();
+        auto* page = w.stats_panel->page_scroll();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->isAncestorOf(table));
         // The rows' fit runs once their change is over, on a timer that a busy machine can put
@@ -108,10 +112,39 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
             }
         }
         EXPECT_TRUE(wrapped) << "no label is long enough to need a second line";
-        for (const auto& [key, card] : w.stats_cards)
-            EXPECT_GE(card.frame->height(), card.frame->minimumSizeHint().height()) << key.toStdString();
+        for (const StatsCardWidgets& card : w.stats_panel->stats_cards())
+            EXPECT_GE(card.frame->height(), card.frame->minimumSizeHint().height()) << card.key.toStdString();
         window.reset();
     }
+}
+
+// A position closed from the positions table while the statistics are on show: the statistics
+// are computed once more and count the trade.
+class StatisticsCloseTest : public ChartWindowTest {};
+
+TEST_F(StatisticsCloseTest, ACloseRefreshesTheStatisticsOnce) {
+    ChartsWindow& w = make_charts_window();
+    ASSERT_TRUE(master_with_open_positions(w, 1));
+    StatsPanel& stats = *w.stats_panel;
+    int refreshes = 0;
+    stats.metrics_source = [&w, &refreshes](const NoteFilters& filters) {
+        ++refreshes;
+        return w.trading_system->get_performance_metrics(filters);
+    };
+    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(&stats));
+    ASSERT_EQ(refreshes, 1);
+    EXPECT_EQ(stats.current_metrics().form, PerformanceMetrics::Form::Empty);
+    w.close_position_at_index(0);
+    ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(stats.current_metrics().total_trades, 1);
+
+    // A window that has no converter (yet) makes the shared one from its settings.
+    w.converter.reset();
+    w.tab_widget->setCurrentIndex(0);
+    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(&stats));
+    EXPECT_EQ(refreshes, 3);
+    EXPECT_NE(w.converter, nullptr);
 }
 
 // On a laptop's screen the room below the chart shows a strip of the page: opening the tab gives
@@ -122,12 +155,12 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     w.showNormal();
     w.resize(1366, 768);
     run_events_for(20);
-    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
-    auto* page = w.stats_widget->findChild<QScrollArea*>();
+    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
+    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+    QScrollArea* page = w.stats_panel->page_scroll();
     ASSERT_NE(page, nullptr);
-    QTableWidget* table = w.stats_table;
-    const int stats = w.tab_widget->indexOf(w.stats_widget);
+    QTableWidget* table = w.stats_panel->stats_table();
+    const int stats = w.tab_widget->indexOf(w.stats_panel);
     const auto open_stats = [&] {
         w.tab_widget->setCurrentIndex(stats);
         EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 30 && table->viewport()->height() >= table->verticalHeader()->length(); }, 10000));
@@ -142,9 +175,9 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     open_stats();
     EXPECT_EQ(page->verticalScrollBar()->value(), 0);
     EXPECT_LE(eighth_row_bottom(), page->viewport()->height());
-    for (const auto& [key, card] : w.stats_cards)
+    for (const StatsCardWidgets& card : w.stats_panel->stats_cards())
         EXPECT_LE(card.frame->mapTo(page->viewport(), QPoint(0, card.frame->height())).y(), page->viewport()->height())
-            << key.toStdString();
+            << card.key.toStdString();
     EXPECT_GE(w.main_splitter->sizes()[0], StatisticsRoom::CHART_MIN_PX);
     w.tab_widget->setCurrentIndex(0);
     EXPECT_EQ(w.main_splitter->sizes(), before);
@@ -161,24 +194,6 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     EXPECT_GT(eighth_row_bottom(), page->viewport()->height());
     w.tab_widget->setCurrentIndex(0);
     EXPECT_EQ(w.main_splitter->sizes(), dragged);
-}
-
-// "All" filters nothing on its side, so ticking it in either filter hides nothing in the other,
-// whatever notes the trades carry.
-TEST_F(StatisticsWindowTest, TickingAllNarrowsNothing) {
-    RecordingWindow& w = make_window();
-    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A"))};
-    for (const bool close_side : {true, false}) {
-        CheckableComboBox* ticked = close_side ? w.close_note_combo : w.open_note_combo;
-        CheckableComboBox* other = close_side ? w.open_note_combo : w.close_note_combo;
-        auto* model = qobject_cast<QStandardItemModel*>(ticked->model());
-        ASSERT_EQ(ticked->itemText(0), QStringLiteral("All"));
-        model->item(0)->setCheckState(Qt::Checked);
-        auto* view = qobject_cast<QListView*>(other->view());
-        for (int row = 0; row < other->count(); ++row)
-            EXPECT_FALSE(view->isRowHidden(row)) << close_side << " " << other->itemText(row).toStdString();
-        model->item(0)->setCheckState(Qt::Unchecked);
-    }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ protected:
         FundingRecord deposit;
         deposit.type = QString::fromUtf8("Nạp vốn");
         deposit.amount = 10000.0;
-        w.trading_system->funding_history.push_back(deposit);
+        w.trading_system->restore_funding_record(deposit);
         w.trading_system->account_balance = 10000.0;
         w.add_new_chart();
         return w;
@@ -79,13 +79,13 @@ TEST_F(StrategyReplayTest, RecordsFlaggedClosedDoNotCountAgainstThePositionLimit
     for (const char* record : {R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01, "is_open": true})",
                                R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01, "is_open": false})",
                                R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01})"})
-        w.trading_system->positions.push_back(PositionRecord::from_json(json::parse(record)));
+        w.trading_system->restore_position(PositionRecord::from_json(json::parse(record)));
     ChartWidget* master = w.charts.front();
     const frame::FramePtr closed = master->data->slice(0, 20);
     const auto step = master->execute_auto_strategy(closed, 19, at(2024, 3, 4, 12, 7), 2000.0, 2000.3);
     EXPECT_NE(step.second, QString::fromUtf8("Đạt giới hạn 3 lệnh"));
     EXPECT_EQ(step.first, std::optional<bool>(true)) << step.second.value_or(QString()).toStdString();
-    EXPECT_EQ(w.trading_system->positions.size(), 4u);
+    EXPECT_EQ(w.trading_system->positions().size(), 4u);
 }
 
 class PluginStrategyTest : public StrategyReplayTest {
@@ -141,7 +141,7 @@ TEST_F(PluginStrategyTest, APluginOutputChosenInTheBuilderDrivesTheEntriesOnTheR
         EXPECT_TRUE(w._create_new_strategy()) << dialogs->shown.join("; ").toStdString();
         EXPECT_EQ(offered, QStringList{QStringLiteral("USER_GATE.gap")}) << row.level;
         run_auto(w, 200);
-        EXPECT_EQ(!w.trading_system->positions.empty(), row.enters) << row.level;
+        EXPECT_EQ(!w.trading_system->positions().empty(), row.enters) << row.level;
         charts_window.reset();
         flush();
     }

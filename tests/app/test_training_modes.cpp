@@ -228,7 +228,7 @@ TEST_F(TrainingModesTest, SessionEndRecordsAndReports) {
         t.profit = p;
         t.type = QStringLiteral("buy");
         t.real_close_time = start.add_seconds(60);
-        w.trading_system->trade_history.push_back(t);
+        w.trading_system->restore_trade(t);
     }
     clock.set_now(start.add_seconds(1799.4));
     w.update_training_timer();

@@ -45,7 +45,7 @@ TEST_F(WorkspaceTest, TheSavedWorkspaceHoldsItsKeysInOrder) {
     PositionRecord position;
     position.note = QString::fromUtf8("Lệnh thử");
     position.open_time = at(2024, 3, 5, 12, 1);
-    w.trading_system->positions = {position};
+    w.trading_system->replace_positions({position});
     ASSERT_TRUE(w._save_workspace_file(false, false));
     EXPECT_EQ(workspace_path(w), state.path() + "/Tessaro/runtime_state_v10/workspaces/" +
                                      runtime_state_key(data_file) + ".workspace.v3.json");
@@ -198,8 +198,8 @@ TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
     trade.open_time = at(2024, 3, 5, 9);
     trade.close_time = at(2024, 3, 5, 9, 30);
     trade.real_close_time = at(2024, 3, 5, 9, 40);
-    w.trading_system->positions = {position};
-    w.trading_system->trade_history = {trade};
+    w.trading_system->replace_positions({position});
+    w.trading_system->replace_trade_history({trade});
     w.trading_system->account_balance = 12345.5;
     w.training_sessions = {QVariantMap{{"start", QVariant::fromValue(at(2024, 3, 5, 9))}, {"mode", "timed"}}};
     w.config->set("Settings", "display_vietnam_time", "False");
@@ -209,17 +209,17 @@ TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
     EXPECT_NE(text.find("last_current_time = 2024-03-05T10:00:00\ndisplay_vietnam_time_at_save = false\n"),
               std::string::npos);
 
-    w.trading_system->positions.clear();
-    w.trading_system->trade_history.clear();
+    w.trading_system->replace_positions({});
+    w.trading_system->replace_trade_history({});
     w.trading_system->account_balance = 0.0;
     w.training_sessions.clear();
     w.load_symbol_state(data_file, false, true, 5.0);
-    ASSERT_EQ(w.trading_system->positions.size(), 1u);
-    EXPECT_EQ(w.trading_system->positions[0].open_time, at(2024, 3, 5, 15));
-    EXPECT_EQ(w.trading_system->positions[0].real_open_time, at(2024, 3, 5, 11));
-    ASSERT_EQ(w.trading_system->trade_history.size(), 1u);
-    EXPECT_EQ(w.trading_system->trade_history[0].close_time, at(2024, 3, 5, 14, 30));
-    EXPECT_EQ(w.trading_system->trade_history[0].real_close_time, at(2024, 3, 5, 9, 40));
+    ASSERT_EQ(w.trading_system->positions().size(), 1u);
+    EXPECT_EQ(w.trading_system->positions()[0].open_time, at(2024, 3, 5, 15));
+    EXPECT_EQ(w.trading_system->positions()[0].real_open_time, at(2024, 3, 5, 11));
+    ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
+    EXPECT_EQ(w.trading_system->trade_history()[0].close_time, at(2024, 3, 5, 14, 30));
+    EXPECT_EQ(w.trading_system->trade_history()[0].real_close_time, at(2024, 3, 5, 9, 40));
     EXPECT_EQ(w.trading_system->account_balance, 12345.5);
     ASSERT_EQ(w.training_sessions.size(), 1);
     EXPECT_EQ(w.training_sessions[0].toMap().value("start").value<DateTime>(), at(2024, 3, 5, 9));
@@ -234,7 +234,7 @@ TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
     // A file without its state file, read for a restore, empties the lists only.
     QFile::remove(path);
     w.load_symbol_state(data_file, false, true, 0.0);
-    EXPECT_TRUE(w.trading_system->positions.empty());
+    EXPECT_TRUE(w.trading_system->positions().empty());
     EXPECT_EQ(w.trading_system->account_balance, 12345.5);
 }
 

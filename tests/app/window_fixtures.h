@@ -148,7 +148,6 @@ public:
     void handle_sell_click() override { calls.push_back("sell"); }
     void add_new_chart() override { calls.push_back("add_new_chart"); }
     void update_timeframe(const QString& code) override { calls.push_back("update_timeframe:" + code); }
-    void show_history_columns_menu(const QPoint&) override { calls.push_back("history_column_menu"); }
 
     int count(const QString& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
 };

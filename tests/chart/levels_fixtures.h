@@ -37,7 +37,6 @@ public:
     int master_speed() override { return speed_level; }
     void set_master_speed(int level) override { speed_level = level; }
     void _update_speed_value_label(std::optional<int> value) override { labels.push_back(value); }
-    void update_positions_table() override { calls.push_back(QStringLiteral("update_positions_table")); }
     std::optional<QString> format_lot_size(double lot) override { return QString::number(lot, 'f', 2); }
 };
 
@@ -96,6 +95,9 @@ struct ShownLevels {
 
     ShownLevels() {
         chart.calls = &host.calls;
+        // What the tables hear of a change the trader finished on the chart.
+        QObject::connect(&desk, &TradingDesk::trader_changed,
+                         [this](const PositionChange&) { host.calls.push_back(QStringLiteral("trader_changed")); });
         chart.sl_tp_card_window_active = [] { return true; };
         chart.resize(900, 600);
         chart.show();

@@ -47,12 +47,11 @@ public:
     int speed = 1;
     std::vector<ChartWidget*> chart_list;
     int minute_offset = 0;
-    int syncs = 0, positions = 0, equity = 0, ends = 0;
+    int syncs = 0, ends = 0;
     std::vector<QString> popups;
     bool pause_window = false;
     long long pause_counter = 0, pause_required = 0;
     int streak = 5;
-    bool fail_positions = false;
 
     std::optional<DateTime> master_time() override { return master; }
     void set_master_time(std::optional<DateTime> t) override { master = t; }
@@ -63,11 +62,6 @@ public:
         ++syncs;
         sync_followers(chart_list, master, minute_offset, speed);
     }
-    void update_positions_table() override {
-        ++positions;
-        if (fail_positions) throw std::runtime_error("table");
-    }
-    void update_equity_label() override { ++equity; }
     void _handle_training_replay_end() override { ++ends; }
     void show_popup(const QString& message, const QString&) override { popups.push_back(message); }
     bool in_pause_window() override { return pause_window; }

@@ -237,7 +237,7 @@ TEST(ChartConstruction, OpenPositionsScheduleTheOverlaysInOrder) {
         EXPECT_EQ(calls, std::vector<QString>{"_position_tv_right_handle"});
     }
     calls.clear();
-    engine.positions.emplace_back();
+    engine.restore_position(PositionRecord{});
     {
         RecordingChart chart(nullptr, test::bar_start(), "M1", &desk);
         EXPECT_TRUE(chart._need_refresh_positions);

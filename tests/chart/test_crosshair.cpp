@@ -311,7 +311,7 @@ TEST(MotionHub, DrivesTheHoverCardUnlessALineIsDragged) {
     PositionRecord losing_tp;
     losing_tp.stop_loss = 98;
     losing_tp.take_profit = 99;
-    s.trading.positions = {with_both, sl_in_profit, no_tp, losing_tp};
+    s.trading.replace_positions({with_both, sl_in_profit, no_tp, losing_tp});
     struct Row {
         int index;
         const char* key;

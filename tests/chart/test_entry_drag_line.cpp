@@ -3,6 +3,7 @@
 // position found again by its trade id).
 
 #include "chart/entry_drag_line.h"
+#include "common/engine_desk.h"
 #include "lines_fixtures.h"
 #include "common/test_support.h"
 #include "support/ui_language.h"
@@ -52,7 +53,7 @@ struct EntryChart : ShownLinesChart {
     CountingLine* line = nullptr;
     explicit EntryChart(std::vector<PositionRecord> positions = {make_position("buy", 2000, "a")},
                         int pos_idx = 0) {
-        engine.positions = std::move(positions);
+        engine.replace_positions(std::move(positions));
         line = new CountingLine(pos_idx, &chart, 2000, 0);
         chart.candle_plot->addItem(line);
         line->setZValue(50);
@@ -120,15 +121,15 @@ TEST(EntryDragLine, ConstructionBySide) {
     }
     // A fresh line stands at z 1000 until the overlay lowers it.
     ShownLinesChart shown;
-    shown.engine.positions = {make_position("buy", 2000, "a")};
+    shown.engine.replace_positions({make_position("buy", 2000, "a")});
     EntryDragLine line(0, &shown.chart, 2000, 0);
     EXPECT_EQ(line.zValue(), 1000);
 }
 
 TEST(EntryDragLine, IndexBeyondThePositionsFails) {
     ShownLinesChart shown;
-    shown.engine.positions = {make_position("buy", 1, "a"), make_position("buy", 2, "b"),
-                              make_position("buy", 3, "c")};
+    shown.engine.replace_positions({make_position("buy", 1, "a"), make_position("buy", 2, "b"),
+                              make_position("buy", 3, "c")});
     EXPECT_EQ(test::error_of([&] { EntryDragLine line(3, &shown.chart, 2000, 0); }),
               "pos_idx 3 vượt quá số positions hiện có");
     ChartWidget no_engine(nullptr, test::bar_start());
@@ -228,8 +229,8 @@ TEST(EntryDragLine, ClickWithoutMoveSlowsRestoresAndRebuildsOnce) {
     EXPECT_EQ(chart.sl_tp_rebuilds, 0) << "after the event, not inside it";
     QApplication::processEvents();
     EXPECT_EQ(chart.sl_tp_rebuilds, 1);
-    EXPECT_FALSE(shown.engine.positions[0].stop_loss);
-    EXPECT_FALSE(shown.engine.positions[0].take_profit);
+    EXPECT_FALSE(shown.engine.positions()[0].stop_loss);
+    EXPECT_FALSE(shown.engine.positions()[0].take_profit);
 }
 
 TEST(EntryDragLine, DragMakesOneTemporaryLineAndWritesOnRelease) {
@@ -280,7 +281,7 @@ TEST(EntryDragLine, DragMakesOneTemporaryLineAndWritesOnRelease) {
     EXPECT_FALSE(chart.dragging_pos_idx);
     EXPECT_EQ(chart.card_hides, 1);
     EXPECT_EQ(chart.slowdown, (std::vector<QString>{"begin", "end"}));
-    const PositionRecord& pos = shown.engine.positions[0];
+    const PositionRecord& pos = shown.engine.positions()[0];
     EXPECT_FALSE(pos.stop_loss) << "only the release point decides";
     ASSERT_TRUE(pos.take_profit);
     EXPECT_NEAR(*pos.take_profit, price, 1e-9);
@@ -329,7 +330,7 @@ TEST(EntryDragLine, ReleaseSideDecidesTheField) {
         EntryChart shown({make_position(row.type, 2000, "a")});
         shown.drag_op(row.release);
         shown.release_op(row.release);
-        const PositionRecord& pos = shown.engine.positions[0];
+        const PositionRecord& pos = shown.engine.positions()[0];
         const std::optional<double>& written = row.stop_loss ? pos.stop_loss : pos.take_profit;
         const std::optional<double>& other = row.stop_loss ? pos.take_profit : pos.stop_loss;
         ASSERT_TRUE(written) << row.type << " " << row.release;
@@ -374,7 +375,7 @@ TEST(EntryDragLine, RiskCapOfLevelTraining) {
         EXPECT_DOUBLE_EQ(card.pl, (row.expected - 2000) * 10) << row.what;
         EXPECT_EQ(card.warning.has_value(), row.warned) << row.what;
         shown.release_op(row.drag);
-        const PositionRecord& after = shown.engine.positions[0];
+        const PositionRecord& after = shown.engine.positions()[0];
         EXPECT_DOUBLE_EQ(row.drag < 2000 ? *after.stop_loss : *after.take_profit, row.expected) << row.what;
     }
 }
@@ -441,24 +442,24 @@ TEST(EntryDragLine, ReleaseWritesToTheDraggedTradeWhereverItMoved) {
     shown.move(on);
     shown.press(on);
     shown.move(shown.at(40, 1996));
-    shown.engine.positions.erase(shown.engine.positions.begin());
+    test::drop_position(shown.engine, 0);
     shown.move(shown.at(40, 1995));
     EXPECT_EQ(shown.chart.dragging_pos_idx, 0);
     shown.release(shown.at(40, 1995));
-    ASSERT_EQ(shown.engine.positions.size(), 1u);
-    ASSERT_TRUE(shown.engine.positions[0].stop_loss);
-    EXPECT_NEAR(*shown.engine.positions[0].stop_loss, 1995, 0.05);
+    ASSERT_EQ(shown.engine.positions().size(), 1u);
+    ASSERT_TRUE(shown.engine.positions()[0].stop_loss);
+    EXPECT_NEAR(*shown.engine.positions()[0].stop_loss, 1995, 0.05);
 
     // The held trade itself closed: nothing is written, and the drag state is cleared.
     EntryChart gone({make_position("buy", 2000, "held"), make_position("buy", 2000, "other")}, 0);
     gone.move(gone.at(40, 2000));
     gone.press(gone.at(40, 2000));
     gone.move(gone.at(40, 1996));
-    gone.engine.positions.erase(gone.engine.positions.begin());
+    test::drop_position(gone.engine, 0);
     gone.move(gone.at(40, 1995));
     gone.release(gone.at(40, 1995));
-    EXPECT_FALSE(gone.engine.positions[0].stop_loss);
-    EXPECT_FALSE(gone.engine.positions[0].take_profit);
+    EXPECT_FALSE(gone.engine.positions()[0].stop_loss);
+    EXPECT_FALSE(gone.engine.positions()[0].take_profit);
     EXPECT_FALSE(gone.chart.dragging);
     EXPECT_FALSE(gone.line->temp_line);
     EXPECT_EQ(gone.chart.slowdown.back(), "end");

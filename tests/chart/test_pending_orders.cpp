@@ -36,19 +36,14 @@ DateTime step_time(int minute) { return test::bar_start().add_micros(int64_t(min
 class PendingHost : public test::FakeHost {
 public:
     std::vector<QString> popups;
+    // What the positions panel hears: one announcement per changed list; a failing refresh.
     int table_refreshes = 0;
     bool fail_table_refresh = false;
-    QTableWidget table{3, 2};
     std::pair<double, int> lot_spec{0.01, 2};
     CurrencyConverter* display_converter = nullptr;
     bool with_lot_format = true;
 
     void show_popup(const QString& message, const QString&) override { popups.push_back(message); }
-    void update_positions_table() override {
-        ++table_refreshes;
-        if (fail_table_refresh) throw Error(QStringLiteral("table broken"));
-    }
-    QTableWidget* positions_table() override { return &table; }
     std::pair<double, int> lot_step_spec() override { return lot_spec; }
     CurrencyConverter* converter() override { return display_converter; }
     std::optional<QString> format_lot_size(double lot) override {
@@ -93,6 +88,10 @@ struct PendingFixture {
     RecordingDialog dialog;
 
     PendingFixture() {
+        QObject::connect(&desk, &TradingDesk::pending_orders_changed, [this] {
+            ++host.table_refreshes;
+            if (host.fail_table_refresh) throw Error(QStringLiteral("table broken"));
+        });
         chart.current_time = step_time(100);
         chart.backtest_idx = 100;
     }
@@ -332,8 +331,8 @@ TEST(PendingTrigger, FillThroughTheMarketPathBooksTheStepsSpread) {
         f.engine.account_balance = 1e6;
         f.chart.add_pending_order(QString::fromLatin1(row.type), "2000", "0.01", "", "", false, "0.0", nullptr);
         f.chart.manage_pending_orders(row.bid, row.ask, step_time(101));
-        ASSERT_EQ(f.engine.positions.size(), 1u);
-        const PositionRecord& pos = f.engine.positions[0];
+        ASSERT_EQ(f.engine.positions().size(), 1u);
+        const PositionRecord& pos = f.engine.positions()[0];
         EXPECT_EQ(pos.note, QStringLiteral("Pending ") + QString::fromLatin1(row.type) + QStringLiteral(" activated"));
         EXPECT_EQ(pos.open_time, step_time(101));
         EXPECT_NEAR(pos.spread_cost.value_or(0.0), 0.5, 1e-9);
@@ -347,8 +346,8 @@ TEST(PendingTrigger, FillThroughTheMarketPathBooksTheStepsSpread) {
     f.engine.account_balance = 1e6;
     f.chart.add_pending_order("buy_limit", "2000", "0.01", "1990", "", false, "0.0", nullptr);
     f.chart.manage_pending_orders(1999.0, 1999.5, step_time(101));
-    ASSERT_EQ(f.engine.positions.size(), 1u);
-    const PositionRecord& pos = f.engine.positions[0];
+    ASSERT_EQ(f.engine.positions().size(), 1u);
+    const PositionRecord& pos = f.engine.positions()[0];
     EXPECT_EQ(pos.note, QStringLiteral("Pending buy_limit activated"));
     EXPECT_EQ(pos.stop_loss, 1990.0);
     EXPECT_EQ(pos.open_time, step_time(101));
@@ -375,7 +374,7 @@ TEST(PendingTrigger, StopLimitBecomesALimitOrderAtTheNextStep) {
     EXPECT_EQ(limit.time, step_time(101));
     EXPECT_EQ(f.line_of(limit)->pen().style(), Qt::DotLine);
     EXPECT_EQ(f.chart.pending_line_map->size(), 2u) << "the stop-limit's dashed line is gone";
-    EXPECT_EQ(f.host.table.rowCount(), 0) << "emptied after a replacement";
+    EXPECT_GE(f.host.table_refreshes, 1) << "the replacement is told (the panel rebuilds on the new record)";
 
     f.chart.manage_pending_orders(1.10180, 1.10200, step_time(102));
     ASSERT_EQ(f.chart.fills.size(), 1u);
@@ -414,7 +413,7 @@ TEST(PendingTrigger, WhatStaysListed) {
     for (int step = 0; step < 2; ++step) f.chart.manage_pending_orders(1.0, 1.1, step_time(101 + step));
     EXPECT_EQ(f.chart.fills.size(), 2u) << "a refused fill is tried again at the next step";
     EXPECT_EQ(f.chart.pending_orders.size(), std::size(kept) + 1);
-    EXPECT_EQ(f.host.table.rowCount(), 3) << "nothing activated: the table is not emptied";
+    EXPECT_GE(f.host.table_refreshes, 1);
 }
 
 TEST(PendingTrigger, TableRefreshAndLineSync) {

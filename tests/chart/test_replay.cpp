@@ -34,12 +34,17 @@ struct Replay {
         chart = std::make_unique<ReplayChart>(bars, test::bar_start(), tf, &desk, &host);
         chart->is_master = true;
         host.chart_list = {chart.get()};
+        QObject::connect(&desk, &TradingDesk::step_checked, [this](bool new_candle) {
+            step_checks.push_back(new_candle);
+        });
     }
     DataProcessor dp;
     ReplayHost host;
     TradingDesk desk{QStringLiteral("XAUUSD")};
     TradingSystem& engine = desk.engine();
     std::unique_ptr<ReplayChart> chart;
+    // What the desk heard of the master's steps: whether each asked for an immediate refresh.
+    std::vector<bool> step_checks;
 };
 
 TEST(ReplayBuckets, StartOfTheCandleByTimeframe) {
@@ -444,26 +449,30 @@ TEST(ReplayStep, ClosedBarStrategyRunsOncePerClosedBar) {
     EXPECT_EQ(c.strategy_bars.back(), at(0, 18));
 }
 
-TEST(ReplayRefresh, ThrottledFromAnExplicitNever) {
-    FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
-    ScopedClock pin(clock);
+// The panels keep their own pace (see the panels' tests): the master's step only announces that
+// its checks are done, and whether it opened a candle; a follower and skip mode announce nothing.
+TEST(ReplayRefresh, OnlyTheMastersStepOutsideSkipModeIsAnnounced) {
     Replay r(test::tick_series(3, at(0, 0)));
     ReplayChart& c = *r.chart;
-    const struct {
-        double at_s;
-        int positions, equity;
-    } rows[] = {{0.0, 1, 1}, {0.10, 1, 1}, {0.13, 2, 1}, {0.26, 3, 2}};
-    for (const auto& row : rows) {
-        clock.set_monotonic(row.at_s);
-        c._refresh_trade_ui_throttled(false);
-        EXPECT_EQ(r.host.positions, row.positions) << row.at_s;
-        EXPECT_EQ(r.host.equity, row.equity) << row.at_s;
-    }
+    c._refresh_trade_ui_throttled(false);
     c._refresh_trade_ui_throttled(true);
-    EXPECT_EQ(r.host.positions, 4);
+    EXPECT_EQ(r.step_checks, (std::vector<bool>{false, true}));
     c.skip_ui_update_ = true;
     c._refresh_trade_ui_throttled(true);
-    EXPECT_EQ(r.host.positions, 4);
+    c.skip_ui_update_ = false;
+    c.is_master = false;
+    c._refresh_trade_ui_throttled(true);
+    EXPECT_EQ(r.step_checks.size(), 2u);
+
+    // A step announces once, after its checks; a new candle asks for the refresh at once.
+    c.is_master = true;
+    r.step_checks.clear();
+    c._last_processed_idx.reset();
+    c.tick_idx.reset();
+    c.advance_backtest();
+    c.advance_backtest();
+    ASSERT_EQ(r.step_checks.size(), 2u);
+    EXPECT_TRUE(r.step_checks[0]) << "the first step builds the candle";
 }
 
 TEST(ReplayRedraw, AnEmptyNavigationSliceNeverStopsTheRedraw) {
@@ -491,14 +500,14 @@ TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
         pos.open_price = 100.0;
         pos.asset = QStringLiteral("XAUUSD");
         pos.take_profit = 100.2;  // reached by the tick 10 minutes on, not by the master's
-        r.engine.positions.push_back(pos);
+        r.engine.restore_position(pos);
         if (offset < 0) {  // control: the master's own tick reaches it
             r.host.minute_offset = 0;
             r.chart->tick_idx = 19;
         }
         r.chart->advance_backtest();
         EXPECT_EQ(follower.step_counter, 1);
-        EXPECT_EQ(r.engine.positions.size(), offset < 0 ? 0u : 1u) << offset;
+        EXPECT_EQ(r.engine.positions().size(), offset < 0 ? 0u : 1u) << offset;
         EXPECT_EQ(follower.pending_calls, 1) << "pending orders still run";
     }
 }

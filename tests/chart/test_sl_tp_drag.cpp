@@ -2,6 +2,7 @@
 // is held, and the hover card.
 
 #include "trading/trading_desk.h"
+#include "common/engine_desk.h"
 #include "chart/chart_counters.h"
 #include "chart/chart_view_box.h"
 #include "chart/sl_tp_lines.h"
@@ -63,7 +64,7 @@ struct DragChart {
         engine.config->contract_size = 100;
         PositionRecord pos = level_position(type, 2000, std::string(type) == "buy" ? 1999.0 : 2001.0, std::nullopt);
         pos.initial_risk_usd = 100;
-        engine.positions = {pos};
+        engine.replace_positions({pos});
         engine.last_equity_info = std::make_shared<EquityInfo>();
         engine.last_equity_info->equity = 10000;
         host.training = true;
@@ -85,7 +86,10 @@ struct DragChart {
         const QPointer<RoundedPriceLabel>* t = chart._sl_tp_axis_labels.find(SlTpLineKey{idx, kind});
         return t ? t->data() : nullptr;
     }
-    PositionRecord& pos(int i = 0) { return engine.positions[size_t(i)]; }
+    const PositionRecord& pos(int i = 0) { return engine.positions()[size_t(i)]; }
+    // The first position changed in place, as a restored state would bring it.
+    template <class Edit>
+    void edit(Edit&& e) { test::edit_position(engine, 0, std::forward<Edit>(e)); }
 };
 
 // ---- profit or loss at a price ----
@@ -131,7 +135,7 @@ TEST(SlTpDrag, RiskCapOfLevelTraining) {
         {"fund challenge", "buy", "sl", 1995, [](DragChart& d) { d.host.challenge = true; }, 1995, false},
         {"training off", "buy", "sl", 1995, [](DragChart& d) { d.host.training = false; }, 1995, false},
         {"take profit", "buy", "tp", 1995, none, 1995, false},
-        {"no risk", "buy", "sl", 1995, [](DragChart& d) { d.pos().initial_risk_usd.reset(); }, 1995, false},
+        {"no risk", "buy", "sl", 1995, [](DragChart& d) { d.edit([](PositionRecord& p) { p.initial_risk_usd.reset(); }); }, 1995, false},
         {"no equity", "buy", "sl", 1995, [](DragChart& d) { d.engine.last_equity_info->equity = 0; }, 1995, false},
         {"no snapshot", "buy", "sl", 1995, [](DragChart& d) { d.engine.last_equity_info.reset(); }, 1995, false},
     };
@@ -161,8 +165,8 @@ TEST(SlTpDrag, NoSafePriceTakesTheEntryPrice) {
         test::LanguageScope scope(language);
         DragChart d;
         d.engine.config->contract_size = 0;
-        d.pos().lot_size = 0.5;
-        d.engine.positions[0].initial_risk_usd = -1;  // any move past the entry is over the risk
+        d.edit([](PositionRecord& p) { p.lot_size = 0.5; });
+        test::edit_position(d.engine, 0, [&](PositionRecord& p) { p.initial_risk_usd = -1; });  // any move past the entry is over the risk
         d.chart.drag_sl_tp(0, "sl", 1995);
         EXPECT_EQ(d.pos().stop_loss, 2000);
         EXPECT_EQ(d.chart.cards.back().warning,
@@ -189,8 +193,10 @@ TEST(SlTpDrag, RewardToRiskAndTheTag) {
     };
     for (const Row& r : rows) {
         DragChart d;
-        d.pos().stop_loss = r.stop;
-        d.pos().take_profit = r.target;
+        d.edit([&](PositionRecord& p) {
+            p.stop_loss = r.stop;
+            p.take_profit = r.target;
+        });
         d.chart.update_sl_tp_lines();
         d.chart.drag_sl_tp(0, r.kind, r.to);
         EXPECT_EQ(d.chart.cards.back().ratio, r.ratio) << r.name;
@@ -231,7 +237,7 @@ TEST(SlTpDrag, EndOfDragInOrder) {
 
 TEST(SlTpDrag, ProgramMovesOfALineAreNoDragSteps) {
     DragChart d;
-    d.pos().stop_loss = 1996;  // far past the risk, were it capped
+    d.edit([](PositionRecord& p) { p.stop_loss = 1996; });  // far past the risk, were it capped
     d.chart.update_sl_tp_lines();
     EXPECT_EQ(d.line()->value(), 1996);
     d.line()->setValue(1993);
@@ -264,7 +270,7 @@ TEST(SlTpDrag, UserDragThroughTheMouse) {
 TEST(SlTpDrag, ClosingAnEarlierPositionDuringADragLeavesNoDragStateBehind) {
     DragChart d;
     d.host.training = false;
-    d.engine.positions.insert(d.engine.positions.begin(), level_position("buy", 2000, 1992, std::nullopt));
+    test::insert_position(d.engine, 0, level_position("buy", 2000, 1992, std::nullopt));
     d.chart.update_sl_tp_lines();
     QPointer<detail::SlowSLTPLine> held = d.line(1);
     const QPoint start = d.at(50, 1999);
@@ -274,7 +280,7 @@ TEST(SlTpDrag, ClosingAnEarlierPositionDuringADragLeavesNoDragStateBehind) {
     ASSERT_EQ(d.chart.dragging_pos_idx, 1);
 
     // The first position closes; its refresh re-uses key 0 for the held position's level.
-    d.engine.positions.erase(d.engine.positions.begin());
+    test::drop_position(d.engine, 0);
     d.chart.update_sl_tp_lines();
     ShownLevels::flush_deletes();
     const double level = *d.pos().stop_loss;
@@ -507,7 +513,7 @@ TEST(SlTpCard, TheCardWidgetAndItsStates) {
 
 TEST(SlTpCard, PointerNearALineShowsItsCardThroughTheMotionHub) {
     DragChart d;
-    d.pos().take_profit = 2004;
+    d.edit([](PositionRecord& p) { p.take_profit = 2004; });
     d.chart.update_sl_tp_lines();
     const auto hover = [&](QPoint p) {
         QMouseEvent ev(QEvent::MouseMove, QPointF(p), d.viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
@@ -555,7 +561,7 @@ TEST(SlTpCard, HoverTargetIsTheNearestLineUnderTwelvePixels) {
     };
     ASSERT_GT(px_per_price, 20) << "one price unit is far more than the reach";
     for (const Row& r : rows) {
-        d.engine.positions = r.positions;
+        d.engine.replace_positions(r.positions);
         const auto [idx, key] = d.chart._sl_tp_hover_target(box, r.pointer, 50);
         EXPECT_EQ(idx, r.idx) << r.name;
         EXPECT_EQ(key, r.key) << r.name;

@@ -2,6 +2,7 @@
 // removal by double-click.
 
 #include "chart/chart_counters.h"
+#include "common/engine_desk.h"
 #include "chart/sl_tp_lines.h"
 #include "levels_fixtures.h"
 #include "platform/base/error.h"
@@ -31,7 +32,7 @@ detail::SlowSLTPLine* line_of(ChartWidget& chart, int idx, const char* kind) {
 
 TEST(SlTpLines, ALevelGivesADashedLineAndATagOfItsKind) {
     ShownLevels s;
-    s.engine.positions = {level_position("buy", 2000, 1995.126, 2010)};
+    s.engine.replace_positions({level_position("buy", 2000, 1995.126, 2010)});
     const int placements = s.chart.placements;
     s.chart.update_sl_tp_lines();
 
@@ -78,10 +79,10 @@ TEST(SlTpLines, WithoutAPriceAxisTagsGoOnThePlotAndStayThere) {
     ShownLevels s;
     PriceAxis* axis = s.chart.price_axis;
     s.chart.price_axis = nullptr;
-    s.engine.positions = {level_position("buy", 2000, 1995, std::nullopt)};
+    s.engine.replace_positions({level_position("buy", 2000, 1995, std::nullopt)});
     PositionRecord group = level_position("buy", 2000, 1990, std::nullopt);
     group.trailing_sl_enabled = true;
-    s.engine.positions.push_back(group);
+    s.engine.restore_position(group);
     s.chart.update_sl_tp_lines();
     s.chart.update_trailing_sl_lines_only();
     s.chart.price_axis = axis;
@@ -111,7 +112,7 @@ TEST(SlTpLines, WhichLevelsAreDrawn) {
         ShownLevels s;
         PositionRecord pos = level_position("sell", 2000, r.sl, r.tp);
         pos.trailing_sl_enabled = r.trailing;
-        s.engine.positions = {pos};
+        s.engine.replace_positions({pos});
         s.chart.update_sl_tp_lines();
         EXPECT_EQ(s.chart._sl_tp_lines.size(), r.kinds.size()) << r.name;
         EXPECT_EQ(s.chart._sl_tp_axis_labels.size(), r.kinds.size()) << r.name;
@@ -119,10 +120,10 @@ TEST(SlTpLines, WhichLevelsAreDrawn) {
     }
     // A stop drawn before the trailing stop came on is swept by the next call.
     ShownLevels s;
-    s.engine.positions = {level_position("buy", 2000, 1995, std::nullopt)};
+    s.engine.replace_positions({level_position("buy", 2000, 1995, std::nullopt)});
     s.chart.update_sl_tp_lines();
     QPointer<detail::SlowSLTPLine> before = line_of(s.chart, 0, "sl");
-    s.engine.positions[0].trailing_sl_enabled = true;
+    test::edit_position(s.engine, 0, [&](PositionRecord& p) { p.trailing_sl_enabled = true; });
     s.chart.update_sl_tp_lines();
     EXPECT_TRUE(s.chart._sl_tp_lines.empty());
     EXPECT_FALSE(before->scene());
@@ -143,7 +144,7 @@ TEST(SlTpLines, LevelsAreRoundedHalfEvenToThePriceDecimals) {
     for (const Row& r : rows) {
         ShownLevels s;
         s.engine.price_decimals = r.decimals;
-        s.engine.positions = {level_position("buy", 2000, r.level, std::nullopt)};
+        s.engine.replace_positions({level_position("buy", 2000, r.level, std::nullopt)});
         s.chart.update_sl_tp_lines();
         EXPECT_DOUBLE_EQ(line_of(s.chart, 0, "sl")->value(), r.expected) << r.level;
         EXPECT_DOUBLE_EQ(*tag_of(s.chart, 0, "sl")->target_price, r.expected) << r.level;
@@ -153,15 +154,15 @@ TEST(SlTpLines, LevelsAreRoundedHalfEvenToThePriceDecimals) {
 
 TEST(SlTpLines, AfterACloseTheKeysAreReusedAndTheLastIsSwept) {
     ShownLevels s;
-    s.engine.positions = {level_position("buy", 2000, 1991, std::nullopt), level_position("buy", 2000, 1992, std::nullopt),
-                          level_position("buy", 2000, 1993, std::nullopt)};
+    s.engine.replace_positions({level_position("buy", 2000, 1991, std::nullopt), level_position("buy", 2000, 1992, std::nullopt),
+                          level_position("buy", 2000, 1993, std::nullopt)});
     s.chart.update_sl_tp_lines();
     QPointer<detail::SlowSLTPLine> l0 = line_of(s.chart, 0, "sl"), l1 = line_of(s.chart, 1, "sl"),
                                    l2 = line_of(s.chart, 2, "sl");
     QPointer<RoundedPriceLabel> t0 = tag_of(s.chart, 0, "sl"), t2 = tag_of(s.chart, 2, "sl");
     const long made = detail::chart_counters().level_items_made;
 
-    s.engine.positions.erase(s.engine.positions.begin());
+    test::drop_position(s.engine, 0);
     s.chart.update_sl_tp_lines();
     EXPECT_EQ(detail::chart_counters().level_items_made, made) << "nothing new";
     EXPECT_EQ(line_of(s.chart, 0, "sl"), l0.data());
@@ -181,7 +182,7 @@ TEST(SlTpLines, AfterACloseTheKeysAreReusedAndTheLastIsSwept) {
 
 TEST(SlTpLines, AKeptLineMovesOnlyWhenItIsOffByMoreThanTheTolerance) {
     ShownLevels s;
-    s.engine.positions = {level_position("buy", 2000, 1995, std::nullopt)};
+    s.engine.replace_positions({level_position("buy", 2000, 1995, std::nullopt)});
     s.chart.update_sl_tp_lines();
     detail::SlowSLTPLine* line = line_of(s.chart, 0, "sl");
     struct Row {
@@ -200,7 +201,7 @@ TEST(SlTpLines, AKeptLineMovesOnlyWhenItIsOffByMoreThanTheTolerance) {
 TEST(SlTpLines, NoPositionsOrNoPlotClearsEverythingWithoutPlacingTags) {
     for (const bool no_plot : {false, true}) {
         ShownLevels s;
-        s.engine.positions = {level_position("buy", 2000, 1995, 2010)};
+        s.engine.replace_positions({level_position("buy", 2000, 1995, 2010)});
         s.chart.update_sl_tp_lines();
         s.chart.update_sl_tp_tooltip(1995, -250, 2.0, {}, QStringLiteral("sl"));
         ASSERT_TRUE(s.chart._sl_tp_hover_card->isVisible());
@@ -212,7 +213,7 @@ TEST(SlTpLines, NoPositionsOrNoPlotClearsEverythingWithoutPlacingTags) {
         if (no_plot)
             s.chart.candle_plot = nullptr;
         else
-            s.engine.positions.clear();
+            s.engine.replace_positions({});
         s.chart.update_sl_tp_lines();
         s.chart.candle_plot = plot;
         EXPECT_TRUE(s.chart._sl_tp_lines.empty()) << no_plot;
@@ -228,12 +229,12 @@ TEST(SlTpLines, NoPositionsOrNoPlotClearsEverythingWithoutPlacingTags) {
 
 TEST(SlTpLines, ALevelThatIsNoNumberStopsTheCallBeforeTheSweep) {
     ShownLevels s;
-    s.engine.positions = {level_position("buy", 2000, 1995, std::nullopt), level_position("buy", 2000, 1996, std::nullopt),
-                          level_position("buy", 2000, 1997, std::nullopt)};
+    s.engine.replace_positions({level_position("buy", 2000, 1995, std::nullopt), level_position("buy", 2000, 1996, std::nullopt),
+                          level_position("buy", 2000, 1997, std::nullopt)});
     s.chart.update_sl_tp_lines();
     const int placements = s.chart.placements;
-    s.engine.positions = {level_position("buy", 2000, 1994, std::nullopt),
-                          level_position("buy", 2000, test::NaN, std::nullopt)};
+    s.engine.replace_positions({level_position("buy", 2000, 1994, std::nullopt),
+                          level_position("buy", 2000, test::NaN, std::nullopt)});
     EXPECT_THROW(s.chart.update_sl_tp_lines(), Error);
     EXPECT_EQ(line_of(s.chart, 0, "sl")->value(), 1994) << "handled before the bad level";
     EXPECT_TRUE(line_of(s.chart, 2, "sl")) << "no sweep";
@@ -271,7 +272,7 @@ TEST(TrailingLines, GroupsBySideAndRoundedStop) {
     };
     for (const Row& r : rows) {
         ShownLevels s;
-        s.engine.positions = r.positions;
+        s.engine.replace_positions(r.positions);
         const int placements = s.chart.placements;
         s.chart.update_trailing_sl_lines_only();
         ASSERT_EQ(s.chart._trailing_sl_lines.size(), r.groups.size()) << r.name;
@@ -297,14 +298,14 @@ TEST(TrailingLines, GroupsBySideAndRoundedStop) {
 
 TEST(TrailingLines, ItemsFollowTheirKeyAndDraggedLinesSnapBack) {
     ShownLevels s;
-    s.engine.positions = {level_position("buy", 2000, 1980, std::nullopt), trailing("buy", 1995),
-                          trailing("buy", 1995)};
+    s.engine.replace_positions({level_position("buy", 2000, 1980, std::nullopt), trailing("buy", 1995),
+                          trailing("buy", 1995)});
     s.chart.update_trailing_sl_lines_only();
     QPointer<detail::TrailingStopLine> line = group_line(s.chart, "buy", 1995);
     EXPECT_EQ(line->indices, (std::vector<int>{1, 2}));
 
     // Indices shift down after a close; a dragged line goes back to its price.
-    s.engine.positions.erase(s.engine.positions.begin());
+    test::drop_position(s.engine, 0);
     line->setValue(1999);
     s.chart.update_trailing_sl_lines_only();
     EXPECT_EQ(group_line(s.chart, "buy", 1995), line.data());
@@ -313,7 +314,8 @@ TEST(TrailingLines, ItemsFollowTheirKeyAndDraggedLinesSnapBack) {
 
     // A stop that advances to another rounded price gets new items; the old ones go.
     QPointer<RoundedPriceLabel> old_tag = *s.chart._tsl_axis_labels.find(TrailingGroupKey{"buy", 1995});
-    s.engine.positions[0].stop_loss = s.engine.positions[1].stop_loss = 1996.5;
+    test::edit_position(s.engine, 0, [](PositionRecord& p) { p.stop_loss = 1996.5; });
+    test::edit_position(s.engine, 1, [](PositionRecord& p) { p.stop_loss = 1996.5; });
     s.chart.update_trailing_sl_lines_only();
     ASSERT_TRUE(group_line(s.chart, "buy", 1996.5));
     EXPECT_NE(group_line(s.chart, "buy", 1996.5), line.data());
@@ -327,15 +329,15 @@ TEST(TrailingLines, BadInputAndEmptyLists) {
     ShownLevels s;
     PositionRecord sideless = trailing("buy", 1995);
     sideless.type.reset();
-    s.engine.positions = {sideless};
+    s.engine.replace_positions({sideless});
     EXPECT_THROW(s.chart.update_trailing_sl_lines_only(), Error);
-    s.engine.positions = {trailing("buy", test::Inf)};
+    s.engine.replace_positions({trailing("buy", test::Inf)});
     EXPECT_THROW(s.chart.update_trailing_sl_lines_only(), Error);
 
-    s.engine.positions = {trailing("buy", 1995)};
+    s.engine.replace_positions({trailing("buy", 1995)});
     s.chart.update_trailing_sl_lines_only();
     const int placements = s.chart.placements;
-    s.engine.positions.clear();
+    s.engine.replace_positions({});
     s.chart.update_trailing_sl_lines_only();
     EXPECT_TRUE(s.chart._trailing_sl_lines.empty());
     EXPECT_TRUE(s.chart._tsl_axis_labels.empty());
@@ -360,7 +362,7 @@ TEST(LevelRemoval, DoubleClickOnAStopAsksAndYesRemovesIt) {
         s.set_range(0, 100, 1.2, 1.25);
         PositionRecord pos = level_position("buy", 1.22, 1.2345678, std::nullopt, 0.1);
         pos.trade_id = QStringLiteral("a");
-        s.engine.positions = {pos};
+        s.engine.replace_positions({pos});
         s.chart.update_sl_tp_lines();
         std::vector<Question> asked;
         s.chart.sl_tp_removal_question = [&](QWidget* parent, const QString& title, const QString& text) {
@@ -376,12 +378,12 @@ TEST(LevelRemoval, DoubleClickOnAStopAsksAndYesRemovesIt) {
         EXPECT_EQ(asked[0].title, "Xóa Stop Loss");
         EXPECT_EQ(asked[0].text, "Bạn có chắc muốn xóa Stop Loss tại giá <b>1.23457</b>?<br>Position: BUY - Lot: 0.10");
         if (!yes) {
-            EXPECT_EQ(s.engine.positions[0].stop_loss, 1.2345678);
+            EXPECT_EQ(s.engine.positions()[0].stop_loss, 1.2345678);
             EXPECT_EQ(s.host.calls, (std::vector<QString>{"asked"}));
             continue;
         }
-        EXPECT_FALSE(s.engine.positions[0].stop_loss);
-        EXPECT_EQ(s.host.calls, (std::vector<QString>{"asked", "update_positions_table", "update_sl_tp_lines",
+        EXPECT_FALSE(s.engine.positions()[0].stop_loss);
+        EXPECT_EQ(s.host.calls, (std::vector<QString>{"asked", "trader_changed", "update_sl_tp_lines",
                                                       "draw_pending_orders"}));
         EXPECT_TRUE(s.chart._sl_tp_lines.empty());
     }
@@ -389,7 +391,7 @@ TEST(LevelRemoval, DoubleClickOnAStopAsksAndYesRemovesIt) {
 
 TEST(LevelRemoval, WhatTheHandlerTakes) {
     ShownLevels s;
-    s.engine.positions = {level_position("sell", 2000, 2005, 1990)};
+    s.engine.replace_positions({level_position("sell", 2000, 2005, 1990)});
     s.chart.update_sl_tp_lines();
     int questions = 0;
     s.chart.sl_tp_removal_question = [&](QWidget*, const QString&, const QString&) { return ++questions, true; };
@@ -402,11 +404,11 @@ TEST(LevelRemoval, WhatTheHandlerTakes) {
     const auto left = double_click_event(Qt::LeftButton);
     EXPECT_TRUE(handler(left.get()));
     EXPECT_EQ(questions, 1);
-    EXPECT_FALSE(s.engine.positions[0].take_profit);
-    EXPECT_EQ(s.engine.positions[0].stop_loss, 2005) << "the stop stays";
+    EXPECT_FALSE(s.engine.positions()[0].take_profit);
+    EXPECT_EQ(s.engine.positions()[0].stop_loss, 2005) << "the stop stays";
 
     EXPECT_FALSE(handler(left.get())) << "the level is gone: no question";
-    s.engine.positions.clear();
+    s.engine.replace_positions({});
     EXPECT_FALSE(handler(left.get())) << "no position";
     detail::SlowSLTPLine unbound(&s.chart);
     EXPECT_FALSE(s.chart._make_line_click_handler(&unbound)(left.get()));
@@ -419,22 +421,22 @@ TEST(LevelRemoval, AnswerAppliesToTheAskedPositionWhereverItIs) {
     first.trade_id = QStringLiteral("a");
     PositionRecord second = level_position("buy", 2000, 1996, std::nullopt);
     second.trade_id = QStringLiteral("b");
-    s.engine.positions = {first, second};
+    s.engine.replace_positions({first, second});
     s.chart.update_sl_tp_lines();
     s.chart.sl_tp_removal_question = [&](QWidget*, const QString&, const QString&) {
-        s.engine.positions.erase(s.engine.positions.begin());  // closed while the question was open
+        test::drop_position(s.engine, 0);  // closed while the question was open
         return true;
     };
     const auto left = double_click_event(Qt::LeftButton);
     s.chart._make_line_click_handler(line_of(s.chart, 1, "sl"))(left.get());
-    ASSERT_EQ(s.engine.positions.size(), 1u);
-    EXPECT_FALSE(s.engine.positions[0].stop_loss);
+    ASSERT_EQ(s.engine.positions().size(), 1u);
+    EXPECT_FALSE(s.engine.positions()[0].stop_loss);
 
     s.chart.sl_tp_removal_question = [&](QWidget*, const QString&, const QString&) {
-        s.engine.positions.clear();
+        s.engine.replace_positions({});
         return true;
     };
-    s.engine.positions = {first};
+    s.engine.replace_positions({first});
     s.chart.update_sl_tp_lines();
     EXPECT_TRUE(s.chart._make_line_click_handler(line_of(s.chart, 0, "sl"))(left.get())) << "gone meanwhile: nothing";
 }
@@ -452,7 +454,7 @@ TEST(LevelRemoval, QuestionBoxIsRichTextWithNoAsDefault) {
 TEST(LevelRemoval, EnglishQuestion) {
     test::LanguageScope english("en");
     ShownLevels s;
-    s.engine.positions = {level_position("sell", 2000, std::nullopt, 1990.5)};
+    s.engine.replace_positions({level_position("sell", 2000, std::nullopt, 1990.5)});
     s.chart.update_sl_tp_lines();
     Question asked;
     s.chart.sl_tp_removal_question = [&](QWidget*, const QString& title, const QString& text) {
@@ -467,7 +469,7 @@ TEST(LevelRemoval, EnglishQuestion) {
 
 TEST(LevelRemoval, TrailingGroupDoubleClickTurnsItsStopsOffWithoutAQuestion) {
     ShownLevels s;
-    s.engine.positions = {trailing("buy", 1995), trailing("sell", 2005), trailing("buy", 1995)};
+    s.engine.replace_positions({trailing("buy", 1995), trailing("sell", 2005), trailing("buy", 1995)});
     s.chart.update_trailing_sl_lines_only();
     s.chart.sl_tp_removal_question = [](QWidget*, const QString&, const QString&) -> bool {
         ADD_FAILURE() << "no question";
@@ -477,36 +479,36 @@ TEST(LevelRemoval, TrailingGroupDoubleClickTurnsItsStopsOffWithoutAQuestion) {
     line->indices = {0, 5};  // 5 names no position
     s.host.calls.clear();
     test::send_double_click(s.viewport(), s.at(50, 1995));
-    EXPECT_EQ(s.engine.positions[0].trailing_sl_enabled, false);
-    EXPECT_FALSE(s.engine.positions[0].stop_loss);
-    EXPECT_EQ(s.engine.positions[2].stop_loss, 1995) << "not among the indices";
-    EXPECT_EQ(s.engine.positions[1].stop_loss, 2005);
-    EXPECT_EQ(s.host.calls, (std::vector<QString>{"update_sl_tp_lines", "update_positions_table",
+    EXPECT_EQ(s.engine.positions()[0].trailing_sl_enabled, false);
+    EXPECT_FALSE(s.engine.positions()[0].stop_loss);
+    EXPECT_EQ(s.engine.positions()[2].stop_loss, 1995) << "not among the indices";
+    EXPECT_EQ(s.engine.positions()[1].stop_loss, 2005);
+    EXPECT_EQ(s.host.calls, (std::vector<QString>{"update_sl_tp_lines", "trader_changed",
                                                   "update_trailing_sl_lines_only"}));
     EXPECT_TRUE(group_line(s.chart, "buy", 1995)) << "position 2 still holds the group";
 }
 
 TEST(LevelRemoval, StaleGroupIndicesNeverClearAnotherPositionsStop) {
     ShownLevels s;
-    s.engine.positions = {trailing("buy", 1995), level_position("buy", 2000, 1985, std::nullopt),
-                          trailing("buy", 1995)};
+    s.engine.replace_positions({trailing("buy", 1995), level_position("buy", 2000, 1985, std::nullopt),
+                          trailing("buy", 1995)});
     s.chart.update_trailing_sl_lines_only();
     detail::TrailingStopLine* line = group_line(s.chart, "buy", 1995);
     ASSERT_EQ(line->indices, (std::vector<int>{0, 2}));
     // The first position closes; the trailing lines are not refreshed before the double-click.
-    s.engine.positions.erase(s.engine.positions.begin());
+    test::drop_position(s.engine, 0);
     s.chart._delete_trailing_group(line);
-    EXPECT_EQ(s.engine.positions[0].stop_loss, 1985) << "moved into index 0, not of the group";
-    EXPECT_EQ(s.engine.positions[1].stop_loss, 1995) << "moved out of index 2";
-    EXPECT_FALSE(s.engine.positions[0].trailing_sl_enabled.value_or(false));
+    EXPECT_EQ(s.engine.positions()[0].stop_loss, 1985) << "moved into index 0, not of the group";
+    EXPECT_EQ(s.engine.positions()[1].stop_loss, 1995) << "moved out of index 2";
+    EXPECT_FALSE(s.engine.positions()[0].trailing_sl_enabled.value_or(false));
     EXPECT_EQ(group_line(s.chart, "buy", 1995)->indices, (std::vector<int>{1})) << "refreshed at once";
 }
 
 TEST(LevelRemoval, ClickOperationsActOnlyOnADoubleClick) {
     ShownLevels s;
     const auto reset = [&] {
-        s.engine.positions = {level_position("buy", 2000, 1.2, 2010), level_position("buy", 2000, 1.200000005, 2010),
-                              trailing("buy", 1.2), level_position("buy", 2000, 1.2001, 2010)};
+        s.engine.replace_positions({level_position("buy", 2000, 1.2, 2010), level_position("buy", 2000, 1.200000005, 2010),
+                              trailing("buy", 1.2), level_position("buy", 2000, 1.2001, 2010)});
         s.host.calls.clear();
     };
     const plot::MouseClickEvent single(Qt::LeftButton, {}, {}, {}, false);
@@ -514,18 +516,18 @@ TEST(LevelRemoval, ClickOperationsActOnlyOnADoubleClick) {
 
     reset();
     s.chart._handle_combined_line_click(single, 1.2, "sl");
-    EXPECT_EQ(s.engine.positions[0].stop_loss, 1.2);
+    EXPECT_EQ(s.engine.positions()[0].stop_loss, 1.2);
     EXPECT_TRUE(s.host.calls.empty());
     s.chart._handle_combined_line_click(dbl, 1.2, "sl");
-    EXPECT_FALSE(s.engine.positions[0].stop_loss);
-    EXPECT_FALSE(s.engine.positions[1].stop_loss);
-    EXPECT_EQ(s.engine.positions[2].stop_loss, 1.2) << "trailing keeps it";
-    EXPECT_EQ(s.engine.positions[3].stop_loss, 1.2001);
-    EXPECT_EQ(s.host.calls, (std::vector<QString>{"update_sl_tp_lines", "update_positions_table"}));
+    EXPECT_FALSE(s.engine.positions()[0].stop_loss);
+    EXPECT_FALSE(s.engine.positions()[1].stop_loss);
+    EXPECT_EQ(s.engine.positions()[2].stop_loss, 1.2) << "trailing keeps it";
+    EXPECT_EQ(s.engine.positions()[3].stop_loss, 1.2001);
+    EXPECT_EQ(s.host.calls, (std::vector<QString>{"update_sl_tp_lines", "trader_changed"}));
 
     reset();
     s.chart._handle_combined_line_click(dbl, 2010, "tp");
-    for (const PositionRecord& pos : s.engine.positions) EXPECT_FALSE(pos.take_profit);
+    for (const PositionRecord& pos : s.engine.positions()) EXPECT_FALSE(pos.take_profit);
 
     reset();
     s.chart.update_trailing_sl_lines_only();
@@ -533,15 +535,15 @@ TEST(LevelRemoval, ClickOperationsActOnlyOnADoubleClick) {
     s.host.calls.clear();
     s.chart._handle_tsl_click(single, line);
     EXPECT_TRUE(s.host.calls.empty());
-    EXPECT_EQ(s.engine.positions[2].stop_loss, 1.2);
+    EXPECT_EQ(s.engine.positions()[2].stop_loss, 1.2);
     s.chart._handle_tsl_click(dbl, line);
-    EXPECT_FALSE(s.engine.positions[2].stop_loss);
+    EXPECT_FALSE(s.engine.positions()[2].stop_loss);
 
     reset();
     s.chart.update_sl_tp_lines();
     s.chart._delete_single_sl_tp(line_of(s.chart, 3, "tp"));
-    EXPECT_FALSE(s.engine.positions[3].take_profit);
-    EXPECT_EQ(s.engine.positions[3].stop_loss, 1.2001);
+    EXPECT_FALSE(s.engine.positions()[3].take_profit);
+    EXPECT_EQ(s.engine.positions()[3].stop_loss, 1.2001);
 }
 
 }  // namespace

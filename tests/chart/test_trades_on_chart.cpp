@@ -3,6 +3,7 @@
 // market orders and closes through the chart.
 
 #include "trading/trading_desk.h"
+#include "common/engine_desk.h"
 #include "chart/chart_orders_p.h"
 #include "chart/chart_trade_overlay_p.h"
 #include "chart/constants.h"
@@ -119,18 +120,18 @@ bool same_points(const plot::Vec& a, const plot::Vec& b) {
 TEST(TradeOverlay, DrawsLinesMarkersAndZonesOfTheTradesOnItsBars) {
     OverlayFixture f;
     const double nan = test::NaN;
-    f.engine.trade_history = {
+    f.engine.replace_trade_history({
         trade("BUY", 10, 20, 100, 102, 95, 108),   // capitals: still a buy
         trade("sell", 30, 150, 103, 101, {}, 97),  // exit outside the view: no exit marker
         trade("sell", 40, 45, 100, 99),
         trade("hold", 50, 60, 100, 99),            // no side: skipped
-    };
+    });
     ClosedTradeRecord before = trade("buy", 0, 5, 100, 101, 90, 110);
     before.open_time = test::bar_start().add_micros(-60'000'000LL);  // opened before the first bar
-    f.engine.trade_history.push_back(before);
+    f.engine.restore_trade(before);
     ClosedTradeRecord late = trade("buy", 290, 0, 100, 104);
     late.close_time = bar(400);  // closed after the last bar: the last bar
-    f.engine.trade_history.push_back(late);
+    f.engine.restore_trade(late);
 
     const auto [y_min, y_max] = f.draw();
     EXPECT_TRUE(same_points(f.curve_x("buy"), {10, 20, nan, 290, 299, nan}));
@@ -154,7 +155,7 @@ TEST(TradeOverlay, DrawsLinesMarkersAndZonesOfTheTradesOnItsBars) {
 
 TEST(TradeOverlay, WindowFlagsAndRegistries) {
     OverlayFixture f;
-    f.engine.trade_history = {trade("buy", 10, 20, 100, 102, 95, 108), trade("buy", 30, 40, 100, 101)};
+    f.engine.replace_trade_history({trade("buy", 10, 20, 100, 102, 95, 108), trade("buy", 30, 40, 100, 101)});
     // Inclusive window: close time at time_min, open time at time_max.
     f.draw(bar(20), bar(30));
     EXPECT_EQ(f.curve_x("buy").size(), 6);
@@ -181,7 +182,7 @@ TEST(TradeOverlay, WindowFlagsAndRegistries) {
     f.draw();
     PositionRecord open = make_position("sell", 101, "p");
     open.open_time = bar(50);
-    f.engine.positions = {open};
+    f.engine.replace_positions({open});
     f.chart.show_trade_history = false;
     f.draw();
     EXPECT_TRUE(f.chart._trade_lines_combined.empty());
@@ -203,10 +204,10 @@ TEST(TradeOverlay, NoBarDataTakesTheDashedLinesOffWithTheMarkers) {
     // refresh both take them off.
     for (const bool refresh : {false, true}) {
         OverlayFixture f;
-        f.engine.trade_history = {trade("buy", 10, 20, 100, 102, 95)};
+        f.engine.replace_trade_history({trade("buy", 10, 20, 100, 102, 95)});
         PositionRecord open = make_position("buy", 100, "p");
         open.open_time = bar(60);
-        f.engine.positions = {open};
+        f.engine.replace_positions({open});
         f.draw();
         ASSERT_EQ(f.curve_x("buy").size(), 3);
         f.chart.plot_data = detail::bar_schema_empty_frame();
@@ -223,14 +224,14 @@ TEST(TradeOverlay, NoBarDataTakesTheDashedLinesOffWithTheMarkers) {
 
 TEST(TradeOverlay, ZonesAreReusedAcrossPassesAndFollowTheTrades) {
     OverlayFixture f;
-    f.engine.trade_history = {trade("buy", 10, 20, 100, 102, 95, 108), trade("sell", 30, 40, 103, 101, 106)};
+    f.engine.replace_trade_history({trade("buy", 10, 20, 100, 102, 95, 108), trade("sell", 30, 40, 103, 101, 106)});
     f.draw();
     ASSERT_EQ(f.chart._sl_tp_plotitems.size(), 3u);
     const std::vector<QGraphicsPolygonItem*> first = f.chart._sl_tp_plotitems;
     f.draw();
     EXPECT_EQ(f.chart._sl_tp_plotitems, first) << "the same items, nothing made or dropped";
     // A trade less: the zones that stay are reshaped in order, the surplus goes.
-    f.engine.trade_history.erase(f.engine.trade_history.begin());
+    f.engine.replace_trade_history({f.engine.trade_history().begin() + 1, f.engine.trade_history().end()});
     f.draw();
     ASSERT_EQ(f.chart._sl_tp_plotitems.size(), 1u);
     EXPECT_EQ(f.chart._sl_tp_plotitems[0], first[0]);
@@ -241,10 +242,10 @@ TEST(TradeOverlay, ZonesAreReusedAcrossPassesAndFollowTheTrades) {
 
 TEST(TradeOverlayRefresh, RebuildsOnceAndGuardsEachStep) {
     OverlayFixture f;
-    f.engine.trade_history = {trade("buy", 10, 20, 100, 102, 95, 108)};
+    f.engine.replace_trade_history({trade("buy", 10, 20, 100, 102, 95, 108)});
     PositionRecord open = make_position("buy", 100, "p");
     open.open_time = bar(60);
-    f.engine.positions = {open};
+    f.engine.replace_positions({open});
     f.chart._cached_y_range.reset();
     f.chart._cached_time_range.reset();
     plot::ViewBox* box = f.chart.candle_plot->getViewBox();
@@ -278,7 +279,7 @@ struct LinesFixture : test::ShownLinesChart {
         set_range(0, 100, 1990, 2010);
     }
     void set(std::vector<PositionRecord> positions) {
-        engine.positions = std::move(positions);
+        engine.replace_positions(std::move(positions));
         chart.update_position_hlines();
     }
     EntryDragLine* line(double price) {
@@ -344,7 +345,7 @@ TEST(EntryLines, PositionWithoutTypeFailsToTheCaller) {
     LinesFixture f;
     PositionRecord pos = make_position("buy", 2000, "a");
     pos.type.reset();
-    f.engine.positions = {pos};
+    f.engine.replace_positions({pos});
     EXPECT_THROW(f.chart.update_position_hlines(), Error);
 }
 
@@ -393,16 +394,8 @@ public:
 
 class TablesHost : public test::LinesHost {
 public:
+    // What the tables hear from the desk: "booked" after an order, "closed" after the trader's close.
     std::vector<QString> calls;
-    bool fail_positions = false;
-    void update_positions_table() override {
-        calls.push_back(QStringLiteral("positions"));
-        if (fail_positions) throw Error(QStringLiteral("table"));
-    }
-    void update_equity_label() override { calls.push_back(QStringLiteral("equity")); }
-    void update_history_table() override { calls.push_back(QStringLiteral("history")); }
-    void clear_last_unrealized() override { calls.push_back(QStringLiteral("unrealized")); }
-    void clear_last_bid_ask() override { calls.push_back(QStringLiteral("bid_ask")); }
 };
 
 class FakeDialog : public CloseOrderDialog {
@@ -423,12 +416,17 @@ struct CloseFixture {
     std::function<int()> on_exec = [] { return int(QDialog::Accepted); };
 
     CloseFixture() {
+        QObject::connect(&desk, &TradingDesk::order_booked,
+                         [this](const BookedOrder&) { host.calls.push_back(QStringLiteral("booked")); });
+        QObject::connect(&desk, &TradingDesk::trader_changed, [this](const PositionChange& change) {
+            if (change.kind == PositionChange::Kind::Closed) host.calls.push_back(QStringLiteral("closed"));
+        });
         trading_host.recorder = &sound;
         engine.account_balance = 1e6;
         desk.set_quote(2000.0, 2000.3);
         PositionRecord a = make_position("buy", 1990, "a", 0.01), b = make_position("buy", 1995, "b", 0.01);
         a.open_time = b.open_time = bar(10);
-        engine.positions = {a, b};
+        engine.replace_positions({a, b});
         chart.current_time = bar(100);
         chart.backtest_idx = 100;
         chart.close_order_dialog_factory = [this](int, TradingSystem*, ChartWidget*, QWidget*) {
@@ -461,7 +459,7 @@ TEST(EntryLineClose, SlowsTheReplayNeverSpeedsItUp) {
         f.double_click(0);
         EXPECT_EQ(during, row.during) << row.before;
         EXPECT_EQ(f.chart.speed, row.after) << row.before;
-        EXPECT_EQ(f.engine.positions.size(), 2u) << "cancelled: nothing closed";
+        EXPECT_EQ(f.engine.positions().size(), 2u) << "cancelled: nothing closed";
     }
 }
 
@@ -469,25 +467,25 @@ TEST(EntryLineClose, ClosesThePositionOfTheLineFoundAgainByTradeId) {
     CloseFixture f;
     f.on_exec = [&] {
         // A stop closes the position before it while the dialog is open.
-        f.engine.positions.erase(f.engine.positions.begin());
+        test::drop_position(f.engine, 0);
         return int(QDialog::Accepted);
     };
     f.double_click(1);
-    EXPECT_TRUE(f.engine.positions.empty()) << "position b closed, though its index moved";
-    ASSERT_EQ(f.engine.trade_history.size(), 1u);
-    EXPECT_EQ(f.engine.trade_history.back().trade_id, QStringLiteral("b"));
-    EXPECT_EQ(f.engine.trade_history.back().close_note, QStringLiteral("[😇 Tự tin] 🎯 Chạm TP"));
+    EXPECT_TRUE(f.engine.positions().empty()) << "position b closed, though its index moved";
+    ASSERT_EQ(f.engine.trade_history().size(), 1u);
+    EXPECT_EQ(f.engine.trade_history().back().trade_id, QStringLiteral("b"));
+    EXPECT_EQ(f.engine.trade_history().back().close_note, QStringLiteral("[😇 Tự tin] 🎯 Chạm TP"));
     EXPECT_EQ(f.sound.played, (std::vector<std::pair<QString, double>>{{"close_order.wav", 0.7}}));
-    EXPECT_EQ(f.host.calls, (std::vector<QString>{"positions", "equity"}));
+    EXPECT_EQ(f.host.calls, std::vector<QString>{"closed"});
 
     CloseFixture gone;
     gone.on_exec = [&] {
-        gone.engine.positions.erase(gone.engine.positions.begin());
+        test::drop_position(gone.engine, 0);
         return int(QDialog::Accepted);
     };
     gone.double_click(0);
-    EXPECT_EQ(gone.engine.positions.size(), 1u) << "the line's own position is gone: nothing else closes";
-    EXPECT_TRUE(gone.engine.trade_history.empty());
+    EXPECT_EQ(gone.engine.positions().size(), 1u) << "the line's own position is gone: nothing else closes";
+    EXPECT_TRUE(gone.engine.trade_history().empty());
 
     CloseFixture outside;
     outside.chart.is_backtest_running = true;
@@ -520,7 +518,7 @@ TEST(ChartOrders, SlippageSuffix) {
 
 struct OrderFixture : CloseFixture {
     OrderFixture() {
-        engine.positions.clear();
+        engine.replace_positions({});
         desk.set_quote(std::nullopt, std::nullopt);
         chart.last_close_price = 2000.0;
         chart.current_ask_price = 2000.3;
@@ -545,7 +543,7 @@ TEST(ChartOrders, RefusalsBeforeTheEngine) {
         f.desk.set_quote(std::nullopt, f.desk.ask());
         EXPECT_EQ(f.chart.place_order("buy"), ActionResult::failure("xin chào"));
         EXPECT_EQ(f.chart.close_position(0), ActionResult::failure("xin chào")) << "no engine quote";
-        EXPECT_TRUE(f.engine.positions.empty());
+        EXPECT_TRUE(f.engine.positions().empty());
     }
 }
 
@@ -559,22 +557,22 @@ TEST(ChartOrders, QuoteLotAndLevels) {
     ASSERT_TRUE(f.chart.place_order("buy", 2001.0, std::nullopt, {}, {}, QStringLiteral(""), 0).ok);
     EXPECT_EQ(f.engine.latest_bid(), 2001.0);
     EXPECT_EQ(f.engine.latest_ask(), 2000.3) << "a given bid with the chart's ask";
-    const PositionRecord& pos = f.engine.positions.back();
+    const PositionRecord& pos = f.engine.positions().back();
     EXPECT_EQ(pos.lot_size, 0.25);
     EXPECT_EQ(pos.open_time, bar(100));
     EXPECT_FALSE(pos.stop_loss && *pos.stop_loss != 0);
-    EXPECT_EQ(f.host.calls, std::vector<QString>{"unrealized"}) << "the tables wait for the event loop";
+    EXPECT_EQ(f.host.calls, std::vector<QString>{"booked"}) << "told once, when the booking is done";
     QApplication::processEvents();
-    EXPECT_EQ(f.host.calls, (std::vector<QString>{"unrealized", "positions", "equity"}));
+    EXPECT_EQ(f.host.calls, std::vector<QString>{"booked"});
 
+    // Skip mode leaves the tables to their listeners (they stand still); the booking is told.
     f.chart.skip_ui_update_ = true;
     f.host.calls.clear();
     ASSERT_TRUE(f.chart.place_order("sell", {}, {}, {}, QStringLiteral("0,5")).ok);
-    EXPECT_EQ(f.engine.positions.back().lot_size, 0.5);
+    EXPECT_EQ(f.engine.positions().back().lot_size, 0.5);
     ASSERT_TRUE(f.chart.place_order("sell").ok);
-    EXPECT_EQ(f.engine.positions.back().lot_size, 0.01) << "skip mode ignores the trading panel";
-    QApplication::processEvents();
-    EXPECT_TRUE(f.host.calls.empty());
+    EXPECT_EQ(f.engine.positions().back().lot_size, 0.01) << "skip mode ignores the trading panel";
+    EXPECT_EQ(f.host.calls, (std::vector<QString>{"booked", "booked"}));
 }
 
 TEST(ChartOrders, EngineMessagesPassThrough) {
@@ -593,20 +591,19 @@ TEST(ChartOrders, CloseAppendsSlippageAndRefreshesInOrder) {
     ASSERT_TRUE(f.chart.place_order("buy").ok);
     QApplication::processEvents();
     f.host.calls.clear();
-    f.host.fail_positions = true;
     const ActionResult result = f.chart.close_position(0, QStringLiteral("tay"));
     ASSERT_TRUE(result.ok);
-    const ClosedTradeRecord& last = f.engine.trade_history.back();
+    const ClosedTradeRecord& last = f.engine.trade_history().back();
     EXPECT_TRUE(result.message.endsWith(detail::slippage_suffix(last.close_slippage_value, last.close_slippage_pct)))
         << result.message.toStdString();
-    EXPECT_EQ(f.host.calls, (std::vector<QString>{"unrealized", "bid_ask", "positions", "equity", "history"}));
+    EXPECT_EQ(f.host.calls, std::vector<QString>{"closed"});
 
     f.chart.skip_ui_update_ = true;
     ASSERT_TRUE(f.chart.place_order("buy").ok);
     f.host.calls.clear();
     const ActionResult quiet = f.chart.close_position(0);
     EXPECT_FALSE(quiet.message.contains(QStringLiteral("Slippage")));
-    EXPECT_TRUE(f.host.calls.empty());
+    EXPECT_EQ(f.host.calls, std::vector<QString>{"closed"}) << "the listeners stand still in skip mode";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
 // A trading desk over an engine of a test's own type, with the engine at hand as that type: the
-// desk is the only writer of the quotes, so a test that quotes builds one.
+// desk is the only writer of the quotes, so a test that quotes builds one. And the set-up of one
+// open position in place, through the engine's restore, as the records are read-only.
 
 #include "trading/trading_desk.h"
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace tessaro::test {
 
@@ -18,5 +20,46 @@ struct EngineDesk {
     TradingDesk desk;
     Engine& engine;
 };
+
+// The position at `idx` changed by `edit` and the list put back, as a restored state comes back.
+template <class Edit>
+void edit_position(TradingSystem& engine, size_t idx, Edit&& edit) {
+    std::vector<PositionRecord> list = engine.positions();
+    edit(list.at(idx));
+    engine.replace_positions(std::move(list));
+}
+
+// The position at `idx` gone from the list as if closed elsewhere (no trade recorded), or a
+// restored one put in at `idx`.
+inline void drop_position(TradingSystem& engine, size_t idx) {
+    std::vector<PositionRecord> list = engine.positions();
+    list.erase(list.begin() + std::ptrdiff_t(idx));
+    engine.replace_positions(std::move(list));
+}
+inline void insert_position(TradingSystem& engine, size_t idx, PositionRecord position) {
+    std::vector<PositionRecord> list = engine.positions();
+    list.insert(list.begin() + std::ptrdiff_t(idx), std::move(position));
+    engine.replace_positions(std::move(list));
+}
+
+// Every open position changed by `edit`.
+template <class Edit>
+void edit_positions(TradingSystem& engine, Edit&& edit) {
+    std::vector<PositionRecord> list = engine.positions();
+    for (PositionRecord& pos : list) edit(pos);
+    engine.replace_positions(std::move(list));
+}
+
+// The same for a closed trade of the history (the newest without an index).
+template <class Edit>
+void edit_trade(TradingSystem& engine, size_t idx, Edit&& edit) {
+    std::vector<ClosedTradeRecord> list = engine.trade_history();
+    edit(list.at(idx));
+    engine.replace_trade_history(std::move(list));
+}
+template <class Edit>
+void edit_last_trade(TradingSystem& engine, Edit&& edit) {
+    edit_trade(engine, engine.trade_history().size() - 1, std::forward<Edit>(edit));
+}
 
 }  // namespace tessaro::test

@@ -279,8 +279,8 @@ TEST(OrderDialogPlacement, PlacesThroughTheEngineWithTheJournalNote) {
     EXPECT_EQ(r.stop_loss, 1.099);
     EXPECT_EQ(r.take_profit, 1.102);
     EXPECT_EQ(r.note, u("[😨 Lo lắng] - Phá vỡ giả"));
-    ASSERT_EQ(desk.engine->positions.size(), 1u);
-    EXPECT_EQ(desk.engine->positions[0].note, u("[😨 Lo lắng] - Phá vỡ giả"));
+    ASSERT_EQ(desk.engine->positions().size(), 1u);
+    EXPECT_EQ(desk.engine->positions()[0].note, u("[😨 Lo lắng] - Phá vỡ giả"));
 
     // No emotion chosen: no tag; trailing sends the amount in USD and no stop price.
     Desk trail;

@@ -164,8 +164,8 @@ TEST(OrderMargin, LotLimitCountsTheOtherSideAsOffsetAndFloorsToTheStep) {
     MarginDesk desk;
     EXPECT_EQ(desk.limits("buy", 1000), std::make_pair(5.0, 5.0));
     EXPECT_EQ(desk.limits("sell", 1000), std::make_pair(5.0, 5.0));
-    desk.engine->positions.push_back(test::open_position("sell", 1.0, 2000.0, "", "xauusd"));
-    desk.engine->positions.push_back(test::open_position("buy", 3.0, 2000.0, "", "BTCUSD"));
+    desk.engine->restore_position(test::open_position("sell", 1.0, 2000.0, "", "xauusd"));
+    desk.engine->restore_position(test::open_position("buy", 3.0, 2000.0, "", "BTCUSD"));
     EXPECT_NEAR(desk.limits("buy", 1000).second, 7.0, 1e-9);
     EXPECT_NEAR(desk.limits("sell", 1000).second, 5.0, 1e-9);
 

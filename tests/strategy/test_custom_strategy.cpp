@@ -100,10 +100,10 @@ TEST_F(Engine, TheStepAnswersWaitingAndGateMessages) {
     EXPECT_EQ(step(closes({1, 2}), T0.add_seconds(14.97 * 60)),
               (StrategyStepResult{std::nullopt, "Chờ tối thiểu 0.0 phút"}));
     EXPECT_EQ(step(closes({1, 2}), T0.add_seconds(-60)), (StrategyStepResult{std::nullopt, "Chờ tối thiểu 16.0 phút"}));
-    engine.positions.push_back(PositionRecord{});  // opened by hand
+    engine.restore_position(PositionRecord{});  // opened by hand
     st.settings.max_positions = 1;
     EXPECT_EQ(step(closes({1, 2}), T0.add_seconds(60)), (StrategyStepResult{std::nullopt, "Đạt giới hạn 1 lệnh"}));
-    engine.positions.clear();
+    engine.replace_positions({});
     st.settings.max_positions = 0;
     EXPECT_EQ(step(closes({1, 2}), T0.add_seconds(60)), (StrategyStepResult{std::nullopt, "Đạt giới hạn 0 lệnh"}));
 }

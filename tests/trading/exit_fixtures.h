@@ -3,8 +3,10 @@
 // be told to fail or to start a nested close-all, an engine whose margin-call hook is steerable,
 // and a desk with a pinned clock and fills without slippage.
 
+#include "common/engine_desk.h"
 #include "order_fixtures.h"
 #include "support/clock.h"
+#include "trading/desk_reactions.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
@@ -106,6 +108,8 @@ struct ExitDesk {
         trading = std::make_unique<TradingDesk>(
             std::make_unique<ExitEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr));
         engine = static_cast<ExitEngine*>(&trading->engine());
+        // The charts' and speakers' part of a booking and a close, as the main window has it.
+        new DeskReactions(*trading);
         host.engine = engine;
         engine->account_balance = 10000;
         engine->peak_balance = 10000;
@@ -114,18 +118,18 @@ struct ExitDesk {
     // Positions opened in this order, with the ids "p0", "p1", ...
     void open(std::initializer_list<std::pair<const char*, double>> sides_and_prices) {
         for (const auto& [side, price] : sides_and_prices) {
-            const QString id = QStringLiteral("p%1").arg(engine->positions.size());
-            engine->positions.push_back(exit_position(side, price, 0.1, id.toUtf8().constData()));
+            const QString id = QStringLiteral("p%1").arg(engine->positions().size());
+            engine->restore_position(exit_position(side, price, 0.1, id.toUtf8().constData()));
         }
     }
     std::vector<QString> open_ids() const {
         std::vector<QString> ids;
-        for (const auto& pos : engine->positions) ids.push_back(pos.trade_id.value_or(QString()));
+        for (const auto& pos : engine->positions()) ids.push_back(pos.trade_id.value_or(QString()));
         return ids;
     }
     std::vector<QString> closed_ids() const {
         std::vector<QString> ids;
-        for (const auto& trade : engine->trade_history) ids.push_back(trade.trade_id.value_or(QString()));
+        for (const auto& trade : engine->trade_history()) ids.push_back(trade.trade_id.value_or(QString()));
         return ids;
     }
 

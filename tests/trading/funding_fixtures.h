@@ -28,14 +28,12 @@ public:
     std::optional<DateTime> chart_time;
     // Popups shown, as (message, title).
     std::vector<std::pair<QString, QString>> popups;
-    int equity_refreshes = 0;
 
     std::optional<QString> user_profile() const override { return profile; }
     std::optional<long long> user_level() const override { return level; }
     void show_popup(const QString& message, const QString& title) override { popups.emplace_back(message, title); }
     bool has_charts() const override { return charts; }
     std::optional<DateTime> master_chart_time() const override { return chart_time; }
-    void update_equity_label() override { ++equity_refreshes; }
 };
 
 // A wall clock pinned for the test's lifetime.

@@ -146,9 +146,9 @@ public:
         to.total_withdrawn = from.total_withdrawn;
         to.total_profit = from.total_profit;
         to.total_withdrawn_profit = from.total_withdrawn_profit;
-        to.positions = from.positions;
-        to.trade_history = from.trade_history;
-        to.funding_history = from.funding_history;
+        to.replace_positions(from.positions());
+        to.replace_trade_history(from.trade_history());
+        to.replace_funding_history(from.funding_history());
         _desk->set_quote(from.latest_bid(), from.latest_ask());
     }
 
@@ -160,13 +160,13 @@ public:
         if (mine.results != theirs.results)
             return "closes of the step: running " + text(mine.results) + ", fresh " + text(theirs.results);
         using step_detail::records_difference;
-        std::string d = records_difference("open position", a.positions, 0, b.positions, 0);
+        std::string d = records_difference("open position", a.positions(), 0, b.positions(), 0);
         if (d.empty())
-            d = records_difference("trade closed by the step", a.trade_history, mine.trades_before, b.trade_history,
-                                   theirs.trades_before);
+            d = records_difference("trade closed by the step", a.trade_history(), mine.trades_before,
+                                   b.trade_history(), theirs.trades_before);
         if (d.empty())
-            d = records_difference("funding record of the step", a.funding_history, mine.funding_before,
-                                   b.funding_history, theirs.funding_before);
+            d = records_difference("funding record of the step", a.funding_history(), mine.funding_before,
+                                   b.funding_history(), theirs.funding_before);
         if (!d.empty()) return d;
         const std::pair<const char*, double TradingSystem::*> money[] = {
             {"balance", &TradingSystem::account_balance}, {"peak balance", &TradingSystem::peak_balance},
@@ -203,7 +203,7 @@ public:
     bool set_level_from_dialog(size_t idx, bool take_profit, std::optional<double> price) {
         TradingSystem& ts = engine();
         const std::lock_guard lock(ts.positions_lock);
-        PositionRecord& pos = ts.positions.at(idx);
+        const PositionRecord& pos = ts.positions().at(idx);
         if (price) {
             const bool buy = pos.type == QStringLiteral("buy");
             const double bid = ts.latest_bid().value_or(0.0), ask = ts.latest_ask().value_or(0.0);
@@ -212,45 +212,43 @@ public:
             if (!buy && (take_profit ? *price >= ask : *price <= ask)) return false;
             price = round_to_places(*price, ts.price_decimals);
         }
-        (take_profit ? pos.take_profit : pos.stop_loss) = price;
+        if (take_profit)
+            ts.set_take_profit(static_cast<long long>(idx), price);
+        else
+            ts.set_stop_loss(static_cast<long long>(idx), price);
         return true;
     }
     // A drag of the SL or TP line on the chart: the level follows the pointer, unrounded.
-    void drag_level(size_t idx, bool take_profit, double price) {
-        PositionRecord& pos = engine().positions.at(idx);
-        (take_profit ? pos.take_profit : pos.stop_loss) = price;
-    }
+    void drag_level(size_t idx, bool take_profit, double price) { set_level(idx, take_profit, price); }
     // A double click on one position's SL or TP line removes it (a trailing stop's too).
-    void remove_level(size_t idx, bool take_profit) {
-        PositionRecord& pos = engine().positions.at(idx);
-        (take_profit ? pos.take_profit : pos.stop_loss).reset();
-    }
+    void remove_level(size_t idx, bool take_profit) { set_level(idx, take_profit, std::nullopt); }
     // A double click on a trailing line: every trailing position of that side whose stop rounds to
     // the line's price stops trailing and loses its stop.
     void delete_trailing_group(size_t idx) {
         TradingSystem& ts = engine();
-        const PositionRecord& named = ts.positions.at(idx);
+        const PositionRecord& named = ts.positions().at(idx);
         if (!named.trailing_sl_enabled.value_or(false) || !named.stop_loss || !named.type) return;
         const QString side = named.type->toLower();
         const double key = round_to_places(*named.stop_loss, ts.price_decimals);
-        for (PositionRecord& pos : ts.positions) {
+        for (size_t i = 0; i < ts.positions().size(); ++i) {
+            const PositionRecord& pos = ts.positions()[i];
             if (!pos.trailing_sl_enabled.value_or(false) || !pos.stop_loss || !pos.type) continue;
             if (pos.type->toLower() != side || round_to_places(*pos.stop_loss, ts.price_decimals) != key) continue;
-            pos.trailing_sl_enabled = false;
-            pos.stop_loss.reset();
+            ts.remove_trailing_stop(static_cast<long long>(i));
         }
     }
     // A double click on a combined line: every fixed stop (or every target) at that price goes.
     void remove_levels_at(bool take_profit, double price) {
         constexpr double MATCH = 1e-8;
-        for (PositionRecord& pos : engine().positions) {
-            std::optional<double>& level = take_profit ? pos.take_profit : pos.stop_loss;
+        for (size_t i = 0; i < engine().positions().size(); ++i) {
+            const PositionRecord& pos = engine().positions()[i];
+            const std::optional<double>& level = take_profit ? pos.take_profit : pos.stop_loss;
             if (!take_profit && pos.trailing_sl_enabled.value_or(false)) continue;
-            if (level && std::abs(*level - price) < MATCH) level.reset();
+            if (level && std::abs(*level - price) < MATCH) set_level(i, take_profit, std::nullopt);
         }
     }
     // A workspace restore or a reloaded symbol state: the list is replaced as a whole.
-    void restore_positions(std::vector<PositionRecord> positions) { engine().positions = std::move(positions); }
+    void replace_positions(std::vector<PositionRecord> positions) { engine().replace_positions(std::move(positions)); }
     // A file of another symbol loaded: its asset entry read afresh, its saved positions back.
     void switch_symbol(const StepMarket& market, std::vector<PositionRecord> positions) {
         TradingSystem& ts = engine();
@@ -260,7 +258,7 @@ public:
         ts.config = *ts.asset_configs.find(symbol);
         ts.lot_size = ts.config->lot_size;
         ts.price_decimals = market.decimals;
-        ts.positions = std::move(positions);
+        ts.replace_positions(std::move(positions));
     }
     // The T+2 switch of the settings dialog.
     void set_tplus2(bool on) {
@@ -272,6 +270,13 @@ public:
     FakeExitHost host;
 
 private:
+    void set_level(size_t idx, bool take_profit, std::optional<double> price) {
+        if (take_profit)
+            engine().set_take_profit(static_cast<long long>(idx), price);
+        else
+            engine().set_stop_loss(static_cast<long long>(idx), price);
+    }
+
     std::unique_ptr<TradingDesk> _desk;
     TradingSystem* _engine = nullptr;
 };
@@ -360,14 +365,14 @@ private:
         std::string name() const { return (take_profit ? "TP " : "SL ") + std::to_string(idx); }
     };
     std::optional<size_t> pick_position(const StepAccount& a) {
-        const size_t n = a.engine().positions.size();
+        const size_t n = a.engine().positions().size();
         if (n == 0) return std::nullopt;
         return pick(n);
     }
     std::optional<LevelPick> pick_level(const StepAccount& a) {
         const std::optional<size_t> idx = pick_position(a);
         if (!idx) return std::nullopt;
-        return LevelPick{*idx, chance(0.4), a.engine().positions[*idx].type == QStringLiteral("buy")};
+        return LevelPick{*idx, chance(0.4), a.engine().positions()[*idx].type == QStringLiteral("buy")};
     }
 
     std::string open(StepAccount& a, const StepQuote& q, const QString& side, double lot, bool trailing,
@@ -387,7 +392,7 @@ private:
         // The first stop of a pair quoted in another currency can lie inside the spread: the
         // trader removes it and lets the trail set the stop from the price.
         if (r.ok && trailing && chance(0.3)) {
-            a.remove_level(ts.positions.size() - 1, false);
+            a.remove_level(ts.positions().size() - 1, false);
             out += ", its first stop removed";
         }
         return out;
@@ -399,7 +404,7 @@ private:
         constexpr size_t MOST_OPEN = 8;
 
         add_action(3, [this, any_lot](StepAccount& a, const StepQuote& q) -> std::string {
-            if (a.engine().positions.size() >= MOST_OPEN) return {};
+            if (a.engine().positions().size() >= MOST_OPEN) return {};
             const double lot = any_lot();
             const bool trailing = chance(0.6);
             const double distance = trailing ? distance_usd(a.engine(), lot) : 0.0;
@@ -409,7 +414,7 @@ private:
         // A reversal with the same lot and distance, most often at the top: the newest position
         // closes and the new one takes its place in the list.
         add_action(3, [this](StepAccount& a, const StepQuote& q) -> std::string {
-            std::vector<PositionRecord>& ps = a.engine().positions;
+            const std::vector<PositionRecord>& ps = a.engine().positions();
             if (ps.empty()) return {};
             size_t idx = ps.size() - 1;
             if (chance(0.3)) idx = pick(ps.size());
@@ -424,7 +429,7 @@ private:
         });
         // A hedge: the other side with the same lot and distance, both open.
         add_action(1.5, [this](StepAccount& a, const StepQuote& q) -> std::string {
-            std::vector<PositionRecord>& ps = a.engine().positions;
+            const std::vector<PositionRecord>& ps = a.engine().positions();
             if (ps.empty() || ps.size() >= MOST_OPEN) return {};
             const PositionRecord pos = ps[pick(ps.size())];
             const double distance = pos.trailing_distance.value_or(0.0);
@@ -433,14 +438,14 @@ private:
         });
         // A close, most often of the oldest position: the others move down a place.
         add_action(2, [this](StepAccount& a, const StepQuote& q) -> std::string {
-            const std::vector<PositionRecord>& ps = a.engine().positions;
+            const std::vector<PositionRecord>& ps = a.engine().positions();
             if (ps.empty()) return {};
             const size_t idx = chance(0.5) ? 0 : pick(ps.size());
             const ActionResult r = a.close(idx, q);
             return "close " + std::to_string(idx) + (r.ok ? "" : " refused");
         });
         add_action(0.15, [](StepAccount& a, const StepQuote& q) -> std::string {
-            if (a.engine().positions.empty()) return {};
+            if (a.engine().positions().empty()) return {};
             a.close_all(q);
             return "close all";
         });
@@ -475,7 +480,7 @@ private:
             return "delete the trailing line of " + std::to_string(*idx);
         });
         add_action(0.3, [this](StepAccount& a, const StepQuote&) -> std::string {
-            const std::vector<PositionRecord>& ps = a.engine().positions;
+            const std::vector<PositionRecord>& ps = a.engine().positions();
             if (ps.empty()) return {};
             const PositionRecord& pos = ps[pick(ps.size())];
             const bool take_profit = chance(0.5);
@@ -489,7 +494,7 @@ private:
         add_action(1.5, [this, any_lot](StepAccount& a, const StepQuote&) -> std::string {
             const std::optional<size_t> idx = pick_position(a);
             if (!idx) return {};
-            const double distance = distance_usd(a.engine(), a.engine().positions[*idx].lot_size.value_or(any_lot()));
+            const double distance = distance_usd(a.engine(), a.engine().positions()[*idx].lot_size.value_or(any_lot()));
             a.set_trailing(*idx, distance);
             std::string out = "trailing " + std::to_string(*idx) + " at " + format_float_repr(distance);
             if (chance(0.3)) {
@@ -518,16 +523,16 @@ private:
         add_action(0.4, [this](StepAccount& a, const StepQuote&) -> std::string {
             std::vector<PositionRecord>& snapshot = _saved[_current];
             if (chance(0.6) || snapshot.empty()) {
-                snapshot = a.engine().positions;
+                snapshot = a.engine().positions();
                 return {};
             }
-            a.restore_positions(snapshot);
+            a.replace_positions(snapshot);
             return "restore " + std::to_string(snapshot.size()) + " positions";
         });
         // Another symbol's file: its own positions, asset entry, decimals and prices.
         add_action(0.05, [this](StepAccount& a, const StepQuote&) -> std::string {
             if (_markets.size() < 2) return {};
-            _saved[_current] = a.engine().positions;
+            _saved[_current] = a.engine().positions();
             _current = (_current + 1) % _markets.size();
             a.switch_symbol(market(), _saved[_current]);
             return std::string("switch to ") + market().symbol;
@@ -586,8 +591,8 @@ inline std::string run_step_differential(const StepDifferential& run, StepRunCou
         const std::unique_ptr<StepAccount> fresh = run.make_account(sequence.market());
         fresh->take_over(*running);
 
-        StepOutcome mine{{}, running->engine().trade_history.size(), running->engine().funding_history.size()};
-        StepOutcome theirs{{}, fresh->engine().trade_history.size(), fresh->engine().funding_history.size()};
+        StepOutcome mine{{}, running->engine().trade_history().size(), running->engine().funding_history().size()};
+        StepOutcome theirs{{}, fresh->engine().trade_history().size(), fresh->engine().funding_history().size()};
         mine.results = running->step(q);
         theirs.results = fresh->step(q);
         const std::string difference = running->difference(mine, *fresh, theirs);
@@ -598,8 +603,8 @@ inline std::string run_step_differential(const StepDifferential& run, StepRunCou
                    sequence.market().symbol + " " + format_float_repr(q.bid) + "/" + format_float_repr(q.ask) +
                    "): " + difference + (trace.empty() ? "" : "\n after:" + trace);
         }
-        for (size_t k = mine.trades_before; k < running->engine().trade_history.size(); ++k)
-            ++seen.step_closes[step_detail::text(running->engine().trade_history[k].close_note.value_or(QString()))];
+        for (size_t k = mine.trades_before; k < running->engine().trade_history().size(); ++k)
+            ++seen.step_closes[step_detail::text(running->engine().trade_history()[k].close_note.value_or(QString()))];
 
         since_last_tick = sequence.act(*running, q);
         seen.actions += int(since_last_tick.size());

@@ -33,18 +33,18 @@ TEST(BalanceProtection, BalanceAtOrAboveZeroIsOnlyRounded) {
         EXPECT_EQ(desk.engine->_apply_negative_balance_protection(EXIT_TIME), 0.0);
         EXPECT_DOUBLE_EQ(desk.engine->account_balance, row.after);
         EXPECT_FALSE(std::signbit(desk.engine->account_balance));
-        EXPECT_TRUE(desk.engine->funding_history.empty());
+        EXPECT_TRUE(desk.engine->funding_history().empty());
     }
 }
 
 TEST(BalanceProtection, NegativeBalanceIsLiftedAndLinked) {
     ExitDesk desk;
-    desk.engine->trade_history = {trade("t0", "plan"), trade("t1", "plan")};
+    desk.engine->replace_trade_history({trade("t0", "plan"), trade("t1", "plan")});
     desk.engine->account_balance = -125.5;
     EXPECT_DOUBLE_EQ(desk.engine->_apply_negative_balance_protection(EXIT_TIME), 125.5);
     EXPECT_DOUBLE_EQ(desk.engine->account_balance, 0.0);
-    ASSERT_EQ(desk.engine->funding_history.size(), 1u);
-    const FundingRecord& entry = desk.engine->funding_history[0];
+    ASSERT_EQ(desk.engine->funding_history().size(), 1u);
+    const FundingRecord& entry = desk.engine->funding_history()[0];
     EXPECT_EQ(entry.type, QStringLiteral("BALANCE_PROTECTION"));
     EXPECT_DOUBLE_EQ(*entry.amount, 125.5);
     EXPECT_EQ(entry.time, EXIT_TIME);
@@ -52,13 +52,13 @@ TEST(BalanceProtection, NegativeBalanceIsLiftedAndLinked) {
     EXPECT_DOUBLE_EQ(*entry.balance_after, 0.0);
     EXPECT_EQ(entry.trade_id.value(), QStringLiteral("t1"));
     EXPECT_EQ(entry.reason.value(), QStringLiteral("Negative Balance Protection"));
-    EXPECT_EQ(desk.engine->trade_history[1].balance_after, 0.0);
-    EXPECT_EQ(desk.engine->trade_history[0].balance_after, 55.0);
+    EXPECT_EQ(desk.engine->trade_history()[1].balance_after, 0.0);
+    EXPECT_EQ(desk.engine->trade_history()[0].balance_after, 55.0);
 
     // Without a close time the entry's time is the wall clock.
     desk.engine->account_balance = -1.004;
     EXPECT_DOUBLE_EQ(desk.engine->_apply_negative_balance_protection(), 1.0);
-    EXPECT_EQ(desk.engine->funding_history[1].time, EXIT_NOW);
+    EXPECT_EQ(desk.engine->funding_history()[1].time, EXIT_NOW);
 }
 
 TEST(BalanceProtection, LinkSkipsTradesThatWereNotBooked) {
@@ -77,12 +77,12 @@ TEST(BalanceProtection, LinkSkipsTradesThatWereNotBooked) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ExitDesk desk;
-        desk.engine->trade_history = row.history;
+        desk.engine->replace_trade_history(row.history);
         desk.engine->account_balance = -10;
         desk.engine->_apply_negative_balance_protection(EXIT_TIME);
-        ASSERT_EQ(desk.engine->funding_history.size(), 1u);
-        EXPECT_EQ(desk.engine->funding_history[0].trade_id.value(), QString::fromUtf8(row.linked));
-        for (const auto& t : desk.engine->trade_history)
+        ASSERT_EQ(desk.engine->funding_history().size(), 1u);
+        EXPECT_EQ(desk.engine->funding_history()[0].trade_id.value(), QString::fromUtf8(row.linked));
+        for (const auto& t : desk.engine->trade_history())
             EXPECT_EQ(t.balance_after, *t.trade_id == QString::fromUtf8(row.linked) ? 0.0 : 55.0) << t.trade_id->toStdString();
     }
 }

@@ -3,6 +3,7 @@
 // of the results, bad records, and closes made while the check holds the positions lock.
 
 #include "exit_fixtures.h"
+#include "common/engine_desk.h"
 #include "platform/base/error.h"
 #include "trading/rounding.h"
 
@@ -68,35 +69,35 @@ TEST(CheckSlTp, WhenATargetOrStopIsReached) {
         pos.take_profit = row.take_profit;
         pos.trailing_sl_enabled = row.trailing;
         pos.trailing_distance = 1000.0;  // far: the move never reaches the price here
-        desk.engine->positions = {pos};
+        desk.engine->replace_positions({pos});
         const std::vector<ActionResult> results = desk.engine->check_sl_tp(row.bid, row.ask, EXIT_TIME);
         if (!row.note) {
             EXPECT_TRUE(results.empty());
-            EXPECT_EQ(desk.engine->positions.size(), 1u);
+            EXPECT_EQ(desk.engine->positions().size(), 1u);
             continue;
         }
         EXPECT_EQ(results, std::vector<ActionResult>{ActionResult::success(QStringLiteral("Đóng lệnh thành công"))});
-        ASSERT_EQ(desk.engine->trade_history.size(), 1u);
-        EXPECT_EQ(desk.engine->trade_history[0].close_note, QString::fromUtf8(row.note));
-        EXPECT_EQ(desk.engine->trade_history[0].close_time, EXIT_TIME);
+        ASSERT_EQ(desk.engine->trade_history().size(), 1u);
+        EXPECT_EQ(desk.engine->trade_history()[0].close_note, QString::fromUtf8(row.note));
+        EXPECT_EQ(desk.engine->trade_history()[0].close_time, EXIT_TIME);
     }
 }
 
 TEST(CheckSlTp, RecordsThatTakeNoPart) {
     ExitDesk desk;
     desk.open({{"buy", 2000}, {"buy", 2000}, {"buy", 2000}});
-    desk.engine->positions[0].status = QStringLiteral("closed");
-    desk.engine->positions[1].status.reset();
-    for (auto& pos : desk.engine->positions) {
+    test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.status = QStringLiteral("closed"); });
+    test::edit_position(*desk.engine, 1, [](PositionRecord& p) { p.status.reset(); });
+    test::edit_positions(*desk.engine, [](PositionRecord& pos) {
         pos.stop_loss = 1995.0;
         pos.trailing_sl_enabled = true;
         pos.trailing_distance = 0.0;  // no move, but the stored stop is still tested
-    }
+    });
     const auto results = desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME);
     EXPECT_EQ(results.size(), 1u);
     EXPECT_EQ(desk.closed_ids(), std::vector<QString>{"p2"});
-    EXPECT_EQ(desk.engine->trade_history[0].close_note, QStringLiteral("Trailing SL"));
-    EXPECT_FALSE(desk.engine->positions[0].highest_since_open.present());
+    EXPECT_EQ(desk.engine->trade_history()[0].close_note, QStringLiteral("Trailing SL"));
+    EXPECT_FALSE(desk.engine->positions()[0].highest_since_open.present());
 }
 
 TEST(CheckSlTp, OneSoundPerPass) {
@@ -118,8 +119,8 @@ TEST(CheckSlTp, OneSoundPerPass) {
         desk.engine->skip_ui_update = row.skip_ui;
         for (const auto& [sl, tp] : row.stops_and_targets) {
             desk.open({{"buy", 2000}});
-            desk.engine->positions.back().stop_loss = sl;
-            desk.engine->positions.back().take_profit = tp;
+            test::edit_position(*desk.engine, desk.engine->positions().size() - 1, [&](PositionRecord& p) { p.stop_loss = sl; });
+            test::edit_position(*desk.engine, desk.engine->positions().size() - 1, [&](PositionRecord& p) { p.take_profit = tp; });
         }
         desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME);
         EXPECT_EQ(desk.sound.played, row.played);
@@ -128,7 +129,7 @@ TEST(CheckSlTp, OneSoundPerPass) {
     ExitDesk silent;
     silent.host.sound_service = nullptr;
     silent.open({{"buy", 2000}});
-    silent.engine->positions[0].stop_loss = 1995.0;
+    test::edit_position(*silent.engine, 0, [&](PositionRecord& p) { p.stop_loss = 1995.0; });
     EXPECT_EQ(silent.engine->check_sl_tp(1990, 1990.5, EXIT_TIME).size(), 1u);
 }
 
@@ -137,12 +138,12 @@ TEST(CheckSlTp, ResultsHighestIndexFirstRefusalsIncluded) {
     auto settings = make_settings({{"Settings", {{"tplus2_mode", "true"}}}});
     desk.host.settings = &settings;
     desk.open({{"sell", 2000}, {"sell", 2000}, {"sell", 2000}, {"buy", 2000}});
-    desk.engine->positions[0].stop_loss = 2005.0;    // hit
-    desk.engine->positions[2].take_profit = 2010.0;  // hit
+    test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.stop_loss = 2005.0; });    // hit
+    test::edit_position(*desk.engine, 2, [&](PositionRecord& p) { p.take_profit = 2010.0; });  // hit
     // A buy of today outside the hold's reach would pass; a sell is never held. The buy is
     // closed by its own T+2 check inside the close: refused, and still listed.
-    desk.engine->positions[3].open_time = DateTime::from_fields(2024, 3, 5, 9);
-    desk.engine->positions[3].take_profit = 2005.0;
+    test::edit_position(*desk.engine, 3, [&](PositionRecord& p) { p.open_time = DateTime::from_fields(2024, 3, 5, 9); });
+    test::edit_position(*desk.engine, 3, [&](PositionRecord& p) { p.take_profit = 2005.0; });
     const DateTime thursday = DateTime::from_fields(2024, 3, 7, 10);
     const std::vector<ActionResult> results = desk.engine->check_sl_tp(2008.5, 2009, thursday);
     ASSERT_EQ(results.size(), 3u);
@@ -160,9 +161,9 @@ TEST(CheckSlTp, ARefusedCloseIsListedAndSetsItsSound) {
     auto settings = make_settings({{"Settings", {{"tplus2_mode", "false"}}}});
     desk.host.settings = &settings;
     desk.open({{"buy", 2000}, {"sell", 2000}});
-    desk.engine->positions[0].open_time = DateTime::from_fields(2024, 3, 5, 9);
-    desk.engine->positions[0].stop_loss = 1995.0;
-    desk.engine->positions[1].take_profit = 1995.0;
+    test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.open_time = DateTime::from_fields(2024, 3, 5, 9); });
+    test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.stop_loss = 1995.0; });
+    test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.take_profit = 1995.0; });
     desk.host.on_close = [&] { settings.set(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"), QStringLiteral("true")); };
     const std::vector<ActionResult> results = desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME);
     ASSERT_EQ(results.size(), 2u);
@@ -176,8 +177,8 @@ TEST(CheckSlTp, ARefusedCloseIsListedAndSetsItsSound) {
     ExitDesk held;
     held.host.settings = &settings;
     held.open({{"buy", 2000}});
-    held.engine->positions[0].open_time = DateTime::from_fields(2024, 3, 1, 9);
-    held.engine->positions[0].stop_loss = 1995.0;
+    test::edit_position(*held.engine, 0, [&](PositionRecord& p) { p.open_time = DateTime::from_fields(2024, 3, 1, 9); });
+    test::edit_position(*held.engine, 0, [&](PositionRecord& p) { p.stop_loss = 1995.0; });
     EXPECT_TRUE(held.engine->check_sl_tp(1990, 1990.5, DateTime::from_fields(2024, 3, 4, 23, 59)).empty());
     EXPECT_TRUE(held.sound.played.empty());
 }
@@ -210,11 +211,11 @@ TEST(CheckSlTp, TrailingStopOnlyRatchetsInThePositionsFavour) {
         pos.trailing_sl_enabled = true;
         pos.trailing_distance = 50.0;
         pos.stop_loss = row.initial_stop;
-        desk.engine->positions = {pos};
+        desk.engine->replace_positions({pos});
         for (const Step& step : row.steps) {
             SCOPED_TRACE(step.bid);
             EXPECT_TRUE(desk.engine->check_sl_tp(step.bid, step.ask, EXIT_TIME).empty());
-            const PositionRecord& p = desk.engine->positions.at(0);
+            const PositionRecord& p = desk.engine->positions().at(0);
             EXPECT_EQ(p.stop_loss, step.stop);
             const AddedKey<double>& extreme =
                 QLatin1StringView(row.type) == QLatin1StringView("buy") ? p.highest_since_open : p.lowest_since_open;
@@ -227,10 +228,10 @@ TEST(CheckSlTp, TrailingStopOnlyRatchetsInThePositionsFavour) {
     pos.trailing_sl_enabled = true;
     pos.trailing_distance = 50.0;
     pos.highest_since_open = 2020.0;
-    desk.engine->positions = {pos};
+    desk.engine->replace_positions({pos});
     EXPECT_EQ(desk.engine->check_sl_tp(2014, 2014.5, EXIT_TIME).size(), 1u);
-    EXPECT_EQ(desk.engine->trade_history.at(0).close_note, QStringLiteral("Trailing SL"));
-    EXPECT_EQ(desk.engine->trade_history.at(0).stop_loss, 2015.0);
+    EXPECT_EQ(desk.engine->trade_history().at(0).close_note, QStringLiteral("Trailing SL"));
+    EXPECT_EQ(desk.engine->trade_history().at(0).stop_loss, 2015.0);
 }
 
 TEST(CheckSlTp, TrailingDistanceConvertsTheQuoteCurrency) {
@@ -247,14 +248,14 @@ TEST(CheckSlTp, TrailingDistanceConvertsTheQuoteCurrency) {
     PositionRecord sell = buy;
     sell.type = QStringLiteral("sell");
     sell.lot_size = std::nullopt;  // one lot
-    engine.positions = {buy, sell};
+    engine.replace_positions({buy, sell});
     EXPECT_TRUE(engine.check_sl_tp(149.9, 149.92, EXIT_TIME).empty());
     const double buy_distance = engine._price_distance_for_usd(50.0, 0.2, QStringLiteral("USDJPY"), 100000.0);
     const double sell_distance = engine._price_distance_for_usd(50.0, 1.0, QStringLiteral("USDJPY"), 100000.0);
     EXPECT_DOUBLE_EQ(buy_distance, 0.375);
-    EXPECT_EQ(engine.positions[0].stop_loss, round_half_even(150.0 - buy_distance, 3));
-    EXPECT_EQ(engine.positions[1].stop_loss, round_half_even(149.92 + sell_distance, 3));
-    EXPECT_EQ(engine.positions[0].stop_loss, 149.625);
+    EXPECT_EQ(engine.positions()[0].stop_loss, round_half_even(150.0 - buy_distance, 3));
+    EXPECT_EQ(engine.positions()[1].stop_loss, round_half_even(149.92 + sell_distance, 3));
+    EXPECT_EQ(engine.positions()[0].stop_loss, 149.625);
 }
 
 // The stops a pass reuses from the ticks before it are the stops a fresh engine works out from
@@ -295,7 +296,7 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
             pos.trailing_sl_enabled = true;
             pos.trailing_distance = seed.distance_usd;
             if (seed.take_profit) pos.take_profit = market.start * (1 + *seed.take_profit);
-            warm->positions.push_back(pos);
+            warm->restore_position(pos);
         }
         std::mt19937 gen(11);
         std::normal_distribution<double> move(0.0, market.tick_sigma);
@@ -303,36 +304,39 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
         size_t closes = 0;
         for (int tick = 0; tick < 600; ++tick) {
             SCOPED_TRACE(tick);
-            if (tick == 60) warm->positions.at(1).trailing_distance = 12.0;
-            if (tick == 90) warm->positions.at(0).lot_size = 0.4;
+            if (tick == 60) test::edit_position(*warm, 1, [](PositionRecord& p) { p.trailing_distance = 12.0; });
+            if (tick == 90) test::edit_position(*warm, 0, [](PositionRecord& p) { p.lot_size = 0.4; });
             if (tick == 120) warm->price_decimals = 2;
-            if (tick == 210) warm->positions.erase(warm->positions.begin());
+            if (tick == 210) {
+                std::vector<PositionRecord> rest(warm->positions().begin() + 1, warm->positions().end());
+                warm->replace_positions(std::move(rest));
+            }
             // Every 30th tick repeats the price: the changes above come while no extreme moves.
             if (tick % 30 != 0) bid += move(gen);
             const double ask = bid + market.spread;
             const std::unique_ptr<TradingDesk> fresh_desk = make_desk();
             TradingSystem* const fresh = &fresh_desk->engine();
             fresh->price_decimals = warm->price_decimals;
-            fresh->positions = warm->positions;
+            fresh->replace_positions(warm->positions());
             for (TradingDesk* desk : {warm_desk.get(), fresh_desk.get()}) desk->set_quote(bid, ask);
             const std::vector<ActionResult> warm_results = warm->check_sl_tp(bid, ask, EXIT_TIME);
             EXPECT_EQ(warm_results, fresh->check_sl_tp(bid, ask, EXIT_TIME));
-            ASSERT_EQ(warm->positions.size(), fresh->positions.size());
-            for (size_t k = 0; k < warm->positions.size(); ++k) {
+            ASSERT_EQ(warm->positions().size(), fresh->positions().size());
+            for (size_t k = 0; k < warm->positions().size(); ++k) {
                 SCOPED_TRACE(k);
-                EXPECT_EQ(warm->positions[k].stop_loss, fresh->positions[k].stop_loss);
-                ASSERT_TRUE(warm->positions[k] == fresh->positions[k]);
+                EXPECT_EQ(warm->positions()[k].stop_loss, fresh->positions()[k].stop_loss);
+                ASSERT_TRUE(warm->positions()[k] == fresh->positions()[k]);
             }
-            ASSERT_EQ(warm->trade_history.size() - closes, fresh->trade_history.size());
-            for (size_t k = 0; k < fresh->trade_history.size(); ++k) {
-                EXPECT_EQ(warm->trade_history[closes + k].stop_loss, fresh->trade_history[k].stop_loss);
-                EXPECT_EQ(warm->trade_history[closes + k].close_note, fresh->trade_history[k].close_note);
+            ASSERT_EQ(warm->trade_history().size() - closes, fresh->trade_history().size());
+            for (size_t k = 0; k < fresh->trade_history().size(); ++k) {
+                EXPECT_EQ(warm->trade_history()[closes + k].stop_loss, fresh->trade_history()[k].stop_loss);
+                EXPECT_EQ(warm->trade_history()[closes + k].close_note, fresh->trade_history()[k].close_note);
             }
-            closes = warm->trade_history.size();
+            closes = warm->trade_history().size();
         }
         // The walk exercised what it is meant to: stops moved, and some positions closed on them.
-        EXPECT_GE(closes, 2u) << warm->positions.size();
-        EXPECT_FALSE(warm->positions.empty()) << closes;
+        EXPECT_GE(closes, 2u) << warm->positions().size();
+        EXPECT_FALSE(warm->positions().empty()) << closes;
     }
 }
 
@@ -399,15 +403,15 @@ TEST(CheckSlTp, ANewTrailingPositionTrailsFromItsOwnSide) {
         if (!row.hedged) open(row.second_side, row.second_quote);
 
         EXPECT_TRUE(step(row.second_quote).empty());
-        EXPECT_EQ(engine.trade_history.at(0).profit, row.first_profit);
-        EXPECT_EQ(engine.trade_history.size(), 1u)
-            << engine.trade_history.back().close_note.value_or(QString()).toStdString();
-        if (engine.positions.size() != 1u) {
-            ADD_FAILURE() << engine.positions.size() << " positions open";
+        EXPECT_EQ(engine.trade_history().at(0).profit, row.first_profit);
+        EXPECT_EQ(engine.trade_history().size(), 1u)
+            << engine.trade_history().back().close_note.value_or(QString()).toStdString();
+        if (engine.positions().size() != 1u) {
+            ADD_FAILURE() << engine.positions().size() << " positions open";
             continue;
         }
-        EXPECT_EQ(engine.positions[0].type, QString::fromLatin1(row.second_side));
-        EXPECT_EQ(engine.positions[0].stop_loss, row.second_stop);
+        EXPECT_EQ(engine.positions()[0].type, QString::fromLatin1(row.second_side));
+        EXPECT_EQ(engine.positions()[0].stop_loss, row.second_stop);
     }
 }
 
@@ -417,28 +421,28 @@ TEST(CheckSlTp, TPlus2HoldFreezesABuy) {
     desk.host.settings = &settings;
     desk.engine->price_decimals = 2;
     desk.open({{"buy", 2000}, {"sell", 2000}});
-    for (auto& pos : desk.engine->positions) {
+    test::edit_positions(*desk.engine, [](PositionRecord& pos) {
         pos.open_time = DateTime::from_fields(2024, 1, 5, 10);  // Friday
         pos.trailing_sl_enabled = true;
         pos.trailing_distance = 50.0;
         pos.highest_since_open = 2000.0;
         pos.lowest_since_open = 2000.0;
         pos.stop_loss = 1995.0;
-    }
-    desk.engine->positions[1].stop_loss = 2100.0;
+    });
+    test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.stop_loss = 2100.0; });
     // Monday: the buy is held whole, though its bid went up and then below its stop.
     EXPECT_TRUE(desk.engine->check_sl_tp(2003, 2003.5, DateTime::from_fields(2024, 1, 8, 10)).empty());
     EXPECT_TRUE(desk.engine->check_sl_tp(1990, 1990.5, DateTime::from_fields(2024, 1, 8, 23, 59)).empty());
-    ASSERT_EQ(desk.engine->positions.size(), 2u);
-    EXPECT_EQ(desk.engine->positions[0].highest_since_open.value(), 2000.0);
-    EXPECT_EQ(desk.engine->positions[0].stop_loss, 1995.0);
+    ASSERT_EQ(desk.engine->positions().size(), 2u);
+    EXPECT_EQ(desk.engine->positions()[0].highest_since_open.value(), 2000.0);
+    EXPECT_EQ(desk.engine->positions()[0].stop_loss, 1995.0);
     // The sell is never held: its stop trailed down with the ask.
-    EXPECT_EQ(desk.engine->positions[1].lowest_since_open.value(), 1990.5);
-    EXPECT_EQ(desk.engine->positions[1].stop_loss, 1995.5);
+    EXPECT_EQ(desk.engine->positions()[1].lowest_since_open.value(), 1990.5);
+    EXPECT_EQ(desk.engine->positions()[1].stop_loss, 1995.5);
     // Tuesday midnight: the buy trails again.
     desk.engine->check_sl_tp(2010, 2010.5, DateTime::from_fields(2024, 1, 9));
-    EXPECT_EQ(desk.engine->positions[0].highest_since_open.value(), 2010.0);
-    EXPECT_EQ(desk.engine->positions[0].stop_loss, 2005.0);
+    EXPECT_EQ(desk.engine->positions()[0].highest_since_open.value(), 2010.0);
+    EXPECT_EQ(desk.engine->positions()[0].stop_loss, 2005.0);
 }
 
 TEST(CheckSlTp, StopsEqualToThePriceDecimalsAreAlignedAfterATrailingMove) {
@@ -446,21 +450,22 @@ TEST(CheckSlTp, StopsEqualToThePriceDecimalsAreAlignedAfterATrailingMove) {
         ExitDesk desk;
         desk.engine->price_decimals = 2;
         desk.open({{"buy", 2000}, {"sell", 2000}, {"buy", 2000}});
-        desk.engine->positions[0].stop_loss = 1900.12345;
-        desk.engine->positions[1].stop_loss = 1900.12349;
-        desk.engine->positions[1].status = QStringLiteral("pending");  // takes part all the same
-        PositionRecord& mover = desk.engine->positions[2];
-        mover.trailing_sl_enabled = trailing_moves;
-        mover.trailing_distance = 50.0;
-        mover.stop_loss = 1800.0;
-        if (third_closes) mover.take_profit = 2000.0;
+        test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.stop_loss = 1900.12345; });
+        test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.stop_loss = 1900.12349; });
+        test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.status = QStringLiteral("pending"); });  // takes part all the same
+        test::edit_position(*desk.engine, 2, [&](PositionRecord& mover) {
+            mover.trailing_sl_enabled = trailing_moves;
+            mover.trailing_distance = 50.0;
+            mover.stop_loss = 1800.0;
+            if (third_closes) mover.take_profit = 2000.0;
+        });
         if (extra_position) {
             desk.open({{"buy", 2000}});
-            desk.engine->positions.back().stop_loss = 1700.123456;  // alone under its key
+            test::edit_position(*desk.engine, desk.engine->positions().size() - 1, [&](PositionRecord& p) { p.stop_loss = 1700.123456; });  // alone under its key
         }
         desk.engine->check_sl_tp(2001, 2001.5, EXIT_TIME);
         std::vector<std::optional<double>> stops;
-        for (const auto& pos : desk.engine->positions) stops.push_back(pos.stop_loss);
+        for (const auto& pos : desk.engine->positions()) stops.push_back(pos.stop_loss);
         return stops;
     };
     using Stops = std::vector<std::optional<double>>;
@@ -474,13 +479,13 @@ TEST(CheckSlTp, AlignmentNeedsMoreThanOnePositionLeft) {
     ExitDesk desk;
     desk.engine->price_decimals = 2;
     desk.open({{"buy", 2000}, {"buy", 2000}});
-    desk.engine->positions[0].stop_loss = 1900.12345;
-    desk.engine->positions[1].trailing_sl_enabled = true;
-    desk.engine->positions[1].trailing_distance = 50.0;
-    desk.engine->positions[1].take_profit = 2000.0;  // moves, then closes
+    test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.stop_loss = 1900.12345; });
+    test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.trailing_sl_enabled = true; });
+    test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.trailing_distance = 50.0; });
+    test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.take_profit = 2000.0; });  // moves, then closes
     desk.engine->check_sl_tp(2001, 2001.5, EXIT_TIME);
-    ASSERT_EQ(desk.engine->positions.size(), 1u);
-    EXPECT_EQ(desk.engine->positions[0].stop_loss, 1900.12345);
+    ASSERT_EQ(desk.engine->positions().size(), 1u);
+    EXPECT_EQ(desk.engine->positions()[0].stop_loss, 1900.12345);
 }
 
 TEST(CheckSlTp, ABadRecordEndsThePassWithoutSound) {
@@ -502,8 +507,8 @@ TEST(CheckSlTp, ABadRecordEndsThePassWithoutSound) {
         SCOPED_TRACE(row.name);
         ExitDesk desk;
         desk.open({{"buy", 2000}, {"buy", 2000}});
-        row.spoil(desk.engine->positions[0]);
-        desk.engine->positions[1].stop_loss = 1995.0;  // closed before the bad record is reached
+        test::edit_position(*desk.engine, 0, row.spoil);
+        test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.stop_loss = 1995.0; });  // closed before the bad record is reached
         try {
             desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME);
             ADD_FAILURE() << "no error";
@@ -517,7 +522,7 @@ TEST(CheckSlTp, ABadRecordEndsThePassWithoutSound) {
     // A record without open price passes when trailing does not need it.
     ExitDesk desk;
     desk.open({{"buy", 2000}});
-    desk.engine->positions[0].open_price.reset();
+    test::edit_position(*desk.engine, 0, [](PositionRecord& p) { p.open_price.reset(); });
     EXPECT_TRUE(desk.engine->check_sl_tp(1990, 1990.5, EXIT_TIME).empty());
 }
 
@@ -525,7 +530,7 @@ TEST(CheckSlTp, ClosesInsideTheLockedPassAndALevelResetClosingEverything) {
     ExitDesk desk;
     desk.trading->set_quote(1990.0, 1990.5);  // the snapshot after each close values the rest under the lock
     desk.open({{"buy", 2000}, {"buy", 2000}, {"buy", 2000}, {"buy", 2000}});
-    for (auto& pos : desk.engine->positions) pos.stop_loss = 1995.0;
+    test::edit_positions(*desk.engine, [](PositionRecord& pos) { pos.stop_loss = 1995.0; });
     std::vector<bool> held_during_close;
     int resets = 0;
     desk.host.on_close = [&] {
@@ -538,9 +543,9 @@ TEST(CheckSlTp, ClosesInsideTheLockedPassAndALevelResetClosingEverything) {
     // The pass skips the indices the reset emptied and ends normally.
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0].ok);
-    EXPECT_TRUE(desk.engine->positions.empty());
+    EXPECT_TRUE(desk.engine->positions().empty());
     EXPECT_EQ(desk.closed_ids(), (std::vector<QString>{"p3", "p2", "p1", "p0"}));
-    EXPECT_EQ(desk.engine->trade_history[1].close_note, QStringLiteral("Thanh lý do vi phạm"));
+    EXPECT_EQ(desk.engine->trade_history()[1].close_note, QStringLiteral("Thanh lý do vi phạm"));
     EXPECT_EQ(held_during_close, (std::vector<bool>{true, true, true, true}));
     EXPECT_FALSE(lock_is_held(desk.engine->positions_lock));
     EXPECT_EQ(desk.sound.played, (std::vector<std::pair<QString, double>>{{QStringLiteral("sl_hit.wav"), 0.5}}));

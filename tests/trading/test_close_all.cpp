@@ -3,6 +3,7 @@
 // and the argument sets of the callers.
 
 #include "exit_fixtures.h"
+#include "common/engine_desk.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 
@@ -32,7 +33,7 @@ TEST(CloseAll, NoPositionsTouchesNothing) {
     EXPECT_EQ(desk.engine->close_all_positions(2000, 2000, EXIT_TIME),
               ActionResult::success(QStringLiteral("Không có vị thế để đóng")));
     EXPECT_DOUBLE_EQ(desk.engine->account_balance, -5.0);
-    EXPECT_TRUE(desk.engine->funding_history.empty());
+    EXPECT_TRUE(desk.engine->funding_history().empty());
     EXPECT_TRUE(desk.host.suppress_writes.empty());
 }
 
@@ -41,8 +42,8 @@ TEST(CloseAll, NewestFirstWithOneResult) {
     open_buys(desk, {2000, 2000, 2000});
     EXPECT_EQ(desk.engine->close_all_positions(2001, 2001, EXIT_TIME), ActionResult::success(ALL_CLOSED));
     EXPECT_EQ(desk.closed_ids(), (std::vector<QString>{"p2", "p1", "p0"}));
-    EXPECT_TRUE(desk.engine->positions.empty());
-    for (const auto& trade : desk.engine->trade_history) EXPECT_EQ(trade.stopout_batch_id, QString());
+    EXPECT_TRUE(desk.engine->positions().empty());
+    for (const auto& trade : desk.engine->trade_history()) EXPECT_EQ(trade.stopout_batch_id, QString());
     // The snapshot and drawdown are refreshed once the batch is over.
     EXPECT_DOUBLE_EQ(desk.engine->account_balance, 10030.0);
     EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info->equity, 10030.0);
@@ -61,7 +62,7 @@ TEST(CloseAll, StopOutBatchesShareOneId) {
     open_buys(desk, {2000});
     desk.engine->close_all_positions(2001, 2001, EXIT_TIME);
 
-    const auto& h = desk.engine->trade_history;
+    const auto& h = desk.engine->trade_history();
     ASSERT_EQ(h.size(), 4u);
     EXPECT_TRUE(HEX32.match(*h[0].stopout_batch_id).hasMatch());
     EXPECT_EQ(h[0].stopout_batch_id, h[1].stopout_batch_id);
@@ -95,15 +96,15 @@ TEST(CloseAll, ProtectionOnceAtTheEnd) {
         EXPECT_TRUE(desk.engine->close_all_positions(2000, 2000, EXIT_TIME).ok);
         EXPECT_DOUBLE_EQ(desk.engine->account_balance, row.final_balance);
         if (!row.protected_amount) {
-            EXPECT_TRUE(desk.engine->funding_history.empty());
+            EXPECT_TRUE(desk.engine->funding_history().empty());
             continue;
         }
-        ASSERT_EQ(desk.engine->funding_history.size(), 1u);
-        const FundingRecord& entry = desk.engine->funding_history[0];
+        ASSERT_EQ(desk.engine->funding_history().size(), 1u);
+        const FundingRecord& entry = desk.engine->funding_history()[0];
         EXPECT_DOUBLE_EQ(*entry.amount, *row.protected_amount);
         EXPECT_EQ(entry.trade_id.value(), QStringLiteral("p0"));  // the trade closed last
         EXPECT_EQ(entry.time, EXIT_TIME);
-        EXPECT_EQ(desk.engine->trade_history.back().balance_after, 0.0);
+        EXPECT_EQ(desk.engine->trade_history().back().balance_after, 0.0);
     }
 }
 
@@ -113,8 +114,8 @@ TEST(CloseAll, RefusalsAreListedNewestFirst) {
     desk.host.settings = &settings;
     open_buys(desk, {2000, 2000});
     desk.open({{"sell", 2000}});
-    desk.engine->positions[0].open_time = DateTime::from_fields(2024, 3, 4, 9);  // Monday
-    desk.engine->positions[1].open_time = DateTime::from_fields(2024, 3, 5, 9);  // Tuesday
+    test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.open_time = DateTime::from_fields(2024, 3, 4, 9); });  // Monday
+    test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.open_time = DateTime::from_fields(2024, 3, 5, 9); });  // Tuesday
     const ActionResult result = desk.engine->close_all_positions(2001, 2001, EXIT_TIME, false, std::nullopt, true,
                                                                  false, false, QStringLiteral("Fund Challenge Violation: x"));
     EXPECT_EQ(result, ActionResult::failure(QStringLiteral(
@@ -125,16 +126,16 @@ TEST(CloseAll, RefusalsAreListedNewestFirst) {
     EXPECT_EQ(desk.closed_ids(), std::vector<QString>{"p2"});
     // A stop-out closes them whatever the rule says.
     EXPECT_TRUE(desk.engine->close_all_positions(2001, 2001, EXIT_TIME, false, std::nullopt, true, false, true).ok);
-    EXPECT_TRUE(desk.engine->positions.empty());
+    EXPECT_TRUE(desk.engine->positions().empty());
 }
 
 TEST(CloseAll, APositionWhoseCloseFailsStaysOpenAndIsReportedOnce) {
     ExitDesk desk;
     open_buys(desk, {2000, 2000, 2000});
-    desk.engine->positions[1].type.reset();
+    test::edit_position(*desk.engine, 1, [](PositionRecord& p) { p.type.reset(); });
     testing::internal::CaptureStderr();
     const ActionResult first = desk.engine->close_all_positions(2001, 2001, EXIT_TIME);
-    desk.engine->positions.push_back(test::exit_position("buy", 2000, 0.1, "p3"));
+    desk.engine->restore_position(test::exit_position("buy", 2000, 0.1, "p3"));
     const ActionResult retry = desk.engine->close_all_positions(2001, 2001, EXIT_TIME);
     const std::string err = testing::internal::GetCapturedStderr();
 
@@ -144,7 +145,7 @@ TEST(CloseAll, APositionWhoseCloseFailsStaysOpenAndIsReportedOnce) {
     // Never gone without a record: it stays open, the others are closed.
     EXPECT_EQ(desk.open_ids(), std::vector<QString>{"p1"});
     EXPECT_EQ(desk.closed_ids(), (std::vector<QString>{"p2", "p0", "p3"}));
-    EXPECT_EQ(desk.engine->positions[0].type, std::nullopt);
+    EXPECT_EQ(desk.engine->positions()[0].type, std::nullopt);
     EXPECT_EQ(err, "[Tessaro core] Lỗi hệ thống khi đóng vị thế p1: Vị thế thiếu khóa type\n");
     EXPECT_FALSE(desk.engine->_defer_negative_balance_protection);
 }
@@ -208,29 +209,29 @@ TEST(CloseAll, ANestedBatchLeavesTheFinalWorkToTheOuterOne) {
     desk.engine->account_balance = 0.0;
     // Buys of today (held by the rule unless forced) and sells; every close loses 10.
     desk.open({{"buy", 2002}, {"sell", 2000}, {"buy", 2002}, {"sell", 2000}});
-    for (auto& pos : desk.engine->positions) pos.open_time = DateTime::from_fields(2024, 3, 5, 9);
+    test::edit_positions(*desk.engine, [](PositionRecord& pos) { pos.open_time = DateTime::from_fields(2024, 3, 5, 9); });
     std::optional<size_t> protections_after_inner;
     desk.host.on_close = [&] {
         if (protections_after_inner) return;
         protections_after_inner = 0;
         // A level reset inside the stop-out: not forced, so it closes only the sells.
         desk.engine->close_all_positions(2001, 2001, EXIT_TIME, false, QStringLiteral("Thanh lý do vi phạm"));
-        protections_after_inner = desk.engine->funding_history.size();
+        protections_after_inner = desk.engine->funding_history().size();
     };
     const ActionResult outer = desk.engine->close_all_positions(2001, 2001, EXIT_TIME, false, std::nullopt, true, false,
                                                                 true, QStringLiteral("Margin Call / Stop Out"));
     EXPECT_TRUE(outer.ok);
     EXPECT_EQ(desk.closed_ids(), (std::vector<QString>{"p3", "p1", "p2", "p0"}));
-    const auto& h = desk.engine->trade_history;
+    const auto& h = desk.engine->trade_history();
     const QString outer_id = h[0].stopout_batch_id.value();
     EXPECT_TRUE(HEX32.match(outer_id).hasMatch());
     EXPECT_EQ(h[1].stopout_batch_id, QString());  // the inner batch is no stop-out
     EXPECT_EQ(h[2].stopout_batch_id, outer_id);   // the outer id is active again
     EXPECT_EQ(h[3].stopout_batch_id, outer_id);
     EXPECT_EQ(protections_after_inner, 0u);
-    ASSERT_EQ(desk.engine->funding_history.size(), 1u);
-    EXPECT_DOUBLE_EQ(*desk.engine->funding_history[0].amount, 40.0);
-    EXPECT_EQ(desk.engine->funding_history[0].trade_id.value(), QStringLiteral("p0"));
+    ASSERT_EQ(desk.engine->funding_history().size(), 1u);
+    EXPECT_DOUBLE_EQ(*desk.engine->funding_history()[0].amount, 40.0);
+    EXPECT_EQ(desk.engine->funding_history()[0].trade_id.value(), QStringLiteral("p0"));
 }
 
 TEST(CloseAll, ForcedWipeOnlyWhenEveryCloseSucceeded) {
@@ -248,7 +249,7 @@ TEST(CloseAll, ForcedWipeOnlyWhenEveryCloseSucceeded) {
     auto settings = make_settings({{"Settings", {{"tplus2_mode", "true"}}}});
     refused.host.settings = &settings;
     open_buys(refused, {2000});
-    refused.engine->positions[0].open_time = DateTime::from_fields(2024, 3, 5, 9);
+    test::edit_position(*refused.engine, 0, [&](PositionRecord& p) { p.open_time = DateTime::from_fields(2024, 3, 5, 9); });
     EXPECT_FALSE(refused.engine->close_all_positions(2010, 2010, EXIT_TIME, true).ok);
     EXPECT_DOUBLE_EQ(refused.engine->account_balance, 10000.0);
     EXPECT_EQ(refused.engine->margin_call_daily_count, 0);
@@ -288,13 +289,13 @@ TEST(CloseAll, CallerArgumentSets) {
         const ActionResult result = desk.engine->close_all_positions(2001, 2001.5, EXIT_TIME, false, row.note, row.suppress,
                                                                      row.defer_reset, row.protect_zero, row.reason);
         EXPECT_EQ(result, ActionResult::success(QString::fromUtf8(row.message)));
-        ASSERT_EQ(desk.engine->trade_history.size(), 2u);
-        for (const auto& trade : desk.engine->trade_history) {
+        ASSERT_EQ(desk.engine->trade_history().size(), 2u);
+        for (const auto& trade : desk.engine->trade_history()) {
             EXPECT_EQ(trade.close_note, QString::fromUtf8(row.close_note));
             EXPECT_EQ(trade.stopout_batch_id->isEmpty(), !row.protect_zero);
         }
-        EXPECT_DOUBLE_EQ(*desk.engine->trade_history[0].close_price, 2001.5);  // the sell at the ask
-        EXPECT_DOUBLE_EQ(*desk.engine->trade_history[1].close_price, 2001.0);
+        EXPECT_DOUBLE_EQ(*desk.engine->trade_history()[0].close_price, 2001.5);  // the sell at the ask
+        EXPECT_DOUBLE_EQ(*desk.engine->trade_history()[1].close_price, 2001.0);
         EXPECT_EQ(desk.host.violation_queries.size(), row.suppress ? 0u : 2u);
     }
 }
@@ -306,7 +307,7 @@ TEST(CloseAll, WithoutAMainWindow) {
     EXPECT_EQ(desk.engine->close_all_positions(2000, 2000, EXIT_TIME, false, std::nullopt, false, true),
               ActionResult::success(ALL_CLOSED));
     EXPECT_DOUBLE_EQ(desk.engine->account_balance, 0.0);
-    EXPECT_EQ(desk.engine->funding_history.size(), 1u);
+    EXPECT_EQ(desk.engine->funding_history().size(), 1u);
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ struct AccountState {
     explicit AccountState(const TradingSystem& e)
         : balance(e.account_balance),
           total_profit(e.total_profit),
-          positions(e.positions),
-          trades(e.trade_history),
-          funding(e.funding_history) {}
+          positions(e.positions()),
+          trades(e.trade_history()),
+          funding(e.funding_history()) {}
     double balance;
     double total_profit;
     std::vector<PositionRecord> positions;
@@ -58,12 +58,12 @@ TEST(ClosePosition, WorkedExample) {
     pos.stop_loss = 1990.0;
     pos.take_profit = 2050.0;
     pos.note = QStringLiteral("Theo kế hoạch");
-    desk.engine->positions = {pos};
+    desk.engine->replace_positions({pos});
 
     EXPECT_EQ(desk.engine->close_position(0, 2010.00, 2010.30, EXIT_TIME),
               ActionResult::success(QStringLiteral("Đóng lệnh thành công")));
-    ASSERT_EQ(desk.engine->trade_history.size(), 1u);
-    const ClosedTradeRecord& t = desk.engine->trade_history[0];
+    ASSERT_EQ(desk.engine->trade_history().size(), 1u);
+    const ClosedTradeRecord& t = desk.engine->trade_history()[0];
     EXPECT_NEAR(*t.close_price, 2009.799, 1e-9);
     EXPECT_DOUBLE_EQ(*t.profit, 97.99);
     EXPECT_NEAR(*t.close_slippage_value, -2.01, 1e-9);
@@ -100,7 +100,7 @@ TEST(ClosePosition, WorkedExample) {
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 33), written_keys(ClosedTradeRecord{}));
     EXPECT_EQ(keys[33], "close_session_id");
     EXPECT_EQ(keys[34], "close_practice_mode");
-    EXPECT_TRUE(desk.engine->positions.empty());
+    EXPECT_TRUE(desk.engine->positions().empty());
 }
 
 TEST(ClosePosition, CloseNoteAndMessage) {
@@ -128,7 +128,7 @@ TEST(ClosePosition, CloseNoteAndMessage) {
         const ActionResult result =
             desk.engine->close_position(0, 2001, 2001.3, EXIT_TIME, std::nullopt, row.note, false, row.reason);
         EXPECT_EQ(result, ActionResult::success(QString::fromUtf8(row.message)));
-        EXPECT_EQ(desk.engine->trade_history.at(0).close_note, QString::fromUtf8(row.close_note));
+        EXPECT_EQ(desk.engine->trade_history().at(0).close_note, QString::fromUtf8(row.close_note));
     }
     // The display layer translates the message and each part of the note.
     UiLanguage english("en");
@@ -170,8 +170,8 @@ TEST(ClosePosition, SidesPricesAndOverride) {
         ExitDesk desk;
         desk.open({{row.type, 2000}});
         ASSERT_TRUE(desk.engine->close_position(0, 2010.0, 2010.5, EXIT_TIME, row.override_price).ok);
-        EXPECT_DOUBLE_EQ(*desk.engine->trade_history[0].close_price, row.close_price);
-        EXPECT_DOUBLE_EQ(*desk.engine->trade_history[0].profit, row.profit);
+        EXPECT_DOUBLE_EQ(*desk.engine->trade_history()[0].close_price, row.close_price);
+        EXPECT_DOUBLE_EQ(*desk.engine->trade_history()[0].profit, row.profit);
         EXPECT_DOUBLE_EQ(desk.engine->account_balance, 10000 + row.profit);
     }
 }
@@ -187,7 +187,7 @@ TEST(ClosePosition, AdverseSlippageSignBySide) {
         ScopedRandom pin(slip);
         desk.open({{type, 2000}});
         ASSERT_TRUE(desk.engine->close_position(0, 2010.0, 2010.5, EXIT_TIME).ok);
-        const double value = *desk.engine->trade_history[0].close_slippage_value;
+        const double value = *desk.engine->trade_history()[0].close_slippage_value;
         if (QLatin1StringView(type) == QLatin1StringView("buy"))
             EXPECT_LT(value, 0);
         else
@@ -214,22 +214,22 @@ TEST(ClosePosition, FundChallengeTradesAreRecordedNotBooked) {
         PositionRecord pos = exit_position("buy", 2000, 0.1, "t1");
         pos.note = QString::fromUtf8(row.note);
         if (row.extra_open_note) pos.extra.insert_or_assign("open_note", row.extra_open_note);
-        desk.engine->positions = {pos};
+        desk.engine->replace_positions({pos});
         // A loss of 50 USD.
         ASSERT_TRUE(desk.engine->close_position(0, 1995, 1995.3, EXIT_TIME).ok);
-        const ClosedTradeRecord& t = desk.engine->trade_history.at(0);
+        const ClosedTradeRecord& t = desk.engine->trade_history().at(0);
         EXPECT_DOUBLE_EQ(*t.profit, -50.0);
         if (row.booked) {
             EXPECT_DOUBLE_EQ(desk.engine->account_balance, 0.0);
             EXPECT_DOUBLE_EQ(*t.balance_after, 0.0);
             EXPECT_DOUBLE_EQ(desk.engine->total_profit, -50.0);
-            ASSERT_EQ(desk.engine->funding_history.size(), 1u);
-            EXPECT_DOUBLE_EQ(*desk.engine->funding_history[0].amount, 20.0);
+            ASSERT_EQ(desk.engine->funding_history().size(), 1u);
+            EXPECT_DOUBLE_EQ(*desk.engine->funding_history()[0].amount, 20.0);
         } else {
             EXPECT_DOUBLE_EQ(desk.engine->account_balance, 30.0);
             EXPECT_DOUBLE_EQ(*t.balance_after, 30.0);
             EXPECT_DOUBLE_EQ(desk.engine->total_profit, 0.0);
-            EXPECT_TRUE(desk.engine->funding_history.empty());
+            EXPECT_TRUE(desk.engine->funding_history().empty());
         }
         // Hooks and the chart refresh happen for every trade.
         EXPECT_EQ(desk.host.fund_checks, std::vector<double>{-50.0});
@@ -243,9 +243,9 @@ TEST(ClosePosition, RecordDefaultsForMissingKeys) {
     bare.type = QStringLiteral("sell");
     bare.open_price = 2000.0;
     bare.lot_size = 0.1;
-    desk.engine->positions = {bare};
+    desk.engine->replace_positions({bare});
     ASSERT_TRUE(desk.engine->close_position(0, 1990, 1990.3, EXIT_TIME).ok);
-    const ClosedTradeRecord& t = desk.engine->trade_history[0];
+    const ClosedTradeRecord& t = desk.engine->trade_history()[0];
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(*t.trade_id).hasMatch()) << t.trade_id->toStdString();
     EXPECT_EQ(t.session_id, QString());
     EXPECT_EQ(t.practice_mode, QStringLiteral("free"));
@@ -267,10 +267,10 @@ TEST(ClosePosition, RecordDefaultsForMissingKeys) {
     // An empty id gets a fresh one too, a different one.
     const std::optional<QString> first_id = t.trade_id;
     bare.trade_id = QString();
-    desk.engine->positions = {bare};
+    desk.engine->replace_positions({bare});
     ASSERT_TRUE(desk.engine->close_position(0, 1990, 1990.3, EXIT_TIME).ok);
-    EXPECT_EQ(desk.engine->trade_history[1].trade_id->size(), 32);
-    EXPECT_NE(desk.engine->trade_history[1].trade_id, first_id);
+    EXPECT_EQ(desk.engine->trade_history()[1].trade_id->size(), 32);
+    EXPECT_NE(desk.engine->trade_history()[1].trade_id, first_id);
 }
 
 TEST(ClosePosition, StopLossAndOutcomeFlags) {
@@ -294,15 +294,15 @@ TEST(ClosePosition, StopLossAndOutcomeFlags) {
         ExitDesk desk;
         const std::string stored = std::string(R"({"type": "buy", "open_price": 2000, "lot_size": 0.1, "stop_loss": )") +
                                    row.stop_json + "}";
-        desk.engine->positions = {PositionRecord::from_json(json::parse(stored))};
+        desk.engine->replace_positions({PositionRecord::from_json(json::parse(stored))});
         ASSERT_TRUE(desk.engine->close_position(0, row.bid, row.bid + 0.3, EXIT_TIME).ok);
-        EXPECT_EQ(desk.engine->trade_history[0].stop_loss, row.recorded);
+        EXPECT_EQ(desk.engine->trade_history()[0].stop_loss, row.recorded);
         ASSERT_EQ(desk.host.trades_closed.size(), 1u);
         const auto& closed = desk.host.trades_closed[0];
         EXPECT_EQ(closed.has_sl, row.has_sl);
         EXPECT_EQ(closed.is_win, row.win);
         EXPECT_EQ(closed.is_loss, row.loss);
-        EXPECT_DOUBLE_EQ(closed.trade_profit, std::fabs(*desk.engine->trade_history[0].profit));
+        EXPECT_DOUBLE_EQ(closed.trade_profit, std::fabs(*desk.engine->trade_history()[0].profit));
     }
 }
 
@@ -356,15 +356,15 @@ TEST(ClosePosition, MainWindowReactionsInOrder) {
     std::vector<std::string> seen;
     desk.host.on_close = [&] {
         // The trade is recorded, journaled and gone from the positions before the level rules run.
-        seen.push_back("trades=" + std::to_string(desk.engine->trade_history.size()) +
+        seen.push_back("trades=" + std::to_string(desk.engine->trade_history().size()) +
                        " journaled=" + std::to_string(desk.host.journaled_trade_ids.size()) +
-                       " open=" + std::to_string(desk.engine->positions.size()) +
+                       " open=" + std::to_string(desk.engine->positions().size()) +
                        " fund_checks=" + std::to_string(desk.host.fund_checks.size()));
     };
     ASSERT_TRUE(desk.engine->close_position(1, 1999.9996, 2000.3, EXIT_TIME).ok);
     EXPECT_EQ(seen, std::vector<std::string>{"trades=1 journaled=1 open=1 fund_checks=0"});
     EXPECT_EQ(desk.host.journaled_trade_ids, std::vector<QString>{"p1"});
-    EXPECT_EQ(desk.engine->trade_history[0].close_session_id.value(), QStringLiteral("run-1"));
+    EXPECT_EQ(desk.engine->trade_history()[0].close_session_id.value(), QStringLiteral("run-1"));
     // A profit that rounds to 0.00 is neither a win nor a loss; the fund check gets it signed.
     EXPECT_EQ(desk.host.trades_closed[0], (test::FakeExitHost::TradeClosed{false, false, 0.0, false, false}));
     EXPECT_EQ(desk.host.fund_checks, std::vector<double>{-0.0});
@@ -397,8 +397,8 @@ TEST(ClosePosition, FailingReactionsNeverUndoTheClose) {
         const ActionResult result = desk.engine->close_position(0, 2010, 2010.3, EXIT_TIME);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, ActionResult::success(QStringLiteral("Đóng lệnh thành công")));
-        EXPECT_EQ(desk.engine->trade_history.size(), 1u);
-        EXPECT_TRUE(desk.engine->positions.empty());
+        EXPECT_EQ(desk.engine->trade_history().size(), 1u);
+        EXPECT_TRUE(desk.engine->positions().empty());
         EXPECT_DOUBLE_EQ(desk.engine->account_balance, 10100.0);
         // The fund-challenge check runs also after the level rules failed.
         EXPECT_EQ(desk.host.fund_checks, std::vector<double>{100.0});
@@ -428,7 +428,7 @@ TEST(ClosePosition, WhatCanFailFailsBeforeAnyChange) {
         ExitDesk desk;
         desk.engine->account_balance = -5.0;  // a booked close would also write protection
         desk.open({{"buy", 2000}, {"sell", 2000}});
-        row.spoil(desk.engine->positions[0]);
+        test::edit_position(*desk.engine, 0, row.spoil);
         const AccountState before(*desk.engine);
         try {
             desk.engine->close_position(0, 2010, 2010.3, row.close_time);
@@ -451,10 +451,10 @@ TEST(ClosePosition, CloseTimeAsTextOrEpoch) {
     ExitDesk desk;
     desk.open({{"buy", 2000}, {"buy", 2000}});
     ASSERT_TRUE(desk.engine->close_position(1, 2001, 2001.3, QStringLiteral("2024-03-05 16:00:00")).ok);
-    EXPECT_EQ(desk.engine->trade_history[0].close_time, EXIT_TIME);
+    EXPECT_EQ(desk.engine->trade_history()[0].close_time, EXIT_TIME);
     const QDateTime local(QDate(2024, 3, 5), QTime(16, 0));
     ASSERT_TRUE(desk.engine->close_position(0, 2001, 2001.3, static_cast<long long>(local.toSecsSinceEpoch())).ok);
-    EXPECT_EQ(desk.engine->trade_history[1].close_time, EXIT_TIME);
+    EXPECT_EQ(desk.engine->trade_history()[1].close_time, EXIT_TIME);
 }
 
 TEST(ClosePosition, SlippageVolatilityIsTheSpreadOfTheLastLoadedTick) {
@@ -489,16 +489,16 @@ TEST(ClosePosition, NegativeBalanceIsProtectedAfterASingleCloseButNotInsideABatc
     desk.engine->account_balance = 30.0;
     desk.open({{"buy", 2000}, {"buy", 2000}});
     ASSERT_TRUE(desk.engine->close_position(1, 1995, 1995.3, EXIT_TIME).ok);
-    ASSERT_EQ(desk.engine->funding_history.size(), 1u);
-    EXPECT_EQ(desk.engine->funding_history[0].trade_id.value(), QStringLiteral("p1"));
+    ASSERT_EQ(desk.engine->funding_history().size(), 1u);
+    EXPECT_EQ(desk.engine->funding_history()[0].trade_id.value(), QStringLiteral("p1"));
     EXPECT_DOUBLE_EQ(desk.engine->account_balance, 0.0);
 
     desk.engine->_defer_negative_balance_protection = true;
     desk.engine->_active_stopout_batch_id = QStringLiteral("b1");
     ASSERT_TRUE(desk.engine->close_position(0, 1995, 1995.3, EXIT_TIME).ok);
-    EXPECT_EQ(desk.engine->funding_history.size(), 1u);
+    EXPECT_EQ(desk.engine->funding_history().size(), 1u);
     EXPECT_DOUBLE_EQ(desk.engine->account_balance, -50.0);
-    EXPECT_EQ(desk.engine->trade_history[1].stopout_batch_id, QStringLiteral("b1"));
+    EXPECT_EQ(desk.engine->trade_history()[1].stopout_batch_id, QStringLiteral("b1"));
     // The batch also leaves the drawdown to its end.
     EXPECT_DOUBLE_EQ(desk.engine->peak_balance, 10000.0);
 }

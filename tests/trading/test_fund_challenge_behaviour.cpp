@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tessaro {
 namespace {
 
@@ -26,18 +28,21 @@ struct TrackedChallenge : ChallengeDesk {
         t.real_open_time = opened;
         t.lot_size = lot;
         t.planned_risk_usd = planned_risk;
-        engine.trade_history.push_back(t);
+        engine.restore_trade(t);
     }
     // An open challenge position.
-    PositionRecord& opened(DateTime at_time, double lot = 0.1, double planned_risk = 0.0) {
+    // `edit` finishes the record before it is put in.
+    const PositionRecord& opened(DateTime at_time, double lot = 0.1, double planned_risk = 0.0,
+                                 const std::function<void(PositionRecord&)>& edit = {}) {
         PositionRecord pos;
         pos.status = QStringLiteral("open");
         pos.note = QStringLiteral("([Fund]) entry");
         pos.real_open_time = at_time;
         pos.lot_size = lot;
         pos.planned_risk_usd = planned_risk;
-        engine.positions.push_back(pos);
-        return engine.positions.back();
+        if (edit) edit(pos);
+        engine.restore_position(pos);
+        return engine.positions().back();
     }
     detail::BehaviourCounters counters() {
         const FundChallengeSummary s = engine.get_fund_challenge_metrics().summary.value_or(FundChallengeSummary{});
@@ -126,19 +131,21 @@ TEST(FundBehaviour, WhichOpenPositionsTakePart) {
         SCOPED_TRACE(c.name);
         TrackedChallenge desk;
         desk.closed(-50.0, minutes_after(T10, -60 * 24 * 5), T10);
-        PositionRecord& pos = desk.opened(minutes_after(T10, c.opened_minutes));
-        pos.note = QString::fromUtf8(c.note);
-        pos.status = QString::fromUtf8(c.status);
+        desk.opened(minutes_after(T10, c.opened_minutes), 0.1, 0.0, [&](PositionRecord& pos) {
+            pos.note = QString::fromUtf8(c.note);
+            pos.status = QString::fromUtf8(c.status);
+        });
         EXPECT_EQ(desk.counters().quick_reentry_after_loss_count, c.counts ? 1 : 0);
     }
     // The tag in an older record's `open_note`, and a risk worked out from the stop.
     TrackedChallenge desk;
     desk.closed(-50.0, minutes_after(T10, -30), T10, 0.1, 100.0);
-    PositionRecord& pos = desk.opened(minutes_after(T10, 1), 0.1);
-    pos.note.reset();
-    pos.extra.insert_or_assign("open_note", "\"([Fund]) older\"");
-    pos.open_price = 2000.0;
-    pos.stop_loss = 1985.0;  // 15 x 0.1 x 100 = 150 USD
+    desk.opened(minutes_after(T10, 1), 0.1, 0.0, [](PositionRecord& pos) {
+        pos.note.reset();
+        pos.extra.insert_or_assign("open_note", "\"([Fund]) older\"");
+        pos.open_price = 2000.0;
+        pos.stop_loss = 1985.0;  // 15 x 0.1 x 100 = 150 USD
+    });
     EXPECT_EQ(desk.counters(), (Counters{1, 1, 1, 0}));
 }
 

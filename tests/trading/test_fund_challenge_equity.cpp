@@ -28,8 +28,8 @@ TEST(FundEquityHistory, OnePointPerTradeWithTheFloorOfItsDay) {
     EXPECT_EQ(desk.engine.get_equity_chart_history(), (Points{{500.0, 450.0}}));
 
     // Listed out of close order; the points come in close order.
-    desk.engine.trade_history = {fund_trade(10.0, at(2024, 3, 2, 9)), fund_trade(40.0, at(2024, 3, 1, 9)),
-                                 fund_trade(-20.0, at(2024, 3, 1, 17))};
+    desk.engine.replace_trade_history({fund_trade(10.0, at(2024, 3, 2, 9)), fund_trade(40.0, at(2024, 3, 1, 9)),
+                                 fund_trade(-20.0, at(2024, 3, 1, 17))});
     EXPECT_EQ(desk.engine.get_equity_chart_history(), (Points{{500.0, 450.0}, {540.0, 450.0}, {520.0, 450.0},
                                                               {530.0, 468.0}}));
 
@@ -48,8 +48,8 @@ TEST(FundEquityHistory, WhichTradesCount) {
     ClosedTradeRecord no_close = fund_trade(7.0, std::nullopt);
     no_close.close_time.reset();
     ClosedTradeRecord profit_key_missing = fund_trade(std::nullopt, at(2024, 3, 1, 12));
-    desk.engine.trade_history = {fund_trade(100.0, at(2024, 3, 1, 7, 59, 59)), replay_closed, no_close,
-                                 profit_key_missing, fund_trade(-3.0, at(2024, 3, 1, 8))};
+    desk.engine.replace_trade_history({fund_trade(100.0, at(2024, 3, 1, 7, 59, 59)), replay_closed, no_close,
+                                 profit_key_missing, fund_trade(-3.0, at(2024, 3, 1, 8))});
     // The live status counts only the tagged trades closed on the wall clock (497), so it adds a
     // live point apart from the untagged trade's running balance.
     EXPECT_EQ(desk.engine.get_equity_chart_history(),

@@ -73,7 +73,7 @@ TEST(FundMetrics, EarlyStatusesAndTheirKeys) {
         else
             desk.host.file.remove_section(QStringLiteral("FundChallenge"));
         if (*c.created_time) desk.host.set_fund("created_time", c.created_time);
-        desk.engine.trade_history = {fund_trade(70.0, at(2024, 3, 2))};
+        desk.engine.replace_trade_history({fund_trade(70.0, at(2024, 3, 2))});
         desk.engine._fund_closed_profit = 99.0;
         const FundChallengeMetrics m = desk.engine.get_fund_challenge_metrics();
         EXPECT_EQ(m.status, QString::fromUtf8(c.status));
@@ -89,8 +89,8 @@ TEST(FundMetrics, EarlyStatusesAndTheirKeys) {
 
 TEST(FundMetrics, NoTradesYetAndInProgressShapes) {
     StartedChallenge desk("10000.456 USD");
-    desk.engine.trade_history = {fund_trade(70.0, at(2024, 3, 1, 8, 59, 59)), fund_trade(70.0, std::nullopt),
-                                 fund_trade(70.0, at(2024, 3, 2), "untagged")};
+    desk.engine.replace_trade_history({fund_trade(70.0, at(2024, 3, 1, 8, 59, 59)), fund_trade(70.0, std::nullopt),
+                                 fund_trade(70.0, at(2024, 3, 2), "untagged")});
     FundChallengeMetrics m = desk.engine.get_fund_challenge_metrics();
     EXPECT_EQ(m.status, QStringLiteral("NO_TRADES_YET"));
     EXPECT_EQ(m.keys(), (Keys{"enabled", "initial_capital", "created_time", "summary", "status"}));
@@ -105,7 +105,7 @@ TEST(FundMetrics, NoTradesYetAndInProgressShapes) {
     desk.host.set_fund("behavior_tracking", "off");
     EXPECT_FALSE(desk.engine.get_fund_challenge_metrics().summary->behavior_tracking_enabled);
 
-    desk.engine.trade_history.push_back(fund_trade(12.5, at(2024, 3, 1, 9)));  // closed at the start
+    desk.engine.restore_trade(fund_trade(12.5, at(2024, 3, 1, 9)));  // closed at the start
     m = desk.engine.get_fund_challenge_metrics();
     EXPECT_EQ(m.status, QStringLiteral("IN_PROGRESS"));
     EXPECT_EQ(m.keys(), (Keys{"enabled", "initial_capital", "package", "created_time", "summary", "status"}));
@@ -130,8 +130,8 @@ TEST(FundMetrics, TradeSelection) {
     ClosedTradeRecord second_earlier = fund_trade(1000.0, at(2024, 3, 1, 8, 59, 59));
     ClosedTradeRecord no_replay_close = trade(5.0, at(2024, 3, 5, 23));
     no_replay_close.close_time.reset();
-    desk.engine.trade_history = {by_close_note, second_earlier, no_replay_close,
-                                 trade(-4.0, at(2024, 3, 5, 23, 30)), trade(1.0, at(2024, 3, 6, 0, 15))};
+    desk.engine.replace_trade_history({by_close_note, second_earlier, no_replay_close,
+                                 trade(-4.0, at(2024, 3, 5, 23, 30)), trade(1.0, at(2024, 3, 6, 0, 15))});
     const FundChallengeSummary s = desk.summary();
     EXPECT_EQ(s.total_trades, 4);
     EXPECT_EQ(s.profit_usd, 12.0);
@@ -142,11 +142,11 @@ TEST(FundMetrics, TradeSelection) {
 
 TEST(FundMetrics, SummaryFigures) {
     StartedChallenge desk;
-    desk.engine.trade_history = {
+    desk.engine.replace_trade_history({
         with_stops(trade(50.0, at(2024, 3, 4, 10)), 2000.0, 1995.0, 2010.0, 0.10),  // reward 2 x risk
         with_stops(trade(0.0, at(2024, 3, 4, 11)), 2000.0, std::nullopt, std::nullopt, 0.30),
         with_stops(trade(-20.0, at(2024, 3, 5, 10)), 2000.0, 1996.0, 2004.0, 0.20),  // 1 x risk
-    };
+    });
     const FundChallengeSummary s = desk.summary();
     EXPECT_EQ(s.win_count, 1);
     EXPECT_EQ(s.loss_count, 2);
@@ -172,15 +172,15 @@ TEST(FundMetrics, SummaryFigures) {
 TEST(FundMetrics, StopUsageShare) {
     for (const auto& [trades, expected] : {std::pair{4, 25.0}, std::pair{3, 33.3}}) {
         StartedChallenge desk;
-        desk.engine.trade_history = {with_stops(trade(1.0, at(2024, 3, 4)), 2000.0, std::nullopt, 2010.0, 0.1)};
-        for (int i = 1; i < trades; ++i) desk.engine.trade_history.push_back(trade(1.0, at(2024, 3, 4)));
+        desk.engine.replace_trade_history({with_stops(trade(1.0, at(2024, 3, 4)), 2000.0, std::nullopt, 2010.0, 0.1)});
+        for (int i = 1; i < trades; ++i) desk.engine.restore_trade(trade(1.0, at(2024, 3, 4)));
         EXPECT_EQ(desk.summary().sl_tp_usage_pct, expected);
     }
 }
 
 TEST(FundMetrics, ALosingOrNegativeChallengeHasNoConsistencyShare) {
     StartedChallenge desk;
-    desk.engine.trade_history = {trade(-5.0, at(2024, 3, 4)), trade(-7.0, at(2024, 3, 5))};
+    desk.engine.replace_trade_history({trade(-5.0, at(2024, 3, 4)), trade(-7.0, at(2024, 3, 5))});
     const FundChallengeSummary s = desk.summary();
     EXPECT_EQ(s.consistency_rule_pct, 0.0);
     EXPECT_EQ(s.best_day_profit_usd, -5.0);  // every day lost
@@ -191,27 +191,27 @@ TEST(FundMetrics, ALosingOrNegativeChallengeHasNoConsistencyShare) {
 TEST(FundMetrics, LargestRisk) {
     StartedChallenge desk;
     // A loss larger than its stop-based risk of 30.
-    desk.engine.trade_history = {with_stops(trade(-80.0, at(2024, 3, 4)), 2000.0, 1997.0, std::nullopt, 0.1)};
+    desk.engine.replace_trade_history({with_stops(trade(-80.0, at(2024, 3, 4)), 2000.0, 1997.0, std::nullopt, 0.1)});
     EXPECT_EQ(desk.summary().max_risk_usd, 80.0);
 
     // Any open position, tagged or not: its stop-based risk or its floating loss.
     PositionRecord pos;
     pos.status = QStringLiteral("closed?");
     pos.extra.insert_or_assign("profit", "-250.5");
-    desk.engine.positions = {pos};
+    desk.engine.replace_positions({pos});
     EXPECT_EQ(desk.summary().max_risk_usd, 250.5);
     pos.extra.insert_or_assign("profit", "null");
     pos.extra.insert_or_assign("net_profit", "-300");
-    desk.engine.positions = {pos};
+    desk.engine.replace_positions({pos});
     EXPECT_EQ(desk.summary().max_risk_usd, 80.0);  // `profit` is there, so `net_profit` is not read
     pos.extra.erase("profit");
-    desk.engine.positions = {pos};
+    desk.engine.replace_positions({pos});
     EXPECT_EQ(desk.summary().max_risk_usd, 300.0);
     pos.extra.erase("net_profit");
     pos.open_price = 2000.0;
     pos.stop_loss = 1990.0;
     pos.lot_size = 0.5;
-    desk.engine.positions = {pos};
+    desk.engine.replace_positions({pos});
     EXPECT_EQ(desk.summary().max_risk_usd, 500.0);
 }
 
@@ -219,7 +219,7 @@ TEST(FundMetrics, LargestRiskInAnotherQuoteCurrencyIsInUsd) {
     StartedChallenge desk;
     ClosedTradeRecord yen = with_stops(trade(1.0, at(2024, 3, 4)), 150.0, 149.0, std::nullopt, 1.0);
     yen.asset = QStringLiteral("USDJPY");
-    desk.engine.trade_history = {yen};
+    desk.engine.replace_trade_history({yen});
     const double expected = desk.engine._price_move_value_usd(1.0, 1.0, QStringLiteral("USDJPY"), 100.0);
     ASSERT_GT(expected, 0.0);
     ASSERT_LT(expected, 10.0);  // 100 yen are not 100 dollars
@@ -235,7 +235,7 @@ TEST(FundMetrics, OlderKeysAreReadOnlyWhenTheCurrentOneIsMissing) {
     older.extra.insert_or_assign("tp", "2030");
     ClosedTradeRecord current = with_stops(trade(1.0, at(2024, 3, 4)), 2000.0, 1998.0, 2002.0, 0.2);
     current.extra = older.extra;
-    desk.engine.trade_history = {older, current};
+    desk.engine.replace_trade_history({older, current});
     const FundChallengeSummary s = desk.summary();
     EXPECT_EQ(s.max_lot, 0.4);
     EXPECT_EQ(s.avg_lot, 0.3);
@@ -248,7 +248,7 @@ TEST(FundMetrics, ABehaviourSwitchThatIsNoBooleanWordFailsTheCall) {
     StartedChallenge desk;
     desk.host.set_fund("behavior_tracking", "perhaps");
     EXPECT_THROW(desk.engine.get_fund_challenge_metrics(), Error);  // no trades yet
-    desk.engine.trade_history = {trade(1.0, at(2024, 3, 4))};
+    desk.engine.replace_trade_history({trade(1.0, at(2024, 3, 4))});
     EXPECT_THROW(desk.engine.get_fund_challenge_metrics(), Error);
 }
 

@@ -166,15 +166,15 @@ TEST(FundRealtimeCheck, SeesTheTradesClosedSinceTheLastStep) {
     desk.host.set_fund("created_time", "2024-03-01T00:00:00");
     desk.engine.daily_start_balance = 5000.0;
     desk.engine.set_floating(0.0);
-    desk.engine.trade_history.push_back(fund_trade(-100.0, at(2024, 3, 9)));
-    desk.engine.trade_history.push_back(fund_trade(-50.0, at(2024, 2, 1)));  // an earlier challenge
+    desk.engine.restore_trade(fund_trade(-100.0, at(2024, 3, 9)));
+    desk.engine.restore_trade(fund_trade(-50.0, at(2024, 2, 1)));  // an earlier challenge
     EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
     EXPECT_EQ(desk.engine._fund_closed_profit, 0.0);  // the summary's figure is not needed
 
-    desk.engine.trade_history.push_back(fund_trade(-300.0, at(2024, 3, 10)));
-    desk.engine.trade_history.push_back(fund_trade(-500.0, at(2024, 3, 10), "no tag"));
+    desk.engine.restore_trade(fund_trade(-300.0, at(2024, 3, 10)));
+    desk.engine.restore_trade(fund_trade(-500.0, at(2024, 3, 10), "no tag"));
     EXPECT_EQ(desk.engine._fund_closed_profit_now(ChallengeStart::read(desk.host.file)), -400.0);
-    desk.engine.trade_history.push_back(fund_trade(-1.0, at(2024, 3, 10)));
+    desk.engine.restore_trade(fund_trade(-1.0, at(2024, 3, 10)));
     EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());  // equity 4599
     EXPECT_EQ(desk.host.failures, std::vector<QString>{QStringLiteral("Daily Loss (8.02% > 5.0%)")});
 }
@@ -183,17 +183,17 @@ TEST(FundRealtimeCheck, ClosedProfitFollowsAReplacedHistoryAndANewStart) {
     RunningDesk desk;
     desk.host.set_fund("created_time", "2024-03-01T00:00:00");
     const ChallengeStart start = ChallengeStart::read(desk.host.file);
-    auto& history = desk.engine.trade_history;
-    history = {fund_trade(-10.0, at(2024, 3, 2)), fund_trade(-20.0, at(2024, 3, 3))};
+    desk.engine.replace_trade_history({fund_trade(-10.0, at(2024, 3, 2)), fund_trade(-20.0, at(2024, 3, 3))});
     EXPECT_EQ(desk.engine._fund_closed_profit_now(start), -30.0);
 
     // Another list of the same length (a reloaded file).
-    history = {fund_trade(-10.0, at(2024, 3, 2)), fund_trade(-25.0, at(2024, 3, 4))};
+    desk.engine.replace_trade_history({fund_trade(-10.0, at(2024, 3, 2)), fund_trade(-25.0, at(2024, 3, 4))});
     EXPECT_EQ(desk.engine._fund_closed_profit_now(start), -35.0);
     // A shorter one (an account reset), then a longer one.
-    history.clear();
+    desk.engine.replace_trade_history({});
     EXPECT_EQ(desk.engine._fund_closed_profit_now(start), 0.0);
-    history = {fund_trade(-1.0, at(2024, 3, 2)), fund_trade(-2.0, at(2024, 3, 3)), fund_trade(-4.0, at(2024, 3, 4))};
+    desk.engine.replace_trade_history(
+        {fund_trade(-1.0, at(2024, 3, 2)), fund_trade(-2.0, at(2024, 3, 3)), fund_trade(-4.0, at(2024, 3, 4))});
     EXPECT_EQ(desk.engine._fund_closed_profit_now(start), -7.0);
     // A new challenge start counts from scratch.
     EXPECT_EQ(desk.engine._fund_closed_profit_now(ChallengeStart::from_text(QStringLiteral("2024-03-03"))), -6.0);
@@ -208,7 +208,7 @@ TEST(FundRealtimeCheck, EachStepCountsFromTheStartTheSettingsHoldThen) {
     RunningDesk desk;
     desk.engine.daily_start_balance = 5000.0;
     desk.engine.set_floating(0.0);
-    desk.engine.trade_history = {fund_trade(-200.0, at(2024, 3, 2)), fund_trade(-100.0, at(2024, 3, 4))};
+    desk.engine.replace_trade_history({fund_trade(-200.0, at(2024, 3, 2)), fund_trade(-100.0, at(2024, 3, 4))});
     const struct {
         const char* created_time;  // null: no key
         bool breach;               // the daily limit is 250 USD
@@ -254,16 +254,16 @@ TEST(FundRealtimeCheck, ABreachClosesEveryPositionWithTheReason) {
     for (const char* id : {"a", "b"}) {
         PositionRecord pos = test::exit_position("buy", 2000.0, 0.1, id);
         pos.note = QStringLiteral("([Fund]) breakout");
-        engine.positions.push_back(pos);
+        engine.restore_position(pos);
     }
     desk.set_quote(1970.0, 1970.3);  // -300 USD on each
 
     EXPECT_TRUE(engine.check_fund_challenge_realtime_violation());
     const QString reason = QStringLiteral("Max Loss (12.00% > 10.0%)");
     EXPECT_EQ(host.failures, std::vector<QString>{reason});
-    EXPECT_TRUE(engine.positions.empty());
-    ASSERT_EQ(engine.trade_history.size(), 2u);
-    for (const auto& trade : engine.trade_history) {
+    EXPECT_TRUE(engine.positions().empty());
+    ASSERT_EQ(engine.trade_history().size(), 2u);
+    for (const auto& trade : engine.trade_history()) {
         EXPECT_EQ(trade.close_note, QStringLiteral("Đóng do Fund Challenge Violation: ") + reason);
         EXPECT_EQ(trade.close_time, at(2021, 6, 1, 15, 30));
         EXPECT_EQ(trade.stopout_batch_id, QString());

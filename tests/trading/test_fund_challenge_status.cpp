@@ -2,6 +2,7 @@
 // the figures and the status word, and its dates.
 
 #include "challenge_fixtures.h"
+#include "common/engine_desk.h"
 #include "order_fixtures.h"
 #include "platform/base/error.h"
 #include "trading/fund_challenge_p.h"
@@ -133,23 +134,22 @@ TEST(FundStatus, LimitsAndStatusWord) {
 TEST(FundStatus, CountsTheTaggedTradesClosedSinceTheStart) {
     ChallengeDesk desk;
     desk.host.set_fund("created_time", "2024-03-01T09:00:00");
-    auto& history = desk.engine.trade_history;
-    history.push_back(fund_trade(100.0, at(2024, 3, 1, 9, 0, 0)));         // at the start: counts
-    history.push_back(fund_trade(1000.0, at(2024, 3, 1, 8, 59, 59)));      // before it
-    history.push_back(fund_trade(2000.0, at(2024, 3, 2), "Setup"));        // untagged
-    history.push_back(fund_trade(4000.0, std::nullopt));                   // no wall-clock close
-    history.push_back(fund_trade(std::nullopt, at(2024, 3, 2)));           // profit that is no number
+    desk.engine.restore_trade(fund_trade(100.0, at(2024, 3, 1, 9, 0, 0)));         // at the start: counts
+    desk.engine.restore_trade(fund_trade(1000.0, at(2024, 3, 1, 8, 59, 59)));      // before it
+    desk.engine.restore_trade(fund_trade(2000.0, at(2024, 3, 2), "Setup"));        // untagged
+    desk.engine.restore_trade(fund_trade(4000.0, std::nullopt));                   // no wall-clock close
+    desk.engine.restore_trade(fund_trade(std::nullopt, at(2024, 3, 2)));           // profit that is no number
     ClosedTradeRecord by_close_note = fund_trade(-30.25, at(2024, 3, 3), "");
     by_close_note.close_note = QStringLiteral("x | ([Fund])");
-    history.push_back(by_close_note);
+    desk.engine.restore_trade(by_close_note);
     ClosedTradeRecord older = fund_trade(7.5, at(2024, 3, 3), "");
     older.open_note.reset();
     older.close_note.reset();
     older.extra.insert_or_assign("note", "\"([Fund]) old\"");
-    history.push_back(older);
+    desk.engine.restore_trade(older);
     ClosedTradeRecord split = fund_trade(0.5, at(2024, 3, 3), "a ([Fu");
     split.close_note = QStringLiteral("nd]) b");
-    history.push_back(split);
+    desk.engine.restore_trade(split);
 
     desk.engine.floating_rows = std::vector<std::optional<double>>{-10.0, std::nullopt, 2.5};
     const FundChallengeStatus s = desk.engine.get_current_fund_challenge_status();
@@ -227,7 +227,7 @@ TEST(FundStatus, KeptClosedProfitAgreesWithAFreshEngine) {
             desk.clock.advance_seconds(double(1 + pick(600)));
             mid += double(pick(201) - 100) / 10.0;
             desk.trading.desk.set_quote(mid, mid + 0.3);
-            auto& history = engine.trade_history;
+            const std::vector<ClosedTradeRecord>& history = engine.trade_history();
             switch (pick(10)) {
             case 0:
             case 1:
@@ -236,14 +236,14 @@ TEST(FundStatus, KeptClosedProfitAgreesWithAFreshEngine) {
                                                          pick(4) ? "([Fund]) setup" : "free");
                 pos.trade_id = QStringLiteral("t%1").arg(opened++);
                 pos.open_time = at(2024, 3, 10, 9);
-                engine.positions.push_back(pos);
+                engine.restore_position(pos);
                 break;
             }
             case 3:
             case 4:
             case 5:
-                if (!engine.positions.empty()) {
-                    ASSERT_TRUE(engine.close_position(pick(int(engine.positions.size())), mid, mid + 0.3,
+                if (!engine.positions().empty()) {
+                    ASSERT_TRUE(engine.close_position(pick(int(engine.positions().size())), mid, mid + 0.3,
                                                       at(2024, 3, 10, 10)).ok);
                 }
                 break;
@@ -273,16 +273,16 @@ TEST(FundStatus, KeptClosedProfitAgreesWithAFreshEngine) {
                 desk.engine.check_fund_challenge_realtime_violation();
                 break;
             default:  // a trade added to the end of the list from outside the close
-                history.push_back(fund_trade(pick(5) ? std::optional<double>(double(pick(100) - 50)) : std::nullopt,
-                                             desk.clock.now(), pick(3) ? "([Fund]) x" : "y"));
+                engine.restore_trade(fund_trade(pick(5) ? std::optional<double>(double(pick(100) - 50)) : std::nullopt,
+                                                desk.clock.now(), pick(3) ? "([Fund]) x" : "y"));
                 break;
             }
 
             const FundChallengeStatus kept = engine.get_current_fund_challenge_status();
             test::EngineDesk<test::ChallengeEngine> fresh_desk(QStringLiteral("XAUUSD"), nullptr, &desk.host);
             test::ChallengeEngine& fresh = fresh_desk.engine;
-            fresh.positions = engine.positions;
-            fresh.trade_history = history;
+            fresh.replace_positions(engine.positions());
+            fresh.replace_trade_history(history);
             fresh.daily_start_balance = engine.daily_start_balance;
             fresh.daily_start_date = engine.daily_start_date;
             fresh_desk.desk.set_quote(engine.latest_bid(), engine.latest_ask());
@@ -304,9 +304,9 @@ TEST(FundStatus, EveryOpenPositionAddsItsFloatingProfit) {
     PositionRecord untagged = tagged;
     untagged.note = QStringLiteral("b");
     untagged.type = QStringLiteral("sell");
-    desk.engine.positions = {tagged, untagged};
+    desk.engine.replace_positions({tagged, untagged});
     EXPECT_EQ(desk.engine.get_current_fund_challenge_status().floating_profit, 0.0);  // +10 and -10
-    desk.engine.positions.pop_back();
+    test::drop_position(desk.engine, desk.engine.positions().size() - 1);
     EXPECT_EQ(desk.engine.get_current_fund_challenge_status().floating_profit, 10.0);
 }
 
@@ -341,7 +341,7 @@ TEST(FundStatus, AnEnabledThatIsNoBooleanWordFailsTheCall) {
 
 TEST(FundStatus, OrderSnapshotTakesTheCapitalAndClosedProfit) {
     ChallengeDesk desk;
-    desk.engine.trade_history.push_back(fund_trade(-120.0, at(2024, 3, 1)));
+    desk.engine.restore_trade(fund_trade(-120.0, at(2024, 3, 1)));
     FundChallengeFigures figures = desk.engine._order_fund_challenge_figures();
     EXPECT_EQ(figures.initial_capital, 5000.0);
     EXPECT_EQ(figures.closed_profit, -120.0);

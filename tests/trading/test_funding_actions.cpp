@@ -6,6 +6,7 @@
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,11 @@ public:
 // An engine of today with a balance; the live limit is FOUNDATION level 3 of `reference`.
 struct Account {
     explicit Account(double reference = 500.0, FundingHost* host_override = nullptr)
-        : host(host_override ? host_override : &own_host),
-          engine(QStringLiteral("XAUUSD"), nullptr, host) {
+        : host(host_override ? host_override : &own_host), desk(QStringLiteral("XAUUSD"), nullptr, host) {
+        QObject::connect(&desk, &TradingDesk::account_changed, [this] {
+            ++account_changes;
+            if (account_bar_fails) throw Error(QStringLiteral("no bar"));
+        });
         host->level = 3;
         engine.funding_reference = reference;
         engine.account_balance = 1000.0;
@@ -48,7 +52,11 @@ struct Account {
     }
     FundingHost own_host;
     FundingHost* host;
-    TradingSystem engine;
+    TradingDesk desk;
+    TradingSystem& engine = desk.engine();
+    // What the account bar heard: one announcement per booked withdrawal.
+    int account_changes = 0;
+    bool account_bar_fails = false;
 };
 
 struct Snapshot {
@@ -58,7 +66,7 @@ struct Snapshot {
 };
 Snapshot snapshot(const TradingSystem& e) {
     return {e.account_balance, e.total_deposited, e.total_withdrawn, e.funding_cycle_used,
-            e.funding_withdrawal_credit, e.funding_history.size()};
+            e.funding_withdrawal_credit, e.funding_history().size()};
 }
 
 TEST(Deposit, RefusalsChangeNothing) {
@@ -197,8 +205,8 @@ TEST(Deposit, TheRecord) {
     PinnedClock clock(NOW);
     Account account;
     ASSERT_TRUE(account.engine.add_funds(200, QStringLiteral("2021-03-04T15:30:00")).ok);
-    ASSERT_EQ(account.engine.funding_history.size(), 1u);
-    const FundingRecord& record = account.engine.funding_history.back();
+    ASSERT_EQ(account.engine.funding_history().size(), 1u);
+    const FundingRecord& record = account.engine.funding_history().back();
     EXPECT_EQ(record.type, text("Nạp vốn"));
     EXPECT_EQ(record.amount, 200.0);
     EXPECT_EQ(record.time, REPLAY);
@@ -217,7 +225,7 @@ TEST(Deposit, BookedDepositIsReportedAsDoneWhenTheReportFails) {
     EXPECT_EQ(result, ActionResult::success(text("Nạp 100.00 $ thành công")));
     EXPECT_DOUBLE_EQ(account.engine.account_balance, 1100.0);
     EXPECT_DOUBLE_EQ(account.engine.funding_cycle_used, 100.0);
-    EXPECT_EQ(account.engine.funding_history.size(), 1u);
+    EXPECT_EQ(account.engine.funding_history().size(), 1u);
 }
 
 TEST(Deposit, FailureBeforeTheBookingChangesNothing) {
@@ -264,7 +272,7 @@ TEST(Withdrawal, ThePrompt) {
     EXPECT_EQ(asked.back().label, text("Nhập số tiền rút (EUR, tối đa 920.00 €):"));
     EXPECT_DOUBLE_EQ(asked.back().maximum, 920.0);
     EXPECT_DOUBLE_EQ(engine.account_balance, 900.0);
-    EXPECT_EQ(engine.funding_history.size(), 1u);
+    EXPECT_EQ(engine.funding_history().size(), 1u);
 }
 
 TEST(Withdrawal, BalanceTestAfterTheDialog) {
@@ -278,7 +286,7 @@ TEST(Withdrawal, BalanceTestAfterTheDialog) {
     };
     EXPECT_EQ(engine.withdraw_funds(), ActionResult::failure(text("Số dư không đủ: 600.00 $")));
     EXPECT_DOUBLE_EQ(engine.account_balance, 600.0);
-    EXPECT_TRUE(engine.funding_history.empty());
+    EXPECT_TRUE(engine.funding_history().empty());
 }
 
 TEST(Withdrawal, AmountsAgainstTheBalance) {
@@ -288,18 +296,18 @@ TEST(Withdrawal, AmountsAgainstTheBalance) {
         EXPECT_EQ(account.engine.withdraw_funds(1000.01), ActionResult::failure(text("Số dư không đủ: 1,000.00 $")));
         for (double amount : {0.0, -3.0, std::nan("")})
             EXPECT_EQ(account.engine.withdraw_funds(amount), ActionResult::failure(text("Số tiền rút phải > 0")));
-        EXPECT_TRUE(account.engine.funding_history.empty());
+        EXPECT_TRUE(account.engine.funding_history().empty());
     }
     Account account;
     // Open positions, their margin and a deposit lock do not limit a withdrawal.
-    account.engine.positions.resize(2);
+    account.engine.replace_positions(std::vector<PositionRecord>(2));
     account.engine.deposit_lock_until = at(2024, 5, 1, 12);
     account.engine.deposit_lock_reason = QStringLiteral("margin_call");
     EXPECT_EQ(account.engine.withdraw_funds(1000.0),
               ActionResult::success(text("Rút 1,000.00 $ thành công. Số dư còn: 0.00 $")));
     EXPECT_DOUBLE_EQ(account.engine.account_balance, 0.0);
     EXPECT_DOUBLE_EQ(account.engine.total_withdrawn, 1000.0);
-    EXPECT_EQ(account.host->equity_refreshes, 1);
+    EXPECT_EQ(account.account_changes, 1);
 }
 
 TEST(Withdrawal, CycleUsedAndCredit) {
@@ -369,8 +377,8 @@ TEST(Withdrawal, TheRecordAndItsTime) {
         account.host->charts = row.charts;
         account.host->chart_time = row.chart_time;
         ASSERT_TRUE(account.engine.withdraw_funds(50.0, row.timestamp).ok);
-        ASSERT_EQ(account.engine.funding_history.size(), 1u);
-        const FundingRecord& record = account.engine.funding_history.back();
+        ASSERT_EQ(account.engine.funding_history().size(), 1u);
+        const FundingRecord& record = account.engine.funding_history().back();
         EXPECT_EQ(record.type, text("Rút vốn"));
         EXPECT_EQ(record.amount, -50.0);
         EXPECT_EQ(record.time, row.expected);
@@ -381,14 +389,11 @@ TEST(Withdrawal, TheRecordAndItsTime) {
 
 TEST(Withdrawal, FailingAccountBarRefreshLeavesTheWithdrawalDone) {
     PinnedClock clock(NOW);
-    class BrokenBar : public FundingHost {
-    public:
-        void update_equity_label() override { throw Error(QStringLiteral("no bar")); }
-    } host;
-    Account account(500.0, &host);
+    Account account(500.0);
+    account.account_bar_fails = true;
     EXPECT_EQ(account.engine.withdraw_funds(100.0),
               ActionResult::success(text("Rút 100.00 $ thành công. Số dư còn: 900.00 $")));
-    EXPECT_EQ(account.engine.funding_history.size(), 1u);
+    EXPECT_EQ(account.engine.funding_history().size(), 1u);
 }
 
 TEST(RemainingLimit, LocksAndControl) {

@@ -62,7 +62,7 @@ TEST(LevelProgressMetrics, Examples) {
         ExitDesk desk;
         desk.host.balance_origin = row.origin;
         desk.engine->account_balance = row.balance;
-        desk.engine->trade_history = row.history;
+        desk.engine->replace_trade_history(row.history);
         EXPECT_EQ(desk.engine->get_key_progress_metrics(), row.expected);
     }
 }
@@ -86,16 +86,16 @@ TEST(LevelProgressMetrics, WhichTradesCount) {
         ExitDesk desk;
         desk.host.balance_origin = 500;
         desk.host.window_test = [](const ClosedTradeRecord& t) { return t.open_note != QStringLiteral("outside"); };
-        desk.engine->trade_history = row.history;
+        desk.engine->replace_trade_history(row.history);
         EXPECT_EQ(desk.engine->get_key_progress_metrics(), row.expected);
     }
     // No main window, or no trade in an active window.
     ExitDesk alone(false);
-    alone.engine->trade_history = in_order({-25});
+    alone.engine->replace_trade_history(in_order({-25}));
     EXPECT_EQ(alone.engine->get_key_progress_metrics(), LevelProgressMetrics{});
     ExitDesk outside;
     outside.host.window_test = [](const ClosedTradeRecord&) { return false; };
-    outside.engine->trade_history = in_order({-25});
+    outside.engine->replace_trade_history(in_order({-25}));
     EXPECT_EQ(outside.engine->get_key_progress_metrics(QStringLiteral("status_bar")), LevelProgressMetrics{});
 }
 
@@ -103,10 +103,10 @@ TEST(LevelProgressMetrics, AnUnusableTradeIsLeftOutNotEverything) {
     // A stored profit that is no number reads as null: that trade adds nothing, the others count.
     ExitDesk desk;
     desk.host.balance_origin = 500;
-    desk.engine->trade_history = trades_from_json(json::parse(
+    desk.engine->replace_trade_history(trades_from_json(json::parse(
         R"([{"profit": "không rõ", "open_note": "plan", "real_close_time": "2024-03-05T10:00:00"},
             {"profit": -25, "open_note": "plan", "real_close_time": "2024-03-05T10:01:00"},
-            {"profit": -25, "open_note": "plan", "real_close_time": "không phải ngày"}])"));
+            {"profit": -25, "open_note": "plan", "real_close_time": "không phải ngày"}])")));
     EXPECT_EQ(desk.engine->get_key_progress_metrics(), figures(5, 5, 25, 5, 0));
 }
 

@@ -1,5 +1,6 @@
 #include "common/test_support.h"
 #include "order_fixtures.h"
+#include "common/engine_desk.h"
 #include "trading/decimal_cents.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -71,16 +72,16 @@ TEST(MarginFundMode, SettingThenTheMainWindowsFlag) {
 TEST(MarginActiveAccount, OpenPositionsOfTheActiveAccountOnly) {
     FakeOrderHost host;
     TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
-    engine.positions = {open_position("buy", 1, 2000), open_position("sell", 1, 2000, "([Fund])"),
-                        open_position("buy", 2, 2000)};
-    engine.positions[2].status = QStringLiteral("closed");
+    engine.replace_positions({open_position("buy", 1, 2000), open_position("sell", 1, 2000, "([Fund])"),
+                        open_position("buy", 2, 2000)});
+    test::edit_position(engine, 2, [&](PositionRecord& p) { p.status = QStringLiteral("closed"); });
     auto normal = engine._margin_positions_for_active_account();
     ASSERT_EQ(normal.size(), 1u);
-    EXPECT_EQ(normal[0], &engine.positions[0]);
+    EXPECT_EQ(normal[0], &engine.positions()[0]);
     host.fund_flag = true;
     auto fund = engine._margin_positions_for_active_account();
     ASSERT_EQ(fund.size(), 1u);
-    EXPECT_EQ(fund[0], &engine.positions[1]);
+    EXPECT_EQ(fund[0], &engine.positions()[1]);
 }
 
 TEST(MarginLeverage, SourcesInOrderAndStoredInBoth) {
@@ -201,10 +202,10 @@ TEST(MarginHedged, Table) {
         TradingSystem& engine = desk.engine();
         engine.leverage = 100;
         desk.set_quote(std::nullopt, row.latest_ask);
-        engine.positions = row.positions;
+        engine.replace_positions(row.positions);
         EXPECT_NEAR(engine._hedged_used_margin(), row.expected, 1e-9);
-        std::vector<PositionRecord*> all;
-        for (auto& pos : engine.positions) all.push_back(&pos);
+        std::vector<const PositionRecord*> all;
+        for (const auto& pos : engine.positions()) all.push_back(&pos);
         EXPECT_NEAR(engine._hedged_used_margin(all), row.expected, 1e-9);
     }
 }
@@ -215,14 +216,14 @@ TEST(MarginHedged, LotSizeTextFromAFileCounts) {
         R"( {"status": "open", "type": "buy", "lot_size": "half", "open_price": 2000, "asset": "XAUUSD"}])");
     TradingSystem engine(QStringLiteral("XAUUSD"));
     engine.leverage = 100;
-    engine.positions = positions_from_json(doc);
+    engine.replace_positions(positions_from_json(doc));
     EXPECT_DOUBLE_EQ(engine._hedged_used_margin(), 0.5 * 100 * 2000 / 100);
 }
 
 TEST(MarginHedged, RestoredPositionOfAnotherSymbolUsesItsOwnContractSize) {
     TradingSystem engine(QStringLiteral("XAUUSD"));
     engine.leverage = 500;
-    engine.positions = {open_position("buy", 1, 150, "", "USDJPY")};
+    engine.replace_positions({open_position("buy", 1, 150, "", "USDJPY")});
     // USDJPY: 1 lot of 100000 USD at 1:500, not 100 units.
     EXPECT_DOUBLE_EQ(engine._hedged_used_margin(), 200.0);
 }
@@ -233,7 +234,7 @@ TEST(MarginHedged, LeverageRuleRunsAndIsStored) {
     host.settings = &settings;
     TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
     engine.leverage = 999;
-    engine.positions = {open_position("buy", 1, 2000)};
+    engine.replace_positions({open_position("buy", 1, 2000)});
     EXPECT_DOUBLE_EQ(engine._hedged_used_margin(), 1000.0);
     EXPECT_EQ(engine.leverage, 200);
     EXPECT_EQ(engine.config->leverage, 200);
@@ -243,7 +244,7 @@ TEST(MarginNewOrder, BeforeAfterAndIncrease) {
     FakeOrderHost host;
     TradingSystem engine(QStringLiteral("XAUUSD"), nullptr, &host);
     engine.leverage = 100;
-    engine.positions = {open_position("buy", 1, 2000)};
+    engine.replace_positions({open_position("buy", 1, 2000)});
 
     EXPECT_EQ(engine._hedged_margin_for_new_order(QStringLiteral("sell"), 1, 2000, QStringLiteral("XAUUSD")),
               (NewOrderMargin{2000.0, 0.0, 0.0}));
@@ -251,7 +252,7 @@ TEST(MarginNewOrder, BeforeAfterAndIncrease) {
     // A side the walk skips adds nothing.
     EXPECT_EQ(engine._hedged_margin_for_new_order(QStringLiteral("buy_limit"), 1, 2000),
               (NewOrderMargin{2000.0, 2000.0, 0.0}));
-    EXPECT_EQ(engine.positions.size(), 1u);
+    EXPECT_EQ(engine.positions().size(), 1u);
 
     // In fund mode the proposed order joins the fund account, apart from the normal buy.
     host.fund_flag = true;

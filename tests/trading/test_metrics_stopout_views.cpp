@@ -38,7 +38,7 @@ TEST(StopoutViews, ProtectionByTradeId) {
     // The engine's view reads its own funding history.
     TradingSystem engine(QStringLiteral("XAUUSD"));
     EXPECT_TRUE(engine._balance_protection_by_trade_id().empty());
-    engine.funding_history = with_missing_amount;
+    engine.replace_funding_history(with_missing_amount);
     EXPECT_EQ(engine._balance_protection_by_trade_id().entries(), map.entries());
 
     EXPECT_TRUE(TradingSystem::_is_balance_protection_record(protection(1.0, QString(), day(0), "balance_protection")));

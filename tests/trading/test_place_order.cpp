@@ -2,11 +2,13 @@
 // record and what the booking does around it.
 
 #include "common/test_support.h"
+#include "common/engine_desk.h"
 #include "order_fixtures.h"
 #include "platform/base/error.h"
 #include "support/clock.h"
 #include "support/json.h"
 #include "support/ui_language.h"
+#include "trading/desk_reactions.h"
 #include "trading/rounding.h"
 #include "trading/trading_system.h"
 
@@ -49,6 +51,8 @@ struct Desk {
         trading = std::make_unique<TradingDesk>(
             std::make_unique<OrderEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr));
         engine = static_cast<OrderEngine*>(&trading->engine());
+        // The charts' and speakers' part of a booking, as the main window has it.
+        new DeskReactions(*trading);
         engine->account_balance = 10000;
         engine->leverage = 100;
         // Today's capital-discipline day has started, as it has once the settings are loaded.
@@ -111,8 +115,8 @@ TEST(PlaceOrderAdmission, LevelLockOutlivesSwitchingLevelTrainingOff) {
 TEST(PlaceOrderAdmission, PositionLimitCountsEveryRecordBeforeTheSnapshot) {
     Desk desk;
     desk.engine->max_positions = 2;
-    desk.engine->positions = {open_position("buy", 0.1, 2000), open_position("buy", 0.1, 2000)};
-    desk.engine->positions[1].status = QStringLiteral("closed");
+    desk.engine->replace_positions({open_position("buy", 0.1, 2000), open_position("buy", 0.1, 2000)});
+    test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.status = QStringLiteral("closed"); });
     EXPECT_EQ(desk.buy(), ActionResult::failure(QStringLiteral("Quá giới hạn vị thế")));
     EXPECT_EQ(desk.engine->last_equity_info, nullptr);
 }
@@ -145,7 +149,7 @@ TEST(PlaceOrderAdmission, MarginCallLock) {
         EXPECT_EQ(desk.host.popups, std::vector<QString>{QStringLiteral(
                                         "Tài khoản đang bị khóa mở lệnh mới sau Margin Call (%1 phút còn lại).")
                                                              .arg(QString::fromUtf8(row.minutes))});
-        EXPECT_TRUE(desk.engine->positions.empty());
+        EXPECT_TRUE(desk.engine->positions().empty());
     }
 }
 
@@ -181,7 +185,7 @@ TEST(PlaceOrderAdmission, RefusalsOfARetriedOrderAreToldOncePerCause) {
         EXPECT_EQ(told_count(), step.told_after_two);
         EXPECT_EQ(size_t(desk.host.auto_trade_unchecked), step.told_after_two);
         EXPECT_EQ(desk.chart.calls, std::vector<std::string>(step.told_after_two, "pause_backtest"));
-        EXPECT_TRUE(engine.positions.empty());
+        EXPECT_TRUE(engine.positions().empty());
     }
     EXPECT_EQ(desk.host.popup_causes,
               (std::vector<QString>{"trading_lock:margin_call:2024-03-05 12:10:00",
@@ -221,15 +225,15 @@ TEST(PlaceOrderAdmission, LotSizes) {
         SCOPED_TRACE(lot);
         Desk desk;
         EXPECT_EQ(desk.buy(lot), ActionResult::failure(QStringLiteral("Lot size không hợp lệ")));
-        EXPECT_TRUE(desk.engine->positions.empty());
+        EXPECT_TRUE(desk.engine->positions().empty());
     }
     // No lot: sized from the stop (1 % of 10 000 over 10.5 USD of move per 0.01 lot).
     Desk desk;
     ASSERT_TRUE(desk.buy(std::nullopt, 1990.0).ok);
-    EXPECT_DOUBLE_EQ(*desk.engine->positions[0].lot_size, 0.09);
+    EXPECT_DOUBLE_EQ(*desk.engine->positions()[0].lot_size, 0.09);
     // A caller's lot is used unchanged.
     ASSERT_TRUE(desk.buy(0.123456).ok);
-    EXPECT_DOUBLE_EQ(*desk.engine->positions[1].lot_size, 0.123456);
+    EXPECT_DOUBLE_EQ(*desk.engine->positions()[1].lot_size, 0.123456);
     // The engine's default lot when sizing is impossible.
     desk.engine->lot_size = 0.0;
     EXPECT_EQ(desk.buy(std::nullopt).message, QStringLiteral("Lot size không hợp lệ"));
@@ -245,7 +249,7 @@ TEST(PlaceOrderAdmission, FundChallengeSettingThatIsNoBooleanReachesTheCaller) {
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Not a boolean: maybe"));
     }
-    EXPECT_TRUE(desk.engine->positions.empty());
+    EXPECT_TRUE(desk.engine->positions().empty());
 }
 
 // ---- Margin refusal ------------------------------------------------------------------------
@@ -262,7 +266,7 @@ TEST(PlaceOrderMargin, RefusalPopupStopsAutoTradingAndPausesTheReplay) {
     const ActionResult result = desk->buy(1.0);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.message.isNull());
-    EXPECT_TRUE(desk->engine->positions.empty());
+    EXPECT_TRUE(desk->engine->positions().empty());
     EXPECT_EQ(desk->host.popups,
               std::vector<QString>{QStringLiteral("Không đủ Margin!\nCần thêm: 1,600.40 $\nKý quỹ cần: 2,000.50 $\n"
                                                   "Margin khả dụng: 400.10 $")});
@@ -332,7 +336,7 @@ TEST(PlaceOrderMargin, WithoutAMainWindowTheEnginesChartsArePaused) {
 
 TEST(PlaceOrderMargin, AHedgingOrderNeedsNoFreeMargin) {
     Desk desk;
-    desk.engine->positions = {open_position("buy", 1.0, 2000.0)};
+    desk.engine->replace_positions({open_position("buy", 1.0, 2000.0)});
     desk.engine->account_balance = 100;  // far below the margin of the open buy
     const ActionResult result = desk.engine->place_order(QStringLiteral("sell"), 2000.0, 2000.5, REPLAY, 1.0);
     ASSERT_TRUE(result.ok) << result.message.toStdString();
@@ -384,12 +388,12 @@ TEST(PlaceOrderRiskBudget, Table) {
         const ActionResult result = desk.engine->place_order(QStringLiteral("buy"), 2000, 2000.5, REPLAY, 0.01, {}, {},
                                                              false, 0.0, {}, row.caller);
         ASSERT_TRUE(result.ok) << result.message.toStdString();
-        EXPECT_EQ(desk.engine->positions[0].initial_risk_usd, row.expected);
+        EXPECT_EQ(desk.engine->positions()[0].initial_risk_usd, row.expected);
     }
     // Without a main window the caller's budget stays.
     Desk alone(false);
     alone.engine->place_order(QStringLiteral("buy"), 2000, 2000.5, REPLAY, 0.01, {}, {}, false, 0.0, {}, 12.5);
-    EXPECT_EQ(alone.engine->positions[0].initial_risk_usd, 12.5);
+    EXPECT_EQ(alone.engine->positions()[0].initial_risk_usd, 12.5);
 }
 
 TEST(PlaceOrderRiskBudget, RequirementsWithoutLimits) {
@@ -399,7 +403,7 @@ TEST(PlaceOrderRiskBudget, RequirementsWithoutLimits) {
     desk.host.requirements = LevelRiskLimits{};
     ASSERT_TRUE(desk.buy(0.01).ok);
     EXPECT_EQ(desk.host.requirement_queries, (std::vector<std::pair<QString, long long>>{{"FOUNDATION", 4}}));
-    EXPECT_FALSE(desk.engine->positions[0].initial_risk_usd.has_value());
+    EXPECT_FALSE(desk.engine->positions()[0].initial_risk_usd.has_value());
 }
 
 TEST(PlaceOrderFundChallenge, TagsTheNoteAndFillsDespiteAShortfall) {
@@ -417,8 +421,8 @@ TEST(PlaceOrderFundChallenge, TagsTheNoteAndFillsDespiteAShortfall) {
         const ActionResult result =
             desk.engine->place_order(QStringLiteral("buy"), 2000, 2000.5, REPLAY, 1.0, {}, {}, false, 0.0, note);
         ASSERT_TRUE(result.ok);
-        EXPECT_EQ(desk.engine->positions[0].note, QString::fromUtf8(row.stored));
-        EXPECT_EQ(desk.engine->positions[0].challenge_id, QStringLiteral("2024-03-01T09:00:00"));
+        EXPECT_EQ(desk.engine->positions()[0].note, QString::fromUtf8(row.stored));
+        EXPECT_EQ(desk.engine->positions()[0].challenge_id, QStringLiteral("2024-03-01T09:00:00"));
         EXPECT_TRUE(desk.host.popups.empty());
     }
 }
@@ -439,8 +443,8 @@ TEST(PlaceOrderBooking, TheRecordAsWritten) {
                                                          false, 0.0, QStringLiteral("plan A"));
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.message, QStringLiteral("Mở BUY 1.00 lot @ 2000.50000"));
-    ASSERT_EQ(desk.engine->positions.size(), 1u);
-    const PositionRecord& pos = desk.engine->positions[0];
+    ASSERT_EQ(desk.engine->positions().size(), 1u);
+    const PositionRecord& pos = desk.engine->positions()[0];
 
     json::Document doc;
     const json::Value written = pos.to_json(doc.GetAllocator());
@@ -502,7 +506,7 @@ TEST(PlaceOrderBooking, OpenResultIsWhatACloseAtTheSameQuotesBooks) {
         SCOPED_TRACE(std::string(row.symbol) + " " + row.side);
         Desk desk(true, row.symbol);
         ASSERT_TRUE(desk.engine->place_order(QString::fromLatin1(row.side), row.bid, row.ask, REPLAY, row.lot).ok);
-        ASSERT_GT(desk.engine->positions[0].spread_cost.value_or(0.0), 0.0);
+        ASSERT_GT(desk.engine->positions()[0].spread_cost.value_or(0.0), 0.0);
         desk.trading->set_quote(row.later_bid, row.later_ask);
         const std::vector<UnrealizedRow> open = desk.engine->calculate_unrealized_profit();
         ASSERT_EQ(open.size(), 1u);
@@ -510,7 +514,7 @@ TEST(PlaceOrderBooking, OpenResultIsWhatACloseAtTheSameQuotesBooks) {
         const double balance_before = desk.engine->account_balance;
 
         ASSERT_TRUE(desk.engine->close_position(0, row.later_bid, row.later_ask, REPLAY.add_seconds(60)).ok);
-        EXPECT_EQ(desk.engine->trade_history.back().profit, *open[0].net_profit);
+        EXPECT_EQ(desk.engine->trade_history().back().profit, *open[0].net_profit);
         EXPECT_EQ(desk.engine->account_balance, round_half_even(balance_before + *open[0].net_profit, 2));
     }
 }
@@ -520,7 +524,7 @@ TEST(PlaceOrderBooking, WithoutAMainWindow) {
     ASSERT_EQ(desk.buy(0.005).message, QStringLiteral("Mở BUY 0.005 lot @ 2000.50000"));
     ASSERT_EQ(desk.engine->place_order(QStringLiteral("sell"), 2000.0, 2000.5, REPLAY, 0.1).message,
               QStringLiteral("Mở SELL 0.10 lot @ 2000.00000"));
-    const PositionRecord& pos = desk.engine->positions[0];
+    const PositionRecord& pos = desk.engine->positions()[0];
     EXPECT_EQ(pos.session_id, QString());
     EXPECT_EQ(pos.challenge_id, QString());
     EXPECT_EQ(pos.practice_mode, QStringLiteral("free"));
@@ -534,29 +538,29 @@ TEST(PlaceOrderBooking, MainWindowFallbacks) {
     desk.host.practice_mode_fails = true;
     desk.host.lot_formatter = [](double lot) { return QStringLiteral("<%1>").arg(lot); };
     EXPECT_EQ(desk.buy(0.005).message, QStringLiteral("Mở BUY <0.005> lot @ 2000.50000"));
-    EXPECT_EQ(desk.engine->positions[0].practice_mode, QStringLiteral("free"));
+    EXPECT_EQ(desk.engine->positions()[0].practice_mode, QStringLiteral("free"));
     // No level in the progress record: level 1.
-    EXPECT_EQ(desk.engine->positions[0].level_at_entry, 1);
+    EXPECT_EQ(desk.engine->positions()[0].level_at_entry, 1);
 }
 
 TEST(PlaceOrderBooking, IdxIsTheListLengthAtTheAppend) {
     Desk desk;
     ASSERT_TRUE(desk.buy().ok);
     ASSERT_TRUE(desk.buy().ok);
-    EXPECT_EQ(desk.engine->positions[1].idx, 1);
-    EXPECT_NE(desk.engine->positions[0].trade_id, desk.engine->positions[1].trade_id);
-    desk.engine->positions.erase(desk.engine->positions.begin());
+    EXPECT_EQ(desk.engine->positions()[1].idx, 1);
+    EXPECT_NE(desk.engine->positions()[0].trade_id, desk.engine->positions()[1].trade_id);
+    test::drop_position(*desk.engine, 0);
     ASSERT_TRUE(desk.buy().ok);
-    EXPECT_EQ(desk.engine->positions[1].idx, 1);
+    EXPECT_EQ(desk.engine->positions()[1].idx, 1);
 }
 
 TEST(PlaceOrderBooking, StopsAndTakeProfitsOfNothingAreNull) {
     Desk desk;
     for (const std::optional<double> level : {std::optional<double>(), std::optional<double>(0.0)}) {
         ASSERT_TRUE(desk.engine->place_order(QStringLiteral("buy"), 2000, 2000.5, REPLAY, 0.1, level, level).ok);
-        EXPECT_FALSE(desk.engine->positions.back().stop_loss.has_value());
-        EXPECT_FALSE(desk.engine->positions.back().take_profit.has_value());
-        EXPECT_EQ(desk.engine->positions.back().planned_risk_usd, 0.0);
+        EXPECT_FALSE(desk.engine->positions().back().stop_loss.has_value());
+        EXPECT_FALSE(desk.engine->positions().back().take_profit.has_value());
+        EXPECT_EQ(desk.engine->positions().back().planned_risk_usd, 0.0);
     }
 }
 
@@ -584,7 +588,7 @@ TEST(PlaceOrderBooking, SlippageCostsAreSigned) {
         const DateTime us_open = DateTime::from_fields(2024, 3, 5, 15, 0);
         ASSERT_TRUE(
             desk.engine->place_order(QString::fromUtf8(row.side), 2500.0, 2500.0, us_open, 1.0).ok);
-        const PositionRecord& pos = desk.engine->positions[0];
+        const PositionRecord& pos = desk.engine->positions()[0];
         EXPECT_NEAR(*pos.open_price, row.open_price, 1e-9);
         EXPECT_NEAR(*pos.open_slippage_value, row.slippage_value, 1e-7);
         EXPECT_DOUBLE_EQ(*pos.open_slippage_pct, row.slip_pct);
@@ -621,7 +625,7 @@ TEST(PlaceOrderBooking, TrailingStopAndPlannedRisk) {
         ASSERT_TRUE(desk.engine->place_order(QStringLiteral("buy"), 2000, 2000.5, REPLAY, 1.0, row.stop_loss, {},
                                              row.trailing, row.distance)
                         .ok);
-        EXPECT_DOUBLE_EQ(*desk.engine->positions[0].planned_risk_usd, row.planned);
+        EXPECT_DOUBLE_EQ(*desk.engine->positions()[0].planned_risk_usd, row.planned);
         EXPECT_EQ(desk.engine->trailing_calls.size(), row.trailing_switched_on ? 1u : 0u);
         if (row.trailing_switched_on) {
             EXPECT_EQ(desk.engine->trailing_calls[0], (std::pair<size_t, double>{0, row.distance}));
@@ -734,7 +738,7 @@ TEST(PlaceOrderBooking, FailuresAfterTheAppendAreReportedNotRaised) {
         desk.engine->place_order(QStringLiteral("buy"), 2000, 2000.5, REPLAY, 1.0, {}, {}, true, 25.0);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(desk.engine->positions.size(), 1u);
+    EXPECT_EQ(desk.engine->positions().size(), 1u);
     // The later steps still ran.
     EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info->used_margin, 2000.5);
     run_queued_calls();
@@ -754,19 +758,19 @@ TEST(PlaceOrderBooking, FailuresBeforeTheAppendReachTheCaller) {
     }
     desk.engine->config->tz = QStringLiteral("Nowhere/Land");
     EXPECT_THROW(desk.buy(), Error);
-    EXPECT_TRUE(desk.engine->positions.empty());
+    EXPECT_TRUE(desk.engine->positions().empty());
 }
 
 TEST(PlaceOrderLocking, PlacementByTheHolderOfThePositionsLock) {
     Desk desk;
     desk.trading->set_quote(2000.0, 2000.5);
-    desk.engine->positions = {open_position("buy", 0.1, 1990.0)};
+    desk.engine->replace_positions({open_position("buy", 0.1, 1990.0)});
     // A stop check or strategy holding the lock opens an order: the snapshot values the positions
     // and the margin check takes the lock again on the same thread.
     std::lock_guard held(desk.engine->positions_lock);
     const ActionResult result = desk.buy();
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(desk.engine->positions.size(), 2u);
+    EXPECT_EQ(desk.engine->positions().size(), 2u);
     EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info->unrealized, 100.0);
 }
 

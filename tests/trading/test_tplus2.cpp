@@ -2,6 +2,7 @@
 // message and deferred popup, and the cases the rule never touches.
 
 #include "exit_fixtures.h"
+#include "common/engine_desk.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 
@@ -62,12 +63,12 @@ const QString REFUSAL = QStringLiteral(
 TEST(TPlus2, EarlyCloseOfABuyIsRefusedAndThePopupQueued) {
     StockDesk desk;
     desk.open({{"buy", 2000}});
-    desk.engine->positions[0].open_time = at(2024, 1, 5, 10);
-    const auto before = desk.engine->positions;
+    test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.open_time = at(2024, 1, 5, 10); });
+    const auto before = desk.engine->positions();
 
     EXPECT_EQ(desk.close(at(2024, 1, 8, 23, 59)), ActionResult::failure(REFUSAL));
-    EXPECT_EQ(desk.engine->positions, before);
-    EXPECT_TRUE(desk.engine->trade_history.empty());
+    EXPECT_EQ(desk.engine->positions(), before);
+    EXPECT_TRUE(desk.engine->trade_history().empty());
     EXPECT_DOUBLE_EQ(desk.engine->account_balance, 10000);
     EXPECT_TRUE(desk.host.titled_popups.empty());  // not shown inside the call
     run_queued_calls();
@@ -90,7 +91,7 @@ TEST(TPlus2, MessagesInEnglish) {
               QStringLiteral("Cannot sell – T+2 not reached! Bought 05/01/2024 (Friday) → can sell from 09/01/2024 (Tuesday)"));
     StockDesk desk;
     desk.open({{"buy", 2000}});
-    desk.engine->positions[0].open_time = at(2024, 1, 5, 10);
+    test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.open_time = at(2024, 1, 5, 10); });
     desk.close(at(2024, 1, 8));
     run_queued_calls();
     english.reset();
@@ -126,12 +127,12 @@ TEST(TPlus2, OpenAndCloseTimesInTheirStoredForms) {
         SCOPED_TRACE(row.name);
         StockDesk desk;
         desk.open({{"buy", 2000}});
-        desk.engine->positions[0].open_time = row.open_time;
+        test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.open_time = row.open_time; });
         const ActionResult result = desk.close(row.close_time);
         if (row.refused) {
             EXPECT_FALSE(result.ok);
             EXPECT_TRUE(result.message.startsWith(QStringLiteral("Không thể bán – Chưa đủ T+2!"))) << result.message.toStdString();
-            EXPECT_EQ(desk.engine->positions.size(), 1u);
+            EXPECT_EQ(desk.engine->positions().size(), 1u);
         } else {
             EXPECT_TRUE(result.ok) << result.message.toStdString();
         }
@@ -159,7 +160,7 @@ TEST(TPlus2, NeverChecked) {
         if (!row.mode) desk.host.settings = nullptr;
         if (!row.main_window) desk.engine->app = nullptr;
         desk.open({{row.type, 2000}});
-        desk.engine->positions[0].open_time = at(2024, 1, 5, 10);
+        test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.open_time = at(2024, 1, 5, 10); });
         EXPECT_TRUE(desk.close(at(2024, 1, 5, 10, 1), row.protect_zero).ok);
     }
 }
@@ -167,7 +168,7 @@ TEST(TPlus2, NeverChecked) {
 TEST(TPlus2, ASettingThatIsNoBooleanIsOffAndReportedOnce) {
     StockDesk desk("maybe");
     desk.open({{"buy", 2000}, {"buy", 2000}, {"buy", 2000}});
-    for (auto& pos : desk.engine->positions) pos.open_time = at(2024, 1, 5, 10);
+    test::edit_positions(*desk.engine, [](PositionRecord& pos) { pos.open_time = at(2024, 1, 5, 10); });
     testing::internal::CaptureStderr();
     EXPECT_TRUE(desk.close(at(2024, 1, 5, 11)).ok);
     EXPECT_TRUE(desk.close(at(2024, 1, 5, 11)).ok);

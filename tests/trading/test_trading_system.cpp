@@ -55,9 +55,9 @@ TEST(TradingSystemConstruction, WithoutSettings) {
     EXPECT_EQ(engine.leverage, 500);
     EXPECT_EQ(engine.price_decimals, 10);
     EXPECT_DOUBLE_EQ(engine.risk_per_trade, 0.01);
-    EXPECT_TRUE(engine.positions.empty());
-    EXPECT_TRUE(engine.trade_history.empty());
-    EXPECT_TRUE(engine.funding_history.empty());
+    EXPECT_TRUE(engine.positions().empty());
+    EXPECT_TRUE(engine.trade_history().empty());
+    EXPECT_TRUE(engine.funding_history().empty());
     EXPECT_EQ(engine.asset_configs.keys(),
               (std::vector<QString>{"XAUUSD", "US100", "BTCUSD", "USDJPY"}));
     // `config` is the table's own record, not a copy.
@@ -146,9 +146,9 @@ TEST(TradingSystemRestore, AccountStateAndFunding) {
     EXPECT_DOUBLE_EQ(engine.account_balance, 2500.0);
     EXPECT_DOUBLE_EQ(engine.peak_balance, 2500.0);
     EXPECT_DOUBLE_EQ(engine.max_drawdown, 0.0);
-    EXPECT_TRUE(engine.positions.empty());
-    EXPECT_TRUE(engine.trade_history.empty());
-    EXPECT_TRUE(engine.funding_history.empty());
+    EXPECT_TRUE(engine.positions().empty());
+    EXPECT_TRUE(engine.trade_history().empty());
+    EXPECT_TRUE(engine.funding_history().empty());
 
     auto full = make_settings({{"AccountState", {{"account_balance", "800"}, {"peak_balance", "1000"},
                                                  {"max_drawdown", "20.0"}}}});
@@ -168,29 +168,29 @@ TEST(TradingSystemRestore, RestoredTradeListsAreNormalised) {
                                       R"( "amount": 50, "trade_id": "t1", "reason": "Negative Balance Protection"}])"}}}});
     TradingSystem engine(QStringLiteral("XAUUSD"), &settings);
 
-    ASSERT_EQ(engine.positions.size(), 1u);
-    EXPECT_EQ(engine.positions[0].idx, 0);
-    EXPECT_EQ(engine.positions[0].open_price, 2000.0);
-    EXPECT_EQ(engine.positions[0].extra.keys(), std::vector<std::string>{"extra_key"});
+    ASSERT_EQ(engine.positions().size(), 1u);
+    EXPECT_EQ(engine.positions()[0].idx, 0);
+    EXPECT_EQ(engine.positions()[0].open_price, 2000.0);
+    EXPECT_EQ(engine.positions()[0].extra.keys(), std::vector<std::string>{"extra_key"});
 
-    ASSERT_EQ(engine.trade_history.size(), 2u);
-    for (const auto& trade : engine.trade_history) {
+    ASSERT_EQ(engine.trade_history().size(), 2u);
+    for (const auto& trade : engine.trade_history()) {
         EXPECT_EQ(trade.extra.keys(), std::vector<std::string>{"b"});
         EXPECT_TRUE(trade.close_session_id.present());
     }
-    EXPECT_EQ(*engine.trade_history[0].extra.find("b"), "null");
-    EXPECT_FALSE(engine.trade_history[0].close_session_id.has_value());
-    EXPECT_FALSE(engine.trade_history[0].close_practice_mode.present());
-    EXPECT_EQ(engine.trade_history[1].close_session_id.value(), QStringLiteral("r2"));
+    EXPECT_EQ(*engine.trade_history()[0].extra.find("b"), "null");
+    EXPECT_FALSE(engine.trade_history()[0].close_session_id.has_value());
+    EXPECT_FALSE(engine.trade_history()[0].close_practice_mode.present());
+    EXPECT_EQ(engine.trade_history()[1].close_session_id.value(), QStringLiteral("r2"));
 
-    ASSERT_EQ(engine.funding_history.size(), 2u);
-    EXPECT_TRUE(engine.funding_history[0].trade_id.present());
-    EXPECT_FALSE(engine.funding_history[0].trade_id.has_value());
-    EXPECT_EQ(engine.funding_history[1].reason.value(), QStringLiteral("Negative Balance Protection"));
+    ASSERT_EQ(engine.funding_history().size(), 2u);
+    EXPECT_TRUE(engine.funding_history()[0].trade_id.present());
+    EXPECT_FALSE(engine.funding_history()[0].trade_id.has_value());
+    EXPECT_EQ(engine.funding_history()[1].reason.value(), QStringLiteral("Negative Balance Protection"));
 
     // Written back, every record carries every key of its list.
     json::Document doc;
-    const std::string first = json::write(engine.trade_history[0].to_json(doc.GetAllocator()));
+    const std::string first = json::write(engine.trade_history()[0].to_json(doc.GetAllocator()));
     EXPECT_NE(first.find(R"("close_session_id":null,"b":null})"), std::string::npos) << first;
 }
 
@@ -234,9 +234,9 @@ TEST(TradingSystemRestore, BadSettingValuesFallBackAndAreReportedOnce) {
         }
         EXPECT_EQ(engine->max_positions, 50);
         EXPECT_DOUBLE_EQ(engine->total_deposited, 0.0);
-        EXPECT_TRUE(engine->positions.empty());
-        EXPECT_TRUE(engine->trade_history.empty());
-        EXPECT_TRUE(engine->funding_history.empty());
+        EXPECT_TRUE(engine->positions().empty());
+        EXPECT_TRUE(engine->trade_history().empty());
+        EXPECT_TRUE(engine->funding_history().empty());
     }
     // The peak falls back to the balance just read; a bad balance to the starting balance.
     auto bad_peak = make_settings({{"AccountState", {{"account_balance", "2500"}, {"peak_balance", "?"}}}});
@@ -291,12 +291,11 @@ FundingRecord funding(const char* type, double amount) {
 TEST(TradingSystemAccount, InitialBalanceLeavesOutProtectionCredits) {
     TradingSystem engine(QStringLiteral("XAUUSD"));
     EXPECT_DOUBLE_EQ(engine.get_initial_balance(), 0.001);
-    engine.funding_history = {funding("Nạp vốn", 1000), funding("Nạp vốn", 500), funding("Rút vốn", -200),
+    engine.replace_funding_history({funding("Nạp vốn", 1000), funding("Nạp vốn", 500), funding("Rút vốn", -200),
                               funding("BALANCE_PROTECTION", 50), funding("balance_protection", 7),
-                              funding(nullptr, 3)};
+                              funding(nullptr, 3)});
     EXPECT_DOUBLE_EQ(engine.get_initial_balance(), 1303.001);
-    engine.funding_history.pop_back();
-    engine.funding_history.pop_back();
+    engine.replace_funding_history({engine.funding_history().begin(), engine.funding_history().end() - 2});
     EXPECT_DOUBLE_EQ(engine.get_initial_balance(), 1300.001);
 }
 
@@ -307,9 +306,9 @@ TEST(TradingSystemAccount, ResetOfTheAccountKeepsFunding) {
     engine.max_drawdown = 25;
     engine.total_profit = 300;
     engine.total_deposited = 1200;
-    engine.positions.resize(2);
-    engine.trade_history.resize(3);
-    engine.funding_history = {funding("Nạp vốn", 1000), funding("Nạp vốn", 500), funding("Rút vốn", -200)};
+    engine.replace_positions(std::vector<PositionRecord>(2));
+    engine.replace_trade_history(std::vector<ClosedTradeRecord>(3));
+    engine.replace_funding_history({funding("Nạp vốn", 1000), funding("Nạp vốn", 500), funding("Rút vốn", -200)});
     engine.margin_call_count = 2;
 
     const ActionResult result = engine.reset(true, false);
@@ -319,9 +318,9 @@ TEST(TradingSystemAccount, ResetOfTheAccountKeepsFunding) {
     EXPECT_DOUBLE_EQ(engine.max_drawdown, 0.0);
     EXPECT_DOUBLE_EQ(engine.total_profit, 0.0);
     EXPECT_DOUBLE_EQ(engine.total_deposited, 1200.0);
-    EXPECT_TRUE(engine.positions.empty());
-    EXPECT_TRUE(engine.trade_history.empty());
-    EXPECT_EQ(engine.funding_history.size(), 3u);
+    EXPECT_TRUE(engine.positions().empty());
+    EXPECT_TRUE(engine.trade_history().empty());
+    EXPECT_EQ(engine.funding_history().size(), 3u);
     EXPECT_DOUBLE_EQ(engine.get_initial_balance(), 1300.001);
     EXPECT_EQ(engine.margin_call_count, 2);
 }
@@ -377,7 +376,7 @@ TEST(TradingSystemAccount, PositionsLockIsReentrantForItsHolder) {
     ASSERT_TRUE(engine.positions_lock.try_lock());
     {
         std::lock_guard<std::recursive_mutex> snapshot(engine.positions_lock);
-        engine.positions.emplace_back();
+        engine.restore_position(PositionRecord{});
     }
     engine.positions_lock.unlock();
     // Other threads still wait for the holder.
@@ -388,7 +387,7 @@ TEST(TradingSystemAccount, PositionsLockIsReentrantForItsHolder) {
     });
     other.join();
     EXPECT_FALSE(other_got_it);
-    EXPECT_EQ(engine.positions.size(), 1u);
+    EXPECT_EQ(engine.positions().size(), 1u);
 }
 
 }  // namespace

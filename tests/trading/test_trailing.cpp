@@ -2,6 +2,7 @@
 // placement switching it on for a new order.
 
 #include "exit_fixtures.h"
+#include "common/engine_desk.h"
 #include "platform/base/error.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
@@ -32,12 +33,12 @@ TEST(TrailingStop, FirstStopFromTheOpenPrice) {
         SCOPED_TRACE(row.name);
         ExitDesk desk;
         desk.engine->price_decimals = 2;
-        desk.engine->positions = {exit_position(row.type, 1900.00)};
-        desk.engine->positions[0].lot_size = row.lot;
-        desk.engine->positions[0].stop_loss = row.old_stop;
+        desk.engine->replace_positions({exit_position(row.type, 1900.00)});
+        test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.lot_size = row.lot; });
+        test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.stop_loss = row.old_stop; });
         EXPECT_EQ(desk.engine->enable_trailing_sl(0, 50),
                   ActionResult::success(QStringLiteral("Đã bật Trailing SL (50.00 $) cho vị thế 0")));
-        const PositionRecord& pos = desk.engine->positions[0];
+        const PositionRecord& pos = desk.engine->positions()[0];
         EXPECT_DOUBLE_EQ(*pos.stop_loss, row.stop);
         EXPECT_EQ(pos.trailing_sl_enabled, true);
         EXPECT_EQ(pos.trailing_distance, 50.0);
@@ -50,15 +51,17 @@ TEST(TrailingStop, FirstStopFromTheOpenPrice) {
 TEST(TrailingStop, SwitchingOnAgainKeepsAnchorAndExtremes) {
     ExitDesk desk;
     desk.engine->price_decimals = 2;
-    desk.engine->positions = {exit_position("buy", 1900.00), exit_position("buy", 1900.00)};
-    PositionRecord& pos = desk.engine->positions[1];
-    pos.open_time.reset();
+    desk.engine->replace_positions({exit_position("buy", 1900.00), exit_position("buy", 1900.00)});
+    test::edit_position(*desk.engine, 1, [](PositionRecord& p) { p.open_time.reset(); });
     ASSERT_TRUE(desk.engine->enable_trailing_sl(1, 50).ok);
-    EXPECT_EQ(pos.open_time, DateTime::from_fields(1970, 1, 1));
-    pos.highest_since_open = 1930.0;
-    pos.trail_anchor = std::nullopt;  // a stored null anchor is replaced
-    pos.open_price = 1910.0;
+    EXPECT_EQ(desk.engine->positions()[1].open_time, DateTime::from_fields(1970, 1, 1));
+    test::edit_position(*desk.engine, 1, [](PositionRecord& p) {
+        p.highest_since_open = 1930.0;
+        p.trail_anchor = std::nullopt;  // a stored null anchor is replaced
+        p.open_price = 1910.0;
+    });
     ASSERT_TRUE(desk.engine->disable_trailing_sl(1).ok);
+    const PositionRecord& pos = desk.engine->positions()[1];
     const ActionResult again = desk.engine->enable_trailing_sl(1, 20);
     EXPECT_EQ(again.message, QStringLiteral("Đã bật Trailing SL (20.00 $) cho vị thế 1"));
     EXPECT_EQ(pos.highest_since_open.value(), 1930.0);
@@ -71,50 +74,52 @@ TEST(TrailingStop, SwitchingOnAgainKeepsAnchorAndExtremes) {
 
 TEST(TrailingStop, SwitchingOffLeavesTheStop) {
     ExitDesk desk;
-    desk.engine->positions = {exit_position("buy", 1900.00)};
+    desk.engine->replace_positions({exit_position("buy", 1900.00)});
     ASSERT_TRUE(desk.engine->enable_trailing_sl(0, 50).ok);
-    desk.engine->positions[0].stop_loss = 1921.5;  // where trailing moved it
-    const PositionRecord before = desk.engine->positions[0];
+    test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.stop_loss = 1921.5; });  // where trailing moved it
+    const PositionRecord before = desk.engine->positions()[0];
     EXPECT_EQ(desk.engine->disable_trailing_sl(0), ActionResult::success(QStringLiteral("Tắt Trailing SL cho vị thế 0")));
     PositionRecord expected = before;
     expected.trailing_sl_enabled = false;
-    EXPECT_EQ(desk.engine->positions[0], expected);
+    EXPECT_EQ(desk.engine->positions()[0], expected);
 }
 
 TEST(TrailingStop, IndexOutsideTheList) {
     ExitDesk desk;
-    desk.engine->positions = {exit_position("buy", 1900.00)};
-    const auto before = desk.engine->positions;
+    desk.engine->replace_positions({exit_position("buy", 1900.00)});
+    const auto before = desk.engine->positions();
     for (const long long idx : {-1LL, 1LL, 7LL}) {
         EXPECT_EQ(desk.engine->enable_trailing_sl(idx, 50), ActionResult::failure(QStringLiteral("Vị thế không tồn tại.")));
         EXPECT_EQ(desk.engine->disable_trailing_sl(idx), ActionResult::failure(QStringLiteral("Vị thế không tồn tại.")));
     }
-    EXPECT_EQ(desk.engine->positions, before);
+    EXPECT_EQ(desk.engine->positions(), before);
 }
 
 TEST(TrailingStop, WithoutLotOrContractSizeTheStopWaitsForTheExitCheck) {
     ExitDesk desk;
-    desk.engine->positions = {exit_position("buy", 1900.00, 0.0)};
-    desk.engine->positions[0].stop_loss = 1880.0;
+    desk.engine->replace_positions({exit_position("buy", 1900.00, 0.0)});
+    test::edit_position(*desk.engine, 0, [&](PositionRecord& p) { p.stop_loss = 1880.0; });
     ASSERT_TRUE(desk.engine->enable_trailing_sl(0, 50).ok);
-    EXPECT_EQ(desk.engine->positions[0].stop_loss, 1880.0);
-    EXPECT_EQ(desk.engine->positions[0].trailing_sl_enabled, true);
+    EXPECT_EQ(desk.engine->positions()[0].stop_loss, 1880.0);
+    EXPECT_EQ(desk.engine->positions()[0].trailing_sl_enabled, true);
 }
 
 TEST(TrailingStop, WithoutOpenPriceFailsBeforeWriting) {
     ExitDesk desk;
-    desk.engine->positions = {exit_position("buy", 1900.00)};
-    desk.engine->positions[0].open_price.reset();
-    desk.engine->positions[0].open_time.reset();
-    const auto before = desk.engine->positions;
+    desk.engine->replace_positions({exit_position("buy", 1900.00)});
+    test::edit_position(*desk.engine, 0, [](PositionRecord& p) {
+        p.open_price.reset();
+        p.open_time.reset();
+    });
+    const auto before = desk.engine->positions();
     EXPECT_THROW(desk.engine->enable_trailing_sl(0, 50), Error);
-    EXPECT_EQ(desk.engine->positions, before);
+    EXPECT_EQ(desk.engine->positions(), before);
 }
 
 TEST(TrailingStop, MessagesInTheDisplayCurrencyAndInEnglish) {
     ExitDesk desk;
     desk.engine->converter->display_currency = QStringLiteral("EUR");
-    desk.engine->positions = {exit_position("buy", 1900.00)};
+    desk.engine->replace_positions({exit_position("buy", 1900.00)});
     const ActionResult result = desk.engine->enable_trailing_sl(0, 50);
     EXPECT_EQ(result.message, QStringLiteral("Đã bật Trailing SL (") + desk.engine->converter->format(50) +
                                   QStringLiteral(") cho vị thế 0"));
@@ -132,7 +137,7 @@ TEST(TrailingStop, PlacementSwitchesItOnForTheNewPosition) {
     const ActionResult placed = desk.engine->place_order(QStringLiteral("buy"), 1900.0, 1900.0, test::EXIT_TIME, 0.10,
                                                          std::nullopt, std::nullopt, true, 50.0);
     ASSERT_TRUE(placed.ok) << placed.message.toStdString();
-    const PositionRecord& pos = desk.engine->positions.at(0);
+    const PositionRecord& pos = desk.engine->positions().at(0);
     EXPECT_EQ(pos.trailing_sl_enabled, true);
     EXPECT_DOUBLE_EQ(*pos.stop_loss, 1895.00);
     EXPECT_EQ(pos.trail_anchor.value(), 1900.0);

@@ -101,8 +101,8 @@ TEST(UnrealizedProfit, XauusdBuyAndSell) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
     TradingSystem& engine = desk.engine();
     desk.set_quote(2010.00, 2010.30);
-    engine.positions = {with_spread(open_position("buy", 0.01, 2000.0), 0.30),
-                        with_spread(open_position("sell", 0.01, 2000.0), 0.30)};
+    engine.replace_positions({with_spread(open_position("buy", 0.01, 2000.0), 0.30),
+                        with_spread(open_position("sell", 0.01, 2000.0), 0.30)});
     const auto rows = engine.calculate_unrealized_profit();
     ASSERT_EQ(rows.size(), 2u);
     // The spread is in the entry price: the net result is the profit, not the profit less the spread.
@@ -114,7 +114,7 @@ TEST(UnrealizedProfit, QuoteCurrencyUsesTheMidRateOnceAndUnrounded) {
     TradingDesk desk(QStringLiteral("USDJPY"));
     TradingSystem& engine = desk.engine();
     desk.set_quote(151.00, 151.02);
-    engine.positions = {with_spread(open_position("buy", 0.01, 150.0, "", "USDJPY"), 0.07)};
+    engine.replace_positions({with_spread(open_position("buy", 0.01, 150.0, "", "USDJPY"), 0.07)});
     const auto rows = engine.calculate_unrealized_profit();
     ASSERT_EQ(rows.size(), 1u);
     const double profit_usd = 1000.0 / ((151.00 + 151.02) / 2);
@@ -136,8 +136,8 @@ TEST(UnrealizedProfit, EmptyAndPartialResults) {
     closed.status = QStringLiteral("closed");
     PositionRecord no_side = open_position("buy", 0.01, 2020.0);
     no_side.type.reset();
-    engine.positions = {open_position("buy", 0.01, 2000.0), closed, open_position("buy", 0.01, std::nullopt),
-                        open_position("BUY", 0.01, 2020.0), no_side, open_position("buy", std::nullopt, 2000.0)};
+    engine.replace_positions({open_position("buy", 0.01, 2000.0), closed, open_position("buy", 0.01, std::nullopt),
+                        open_position("BUY", 0.01, 2020.0), no_side, open_position("buy", std::nullopt, 2000.0)});
     const auto rows = engine.calculate_unrealized_profit();
     // The closed position has no row; the rows after it move up.
     ASSERT_EQ(rows.size(), 5u);
@@ -160,7 +160,7 @@ TEST(UnrealizedProfit, ReentrantForTheLockHolderAndExclusiveForOthers) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
     TradingSystem& engine = desk.engine();
     desk.set_quote(2010.0, 2010.3);
-    engine.positions = {open_position("buy", 0.01, 2000.0)};
+    engine.replace_positions({open_position("buy", 0.01, 2000.0)});
     std::unique_lock held(engine.positions_lock);
     // The stop check holds the lock while it values the positions.
     EXPECT_EQ(engine.calculate_unrealized_profit().size(), 1u);
@@ -215,8 +215,8 @@ TEST(EquitySnapshot, FirstSnapshotOfTheNormalAccount) {
     desk.set_quote(2010.0, 2010.3);
     PositionRecord closed = open_position("buy", 5, 1000.0);
     closed.status = QStringLiteral("closed");
-    engine.positions = {with_spread(open_position("buy", 0.1, 2000.0), 3.0), closed,
-                        open_position("sell", 0.1, 2020.0, "([Fund])"), open_position("buy", 0.1, 1990.0)};
+    engine.replace_positions({with_spread(open_position("buy", 0.1, 2000.0), 3.0), closed,
+                        open_position("sell", 0.1, 2020.0, "([Fund])"), open_position("buy", 0.1, 1990.0)});
     const auto eq = engine._fresh_equity_snapshot_for_order();
     ASSERT_EQ(eq, engine.last_equity_info);
     // Normal positions only: 100 + 200 (the spread cost is in the entry price); the fund sell
@@ -240,7 +240,7 @@ TEST(EquitySnapshot, FirstSnapshotOfTheFundChallenge) {
     engine.account_balance = 700;
     engine.fund_figures = {10000.0, 250.0};
     desk.set_quote(2010.0, 2010.3);
-    engine.positions = {open_position("buy", 0.1, 2000.0), open_position("buy", 0.1, 2000.0, "([Fund])")};
+    engine.replace_positions({open_position("buy", 0.1, 2000.0), open_position("buy", 0.1, 2000.0, "([Fund])")});
     const auto eq = engine._fresh_equity_snapshot_for_order();
     EXPECT_DOUBLE_EQ(*eq->equity, 10000.0 + 250.0 + 100.0);
     EXPECT_DOUBLE_EQ(*eq->unrealized, 100.0);

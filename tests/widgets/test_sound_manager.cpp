@@ -4,6 +4,8 @@
 #include "support/clock.h"
 #include "widgets/desktop_sound_manager.h"
 
+#include "common/engine_desk.h"
+#include "trading/desk_reactions.h"
 #include "trading/order_fixtures.h"
 
 #include <QDir>
@@ -251,7 +253,10 @@ TEST(SoundEngine, AFilledOrderPlaysOrderSuccessThroughTheHost) {
     test::FakeChart chart;
     host.desktop_sound = &sound;
     host.chart_list = {&chart};
-    test::OrderEngine engine(QStringLiteral("XAUUSD"), nullptr, &host);
+    // The booking's sound is the desk's reaction to it, as in the program.
+    test::EngineDesk<test::OrderEngine> desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    new DeskReactions(desk.desk);
+    test::OrderEngine& engine = desk.engine;
     engine.account_balance = 10000;
     engine.leverage = 100;
     engine._ensure_capital_discipline_day(now);

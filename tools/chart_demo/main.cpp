@@ -114,7 +114,7 @@ void show_lines(ChartWidget& chart, TradingSystem& engine, const frame::FramePtr
     pos.open_price = entry;
     pos.lot_size = 0.1;
     pos.trade_id = QStringLiteral("demo");
-    engine.positions.push_back(pos);
+    engine.restore_position(pos);
     auto* line = new EntryDragLine(0, &chart, entry, 0, std::nullopt, QStringLiteral("BUY 0.1"),
                                    {.position = 0.05, .color = QColor(30, 100, 200, 230), .anchors = {}});
     chart.candle_plot->addItem(line);
@@ -159,7 +159,7 @@ void show_trades(ChartWidget& chart, TradingSystem& engine, const frame::FramePt
         const double sign = trade.type == QLatin1String("buy") ? 1 : -1;
         if (t.sl) trade.stop_loss = *trade.open_price - sign * span * 0.06;
         if (t.tp) trade.take_profit = *trade.open_price + sign * span * 0.1;
-        engine.trade_history.push_back(trade);
+        engine.restore_trade(trade);
     }
     for (const auto& [type, share, trade_id] : {std::tuple{"buy", 0.85, "long"}, std::tuple{"sell", 0.9, "short"}}) {
         PositionRecord pos;
@@ -168,7 +168,7 @@ void show_trades(ChartWidget& chart, TradingSystem& engine, const frame::FramePt
         pos.open_price = lo + span * (pos.type == QLatin1String("buy") ? 0.62 : 0.2);
         pos.lot_size = pos.type == QLatin1String("buy") ? 0.1 : 0.25;
         pos.trade_id = QString::fromLatin1(trade_id);
-        engine.positions.push_back(pos);
+        engine.restore_position(pos);
     }
     chart.update_position_hlines();
     chart.refresh_overlays(true);
@@ -221,20 +221,21 @@ QPointer<QWidget> demo_question;
 void show_levels(ChartWidget& chart, DemoHost& host, TradingSystem& engine, const frame::FramePtr& window, double lo,
                  double hi, const QString& mode) {
     const auto at = [&](double share) { return lo + (hi - lo) * share; };
-    const auto position = [&](const char* type, double open, std::optional<double> sl, std::optional<double> tp) {
+    const auto position = [&](const char* type, double open, std::optional<double> sl, std::optional<double> tp,
+                               bool trailing) {
         PositionRecord pos;
         pos.type = QString::fromLatin1(type);
         pos.open_price = open;
         pos.lot_size = 0.5;
         pos.stop_loss = sl;
         pos.take_profit = tp;
-        pos.trade_id = QStringLiteral("demo-%1").arg(engine.positions.size());
-        engine.positions.push_back(pos);
-        return &engine.positions.back();
+        pos.trade_id = QStringLiteral("demo-%1").arg(engine.positions().size());
+        pos.trailing_sl_enabled = trailing;
+        engine.restore_position(pos);
     };
-    position("buy", at(0.55), at(0.38), at(0.88));
-    position("sell", at(0.5), at(0.72), at(0.12));
-    for (int i = 0; i < 2; ++i) position("buy", at(0.6), at(0.22), std::nullopt)->trailing_sl_enabled = true;
+    position("buy", at(0.55), at(0.38), at(0.88), false);
+    position("sell", at(0.5), at(0.72), at(0.12), false);
+    for (int i = 0; i < 2; ++i) position("buy", at(0.6), at(0.22), std::nullopt, true);
     engine.last_equity_info = std::make_shared<EquityInfo>();
     engine.last_equity_info->equity = 10000;
     chart.update_position_hlines();
@@ -258,8 +259,9 @@ void show_levels(ChartWidget& chart, DemoHost& host, TradingSystem& engine, cons
             host.training = true;
             // Half the loss at the drag's end: the stop is held halfway.
             const double end_price = box->mapSceneToView(QPointF(to)).y();
-            engine.positions[0].initial_risk_usd =
-                -chart._pl_at_price(engine.positions[0], (at(0.38) + end_price) / 2);
+            std::vector<PositionRecord> held = engine.positions();
+            held[0].initial_risk_usd = -chart._pl_at_price(held[0], (at(0.38) + end_price) / 2);
+            engine.replace_positions(std::move(held));
         }
         send_mouse(viewport, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
         send_mouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);

@@ -37,6 +37,7 @@
 #include "support/ui_language.h"
 #include "trading/trading_system.h"
 #include "support/ui_text.h"  // trade history looks
+#include "app/history/history_panel.h"  // trade history looks
 #include "app/positions/close_confirm_dialog.h"  // positions panel
 #include "app/guide/guide_tooltip.h"                // onboarding
 #include "app/onboarding/user_survey_dialog.h"     // onboarding
@@ -437,7 +438,7 @@ int main(int argc, char** argv) {
         deposit.amount = 1000.0;
         deposit.time = tessaro::DateTime::from_fields(2024, 3, 4, 9);
         deposit.real_time = tessaro::DateTime::from_fields(2026, 12, 1, 8, 0);
-        engine.funding_history = {deposit};
+        engine.replace_funding_history({deposit});
         for (int i = 0; i < 6; ++i) {
             tessaro::ClosedTradeRecord t;
             t.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
@@ -453,12 +454,13 @@ int main(int argc, char** argv) {
             t.stop_loss = i % 2 ? std::optional<double>() : std::optional<double>(2340.0 + i);
             t.open_note = i < 3 ? QStringLiteral("Breakout") : QStringLiteral("Pullback");
             t.close_note = i == 4 ? QString::fromUtf8("Đóng do chạm SL") : QString();
-            engine.trade_history.push_back(t);
+            engine.restore_trade(t);
         }
-        window.update_history_table(true);
-        window.init_history_table_context_menu();
+        tessaro::HistoryPanel& history = *window.history_panel;
+        history.update_history_table(true);
+        history.init_history_table_context_menu();
         window.show();
-        window.tab_widget->setCurrentIndex(window.tab_widget->indexOf(window.history_table));
+        window.tab_widget->setCurrentIndex(window.tab_widget->indexOf(history.history_table()));
         QCoreApplication::processEvents();
         const auto shoot = [shot_file](int delay_ms) {
             QTimer::singleShot(delay_ms, [shot_file] {
@@ -469,21 +471,21 @@ int main(int argc, char** argv) {
             });
         };
         if (what == "column-menu") {
-            QTimer::singleShot(500, &window, [&window] { window.show_history_columns_menu(QPoint(300, 5)); });
+            QTimer::singleShot(500, &window, [&history] { history.show_history_columns_menu(QPoint(300, 5)); });
             shoot(1200);
         } else if (what == "row-menu") {
             shoot(1200);
-            QTimer::singleShot(500, &window, [&window] {
-                window.show_history_context_menu(QPoint(400, window.history_table->rowHeight(0) / 2));
+            QTimer::singleShot(500, &window, [&history] {
+                history.show_history_context_menu(QPoint(400, history.history_table()->rowHeight(0) / 2));
             });
         } else if (what == "export") {
             shoot(1200);
-            QTimer::singleShot(500, &window, [&window] { window.export_history(); });
+            QTimer::singleShot(500, &window, [&history] { history.export_history(); });
         } else if (what == "result") {
             shoot(1200);
             QTimer::singleShot(500, &window, [&window] {
-                window._history_message(&window, QStringLiteral("information"), tessaro::ui_text("Thành công"),
-                                        tessaro::ui_text(QString::fromUtf8("Đã xuất thành công → /home/trader/lich_su.csv")));
+                QMessageBox::information(&window, tessaro::ui_text("Thành công"),
+                                         tessaro::ui_text(QString::fromUtf8("Đã xuất thành công → /home/trader/lich_su.csv")));
             });
         } else {
             shoot(900);
@@ -551,10 +553,10 @@ int main(int argc, char** argv) {
         window.equity_update_timer->stop();
         FundingRecord deposit;
         deposit.amount = kind == "stopout" ? 1.0 : 1000.0;
-        engine.funding_history.push_back(deposit);
+        engine.restore_funding_record(deposit);
         ClosedTradeRecord trade;
         trade.profit = 42.5;
-        if (kind != "stopout") engine.trade_history.push_back(trade);
+        if (kind != "stopout") engine.restore_trade(trade);
         PositionRecord pos;
         pos.trade_id = QStringLiteral("5d41402abc4b2a76b9719d911017c592");
         pos.asset = engine.symbol;
@@ -570,7 +572,7 @@ int main(int argc, char** argv) {
             window.config->set("FundChallenge", "enabled", "true");
             window.config->set("FundChallenge", "package", "5,000 USD");
         }
-        engine.positions.push_back(pos);
+        engine.restore_position(pos);
         if (kind == "wallet") window._wallet_challenge_mode = true;
         auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), window.desk.get(),
                                       &window.chart_host());
@@ -660,10 +662,10 @@ int main(int argc, char** argv) {
                 t.type = QStringLiteral("buy");
                 t.profit = 12.5;
                 t.real_close_time = program_clock().now();
-                window.trading_system->trade_history.push_back(t);
+                window.trading_system->restore_trade(t);
                 t.type = QStringLiteral("sell");
                 t.profit = -4.0;
-                window.trading_system->trade_history.push_back(t);
+                window.trading_system->restore_trade(t);
                 window.training_sessions.append(make_session_record(program_clock().now().add_seconds(-1800),
                                                                     program_clock().now().add_seconds(1),
                                                                     QString::fromUtf8("Khó"), {}, 30)
@@ -721,7 +723,7 @@ int main(int argc, char** argv) {
                 pos.take_profit = 1995.5;
                 pos.note = QString::fromUtf8("[😐 Bình thản] Breakout");
             }
-            engine.positions.push_back(pos);
+            engine.restore_position(pos);
         }
         auto* chart = new ChartWidget(demo_bars(), open, QStringLiteral("M1"), window.desk.get(), &window.chart_host());
         chart->is_master = true;
@@ -791,7 +793,7 @@ int main(int argc, char** argv) {
             editing_dialog = std::move(dialog);
         } else {
             const bool sell = what.endsWith("sell");
-            const PositionRecord& pos = engine.positions[sell ? 2 : 0];
+            const PositionRecord& pos = engine.positions()[sell ? 2 : 0];
             SlTpDialogInput in;
             in.take_profit = what.startsWith("tp");
             in.current_val = in.take_profit ? pos.take_profit : pos.stop_loss;
@@ -833,7 +835,7 @@ int main(int argc, char** argv) {
                 trade.close_time = DateTime::from_fields(2024, 3, 4, 12);
                 trade.real_close_time = DateTime::from_fields(2024, 3, 2, 12);
                 trade.open_note = QStringLiteral("([Fund]) Setup");
-                window.trading_system->trade_history.push_back(trade);
+                window.trading_system->restore_trade(trade);
                 window.check_fund_challenge_violation(600.0);
             } else if (what == "fail" || what == "fail3") {
                 window._handle_fund_failure(QStringLiteral("Max Loss (12.00% > 10.0%)"));

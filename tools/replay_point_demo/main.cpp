@@ -4,6 +4,7 @@
 // chart with the pointer on a candle, "jump" the history jump's question box.
 
 #include "../common/demo_ticks.h"
+#include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
@@ -121,9 +122,10 @@ int main(int argc, char** argv) {
             const QPoint global = window.replay_point_btn->mapToGlobal(QPoint(4, window.replay_point_btn->height()));
             QToolTip::showText(global, window.replay_point_btn->toolTip(), window.replay_point_btn);
         } else if (look == "jump") {
-            window.history_table->setRowCount(1);
-            window.history_table->setColumnCount(18);
-            window.history_table->setItem(0, 7, new QTableWidgetItem("2024-03-05 14:20:00"));
+            QTableWidget* history = window.history_panel->history_table();
+            history->setRowCount(1);
+            history->setColumnCount(18);
+            history->setItem(0, 7, new QTableWidgetItem("2024-03-05 14:20:00"));
             window.confirm_history_jump = [&](const QString& title, const QString& text) {
                 QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, &window);
                 box.setDefaultButton(QMessageBox::No);

@@ -3,6 +3,7 @@
 #include "demo_scenes.h"
 
 #include "app/guide/guide_tooltip.h"
+#include "app/history/history_panel.h"
 #include "app/onboarding/user_survey_dialog.h"
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
@@ -215,9 +216,10 @@ void exit_review(DemoWindow& window, const Visit& visit) {
 }
 
 void export_dialog(DemoWindow& window, const Visit& visit) {
-    window.exec_export_dialog = visiting_runner(visit, QStringLiteral("export"));
-    window.export_history();
-    window.exec_export_dialog = nullptr;
+    HistoryPanel& history = *window.history_panel;
+    history.exec_export_dialog = visiting_runner(visit, QStringLiteral("export"));
+    history.export_history();
+    history.exec_export_dialog = nullptr;
 }
 
 void training_report(DemoWindow& window, const Visit& visit) {
@@ -429,7 +431,7 @@ std::vector<Scene> make_scenes() {
                  [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, QStringLiteral("start")); }, true});
     add("main", "the main window on its open positions", [](DemoWindow& w, const Visit& v) { main_tab(w, v, 0, "main"); });
     add("main-history", "the trade history tab",
-        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->indexOf(w.history_table), "main-history"); });
+        [](DemoWindow& w, const Visit& v) { main_tab(w, v, w.tab_widget->indexOf(w.history_panel->history_table()), "main-history"); });
     add("main-fund-history", "the challenge history tab",
         [](DemoWindow& w, const Visit& v) { main_tab(w, v, 2, "main-fund-history"); });
     add("main-statistics", "the statistics tab",
@@ -480,9 +482,9 @@ std::vector<Scene> make_scenes() {
         pending_dialog(w, v, PendingOrderDialog::Kind::Oco, QStringLiteral("pending-oco"));
     });
     add("history-columns", "the history table's column menu", [](DemoWindow& w, const Visit& v) {
-        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_table));
+        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_panel->history_table()));
         settle();
-        menu_scene(QStringLiteral("history-columns"), v, [&w] { w.show_history_columns_menu(QPoint(300, 5)); });
+        menu_scene(QStringLiteral("history-columns"), v, [&w] { w.history_panel->show_history_columns_menu(QPoint(300, 5)); });
         w.tab_widget->setCurrentIndex(0);
     });
     add("export", "the history export choice", export_dialog);

@@ -4,46 +4,32 @@
 // `--hover X` moves the pointer over curve position X before the picture is taken.
 
 #include "app/statistics/stats_panel.h"
+#include "app/statistics/stats_panel_services.h"
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/view_box.h"
 #include "support/ui_language.h"
-#include "trading/currency_converter.h"
 #include "trading/records.h"
+#include "trading/trading_system.h"
 
 #include <QApplication>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace tessaro;
 
 namespace {
 
-struct DemoHost final : NullStatsPanelHost {
-    std::vector<ClosedTradeRecord> trades;
-    std::vector<FundingRecord> funding;
-    CurrencyConverter usd;
-    PerformanceMetrics performance_metrics(const NoteFilters& f) override {
-        return get_performance_metrics(MetricsSource{trades, funding, 100.0, QStringLiteral("/data/XAUUSD_demo.parquet")}, f);
-    }
-    const std::vector<ClosedTradeRecord>* trade_history() const override { return &trades; }
-    const std::vector<FundingRecord>* funding_history() const override { return &funding; }
-    const CurrencyConverter* converter() override { return &usd; }
-};
-
-void sample(DemoHost& host, bool with_trades, bool refused) {
+void sample(TradingSystem& host, bool with_trades, bool refused) {
     const DateTime start = DateTime::from_fields(2024, 3, 1, 9);
     FundingRecord deposit;
     deposit.type = QStringLiteral("Nạp vốn");
     deposit.amount = 1000.0;
     deposit.real_time = start;
     deposit.time = start;
-    host.funding.push_back(deposit);
+    host.restore_funding_record(deposit);
     if (!with_trades) return;
     const char* emotions[] = {"[😇 Tự tin] ", "[😐 Bình thản] ", "[🔥 FOMO] ", "", "[😡 Cay cú] "};
     const char* setups[] = {"Breakout", "Pullback", "Range"};
@@ -59,22 +45,26 @@ void sample(DemoHost& host, bool with_trades, bool refused) {
         t.close_time = t.real_close_time;
         t.open_note = QString::fromUtf8(emotions[i % 5]) + QString::fromUtf8(setups[i % 3]);
         t.close_note = i % 4 == 0 ? QStringLiteral("Hit SL") : QString();
-        host.trades.push_back(t);
+        host.restore_trade(t);
         if (i == 6) {
             FundingRecord more = deposit;
             more.amount = 500.0;
             more.real_time = start.add_micros(int64_t(i + 1) * 6 * MICROS_PER_HOUR + MICROS_PER_HOUR);
-            host.funding.push_back(more);
+            host.restore_funding_record(more);
         }
         if (i == 9) {
             FundingRecord out;
             out.type = QStringLiteral("Rút vốn");
             out.amount = -300.0;
             out.real_time = start.add_micros(int64_t(i + 1) * 6 * MICROS_PER_HOUR + MICROS_PER_HOUR);
-            host.funding.push_back(out);
+            host.restore_funding_record(out);
         }
     }
-    if (refused) host.trades.front().extra.insert_or_assign("commission", "\"n/a\"");
+    if (refused) {
+        std::vector<ClosedTradeRecord> trades = host.trade_history();
+        trades.front().extra.insert_or_assign("commission", "\"n/a\"");
+        host.replace_trade_history(std::move(trades));
+    }
 }
 
 }  // namespace
@@ -95,61 +85,38 @@ int main(int argc, char** argv) {
         if (arg == "--scroll" && i + 1 < argc) scroll = QString::fromLocal8Bit(argv[++i]).toInt();
         if (arg == "--hover" && i + 1 < argc) hover = QString::fromLocal8Bit(argv[++i]).toDouble();
     }
-    QWidget page;
+    TradingSystem engine(QStringLiteral("XAUUSD"));
+    sample(engine, !empty, error);
+    NullStatsPanelServices services;
+    StatsPanel page(engine, services, nullptr);
+    // The file name the statistics are headed with.
+    page.metrics_source = [&engine](const NoteFilters& f) {
+        return get_performance_metrics(
+            MetricsSource{engine.trade_history(), engine.funding_history(), 100.0, QStringLiteral("/data/XAUUSD_demo.parquet")}, f);
+    };
     page.resize(1500, 900);
     QPalette palette = page.palette();
     palette.setColor(QPalette::Window, dark ? QColor(QStringLiteral("#2b2622")) : QColor(QStringLiteral("#f4f6f9")));
     page.setPalette(palette);
     page.setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(&page);
-    auto* cards_row = new QHBoxLayout();
-    cards_row->setSpacing(7);
-    StatsPanelView view;
-    const char* captions[] = {"▣  VỐN GỐC", "◈  SỐ DƯ", "↗  LÃI / LỖ", "↘  MAX DD", "◎  TỶ LỆ THẮNG", "◆  PROFIT FACTOR"};
-    QFont value_font(QStringLiteral("Segoe UI"), 13);
-    value_font.setBold(true);
-    for (size_t i = 0; i < STATS_CARD_KEYS.size(); ++i) {
-        auto* frame = new QFrame(&page);
-        frame->setObjectName(QStringLiteral("statsSummaryCard"));
-        auto* box = new QVBoxLayout(frame);
-        box->setContentsMargins(11, 7, 11, 7);
-        box->setSpacing(2);
-        auto* caption = new QLabel(QString::fromUtf8(captions[i]), frame);
-        caption->setObjectName(QStringLiteral("statsCardCaption"));
-        auto* value = new QLabel(frame);
-        value->setObjectName(QStringLiteral("statsCardValue"));
-        value->setFont(value_font);
-        auto* hint = new QLabel(frame);
-        hint->setObjectName(QStringLiteral("statsCardHint"));
-        box->addWidget(caption);
-        box->addWidget(value);
-        box->addWidget(hint);
-        cards_row->addWidget(frame, 1);
-        view.cards.push_back({QString::fromLatin1(STATS_CARD_KEYS[i]), frame, value, hint});
-    }
-    layout->addLayout(cards_row);
-    auto* table = new QTableWidget(&page);
-    table->setColumnCount(2);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setDefaultSectionSize(20);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(table);
-    view.stats_table = table;
-    view.stats_widget = &page;
-    PerformanceMetrics current;
-    view.current_metrics = &current;
-
-    DemoHost host;
-    sample(host, !empty, error);
-    update_stats(view, host, true, {});
+    page.update_stats(true, {});
     page.show();
-    if (scroll > 0 && scroll < table->rowCount()) table->scrollToItem(table->item(scroll, 0), QAbstractItemView::PositionAtTop);
+    QTableWidget* table = page.stats_table();
+    QScrollArea* scroll_area = page.page_scroll();
+    // The page scrolls, not the table: row N at the top of the page's view.
+    const auto scroll_to_row = [table, scroll_area](int row) {
+        const int y = table->mapTo(scroll_area->widget(), QPoint(0, table->rowViewportPosition(row))).y();
+        scroll_area->verticalScrollBar()->setValue(y);
+    };
+    QTimer::singleShot(100, [scroll, table, scroll_to_row] {
+        if (scroll > 0 && scroll < table->rowCount()) scroll_to_row(scroll);
+    });
     if (hover >= 0) {
-        QTimer::singleShot(150, [table, hover] {
+        QTimer::singleShot(150, [table, scroll_area, hover] {
             for (int r = table->rowCount() - 1; r >= 0; --r) {
                 auto* chart = qobject_cast<plot::PlotWidget*>(table->cellWidget(r, 0));
                 if (!chart) continue;
-                table->scrollToBottom();
+                scroll_area->ensureWidgetVisible(chart);
                 const QPointF scene = chart->getViewBox()->mapViewToScene(QPointF(hover, 0));
                 const QPointF at = chart->mapFromScene(scene);
                 QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), chart->height() / 2.0), chart->viewport()->mapToGlobal(at),

@@ -55,9 +55,9 @@ void fund_balance(TradingSystem& engine, const ini::IniFile& config, AccountFigu
 
 void normal_balance(TradingSystem& engine, AccountFigures& f) {
     f.initial_balance = engine.get_initial_balance();
-    f.realized_profit = normal_realized_profit(engine.trade_history);
+    f.realized_profit = normal_realized_profit(engine.trade_history());
     double funding = 0.0;
-    for (const FundingRecord& entry : engine.funding_history)
+    for (const FundingRecord& entry : engine.funding_history())
         if (!is_fund_tagged(entry)) funding += entry.amount.value_or(0.0);
     f.account_balance = funding + f.realized_profit;
     if (f.account_balance == 0.0 && funding == 0.0) f.account_balance = f.initial_balance + f.realized_profit;
@@ -67,7 +67,7 @@ double capital_base(const TradingSystem& engine, const AccountFigures& f) {
     double base = f.initial_balance;
     if (!f.is_fund_active) {
         base = 0.0;
-        for (const FundingRecord& entry : engine.funding_history) {
+        for (const FundingRecord& entry : engine.funding_history()) {
             if (TradingSystem::_is_balance_protection_record(entry) || is_fund_tagged(entry)) continue;
             base += entry.amount.value_or(0.0);
         }
@@ -123,10 +123,10 @@ AccountFigures compute_account_figures(TradingSystem& engine, const ini::IniFile
         log_caught_failure("compute_account_figures (open positions' valuation)");
         rows.clear();  // no valuation: open P/L 0, the margin still counts
     }
-    std::vector<PositionRecord*> kept;
+    std::vector<const PositionRecord*> kept;
     size_t open_index = 0;
-    for (size_t i = 0; i < engine.positions.size(); ++i) {
-        PositionRecord& pos = engine.positions[i];
+    for (size_t i = 0; i < engine.positions().size(); ++i) {
+        const PositionRecord& pos = engine.positions()[i];
         if (pos.status.value_or(QString()) != QLatin1String("open")) continue;
         const size_t row = open_index++;
         if (TradingSystem::_is_fund_margin_position(pos) != f.is_fund_active) continue;

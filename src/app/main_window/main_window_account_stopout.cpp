@@ -70,8 +70,8 @@ QString VavororeZiz::_stop_out_level_consequence() {
 
 void VavororeZiz::_tell_stop_out_left_open(size_t closed_count) {
     QStringList fresh;
-    for (size_t i = 0; i < trading_system->positions.size(); ++i) {
-        const PositionRecord& pos = trading_system->positions[i];
+    for (size_t i = 0; i < trading_system->positions().size(); ++i) {
+        const PositionRecord& pos = trading_system->positions()[i];
         if (pos.status.value_or(QString()) != QLatin1String("open")) continue;
         const QString name = pos.trade_id.value_or(QStringLiteral("#%1").arg(i + 1));
         if (_stop_out_open_reported.insert(name).second) fresh << name;
@@ -98,10 +98,10 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
         const TickArraysPtr arrays = data_processor->get_tick_arrays();
         const double bid = arrays->bids[*pos_idx];
         const double ask = arrays->asks[*pos_idx];
-        const size_t trades_before = engine.trade_history.size();
+        const size_t trades_before = engine.trade_history().size();
         const ActionResult result = engine.close_all_positions(bid, ask, TimeValue(*current_time), false, std::nullopt,
                                                                true, false, true, QString::fromLatin1(STOP_OUT_CLOSE_REASON));
-        const size_t closed_count = engine.trade_history.size() - trades_before;
+        const size_t closed_count = engine.trade_history().size() - trades_before;
         closed_any = closed_count > 0;
         if (!result.ok) {
             _tell_stop_out_left_open(closed_count);
@@ -122,7 +122,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
         save_config();
 
         f.total_unrealized = 0.0;
-        f.realized_profit = normal_realized_profit(engine.trade_history);
+        f.realized_profit = normal_realized_profit(engine.trade_history());
         f.total_equity = engine.account_balance;
         f.current_margin = 0.0;
         f.available_margin = f.total_equity;

@@ -366,9 +366,9 @@ void VavororeZiz::reset_app() {
         if (data_processor) data_processor->reset();
         if (trading_system) {
             trading_system->reset(true, false);
-            trading_system->positions = {};
+            trading_system->replace_positions({});
             trading_system->replace_trade_history({});
-            trading_system->funding_history = {};
+            trading_system->replace_funding_history({});
         }
         if (mdi_area) {
             const QList<QMdiSubWindow*> windows = mdi_area->subWindowList();

@@ -231,8 +231,8 @@ void VavororeZiz::withdraw_funds() {
 
 void VavororeZiz::_note_funding_without_file() {
     const bool file_open = data_processor && data_processor->current_file && !data_processor->current_file->isEmpty();
-    if (file_open || !trading_system || trading_system->funding_history.empty()) return;
-    _funding_booked_without_file.push_back(trading_system->funding_history.back());
+    if (file_open || !trading_system || trading_system->funding_history().empty()) return;
+    _funding_booked_without_file.push_back(trading_system->funding_history().back());
 }
 
 void VavororeZiz::_carry_funding_booked_without_file(bool totals_restored) {
@@ -243,11 +243,11 @@ void VavororeZiz::_carry_funding_booked_without_file(bool totals_restored) {
         return a.type == b.type && a.amount == b.amount && a.real_time == b.real_time;
     };
     for (const FundingRecord& record : std::exchange(_funding_booked_without_file, {})) {
-        if (std::any_of(engine.funding_history.begin(), engine.funding_history.end(),
+        if (std::any_of(engine.funding_history().begin(), engine.funding_history().end(),
                         [&](const FundingRecord& held) { return same_entry(held, record); }))
             continue;
         const double amount = record.amount.value_or(0.0);
-        engine.funding_history.push_back(record);
+        engine.restore_funding_record(record);
         engine.account_balance += amount;
         // Without a saved workspace the totals were never reset, so they still count the entry.
         if (totals_restored) {

@@ -61,7 +61,6 @@ bool WindowTradingHost::has_charts() const { return !w.charts.empty(); }
 std::optional<DateTime> WindowTradingHost::master_chart_time() const {
     return w.charts.empty() ? std::nullopt : w.charts.front()->current_time;
 }
-void WindowTradingHost::update_equity_label() { w.update_equity_label(); }
 
 void WindowTradingHost::uncheck_auto_trade() {
     // Unchecking through the button runs the Auto switch, which stops the automatic trading.
@@ -101,15 +100,12 @@ long long WindowChartHost::pause_candle_counter() { return w.pause_candle_counte
 long long WindowChartHost::pause_required_candles() { return w.pause_required_candles; }
 void WindowChartHost::set_master_time(std::optional<DateTime> time) { w.master_time = time; }
 void WindowChartHost::set_master_speed(int level) { w.master_speed = level; }
-void WindowChartHost::update_positions_table() { w.update_positions_table(); }
-void WindowChartHost::update_equity_label() { w.update_equity_label(); }
 void WindowChartHost::show_popup(const QString& message, const QString& title) { w.show_popup(message, title); }
 void WindowChartHost::set_in_pause_window(bool on) { w.in_pause_window = on; }
 void WindowChartHost::set_pause_candle_counter(long long count) { w.pause_candle_counter = count; }
 void WindowChartHost::set_current_streak(int streak) { w.current_streak = streak; }
 QWidget* WindowChartHost::main_widget() { return &w; }
 // ---- pending orders ----
-QTableWidget* WindowChartHost::positions_table() { return w.positions_table; }
 std::pair<double, int> WindowChartHost::lot_step_spec() { return w.lot_step_spec(); }
 CurrencyConverter* WindowChartHost::converter() { return w.converter.get(); }
 std::optional<QString> WindowChartHost::format_lot_size(double lot) { return w.format_lot_size(lot); }

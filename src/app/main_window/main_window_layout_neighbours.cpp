@@ -34,9 +34,8 @@ namespace tessaro {
 
 // Trading locks and funding: main_window_locks.cpp and main_window_funding.cpp.
 
-// ---- Statistics panel: main_window_stats.cpp ----
-
-// History tables and trade diagnosis: main_window_history*.cpp, main_window_report.cpp.
+// The bottom tabs' page change: main_window_layout_tabs.cpp. The history tables, the statistics
+// page and the trade diagnosis are panels of their own (app/history/, app/statistics/).
 
 // ---- Plug-in indicators and drawing tools (49, 51) ----
 

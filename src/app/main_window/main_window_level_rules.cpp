@@ -126,7 +126,7 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
     ViolationResetOutcome outcome;
     try {
         outcome = violation_reset_outcome(message, current_level, std::max<long long>(0, cooldown_minutes));
-        if (trading_system && !trading_system->positions.empty()) {
+        if (trading_system && !trading_system->positions().empty()) {
             const ChartWidget* master = charts.empty() ? nullptr : charts.front();
             if (!master || !master->data || !master->backtest_idx || !master->data->has_column("close") ||
                 *master->backtest_idx < 0 || *master->backtest_idx >= master->data->height())
@@ -291,8 +291,8 @@ void VavororeZiz::update_progress() {
 void VavororeZiz::on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) {
     try {
         if (_suppress_violation_check || !level_based_training || _level_training_waiting_for_start()) return;
-        if (!trading_system || trading_system->trade_history.empty()) return;
-        if (!_level_trade_in_active_window(&trading_system->trade_history.back())) return;
+        if (!trading_system || trading_system->trade_history().empty()) return;
+        if (!_level_trade_in_active_window(&trading_system->trade_history().back())) return;
         LevelTradeStats stats{level_trades,       level_winning_trades, level_losing_trades, level_gross_profit,
                               level_gross_loss,   level_win_rate,       level_avg_rr};
         stats.count(is_win, is_loss, trade_profit);

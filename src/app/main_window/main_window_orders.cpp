@@ -110,7 +110,7 @@ private:
 // Balance plus the floating profit of the open positions; a row without a figure adds nothing.
 double total_equity_usd(TradingSystem& ts) {
     double total = ts.account_balance;
-    if (ts.positions.empty()) return total;
+    if (ts.positions().empty()) return total;
     try {
         for (const UnrealizedRow& row : ts.calculate_unrealized_profit()) total += row.net_profit.value_or(0.0);
     } catch (...) {
@@ -187,12 +187,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     ChartWidget* chart = charts.front();
     TradingSystem& ts = *chart->trading_system;
 
-    const QString symbol = (!current_symbol.isEmpty() ? current_symbol : ts.symbol).trimmed();
-    if (const auto* entry = ts.asset_configs.find(symbol); entry && *entry) {
-        ts.symbol = symbol;
-        ts.config = *entry;
-        ts.lot_size = (*entry)->lot_size;
-    }
+    ts.select_symbol((!current_symbol.isEmpty() ? current_symbol : ts.symbol).trimmed());
 
     // While the dialog is open a running replay slows to the order speed, within the slider.
     std::optional<int> old_speed;

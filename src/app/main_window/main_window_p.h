@@ -31,22 +31,6 @@ QString base_stylesheet(const Theme& theme);
 QString readable_text(const QString& background, const QString& preferred);
 QString header_stylesheet(const Theme& theme);
 
-// ---- column menus of the positions and history tables ----
-using ColumnBoxes = std::vector<std::pair<int, QCheckBox*>>;
-// Adds to `menu` a box for `column` of `table` under `label`, ticked while the column shows.
-void add_column_box(QMenu* menu, QTableWidget* table, int column, const QString& label, ColumnBoxes& boxes);
-// Ticks each box by what its column shows (boxes changed but never saved go back), then opens
-// `menu` under the header point `pos`.
-void popup_column_menu(QMenu* menu, QTableWidget* table, const ColumnBoxes& boxes, const QPoint& pos);
-// Shows or hides each box's column and stores the table's columns as "True"/"False" words,
-// comma-joined, under `key` of [UI] (made when missing); the caller saves the settings.
-void store_column_boxes(QTableWidget* table, const ColumnBoxes& boxes, ini::IniFile* config, const char* key);
-// ---- end of column menus ----
-
-// The coloured cells of a history table again in their nearest readable shades on the ground of
-// `theme` (a theme change; the rows themselves stay).
-void recolour_history_cells(QTableWidget* table, const Theme* theme);
-
 // ---- dialogs over the running replay (positions panel, position editing) ----
 // The index of the open position with `trade_id` now; none once it has gone, or without an id.
 std::optional<int> position_index_by_trade_id(const TradingSystem& ts, const std::optional<QString>& trade_id);
@@ -103,7 +87,6 @@ public:
     // ---- training modes ----
     bool reaction_order_allowed() override;
     std::optional<DateTime> master_chart_time() const override;
-    void update_equity_label() override;
     // ---- level rules ----
     std::optional<LevelRiskLimits> get_level_requirements(const QString& profile, long long level) const override;
     void notify_inactive_level_lock(DateTime now) override;
@@ -155,8 +138,6 @@ public:
     long long pause_required_candles() override;
     void set_master_time(std::optional<DateTime> time) override;
     void set_master_speed(int level) override;
-    void update_positions_table() override;
-    void update_equity_label() override;
     void show_popup(const QString& message, const QString& title) override;
     void set_in_pause_window(bool on) override;
     void set_pause_candle_counter(long long count) override;
@@ -169,7 +150,6 @@ public:
     void mark_workspace_dirty() override { w._workspace_dirty = true; }
     // ---- end of drawings ----
     // ---- pending orders ----
-    QTableWidget* positions_table() override;
     std::pair<double, int> lot_step_spec() override;
     CurrencyConverter* converter() override;
     std::optional<QString> format_lot_size(double lot) override;
@@ -190,11 +170,6 @@ public:
     ChartWidget* replay_cut_chart() override;
     void _update_speed_value_label(std::optional<int> value = std::nullopt) override;
     // ---- end of replay point and speed ----
-    // ---- trade history: a close from a chart rebuilds the history tables ----
-    void update_history_table() override;
-    // ---- positions panel: a close from a chart makes the next refresh value afresh ----
-    void clear_last_unrealized() override;
-    void clear_last_bid_ask() override;
 private:
     VavororeZiz& w;
 };

@@ -4,7 +4,11 @@
 
 #include "app/level_status/level_training_status_bar.h"
 #include "app/main_window.h"
+#include "chart/chart_widget.h"
+#include "data/data_processor.h"
 #include "platform/ini/ini_file.h"
+#include "support/folders.h"
+#include "trading/currency_converter.h"
 #include "trading/trading_system.h"
 
 #include <QTimer>
@@ -114,6 +118,36 @@ void WindowDataCentreHost::start_symbol_sync_later(const QString& symbol, const 
     VavororeZiz* window = &_window;
     QTimer::singleShot(0, window, [window, symbol, start, end] { window->_start_tessaro_symbol_sync(symbol, start, end); });
 }
+
+// ---- history tables and statistics page ----
+
+namespace {
+
+// The window's shared converter, made from the settings when it has none.
+const CurrencyConverter& shared_converter(VavororeZiz& window) {
+    if (!window.converter) window.converter = std::make_shared<CurrencyConverter>(window.config);
+    return *window.converter;
+}
+
+}  // namespace
+
+const Theme* WindowHistoryServices::theme() const { return _window.theme; }
+ini::IniFile* WindowHistoryServices::settings() { return _window.config; }
+void WindowHistoryServices::save_settings() { _window.save_config(); }
+const CurrencyConverter& WindowHistoryServices::converter() { return shared_converter(_window); }
+QString WindowHistoryServices::format_lot_size(double lot) const { return _window.format_lot_size(lot); }
+void WindowHistoryServices::view_trade_history_chart(int row) { _window.on_view_trade_history_chart(row); }
+
+bool WindowStatsServices::master_chart_replaying() const {
+    return !_window.charts.empty() && _window.charts.front() && _window.charts.front()->is_backtest_running;
+}
+const CurrencyConverter& WindowStatsServices::converter() { return shared_converter(_window); }
+QFont WindowStatsServices::control_font() const { return _window.font_; }
+std::optional<QString> WindowStatsServices::current_file() const {
+    return _window.data_processor ? _window.data_processor->current_file : std::nullopt;
+}
+QString WindowStatsServices::program_folder() const { return get_app_dir(); }
+QString WindowStatsServices::working_folder() const { return _window.user_working_dir; }
 
 // ---- chart sub-windows ----
 

@@ -14,6 +14,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
+#include "widgets/column_boxes.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -45,7 +46,7 @@ const char* const POSITION_GONE = "Vị thế này đã được đóng.";
 std::optional<int> index_by_trade_id(const TradingSystem& ts, const std::optional<QString>& trade_id, int opened_at) {
     if (!trade_id) {
         // A record without id can only be named by its place, and only while one stands there.
-        if (opened_at >= 0 && size_t(opened_at) < ts.positions.size() && !ts.positions[size_t(opened_at)].trade_id)
+        if (opened_at >= 0 && size_t(opened_at) < ts.positions().size() && !ts.positions()[size_t(opened_at)].trade_id)
             return opened_at;
         return std::nullopt;
     }
@@ -87,7 +88,7 @@ void VavororeZiz::init_positions_table_context_menu() {
     column_checkboxes.clear();
     for (int i = 0; i < int(positions_column_names.size()); ++i) {
         if (i == ACTION_COLUMN) continue;
-        detail::add_column_box(columns_menu, positions_table, i, ui_text(positions_column_names[i]), column_checkboxes);
+        add_column_box(columns_menu, positions_table, i, ui_text(positions_column_names[i]), column_checkboxes);
     }
     columns_menu->addSeparator();
     QAction* save = columns_menu->addAction(ui_text("Lưu cấu hình cột"));
@@ -96,12 +97,12 @@ void VavororeZiz::init_positions_table_context_menu() {
 
 void VavororeZiz::show_columns_context_menu(const QPoint& pos) {
     if (!positions_table || !columns_menu) return;
-    detail::popup_column_menu(columns_menu, positions_table, column_checkboxes, pos);
+    popup_column_menu(columns_menu, positions_table, column_checkboxes, pos);
 }
 
 void VavororeZiz::apply_column_visibility() {
     if (!positions_table) return;
-    detail::store_column_boxes(positions_table, column_checkboxes, config, "positions_columns_visible");
+    store_column_boxes(positions_table, column_checkboxes, config, "positions_columns_visible");
     save_config();
     const QString title = ui_text("Đã lưu");
     const QString text = ui_text("Cấu hình hiển thị cột đã được lưu!");
@@ -121,7 +122,7 @@ int VavororeZiz::_run_position_dialog(QDialog& dialog) {
 double VavororeZiz::_position_equity_base() {
     if (!trading_system) return 0.0;
     double base = trading_system->account_balance;
-    if (trading_system->positions.empty()) return base;
+    if (trading_system->positions().empty()) return base;
     try {
         double net = 0.0;
         for (const UnrealizedRow& row : trading_system->calculate_unrealized_profit()) net += row.net_profit.value_or(0.0);
@@ -143,9 +144,9 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
     if (row == 0 || (column != COL_SL && column != COL_TP)) return;
     TradingSystem& ts = *trading_system;
     const int pos_idx = row - 1;
-    if (size_t(pos_idx) >= ts.positions.size()) return;  // pending-order rows follow the positions
+    if (size_t(pos_idx) >= ts.positions().size()) return;  // pending-order rows follow the positions
 
-    const PositionRecord& record = ts.positions[size_t(pos_idx)];
+    const PositionRecord& record = ts.positions()[size_t(pos_idx)];
     const bool take_profit = column == COL_TP;
     const std::optional<QString> trade_id = record.trade_id;
     SlTpDialogInput input;
@@ -193,8 +194,10 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
             const std::lock_guard<std::recursive_mutex> lock(ts.positions_lock);
             const std::optional<int> now = index_by_trade_id(ts, trade_id, pos_idx);
             if (now) {
-                PositionRecord& target = ts.positions[size_t(*now)];
-                (take_profit ? target.take_profit : target.stop_loss) = new_price;
+                if (take_profit)
+                    ts.set_take_profit(*now, new_price);
+                else
+                    ts.set_stop_loss(*now, new_price);
             } else {
                 accepted.reset();
             }
@@ -214,8 +217,8 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
 void VavororeZiz::show_trailing_sl_dialog(int idx) {
     if (!trading_system) return;
     TradingSystem& ts = *trading_system;
-    if (idx < 0 || size_t(idx) >= ts.positions.size()) return;
-    const PositionRecord& record = ts.positions[size_t(idx)];
+    if (idx < 0 || size_t(idx) >= ts.positions().size()) return;
+    const PositionRecord& record = ts.positions()[size_t(idx)];
     const std::optional<QString> trade_id = record.trade_id;
     TrailingDialogInput input;
     input.idx = idx;

@@ -2,6 +2,7 @@
 // row buttons (close one, close all, cancel a pending order) and the Auto switch.
 
 #include "app/main_window.h"
+#include "app/history/history_panel.h"
 #include "app/main_window/main_window_p.h"
 #include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_action_delegate.h"
@@ -14,6 +15,7 @@
 #include "platform/ini/ini_file.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "support/ui_text.h"
 #include "widgets/readable_colour.h"
@@ -158,8 +160,8 @@ struct SpeedRestore {
 
 std::optional<int> detail::position_index_by_trade_id(const TradingSystem& ts, const std::optional<QString>& trade_id) {
     if (!trade_id) return std::nullopt;
-    for (size_t i = 0; i < ts.positions.size(); ++i)
-        if (ts.positions[i].trade_id == trade_id) return int(i);
+    for (size_t i = 0; i < ts.positions().size(); ++i)
+        if (ts.positions()[i].trade_id == trade_id) return int(i);
     return std::nullopt;
 }
 
@@ -170,8 +172,6 @@ std::optional<int> detail::slow_replay(ChartWidget* chart, int speed) {
     return former;
 }
 
-void detail::WindowChartHost::clear_last_unrealized() { w.last_unrealized.reset(); }
-void detail::WindowChartHost::clear_last_bid_ask() { w.last_bid_ask = {}; }
 
 QString VavororeZiz::safe_cell_value(const std::optional<double>& value, int decimals) {
     return value ? fixed_point_text(*value, decimals) : QString();
@@ -269,7 +269,7 @@ void VavororeZiz::update_positions_table() {
     table->setUpdatesEnabled(false);
     table->blockSignals(true);
     try {
-        const std::vector<PositionRecord>& positions = trading_system->positions;
+        const std::vector<PositionRecord>& positions = trading_system->positions();
         ChartWidget* master = charts.empty() ? nullptr : charts.front();
 
         // The profits are valued once per refresh while the replay has ticks and a time.
@@ -328,7 +328,7 @@ void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& prof
     const MoneyColours& money = money_colours(*table);
     const QBrush red(money.red);
     const QBrush green(money.green);
-    const std::vector<PositionRecord>& positions = trading_system->positions;
+    const std::vector<PositionRecord>& positions = trading_system->positions();
     ChartWidget* master = charts.empty() ? nullptr : charts.front();
     const std::vector<PendingOrder> no_orders;
     const std::vector<PendingOrder>& pending = master ? master->pending_orders : no_orders;
@@ -459,7 +459,7 @@ void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& p
                                              double total_net_profit) {
     QTableWidget* table = positions_table;
     const MoneyColours& money = money_colours(*table);
-    const std::vector<PositionRecord>& positions = trading_system->positions;
+    const std::vector<PositionRecord>& positions = trading_system->positions();
     const int decimals = table_price_decimals(*trading_system);
     // A cell is written only when its untranslated text differs from what it shows.
     bool wrote = false;
@@ -544,7 +544,7 @@ void VavororeZiz::close_position_at_index(int index) {
 
     // The chart refuses without a replay bar or quotes; the trader gets the reason, not a blank.
     const auto chart_close = [this, master](long long idx, const QString& note) {
-        if (trading_system && (idx < 0 || size_t(idx) >= trading_system->positions.size()))
+        if (trading_system && (idx < 0 || size_t(idx) >= trading_system->positions().size()))
             return ActionResult::failure(QString::fromUtf8("Chỉ số vị thế không tồn tại"));
         if (!master->backtest_idx || !master->current_time)
             return ActionResult::failure(QString::fromUtf8("Chưa có nến hiện tại để đóng lệnh."));
@@ -581,8 +581,8 @@ void VavororeZiz::close_position_at_index(int index) {
     // The replay runs on behind the modal dialog and may move the list: the confirmation acts on
     // the position that this index names now, found again by its trade id.
     const std::optional<QString> trade_id =
-        trading_system && index >= 0 && size_t(index) < trading_system->positions.size()
-            ? trading_system->positions[size_t(index)].trade_id
+        trading_system && index >= 0 && size_t(index) < trading_system->positions().size()
+            ? trading_system->positions()[size_t(index)].trade_id
             : std::nullopt;
     const SpeedRestore restore{master, detail::slow_replay(master, CLOSE_DIALOG_SPEED)};
     QString note;
@@ -605,7 +605,7 @@ void VavororeZiz::close_position_at_index(int index) {
     last_bid_ask = {};
     update_positions_table();
     update_equity_label();
-    update_history_table();
+    history_panel->update_history_table();
 }
 
 void VavororeZiz::close_all_positions() {
@@ -628,18 +628,15 @@ void VavororeZiz::close_all_positions() {
         const std::optional<double> ask = trading_system->latest_ask();
         const std::optional<DateTime> close_time = TimeUtils::normalize_time(master->current_time);
         ActionResult result;
-        if (!trading_system->positions.empty() && (!bid || !ask || *bid <= 0 || *ask <= 0))
+        if (!trading_system->positions().empty() && (!bid || !ask || *bid <= 0 || *ask <= 0))
             result = ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
         else
-            result = trading_system->close_all_positions(bid.value_or(0.0), ask.value_or(0.0), close_time, false, note,
-                                                          false, true);
+            result = desk->close_all_positions(bid.value_or(0.0), ask.value_or(0.0), close_time, note);
         if (!result.ok) {
             _tell_close_refusal(result);
             return;
         }
         if (sound) sound->play(QStringLiteral("close_all.wav"), CLOSE_ALL_SOUND_VOLUME);
-        update_positions_table();
-        update_equity_label();
         master->update_plot();
     } catch (const std::exception& e) {
         log_caught_failure("VavororeZiz::close_all_positions");
@@ -662,26 +659,9 @@ void VavororeZiz::cancel_pending_order(int idx) {
     ChartWidget* master = charts.front();
     if (idx < 0 || size_t(idx) >= master->pending_orders.size()) return;
     try {
-        std::vector<PendingOrder>& orders = master->pending_orders;
-        const PendingOrder order = orders[size_t(idx)];
-        const auto remove_record = [&orders](uint64_t identity) {
-            orders.erase(std::remove_if(orders.begin(), orders.end(),
-                                        [identity](const PendingOrder& o) { return o.identity == identity; }),
-                         orders.end());
-        };
-        if (order.oco_id && !order.oco_id->isEmpty()) {
-            const std::vector<PendingOrder> snapshot = orders;
-            for (const PendingOrder& other : snapshot) {
-                if (other.identity == order.identity || other.oco_id.value() != order.oco_id.value()) continue;
-                remove_record(other.identity);
-                master->remove_pending_line(other);
-            }
-        }
-        remove_record(order.identity);
-        master->remove_pending_line(order);
-        if (master->pending_line_map && master->pending_line_map->size() > orders.size()) master->draw_pending_orders();
+        // The chart's cancel tells the desk, and the table follows.
+        master->cancel_pending_order(idx);
         emit master->status_update(ui_text("Đã hủy lệnh chờ."));
-        update_positions_table();
     } catch (const std::exception& e) {
         log_caught_failure("VavororeZiz::cancel_pending_order");
         const QString message = ui_text("Lỗi khi hủy lệnh chờ: ") + QString::fromUtf8(e.what());

@@ -1,6 +1,7 @@
 // The replay start: the start date applied to the loaded data, and the history table's jump to
 // the close of a trade (the start-date field and the master time moved there, then the refresh).
 
+#include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "data/bars.h"
@@ -30,7 +31,6 @@ namespace {
 
 inline constexpr int HISTORY_JUMP_DELAY_MS = 150;
 inline constexpr int HISTORY_JUMP_REFRESH_DELAY_MS = 400;
-inline constexpr int HISTORY_CLOSE_TIME_COLUMN = 7;
 inline constexpr long long DEFAULT_TIMEFRAME_MINUTES = 5;
 inline constexpr char HISTORY_CLOSE_TIME_PATTERN[] = "%Y-%m-%d %H:%M:%S";
 
@@ -144,10 +144,7 @@ void VavororeZiz::on_view_trade_history_chart(int row) {
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
-    QString text;
-    if (history_table) {
-        if (const QTableWidgetItem* item = history_table->item(row, HISTORY_CLOSE_TIME_COLUMN)) text = item->text().trimmed();
-    }
+    const QString text = history_panel ? history_panel->close_time_text(row).trimmed() : QString();
     if (text.isEmpty()) {
         warn(ui_text("Không tìm thấy thời gian đóng lệnh."));
         return;

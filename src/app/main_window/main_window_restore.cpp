@@ -4,6 +4,7 @@
 // a closing step that refreshes the tables, redraws the order overlays and ends the overlay.
 // A later load replaces a run: every stage checks that its run is still the current one.
 
+#include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
@@ -247,7 +248,7 @@ void VavororeZiz::restore_after_load() {
             run->finished = true;
             try {
                 update_positions_table();
-                update_history_table(true);
+                history_panel->update_history_table(true);
                 update_equity_label();
             } catch (...) {
                 report_swallowed("the tables");

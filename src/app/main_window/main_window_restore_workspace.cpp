@@ -347,7 +347,7 @@ void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double 
             if (const json::Value* v = json::find(*account, "positions"); v && v->IsArray()) {
                 std::vector<PositionRecord> positions = positions_from_json(_workspace_parse_times(*v, time_offset_hours, a));
                 const std::lock_guard lock(ts.positions_lock);
-                ts.positions = std::move(positions);
+                ts.replace_positions(std::move(positions));
             }
             if (const json::Value* v = json::find(*account, "pending_orders"); v && v->IsArray())
                 detail::restore_saved_pending_orders(*this, _workspace_parse_times(*v, time_offset_hours, a), "workspace");
@@ -360,7 +360,7 @@ void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double 
             if (const json::Value* v = json::find(*account, "funding_history"); v && v->IsArray()) {
                 std::vector<FundingRecord> funding = funding_from_json(_workspace_parse_times(*v, time_offset_hours, a));
                 normalise_records(funding);
-                ts.funding_history = std::move(funding);
+                ts.replace_funding_history(std::move(funding));
             }
             const std::pair<const char*, double*> figures[] = {
                 {"account_balance", &ts.account_balance}, {"peak_balance", &ts.peak_balance},

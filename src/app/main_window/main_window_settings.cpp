@@ -2,6 +2,7 @@
 // table columns, the lot size mode, and the settings dialog's completion on the window's side.
 
 #include "app/constants.h"
+#include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/settings_dialog_adapter.h"
@@ -121,7 +122,8 @@ void VavororeZiz::load_ui_column_config() {
     };
     try {
         apply(positions_table, "positions_columns_visible");
-        apply(history_table, "history_columns_visible");
+        if (!history_panel) throw Error(QStringLiteral("Bảng chưa được tạo"));
+        history_panel->load_ui_column_config();
     } catch (...) {
         // The columns keep the state they reached; nothing is shown for stored values.
         log_caught_failure("VavororeZiz::load_ui_column_config");

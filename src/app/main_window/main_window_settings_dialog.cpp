@@ -2,6 +2,9 @@
 
 #include "app/main_window/settings_dialog_adapter.h"
 
+#include "app/history/history_panel.h"
+#include "app/statistics/stats_panel.h"
+
 #include "settings/settings_dialog.h"
 #include "settings/settings_dialog_host.h"
 
@@ -37,7 +40,7 @@ public:
     std::optional<DateTime> fund_lock_until() const override { return _window.fund_lock_until; }
     QString working_dir() const override { return _window.user_working_dir; }
     // ---- trade history export: the tools tab's export button ----
-    void export_history() override { _window.export_history(); }
+    void export_history() override { _window.history_panel->export_history(); }
     // Data centre and user-file import.
     void download_file() override { _window.download_file(); }
     void show_tessaro_data_center() override { _window.show_tessaro_data_center(); }
@@ -107,8 +110,8 @@ public:
     void toggle_training_mode(const QString& mode) override { _window.toggle_training_mode(mode); }
     void update_equity_label() override { _window.update_equity_label(); }
     void update_positions_table() override { _window.update_positions_table(); }
-    void update_history_table(bool force) override { _window.update_history_table(force); }
-    void update_stats(bool force) override { _window.update_stats(force); }
+    void update_history_table(bool force) override { _window.history_panel->update_history_table(force); }
+    void update_stats(bool force) override { _window.stats_panel->update_stats(force); }
     void _sync_training_status_bars() override { _window._sync_training_status_bars(); }
     void apply_theme(const QString& name) override { _window.apply_theme(name); }
     bool _fund_challenge_strict_active() override { return _window._fund_challenge_strict_active(); }
@@ -139,7 +142,7 @@ public:
     void show_popup(const QString& message) override { _window.show_popup(message); }
     std::optional<QVariantList> training_sessions() const override { return _window.training_sessions; }
     const std::vector<ClosedTradeRecord>* trade_history() const override {
-        return _window.trading_system ? &_window.trading_system->trade_history : nullptr;
+        return _window.trading_system ? &_window.trading_system->trade_history() : nullptr;
     }
     std::optional<QString> open_data_file() const override {
         if (!_window.data_processor) return std::nullopt;

@@ -1,6 +1,7 @@
 // The main window's side of the settings dialog's reset tools: the wipe of the open data file,
 // the profile reset, the full configuration reset and the restart that follows it.
 
+#include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "app/startup/working_folder_lock.h"
 
@@ -39,8 +40,8 @@ void VavororeZiz::_wipe_open_file_state() {
         {
             const std::lock_guard lock(ts.positions_lock);
             ts.replace_trade_history({});
-            ts.funding_history = {};
-            ts.positions = {};
+            ts.replace_funding_history({});
+            ts.replace_positions({});
         }
         ts.account_balance = 0.0;
         ts.peak_balance = 0.0;
@@ -87,7 +88,7 @@ void VavororeZiz::_refresh_after_open_file_wipe() {
     _save_empty_training_sessions = true;
     save_symbol_state_for_current_file(true);
     _save_empty_training_sessions = false;
-    update_history_table(true);
+    history_panel->update_history_table(true);
 }
 
 void VavororeZiz::_reset_profile_progress() {

@@ -2,6 +2,9 @@
 // layout and theme, the timers and the deferred start-up steps, in the order later steps rely on.
 
 #include "app/constants.h"
+#include "app/history/history_panel.h"
+#include "app/history/history_panel_services.h"
+#include "app/statistics/stats_panel_services.h"
 #include "app/main_window.h"
 #include "app/charts/window_chart_look_managers.h"
 #include "app/main_window/main_window_layout_p.h"
@@ -169,6 +172,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     converter = std::make_shared<CurrencyConverter>(config);
     desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
     trading_system = &desk->engine();
+    _listen_to_desk();
     _config_engine = std::make_unique<detail::EngineConfigAdapter>(*trading_system, config);
     trading_system->amount_prompt = [this](const AmountPromptRequest& request) -> std::optional<double> {
         bool ok = false;
@@ -220,7 +224,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     }
 
     // 31. History table menu and the stored column visibility.
-    init_history_table_context_menu();
+    history_panel->init_history_table_context_menu();
     load_ui_column_config();
 
     // 32. Account timer: the account bar first, then the positions table.

@@ -3,8 +3,10 @@
 // headers; and the two colour functions the style sheet uses.
 
 #include "app/constants.h"
+#include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/statistics/stats_panel.h"
 #include "chart/chart_widget.h"
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
@@ -302,6 +304,8 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
     }
     if (start_date_edit) start_date_edit->update();
 
+    QTableWidget* history_table = history_panel ? history_panel->history_table() : nullptr;
+    QTableWidget* stats_table = stats_panel ? stats_panel->stats_table() : nullptr;
     for (QTableWidget* table : {positions_table, history_table, stats_table}) {
         if (!table) continue;
         for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
@@ -311,7 +315,7 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
         }
         table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     }
-    for (QTableWidget* table : {history_table, fund_history_table}) detail::recolour_history_cells(table, theme);
+    if (history_panel) history_panel->recolour_history_cells();
 
     if (mdi_area) {
         const QString border_style = QStringLiteral("border: 2px solid ") + t.colour("border") + QStringLiteral(";");

@@ -24,7 +24,7 @@ namespace {
 ActionResult close_orders_before_challenge(VavororeZiz& w) {
     TradingSystem* engine = w.trading_system;
     ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
-    if (engine && !engine->positions.empty()) {
+    if (engine && !engine->positions().empty()) {
         w._sync_trading_quotes_from_master_chart();
         const std::optional<double> bid = engine->latest_bid();
         const std::optional<double> ask = engine->latest_ask();
@@ -35,8 +35,8 @@ ActionResult close_orders_before_challenge(VavororeZiz& w) {
         const ActionResult closed = engine->close_all_positions(
             *bid, *ask, close_time, false, QString::fromUtf8("Đóng trước khi bắt đầu Challenge"), false, true);
         if (!closed.ok) return closed;
-        if (!engine->positions.empty())
-            return ActionResult::failure(QString::fromUtf8("Còn %1 vị thế chưa đóng được.").arg(engine->positions.size()));
+        if (!engine->positions().empty())
+            return ActionResult::failure(QString::fromUtf8("Còn %1 vị thế chưa đóng được.").arg(engine->positions().size()));
     }
     if (master) {
         // Each cancel takes an order's pair with it; the bound keeps a cancel that fails from looping.
@@ -114,7 +114,7 @@ public:
         if (enabled && new_session) engine->is_new_fund_session = true;
     }
     std::pair<int, int> open_orders() const override {
-        const int positions = _w.trading_system ? int(_w.trading_system->positions.size()) : 0;
+        const int positions = _w.trading_system ? int(_w.trading_system->positions().size()) : 0;
         const ChartWidget* master = _w.charts.empty() ? nullptr : _w.charts.front();
         return {positions, master ? int(master->pending_orders.size()) : 0};
     }

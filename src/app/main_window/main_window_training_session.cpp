@@ -209,7 +209,7 @@ void VavororeZiz::flash_buttons(int times) {
 
 SessionFigures VavororeZiz::_training_session_figures(DateTime start, DateTime end) {
     if (!trading_system) return {};
-    return session_figures(select_session_trades(trading_system->trade_history, start, end));
+    return session_figures(select_session_trades(trading_system->trade_history(), start, end));
 }
 
 void VavororeZiz::update_training_timer() {
@@ -272,7 +272,7 @@ void VavororeZiz::show_training_report() {
         return;
     }
     const SessionBalances balances = session_balances(
-        trading_system->trade_history, trading_system->funding_history,
+        trading_system->trade_history(), trading_system->funding_history(),
         trading_system->_balance_protection_by_trade_id(), session->start, session->end, figures.profit);
     const std::shared_ptr<CurrencyConverter> conv = converter;
     const MoneyFormat money = [conv](double usd, bool signed_) {

@@ -127,11 +127,11 @@ void add_geometry(json::Value& target, const char* key, const QRect& g, json::Al
 // master chart's pending orders go beside the positions.
 void add_record_lists(json::Value& target, const VavororeZiz& w, TradingSystem& ts, json::Allocator& a) {
     const std::lock_guard lock(ts.positions_lock);
-    target.AddMember("positions", to_json(ts.positions, a), a);
+    target.AddMember("positions", to_json(ts.positions(), a), a);
     if (std::optional<json::Value> pending = detail::saved_pending_orders(w, a))
         target.AddMember("pending_orders", *pending, a);
-    target.AddMember("trade_history", to_json(ts.trade_history, a), a);
-    target.AddMember("funding_history", to_json(ts.funding_history, a), a);
+    target.AddMember("trade_history", to_json(ts.trade_history(), a), a);
+    target.AddMember("funding_history", to_json(ts.funding_history(), a), a);
 }
 
 std::optional<DateTime> frame_time(const frame::Column& column, int64_t row) {
@@ -489,7 +489,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
     if (!read.exists) {
         if (!full_load && trading_system) {
             const std::lock_guard lock(trading_system->positions_lock);
-            trading_system->positions.clear();
+            trading_system->replace_positions({});
             trading_system->replace_trade_history({});
         }
         return;
@@ -505,7 +505,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             } catch (...) {
                 log_caught_failure("VavororeZiz::load_symbol_state (positions)");
             }
-            ts.positions = std::move(positions);
+            ts.replace_positions(std::move(positions));
             std::vector<ClosedTradeRecord> trades;
             try {
                 trades = trades_from_json(read.trade_history);
@@ -516,7 +516,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             ts.replace_trade_history(std::move(trades));
         }
         if (read.pending_orders) detail::restore_saved_pending_orders(*this, *read.pending_orders, "symbol state");
-        if (active_chart && !ts.positions.empty()) {
+        if (active_chart && !ts.positions().empty()) {
             active_chart->_need_refresh_positions = true;
             active_chart->_need_refresh_trades = true;
             QPointer<ChartWidget> chart = active_chart;
@@ -543,7 +543,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             if (read.funding_history) {
                 std::vector<FundingRecord> funding = funding_from_json(*read.funding_history);
                 normalise_records(funding);
-                ts.funding_history = std::move(funding);
+                ts.replace_funding_history(std::move(funding));
             }
             if (!read.account_balance) throw Error(QStringLiteral("account_balance is missing or no number"));
             ts.account_balance = *read.account_balance;

@@ -6,8 +6,10 @@
 #include "app/charts/chart_sub_window_host.h"
 #include "app/data_centre_host.h"
 #include "app/fund_challenge/fund_challenge_host.h"
+#include "app/history/history_panel_services.h"
 #include "app/level_roadmap/progress_dialog.h"
 #include "app/level_status/level_status_host.h"
+#include "app/statistics/stats_panel_services.h"
 
 #include <QPointer>
 
@@ -84,6 +86,34 @@ public:
     void add_local_file() override;
     // Queued on the window, so it runs even after the dialog is gone, and not after the window.
     void start_symbol_sync_later(const QString& symbol, const DateTime& start, const DateTime& end) override;
+
+private:
+    VavororeZiz& _window;
+};
+
+class WindowHistoryServices final : public HistoryPanelServices {
+public:
+    explicit WindowHistoryServices(VavororeZiz& window) : _window(window) {}
+    const Theme* theme() const override;
+    ini::IniFile* settings() override;
+    void save_settings() override;
+    const CurrencyConverter& converter() override;
+    QString format_lot_size(double lot) const override;
+    void view_trade_history_chart(int row) override;
+
+private:
+    VavororeZiz& _window;
+};
+
+class WindowStatsServices final : public StatsPanelServices {
+public:
+    explicit WindowStatsServices(VavororeZiz& window) : _window(window) {}
+    bool master_chart_replaying() const override;
+    const CurrencyConverter& converter() override;
+    QFont control_font() const override;
+    std::optional<QString> current_file() const override;
+    QString program_folder() const override;
+    QString working_folder() const override;
 
 private:
     VavororeZiz& _window;

@@ -92,8 +92,8 @@ CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, TradingSystem* trading_syst
                                        QWidget* parent, bool is_all_, ChartHost* owner)
     : QDialog(parent), pos_idx(pos_idx_), ts(trading_system), chart(chart_widget), is_all(is_all_), _owner(owner) {
     if (!_owner && chart) _owner = chart->backtest_app;
-    if (!is_all && pos_idx >= 0 && ts && size_t(pos_idx) < ts->positions.size())
-        trade_id = ts->positions[size_t(pos_idx)].trade_id;
+    if (!is_all && pos_idx >= 0 && ts && size_t(pos_idx) < ts->positions().size())
+        trade_id = ts->positions()[size_t(pos_idx)].trade_id;
 
     // The theme: the owner's table, else the settings' name, else the default theme.
     const Theme* theme = _owner ? _owner->theme() : nullptr;
@@ -249,9 +249,9 @@ std::optional<double> CloseConfirmDialog::_expected_amount() {
     std::optional<size_t> rank;
     if (trade_id) {
         std::lock_guard lock(ts->positions_lock);
-        const auto found = std::find_if(ts->positions.begin(), ts->positions.end(),
+        const auto found = std::find_if(ts->positions().begin(), ts->positions().end(),
                                         [&](const PositionRecord& p) { return p.trade_id == trade_id; });
-        if (found != ts->positions.end()) rank = size_t(found - ts->positions.begin());
+        if (found != ts->positions().end()) rank = size_t(found - ts->positions().begin());
     } else if (pos_idx >= 0) {
         rank = size_t(pos_idx);
     }

@@ -71,7 +71,7 @@ std::string account_line(VavororeZiz& window) {
         const AccountFigures figures = compute_account_figures(*window.trading_system, window.config);
         char line[160];
         std::snprintf(line, sizeof line, "account balance=%.2f equity=%.2f trades=%zu", figures.account_balance,
-                      figures.total_equity, window.trading_system->trade_history.size());
+                      figures.total_equity, window.trading_system->trade_history().size());
         return line;
     } catch (const std::exception& error) {
         log_caught_failure("smoke driver (account figures)");

@@ -157,8 +157,8 @@ private:
         std::printf("soak: t=%lld steps=%lld positions=%zu pending=%zu trades=%zu popups_opened=%lld popups_shown=%d "
                     "windows=%d\n",
                     static_cast<long long>(_clock.elapsed() / 1000), master ? master->step_counter : 0LL,
-                    engine ? engine->positions.size() : size_t(0), master ? master->pending_orders.size() : size_t(0),
-                    engine ? engine->trade_history.size() : size_t(0), _watcher.popups_opened, shown, windows);
+                    engine ? engine->positions().size() : size_t(0), master ? master->pending_orders.size() : size_t(0),
+                    engine ? engine->trade_history().size() : size_t(0), _watcher.popups_opened, shown, windows);
         std::fflush(stdout);
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* popup = qobject_cast<CustomPopup*>(widget); popup && popup->isVisible()) popup->close();

@@ -1,9 +1,11 @@
 #include "app/startup/walk_driver.h"
 
+#include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "app/onboarding/user_survey_dialog.h"
 #include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_action_delegate.h"
+#include "app/statistics/stats_panel.h"
 #include "app/startup/driver_steps_p.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "chart/chart_widget.h"
@@ -173,7 +175,7 @@ public:
     void attach(VavororeZiz& window) {
         _w = &window;
         // The report goes to a file and is read back; no browser is started.
-        window.open_report_url = [this](const QUrl& url) {
+        window.stats_panel->open_report_url = [this](const QUrl& url) {
             _report_path = url.toLocalFile();
             return true;
         };
@@ -476,10 +478,10 @@ private:
         {"order cancelled by Escape", once_then([this] { click_as_user(_w->btn_buy); },
                                                 [this] {
                                                     return _escape_tried && !order_dialog_open() &&
-                                                           _w->trading_system->positions.empty();
+                                                           _w->trading_system->positions().empty();
                                                 })},
         {"bought", once_then([this] { click_as_user(_w->btn_buy); },
-                             [this] { return _w->trading_system->positions.size() == 1 && !order_dialog_open(); })},
+                             [this] { return _w->trading_system->positions().size() == 1 && !order_dialog_open(); })},
         // Space after the order is Play, not a second order.
         {"space plays", once_then(
                             [this] {
@@ -492,7 +494,7 @@ private:
                                 return master()->step_counter - _steps_mark >= WALK_REPLAY_STEPS;
                             })},
         {"paused", once_then([this] { press_space(); },
-                             [this] { return !master()->is_backtest_running && _w->trading_system->positions.size() == 1; })},
+                             [this] { return !master()->is_backtest_running && _w->trading_system->positions().size() == 1; })},
         // Paused, the positions row and the account bar show one open result, to the cent.
         {"open figures agree", [this] {
                                        // Nothing refreshes them while paused: what the pause showed stays.
@@ -512,8 +514,8 @@ private:
                                             fail(QStringLiteral("no close button in the positions row"));
                                     },
                                     [this] {
-                                        if (!_w->trading_system->positions.empty()) return false;
-                                        const ClosedTradeRecord& trade = _w->trading_system->trade_history.back();
+                                        if (!_w->trading_system->positions().empty()) return false;
+                                        const ClosedTradeRecord& trade = _w->trading_system->trade_history().back();
                                         _booked = trade.profit;
                                         // The exit's simulated slippage is the only difference a close
                                         // at the announced quote may book.
@@ -531,7 +533,7 @@ private:
                                                agree("balance change and booked profit",
                                                      _w->trading_system->account_balance - _balance_before_close, _booked);
                                     })},
-        {"csv agrees", once_then([this] { _w->export_history(); },
+        {"csv agrees", once_then([this] { _w->history_panel->export_history(); },
                                  [this] {
                                      QFile file(_csv_path);
                                      if (_csv_path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -555,7 +557,7 @@ private:
         {"report written", once_then(
                                [this] {
                                    _w->tab_widget->setCurrentIndex(_w->tab_widget->count() - 1);
-                                   _w->update_history_table(true);
+                                   _w->history_panel->update_history_table(true);
                                    for (QPushButton* button : _w->tab_widget->currentWidget()->findChildren<QPushButton*>())
                                        if (button->text() == ui_text("Xem chẩn đoán từ dữ liệu giao dịch")) button->click();
                                },
@@ -571,11 +573,11 @@ private:
         // position is closed at the practice quote, and the challenge begins at its capital.
         {"practice position open", once_then([this] { click_as_user(_w->btn_buy); },
                                              [this] {
-                                                 return _w->trading_system->positions.size() == 1 && !order_dialog_open();
+                                                 return _w->trading_system->positions().size() == 1 && !order_dialog_open();
                                              })},
         {"challenge started over it", once_then(
                                           [this] {
-                                              _trades_before_challenge = _w->trading_system->trade_history.size();
+                                              _trades_before_challenge = _w->trading_system->trade_history().size();
                                               _hub_fund_on = true;
                                               click_as_user(_w->btn_training_manager);
                                           },
@@ -585,10 +587,10 @@ private:
                                               const FundChallengeStatus status = ts.get_current_fund_challenge_status();
                                               std::printf("walk:   challenge box: %s\n", qPrintable(_challenge_box_text.simplified()));
                                               std::printf("walk:   challenge starts at equity %.2f of %.2f, %zu open, balance %.2f\n",
-                                                          status.current_equity, status.initial_capital, ts.positions.size(),
+                                                          status.current_equity, status.initial_capital, ts.positions().size(),
                                                           ts.account_balance);
                                               if (_challenge_box_text.isEmpty()) fail(QStringLiteral("no question before the challenge"));
-                                              if (!ts.positions.empty() || ts.trade_history.size() != _trades_before_challenge + 1)
+                                              if (!ts.positions().empty() || ts.trade_history().size() != _trades_before_challenge + 1)
                                                   fail(QStringLiteral("the practice position was not closed before the challenge"));
                                               _balance_at_challenge = ts.account_balance;
                                               return agree("challenge equity and its capital", status.current_equity,
@@ -605,7 +607,7 @@ private:
                                       TradingSystem& ts = *_w->trading_system;
                                       const std::optional<DateTime> at = master() ? master()->current_time : std::nullopt;
                                       std::printf("walk:   practice resumes: balance %.2f, %zu open, replay at %s\n",
-                                                  ts.account_balance, ts.positions.size(),
+                                                  ts.account_balance, ts.positions().size(),
                                                   at ? at->isoformat().c_str() : "none");
                                       return agree("practice balance before and after the challenge", ts.account_balance,
                                                    _balance_at_challenge);

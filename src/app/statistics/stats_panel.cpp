@@ -1,586 +1,269 @@
 #include "app/statistics/stats_panel.h"
 
 #include "app/statistics/equity_curve.h"
-#include "platform/base/core_log.h"
+#include "app/statistics/note_filters.h"
+#include "app/statistics/stats_panel_services.h"
 #include "platform/base/error.h"
-#include "platform/base/number_format.h"
-#include "support/ui_report_text.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
-#include "trading/records.h"
+#include "trading/trading_system.h"
+#include "widgets/checkable_combo_box.h"
+#include "widgets/table_rows.h"
 
-#include <QFont>
+#include <QAbstractItemView>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardItemModel>
 #include <QTableWidget>
-#include <QWidget>
+#include <QTimer>
+#include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <limits>
-#include <stdexcept>
-#include <string>
+#include <array>
+#include <memory>
 
 namespace tessaro {
 
 namespace {
 
-inline constexpr double SMALL_MONEY = 0.01;
-inline constexpr int SMALL_MONEY_DECIMALS = 6;
-inline constexpr int NOTE_TITLE_ROW_PX = 48;
-inline constexpr int NOTE_ROW_MIN_PX = 240;
-inline constexpr int NOTE_ROW_PER_NOTE_PX = 40;
-inline constexpr int NOTE_ROW_EXTRA_PX = 90;
-inline constexpr int NOTE_TABLE_MIN_PX = 180;
-inline constexpr int NOTE_TABLE_MAX_PX = 450;
-inline constexpr int NOTE_TABLE_COLUMNS = 11;
-inline constexpr std::array<int, 10> NOTE_COLUMN_WIDTHS_PX{95, 85, 85, 105, 155, 155, 155, 120, 125, 110};
-inline constexpr int CARD_DARK_BELOW_LIGHTNESS = 125;
-inline constexpr double CARD_DRAWDOWN_ALERT_PCT = 20.0;
-inline constexpr qsizetype CARD_ERROR_CHARS = 80;
-inline constexpr const char* ACCENT = "#2c5aa0";
-inline constexpr const char* GAIN = "#006400";
-inline constexpr const char* LOSS = "#c0392b";
-inline constexpr const char* CARD_RED = "#e35b62";
-inline constexpr const char* CARD_GREEN = "#16ab80";
-
-const QString DASH = QStringLiteral("—");
-
-QString u(const char* text) { return QString::fromUtf8(text); }
-
-// A row value that cannot be written: the row shows the dash.
-struct Unformattable : std::runtime_error {
-    Unformattable() : std::runtime_error("unformattable") {}
-};
-
-double required_number(const std::optional<MetricValue>& value) {
-    if (!value) throw Unformattable();
-    const auto n = metric_number(*value);
-    if (!n) throw Unformattable();
-    return *n;
-}
-
-QString fixed(double value, int decimals) { return fixed_point_text(value, decimals); }
-
-bool is_infinite_ratio(const MetricValue& value) {
-    if (value.is_text()) return value.to_text() == QLatin1String("inf");
-    return value.is_float() && std::isinf(value.to_double()) && value.to_double() > 0;
-}
-
-// Reads keys of the record with the defaults of the grid.
-class MetricReader {
-public:
-    explicit MetricReader(const PerformanceMetrics& metrics) : _m(metrics) {}
-
-    MetricValue value(std::string_view key, const MetricValue& fallback = 0LL) const {
-        const auto v = _m.value(key);
-        return v ? *v : fallback;
-    }
-    std::optional<MetricValue> raw(std::string_view key) const { return _m.value(key); }
-    double number(std::string_view key) const { return required_number(value(key)); }
-    QString text(std::string_view key, const QString& fallback = QStringLiteral("0")) const {
-        const auto v = _m.value(key);
-        return v ? v->to_text() : fallback;
-    }
-    QString fixed_of(std::string_view key, int decimals) const { return fixed(number(key), decimals); }
-
-private:
-    const PerformanceMetrics& _m;
-};
-
-QString ratio_text(const MetricReader& r, std::string_view key, bool has_default) {
-    const auto v = has_default ? std::optional<MetricValue>(r.value(key)) : r.raw(key);
-    if (v && is_infinite_ratio(*v)) return u("Vô hạn");
-    return fixed(required_number(v), 2);
-}
-
-QString emotion_text(const PerformanceMetrics& m, const QString& tag) {
-    const EmotionStatsRow* found = find_row(m.emotion_stats, tag);
-    const EmotionStatsRow row = found ? *found : EmotionStatsRow{};
-    return QString::number(row.count) + u(" lệnh (") + fixed(row.pct, 1) + u("%) → thắng ") + QString::number(row.wins) +
-           u(" (") + fixed(row.win_rate, 1) + u("%) | thua ") + QString::number(row.losses);
-}
-
-using Getter = std::function<QString(const MetricReader&)>;
-struct RowDef {
-    QString label;
-    Getter get;
-};
-
-std::vector<RowDef> metric_rows(const PerformanceMetrics& m, const StatsFormatters& fmt, const QString& code) {
-    auto money = [&fmt](const char* key) {
-        return Getter([&fmt, key](const MetricReader& r) { return fmt.fmt_money(r.value(key)); });
+// The statistics table is as tall as its rows, header and frame, so that every row is drawn whole
+// and the page around it scrolls instead of the table squeezing its rows into the room left below
+// the chart; each row of the grid is as tall as its longest text needs at the columns' width (the
+// rows spanning the table keep the heights their blocks gave them). It follows every change of
+// its rows and of their sizes, once the change is over; the timer goes with the table, so nothing
+// is fitted while the table is taken down.
+void fit_height_to_rows(QTableWidget* table) {
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto fit = [table] {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->columnSpan(row, 0) == 1) table->resizeRowToContents(row);
+        const QHeaderView* header = table->horizontalHeader();
+        const int header_px = header->isHidden() ? 0 : std::max(header->height(), header->sizeHint().height());
+        table->setFixedHeight(2 * table->frameWidth() + header_px + table->verticalHeader()->length());
     };
-    auto pct = [&fmt](const char* key) {
-        return Getter([&fmt, key](const MetricReader& r) { return fmt.fmt_pct(r.value(key)); });
+    auto* timer = new QTimer(table);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, table, fit);
+    const auto later = [guard = QPointer<QTimer>(timer)] {
+        if (guard) guard->start();
     };
-    auto text = [](const char* key) { return Getter([key](const MetricReader& r) { return r.text(key); }); };
-    auto decimals = [](const char* key, int n, const char* suffix) {
-        return Getter([key, n, suffix](const MetricReader& r) { return r.fixed_of(key, n) + u(suffix); });
-    };
-    auto count_rate = [](const char* count, const char* rate, const char* middle, const char* end) {
-        return Getter([=](const MetricReader& r) { return r.text(count) + u(middle) + r.fixed_of(rate, 1) + u(end); });
-    };
-    auto emotion = [&m](const char* tag) { return Getter([&m, tag](const MetricReader&) { return emotion_text(m, u(tag)); }); };
-    const RowDef spacer{};
-    return {
-        {u("FILE ĐANG PHÂN TÍCH"), [](const MetricReader& r) { return r.text("file_name", QStringLiteral("Unknown")); }},
-        spacer,
-        {u("Số dư tài khoản ban đầu"), money("von_goc")},
-        {u("Tổng tiền đã nạp"), money("total_deposited")},
-        {u("Tổng tiền đã rút"), money("total_withdrawn")},
-        {u("VỐN GỐC HIỆN TẠI (sau nạp/rút)"), money("von_goc")},
-        {u("LỢI NHUẬN THUẦN TỪ GIAO DỊCH"), money("total_profit")},
-        {u("SỐ DƯ HIỆN TẠI (vốn + lãi)"), money("ending_balance")},
-        {u("% Lợi nhuận trên vốn gốc"), pct("net_profit_pct")},
-        {u("Tăng trưởng kép hàng năm (CAGR)"),
-         [&m, &fmt](const MetricReader&) {
-             return m.cagr ? fmt.fmt_pct(*m.cagr) : u("— (cần ít nhất 30 ngày, không lọc)");
-         }},
-        spacer,
-        {u("Tổng số lệnh đã đóng"), text("total_trades")},
-        {u("Số lệnh thắng"), text("winning_trades")},
-        {u("Số lệnh thua"), text("losing_trades")},
-        {u("Chuỗi thắng liên tiếp dài nhất"), text("max_consecutive_wins")},
-        {u("Chuỗi thua liên tiếp dài nhất"), text("max_consecutive_losses")},
-        {u("Tỷ lệ thắng (Win Rate)"), pct("win_rate")},
-        {u("Hệ số lợi nhuận (Profit Factor)"), [](const MetricReader& r) { return ratio_text(r, "profit_factor", false); }},
-        {u("Lợi nhuận trung bình mỗi lệnh"), money("avg_profit")},
-        {u("Lợi nhuận trung bình lệnh thắng"), money("avg_win")},
-        {u("Mức lỗ trung bình lệnh thua"), money("avg_loss")},
-        spacer,
-        {u("Sụt giảm vốn lớn nhất toàn tài khoản (") + code + u(")"), money("max_drawdown")},
-        {u("Sụt giảm vốn lớn nhất toàn tài khoản (%)"), pct("max_drawdown_percent_original")},
-        {u("Calmar Ratio (lợi nhuận / max DD)"), [](const MetricReader& r) { return ratio_text(r, "calmar_ratio", true); }},
-        {u("Recovery Factor (lợi nhuận / max DD)"), [](const MetricReader& r) { return ratio_text(r, "recovery_factor", true); }},
-        {u("Sharpe Ratio (rủi ro điều chỉnh)"), decimals("sharpe_ratio", 2, "")},
-        {u("Sortino Ratio (chỉ phạt downside)"), decimals("sortino_ratio", 2, "")},
-        {u("Kelly % tối ưu (vốn nên vào)"), decimals("kelly_fraction", 3, "")},
-        spacer,
-        {u("Tổng phí hoa hồng đã trả"), money("total_commission")},
-        {u("Tổng chi phí spread"), money("total_spread_cost")},
-        spacer,
-        {u("Rủi ro trung bình mỗi lệnh (% vốn)"), decimals("avg_risk_per_trade_pct", 3, "%")},
-        {u("Lợi Nhuận kỳ vọng mỗi lệnh (% vốn)"), decimals("avg_reward_per_trade_pct", 3, "%")},
-        {u("Tỷ lệ Lợi nhuận/rủi ro trung bình (R:R)"),
-         [](const MetricReader& r) { return u("1 : ") + r.fixed_of("avg_rr_ratio", 2); }},
-        {u("Lệnh rủi ro lớn nhất từng có (% vốn)"), decimals("max_risk_single_trade_pct", 3, "%")},
-        {u("Tổng vốn đã mất do dính SL (% vốn gốc)"), decimals("capital_lost_to_sl_pct", 2, "%")},
-        {u("Tổng vốn đã mất do KHÔNG đặt SL (% vốn gốc)"), decimals("capital_lost_no_sl_pct", 2, "%")},
-        spacer,
-        {u("% lệnh có đặt cả SL và TP"), decimals("pct_with_sl_tp", 1, "%")},
-        {u("Dính đúng SL theo kế hoạch"), count_rate("hit_sl_count", "hit_sl_rate", " lệnh → ", "%")},
-        {u("Chạm đúng TP theo kế hoạch"), count_rate("hit_tp_count", "hit_tp_rate", " lệnh → ", "%")},
-        {u("Có đặt SL nhưng vẫn thua (thoát sớm)"), count_rate("trades_with_sl_lost", "pct_sl_lost", " lệnh (", "%)")},
-        {u("Không đặt SL và bị thua"), count_rate("trades_without_sl_lost", "pct_no_sl_lost", " lệnh (", "%)")},
-        {u("Có đặt TP và thắng đúng kế hoạch"), count_rate("trades_with_tp_won", "pct_tp_won", " lệnh (", "%)")},
-        {u("Không đặt TP nhưng vẫn thắng (thoát sớm)"), count_rate("trades_without_tp_won", "pct_no_tp_won", " lệnh (", "%)")},
-        spacer,
-        {u("Thời gian bắt đầu giao dịch"), [](const MetricReader& r) { return r.text("start_date", u("Chưa có dữ liệu")); }},
-        {u("Thời gian kết thúc giao dịch"), [](const MetricReader& r) { return r.text("end_date", u("Chưa có dữ liệu")); }},
-        {u("Cảm xúc giao dịch"), [](const MetricReader&) { return QString(); }},
-        {u("Tự tin"), emotion("😇 Tự tin")},
-        {u("Bình thản"), emotion("😐 Bình thản")},
-        {u("Lo lắng"), emotion("😨 Lo lắng")},
-        {u("FOMO"), emotion("🔥 FOMO")},
-        {u("Cay cú"), emotion("😡 Cay cú")},
-        {u("Không có / Khác"), emotion("Không có")},
-    };
+    QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, timer, later);
+    QObject::connect(table->model(), &QAbstractItemModel::rowsRemoved, timer, later);
+    QObject::connect(table->verticalHeader(), &QHeaderView::sectionResized, timer, later);
+    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, timer, later);
+    QObject::connect(table->horizontalHeader(), &QHeaderView::geometriesChanged, timer, later);
+    fit();
 }
 
-void append_direction_block(std::vector<StatsEntry>& items, const MetricReader& r, const StatsFormatters& fmt) {
-    items.push_back({u("--- THEO HƯỚNG GIAO DỊCH (BUY vs SELL) ---"), {}});
-    for (const char* side : {"BUY", "SELL"}) {
-        const std::string prefix = std::string(side) == "BUY" ? "buy_" : "sell_";
-        auto key = [&prefix](const char* field) { return prefix + field; };
-        const MetricValue trades = r.value(key("trades"));
-        if (trades.to_double() == 0.0) continue;
-        const QString word = QString::fromLatin1(side);
-        auto add = [&](const char* label, const QString& value) { items.push_back({u(label) + word, value}); };
-        add("┌ ", {});
-        add("   Tổng lệnh ", trades.to_text());
-        add("   Tỷ lệ thắng ", fmt.fmt_pct(r.value(key("win_rate"))));
-        add("   Lợi nhuận từ ", fmt.fmt_money(r.value(key("total_profit"))));
-        add("   Gross Profit ", fmt.fmt_money(r.value(key("gross_profit"))));
-        add("   Gross Loss ", fmt.fmt_money(r.value(key("gross_loss"))));
-        add("   Profit Factor ", ratio_text(r, key("profit_factor"), false));
-        add("   Chuỗi thắng dài nhất ", r.text(key("max_consecutive_wins")));
-        add("   Chuỗi thua dài nhất ", r.text(key("max_consecutive_losses")));
-        add("   Rủi ro trung bình ", r.fixed_of(key("avg_risk_pct"), 3) + u("%"));
-        add("   Reward trung bình ", r.fixed_of(key("avg_reward_pct"), 3) + u("%"));
-        add("   R:R trung bình ", u("1:") + r.fixed_of(key("avg_rr"), 2));
-        add("   Rủi ro lớn nhất 1 lệnh ", r.fixed_of(key("max_risk_single_pct"), 3) + u("%"));
-        items.push_back({u("└ ") + QString(30, QChar(0x2500)), {}});
-    }
-}
-
-bool is_heading(const QString& label) {
-    return label.startsWith(QLatin1String("---")) || label.startsWith(QChar(0x250C)) || label.startsWith(QChar(0x2514));
-}
-
-QTableWidgetItem* plain_item(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    return item;
-}
-
-QTableWidgetItem* centred_item(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
-
-// The converter the cards and the refresh use: the window's, else one made from the settings.
-const CurrencyConverter& converter_of(StatsPanelHost& host, std::unique_ptr<CurrencyConverter>& temporary) {
-    if (const CurrencyConverter* shared = host.converter()) return *shared;
-    temporary = std::make_unique<CurrencyConverter>(host.config());
-    return *temporary;
+CheckableComboBox* note_filter(QWidget* parent, QHBoxLayout* row, const char* caption, const std::array<const char*, 4>& entries) {
+    auto* label = new QLabel(ui_text(caption), parent);
+    label->setFixedWidth(90);
+    auto* combo = new CheckableComboBox(parent);
+    combo->setMinimumWidth(180);
+    combo->view()->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const char* entry : entries) combo->addItem(QString::fromLatin1(entry));
+    row->addWidget(label);
+    row->addWidget(combo);
+    return combo;
 }
 
 }  // namespace
 
-// ---- Formatters ----
-
-std::optional<double> metric_number(const MetricValue& value) {
-    if (value.is_integer() || value.is_float()) return value.to_double();
-    if (!value.is_text()) return std::nullopt;
-    bool ok = false;
-    const double n = value.to_text().trimmed().toDouble(&ok);
-    if (ok) return n;
-    if (value.to_text() == QLatin1String("inf")) return std::numeric_limits<double>::infinity();
-    return std::nullopt;
+StatsPanel::StatsPanel(TradingSystem& engine, StatsPanelServices& services, QWidget* parent)
+    : QWidget(parent), _engine(engine), _services(services) {
+    _build_page();
 }
 
-StatsFormatters::StatsFormatters(std::function<const CurrencyConverter*()> converter) : _converter(std::move(converter)) {}
-
-QString StatsFormatters::fmt_money(const MetricValue& x) const {
-    const CurrencyConverter* conv = _converter();
-    if (!conv) throw Error(QStringLiteral("no currency converter"));
-    const auto amount = metric_number(x);
-    if (!amount) return conv->format(0.0);
-    const double shown = std::abs(conv->to_display(*amount));
-    std::optional<int> decimals;
-    if (shown > 0.0 && shown < SMALL_MONEY && conv->decimals_for() > 0) decimals = SMALL_MONEY_DECIMALS;
-    return conv->format(*amount, {}, false, false, decimals);
+StatsPanel::~StatsPanel() {
+    // The page's widgets are destroyed after this body and signal as they go: none of that may
+    // reach a half-destroyed page.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
-QString StatsFormatters::fmt_balance(const MetricValue& val) const {
-    const auto amount = metric_number(val);
-    if (!amount || std::abs(*amount) < SMALL_MONEY) return QStringLiteral("0");
-    const CurrencyConverter* conv = _converter();
-    return conv ? conv->format(*amount) : QStringLiteral("0");
-}
+void StatsPanel::_build_page() {
+    // The page scrolls as a whole: the room below the chart holds only a few rows, and a table
+    // squeezed into it cut its rows and the cards above it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _page_scroll = new QScrollArea(this);
+    _page_scroll->setObjectName(QStringLiteral("statsPageScroll"));
+    _page_scroll->setWidgetResizable(true);
+    _page_scroll->setFrameShape(QFrame::NoFrame);
+    _page_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(_page_scroll);
+    auto* content = new QWidget(_page_scroll);
+    auto* page = new QVBoxLayout(content);
+    page->setContentsMargins(5, 5, 5, 5);
+    page->setSpacing(6);
 
-QString StatsFormatters::fmt_pct(const MetricValue& x) const {
-    const auto n = metric_number(x);
-    return n ? fixed(*n, 2) + QLatin1Char('%') : QStringLiteral("0.00%");
-}
+    _filter_widget = new QWidget(content);
+    auto* filter_row = new QHBoxLayout(_filter_widget);
+    filter_row->setSpacing(8);
+    filter_row->setContentsMargins(0, 0, 0, 5);
+    _open_note_combo = note_filter(_filter_widget, filter_row, "Open Note:", {"All", "blank", "In Progress", "Pending"});
+    _close_note_combo = note_filter(_filter_widget, filter_row, "Close Note:", {"All", "blank", "Completed", "Cancelled"});
+    // After each combo's own item handler, so its own tick logic runs before the cross-filter.
+    connect(qobject_cast<QStandardItemModel*>(_open_note_combo->model()), &QStandardItemModel::itemChanged, this,
+            [this] { sync_close_note_filter(); });
+    connect(qobject_cast<QStandardItemModel*>(_close_note_combo->model()), &QStandardItemModel::itemChanged, this,
+            [this] { sync_open_note_filter(); });
+    _update_filter_btn = new QPushButton(ui_text("Cập nhật thống kê"), _filter_widget);
+    _update_filter_btn->setFixedWidth(160);
+    connect(_update_filter_btn, &QPushButton::clicked, this, [this] { on_update_stats_with_filter(); });
+    filter_row->addWidget(_update_filter_btn);
+    filter_row->addStretch();
+    page->addWidget(_filter_widget);
 
-// ---- Metric grid, emotion rows and direction block ----
-
-std::vector<StatsEntry> stats_entries(const PerformanceMetrics& metrics, const StatsFormatters& fmt,
-                                      const QString& currency_code) {
-    const MetricReader reader(metrics);
-    std::vector<StatsEntry> items;
-    for (const RowDef& row : metric_rows(metrics, fmt, currency_code)) {
-        if (row.label.isEmpty()) {
-            items.push_back({});
-            continue;
-        }
-        QString value;
-        try {
-            value = row.get(reader);
-        } catch (...) {
-            log_caught_failure("statistics (formatting a value)");
-            value = DASH;
-        }
-        items.push_back({row.label, value});
-    }
-    items.push_back({});
-    append_direction_block(items, reader, fmt);
-    items.push_back({});
-    return items;
-}
-
-void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries) {
-    table->setUpdatesEnabled(false);
-    table->setSortingEnabled(false);
-    table->clearContents();
-    const int count = int(entries.size());
-    table->setRowCount((count + 1) / 2);
-    table->setColumnCount(4);
-    table->setHorizontalHeaderLabels(ui_text_list(QStringList{u("Chỉ số"), u("Giá trị"), u("Chỉ số"), u("Giá trị")}));
-    // A label or value longer than its column breaks into lines instead of being cut.
-    table->setWordWrap(true);
-    for (int k = 0; k < count; ++k) {
-        const StatsEntry& entry = entries[size_t(k)];
-        const int row = k / 2;
-        const int half = k % 2;
-        QTableWidgetItem* label = plain_item(ui_report_text(entry.label));
-        QTableWidgetItem* value = plain_item(ui_report_text(entry.value));
-        if (is_heading(entry.label)) {
-            QFont font = label->font();
-            font.setBold(true);
-            for (QTableWidgetItem* item : {label, value}) {
-                item->setFont(font);
-                item->setForeground(QColor(QLatin1String(ACCENT)));
-            }
-        }
-        label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        table->setItem(row, 2 * half, label);
-        table->setItem(row, 2 * half + 1, value);
-    }
-}
-
-// ---- Per-note comparison table ----
-
-int note_table_row_height(int notes) { return std::max(NOTE_ROW_MIN_PX, NOTE_ROW_PER_NOTE_PX * notes + NOTE_ROW_EXTRA_PX); }
-
-void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& metrics, const StatsFormatters& fmt) {
-    if (metrics.note_stats.empty()) return;
-    // The title and the table are built whole before either row goes in: a record that cannot
-    // be written leaves neither a stray table nor a title without its table.
-    auto title = std::make_unique<QTableWidgetItem>(ui_report_text(u("📊 BẢNG SO SÁNH CHI TIẾT THEO TỪNG NOTE")));
-    QFont title_font(QStringLiteral("Segoe UI"), 12);
-    title_font.setBold(true);
-    title->setFont(title_font);
-    title->setForeground(QColor(QLatin1String(ACCENT)));
-    title->setBackground(QColor(QStringLiteral("#ecf0f1")));
-    title->setTextAlignment(Qt::AlignCenter);
-
-    auto owned = std::make_unique<QTableWidget>();
-    QTableWidget* notes = owned.get();
-    notes->setColumnCount(NOTE_TABLE_COLUMNS);
-    notes->setHorizontalHeaderLabels(ui_text_list(QStringList{u("Tên Note"), u("Tổng lệnh"), u("Thắng"), u("Thua"),
-                                                              u("Win Rate (%)"), u("Net Profit"), u("Gross Profit"),
-                                                              u("Gross Loss"), u("Profit Factor"), u("Max Win Streak"),
-                                                              u("Avg R:R")}));
-    KeyedRows<NoteStatsRow> sorted = metrics.note_stats;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a.second.total_trades > b.second.total_trades; });
-    notes->setRowCount(int(sorted.size()));
-    const QColor gain{QLatin1String(GAIN)};
-    const QColor loss{QLatin1String(LOSS)};
-    for (int r = 0; r < int(sorted.size()); ++r) {
-        const auto& [note, rec] = sorted[size_t(r)];
-        auto* name = new QTableWidgetItem(ui_system_note(note));
-        name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        notes->setItem(r, 0, name);
-        notes->setItem(r, 1, new QTableWidgetItem(QString::number(rec.total_trades)));
-        notes->setItem(r, 2, new QTableWidgetItem(QString::number(rec.winning_trades)));
-        notes->setItem(r, 3, new QTableWidgetItem(QString::number(rec.losing_trades)));
-        notes->setItem(r, 4, new QTableWidgetItem(fixed(rec.win_rate, 1)));
-        QTableWidgetItem* net = centred_item(fmt.fmt_money(rec.net_profit));
-        if (rec.net_profit > 0) net->setForeground(gain);
-        if (rec.net_profit < 0) net->setForeground(loss);
-        notes->setItem(r, 5, net);
-        QTableWidgetItem* gross_profit = centred_item(fmt.fmt_money(rec.gross_profit));
-        gross_profit->setForeground(gain);
-        notes->setItem(r, 6, gross_profit);
-        QString gross_loss_text = fmt.fmt_money(rec.gross_loss);
-        if (rec.gross_loss > 0) {
-            while (gross_loss_text.startsWith(QLatin1Char('+')) || gross_loss_text.startsWith(QLatin1Char('-')))
-                gross_loss_text.remove(0, 1);
-            gross_loss_text.prepend(QLatin1Char('-'));
-        }
-        QTableWidgetItem* gross_loss = centred_item(gross_loss_text);
-        gross_loss->setForeground(loss);
-        notes->setItem(r, 7, gross_loss);
-        const bool infinite = is_infinite_ratio(rec.profit_factor);
-        const double pf = infinite ? 0.0 : required_number(rec.profit_factor);
-        QTableWidgetItem* pf_item = centred_item(infinite ? u("∞") : fixed(pf, 2));
-        pf_item->setForeground(infinite || pf > 1.0 ? gain : loss);
-        notes->setItem(r, 8, pf_item);
-        notes->setItem(r, 9, new QTableWidgetItem(QString::number(rec.max_consecutive_wins)));
-        notes->setItem(r, 10, centred_item(u("1:") + fixed(rec.avg_rr_ratio, 2)));
-    }
-    QHeaderView* header = notes->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < NOTE_TABLE_COLUMNS; ++c) {
-        header->setSectionResizeMode(c, QHeaderView::Fixed);
-        notes->setColumnWidth(c, NOTE_COLUMN_WIDTHS_PX[size_t(c - 1)]);
-    }
-    for (int c = 1; c < NOTE_TABLE_COLUMNS; ++c)
-        for (int r = 0; r < notes->rowCount(); ++r)
-            if (QTableWidgetItem* item = notes->item(r, c)) item->setTextAlignment(Qt::AlignCenter);
-    notes->setAlternatingRowColors(true);
-    notes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    notes->verticalHeader()->setVisible(false);
-    notes->setMinimumHeight(NOTE_TABLE_MIN_PX);
-    notes->setMaximumHeight(NOTE_TABLE_MAX_PX);
-    notes->setStyleSheet(QStringLiteral("QTableWidget { font-size: 10.2pt; gridline-color: #dddddd; }"
-                                        "QHeaderView::section { background-color: #2c5aa0; color: white; "
-                                        "font-weight: bold; padding: 8px 4px; }"));
-    int current_row = table->rowCount();
-    table->insertRow(current_row);
-    table->setSpan(current_row, 0, 1, 4);
-    table->setItem(current_row, 0, title.release());
-    table->setRowHeight(current_row, NOTE_TITLE_ROW_PX);
-    ++current_row;
-    table->insertRow(current_row);
-    table->setSpan(current_row, 0, 1, 4);
-    table->setCellWidget(current_row, 0, owned.release());
-    table->setRowHeight(current_row, note_table_row_height(int(sorted.size())));
-}
-
-// ---- Summary cards ----
-
-StatsCardColors stats_card_colors(const QColor& window) {
-    if (window.lightness() < CARD_DARK_BELOW_LIGHTNESS)
-        return {QStringLiteral("#352f2b"), QStringLiteral("#f5eee4"), QStringLiteral("#b7a99a"), QStringLiteral("#705846")};
-    // The muted grey is a shade darker than a bare 4.5:1 on white: the hints are 10 px and their
-    // anti-aliased strokes never reach the full colour.
-    return {QStringLiteral("#ffffff"), QStringLiteral("#182f4b"), QStringLiteral("#5a6b7f"), QStringLiteral("#d9e4f0")};
-}
-
-std::array<StatsCardView, 6> stats_card_views(const PerformanceMetrics& metrics, const CurrencyConverter& converter,
-                                              const StatsCardColors& colors) {
-    auto number = [&metrics](std::string_view key) {
-        const auto v = metrics.value(key);
-        return v ? metric_number(*v).value_or(0.0) : 0.0;
+    auto* cards_row = new QHBoxLayout();
+    cards_row->setSpacing(7);
+    struct CardSpec {
+        const char* key;
+        const char* symbol;
+        const char* caption;
     };
-    auto money = [&metrics, &converter](std::string_view key) {
-        const auto v = metrics.value(key);
-        const auto n = v ? metric_number(*v) : std::nullopt;
-        if (!n || !std::isfinite(*n)) return DASH;
-        return converter.format(*n);
-    };
-    const auto trades = static_cast<long long>(number("total_trades"));
-    const double profit = number("total_profit");
-    const double win_rate = number("win_rate");
-    const double drawdown = number("max_drawdown_percent_original");
-    const double profit_pct = number("net_profit_pct");
-    const MetricValue pf = metrics.value("profit_factor").value_or(MetricValue(0LL));
-    const bool pf_inf = is_infinite_ratio(pf);
-    const double pf_number = pf_inf ? 0.0 : metric_number(pf).value_or(0.0);
-    const bool pf_is_inf_text = pf.is_text() && pf.to_text() == QLatin1String("inf");
-    const QString red = QLatin1String(CARD_RED);
-    return {{
-        {money("von_goc"), ui_choice("Sau nạp / rút", "After deposits / withdrawals"), colors.text},
-        {money("ending_balance"), ui_choice("Vốn + kết quả đã đóng", "Capital + closed trade P/L"), colors.text},
-        {converter.format(profit), signed_fixed_point_text(profit_pct, 2) + u("% ") + ui_choice("vốn", "of capital"),
-         profit < 0 ? red : QString(QLatin1String(CARD_GREEN))},
-        {fixed(drawdown, 2) + u("%"), ui_choice("Mức giảm vốn tối đa", "Maximum drawdown"),
-         drawdown >= CARD_DRAWDOWN_ALERT_PCT ? red : colors.text},
-        {fixed(win_rate, 1) + u("%"), QString::number(trades) + ui_choice(" lệnh đã đóng", " closed trades"), colors.text},
-        {pf_inf ? u("∞") : fixed(pf_number, 2), ui_choice("Lãi gộp / lỗ gộp", "Gross profit / gross loss"),
-         trades != 0 && !pf_is_inf_text && !pf_inf && pf_number < 1.0 ? red : colors.text},
-    }};
-}
-
-void render_stats_cards(const StatsPanelView& view, StatsPanelHost& host, const PerformanceMetrics& metrics,
-                        const std::optional<QString>& error) {
-    const QColor window = view.stats_widget ? view.stats_widget->palette().color(QPalette::Window) : QColor(Qt::white);
-    const StatsCardColors colors = stats_card_colors(window);
-    std::unique_ptr<CurrencyConverter> temporary;
-    const CurrencyConverter& converter = converter_of(host, temporary);
-    const std::array<StatsCardView, 6> views = stats_card_views(metrics, converter, colors);
-    const auto trades = metrics.value("total_trades").value_or(MetricValue(0LL)).to_double();
-    const bool has_error = error && !error->isEmpty();
-    for (const StatsCardWidgets& card : view.cards) {
-        const auto it = std::find_if(STATS_CARD_KEYS.begin(), STATS_CARD_KEYS.end(),
-                                     [&card](const char* key) { return card.key == QLatin1String(key); });
-        if (it == STATS_CARD_KEYS.end()) continue;
-        const StatsCardView& v = views[size_t(it - STATS_CARD_KEYS.begin())];
-        if (card.value) {
-            card.value->setText(ui_text(trades != 0 ? v.value : DASH));
-            card.value->setStyleSheet(u("color:") + v.color + u("; background:transparent;"));
-        }
-        if (card.hint) {
-            QString hint;
-            if (has_error)
-                hint = ui_text(ui_choice("Lỗi tính toán: ", "Calculation error: ") + error->left(CARD_ERROR_CHARS));
-            else if (trades != 0)
-                hint = ui_text(v.hint);
-            else
-                hint = ui_text(ui_choice("Chưa có lệnh đã đóng", "No closed trades yet"));
-            card.hint->setText(hint);
-            card.hint->setStyleSheet(u("color:") + colors.muted + u("; background:transparent; font-size:10px;"));
-        }
-        if (card.frame) {
-            card.frame->setStyleSheet(
-                u("QFrame#statsSummaryCard {background:") + colors.surface + u("; border:1px solid ") + colors.border +
-                u("; border-radius:9px;}QLabel#statsCardCaption {color:") + colors.muted +
-                u("; border:none; background:transparent; font-size:10px; font-weight:700;}"
-                  "QLabel#statsCardValue {border:none; background:transparent;}"
-                  "QLabel#statsCardHint {border:none; background:transparent;}"));
-        }
+    static constexpr std::array<CardSpec, 6> CARDS{{{"capital", "▣", "VỐN GỐC"},
+                                                     {"equity", "◈", "SỐ DƯ"},
+                                                     {"profit", "↗", "LÃI / LỖ"},
+                                                     {"drawdown", "↘", "MAX DD"},
+                                                     {"winrate", "◎", "TỶ LỆ THẮNG"},
+                                                     {"pf", "◆", "PROFIT FACTOR"}}};
+    QFont value_font(QStringLiteral("Segoe UI"), 13);
+    value_font.setBold(true);
+    for (const CardSpec& spec : CARDS) {
+        auto* frame = new QFrame(content);
+        frame->setObjectName(QStringLiteral("statsSummaryCard"));
+        auto* card_layout = new QVBoxLayout(frame);
+        card_layout->setContentsMargins(11, 7, 11, 7);
+        card_layout->setSpacing(2);
+        auto* caption = new QLabel(ui_text(QString::fromUtf8(spec.symbol) + QStringLiteral("  ") + QString::fromUtf8(spec.caption)), frame);
+        caption->setObjectName(QStringLiteral("statsCardCaption"));
+        auto* value = new QLabel(ui_text("—"), frame);
+        value->setObjectName(QStringLiteral("statsCardValue"));
+        value->setFont(value_font);
+        auto* hint = new QLabel(ui_text("Chưa có dữ liệu"), frame);
+        hint->setObjectName(QStringLiteral("statsCardHint"));
+        card_layout->addWidget(caption);
+        card_layout->addWidget(value);
+        card_layout->addWidget(hint);
+        _stats_cards.push_back({QString::fromLatin1(spec.key), frame, value, hint});
+        cards_row->addWidget(frame, 1);
     }
+    page->addLayout(cards_row);
+
+    const QFont control_font = _services.control_font();
+    _stats_table = new QTableWidget(content);
+    _stats_table->setFont(control_font);
+    _stats_table->setColumnCount(2);
+    _stats_table->setHorizontalHeaderLabels(ui_text_list(QStringList{"Chỉ số", "Giá trị"}));
+    read_only_stretched(_stats_table, TABLE_ROW_PX);
+    page->addWidget(_stats_table);
+
+    _diagnosis_btn = new QPushButton(ui_text("Xem chẩn đoán từ dữ liệu giao dịch"), content);
+    _diagnosis_btn->setFont(control_font);
+    _diagnosis_btn->setFixedHeight(28);
+    connect(_diagnosis_btn, &QPushButton::clicked, this, [this] { show_trade_diagnosis(); });
+    page->addWidget(_diagnosis_btn);
+    page->addStretch();
+    _page_scroll->setWidget(content);
+
+    _stats_table->setMinimumHeight(0);
+    fit_height_to_rows(_stats_table);
 }
 
 // ---- Refresh ----
 
-void update_stats(const StatsPanelView& view, StatsPanelHost& host, bool force, const NoteFilters& filters,
-                  bool analyze_fund) {
-    QTableWidget* table = view.stats_table;
+void StatsPanel::_render_stats_cards(const PerformanceMetrics& metrics, const std::optional<QString>& error) {
+    render_stats_cards(_stats_cards, palette().color(QPalette::Window), _services.converter(), metrics, error);
+}
+
+void StatsPanel::update_stats(bool force, const NoteFilters& filters, bool analyze_fund) {
+    QTableWidget* table = _stats_table;
     if (!table) return;
     try {
-        if (!force && host.master_chart_replaying()) return;
+        if (!force && _services.master_chart_replaying()) return;
         PerformanceMetrics metrics;
         try {
-            metrics = host.performance_metrics(filters);
+            metrics = metrics_source ? metrics_source(filters) : _engine.get_performance_metrics(filters);
         } catch (const Error& e) {
-            log_caught_failure("update_stats (metrics)");
             metrics = {};
-            render_stats_cards(view, host, {}, e.message());
+            _render_stats_cards({}, e.message());
         } catch (const std::exception& e) {
-            log_caught_failure("update_stats (metrics)");
             metrics = {};
-            render_stats_cards(view, host, {}, QString::fromUtf8(e.what()));
+            _render_stats_cards({}, QString::fromUtf8(e.what()));
         }
         const bool empty = metrics.form == PerformanceMetrics::Form::Empty;
         if (empty || metrics.value("total_trades").value_or(MetricValue(0LL)).to_double() == 0.0) {
-            if (view.current_metrics) *view.current_metrics = {};
+            _current_metrics = {};
             table->clearContents();
             table->setRowCount(0);
-            if (!empty) render_stats_cards(view, host, {});
+            if (!empty) _render_stats_cards({});
             return;
         }
         table->setRowCount(0);
-        if (view.current_metrics) *view.current_metrics = metrics;
-        render_stats_cards(view, host, metrics);
-        if (!host.converter()) host.set_converter(std::make_shared<CurrencyConverter>(host.config()));
-        std::unique_ptr<CurrencyConverter> fallback;
-        const CurrencyConverter* conv = host.converter();
-        if (!conv) {
-            fallback = std::make_unique<CurrencyConverter>(host.config());
-            conv = fallback.get();
-        }
+        _current_metrics = metrics;
+        _render_stats_cards(metrics);
+        const CurrencyConverter& conv = _services.converter();
         // The hover card keeps its own formatter, so the formatters must not refer to this frame.
-        std::shared_ptr<CurrencyConverter> kept = std::make_shared<CurrencyConverter>(*conv);
+        std::shared_ptr<CurrencyConverter> kept = std::make_shared<CurrencyConverter>(conv);
         kept->config = nullptr;
         const StatsFormatters fmt([kept]() -> const CurrencyConverter* { return kept.get(); });
-        const std::vector<StatsEntry> entries = stats_entries(metrics, fmt, conv->code());
+        const std::vector<StatsEntry> entries = stats_entries(metrics, fmt, conv.code());
         try {
             table->setUpdatesEnabled(false);
             table->setSortingEnabled(false);
             fill_stats_grid(table, entries);
             add_note_comparison_rows(table, metrics, fmt);
             try {
-                static const std::vector<ClosedTradeRecord> no_trades;
-                static const std::vector<FundingRecord> no_funding;
-                const auto* trades = host.trade_history();
-                const auto* funding = host.funding_history();
-                add_equity_curve_rows(table, trades ? *trades : no_trades, funding ? *funding : no_funding,
-                                      analyze_fund, *kept, fmt);
+                add_equity_curve_rows(table, _engine.trade_history(), _engine.funding_history(), analyze_fund, *kept, fmt);
             } catch (...) {
-                log_caught_failure("update_stats (equity curve rows)");
             }
         } catch (...) {
-            log_caught_failure("update_stats (equity curve)");
         }
         table->setSortingEnabled(false);
         table->setUpdatesEnabled(true);
     } catch (...) {
-        log_caught_failure("update_stats (filling the table)");
         // Nothing may cross the event loop; the table must be able to repaint.
         table->setSortingEnabled(false);
         table->setUpdatesEnabled(true);
     }
+}
+
+// ---- Note filters ----
+
+NoteFilters StatsPanel::_ticked_filters() const {
+    NoteFilters filters;
+    filters.open_note_filter = note_filter_from_selection(_open_note_combo->get_selected_items());
+    filters.close_note_filter = note_filter_from_selection(_close_note_combo->get_selected_items());
+    return filters;
+}
+
+void StatsPanel::on_update_stats_with_filter() { update_stats(true, _ticked_filters()); }
+
+void StatsPanel::refresh_note_filters() {
+    tessaro::refresh_note_filters(_open_note_combo, _close_note_combo, &_engine.trade_history());
+}
+
+void StatsPanel::sync_close_note_filter() {
+    sync_note_filter(_open_note_combo, _close_note_combo, true, &_engine.trade_history());
+}
+
+void StatsPanel::sync_open_note_filter() {
+    sync_note_filter(_close_note_combo, _open_note_combo, false, &_engine.trade_history());
+}
+
+void StatsPanel::follow_history() {
+    // A page that is not the current tab is hidden by its tabs.
+    if (isHidden()) return;
+    refresh_note_filters();
+    on_update_stats_with_filter();
 }
 
 }  // namespace tessaro

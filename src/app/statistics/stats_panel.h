@@ -1,140 +1,108 @@
 #pragma once
-// The statistics page: the three formatters of one refresh, the metric grid with its emotion rows
-// and direction block, the per-note comparison table, the six summary cards, and the refresh that
-// fetches the metrics once and rebuilds all of them.
+// The statistics page of the bottom tabs: the two note filters with their update button, the six
+// summary cards, the statistics table (metric grid, per-note comparison, equity curve) and the
+// report button. One refresh fetches the metrics of the chosen notes once and rebuilds the cards
+// and the table; the page keeps the last metrics that reported trades, which the report checks.
 
+#include "app/statistics/stats_blocks.h"
 #include "trading/performance_metrics.h"
 
-#include <QColor>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
-#include <array>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
-class QFrame;
-class QLabel;
+class QPushButton;
+class QScrollArea;
 class QTableWidget;
-class QWidget;
+class QUrl;
 
 namespace tessaro {
 
-class CurrencyConverter;
-struct ClosedTradeRecord;
-struct FundingRecord;
+class CheckableComboBox;
+class StatsPanelServices;
+class TradingSystem;
 
-namespace ini {
-class IniFile;
-}  // namespace ini
-
-// The money and percent texts of one refresh. The converter is looked up on every call, so a
-// formatter made before the display currency changed follows the change.
-class StatsFormatters {
+class StatsPanel final : public QWidget {
+    Q_OBJECT
 public:
-    explicit StatsFormatters(std::function<const CurrencyConverter*()> converter);
+    // Builds the page under `parent` (the window places it as a tab); the table stays empty until
+    // the first refresh.
+    StatsPanel(TradingSystem& engine, StatsPanelServices& services, QWidget* parent);
+    ~StatsPanel() override;
 
-    // Display-currency text of a USD amount; 6 decimals for a non-zero amount under one cent in a
-    // currency with decimals; the zero amount when the value is no number.
-    QString fmt_money(const MetricValue& x) const;
-    // As fmt_money with the currency's own decimals, but "0" under one cent (tested in USD).
-    QString fmt_balance(const MetricValue& val) const;
-    // Two decimals and "%"; "0.00%" when the value is no number.
-    QString fmt_pct(const MetricValue& x) const;
+    // Rebuilds the cards and the table from the metrics of `filters`; without `force` nothing
+    // happens while the master chart replays. `analyze_fund` draws the challenge's trades on the
+    // curve instead of the others. Never throws, and always leaves the table repainting with
+    // sorting off.
+    void update_stats(bool force = false, const NoteFilters& filters = {}, bool analyze_fund = false);
+
+    // ---- note filters ----
+    // Refills both filters from the closed trades' notes, keeping the ticks that still apply; an
+    // empty history leaves them as they are.
+    void refresh_note_filters();
+    // A forced refresh for the ticked notes (the update button and the tab's opening).
+    void on_update_stats_with_filter();
+    // Each filter narrowed to the notes that share trades with the other's ticks.
+    void sync_close_note_filter();
+    void sync_open_note_filter();
+    // The history beside the page was shown anew: a page on show refills its filters and
+    // refreshes; a hidden one does so when it is opened.
+    void follow_history();
+
+    // ---- the report ----
+    // The report text for the ticked notes.
+    QString analyze_metrics();
+    // Writes the report into the report folder and opens it; without metrics for the ticked notes
+    // it says so and writes nothing.
+    void show_trade_diagnosis();
+
+    // The last metrics that reported trades; Form::Empty when the last refresh found none.
+    const PerformanceMetrics& current_metrics() const { return _current_metrics; }
+    const std::optional<QString>& last_report_path() const { return _last_report_path; }
+
+    // The page's parts, for the window's layout and theme passes and for tests.
+    QTableWidget* stats_table() const { return _stats_table; }
+    QScrollArea* page_scroll() const { return _page_scroll; }
+    CheckableComboBox* open_note_combo() const { return _open_note_combo; }
+    CheckableComboBox* close_note_combo() const { return _close_note_combo; }
+    QPushButton* update_filter_btn() const { return _update_filter_btn; }
+    QPushButton* diagnosis_btn() const { return _diagnosis_btn; }
+    const std::vector<StatsCardWidgets>& stats_cards() const { return _stats_cards; }
+
+    // Seams; null: the engine, Qt's own and the bundled library. The metrics of one refresh (tests
+    // hand in records the engine never makes), the message box by kind ("information",
+    // "warning"), the browser (false: none started), and the report builder's chart library text
+    // and extra fragments.
+    std::function<PerformanceMetrics(const NoteFilters&)> metrics_source;
+    std::function<void(QWidget* parent, const QString& kind, const QString& title, const QString& text)> message_box;
+    std::function<bool(const QUrl&)> open_report_url;
+    std::optional<QString> report_chart_library;
+    QStringList report_extra_fragments;
 
 private:
-    std::function<const CurrencyConverter*()> _converter;
+    void _build_page();
+    // The cards from `metrics`, or their error state when `error` is a non-empty text.
+    void _render_stats_cards(const PerformanceMetrics& metrics, const std::optional<QString>& error = std::nullopt);
+    NoteFilters _ticked_filters() const;
+    void _message(const QString& kind, const QString& title, const QString& text);
+
+    TradingSystem& _engine;
+    StatsPanelServices& _services;
+    QTableWidget* _stats_table = nullptr;
+    QScrollArea* _page_scroll = nullptr;
+    QWidget* _filter_widget = nullptr;
+    CheckableComboBox* _open_note_combo = nullptr;
+    CheckableComboBox* _close_note_combo = nullptr;
+    QPushButton* _update_filter_btn = nullptr;
+    QPushButton* _diagnosis_btn = nullptr;
+    std::vector<StatsCardWidgets> _stats_cards;
+    // Empty (Form::Empty) until a refresh finds trades.
+    PerformanceMetrics _current_metrics;
+    std::optional<QString> _last_report_path;
 };
-
-// A number read from a value: numbers as they are, a text when it holds a decimal number.
-std::optional<double> metric_number(const MetricValue& value);
-
-// One label and value of the grid; a spacer has both empty.
-struct StatsEntry {
-    QString label;
-    QString value;
-};
-
-// The 57 metric rows, one spacer, the BUY/SELL block and a closing spacer. `currency_code` goes
-// into the drawdown label.
-std::vector<StatsEntry> stats_entries(const PerformanceMetrics& metrics, const StatsFormatters& fmt,
-                                      const QString& currency_code);
-// Lays the entries out two per row over four columns, replacing the table's contents.
-void fill_stats_grid(QTableWidget* table, const std::vector<StatsEntry>& entries);
-// The per-note title row and the row holding the per-note table; nothing for no notes.
-void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& metrics, const StatsFormatters& fmt);
-// The inner table's row height for `notes` notes.
-int note_table_row_height(int notes);
-
-// The texts and colour one summary card shows.
-struct StatsCardView {
-    QString value;
-    QString hint;
-    QString color;
-};
-inline constexpr std::array<const char*, 6> STATS_CARD_KEYS{"capital", "equity", "profit", "drawdown", "winrate", "pf"};
-
-// The colours of the cards for a page whose Window colour is `window`.
-struct StatsCardColors {
-    QString surface, text, muted, border;
-};
-StatsCardColors stats_card_colors(const QColor& window);
-// The six views in STATS_CARD_KEYS order, before the no-trade and error texts are applied.
-std::array<StatsCardView, 6> stats_card_views(const PerformanceMetrics& metrics, const CurrencyConverter& converter,
-                                              const StatsCardColors& colors);
-
-struct StatsCardWidgets {
-    QString key;
-    QFrame* frame = nullptr;
-    QLabel* value = nullptr;
-    QLabel* hint = nullptr;
-};
-
-// What the refresh asks of the main window, which answers every member (NullStatsPanelHost is
-// a window without any).
-class StatsPanelHost {
-public:
-    virtual ~StatsPanelHost() = default;
-    // The master chart's replay state; no chart counts as not replaying.
-    virtual bool master_chart_replaying() const = 0;
-    // Fails with tessaro::Error as the metrics do.
-    virtual PerformanceMetrics performance_metrics(const NoteFilters& filters) = 0;
-    virtual const std::vector<ClosedTradeRecord>* trade_history() const = 0;
-    virtual const std::vector<FundingRecord>* funding_history() const = 0;
-    // The shared converter, made from the settings and kept when the window has none.
-    virtual const CurrencyConverter* converter() = 0;
-    virtual void set_converter(std::shared_ptr<CurrencyConverter> converter) = 0;
-    virtual ini::IniFile* config() = 0;
-};
-
-// A panel without a window: no chart, engine, converter or settings.
-class NullStatsPanelHost : public StatsPanelHost {
-public:
-    bool master_chart_replaying() const override { return false; }
-    PerformanceMetrics performance_metrics(const NoteFilters&) override { return {}; }
-    const std::vector<ClosedTradeRecord>* trade_history() const override { return nullptr; }
-    const std::vector<FundingRecord>* funding_history() const override { return nullptr; }
-    const CurrencyConverter* converter() override { return nullptr; }
-    void set_converter(std::shared_ptr<CurrencyConverter>) override {}
-    ini::IniFile* config() override { return nullptr; }
-};
-
-// The statistics page's widgets and the last metrics that reported trades.
-struct StatsPanelView {
-    QTableWidget* stats_table = nullptr;
-    QWidget* stats_widget = nullptr;
-    std::vector<StatsCardWidgets> cards;
-    PerformanceMetrics* current_metrics = nullptr;
-};
-
-// Draws the cards from `metrics`, or their error state when `error` is a non-empty text.
-void render_stats_cards(const StatsPanelView& view, StatsPanelHost& host, const PerformanceMetrics& metrics,
-                        const std::optional<QString>& error = std::nullopt);
-
-// Rebuilds the cards and the table; never throws.
-void update_stats(const StatsPanelView& view, StatsPanelHost& host, bool force, const NoteFilters& filters,
-                  bool analyze_fund = false);
 
 }  // namespace tessaro

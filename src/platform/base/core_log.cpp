@@ -22,9 +22,7 @@ void write_core_line(const QString& message) {
     std::fflush(stderr);
 }
 
-namespace {
-
-QString class_name_of(const std::exception& error) {
+QString exception_class_name(const std::exception& error) {
     const char* mangled = typeid(error).name();
     int status = 0;
     const std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
@@ -33,6 +31,8 @@ QString class_name_of(const std::exception& error) {
     const qsizetype cut = name.lastIndexOf(QLatin1String("::"));
     return cut >= 0 ? name.mid(cut + 2) : name;
 }
+
+namespace {
 
 struct FailureMemory {
     std::mutex lock;
@@ -54,7 +54,7 @@ CaughtFailure describe_failure(const std::exception_ptr& error) {
     } catch (const Error& e) {
         return {QStringLiteral("Error"), e.message()};
     } catch (const std::exception& e) {
-        return {class_name_of(e), QString::fromUtf8(e.what())};
+        return {exception_class_name(e), QString::fromUtf8(e.what())};
     } catch (...) {
         return {QStringLiteral("unknown"), QStringLiteral("an exception of unknown type")};
     }

@@ -20,6 +20,8 @@ struct CaughtFailure {
     QString text;
 };
 CaughtFailure describe_failure(const std::exception_ptr& error);
+// The class name of a std::exception without its namespaces: the kind a core line names.
+QString exception_class_name(const std::exception& error);
 // Only the text: what a std::exception says, "unknown error" for anything else (and for none).
 QString failure_text(const std::exception_ptr& error);
 

@@ -1,27 +1,33 @@
-// The two history tables (trade history, challenge history) and the trade table's menus: the
-// column menu on its header and the row menu that jumps the replay to a trade's close.
+#include "app/history/history_panel.h"
 
-#include "app/main_window/main_window_p.h"
-#include "platform/base/core_log.h"
+#include "app/history/history_export.h"
+#include "app/history/history_panel_services.h"
 #include "platform/ini/ini_file.h"
 #include "reports/history_rows.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
-#include "trading/currency_converter.h"
 #include "trading/trading_system.h"
+#include "widgets/empty_state_table_widget.h"
 #include "widgets/readable_colour.h"
+#include "widgets/table_rows.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidget>
-#include <QWidgetAction>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -40,6 +46,9 @@ constexpr const char* HISTORY_NOTE_FIT_NAME = "historyNoteColumnsFit";
 // A coloured cell keeps the colour its row gives it, so that a theme change can take it again to
 // its nearest readable shade on the new ground.
 constexpr int HISTORY_CELL_COLOUR_ROLE = Qt::UserRole + 61;
+
+inline constexpr int EXPORT_DIALOG_WIDTH = 300;
+inline constexpr int EXPORT_DIALOG_HEIGHT = 150;
 
 // The loss red and profit green read on the dark themes' tables but are 2 to 3:1 on the light
 // themes' grounds: there a cell takes the nearest shade of its colour that reads.
@@ -179,9 +188,7 @@ void fill_history_table(QTableWidget* table, const std::vector<HistoryRow>& rows
     NoteColumnsFit::of(table).rows_changed();
 }
 
-}  // namespace
-
-void detail::recolour_history_cells(QTableWidget* table, const Theme* theme) {
+void recolour_cells(QTableWidget* table, const Theme* theme) {
     if (!table) return;
     const QColor ground = table_ground(*table, theme);
     for (int row = 0; row < table->rowCount(); ++row)
@@ -189,136 +196,197 @@ void detail::recolour_history_cells(QTableWidget* table, const Theme* theme) {
             if (QTableWidgetItem* item = table->item(row, column)) paint_cell_colour(*item, ground);
 }
 
-void detail::add_column_box(QMenu* menu, QTableWidget* table, int column, const QString& label, ColumnBoxes& boxes) {
-    auto* box = new QCheckBox(label, menu);
-    box->setChecked(!table->isColumnHidden(column));
-    auto* action = new QWidgetAction(menu);
-    action->setDefaultWidget(box);
-    menu->addAction(action);
-    boxes.emplace_back(column, box);
-}
-
-void detail::popup_column_menu(QMenu* menu, QTableWidget* table, const ColumnBoxes& boxes, const QPoint& pos) {
-    for (const auto& [column, box] : boxes) box->setChecked(!table->isColumnHidden(column));
-    menu->popup(table->horizontalHeader()->mapToGlobal(pos));
-}
-
-void detail::store_column_boxes(QTableWidget* table, const ColumnBoxes& boxes, ini::IniFile* config, const char* key) {
-    {
-        const QSignalBlocker blocker(table);
-        for (const auto& [column, box] : boxes) table->setColumnHidden(column, !box->isChecked());
+// The stored visibility on the table's columns now; `trim` takes blanks around an entry off first.
+void apply_stored_columns(QTableWidget* table, const QString& stored, bool trim) {
+    const QStringList entries = stored.split(QChar(','));
+    for (int column = 0; column < int(entries.size()) && column < table->columnCount(); ++column) {
+        const QString entry = trim ? entries[column].trimmed() : entries[column];
+        table->setColumnHidden(column, entry != QLatin1String("True"));
     }
-    QStringList visible;
-    for (int column = 0; column < table->columnCount(); ++column)
-        visible.push_back(table->isColumnHidden(column) ? QStringLiteral("False") : QStringLiteral("True"));
-    if (!config) return;
-    config->ensure_section(QStringLiteral("UI"));
-    config->set(QStringLiteral("UI"), QString::fromLatin1(key), visible.join(QChar(',')));
 }
 
-void VavororeZiz::update_history_table(bool force) {
-    if (!trading_system) return;
-    const TradingSystem& engine = *trading_system;
-    const long long total = history_record_count(engine.trade_history, engine.funding_history);
+}  // namespace
+
+HistoryPanel::HistoryPanel(TradingSystem& engine, HistoryPanelServices& services, QWidget* parent)
+    : QObject(parent), _engine(engine), _services(services) {
+    // The tables get their columns from the first rebuild; the menu built before it is built
+    // again once the window is complete.
+    _history_table = new EmptyStateTableWidget(parent);
+    read_only_stretched(_history_table, TABLE_ROW_PX);
+    _fund_history_table = new EmptyStateTableWidget(parent);
+    read_only_stretched(_fund_history_table, TABLE_ROW_PX);
+    init_history_table_context_menu();
+    load_history_column_config();
+    update_history_table();
+    setup_history_table_context_menu();
+    set_row_height(_history_table, COMPACT_TABLE_ROW_PX);
+    _history_table->setMinimumHeight(0);
+}
+
+QTableWidget* HistoryPanel::history_table() const { return _history_table; }
+QTableWidget* HistoryPanel::fund_history_table() const { return _fund_history_table; }
+QMenu* HistoryPanel::history_menu() const { return _history_menu; }
+
+QWidget* HistoryPanel::_owner() const { return _history_table ? _history_table->window() : nullptr; }
+
+void HistoryPanel::update_history_table(bool force) {
+    const long long total = history_record_count(_engine.trade_history(), _engine.funding_history());
     if (!force && _last_history_total && *_last_history_total == total) return;
     try {
-        if (!converter) converter = std::make_shared<CurrencyConverter>(config);
-        const HistoryRowsInput input{engine.trade_history, engine.funding_history, engine.symbol, *converter,
-                                     fund_challenge_capital(config), [this](double lot) { return format_lot_size(lot); }};
+        const HistoryRowsInput input{_engine.trade_history(),
+                                     _engine.funding_history(),
+                                     _engine.symbol,
+                                     _services.converter(),
+                                     fund_challenge_capital(_services.settings()),
+                                     [this](double lot) { return _services.format_lot_size(lot); }};
         const HistoryTables tables = build_history_rows(input);
-        fill_history_table(history_table, tables.normal, theme, history_items_written);
-        fill_history_table(fund_history_table, tables.fund, theme, history_items_written);
+        const Theme* theme = _services.theme();
+        fill_history_table(_history_table, tables.normal, theme, _items_written);
+        fill_history_table(_fund_history_table, tables.fund, theme, _items_written);
         // Stored only now: a rebuild that failed is tried again by the next call.
         _last_history_total = total;
     } catch (...) {
-        log_caught_failure("VavororeZiz::update_history_table");
     }
-    // The statistics shown beside the history follow it, a switch to another file's account
-    // included; a hidden tab computes them when it is shown.
-    if (tab_widget && stats_widget && tab_widget->currentWidget() == stats_widget) {
-        refresh_note_filters();
-        on_update_stats_with_filter();
-    }
+    emit history_table_updated();
 }
 
-void detail::WindowChartHost::update_history_table() { w.update_history_table(); }
+void HistoryPanel::recolour_history_cells() {
+    const Theme* theme = _services.theme();
+    for (QTableWidget* table : {_history_table.data(), _fund_history_table.data()}) recolour_cells(table, theme);
+}
 
 // ---- Column menu ----
 
-void VavororeZiz::init_history_table_context_menu() {
-    if (!history_table) return;
-    QHeaderView* header = history_table->horizontalHeader();
+void HistoryPanel::init_history_table_context_menu() {
+    if (!_history_table) return;
+    QHeaderView* header = _history_table->horizontalHeader();
     if (!_history_menu_connected) {
         header->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(header, &QHeaderView::customContextMenuRequested, this,
                 [this](const QPoint& pos) { show_history_columns_menu(pos); });
         _history_menu_connected = true;
     }
-    if (history_menu) history_menu->deleteLater();
-    history_menu = new QMenu(this);
-    history_checkboxes.clear();
-    for (int column = 0; column < history_table->columnCount(); ++column) {
-        const QTableWidgetItem* header_item = history_table->horizontalHeaderItem(column);
-        detail::add_column_box(history_menu, history_table, column, ui_text(header_item ? header_item->text() : QString()),
-                               history_checkboxes);
+    if (_history_menu) _history_menu->deleteLater();
+    _history_menu = new QMenu(_owner());
+    _history_checkboxes.clear();
+    for (int column = 0; column < _history_table->columnCount(); ++column) {
+        const QTableWidgetItem* header_item = _history_table->horizontalHeaderItem(column);
+        add_column_box(_history_menu, _history_table, column, ui_text(header_item ? header_item->text() : QString()),
+                       _history_checkboxes);
     }
-    history_menu->addSeparator();
-    QAction* save = history_menu->addAction(ui_text("Lưu cấu hình cột History"));
+    _history_menu->addSeparator();
+    QAction* save = _history_menu->addAction(ui_text("Lưu cấu hình cột History"));
     connect(save, &QAction::triggered, this, [this] { apply_history_column_visibility(); });
 }
 
-void VavororeZiz::show_history_columns_menu(const QPoint& pos) {
-    if (!history_table || !history_menu) return;
-    detail::popup_column_menu(history_menu, history_table, history_checkboxes, pos);
+void HistoryPanel::show_history_columns_menu(const QPoint& pos) {
+    if (!_history_table || !_history_menu) return;
+    popup_column_menu(_history_menu, _history_table, _history_checkboxes, pos);
 }
 
-void VavororeZiz::apply_history_column_visibility() {
-    if (!history_table) return;
-    detail::store_column_boxes(history_table, history_checkboxes, config, "history_columns_visible");
-    save_config();
-    _history_message(this, QStringLiteral("information"), ui_text("Thành công"), ui_text("Đã lưu cấu hình cột History"));
+void HistoryPanel::apply_history_column_visibility() {
+    if (!_history_table) return;
+    store_column_boxes(_history_table, _history_checkboxes, _services.settings(), "history_columns_visible");
+    _services.save_settings();
+    _message(_owner(), QStringLiteral("information"), ui_text("Thành công"), ui_text("Đã lưu cấu hình cột History"));
 }
 
-void VavororeZiz::load_history_column_config() {
-    if (!history_table || !config) return;
+void HistoryPanel::load_history_column_config() {
+    ini::IniFile* config = _services.settings();
+    if (!_history_table || !config) return;
     const auto stored = config->value(QStringLiteral("UI"), QStringLiteral("history_columns_visible"));
     if (!stored) return;
-    const QStringList entries = stored->split(QChar(','));
-    const QSignalBlocker blocker(history_table);
-    for (int column = 0; column < int(entries.size()) && column < history_table->columnCount(); ++column)
-        history_table->setColumnHidden(column, entries[column] != QLatin1String("True"));
+    const QSignalBlocker blocker(_history_table.data());
+    apply_stored_columns(_history_table, *stored, false);
+}
+
+void HistoryPanel::load_ui_column_config() {
+    ini::IniFile* config = _services.settings();
+    if (!_history_table || !config) return;
+    const auto stored = config->value(QStringLiteral("UI"), QStringLiteral("history_columns_visible"));
+    if (stored) apply_stored_columns(_history_table, *stored, true);
 }
 
 // ---- Row menu ----
 
-void VavororeZiz::setup_history_table_context_menu() {
-    if (!history_table) return;
-    history_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(history_table, &QWidget::customContextMenuRequested, this,
+void HistoryPanel::setup_history_table_context_menu() {
+    if (!_history_table) return;
+    _history_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_history_table, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { show_history_context_menu(position); });
 }
 
-void VavororeZiz::show_history_context_menu(const QPoint& position) {
-    if (!history_table) return;
-    const int row = history_table->rowAt(position.y());
+void HistoryPanel::show_history_context_menu(const QPoint& position) {
+    if (!_history_table) return;
+    const int row = _history_table->rowAt(position.y());
     if (row < 0) return;
-    if (!history_table->item(row, 0)) return;
-    const QTableWidgetItem* close_time = history_table->item(row, HISTORY_COL_CLOSE_TIME);
+    if (!_history_table->item(row, 0)) return;
+    const QTableWidgetItem* close_time = _history_table->item(row, HISTORY_COL_CLOSE_TIME);
     if (!close_time || close_time->text().isEmpty()) return;
-    const QTableWidgetItem* type = history_table->item(row, HISTORY_COL_TYPE);
+    const QTableWidgetItem* type = _history_table->item(row, HISTORY_COL_TYPE);
     if (!type || (type->text() != QLatin1String("Buy") && type->text() != QLatin1String("Sell"))) return;
-    QMenu menu(history_table);
+    QMenu menu(_history_table);
     auto* review = new QAction(ui_text("Xem lại biểu đồ lịch sử lệnh này"), this);
     menu.addAction(review);
     const auto forget = qScopeGuard([review] { review->deleteLater(); });
-    const QPoint global = history_table->viewport()->mapToGlobal(position);
+    const QPoint global = _history_table->viewport()->mapToGlobal(position);
     QAction* chosen = exec_history_row_menu ? exec_history_row_menu(menu, global) : menu.exec(global);
-    if (chosen == review) on_view_trade_history_chart(row);
+    if (chosen == review) _services.view_trade_history_chart(row);
 }
 
-void VavororeZiz::_history_message(QWidget* parent, const QString& kind, const QString& title, const QString& text) {
-    if (history_message_box) {
-        history_message_box(parent, kind, title, text);
+QString HistoryPanel::close_time_text(int row) const {
+    const QTableWidgetItem* item = _history_table ? _history_table->item(row, HISTORY_COL_CLOSE_TIME) : nullptr;
+    return item ? item->text() : QString();
+}
+
+// ---- Export ----
+
+void HistoryPanel::export_history() {
+    QWidget* owner = _owner();
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("export_choice_dialog"));
+    dialog.setModal(true);
+    dialog.setWindowTitle(ui_text("Chọn dữ liệu để xuất"));
+    dialog.setFixedSize(EXPORT_DIALOG_WIDTH, EXPORT_DIALOG_HEIGHT);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(ui_text("Chọn dữ liệu cần xuất:"), &dialog));
+    auto* history = new QRadioButton(ui_text("Lịch sử giao dịch"), &dialog);
+    auto* stats = new QRadioButton(ui_text("Thống kê hiệu suất"), &dialog);
+    auto* both = new QRadioButton(ui_text("Cả lịch sử và thống kê"), &dialog);
+    history->setChecked(true);
+    for (QRadioButton* button : {history, stats, both}) layout->addWidget(button);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(ui_text("OK"), &dialog);
+    auto* cancel = new QPushButton(ui_text("Hủy"), &dialog);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+    const int result = exec_export_dialog ? exec_export_dialog(dialog) : dialog.exec();
+    if (result != QDialog::Accepted) return;
+    const QString caption = ui_text("Lưu dữ liệu");
+    const QString filter = QStringLiteral("CSV Files (*.csv)");
+    const QString path = get_export_path ? get_export_path(caption, filter)
+                                         : QFileDialog::getSaveFileName(owner, caption, QString(), filter);
+    if (path.isEmpty()) return;
+    const QString type = history->isChecked() ? QStringLiteral("history")
+                         : stats->isChecked() ? QStringLiteral("stats")
+                                              : QStringLiteral("both");
+    const ActionResult result_pair = tessaro::export_history(
+        _engine, path, type,
+        [this](const QString& kind, const QString& title, const QString& text) { _message(nullptr, kind, title, text); });
+    if (result_pair.ok) {
+        _message(owner, QStringLiteral("information"), ui_text("Thành công"), ui_text(result_pair.message));
+    } else {
+        _message(owner, QStringLiteral("critical"), ui_text("Lỗi"), ui_text(result_pair.message));
+    }
+}
+
+void HistoryPanel::_message(QWidget* parent, const QString& kind, const QString& title, const QString& text) {
+    if (message_box) {
+        message_box(parent, kind, title, text);
         return;
     }
     if (kind == QLatin1String("critical")) {

@@ -1,0 +1,106 @@
+// The report button of the statistics page: the master report for the ticked notes, written into
+// the report folder and opened in the browser.
+
+#include "app/statistics/stats_panel.h"
+
+#include "app/statistics/stats_panel_services.h"
+#include "persistence/file_write.h"
+#include "platform/base/error.h"
+#include "platform/desktop/desktop_paths.h"
+#include "reports/master_report.h"
+#include "reports/report_file.h"
+#include "support/clock.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+#include "widgets/checkable_combo_box.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace tessaro {
+
+namespace {
+
+inline constexpr const char* REPORT_FOLDER = "BaoCao";
+
+QStringList checked_notes(const CheckableComboBox& combo) {
+    QStringList notes;
+    for (const QVariant& item : combo.get_selected_items()) notes.push_back(item.toString());
+    return notes;
+}
+
+// The program folder's BaoCao; an installed program's folder is read-only, so then the working
+// folder's.
+QString report_folder(const QString& app_dir, const QString& working_dir) {
+    QString first_error;
+    for (const QString& base : {app_dir, working_dir}) {
+        if (base.isEmpty()) continue;
+        const QString folder = QDir(base).absoluteFilePath(QLatin1String(REPORT_FOLDER));
+        QString error;
+        if (desktop::make_folder(folder, &error) && desktop::folder_is_writable(folder)) return folder;
+        if (first_error.isEmpty()) first_error = error.isEmpty() ? folder : error;
+    }
+    throw Error(QString::fromUtf8("Không tạo được thư mục báo cáo: ") + first_error);
+}
+
+}  // namespace
+
+QString StatsPanel::analyze_metrics() {
+    MasterReportInput input;
+    input.trade_history = &_engine.trade_history();
+    input.funding_history = &_engine.funding_history();  // report content
+    input.selected_open = checked_notes(*_open_note_combo);
+    input.selected_close = checked_notes(*_close_note_combo);
+    input.metrics = [this](const NoteFilters& filters) { return _engine.get_performance_metrics(filters); };
+    input.converter = &_services.converter();
+    input.chart_library = report_chart_library;
+    input.now = program_clock().now();
+    input.extra_fragments = report_extra_fragments;
+    return tessaro::analyze_metrics(input);
+}
+
+void StatsPanel::show_trade_diagnosis() {
+    if (_current_metrics.form == PerformanceMetrics::Form::Empty) {
+        _message(QStringLiteral("information"), ui_text("Chưa có dữ liệu"),
+                 ui_text("Hãy đóng ít nhất một lệnh trong nhóm đang lọc để xem chẩn đoán."));
+        return;
+    }
+    QString path;
+    try {
+        QString text = analyze_metrics();
+        const QString folder = report_folder(_services.program_folder(), _services.working_folder());
+        path = QDir(folder).absoluteFilePath(report_file_name(_services.current_file(), program_clock().now()));
+#ifdef Q_OS_WIN
+        text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+#endif
+        replace_file_atomically(path, text.toUtf8());
+        _last_report_path = QFileInfo(path).absoluteFilePath();
+    } catch (const std::exception& error) {
+        _message(QStringLiteral("warning"), ui_text("Không tạo được báo cáo"), ui_text(QString::fromStdString(error.what())));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(*_last_report_path);
+    const bool opened = open_report_url ? open_report_url(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        _message(QStringLiteral("information"), ui_text("Báo cáo đã lưu"),
+                 ui_text(QString::fromUtf8("Bạn có thể mở báo cáo tại:\n") + ui_data(*_last_report_path)));
+}
+
+void StatsPanel::_message(const QString& kind, const QString& title, const QString& text) {
+    // Owned by the main window, as every box of the page.
+    QWidget* parent = window();
+    if (message_box) {
+        message_box(parent, kind, title, text);
+        return;
+    }
+    if (kind == QLatin1String("warning")) {
+        QMessageBox::warning(parent, title, text);
+    } else {
+        QMessageBox::information(parent, title, text);
+    }
+}
+
+}  // namespace tessaro

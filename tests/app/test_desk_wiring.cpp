@@ -1,0 +1,171 @@
+// What the real window does when its trading desk announces: a booked order, a close the trader
+// made, a pending order and the replay step reach the positions table, the account bar and the
+// history in the order and at the moment they always did, and the replay step's refreshes keep
+// their pace.
+
+#include "chart_window_fixtures.h"
+
+#include "app/history/history_panel.h"
+#include "app/panel_pace.h"
+#include "support/clock.h"
+#include "trading/trading_desk.h"
+
+#include <QMessageBox>
+#include <QTableWidget>
+
+#include <stdexcept>
+
+namespace tessaro::test {
+namespace {
+
+class WiredWindow : public VavororeZiz {
+public:
+    AnsweredOnboardingBoxes _onboarding_boxes{*this};
+    using VavororeZiz::VavororeZiz;
+    std::vector<QString> calls;
+    bool table_fails = false;
+    void update_positions_table() override {
+        calls.push_back(last_unrealized ? "positions (cached)" : "positions");
+        if (table_fails) throw std::runtime_error("table");
+        VavororeZiz::update_positions_table();
+    }
+    void update_equity_label() override {
+        calls.push_back("equity");
+        VavororeZiz::update_equity_label();
+    }
+};
+
+class DeskWiringTest : public ChartWindowTest {
+protected:
+    void TearDown() override {
+        window.reset();
+        ChartWindowTest::TearDown();
+    }
+    WiredWindow& make() {
+        window = std::make_unique<WiredWindow>(options());
+        // The history panel announces each rebuild of its tables.
+        WiredWindow* w = window.get();
+        QObject::connect(w->history_panel, &HistoryPanel::history_table_updated, w, [w] { w->calls.push_back("history"); });
+        window->exec_stop_out_box = [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); };
+        master = add_master_chart(*window, 2001.0, 2001.5);
+        flush();
+        // The account bar counts the funding, the engine the balance.
+        FundingRecord deposit;
+        deposit.amount = 10000;
+        window->trading_system->restore_funding_record(deposit);
+        window->trading_system->account_balance = 10000;
+        window->trading_system->leverage = 100;
+        window->calls.clear();
+        return *window;
+    }
+    std::unique_ptr<WiredWindow> window;
+    ChartWidget* master = nullptr;
+};
+
+TEST_F(DeskWiringTest, ABookedOrderReachesTheTableAndTheBarOnceAfterItReturns) {
+    WiredWindow& w = make();
+    w.last_unrealized = std::vector<UnrealizedRow>{};
+    ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
+    EXPECT_TRUE(w.calls.empty()) << "nothing is refreshed before the order returns";
+    EXPECT_FALSE(w.last_unrealized) << "the cached valuation goes at once";
+    flush();
+    EXPECT_EQ(w.calls, (std::vector<QString>{"positions", "equity"}));
+    EXPECT_EQ(w.positions_table->rowCount(), 2) << "the total and the new position";
+
+    // In skip mode the booking reaches no table.
+    w.calls.clear();
+    w.skip_ui_update = true;
+    ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
+    flush();
+    EXPECT_TRUE(w.calls.empty());
+}
+
+TEST_F(DeskWiringTest, ATradersCloseRefreshesTableBarAndHistoryAtOnceEvenWhenTheTableFails) {
+    WiredWindow& w = make();
+    ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
+    flush();
+    w.calls.clear();
+    w.table_fails = true;
+    w.last_unrealized = std::vector<UnrealizedRow>{};
+    ASSERT_TRUE(master->close_position(0, QStringLiteral("tay")).ok);
+    EXPECT_EQ(w.calls, (std::vector<QString>{"positions", "equity", "history"}))
+        << "the cache dropped first; a failing table stops neither the bar nor the history";
+
+    // A stop the trader removes from a chart reaches the table alone.
+    w.table_fails = false;
+    ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01), 1990.0).ok);
+    flush();
+    w.calls.clear();
+    master->remove_level(0, QStringLiteral("sl"));
+    master->announce_trader_edit(0);
+    EXPECT_EQ(w.calls, std::vector<QString>{"positions"});
+    EXPECT_FALSE(w.trading_system->positions()[0].stop_loss);
+}
+
+TEST_F(DeskWiringTest, AnEngineCloseWaitsForTheStepsRefresh) {
+    WiredWindow& w = make();
+    ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01), 1990.0).ok);
+    flush();
+    w.calls.clear();
+    w.trading_system->check_sl_tp(1989.0, 1989.5, at(2024, 3, 4, 0, 11));
+    ASSERT_TRUE(w.trading_system->positions().empty());
+    flush();
+    EXPECT_TRUE(w.calls.empty()) << "the stop's close shows at the step's own refresh";
+}
+
+TEST_F(DeskWiringTest, APendingOrderReachesTheTable) {
+    WiredWindow& w = make();
+    master->add_pending_order("buy_limit", "1990", "0.01", "", "", false, "0.0", nullptr);
+    ASSERT_EQ(master->pending_orders.size(), 1u);
+    EXPECT_EQ(w.calls, std::vector<QString>{"positions"});
+    EXPECT_EQ(w.positions_table->rowCount(), 2);
+}
+
+TEST_F(DeskWiringTest, TheStepsRefreshesKeepTheirPaceTableFirst) {
+    FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
+    ScopedClock pin(clock);
+    WiredWindow& w = make();
+    // The table at most every 0.12 s, the bar every 0.25 s, both the first time and on a new candle.
+    const struct {
+        double at_s;
+        bool new_candle;
+        std::vector<QString> calls;
+    } rows[] = {{0.0, false, {"positions", "equity"}},
+                {0.10, false, {}},
+                {0.13, false, {"positions"}},
+                {0.26, false, {"positions", "equity"}},
+                {0.27, true, {"positions", "equity"}}};
+    for (const auto& row : rows) {
+        w.calls.clear();
+        clock.set_monotonic(row.at_s);
+        w.desk->announce_step_checked(row.new_candle);
+        EXPECT_EQ(w.calls, row.calls) << row.at_s;
+    }
+}
+
+TEST(PanelPace, RefreshesAtItsIntervalAndReportsOncePerFiveSeconds) {
+    FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
+    ScopedClock pin(clock);
+    PanelPace pace(0.12, QStringLiteral("positions-ui"));
+    const struct {
+        double at_s;
+        bool force, due;
+    } rows[] = {{0.0, false, true}, {0.10, false, false}, {0.13, false, true}, {0.14, true, true}, {0.20, false, false}};
+    for (const auto& row : rows) {
+        clock.set_monotonic(row.at_s);
+        EXPECT_EQ(pace.due(row.force), row.due) << row.at_s;
+    }
+
+    testing::internal::CaptureStderr();
+    for (const double at_s : {0.0, 1.0, 5.5}) {
+        clock.set_monotonic(at_s);
+        pace.report(std::runtime_error("table"));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "[Tessaro core] positions-ui: runtime_error: table\n"
+                   "[Tessaro core] positions-ui: runtime_error: table\n")
+        << "at 0 s and 5.5 s, not at 1 s";
+}
+
+}  // namespace
+}  // namespace tessaro::test
