@@ -80,3 +80,14 @@ function(tessaro_logo_beside target)
             "$<TARGET_FILE_DIR:${target}>/logo1.ico"
     VERBATIM)
 endfunction()
+
+# tessaro_pictures_beside(<target>): the chart-type buttons' pictures, pictures/icon1.png and
+# icon2.png, beside the target's executable (the window reads them from the program folder), as the
+# program has them (tools/gen_pictures draws them).
+function(tessaro_pictures_beside target)
+  add_dependencies(${target} tessaro_pictures)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${TESSARO_APP_BUILD_DIR}/pictures"
+            "$<TARGET_FILE_DIR:${target}>/pictures"
+    VERBATIM)
+endfunction()

@@ -209,6 +209,48 @@ void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, co
     if (dialog) dialog->accept();
 }
 
+namespace {
+
+bool positive(const AddedKey<double>& value) { return value && std::isfinite(*value) && *value > 0; }
+
+// A record the trigger pass can act on: a known type, a lot and the prices its type is tested by.
+bool restorable(const PendingOrder& order) {
+    if (!order.type || !positive(order.lot_size)) return false;
+    const QString& type = *order.type;
+    for (const char* plain : {pending::BUY_LIMIT, pending::SELL_LIMIT, pending::BUY_STOP, pending::SELL_STOP})
+        if (type == QLatin1String(plain)) return positive(order.price);
+    if (type == QLatin1String(pending::BUY_STOP_LIMIT) || type == QLatin1String(pending::SELL_STOP_LIMIT))
+        return positive(order.stop_price) && positive(order.limit_price);
+    return false;
+}
+
+}  // namespace
+
+int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders) {
+    for (const PendingOrder& listed : std::vector<PendingOrder>(pending_orders)) {
+        try {
+            remove_pending_line(listed);
+        } catch (...) {
+            // A line that cannot be found is gone already.
+        }
+    }
+    pending_orders.clear();
+    int left_out = 0;
+    for (const PendingOrder& order : orders) {
+        if (!restorable(order)) {
+            ++left_out;
+            continue;
+        }
+        pending_orders.push_back(order);
+        try {
+            draw_single_pending_line(order);
+        } catch (...) {
+            // The order stays: it triggers as it would with its line, which the next sync draws.
+        }
+    }
+    return left_out;
+}
+
 void ChartWidget::handle_oco_cancel(const PendingOrder& order) {
     if (!order.oco_id || order.oco_id->isEmpty()) return;
     const QString id = *order.oco_id;
@@ -218,8 +260,14 @@ void ChartWidget::handle_oco_cancel(const PendingOrder& order) {
 // ---- the trigger pass ----
 
 ActionResult ChartWidget::_fill_pending_order(const PendingOrder& order, const QString& side, double price,
-                                              double lot, DateTime time) {
-    return place_order(side, price, price, time, lot, price_variant(order.stop_loss.value()),
+                                              double spread, double lot, DateTime time) {
+    // The fill price stands on the order's own side and the other side the step's spread away,
+    // so the position books the spread it crossed, as a market order does.
+    const bool buy = side == QLatin1String("buy");
+    const double gap = std::isfinite(spread) && spread > 0 && (!buy || price - spread > 0) ? spread : 0.0;
+    const double bid = buy ? price - gap : price;
+    const double ask = buy ? price : price + gap;
+    return place_order(side, bid, ask, time, lot, price_variant(order.stop_loss.value()),
                        price_variant(order.take_profit.value()),
                        order.trailing_sl_enabled.value_or(false), order.trailing_distance.value_or(0.0),
                        QStringLiteral("Pending ") + order.type.value_or(QString()) + QStringLiteral(" activated"));
@@ -275,12 +323,12 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
         if (type == QLatin1String(pending::SELL_LIMIT)) fill = std::max(fill, *order.price);
         std::optional<ActionResult> result;
         try {
-            result = _fill_pending_order(order, side, fill, lot, time);
+            result = _fill_pending_order(order, side, fill, ask - bid, lot, time);
         } catch (...) {
             if (desk) desk->set_quote(bid, ask, time);
             throw;
         }
-        // The fill was priced at one value for both sides; the rest of the step sees the spread.
+        // The fill's quotes stood around its own price; the rest of the step sees the step's quotes.
         if (desk) desk->set_quote(bid, ask, time);
         if (!result || !result->ok) return;
         if (order.oco_id && !order.oco_id->isEmpty()) {

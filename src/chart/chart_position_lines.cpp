@@ -10,7 +10,9 @@
 #include "support/ui_text.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
 
+#include <QBrush>
 #include <QDialog>
 #include <QGraphicsScene>
 
@@ -121,6 +123,15 @@ void ChartWidget::update_position_hlines() {
             opts.anchors = LABEL_ANCHORS;
             auto* line = new EntryDragLine(int(idx), this, price, 0, plot::makePen(color, cc::POSITION_LINE_HOVER_WIDTH),
                                            label, opts);
+            // The lot's label is a filled tag in the line's colour, as the axis tags are: the bid
+            // and ask lines and the candles pass behind it, never through its text.
+            if (plot::LineLabel* tag_label = line->label()) {
+                QColor fill = color;
+                fill.setAlpha(255);
+                tag_label->fill = QBrush(fill);
+                tag_label->setColor(readable_on(fill, QColor(QString::fromLatin1(cc::TAG_TEXT_COLOR)), READABLE_TEXT));
+                tag_label->update();
+            }
             candle_plot->addItem(line);
             line->setZValue(cc::POSITION_LINE_Z);
             _pos_hlines.insert_or_assign(price, line);

@@ -688,10 +688,15 @@ public:
                        const QVariant& trailing_distance, QDialog* dialog);
     // Removes every record of the order's pair; their lines stay until the next line sync.
     void handle_oco_cancel(const PendingOrder& order);
+    // The pending orders of a saved session in place of the listed ones, each with its line; a
+    // record no trigger rule could act on (an unknown type, no lot, no price) is left out.
+    // Returns how many were left out.
+    int restore_pending_orders(const std::vector<PendingOrder>& orders);
     // (manage_pending_orders, declared with the replay, is the trigger pass of every step.)
-    // The market order of a triggered order through place_order, with bid = ask = `price`.
+    // The market order of a triggered order through place_order, filled at `price` with the
+    // step's `spread` (ask minus bid) between the two quotes it is given.
     virtual ActionResult _fill_pending_order(const PendingOrder& order, const QString& side, double price,
-                                             double lot, DateTime time);
+                                             double spread, double lot, DateTime time);
     // One record's line, replacing the line of the same key; a record without `type` fails
     // with "'type'".
     void draw_single_pending_line(const PendingOrder& order);

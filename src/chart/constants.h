@@ -146,7 +146,8 @@ inline constexpr std::array<int, 4> TP_ZONE_RGBA{80, 255, 80, 60};
 inline constexpr double OVERLAY_DEFAULT_Y_MIN = 0;
 inline constexpr double OVERLAY_DEFAULT_Y_MAX = 100;
 inline constexpr double POSITION_LINE_HOVER_WIDTH = 3;
-inline constexpr double POSITION_LINE_Z = 50;
+// Above the bid and ask lines (990, 1000), so that they pass behind a position's lot tag.
+inline constexpr double POSITION_LINE_Z = 1005;
 inline constexpr double POSITION_TAG_Z = 900;
 inline constexpr int POSITION_TAG_DECIMALS = 5;
 // Line labels: 7 px from the right edge of the view, within these fractions of its width.

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -370,10 +371,33 @@ void OrderDialog::wire() {
         sl_label->setText(state == Qt::Checked ? ui_text("Tiền Trail:") : ui_text("Giá SL:"));
         risk_chain();
     });
+    for (QLineEdit* field : {lot_input, risk_percent_input, risk_currency_input, sl_input}) {
+        // textEdited comes before textChanged, so the field's own handlers already know.
+        connect(field, &QLineEdit::textEdited, this, [this, field] { _typing = field; });
+        connect(field, &QLineEdit::returnPressed, this, [this, field] { finish_typed_value(field); });
+        field->installEventFilter(this);
+    }
     connect(preset_combo, &QComboBox::currentIndexChanged, this, [this](int index) { append_preset(index); });
     // The slot catches everything: nothing may cross the event loop from a placement.
     connect(btns, &QDialogButtonBox::accepted, this, [this] { validate_and_place_order(); });
     connect(btns, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+bool OrderDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && watched == _typing.data()) {
+        // A menu over the field or another window taking the keyboard is no finished value: the
+        // trader comes back to the same digits.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            finish_typed_value(_typing.data());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void OrderDialog::finish_typed_value(QLineEdit* field) {
+    if (!field || _typing.data() != field) return;
+    _typing = nullptr;
+    update_ui_from_sl();
 }
 
 // ---- quotes ----
@@ -494,6 +518,7 @@ double OrderDialog::get_current_risk_usd() const {
 }
 
 void OrderDialog::update_from_lot_and_risk() {
+    if (_typing.data() == sl_input) return;  // the stop-loss being typed is the trader's
     try {
         const QString lot_str = lot_input->text().trimmed();
         if (lot_str.isEmpty()) return;
@@ -529,6 +554,7 @@ void OrderDialog::update_from_lot_and_risk() {
 }
 
 void OrderDialog::update_from_risk_and_sl() {
+    if (_typing.data() == lot_input) return;  // the lot being typed is the trader's
     try {
         const double risk_usd = get_risk_usd_from_inputs();
         if (risk_usd <= 0) return;
@@ -589,7 +615,16 @@ void OrderDialog::update_ui_from_sl() {
         risk_label->setStyleSheet(QString::fromLatin1(RISK_STYLE));
     }
     bool updated = false;
-    if (pct >= HIGH_RISK_PCT && !host.fund_challenge_enabled()) {
+    const bool rule_holds = pct >= HIGH_RISK_PCT && !host.fund_challenge_enabled();
+    if (rule_holds && _typing) {
+        // The figures above follow the keys; the cut waits for the finished value.
+    } else if (rule_holds && tsl_check->isChecked()) {
+        // A trailing amount risks itself whatever the lot: only a smaller amount lowers it.
+        high_risk_mode_active = true;
+        updated = cap_trailing_amount();
+        warning_sl->show();
+        warning_sl->setToolTip(ui_text(QString::fromUtf8("Tiền Trail ≥95% vốn → đã điều chỉnh về mức lỗ tối đa 95% vốn")));
+    } else if (rule_holds) {
         high_risk_mode_active = true;
         const QString lot_t = lot_input->text().trimmed();
         const double current_lot = lot_t.isEmpty() ? s.min_lot : read_comma(lot_t).value_or(s.min_lot);
@@ -631,7 +666,7 @@ void OrderDialog::update_ui_from_sl() {
                                            QString::fromUtf8(" → SL đã điều chỉnh về mức lỗ tối đa 95% vốn")));
             updated = true;
         }
-    } else if (high_risk_mode_active) {
+    } else if (!rule_holds && high_risk_mode_active) {
         high_risk_mode_active = false;
         min_lot_reached_and_still_high_risk = false;
         warning_sl->hide();
@@ -640,6 +675,15 @@ void OrderDialog::update_ui_from_sl() {
     if (updated) refresh_risk_label_later();
     update_rr_display();
     update_rr_ui();
+}
+
+bool OrderDialog::cap_trailing_amount() {
+    const int decimals = s.converter ? s.converter->decimals_for() : 2;
+    const QString amount = fixed(s.total_equity_usd * HIGH_RISK_PCT / 100.0 * rate, decimals);
+    if (sl_input->text() == amount) return false;
+    const QSignalBlocker block(sl_input);
+    sl_input->setText(amount);
+    return true;
 }
 
 std::optional<double> OrderDialog::largest_lot_below_high_risk() const {
@@ -747,6 +791,8 @@ void OrderDialog::update_rr_ui() {
 void OrderDialog::on_sl_moved(double value) {
     // While trailing, the field holds a money amount: a price dragged on the chart is not one.
     if (tsl_check->isChecked()) return;
+    // The dragged price replaces what was being typed: it is a finished value.
+    if (_typing.data() == sl_input) _typing = nullptr;
     {
         const QSignalBlocker block(sl_input);
         sl_input->setText(ui_text(fixed(value, 5)));
@@ -805,6 +851,8 @@ std::optional<double> OrderDialog::read_field_at_ok(QLineEdit* field, const QStr
 }
 
 bool OrderDialog::validate_and_place_order() {
+    // A value still being typed is finished by OK: the rules see it whole before the checks.
+    finish_typed_value(_typing.data());
     const bool buy = is_buy(s.order_type);
     // Levels 1 to 4 of level training: every mark is brought up to date before anything stops.
     if (s.is_training_mode && s.level < 5) {

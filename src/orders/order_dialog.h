@@ -185,10 +185,22 @@ public:
     void append_preset(int index);
     // OK: the checks, then the placement; true when the order was placed (the dialog accepted).
     bool validate_and_place_order();
+    // Whether a value is being typed and the 95 % rule waits for it.
+    bool typing_value() const { return !_typing.isNull(); }
 
 private:
     void build_form();
     void draw_pending_entry();
+    // The value field the trader is typing into (lot, either target risk, stop-loss), from the
+    // first key until the value is finished: Enter, the focus moving to another control, or OK.
+    // Until then the figures follow every key but nothing rewrites the typed field, and the 95 %
+    // rule waits for the whole value: a first digit is no stop-loss.
+    QPointer<QLineEdit> _typing;
+    void finish_typed_value(QLineEdit* field);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The 95 % rule on a trailing amount: the amount that risks 95 % of the equity; true when
+    // the field changed.
+    bool cap_trailing_amount();
     plot::InfiniteLine* pending_sl_line() const;
     plot::InfiniteLine* pending_tp_line() const;
     // The price a line stands for at placement: the line's while the line is where the field's

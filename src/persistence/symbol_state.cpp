@@ -101,6 +101,9 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
             [&] { bt.emplace_back(QStringLiteral("positions"), json_text(*in.positions)); },
             [&] { bt.emplace_back(QStringLiteral("trade_history"), json_text(*in.trade_history)); },
         });
+        until_failure({[&] {
+            if (in.pending_orders) bt.emplace_back(QStringLiteral("pending_orders"), json_text(*in.pending_orders));
+        }});
         until_failure({
             [&] { out.account.emplace_back(QStringLiteral("funding_history"), json_text(*in.funding_history)); },
             [&] { out.account.emplace_back(QStringLiteral("account_balance"), ini::decimal_text(in.account_balance)); },
@@ -235,6 +238,19 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
     out.positions = restored_list(file, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"}, dropped);
     out.trade_history =
         restored_list(file, QStringLiteral("trade_history"), safe_validate, offset, {"entry_time", "close_time"}, dropped);
+    try {
+        if (const std::optional<QString> text = file.value(backtest, QStringLiteral("pending_orders"))) {
+            json::Document orders = converted_records(*text, offset);
+            if (orders.IsArray()) out.pending_orders = std::move(orders);
+        }
+    } catch (const std::exception& e) {
+        // The positions and the history still come back; the file is kept aside at the next save.
+        out.records_dropped = true;
+        note_rejected_state_file(path, QStringLiteral("unreadable pending orders"));
+        write_core_line(QStringLiteral("%1: the pending orders could not be read (%2); they are not restored and the "
+                                       "file is kept aside at the next save")
+                            .arg(QFileInfo(path).fileName(), QString::fromUtf8(e.what())));
+    }
     if (full_load) {
         for (auto [key, target] : {std::pair{"indicators", &out.indicators}, std::pair{"objects", &out.objects}}) {
             try {

@@ -29,6 +29,7 @@ struct SymbolStateInput {
     QString last_file;
     bool has_trading_engine = false;
     const json::Value* positions = nullptr;
+    const json::Value* pending_orders = nullptr;  // the master chart's, written when there
     const json::Value* trade_history = nullptr;
     const json::Value* funding_history = nullptr;
     double account_balance = 0.0;
@@ -63,6 +64,8 @@ struct SymbolStateRead {
     bool exists = false;
     bool has_backtest = false;
     json::Document positions;      // array (empty when missing, bad or damaged)
+    // The pending orders, absent in a file saved without them (or unreadable there).
+    std::optional<json::Document> pending_orders;
     json::Document trade_history;  // array
     std::optional<json::Document> indicators;  // full load only
     std::optional<json::Document> objects;     // full load only

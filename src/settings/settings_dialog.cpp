@@ -36,6 +36,7 @@ SettingsDialog::SettingsDialog(SettingsDialogHost* host, QWidget* parent, bool s
     old_theme = read_text(detail::SETTINGS, QStringLiteral("theme"), QStringLiteral("Mint Minimal"));
     old_vietnam_time = read_bool(detail::SETTINGS, QStringLiteral("display_vietnam_time"), true);
     setup_ui();
+    _remember_opened_display();
 }
 
 SettingsDialog::~SettingsDialog() = default;

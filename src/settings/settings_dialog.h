@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -32,6 +34,20 @@ class QVBoxLayout;
 namespace tessaro {
 
 class SettingsDialogHost;
+
+namespace detail {
+// The display values a preview or a cancel puts on a chart.
+struct ChartDisplay {
+    bool show_grid = true;
+    bool show_close_line = true;
+    bool show_ask_line = true;
+    bool show_volume = true;
+    bool show_trade_history = true;
+    bool hide_labels_axes = false;
+    QString candle_up;
+    QString candle_down;
+};
+}  // namespace detail
 namespace ini {
 class IniFile;
 }
@@ -224,6 +240,22 @@ private:
     bool _committed = false;
     // Bumped by OK and Cancel: a preview's theme still pending from before then does not land.
     int _preview_theme_generation = 0;
+    // What the charts showed when the dialog opened, and the stored text of each display key
+    // then. Cancel gives a key back the value it showed as long as nothing committed the key
+    // meanwhile, whether that value came from the file, a fallback or a restored session.
+    struct OpenedChartDisplay {
+        QPointer<QObject> chart;
+        detail::ChartDisplay shown;
+        bool show_sessions = false;
+    };
+    std::vector<OpenedChartDisplay> _opened_charts;
+    std::vector<std::pair<QString, std::optional<QString>>> _opened_stored;
+    bool _opened_window_hide_axes = false;
+    // Per display key, taken by Cancel before it reads the file again: true while the settings
+    // object still holds the text it held when the dialog opened (nothing committed the key).
+    std::map<QString, bool> _uncommitted;
+    void _remember_opened_display();
+    void _note_uncommitted_keys();
     // ---- end settings behaviour ----
     // ---- level limits, immediate switches and settings tools ----
 public:

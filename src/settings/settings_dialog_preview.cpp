@@ -1,5 +1,6 @@
 // Preview shows the chosen values on the window and the charts without committing anything;
-// Cancel reads settings.ini again and puts the stored configuration back on screen.
+// Cancel reads settings.ini again and puts back what the window showed when the dialog opened,
+// except where a key was committed meanwhile (an immediate switch): that key takes its stored value.
 //
 // The preview works on a copy of the values: the shared settings object keeps what was last
 // committed, so a save made while the dialog is open (an immediate switch, an autosave) never
@@ -14,6 +15,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tessaro {
 
 namespace {
@@ -21,17 +24,7 @@ namespace {
 constexpr int PREVIEW_THEME_DELAY_MS = 80;
 constexpr int CANCEL_THEME_DELAY_MS = 50;
 
-// The display values a preview or a cancel puts on a chart.
-struct ChartDisplay {
-    bool show_grid = true;
-    bool show_close_line = true;
-    bool show_ask_line = true;
-    bool show_volume = true;
-    bool show_trade_history = true;
-    bool hide_labels_axes = false;
-    QString candle_up;
-    QString candle_down;
-};
+using detail::ChartDisplay;
 
 // Flags, axis rule, grid, re-theme and a full redraw; errors reach the caller (they end the loop).
 void show_on_chart(ChartWidget& chart, const ChartDisplay& display, bool level_training) {
@@ -110,6 +103,7 @@ void SettingsDialog::reject() {
         return;
     }
     ++_preview_theme_generation;
+    _note_uncommitted_keys();
     try {
         app->reread_config();
     } catch (...) {
@@ -121,6 +115,39 @@ void SettingsDialog::reject() {
         _apply_config_to_app_and_charts(app->config());
     });
     if (applied) QDialog::reject();
+}
+
+namespace {
+
+// The display keys Cancel re-applies.
+constexpr const char* DISPLAY_KEYS[] = {"show_grid",          "show_close_line",  "show_ask_line",
+                                        "show_volume",        "show_trade_history", "hide_labels_axes",
+                                        "show_sessions",      "candle_up_color",  "candle_down_color"};
+
+}  // namespace
+
+void SettingsDialog::_remember_opened_display() {
+    SettingsDialogHost* app = backtest_app;
+    if (!app) return;
+    const QString section = QString::fromLatin1(SETTINGS_SECTION);
+    for (const char* key : DISPLAY_KEYS)
+        _opened_stored.emplace_back(QString::fromLatin1(key), config().value(section, QString::fromLatin1(key)));
+    _opened_window_hide_axes = app->hide_labels_axes();
+    for (ChartWidget* chart : app->chart_area_charts()) {
+        if (!chart) continue;
+        _opened_charts.push_back({chart,
+                                  {chart->show_grid, chart->show_close_line, chart->show_ask_line, chart->show_volume,
+                                   chart->show_trade_history, chart->hide_labels_axes, chart->candle_up, chart->candle_down},
+                                  chart->show_sessions});
+    }
+}
+
+void SettingsDialog::_note_uncommitted_keys() {
+    // Before the file is read again: a key that differs from the file without anyone committing
+    // it (another writer, a save that failed) is no value that was in force.
+    _uncommitted.clear();
+    const QString section = QString::fromLatin1(SETTINGS_SECTION);
+    for (const auto& [key, text] : _opened_stored) _uncommitted[key] = config().value(section, key) == text;
 }
 
 void SettingsDialog::_apply_config_to_app_and_charts(ini::IniFile& config) {
@@ -147,7 +174,8 @@ void SettingsDialog::_apply_config_to_app_and_charts(ini::IniFile& config) {
 
     const bool level_training = app->level_based_training();
     app->set_stored_display(stored);
-    if (!level_training) app->set_hide_labels_axes(hide_axes);
+    if (!level_training)
+        app->set_hide_labels_axes(_uncommitted[QStringLiteral("hide_labels_axes")] ? _opened_window_hide_axes : hide_axes);
 
     if (CurrencyConverter* converter = app->converter_for_update()) {
         converter->config = &config;
@@ -160,10 +188,30 @@ void SettingsDialog::_apply_config_to_app_and_charts(ini::IniFile& config) {
     const ChartDisplay display{stored.show_grid,          stored.show_close_line, stored.show_ask_line,
                                stored.show_volume,        stored.show_trade_history, hide_axes,
                                stored.candle_up_color,    stored.candle_down_color};
+    // A key nothing committed while the dialog was open goes back to what each chart showed then.
     const std::vector<ChartWidget*> charts = app->chart_area_charts();
     for (ChartWidget* chart : charts) {
-        chart->show_sessions = stored.show_sessions;
-        show_on_chart(*chart, display, level_training);
+        ChartDisplay shown = display;
+        bool sessions = stored.show_sessions;
+        const auto opened = std::find_if(_opened_charts.begin(), _opened_charts.end(),
+                                         [chart](const OpenedChartDisplay& o) { return o.chart == chart; });
+        if (opened != _opened_charts.end()) {
+            const auto keep = [&](const char* key, auto& target, const auto& value) {
+                if (_uncommitted[QString::fromLatin1(key)]) target = value;
+            };
+            const ChartDisplay& then = opened->shown;
+            keep("show_grid", shown.show_grid, then.show_grid);
+            keep("show_close_line", shown.show_close_line, then.show_close_line);
+            keep("show_ask_line", shown.show_ask_line, then.show_ask_line);
+            keep("show_volume", shown.show_volume, then.show_volume);
+            keep("show_trade_history", shown.show_trade_history, then.show_trade_history);
+            keep("hide_labels_axes", shown.hide_labels_axes, then.hide_labels_axes);
+            keep("show_sessions", sessions, opened->show_sessions);
+            keep("candle_up_color", shown.candle_up, then.candle_up);
+            keep("candle_down_color", shown.candle_down, then.candle_down);
+        }
+        chart->show_sessions = sessions;
+        show_on_chart(*chart, shown, level_training);
     }
     try {
         for (ChartWidget* chart : charts) chart->_fund_challenge_privacy_applied.reset();

@@ -31,6 +31,18 @@ PromptAnswer PromptService::question(QWidget* parent, QMessageBox::Icon icon, co
     return PromptAnswer::Escape;
 }
 
+PromptAnswer PromptService::choice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                  const QString& yes_text, const QString& no_text) {
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(yes_text, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(no_text, QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.clickedButton() == yes) return PromptAnswer::Yes;
+    return box.clickedButton() == no ? PromptAnswer::No : PromptAnswer::Escape;
+}
+
 std::optional<QColor> PromptService::choose_color(QWidget* parent, const QColor& initial) {
     const QColor chosen = QColorDialog::getColor(initial, parent);
     if (!chosen.isValid()) return std::nullopt;

@@ -24,6 +24,10 @@ public:
     // A Yes/No question; Escape or the window's close button give Escape.
     virtual PromptAnswer question(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                   const QString& text, PromptAnswer default_answer);
+    // A question answered by one of two named buttons, `yes_text` (Yes) or `no_text` (No, the
+    // default and what Escape gives too).
+    virtual PromptAnswer choice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                const QString& yes_text, const QString& no_text);
     // The platform's colour dialog starting at `initial`; absent when cancelled or invalid.
     virtual std::optional<QColor> choose_color(QWidget* parent, const QColor& initial);
     // ---- settings tools ----

@@ -68,5 +68,42 @@ TEST_F(IndicatorPanelsTest, PanelsShareTheCandlesRangeAndEdgesAndLabelTheirLevel
     EXPECT_GE(levels, 2) << "RSI labels its two levels";
 }
 
+// The chart-area rectangle of a plot item of `chart`.
+QRect in_area(ChartsWindow& w, ChartWidget* chart, const QGraphicsItem* item) {
+    QRect r = chart->plot_widget->mapFromScene(item->sceneBoundingRect()).boundingRect();
+    r.moveTopLeft(chart->plot_widget->viewport()->mapTo(w.mdi_area, r.topLeft()));
+    return r;
+}
+
+TEST_F(IndicatorPanelsTest, ReplayControlsStayOverTheCandlesAsPanelsOpen) {
+    ChartsWindow& w = make_charts_window();
+    load(w, two_days());
+    set_start(w, at(2024, 3, 5, 18, 7));
+    w.resize(1366, 768);
+    w.show();
+    w.add_new_chart();
+    flush();
+    ASSERT_FALSE(w.charts.empty());
+    ChartWidget* chart = w.charts.front();
+    auto* manager = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager.get());
+    ASSERT_NE(manager, nullptr);
+    QWidget* bar = w.replay_overlay;
+    ASSERT_NE(bar, nullptr);
+    for (const char* name : {"RSI", "MACD"}) {
+        ASSERT_TRUE(manager->add_indicator({{"name", name}})) << name;
+        flush();
+        run_events_for(50);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(bar->isVisible());
+        const QRect controls = bar->geometry();
+        EXPECT_TRUE(in_area(w, chart, chart->candle_plot->getViewBox()).contains(controls));
+        for (const auto& record : manager->items) {
+            if (!record->panel) continue;
+            EXPECT_FALSE(controls.intersects(in_area(w, chart, record->panel->getViewBox())))
+                << record->kind.toStdString() << " panel under the replay controls";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::test

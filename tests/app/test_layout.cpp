@@ -113,7 +113,6 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     ASSERT_NE(main_layout, nullptr);
     EXPECT_EQ(item_texts(main_layout),
               QStringList({"toolbar", "LevelTrainingStatusBar", "FundChallengeStatusBar", "QSplitter"}));
-    EXPECT_EQ(w.toolbar->height(), 30);
     EXPECT_EQ(dynamic_cast<QWidget*>(w.level_status_bar)->maximumHeight(), 58);
     // Neither training mode is on: both bars stay out of the way.
     EXPECT_FALSE(dynamic_cast<QWidget*>(w.level_status_bar)->isVisible());
@@ -138,10 +137,11 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
 
     auto* top_strip = w.toolbar->findChild<QScrollArea*>("topStripScroll");
     ASSERT_NE(top_strip, nullptr);
-    const auto timeframes_side_by_side = [&w] {
+    // 36 px wide where the strip has room, never narrower than 29.
+    const auto timeframes_side_by_side = [&w](int width_from) {
         const QList<QAbstractButton*> buttons = w.tf_button_group->buttons();
         for (qsizetype i = 0; i < buttons.size(); ++i) {
-            if (buttons[i]->size() != QSize(36, 20)) return false;
+            if (buttons[i]->height() != 20 || buttons[i]->width() < width_from || buttons[i]->width() > 36) return false;
             if (i > 0 && buttons[i]->x() < buttons[i - 1]->geometry().right()) return false;
         }
         return true;
@@ -149,6 +149,19 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
 
     // Narrow: both strips keep their height and scroll sideways, and no timeframe button is
     // squeezed under its neighbour. Wide: nothing scrolls and the centre zone is centred.
+    // The help and settings buttons stay in view in the toolbar at every width, and while the top
+    // strip scrolls the toolbar grows by its scroll bar, which then covers none of the controls.
+    const auto end_in_view = [&w] {
+        for (QWidget* b : {static_cast<QWidget*>(w.help_btn), static_cast<QWidget*>(w.settings_btn)})
+            if (!w.toolbar->rect().contains(QRect(b->mapTo(w.toolbar, QPoint(0, 0)), b->size()))) return false;
+        return true;
+    };
+    const auto controls_above_the_bar = [&] {
+        QWidget* viewport = top_strip->viewport();
+        for (QWidget* c : {static_cast<QWidget*>(w.data_source_group), static_cast<QWidget*>(w.replay_date_group)})
+            if (c->mapTo(viewport, QPoint(0, c->height())).y() > viewport->height()) return false;
+        return true;
+    };
     w.showNormal();
     w.resize(1000, 700);
     run_events_for(20);
@@ -158,13 +171,17 @@ TEST_F(LayoutTest, FrameStacksTheStripBarsAndSplitterAndScrollsTheControlStripSi
     EXPECT_TRUE(strip->horizontalScrollBar()->maximum() > 0);
     EXPECT_EQ(strip->height(), 64);
     EXPECT_TRUE(top_strip->horizontalScrollBar()->maximum() > 0);
-    EXPECT_EQ(w.toolbar->height(), 30);
-    EXPECT_TRUE(timeframes_side_by_side());
+    EXPECT_EQ(w.toolbar->height(), 30 + top_strip->horizontalScrollBar()->height());
+    EXPECT_TRUE(end_in_view());
+    EXPECT_TRUE(controls_above_the_bar());
+    EXPECT_TRUE(timeframes_side_by_side(29));
     w.resize(1900, 1000);
     run_events_for(20);
     EXPECT_EQ(strip->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(top_strip->horizontalScrollBar()->maximum(), 0);
-    EXPECT_TRUE(timeframes_side_by_side());
+    EXPECT_EQ(w.toolbar->height(), 30);
+    EXPECT_TRUE(end_in_view());
+    EXPECT_TRUE(timeframes_side_by_side(36));
     const int centre = w.trade_center_zone->geometry().center().x();
     EXPECT_NEAR(centre, strip->widget()->width() / 2, 8);
 }
@@ -217,7 +234,7 @@ TEST_F(LayoutTest, DataAndReplayDateControls) {
     LayoutWindow& w = make();
     EXPECT_EQ(w.data_source_group->objectName(), "topControlGroup");
     EXPECT_EQ(w.file_combo->objectName(), "topDataSelector");
-    EXPECT_EQ(w.file_combo->width(), 112);
+    EXPECT_EQ(w.file_combo->minimumWidth(), 112);
     EXPECT_EQ(w.start_date_edit->displayFormat(), "yyyy-MM-dd HH:mm:ss");
     // A change of the field alone moves no chart: only the refresh reads it.
     const QDateTime picked(QDate(2024, 3, 4), QTime(9, 30));
@@ -349,12 +366,17 @@ TEST_F(LayoutTest, IndicatorAndChartToolControls) {
 
 TEST_F(LayoutTest, RightEndOfTheStripHelpMenuAndLockTimer) {
     LayoutWindow& w = make();
+    // The scrolling strip ends in a stretch; the right end sits beside it, outside the scrolling.
     auto* strip = w.toolbar->findChild<QWidget*>("topStrip")->layout();
-    EXPECT_EQ(strip->itemAt(strip->count() - 1)->widget(), w.level_container);
-    EXPECT_EQ(strip->itemAt(strip->count() - 2)->widget(), w.settings_btn);
-    EXPECT_EQ(strip->itemAt(strip->count() - 3)->widget(), w.help_btn);
-    EXPECT_EQ(strip->itemAt(strip->count() - 4)->widget(), w.lock_timer_label);
-    EXPECT_NE(strip->itemAt(strip->count() - 5)->spacerItem(), nullptr);
+    EXPECT_NE(strip->itemAt(strip->count() - 1)->spacerItem(), nullptr);
+    QWidget* end_widget = w.toolbar->findChild<QWidget*>("topStripEnd");
+    ASSERT_NE(end_widget, nullptr);
+    EXPECT_EQ(end_widget->parentWidget(), w.toolbar);
+    QLayout* end = end_widget->layout();
+    EXPECT_EQ(end->itemAt(end->count() - 1)->widget(), w.level_container);
+    EXPECT_EQ(end->itemAt(end->count() - 2)->widget(), w.settings_btn);
+    EXPECT_EQ(end->itemAt(end->count() - 3)->widget(), w.help_btn);
+    EXPECT_EQ(end->itemAt(end->count() - 4)->widget(), w.lock_timer_label);
     EXPECT_EQ(w.level_container->layout()->count(), 0);
     EXPECT_FALSE(w.lock_timer_label->isVisible());
     EXPECT_TRUE(w.lock_countdown_timer->isActive());
@@ -481,7 +503,8 @@ TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
     for (size_t i = 0; i < 5; ++i) {
         QFrame* frame = w._account_metric_frames[i];
         EXPECT_EQ(frame->objectName(), cards[i].name);
-        EXPECT_GE(frame->minimumSizeHint().width(), cards[i].min_width);
+        // The width where the bar has room; a narrower bar may take the card below it.
+        EXPECT_GE(frame->sizeHint().width(), cards[i].min_width);
         EXPECT_TRUE(frame->property("_metric_icon_label").value<QObject*>() != nullptr);
         EXPECT_TRUE(frame->property("_metric_caption_label").value<QObject*>() != nullptr);
         EXPECT_FALSE(frame->property("_metric_icon_name").toString().isEmpty());
@@ -530,6 +553,48 @@ TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
     }
 }
 
+// On a laptop's screen the whole trading bar shows, in both languages and with the figures of an
+// account in use: the cards give up their icons and margins and the strategy list narrows before
+// anything scrolls. A narrower window scrolls the bar; a wide one gives the cards their icons.
+TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        set_ui_language(QString::fromLatin1(language));
+        LayoutWindow& w = make();
+        w.showNormal();
+        w.resize(1366, 768);
+        const struct {
+            QLabel* label;
+            const char* text;
+        } figures[] = {{w.initial_capital_label, "12,000.00 $"}, {w.account_equity_value, "10,994.96 $"},
+                       {w.account_change_value, "-1,005.04 $"},   {w.account_change_pct, "-10.05%"},
+                       {w.account_open_pl_value, "-3.42 $"},      {w.account_margin_value, "141.63 $"},
+                       {w.account_ml_value, "7,758.40%"}};
+        for (const auto& f : figures) f.label->setText(QString::fromLatin1(f.text));
+        run_events_for(20);
+        QScrollArea* bar = w.trade_control_scroll;
+        EXPECT_EQ(bar->horizontalScrollBar()->maximum(), 0);
+        const QRect view = bar->viewport()->rect();
+        std::vector<QWidget*> controls{w.strategy_dropdown, w.btn_auto_trade, w.account_capital_card, w.btn_buy,
+                                       w.lot_size_input, w.btn_sell, w.btn_training_manager};
+        for (QFrame* card : w._account_metric_frames) controls.push_back(card);
+        for (QWidget* c : controls)
+            EXPECT_TRUE(view.contains(QRect(c->mapTo(bar->viewport(), QPoint(0, 0)), c->size())))
+                << c->objectName().toStdString() << " " << c->metaObject()->className();
+        for (const auto& f : figures) EXPECT_GE(f.label->width(), f.label->sizeHint().width()) << f.text;
+
+        w.resize(1000, 700);
+        run_events_for(20);
+        EXPECT_GT(bar->horizontalScrollBar()->maximum(), 0);
+        w.resize(1920, 1000);
+        run_events_for(20);
+        for (QFrame* card : w._account_metric_frames)
+            EXPECT_TRUE(qobject_cast<QLabel*>(card->property("_metric_icon_label").value<QObject*>())->isVisible())
+                << card->objectName().toStdString();
+        window.reset();
+    }
+}
+
 TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     LayoutWindow& w = make();
     ASSERT_EQ(w.tab_widget->count(), 4);
@@ -556,7 +621,7 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     struct Height {
         QTableWidget* table;
         int px;
-    } heights[] = {{w.positions_table, 18}, {w.history_table, 18}, {w.fund_history_table, 20}, {w.stats_table, 20}};
+    } heights[] = {{w.positions_table, 21}, {w.history_table, 18}, {w.fund_history_table, 20}, {w.stats_table, 20}};
     for (const Height& h : heights) {
         EXPECT_EQ(h.table->verticalHeader()->defaultSectionSize(), h.px);
         EXPECT_EQ(h.table->editTriggers(), QAbstractItemView::NoEditTriggers);

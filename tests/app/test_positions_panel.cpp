@@ -317,11 +317,11 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     EXPECT_GE(contrast_ratio(t->item(1, 6)->foreground().color(), ground), 4.5);
     EXPECT_FALSE(t->item(1, 0)->flags() & Qt::ItemIsEditable);
     ASSERT_TRUE(button(t, 0, 0));
-    EXPECT_EQ(button(t, 0, 0)->size(), QSize(85, 18));
+    EXPECT_EQ(button(t, 0, 0)->size(), QSize(85, 16));
     EXPECT_EQ(button(t, 0, 0)->text(), "Close All");
-    EXPECT_EQ(button(t, 1, 0)->size(), QSize(50, 18));
+    EXPECT_EQ(button(t, 1, 0)->size(), QSize(50, 16));
     EXPECT_EQ(button(t, 1, 0)->text(), "Close");
-    EXPECT_EQ(button(t, 1, 1)->size(), QSize(72, 18));
+    EXPECT_EQ(button(t, 1, 1)->size(), QSize(72, 16));
     EXPECT_EQ(button(t, 1, 1)->text(), "Trailing SL");
     EXPECT_EQ(button(t, 1, 1)->colour(), QColor("#4CAF50"));
     EXPECT_EQ(button(t, 2, 1)->colour(), QColor("#3498db"));
@@ -404,15 +404,23 @@ TEST_F(PositionsPanelTest, ActionColumnShowsItsButtonsWholeWithTheirLabels) {
         add_pending(w, 1990.0);
         w.update_positions_table();
         QTableWidget* t = w.positions_table;
-        EXPECT_GE(t->columnWidth(11), 50 + 4 + 72 + 2) << "Close and Trailing SL side by side";
+        EXPECT_GE(t->columnWidth(11), 3 + 50 + 3 + 72 + 3) << "Close and Trailing SL side by side";
         for (int row = 0; row < t->rowCount(); ++row) {
             const QModelIndex index = t->model()->index(row, 11);
             const QRect cell = t->visualRect(index);
             const std::vector<PositionsButtonFace> faces = PositionsActionDelegate::faces(index);
             const std::vector<QRect> rects = PositionsActionDelegate::layout(cell, faces, PositionsActionDelegate::row_of(index));
             for (size_t i = 0; i < faces.size(); ++i) {
-                EXPECT_TRUE(rects[i].left() >= cell.left() && rects[i].right() <= cell.right())
-                    << lang << " row " << row << " " << faces[i].text.toStdString();
+                // Inside the cell with room around it: 2 px above and below, 3 px beside it and
+                // between it and its neighbour.
+                const std::string what = std::string(lang) + " row " + std::to_string(row) + " " + faces[i].text.toStdString();
+                EXPECT_GE(rects[i].top() - cell.top(), 2) << what;
+                EXPECT_GE(cell.bottom() - rects[i].bottom(), 2) << what;
+                EXPECT_GE(rects[i].left() - cell.left(), 3) << what;
+                EXPECT_GE(cell.right() - rects[i].right(), 3) << what;
+                if (i > 0) {
+                    EXPECT_GE(rects[i].left() - rects[i - 1].right() - 1, 3) << what;
+                }
                 // The label fits its fixed face, at most 11 px bold with its padding.
                 const PositionsActionDelegate::Label label = PositionsActionDelegate::fitted_label(faces[i], t->font());
                 EXPECT_LE(QFontMetrics(label.font).horizontalAdvance(faces[i].text),

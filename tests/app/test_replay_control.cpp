@@ -620,6 +620,50 @@ TEST_F(ReplayControlTest, StrictStartWithoutAStartPointLeavesEverythingAsItWas) 
     EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8("Không tìm được mốc dữ liệu hợp lệ để bắt đầu Challenge.")});
 }
 
+// A start whose move of the replay to the hidden point fails puts back what it had changed (the
+// source lock, the stored start point, the level's start-point lock and the random jumps),
+// switches the challenge off and says so once.
+TEST_F(ReplayControlTest, StrictStartWhoseReplayMoveFailsPutsTheLocksBack) {
+    class RefusingStart final : public ChartsWindow {
+    public:
+        using ChartsWindow::ChartsWindow;
+        void _safe_set_start_date(const QDateTime&) override { throw Error(QStringLiteral("ngày bắt đầu bị từ chối")); }
+    };
+    charts_window = std::make_unique<RefusingStart>(options());
+    ChartsWindow& w = *charts_window;
+    load(w, two_days());
+    w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
+    write_file(*w.data_processor->current_file, "x");
+    w.data_processor->global_min_date = at(2024, 3, 4);
+    w.data_processor->global_max_date = at(2024, 3, 5, 23, 59);
+    w.current_symbol = "XAUUSD";
+    level_training(w, 5);
+    w.training_replay_lock_active = true;
+    w.training_replay_lock_symbol = "XAUUSD";
+    w.training_replay_lock_anchor = "2024-03-04T12:07:00";
+    w.random_jump_enabled = true;
+    w.config->set("Settings", "random_jump_enabled", "True");
+    w.fund_challenge_enabled = true;
+    w.config->ensure_section("FundChallenge");
+    w.config->set("FundChallenge", "enabled", "True");
+
+    w._start_fund_challenge_strict_later(true);
+    flush();
+    EXPECT_EQ(w.config->value("FundChallenge", "locked_source").value_or(""), "");
+    EXPECT_EQ(w.config->value("FundChallenge", "random_anchor").value_or(""), "");
+    EXPECT_TRUE(w.training_replay_lock_active);
+    EXPECT_EQ(w.training_replay_lock_symbol, "XAUUSD");
+    EXPECT_EQ(w.training_replay_lock_anchor, "2024-03-04T12:07:00");
+    EXPECT_EQ(w.config->get("Settings", "training_replay_lock_active"), "True");
+    EXPECT_TRUE(w.random_jump_enabled);
+    EXPECT_EQ(w.config->get("Settings", "random_jump_enabled"), "True");
+    EXPECT_FALSE(w.fund_challenge_enabled);
+    EXPECT_FALSE(w._fund_challenge_internal_replay_change);
+    EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8(
+                                  "Không thể chuyển Replay tới mốc bắt đầu của Challenge:\nngày bắt đầu bị từ chối\n\nNguồn "
+                                  "dữ liệu, mốc Replay và khóa luyện tập được giữ như trước.")});
+}
+
 TEST_F(ReplayControlTest, TimePrivacyFollowsTheThreeSwitchesAndSkipsAnUnchangedChart) {
     ChartsWindow& w = loaded();
     w.add_new_chart();

@@ -7,6 +7,7 @@
 #include "app/charts/chart_look_managers.h"
 #include "app/restore_geometry.h"
 #include "chart/chart_widget.h"
+#include "chart/pending_order.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
 #include "data/tick_arrays.h"
@@ -342,6 +343,65 @@ TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
     EXPECT_EQ(w.training_sessions.size(), 1);
     apply(R"({"training_sessions":[{"mode":"a","start":"2024-03-01T10:00:00"},{"mode":"b"}]})", 5.0);
     EXPECT_EQ(w.training_sessions.size(), 2);
+}
+
+// Pending orders are kept with the open positions in both saved files and come back on the
+// master chart with their lines at the next start; a file saved without them reads as before.
+TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) {
+    QString workspace_path, state_path;
+    {
+        ChartsWindow& before = window_on_file(data_file);
+        workspace_path = *before._workspace_path_for_file(data_file);
+        state_path = *before._symbol_state_path_for_file(data_file);
+        ChartWidget* master = before.charts.front();
+        master->add_pending_order("buy_stop", 2105.5, 0.02, 2090.0, 2120.0, false, 0.0, nullptr);
+        master->add_oco_order("buy_limit", 1990.0, "sell_stop", 1980.0, 0.01, {}, {}, true, 12.5, nullptr);
+        ASSERT_EQ(master->pending_orders.size(), 3u);
+        before.master_time = at(2024, 3, 5, 12);
+        ASSERT_TRUE(before._save_workspace_file(true, true));
+        before.save_symbol_state_for_current_file(true);
+        charts_window.reset();
+        flush();
+    }
+    const auto restored = [this](const char* what) {
+        SCOPED_TRACE(what);
+        RestoreWindow& w = make_restore_window();
+        w.data_processor->data = two_days();
+        w.data_processor->filtered_data = w.data_processor->data;
+        w.trading_system->data = w.data_processor->data;
+        w.data_processor->current_file = data_file;
+        set_start(w, at(2024, 3, 5, 12));
+        w.restore_after_load();
+        for (int step = 0; step < 3; ++step) w.run_next();  // the time, the chart, the account
+        EXPECT_EQ(w.status(), QString::fromUtf8("Đang khôi phục lệnh và tài khoản…"));
+        EXPECT_FALSE(w.charts.empty());
+        return std::vector<PendingOrder>(w.charts.empty() ? std::vector<PendingOrder>{} : w.charts.front()->pending_orders);
+    };
+    const auto check = [](const std::vector<PendingOrder>& orders) {
+        ASSERT_EQ(orders.size(), 3u);
+        EXPECT_EQ(orders[0].type, QStringLiteral("buy_stop"));
+        EXPECT_EQ(orders[0].price, 2105.5);
+        EXPECT_EQ(orders[0].lot_size, 0.02);
+        EXPECT_EQ(orders[0].stop_loss, 2090.0);
+        EXPECT_EQ(orders[0].take_profit, 2120.0);
+        EXPECT_EQ(orders[1].oco_id, orders[2].oco_id);
+        EXPECT_EQ(orders[1].oco_partner, QStringLiteral("sell_stop"));
+        EXPECT_EQ(orders[2].trailing_distance, 12.5);
+    };
+    check(restored("both files"));
+    EXPECT_EQ(restore_window->charts.front()->pending_line_map->size(), 3u);
+    restore_window.reset();
+    flush();
+
+    // The symbol-state file alone brings them back too.
+    ASSERT_TRUE(QFile::remove(workspace_path));
+    check(restored("symbol state"));
+    restore_window.reset();
+    flush();
+
+    // Saved before pending orders were kept: nothing of them, and the rest restores as before.
+    write_file(state_path, "[BacktestState]\nlast_current_time = 2024-03-05T12:00:00\npositions = []\n");
+    EXPECT_TRUE(restored("an older file").empty());
 }
 
 TEST_F(SessionRestoreTest, TheChartChainCallsBackOnceWhateverItsEntriesHold) {

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 namespace tessaro::test {
@@ -76,6 +78,56 @@ TEST_F(SettingsOnChartsTest, PreviewShowsCancelRestoresOkCommits) {
     EXPECT_EQ(grids(), std::vector<bool>({false, false}));
     EXPECT_TRUE(stored(w).contains("show_grid = False"));
     EXPECT_FALSE(stored(w).contains("training_mode"));
+}
+
+// Cancel on the tools tab gives every chart back what it showed when the dialog opened, also
+// where settings.ini holds display values that were never in force (another writer put them
+// there after the start, on a folder whose display settings this run never saved), and after a
+// preview of others.
+TEST_F(SettingsOnChartsTest, CancelShowsWhatTheChartsShowedWhenTheDialogOpened) {
+    ChartsWindow& w = window_with_two_charts();
+    ASSERT_EQ(w.charts.size(), size_t(2));
+    w.save_config();
+    const auto shown = [&w] {
+        QStringList out;
+        for (ChartWidget* chart : w.charts)
+            out << QStringLiteral("%1 %2/%3 grid %4").arg(chart->show_sessions).arg(chart->candle_up, chart->candle_down).arg(chart->show_grid);
+        return out;
+    };
+    const QStringList before = shown();
+    EXPECT_EQ(before, QStringList({"0 green/red grid 1", "0 green/red grid 1"}));
+    {
+        QFile file(w.app_config->config_file());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        text.replace("[Settings]\n", "[Settings]\nshow_sessions = True\ncandle_up_color = #26a69a\ncandle_down_color = #ef5350\n");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "after a preview" : "nothing changed");
+        std::unique_ptr<SettingsDialogHandle> handle = make_settings_dialog(w, true);
+        SettingsDialog* d = handle->dialog();
+        auto* tabs = d->findChild<QTabWidget*>();
+        ASSERT_TRUE(tabs);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QString::fromUtf8("Công cụ & Dữ liệu") ||
+                tabs->tabText(i) == QString::fromUtf8("Công cụ && Dữ liệu"))
+                tabs->setCurrentIndex(i);
+        if (preview) {
+            d->grid_checkbox->setChecked(false);
+            d->candle_preset_combo->setCurrentText("Blue & Orange");
+            d->preview_settings();
+            ASSERT_NE(shown(), before);
+        }
+        QPushButton* cancel = nullptr;
+        for (QPushButton* button : d->findChildren<QPushButton*>())
+            if (button->text() == QString::fromUtf8("Hủy bỏ")) cancel = button;
+        ASSERT_TRUE(cancel);
+        cancel->click();
+        EXPECT_EQ(shown(), before);
+    }
 }
 
 TEST_F(SettingsOnChartsTest, WithLevelTrainingAPreviewHidesTheTimeAxisOnly) {

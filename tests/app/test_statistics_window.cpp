@@ -1,6 +1,7 @@
 // The statistics tab inside the main window: switching to it refills the filters from the
 // engine's history and fills the table; the note filters reach the metrics.
 
+#include "app/statistics/stats_room.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -110,6 +112,55 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
             EXPECT_GE(card.frame->height(), card.frame->minimumSizeHint().height()) << key.toStdString();
         window.reset();
     }
+}
+
+// On a laptop's screen the room below the chart shows a strip of the page: opening the tab gives
+// the panel the height of the cards and eight metric rows, and leaving it gives the chart its
+// height back; once the trader has dragged the splitter, the tab opens at the trader's sizes.
+TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView) {
+    RecordingWindow& w = make_window();
+    w.showNormal();
+    w.resize(1366, 768);
+    run_events_for(20);
+    w.trading_system->funding_history.push_back(funding(1000.0, day(0)));
+    w.trading_system->trade_history = {trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))};
+    auto* page = w.stats_widget->findChild<QScrollArea*>();
+    ASSERT_NE(page, nullptr);
+    QTableWidget* table = w.stats_table;
+    const int stats = w.tab_widget->indexOf(w.stats_widget);
+    const auto open_stats = [&] {
+        w.tab_widget->setCurrentIndex(stats);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > 30 && table->viewport()->height() >= table->verticalHeader()->length(); }, 10000));
+        run_events_for(50);
+    };
+    // The lowest edge of the cards and of the eighth row, in the page's viewport.
+    const auto eighth_row_bottom = [&] {
+        const QRect row = table->visualRect(table->model()->index(7, 0));
+        return table->viewport()->mapTo(page->viewport(), row.bottomLeft()).y();
+    };
+    const QList<int> before = w.main_splitter->sizes();
+    open_stats();
+    EXPECT_EQ(page->verticalScrollBar()->value(), 0);
+    EXPECT_LE(eighth_row_bottom(), page->viewport()->height());
+    for (const auto& [key, card] : w.stats_cards)
+        EXPECT_LE(card.frame->mapTo(page->viewport(), QPoint(0, card.frame->height())).y(), page->viewport()->height())
+            << key.toStdString();
+    EXPECT_GE(w.main_splitter->sizes()[0], StatisticsRoom::CHART_MIN_PX);
+    w.tab_widget->setCurrentIndex(0);
+    EXPECT_EQ(w.main_splitter->sizes(), before);
+
+    // The trader drags the handle: from then on the sizes are the trader's.
+    struct SplitterAccess : QSplitter {
+        using QSplitter::moveSplitter;
+    };
+    (w.main_splitter->*(&SplitterAccess::moveSplitter))(before[0] + 40, 1);
+    const QList<int> dragged = w.main_splitter->sizes();
+    ASSERT_NE(dragged, before);
+    open_stats();
+    EXPECT_EQ(w.main_splitter->sizes(), dragged);
+    EXPECT_GT(eighth_row_bottom(), page->viewport()->height());
+    w.tab_widget->setCurrentIndex(0);
+    EXPECT_EQ(w.main_splitter->sizes(), dragged);
 }
 
 // "All" filters nothing on its side, so ticking it in either filter hides nothing in the other,

@@ -59,6 +59,10 @@ TEST_F(ThemeTest, PaletteFollowsTheTheme) {
         EXPECT_EQ(p.color(group, QPalette::Highlight), QColor(t.colour("header_bg")));
         EXPECT_EQ(p.color(group, QPalette::HighlightedText), QColor(t.colour("header_text")));
         EXPECT_EQ(w.mdi_area->palette().color(group, QPalette::Window), QColor(t.colour("header_bg")));
+        // Fields and check boxes no style sheet rule reaches take the theme's field colours.
+        EXPECT_EQ(p.color(group, QPalette::Base), QColor(t.colour("combo")));
+        EXPECT_EQ(p.color(group, QPalette::AlternateBase), QColor(t.colour("table_alt")));
+        EXPECT_EQ(p.color(group, QPalette::Text), QColor(t.colour("text")));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/fund_challenge_section.h"
+#include "support/action_result.h"
 #include "widgets/prompt_service.h"
 
 #include <QApplication>
@@ -268,6 +269,14 @@ public:
         fund_flag = enabled;
         calls.log << QStringLiteral("fund:%1:%2").arg(enabled).arg(new_session);
     }
+    std::pair<int, int> orders{0, 0};
+    ActionResult close_result = ActionResult::success();
+    std::pair<int, int> open_orders() const override { return orders; }
+    ActionResult close_orders_for_challenge() override {
+        calls.log << "close_orders";
+        if (close_result.ok) orders = {0, 0};
+        return close_result;
+    }
     void schedule_fund_challenge_strict_start(bool randomize) override { strict_starts.push_back(randomize); }
     void save_config() override {
         calls.log << "save";
@@ -279,7 +288,16 @@ public:
 struct AnsweringPrompts : PromptService {
     QStringList warnings;  // "title|text"
     QStringList questions;
+    QStringList choices;  // "title|text|yes|no"
     std::deque<PromptAnswer> answers;
+    PromptAnswer choice(QWidget*, QMessageBox::Icon, const QString& title, const QString& text, const QString& yes,
+                        const QString& no) override {
+        choices << title + "|" + text + "|" + yes + "|" + no;
+        if (answers.empty()) return PromptAnswer::No;
+        const PromptAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
     void warning(QWidget*, const QString& title, const QString& text) override { warnings << title + "|" + text; }
     PromptAnswer question(QWidget*, QMessageBox::Icon, const QString& title, const QString&, PromptAnswer) override {
         questions << title;
@@ -733,6 +751,59 @@ TEST_F(TrainingHubTest, ApplyWritesTheChoicesAndCloses) {
     EXPECT_EQ(host.settings.get(fc(), "created_time"), "kept");
     EXPECT_TRUE(host.calls.log.contains("clear_strict"));
     EXPECT_FALSE(host.fund_flag);
+}
+
+// A challenge counts every order of the account as its own: with practice orders open it asks
+// first, and only a close of every one of them starts it; going back, or a close that leaves
+// one open, changes nothing.
+TEST_F(TrainingHubTest, AChallengeStartsOnlyOnceThePracticeOrdersAreClosed) {
+    host.level_on = false;
+    host.orders = {3, 1};
+    open().fund_checkbox->setChecked(true);
+    hub->apply_btn->click();
+    ASSERT_EQ(prompts->choices.size(), 1);
+    EXPECT_EQ(prompts->choices[0],
+              QString::fromUtf8("Còn lệnh đang mở|Tài khoản luyện tập đang có 3 vị thế mở và 1 lệnh chờ.\n\nChallenge tính "
+                                "mọi lệnh của tài khoản vào vốn và mức lỗ trong ngày của nó, nên chỉ bắt đầu khi tài khoản "
+                                "không còn lệnh nào.\n\nĐóng các vị thế theo giá hiện tại, hủy các lệnh chờ rồi bắt đầu "
+                                "Challenge?|Đóng lệnh và bắt đầu|Quay lại"));
+    EXPECT_EQ(host.calls.log, QStringList{"can_start"}) << "going back closes nothing";
+    EXPECT_FALSE(host.settings.has_section(fc()));
+    EXPECT_EQ(hub->result(), 0);
+
+    // A close that leaves an order open: told, nothing started.
+    host.calls.log.clear();
+    host.close_result = ActionResult::failure(QString::fromUtf8("Còn 1 vị thế chưa đóng được."));
+    prompts->answers = {PromptAnswer::Yes};
+    hub->apply_btn->click();
+    EXPECT_EQ(host.calls.log, (QStringList{"can_start", "close_orders"}));
+    EXPECT_EQ(prompts->warnings, QStringList{QString::fromUtf8("Chưa đủ điều kiện|Challenge chưa bắt đầu: còn lệnh chưa đóng được."
+                                                               "\n\nCòn 1 vị thế chưa đóng được.")});
+    EXPECT_FALSE(host.settings.has_section(fc()));
+
+    // Closed: the challenge starts, a new session from a random point.
+    host.calls.log.clear();
+    host.close_result = ActionResult::success();
+    host.orders = {0, 2};
+    prompts->choices.clear();
+    prompts->answers = {PromptAnswer::Yes};
+    hub->apply_btn->click();
+    ASSERT_EQ(prompts->choices.size(), 1);
+    EXPECT_TRUE(prompts->choices[0].contains(QString::fromUtf8("đang có 2 lệnh chờ.\n")));
+    EXPECT_TRUE(prompts->choices[0].contains(QString::fromUtf8("\n\nHủy các lệnh chờ rồi bắt đầu Challenge?|")));
+    EXPECT_EQ(host.calls.log, (QStringList{"can_start", "close_orders", "fund:1:1", "save", "button"}))
+        << host.calls.log.join(',').toStdString();
+    EXPECT_EQ(host.settings.get(fc(), "enabled"), "True");
+    EXPECT_EQ(host.strict_starts, std::vector<bool>{true});
+    EXPECT_EQ(hub->result(), QDialog::Accepted);
+
+    // A challenge already running is applied again without the question.
+    host.calls.log.clear();
+    host.orders = {2, 0};
+    prompts->choices.clear();
+    open().apply_btn->click();
+    EXPECT_TRUE(prompts->choices.isEmpty());
+    EXPECT_FALSE(host.calls.log.contains("close_orders"));
 }
 
 TEST_F(TrainingHubTest, ASaveThatFailsKeepsTheHubOpen) {

@@ -64,9 +64,9 @@ TEST_F(WorkspaceTest, TheSavedWorkspaceHoldsItsKeysInOrder) {
     EXPECT_TRUE(doc["charts"][0].HasMember("view_end_time"));
     EXPECT_TRUE(doc["charts"][0].HasMember("window_geometry"));
     EXPECT_EQ(keys_of(doc["account"]),
-              (std::vector<std::string>{"positions", "trade_history", "funding_history", "account_balance",
-                                        "peak_balance", "max_drawdown", "total_profit", "total_deposited",
-                                        "total_withdrawn"}));
+              (std::vector<std::string>{"positions", "pending_orders", "trade_history", "funding_history",
+                                        "account_balance", "peak_balance", "max_drawdown", "total_profit",
+                                        "total_deposited", "total_withdrawn"}));
     EXPECT_EQ(json::to_qstring(doc["account"]["positions"][0]["note"]), QString::fromUtf8("Lệnh thử"));
     EXPECT_NE(read_file(workspace_path(w)).find("Lệnh thử"), std::string::npos);
     EXPECT_FALSE(w._workspace_dirty);

@@ -69,10 +69,10 @@ public:
     std::vector<Fill> fills;
     bool refuse_fills = false;
     bool real_fills = false;
-    ActionResult _fill_pending_order(const PendingOrder& order, const QString& side, double price, double lot,
-                                     DateTime time) override {
+    ActionResult _fill_pending_order(const PendingOrder& order, const QString& side, double price, double spread,
+                                     double lot, DateTime time) override {
         fills.push_back({order.type.value_or(QString()), side, price, lot});
-        if (real_fills) return ChartWidget::_fill_pending_order(order, side, price, lot, time);
+        if (real_fills) return ChartWidget::_fill_pending_order(order, side, price, spread, lot, time);
         return refuse_fills ? ActionResult::failure(QStringLiteral("Không đủ margin")) : ActionResult::success({});
     }
 };
@@ -317,7 +317,31 @@ TEST(PendingTrigger, TableOfConditions) {
     }
 }
 
-TEST(PendingTrigger, FillThroughTheMarketPathKeepsTheStepsSpread) {
+TEST(PendingTrigger, FillThroughTheMarketPathBooksTheStepsSpread) {
+    // XAUUSD holds 100 ounces a lot: the step's 0.50 spread on 0.01 lot costs 0.50 USD, on
+    // either side, also where a limit fills at its own price.
+    const struct {
+        const char* type;
+        double bid, ask;
+    } rows[] = {{"buy_limit", 1999.0, 1999.5}, {"sell_limit", 2000.5, 2001.0}, {"buy_stop", 1999.8, 2000.3},
+                {"sell_stop", 1999.5, 2000.0}, {"buy_limit", 1999.6, 2000.1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.type) + " " + std::to_string(row.ask));
+        PendingFixture f;
+        f.chart.real_fills = true;
+        f.engine.account_balance = 1e6;
+        f.chart.add_pending_order(QString::fromLatin1(row.type), "2000", "0.01", "", "", false, "0.0", nullptr);
+        f.chart.manage_pending_orders(row.bid, row.ask, step_time(101));
+        ASSERT_EQ(f.engine.positions.size(), 1u);
+        const PositionRecord& pos = f.engine.positions[0];
+        EXPECT_EQ(pos.note, QStringLiteral("Pending ") + QString::fromLatin1(row.type) + QStringLiteral(" activated"));
+        EXPECT_EQ(pos.open_time, step_time(101));
+        EXPECT_NEAR(pos.spread_cost.value_or(0.0), 0.5, 1e-9);
+        EXPECT_EQ(f.engine.latest_bid(), row.bid) << "the step's real quote after the fill";
+        EXPECT_EQ(f.engine.latest_ask(), row.ask);
+        EXPECT_TRUE(f.chart.pending_orders.empty());
+    }
+    // The stop-loss of the record goes with the fill.
     PendingFixture f;
     f.chart.real_fills = true;
     f.engine.account_balance = 1e6;

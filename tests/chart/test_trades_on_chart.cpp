@@ -5,11 +5,13 @@
 #include "trading/trading_desk.h"
 #include "chart/chart_orders_p.h"
 #include "chart/chart_trade_overlay_p.h"
+#include "chart/constants.h"
 #include "lines_fixtures.h"
 #include "platform/base/error.h"
 #include "support/random.h"
 #include "support/sound_manager.h"
 #include "trading/trading_host.h"
+#include "widgets/readable_colour.h"
 
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -295,7 +297,17 @@ TEST(EntryLines, OneLineAndTagPerEntryPrice) {
     EXPECT_EQ(shared->pos_idx, 0);
     EXPECT_EQ(shared->label()->toPlainText(), QStringLiteral("BUY 0.10"));
     EXPECT_EQ(shared->default_pen.color(), QColor(30, 100, 200, 230));
-    EXPECT_EQ(shared->zValue(), 50);
+    // The lot's label is a filled tag in the line's colour whose text reads on it, drawn above
+    // the bid and ask lines that often cross it.
+    for (EntryDragLine* l : {shared, f.line(1995)}) {
+        const plot::LineLabel* label = l->label();
+        const QColor fill = label->fill.color();
+        EXPECT_EQ(label->fill.style(), Qt::SolidPattern);
+        EXPECT_EQ(fill.alpha(), 255);
+        EXPECT_EQ(fill.rgb(), l->default_pen.color().rgb());
+        EXPECT_GE(contrast_ratio(label->color(), fill), 4.5) << label->toPlainText().toStdString();
+        EXPECT_GT(l->zValue(), std::max(chart_constants::BID_Z, chart_constants::ASK_Z));
+    }
     EXPECT_EQ(f.line(1995)->label()->toPlainText(), QStringLiteral("SELL 0.005"));
     EXPECT_EQ(f.line(1995)->default_pen.color(), QColor(200, 100, 30, 230));
     RoundedPriceLabel* tag = *f.chart._pos_axis_labels.find(2001.5);

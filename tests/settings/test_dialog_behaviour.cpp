@@ -466,25 +466,26 @@ TEST_F(BehaviourTest, PreviewEndsAtAFailingChart) {
     EXPECT_TRUE(host.log.filter("privacy").isEmpty());
 }
 
+// Cancel reads the file again and rebuilds the converter and the theme from it; the charts and
+// the window's hide flag go back to what they showed when the dialog opened, whatever the file
+// says, except for a key committed while the dialog was open.
 TEST_F(BehaviourTest, CancelBringsTheStoredConfigurationBack) {
     host.set("Settings", "usd_to_jpy", "140.0");  // only in memory: survives the re-read
     host.file_text = QString::fromUtf8(
         "[Settings]\nshow_grid = False\nhide_labels_axes = True\ndisplay_currency = JPY\ntheme = Ocean Mist\n");
     CountingChart& chart = add_chart();
     chart.show_sessions = true;
-    struct Row {
-        bool level;
-        bool window_flag_after;
-        AxisView expected;
-    };
     int cancels = 0;
-    for (const Row& row : {Row{false, true, HIDDEN}, Row{true, false, PRICE_ONLY}}) {
+    for (const bool level : {false, true}) {
+        SCOPED_TRACE(level ? "level training" : "free practice");
         host.hide_axes = false;
-        host.training = row.level;
+        host.training = level;
         host.privacy_offered = false;
         host.log.clear();
         SettingsDialog& d = make();
+        d.grid_checkbox->setChecked(false);
         d.preview_settings();
+        ASSERT_FALSE(chart.show_grid);
         d.reject();
         EXPECT_EQ(d.result(), QDialog::Rejected);
         EXPECT_EQ(host.ini.get("Settings", "show_grid"), "False");
@@ -498,13 +499,20 @@ TEST_F(BehaviourTest, CancelBringsTheStoredConfigurationBack) {
         EXPECT_FALSE(host.stored->show_sessions);  // falls back to off
         EXPECT_EQ(host.stored->candle_up_color, "green");
         EXPECT_EQ(host.stored->candle_down_color, "red");
-        EXPECT_EQ(host.hide_axes, row.window_flag_after) << row.level;
-        EXPECT_FALSE(chart.show_grid);
-        EXPECT_FALSE(chart.show_sessions);
+        EXPECT_FALSE(host.hide_axes);
+        EXPECT_TRUE(chart.show_grid);
+        EXPECT_TRUE(chart.show_sessions);
         EXPECT_EQ(chart.candle_up, "green");
-        EXPECT_EQ(axes_of(chart), row.expected) << row.level;
+        EXPECT_EQ(axes_of(chart), SHOWN);
         ASSERT_TRUE(settle([&] { return host.count("apply_theme:Ocean Mist") == 1; }));
     }
+    // A key committed while the dialog is open (an immediate switch) takes its stored value.
+    SettingsDialog& d = make();
+    ASSERT_TRUE(chart.show_volume);
+    host.set("Settings", "show_volume", "False");
+    d.reject();
+    EXPECT_FALSE(chart.show_volume);
+    EXPECT_TRUE(chart.show_grid);
 }
 
 TEST_F(BehaviourTest, ACancelRightAfterAPreviewEndsWithTheStoredTheme) {
@@ -521,7 +529,11 @@ TEST_F(BehaviourTest, CancelWithoutAFileAppliesWhatIsInMemoryAndCloses) {
     host.set("Settings", "show_volume", "False");
     host.set("Settings", "show_sessions", "maybe");  // no boolean word: its fallback, said once
     CountingChart& chart = add_chart();
+    chart.show_volume = false;  // as the settings say
     SettingsDialog& d = make();
+    d.volume_checkbox->setChecked(true);
+    d.preview_settings();
+    ASSERT_TRUE(chart.show_volume);
     testing::internal::CaptureStderr();
     d.reject();
     testing::internal::GetCapturedStderr();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A new trader's first hour in the real program under Xvfb: a first start in an isolated home
 # with no working folder, driven by the test-only first-hour driver through the survey, a
-# deposit, a BUY with SL and TP, its close, the CSV export and the report. Passes when every stage
+# deposit, an order form cancelled by Escape, a BUY with a stop-loss typed key by key and a TP,
+# its close, the CSV export and the report, then a fund challenge started over an open practice
+# position (the question before it) and stopped again. Passes when every stage
 # line appears, in order, and the program exits 0; the driver itself stops the program with 1
 # when the trade's figures disagree anywhere.
 #   walk.sh TESSARO_EXECUTABLE [SCREENSHOT_FOLDER [LANGUAGE THEME]]
@@ -14,9 +16,10 @@ shots="${2:-}"
 language="${3:-}"
 theme="${4:-}"
 expected=("walk: window" "walk: level training on" "walk: level training off" "walk: loaded"
-          "walk: start date typed" "walk: chart" "walk: deposit" "walk: replay" "walk: bought" "walk: space plays" "walk: paused"
-          "walk: open figures agree" "walk: closed trade agrees" "walk: csv agrees" "walk: report written"
-          "walk: every window in front" "walk: closed")
+          "walk: start date typed" "walk: chart" "walk: deposit" "walk: replay" "walk: order cancelled by Escape"
+          "walk: bought" "walk: space plays" "walk: paused" "walk: open figures agree" "walk: closed trade agrees"
+          "walk: csv agrees" "walk: report written" "walk: practice position open" "walk: challenge started over it"
+          "walk: challenge stopped" "walk: every window in front" "walk: closed")
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT

@@ -3,6 +3,7 @@
 // chart that records its calls, a sound service, a scripted random source and an engine whose
 // calls into capital discipline, the challenge rules and the exits can be steered.
 
+#include "common/no_slippage.h"
 #include "support/random.h"
 #include "support/sound_manager.h"
 #include "trading/trading_chart.h"
@@ -50,15 +51,6 @@ private:
         queue.pop_front();
         return value;
     }
-};
-
-// No slippage: a normal draw of zero size.
-class NoSlippage final : public RandomSource {
-public:
-    double random() override { return 0.99; }
-    double gauss(double, double) override { return 0.0; }
-    int64_t randint(int64_t a, int64_t) override { return a; }
-    uint64_t bits64() override { return 0; }
 };
 
 class FakeSound final : public SoundManager {

@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -70,6 +71,33 @@ QLabel* scrolled_label(QWidget& w, int y, const QString& text) {
     l->setGeometry(0, y, 260, 24);
     area->setWidget(page);
     return l;
+}
+
+// The window with the ground of a dark theme; its fields keep the platform's white unless `themed`.
+void dark_window(QWidget& w, bool themed = false) {
+    w.setStyleSheet(QString());
+    QPalette dark = w.palette();
+    dark.setColor(QPalette::Window, QColor(0x0F, 0x16, 0x1B));
+    dark.setColor(QPalette::WindowText, QColor(0xB8, 0xC0, 0xCC));
+    dark.setColor(QPalette::Text, QColor(0xB8, 0xC0, 0xCC));
+    if (themed) dark.setColor(QPalette::Base, QColor(0x1A, 0x22, 0x29));
+    w.setPalette(dark);
+}
+
+QPlainTextEdit* note_box(QWidget& w) {
+    auto* box = new QPlainTextEdit(&w);
+    box->setGeometry(20, 20, 300, 80);
+    return box;
+}
+
+// Two tabs on a ground of their own; `selected` styles the open one.
+void two_tabs(QWidget& w, const QString& selected) {
+    auto* tabs = new QTabWidget(&w);
+    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { background: #1A2229; color: #B8C0CC; padding: 3px 8px; }") +
+                        selected);
+    tabs->addTab(new QWidget, QStringLiteral("Positions"));
+    tabs->addTab(new QWidget, QStringLiteral("History"));
+    tabs->setGeometry(20, 20, 300, 100);
 }
 
 const Case CASES[] = {
@@ -215,6 +243,54 @@ const Case CASES[] = {
      "emoji in \"😐 Bình thản\" are drawn without colour in the popup"},
     {"the same popup drawn by the program's style", "vi",
      [](QWidget& w) { journal_combo(w)->setStyle(colour_emoji_style()); }, ""},
+    {"a note box in the system's white in a dark window", "vi", [](QWidget& w) {
+         dark_window(w);
+         note_box(w);
+     },
+     "text input painted in the system's white"},
+    {"a check box in the system's white in a dark window", "en",
+     [](QWidget& w) {
+         dark_window(w);
+         auto* c = new QCheckBox(QStringLiteral("Trailing stop"), &w);
+         c->setGeometry(20, 20, 200, 24);
+     },
+     "check box painted in the system's white"},
+    {"a note box and check box the theme reaches in a dark window", "en",
+     [](QWidget& w) {
+         dark_window(w, true);
+         note_box(w);
+         auto* c = new QCheckBox(QStringLiteral("Trailing stop"), &w);
+         c->setGeometry(20, 104, 200, 24);
+     },
+     ""},
+    {"a white note box in a light window", "vi", [](QWidget& w) { note_box(w)->setStyleSheet(QStringLiteral("background: white;")); },
+     ""},
+    {"a selected tab drawn like the others", "en",
+     [](QWidget& w) { two_tabs(w, QStringLiteral("QTabBar::tab:selected { background: #1A2229; }")); },
+     "selected tab \"Positions\" is drawn like an unselected one"},
+    {"a selected tab with an underline", "en",
+     [](QWidget& w) { two_tabs(w, QStringLiteral("QTabBar::tab:selected { border-bottom: 2px solid #B8C0CC; }")); }, ""},
+    {"a selected tab on a ground of its own", "en",
+     [](QWidget& w) { two_tabs(w, QStringLiteral("QTabBar::tab:selected { background: #2A343D; }")); }, ""},
+    {"an icon-only button whose picture is missing", "vi",
+     [](QWidget& w) {
+         auto* b = new QToolButton(&w);
+         b->setIcon(QIcon(QPixmap(QStringLiteral("/nowhere/icon1.png"))));
+         b->setIconSize(QSize(20, 20));
+         b->setToolTip(QStringLiteral("Biểu đồ nến"));
+         b->setGeometry(20, 20, 28, 28);
+     },
+     "icon-only button shows no icon"},
+    {"an icon-only button with its picture", "vi",
+     [](QWidget& w) {
+         auto* b = new QToolButton(&w);
+         QPixmap picture(20, 20);
+         picture.fill(QColor(0x00, 0x69, 0x5C));
+         b->setIcon(QIcon(picture));
+         b->setIconSize(QSize(20, 20));
+         b->setGeometry(20, 20, 28, 28);
+     },
+     ""},
     {"a single & before a space", "vi",
      [](QWidget& w) {
          auto* b = new QPushButton(QStringLiteral("Phiên bản & cập nhật"), &w);
@@ -256,6 +332,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, UiCheckCase, ::testing::ValuesIn(CASES), [](cons
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
 });
+
+// A strip that scrolls only sideways, 1 600 px of buttons in a window `window_px` wide; the last
+// button lies past the strip's right edge.
+struct Bar {
+    QWidget window;
+    QScrollArea* area = nullptr;
+    explicit Bar(int window_px) {
+        window.resize(window_px, 80);
+        window.setStyleSheet(QStringLiteral("QWidget { background: #f0f0f0; color: #101010; }"));
+        area = new QScrollArea(&window);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        area->setGeometry(0, 0, window_px, 60);
+        auto* strip = new QWidget;
+        strip->resize(1600, 44);
+        auto* first = new QPushButton(QStringLiteral("MUA"), strip);
+        first->setGeometry(10, 8, 80, 28);
+        auto* last = new QPushButton(QStringLiteral("ML"), strip);
+        last->setGeometry(1500, 8, 80, 28);
+        area->setWidget(strip);
+        window.show();
+        QApplication::processEvents();
+    }
+    std::vector<Finding> check() {
+        return check_window(window, {QStringLiteral("case"), QStringLiteral("Mint Minimal"), QStringLiteral("vi"),
+                                     QStringLiteral("1366x768")},
+                            area);
+    }
+};
+
+TEST(UiCheckBar, AControlPastTheEdgeOfABarIsAFindingFromALaptopsWidthUp) {
+    Bar wide(1400);
+    const std::vector<Finding> found = wide.check();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].object, "QPushButton \"ML\"");
+    EXPECT_TRUE(found[0].what.startsWith("reachable only by scrolling its bar sideways")) << found[0].line().toStdString();
+    // A narrower window may scroll its bars.
+    EXPECT_TRUE(Bar(1000).check().empty());
+}
 
 TEST(UiCheckContrast, RatiosOfKnownPairs) {
     EXPECT_NEAR(contrast_ratio(0x000000, 0xffffff), 21.0, 1e-9);

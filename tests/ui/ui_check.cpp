@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QCalendarWidget>
@@ -96,6 +97,17 @@ constexpr double ICON_MIN_RATIO = 3.0;
 constexpr int LARGE_TEXT_PX = 24;   // 18 pt at 96 dpi
 constexpr int BOLD_WEIGHT = 600;    // semibold and heavier reads as bold
 constexpr int NAME_CHARS = 28;
+// From this window width up, every control of a bar (a strip that scrolls only sideways) shows
+// without scrolling: a laptop's screen.
+constexpr int BAR_FITS_FROM_PX = 1366;
+// A window whose ground is darker than this (relative luminance) is a dark window, where the
+// platform's white fields stand out as holes.
+constexpr double DARK_WINDOW_LUMINANCE = 0.18;
+// Every channel at least this high: the system's white, which no dark theme chose.
+constexpr int SYSTEM_WHITE_FROM = 240;
+// A selected tab differs from its unselected look in its ground, or along a line across it (an
+// underline, an outline) that covers at least this share of the tab's width or height.
+constexpr double TAB_MARK_SHARE = 0.6;
 
 QString shown_text(const QString& text) {
     // Mnemonic marks as the widget draws them: "&&" is one "&", a single "&" disappears.
@@ -184,6 +196,46 @@ QRgb median_colour(const std::vector<QRgb>& pixels) {
 }
 
 QString hex(QRgb rgb) { return QColor(rgb).name(); }
+
+// The median colour of `r` in `image` (black where they do not meet).
+QRgb median_of(const QImage& image, const QRect& r) {
+    const QRect in = r & image.rect();
+    std::vector<QRgb> pixels;
+    pixels.reserve(size_t(std::max(0, in.width())) * size_t(std::max(0, in.height())));
+    for (int y = in.top(); y <= in.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = in.left(); x <= in.right(); ++x) pixels.push_back(line[x]);
+    }
+    return pixels.empty() ? qRgb(0, 0, 0) : median_colour(pixels);
+}
+
+bool system_white(QRgb rgb) {
+    return qRed(rgb) >= SYSTEM_WHITE_FROM && qGreen(rgb) >= SYSTEM_WHITE_FROM && qBlue(rgb) >= SYSTEM_WHITE_FROM;
+}
+
+// Whether two renderings of one tab look the same to a person: the same ground, and no line
+// across the tab (an underline, an outline, a side bar) that one has and the other has not.
+// Bolder letters alone are easily missed.
+bool tab_looks_alike(const QImage& a, const QImage& b) {
+    const int w = std::min(a.width(), b.width());
+    const int h = std::min(a.height(), b.height());
+    if (w <= 0 || h <= 0) return true;
+    if (distance(median_of(a, a.rect()), median_of(b, b.rect())) > INK_THRESHOLD) return false;
+    std::vector<int> rows(size_t(h), 0), columns(size_t(w), 0);
+    for (int y = 0; y < h; ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (distance(pa[x], pb[x]) <= INK_THRESHOLD) continue;
+            ++rows[size_t(y)];
+            ++columns[size_t(x)];
+        }
+    }
+    const auto marked = [](const std::vector<int>& counts, int across) {
+        return std::any_of(counts.begin(), counts.end(), [across](int n) { return n >= TAB_MARK_SHARE * across; });
+    };
+    return !marked(rows, w) && !marked(columns, h);
+}
 
 struct InkSample {
     bool drawn = false;
@@ -342,6 +394,7 @@ public:
         : _window(window), _part(part ? part : &window), _context(context) {
         _picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
         _drawn_whole_only = drawn_whole_only(window);
+        _dark = !_picture.isNull() && luminance(median_of(_picture, _picture.rect())) < DARK_WINDOW_LUMINANCE;
     }
 
     std::vector<Finding> run() {
@@ -356,6 +409,8 @@ public:
         for (QWidget* w : widgets) {
             if (!shown(w)) continue;
             check_widget(w);
+            check_system_white(w);
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) check_bar_fits(area);
         }
         return std::move(_findings);
     }
@@ -492,6 +547,107 @@ private:
             }
     }
 
+    // ---- bars and grounds ----
+
+    static bool is_control(QWidget* w) {
+        if (auto* label = qobject_cast<QLabel*>(w)) return !label->text().trimmed().isEmpty() || !label->pixmap().isNull();
+        return qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+               qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSlider*>(w);
+    }
+
+    static QString control_text(QWidget* w) {
+        if (auto* label = qobject_cast<QLabel*>(w)) return plain_of(label->text(), label->textFormat());
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            return button->text().trimmed().isEmpty() ? button->toolTip() : shown_text(button->text());
+        if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
+        return w->toolTip();
+    }
+
+    // A bar (a strip that scrolls only sideways) shows every control it holds from a laptop's
+    // width up: what lies past its edge there is found only by a trader who thinks to scroll.
+    void check_bar_fits(QAbstractScrollArea* area) {
+        // The window with its frame: a window filling a 1366 px screen is a little narrower.
+        const int window_px = _window.frameGeometry().width();
+        if (window_px < BAR_FITS_FROM_PX) return;
+        if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+            area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            return;
+        QWidget* viewport = area->viewport();
+        const QRect view = in_window(viewport);
+        for (QWidget* w : viewport->findChildren<QWidget*>()) {
+            if (!shown(w) || !is_control(w)) continue;
+            const QRect r = in_window(w);
+            if (view.contains(r)) continue;
+            const int past = std::max(r.right() - view.right(), view.left() - r.left());
+            if (past > 0)
+                add(w, control_text(w),
+                    QStringLiteral("reachable only by scrolling its bar sideways: %1 px past the bar's edge in a %2 px window")
+                        .arg(past).arg(window_px));
+            else
+                add(w, control_text(w), QStringLiteral("cut by the lower or upper edge of its bar"));
+        }
+    }
+
+    // In a dark window a field or check box that the theme does not reach keeps the platform's
+    // white, a glaring hole in the window.
+    void check_system_white(QWidget* w) {
+        if (!_dark) return;
+        QRect field;
+        QString what;
+        if (auto* check = qobject_cast<QCheckBox*>(w)) {
+            QStyleOptionButton opt;
+            (check->*(&CheckAccess::initStyleOption))(&opt);
+            field = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, check);
+            field.translate(check->mapTo(&_window, QPoint(0, 0)));
+            what = QStringLiteral("check box");
+        } else if (auto* edit = qobject_cast<QTextEdit*>(w); edit && !edit->isReadOnly()) {
+            field = in_window(edit->viewport());
+            what = QStringLiteral("text input");
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && !plain->isReadOnly()) {
+            field = in_window(plain->viewport());
+            what = QStringLiteral("text input");
+        } else if (qobject_cast<QAbstractSpinBox*>(w) ||
+                   (qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) &&
+                    !qobject_cast<QComboBox*>(w->parentWidget()))) {
+            // Inside the field's border.
+            field = in_window(w).adjusted(3, 3, -3, -3);
+            what = QStringLiteral("text input");
+        } else {
+            return;
+        }
+        if (!scrolled_into_view(w, field)) return;
+        const QRect r = field & drawn_part(w) & _picture.rect();
+        if (r.width() < 3 || r.height() < 3) return;
+        const QRgb ground = median_of(_picture, r);
+        if (system_white(ground))
+            add(w, control_text(w), QStringLiteral("%1 painted in the system's white (%2) in a dark window").arg(what, hex(ground)));
+    }
+
+    // The open tab stands out from the others, or a trader cannot tell which page is shown.
+    void check_selected_tab(QTabBar* bar) {
+        const int current = bar->currentIndex();
+        if (current < 0 || !bar->isTabVisible(current)) return;
+        int other = -1;
+        for (int i = 0; i < bar->count() && other < 0; ++i)
+            if (i != current && bar->isTabVisible(i) && bar->isTabEnabled(i)) other = i;
+        if (other < 0) return;
+        const QRect rect = bar->tabRect(current).translated(bar->mapTo(&_window, QPoint(0, 0)));
+        if (!scrolled_into_view(bar, rect)) return;
+        const QRect r = rect & drawn_part(bar) & _picture.rect();
+        if (r.width() < 4 || r.height() < 4) return;
+        QImage unselected;
+        {
+            // The page stays as it is: only the bar draws the other tab as the open one.
+            const QSignalBlocker quiet(bar);
+            bar->setCurrentIndex(other);
+            unselected = render_again(r);
+            bar->setCurrentIndex(current);
+        }
+        if (tab_looks_alike(crop(r), unselected))
+            add(bar, shown_text(bar->tabText(current)),
+                QStringLiteral("selected tab %1 is drawn like an unselected one").arg(quoted(shown_text(bar->tabText(current)))));
+    }
+
     void check_title() {
         if (!_window.windowTitle().isEmpty()) check_language(&_window, _window.windowTitle());
     }
@@ -538,6 +694,14 @@ private:
         });
     }
 
+    // A push or tool button without text whose look is its icon; a tab's close button and a tool
+    // button's arrow are drawn by the style.
+    static bool shows_only_an_icon(QAbstractButton* button) {
+        if (qobject_cast<QTabBar*>(button->parentWidget())) return false;
+        if (auto* tool = qobject_cast<QToolButton*>(button)) return tool->arrowType() == Qt::NoArrow;
+        return qobject_cast<QPushButton*>(button) != nullptr;
+    }
+
     QRect button_contents(QAbstractButton* button, QStyle::SubElement* element) const {
         if (auto* push = qobject_cast<QPushButton*>(button)) {
             QStyleOptionButton opt;
@@ -565,7 +729,10 @@ private:
         const QString text = button->text();
         const QString shown = shown_text(text);
         if (shown.trimmed().isEmpty()) {
-            if (!button->icon().isNull()) check_icon_contrast(button);
+            if (!button->icon().isNull())
+                check_icon_contrast(button);
+            else if (shows_only_an_icon(button))
+                add(button, button->toolTip(), QStringLiteral("icon-only button shows no icon (its picture is missing)"));
             return;
         }
         check_language(button, shown);
@@ -668,6 +835,7 @@ private:
             report_ink(bar, text, bar->font(), cluster_rendering(crop(r)), TEXT_MIN_RATIO,
                        QStringLiteral("tab %1: ").arg(i + 1));
         }
+        check_selected_tab(bar);
     }
 
     void check_header(QHeaderView* header) {
@@ -1037,6 +1205,7 @@ private:
     QWidget* _part;
     CheckContext _context;
     QImage _picture;
+    bool _dark = false;
     std::vector<QRect> _drawn_whole_only;
     std::vector<Finding> _findings;
     std::set<QString> _seen;

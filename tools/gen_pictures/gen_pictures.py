@@ -3,7 +3,8 @@
 
     gen_pictures.py <output folder>
 
-icon1.png is a pair of candles (a rising one and a falling one), icon2.png a price line. Both are
+icon1.png is a pair of candles (a rising one and a falling one) with dark-edged bodies, icon2.png a
+price line. Both are
 drawn by plain code on a 4x grid and averaged down, so the edges are smooth and the files are the
 program's own and the same on every build.
 """
@@ -17,6 +18,7 @@ SCALE = 4
 GREEN = (38, 166, 154)
 RED = (239, 83, 80)
 BLUE = (41, 98, 255)
+EDGE = (30, 37, 48)
 
 
 class Canvas:
@@ -81,11 +83,15 @@ def write_png(path, rows):
 
 
 def candles():
+    # The bodies have a dark edge, so that the candles read on a light toolbar as well as on a
+    # dark one (there the colours carry them).
     c = Canvas()
-    c.rect(5, 2, 6, 17, GREEN)  # rising candle: wick, then body
-    c.rect(3, 6, 8, 14, GREEN)
+    c.rect(5, 2, 6, 17, GREEN)  # rising candle: wick, then edged body
+    c.rect(3, 6, 8, 14, EDGE)
+    c.rect(3.75, 6.75, 7.25, 13.25, GREEN)
     c.rect(13, 3, 14, 18, RED)  # falling candle
-    c.rect(11, 5, 16, 12, RED)
+    c.rect(11, 5, 16, 12, EDGE)
+    c.rect(11.75, 5.75, 15.25, 11.25, RED)
     return c.rows()
 
 

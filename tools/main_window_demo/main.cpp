@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
     parser.addOption(history_look_opt);
     // ---- end of trade history ----
     // ---- level rules: the lock notice, the reset popups and the offset field's locked tooltip ----
-    const QCommandLineOption level_popup_opt("level-popup", "Show a level-training popup: lock, demote, level1, reset "
-                                                            "or offset (the offset field's tooltip).", "kind");
+    const QCommandLineOption level_popup_opt("level-popup", "Show a level-training popup: lock, demote, level1, reset, "
+                                                            "observe (BUY at the first FOUNDATION level) or offset (the "
+                                                            "offset field's tooltip).", "kind");
     parser.addOption(level_popup_opt);
     // ---- end of level rules ----
     // ---- account bar: normal, fund, wallet, stopout or lock ----
@@ -519,6 +520,17 @@ int main(int argc, char** argv) {
         } else if (kind == "reset") {
             window.level_based_training = true;
             window._trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
+        } else if (kind == "observe") {
+            // BUY at the first FOUNDATION level, 18 of its 30 watching minutes done.
+            window.user_profile = QStringLiteral("FOUNDATION");
+            window.user_progress.level = 1;
+            window.level_based_training = true;
+            window.current_symbol = QStringLiteral("XAUUSD");
+            window.training_replay_lock_active = true;
+            window.training_replay_lock_symbol = QStringLiteral("XAUUSD");
+            window.VavororeZiz::apply_user_restrictions();
+            window.level_real_seconds = 18 * 60;
+            window.VavororeZiz::handle_buy_click();
         } else if (kind == "offset") {
             window.level_based_training = true;
             window.VavororeZiz::apply_user_restrictions();

@@ -77,7 +77,9 @@ void VavororeZiz::reset_fund_challenge_session() {
     update_fund_challenge_icon();
     _fund_terminal_session_key.reset();
     _fund_terminal_result.reset();
-    QTimer::singleShot(0, this, [this] { _activate_fund_challenge_strict_mode(true); });
+    // After the handler has returned; a start that refuses switches the challenge off again
+    // rather than leaving it running where the failed run stood.
+    _start_fund_challenge_strict_later(true);
 }
 
 void VavororeZiz::disable_fund_challenge_mode() {

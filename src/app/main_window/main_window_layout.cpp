@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,6 +41,44 @@ QWidget* zone(QWidget* parent, QSizePolicy::Policy horizontal, int spacing, QHBo
     return widget;
 }
 
+// The control strip's three zones share its width: the centre zone stands in the middle while
+// the side zones get what they ask for beside it (the grid's equal stretches); where that would
+// squeeze a side zone (a long figure on the account cards), the side zones take what they ask for
+// and the centre zone sits between them; only where even that does not fit do the zones narrow
+// towards their minimums.
+class ZoneBalance final : public QObject {
+public:
+    ZoneBalance(QGridLayout* grid, QWidget* frame) : QObject(frame), _grid(grid), _frame(frame) {
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) balance();
+        return false;
+    }
+
+private:
+    int asks(int column) const {
+        QLayoutItem* item = _grid->itemAtPosition(0, column);
+        return item && item->widget() ? item->widget()->sizeHint().width() : 0;
+    }
+    void balance() {
+        const QMargins m = _grid->contentsMargins();
+        const int room = _frame->width() - m.left() - m.right() - 2 * _grid->horizontalSpacing();
+        const int left = asks(0), centre = asks(1), right = asks(2);
+        const bool centred = room >= centre + 2 * std::max(left, right);
+        const bool as_asked = room >= left + centre + right;
+        const int stretch = centred || !as_asked ? 1 : 0;
+        if (_grid->columnStretch(0) == stretch && _grid->columnStretch(2) == stretch) return;
+        _grid->setColumnStretch(0, stretch);
+        _grid->setColumnStretch(2, stretch);
+    }
+
+    QGridLayout* _grid;
+    QWidget* _frame;
+};
+
 }  // namespace
 
 void DataFileCombo::showPopup() {
@@ -58,7 +97,9 @@ void VavororeZiz::setup_ui() {
     main_layout->addWidget(toolbar);
     // The strip's fixed sizes add up to more than a narrow window (or a 1366 px screen in level
     // training) is wide: it then scrolls sideways, as the control strip below does, rather than
-    // squeezing its buttons into each other.
+    // squeezing its buttons into each other. The help and settings buttons at its right end stay
+    // outside the scrolling part (build_toolbar_end), in view at every width; while the scroll bar
+    // shows, the toolbar grows by its height, so that it covers none of the controls.
     auto* toolbar_frame_layout = new QHBoxLayout(toolbar);
     toolbar_frame_layout->setContentsMargins(0, 0, 0, 0);
     toolbar_frame_layout->setSpacing(0);
@@ -80,7 +121,11 @@ void VavororeZiz::setup_ui() {
     // The strip shows the toolbar's own ground.
     toolbar_strip->setAutoFillBackground(false);
     toolbar_scroll->viewport()->setAutoFillBackground(false);
-    toolbar_frame_layout->addWidget(toolbar_scroll);
+    toolbar_frame_layout->addWidget(toolbar_scroll, 1);
+    QScrollBar* toolbar_bar = toolbar_scroll->horizontalScrollBar();
+    connect(toolbar_bar, &QScrollBar::rangeChanged, toolbar, [this, toolbar_bar](int, int maximum) {
+        toolbar->setFixedHeight(TOOLBAR_HEIGHT_PX + (maximum > 0 ? toolbar_bar->sizeHint().height() : 0));
+    });
 
     // 3. The training status bars.
     auto* level_bar = new LevelTrainingStatusBar(std::make_unique<WindowLevelStatusHost>(*this), this);
@@ -146,13 +191,15 @@ void VavororeZiz::setup_ui() {
 
     // 11-12. The order strip in the centre zone, the account cards in the right zone.
     QHBoxLayout* center_order_layout = nullptr;
-    trade_center_zone = zone(control_frame, QSizePolicy::Fixed, 8, center_order_layout);
+    // As wide as BUY, the lot box and SELL ask where the bar has room; narrower on a laptop's screen.
+    trade_center_zone = zone(control_frame, QSizePolicy::Preferred, 8, center_order_layout);
     build_order_strip(left_controls, center_order_layout);
     control_layout->addWidget(trade_center_zone, 0, 1, Qt::AlignHCenter | Qt::AlignVCenter);
     QHBoxLayout* right_status_layout = nullptr;
     trade_right_zone = zone(control_frame, QSizePolicy::Expanding, 6, right_status_layout);
     build_account_cards(right_status_layout);
     control_layout->addWidget(trade_right_zone, 0, 2);
+    new ZoneBalance(control_layout, control_frame);
 
     // 13. The tabs.
     build_tabs(trading_layout);

@@ -1,6 +1,7 @@
 #pragma once
-// Pieces of the main window's layout: the data selector that refreshes its list on every
-// opening, the drawing palette, the indicator list and the shared texts of the lot box.
+// Pieces of the main window's layout: controls that narrow where their strip has no room, the data
+// selector that refreshes its list on every opening, the drawing palette, the indicator list and
+// the shared texts of the lot box.
 
 #include "app/main_window.h"
 // ---- Level status bar ----
@@ -24,14 +25,35 @@ class QAbstractButton;
 
 namespace tessaro {
 
+// A control of its usual width where its row has room and narrower, down to a floor, where it
+// has not: the window's strips fit a laptop's screen before they scroll.
+template <class Base>
+class Squeezable final : public Base {
+public:
+    Squeezable(int usual_px, int floor_px, QWidget* parent) : Base(parent), _usual_px(usual_px), _floor_px(floor_px) {
+        this->setSizePolicy(QSizePolicy::Preferred, this->sizePolicy().verticalPolicy());
+    }
+    QSize sizeHint() const override { return {_usual_px, Base::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {_floor_px, Base::minimumSizeHint().height()}; }
+
+private:
+    int _usual_px;
+    int _floor_px;
+};
+
 // The data-file selector: `before_popup` runs every time the list is about to open; the list is
 // shown only when it returns normally.
+// It asks for no more than its minimum width, so that a full strip narrows other controls before
+// it; the strip gives it the room left over, up to `entries_width`.
 class DataFileCombo final : public QComboBox {
     Q_OBJECT
 public:
     explicit DataFileCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
     std::function<void()> before_popup;
     void showPopup() override;
+    QSize sizeHint() const override { return {minimumWidth(), QComboBox::sizeHint().height()}; }
+    // The width that shows its longest entry whole.
+    int entries_width() const { return QComboBox::sizeHint().width(); }
 };
 
 namespace detail {

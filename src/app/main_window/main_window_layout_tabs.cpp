@@ -4,6 +4,7 @@
 #include "app/main_window/main_window_layout_p.h"
 #include "app/positions/positions_action_delegate.h"
 #include "app/positions/positions_column_fit.h"
+#include "app/statistics/stats_room.h"
 #include "support/ui_text.h"
 #include "widgets/checkable_combo_box.h"
 #include "widgets/empty_state_table_widget.h"
@@ -149,10 +150,14 @@ void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
 
     // 14. Final sizes.
     tab_widget->setMinimumHeight(30);
-    set_row_height(positions_table, COMPACT_TABLE_ROW_PX);
+    // The positions' rows hold their Action buttons with room around them.
+    set_row_height(positions_table, std::max(COMPACT_TABLE_ROW_PX, PositionsActionDelegate::row_px()));
     set_row_height(history_table, COMPACT_TABLE_ROW_PX);
     for (QTableWidget* table : {positions_table, history_table, stats_table}) table->setMinimumHeight(0);
     fit_height_to_rows(stats_table);
+    // Opening the statistics shows its cards and first metric rows, also on a laptop's screen.
+    new StatisticsRoom(main_splitter, trading_panel, tab_widget, stats_widget,
+                       stats_widget->findChild<QScrollArea*>(QStringLiteral("statsPageScroll")), stats_table);
 }
 
 QWidget* VavororeZiz::build_stats_page() {

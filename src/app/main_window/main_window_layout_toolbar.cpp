@@ -13,6 +13,7 @@
 #include "widgets/readable_colour.h"
 #include "widgets/replay_date_edit.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QButtonGroup>
 #include <QDateTimeEdit>
@@ -29,11 +30,23 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace tessaro {
 
 namespace {
+
+inline constexpr int DATA_SELECTOR_MIN_WIDTH_PX = 112;
+inline constexpr int DATA_SELECTOR_MAX_WIDTH_PX = 260;
+// Against the strip's closing stretch of 1.
+inline constexpr int DATA_GROUP_STRETCH = 100;
+// The strip's usual widths, and how far they narrow on a laptop's screen (in level training the
+// start button is wider).
+inline constexpr int TIMEFRAME_BUTTON_WIDTH_PX = 36;
+inline constexpr int TIMEFRAME_BUTTON_MIN_WIDTH_PX = 29;
+inline constexpr int INDICATOR_LIST_WIDTH_PX = 150;
+inline constexpr int INDICATOR_LIST_MIN_WIDTH_PX = 100;
 
 inline constexpr std::array<const char*, 10> TIMEFRAMES{"M1", "M2", "M5", "M15", "M30", "H1", "H4", "H7", "D1", "W"};
 
@@ -45,7 +58,9 @@ inline constexpr const char* TIMEFRAME_BUTTON_QSS =
 inline constexpr const char* CHART_TYPE_BUTTON_QSS =
     "QToolButton { background-color: transparent; border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
     "QToolButton:hover { background-color: #2a2e39; }"
-    "QToolButton:checked { background-color: #2962ff; border: 1px solid #2962ff; }";
+    // The chosen type is ringed on a light wash of the accent: on a full blue ground the candles'
+    // and the line's own colours would not show.
+    "QToolButton:checked { background-color: rgba(41, 98, 255, 56); border: 1px solid #2962ff; }";
 
 // The drawing palette's modes and their icons, in the palette's order.
 const std::vector<std::pair<QString, QString>>& drawing_modes() {
@@ -156,12 +171,27 @@ void VavororeZiz::build_data_controls(QHBoxLayout* toolbar_layout) {
         }
     };
     combo->setFont(font_);
-    combo->setFixedWidth(112);
+    // 112 px at the least; with the room the strip has left over, as wide as the longest name in
+    // the list (up to 260 px), so that a data file's name reads whole. The group takes the strip's
+    // spare room before the strip's closing stretch does, up to what the widest selector needs.
+    combo->setMinimumWidth(DATA_SELECTOR_MIN_WIDTH_PX);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     combo->setFixedHeight(20);
     combo->setEditable(false);
     file_combo = combo;
     data_row->addWidget(combo);
-    toolbar_layout->addWidget(data_source_group);
+    toolbar_layout->addWidget(data_source_group, DATA_GROUP_STRETCH);
+    const auto fit_to_entries = [combo, group = data_source_group] {
+        const int widest = std::clamp(combo->entries_width(), DATA_SELECTOR_MIN_WIDTH_PX, DATA_SELECTOR_MAX_WIDTH_PX);
+        combo->setMaximumWidth(widest);
+        group->setMaximumWidth(group->minimumSizeHint().width() - combo->minimumWidth() + widest);
+    };
+    QAbstractItemModel* entries = combo->model();
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(entries, signal, combo, fit_to_entries);
+    connect(entries, &QAbstractItemModel::modelReset, combo, fit_to_entries);
+    connect(entries, &QAbstractItemModel::dataChanged, combo, fit_to_entries);
+    fit_to_entries();
 
     QHBoxLayout* replay_row = nullptr;
     replay_date_group = top_group(toolbar, "REPLAY", replay_row);
@@ -212,9 +242,10 @@ void VavororeZiz::build_chart_controls(QHBoxLayout* toolbar_layout) {
     tf_font.setBold(true);
     for (const char* code : TIMEFRAMES) {
         const QString tf = QString::fromLatin1(code);
-        auto* button = new QPushButton(ui_text(tf), tf_container);
+        auto* button = new Squeezable<QPushButton>(TIMEFRAME_BUTTON_WIDTH_PX, TIMEFRAME_BUTTON_MIN_WIDTH_PX, tf_container);
+        button->setText(ui_text(tf));
         button->setCheckable(true);
-        button->setFixedSize(36, 20);
+        button->setFixedHeight(20);
         button->setFont(tf_font);
         button->setStyleSheet(QString::fromLatin1(TIMEFRAME_BUTTON_QSS));
         if (tf == current_tf) button->setChecked(true);
@@ -261,10 +292,9 @@ void VavororeZiz::build_chart_controls(QHBoxLayout* toolbar_layout) {
 }
 
 void VavororeZiz::build_indicator_controls(QHBoxLayout* toolbar_layout) {
-    indicator_combo = new QComboBox(toolbar);
+    indicator_combo = new Squeezable<QComboBox>(INDICATOR_LIST_WIDTH_PX, INDICATOR_LIST_MIN_WIDTH_PX, toolbar);
     indicator_combo->setFont(font_);
     indicator_combo->setFixedHeight(18);
-    indicator_combo->setFixedWidth(150);
     detail::fill_indicator_combo(*indicator_combo, detail::external_indicator_rows(*this));
     // Connected last, so filling the list never reaches the selection.
     connect(indicator_combo, &QComboBox::currentTextChanged, this, [this](const QString& text) { on_select_indicator(text); });
@@ -298,11 +328,23 @@ void VavororeZiz::build_indicator_controls(QHBoxLayout* toolbar_layout) {
 
 void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     toolbar_layout->addStretch();
+    // The right end sits beside the scrolling strip, in the toolbar's own row (setup_ui), level
+    // with the strip's controls when the strip's scroll bar makes the toolbar taller.
+    auto* end = new QWidget(toolbar);
+    end->setObjectName(QStringLiteral("topStripEnd"));
+    end->setFixedHeight(toolbar->minimumHeight());
+    auto* end_layout = new QHBoxLayout(end);
+    end_layout->setContentsMargins(3, 1, 1, 1);
+    end_layout->setSpacing(3);
+    if (auto* row = qobject_cast<QHBoxLayout*>(toolbar->layout()))
+        row->addWidget(end, 0, Qt::AlignTop);
+    else
+        toolbar_layout->addWidget(end);
 
     lock_timer_label = new QLabel(ui_text(""), toolbar);
     lock_timer_label->setFont(font_);
     lock_timer_label->setStyleSheet(QStringLiteral("color: gray; margin-left: 5px;"));
-    toolbar_layout->addWidget(lock_timer_label);
+    end_layout->addWidget(lock_timer_label);
     lock_timer_label->hide();
 
     lock_countdown_timer = new QTimer(this);
@@ -336,7 +378,7 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     help_menu->addAction(app_update_action);
     help_btn->setMenu(help_menu);
     help_btn->setPopupMode(QToolButton::InstantPopup);
-    toolbar_layout->addWidget(help_btn);
+    end_layout->addWidget(help_btn);
 
     settings_btn = new QPushButton(ui_text(""), toolbar);
     settings_btn->setToolTip(ui_text("Cài đặt giao diện biểu đồ\n Tính năng giao dịch\n Quy tắc & giới hạn nạp vốn\n Nhập xuất dữ liệu...."));
@@ -345,7 +387,7 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     settings_btn->setFixedHeight(18);
     settings_btn->setIcon(toolbar_icon(SETTINGS_ICON));
     connect(settings_btn, &QPushButton::clicked, this, [this] { open_settings_dialog(); });
-    toolbar_layout->addWidget(settings_btn);
+    end_layout->addWidget(settings_btn);
 
     level_container = new QWidget(toolbar);
     auto* level_layout = new QHBoxLayout(level_container);
@@ -353,7 +395,7 @@ void VavororeZiz::build_toolbar_end(QHBoxLayout* toolbar_layout) {
     level_layout->setSpacing(0);
     update_level_icon();
     update_fund_challenge_icon();
-    toolbar_layout->addWidget(level_container);
+    end_layout->addWidget(level_container);
 }
 
 void VavororeZiz::_tint_toolbar_icons(const Theme& table) {

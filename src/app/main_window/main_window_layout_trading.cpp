@@ -74,20 +74,55 @@ QPushButton* replay_button(QPushButton* button, QStyle::StandardPixmap pixmap, i
     return button;
 }
 
-// A metric card is never narrower than its floor, nor than its caption and value need: a long
-// figure widens the card (the strip scrolls when the window is too narrow) rather than being cut.
+// The card's inner margins and icon: its full look, and the look it takes where the bar has no
+// room for the full one (no icon, narrow margins), so that on a laptop's screen every card shows.
+// BUY and SELL: 124 px where the bar has room, down to 100 on a laptop's screen.
+inline constexpr int ORDER_BUTTON_WIDTH_PX = 124;
+inline constexpr int ORDER_BUTTON_MIN_WIDTH_PX = 100;
+inline constexpr int ORDER_BUTTON_HEIGHT_PX = 42;
+inline constexpr int STRATEGY_BOX_WIDTH_PX = 150;
+inline constexpr int STRATEGY_BOX_MIN_WIDTH_PX = 96;
+inline constexpr int CARD_MARGIN_PX = 10;
+inline constexpr int CARD_COMPACT_MARGIN_PX = 4;
+inline constexpr int CARD_ICON_PX = 18;
+inline constexpr int CARD_ICON_SPACING_PX = 7;
+// The left border line and the frame's rounding.
+inline constexpr int CARD_EDGE_SLACK_PX = 2;
+
+// A metric card is as wide as its floor and its caption and value need, with its icon, where the
+// bar has room; where it has not, the card gives up its icon and most of its margins, and then
+// shrinks to what its caption and value need (a long figure widens it rather than being cut).
 class MetricCardFrame : public QFrame {
 public:
     MetricCardFrame(int floor, QWidget* parent) : QFrame(parent), _floor(floor) {}
-    QSize minimumSizeHint() const override { return at_floor(QFrame::minimumSizeHint()); }
-    QSize sizeHint() const override { return at_floor(QFrame::sizeHint()); }
+    void set_parts(QHBoxLayout* row, QLayout* text, QLabel* icon) {
+        _row = row;
+        _text = text;
+        _icon = icon;
+    }
+    QSize minimumSizeHint() const override { return {compact_width(), QFrame::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {full_width(), QFrame::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        const bool full = width() >= full_width();
+        const int margin = full ? CARD_MARGIN_PX : CARD_COMPACT_MARGIN_PX;
+        if (_row && _row->contentsMargins().left() != margin) _row->setContentsMargins(margin, 3, margin, 3);
+        if (_icon && _icon->isVisibleTo(this) != full) _icon->setVisible(full);
+    }
 
 private:
-    QSize at_floor(QSize size) const {
-        size.setWidth(std::max(size.width(), _floor));
-        return size;
+    int text_width() const { return _text ? _text->sizeHint().width() : 0; }
+    int compact_width() const { return text_width() + 2 * CARD_COMPACT_MARGIN_PX + CARD_EDGE_SLACK_PX; }
+    int full_width() const {
+        return std::max(_floor, text_width() + 2 * CARD_MARGIN_PX + CARD_ICON_PX + CARD_ICON_SPACING_PX + CARD_EDGE_SLACK_PX);
     }
+
     int _floor;
+    QHBoxLayout* _row = nullptr;
+    QLayout* _text = nullptr;
+    QLabel* _icon = nullptr;
 };
 
 struct MetricCard {
@@ -100,17 +135,18 @@ MetricCard make_account_metric_card(QWidget* zone, const char* object_name, cons
                                     const char* icon_name, int min_width, bool with_badge = false) {
     MetricCard card;
     const QString name = QString::fromLatin1(object_name);
-    card.frame = new MetricCardFrame(min_width, zone);
+    auto* frame = new MetricCardFrame(min_width, zone);
+    card.frame = frame;
     card.frame->setObjectName(name);
     card.frame->setFixedHeight(44);
     card.frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border-left: 1px solid palette(midlight); "
                                              "border-top: none; border-right: none; border-bottom: none; }")
                                   .arg(name));
     auto* row = new QHBoxLayout(card.frame);
-    row->setContentsMargins(10, 3, 10, 3);
-    row->setSpacing(7);
+    row->setContentsMargins(CARD_MARGIN_PX, 3, CARD_MARGIN_PX, 3);
+    row->setSpacing(CARD_ICON_SPACING_PX);
     auto* icon = new QLabel(card.frame);
-    icon->setFixedSize(18, 18);
+    icon->setFixedSize(CARD_ICON_PX, CARD_ICON_PX);
     icon->setAlignment(Qt::AlignCenter);
     const QPixmap pixmap = icons::icon_pixmap(QString::fromLatin1(icon_name), QColor(QStringLiteral("#64748b")), QSize(16, 16));
     if (pixmap.isNull())
@@ -140,6 +176,7 @@ MetricCard make_account_metric_card(QWidget* zone, const char* object_name, cons
     stack->addWidget(cap);
     stack->addLayout(val_row);
     row->addLayout(stack, 1);
+    frame->set_parts(row, stack, icon);
     card.frame->setProperty("_metric_icon_label", QVariant::fromValue<QObject*>(icon));
     card.frame->setProperty("_metric_caption_label", QVariant::fromValue<QObject*>(cap));
     card.frame->setProperty("_metric_icon_name", QString::fromLatin1(icon_name));
@@ -160,9 +197,9 @@ QString lot_size_tooltip(bool mini_lot) {
 }  // namespace detail
 
 void VavororeZiz::build_strategy_and_replay(QHBoxLayout* left_controls) {
-    strategy_dropdown = new QComboBox(trade_left_zone);
+    // 150 px where the bar has room, down to what "None" and a short name need where it has not.
+    strategy_dropdown = new Squeezable<QComboBox>(STRATEGY_BOX_WIDTH_PX, STRATEGY_BOX_MIN_WIDTH_PX, trade_left_zone);
     strategy_dropdown->setFont(font_);
-    strategy_dropdown->setFixedWidth(150);
     strategy_dropdown->setFixedHeight(28);
     strategy_dropdown->setToolTip(ui_text("Chọn chiến lược đã lưu hoặc thêm chiến lược mới"));
     left_controls->addWidget(new QLabel(ui_text("Chiến lược:"), trade_left_zone));
@@ -236,11 +273,12 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     initial_capital_label->setStyleSheet(QStringLiteral("font-size:10.5pt; font-weight:800; background:transparent;"));
 
     // 2. BUY.
-    btn_buy = new detail::LevelStartGuidedButton(ui_text("MUA"), trade_center_zone);
+    btn_buy = new Squeezable<detail::LevelStartGuidedButton>(ORDER_BUTTON_WIDTH_PX, ORDER_BUTTON_MIN_WIDTH_PX, trade_center_zone);
+    btn_buy->setText(ui_text("MUA"));
     btn_buy->setObjectName(QStringLiteral("buy"));
     btn_buy->set_level_start_owner(this);
     btn_buy->setFont(bold_control_font());
-    btn_buy->setFixedSize(124, 42);
+    btn_buy->setFixedHeight(ORDER_BUTTON_HEIGHT_PX);
     // An order button that kept the focus would take Space, the Play key, and open a second order.
     btn_buy->setFocusPolicy(Qt::NoFocus);
     connect(btn_buy, &QPushButton::clicked, this, [this] { handle_buy_click(); });
@@ -278,11 +316,12 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     lot_box->addWidget(btn_lot_plus);
 
     // 7. SELL.
-    btn_sell = new detail::LevelStartGuidedButton(ui_text("BÁN"), trade_center_zone);
+    btn_sell = new Squeezable<detail::LevelStartGuidedButton>(ORDER_BUTTON_WIDTH_PX, ORDER_BUTTON_MIN_WIDTH_PX, trade_center_zone);
+    btn_sell->setText(ui_text("BÁN"));
     btn_sell->setObjectName(QStringLiteral("sell"));
     btn_sell->set_level_start_owner(this);
     btn_sell->setFont(bold_control_font());
-    btn_sell->setFixedSize(124, 42);
+    btn_sell->setFixedHeight(ORDER_BUTTON_HEIGHT_PX);
     btn_sell->setFocusPolicy(Qt::NoFocus);
     btn_sell->setToolTip(ui_text("Phím tắt: Shift + S"));
     connect(btn_sell, &QPushButton::clicked, this, [this] { handle_sell_click(); });

@@ -10,10 +10,15 @@
 #include "trading/journal_tags.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
+#include "training/level_requirements.h"
+#include "training/level_rules.h"
 
 #include <QDoubleSpinBox>
 #include <QMessageBox>
 #include <QSlider>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tessaro {
 
@@ -22,6 +27,46 @@ namespace {
 constexpr int ORDER_SPEED = 2;
 constexpr long long ONE_CLICK_LEVEL_FOUNDATION = 4;
 constexpr long long ONE_CLICK_LEVEL_OTHERS = 3;
+
+// The engine's refusal when the open-position limit is reached.
+const char* const POSITION_LIMIT_REFUSAL = "Quá giới hạn vị thế";
+
+// The level's open-position rule as the trader reads it, while level training sets the limit:
+// the observation stage (no position at all) with the watching time still to go, or the most
+// positions open at a time. None outside level training.
+std::optional<QString> level_position_rule(const VavororeZiz& w) {
+    if (!w.level_based_training || !w.trading_system) return std::nullopt;
+    const long long limit = w.trading_system->max_positions;
+    const long long level = w.user_progress.level.value_or(1);
+    if (limit > 0)
+        return ui_choice(QStringLiteral("Level %1 cho phép tối đa %2 vị thế mở cùng lúc.").arg(level).arg(limit),
+                         QStringLiteral("Level %1 allows at most %2 open positions at a time.").arg(level).arg(limit));
+    const QString profile = w.user_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : w.user_profile;
+    const std::optional<long long> target = level_target_minutes(get_level_requirements(profile, level));
+    if (!target)
+        return ui_choice(QStringLiteral("Level %1 chưa cho phép mở vị thế.").arg(level),
+                         QStringLiteral("Level %1 does not allow opening positions yet.").arg(level));
+    // The practice clock counts whole seconds watched; what is left is shown in started minutes.
+    const double left_s = double(*target) * 60.0 - std::max(0.0, w.level_real_seconds);
+    const long long left_min = std::max(1LL, static_cast<long long>(std::ceil(left_s / 60.0)));
+    return ui_choice(QStringLiteral("Level %1 là giai đoạn quan sát: Mua/Bán mở sau %2 phút quan sát biểu đồ.\n\n"
+                                    "Còn khoảng %3 phút quan sát.")
+                         .arg(level)
+                         .arg(*target)
+                         .arg(left_min),
+                     QStringLiteral("Level %1 is the observation stage: Buy/Sell opens after %2 minutes of watching the "
+                                    "chart.\n\nAbout %3 minutes of watching left.")
+                         .arg(level)
+                         .arg(*target)
+                         .arg(left_min));
+}
+
+// A refusal for the position limit names the level's rule instead of the bare limit.
+ActionResult with_level_rule(const VavororeZiz& w, ActionResult result) {
+    if (result.ok || result.message != QString::fromUtf8(POSITION_LIMIT_REFUSAL)) return result;
+    if (const std::optional<QString> rule = level_position_rule(w)) result.message = *rule;
+    return result;
+}
 
 // The dialog's view of the window and its master chart.
 class WindowOrderDialogHost final : public OrderDialogHost {
@@ -49,10 +94,11 @@ public:
     // ---- end of order dialog ----
     ActionResult place_order(const OrderRequest& r) override {
         if (!chart) return ActionResult::failure(QStringLiteral("Lệnh không hợp lệ"));
-        return chart->place_order(r.side, std::nullopt, std::nullopt, {}, QVariant(r.lot_size),
-                                  r.stop_loss ? QVariant(*r.stop_loss) : QVariant(),
-                                  r.take_profit ? QVariant(*r.take_profit) : QVariant(), r.trailing_sl_enabled,
-                                  r.trailing_distance, r.note, r.initial_risk_usd);
+        return with_level_rule(w, chart->place_order(r.side, std::nullopt, std::nullopt, {}, QVariant(r.lot_size),
+                                                     r.stop_loss ? QVariant(*r.stop_loss) : QVariant(),
+                                                     r.take_profit ? QVariant(*r.take_profit) : QVariant(),
+                                                     r.trailing_sl_enabled, r.trailing_distance, r.note,
+                                                     r.initial_risk_usd));
     }
 
 private:
@@ -89,6 +135,13 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
     }
     if (!w._reaction_order_allowed()) return;
     if (w._reaction_entry_blocked_by_system()) return;
+    // A level that opens no position says so at the click, before an order form is filled in.
+    if (w.level_based_training && w.trading_system && w.trading_system->max_positions <= 0) {
+        if (const std::optional<QString> rule = level_position_rule(w)) {
+            w.show_popup(*rule, ui_choice("Chưa thể giao dịch", "Trading not open yet"));
+            return;
+        }
+    }
     const bool one_click =
         w.config && w.config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
     // A switch saved before a demotion never bypasses the rules of the level the trader is at.
@@ -105,7 +158,8 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
         QMessageBox::warning(&w, ui_text("Lỗi"), ui_text("Không có biểu đồ nào để đặt lệnh"));
         return;
     }
-    const ActionResult result = w.charts.front()->place_order(side, std::nullopt, std::nullopt, {}, QVariant(lot));
+    const ActionResult result =
+        with_level_rule(w, w.charts.front()->place_order(side, std::nullopt, std::nullopt, {}, QVariant(lot)));
     if (!result.ok && !engine_told_trader(result))
         QMessageBox::warning(&w, ui_text("Lỗi đặt lệnh"), ui_text(refusal_message(result)));
 }
@@ -223,6 +277,10 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
         dialog->deleteLater();
     });
     dialog->show();
+    // The trader's next keys are for the form (Escape cancels it): a window system without a
+    // window manager would leave the keyboard with the main window.
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 }  // namespace tessaro

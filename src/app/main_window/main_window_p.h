@@ -54,6 +54,15 @@ std::optional<int> position_index_by_trade_id(const TradingSystem& ts, const std
 std::optional<int> slow_replay(ChartWidget* chart, int speed);
 // ---- end of dialogs over the running replay ----
 
+// ---- pending orders in the saved session ----
+// The master chart's pending orders as the saved session keeps them beside the positions; none
+// without a master chart.
+std::optional<json::Value> saved_pending_orders(const VavororeZiz& w, json::Allocator& a);
+// Puts a saved list back on the master chart in place of its own; a record that cannot trigger
+// is left out with one log line naming `source`.
+void restore_saved_pending_orders(VavororeZiz& w, const json::Value& list, const char* source);
+// ---- end of pending orders in the saved session ----
+
 // ---- custom strategies ----
 // The window's loaded plug-ins as the strategy rules see them, in load order (null without a
 // registry). A plug-in whose parameter specifications cannot be written out is left out, with

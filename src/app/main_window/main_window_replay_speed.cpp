@@ -6,6 +6,9 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
+#include "platform/plot/layout_widget.h"
+#include "platform/plot/plot_item.h"
+#include "platform/plot/view_box.h"
 #include "support/clock.h"
 #include "support/themes.h"
 #include "support/time_utils.h"
@@ -15,7 +18,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QGraphicsWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -24,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tessaro {
 
@@ -45,6 +51,31 @@ inline constexpr int REPLAY_OVERLAY_SIDE_ROOM_PX = 8;
 inline constexpr int REPLAY_OVERLAY_HEIGHT_ROOM_PX = 12;
 inline constexpr int REPLAY_OVERLAY_MIN_BOTTOM_GAP_PX = 80;
 inline constexpr double REPLAY_OVERLAY_BOTTOM_GAP_SHARE = 0.11;
+// Above the lower edge of the candles when indicator panels lie under them.
+inline constexpr int REPLAY_OVERLAY_CANDLE_GAP_PX = 12;
+
+// The candles' plot of the chart window at `point` (in the chart area), in the chart area's
+// coordinates, with its view box.
+struct CandleArea {
+    QRect rect;
+    QGraphicsWidget* box = nullptr;
+};
+
+std::optional<CandleArea> candle_area_at(QMdiArea& area, const QPoint& point) {
+    const QList<QMdiSubWindow*> windows = area.subWindowList(QMdiArea::StackingOrder);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QMdiSubWindow* sub = *it;
+        if (!sub->isVisible() || !QRect(sub->mapTo(&area, QPoint(0, 0)), sub->size()).contains(point)) continue;
+        auto* chart = qobject_cast<ChartWidget*>(sub->widget());
+        if (!chart || !chart->candle_plot || !chart->plot_widget) return std::nullopt;
+        plot::ViewBox* box = chart->candle_plot->getViewBox();
+        if (!box) return std::nullopt;
+        QRect rect = chart->plot_widget->mapFromScene(box->sceneBoundingRect()).boundingRect();
+        rect.moveTopLeft(chart->plot_widget->viewport()->mapTo(&area, rect.topLeft()));
+        return CandleArea{rect, box};
+    }
+    return std::nullopt;
+}
 
 // The caps of the slower profiles' first levels; every other profile and level runs up to 30.
 int level_speed_cap(const QString& profile, long long level) {
@@ -200,7 +231,18 @@ void VavororeZiz::_position_replay_overlay() {
     const int bottom_gap =
         std::max(REPLAY_OVERLAY_MIN_BOTTOM_GAP_PX, int(double(area->height()) * REPLAY_OVERLAY_BOTTOM_GAP_SHARE));
     const QPoint origin = area->mapTo(mdi_area, QPoint(0, 0));
-    replay_overlay->move(origin.x() + (area->width() - width) / 2, origin.y() + area->height() - height - bottom_gap);
+    const int x = origin.x() + (area->width() - width) / 2;
+    int y = origin.y() + area->height() - height - bottom_gap;
+    // Indicator panels fill the lower part of the chart beneath: the bar stays over the candles
+    // rather than covering the panels' tops. The candles' plot changes size without the chart
+    // area doing so (a panel opens or closes), so each such change places the bar again.
+    if (const std::optional<CandleArea> candles = candle_area_at(*mdi_area, QPoint(x + width / 2, y + height / 2))) {
+        connect(candles->box, &QGraphicsWidget::geometryChanged, this, &VavororeZiz::_schedule_replay_overlay_position,
+                Qt::UniqueConnection);
+        const int above_panels = candles->rect.bottom() - REPLAY_OVERLAY_CANDLE_GAP_PX - height;
+        if (above_panels < y) y = std::max(candles->rect.top(), above_panels);
+    }
+    replay_overlay->move(x, y);
     replay_overlay->show();
     replay_overlay->raise();
 }

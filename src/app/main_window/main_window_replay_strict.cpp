@@ -2,9 +2,11 @@
 // and clearing, the charts' time privacy and the lock display of the replay controls.
 
 #include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/random.h"
@@ -145,6 +147,41 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
         }
     }
     config->ensure_section(FUND_CHALLENGE);
+    // What the start changes before it moves the replay, to be put back when the move fails.
+    const auto stored = [this](const char* section, const char* key) {
+        return config->value(section == nullptr ? FUND_CHALLENGE : QString::fromLatin1(section), QString::fromLatin1(key));
+    };
+    const std::optional<QString> before_source = stored(nullptr, "locked_source");
+    const std::optional<QString> before_anchor = stored(nullptr, "random_anchor");
+    const std::optional<QString> before_days = stored(nullptr, "random_remaining_days");
+    const std::optional<QString> before_jump_setting =
+        config->has_section(SETTINGS) ? stored("Settings", "random_jump_enabled") : std::nullopt;
+    const bool before_jump = random_jump_enabled;
+    const bool before_lock_active = training_replay_lock_active;
+    const QString before_lock_symbol = training_replay_lock_symbol;
+    const QString before_lock_anchor = training_replay_lock_anchor;
+    const bool before_lock_handled = _training_replay_completion_handled;
+    const auto put_back = [&] {
+        const auto restore = [this](const QString& section, const char* key, const std::optional<QString>& value) {
+            if (value)
+                config->set(section, QString::fromLatin1(key), *value);
+            else
+                config->remove_option(section, QString::fromLatin1(key));
+        };
+        restore(FUND_CHALLENGE, "locked_source", before_source);
+        restore(FUND_CHALLENGE, "random_anchor", before_anchor);
+        restore(FUND_CHALLENGE, "random_remaining_days", before_days);
+        if (config->has_section(SETTINGS)) restore(SETTINGS, "random_jump_enabled", before_jump_setting);
+        random_jump_enabled = before_jump;
+        training_replay_lock_active = before_lock_active;
+        training_replay_lock_symbol = before_lock_symbol;
+        training_replay_lock_anchor = before_lock_anchor;
+        _training_replay_completion_handled = before_lock_handled;
+        _save_training_replay_lock_state();
+        save_config();
+        _sync_training_replay_lock_ui();
+        _sync_fund_challenge_strict_ui();
+    };
     const QString current_source = _fund_challenge_current_source_path();
     if (!current_source.isEmpty() && (randomize || _fund_challenge_locked_source_path().isEmpty()))
         config->set(FUND_CHALLENGE, QStringLiteral("locked_source"), current_source);
@@ -174,8 +211,24 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
             if (qdt.isValid()) _safe_set_start_date(qdt);
             refresh_chart_instantly(80, true);
         } catch (...) {
+            // The replay could not move to the start point: no challenge runs from a point it
+            // never reached, so the locks go back to what they were and the trader is told once.
             _fund_challenge_internal_replay_change = false;
-            throw;
+            const QString why = detail::what_of(std::current_exception());
+            write_core_line(QStringLiteral("fund challenge start: the replay did not move to the start point: ") + why);
+            try {
+                put_back();
+            } catch (...) {
+                write_core_line(QStringLiteral("fund challenge start: putting the locks back: ") +
+                                detail::what_of(std::current_exception()));
+            }
+            show_popup(ui_choice("Không thể chuyển Replay tới mốc bắt đầu của Challenge:\n",
+                                 "The Replay could not move to the Challenge start point:\n") +
+                           ui_text(why) +
+                           ui_choice("\n\nNguồn dữ liệu, mốc Replay và khóa luyện tập được giữ như trước.",
+                                     "\n\nThe data source, the Replay point and the practice lock stay as they were."),
+                       ui_choice("Không thể bắt đầu Challenge", "Cannot start Challenge"));
+            return false;
         }
         _fund_challenge_internal_replay_change = false;
         show_popup(ui_choice("Challenge đã bắt đầu tại một mốc ngẫu nhiên và mốc này đã bị khóa.\n\n• Không thể đổi mã / "

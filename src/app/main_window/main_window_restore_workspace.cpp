@@ -5,6 +5,7 @@
 
 #include "app/charts/chart_look_managers.h"
 #include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
 #include "app/restore_geometry.h"
 #include "chart/chart_widget.h"
 #include "data/bars.h"
@@ -342,6 +343,8 @@ void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double 
                 const std::lock_guard lock(ts.positions_lock);
                 ts.positions = std::move(positions);
             }
+            if (const json::Value* v = json::find(*account, "pending_orders"); v && v->IsArray())
+                detail::restore_saved_pending_orders(*this, _workspace_parse_times(*v, time_offset_hours, a), "workspace");
             if (const json::Value* v = json::find(*account, "trade_history"); v && v->IsArray()) {
                 std::vector<ClosedTradeRecord> trades = trades_from_json(_workspace_parse_times(*v, time_offset_hours, a));
                 normalise_records(trades);

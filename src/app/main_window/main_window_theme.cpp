@@ -8,6 +8,7 @@
 #include "chart/chart_widget.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
+#include "widgets/chevron_image.h"
 #include "widgets/readable_colour.h"
 
 #include <QApplication>
@@ -100,6 +101,10 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", combo), decl("color", text), decl("border", solid_border),
            decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")});
     r.add("QSpinBox:hover, QDoubleSpinBox:hover, QLineEdit:hover", {decl("background-color", combo_hover)});
+    // Text boxes of several lines are fields like the one-line ones.
+    r.add("QPlainTextEdit, QTextEdit", {decl("background-color", combo), decl("color", combo_text), decl("border", solid_border),
+                                        decl("border-radius", "4px"), decl("selection-background-color", button_hover),
+                                        decl("selection-color", hover_text)});
     r.add("QComboBox, QDateTimeEdit", {decl("background-color", combo), decl("color", text), decl("border", solid_border),
                                        decl("border-radius", "4px"), decl("padding", "1px 8px 1px 8px"),
                                        decl("font-size", "8pt")});
@@ -115,8 +120,16 @@ QString base_stylesheet(const Theme& t) {
                                               decl("margin", "0")};
     };
     r.add("QDateTimeEdit::drop-down", drop_down("10px"));
-    r.add("QComboBox::drop-down", drop_down("0px"));
+    // A combo box (and the date field's calendar) shows a small chevron in its text colour, so
+    // that it reads as a list to open and not as plain text.
+    QStringList combo_drop_down = drop_down("14px");
+    combo_drop_down.replace(3, decl("border-left", "none"));
+    r.add("QComboBox::drop-down", combo_drop_down);
     r.add("QComboBox::down-arrow, QDateTimeEdit::down-arrow", {decl("width", "12px"), decl("height", "12px")});
+    QStringList arrow{decl("width", "8px"), decl("height", "8px")};
+    if (const QString chevron = chevron_image(QColor(combo_text)); !chevron.isEmpty())
+        arrow << decl("image", QStringLiteral("url(%1)").arg(chevron));
+    r.add("QComboBox::down-arrow, QDateTimeEdit::down-arrow", arrow);
     r.add("QComboBox QAbstractItemView",
           {decl("background-color", popup), decl("color", text), decl("selection-background-color", button_hover),
            decl("border", solid_border), decl("border-radius", "4px")});
@@ -142,11 +155,20 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", button),
            decl("color", readable_on(QColor(button), QColor(text), TABLE_TEXT_READABLE).name(QColor::HexRgb).toUpper())});
     r.add("QTabWidget::pane", {decl("border", solid_border), decl("background-color", app_bg)});
-    r.add("QTabBar::tab", {decl("background-color", combo), decl("color", combo_text)});
-    r.add("QTabBar::tab:selected", {decl("background-color", button), decl("color", button_text)});
+    // The open tab carries a line in its text colour under bold text, on top of its own fill: in
+    // some themes the fills of open and other tabs are one colour. Every tab keeps the line's room,
+    // so opening one moves no text.
+    r.add("QTabBar::tab", {decl("background-color", combo), decl("color", combo_text), decl("padding", "4px 10px 3px 10px"),
+                           decl("border", "none"), decl("border-bottom", "2px solid transparent")});
+    r.add("QTabBar::tab:selected", {decl("background-color", button), decl("color", button_text),
+                                    decl("border-bottom", QStringLiteral("2px solid ") + button_text),
+                                    decl("font-weight", "bold")});
     r.add("QTabBar::tab:hover", {decl("background-color", combo_hover), decl("color", readable_text(combo_hover, text))});
     r.add("QMenu, QMessageBox", {decl("background-color", popup), decl("color", popup_text), decl("border", solid_border)});
     r.add("QMenu::item:selected", {decl("background-color", button), decl("color", button_text)});
+    // The small dialogs that open over the chart take the popups' ground, not the chart's own.
+    r.add("QInputDialog, tessaro--PendingOrderDialog, QDialog#indicatorDialog",
+          {decl("background-color", popup), decl("color", popup_text)});
     r.add("QMdiSubWindow", {decl("background-color", app_bg), decl("border", QStringLiteral("2px solid ") + border)});
     // Keeps a chart window and its title bar opaque, so no stale title glyphs show through.
     r.add("QMdiSubWindow > QWidget", {decl("background-color", app_bg)});
@@ -218,6 +240,18 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
         palette.setColor(group, QPalette::ButtonText, text);
         palette.setColor(group, QPalette::Highlight, header_bg);
         palette.setColor(group, QPalette::HighlightedText, header_text);
+    }
+    // Fields, lists and check boxes that no style sheet rule reaches take the theme's field
+    // colours instead of the platform's white.
+    const QColor field(t.colour("combo")), field_text(detail::readable_text(t.colour("combo"), t.colour("text"))),
+        alternate(t.colour("table_alt"));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, field);
+        palette.setColor(group, QPalette::AlternateBase, alternate);
+        palette.setColor(group, QPalette::Text, field_text);
+        QColor placeholder = field_text;
+        placeholder.setAlphaF(0.6f);
+        palette.setColor(group, QPalette::PlaceholderText, placeholder);
     }
     palette.setColor(QPalette::Active, QPalette::Window, app_bg);
     palette.setColor(QPalette::Active, QPalette::WindowText, text);

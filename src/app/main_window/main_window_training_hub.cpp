@@ -4,9 +4,11 @@
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "app/level_status/level_training_status_bar.h"
+#include "chart/chart_widget.h"
 
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
+#include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
 
@@ -16,6 +18,43 @@
 namespace tessaro {
 
 namespace {
+
+// Before a challenge starts: every open position closed at the master chart's current quotes, as
+// the trader's own close-all books it, and every pending order cancelled with its line.
+ActionResult close_orders_before_challenge(VavororeZiz& w) {
+    TradingSystem* engine = w.trading_system;
+    ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
+    if (engine && !engine->positions.empty()) {
+        w._sync_trading_quotes_from_master_chart();
+        const std::optional<double> bid = engine->latest_bid();
+        const std::optional<double> ask = engine->latest_ask();
+        if (!bid || !ask || *bid <= 0 || *ask <= 0)
+            return ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
+        const std::optional<DateTime> close_time =
+            master ? TimeUtils::normalize_time(master->current_time) : std::optional<DateTime>();
+        const ActionResult closed = engine->close_all_positions(
+            *bid, *ask, close_time, false, QString::fromUtf8("Đóng trước khi bắt đầu Challenge"), false, true);
+        if (!closed.ok) return closed;
+        if (!engine->positions.empty())
+            return ActionResult::failure(QString::fromUtf8("Còn %1 vị thế chưa đóng được.").arg(engine->positions.size()));
+    }
+    if (master) {
+        // Each cancel takes an order's pair with it; the bound keeps a cancel that fails from looping.
+        for (size_t tries = master->pending_orders.size(); tries > 0 && !master->pending_orders.empty(); --tries)
+            w.cancel_pending_order(0);
+        if (!master->pending_orders.empty())
+            return ActionResult::failure(
+                QString::fromUtf8("Còn %1 lệnh chờ chưa hủy được.").arg(master->pending_orders.size()));
+    }
+    try {
+        w.update_positions_table();
+        w.update_equity_label();
+        if (master) master->update_plot();
+    } catch (const std::exception& e) {
+        write_core_line(QStringLiteral("Challenge start: the tables after the close: ") + QString::fromUtf8(e.what()));
+    }
+    return ActionResult::success();
+}
 
 class WindowTrainingHubHost final : public TrainingHubHost {
 public:
@@ -74,6 +113,12 @@ public:
         if (!enabled) engine->is_new_fund_session = false;
         if (enabled && new_session) engine->is_new_fund_session = true;
     }
+    std::pair<int, int> open_orders() const override {
+        const int positions = _w.trading_system ? int(_w.trading_system->positions.size()) : 0;
+        const ChartWidget* master = _w.charts.empty() ? nullptr : _w.charts.front();
+        return {positions, master ? int(master->pending_orders.size()) : 0};
+    }
+    ActionResult close_orders_for_challenge() override { return close_orders_before_challenge(_w); }
     void update_wallet_challenge_lock() override { _w.update_wallet_challenge_lock(); }
     void update_fund_challenge_icon() override { _w.update_fund_challenge_icon(); }
     void schedule_fund_challenge_strict_start(bool randomize) override { _w._start_fund_challenge_strict_later(randomize); }

@@ -4,7 +4,9 @@
 
 #include "app/charts/chart_look_managers.h"
 #include "app/main_window.h"
+#include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
+#include "chart/pending_order.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
 #include "persistence/runtime_state.h"
@@ -121,10 +123,13 @@ void add_geometry(json::Value& target, const char* key, const QRect& g, json::Al
     target.AddMember(rapidjson::StringRef(key), list, a);
 }
 
-// The account's three record lists, under their stored keys, with the engine's lists locked.
-void add_record_lists(json::Value& target, TradingSystem& ts, json::Allocator& a) {
+// The account's record lists, under their stored keys, with the engine's lists locked; the
+// master chart's pending orders go beside the positions.
+void add_record_lists(json::Value& target, const VavororeZiz& w, TradingSystem& ts, json::Allocator& a) {
     const std::lock_guard lock(ts.positions_lock);
     target.AddMember("positions", to_json(ts.positions, a), a);
+    if (std::optional<json::Value> pending = detail::saved_pending_orders(w, a))
+        target.AddMember("pending_orders", *pending, a);
     target.AddMember("trade_history", to_json(ts.trade_history, a), a);
     target.AddMember("funding_history", to_json(ts.funding_history, a), a);
 }
@@ -135,6 +140,36 @@ std::optional<DateTime> frame_time(const frame::Column& column, int64_t row) {
 }
 
 }  // namespace
+
+// ---- pending orders in the saved session ----
+
+std::optional<json::Value> detail::saved_pending_orders(const VavororeZiz& w, json::Allocator& a) {
+    const ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
+    if (!master) return std::nullopt;
+    json::Value list(rapidjson::kArrayType);
+    for (const PendingOrder& order : master->pending_orders) list.PushBack(order.to_json(a), a);
+    return list;
+}
+
+void detail::restore_saved_pending_orders(VavororeZiz& w, const json::Value& list, const char* source) {
+    if (!list.IsArray()) return;
+    ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
+    if (!master) {
+        if (!list.Empty())
+            write_core_line(QStringLiteral("Session restore: %1 pending orders of the %2 had no chart to go on")
+                                .arg(list.Size())
+                                .arg(QString::fromLatin1(source)));
+        return;
+    }
+    std::vector<PendingOrder> orders;
+    orders.reserve(list.Size());
+    for (const json::Value& record : list.GetArray()) orders.push_back(PendingOrder::from_json(record));
+    if (const int left_out = master->restore_pending_orders(orders))
+        write_core_line(QStringLiteral("Session restore: %1 saved pending orders of the %2 could not trigger and were "
+                                       "left out")
+                            .arg(left_out)
+                            .arg(QString::fromLatin1(source)));
+}
 
 // ---- paths ----
 
@@ -276,7 +311,7 @@ std::optional<json::Document> VavororeZiz::_snapshot_workspace_v2(bool clean_shu
     json::Value account(rapidjson::kObjectType);
     if (trading_system) {
         TradingSystem& ts = *trading_system;
-        add_record_lists(account, ts, a);
+        add_record_lists(account, *this, ts, a);
         account.AddMember("account_balance", ts.account_balance, a);
         account.AddMember("peak_balance", ts.peak_balance, a);
         account.AddMember("max_drawdown", ts.max_drawdown, a);
@@ -397,7 +432,7 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
         in.last_file = QFileInfo(file).fileName();
         if (trading_system) {
             TradingSystem& ts = *trading_system;
-            add_record_lists(lists, ts, a);
+            add_record_lists(lists, *this, ts, a);
             in.has_trading_engine = true;
             in.account_balance = ts.account_balance;
             in.peak_balance = ts.peak_balance;
@@ -422,6 +457,7 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
             lists.AddMember("sessions", variant_json(QVariant(training_sessions), a), a);
         in.write_empty_sessions = write_empty_sessions;
         in.positions = json::find(lists, "positions");
+        in.pending_orders = json::find(lists, "pending_orders");
         in.trade_history = json::find(lists, "trade_history");
         in.funding_history = json::find(lists, "funding_history");
         in.indicators = json::find(lists, "indicators");
@@ -466,6 +502,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             }
             ts.replace_trade_history(std::move(trades));
         }
+        if (read.pending_orders) detail::restore_saved_pending_orders(*this, *read.pending_orders, "symbol state");
         if (active_chart && !ts.positions.empty()) {
             active_chart->_need_refresh_positions = true;
             active_chart->_need_refresh_trades = true;

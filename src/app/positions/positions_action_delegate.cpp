@@ -16,9 +16,14 @@ namespace {
 constexpr int ROW_ROLE = Qt::UserRole + 40;
 constexpr int TRAILING_COLOUR_ROLE = Qt::UserRole + 41;
 
-constexpr int BUTTON_HEIGHT_PX = 18;
-constexpr int CELL_MARGIN_PX = 1;
-constexpr int DATA_ROW_SPACING_PX = 4;
+// The buttons stand inside their cell with room around them, so that the row's grid lines and
+// the neighbouring buttons never touch them.
+constexpr int BUTTON_HEIGHT_PX = 16;
+constexpr int CELL_MARGIN_X_PX = 3;
+constexpr int CELL_MARGIN_Y_PX = 2;
+constexpr int DATA_ROW_SPACING_PX = 3;
+// A row's and a column's size include the table's grid line, which the cell leaves out.
+constexpr int GRID_LINE_PX = 1;
 constexpr int CORNER_RADIUS_PX = 4;
 constexpr int ROW_BUTTON_FONT_PX = 11;
 constexpr int ROW_BUTTON_PADDING_PX = 6;
@@ -88,8 +93,10 @@ std::vector<PositionsButtonFace> PositionsActionDelegate::faces(const QModelInde
     return {};
 }
 
+int PositionsActionDelegate::row_px() { return BUTTON_HEIGHT_PX + 2 * CELL_MARGIN_Y_PX + GRID_LINE_PX; }
+
 int PositionsActionDelegate::widest_row_px() {
-    return 2 * CELL_MARGIN_PX + CLOSE_WIDTH_PX + DATA_ROW_SPACING_PX + TRAILING_WIDTH_PX;
+    return 2 * CELL_MARGIN_X_PX + CLOSE_WIDTH_PX + DATA_ROW_SPACING_PX + TRAILING_WIDTH_PX + GRID_LINE_PX;
 }
 
 std::vector<QRect> PositionsActionDelegate::layout(const QRect& cell, const std::vector<PositionsButtonFace>& faces,
@@ -97,7 +104,7 @@ std::vector<QRect> PositionsActionDelegate::layout(const QRect& cell, const std:
     std::vector<QRect> out;
     if (faces.empty()) return out;
     const int spacing = row == PositionsActionRow::Total ? 0 : DATA_ROW_SPACING_PX;
-    const QRect inner = cell.adjusted(CELL_MARGIN_PX, CELL_MARGIN_PX, -CELL_MARGIN_PX, -CELL_MARGIN_PX);
+    const QRect inner = cell.adjusted(CELL_MARGIN_X_PX, CELL_MARGIN_Y_PX, -CELL_MARGIN_X_PX, -CELL_MARGIN_Y_PX);
     int total = spacing * int(faces.size() - 1);
     for (const PositionsButtonFace& face : faces) total += face.size.width();
     int x = inner.left() + std::max(0, (inner.width() - total) / 2);
@@ -147,9 +154,9 @@ QSize PositionsActionDelegate::sizeHint(const QStyleOptionViewItem& option, cons
     QSize hint = QStyledItemDelegate::sizeHint(option, index);
     const std::vector<PositionsButtonFace> row_faces = faces(index);
     if (row_faces.empty()) return hint;
-    int width = 2 * CELL_MARGIN_PX + DATA_ROW_SPACING_PX * int(row_faces.size() - 1);
+    int width = 2 * CELL_MARGIN_X_PX + DATA_ROW_SPACING_PX * int(row_faces.size() - 1) + GRID_LINE_PX;
     for (const PositionsButtonFace& face : row_faces) width += face.size.width();
-    return hint.expandedTo(QSize(width, BUTTON_HEIGHT_PX + 2 * CELL_MARGIN_PX));
+    return hint.expandedTo(QSize(width, row_px()));
 }
 
 PositionsActionDelegate::Hit PositionsActionDelegate::hit_at(const QStyleOptionViewItem& option,

@@ -48,10 +48,14 @@ public:
 
     // The buttons of a cell, in their order from the left.
     static std::vector<PositionsButtonFace> faces(const QModelIndex& index);
-    // The width a cell needs to show the widest row of buttons (Close and Trailing SL) whole.
+    // The width a column needs to show the widest row of buttons (Close and Trailing SL) whole,
+    // with their room beside them and its grid line.
     static int widest_row_px();
-    // Where each of them lies in a cell: centred side by side between stretches, within margins
-    // of 1 pixel, 4 pixels apart on a data row.
+    // The height a row needs to hold its buttons with their room above and below, and its grid
+    // line.
+    static int row_px();
+    // Where each of them lies in a cell: centred side by side between stretches, 3 pixels in from
+    // the cell's sides, 2 from its top and bottom, 3 pixels apart on a data row.
     static std::vector<QRect> layout(const QRect& cell, const std::vector<PositionsButtonFace>& faces,
                                      PositionsActionRow row);
     // The text's font, padding and place on a face: the button's own size and padding where the

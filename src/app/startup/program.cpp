@@ -14,6 +14,7 @@
 #include "support/folders.h"
 #include "support/ui_catalogue.h"
 #include "platform/desktop/desktop_paths.h"
+#include "widgets/dialog_edge.h"
 #include "widgets/qt_text_translator.h"
 #include "widgets/ui_widget_translation.h"
 #include "widgets/working_dir_dialogs.h"
@@ -87,6 +88,7 @@ void prepare_application(QApplication& app) {
     if (!logo.availableSizes().isEmpty()) QApplication::setWindowIcon(logo);
     prefer_colour_emoji_fallback();
     install_ui_language_safety_filter(&app);
+    install_dialog_edges(&app);
     install_qt_text_translator(&app);
     set_working_dir_prompt(std::make_shared<WorkingDirDialogs>());
     register_loader_meta_types();

@@ -10,6 +10,7 @@
 #include "data/data_processor.h"
 #include "orders/order_dialog.h"
 #include "support/ui_text.h"
+#include "trading/fund_challenge.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 #include "widgets/replay_date_edit.h"
@@ -53,6 +54,8 @@ namespace {
 constexpr int POSITION_PROFIT_COLUMN = 7;
 constexpr int POSITION_ACTION_COLUMN = 11;
 constexpr int CSV_PROFIT_COLUMN = 7;
+constexpr int CSV_COMMISSION_COLUMN = 11;
+constexpr int CSV_NET_COLUMN = 12;
 constexpr double DEPOSIT_USD = 500.0;
 constexpr const char* REPLAY_START = "2024-03-05 10:00:00";
 // Stop and target of the order, in price units from the ask it is filled at.
@@ -62,6 +65,8 @@ constexpr double TARGET_DISTANCE = 10.0;
 // rounding further off.
 constexpr double CENT_ROUNDING_USD = 0.005;
 constexpr double SLIPPAGE_ROUNDING_USD = 0.0101;
+// How long the window system may take to give a shown dialog the keyboard.
+constexpr int KEYBOARD_WAIT_MS = 3000;
 // How long a shown window is left to paint before its screenshot is taken.
 constexpr int SHOT_DELAY_MS = 250;
 
@@ -234,6 +239,14 @@ private:
     }
 
     void answer(QWidget* window) {
+        // The question before a challenge over open practice orders: close them and start.
+        if (auto* box = qobject_cast<QMessageBox*>(window);
+            box && box->windowTitle() == ui_choice("Còn lệnh đang mở", "Orders still open")) {
+            _challenge_box_text = box->text();
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::AcceptRole) button->click();
+            return;
+        }
         if (auto* box = qobject_cast<QMessageBox*>(window)) {
             QAbstractButton* button = box->button(QMessageBox::Yes);
             if (!button) button = box->defaultButton();
@@ -265,10 +278,15 @@ private:
         }
         if (auto* hub = qobject_cast<TrainingManagerDialog*>(window)) {
             if (hub->level_checkbox && hub->level_checkbox->isChecked()) hub->level_checkbox->click();
+            if (hub->fund_checkbox && hub->fund_checkbox->isChecked() != _hub_fund_on) hub->fund_checkbox->click();
             if (hub->apply_btn) hub->apply_btn->click();
             return;
         }
         if (auto* order = qobject_cast<OrderDialog*>(window)) {
+            if (!_escape_tried) {
+                escape_order(*order);
+                return;
+            }
             fill_order(*order);
             return;
         }
@@ -293,9 +311,45 @@ private:
             }
     }
 
+    // The first order form is cancelled from the keyboard: it must have the keyboard, and
+    // Escape closes it as in every dialog.
+    void escape_order(OrderDialog& order, int waited_ms = 0) {
+        QWidget* keyboard = QApplication::focusWidget();
+        if (!keyboard || keyboard->window() != &order) {
+            // The window system hands the keyboard over a moment after the window shows.
+            if (waited_ms >= KEYBOARD_WAIT_MS) {
+                _escape_tried = true;
+                fail(QStringLiteral("the order dialog opened without the keyboard"));
+                return;
+            }
+            QPointer<OrderDialog> guard(&order);
+            QTimer::singleShot(WALK_POLL_MS, this, [this, guard, waited_ms] {
+                if (guard && guard->isVisible()) escape_order(*guard, waited_ms + WALK_POLL_MS);
+            });
+            return;
+        }
+        _escape_tried = true;
+        send_key(keyboard, Qt::Key_Escape);
+        if (order.isVisible()) fail(QStringLiteral("Escape did not close the order dialog"));
+    }
+
     void fill_order(OrderDialog& order) {
         const double ask = _w->trading_system->latest_ask().value_or(0.0);
-        order.sl_input->setText(QString::number(ask - STOP_DISTANCE, 'f', 2));
+        // The stop-loss typed key by key, as a trader types it; the value is finished when the
+        // focus moves on to the take-profit.
+        const QString stop = QString::number(ask - STOP_DISTANCE, 'f', 2);
+        order.sl_input->setFocus(Qt::MouseFocusReason);
+        order.sl_input->selectAll();
+        type_text(order.sl_input, stop);
+        if (order.sl_input->text() != stop) {
+            fail(QStringLiteral("the typed stop-loss %1 reads %2").arg(stop, order.sl_input->text()));
+            return;
+        }
+        order.tp_input->setFocus(Qt::TabFocusReason);
+        if (order.sl_input->text() != stop) {
+            fail(QStringLiteral("the finished stop-loss %1 reads %2").arg(stop, order.sl_input->text()));
+            return;
+        }
         order.tp_input->setText(QString::number(ask + TARGET_DISTANCE, 'f', 2));
         order.emotion_combo->setCurrentIndex(1);
         order.preset_combo->setCurrentIndex(1);
@@ -418,6 +472,11 @@ private:
                            click_as_user(_w->run_pause_btn);  // paused for the order
                            return !master()->is_backtest_running;
                        })},
+        {"order cancelled by Escape", once_then([this] { click_as_user(_w->btn_buy); },
+                                                [this] {
+                                                    return _escape_tried && !order_dialog_open() &&
+                                                           _w->trading_system->positions.empty();
+                                                })},
         {"bought", once_then([this] { click_as_user(_w->btn_buy); },
                              [this] { return _w->trading_system->positions.size() == 1 && !order_dialog_open(); })},
         // Space after the order is Play, not a second order.
@@ -481,7 +540,16 @@ private:
                                      const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
                                      const QStringList row = csv_fields(lines.value(1).trimmed());
                                      std::printf("walk:   CSV row: %s\n", qPrintable(lines.value(1).trimmed()));
-                                     return agree("CSV and booked profit", money_value(row.value(CSV_PROFIT_COLUMN)), _booked);
+                                     // The engine books no commission; the net column is the profit less it.
+                                     const std::optional<double> commission = money_value(row.value(CSV_COMMISSION_COLUMN));
+                                     if (!commission || !_booked) {
+                                         fail(QStringLiteral("no commission in the CSV row"));
+                                         return false;
+                                     }
+                                     const double booked_net = *_booked - *commission;
+                                     return agree("CSV and booked profit", money_value(row.value(CSV_PROFIT_COLUMN)), _booked) &&
+                                            agree("CSV net and booked profit less commission",
+                                                  money_value(row.value(CSV_NET_COLUMN)), booked_net);
                                  })},
         {"report written", once_then(
                                [this] {
@@ -498,6 +566,49 @@ private:
                                    }
                                    return true;
                                })},
+        // A practice position open when the fund challenge is started: the box asks first, the
+        // position is closed at the practice quote, and the challenge begins at its capital.
+        {"practice position open", once_then([this] { click_as_user(_w->btn_buy); },
+                                             [this] {
+                                                 return _w->trading_system->positions.size() == 1 && !order_dialog_open();
+                                             })},
+        {"challenge started over it", once_then(
+                                          [this] {
+                                              _trades_before_challenge = _w->trading_system->trade_history.size();
+                                              _hub_fund_on = true;
+                                              click_as_user(_w->btn_training_manager);
+                                          },
+                                          [this] {
+                                              if (!_w->fund_challenge_enabled) return false;
+                                              TradingSystem& ts = *_w->trading_system;
+                                              const FundChallengeStatus status = ts.get_current_fund_challenge_status();
+                                              std::printf("walk:   challenge box: %s\n", qPrintable(_challenge_box_text.simplified()));
+                                              std::printf("walk:   challenge starts at equity %.2f of %.2f, %zu open, balance %.2f\n",
+                                                          status.current_equity, status.initial_capital, ts.positions.size(),
+                                                          ts.account_balance);
+                                              if (_challenge_box_text.isEmpty()) fail(QStringLiteral("no question before the challenge"));
+                                              if (!ts.positions.empty() || ts.trade_history.size() != _trades_before_challenge + 1)
+                                                  fail(QStringLiteral("the practice position was not closed before the challenge"));
+                                              _balance_at_challenge = ts.account_balance;
+                                              return agree("challenge equity and its capital", status.current_equity,
+                                                           status.initial_capital);
+                                          })},
+        // Stopped, the practice account goes on from what it holds: the stop books nothing.
+        {"challenge stopped", once_then(
+                                  [this] {
+                                      _hub_fund_on = false;
+                                      click_as_user(_w->btn_training_manager);
+                                  },
+                                  [this] {
+                                      if (_w->fund_challenge_enabled || !_w->file_combo->isEnabled()) return false;
+                                      TradingSystem& ts = *_w->trading_system;
+                                      const std::optional<DateTime> at = master() ? master()->current_time : std::nullopt;
+                                      std::printf("walk:   practice resumes: balance %.2f, %zu open, replay at %s\n",
+                                                  ts.account_balance, ts.positions.size(),
+                                                  at ? at->isoformat().c_str() : "none");
+                                      return agree("practice balance before and after the challenge", ts.account_balance,
+                                                   _balance_at_challenge);
+                                  })},
         {"every window in front", [this] {
              if (_unparented.empty()) return true;
              QStringList names;
@@ -542,6 +653,12 @@ private:
     std::optional<double> _open_row;
     std::optional<double> _booked;
     QString _close_box_text;
+    QString _challenge_box_text;
+    bool _escape_tried = false;
+    // What the practice centre's answer sets: level training off, and the fund challenge as wished.
+    bool _hub_fund_on = false;
+    size_t _trades_before_challenge = 0;
+    double _balance_at_challenge = 0.0;
     QString _csv_path;
     QString _report_path;
     std::set<QString> _unparented;

@@ -1,7 +1,8 @@
 #pragma once
 // A test-only driver (TESSARO_SMOKE_DRIVER=walk) that takes the real program through a new
-// trader's first hour, from the first start without a working folder to a first closed trade,
-// its CSV export and its report, as a user would, and checks that the figures of the one trade
+// trader's first hour, from the first start without a working folder to a first closed trade
+// (its stop-loss typed key by key), its CSV export and its report, then a fund challenge started
+// over an open practice position and stopped, as a user would, and checks that the figures
 // agree wherever they are shown. It prints one "walk: <stage>" line per stage reached and ends
 // the program with exit code 1 at the first disagreement. With TESSARO_WALK_SHOTS naming a folder
 // it writes a screenshot of every stage and every window shown there.

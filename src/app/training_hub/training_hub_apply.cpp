@@ -21,6 +21,7 @@
 #include <QDoubleValidator>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 namespace tessaro {
 
@@ -83,6 +84,63 @@ bool fund_start_allowed(TrainingHubHost& app, QWidget* parent, QCheckBox* fund_c
     return true;
 }
 
+// "3 vị thế mở và 1 lệnh chờ" / "3 open positions and 1 pending order": the kinds there are.
+QString orders_phrase(int positions, int pending) {
+    QStringList vi, en;
+    if (positions > 0) {
+        vi << QStringLiteral("%1 vị thế mở").arg(positions);
+        en << (positions == 1 ? QStringLiteral("1 open position") : QStringLiteral("%1 open positions").arg(positions));
+    }
+    if (pending > 0) {
+        vi << QStringLiteral("%1 lệnh chờ").arg(pending);
+        en << (pending == 1 ? QStringLiteral("1 pending order") : QStringLiteral("%1 pending orders").arg(pending));
+    }
+    return ui_choice(vi.join(QStringLiteral(" và ")), en.join(QStringLiteral(" and ")));
+}
+
+// A challenge values every open position of the account in its equity and daily loss and lets
+// every pending order fill into it, so it starts with none: the trader closes them at the
+// current quotes, or goes back with nothing changed. True when the account holds none now.
+bool clear_orders_for_challenge(TrainingHubHost& app, QWidget* parent) {
+    const auto [positions, pending] = app.open_orders();
+    if (positions <= 0 && pending <= 0) return true;
+    const QString what = orders_phrase(positions, pending);
+    // The offer names only what there is to do.
+    const QString offer_vi = positions > 0 && pending > 0
+                                 ? QStringLiteral("Đóng các vị thế theo giá hiện tại, hủy các lệnh chờ rồi bắt đầu Challenge?")
+                             : positions > 0 ? QStringLiteral("Đóng các vị thế theo giá hiện tại rồi bắt đầu Challenge?")
+                                             : QStringLiteral("Hủy các lệnh chờ rồi bắt đầu Challenge?");
+    const QString offer_en = positions > 0 && pending > 0
+                                 ? QStringLiteral("Close the positions at the current quotes, cancel the pending orders and "
+                                                  "start the Challenge?")
+                             : positions > 0 ? QStringLiteral("Close the positions at the current quotes and start the Challenge?")
+                                             : QStringLiteral("Cancel the pending orders and start the Challenge?");
+    const QString text = ui_choice(
+        QStringLiteral("Tài khoản luyện tập đang có %1.\n\nChallenge tính mọi lệnh của tài khoản vào vốn và mức lỗ "
+                       "trong ngày của nó, nên chỉ bắt đầu khi tài khoản không còn lệnh nào.\n\n%2")
+            .arg(what, offer_vi),
+        QStringLiteral("The practice account holds %1.\n\nA Challenge counts every order of the account in its "
+                       "equity and daily loss, so it starts only with none open.\n\n%2")
+            .arg(what, offer_en));
+    const PromptAnswer answer =
+        prompt_service().choice(parent, QMessageBox::Question, ui_choice("Còn lệnh đang mở", "Orders still open"), text,
+                                ui_choice("Đóng lệnh và bắt đầu", "Close and start"), ui_choice("Quay lại", "Go back"));
+    if (answer != PromptAnswer::Yes) return false;
+    ActionResult closed;
+    try {
+        closed = app.close_orders_for_challenge();
+    } catch (const std::exception& error) {
+        closed = ActionResult::failure(QString::fromUtf8(error.what()));
+    }
+    if (closed.ok) return true;
+    prompt_service().warning(parent, ui_text(REFUSAL_TITLE),
+                             ui_choice(QStringLiteral("Challenge chưa bắt đầu: còn lệnh chưa đóng được.\n\n"),
+                                       QStringLiteral("The Challenge has not started: some orders could not be "
+                                                      "closed.\n\n")) +
+                                 ui_text(closed.message));
+    return false;
+}
+
 }  // namespace
 
 bool TrainingManagerDialog::check_before_apply() {
@@ -103,6 +161,8 @@ bool TrainingManagerDialog::check_before_apply() {
     if (fund_on && !old_enabled && !fund_start_allowed(app, this, fund_checkbox)) return false;
     if (level_on != app.level_based_training() && !ask_level_change(this, level_on)) return false;
     if (old_enabled && !fund_on && !ask_fund_off(this)) return false;
+    // Last, once every other question is answered: the close cannot be taken back.
+    if (fund_on && !old_enabled && !clear_orders_for_challenge(app, this)) return false;
     return true;
 }
 
@@ -201,6 +261,7 @@ bool TrainingManagerDialog::_apply_fund_challenge() {
         }
         if (enabled && !old_enabled && !fund_start_allowed(app, this, fund_checkbox)) return false;
         if (old_enabled && !enabled && !ask_fund_off(this)) return false;
+        if (enabled && !old_enabled && !clear_orders_for_challenge(app, this)) return false;
     }
 
     ini::IniFile& config = *app.config();

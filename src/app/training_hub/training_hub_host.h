@@ -2,6 +2,8 @@
 // What the practice centre reads of the main window and asks of it. The window's adapter answers
 // every member; tests start their fakes from NullTrainingHubHost.
 
+#include "support/action_result.h"
+
 #include <QString>
 
 #include <memory>
@@ -71,6 +73,12 @@ public:
     virtual void set_fund_challenge_state(bool enabled, const QString& package, bool new_session) = 0;
     virtual void update_wallet_challenge_lock() = 0;
     virtual void update_fund_challenge_icon() = 0;
+    // The account's open positions and pending orders (the master chart's): a new challenge
+    // starts with none, since it counts every one of them as its own.
+    virtual std::pair<int, int> open_orders() const = 0;
+    // Closes every open position at the current quotes and cancels every pending order; fails
+    // with the reason when anything stays open.
+    virtual ActionResult close_orders_for_challenge() = 0;
     // Starts the strict mode once the hub has closed (a zero-delay call on the window's side);
     // when the start refuses, the window switches the challenge off again.
     virtual void schedule_fund_challenge_strict_start(bool randomize) = 0;
@@ -113,6 +121,8 @@ public:
     void set_fund_challenge_state(bool, const QString&, bool) override {}
     void update_wallet_challenge_lock() override {}
     void update_fund_challenge_icon() override {}
+    std::pair<int, int> open_orders() const override { return {0, 0}; }
+    ActionResult close_orders_for_challenge() override { return ActionResult::success(QString()); }
     void schedule_fund_challenge_strict_start(bool) override {}
     void save_config() override {}
     void update_lock_countdown() override {}

@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 #include "support/ui_text.h"
 #include "widgets/prompt_service.h"
+#include "widgets/readable_colour.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -155,7 +156,12 @@ std::optional<double> real_number(const QVariant& value) {
 
 [[noreturn]] void bad_value(const QString& key) { throw Error("Tham số không hợp lệ: " + key.toStdString()); }
 
-QString swatch(const QColor& colour) { return QStringLiteral("background-color: ") + colour.name(); }
+// The button shows the chosen colour; its label is written in black or white, whichever reads
+// on that colour.
+QString swatch(const QColor& colour) {
+    const QColor label = contrast_ratio(colour, Qt::black) >= contrast_ratio(colour, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+    return QStringLiteral("background-color: ") + colour.name() + QStringLiteral("; color: ") + label.name();
+}
 
 }  // namespace
 
@@ -176,6 +182,8 @@ int run_dialog(IndicatorDialog& dialog) {
 }
 
 IndicatorDialog::IndicatorDialog(const QString& name, QWidget* parent) : QDialog(parent) {
+    // The theme styles the small dialogs over the chart by name.
+    setObjectName(QStringLiteral("indicatorDialog"));
     setWindowTitle(ui_text(QStringLiteral("Thiết lập ") + ui_data(name)));
     indicator = name.toUpper();
     setFont(QGuiApplication::font());

@@ -154,7 +154,8 @@ TEST(IndicatorDialogColours, SwatchChooserAndFallback) {
     QPushButton* upper = dialog.color_buttons[1].second;
     EXPECT_EQ(dialog.color_buttons[1].first, "rsi_upper");
     EXPECT_EQ(upper->text(), "Chọn màu");
-    EXPECT_EQ(upper->styleSheet(), "background-color: #bbbbbb");
+    // The label is written in black or white, whichever reads on the chosen colour.
+    EXPECT_EQ(upper->styleSheet(), "background-color: #bbbbbb; color: #000000");
 
     upper->click();  // cancelled
     EXPECT_EQ(dialog._color_cache["rsi_upper"], QColor("#BBBBBB"));
@@ -163,7 +164,7 @@ TEST(IndicatorDialogColours, SwatchChooserAndFallback) {
     upper->click();
     set_prompt_service(nullptr);
     EXPECT_EQ(dialog._color_cache["rsi_upper"], QColor(1, 2, 3));
-    EXPECT_EQ(upper->styleSheet(), "background-color: #010203");
+    EXPECT_EQ(upper->styleSheet(), "background-color: #010203; color: #ffffff");
     EXPECT_EQ(chooser->opened_on, (std::vector<QColor>(3, QColor(Qt::white))));
 
     dialog._color_cache.erase("rsi_line");

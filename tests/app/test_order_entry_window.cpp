@@ -1,0 +1,232 @@
+// The order dialog as the trader meets it from the main window's BUY button: values typed key by
+// key (a stop-loss, a lot, a target risk, a trailing amount) that the 95 % rule leaves alone until
+// they are finished, the level whose first stage opens no position, and the keyboard reaching
+// the dialog (Escape cancels it) on a real window system.
+
+#include "chart_window_fixtures.h"
+
+#include "orders/order_dialog.h"
+#include "trading/records.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace tessaro::test {
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+class OrderEntryTest : public ChartWindowTest {
+protected:
+    // A window with its master chart quoting 2000.00 / 2000.30 (its ticks stand there too) on an
+    // account of `balance` USD.
+    ChartsWindow& window_with_quotes(double balance) {
+        ChartsWindow& w = make_charts_window();
+        w.resize(1366, 768);
+        w.show();
+        add_master_chart(w, 2000.0, 2000.3);
+        w.trading_system->account_balance = balance;
+        w.current_symbol = "XAUUSD";
+        w.lot_size_input->setValue(0.01);
+        return w;
+    }
+    // The dialog BUY opened; none when it did not open.
+    static OrderDialog* buy(ChartsWindow& w) {
+        w.handle_buy_click();
+        const QList<OrderDialog*> open = w.findChildren<OrderDialog*>();
+        if (open.isEmpty()) return nullptr;
+        // The focus moves between the dialog's fields only in the active window.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(open.back()));
+        return open.back();
+    }
+    // Runs `act`, closing and recording ("title|text") every message box shown meanwhile.
+    static QStringList boxes_while(const std::function<void()>& act) {
+        QStringList boxes;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&boxes] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                    boxes << box->windowTitle() + "|" + box->text();
+                    box->done(QMessageBox::Ok);
+                }
+        });
+        poll.start();
+        act();
+        return boxes;
+    }
+    // Keys into a field as the keyboard types them, with a quote tick of the dialog after each.
+    static void type_with_ticks(OrderDialog& d, QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        for (const QChar c : text) {
+            QTest::keyClick(field, c.toLatin1());
+            d.refresh_dialog_quote();
+        }
+    }
+};
+
+// A stop-loss typed digit by digit on a small account: every digit stays where it was typed and
+// the risk follows the keys; only the finished value meets the 95 % rule.
+TEST_F(OrderEntryTest, ATypedStopLossKeepsItsDigitsUntilItIsFinished) {
+    ChartsWindow& w = window_with_quotes(150.0);
+    OrderDialog* d = buy(w);
+    ASSERT_TRUE(d);
+    type_with_ticks(*d, d->sl_input, u("2"));
+    EXPECT_EQ(d->sl_input->text(), u("2")) << "the first digit is no stop-loss yet";
+    EXPECT_TRUE(d->risk_label->text().startsWith(u("Thực tế: 1332.20%"))) << d->risk_label->text().toStdString();
+    EXPECT_EQ(d->lot_input->text(), u("0.01"));
+    type_with_ticks(*d, d->sl_input, u("1999.60"));
+    EXPECT_EQ(d->sl_input->text(), u("1999.60"));
+    EXPECT_EQ(d->risk_label->text(), u("Thực tế: 0.47% | 0.70 $"));
+    d->tp_input->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d->sl_input->text(), u("1999.60")) << "a finished value under 95 % stands";
+    EXPECT_FALSE(d->high_risk_mode_active);
+
+    // Left at a first digit, the value is finished when the focus moves on: the rule holds then.
+    type_with_ticks(*d, d->sl_input, u("2"));
+    EXPECT_EQ(d->sl_input->text(), u("2"));
+    d->tp_input->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d->sl_input->text(), u("1857.80000")) << "the stop at a 95 % loss of the minimum lot";
+    EXPECT_TRUE(d->high_risk_mode_active);
+    EXPECT_FALSE(d->warning_sl->isHidden());
+}
+
+// The lot and the target risk follow the same rule: a lot typed with a target risk set keeps its
+// digits (no lot worked out from the stop it moves comes back into it), and a risk typed to 95 %
+// cuts the lot only once it is finished.
+TEST_F(OrderEntryTest, ATypedLotAndATypedRiskAreTheTradersUntilFinished) {
+    ChartsWindow& w = window_with_quotes(150.0);
+    OrderDialog* d = buy(w);
+    ASSERT_TRUE(d);
+    d->risk_percent_input->setText(u("1"));
+    type_with_ticks(*d, d->lot_input, u("0.55"));
+    EXPECT_EQ(d->lot_input->text(), u("0.55"));
+    d->note_edit->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d->lot_input->text(), u("0.55"));
+    EXPECT_EQ(d->risk_label->text(), u("Thực tế: 1.00% | 1.50 $"));
+
+    type_with_ticks(*d, d->risk_percent_input, u("95"));
+    EXPECT_EQ(d->lot_input->text(), u("0.55")) << "no cut while the risk is being typed";
+    EXPECT_FALSE(d->high_risk_mode_active);
+    d->note_edit->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d->lot_input->text(), u("0.54")) << "the largest lot under 95 %, once the risk is finished";
+    EXPECT_TRUE(d->high_risk_mode_active);
+}
+
+// In trailing mode the field holds the trailing amount in money: the rule brings it to the
+// amount that loses 95 % of the equity, never a price.
+TEST_F(OrderEntryTest, TheRuleOnATrailingAmountWritesTheAmountOfA95PercentLoss) {
+    ChartsWindow& w = window_with_quotes(150.0);
+    OrderDialog* d = buy(w);
+    ASSERT_TRUE(d);
+    d->tsl_check->setChecked(true);
+    type_with_ticks(*d, d->sl_input, u("200"));
+    EXPECT_EQ(d->sl_input->text(), u("200"));
+    d->tp_input->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d->sl_input->text(), u("142.50"));
+    EXPECT_EQ(d->lot_input->text(), u("0.01"));
+    EXPECT_FALSE(d->warning_sl->isHidden());
+    EXPECT_DOUBLE_EQ(d->get_current_risk_usd(), 142.5);
+}
+
+// Enter in the field finishes the value and is the dialog's OK: the order goes out as the rule
+// left it; OK itself finishes a value still being typed in the same way.
+TEST_F(OrderEntryTest, EnterAndOkFinishAValueStillBeingTyped) {
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "OK");
+        ChartsWindow& w = window_with_quotes(150.0);
+        OrderDialog* d = buy(w);
+        ASSERT_TRUE(d);
+        type_with_ticks(*d, d->sl_input, u("2"));
+        const QStringList boxes = boxes_while([&] {
+            if (enter)
+                QTest::keyClick(d->sl_input, Qt::Key_Return);
+            else
+                d->btns->button(QDialogButtonBox::Ok)->click();
+        });
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        ASSERT_EQ(w.trading_system->positions.size(), 1u);
+        EXPECT_NEAR(w.trading_system->positions[0].stop_loss.value_or(0.0), 1857.80, 0.005);
+    }
+}
+
+// At the first FOUNDATION level BUY says that the level is for watching and how long is left,
+// instead of opening an order form that could only be refused; a level with a position limit
+// names it when the limit refuses the order.
+TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
+    ChartsWindow& w = window_with_quotes(1000.0);
+    w.level_based_training = true;
+    w.user_profile = "FOUNDATION";
+    w.user_progress.level = 1;
+    w.training_replay_lock_active = true;
+    w.training_replay_lock_symbol = "XAUUSD";
+    w.apply_user_restrictions();
+    ASSERT_EQ(w.trading_system->max_positions, 0);
+    w.level_real_seconds = 18 * 60 + 5;
+    EXPECT_EQ(buy(w), nullptr);
+    ASSERT_FALSE(popup_texts(w).empty());
+    EXPECT_EQ(popup_texts(w).back(), u("Level 1 là giai đoạn quan sát: Mua/Bán mở sau 30 phút quan sát biểu đồ.\n\n"
+                                       "Còn khoảng 12 phút quan sát."));
+
+    w.user_progress.level = 2;
+    w.apply_user_restrictions();
+    ASSERT_EQ(w.trading_system->max_positions, 1);
+    PositionRecord open;
+    open.type = "buy";
+    open.lot_size = 0.01;
+    open.open_price = 2000.3;
+    open.status = "open";
+    w.trading_system->positions = {open};
+    OrderDialog* d = buy(w);
+    ASSERT_TRUE(d);
+    d->sl_input->setText(u("1998.30"));
+    d->tp_input->setText(u("2004.30"));
+    d->emotion_combo->setCurrentIndex(1);
+    d->note_edit->setPlainText(u("thử"));
+    const QStringList boxes = boxes_while([d] { d->btns->button(QDialogButtonBox::Ok)->click(); });
+    EXPECT_EQ(boxes, QStringList{u("Lỗi đặt lệnh|Level 2 cho phép tối đa 1 vị thế mở cùng lúc.")});
+    EXPECT_EQ(w.trading_system->positions.size(), 1u);
+}
+
+// The keyboard reaches the dialog BUY opens, so Escape cancels it as in every dialog: only a real
+// window system decides which window has the keyboard (its own CTest entry runs this on xcb).
+class OrderDialogOnX11 : public OrderEntryTest {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+        OrderEntryTest::SetUp();
+    }
+};
+
+TEST_F(OrderDialogOnX11, EscapeCancelsTheDialogTheBuyButtonOpened) {
+    ChartsWindow& w = window_with_quotes(1000.0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.btn_buy, Qt::LeftButton);
+    const QList<OrderDialog*> open = w.findChildren<OrderDialog*>();
+    ASSERT_EQ(open.size(), 1);
+    QPointer<OrderDialog> dialog = open.front();
+    // The window system hands the keyboard over a moment after the window shows.
+    const bool keyboard_there = QTest::qWaitFor([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->window() == dialog.data();
+    });
+    ASSERT_TRUE(keyboard_there) << "the keyboard stayed with the main window";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_TRUE(w.trading_system->positions.empty());
+}
+
+}  // namespace
+}  // namespace tessaro::test
