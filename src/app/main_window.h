@@ -179,6 +179,10 @@ public:
                     const QString& icon = QString());
     // The same for the program's own markup (shown as rich text); never for outside text.
     void show_markup_popup(const QString& message, const QString& title, const QString& icon);
+    // The plain popup of a message whose text changes while its cause stays (a countdown): while a
+    // popup of `cause` is shown, no second window opens.
+    void show_cause_popup(const QString& cause, const QString& message,
+                          const QString& title = QStringLiteral("Thông báo"), const QString& icon = QString());
     // A number typed with "," or "." as decimal separator; `default_` when absent or unreadable.
     static double safe_float(const QVariant& value, double default_);
 
@@ -532,6 +536,9 @@ public:
     // A real pause of the replay: every chart paused, the Play icon, the account timer stopped.
     // Callers that mean "pause" use it; the play/pause toggle may restart or open a guide.
     void pause_replay();
+    // A chart's replay started or paused: when it is the master, `is_running` and the play
+    // button's icon take its state, and a pause stops the account timer.
+    void _on_replay_running_changed(ChartWidget* chart, bool running);
     virtual void _safe_start_backtest();
     void _safe_start_backtest_after_jump();
     // Level training waits for a start point: the start notice in place of Play, BUY or SELL.

@@ -299,6 +299,7 @@ bool would_trigger(const PendingOrder& order, double bid, double ask) {
 void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
     if (pending_orders.empty()) {
         _pending_pass_identities.clear();
+        _pending_refusals_told.clear();
         return;
     }
     const bool same_records = std::equal(pending_orders.begin(), pending_orders.end(), _pending_pass_identities.begin(),
@@ -323,6 +324,10 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
         if (type == QLatin1String(pending::SELL_LIMIT)) fill = std::max(fill, *order.price);
         std::optional<ActionResult> result;
         try {
+            // The order stays listed when refused and is tried again next step: its refusal is
+            // told once per cause, not at every step.
+            std::optional<TradingSystem::RetriedOrderScope> retried;
+            if (trading_system) retried.emplace(*trading_system, _pending_refusals_told[order.identity]);
             result = _fill_pending_order(order, side, fill, ask - bid, lot, time);
         } catch (...) {
             if (desk) desk->set_quote(bid, ask, time);
@@ -393,6 +398,10 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
     draw_pending_orders();
     _pending_pass_identities.clear();
     for (const PendingOrder& order : pending_orders) _pending_pass_identities.push_back(order.identity);
+    std::erase_if(_pending_refusals_told, [&](const auto& entry) {
+        return std::find(_pending_pass_identities.begin(), _pending_pass_identities.end(), entry.first) ==
+               _pending_pass_identities.end();
+    });
 }
 
 }  // namespace tessaro

@@ -443,8 +443,11 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     if (step.is_master) {
         try {
             _refresh_tick_window_if_needed(current_time);
-        } catch (...) {
-            // A window that cannot move now is tried again on the next step.
+        } catch (const std::exception& e) {
+            // Going on with the ticks at hand would run the replay to the window's end and stand
+            // it still there while it looks running: the step stops before it consumes a tick.
+            _on_tick_window_failure(e);
+            return;
         }
     }
     DataProcessor* dp = processor_of(*this);

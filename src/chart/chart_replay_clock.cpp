@@ -8,6 +8,7 @@
 #include "data/data_processor.h"
 #include "platform/base/core_log.h"
 #include "support/clock.h"
+#include "support/ui_catalogue.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
@@ -28,6 +29,9 @@ namespace {
 constexpr double POSITIONS_REFRESH_S = 0.12;
 constexpr double EQUITY_REFRESH_S = 0.25;
 constexpr double REPORT_INTERVAL_S = 5.0;
+const char* const TICK_WINDOW_FAILED =
+    "Replay đã tạm dừng vì không đọc tiếp được dữ liệu:\n{0}\n\nBiểu đồ giữ nguyên vị trí. Khi file đọc được trở "
+    "lại, bấm Chạy để tiếp tục.";
 
 // The error's class name without its namespaces.
 QString type_name_of(const std::exception& error) {
@@ -117,7 +121,9 @@ void ChartWidget::start_backtest(int level) {
         jump_to_latest_view(true);
     } catch (...) {
     }
+    const bool was_running = is_backtest_running;
     is_backtest_running = true;
+    if (!was_running) emit replayRunningChanged(true);
     speed = is_master ? std::clamp(level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL)
                       : (backtest_app ? backtest_app->master_speed() : speed);
     if (!last_reference_time) last_reference_time = current_time;
@@ -135,6 +141,7 @@ void ChartWidget::pause_backtest() {
     if (!is_backtest_running) return;
     if (is_master) backtest_timer->stop();
     is_backtest_running = false;
+    emit replayRunningChanged(false);
     if (!last_reference_time) last_reference_time = current_time;
     if (is_master && backtest_app) {
         backtest_app->set_master_time(last_reference_time);
@@ -191,6 +198,16 @@ bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {
     if (trading_system) trading_system->data = tick_data;
     if (desk) desk->set_quote(last_close_price, current_ask_price, current_time);
     return true;
+}
+
+void ChartWidget::_on_tick_window_failure(const std::exception& error) {
+    _report_core_runtime_error(QStringLiteral("tick-window"), error);
+    const bool was_running = is_backtest_running;
+    pause_backtest();
+    if (!was_running || !backtest_app) return;
+    // Composed in Vietnamese: the popup translates the whole, the quoted error with it.
+    backtest_app->show_popup(detail::fill_template(QString::fromUtf8(TICK_WINDOW_FAILED), {QString::fromUtf8(error.what())}),
+                             QStringLiteral("Lỗi"));
 }
 
 void ChartWidget::_refresh_trade_ui_throttled(bool force) {

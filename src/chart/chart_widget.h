@@ -51,6 +51,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class QDialog;
@@ -392,6 +393,9 @@ public:
     // Moves the data processor's tick window around the replay time in windowed mode and places
     // the chart in the new window; whether the window moved.
     bool _refresh_tick_window_if_needed(const TimeValue& anchor_time);
+    // The tick window could not be moved (the data file went away or cannot be read): the
+    // replay pauses where it stands and the trader is told what failed, once per pause.
+    void _on_tick_window_failure(const std::exception& error);
     // The positions table and account bar of the master, at most every 0.12 s and 0.25 s.
     void _refresh_trade_ui_throttled(bool force = false);
     // One "[Tessaro core] " line per scope every 5 s; never raises.
@@ -442,6 +446,9 @@ public:
     // The records the last trigger pass found listed, by identity: a pass that fills nothing over
     // the same records changes no row of the positions table and no line.
     std::vector<uint64_t> _pending_pass_identities;
+    // Per listed record, the cause of the refusal last told about its fill: a reached order that
+    // the account keeps refusing is tried at every step but told once per cause.
+    std::unordered_map<uint64_t, QString> _pending_refusals_told;
     std::vector<QGraphicsRectItem*> session_lines;
     plot::TextItem* last_candle_label = nullptr;
     std::optional<QString> dragging;  // "sl" or "tp"
@@ -738,6 +745,9 @@ public:
 
 signals:
     void status_update(const QString& text);
+    // The replay of this chart started or paused, whoever asked (the play button, a refused
+    // order, a file switch): what shows the replay's state listens.
+    void replayRunningChanged(bool running);
     void endTimeChanged(const QVariant& time);
     void crosshairTimeChanged(const QVariant& time);
 

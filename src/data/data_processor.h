@@ -93,7 +93,9 @@ public:
 
     // ---- start-date filter and status ----
 
-    // True on success, absent otherwise (a start that is no date-time, no data, a failure).
+    // True on success, absent otherwise (a start that is no date-time, no data, a failure). In
+    // low-memory mode fails with tessaro::Error when the window around the start cannot be read
+    // (the file gone or unreadable); nothing changes then.
     std::optional<bool> filter_data_before_start_date(const TimeValue& start_date,
                                                       const QString& timeframe = QStringLiteral("M1"));
     // "Full Memory", or "Low Memory · <loaded>/<total> ticks" with "," between thousands.

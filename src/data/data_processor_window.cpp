@@ -173,14 +173,8 @@ std::optional<bool> DataProcessor::filter_data_before_start_date(const TimeValue
                                                                  const QString& timeframe) {
     const DateTime* start = std::get_if<DateTime>(&start_value.value());
     if (!start) return std::nullopt;
-    if (windowed) {
-        try {
-            const bool ctx = window_has_required_context(*start, timeframe);
-            ensure_window_for_time(*start, !ctx, timeframe);
-        } catch (const std::exception&) {
-            // Go on with the ticks at hand.
-        }
-    }
+    // A window that cannot be read fails the filter: the ticks at hand belong to another time.
+    if (windowed) ensure_window_for_time(*start, !window_has_required_context(*start, timeframe), timeframe);
 
     QMutexLocker lock(&thread_lock);
     try {

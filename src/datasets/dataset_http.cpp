@@ -43,6 +43,14 @@ QString dataset_reply_error(QNetworkReply* reply) {
     return text;
 }
 
+QString dataset_connection_failed(QNetworkReply* reply) {
+    return QStringLiteral("Không kết nối được với máy chủ dữ liệu: ") + dataset_reply_error(reply);
+}
+
+QString dataset_transfer_cut(QNetworkReply* reply) {
+    return QStringLiteral("Kết nối với máy chủ dữ liệu bị ngắt khi đang tải: ") + dataset_reply_error(reply);
+}
+
 namespace detail {
 
 bool wait_on_reply(QNetworkReply* reply, int timeout_s, const DatasetWaitCheck& check, const std::function<bool()>& done) {
@@ -96,7 +104,7 @@ QByteArray DatasetResponse::read(qint64 max_bytes) {
     };
     if (!detail::wait_on_reply(reply, _timeout_s, _check, filled))
         throw Error(QStringLiteral("Hết thời gian chờ máy chủ: ") + shown_url());
-    if (reply->isFinished() && reply->error() != QNetworkReply::NoError) throw Error(dataset_reply_error(reply));
+    if (reply->isFinished() && reply->error() != QNetworkReply::NoError) throw Error(dataset_transfer_cut(reply));
     QByteArray block = _pending.left(max_bytes);
     _pending.remove(0, block.size());
     return block;
@@ -127,7 +135,7 @@ std::unique_ptr<DatasetResponse> DatasetHttpClient::open(const QString& url_text
         });
         if (!answered) throw Error(QStringLiteral("Hết thời gian chờ máy chủ: ") + redacted_url(url));
         const QVariant status_value = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status_value.isValid()) throw Error(dataset_reply_error(raw));
+        if (!status_value.isValid()) throw Error(dataset_connection_failed(raw));
         const int status = status_value.toInt();
         if (status >= 300 && status < 400 && raw->hasRawHeader("Location")) {
             const QUrl target = url.resolved(QUrl::fromEncoded(raw->rawHeader("Location")));

@@ -56,8 +56,13 @@ private:
     std::unique_ptr<QNetworkAccessManager> _manager;
 };
 
-// The error text of a failed reply, with the address cut to its shown form.
+// The network layer's error text of a failed reply, with the address cut to its shown form.
 QString dataset_reply_error(QNetworkReply* reply);
+// What the trader is told of it: a sentence of the program's own before the network layer's text,
+// "Không kết nối được với máy chủ dữ liệu: " for a request that got no answer, "Kết nối với máy
+// chủ dữ liệu bị ngắt khi đang tải: " for a transfer cut short.
+QString dataset_connection_failed(QNetworkReply* reply);
+QString dataset_transfer_cut(QNetworkReply* reply);
 
 namespace detail {
 // Waits for a signal of `reply` (or its end) for at most `timeout_s`; false on a time-out.

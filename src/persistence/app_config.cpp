@@ -296,6 +296,11 @@ void AppConfig::save_steps(ConfigHost& host) {
             else
                 last_file = combo->text;
             _config.set(backtest, QStringLiteral("last_file"), last_file);
+        } else if (!current_file.isEmpty()) {
+            // The selector lost the entry of the file still loaded (the file went away during
+            // the replay, the list shows a header or "None"): the next start must name it, and
+            // finds its saved state again once it is back.
+            _config.set(backtest, QStringLiteral("last_file"), path_name(current_file));
         } else {
             _config.set(backtest, QStringLiteral("last_file"), QString());
         }

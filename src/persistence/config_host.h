@@ -167,7 +167,8 @@ public:
     virtual std::optional<QString> checked_timeframe() const = 0;
     // `file_combo`; absent when the main window has no data selector.
     virtual std::optional<DataSelectorState> file_combo() const = 0;
-    // The data processor's `current_file`; absent without a data processor or a loaded file.
+    // The data processor's `current_file`; absent without a data processor or a loaded file (a
+    // pick of "None" drops the ticks and keeps the name: no file is loaded then).
     virtual std::optional<QString> current_file() const = 0;
 };
 

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -37,6 +38,13 @@ QString system_reason(int error) { return QString::fromStdString(std::generic_ca
 
 QString cannot_write(const QString& path, const QString& reason) {
     return QString::fromUtf8("Không ghi được %1: %2").arg(ui_data(path), reason);
+}
+
+// A file the user made read-only is not replaced behind their back: the save fails and says why,
+// as it would on Windows, where a read-only file cannot be renamed over.
+void refuse_read_only(const QFileInfo& target, const QString& path) {
+    if (target.exists() && !(target.permissions() & QFileDevice::WriteOwner))
+        throw Error(cannot_write(path, QString::fromUtf8("tệp đang ở chế độ chỉ đọc")));
 }
 
 // Every byte reaches the file, or this fails with the system's reason under the name of the file
@@ -117,6 +125,10 @@ void remove_stale_temporaries(const QFileInfo& target) {
 
 void replace_file_atomically(const QString& path, const QByteArray& bytes, AtomicWriteOptions options) {
     const QFileInfo target(path);
+    refuse_read_only(target, path);
+    // The new file keeps the mode of the one it replaces (the temporary is private to the user).
+    const std::optional<QFileDevice::Permissions> kept_mode =
+        target.exists() ? std::optional(target.permissions()) : std::nullopt;
     QString temp_path;
     LiveTemporary live;
     {
@@ -141,6 +153,7 @@ void replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
         }
         temp.close();
     }
+    if (kept_mode) QFile::setPermissions(temp_path, *kept_mode);
     if (options.before_rename) options.before_rename(temp_path);
     std::error_code ec;
     std::filesystem::rename(fs_path(temp_path), fs_path(path), ec);
@@ -177,6 +190,7 @@ void create_folder(const QString& folder) {
 }
 
 void write_file_direct(const QString& path, const QByteArray& bytes) {
+    refuse_read_only(QFileInfo(path), path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Error(QString::fromUtf8("Không mở được %1 để ghi: %2").arg(ui_data(path), file.errorString()));

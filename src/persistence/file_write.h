@@ -15,7 +15,9 @@ namespace tessaro {
 // file, never a mix. Fails with tessaro::Error naming `path` and the system's reason (a full disk
 // included); the temporary file of a failed write is removed and `path` is left as it was. After
 // the replace, temporaries of `path` that an interrupted earlier replace left beside it are
-// removed, except those a replace of this process is writing.
+// removed, except those a replace of this process is writing. The new file keeps the mode of the
+// file it replaces; a file without write permission for its owner is not replaced: the call
+// fails with "Không ghi được <path>: tệp đang ở chế độ chỉ đọc".
 struct AtomicWriteOptions {
     bool fsync = false;  // force the temporary file's data to disk before the rename (a failure is ignored)
     // Runs once the temporary holds every byte, just before the rename: a seam for tests that act
@@ -38,7 +40,8 @@ FileWriteCounters file_write_counters();
 // Fails with tessaro::Error when the copy cannot be made: the save must stop then.
 QString keep_rejected_file(const QString& path, const QString& reason, const QString& what_follows);
 
-// Creates or truncates `path` and writes `bytes` into it. Fails with tessaro::Error.
+// Creates or truncates `path` and writes `bytes` into it. Fails with tessaro::Error, also for a
+// read-only file, as the atomic replace does.
 void write_file_direct(const QString& path, const QByteArray& bytes);
 
 // Creates `folder` with every missing parent; an existing folder is no error. Fails with

@@ -39,6 +39,13 @@ const char* const CHOICE_NOT_SAVED =
     "Không lưu được lựa chọn thư mục vào {0}:\n{1}\n\nThư mục đã chọn vẫn được dùng trong lần chạy này; "
     "lần mở sau ứng dụng sẽ hỏi lại.";
 const char* const NOT_WRITABLE = "Không có quyền ghi vào thư mục.";
+const char* const STORED_READ_ONLY_TITLE = "Thư mục làm việc không ghi được";
+const char* const STORED_READ_ONLY =
+    "Không ghi được vào thư mục làm việc đã chọn trước đây:\n{0}\n\nLý do: {1}\n\nNếu thư mục này chỉ tạm thời không "
+    "ghi được (ổ đĩa chưa sẵn sàng, mất quyền ghi), hãy khắc phục rồi bấm \"Thử lại\". Bấm \"Chọn thư mục khác\" để "
+    "chọn thư mục làm việc mới.";
+const char* const RETRY = "Thử lại";
+const char* const CHOOSE_OTHER = "Chọn thư mục khác";
 
 // Without an installed prompt nothing is shown and the chooser counts as cancelled.
 class SilentPrompt final : public WorkingDirPrompt {
@@ -46,6 +53,7 @@ public:
     void information(const QString&, const QString&) override {}
     void warning(const QString&, const QString&) override {}
     QString choose_folder(const QString&, const QString&) override { return {}; }
+    bool retry(const QString&, const QString&, const QString&, const QString&) override { return false; }
 };
 
 std::shared_ptr<WorkingDirPrompt>& installed_prompt() {
@@ -131,7 +139,8 @@ QString default_working_dir() { return desktop::documents_dir() + QLatin1Char('/
 
 QString _load_or_ask_working_dir(WorkingDirPrompt* prompt) {
     if (_working_dir_cache) return *_working_dir_cache;
-    const detail::WorkingDirSetup setup{user_settings_dir(), default_working_dir(), desktop::folder_is_writable};
+    const detail::WorkingDirSetup setup{user_settings_dir(), default_working_dir(), desktop::folder_is_writable,
+                                        desktop::folder_write_refusal};
     return detail::load_or_ask_working_dir(_working_dir_cache, setup, prompt ? prompt : installed_prompt().get());
 }
 
@@ -151,9 +160,18 @@ QString load_or_ask_working_dir(std::optional<QString>& cache, const WorkingDirS
     const QString settings_file = setup.settings_dir + QStringLiteral("/settings.json");
     if (const std::optional<QString> stored = read_stored_folder(settings_file); stored && !stored->isEmpty()) {
         const QString folder = as_path(*stored);
-        if (QFileInfo(folder).isDir() && setup.is_writable(folder)) {
-            cache = folder;
-            return folder;
+        // Only a folder that is there can hold the trader's data; one that cannot be written now
+        // may be writable again after a fix, so the choice is not thrown away without asking.
+        while (QFileInfo(folder).isDir()) {
+            if (setup.is_writable(folder)) {
+                cache = folder;
+                return folder;
+            }
+            QString reason = setup.write_refusal ? setup.write_refusal(folder) : QString();
+            if (reason.isEmpty()) reason = ui_text(NOT_WRITABLE);
+            if (!ask.retry(ui_text(STORED_READ_ONLY_TITLE), translated(STORED_READ_ONLY, {shown(folder), reason}),
+                           ui_text(RETRY), ui_text(CHOOSE_OTHER)))
+                break;
         }
     }
 

@@ -24,6 +24,9 @@ public:
     virtual void warning(const QString& title, const QString& text) = 0;
     // The folder chooser opened in `start_folder`; an empty result means the user cancelled.
     virtual QString choose_folder(const QString& caption, const QString& start_folder) = 0;
+    // A warning box with two buttons, `retry_text` and `other_text`: true for the first.
+    virtual bool retry(const QString& title, const QString& text, const QString& retry_text,
+                       const QString& other_text) = 0;
 };
 
 // The prompt that get_data_dir() and get_user_config_dir() use. Without one (a process that shows
@@ -42,7 +45,9 @@ QString default_working_dir();
 
 // The working folder, the same one for the whole run: the first call reads settings.json and,
 // when it names no existing writable folder, asks the user through `prompt` (the installed one
-// when null). A chosen folder that cannot be created or written is reported and the chooser comes
+// when null). A stored folder that exists but cannot be written (a drive mounted read-only, lost
+// rights) holds the trader's data: the prompt names it with the system's reason and offers to try
+// again; only when the user declines does the first-run choice follow. A chosen folder that cannot be created or written is reported and the chooser comes
 // again; a cancel falls back to the default folder. When that one cannot be used either, the user
 // is told why and this fails with tessaro::Error carrying the same text (start-up then ends).
 QString _load_or_ask_working_dir(WorkingDirPrompt* prompt = nullptr);
@@ -55,6 +60,9 @@ struct WorkingDirSetup {
     QString settings_dir;
     QString default_dir;
     std::function<bool(const QString&)> is_writable;  // the access test for writing
+    // The system's reason a folder the test refused cannot be written; empty or unset: the
+    // program's own words.
+    std::function<QString(const QString&)> write_refusal;
 };
 
 // The steps behind _load_or_ask_working_dir with the cache and the folders passed in.

@@ -62,6 +62,10 @@ public:
     virtual std::optional<QString> format_lot_size(double lot) const = 0;
     // Unchecks the auto-trading toggle, which stops automatic trading.
     virtual void uncheck_auto_trade() = 0;
+    // The themed non-modal popup of a refused order, shown for `cause`: while a popup of that
+    // cause is shown no second window opens, the shown one takes the newer text. The message is
+    // already translated plain text.
+    virtual void show_cause_popup(const QString& cause, const QString& message) = 0;
     // The usage journal.
     virtual QString app_session_id() const = 0;
     virtual QString current_practice_mode_key() = 0;
@@ -141,6 +145,7 @@ public:
     bool is_mini_lot_enabled() const override { return false; }
     std::optional<QString> format_lot_size(double) const override { return std::nullopt; }
     void uncheck_auto_trade() override {}
+    void show_cause_popup(const QString&, const QString&) override {}
     QString app_session_id() const override { return {}; }
     QString current_practice_mode_key() override { return QString::fromLatin1(DEFAULT_PRACTICE_MODE); }
     void register_session_trade_open(const PositionRecord&) override {}

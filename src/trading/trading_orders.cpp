@@ -311,19 +311,43 @@ ActionResult book_order(TradingSystem& engine, const AdmittedOrder& order) {
                                  fixed(fill.filled_price, FILL_PRICE_DECIMALS));
 }
 
+// A refusal the trader has to act on: its popup (one window per cause), then the stop of
+// automatic trading and the replay pause, so that neither the strategy nor the replay keeps
+// placing an order the account refuses.
+void stop_after_refusal(TradingSystem& engine) {
+    if (engine.app) engine.app->uncheck_auto_trade();
+    const std::vector<TradingChart*> charts = detail::engine_charts(engine);
+    if (!charts.empty() && charts.front()) charts.front()->pause_backtest();
+}
+
+void tell_refusal(TradingSystem& engine, const QString& cause, const QString& message) {
+    if (engine.app) engine.app->show_cause_popup(cause, message);
+    stop_after_refusal(engine);
+}
+
+// A lock's cause names its kind, reason and end, so a new lock of the same reason is told again.
+QString lock_cause(const char* kind, const QString& reason, const std::optional<DateTime>& until) {
+    return QLatin1StringView(kind) + QLatin1Char(':') + reason + QLatin1Char(':') +
+           (until ? QString::fromStdString(until->isoformat(' ')) : QString());
+}
+
+const QString MARGIN_CAUSE = QStringLiteral("margin");
+
 // The popup of a margin refusal, with a mini-lot hint when the free margin would carry a lot
 // below the standard step; then the stop of automatic trading and the replay pause.
 void refuse_for_margin(TradingSystem& engine, const EquityInfo& eq, double shortfall, double margin_req,
                        double available_for_order, double quoted_price, const QString& symbol_upper,
                        double contract_size, long long leverage) {
+    if (!engine._refusal_to_tell(MARGIN_CAUSE)) return;
+    QString message;
     if (TradingHost* app = engine.app) {
         const auto f = [&](double amount) { return engine.converter->format(amount); };
-        QString message = ui_choice(QStringLiteral("Không đủ Margin!\nCần thêm: ") + f(shortfall) +
-                                        QStringLiteral("\nKý quỹ cần: ") + f(margin_req) +
-                                        QStringLiteral("\nMargin khả dụng: ") + f(available_for_order),
-                                    QStringLiteral("Insufficient margin!\nAdditional amount needed: ") + f(shortfall) +
-                                        QStringLiteral("\nRequired margin: ") + f(margin_req) +
-                                        QStringLiteral("\nFree margin: ") + f(available_for_order));
+        message = ui_choice(QStringLiteral("Không đủ Margin!\nCần thêm: ") + f(shortfall) +
+                                QStringLiteral("\nKý quỹ cần: ") + f(margin_req) +
+                                QStringLiteral("\nMargin khả dụng: ") + f(available_for_order),
+                            QStringLiteral("Insufficient margin!\nAdditional amount needed: ") + f(shortfall) +
+                                QStringLiteral("\nRequired margin: ") + f(margin_req) +
+                                QStringLiteral("\nFree margin: ") + f(available_for_order));
         try {
             const bool mini_enabled = app->is_mini_lot_enabled();
             const double available = or_zero(eq.available_margin);
@@ -339,11 +363,8 @@ void refuse_for_margin(TradingSystem& engine, const EquityInfo& eq, double short
         } catch (...) {
             // The hint is optional; the message stands without it.
         }
-        app->show_popup(ui_text(message));
-        app->uncheck_auto_trade();
     }
-    const std::vector<TradingChart*> charts = detail::engine_charts(engine);
-    if (!charts.empty() && charts.front()) charts.front()->pause_backtest();
+    tell_refusal(engine, MARGIN_CAUSE, ui_text(message));
 }
 
 }  // namespace
@@ -359,7 +380,10 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
     if (app && !app->level_based_training()) {
         const DateTime now = local_now();
         if (lock_until && now < *lock_until && is_level_violation_reason(lock_reason.value())) {
-            app->notify_inactive_level_lock(now);
+            if (_refusal_to_tell(lock_cause("level_lock", lock_reason.value().value_or(QString()), lock_until))) {
+                app->notify_inactive_level_lock(now);
+                stop_after_refusal(*this);
+            }
             return ActionResult::failure(
                 ui_choice("Đang khóa giao dịch do vi phạm Level", "Trading is locked due to a Level violation"));
         }
@@ -394,10 +418,14 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
     const DateTime ts = local_now();
 
     if (_order_entry_locked(ts)) {
-        const double remaining = trading_lock_until ? std::max(0.0, minutes_between(*trading_lock_until, ts)) : 0.0;
-        if (app)
-            app->show_popup(ui_text(QStringLiteral("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (") +
-                                    fixed(remaining, 0) + QStringLiteral(" phút còn lại).")));
+        const QString cause = lock_cause("trading_lock", trading_lock_reason.value_or(QString()), trading_lock_until);
+        if (_refusal_to_tell(cause)) {
+            const double remaining =
+                trading_lock_until ? std::max(0.0, minutes_between(*trading_lock_until, ts)) : 0.0;
+            tell_refusal(*this, cause,
+                         ui_text(QStringLiteral("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (") +
+                                 fixed(remaining, 0) + QStringLiteral(" phút còn lại).")));
+        }
         return ActionResult::failure(QStringLiteral("Capital discipline lock"));
     }
 
@@ -410,10 +438,12 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
                                              QStringLiteral("!\n→ Giảm level ngay lập tức."));
             return ActionResult::failure(QStringLiteral("Vi phạm lock (giảm level)"));
         }
-        if (app)
-            app->show_popup(ui_text(QStringLiteral("Bạn đang bị khóa ") + reason + QStringLiteral(" (") +
-                                    fixed(minutes_between(*lock_until, ts), 0) +
-                                    QStringLiteral(" phút còn lại)!\nKhông thể mở lệnh lúc này.")));
+        const QString cause = lock_cause("lock", reason, lock_until);
+        if (_refusal_to_tell(cause))
+            tell_refusal(*this, cause,
+                         ui_text(QStringLiteral("Bạn đang bị khóa ") + reason + QStringLiteral(" (") +
+                                 fixed(minutes_between(*lock_until, ts), 0) +
+                                 QStringLiteral(" phút còn lại)!\nKhông thể mở lệnh lúc này.")));
         return ActionResult::failure(QStringLiteral("Đang khóa ") + reason);
     }
 
@@ -449,6 +479,22 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
     return book_order(*this, AdmittedOrder{order_type, bid, ask, time, quoted_price, lot, stop_loss, take_profit,
                                            trailing_sl_enabled, trailing_distance, order_note, risk_budget,
                                            contract_size, symbol_upper, eq, margin.used_after});
+}
+
+// ---- Refusals of a retried order ------------------------------------------------------------
+
+TradingSystem::RetriedOrderScope::RetriedOrderScope(TradingSystem& engine, QString& told)
+    : _engine(engine), _previous(engine._retried_order_told) {
+    engine._retried_order_told = &told;
+}
+
+TradingSystem::RetriedOrderScope::~RetriedOrderScope() { _engine._retried_order_told = _previous; }
+
+bool TradingSystem::_refusal_to_tell(const QString& cause) {
+    if (!_retried_order_told) return true;
+    if (*_retried_order_told == cause) return false;
+    *_retried_order_told = cause;
+    return true;
 }
 
 // ---- What placement asks of the other engine parts ------------------------------------------

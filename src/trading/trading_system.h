@@ -139,7 +139,9 @@ public:
     // ---- order execution ----
     // A market order: admission (locks, limits, the level risk cap, lot sizing, the hedged margin
     // check), then the fill with spread and slippage and the booking of the position. A refusal
-    // is (false, its message); a margin refusal has a null message, its popup told the user.
+    // is (false, its message); a margin refusal has a null message, its popup told the user. A
+    // refusal by a lock or for margin is told in a popup and stops automatic trading and the
+    // replay (once per cause for an order placed again and again, see RetriedOrderScope).
     // Once the position is booked the order counts as placed: a failing sound, trailing stop or
     // refresh is reported on standard error. Before that, fails with tessaro::Error for a time
     // that cannot be read or is absent, an asset zone name the database does not know, and a
@@ -201,6 +203,26 @@ public:
     virtual void _order_enable_trailing(size_t pos_idx, double distance_usd);
     // Keeps the chart redraws queued by placement from outliving the engine.
     std::unique_ptr<QObject> _order_timer_context;
+
+    // An order that its caller places again at every step until it fills (a pending order whose
+    // price was reached) is refused the same way at every step while a lock or the missing margin
+    // lasts. While this scope lives, place_order tells a refusal (its popup, the stop of automatic
+    // trading and the replay pause) only when its cause differs from `told`, and writes the cause
+    // it told there; the caller keeps `told` per order, so a changed cause is told again.
+    class RetriedOrderScope {
+    public:
+        RetriedOrderScope(TradingSystem& engine, QString& told);
+        ~RetriedOrderScope();
+        RetriedOrderScope(const RetriedOrderScope&) = delete;
+        RetriedOrderScope& operator=(const RetriedOrderScope&) = delete;
+
+    private:
+        TradingSystem& _engine;
+        QString* _previous;
+    };
+    // Whether a refusal of `cause` is to be told now (see RetriedOrderScope).
+    bool _refusal_to_tell(const QString& cause);
+    QString* _retried_order_told = nullptr;
     // ---- end of order execution ----
 
     // ---- position exits ----

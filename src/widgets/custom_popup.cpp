@@ -100,11 +100,44 @@ CustomPopup::CustomPopup(const QString& title, const QString& message, const The
     layout->addStretch();
 }
 
+void CustomPopup::set_message(const QString& message) {
+    if (auto* label = findChild<QLabel*>(QStringLiteral("msg"), Qt::FindDirectChildrenOnly))
+        label->setText(ui_text(message));
+}
+
+namespace {
+
+// The shown popup of `cause` among the popups of `parent` (the top-level windows without one).
+CustomPopup* shown_popup_of(QWidget* parent, const QString& cause) {
+    const auto matches = [&](QWidget* widget) -> CustomPopup* {
+        auto* popup = qobject_cast<CustomPopup*>(widget);
+        return popup && popup->isVisible() && popup->cause() == cause ? popup : nullptr;
+    };
+    if (parent) {
+        for (CustomPopup* popup : parent->findChildren<CustomPopup*>(QString(), Qt::FindDirectChildrenOnly))
+            if (matches(popup)) return popup;
+        return nullptr;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (CustomPopup* popup = matches(widget)) return popup;
+    return nullptr;
+}
+
+}  // namespace
+
 void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message, const QString& title,
-                const QString& icon, Qt::TextFormat message_format) {
+                const QString& icon, Qt::TextFormat message_format, const QString& cause) {
     const bool markup = message.contains(QLatin1Char('<')) && message.contains(QLatin1Char('>'));
-    auto* popup = new CustomPopup(ui_text(title), markup ? ui_html(message) : ui_text(message),
-                                  theme_from_settings(settings), parent, icon, message_format);
+    const QString shown_title = ui_text(title);
+    const QString shown_message = markup ? ui_html(message) : ui_text(message);
+    const QString popup_cause = cause.isEmpty() ? shown_title + QChar(0x1F) + shown_message : cause;
+    if (CustomPopup* shown = shown_popup_of(parent, popup_cause)) {
+        shown->set_message(shown_message);
+        return;
+    }
+    auto* popup = new CustomPopup(shown_title, shown_message, theme_from_settings(settings), parent, icon,
+                                  message_format);
+    popup->set_cause(popup_cause);
     popup->setWindowModality(Qt::NonModal);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);

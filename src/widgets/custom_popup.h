@@ -24,13 +24,27 @@ public:
     // says otherwise, and not yet shown.
     CustomPopup(const QString& title, const QString& message, const Theme& theme, QWidget* parent = nullptr,
                 const QString& icon = {}, Qt::TextFormat message_format = Qt::PlainText);
+
+    // What the popup tells of (see show_popup); empty until the service sets it.
+    const QString& cause() const { return _cause; }
+    void set_cause(const QString& cause) { _cause = cause; }
+    // Replaces the shown message (translated through ui_text, in the popup's text format).
+    void set_message(const QString& message);
+
+private:
+    QString _cause;
 };
 
 // The popup service of the main window: a CustomPopup in the theme named by the settings
 // (`Settings` / `theme`), shown without blocking, above other windows, deleted when closed.
 // A message holding both "<" and ">" is translated as HTML, any other as plain text.
+// A popup tells of one cause: while a popup of `cause` is shown under `parent`, another request
+// of that cause opens no second window (a replay step that meets the same refusal again must not
+// bury the trader under windows); the shown popup takes the newer message instead. A message
+// whose text changes while its cause stays (a countdown) passes its cause; an empty cause is the
+// title and message themselves, so identical popups never stack either.
 void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message,
                 const QString& title = QStringLiteral("Thông báo"), const QString& icon = {},
-                Qt::TextFormat message_format = Qt::PlainText);
+                Qt::TextFormat message_format = Qt::PlainText, const QString& cause = {});
 
 }  // namespace tessaro

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tessaro {
 
@@ -16,6 +17,16 @@ void WorkingDirDialogs::warning(const QString& title, const QString& text) {
 QString WorkingDirDialogs::choose_folder(const QString& caption, const QString& start_folder) {
     return QFileDialog::getExistingDirectory(_parent, caption, start_folder,
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+bool WorkingDirDialogs::retry(const QString& title, const QString& text, const QString& retry_text,
+                              const QString& other_text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, _parent);
+    QPushButton* again = box.addButton(retry_text, QMessageBox::AcceptRole);
+    box.addButton(other_text, QMessageBox::RejectRole);
+    box.setDefaultButton(again);
+    box.exec();
+    return box.clickedButton() == again;
 }
 
 }  // namespace tessaro

@@ -16,6 +16,8 @@ public:
     void information(const QString& title, const QString& text) override;
     void warning(const QString& title, const QString& text) override;
     QString choose_folder(const QString& caption, const QString& start_folder) override;
+    bool retry(const QString& title, const QString& text, const QString& retry_text,
+               const QString& other_text) override;
 
 private:
     QPointer<QWidget> _parent;

@@ -10,6 +10,7 @@
 #include "chart/chart_widget.h"
 #include "trading/trading_system.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSemaphore>
+#include <QTest>
 #include <QTimer>
 
 namespace tessaro::test {
@@ -318,6 +320,48 @@ TEST_F(DataLoadingTest, AnAssetAddedInTheUserFolderIsTraded) {
     ASSERT_TRUE(gold && *gold);
     EXPECT_EQ((*gold)->lot_size, 0.05);
     EXPECT_FALSE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: GBPUSD")));
+}
+
+// Opens the selector's list and picks `row` in it with the keyboard, as the trader does.
+void pick_from_open_list(QComboBox& combo, int row) {
+    combo.showPopup();
+    QAbstractItemView* view = combo.view();
+    view->setCurrentIndex(view->model()->index(row, combo.modelColumn()));
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
+// A file picked while it is still being copied fails to load and says so. Picked again from the
+// open list once the copy is done, it loads: the list announces no change of its selection, so
+// the pick itself counts. The loaded file picked once more asks and loads nothing.
+TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
+    LoadingWindow& w = make_loading_window();
+    const QString copied = month_file("XAUUSD_2024_ticks.parquet");
+    const std::string whole = read_file(copied);
+    write_file(copied, whole.substr(0, whole.size() / 2));
+    w.load_available_files();
+    const int row = w.file_combo->findText("XAUUSD_2024_ticks");
+    ASSERT_GE(row, 0);
+    pick_from_open_list(*w.file_combo, row);
+    const QStringList popups = take_popups(w);
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_TRUE(popups[0].startsWith(QString::fromUtf8("Không thể truy cập file Parquet ") + copied)) << popups[0].toStdString();
+    EXPECT_EQ(w.loader_thread, nullptr);
+    EXPECT_FALSE(w.data_processor->data);
+    EXPECT_EQ(w.file_combo->currentIndex(), row);
+
+    write_file(copied, whole);
+    pick_from_open_list(*w.file_combo, row);
+    ASSERT_TRUE(wait_for_handover(w));
+    ASSERT_TRUE(w.data_processor->data);
+    EXPECT_EQ(w.data_processor->current_file, copied);
+    EXPECT_EQ(questions.size(), 1);
+
+    const int restores = w.count("restore_after_load");
+    pick_from_open_list(*w.file_combo, row);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(w.loader_thread, nullptr);
+    EXPECT_EQ(w.count("restore_after_load"), restores);
 }
 
 TEST_F(DataLoadingTest, FailedResultsResetAndExplain) {

@@ -158,10 +158,34 @@ TEST_F(DatasetSyncTest, SyncOverTlsOpensTheDownloadedDataset) {
     ASSERT_TRUE(wait_until([&] { return !win._tessaro_sync_thread; }));
     const QStringList popups = take_popups(win);
     ASSERT_EQ(popups.size(), 1);
-    EXPECT_TRUE(popups[0].startsWith("Không thể đồng bộ dữ liệu từ Server:\n")) << popups[0].toStdString();
+    EXPECT_TRUE(popups[0].startsWith(QString::fromUtf8(
+        "Không thể đồng bộ dữ liệu từ Server:\nKhông kết nối được với máy chủ dữ liệu: ")))
+        << popups[0].toStdString();
     EXPECT_EQ(win.calls, QStringList({"files:first"}));
     EXPECT_FALSE(QFileInfo::exists(data_dir() + "/tessaro/XAUUSD/parts/XAUUSD_2024_04.parquet"));
     trust_test_ca();
+
+    // A download the server cuts short is told in the program's words before the network layer's.
+    write_file(served.path() + "/manifest.json",
+               R"({"repository":"owner/name","release_tag":"DATA","symbols":{"XAUUSD":{"coverage_start":"2024-04-01",)"
+               R"("coverage_end":"2024-04-30","files":[{"file":"XAUUSD_2024_04.parquet","period":"2024-04","sha256":")" +
+                   sha.toStdString() + R"(","download_url":")" +
+                   server.url("short/parts/XAUUSD_2024_04.parquet").toStdString() + "\"}]}}}");
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(QString::fromLatin1(language));
+        win._start_tessaro_symbol_sync("XAUUSD");
+        ASSERT_TRUE(wait_until([&] { return !win._tessaro_sync_thread; }));
+        const QStringList cut = take_popups(win);
+        ASSERT_EQ(cut.size(), 1) << language;
+        EXPECT_TRUE(cut[0].startsWith(QLatin1String(language) == QLatin1String("vi")
+                                          ? QString::fromUtf8("Không thể đồng bộ dữ liệu từ Server:\nKết nối với máy chủ "
+                                                              "dữ liệu bị ngắt khi đang tải: ")
+                                          : QString("Could not sync data from Server:\nThe connection to the data "
+                                                    "server broke off during the download: ")))
+            << cut[0].toStdString();
+    }
+    set_ui_language("vi");
+    EXPECT_FALSE(QFileInfo::exists(data_dir() + "/tessaro/XAUUSD/parts/XAUUSD_2024_04.parquet"));
 }
 
 TEST_F(DatasetSyncTest, ManifestCompletionsSetStatusAndCatalogue) {

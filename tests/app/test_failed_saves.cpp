@@ -6,6 +6,7 @@
 
 #include "app/strategy_library_dialogs.h"
 #include "persistence/strategy_library.h"
+#include "support/ui_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,15 @@ protected:
         return out;
     }
 
+    // The writer's file after a first save, with what that save showed cleared.
+    QString saved_once(const Writer& writer, ChartsWindow& w) {
+        const QString file = writer.file(w);
+        writer.save(w);
+        take(w);
+        boxes->shown.clear();
+        return file;
+    }
+
     // Puts a plain file where the folder of `file` was; the folder waits aside.
     static void block_folder(const QString& file) {
         const QString folder = QFileInfo(file).absolutePath();
@@ -102,11 +112,8 @@ const Writer WRITERS[] = {
 TEST_P(FailedSaves, TellsACauseOnceLogsItAndTriesAgain) {
     const Writer& writer = GetParam();
     ChartsWindow& w = window_with_chart();
-    const QString file = writer.file(w);
-    writer.save(w);
+    const QString file = saved_once(writer, w);
     ASSERT_TRUE(QFileInfo::exists(file)) << writer.name;
-    take(w);
-    boxes->shown.clear();
 
     for (const char* language : {"vi", "en"}) {
         set_ui_language(QString::fromLatin1(language));
@@ -148,6 +155,50 @@ TEST_P(FailedSaves, TellsACauseOnceLogsItAndTriesAgain) {
         EXPECT_EQ(testing::internal::GetCapturedStderr().find("Saving"), std::string::npos) << writer.name;
         EXPECT_TRUE(take(w).isEmpty()) << writer.name;
         EXPECT_TRUE(boxes->shown.isEmpty()) << writer.name;
+    }
+    set_ui_language("vi");
+}
+
+// A file the trader made read-only is not replaced behind their back (as on Windows, where it
+// cannot be): the save is told as failed with the reason, the file keeps its bytes and mode, and
+// once it is writable again the next save writes it and leaves its mode as it was.
+TEST_P(FailedSaves, AReadOnlyFileIsRefusedAndEveryFileKeepsItsMode) {
+    const Writer& writer = GetParam();
+    ChartsWindow& w = window_with_chart();
+    const QString file = saved_once(writer, w);
+    ASSERT_TRUE(QFileInfo::exists(file)) << writer.name;
+    const auto read_only = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto shared = read_only | QFileDevice::WriteOwner;
+    const auto mode = [&] {
+        return QFileInfo(file).permissions() & (read_only | QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOwner);
+    };
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(QString::fromLatin1(language));
+        const bool english = QLatin1String(language) == QLatin1String("en");
+        ASSERT_TRUE(QFile::setPermissions(file, read_only));
+        const std::string before = read_file(file);
+        writer.save(w);
+        writer.save(w);
+        const QString reason = english ? QString("Cannot write %1: the file is read-only").arg(ui_data(file))
+                                       : QString::fromUtf8("Không ghi được %1: tệp đang ở chế độ chỉ đọc").arg(file);
+        const QStringList popups = take(w);
+        if (writer.first_line_vi) {
+            ASSERT_EQ(popups.size(), 1) << writer.name << " " << language;
+            EXPECT_EQ(popups[0].split('\n').value(1), reason) << popups[0].toStdString();
+        } else {
+            ASSERT_EQ(boxes->shown.size(), 2) << writer.name;
+            EXPECT_TRUE(boxes->shown[0].endsWith(reason)) << boxes->shown[0].toStdString();
+            boxes->shown.clear();
+        }
+        EXPECT_EQ(read_file(file), before) << writer.name;
+        EXPECT_EQ(mode(), read_only) << writer.name;
+        // Writable again, with a mode of the trader's own: written, and the mode stays.
+        ASSERT_TRUE(QFile::setPermissions(file, shared));
+        writer.save(w);
+        EXPECT_TRUE(take(w).isEmpty()) << writer.name;
+        EXPECT_TRUE(boxes->shown.isEmpty()) << writer.name;
+        EXPECT_EQ(mode(), shared) << writer.name;
     }
     set_ui_language("vi");
 }

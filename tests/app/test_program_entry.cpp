@@ -1,14 +1,19 @@
 // The program entry: the role chosen from the command line, the process environment, the
-// update-apply helper's exit codes, the intro flag files and the launch of the intro helper.
+// update-apply helper's exit codes, the intro flag files, the launch of the intro helper and the
+// lock of the working folder against a second running copy.
 
 #include "app/startup/intro_flags.h"
 #include "app/startup/program.h"
 #include "app/startup/startup_env.h"
 #include "app/startup/startup_video_splash.h"
 #include "app/startup/update_apply.h"
+#include "app/startup/working_folder_lock.h"
 #include "common/test_support.h"
 #include "platform/desktop/child_process.h"
 #include "platform/frame/lazy_frame.h"
+#include "support/folders.h"
+#include "support/ui_language.h"
+#include "support/ui_text.h"
 #include "updates/installer_store.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +21,9 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -203,6 +210,149 @@ TEST(IntroLaunch, BoundedWaitAndStartFailure) {
 }
 
 TEST(IntroHelperEntry, NoVideoPathExitsWithTwo) { EXPECT_EQ(run_startup_video_helper({}, "tessaro"), 2); }
+
+// ---- the working-folder lock ----
+
+// The in-use box as the trader answers it: each box is noted, the answers are taken in turn (a
+// quit after the last), and `on_ask` runs while the box is up.
+class AnsweringPrompt final : public WorkingDirPrompt {
+public:
+    void information(const QString&, const QString&) override {}
+    void warning(const QString&, const QString&) override {}
+    QString choose_folder(const QString&, const QString&) override { return {}; }
+    bool retry(const QString& title, const QString& text, const QString& retry_text, const QString& other_text) override {
+        boxes << title + "|" + text + "|" + retry_text + "|" + other_text;
+        if (on_ask) on_ask();
+        return boxes.size() <= answers.size() && answers[boxes.size() - 1];
+    }
+    QStringList boxes;
+    std::vector<bool> answers;
+    std::function<void()> on_ask;
+};
+
+// Another running copy holding the lock of `folder` for `hold_ms`; "abandon" leaves it behind.
+std::unique_ptr<QProcess> start_holder(const QString& folder, int hold_ms, bool abandon = false) {
+    auto holder = std::make_unique<QProcess>();
+    QStringList arguments{QDir(folder).filePath(WORKING_FOLDER_LOCK_FILE), QString::number(hold_ms)};
+    if (abandon) arguments << "abandon";
+    holder->start(QStringLiteral(FOLDER_LOCK_HOLDER), arguments);
+    EXPECT_TRUE(holder->waitForStarted(5000));
+    EXPECT_TRUE(holder->waitForReadyRead(5000));
+    EXPECT_EQ(holder->readAllStandardOutput().trimmed(), "locked");
+    return holder;
+}
+
+QString in_use_box(const QString& folder, qint64 pid) {
+    return QString::fromUtf8("Thư mục làm việc đang được dùng|Thư mục làm việc này đang được một bản Tessaro khác đang "
+                             "chạy sử dụng (tiến trình %1):\n%2\n\nHai bản cùng ghi vào một thư mục sẽ ghi đè lệnh và "
+                             "tài khoản của nhau. Hãy đóng bản kia rồi bấm \"Thử lại\", hoặc bấm \"Thoát\".|Thử lại|Thoát")
+        .arg(pid)
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+TEST(WorkingFolderLock, ASecondCopyIsToldTheFolderIsInUseAndMayTryAgainOrQuit) {
+    QTemporaryDir folder;
+    std::unique_ptr<QProcess> holder = start_holder(folder.path(), 30000);
+
+    // Quit: no lock, and the other copy's lock stays.
+    AnsweringPrompt quit;
+    EXPECT_EQ(lock_working_folder(folder.path(), quit, {}), nullptr);
+    EXPECT_EQ(quit.boxes, QStringList({in_use_box(folder.path(), holder->processId())}));
+    QLockFile probe(QDir(folder.path()).filePath(WORKING_FOLDER_LOCK_FILE));
+    probe.setStaleLockTime(0);
+    EXPECT_FALSE(probe.tryLock(0));
+
+    // Try again while it still runs, then again after it has ended (killed, its lock left
+    // behind): the lock of the ended copy is taken over.
+    AnsweringPrompt patient;
+    patient.answers = {true, true};
+    int before_asking = 0;
+    WorkingFolderLockOptions options;
+    options.before_asking = [&] { ++before_asking; };
+    patient.on_ask = [&] {
+        if (patient.boxes.size() == 2) {
+            holder->kill();
+            holder->waitForFinished(5000);
+        }
+    };
+    std::unique_ptr<QLockFile> lock = lock_working_folder(folder.path(), patient, options);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(lock->isLocked());
+    EXPECT_EQ(patient.boxes.size(), 2);
+    EXPECT_EQ(before_asking, 1);
+
+    // In English.
+    lock.reset();
+    std::unique_ptr<QProcess> second = start_holder(folder.path(), 30000);
+    set_ui_language("en");
+    AnsweringPrompt english;
+    EXPECT_EQ(lock_working_folder(folder.path(), english, {}), nullptr);
+    ASSERT_EQ(english.boxes.size(), 1);
+    EXPECT_EQ(english.boxes[0],
+              QString("The working folder is in use|This working folder is in use by another running copy of Tessaro "
+                      "(process %1):\n%2\n\nTwo copies writing to one folder overwrite each other's orders and "
+                      "account. Close the other copy and press \"Try again\", or press \"Quit\".|Try again|Quit")
+                  .arg(second->processId())
+                  .arg(ui_data(QDir::toNativeSeparators(folder.path()))));
+    set_ui_language("vi");
+    second->kill();
+    second->waitForFinished(5000);
+}
+
+TEST(WorkingFolderLock, StaleLockIsTakenOverAndTheRestartedCopyWaitsForTheClosingOne) {
+    QTemporaryDir folder;
+    // A copy that crashed: its lock is taken without a word.
+    std::unique_ptr<QProcess> crashed = start_holder(folder.path(), 0, true);
+    ASSERT_TRUE(crashed->waitForFinished(5000));
+    ASSERT_TRUE(QFile::exists(QDir(folder.path()).filePath(WORKING_FOLDER_LOCK_FILE)));
+    AnsweringPrompt none;
+    std::unique_ptr<QLockFile> lock = lock_working_folder(folder.path(), none, {});
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(none.boxes.isEmpty());
+    lock.reset();
+
+    // The copy a full reset starts waits for the closing copy's lock, without a box.
+    struct Row {
+        const char* name;
+        int hold_ms;
+        int wait_ms;
+        bool restarted;
+        bool boxed;
+    } rows[] = {{"closes within the wait", 600, 5000, true, false},
+                {"still running after the wait", 30000, 300, true, true},
+                {"not a restart", 600, 5000, false, true}};
+    for (const Row& row : rows) {
+        std::unique_ptr<QProcess> closing = start_holder(folder.path(), row.hold_ms);
+        AnsweringPrompt prompt;
+        WorkingFolderLockOptions options;
+        options.restarted = row.restarted;
+        options.restart_wait_ms = row.wait_ms;
+        lock = lock_working_folder(folder.path(), prompt, options);
+        EXPECT_EQ(lock == nullptr, row.boxed) << row.name;
+        EXPECT_EQ(prompt.boxes.size(), row.boxed ? 1 : 0) << row.name;
+        lock.reset();
+        closing->kill();
+        closing->waitForFinished(5000);
+    }
+}
+
+TEST(WorkingFolderLock, TheRestartMarkIsReadOnceAndALockThatCannotBeMadeIsTold) {
+    qputenv(RESTART_OF_ENV, "1234");
+    EXPECT_TRUE(working_folder_lock_options_from_environment().restarted);
+    EXPECT_FALSE(qEnvironmentVariableIsSet(RESTART_OF_ENV));
+    EXPECT_FALSE(working_folder_lock_options_from_environment().restarted);
+
+    QTemporaryDir dir;
+    const QString not_a_folder = dir.filePath("plain");
+    write_file(not_a_folder, "x");
+    AnsweringPrompt prompt;
+    EXPECT_EQ(lock_working_folder(not_a_folder, prompt, {}), nullptr);
+    ASSERT_EQ(prompt.boxes.size(), 1);
+    EXPECT_TRUE(prompt.boxes[0].startsWith(
+        QString::fromUtf8("Không mở được thư mục làm việc|Không tạo được tệp khóa trong thư mục làm việc:\n") +
+        QDir::toNativeSeparators(not_a_folder) + "\n\nLý do: "))
+        << prompt.boxes[0].toStdString();
+}
 
 }  // namespace
 }  // namespace tessaro::test

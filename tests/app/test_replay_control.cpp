@@ -322,10 +322,14 @@ TEST_F(ReplayControlTest, WaitingLevelStartShowsTheGuideInsteadOfPlaying) {
 
 TEST_F(ReplayControlTest, OneCandleMovesRefuseWithTheirPopupsAndRewindIsForwardOnlyInStrictMode) {
     ChartsWindow& w = loaded();
+    // Both refuse with the same words; while its popup is shown the second adds no window.
     w.rewind_candles();
+    EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8("Chưa có biểu đồ nào để tua.")});
     w.forward_candles();
-    EXPECT_EQ(popup_texts(w).size(), 2u);
-    EXPECT_EQ(popup_texts(w)[0], QString::fromUtf8("Chưa có biểu đồ nào để tua."));
+    EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8("Chưa có biểu đồ nào để tua.")});
+    for (CustomPopup* popup : w.findChildren<CustomPopup*>()) delete popup;
+    w.forward_candles();
+    EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8("Chưa có biểu đồ nào để tua.")});
     w.add_new_chart();
     w.add_new_chart();
     ChartWidget* master = w.charts[0];

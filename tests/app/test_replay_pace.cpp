@@ -86,21 +86,6 @@ std::string json_of(const Records& records) {
     return json::write(doc);
 }
 
-// Runs the event loop as the program does (sleeping while nothing is due) until `done` holds,
-// looked at every 10 ms, or `bound_ms` have passed; whether it holds.
-template <class Pred>
-bool run_loop_until(Pred done, int bound_ms) {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    look.start(10);
-    QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
-    if (!done()) loop.exec();
-    return done();
-}
-
 class ReplayPaceTest : public ChartWindowTest {
 protected:
     // One skip-mode replay of the six hours from 00:10 to the last tick, with five positions

@@ -507,7 +507,12 @@ TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwi
         if (c.selected < 0) {
             EXPECT_EQ(w.file_combo->currentIndex(), 0);
             EXPECT_FALSE(w._restore_overlay->isVisible());
-            EXPECT_TRUE(popup_texts(w).empty());
+            // The trader learns which file of the last session is missing.
+            EXPECT_EQ(popup_texts(w),
+                      std::vector<QString>{QString::fromUtf8("Không tìm thấy file dữ liệu của phiên trước:\n%1\n\nPhiên làm "
+                                                             "việc đã lưu của file này vẫn được giữ nguyên; khi file có "
+                                                             "lại trong thư mục dữ liệu, hãy chọn nó để làm tiếp.")
+                                               .arg(c.saved)});
             EXPECT_TRUE(QTest::qWaitFor([&] { return ready.count() > 0; }, 10000));
             EXPECT_EQ(ready.count(), 1);
         } else {

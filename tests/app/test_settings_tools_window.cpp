@@ -3,6 +3,7 @@
 
 #include "chart_window_fixtures.h"
 
+#include "app/startup/working_folder_lock.h"
 #include "platform/ini/ini_file.h"
 #include "persistence/app_config.h"
 #include "platform/ini/ini_text.h"
@@ -106,8 +107,11 @@ TEST_F(SettingsToolsWindow, RestartStartsTheSameProgramInItsFolderAndClosesWitho
     w.show();
     QStringList started;
     SettingsToolsServices services;
+    // The new copy inherits the mark that makes it wait for this copy's working-folder lock.
+    QString restart_of;
     services.start_detached = [&](const QString& program, const QStringList& arguments, const QString& folder) {
         started << program << arguments.join(' ') << folder;
+        restart_of = qEnvironmentVariable(RESTART_OF_ENV);
         return true;
     };
     set_settings_tools_services(services);
@@ -116,6 +120,8 @@ TEST_F(SettingsToolsWindow, RestartStartsTheSameProgramInItsFolderAndClosesWitho
     w._restart_after_reset();
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
     EXPECT_EQ(started, QStringList({exe, QCoreApplication::arguments().mid(1).join(' '), QFileInfo(exe).canonicalPath()}));
+    EXPECT_EQ(restart_of, QString::number(QCoreApplication::applicationPid()));
+    qunsetenv(RESTART_OF_ENV);
     EXPECT_FALSE(w.isVisible());
     const std::string after = QFile::exists(settings_path()) ? read_file(settings_path()) : std::string();
     EXPECT_EQ(before, after);

@@ -190,7 +190,7 @@ TEST_F(PopupTest, PopupsAreNonModalOnTopInTheStoredThemeAndPileUp) {
     RecordingWindow& w = make_window();
     w.config->set("Settings", "theme", "Midnight");
     w.show_popup(QStringLiteral("Chưa có biểu đồ nào để chạy backtest."));
-    w.show_popup(QStringLiteral("Chưa có biểu đồ nào để chạy backtest."));
+    w.show_popup(QStringLiteral("Chưa có biểu đồ nào để tua."));
     const QList<CustomPopup*> popups = w.findChildren<CustomPopup*>();
     ASSERT_EQ(popups.size(), 2);
     for (CustomPopup* popup : popups) {
@@ -204,6 +204,32 @@ TEST_F(PopupTest, PopupsAreNonModalOnTopInTheStoredThemeAndPileUp) {
     popups[0]->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w.findChildren<CustomPopup*>().size(), 1);
+}
+
+// A popup tells of one cause: a second request of a cause whose popup is shown opens no window
+// but gives the shown one the newer text (a countdown); the same text counts as the same cause.
+// Once it is closed, the cause opens a window again.
+TEST_F(PopupTest, OneWindowPerCauseWhileItIsShown) {
+    RecordingWindow& w = make_window();
+    const auto texts = [&] {
+        QStringList out;
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+            if (popup->isVisible()) out << popup->findChild<QLabel*>("msg")->text();
+        return out;
+    };
+    w.show_cause_popup("lock:a", QString::fromUtf8("Còn 5 phút"));
+    w.show_cause_popup("lock:a", QString::fromUtf8("Còn 4 phút"));
+    w.show_cause_popup("lock:b", QString::fromUtf8("Còn 4 phút"));
+    w.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để tua."));
+    w.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để tua."));
+    w.show_popup(QString::fromUtf8("Chưa có biểu đồ nào để tua."), QString::fromUtf8("Lỗi"));
+    EXPECT_EQ(texts(), QStringList({QString::fromUtf8("Còn 4 phút"), QString::fromUtf8("Còn 4 phút"),
+                                    QString::fromUtf8("Chưa có biểu đồ nào để tua."),
+                                    QString::fromUtf8("Chưa có biểu đồ nào để tua.")}));
+    for (CustomPopup* popup : w.findChildren<CustomPopup*>()) popup->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.show_cause_popup("lock:a", QString::fromUtf8("Còn 3 phút"));
+    EXPECT_EQ(texts(), QStringList({QString::fromUtf8("Còn 3 phút")}));
 }
 
 TEST_F(PopupTest, TextsPassThroughTheLanguageLayer) {

@@ -9,14 +9,18 @@
 #include "support/themes.h"
 #include "trading/trading_host.h"
 #include "support/ui_language.h"
+#include "widgets/custom_popup.h"
 #include "widgets/desktop_sound_manager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -58,6 +62,45 @@ public:
 private:
     std::shared_ptr<SoundLog> _log;
 };
+
+// Runs the event loop as the program does (sleeping while nothing is due) until `done` holds,
+// looked at every 10 ms, or `bound_ms` have passed; whether it holds.
+template <class Pred>
+bool run_loop_until(Pred done, int bound_ms) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    look.start(10);
+    QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
+// The popup windows shown now, as the trader counts them on the screen.
+inline std::vector<CustomPopup*> shown_popups() {
+    std::vector<CustomPopup*> out;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* popup = qobject_cast<CustomPopup*>(widget); popup && popup->isVisible()) out.push_back(popup);
+    return out;
+}
+
+// The texts of the popups shown now; closes them.
+inline QStringList take_shown_popups() {
+    QStringList texts;
+    for (CustomPopup* popup : shown_popups()) {
+        if (auto* label = popup->findChild<QLabel*>(QStringLiteral("msg"))) texts << label->text();
+        popup->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return texts;
+}
+
+// Whether the button shows the style's icon `which` (the play button's play or pause glyph).
+inline bool shows_icon(QAbstractButton* button, QStyle::StandardPixmap which) {
+    return button->icon().pixmap(16).toImage() == button->style()->standardIcon(which).pixmap(16).toImage();
+}
 
 // ---- onboarding ----
 // A member of a test window that closes the first start's welcome box and the tour offer

@@ -1,5 +1,6 @@
 #include "data/data_processor.h"
 #include "data/window_math.h"
+#include "platform/base/error.h"
 
 #include "loader_test_support.h"
 
@@ -214,11 +215,22 @@ TEST_F(StartDateFilter, WindowedModeMovesTheWindowFirst) {
     EXPECT_EQ(*p.max_date, times.back());
     EXPECT_EQ(p.filtered_data, p.data);
 
-    // A window move that fails is passed over: the filter goes on with the ticks it has.
+    // A window that cannot be read fails the filter with the reader's error, which names the file
+    // and the system's reason: the ticks at hand belong to another time. Nothing changes.
     ASSERT_TRUE(QFile::remove(path));
     const TickFrame held = p.data;
-    EXPECT_EQ(p.filter_data_before_start_date(dt(2024, 3, 20), QStringLiteral("M1")), true);
+    try {
+        p.filter_data_before_start_date(dt(2024, 3, 20), QStringLiteral("M1"));
+        ADD_FAILURE() << "filtered with the ticks at hand";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Không đọc được file Parquet %1: không mở được file (No such file or "
+                                                 "directory)")
+                                   .arg(path));
+    }
     EXPECT_EQ(p.data, held);
+    EXPECT_EQ(p.filtered_data, held);
+    EXPECT_EQ(*p.window_start, dt(2024, 2, 5));
+    EXPECT_EQ(*p.start_date, dt(2024, 2, 10));
 }
 
 TEST(DataModeStatus, Texts) {

@@ -165,10 +165,13 @@ TEST_F(SaveConfig, DataSource) {
          QString("C:/data/EURUSD_2023.parquet"), "EURUSD_2023.parquet", "EURUSD_2023"},
         {"item data path only", DataSelectorState{"Gold", QString("/data/gold/XAU_2024.parquet")}, std::nullopt,
          "XAU_2024.parquet", "Gold"},
+        // The selector lost the entry of a file still loaded (it shows a header or "None"): the
+        // next start names that file.
         {"entry without item data", DataSelectorState{"EURUSD_2023", std::nullopt}, QString("C:/data/EURUSD_2023.parquet"),
-         "", "<stored>"},
-        {"selector text None", DataSelectorState{"None", QString("x.parquet")}, QString("C:/data/EURUSD_2023.parquet"), "",
-         "<stored>"},
+         "EURUSD_2023.parquet", "<stored>"},
+        {"selector text None, a file loaded", DataSelectorState{"None", QString("x.parquet")},
+         QString("C:/data/EURUSD_2023.parquet"), "EURUSD_2023.parquet", "<stored>"},
+        {"selector text None, no file loaded", DataSelectorState{"None", QString("x.parquet")}, std::nullopt, "", "<stored>"},
         {"empty selector text", DataSelectorState{"", QString("x.parquet")}, QString("/d/EURUSD_2023.parquet"),
          "EURUSD_2023.parquet", "<stored>"},
         {"no selector, no file", std::nullopt, std::nullopt, "", "<stored>"},

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,6 +50,15 @@ public:
         starts.push_back(start_folder);
         return answers.size() >= captions.size() ? answers[captions.size() - 1] : QString();
     }
+    bool retry(const QString& title, const QString& text, const QString& retry_text, const QString& other_text) override {
+        boxes.push_back({QStringLiteral("retry"), title, text + "|" + retry_text + "|" + other_text});
+        ++retries;
+        if (on_retry) on_retry();
+        return retries <= int(retry_answers.size()) && retry_answers[size_t(retries - 1)];
+    }
+    std::vector<bool> retry_answers;  // the retry box's answers in turn; "another folder" after the last
+    int retries = 0;
+    std::function<void()> on_retry;
 
     std::vector<QString> answers;  // the chooser's results in turn; a cancel after the last
     std::vector<Box> boxes;
@@ -122,11 +132,8 @@ TEST_F(WorkingDir, SecondCallReturnsTheCachedFolderWithoutReadingTheFile) {
 }
 
 TEST_F(WorkingDir, NoUsableStoredFolderLeadsToThePromptWithTheDefaultCreated) {
-    ASSERT_TRUE(desktop::make_folder(path("read-only")));
     ASSERT_TRUE(desktop::make_folder(path("unreadable")));
     test::write_file(path("a-file"), "x");
-    read_only.insert(path("read-only"));
-    const std::string valid = "{\"working_dir\": \"" + path("read-only").toStdString() + "\"}";
     struct Case {
         const char* name;
         std::optional<std::string> content;  // absent: no settings.json
@@ -146,7 +153,6 @@ TEST_F(WorkingDir, NoUsableStoredFolderLeadsToThePromptWithTheDefaultCreated) {
                                                   "\", \"working_dir\": false}"},
         {"gone", "{\"working_dir\": \"" + path("gone").toStdString() + "\"}"},
         {"a file", "{\"working_dir\": \"" + path("a-file").toStdString() + "\"}"},
-        {"read-only", valid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +173,63 @@ TEST_F(WorkingDir, NoUsableStoredFolderLeadsToThePromptWithTheDefaultCreated) {
         EXPECT_EQ(test::read_file(settings_file()), written(path("chosen")));
         EXPECT_EQ(cache, path("chosen"));
     }
+}
+
+// A stored folder that is there but cannot be written (a drive mounted read-only, lost rights)
+// holds the trader's data: before any first-run question the box names it with the system's
+// reason and offers to try again. A retry that finds it writable uses it as stored; only when the
+// trader asks for another folder does the first-run choice follow.
+TEST_F(WorkingDir, ReadOnlyStoredFolderIsNamedWithItsReasonAndTriedAgain) {
+    ASSERT_TRUE(desktop::make_folder(path("work")));
+    setup.write_refusal = [](const QString&) { return QStringLiteral("Read-only file system"); };
+    const QString retry_box = S(u"Không ghi được vào thư mục làm việc đã chọn trước đây:\n") +
+                              QDir::toNativeSeparators(path("work")) +
+                              S(u"\n\nLý do: Read-only file system\n\nNếu thư mục này chỉ tạm thời không ghi được (ổ "
+                                u"đĩa chưa sẵn sàng, mất quyền ghi), hãy khắc phục rồi bấm \"Thử lại\". Bấm \"Chọn thư "
+                                u"mục khác\" để chọn thư mục làm việc mới.|Thử lại|Chọn thư mục khác");
+    const Box retry{"retry", S(u"Thư mục làm việc không ghi được"), retry_box};
+    struct Case {
+        const char* name;
+        std::vector<bool> answers;
+        int writable_after;  // the retry after which the folder can be written again; 0: never
+        QString result;
+        std::vector<Box> boxes;
+    };
+    const Case cases[] = {
+        {"fixed, then tried again", {true}, 1, path("work"), {retry}},
+        {"tried again twice", {true, true}, 2, path("work"), {retry, retry}},
+        {"another folder", {false}, 0, path("chosen"),
+         {retry, {"information", PROMPT_TITLE, prompt_text(setup.default_dir)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store(path("work"));
+        const std::string stored = test::read_file(settings_file());
+        cache.reset();
+        read_only = {path("work")};
+        prompt = FakePrompt{};
+        prompt.answers = {path("chosen")};
+        prompt.retry_answers = c.answers;
+        prompt.on_retry = [&] {
+            if (prompt.retries == c.writable_after) read_only.clear();
+        };
+        EXPECT_EQ(run(), c.result);
+        EXPECT_EQ(prompt.boxes, c.boxes);
+        if (c.result == path("work")) {
+            EXPECT_TRUE(prompt.captions.empty());
+            EXPECT_EQ(test::read_file(settings_file()), stored);
+            EXPECT_FALSE(QFileInfo::exists(setup.default_dir));
+        }
+    }
+    // Without a reason from the system the box says so in its own words.
+    setup.write_refusal = nullptr;
+    store(path("work"));
+    cache.reset();
+    read_only = {path("work")};
+    prompt = FakePrompt{};
+    run();
+    ASSERT_FALSE(prompt.boxes.empty());
+    EXPECT_TRUE(prompt.boxes[0].text.contains(S(u"Lý do: Không có quyền ghi vào thư mục.\n"))) << prompt.boxes[0].text.toStdString();
 }
 
 TEST_F(WorkingDir, CancelUsesTheDefaultFolderAndSaysSo) {
@@ -287,6 +350,22 @@ TEST_F(WorkingDirEnglish, PromptTextsAreShownInEnglish) {
     };
     EXPECT_EQ(prompt.boxes, expected);
     EXPECT_EQ(prompt.captions, (std::vector<QString>{"Choose the TESSARO data folder", "Choose the TESSARO data folder"}));
+
+    // The box of a stored folder that cannot be written.
+    ASSERT_TRUE(desktop::make_folder(path("work")));
+    store(path("work"));
+    cache.reset();
+    read_only = {path("work")};
+    setup.write_refusal = [](const QString&) { return QStringLiteral("Read-only file system"); };
+    prompt = FakePrompt{};
+    run();
+    ASSERT_FALSE(prompt.boxes.empty());
+    EXPECT_EQ(prompt.boxes[0],
+              (Box{"retry", "The working folder cannot be written",
+                   "The working folder chosen before cannot be written:\n" + QDir::toNativeSeparators(path("work")) +
+                       "\n\nReason: Read-only file system\n\nIf this is only for now (a drive not ready, write access "
+                       "lost), fix it and press \"Try again\". Press \"Choose another folder\" to choose a new working "
+                       "folder.|Try again|Choose another folder"}));
 }
 
 TEST(WorkingDirProcess, FoldersComeFromTheDesktopAndOneAnswerHoldsForTheRun) {

@@ -110,6 +110,7 @@ public:
     std::vector<TradingChart*> chart_list;
 
     std::vector<QString> popups;
+    std::vector<QString> popup_causes;  // of the popups shown for a cause
     std::vector<QString> violations;
     std::vector<DateTime> inactive_lock_notices;
     mutable std::vector<std::pair<QString, long long>> requirement_queries;
@@ -134,6 +135,10 @@ public:
         return std::nullopt;
     }
     void uncheck_auto_trade() override { ++auto_trade_unchecked; }
+    void show_cause_popup(const QString& cause, const QString& message) override {
+        popup_causes.push_back(cause);
+        popups.push_back(message);
+    }
     QString app_session_id() const override { return session_id; }
     QString current_practice_mode_key() override {
         if (practice_mode_fails) throw std::runtime_error("no journal");

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -146,6 +147,55 @@ TEST(PlaceOrderAdmission, MarginCallLock) {
                                                              .arg(QString::fromUtf8(row.minutes))});
         EXPECT_TRUE(desk.engine->positions.empty());
     }
+}
+
+// A lock's refusal is told as the margin refusal is: its popup (for the lock's cause), automatic
+// trading off and the replay paused. An order that its caller places again at every step is told
+// once per cause: the same lock once, a new lock, the missing margin and another lock once more
+// each; a caller without the scope is told every time.
+TEST(PlaceOrderAdmission, RefusalsOfARetriedOrderAreToldOncePerCause) {
+    Desk desk;
+    TradingSystem& engine = *desk.engine;
+    QString told;
+    const auto retried = [&](double lot) {
+        const TradingSystem::RetriedOrderScope scope(engine, told);
+        return desk.buy(lot);
+    };
+    const auto told_count = [&] { return desk.host.popups.size() + desk.host.inactive_lock_notices.size(); };
+    struct Step {
+        const char* name;
+        std::function<void()> cause;
+        size_t told_after_two;  // refusals told after two retried attempts
+    } steps[] = {
+        {"margin-call lock", [&] { engine.trading_lock_until = NOW.add_seconds(600); engine.trading_lock_reason = "margin_call"; }, 1},
+        {"a later margin call", [&] { engine.trading_lock_until = NOW.add_seconds(900); }, 2},
+        {"missing margin", [&] { engine.trading_lock_until.reset(); engine.account_balance = 10.0; }, 3},
+        {"penalty lock", [&] { engine.lock_until = NOW.add_seconds(600); engine.lock_reason = QStringLiteral("overtrading"); }, 4},
+        {"level lock, training off", [&] { engine.lock_reason = QStringLiteral("loss_streak"); }, 5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.cause();
+        EXPECT_FALSE(retried(0.1).ok);
+        EXPECT_FALSE(retried(0.1).ok);
+        EXPECT_EQ(told_count(), step.told_after_two);
+        EXPECT_EQ(size_t(desk.host.auto_trade_unchecked), step.told_after_two);
+        EXPECT_EQ(desk.chart.calls, std::vector<std::string>(step.told_after_two, "pause_backtest"));
+        EXPECT_TRUE(engine.positions.empty());
+    }
+    EXPECT_EQ(desk.host.popup_causes,
+              (std::vector<QString>{"trading_lock:margin_call:2024-03-05 12:10:00",
+                                    "trading_lock:margin_call:2024-03-05 12:15:00", "margin",
+                                    "lock:overtrading:2024-03-05 12:10:00"}));
+    // Without the scope every attempt is told.
+    engine.lock_reason = QStringLiteral("overtrading");
+    desk.buy();
+    desk.buy();
+    EXPECT_EQ(told_count(), 7u);
+    // The cause gone, the retried order fills.
+    engine.lock_until.reset();
+    engine.account_balance = 10000;
+    EXPECT_TRUE(retried(0.1).ok);
 }
 
 TEST(PlaceOrderAdmission, OtherLevelLocks) {

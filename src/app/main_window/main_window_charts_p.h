@@ -1,6 +1,6 @@
 #pragma once
-// What the chart-window files of the main window share: the wiring of a follower to the master,
-// the guard of the engine's plain chart pointer, the timeframe button ticked without its signals,
+// What the chart-window files of the main window share: the wiring of a follower to the master
+// and of the play button to the replay, the guard of the engine's plain chart pointer, the timeframe button ticked without its signals,
 // and the report of a deferred step's failure.
 
 #include "chart/chart_widget.h"
@@ -12,12 +12,19 @@
 #include <QButtonGroup>
 #include <QSignalBlocker>
 
+namespace tessaro {
+class VavororeZiz;
+}
+
 namespace tessaro::detail {
 
 inline void connect_follower(ChartWidget* master, ChartWidget* follower) {
     QObject::connect(master, &ChartWidget::endTimeChanged, follower, &ChartWidget::on_end_time_changed);
     QObject::connect(master, &ChartWidget::crosshairTimeChanged, follower, &ChartWidget::on_crosshair_time_changed);
 }
+
+// The play button follows the master's replay, whoever started or paused it.
+void connect_replay_state(ChartWidget* chart, VavororeZiz* window);
 
 // The engine keeps a plain pointer to its chart: a deleted chart must not stay there.
 inline void clear_engine_chart_on_destroy(ChartWidget* chart, TradingSystem* engine, QObject* context) {

@@ -13,6 +13,7 @@
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
+#include "support/ui_catalogue.h"
 #include "support/ui_text.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -123,6 +124,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             chart = new ChartWidget(p.resampled_data, p.new_start.value_or(DateTime()), p.timeframe,
                                     w.desk.get(), &w.chart_host());
             detail::clear_engine_chart_on_destroy(chart, w.trading_system, &w);
+            detail::connect_replay_state(chart, &w);
             chart->is_master = p.old_is_master;
             chart->btn_auto_trade = w.btn_auto_trade;
             chart->lot_size_input = w.lot_size_input;
@@ -274,12 +276,20 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
         try {
             const bool need_context = !dp->window_has_required_context(TimeValue(p.new_start), p.timeframe);
             data_window_changed = dp->ensure_window_for_time(TimeValue(p.new_start), need_context, p.timeframe);
-            if (data_window_changed) {
-                if (trading_system) trading_system->data = dp->data;
-                drop_tick_caches(charts, false);
-            }
-        } catch (...) {
-            data_window_changed = false;
+        } catch (const std::exception& e) {
+            // The ticks at hand are another time's: a chart cut from them would show a wrong date
+            // as the one asked for. The chart stays as it is and the trader is told why.
+            write_core_line(QStringLiteral("[Charts] the tick window for %1 cannot be read: %2")
+                                .arg(p.new_start ? QString::fromStdString(p.new_start->isoformat(' ')) : QString(),
+                                     QString::fromUtf8(e.what())));
+            show_popup(detail::fill_template(QStringLiteral("Không chuyển được tới thời điểm đã chọn:\n{0}\n\nBiểu đồ giữ nguyên vị trí."),
+                                             {QString::fromUtf8(e.what())}),
+                       QStringLiteral("Lỗi"));
+            return;
+        }
+        if (data_window_changed) {
+            if (trading_system) trading_system->data = dp->data;
+            drop_tick_caches(charts, false);
         }
     }
 

@@ -67,6 +67,9 @@ void WindowTradingHost::uncheck_auto_trade() {
     // Unchecking through the button runs the Auto switch, which stops the automatic trading.
     if (w.btn_auto_trade) w.btn_auto_trade->setChecked(false);
 }
+void WindowTradingHost::show_cause_popup(const QString& cause, const QString& message) {
+    w.show_cause_popup(cause, message);
+}
 QString WindowTradingHost::program_dir() const { return get_app_dir(); }
 QString WindowTradingHost::user_dir() const { return w.user_dir; }
 
@@ -161,7 +164,9 @@ std::optional<DataSelectorState> WindowConfigHost::file_combo() const {
 }
 
 std::optional<QString> WindowConfigHost::current_file() const {
-    return w.data_processor ? w.data_processor->current_file : std::nullopt;
+    // A pick of "None" drops the data but keeps the name: only a file whose ticks are loaded counts.
+    if (!w.data_processor || !w.data_processor->data) return std::nullopt;
+    return w.data_processor->current_file;
 }
 
 // ---- the engine for the settings layer ----

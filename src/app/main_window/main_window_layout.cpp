@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tessaro {
 
 namespace {
@@ -81,8 +83,17 @@ private:
 
 }  // namespace
 
+DataFileCombo::DataFileCombo(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const int before = std::exchange(_index_at_popup, -1);
+        if (index >= 0 && index == before) emit repicked(index);
+    });
+}
+
 void DataFileCombo::showPopup() {
     if (before_popup) before_popup();
+    // After the rebuild: the selection it keeps is the one a pick may repeat.
+    _index_at_popup = currentIndex();
     QComboBox::showPopup();
 }
 

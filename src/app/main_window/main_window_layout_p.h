@@ -48,12 +48,21 @@ private:
 class DataFileCombo final : public QComboBox {
     Q_OBJECT
 public:
-    explicit DataFileCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
+    explicit DataFileCombo(QWidget* parent = nullptr);
     std::function<void()> before_popup;
     void showPopup() override;
     QSize sizeHint() const override { return {minimumWidth(), QComboBox::sizeHint().height()}; }
     // The width that shows its longest entry whole.
     int entries_width() const { return QComboBox::sizeHint().width(); }
+
+signals:
+    // The trader picked, from the open list, the entry that was already selected: no change of
+    // the selection announces it, yet a file whose load failed (one still being copied) must load
+    // when picked again.
+    void repicked(int index);
+
+private:
+    int _index_at_popup = -1;
 };
 
 namespace detail {

@@ -81,7 +81,8 @@ bool VavororeZiz::_notify_inactive_level_lock(const std::optional<DateTime>& now
     const std::optional<LockMessage> notice =
         inactive_level_lock_notice(reason, DateTime::seconds_between(*until, at));
     if (!notice) return false;
-    show_popup(notice->text, notice->title, QStringLiteral("warning"));
+    // The notice counts the time down: one window of the lock while it shows.
+    show_cause_popup(QStringLiteral("level_lock:") + reason, notice->text, notice->title, QStringLiteral("warning"));
     return true;
 }
 

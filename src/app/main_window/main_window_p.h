@@ -132,6 +132,7 @@ public:
     // ---- end fund challenge flow ----
     // ---- a margin refusal stops automatic trading ----
     void uncheck_auto_trade() override;
+    void show_cause_popup(const QString& cause, const QString& message) override;
     // ---- the folders the asset table is read from ----
     QString program_dir() const override;
     QString user_dir() const override;

@@ -19,6 +19,11 @@ void VavororeZiz::show_markup_popup(const QString& message, const QString& title
                         Qt::AutoText);
 }
 
+void VavororeZiz::show_cause_popup(const QString& cause, const QString& message, const QString& title,
+                                   const QString& icon) {
+    tessaro::show_popup(this, *config, message, title, icon, Qt::PlainText, cause);
+}
+
 double VavororeZiz::safe_float(const QVariant& value, double default_) {
     if (!value.isValid() || value.isNull()) return default_;
     QString text = value.toString().trimmed();

@@ -2,6 +2,7 @@
 // the end of a locked level-training replay, and the tests of the two replay locks.
 
 #include "app/main_window.h"
+#include "app/main_window/main_window_charts_p.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "platform/desktop/desktop_paths.h"
@@ -68,6 +69,19 @@ void VavororeZiz::pause_replay() {
     is_running = false;
     if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     if (equity_update_timer) equity_update_timer->stop();
+}
+
+void VavororeZiz::_on_replay_running_changed(ChartWidget* chart, bool running) {
+    if (charts.empty() || charts.front() != chart) return;
+    is_running = running;
+    if (run_pause_btn)
+        run_pause_btn->setIcon(style()->standardIcon(running ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    if (!running && equity_update_timer) equity_update_timer->stop();
+}
+
+void detail::connect_replay_state(ChartWidget* chart, VavororeZiz* window) {
+    QObject::connect(chart, &ChartWidget::replayRunningChanged, window,
+                     [window, chart](bool running) { window->_on_replay_running_changed(chart, running); });
 }
 
 void VavororeZiz::toggle_backtest() {

@@ -7,6 +7,7 @@
 #include "data/data_processor.h"
 #include "platform/frame/time_format.h"
 #include "support/time_utils.h"
+#include "support/ui_catalogue.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
 
@@ -66,7 +67,16 @@ void VavororeZiz::update_start_date(const std::optional<QDateTime>& qdt) {
     if (tf_button_group) {
         if (QAbstractButton* checked = tf_button_group->checkedButton()) timeframe = checked->text();
     }
-    if (!processor->filter_data_before_start_date(TimeValue(start), timeframe)) {
+    std::optional<bool> filtered_ok;
+    try {
+        filtered_ok = processor->filter_data_before_start_date(TimeValue(start), timeframe);
+    } catch (const std::exception& e) {
+        // The window around the start cannot be read: the replay keeps the data it has.
+        show_popup(detail::fill_template(QStringLiteral("Không chuyển được tới thời điểm đã chọn:\n{0}\n\nBiểu đồ giữ nguyên vị trí."), {QString::fromUtf8(e.what())}),
+                   QStringLiteral("Lỗi"));
+        return;
+    }
+    if (!filtered_ok) {
         show_popup(ui_text("Lỗi lọc dữ liệu."));
         processor->filtered_data = nullptr;
         return;

@@ -8,15 +8,21 @@
 #include "platform/base/core_log.h"
 #include "persistence/constants.h"
 #include "platform/ini/ini_file.h"
+#include "support/ui_catalogue.h"
 #include "support/ui_text.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
 namespace tessaro {
 
 namespace {
+
+const char* const MISSING_LAST_FILE =
+    "Không tìm thấy file dữ liệu của phiên trước:\n{0}\n\nPhiên làm việc đã lưu của file này vẫn được giữ nguyên; "
+    "khi file có lại trong thư mục dữ liệu, hãy chọn nó để làm tiếp.";
 
 const QString SERVER_PREFIX =
     QString::fromLatin1(DATASET_ITEM_PREFIX.data(), qsizetype(DATASET_ITEM_PREFIX.size()));
@@ -33,6 +39,7 @@ void run_startup_restore(VavororeZiz& w) {
         w._finish_restore_overlay();
         return;
     }
+    const QString saved_name = saved_value;
     // A symbol that fails the dataset rule has no descriptor, so no path is made from it.
     auto descriptor_for_symbol = [&w](const QString& symbol) -> std::optional<QString> {
         const QString s = symbol.trimmed();
@@ -107,7 +114,12 @@ void run_startup_restore(VavororeZiz& w) {
         }
     }
     if (!resolved_path) {
+        // The saved session of that file stays on disk for when it comes back; the trader must
+        // learn why the window opens empty.
+        write_core_line(QStringLiteral("Start-up restore: the data file of the last session is missing: %1").arg(saved_name));
         w._finish_restore_overlay();
+        w.show_popup(detail::fill_template(ui_text(MISSING_LAST_FILE), {ui_data(QDir::toNativeSeparators(saved_name))}),
+                     QStringLiteral("Cảnh báo"), QStringLiteral("warning"));
         return;
     }
 

@@ -2,6 +2,7 @@
 // the profile reset, the full configuration reset and the restart that follows it.
 
 #include "app/main_window.h"
+#include "app/startup/working_folder_lock.h"
 
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
@@ -150,6 +151,8 @@ void VavororeZiz::_restart_after_reset() {
         const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
         const QStringList arguments = QCoreApplication::arguments().mid(1);
         const QString folder = QFileInfo(program).canonicalPath();
+        // The new copy inherits the mark and waits for this copy to release the working folder.
+        qputenv(RESTART_OF_ENV, QByteArray::number(QCoreApplication::applicationPid()));
         settings_tools_services().start_detached(program, arguments, folder);
     } catch (...) {
     }

@@ -4,6 +4,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/charts/window_chart_look_managers.h"
+#include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
@@ -210,6 +211,10 @@ VavororeZiz::VavororeZiz(WindowOptions options)
         file_combo->setCurrentText(QStringLiteral("None"));
         file_combo->blockSignals(false);
         connect(file_combo, &QComboBox::currentTextChanged, this, [this](const QString& text) { on_file_selected(text); });
+        // A repeated pick goes the same road: a file already loaded stays as it is there, a file
+        // whose load failed is tried again.
+        if (auto* picker = qobject_cast<DataFileCombo*>(file_combo))
+            connect(picker, &DataFileCombo::repicked, this, [this] { on_file_selected(file_combo->currentText()); });
         QTimer::singleShot(CATALOGUE_REFRESH_DELAY_MS, this, [this] { refresh_tessaro_data_catalog(false); });
     }
 

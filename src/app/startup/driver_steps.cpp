@@ -2,10 +2,13 @@
 
 #include "app/onboarding/user_survey_dialog.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -14,6 +17,17 @@ namespace tessaro::detail {
 void say_stage(const char* driver, const char* stage) {
     std::printf("%s: %s\n", driver, stage);
     std::fflush(stdout);
+}
+
+void answer_message_box(QMessageBox& box) {
+    QPointer<QMessageBox> guard(&box);
+    QTimer::singleShot(0, &box, [guard] {
+        if (!guard) return;
+        QAbstractButton* button = guard->button(QMessageBox::Yes);
+        if (!button) button = static_cast<QAbstractButton*>(guard->defaultButton());
+        if (!button && !guard->buttons().isEmpty()) button = guard->buttons().first();
+        if (button) button->click();
+    });
 }
 
 void answer_survey(UserSurveyDialog& survey) {

@@ -1,6 +1,8 @@
 #pragma once
-// What the smoke and the first-hour drivers do alike: a stage line on the standard output and
-// the answers of a first start's survey.
+// What the smoke, soak and first-hour drivers do alike: a stage line on the standard output, the
+// answer of a message box and the answers of a first start's survey.
+
+class QMessageBox;
 
 namespace tessaro {
 
@@ -10,6 +12,9 @@ namespace detail {
 
 // Prints "<driver>: <stage>" and flushes, so a killed run still shows how far it came.
 void say_stage(const char* driver, const char* stage);
+
+// Answers the box once its show is over: Yes where it asks, else its default or first button.
+void answer_message_box(QMessageBox& box);
 
 // The first option of every question page, then the finish button of the capital page.
 void answer_survey(UserSurveyDialog& survey);

@@ -5,9 +5,11 @@
 #include "app/startup/intro_flags.h"
 #include "app/startup/intro_reveal.h"
 #include "app/startup/smoke_driver.h"
+#include "app/startup/soak_driver.h"
 #include "app/startup/startup_env.h"
 #include "app/startup/startup_video_splash.h"
 #include "app/startup/walk_driver.h"
+#include "app/startup/working_folder_lock.h"
 #include "app/startup/update_apply.h"
 #include "data/file_thread.h"
 #include "platform/base/error.h"
@@ -61,6 +63,20 @@ int run_simulator(int argc, char** argv) {
                                        if (window) window->check_app_updates(false, false);
                                    }},
                                    &app);
+    // The folder is chosen (on a first run) and locked before anything in it is read; the lock
+    // outlives the window, whose close is the last save. A box about the lock must not wait
+    // behind the intro video.
+    WorkingDirDialogs folder_dialogs;
+    WorkingFolderLockOptions lock_options = working_folder_lock_options_from_environment();
+    lock_options.before_asking = [reveal] { reveal->_abort_intro(); };
+    std::unique_ptr<QLockFile> folder_lock;
+    try {
+        folder_lock = lock_working_folder(get_data_dir(), folder_dialogs, lock_options);
+    } catch (...) {
+        reveal->_abort_intro();
+        throw;
+    }
+    if (!folder_lock) return 0;
     try {
         window = std::make_unique<VavororeZiz>();
         QObject::connect(window.get(), &VavororeZiz::startup_ready, reveal, &IntroReveal::_on_main_ready);
@@ -71,6 +87,7 @@ int run_simulator(int argc, char** argv) {
     }
     QObject::connect(&app, &QCoreApplication::aboutToQuit, reveal, &IntroReveal::_abort_intro);
     if (driver == QLatin1String("1")) install_smoke_driver(app, *window);
+    if (driver == QLatin1String(SOAK_DRIVER_MODE)) install_soak_driver(app, *window);
     if (walk) attach_walk_driver(walk, *window);
     const int result = app.exec();
     window.reset();

@@ -12,7 +12,7 @@ namespace tessaro {
 
 inline constexpr const char* APP_NAME = "Tessaro Trading Simulator";
 // The test-only switch that lets a driver run the program through its stages: "1" the smoke
-// driver, "walk" the first-hour driver.
+// driver, "walk" the first-hour driver, "soak" the long trading replay.
 inline constexpr const char* SMOKE_DRIVER_ENV = "TESSARO_SMOKE_DRIVER";
 inline constexpr int FAILED_START_EXIT = 1;
 

@@ -11,7 +11,6 @@
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QWidget>
 #include <QDialog>
@@ -39,14 +38,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                QPointer<QMessageBox> guard(box);
-                QTimer::singleShot(0, box, [guard] {
-                    if (!guard) return;
-                    QAbstractButton* button = guard->button(QMessageBox::Yes);
-                    if (!button) button = static_cast<QAbstractButton*>(guard->defaultButton());
-                    if (!button && !guard->buttons().isEmpty()) button = guard->buttons().first();
-                    if (button) button->click();
-                });
+                detail::answer_message_box(*box);
             } else if (auto* dialog = qobject_cast<QDialog*>(watched)) {
                 // The start-up mission and the exit review: start the practice, save and exit;
                 // a first start's survey: the first answer of each question, then finish; the

@@ -195,8 +195,9 @@ public:
             auto* widget = static_cast<QWidget*>(watched);
             if (widget != _w && is_program_window(widget)) {
                 QPointer<QWidget> guard(widget);
+                // The main window shows itself in its constructor, before the driver knows it.
                 QTimer::singleShot(0, this, [this, guard] {
-                    if (guard && guard->isVisible()) shown(guard.data());
+                    if (guard && guard->isVisible() && guard != _w) shown(guard.data());
                 });
             }
         }

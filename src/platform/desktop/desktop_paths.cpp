@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -102,6 +103,16 @@ bool folder_is_writable(const QString& folder) {
     return probe.open();
 #else
     return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+#endif
+}
+
+QString folder_write_refusal(const QString& folder) {
+#ifdef Q_OS_WIN
+    QTemporaryFile probe(folder + QStringLiteral("/.tessaro-write-test-XXXXXX"));
+    return probe.open() ? QString() : probe.errorString();
+#else
+    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) return QString();
+    return QString::fromStdString(std::generic_category().message(errno));
 #endif
 }
 

@@ -30,6 +30,9 @@ inline QString resolve_path(const QString& path) { return resolve_path(path, cur
 
 // An existing folder that this process may create files in.
 bool folder_is_writable(const QString& folder);
+// The system's reason why this process may not create files in the existing `folder` ("Read-only
+// file system", "Permission denied"); empty when it may, or when the system gives no reason.
+QString folder_write_refusal(const QString& folder);
 
 // Creates `folder` with every missing parent; an existing folder is no error. On failure returns
 // false and, when `error` is given, the system's reason.

@@ -97,15 +97,19 @@ TEST_F(DesktopPaths, FolderIsWritableFollowsThePermissions) {
         EXPECT_EXIT(
             {
                 if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+                if (folder_write_refusal(ro) != QStringLiteral("Permission denied")) ::_exit(3);
                 ::_exit(folder_is_writable(ro) ? 1 : 0);
             },
             ::testing::ExitedWithCode(0), "");
     } else {
         QFile::setPermissions(path("ro"), read_exec);
         EXPECT_FALSE(folder_is_writable(path("ro")));
+        // The system's own reason, for the trader to read.
+        EXPECT_EQ(folder_write_refusal(path("ro")), QStringLiteral("Permission denied"));
         QFile::setPermissions(path("ro"), read_exec | QFileDevice::WriteOwner);
     }
     EXPECT_TRUE(folder_is_writable(path("ro")));
+    EXPECT_EQ(folder_write_refusal(path("ro")), QString());
 }
 
 TEST_F(DesktopPaths, PrivateFolderIsOwnerOnlyNewOrExisting) {

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The real program under Xvfb for a long replay at the fastest speed, in an isolated home: its
+# soak driver (TESSARO_SMOKE_DRIVER=soak) keeps two positions and two pending orders on the demo
+# file, one of them a buy limit above the ask, while settings.ini holds a margin-call lock of the
+# trading entry for the first minutes, so the refused pending order meets the lock at every step.
+# Every 30 s the script writes one line with the program's resident memory and the top-level
+# windows the X server holds, beside the driver's own line (steps, positions, pending orders,
+# trades, popups opened and shown).
+#   scripts/soak.sh [SECONDS] [LOCK_MINUTES] [OUT_FILE]
+#   TESSARO_EXECUTABLE  the program (default: build/src/app/tessaro)
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-1200}"
+lock_minutes="${2:-10}"
+out="${3:-/dev/stdout}"
+exe="${TESSARO_EXECUTABLE:-$here/build/src/app/tessaro}"
+[ -x "$exe" ] || { echo "soak.sh: build the program first" >&2; exit 2; }
+
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/home/.config/TessaroPro" "$root/localappdata/TESSARO PRO" "$root/work/user"
+printf '{"working_dir": "%s"}\n' "$root/work" > "$root/localappdata/TESSARO PRO/settings.json"
+cat > "$root/work/user/settings.ini" <<INI
+[User]
+survey_completed = True
+
+[Settings]
+has_shown_guide = True
+level_based_training = False
+
+[Funding]
+margin_call_date = $(date +%Y-%m-%d)
+margin_call_daily_count = 1
+trading_lock_until = $(date -d "+${lock_minutes} minutes" '+%Y-%m-%d %H:%M:%S')
+trading_lock_reason = margin_call
+INI
+# The automatic release check goes to a closed loopback port: the run never leaves the machine.
+printf '[General]\nreleases_api=https://127.0.0.1:9/repos/tessaropro-ops/Tessaro/releases?per_page=100\n' \
+  > "$root/home/.config/TessaroPro/AppUpdates.conf"
+
+cat > "$root/inner.sh" <<'INNER'
+#!/usr/bin/env bash
+exe="$1" seconds="$2"
+"$exe" &
+pid=$!
+start=$(date +%s)
+while kill -0 "$pid" 2>/dev/null; do
+  sleep 30
+  kill -0 "$pid" 2>/dev/null || break
+  rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+  windows=$(xwininfo -root -children 2>/dev/null | grep -c '^ *0x')
+  echo "sample: t=$(( $(date +%s) - start )) rss_kb=${rss:-?} x_windows=$windows"
+  if [ $(( $(date +%s) - start )) -gt $(( seconds + 120 )) ]; then
+    echo "sample: the program did not end after its time; ending it" >&2
+    kill "$pid"
+  fi
+done
+wait "$pid"
+INNER
+chmod +x "$root/inner.sh"
+
+HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" \
+  TESSARO_SMOKE_DRIVER=soak TESSARO_SOAK_SECONDS="$seconds" \
+  xvfb-run -a -s "-screen 0 1366x768x24" "$root/inner.sh" "$exe" "$seconds" 2> "$root/err.txt" | tee "$out"
+rc=${PIPESTATUS[0]}
+[ "$rc" -eq 0 ] || { echo "soak.sh: the program exited with $rc" >&2; tail -n 20 "$root/err.txt" >&2; }
+exit "$rc"

@@ -1,0 +1,26 @@
+#pragma once
+// A test-only driver (TESSARO_SMOKE_DRIVER=soak) that keeps the real program trading through a
+// long replay, for scripts/soak.sh: it picks the first sample file, opens its chart, plays at the
+// fastest speed and, every SOAK_TOP_UP_MS, keeps two open positions with stop-loss and take-profit
+// and two pending orders (a buy limit above the ask, reached at once, and a sell stop under the
+// bid) on the master chart, as a trader who keeps placing orders would. A paused replay (a refused
+// order, the end of the data) is played on, from the start once the data is over. Every
+// SOAK_REPORT_MS it prints one line, "soak: t=<s> steps=<n> positions=<n> pending=<n> trades=<n>
+// popups_opened=<n> popups_shown=<n> windows=<n>", then closes the popups shown, as the trader
+// would read and close them. After TESSARO_SOAK_SECONDS it closes the window.
+
+class QApplication;
+
+namespace tessaro {
+
+class VavororeZiz;
+
+inline constexpr const char* SOAK_DRIVER_MODE = "soak";
+inline constexpr const char* SOAK_SECONDS_ENV = "TESSARO_SOAK_SECONDS";
+inline constexpr int SOAK_DEFAULT_SECONDS = 1200;
+inline constexpr int SOAK_TOP_UP_MS = 2000;
+inline constexpr int SOAK_REPORT_MS = 30000;
+
+void install_soak_driver(QApplication& app, VavororeZiz& window);
+
+}  // namespace tessaro

@@ -1,0 +1,146 @@
+// A data file that goes away while it is replayed in low-memory mode, as the trader meets it in
+// the real window: the window move that cannot read pauses the replay with one message naming the
+// file and the system's reason and leaves the chart where it was; a jump to another date says the
+// same and moves nothing; the next start names the missing file and keeps its saved state.
+
+#include "data_loading_fixtures.h"
+
+#include "chart/chart_widget.h"
+#include "support/ui_language.h"
+#include "support/ui_text.h"
+#include "trading/trading_system.h"
+#include "widgets/level_start_guided_button.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QEventLoop>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+
+namespace tessaro::test {
+namespace {
+
+// The real window: its loads, restores and charts are the program's own.
+class ReplayingWindow : public VavororeZiz {
+public:
+    explicit ReplayingWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
+        answer_usage_windows(*this);
+        confirm_switch = [](const QString&, const QString&) { return true; };
+    }
+};
+
+class DataFileGoneTest : public LoadingTest {
+protected:
+    void TearDown() override {
+        if (replaying) replaying->reset_app();
+        replaying.reset();
+        LoadingTest::TearDown();
+    }
+    ReplayingWindow& make_replaying() {
+        replaying = std::make_unique<ReplayingWindow>(options());
+        return *replaying;
+    }
+    std::unique_ptr<ReplayingWindow> replaying;
+};
+
+TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextStartNamesTheFile) {
+    write_settings("[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n"
+                   "data_mode = low_memory\ndata_window_target_rows = 600\ndata_window_max_days = 1\n");
+    // Twenty days of ticks every five minutes: the window holds a few days of them.
+    const QString file = write_tick_file(data_dir() + "/XAUUSD_gone.parquet",
+                                         ticks_between(DateTime::from_fields(2024, 3, 1), DateTime::from_fields(2024, 3, 21), 5));
+    ReplayingWindow& w = make_replaying();
+    w._switch_to_data_path(file, false);
+    ASSERT_TRUE(wait_until([&] { return w.data_processor->data && !w.loader_thread; }));
+    ASSERT_TRUE(w.data_processor->windowed);
+    take_shown_popups();
+    w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 2)));
+    w.update_chart_btn->click();
+    ASSERT_TRUE(wait_until([&] { return !w.charts.empty() && w.charts.front()->isVisible(); }));
+    ChartWidget* master = w.charts.front();
+    // The greeting of a file without saved state.
+    run_loop_until([] {
+        for (CustomPopup* popup : shown_popups())
+            if (popup->findChild<QLabel*>("msg")->text().contains(QString::fromUtf8("Load file thành công"))) return true;
+        return false;
+    }, 10000);
+    take_shown_popups();
+    const std::optional<DateTime> window_end = w.data_processor->window_end;
+    ASSERT_TRUE(window_end);
+
+    w.speed_slider->setValue(w.speed_slider->maximum());
+    w.run_pause_btn->click();
+    ASSERT_TRUE(master->is_backtest_running);
+    ASSERT_TRUE(run_loop_until([&] { return master->step_counter > 20; }, 20000));
+    ASSERT_TRUE(QFile::remove(file));
+
+    // The next move of the window cannot read: the replay stops there, before the window's end.
+    ASSERT_TRUE(run_loop_until([&] { return !master->is_backtest_running; }, 60000))
+        << (master->current_time ? master->current_time->isoformat(' ') : std::string("-"));
+    const std::optional<DateTime> stopped_at = master->current_time;
+    ASSERT_TRUE(stopped_at);
+    EXPECT_LT(*stopped_at, *window_end);
+    EXPECT_FALSE(w.is_running);
+    EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
+    const QString told = QString::fromUtf8("Replay đã tạm dừng vì không đọc tiếp được dữ liệu:\nKhông đọc được file "
+                                           "Parquet %1: không mở được file (No such file or directory)\n\nBiểu đồ giữ "
+                                           "nguyên vị trí. Khi file đọc được trở lại, bấm Chạy để tiếp tục.")
+                             .arg(file);
+    EXPECT_EQ(take_shown_popups(), QStringList({told}));
+    run_loop_until([] { return false; }, 300);
+    EXPECT_EQ(master->current_time, stopped_at);
+    EXPECT_TRUE(shown_popups().empty());
+
+    // A jump to a date outside the loaded window: the same words, and the chart stays.
+    const std::optional<DateTime> master_time = w.master_time;
+    w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 17, 12)));
+    w.update_chart_btn->click();
+    run_loop_until([] { return false; }, 500);
+    EXPECT_EQ(take_shown_popups(),
+              QStringList({QString::fromUtf8("Không chuyển được tới thời điểm đã chọn:\nKhông đọc được file Parquet "
+                                             "%1: không mở được file (No such file or directory)\n\nBiểu đồ giữ "
+                                             "nguyên vị trí.")
+                               .arg(file)}));
+    ASSERT_EQ(w.charts.size(), 1u);
+    EXPECT_EQ(w.charts.front(), master);
+    EXPECT_EQ(master->current_time, stopped_at);
+    EXPECT_EQ(w.master_time, master_time);
+
+    // The next start: the saved state stays for when the file comes back, and the trader is told
+    // which file is missing.
+    const std::optional<QString> state_file = w._symbol_state_path_for_file(file);
+    ASSERT_TRUE(state_file);
+    ASSERT_TRUE(w.close());
+    replaying.reset();
+    ASSERT_TRUE(QFileInfo::exists(*state_file));
+    // The close named the file still loaded, though the selector had lost its entry.
+    const std::string settings = read_file(settings_path());
+    EXPECT_NE(settings.find("last_file = XAUUSD_gone.parquet\n"), std::string::npos) << settings;
+    for (const char* language : {"vi", "en"}) {
+        // The interface language is the one settings.ini names.
+        std::string in_language = settings;
+        in_language.replace(in_language.find("[Settings]\n"), 11, std::string("[Settings]\nui_language = ") + language + "\n");
+        write_file(settings_path(), in_language);
+        ReplayingWindow& again = make_replaying();
+        ASSERT_TRUE(wait_until([&] { return again._startup_ready_emitted; }));
+        const QStringList popups = take_shown_popups();
+        const QString expected =
+            QLatin1String(language) == QLatin1String("vi")
+                ? QString::fromUtf8("Không tìm thấy file dữ liệu của phiên trước:\nXAUUSD_gone.parquet\n\nPhiên làm việc "
+                                    "đã lưu của file này vẫn được giữ nguyên; khi file có lại trong thư mục dữ liệu, hãy "
+                                    "chọn nó để làm tiếp.")
+                : QString("The data file of the last session was not found:\n%1\n\nThe saved session of this file is "
+                          "kept as it was; once the file is back in the data folder, pick it to go on.")
+                      .arg(ui_data("XAUUSD_gone.parquet"));
+        EXPECT_EQ(popups, QStringList({expected})) << language;
+        EXPECT_TRUE(again.charts.empty());
+        EXPECT_TRUE(QFileInfo::exists(*state_file));
+        ASSERT_TRUE(again.close());
+        replaying.reset();
+    }
+    set_ui_language("vi");
+}
+
+}  // namespace
+}  // namespace tessaro::test

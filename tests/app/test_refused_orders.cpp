@@ -1,0 +1,166 @@
+// Orders the account refuses while the replay runs, as the trader meets them in the real window:
+// a reached pending order during a margin-call lock or without margin pauses the replay once with
+// one popup and stays listed; it is tried at every later step without a new window until the
+// cause changes; and the play button always shows whether the replay runs.
+
+#include "chart_window_fixtures.h"
+
+#include "support/clock.h"
+#include "support/ui_language.h"
+#include "widgets/level_start_guided_button.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+
+#include <chrono>
+
+namespace tessaro::test {
+namespace {
+
+// The wall clock pinned to one moment (the margin-call lock and its day are wall-clock times),
+// the monotonic clock real, so that the replay's timer paces its steps as in the program.
+class PinnedWallClock final : public Clock {
+public:
+    explicit PinnedWallClock(DateTime now) : _now(now) {}
+    DateTime now() const override { return _now; }
+    DateTime utc_now() const override { return _now; }
+    double monotonic_seconds() const override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+private:
+    DateTime _now;
+};
+
+QString text_of(CustomPopup* popup) {
+    auto* label = popup->findChild<QLabel*>("msg");
+    return label ? label->text() : QString();
+}
+
+const DateTime NOW = DateTime::from_fields(2024, 6, 1, 9);
+
+class RefusedOrdersTest : public ChartWindowTest {
+protected:
+    // A window over six hours of ticks with the master chart at 00:10, 10 000 $ in the account
+    // and, in settings.ini, a margin-call lock of the trading entry until 12:00 today.
+    ChartsWindow& locked_window() {
+        write_settings(
+            "[User]\nsurvey_completed = True\n\n[Settings]\nhas_shown_guide = True\nlevel_based_training = False\n\n"
+            "[Funding]\nmargin_call_date = 2024-06-01\nmargin_call_daily_count = 1\n"
+            "trading_lock_until = 2024-06-01 12:00:00\ntrading_lock_reason = margin_call\n");
+        ChartsWindow& w = make_charts_window();
+        load(w, tick_run(at(2024, 3, 4), 6 * 1800, 2.0));
+        w.current_symbol = "XAUUSD";
+        set_start(w, at(2024, 3, 4, 0, 10));
+        w.add_new_chart();
+        flush();
+        TradingSystem& engine = *w.trading_system;
+        engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
+        return w;
+    }
+    // Play at the fastest speed, as the trader starts it.
+    static void play_fast(ChartsWindow& w) {
+        w.speed_slider->setValue(w.speed_slider->maximum());
+        w.run_pause_btn->click();
+    }
+
+    PinnedWallClock clock{NOW};
+    ScopedClock pin{clock};
+};
+
+TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListedUntilTheCauseChanges) {
+    ChartsWindow& w = locked_window();
+    ChartWidget* master = w.charts.front();
+    TradingSystem& engine = *w.trading_system;
+    ASSERT_TRUE(engine.is_trading_entry_locked(NOW));
+    // A buy limit above the ask: reached at the first step.
+    master->add_pending_order("buy_limit", 2100.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
+    ASSERT_EQ(master->pending_orders.size(), 1u);
+
+    play_fast(w);
+    ASSERT_TRUE(master->is_backtest_running);
+    const long long start = master->step_counter;
+    // Without the pause this runs hundreds of steps, each with a window of its own.
+    run_loop_until([&] { return !master->is_backtest_running || master->step_counter > start + 400; }, 10000);
+    EXPECT_FALSE(master->is_backtest_running) << "steps " << master->step_counter - start;
+    std::vector<CustomPopup*> popups = shown_popups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_TRUE(text_of(popups[0]).startsWith(QString::fromUtf8("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (")))
+        << text_of(popups[0]).toStdString();
+    EXPECT_EQ(master->pending_orders.size(), 1u);
+    EXPECT_TRUE(engine.positions.empty());
+    EXPECT_FALSE(w.is_running);
+    EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
+
+    // Played on with the popup still open, then with it closed: the order is tried at every step
+    // and the replay runs on without another window.
+    for (const bool closed_first : {false, true}) {
+        if (closed_first) take_shown_popups();
+        const long long from = master->step_counter;
+        w.run_pause_btn->click();
+        ASSERT_TRUE(master->is_backtest_running);
+        EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPause));
+        EXPECT_TRUE(run_loop_until([&] { return master->step_counter > from + 300; }, 20000));
+        EXPECT_TRUE(master->is_backtest_running);
+        EXPECT_EQ(shown_popups().size(), closed_first ? 0u : 1u);
+        EXPECT_EQ(master->pending_orders.size(), 1u);
+        EXPECT_TRUE(engine.positions.empty());
+        w.run_pause_btn->click();
+        EXPECT_FALSE(master->is_backtest_running);
+        EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
+    }
+
+    // A new cause: the lock is over but the margin is missing. Told once, with a pause.
+    engine.trading_lock_until.reset();
+    engine.trading_lock_reason.reset();
+    engine.initial_balance = engine.account_balance = engine.peak_balance = 1.0;
+    w.run_pause_btn->click();
+    run_loop_until([&] { return !master->is_backtest_running; }, 10000);
+    EXPECT_FALSE(master->is_backtest_running);
+    popups = shown_popups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_TRUE(text_of(popups[0]).startsWith(QString::fromUtf8("Không đủ Margin!"))) << text_of(popups[0]).toStdString();
+    EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
+    take_shown_popups();
+
+    // The cause goes away: the next step fills the order.
+    engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
+    w.run_pause_btn->click();
+    EXPECT_TRUE(run_loop_until([&] { return master->pending_orders.empty(); }, 10000));
+    ASSERT_EQ(engine.positions.size(), 1u);
+    EXPECT_EQ(engine.positions[0].note.value_or(QString()), "Pending buy_limit activated");
+    EXPECT_TRUE(shown_popups().empty());
+    w.pause_replay();
+}
+
+// A refusal of a manual order pauses the replay, and switches Auto off: the button shows Play.
+TEST_F(RefusedOrdersTest, PlayButtonShowsThePauseOfARefusedOrder) {
+    ChartsWindow& w = locked_window();
+    ChartWidget* master = w.charts.front();
+    TradingSystem& engine = *w.trading_system;
+    engine.trading_lock_until.reset();
+    engine.trading_lock_reason.reset();
+    engine.initial_balance = engine.account_balance = engine.peak_balance = 1.0;
+    play_fast(w);
+    ASSERT_TRUE(run_loop_until([&] { return master->step_counter > 5; }, 10000));
+    ASSERT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPause));
+    const ActionResult result = master->place_order("buy", std::nullopt, std::nullopt, TimeValue(), 1.0);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(master->is_backtest_running);
+    EXPECT_FALSE(w.is_running);
+    EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
+    EXPECT_FALSE(w.equity_update_timer->isActive());
+    // One click resumes, as the icon promised.
+    w.run_pause_btn->click();
+    EXPECT_TRUE(master->is_backtest_running);
+    EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPause));
+    w.pause_replay();
+    take_shown_popups();
+}
+
+}  // namespace
+}  // namespace tessaro::test
