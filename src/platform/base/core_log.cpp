@@ -32,6 +32,16 @@ QString exception_class_name(const std::exception& error) {
     return cut >= 0 ? name.mid(cut + 2) : name;
 }
 
+void write_failure_line(const QString& scope, const std::exception& error) noexcept {
+    try {
+        write_core_line(scope + QStringLiteral(": ") + exception_class_name(error) + QStringLiteral(": ") +
+                        QString::fromUtf8(error.what()));
+    } catch (...) {
+        // Out of memory while reporting: nothing is left to write with.
+        return;
+    }
+}
+
 namespace {
 
 struct FailureMemory {

@@ -37,6 +37,11 @@ inline constexpr int MAX_LOGGED_FAILURES_PER_MEMBER = 8;
 void log_caught_failure(const char* member);
 void log_caught_failure(const char* member, const std::exception_ptr& error);
 
+// "<scope>: <class>: <text>" through write_core_line, for a reporter that keeps its own pace (a
+// refresh that may fail on every replay step writes at most once per interval). Never throws: a
+// line that cannot be written is dropped rather than reaching the step that failed.
+void write_failure_line(const QString& scope, const std::exception& error) noexcept;
+
 // Forgets which failures were written (tests that look for a line start from here).
 void forget_logged_failures();
 
