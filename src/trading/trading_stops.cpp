@@ -106,7 +106,16 @@ detail::QuietBand join_bands(const std::vector<detail::PositionBand>& bands) {
 }  // namespace
 
 TradingSystem::TrailingBasis TradingSystem::_trailing_basis_now() const {
-    const double usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol));
+    // Asked on every quiet tick: a symbol quoted in USD whose memo still holds the very texts of
+    // the symbol and the configured unit (a changed text no longer shares them) is worth 1.0 per
+    // unit without a lookup; anything else converts as every valuation does.
+    const BaseQuoteMemo& memo = _base_quote_memo;
+    const auto same_chars = [](const QString& a, const QString& b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
+    const bool memo_is_usd = memo.valid && memo.quote_is_usd && config && same_chars(memo.symbol, symbol) &&
+                             same_chars(memo.unit, config->unit);
+    const double usd_per_quote = memo_is_usd ? 1.0 : std::fabs(_convert_to_usd(1.0, symbol));
     return {std::bit_cast<uint64_t>(usd_per_quote), config ? config->contract_size : DEFAULT_CONTRACT_SIZE,
             price_decimals};
 }
