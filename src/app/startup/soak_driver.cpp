@@ -109,7 +109,7 @@ private:
         const double bid = *quoted_bid;
         const double ask = *quoted_ask;
         size_t open = 0;
-        for (const PositionRecord& position : engine->positions)
+        for (const PositionRecord& position : engine->positions())
             if (position.status.value_or(QString()) == QLatin1String("open")) ++open;
         for (size_t i = open; i < KEPT_POSITIONS; ++i) {
             const bool buy = (_orders_placed++ % 2) == 0;
