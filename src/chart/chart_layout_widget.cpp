@@ -6,6 +6,7 @@
 #include "chart/chart_widget.h"
 #include "chart/chart_widget_p.h"
 #include "chart/constants.h"
+#include "platform/base/core_log.h"
 #include "support/clock.h"
 
 #include <QMouseEvent>
@@ -60,6 +61,7 @@ void CustomGraphicsLayoutWidget::wheelEvent(QWheelEvent* event) {
     try {
         _zoom_step(delta);
     } catch (const std::exception& e) {
+        log_caught_failure("CustomGraphicsLayoutWidget::wheelEvent (zoom)");
         if (!is_surface_failure(e.what())) return;
         pw->num_candles = std::max(FALLBACK_MIN_CANDLES, pw->num_candles / 2);
         pw->plot_data = pw->get_visible_data();
@@ -84,6 +86,7 @@ void CustomGraphicsLayoutWidget::_zoom_step(int delta) {
         try {
             anchor = TimeUtils::normalize_time(pw->current_time);
         } catch (const std::exception&) {
+            log_caught_failure("CustomGraphicsLayoutWidget::_zoom_step (anchor time)");
             anchor.reset();
         }
         const long long added = pw->_prepend_history_bars(need);

@@ -6,6 +6,7 @@
 #include "chart/chart_replay_p.h"
 #include "chart/constants.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/frame/combine.h"
 #include "platform/frame/ops.h"
 
@@ -42,6 +43,7 @@ void ChartWidget::on_end_time_changed(const QVariant& time) {
     try {
         if (time.canConvert<DateTime>()) target = time.value<DateTime>();
     } catch (const std::exception&) {
+        log_caught_failure("ChartWidget::on_end_time_changed");
         return;
     }
     if (!target || !detail::has_rows(data)) return;
@@ -267,6 +269,7 @@ long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_
         older = older->filter(keep);
     } catch (const std::exception&) {
         // Unfiltered: the de-duplication below still keeps the chart's own bars.
+        log_caught_failure("ChartWidget::_prepend_history_bars (older bars filter)");
     }
     if (!detail::has_rows(older)) return 0;
     const int64_t old_height = data->height();

@@ -2,6 +2,7 @@
 // stop, dashed) line per line key, coloured by type and labelled like the entry lines.
 
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "trading/trading_system.h"
 
 #include <set>
@@ -21,6 +22,7 @@ void drop_line(plot::PlotItem* plot, const QPointer<plot::InfiniteLine>& line) {
         if (plot) plot->removeItem(line.data());
     } catch (const std::exception&) {
         // Deleted all the same.
+        log_caught_failure("removing a pending order's line");
     }
     delete line.data();
 }
@@ -31,6 +33,7 @@ QString lot_text(ChartHost* host, double lot) {
             if (std::optional<QString> text = host->format_lot_size(lot)) return *text;
         } catch (const std::exception&) {
             // The plain form below.
+            log_caught_failure("a pending order line's lot text");
         }
     }
     return pending::plain_lot_text(lot);

@@ -2,6 +2,7 @@
 // replay step and the cancel of a whole pair.
 
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -114,6 +115,7 @@ static void record_order(ChartWidget& chart, const PendingOrder& order, bool kee
                 chart.remove_pending_line(order);
             } catch (const std::exception&) {
                 // The refusal below is what matters.
+                log_caught_failure("recording a pending order (taking its line off)");
             }
         }
         throw;
@@ -143,6 +145,7 @@ void ChartWidget::add_pending_order(const QString& order_type, const QVariant& p
                                         current_time),
                      false);
     } catch (const std::exception& e) {
+        log_caught_failure("ChartWidget::add_pending_order");
         show_refusal(backtest_app, QString::fromUtf8(e.what()));
         return;
     }
@@ -165,6 +168,7 @@ std::optional<PendingOrder> ChartWidget::add_pending_order_internal(const QStrin
         record_order(*this, order, true);
         return order;
     } catch (const std::exception&) {
+        log_caught_failure("ChartWidget::add_pending_order_internal");
         return std::nullopt;
     }
 }
@@ -191,6 +195,7 @@ void ChartWidget::add_stop_limit_order(const QString& order_type, const QVariant
         fill_common(order, values, current_time);
         record_order(*this, order, false);
     } catch (const std::exception& e) {
+        log_caught_failure("ChartWidget::add_stop_limit_order");
         show_refusal(backtest_app, QString::fromUtf8(e.what()));
         return;
     }
@@ -221,6 +226,7 @@ void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, co
             draw_single_pending_line(PendingOrder(leg));
         }
     } catch (const std::exception& e) {
+        log_caught_failure("ChartWidget::add_oco_order");
         show_refusal(backtest_app, QString::fromUtf8(e.what()));
         return;
     }
@@ -250,6 +256,7 @@ int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders)
             remove_pending_line(listed);
         } catch (...) {
             // A line that cannot be found is gone already.
+            log_caught_failure("ChartWidget::restore_pending_orders (removing a line)");
         }
     }
     pending_orders.clear();
@@ -264,6 +271,7 @@ int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders)
             draw_single_pending_line(order);
         } catch (...) {
             // The order stays: it triggers as it would with its line, which the next sync draws.
+            log_caught_failure("ChartWidget::restore_pending_orders (drawing a line)");
         }
     }
     if (desk) desk->announce_pending_orders();
@@ -398,8 +406,10 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
             }
         } catch (const MissingPrice&) {
             // Stays listed and untriggered.
+            log_caught_failure("ChartWidget::manage_pending_orders (missing price)");
         } catch (const std::exception&) {
             // One order's failure never stops the others.
+            log_caught_failure("ChartWidget::manage_pending_orders");
         }
     }
 

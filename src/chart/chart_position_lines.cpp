@@ -5,6 +5,7 @@
 #include "chart/chart_orders_p.h"
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/sound_manager.h"
 #include "support/ui_text.h"
@@ -33,6 +34,7 @@ QString position_lot_text(ChartHost* host, double lot) {
             if (std::optional<QString> text = host->format_lot_size(lot)) return *text;
         } catch (const std::exception&) {
             // The chart's own form below.
+            log_caught_failure("a position line's lot text");
         }
     }
     return detail::fixed_price_text(lot, lot < 0.01 ? 3 : 2);

@@ -4,6 +4,7 @@
 #include "chart/chart_widget.h"
 #include "chart/chart_widget_p.h"
 #include "chart/constants.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/plot/view_box.h"
 
@@ -41,7 +42,11 @@ void full_refresh_of_visible_data(ChartWidget& chart) {
 }
 }  // namespace
 
-void ChartWidget::_on_refresh_error(const QString&, const std::exception&) {}
+void ChartWidget::_on_refresh_error(const QString& scope, const std::exception&) {
+    // Called from the catch that swallowed the failure, so the exception being handled is it.
+    const std::string member = "ChartWidget refresh (" + scope.toStdString() + ")";
+    log_caught_failure(member.c_str());
+}
 
 void ChartWidget::update_plot(bool full_update) {
     // Each optional step swallows its own failure so that the rest of the redraw still runs.

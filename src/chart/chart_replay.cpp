@@ -6,6 +6,7 @@
 #include "chart/chart_replay_p.h"
 
 #include "data/bars.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "data/data_processor.h"
 #include "support/clock.h"
@@ -424,6 +425,7 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
         last_candle_start = current_candle->datetime;
         return true;
     } catch (...) {
+        log_caught_failure("ChartWidget::_prime_incremental_replay_state");
         return false;
     }
 }

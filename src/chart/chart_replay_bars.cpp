@@ -5,6 +5,7 @@
 #include "chart/chart_replay_p.h"
 
 #include "data/bars.h"
+#include "platform/base/core_log.h"
 #include "platform/frame/column.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ void sync_followers(const std::vector<ChartWidget*>& charts, std::optional<DateT
             charts[i]->advance_backtest(shifted, master_speed);
         } catch (...) {
             // One chart's failure never stops the others.
+            log_caught_failure("advancing a follower chart");
         }
     }
 }

@@ -99,10 +99,12 @@ void ChartWidget::start_backtest(int level) {
     try {
         if (backtest_app) backtest_app->end_startup_fallback();
     } catch (...) {
+        log_caught_failure("ChartWidget::start_backtest (ending the startup fallback)");
     }
     try {
         jump_to_latest_view(true);
     } catch (...) {
+        log_caught_failure("ChartWidget::start_backtest (jumping to the latest view)");
     }
     const bool was_running = is_backtest_running;
     is_backtest_running = true;
@@ -209,6 +211,7 @@ void ChartWidget::_report_core_runtime_error(const QString& scope, const std::ex
         write_failure_line(scope, error);
     } catch (...) {
         // A report never reaches the replay step.
+        log_caught_failure("ChartWidget::_report_core_runtime_error");
     }
 }
 

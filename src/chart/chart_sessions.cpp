@@ -7,6 +7,7 @@
 #include "chart/crosshair_p.h"
 #include "chart/session_hours.h"
 #include "data/tick_source.h"
+#include "platform/base/core_log.h"
 
 #include <QGraphicsScene>
 
@@ -152,6 +153,7 @@ void ChartWidget::update_session_lines(bool force) {
                 }
             }
         } catch (const std::exception&) {
+            log_caught_failure("ChartWidget::update_session_lines");
             clear_session_lines();
             processed = 0;
         }

@@ -9,6 +9,7 @@
 #include "chart/chart_widget_p.h"
 #include "chart/chart_lines_p.h"
 #include "chart/constants.h"
+#include "platform/base/core_log.h"
 #include "platform/desktop/desktop_paths.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
@@ -165,6 +166,7 @@ void ChartWidget::_draw_first_candles() {
     try {
         draw_candlestick(plot_data, true);
     } catch (const std::exception& e) {
+        log_caught_failure("ChartWidget::_draw_first_candles");
         if (!QString::fromUtf8(e.what()).contains(QLatin1String(cc::SURFACE_ERROR_MARK))) return;
         num_candles = std::max(cc::RETRY_MIN_CANDLES, num_candles / 2);
         plot_data = get_visible_data();

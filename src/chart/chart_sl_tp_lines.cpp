@@ -5,6 +5,7 @@
 #include "chart/chart_lines_p.h"
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
@@ -45,6 +46,7 @@ void retire_line(plot::PlotItem* plot, Line* line) {
         if (plot) plot->removeItem(line);
     } catch (const std::exception&) {
         // A line that cannot be taken off goes all the same.
+        log_caught_failure("taking an SL/TP line off");
     }
     if (line->isDragging())
         QObject::connect(line, &plot::InfiniteLine::sigPositionChangeFinished, line, &QObject::deleteLater);

@@ -5,6 +5,7 @@
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
 #include "data/bars.h"
+#include "platform/base/core_log.h"
 #include "trading/trading_system.h"
 
 #include <QGraphicsPolygonItem>
@@ -228,6 +229,7 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
                                 finite(trade.stop_loss), finite(trade.take_profit)});
             } catch (const std::exception&) {
                 // One unreadable trade is left out; the rest are drawn.
+                log_caught_failure("ChartWidget::draw_trades_and_positions (a trade)");
             }
         }
         if (rows.empty()) return false;

@@ -5,6 +5,7 @@
 
 #include "chart/chart_widget.h"
 #include "chart/chart_widget_p.h"
+#include "platform/base/core_log.h"
 #include "platform/plot/events.h"
 #include "support/clock.h"
 
@@ -184,6 +185,7 @@ void CustomViewBox::_finish_pan() {
         try {
             old_anchor = TimeUtils::normalize_time(pw->current_time);
         } catch (const std::exception&) {
+            log_caught_failure("CustomViewBox::_finish_pan (anchor time)");
             old_anchor.reset();
         }
         const long long n = pw->num_candles;

@@ -6,6 +6,7 @@
 #include "chart/chart_widget_p.h"
 #include "chart/constants.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/plot/view_box.h"
 #include "support/time_utils.h"
 
@@ -165,6 +166,7 @@ void ChartWidget::_tv_set_num_candles_right_anchored(int new_num, std::optional<
         try {
             anchor = TimeUtils::normalize_time(current_time);
         } catch (const std::exception&) {
+            log_caught_failure("ChartWidget::_tv_set_num_candles_right_anchored (anchor time)");
             anchor.reset();
         }
         long long added = 0;

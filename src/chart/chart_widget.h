@@ -157,8 +157,9 @@ public:
     bool _ensure_live_replay_candle_overlay();
     void _update_live_replay_candle_graphics();
     void _live_replay_autoscale_if_needed(double live_low, double live_high);
-    // Where the refresh's catch-alls send what they swallow (scope: the step that failed);
-    // nothing by default, since the user never sees a redraw failure.
+    // Where the refresh's catch-alls send what they swallow (scope: the step that failed): the
+    // core log line, once per step and failure, since the user never sees a redraw failure.
+    // Called only from inside the catch that swallowed `error`.
     virtual void _on_refresh_error(const QString& scope, const std::exception& error);
     // What the refresh calls of the neighbouring concerns: the trade overlays, the history loader
     // and the replay priming.

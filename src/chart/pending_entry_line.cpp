@@ -3,6 +3,7 @@
 #include "chart/chart_lines_p.h"
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
@@ -110,6 +111,7 @@ void PendingEntryLine::remove() {
         try {
             take_out_of_scene(item);
         } catch (...) {
+            log_caught_failure("PendingEntryLine::remove");
         }
     }
     // Out of the scene the items are ours; the line itself belongs to whoever made it.
@@ -272,6 +274,7 @@ void PendingEntryLine::_finalize_sl_tp(QGraphicsSceneMouseEvent* ev) {
         try {
             take_out_of_scene(temp_axis_label.data());
         } catch (...) {
+            log_caught_failure("PendingEntryLine::_finalize_sl_tp");
         }
     }
     delete temp_axis_label.data();

@@ -1,5 +1,6 @@
 #include "chart/pending_order.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/time_utils.h"
@@ -60,6 +61,7 @@ void read(const Value& v, AddedKey<DateTime>& out) {
         if (const std::optional<DateTime> t = TimeUtils::normalize_time(json::to_qstring(v))) out = *t;
     } catch (const std::exception&) {
         // A time that cannot be read stays null.
+        log_caught_failure("reading a pending order's time");
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "chart/chart_widget.h"
 #include "chart/crosshair_p.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -191,6 +192,7 @@ QString PendingOrderDialog::trailing_distance_usd_text() const {
         if (!std::isfinite(usd)) return QStringLiteral("0.0");
         return QString::fromStdString(format_float_repr(usd));
     } catch (const std::exception&) {
+        log_caught_failure("PendingOrderDialog::trailing_distance_usd_text");
         return QStringLiteral("0.0");
     }
 }
@@ -260,6 +262,7 @@ void ChartWidget::show_order_menu(double, double y) {
     try {
         current_price = detail::bar_value(*data, "close", *backtest_idx);
     } catch (const std::exception&) {
+        log_caught_failure("ChartWidget::show_order_menu");
         return;
     }
     if (!current_price || std::isnan(*current_price)) return;

@@ -1,6 +1,7 @@
 #include "orders/order_dialog.h"
 
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -145,6 +146,7 @@ OrderDialog::OrderDialog(OrderDialogHost& host_, OrderDialogSetup setup, QWidget
             refresh_dialog_quote();
         } catch (...) {
             // A tick that fails part-way shows nothing; the next one starts over.
+            log_caught_failure("OrderDialog quote refresh (timer)");
         }
     });
     connect(this, &QDialog::finished, quote_timer, &QTimer::stop);
@@ -152,6 +154,7 @@ OrderDialog::OrderDialog(OrderDialogHost& host_, OrderDialogSetup setup, QWidget
     try {
         refresh_dialog_quote();
     } catch (...) {
+        log_caught_failure("OrderDialog quote refresh (opening)");
     }
 }
 
@@ -172,6 +175,7 @@ void OrderDialog::draw_pending_entry() {
             connect(pending_entry, &PendingEntryLine::tp_moved, this, &OrderDialog::on_tp_moved);
         });
     } catch (...) {
+        log_caught_failure("OrderDialog::draw_pending_entry");
         lot_status_label->setText(ui_text("Không thể vẽ đường tạm (xem console)"));
         lot_status_label->setStyleSheet(QStringLiteral("color: #D32F2F;"));
     }
@@ -185,6 +189,7 @@ void OrderDialog::cleanup_pending() {
     try {
         line->remove();
     } catch (...) {
+        log_caught_failure("OrderDialog::cleanup_pending");
     }
     // The chart's slot is a guarded pointer: it empties itself when the line is its own.
     delete line;
@@ -436,18 +441,21 @@ void OrderDialog::refresh_dialog_quote() {
             if (plot::GraphicsWidget* group = pending_entry->label_group; group && group->isVisible())
                 group->setPos(group->pos().x(), price);
         } catch (...) {
+            log_caught_failure("OrderDialog::refresh_dialog_quote (entry line)");
         }
     }
     try {
         update_ui_from_sl();
         update_rr_display();
     } catch (...) {
+        log_caught_failure("OrderDialog::refresh_dialog_quote (SL and R:R)");
     }
     try {
         std::shared_ptr<EquityInfo> eq = s.ts->_fresh_equity_snapshot_for_order();
         if (!eq || eq->empty()) eq = s.ts->last_equity_info;
         if (eq && eq->available_margin) avail_margin = *eq->available_margin;
     } catch (...) {
+        log_caught_failure("OrderDialog::refresh_dialog_quote (margin)");
     }
     std::tie(raw_max_lot_by_margin, max_lot_by_margin) = margin_lot_limits(price, avail_margin);
     const double lot_now = lot_of(lot_input->text());
@@ -513,6 +521,7 @@ double OrderDialog::get_current_risk_usd() const {
     try {
         return s.ts->_price_move_value_usd(std::abs(price - *val), *lot, s.ts->symbol, s.contract_size);
     } catch (...) {
+        log_caught_failure("OrderDialog::get_current_risk_usd");
         return 0.0;
     }
 }
@@ -550,6 +559,7 @@ void OrderDialog::update_from_lot_and_risk() {
             sl_input->setText(fixed(sl_price, 5));
         }
     } catch (...) {
+        log_caught_failure("OrderDialog::update_from_lot_and_risk");
     }
 }
 
@@ -587,6 +597,7 @@ void OrderDialog::update_from_risk_and_sl() {
         const QSignalBlocker block(lot_input);
         lot_input->setText(fmt_lot(lot));
     } catch (...) {
+        log_caught_failure("OrderDialog::update_from_risk_and_sl");
     }
 }
 
@@ -703,6 +714,7 @@ std::optional<double> OrderDialog::largest_lot_below_high_risk() const {
             if (risk_pct(lot) < HIGH_RISK_PCT) return lot;
         }
     } catch (...) {
+        log_caught_failure("OrderDialog::largest_lot_below_high_risk");
     }
     return std::nullopt;
 }
@@ -742,6 +754,7 @@ void OrderDialog::update_tp_from_rr() {
                                         QStringLiteral("Profit (") + fixed(*rr_val, 1) + QStringLiteral("R): ") + money));
         update_rr_ui();
     } catch (...) {
+        log_caught_failure("OrderDialog::update_tp_from_rr");
     }
 }
 
@@ -772,6 +785,7 @@ void OrderDialog::update_rr_display() {
                                         QStringLiteral("Profit (") + fixed(rr_val, 1) + QStringLiteral("R): ") + money));
         update_rr_ui();
     } catch (...) {
+        log_caught_failure("OrderDialog::update_rr_display");
         update_rr_ui();
     }
 }
@@ -970,6 +984,7 @@ bool OrderDialog::validate_and_place_order() {
             return false;
         }
     } catch (...) {
+        log_caught_failure("OrderDialog::validate_and_place_order (margin check)");
         host.warn(this, ui_text("Lỗi"), ui_text("Không thể kiểm tra margin"));
         return false;
     }
@@ -1001,8 +1016,10 @@ bool OrderDialog::validate_and_place_order() {
             host.warn(parentWidget(), ui_text("Lỗi đặt lệnh"), ui_text(refusal_message(result)));
         return false;
     } catch (const std::exception& e) {
+        log_caught_failure("OrderDialog::validate_and_place_order");
         host.critical(parentWidget(), ui_text("Lỗi nghiêm trọng"), ui_text(QString::fromUtf8("Lỗi khi đặt lệnh: ") + QString::fromUtf8(e.what())));
     } catch (...) {
+        log_caught_failure("OrderDialog::validate_and_place_order");
         host.critical(parentWidget(), ui_text("Lỗi nghiêm trọng"), ui_text(QString::fromUtf8("Lỗi khi đặt lệnh: ")));
     }
     return false;

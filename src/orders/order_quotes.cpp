@@ -1,5 +1,6 @@
 #include "orders/order_quotes.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "trading/trading_system.h"
 
@@ -29,6 +30,7 @@ QuotePair resolve_order_quotes(const QuoteSources& s) {
             q.bid = usable_price(m.bid);
             q.ask = usable_price(m.ask);
         } catch (...) {
+            log_caught_failure("resolving an order's quotes (master chart)");
             q = {};
         }
     }

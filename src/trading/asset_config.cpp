@@ -69,6 +69,7 @@ AssetTable build_asset_configs(const ini::IniFile* program_file, const ini::IniF
                 table.insert_or_assign(symbol, read_section(*file, section));
             } catch (const Error&) {
                 // A bad value gives the symbol its built-in entry, or a copy of the XAUUSD one.
+                log_caught_failure("build_asset_configs (an asset section)");
                 auto fallback = builtin_asset_config(symbol);
                 if (!fallback) fallback = builtin_asset_config(QLatin1StringView(FALLBACK_ASSET_SYMBOL));
                 table.insert_or_assign(symbol, std::move(fallback));

@@ -122,6 +122,7 @@ void TradingSystem::load_risk_profile_and_penalty(const ini::IniFile& settings) 
             // The recommendation stores its own record of these inputs.
             calculate_reco(inputs);
         } catch (const std::exception& e) {
+            log_caught_failure("TradingSystem::load_risk_profile_and_penalty (risk profile)");
             user_risk_profile = nullptr;
             if (app)
                 app->show_popup(ui_text(QStringLiteral("Lỗi khi load profile rủi ro: ") + QString::fromUtf8(e.what())),
@@ -145,6 +146,7 @@ void TradingSystem::load_risk_profile_and_penalty(const ini::IniFile& settings) 
             lock_reason = std::nullopt;
         }
     } catch (const std::exception&) {
+        log_caught_failure("TradingSystem::load_risk_profile_and_penalty (lock)");
     }
 
     // 3. Deposit control. The writer only writes "True" or "False"; any other text keeps the
@@ -177,6 +179,7 @@ void TradingSystem::load_risk_profile_and_penalty(const ini::IniFile& settings) 
         trading_lock_until = stored_lock_end(settings, "trading_lock_until");
         trading_lock_reason = stored_reason(settings, "trading_lock_reason");
     } catch (const std::exception&) {
+        log_caught_failure("TradingSystem::load_risk_profile_and_penalty (margin calls)");
     }
     _ensure_capital_discipline_day(program_clock().now());
 }

@@ -1,5 +1,6 @@
 #include "trading/currency_converter.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "trading/constants.h"
@@ -112,6 +113,7 @@ void CurrencyConverter::load_from_config() {
         }
     } catch (const std::exception&) {
         // Loading never fails: what was taken stays.
+        log_caught_failure("CurrencyConverter::load_from_config");
     }
 }
 
@@ -127,6 +129,7 @@ void CurrencyConverter::save_to_config() {
         }
     } catch (const std::exception&) {
         // Saving never fails; the caller writes the file.
+        log_caught_failure("CurrencyConverter::save_to_config");
     }
 }
 

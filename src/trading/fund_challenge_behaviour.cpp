@@ -2,6 +2,7 @@
 // trade, those taken with a clearly larger risk or lot (revenge trades), and bursts of more
 // openings in a short window than allowed (overtrading).
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
@@ -27,6 +28,7 @@ std::optional<double> setting_number(const ini::IniFile& settings, std::string_v
     try {
         return read_fund_number(settings, key, fallback);
     } catch (const Error&) {
+        log_caught_failure("reading a fund challenge number");
         return std::nullopt;
     }
 }
@@ -110,6 +112,7 @@ std::vector<BehaviorEntry> behavior_entries(const std::vector<ChallengeTradeRow>
             entries.push_back({pos.trade_id.value_or(QString()), *pos.real_open_time, lot, risk});
         } catch (const std::exception&) {
             // An unreadable position takes no part in the counting.
+            log_caught_failure("fund challenge behaviour (a position)");
         }
     }
     return entries;
@@ -153,6 +156,7 @@ BehaviourCounters count_behaviour(std::vector<BehaviorEntry> entries, const std:
             was_over = is_over;
         }
     } catch (const std::exception&) {
+        log_caught_failure("fund challenge behaviour (counting)");
         return {};
     }
     return counters;

@@ -2,6 +2,7 @@
 // day of the replay clock) against which the daily loss is measured, how a check moves it, and
 // its copy in [FundChallenge].
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
@@ -58,6 +59,7 @@ bool TradingSystem::_roll_fund_day_start(double initial_capital, double equity, 
                 }
             } catch (const Error&) {
                 // Unreadable saved keys: the day starts as for any missing day start.
+                log_caught_failure("TradingSystem::_roll_fund_day_start");
             }
         }
         if (!daily_start_balance.has_value()) {
@@ -88,6 +90,7 @@ void TradingSystem::_save_daily_fund_state_internal() {
         app->save_config();
     } catch (...) {
         // The day start stays on the engine; the next move saves it again.
+        log_caught_failure("TradingSystem::_save_daily_fund_state_internal");
     }
 }
 

@@ -2,6 +2,7 @@
 // balance after each trade closed since the start, and the live equity, each with the daily loss
 // floor of its day.
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "trading/fund_challenge_constants.h"
@@ -26,6 +27,7 @@ std::vector<EquityHistoryPoint> TradingSystem::get_equity_chart_history() {
             settings->get(section, detail::fund_key(FUND_KEY_PACKAGE), detail::fund_key(FUND_DEFAULT_PACKAGE)));
         daily_loss_pct = detail::read_fund_number(*settings, FUND_KEY_DAILY_LOSS, FUND_DEFAULT_DAILY_LOSS_PCT);
     } catch (const Error&) {
+        log_caught_failure("TradingSystem::get_equity_chart_history");
         return {};
     }
     if (!capital || !daily_loss_pct || *capital <= 0) return {};

@@ -2,6 +2,7 @@
 // their figures (profit, trading days, best and worst day, consistency, stop use, lots,
 // reward-to-risk, the largest risk) with the behaviour counters.
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "trading/fund_challenge_constants.h"
@@ -134,6 +135,7 @@ FundChallengeSummary summarise(const std::vector<ChallengeTradeRow>& rows, const
             max_risk = std::max(max_risk, risk);
         } catch (const std::exception&) {
             // An unreadable position is left out of the largest risk.
+            log_caught_failure("fund challenge metrics (a position's risk)");
         }
     }
 
@@ -196,6 +198,7 @@ FundChallengeMetrics TradingSystem::get_fund_challenge_metrics() {
                                                         detail::fund_key(FUND_DEFAULT_PACKAGE)))
                       .value_or(0.0);
     } catch (const Error&) {
+        log_caught_failure("TradingSystem::get_fund_challenge_metrics");
         capital = 0.0;
     }
     if (capital <= 0) return early(FUND_STATUS_INVALID_PACKAGE);

@@ -2,6 +2,7 @@
 // the loss limits, the challenge start, the note tag, the tolerant number reader, and the key
 // lists of the challenge records.
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
@@ -36,6 +37,7 @@ std::optional<json::Document> extra_value(const ExtraKeys& extra, std::string_vi
     try {
         return json::parse(*raw, {.allow_bom = false, .allow_nan_inf = true});
     } catch (const Error&) {
+        log_caught_failure("reading a stored extra value");
         return std::nullopt;
     }
 }
@@ -105,6 +107,7 @@ std::optional<FundLimits> read_fund_limits(const ini::IniFile& settings) {
         return FundLimits{*capital, *max_loss, *daily_loss};
     } catch (const Error&) {
         // A stored text the settings object cannot read makes the package unusable too.
+        log_caught_failure("reading the fund challenge limits");
         return std::nullopt;
     }
 }
@@ -129,6 +132,7 @@ double floating_profit(TradingSystem& engine) {
         for (const auto& row : engine.calculate_unrealized_profit()) total += row.net_profit.value_or(0.0);
         return total;
     } catch (...) {
+        log_caught_failure("fund challenge floating profit");
         return 0.0;
     }
 }
@@ -198,6 +202,7 @@ FundDayLimits read_fund_day_limits(const ini::IniFile& settings) {
             const auto value = detail::read_fund_number(settings, key, double(fallback));
             return value && std::isfinite(*value) ? *value : double(fallback);
         } catch (const Error&) {
+            log_caught_failure("reading a fund challenge day limit");
             return double(fallback);
         }
     };
@@ -214,6 +219,7 @@ ChallengeStart ChallengeStart::from_text(const std::optional<QString>& text) {
         start._value = parse_datetime_tolerant(*text);
     } catch (const Error&) {
         // An unreadable start is no start: every tagged trade counts.
+        log_caught_failure("ChallengeStart::from_text");
     }
     return start;
 }

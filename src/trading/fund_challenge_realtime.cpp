@@ -2,6 +2,7 @@
 // equity now, the day start roll, the two loss limits, and on a breach the forced liquidation and
 // the hand-over to the main window's failure handling.
 
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
@@ -30,6 +31,7 @@ DateTime replay_time(const TradingHost& app) {
     try {
         if (const auto time = app.master_chart_time()) return *time;
     } catch (const std::exception&) {
+        log_caught_failure("fund challenge replay time");
     }
     return program_clock().now();
 }
@@ -97,6 +99,7 @@ bool TradingSystem::_check_fund_challenge_realtime(const detail::FundLimits& lim
             _fund_close_all_positions(*_latest_bid, *_latest_ask, now, detail::fund_key(FUND_VIOLATION_CLOSE_REASON) + reason);
     } catch (...) {
         // The failure is handed on whatever the liquidation did.
+        log_caught_failure("TradingSystem::_check_fund_challenge_realtime");
     }
     app->handle_fund_failure(reason);
     return true;

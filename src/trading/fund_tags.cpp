@@ -1,5 +1,6 @@
 #include "trading/fund_tags.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/json.h"
 #include "trading/constants.h"
@@ -21,6 +22,7 @@ QString stored_note(const ExtraKeys& extra) {
         const json::Document doc = json::parse(*raw, {.allow_bom = false, .allow_nan_inf = true});
         return doc.IsString() ? json::to_qstring(doc) : QString();
     } catch (const Error&) {
+        log_caught_failure("reading a stored note");
         return {};
     }
 }

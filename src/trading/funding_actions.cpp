@@ -2,6 +2,7 @@
 // funding history together, or not at all: whatever can fail runs before the booking, and a
 // failure after it still reports the booked operation as done, so that the caller saves it.
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/clock.h"
@@ -66,6 +67,7 @@ ActionResult TradingSystem::add_funds(double amount, const TimeValue& time, cons
         }
         amount_fmt = converter->format(amount);
     } catch (const std::exception& e) {
+        log_caught_failure("TradingSystem::add_funds (checking the deposit)");
         return ActionResult::failure(QStringLiteral("Thời gian không hợp lệ: ") + exception_text(e));
     }
 
@@ -107,6 +109,7 @@ ActionResult TradingSystem::add_funds(double amount, const TimeValue& time, cons
         }
         return ActionResult::success(lines.join(QLatin1Char('\n')));
     } catch (const std::exception&) {
+        log_caught_failure("TradingSystem::add_funds (the follow-up lines)");
         return ActionResult::success(done);
     }
 }
@@ -161,6 +164,7 @@ ActionResult TradingSystem::withdraw_funds(std::optional<double> amount, const T
         message = QStringLiteral("Rút %1 thành công. Số dư còn: %2")
                       .arg(converter->format(amount_usd, code), converter->format(balance_after, code));
     } catch (const std::exception& e) {
+        log_caught_failure("TradingSystem::withdraw_funds");
         return ActionResult::failure(exception_text(e));
     }
 

@@ -1,3 +1,4 @@
+#include "platform/base/core_log.h"
 #include "trading/capital_discipline.h"
 
 #include "platform/base/error.h"
@@ -43,6 +44,7 @@ double ladder_amount(const ProfileValue& value) {
     try {
         return profile_value_float(value);
     } catch (const Error&) {
+        log_caught_failure("reading a funding ladder amount");
         return 0.0;
     }
 }

@@ -2,6 +2,7 @@
 // a balance that starts at the level's origin, giving drawdowns, the largest loss and the profit
 // factor. Deposits, withdrawals, protection entries and open positions play no part.
 
+#include "platform/base/core_log.h"
 #include "trading/rounding.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
@@ -103,6 +104,7 @@ LevelProgressMetrics TradingSystem::get_key_progress_metrics(const QString& /*ca
         return metrics;
     } catch (...) {
         // The figures never fail their reader.
+        log_caught_failure("TradingSystem::get_key_progress_metrics");
         return {};
     }
 }

@@ -1,5 +1,6 @@
 #include "trading/records.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/time_utils.h"
@@ -157,6 +158,7 @@ void read_value(const Value& v, std::optional<DateTime>& out) {
         out = TimeUtils::normalize_time(json::to_qstring(v));
     } catch (const std::exception&) {
         // A time text that cannot be read stays null.
+        log_caught_failure("reading a record's time");
     }
 }
 

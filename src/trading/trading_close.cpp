@@ -2,6 +2,7 @@
 // in USD, the booking, the closed-trade record, the protection of a negative balance, the
 // removal, and the queued chart refresh and main-window reactions that follow.
 
+#include "platform/base/core_log.h"
 #include "support/clock.h"
 #include "trading/exits_p.h"
 #include "trading/order_execution_p.h"
@@ -43,6 +44,7 @@ double exit_volatility(const TradingSystem& engine) {
         }
     } catch (const std::exception&) {
         // The configured figure stands.
+        log_caught_failure("exit volatility");
     }
     return volatility;
 }
@@ -159,6 +161,7 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
             app->register_session_trade_close(_trade_history.back());
         } catch (...) {
             // The usage journal never undoes a close.
+            log_caught_failure("TradingSystem::close_position (usage journal)");
         }
     }
     _history_changed();
@@ -180,6 +183,7 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
             host->check_fund_challenge_violation(profit);
         } catch (...) {
             // The challenge check never undoes a close.
+            log_caught_failure("TradingSystem::close_position (fund challenge check)");
         }
     }
 

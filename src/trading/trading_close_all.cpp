@@ -2,6 +2,7 @@
 // negative-balance protection, equity snapshot and drawdown deferred to the end of the
 // outermost batch, level violations held off or answered by one reset, and one result.
 
+#include "platform/base/core_log.h"
 #include "trading/exits_p.h"
 #include "trading/order_execution_p.h"
 #include "trading/trading_host.h"
@@ -38,6 +39,7 @@ std::optional<DateTime> protection_time(const TimeValue& close_time) {
     try {
         return detail::read_exit_time(close_time);
     } catch (const std::exception&) {
+        log_caught_failure("reading a close time");
         return std::nullopt;
     }
 }

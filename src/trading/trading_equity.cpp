@@ -1,5 +1,6 @@
 // Lot sizing from the stop distance, and the fresh equity snapshot an order is admitted against.
 
+#include "platform/base/core_log.h"
 #include "trading/order_execution_p.h"
 #include "trading/rounding.h"
 #include "trading/trading_host.h"
@@ -74,6 +75,7 @@ std::shared_ptr<EquityInfo> TradingSystem::_fresh_equity_snapshot_for_order() {
         return fresh;
     } catch (...) {
         // The stored record stays as it was.
+        log_caught_failure("TradingSystem::_fresh_equity_snapshot_for_order");
         return std::make_shared<EquityInfo>(base);
     }
 }

@@ -2,6 +2,7 @@
 // of one asset and account, the margin of lots at a price, the leverage in force, the margin a
 // proposed order adds, and the shortfall of free margin.
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
@@ -36,6 +37,7 @@ QString detail::extra_text(const PositionRecord& pos, const char* key) {
         if (doc.IsNull()) return QStringLiteral("None");
     } catch (const Error&) {
         // Kept as written.
+        log_caught_failure("reading a stored extra text");
     }
     return QString::fromStdString(*raw);
 }
@@ -150,6 +152,7 @@ bool TradingSystem::_fund_margin_mode_enabled() const {
             return settings->getboolean(QLatin1StringView(FUND_CHALLENGE_SECTION), QStringLiteral("enabled"), false);
         } catch (const Error&) {
             // An unreadable setting leaves the decision to the main window's flag.
+            log_caught_failure("TradingSystem::_fund_margin_mode_enabled");
         }
     }
     return app->fund_challenge_enabled();
@@ -173,6 +176,7 @@ long long TradingSystem::_effective_leverage() {
                     settings->get(QLatin1StringView(SETTINGS_SECTION), QStringLiteral("leverage"), QStringLiteral("0")));
             } catch (const Error&) {
                 // An unreadable setting gives no candidate.
+                log_caught_failure("TradingSystem::_effective_leverage");
             }
         }
     }

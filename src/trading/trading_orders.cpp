@@ -2,6 +2,7 @@
 // level risk cap, lot sizing and the hedged margin check; then the fill with spread and random
 // slippage, the booking of the position record, and the deferred chart refresh.
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
@@ -169,6 +170,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
         else if (order.trailing_sl_enabled && order.trailing_distance != 0)
             planned_risk = std::fabs(order.trailing_distance);
     } catch (...) {
+        log_caught_failure("booking an order (planned risk)");
         planned_risk = 0.0;
     }
 
@@ -186,6 +188,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
         try {
             practice_mode = app->current_practice_mode_key();
         } catch (...) {
+            log_caught_failure("booking an order (practice mode)");
             practice_mode = QLatin1StringView(DEFAULT_PRACTICE_MODE);
         }
         level_at_entry = app->user_level().value_or(1);
@@ -194,6 +197,7 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
             if (settings && settings->has_section(fund_challenge_section()))
                 challenge_id = settings->get(fund_challenge_section(), QStringLiteral("created_time"), QString());
         } catch (...) {
+            log_caught_failure("booking an order (challenge id)");
             challenge_id.clear();
         }
     }
@@ -243,6 +247,7 @@ void after_booking(TradingSystem& engine, const AdmittedOrder& order, size_t ind
             app->register_session_trade_open(engine.positions()[index]);
         } catch (...) {
             // The usage journal never blocks an order.
+            log_caught_failure("booking an order (usage journal)");
         }
     }
 
@@ -341,6 +346,7 @@ void refuse_for_margin(TradingSystem& engine, const EquityInfo& eq, double short
             }
         } catch (...) {
             // The hint is optional; the message stands without it.
+            log_caught_failure("refusing an order for margin (lot hint)");
         }
     }
     tell_refusal(engine, MARGIN_CAUSE, ui_text(message));

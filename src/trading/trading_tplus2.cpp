@@ -3,6 +3,7 @@
 // the refusal of an early close with its deferred warning popup; plus the time reading and the
 // small helpers the exit sources share.
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
@@ -50,6 +51,7 @@ DateTime rule_time(const TimeValue& value) {
         if (const std::optional<DateTime> t = detail::read_exit_time(value)) return *t;
     } catch (const std::exception&) {
         // The wall clock stands in.
+        log_caught_failure("T+2 rule time");
     }
     return program_clock().now();
 }

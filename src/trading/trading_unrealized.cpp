@@ -3,6 +3,7 @@
 // books: a buy was filled at the ask and a sell at the bid, so the spread is in the entry price
 // already and is not taken off a second time.
 
+#include "platform/base/core_log.h"
 #include "trading/rounding.h"
 #include "trading/trading_system.h"
 
@@ -58,6 +59,7 @@ std::vector<UnrealizedRow> TradingSystem::calculate_unrealized_profit() {
         return rows;
     } catch (...) {
         // Not valued at this moment; callers allow for a list shorter than the positions.
+        log_caught_failure("TradingSystem::calculate_unrealized_profit");
         return {};
     }
 }

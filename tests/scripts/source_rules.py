@@ -6,10 +6,11 @@
    only by the window's own files (`src/app/main_window/`, the window header itself) and by the
    program's entry and its drivers (`src/app/program/`, `src/app/startup/`). Every other file of
    `src/` reaches the window through a host interface.
-2. No `catch` body under `src/app` swallows its failure: every body writes what failed on the
-   program's log line (`log_caught_failure`, `write_core_line`, or one of the reporters whose name
-   says `report`) or throws on. A body of only spaces or comments, or one that only falls back
-   (`return false;`), is refused.
+2. No `catch` body under `src/app`, `src/chart`, `src/trading` or `src/orders` swallows its
+   failure: every body writes what failed on the program's log line (`log_caught_failure`,
+   `write_core_line`, `write_failure_line`, the chart's `_on_refresh_error` and
+   `_on_tick_window_failure`, or one of the reporters whose name says `report`) or throws on. A
+   body of only spaces or comments, or one that only falls back (`return false;`), is refused.
 
     source_rules.py SOURCE_ROOT [RULE...]   checks the tree (every rule, or those named:
                                            includes, catches), one line per finding, exit 1 on any
@@ -79,7 +80,10 @@ def strip_comments_and_strings(text):
 
 CATCH = re.compile(r"\bcatch\s*\(")
 # What a body does that keeps its failure from vanishing: it writes it or throws on.
-SAYS_WHAT_FAILED = re.compile(r"\b(?:log_caught_failure|write_core_line|\w*report\w*)\s*\(|\bthrow\b")
+SAYS_WHAT_FAILED = re.compile(
+    r"\b(?:log_caught_failure|write_core_line|write_failure_line|_on_refresh_error|_on_tick_window_failure|\w*report\w*)\s*\(|\bthrow\b")
+# Where every catch body must say what failed, relative to `src/`.
+CATCH_FOLDERS = ("app/", "chart/", "trading/", "orders/")
 
 
 def silent_catches(text):
@@ -130,7 +134,7 @@ def findings(src_root, rules=RULES):
                 if code_lines.splitlines()[line - 1].lstrip().startswith("#"):
                     out.append(f"src/{rel}:{line}: includes the main window's {m.group('path')}; "
                                "reach the window through a host interface")
-        if "catches" in rules and rel.startswith("app/"):
+        if "catches" in rules and rel.startswith(CATCH_FOLDERS):
             for line in silent_catches(text):
                 out.append(f"src/{rel}:{line}: the catch body swallows its failure; "
                            "write what failed with log_caught_failure")
@@ -158,10 +162,13 @@ def self_test():
         "app/x/c.cpp": "void f() {\n  try { g(); } catch (...) { /* nothing */ }\n}\n",
         "app/x/d.cpp": "bool f() {\n  try { return g(); } catch (...) {\n    return false;  // logged? no\n  }\n}\n",
         "app/x/e.cpp": 'void f() {\n  try { g(); } catch (...) { show("log_caught_failure("); }\n}\n',
+        "chart/x.cpp": "void f() {\n  try { g(); } catch (...) {\n    // the next sync draws it\n  }\n}\n",
+        "trading/x.cpp": "double f() {\n  try { return g(); } catch (const Error&) { return 0.0; }\n}\n",
+        "orders/x.cpp": "void f() {\n  try { g(); } catch (...) {}\n}\n",
     }
     expected = {"src/app/positions/panel.cpp:3", "src/app/history/table.h:1", "src/chart/widget.cpp:1",
                 "src/app/x/a.cpp:2", "src/app/x/b.cpp:2", "src/app/x/c.cpp:2", "src/app/x/d.cpp:2",
-                "src/app/x/e.cpp:2"}
+                "src/app/x/e.cpp:2", "src/chart/x.cpp:2", "src/trading/x.cpp:2", "src/orders/x.cpp:2"}
     clean = {
         "app/main_window/main_window_orders.cpp": '#include "app/main_window.h"\n#include "app/main_window/main_window_p.h"\n',
         "app/startup/program.cpp": '#include "app/main_window.h"\n',
@@ -172,7 +179,8 @@ def self_test():
         "app/y/b.cpp": "void f() {\n  try { g(); } catch (...) {\n    // why\n    throw;\n  }\n}\n",
         "app/y/c.cpp": 'void f() {\n  try { g(); } catch (const Error& e) { report_swallowed("g"); }\n'
                        '  try { h(); } catch (...) {\n    write_core_line(QString("h"));\n    return;\n  }\n}\n',
-        "chart/c.cpp": "void f() {\n  try { g(); } catch (...) {}\n}\n",  # outside src/app
+        "chart/c.cpp": 'void f() {\n  try { g(); } catch (const std::exception& e) { _on_refresh_error("g", e); }\n}\n',
+        "data/c.cpp": "void f() {\n  try { g(); } catch (...) {}\n}\n",  # outside the checked areas
     }
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
