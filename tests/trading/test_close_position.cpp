@@ -4,6 +4,7 @@
 
 #include "common/test_support.h"
 #include "exit_fixtures.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/frame/frame.h"
 #include "support/json.h"
@@ -374,17 +375,24 @@ TEST(ClosePosition, MainWindowReactionsInOrder) {
 }
 
 TEST(ClosePosition, FailingReactionsNeverUndoTheClose) {
+    // Each failed reaction says on the core log line what failed; none undoes the close.
+    static constexpr const char* JOURNAL_LINE =
+        "[Tessaro core] TradingSystem::close_position (usage journal) failed: runtime_error: journal full\n";
+    static constexpr const char* LEVEL_RULES_LINE =
+        "[Tessaro core] Lệnh đã đóng; bước on_trade_closed lỗi: level bookkeeping failed\n";
+    static constexpr const char* FUND_CHECK_LINE = "[Tessaro core] TradingSystem::close_position (fund challenge check) "
+                                                   "failed: runtime_error: challenge check failed\n";
     struct Row {
         const char* name;
         bool journal_fails;
         bool trade_closed_fails;
         bool fund_check_fails;
-        int report_lines;
+        std::string log;
     } rows[] = {
-        {"journal", true, false, false, 0},
-        {"level_rules", false, true, false, 1},
-        {"fund_check", false, false, true, 0},
-        {"all", true, true, true, 1},
+        {"journal", true, false, false, JOURNAL_LINE},
+        {"level_rules", false, true, false, LEVEL_RULES_LINE},
+        {"fund_check", false, false, true, FUND_CHECK_LINE},
+        {"all", true, true, true, std::string(JOURNAL_LINE) + LEVEL_RULES_LINE + FUND_CHECK_LINE},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -393,6 +401,7 @@ TEST(ClosePosition, FailingReactionsNeverUndoTheClose) {
         desk.host.trade_closed_fails = row.trade_closed_fails;
         desk.host.fund_check_fails = row.fund_check_fails;
         desk.open({{"buy", 2000}});
+        forget_logged_failures();
         testing::internal::CaptureStderr();
         const ActionResult result = desk.engine->close_position(0, 2010, 2010.3, EXIT_TIME);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -402,11 +411,7 @@ TEST(ClosePosition, FailingReactionsNeverUndoTheClose) {
         EXPECT_DOUBLE_EQ(desk.engine->account_balance, 10100.0);
         // The fund-challenge check runs also after the level rules failed.
         EXPECT_EQ(desk.host.fund_checks, std::vector<double>{100.0});
-        if (row.report_lines) {
-            EXPECT_EQ(err, "[Tessaro core] Lệnh đã đóng; bước on_trade_closed lỗi: level bookkeeping failed\n");
-        } else {
-            EXPECT_EQ(err, "");
-        }
+        EXPECT_EQ(err, row.log);
     }
 }
 
