@@ -8,6 +8,8 @@
 #include "platform/plot/view_box.h"
 #include "support/clock.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,8 @@ constexpr double DOJI_HALF_WIDTH = 0.2;
 constexpr double DOJI_TOLERANCE = 1e-12;
 constexpr double EDGE_BAND = 0.075;
 constexpr long long THROTTLE_MS = 70;
+// One frame of a 60 Hz screen: a forming candle drawn more often is never seen.
+constexpr int LIVE_CANDLE_FRAME_MS = 16;
 constexpr double FLAT_PAD_SHARE = 0.001, FLAT_PAD_MIN = 1e-6;
 constexpr double TOP_MARGIN = 0.10, BOTTOM_MARGIN = 0.10, VOLUME_EXTRA_MARGIN = 0.12;
 
@@ -127,6 +131,23 @@ void ChartWidget::_update_live_replay_candle_graphics() {
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("_update_live_replay_candle_graphics"), e);
     }
+}
+
+void ChartWidget::_draw_live_candle_at_frame_pace(int timer_interval_ms) {
+    if (timer_interval_ms >= LIVE_CANDLE_FRAME_MS || !_live_candle_drawn.isValid() ||
+        _live_candle_drawn.elapsed() >= LIVE_CANDLE_FRAME_MS) {
+        _live_candle_drawn.start();
+        _update_live_replay_candle_graphics();
+        return;
+    }
+    if (_live_candle_draw_pending) return;
+    _live_candle_draw_pending = true;
+    const qint64 rest = std::max<qint64>(0, LIVE_CANDLE_FRAME_MS - _live_candle_drawn.elapsed());
+    QTimer::singleShot(int(rest), this, [this] {
+        _live_candle_draw_pending = false;
+        _live_candle_drawn.start();
+        _update_live_replay_candle_graphics();
+    });
 }
 
 void ChartWidget::_live_replay_autoscale_if_needed(double live_low, double live_high) {

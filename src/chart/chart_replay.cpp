@@ -215,7 +215,7 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
         c.ask_close = step.ask;
         c.volume = c.volume.value_or(0.0) + step.volume;
     }
-    if (!step.skip_ui && !step.is_new_candle) chart._update_live_replay_candle_graphics();
+    if (!step.skip_ui && !step.is_new_candle) chart._draw_live_candle_at_frame_pace(step.timer_interval_ms);
 }
 
 template <class F>
@@ -283,6 +283,8 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
     });
 }
 
+double now_ms() { return std::floor(double(program_clock().utc_now().micros()) / 1000.0); }
+
 void redraw_if_due(ChartWidget& chart, ReplayStep& step) {
     const double tick_dur_ms = (program_clock().monotonic_seconds() - step.tick_start) * 1000.0;
     chart.tick_duration_avg = chart.tick_duration_avg == 0.0
@@ -291,7 +293,7 @@ void redraw_if_due(ChartWidget& chart, ReplayStep& step) {
     if (chart.tick_duration_avg > chart.high_load_threshold) chart.plot_update_interval = chart.high_interval;
     else if (chart.tick_duration_avg < chart.low_load_threshold) chart.plot_update_interval = chart.original_plot_interval;
 
-    const double current_ms = std::floor(double(program_clock().utc_now().micros()) / 1000.0);
+    const double current_ms = now_ms();
     const bool due = current_ms - chart.last_plot_update >= chart.plot_update_interval;
     if (!due && !step.is_new_candle) return;
 
@@ -432,6 +434,8 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     ReplayStep step;
     step.skip_ui = skip_ui_update_;
     step.is_master = is_master;
+    // A follower moves at the master's pace.
+    step.timer_interval_ms = replay_interval_ms(master_speed ? *master_speed : speed);
     // Only the redraw outside skip mode reads how long the step took.
     if (!step.skip_ui) step.tick_start = program_clock().monotonic_seconds();
     const MasterStepScope master_step(step.is_master);
@@ -519,5 +523,13 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     if (step.is_master) apply_speed(master_speed ? *master_speed : speed);
 }
 
+void ChartWidget::refresh_after_follow(bool replay_running) {
+    if (replay_running && !skip_ui_update_) {
+        const double current_ms = now_ms();
+        if (current_ms - last_plot_update < plot_update_interval) return;
+        last_plot_update = current_ms;
+    }
+    update_plot();
+}
 
 }  // namespace tessaro

@@ -15,6 +15,7 @@ struct ReplayStep {
     double tick_start = 0.0;
     bool skip_ui = false;
     bool is_master = false;
+    int timer_interval_ms = 0;  // the replay timer's interval at this step's speed
     long long idx = 0;
     double bid = 0.0, ask = 0.0, volume = 0.0;
     DateTime candle_start;

@@ -134,6 +134,10 @@ public:
     // window's sync_backtest gives a follower the shifted master time and speed.
     virtual void advance_backtest(std::optional<DateTime> master_time = std::nullopt,
                                   std::optional<int> master_speed = std::nullopt);
+    // The window's batched refresh after the followers' step. While the replay runs outside skip
+    // mode every chart redraws itself at its own pace inside its step, so a chart drawn within
+    // its interval is left as it is; otherwise it redraws now.
+    void refresh_after_follow(bool replay_running);
     virtual void _tv_finish_navigation_refresh();
     virtual void _tv_set_num_candles_right_anchored(int new_num, std::optional<long long> endpoint_global,
                                                     bool full_update);
@@ -231,6 +235,12 @@ public:
     std::optional<std::tuple<int, int, bool, bool, bool>> _last_fixed_grid_state;
     std::optional<DateTime> _last_trade_overlay_origin;
     long long _live_y_adjust_last_ms = 0;
+    // The replay step's forming candle at the screen's pace: ticks that come faster than a frame
+    // (speeds of a timer under one frame) draw it at most once a frame, and the last of them is
+    // drawn by one pending single shot at the end of the frame.
+    QElapsedTimer _live_candle_drawn;
+    bool _live_candle_draw_pending = false;
+    void _draw_live_candle_at_frame_pace(int timer_interval_ms);
 
     // ---- TradingChart ----
     void set_need_refresh_positions(bool value) override { _need_refresh_positions = value; }

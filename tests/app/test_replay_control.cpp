@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace tessaro::test {
@@ -167,6 +168,37 @@ TEST_F(ReplayControlTest, FollowersStepToTheMasterTimeShiftedByTheWholeMinuteOff
     flush();
     EXPECT_EQ(c[0]->redraws, 1);
     EXPECT_EQ(c[1]->redraws, 1);
+}
+
+// At speed 30 the batch would follow every 1 ms timeout: while the replay runs outside skip mode
+// it leaves a chart drawn within its redraw interval as it is, and draws one whose interval
+// passed, as its own step would. Paused, it draws every chart.
+TEST_F(ReplayControlTest, TheBatchKeepsEachChartsRedrawPaceWhileTheReplayRuns) {
+    ChartsWindow& w = loaded();
+    const std::vector<RecordingChart*> c = recording_charts(w, 3);
+    FixedClock clock(at(2024, 6, 1, 12));
+    ScopedClock pin(clock);
+    const double now_ms = double(clock.utc_now().micros()) / 1000.0;
+    w.master_time = at(2024, 3, 4, 10, 0);
+    for (const bool running : {true, false}) {
+        for (RecordingChart* chart : c) {
+            chart->redraws = 0;
+            chart->plot_update_interval = 80;
+        }
+        c[0]->is_backtest_running = running;
+        c[0]->last_plot_update = c[1]->last_plot_update = now_ms - 10;  // drawn 10 ms ago
+        c[2]->last_plot_update = now_ms - 200;
+        c[0]->step_counter += 1;
+        w.sync_backtest();
+        flush();
+        const int recent = running ? 0 : 1;
+        EXPECT_EQ(c[0]->redraws, recent) << running;
+        EXPECT_EQ(c[1]->redraws, recent) << running;
+        EXPECT_EQ(c[2]->redraws, 1) << running;
+        // A chart the running batch drew starts its interval again.
+        if (running) EXPECT_EQ(c[2]->last_plot_update, std::floor(now_ms));
+    }
+    c[0]->is_backtest_running = false;
 }
 
 TEST_F(ReplayControlTest, AFailingFollowerIsSkippedAndTheBatchReadsTheListWhenItRuns) {

@@ -6,6 +6,7 @@
 #include "support/clock.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -370,6 +371,38 @@ TEST(FormingCandleOverlay, DojiOrBodyByTheTolerance) {
     const auto [x, y] = static_cast<plot::CurveItem*>(f.chart._live_candle_wick)->getData();
     EXPECT_TRUE(same_vec(y, {2000, 2005}));
     EXPECT_EQ(f.chart.count("update_close_price_line"), 1);
+}
+
+// Ticks faster than a frame of the screen (a timer under 16 ms) draw the forming candle at most
+// once a frame, and the last tick is always drawn at the end of the frame; slower ones at once.
+TEST(FormingCandleOverlay, FastTicksDrawTheCandleOncePerFrameAndTheLastTickAlways) {
+    const auto wick_high = [](ChartWidget& chart) {
+        return static_cast<plot::CurveItem*>(chart._live_candle_wick)->getData().second.at(1);
+    };
+    const auto wait_for_the_frame = [](ChartWidget& chart) {
+        QElapsedTimer waited;
+        waited.start();
+        while (chart._live_candle_draw_pending && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    for (const int interval : {1, 10, 50}) {
+        FormingFixture f;
+        const bool paced = interval < 16;
+        f.chart.last_close_price = 2005;
+        f.chart._draw_live_candle_at_frame_pace(interval);
+        ASSERT_NE(f.chart._live_candle_wick, nullptr);
+        EXPECT_EQ(wick_high(f.chart), 2005) << interval;
+        for (const double price : {2007.0, 2009.0}) {
+            f.chart.last_close_price = price;
+            f.chart.current_candle->high = price;
+            f.chart._draw_live_candle_at_frame_pace(interval);
+        }
+        EXPECT_EQ(wick_high(f.chart), paced ? 2005 : 2009) << interval;
+        EXPECT_EQ(f.chart.count("update_close_price_line"), paced ? 1 : 3) << interval;
+        wait_for_the_frame(f.chart);
+        EXPECT_EQ(wick_high(f.chart), 2009) << interval;
+        EXPECT_EQ(f.chart.count("update_close_price_line"), paced ? 2 : 3) << interval;
+    }
 }
 
 TEST(FormingCandleOverlay, HiddenInLineModeWhenScrolledOrWhenTimesDiffer) {

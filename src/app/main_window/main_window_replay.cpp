@@ -184,8 +184,9 @@ void VavororeZiz::sync_backtest() {
     _ui_batch_scheduled = true;
     QTimer::singleShot(skip_ui_update ? SKIP_MODE_REDRAW_MS : 0, this, [this] {
         _ui_batch_scheduled = false;
+        const bool running = !charts.empty() && charts.front() && charts.front()->is_backtest_running;
         for (ChartWidget* chart : std::vector<ChartWidget*>(charts))
-            if (chart) chart->update_plot();
+            if (chart) chart->refresh_after_follow(running);
     });
 }
 
