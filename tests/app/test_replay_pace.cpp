@@ -168,7 +168,7 @@ protected:
             r.followers.push_back(follower.timeframe.toStdString() + " " +
                                   (follower.current_time ? follower.current_time->isoformat(' ') : std::string("-")) +
                                   " tick " + std::to_string(follower.tick_idx.value_or(-1)) + "\n" +
-                                  bars_text(follower.data));
+                                  bars_text(follower.bars()));
         }
         window.reset();
         flush();
