@@ -3,6 +3,7 @@
 
 #include "app/history/history_panel.h"
 #include "chart_window_fixtures.h"
+#include "common/engine_desk.h"
 #include "platform/ini/ini_file.h"
 #include "reports/history_rows.h"
 #include "trading/metrics_fixtures.h"

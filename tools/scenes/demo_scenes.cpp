@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tessaro::demo {
@@ -183,14 +184,18 @@ bool on_each_modal(const std::function<void(QWidget&, int)>& on_shown, const std
     const int mine = ++depth;
     QPointer<QWidget> before = QApplication::activeModalWidget();
     int seen = 0;
-    bool busy = false;
+    // The windows being visited right now. A window can open on top of one of them while it
+    // settles (a delayed notice firing under a loaded machine); it is visited and closed too, or
+    // nothing would ever end its event loop and the one below it.
+    std::vector<QWidget*> visiting;
     QTimer poll;
     poll.setInterval(MODAL_POLL_MS);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (busy || depth != mine) return;
+        if (depth != mine) return;
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == before || !modal->isVisible()) return;
-        busy = true;
+        if (std::find(visiting.begin(), visiting.end(), modal) != visiting.end()) return;
+        visiting.push_back(modal);
         QPointer<QWidget> guard(modal);
         settle();
         if (guard) on_shown(*guard, ++seen);
@@ -199,7 +204,7 @@ bool on_each_modal(const std::function<void(QWidget&, int)>& on_shown, const std
             dialog->done(QDialog::Rejected);
         else if (guard && guard->isVisible())
             guard->close();
-        busy = false;
+        visiting.erase(std::find(visiting.begin(), visiting.end(), modal));
     });
     poll.start();
     trigger();
