@@ -28,7 +28,7 @@ TEST(CalcSeries, BollingerOverTheWindowAndItsLookBack) {
     const SeriesResult got = calc_series("BOLLINGER", {5, 2.0}, chart);
     ASSERT_TRUE(got);
     ASSERT_EQ(got->size(), 3u);
-    const BollingerSeries whole = IndicatorCalculations::_bollinger(*chart.bars(), 5, 2.0);
+    const BollingerSeries whole = IndicatorCalculations::_bollinger(*chart.data, 5, 2.0);
     const frame::Column* want[] = {&whole.middle, &whole.upper, &whole.lower};
     for (size_t s = 0; s < 3; ++s) {
         const auto values = values_of((*got)[s]);
