@@ -13,22 +13,6 @@
 namespace tessaro::test {
 namespace {
 
-// The bars of a chart as text: every column's value in every row.
-std::string bars_text(const frame::FramePtr& bars) {
-    if (!bars) return "none\n";
-    std::string out;
-    for (int64_t row = 0; row < bars->height(); ++row) {
-        for (const frame::Column& col : bars->columns()) {
-            if (!col.is_valid(row)) out += "null";
-            else if (col.type().id == frame::TypeId::Datetime) out += std::to_string(col.i64()[size_t(row)]);
-            else out += QString::number(col.as_double(row), 'g', 17).toStdString();
-            out += ' ';
-        }
-        out += '\n';
-    }
-    return out;
-}
-
 enum class Pace { SkipBatched, SkipOneStepPerTimeout, Shown };
 
 struct Scenario {
