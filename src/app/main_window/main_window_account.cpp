@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_training_indicators_p.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/icons/icon_font.h"
 #include "support/themes.h"
@@ -127,6 +128,7 @@ void VavororeZiz::update_equity_label() {
         if (current_time && !charts.empty()) info->current_time = *current_time;
         trading_system->last_equity_info = std::move(info);
     } catch (...) {
+        log_caught_failure("VavororeZiz::update_equity_label");
         for (QLabel* label : {initial_capital_label, account_equity_value, account_change_value, account_open_pl_value,
                               account_margin_value, account_ml_value, account_change_pct})
             if (label) label->setText(dash());
@@ -220,6 +222,7 @@ void VavororeZiz::_apply_account_bar_theme() {
             if (!pixmap.isNull()) icon->setPixmap(pixmap);
         } catch (...) {
             // The icon keeps its previous pixmap; the other frames are still styled.
+            log_caught_failure("VavororeZiz::_apply_account_bar_theme (card icon)");
         }
     }
     const QString lot = lot_button_sheet(p);

@@ -10,6 +10,7 @@
 #include "chart/chart_widget.h"
 #include "chart/sl_tp_lines.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "trading/currency_converter.h"
@@ -138,6 +139,7 @@ bool one_click_closes(const ini::IniFile* config) {
     try {
         return config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
     } catch (const std::exception&) {
+        log_caught_failure("one-click close setting");
         return false;
     }
 }
@@ -201,6 +203,7 @@ QString VavororeZiz::format_money(double value_usd, int decimals) const {
         if (converter->decimals_for() > 0 && decimals > 2) override_ = decimals;
         return converter->format(value_usd, {}, false, false, override_);
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::format_money");
         return converter->format(0.0);
     }
 }
@@ -224,6 +227,7 @@ void VavororeZiz::refresh_all_tables_and_stats() {
         update_positions_table();
         update_equity_label();
     } catch (...) {
+        log_caught_failure("VavororeZiz::refresh_all_tables_and_stats");
     }
 }
 
@@ -311,6 +315,7 @@ void VavororeZiz::update_positions_table() {
         if (can_value) last_unrealized.reset();
     } catch (const std::exception&) {
         // A refresh that fails keeps the cells it wrote; the next one starts afresh.
+        log_caught_failure("VavororeZiz::update_positions_table");
     }
     table->blockSignals(false);
     table->setUpdatesEnabled(true);
@@ -554,6 +559,7 @@ void VavororeZiz::close_position_at_index(int index) {
         try {
             result = chart_close(idx, note);
         } catch (const std::exception& e) {
+            log_caught_failure("VavororeZiz::close_position_at_index");
             result = ActionResult::failure(QString::fromUtf8(e.what()));
         }
         if (!result.ok) {
@@ -633,6 +639,7 @@ void VavororeZiz::close_all_positions() {
         if (sound) sound->play(QStringLiteral("close_all.wav"), CLOSE_ALL_SOUND_VOLUME);
         master->update_plot();
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::close_all_positions");
         restore.reset();
         show_popup(ui_text("Lỗi khi đóng toàn bộ vị thế: ") + QString::fromUtf8(e.what()));
     }
@@ -656,6 +663,7 @@ void VavororeZiz::cancel_pending_order(int idx) {
         master->cancel_pending_order(idx);
         emit master->status_update(ui_text("Đã hủy lệnh chờ."));
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::cancel_pending_order");
         const QString message = ui_text("Lỗi khi hủy lệnh chờ: ") + QString::fromUtf8(e.what());
         emit master->status_update(message);
         show_popup(message);

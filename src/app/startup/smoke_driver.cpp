@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -56,6 +57,7 @@ std::string account_line(VavororeZiz& window) {
                       figures.total_equity, window.trading_system->trade_history().size());
         return line;
     } catch (const std::exception& error) {
+        log_caught_failure("smoke driver (account figures)");
         std::fprintf(stderr, "smoke: the account figures failed: %s\n", error.what());
         return {};
     }
