@@ -275,7 +275,7 @@ void VavororeZiz::update_positions_table() {
         // The profits are valued once per refresh while the replay has ticks and a time.
         std::vector<UnrealizedRow> profits;
         frame::FramePtr ticks = data_processor ? data_processor->filtered_data : nullptr;
-        if ((!ticks || ticks->height() == 0) && master) ticks = master->data;
+        if ((!ticks || ticks->height() == 0) && master) ticks = master->bars();
         const bool can_value = ticks && master && master->current_time;
         if (can_value) {
             profits = trading_system->calculate_unrealized_profit();
