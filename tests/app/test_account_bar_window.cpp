@@ -5,6 +5,7 @@
 #include "common/engine_desk.h"
 
 #include "app/account_bar/account_bar.h"
+#include "app/account_bar/account_bar_theme.h"
 #include "app/account_bar/account_figures.h"
 #include "chart/chart_fixtures.h"
 #include "trading/currency_converter.h"
@@ -173,6 +174,27 @@ TEST_F(AccountBarTest, PausedThePositionsRowAndTheAccountBarShowTheSameOpenResul
     // 0.01 lot of 100 ounces from 2000.00 to the bid 1998.52.
     EXPECT_TRUE(w.positions_panel->table()->item(1, 7)->text().startsWith(QStringLiteral("-1.48"))) << w.positions_panel->table()->item(1, 7)->text().toStdString();
     EXPECT_TRUE(w.account_bar->open_pl_value()->text().startsWith(QStringLiteral("-1.48"))) << w.account_bar->open_pl_value()->text().toStdString();
+}
+
+// A live theme change recolours what the bar shows at once, also while the replay stands still
+// and nothing refreshes the figures.
+TEST_F(AccountBarTest, ALiveThemeChangeRecoloursTheValuesAtOnce) {
+    AccountWindow& w = make();
+    w.apply_theme(QStringLiteral("Mint Minimal"));
+    FundingRecord deposit;
+    deposit.amount = 1000.0;
+    w.trading_system->restore_funding_record(deposit);
+    w.trading_system->account_balance = 1000.0;
+    w.account_bar->update_equity_label();
+    for (const char* name : {"Midnight", "Sunset Gold", "Mint Minimal"}) {
+        w.apply_theme(QString::fromLatin1(name));
+        const CardPalette c = card_palette(&theme_by_name(name));
+        for (QLabel* value : {w.account_bar->equity_value(), w.account_bar->margin_value(), w.account_bar->ml_value(),
+                              w.account_bar->change_value(), w.account_bar->open_pl_value()})
+            EXPECT_TRUE(value->styleSheet().contains(QStringLiteral("color:") + c.neutral))
+                << name << " " << value->styleSheet().toStdString();
+        EXPECT_EQ(w.account_bar->change_pct()->styleSheet(), change_badge_sheet(0.0, c)) << name;
+    }
 }
 
 TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {

@@ -226,6 +226,7 @@ void AccountBar::_refresh_guarded() {
 }
 
 void AccountBar::_show_dashes() {
+    _shown.reset();
     for (QLabel* label : {_initial_capital_label.data(), _equity_value.data(), _change_value.data(),
                           _open_pl_value.data(), _margin_value.data(), _ml_value.data(), _change_pct.data()})
         if (label) label->setText(dash());
@@ -270,7 +271,9 @@ void AccountBar::render_compact_equity(double initial_balance, double total_equi
                                        double total_unrealized, double current_margin, double available_margin,
                                        double profit_percentage, double margin_level,
                                        const std::function<QString(double)>& format_money) {
-    apply_theme();
+    _shown = Shown{initial_balance, total_equity, total_pnl, total_unrealized, current_margin, available_margin,
+                   profit_percentage, margin_level, format_money};
+    _style_cards();
     _services.style_trade_controls();
     const CardPalette c = card_palette(_services.theme());
     const auto by_sign = [&c](double v) { return v > 0 ? c.positive : (v < 0 ? c.negative : c.neutral); };
@@ -333,6 +336,17 @@ void AccountBar::render_compact_equity(double initial_balance, double total_equi
 }
 
 void AccountBar::apply_theme() {
+    if (!_shown) {
+        _style_cards();
+        return;
+    }
+    const Shown shown = *_shown;
+    render_compact_equity(shown.initial_balance, shown.total_equity, shown.total_pnl, shown.total_unrealized,
+                          shown.current_margin, shown.available_margin, shown.profit_percentage, shown.margin_level,
+                          shown.format_money);
+}
+
+void AccountBar::_style_cards() {
     const AccountBarPalette p = account_bar_palette(_services.theme(), _services.wallet_challenge_mode());
     set_sheet_if_changed(_capital_card,
                          QStringLiteral("QFrame#accountCapitalCard {background: transparent; border: 1px solid %1; "

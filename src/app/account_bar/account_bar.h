@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QHBoxLayout;
@@ -55,7 +56,8 @@ public:
     void render_compact_equity(double initial_balance, double total_equity, double total_pnl, double total_unrealized,
                                double current_margin, double available_margin, double profit_percentage,
                                double margin_level, const std::function<QString(double)>& format_money);
-    // The cards in the colours of the theme and wallet mode now in force.
+    // The cards and the figures they show in the colours of the theme and wallet mode now in force,
+    // at once: a replay that stands still refreshes nothing until it moves.
     void apply_theme();
 
 signals:
@@ -68,6 +70,8 @@ private:
     // reaches the one who announced.
     void _refresh_guarded();
     void _show_dashes();
+    // The frames, captions, icons and capital card in the palette now in force.
+    void _style_cards();
 
     TradingDesk& _desk;
     TradingSystem& _engine;
@@ -83,6 +87,19 @@ private:
     QPointer<QLabel> _open_pl_value;
     QPointer<QLabel> _margin_value;
     QPointer<QLabel> _ml_value;
+    // The figures on show, so that a theme change shows them in its colours; none while dashes show.
+    struct Shown {
+        double initial_balance = 0.0;
+        double total_equity = 0.0;
+        double total_pnl = 0.0;
+        double total_unrealized = 0.0;
+        double current_margin = 0.0;
+        double available_margin = 0.0;
+        double profit_percentage = 0.0;
+        double margin_level = 0.0;
+        std::function<QString(double)> format_money;
+    };
+    std::optional<Shown> _shown;
     // The replay step's pace of the refreshes, and the report of a failed one.
     PanelPace _pace{0.25, QStringLiteral("equity-ui")};
 };
