@@ -258,6 +258,8 @@ public:
     virtual void _sync_fund_challenge_strict_ui();
     virtual void toggle_backtest();
     virtual void sync_backtest();
+    // One follower brought to the master's time (and the trader's offset) and its quote.
+    void _advance_follower(ChartWidget* follower);
     // Replay point and speed.
     virtual void _apply_replay_overlay_theme();
     // The toolbar's icon buttons in their colours, or the nearest shade that reads on the buttons.
