@@ -342,6 +342,22 @@ int driven_run_ms() {
     return ms > 0 ? ms : 1500;
 }
 
+// Each iteration plays the window's replay from the play action for driven_run_ms() of the event
+// loop, then pauses it; the master's steps a second of the last run.
+double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWidget& master) {
+    double rate = 0.0;
+    for (auto _ : state) {
+        const long long first = master.step_counter;
+        QElapsedTimer clock;
+        clock.start();
+        w.toggle_backtest();
+        bench::run_event_loop_for(driven_run_ms());
+        w.pause_replay();
+        rate = double(master.step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
+    }
+    return rate;
+}
+
 // Positions with a stop-loss, a take-profit and a trailing stop that the replay never reaches,
 // buys and sells in turn.
 void open_stopped_positions(TradingSystem& engine, int positions) {
@@ -379,17 +395,7 @@ void R1_SkipModeAsDriven(benchmark::State& state) {
     w.is_auto_trading_active = true;
     w.strategy_successfully_loaded = true;
     w.update_ui_update_policy();
-    double rate = 0.0;
-    for (auto _ : state) {
-        const long long first = master.step_counter;
-        QElapsedTimer clock;
-        clock.start();
-        w.toggle_backtest();
-        bench::run_event_loop_for(driven_run_ms());
-        w.pause_replay();
-        rate = double(master.step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
-    }
-    state.counters["ticks_per_s"] = rate;
+    state.counters["ticks_per_s"] = driven_steps_per_s(state, w, master);
     state.counters["open_positions"] = double(engine.positions().size());
     state.SetLabel("positions " + std::to_string(positions) + ", charts " + std::to_string(charts) + ", pending " +
                    std::to_string(pending));
@@ -421,16 +427,7 @@ void R2_Speed30AsDriven(benchmark::State& state) {
     open_stopped_positions(engine, 10);
     w.speed_slider->setValue(30);
     ChartWidget& master = *w.charts.front();
-    double rate = 0.0;
-    for (auto _ : state) {
-        const long long first = master.step_counter;
-        QElapsedTimer clock;
-        clock.start();
-        w.toggle_backtest();
-        bench::run_event_loop_for(driven_run_ms());
-        w.pause_replay();
-        rate = double(master.step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
-    }
+    const double rate = driven_steps_per_s(state, w, master);
     state.counters["steps_per_s"] = rate;
     state.counters["of_nominal"] = rate / 1000.0;
     state.SetLabel("charts " + std::to_string(charts));

@@ -2,7 +2,7 @@
 // Stand-ins the trading benchmarks share: a silent sound service, a chart that only owns the
 // context of its queued redraws, and fills without slippage.
 
-#include "support/random.h"
+#include "common/no_slippage.h"
 #include "support/sound_manager.h"
 #include "trading/trading_chart.h"
 
@@ -21,13 +21,7 @@ public:
     QObject context;
 };
 
-// Every fill at its quote, so every run does the same work.
-class NoSlippage final : public RandomSource {
-public:
-    double random() override { return 0.99; }
-    double gauss(double, double) override { return 0.0; }
-    int64_t randint(int64_t a, int64_t) override { return a; }
-    uint64_t bits64() override { return 0; }
-};
+// Every fill at its quote, so every run does the same work: the tests' own source.
+using test::NoSlippage;
 
 }  // namespace tessaro::bench

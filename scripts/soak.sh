@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The real program under Xvfb for a long replay at the fastest speed, in an isolated home: its
-# soak driver (TESSARO_SMOKE_DRIVER=soak) keeps two positions and two pending orders on the demo
-# file, one of them a buy limit above the ask, while settings.ini holds a margin-call lock of the
-# trading entry for the first minutes, so the refused pending order meets the lock at every step.
-# Every 30 s the script writes one line with the program's resident memory and the top-level
-# windows the X server holds, beside the driver's own line (steps, positions, pending orders,
-# trades, popups opened and shown).
+# soak driver (TESSARO_SMOKE_DRIVER=soak) deposits through the wallet menu, then keeps two
+# positions and two pending orders on the demo file, one of them a buy limit above the ask, while
+# settings.ini holds a margin-call lock of the trading entry for the first minutes, so the refused
+# pending order meets the lock at every step. Every 30 s the script writes one line with the
+# program's resident memory and the top-level windows the X server holds, beside the driver's own
+# line (steps and steps a second, positions, pending orders, orders booked, closed trades, balance,
+# refusals, popups opened and shown, message boxes).
 #   scripts/soak.sh [SECONDS] [LOCK_MINUTES] [OUT_FILE]
+#   LOCK_MINUTES 0      no lock: the account trades from the first step
 #   TESSARO_EXECUTABLE  the program (default: build/src/app/tessaro)
+#   TESSARO_SOAK_STEPS  end after this many replay steps instead (a short check that it trades)
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-1200}"
@@ -27,6 +30,9 @@ survey_completed = True
 [Settings]
 has_shown_guide = True
 level_based_training = False
+INI
+if [ "$lock_minutes" -gt 0 ]; then
+  cat >> "$root/work/user/settings.ini" <<INI
 
 [Funding]
 margin_call_date = $(date +%Y-%m-%d)
@@ -34,6 +40,7 @@ margin_call_daily_count = 1
 trading_lock_until = $(date -d "+${lock_minutes} minutes" '+%Y-%m-%d %H:%M:%S')
 trading_lock_reason = margin_call
 INI
+fi
 # The automatic release check goes to a closed loopback port: the run never leaves the machine.
 printf '[General]\nreleases_api=https://127.0.0.1:9/repos/tessaropro-ops/Tessaro/releases?per_page=100\n' \
   > "$root/home/.config/TessaroPro/AppUpdates.conf"
@@ -44,12 +51,16 @@ exe="$1" seconds="$2"
 "$exe" &
 pid=$!
 start=$(date +%s)
+next=$((start + 30))
 while kill -0 "$pid" 2>/dev/null; do
-  sleep 30
+  sleep 1
   kill -0 "$pid" 2>/dev/null || break
+  [ "$(date +%s)" -ge "$next" ] || continue
+  next=$((next + 30))
   rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null)
   windows=$(xwininfo -root -children 2>/dev/null | grep -c '^ *0x')
-  echo "sample: t=$(( $(date +%s) - start )) rss_kb=${rss:-?} x_windows=$windows"
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  echo "sample: t=$(( $(date +%s) - start )) rss_kb=${rss:-?} x_windows=$windows load=$load"
   if [ $(( $(date +%s) - start )) -gt $(( seconds + 120 )) ]; then
     echo "sample: the program did not end after its time; ending it" >&2
     kill "$pid"

@@ -69,8 +69,9 @@ int parquet_read(const std::vector<std::string>& args) {
         const auto frame = unshifted_ticks(args[0]).collect();
         const double ms = ms_since(start);
         const CpuTimes cpu = CpuTimes::now() - cpu_before;
-        // The pool's workers and the calling thread decode the row groups.
-        const int threads = frame::detail::pool_size() + 1;
+        // The pool's workers the read may take (its thread limit counts the caller) and the
+        // calling thread decode the row groups.
+        const int threads = frame::detail::pool_workers(0) + 1;
         const double efficiency = ms > 0 ? (cpu.user_ms + cpu.system_ms) / (ms * threads) : 0.0;
         std::printf("rows %lld\nwall_ms %.1f\nuser_ms %.1f\nsystem_ms %.1f\nthreads %d\nparallel_efficiency %.2f\n",
                     static_cast<long long>(frame->height()), ms, cpu.user_ms, cpu.system_ms, threads, efficiency);

@@ -2,8 +2,9 @@
 # Scan benchmarks of the tick source side by side with Polars and DuckDB, in one run:
 #   full read of the four columns of a 10 M-tick zstd file (Tessaro / Polars readParquet, each
 #   read the first of a fresh process, the two alternated run by run; best and median of each,
-#   Tessaro's processor time and parallel efficiency of its median run), on the file our writer
-#   wrote and on the same ticks written by Polars,
+#   the processor time of each side's median run and Tessaro's parallel efficiency, and the load
+#   average before and after, as the machine may be shared), on the file our writer wrote and on
+#   the same ticks written by Polars,
 #   min/max/count of the times (Tessaro / DuckDB),
 #   peak resident memory of a filtered read / bytes of the rows it returns, for 10 M and 30 M ticks.
 #   BUILD_DIR  build folder with tessaro_bench and gen_ticks (default: build)
@@ -62,7 +63,9 @@ if [ "$peers" = 1 ]; then
   fp="$data/ticks_10000000_polars.parquet"
   [ -f "$fp" ] || node "$here/bench/peers/polars_write.mjs" "$f10" "$fp" 262144
   for f in "$f10" "$fp"; do
+    load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
     json="$(node "$here/bench/peers/scan_bench.mjs" "$f" --runs "${READ_RUNS:-7}" --alternate "$bench")"
+    load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
     node -e '
       const r = JSON.parse(process.argv[1]);
       const f = (x) => x.toFixed(1);
@@ -74,6 +77,11 @@ if [ "$peers" = 1 ]; then
       console.log(`  runs: Tessaro ${r.tessaro_read_runs_ms.map(f).join(" ")} ms; Polars ${r.polars_read_runs_ms.map(f).join(" ")} ms`);
       console.log(`  Tessaro median run: user ${f(r.tessaro_read_user_ms)} ms, system ${f(r.tessaro_read_system_ms)} ms, ` +
         `${r.tessaro_read_threads} threads, parallel efficiency ${r.tessaro_read_parallel_efficiency}`);
-    ' "$json" "$(basename "$f")"
+      const tCpu = r.tessaro_read_user_ms + r.tessaro_read_system_ms;
+      const pCpu = r.polars_read_user_ms + r.polars_read_system_ms;
+      console.log(`  Polars median run: user ${f(r.polars_read_user_ms)} ms, system ${f(r.polars_read_system_ms)} ms; ` +
+        `processor time Tessaro / Polars = ${(tCpu / pCpu).toFixed(2)}`);
+      console.log(`  load average before ${process.argv[3]}, after ${process.argv[4]}`);
+    ' "$json" "$(basename "$f")" "$load_before" "$load_after"
   done
 fi

@@ -4,11 +4,12 @@
 // sides are each the first read of a fresh process, as a trader opening a file meets them: a
 // process that reads the file once with Polars (--polars-once), then one `tessaro_bench
 // parquet-read`, run after run, so that both series meet the same load on the machine; the JSON
-// then has the best and median of both, and Tessaro's processor times and parallel efficiency of
-// its median run.
+// then has the best and median of both, and the processor times of each side's median run (on a
+// shared, loaded machine they are steadier evidence than the wall times), with Tessaro's
+// parallel efficiency.
 //
 //   node scan_bench.mjs FILE [--runs N] [--from US --to US] [--alternate TESSARO_BENCH]
-//   node scan_bench.mjs FILE --polars-once      prints the milliseconds of one full read
+//   node scan_bench.mjs FILE --polars-once      prints the milliseconds and processor time of one full read
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import pl from 'nodejs-polars';
@@ -22,9 +23,12 @@ const file = args[0];
 const columns = ['datetime', 'bid', 'ask', 'volume'];
 
 if (args.includes('--polars-once')) {
+  const cpu = process.cpuUsage();
   const start = process.hrtime.bigint();
   const rows = pl.readParquet(file, { columns }).height;
-  console.log(JSON.stringify({ ms: Number(process.hrtime.bigint() - start) / 1e6, rows }));
+  const ms = Number(process.hrtime.bigint() - start) / 1e6;
+  const used = process.cpuUsage(cpu);
+  console.log(JSON.stringify({ ms, rows, user_ms: used.user / 1e3, system_ms: used.system / 1e3 }));
   process.exit(0);
 }
 const { DuckDBInstance } = await import('@duckdb/node-api');
@@ -72,15 +76,20 @@ function polarsReadOnce() {
 }
 
 if (alternate !== null) {
-  const polars = [], tessaro = [];
+  const polarsRuns = [], tessaro = [];
   for (let i = 0; i < runs; i++) {
     const once = polarsReadOnce();
     result.polars_rows = once.rows;
-    polars.push(once.ms);
+    polarsRuns.push(once);
     tessaro.push(tessaroRead());
   }
+  const polars = polarsRuns.map((p) => p.ms);
   const walls = tessaro.map((t) => t.wall_ms);
-  const medianRun = [...tessaro].sort((a, b) => a.wall_ms - b.wall_ms)[(tessaro.length - 1) >> 1];
+  const medianOf = (xs, wall) => [...xs].sort((a, b) => wall(a) - wall(b))[(xs.length - 1) >> 1];
+  const medianRun = medianOf(tessaro, (t) => t.wall_ms);
+  const polarsMedianRun = medianOf(polarsRuns, (p) => p.ms);
+  result.polars_read_user_ms = polarsMedianRun.user_ms;
+  result.polars_read_system_ms = polarsMedianRun.system_ms;
   result.polars_read_ms = Math.min(...polars);
   result.polars_read_median_ms = median(polars);
   result.polars_read_runs_ms = polars;

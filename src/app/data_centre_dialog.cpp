@@ -4,6 +4,7 @@
 #include "app/data_centre_dialog.h"
 
 #include "datasets/dataset_variant.h"
+#include "platform/base/core_log.h"
 #include "support/ui_text.h"
 #include "widgets/interface_locale.h"
 #include "widgets/readable_colour.h"
@@ -211,6 +212,7 @@ void DataCentreDialog::add_local() {
     try {
         _host->add_local_file();
     } catch (...) {
+        log_caught_failure("DataCentreDialog::add_local (importing a file)");
     }
     refresh_local_table();
 }
@@ -391,6 +393,7 @@ void DataCentreDialog::poll_server_state() {
         refresh_server_table();
     } catch (...) {
         // A refill that fails waits for the next change of the catalogue.
+        log_caught_failure("DataCentreDialog::poll_server_state (refilling the server table)");
     }
 }
 

@@ -17,15 +17,10 @@ bool PanelPace::due(bool force) {
 }
 
 void PanelPace::report(const std::exception& error) {
-    try {
-        const double now = program_clock().monotonic_seconds();
-        if (_last_report && now - *_last_report < REPORT_INTERVAL_S) return;
-        _last_report = now;
-        write_core_line(_scope + QStringLiteral(": ") + exception_class_name(error) + QStringLiteral(": ") +
-                        QString::fromUtf8(error.what()));
-    } catch (...) {
-        // A report never reaches the replay step.
-    }
+    const double now = program_clock().monotonic_seconds();
+    if (_last_report && now - *_last_report < REPORT_INTERVAL_S) return;
+    _last_report = now;
+    write_failure_line(_scope, error);
 }
 
 }  // namespace tessaro

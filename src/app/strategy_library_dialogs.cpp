@@ -1,5 +1,6 @@
 #include "app/strategy_library_dialogs.h"
 
+#include "platform/base/core_log.h"
 #include "strategy/builder/custom_strategy_dialog.h"
 #include "strategy/builder/strategy_builder_owner.h"
 
@@ -33,6 +34,7 @@ std::optional<StrategyLibraryDialogs::BuilderResult> StrategyLibraryDialogs::run
     try {
         return BuilderResult{dialog.get_config(), dialog.get_realtime_ui_update()};
     } catch (const std::exception&) {
+        log_caught_failure("StrategyLibraryDialogs::run_builder");
         return std::nullopt;
     }
 }

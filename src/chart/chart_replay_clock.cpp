@@ -206,8 +206,7 @@ void ChartWidget::_report_core_runtime_error(const QString& scope, const std::ex
         const auto it = _core_error_report_times.find(scope);
         if (it != _core_error_report_times.end() && now - it->second < REPORT_INTERVAL_S) return;
         _core_error_report_times[scope] = now;
-        write_core_line(scope + QStringLiteral(": ") + exception_class_name(error) + QStringLiteral(": ") +
-                        QString::fromUtf8(error.what()));
+        write_failure_line(scope, error);
     } catch (...) {
         // A report never reaches the replay step.
     }

@@ -144,10 +144,16 @@ QString _load_or_ask_working_dir(WorkingDirPrompt* prompt) {
     return detail::load_or_ask_working_dir(_working_dir_cache, setup, prompt ? prompt : installed_prompt().get());
 }
 
+QString folder_write_reason(const QString& folder) {
+    return detail::write_reason_text(desktop::folder_write_refusal(folder));
+}
+
 QString get_user_config_dir() { return _load_or_ask_working_dir(); }
 QString get_data_dir() { return _load_or_ask_working_dir(); }
 
 namespace detail {
+
+QString write_reason_text(const QString& refusal) { return refusal.isEmpty() ? ui_text(NOT_WRITABLE) : refusal; }
 
 QString load_or_ask_working_dir(std::optional<QString>& cache, const WorkingDirSetup& setup, WorkingDirPrompt* prompt) {
     if (cache) return *cache;
@@ -167,8 +173,7 @@ QString load_or_ask_working_dir(std::optional<QString>& cache, const WorkingDirS
                 cache = folder;
                 return folder;
             }
-            QString reason = setup.write_refusal ? setup.write_refusal(folder) : QString();
-            if (reason.isEmpty()) reason = ui_text(NOT_WRITABLE);
+            const QString reason = write_reason_text(setup.write_refusal ? setup.write_refusal(folder) : QString());
             if (!ask.retry(ui_text(STORED_READ_ONLY_TITLE), translated(STORED_READ_ONLY, {shown(folder), reason}),
                            ui_text(RETRY), ui_text(CHOOSE_OTHER)))
                 break;

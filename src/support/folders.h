@@ -43,6 +43,10 @@ QString user_settings_dir();
 QString settings_json_path();
 QString default_working_dir();
 
+// Why `folder` cannot be written, in the system's words (the program's own where the system gives
+// none): every box that asks the trader to fix a folder and try again names this reason.
+QString folder_write_reason(const QString& folder);
+
 // The working folder, the same one for the whole run: the first call reads settings.json and,
 // when it names no existing writable folder, asks the user through `prompt` (the installed one
 // when null). A stored folder that exists but cannot be written (a drive mounted read-only, lost
@@ -64,6 +68,10 @@ struct WorkingDirSetup {
     // program's own words.
     std::function<QString(const QString&)> write_refusal;
 };
+
+// `refusal`, the system's reason a folder cannot be written, or the program's own words when it
+// is empty.
+QString write_reason_text(const QString& refusal);
 
 // The steps behind _load_or_ask_working_dir with the cache and the folders passed in.
 QString load_or_ask_working_dir(std::optional<QString>& cache, const WorkingDirSetup& setup,

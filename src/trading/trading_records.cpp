@@ -30,7 +30,24 @@ void tell(const char* what, Call&& call) {
 
 }  // namespace
 
+void TradingSystem::_bands_follow(PositionChange::Kind kind, long long index) {
+    using Kind = PositionChange::Kind;
+    _quiet.valid = false;
+    const size_t count = _positions.size();
+    // The bands move with the list where the change says exactly how; anything else empties them.
+    if ((kind == Kind::Edited || kind == Kind::TrailingMoved) && _bands.size() == count && valid_index(index, count)) {
+        _bands[size_t(index)] = detail::PositionBand{};
+    } else if (kind == Kind::Closed && _bands.size() == count + 1 && valid_index(index, count + 1)) {
+        _bands.erase(_bands.begin() + std::ptrdiff_t(index));
+    } else if (kind == Kind::Opened && _bands.size() + 1 == count && index + 1 == static_cast<long long>(count)) {
+        _bands.emplace_back();
+    } else {
+        _bands.assign(count, detail::PositionBand{});
+    }
+}
+
 void TradingSystem::_positions_changed(PositionChange::Kind kind, long long index, std::optional<QString> trade_id) {
+    _bands_follow(kind, index);
     if (!_events) return;
     PositionChange change;
     change.kind = kind;
@@ -65,6 +82,8 @@ bool TradingSystem::select_symbol(const QString& symbol_) {
     symbol = symbol_;
     config = *entry;
     lot_size = (*entry)->lot_size;
+    // Another contract size or quote currency moves every trailing candidate.
+    _quiet.valid = false;
     return true;
 }
 

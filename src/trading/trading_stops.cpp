@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -57,7 +58,67 @@ std::vector<size_t> align_stops(std::vector<PositionRecord>& positions, int deci
     return changed;
 }
 
+// A slot whose position is not open: the check passes it by at any price.
+detail::PositionBand band_of_closed_slot() {
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    return {-INF, INF, false, false};
+}
+
+// The band of an open position the check has just gone through and left open. The stop and the
+// target are hit at equality, so they bound the band themselves; the extreme a trailing stop
+// follows moves only past its value, so the band reaches the next double beyond it. A NaN
+// anywhere leaves the band empty: the position is checked in full at every tick.
+detail::PositionBand band_after_check(const PositionRecord& pos, bool is_buy, bool trailing_enabled) {
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    const double stop = pos.stop_loss ? *pos.stop_loss : (is_buy ? -INF : INF);
+    const double target = pos.take_profit ? *pos.take_profit : (is_buy ? INF : -INF);
+    if (std::isnan(stop) || std::isnan(target)) return {};
+    detail::PositionBand band{is_buy ? stop : target, is_buy ? target : stop, is_buy, false};
+    if (trailing_enabled && pos.trailing_distance.value_or(0.0) > 0) {
+        // The check stores the extreme on its first trailing pass; without it the band is empty.
+        const AddedKey<double>& stored = is_buy ? pos.highest_since_open : pos.lowest_since_open;
+        if (!stored || std::isnan(*stored)) return {};
+        band.trailing = true;
+        if (is_buy)
+            band.high = std::min(band.high, std::nextafter(*stored, INF));
+        else
+            band.low = std::max(band.low, std::nextafter(*stored, -INF));
+    }
+    return band;
+}
+
+// The bands of every slot joined per side; not valid while any slot has none.
+detail::QuietBand join_bands(const std::vector<detail::PositionBand>& bands) {
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    detail::QuietBand quiet{true, false, false, -INF, INF, -INF, INF};
+    for (const detail::PositionBand& band : bands) {
+        if (std::isnan(band.low) || std::isnan(band.high)) return {};
+        double& low = band.buy ? quiet.bid_low : quiet.ask_low;
+        double& high = band.buy ? quiet.bid_high : quiet.ask_high;
+        low = std::max(low, band.low);
+        high = std::min(high, band.high);
+        quiet.any_buy = quiet.any_buy || band.buy;
+        quiet.any_trailing = quiet.any_trailing || band.trailing;
+    }
+    return quiet;
+}
+
 }  // namespace
+
+TradingSystem::TrailingBasis TradingSystem::_trailing_basis_now() const {
+    // Asked on every quiet tick: a symbol quoted in USD whose memo still holds the very texts of
+    // the symbol and the configured unit (a changed text no longer shares them) is worth 1.0 per
+    // unit without a lookup; anything else converts as every valuation does.
+    const BaseQuoteMemo& memo = _base_quote_memo;
+    const auto same_chars = [](const QString& a, const QString& b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
+    const bool memo_is_usd = memo.valid && memo.quote_is_usd && config && same_chars(memo.symbol, symbol) &&
+                             same_chars(memo.unit, config->unit);
+    const double usd_per_quote = memo_is_usd ? 1.0 : std::fabs(_convert_to_usd(1.0, symbol));
+    return {std::bit_cast<uint64_t>(usd_per_quote), config ? config->contract_size : DEFAULT_CONTRACT_SIZE,
+            price_decimals};
+}
 
 std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, DateTime time) {
     std::vector<ActionResult> closed;
@@ -75,8 +136,8 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
     std::optional<double> usd_per_quote;
     const auto current_usd_per_quote = [&] {
         if (usd_per_quote) return *usd_per_quote;
-        usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol));
-        const TrailingBasis basis{std::bit_cast<uint64_t>(*usd_per_quote), contract_size, decimals};
+        const TrailingBasis basis = _trailing_basis_now();
+        usd_per_quote = std::bit_cast<double>(basis.usd_per_quote_bits);
         if (!(basis == _trailing_basis)) {
             _trailing_basis = basis;
             for (TrailingCandidate& memo : _trailing_candidates) memo.side = TrailingSide::unknown;
@@ -130,7 +191,25 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
         std::lock_guard lock(positions_lock);
         std::vector<PositionRecord>& positions = _positions;
         if (positions.empty()) return closed;
+        // A tick inside every position's band changes nothing: four comparisons, then done.
+        const detail::QuietBand& quiet = _quiet;
+        if (quiet.valid && !(tplus2 && quiet.any_buy) && quiet.bid_low < bid && bid < quiet.bid_high &&
+            quiet.ask_low < ask && ask < quiet.ask_high && (!quiet.any_trailing || _trailing_basis_now() == _band_basis))
+            return closed;
+
+        // The pass below works the bands out again; until it ends, none of them is joined.
+        _quiet.valid = false;
         if (_trailing_candidates.size() < positions.size()) _trailing_candidates.resize(positions.size());
+        if (_bands.size() != positions.size()) _bands.assign(positions.size(), detail::PositionBand{});
+        // A trailing slot's band holds only under the basis it was worked out with.
+        const auto drop_trailing_bands = [&] {
+            for (detail::PositionBand& band : _bands)
+                if (band.trailing) band = detail::PositionBand{};
+        };
+        if (const TrailingBasis basis = _trailing_basis_now(); !(basis == _band_basis)) {
+            drop_trailing_bands();
+            _band_basis = basis;
+        }
 
         // Downwards: a close removes the position at the current index and leaves the lower
         // ones where they are. Only a close (with the reactions inside it) changes the list, so
@@ -139,13 +218,22 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
         const auto close = [&](long long i, const char* note) {
             closed.push_back(close_position(i, bid, ask, time, std::nullopt, QLatin1StringView(note)));
             count = static_cast<long long>(positions.size());
+            if (_bands.size() != positions.size()) _bands.assign(positions.size(), detail::PositionBand{});
         };
         for (long long i = count - 1; i >= 0; --i) {
             // The reactions to a close (a level reset closing everything) may have removed
             // further positions.
             if (i >= count) continue;
+            {
+                const detail::PositionBand& band = _bands[size_t(i)];
+                const double price = band.buy ? bid : ask;
+                if (band.low < price && price < band.high && !(tplus2 && band.buy)) continue;
+            }
             PositionRecord& pos = positions[size_t(i)];
-            if (!pos.status || !is_text(*pos.status, u"open")) continue;
+            if (!pos.status || !is_text(*pos.status, u"open")) {
+                _bands[size_t(i)] = band_of_closed_slot();
+                continue;
+            }
 
             const bool is_buy = is_text(required_key(pos.type, "type"), u"buy");
             const bool is_trailing_enabled = pos.trailing_sl_enabled.value_or(false);
@@ -174,12 +262,19 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
             if (stop_loss && (is_buy ? price_check <= *stop_loss : price_check >= *stop_loss)) {
                 close(i, is_trailing_enabled ? CLOSE_NOTE_TRAILING_SL : CLOSE_NOTE_HIT_SL);
                 hit_sl_sound = true;
+                continue;
             }
+            _bands[size_t(i)] = band_after_check(pos, is_buy, is_trailing_enabled);
         }
 
         if (updated_trailing && positions.size() > 1)
             for (const size_t aligned : align_stops(positions, decimals))
                 _positions_changed(PositionChange::Kind::TrailingMoved, static_cast<long long>(aligned));
+        // The candidates of this pass were worked out under the basis it looked up (when a
+        // trailing stop needed it), which a close's reactions may have left behind the one
+        // above.
+        if (usd_per_quote && !(_trailing_basis == _band_basis)) drop_trailing_bands();
+        _quiet = join_bands(_bands);
     }
 
     if (!skip_ui_update && app && (hit_sl_sound || hit_tp_sound)) {

@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,30 @@ struct UserRiskProfile;
 namespace detail {
 // The order-execution sources' access to the records they book (trading_records_p.h).
 struct EngineRecords;
+
+// The exit check's band of each position slot: the prices of the position's own side (the bid
+// for a buy, the ask for a sell) strictly between `low` and `high` change nothing on a tick,
+// neither a close nor a trailing move nor the tracked extreme. A slot's band is worked out
+// only right after the check went through that position in full and left it open: its state
+// is then a fixed point for every price inside (a trailing stop at least its candidate at the
+// extreme). Every change of the list empties the bands it touches (NaN bounds, which no price
+// is inside), so an edit from anywhere is checked in full on the next tick.
+struct PositionBand {
+    double low = std::numeric_limits<double>::quiet_NaN();
+    double high = std::numeric_limits<double>::quiet_NaN();
+    bool buy = false;
+    // The band leans on a trailing stop's candidate, so on the engine's trailing basis.
+    bool trailing = false;
+};
+// Every slot's band joined per side, so that a tick inside all of them is told by four
+// comparisons, whatever the number of positions. Valid from the end of a pass that went
+// through every slot until the next change of the list.
+struct QuietBand {
+    bool valid = false;
+    bool any_buy = false;       // the T+2 rule holds buys back by time: they are checked in full
+    bool any_trailing = false;  // the quiet tick needs the trailing basis unchanged
+    double bid_low = 0.0, bid_high = 0.0, ask_low = 0.0, ask_high = 0.0;
+};
 }  // namespace detail
 
 class TradingSystem {
@@ -554,6 +579,16 @@ private:
     };
     std::vector<TrailingCandidate> _trailing_candidates;
     TrailingBasis _trailing_basis;
+
+    std::vector<detail::PositionBand> _bands;
+    detail::QuietBand _quiet;
+    // The trailing basis the trailing slots' bands were worked out under.
+    TrailingBasis _band_basis;
+    // Follows one change of the list (see PositionChange) in the bands.
+    void _bands_follow(PositionChange::Kind kind, long long index);
+    // The basis a trailing candidate is worked out under now: the quote currency's USD value,
+    // the contract size and the price decimals.
+    TrailingBasis _trailing_basis_now() const;
 };
 
 }  // namespace tessaro

@@ -213,5 +213,42 @@ TEST_F(ReplayPaceTest, FollowersEndWithTheSameBarsBatchedOrNotAndLeaveTheTradesA
     }
 }
 
+// One, three and four charts, batched and one step per timeout: the trader gets the trades, the
+// positions, the balance, the closes and the refreshes of one chart stepping once per timeout
+// (the stops are checked once per master step whatever the number of charts), and each follower
+// ends with the same bars whatever the pace and however many followers run beside it.
+TEST_F(ReplayPaceTest, OneThreeAndFourChartsBatchedOrNotGiveTheSameAccountAndFollowerBars) {
+    const std::vector<QString> timeframes{QStringLiteral("M5"), QStringLiteral("M1"), QStringLiteral("M15")};
+    const RunResult reference = run(0.0);
+    ASSERT_EQ(reference.closed, 5);
+    // Each follower's bars by its place among the followers, as the first run that had it left them.
+    std::vector<std::string> follower_bars;
+    for (const size_t charts : {size_t(1), size_t(3), size_t(4)}) {
+        const std::vector<QString> followers(timeframes.begin(), timeframes.begin() + std::ptrdiff_t(charts - 1));
+        for (const double budget_ms : {0.0, double(REPLAY_BATCH_BUDGET_MS)}) {
+            SCOPED_TRACE(std::to_string(charts) + " charts, budget " + std::to_string(budget_ms) + " ms");
+            const RunResult r = run(budget_ms, followers);
+            EXPECT_EQ(r.trades, reference.trades);
+            EXPECT_EQ(r.positions, reference.positions);
+            EXPECT_EQ(r.balance, reference.balance);
+            EXPECT_EQ(r.pending, reference.pending);
+            EXPECT_EQ(r.opened, reference.opened);
+            EXPECT_EQ(r.closed, reference.closed);
+            EXPECT_EQ(r.close_notes, reference.close_notes);
+            EXPECT_EQ(r.notes, reference.notes);
+            ASSERT_EQ(r.followers.size(), followers.size());
+            for (size_t i = 0; i < r.followers.size(); ++i) {
+                EXPECT_EQ(r.followers[i].rfind(followers[i].toStdString() + " 2024-03-04 05:59:58 tick 10799\n", 0), 0u)
+                    << r.followers[i].substr(0, 80);
+                if (i == follower_bars.size())
+                    follower_bars.push_back(r.followers[i]);
+                else
+                    EXPECT_EQ(r.followers[i], follower_bars[i]) << followers[i].toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(follower_bars.size(), 3u);
+}
+
 }  // namespace
 }  // namespace tessaro::test

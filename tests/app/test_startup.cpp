@@ -375,8 +375,10 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         ReadCase{"UnreadableStartTimeIsNow", "[Settings]\n[Progress]\nlevel_start_time = yesterday\n",
                  [](const VavororeZiz& w) { EXPECT_EQ(w.level_start_time, NOW_FIXED); }, 1},
+        // The read at start says what it used, and the theme pass, which reads the value again, says
+        // once that it failed.
         ReadCase{"UnreadableThemeIsMintMinimal", "[Settings]\ntheme = %(nope)s\n",
-                 [](const VavororeZiz& w) { EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal")); }, 1},
+                 [](const VavororeZiz& w) { EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal")); }, 2},
         ReadCase{"UnknownThemeIsMintMinimal", "[Settings]\ntheme = Neon\n",
                  [](const VavororeZiz& w) { EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal")); }, 0},
         ReadCase{"LockSymbolIsTrimmed", "[Settings]\ntraining_replay_lock_symbol =   XAUUSD  \ntraining_replay_lock_active = yes\n",

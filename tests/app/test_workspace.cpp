@@ -8,6 +8,8 @@
 #include "trading/records.h"
 
 #include <QFileInfo>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QThread>
@@ -234,6 +236,45 @@ TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
     w.load_symbol_state(data_file, false, true, 0.0);
     EXPECT_TRUE(w.trading_system->positions().empty());
     EXPECT_EQ(w.trading_system->account_balance, 12345.5);
+}
+
+// A saved value that cannot be read is skipped as before, and the step that skipped it says so
+// on standard error once, however often the same file is read again.
+TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
+    ChartsWindow& w = window_with_chart();
+
+    // The symbol state: a peak balance that is no number keeps the balance read before it.
+    w.trading_system->account_balance = 2500.0;
+    w.trading_system->peak_balance = 3000.0;
+    w.save_symbol_state_for_current_file(true);
+    const QString path = *w._symbol_state_path_for_file();
+    std::string text = read_file(path);
+    const size_t peak = text.find("peak_balance = ");
+    ASSERT_NE(peak, std::string::npos) << text;
+    text.replace(peak, text.find('\n', peak) - peak, "peak_balance = abc");
+    write_file(path, text);
+    w.trading_system->account_balance = 1.0;
+    w.trading_system->peak_balance = 7.0;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) w.load_symbol_state(data_file, false, true, 0.0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Tessaro core] VavororeZiz::load_symbol_state (account figures) failed: Error: peak_balance is "
+              "missing or no number\n");
+    EXPECT_EQ(w.trading_system->account_balance, 2500.0);
+    EXPECT_EQ(w.trading_system->peak_balance, 7.0);
+
+    // The workspace: a bottom tab that is no whole number leaves the tab; the splitter still moves.
+    w.tab_widget->setCurrentIndex(1);
+    const json::Document workspace = json::parse(R"({"ui":{"splitter_sizes":[300,200],"bottom_tab_index":"two"}})");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) w._restore_workspace_ui_state(&workspace);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Tessaro core] VavororeZiz::_restore_workspace_ui_state (bottom tab) failed: runtime_error: not a "
+              "whole number\n");
+    EXPECT_EQ(w.tab_widget->currentIndex(), 1);
+    const QList<int> sizes = w.main_splitter->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_GT(sizes[0], sizes[1]);
 }
 
 TEST_F(WorkspaceTest, NoDataFileWritesNothingAndMakesNoFolder) {

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/positions/positions_panel.h"
 #include "common/test_support.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
@@ -169,6 +170,8 @@ protected:
         set_ui_language(QStringLiteral("vi"));
         qApp->setProperty("_tsr_has_intro", false);
         qApp->setProperty("_tsr_intro_revealed", true);
+        // Failures written once per run: each test that reads standard error starts afresh.
+        forget_logged_failures();
     }
     void TearDown() override {
         window.reset();

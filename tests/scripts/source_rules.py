@@ -6,8 +6,10 @@
    only by the window's own files (`src/app/main_window/`, the window header itself) and by the
    program's entry and its drivers (`src/app/program/`, `src/app/startup/`). Every other file of
    `src/` reaches the window through a host interface.
-2. No `catch` body under `src/app` is empty: a failure the program goes on after is written on
-   standard error (`log_caught_failure`), so a body of only spaces or comments is refused.
+2. No `catch` body under `src/app` swallows its failure: every body writes what failed on the
+   program's log line (`log_caught_failure`, `write_core_line`, or one of the reporters whose name
+   says `report`) or throws on. A body of only spaces or comments, or one that only falls back
+   (`return false;`), is refused.
 
     source_rules.py SOURCE_ROOT [RULE...]   checks the tree (every rule, or those named:
                                            includes, catches), one line per finding, exit 1 on any
@@ -76,10 +78,12 @@ def strip_comments_and_strings(text):
 
 
 CATCH = re.compile(r"\bcatch\s*\(")
+# What a body does that keeps its failure from vanishing: it writes it or throws on.
+SAYS_WHAT_FAILED = re.compile(r"\b(?:log_caught_failure|write_core_line|\w*report\w*)\s*\(|\bthrow\b")
 
 
-def empty_catches(text):
-    """Line numbers of the `catch` clauses whose body holds nothing but spaces and comments."""
+def silent_catches(text):
+    """Line numbers of the `catch` clauses whose body neither writes what failed nor throws on."""
     code = strip_comments_and_strings(text)
     found = []
     for m in CATCH.finditer(code):
@@ -96,7 +100,7 @@ def empty_catches(text):
         while j < len(code) and depth:
             depth += {"{": 1, "}": -1}.get(code[j], 0)
             j += 1
-        if not code[i + 1:j - 1].strip():
+        if not SAYS_WHAT_FAILED.search(code[i + 1:j - 1]):
             found.append(code.count("\n", 0, m.start()) + 1)
     return found
 
@@ -127,8 +131,9 @@ def findings(src_root, rules=RULES):
                     out.append(f"src/{rel}:{line}: includes the main window's {m.group('path')}; "
                                "reach the window through a host interface")
         if "catches" in rules and rel.startswith("app/"):
-            for line in empty_catches(text):
-                out.append(f"src/{rel}:{line}: empty catch body; write what failed with log_caught_failure")
+            for line in silent_catches(text):
+                out.append(f"src/{rel}:{line}: the catch body swallows its failure; "
+                           "write what failed with log_caught_failure")
     return out
 
 
@@ -151,9 +156,12 @@ def self_test():
         "app/x/a.cpp": "void f() {\n  try { g(); } catch (...) {}\n}\n",
         "app/x/b.cpp": "void f() {\n  try { g(); } catch (const std::exception& e) {\n    // ignored\n  }\n}\n",
         "app/x/c.cpp": "void f() {\n  try { g(); } catch (...) { /* nothing */ }\n}\n",
+        "app/x/d.cpp": "bool f() {\n  try { return g(); } catch (...) {\n    return false;  // logged? no\n  }\n}\n",
+        "app/x/e.cpp": 'void f() {\n  try { g(); } catch (...) { show("log_caught_failure("); }\n}\n',
     }
     expected = {"src/app/positions/panel.cpp:3", "src/app/history/table.h:1", "src/chart/widget.cpp:1",
-                "src/app/x/a.cpp:2", "src/app/x/b.cpp:2", "src/app/x/c.cpp:2"}
+                "src/app/x/a.cpp:2", "src/app/x/b.cpp:2", "src/app/x/c.cpp:2", "src/app/x/d.cpp:2",
+                "src/app/x/e.cpp:2"}
     clean = {
         "app/main_window/main_window_orders.cpp": '#include "app/main_window.h"\n#include "app/main_window/main_window_p.h"\n',
         "app/startup/program.cpp": '#include "app/main_window.h"\n',
@@ -161,7 +169,9 @@ def self_test():
         "app/charts/sub_window.cpp": '// not "app/main_window.h"\n#include "app/charts/chart_sub_window_host.h"\n',
         "app/y/a.cpp": 'void f() {\n  try { g(); } catch (...) { log_caught_failure("f"); }\n'
                        '  const char* s = "catch (...) {}";\n  char q = \'{\';\n}\n',
-        "app/y/b.cpp": "void f() {\n  try { g(); } catch (...) {\n    // why\n    h();\n  }\n}\n",
+        "app/y/b.cpp": "void f() {\n  try { g(); } catch (...) {\n    // why\n    throw;\n  }\n}\n",
+        "app/y/c.cpp": 'void f() {\n  try { g(); } catch (const Error& e) { report_swallowed("g"); }\n'
+                       '  try { h(); } catch (...) {\n    write_core_line(QString("h"));\n    return;\n  }\n}\n',
         "chart/c.cpp": "void f() {\n  try { g(); } catch (...) {}\n}\n",  # outside src/app
     }
     failures = []

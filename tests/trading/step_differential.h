@@ -1,14 +1,16 @@
 #pragma once
-// The differential check of what the replay step keeps from tick to tick (memos of stops and
-// rates today; a band per position or pending orders later): a seeded generator of trading
+// The differential check of what the replay step keeps from tick to tick (the memos of stops
+// and rates, the band of prices per position inside which a tick changes nothing, the quiet band
+// they join into; pending orders on a chart layer): a seeded generator of trading
 // sequences over a random walk of quotes with gaps, run through one account as the replay runs
 // it and, after every tick, compared with a fresh account given the same positions and money.
 // Every field of every position, every close the step made (its note, price and profit), the
 // funding records and the balance must agree.
 //
 // StepAccount is what the program's paths do to an account: the replay step, order placement,
-// the closes, the trailing dialog, deposits, and the edits that the SL/TP dialog, the chart's
-// drags and line removals, a workspace restore and a symbol switch make. A layer that keeps state
+// a pending order's fill, the closes (the trader's through the desk, a strategy's, a stop-out),
+// the trailing dialog, deposits, the account reset, and the edits that the SL/TP dialog, the
+// chart's drags and line removals, a workspace restore and a symbol switch make. A layer that keeps state
 // of its own derives from it and overrides the step, the hand-over and the comparison;
 // TradingSequence takes further actions (pending orders) through add_action.
 
@@ -185,12 +187,44 @@ public:
                        std::optional<double> take_profit, bool trailing, double distance_usd) {
         return _engine->place_order(side, q.bid, q.ask, q.time, lot, stop_loss, take_profit, trailing, distance_usd);
     }
-    // A close from the chart or the positions panel.
-    ActionResult close(size_t idx, const StepQuote& q) {
+    // A pending order the step reached, filled as its chart fills it: at its own price on its side
+    // with the other quote the step's spread away, its own levels and trailing stop, the fill's
+    // quotes standing while it books and the step's quotes back afterwards.
+    ActionResult fill_pending(const QString& type, const QString& side, double price, const StepQuote& q, double lot,
+                              std::optional<double> stop_loss, std::optional<double> take_profit, bool trailing,
+                              double distance_usd) {
+        const bool buy = side == QStringLiteral("buy");
+        const double spread = q.ask - q.bid;
+        const double gap = spread > 0 && (!buy || price - spread > 0) ? spread : 0.0;
+        const double bid = buy ? price - gap : price, ask = buy ? price : price + gap;
+        _desk->set_quote(bid, ask, q.time);
+        const ActionResult r = _engine->place_order(side, bid, ask, q.time, lot, stop_loss, take_profit, trailing,
+                                                    distance_usd, QStringLiteral("Pending ") + type + QStringLiteral(" activated"));
+        _desk->set_quote(q.bid, q.ask, q.time);
+        return r;
+    }
+    // A close from the chart or the positions panel (the trader's, through the desk), or one of a
+    // strategy's exits (the engine's own).
+    ActionResult close(size_t idx, const StepQuote& q, bool by_trader = false) {
+        if (by_trader) return _desk->close_position(static_cast<long long>(idx), q.bid, q.ask, q.time);
         return _engine->close_position(static_cast<long long>(idx), q.bid, q.ask, q.time);
     }
-    // Close All, a strategy's exit rule, a level reset.
-    ActionResult close_all(const StepQuote& q) { return _engine->close_all_positions(q.bid, q.ask, q.time); }
+    // Close All: the positions panel's through the desk, or a strategy's exit rule or a level reset.
+    ActionResult close_all(const StepQuote& q, bool by_trader = false) {
+        if (by_trader) return _desk->close_all_positions(q.bid, q.ask, q.time, std::nullopt);
+        return _engine->close_all_positions(q.bid, q.ask, q.time);
+    }
+    // The account bar's stop-out: every position closed as one protected batch.
+    ActionResult stop_out(const StepQuote& q) {
+        return _engine->close_all_positions(q.bid, q.ask, q.time, false, std::nullopt, true, false, true,
+                                            QStringLiteral("stop out"));
+    }
+    // The account reset that starts the money over: no positions, no trades.
+    ActionResult reset_account() { return _engine->reset(true, false); }
+    // The order dialog makes the chart's symbol current.
+    bool select_symbol() { return _engine->select_symbol(_engine->symbol); }
+    // One saved position put back (a restored workspace adds them one by one).
+    void restore_position(PositionRecord position) { _engine->restore_position(std::move(position)); }
     // The trailing dialog: on with a distance (also a new distance), or off.
     ActionResult set_trailing(size_t idx, double distance_usd) {
         return _engine->enable_trailing_sl(static_cast<long long>(idx), distance_usd);
@@ -321,10 +355,15 @@ public:
         return {bid, round_to_places(bid + m.spread, m.decimals), _time};
     }
 
-    void add_action(double weight, Action action) {
+    // `name` is the program path the action takes, counted each time it did something.
+    void add_action(const std::string& name, double weight, Action action) {
+        _names.push_back(name);
         _weights.push_back(weight);
         _actions.push_back(std::move(action));
+        _taken.emplace(name, 0);
     }
+    // How often each path did something; every path named, taken or not.
+    const std::map<std::string, int>& taken() const { return _taken; }
 
     // The trader between two ticks: nothing on most ticks, now and then one action or more.
     std::vector<std::string> act(StepAccount& account, const StepQuote& q) {
@@ -332,7 +371,9 @@ public:
         while (chance(0.18)) {
             const size_t k = std::discrete_distribution<size_t>(_weights.begin(), _weights.end())(_gen);
             std::string what = _actions[k](account, q);
-            if (!what.empty()) done.push_back(std::move(what));
+            if (what.empty()) continue;
+            ++_taken[_names[k]];
+            done.push_back(std::move(what));
         }
         return done;
     }
@@ -403,7 +444,7 @@ private:
         const auto any_lot = [this, lots] { return lots[pick(std::size(lots))]; };
         constexpr size_t MOST_OPEN = 8;
 
-        add_action(3, [this, any_lot](StepAccount& a, const StepQuote& q) -> std::string {
+        add_action("open", 3, [this, any_lot](StepAccount& a, const StepQuote& q) -> std::string {
             if (a.engine().positions().size() >= MOST_OPEN) return {};
             const double lot = any_lot();
             const bool trailing = chance(0.6);
@@ -413,7 +454,7 @@ private:
         });
         // A reversal with the same lot and distance, most often at the top: the newest position
         // closes and the new one takes its place in the list.
-        add_action(3, [this](StepAccount& a, const StepQuote& q) -> std::string {
+        add_action("reverse", 3, [this](StepAccount& a, const StepQuote& q) -> std::string {
             const std::vector<PositionRecord>& ps = a.engine().positions();
             if (ps.empty()) return {};
             size_t idx = ps.size() - 1;
@@ -428,7 +469,7 @@ private:
                         "reverse " + std::to_string(idx) + " into");
         });
         // A hedge: the other side with the same lot and distance, both open.
-        add_action(1.5, [this](StepAccount& a, const StepQuote& q) -> std::string {
+        add_action("hedge", 1.5, [this](StepAccount& a, const StepQuote& q) -> std::string {
             const std::vector<PositionRecord>& ps = a.engine().positions();
             if (ps.empty() || ps.size() >= MOST_OPEN) return {};
             const PositionRecord pos = ps[pick(ps.size())];
@@ -437,19 +478,19 @@ private:
                         "hedge with");
         });
         // A close, most often of the oldest position: the others move down a place.
-        add_action(2, [this](StepAccount& a, const StepQuote& q) -> std::string {
+        add_action("close", 2, [this](StepAccount& a, const StepQuote& q) -> std::string {
             const std::vector<PositionRecord>& ps = a.engine().positions();
             if (ps.empty()) return {};
             const size_t idx = chance(0.5) ? 0 : pick(ps.size());
             const ActionResult r = a.close(idx, q);
             return "close " + std::to_string(idx) + (r.ok ? "" : " refused");
         });
-        add_action(0.15, [](StepAccount& a, const StepQuote& q) -> std::string {
+        add_action("close all", 0.15, [](StepAccount& a, const StepQuote& q) -> std::string {
             if (a.engine().positions().empty()) return {};
             a.close_all(q);
             return "close all";
         });
-        add_action(2, [this](StepAccount& a, const StepQuote& q) -> std::string {
+        add_action("dialog", 2, [this](StepAccount& a, const StepQuote& q) -> std::string {
             const std::optional<LevelPick> p = pick_level(a);
             if (!p) return {};
             std::optional<double> price;
@@ -459,7 +500,7 @@ private:
             return "dialog " + p->name() + " " + (price ? format_float_repr(*price) : "cleared") +
                    (written ? "" : " refused");
         });
-        add_action(1, [this](StepAccount& a, const StepQuote& q) -> std::string {
+        add_action("drag", 1, [this](StepAccount& a, const StepQuote& q) -> std::string {
             const std::optional<LevelPick> p = pick_level(a);
             if (!p) return {};
             // A drag may end past the price: the next step closes the position.
@@ -467,19 +508,19 @@ private:
             a.drag_level(p->idx, p->take_profit, price);
             return "drag " + p->name() + " to " + format_float_repr(price);
         });
-        add_action(0.8, [this](StepAccount& a, const StepQuote&) -> std::string {
+        add_action("remove level", 0.8, [this](StepAccount& a, const StepQuote&) -> std::string {
             const std::optional<LevelPick> p = pick_level(a);
             if (!p) return {};
             a.remove_level(p->idx, p->take_profit);
             return "remove " + p->name();
         });
-        add_action(0.4, [this](StepAccount& a, const StepQuote&) -> std::string {
+        add_action("trailing line", 0.4, [this](StepAccount& a, const StepQuote&) -> std::string {
             const std::optional<size_t> idx = pick_position(a);
             if (!idx) return {};
             a.delete_trailing_group(*idx);
             return "delete the trailing line of " + std::to_string(*idx);
         });
-        add_action(0.3, [this](StepAccount& a, const StepQuote&) -> std::string {
+        add_action("combined line", 0.3, [this](StepAccount& a, const StepQuote&) -> std::string {
             const std::vector<PositionRecord>& ps = a.engine().positions();
             if (ps.empty()) return {};
             const PositionRecord& pos = ps[pick(ps.size())];
@@ -491,7 +532,7 @@ private:
                    format_float_repr(*at);
         });
         // The trailing dialog: on (a new distance when it is on already), or off.
-        add_action(1.5, [this, any_lot](StepAccount& a, const StepQuote&) -> std::string {
+        add_action("trailing on", 1.5, [this, any_lot](StepAccount& a, const StepQuote&) -> std::string {
             const std::optional<size_t> idx = pick_position(a);
             if (!idx) return {};
             const double distance = distance_usd(a.engine(), a.engine().positions()[*idx].lot_size.value_or(any_lot()));
@@ -503,24 +544,24 @@ private:
             }
             return out;
         });
-        add_action(0.6, [this](StepAccount& a, const StepQuote&) -> std::string {
+        add_action("trailing off", 0.6, [this](StepAccount& a, const StepQuote&) -> std::string {
             const std::optional<size_t> idx = pick_position(a);
             if (!idx) return {};
             a.clear_trailing(*idx);
             return "trailing off " + std::to_string(*idx);
         });
-        add_action(0.4, [this](StepAccount& a, const StepQuote& q) -> std::string {
+        add_action("deposit", 0.4, [this](StepAccount& a, const StepQuote& q) -> std::string {
             const double amount = round_to_places(uniform(100, 3000), 2);
             const ActionResult r = a.deposit(amount, q);
             return "deposit " + format_float_repr(amount) + (r.ok ? "" : " refused");
         });
-        add_action(0.1, [this](StepAccount& a, const StepQuote&) -> std::string {
+        add_action("T+2", 0.1, [this](StepAccount& a, const StepQuote&) -> std::string {
             const bool on = chance(0.5);
             a.set_tplus2(on);
             return std::string("T+2 ") + (on ? "on" : "off");
         });
         // A workspace restore: the positions as they were some time ago, in the same slots.
-        add_action(0.4, [this](StepAccount& a, const StepQuote&) -> std::string {
+        add_action("restore", 0.4, [this](StepAccount& a, const StepQuote&) -> std::string {
             std::vector<PositionRecord>& snapshot = _saved[_current];
             if (chance(0.6) || snapshot.empty()) {
                 snapshot = a.engine().positions();
@@ -529,8 +570,63 @@ private:
             a.replace_positions(snapshot);
             return "restore " + std::to_string(snapshot.size()) + " positions";
         });
+        // One saved position restored on its own, after the others.
+        add_action("restore one", 0.3, [this](StepAccount& a, const StepQuote&) -> std::string {
+            const std::vector<PositionRecord>& snapshot = _saved[_current];
+            if (snapshot.empty() || a.engine().positions().size() >= MOST_OPEN) return {};
+            const size_t k = pick(snapshot.size());
+            a.restore_position(snapshot[k]);
+            return "restore saved position " + std::to_string(k);
+        });
+        // A pending order the step reached: a limit fills at its own price or better, a stop at
+        // the market, each with levels and a trailing stop of its own.
+        add_action("pending fill", 1.5, [this, any_lot](StepAccount& a, const StepQuote& q) -> std::string {
+            if (a.engine().positions().size() >= MOST_OPEN) return {};
+            static const char* const TYPES[] = {"buy_limit", "sell_limit", "buy_stop", "sell_stop"};
+            const QString type = QString::fromLatin1(TYPES[pick(std::size(TYPES))]);
+            const bool buy = type.startsWith(QStringLiteral("buy"));
+            const double spread = q.ask - q.bid;
+            double price = buy ? q.ask : q.bid;
+            if (type == QStringLiteral("buy_limit")) price = std::min(q.ask, q.bid + uniform(0, spread));
+            if (type == QStringLiteral("sell_limit")) price = std::max(q.bid, q.ask - uniform(0, spread));
+            price = round_to_places(price, market().decimals);
+            std::optional<double> sl, tp;
+            if (chance(0.5)) sl = level(q, !buy, uniform(3, 40));
+            if (chance(0.5)) tp = level(q, buy, uniform(3, 40));
+            const double lot = any_lot();
+            const bool trailing = chance(0.4);
+            const double distance = trailing ? distance_usd(a.engine(), lot) : 0.0;
+            const ActionResult r = a.fill_pending(type, buy ? QStringLiteral("buy") : QStringLiteral("sell"), price, q,
+                                                  lot, sl, tp, trailing, distance);
+            return "pending " + step_detail::text(type) + " filled at " + format_float_repr(price) +
+                   (r.ok ? "" : " (refused: " + step_detail::text(r.message) + ")");
+        });
+        add_action("trader close", 1, [this](StepAccount& a, const StepQuote& q) -> std::string {
+            const std::vector<PositionRecord>& ps = a.engine().positions();
+            if (ps.empty()) return {};
+            const size_t idx = pick(ps.size());
+            const ActionResult r = a.close(idx, q, true);
+            return "the trader closes " + std::to_string(idx) + (r.ok ? "" : " refused");
+        });
+        add_action("trader close all", 0.1, [](StepAccount& a, const StepQuote& q) -> std::string {
+            if (a.engine().positions().empty()) return {};
+            a.close_all(q, true);
+            return "the trader closes all";
+        });
+        add_action("stop-out", 0.05, [](StepAccount& a, const StepQuote& q) -> std::string {
+            if (a.engine().positions().empty()) return {};
+            a.stop_out(q);
+            return "stop-out";
+        });
+        add_action("reset", 0.03, [](StepAccount& a, const StepQuote&) -> std::string {
+            const ActionResult r = a.reset_account();
+            return "account reset" + std::string(r.ok ? "" : " refused");
+        });
+        add_action("select symbol", 0.2, [](StepAccount& a, const StepQuote&) -> std::string {
+            return a.select_symbol() ? "the order dialog selects the symbol" : "";
+        });
         // Another symbol's file: its own positions, asset entry, decimals and prices.
-        add_action(0.05, [this](StepAccount& a, const StepQuote&) -> std::string {
+        add_action("switch symbol", 0.05, [this](StepAccount& a, const StepQuote&) -> std::string {
             if (_markets.size() < 2) return {};
             _saved[_current] = a.engine().positions();
             _current = (_current + 1) % _markets.size();
@@ -545,8 +641,10 @@ private:
     std::vector<std::vector<PositionRecord>> _saved;
     size_t _current = 0;
     DateTime _time = DateTime::from_fields(2024, 3, 4, 9, 0);
+    std::vector<std::string> _names;
     std::vector<double> _weights;
     std::vector<Action> _actions;
+    std::map<std::string, int> _taken;
 };
 
 // One run of the differential check.
@@ -567,6 +665,7 @@ struct StepDifferential {
 // What a run went through, so that a test can tell that it reached what it checks.
 struct StepRunCounts {
     std::map<std::string, int> step_closes;  // by close note
+    std::map<std::string, int> paths;        // the actions that did something, by the path they took
     int actions = 0;
     int reversals = 0;
     int switches = 0;
@@ -613,6 +712,7 @@ inline std::string run_step_differential(const StepDifferential& run, StepRunCou
             seen.switches += what.rfind("switch", 0) == 0;
         }
     }
+    seen.paths = sequence.taken();
     if (counts) *counts = seen;
     return {};
 }

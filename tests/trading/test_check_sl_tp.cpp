@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -344,6 +345,109 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
 // its own side: after a reversal at the top (either way, on a USD-quoted symbol and on a pair that
 // converts at the live price), and when the lower of two hedged positions is closed and the other
 // moves down into its place.
+// The step keeps, per position, the prices inside which a tick changes nothing; the check must
+// act exactly where it acts on a fresh engine: at a stop or target equal to the price, one cent past
+// a trailing stop's extreme, after an edit made between two quiet ticks, and when the distance's
+// price moves under a stop that was quiet (another contract size, a quote rate that is the price).
+TEST(CheckSlTp, AQuietPositionIsCheckedExactlyWhereTheCheckActs) {
+    using Edit = std::function<void(TradingSystem&)>;
+    struct Step {
+        double bid;
+        double ask;
+        const char* closed;  // the close note of this step, or null
+        std::optional<double> stop;  // of the first position left open after the step
+        Edit before = nullptr;
+    };
+    struct Row {
+        const char* name;
+        const char* symbol;
+        int decimals;
+        std::vector<PositionRecord> positions;
+        std::vector<Step> steps;
+    };
+    const auto position = [](const char* type, std::optional<double> sl, std::optional<double> tp,
+                             std::optional<double> trailing_usd = std::nullopt, double open = 2000.0) {
+        PositionRecord pos = exit_position(type, open);
+        pos.stop_loss = sl;
+        pos.take_profit = tp;
+        if (trailing_usd) {
+            pos.trailing_sl_enabled = true;
+            pos.trailing_distance = *trailing_usd;
+        }
+        return pos;
+    };
+    const Row rows[] = {
+        // 0.1 lot x 100 ounces: 50 USD is 5.00 of price.
+        {"buy_target_at_equality", "XAUUSD", 2,
+         {position("buy", 1995, 2005)},
+         {{2000, 2000.5, nullptr, 1995}, {2000, 2000.5, nullptr, 1995}, {2004.99, 2005.49, nullptr, 1995},
+          {2005, 2005.5, "Hit TP", std::nullopt}}},
+        {"buy_stop_at_equality", "XAUUSD", 2,
+         {position("buy", 1995, 2005)},
+         {{2000, 2000.5, nullptr, 1995}, {1995.01, 1995.51, nullptr, 1995}, {1995, 1995.5, "Hit SL", std::nullopt}}},
+        {"sell_stop_and_target_on_the_ask", "XAUUSD", 2,
+         {position("sell", 2005, 1995)},
+         {{1999.5, 2000, nullptr, 2005}, {2004.49, 2004.99, nullptr, 2005}, {1994.5, 1995, "Hit TP", std::nullopt}}},
+        {"buy_trailing_at_then_past_its_extreme", "XAUUSD", 2,
+         {position("buy", std::nullopt, std::nullopt, 50.0)},
+         {{2000, 2000.5, nullptr, 1995}, {2000, 2000.5, nullptr, 1995}, {1996, 1996.5, nullptr, 1995},
+          {2000.01, 2000.51, nullptr, 1995.01}, {1995.01, 1995.51, "Trailing SL", std::nullopt}}},
+        {"sell_trailing_past_its_extreme", "XAUUSD", 2,
+         {position("sell", std::nullopt, std::nullopt, 50.0)},
+         {{1999.5, 2000, nullptr, 2005}, {1999.49, 1999.99, nullptr, 2004.99}, {2004.49, 2004.99, "Trailing SL", std::nullopt}}},
+        // Both quiet together; the sell's stop is reached on the ask while the buy stays quiet.
+        {"a_buy_and_a_sell_one_reached", "XAUUSD", 2,
+         {position("buy", 1990, 2010), position("sell", 2003, 1990)},
+         {{2000, 2000.5, nullptr, 1990}, {2002.5, 2003, "Hit SL", 1990}, {2002.5, 2003, nullptr, 1990}}},
+        {"stop_edited_between_quiet_ticks", "XAUUSD", 2,
+         {position("buy", 1990, 2010)},
+         {{2000, 2000.5, nullptr, 1990},
+          {2000, 2000.5, nullptr, 1999.5, [](TradingSystem& ts) { ts.set_stop_loss(0, 1999.5); }},
+          {1999.5, 2000, "Hit SL", std::nullopt}}},
+        {"target_edited_between_quiet_ticks", "XAUUSD", 2,
+         {position("buy", 1990, 2010)},
+         {{2000, 2000.5, nullptr, 1990},
+          {2000, 2000.5, "Hit TP", std::nullopt, [](TradingSystem& ts) { ts.set_take_profit(0, 2000); }}}},
+        {"trailing_switched_on_between_quiet_ticks", "XAUUSD", 2,
+         {position("buy", 1990, 2010)},
+         {{2003, 2003.5, nullptr, 1990},
+          {2003, 2003.5, nullptr, 1998, [](TradingSystem& ts) { ts.enable_trailing_sl(0, 50.0); }},
+          {1998, 1998.5, "Trailing SL", std::nullopt}}},
+        // An edited asset entry: 50 USD on 0.1 lot x 1000 is 0.50 of price.
+        {"contract_size_changed_under_a_quiet_trailing_stop", "XAUUSD", 2,
+         {position("buy", std::nullopt, std::nullopt, 50.0)},
+         {{2000, 2000.5, nullptr, 1995},
+          {2000, 2000.5, nullptr, 1999.5, [](TradingSystem& ts) { ts.config->contract_size = 1000; }}}},
+        // Quoted in yen: the distance's price is 100 USD x mid / (0.1 x 100 000), so a falling
+        // price below the extreme pulls the stop up.
+        {"quote_rate_moves_a_quiet_trailing_stop", "USDJPY", 3,
+         {position("buy", std::nullopt, std::nullopt, 100.0, 150.0)},
+         {{150, 150.01, nullptr, 148.5}, {150, 150.01, nullptr, 148.5}, {149, 149.01, nullptr, 148.51}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExitDesk desk(true, row.symbol);
+        desk.engine->price_decimals = row.decimals;
+        desk.engine->replace_positions(row.positions);
+        for (size_t k = 0; k < row.steps.size(); ++k) {
+            SCOPED_TRACE("step " + std::to_string(k));
+            const Step& step = row.steps[k];
+            if (step.before) step.before(*desk.engine);
+            const size_t trades = desk.engine->trade_history().size();
+            desk.trading->set_quote(step.bid, step.ask, EXIT_TIME);
+            desk.engine->check_sl_tp(step.bid, step.ask, EXIT_TIME);
+            if (step.closed) {
+                ASSERT_EQ(desk.engine->trade_history().size(), trades + 1);
+                EXPECT_EQ(desk.engine->trade_history().back().close_note, QString::fromLatin1(step.closed));
+            } else {
+                EXPECT_EQ(desk.engine->trade_history().size(), trades);
+            }
+            const std::vector<PositionRecord>& open = desk.engine->positions();
+            EXPECT_EQ(open.empty() ? std::nullopt : open.front().stop_loss, step.stop);
+        }
+    }
+}
+
 TEST(CheckSlTp, ANewTrailingPositionTrailsFromItsOwnSide) {
     struct Quote {
         double bid;

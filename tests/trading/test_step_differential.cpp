@@ -1,6 +1,6 @@
-// What the replay step keeps from tick to tick, against a fresh engine after every tick: random
-// trading over random walks of quotes with gaps, on symbols quoted in USD and in other units, with
-// symbol switches between them.
+// What the replay step keeps from tick to tick (memos and the band of every position), against a
+// fresh engine after every tick: random trading over random walks of quotes with gaps, on symbols
+// quoted in USD and in other units, with symbol switches between them.
 
 #include "step_differential.h"
 
@@ -31,6 +31,7 @@ TEST(ReplayStepState, MatchesAFreshEngineAfterEveryTick) {
             const std::string difference = test::run_step_differential({seed, row.markets, TICKS}, &counts);
             EXPECT_TRUE(difference.empty()) << difference;
             for (const auto& [note, n] : counts.step_closes) total.step_closes[note] += n;
+            for (const auto& [path, n] : counts.paths) total.paths[path] += n;
             total.reversals += counts.reversals;
             total.switches += counts.switches;
             total.actions += counts.actions;
@@ -43,6 +44,9 @@ TEST(ReplayStepState, MatchesAFreshEngineAfterEveryTick) {
     EXPECT_GT(total.step_closes["Hit TP"], 20);
     EXPECT_GT(total.reversals, 100);
     EXPECT_GT(total.switches, 5);
+    // Every path into the account changed it somewhere in the runs: each named edit, restore,
+    // close and fill the program has, so that a band that missed one of them would be caught.
+    for (const auto& [path, n] : total.paths) EXPECT_GT(n, 0) << path;
 }
 
 }  // namespace

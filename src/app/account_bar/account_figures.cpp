@@ -1,5 +1,6 @@
 #include "app/account_bar/account_figures.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
@@ -44,6 +45,7 @@ void fund_balance(TradingSystem& engine, const ini::IniFile& config, AccountFigu
         realized_done = true;
         f.account_balance = f.initial_balance + closed_profit;
     } catch (...) {
+        log_caught_failure("compute_account_figures (fund challenge balance)");
         // An unreadable package shows the engine's own account instead of the challenge's.
         f.initial_balance = engine.get_initial_balance();
         f.account_balance = engine.account_balance;
@@ -118,6 +120,7 @@ AccountFigures compute_account_figures(TradingSystem& engine, const ini::IniFile
     try {
         rows = engine.calculate_unrealized_profit();
     } catch (...) {
+        log_caught_failure("compute_account_figures (open positions' valuation)");
         rows.clear();  // no valuation: open P/L 0, the margin still counts
     }
     std::vector<const PositionRecord*> kept;

@@ -23,6 +23,7 @@ std::optional<double> read_rule(const ini::IniFile& config, const char* key, dou
         double number = 0.0;
         if (parse_float_strict(text.toStdString(), number)) return number;
     } catch (const std::exception&) {
+        log_caught_failure("challenge end rules (reading a setting)");
         // A value the settings object cannot read back (a lone "%") is as unreadable as "abc".
         for (const ini::IniFile::Section& s : config.all_sections())
             if (s.name == section)

@@ -1,5 +1,6 @@
 #include "app/fund_challenge/challenge_history.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
@@ -113,6 +114,7 @@ long long count_consecutive_fund_fails(const ini::IniFile& config) {
             outcomes.push_back({parsed->to_naive_utc(), fields[2].toUpper() == QLatin1String("FAILED")});
         } catch (...) {
             // A value the settings object refuses (a lone "%") skips this key alone.
+            log_caught_failure("count_consecutive_fund_fails (one history entry)");
         }
     }
     std::stable_sort(outcomes.begin(), outcomes.end(), [](const Outcome& a, const Outcome& b) { return a.end > b.end; });

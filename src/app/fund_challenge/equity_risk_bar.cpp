@@ -1,5 +1,6 @@
 #include "app/fund_challenge/equity_risk_bar.h"
 
+#include "platform/base/core_log.h"
 #include "trading/currency_converter.h"
 
 #include <QFont>
@@ -86,6 +87,7 @@ void EquityRiskBar::paintEvent(QPaintEvent* /*event*/) {
         _paint(painter);
     } catch (const std::exception&) {
         // What was painted before stays; the bar reports nothing.
+        log_caught_failure("EquityRiskBar::paintEvent");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/fund_challenge/fund_challenge_status_bar.h"
 
 #include "app/fund_challenge/hud_widgets.h"
+#include "platform/base/core_log.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -180,6 +181,7 @@ void FundChallengeStatusBar::set_active(bool active) {
         refresh(true);
     } catch (const std::exception&) {
         // Shown and ticking already; the next tick runs the whole refresh again.
+        log_caught_failure("FundChallengeStatusBar::set_active (first refresh)");
     }
 }
 
@@ -190,6 +192,7 @@ const std::optional<FundChallengeMetrics>& FundChallengeStatusBar::_metrics(bool
         try {
             _cached_metrics = app->fund_challenge_metrics();
         } catch (const std::exception&) {
+            log_caught_failure("FundChallengeStatusBar::_metrics");
             _cached_metrics.reset();
         }
         _last_metrics_ts = now;
@@ -209,6 +212,7 @@ QString FundChallengeStatusBar::_fmt_money(double value_usd, bool signed_) const
         const CurrencyConverter own(app->config());
         return own.format(value_usd, {}, signed_);
     } catch (const std::exception&) {
+        log_caught_failure("FundChallengeStatusBar::_fmt_money");
         return QStringLiteral("0");
     }
 }
@@ -235,6 +239,7 @@ void FundChallengeStatusBar::mousePressEvent(QMouseEvent* event) {
         app->show_fund_challenge_info();
     } catch (const std::exception&) {
         // The dialog's opener reports its own problems.
+        log_caught_failure("FundChallengeStatusBar::mousePressEvent (opening the info dialog)");
     }
     event->accept();
 }

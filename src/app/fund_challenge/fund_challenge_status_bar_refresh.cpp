@@ -4,6 +4,7 @@
 #include "app/fund_challenge/fund_challenge_status_bar.h"
 
 #include "app/fund_challenge/hud_widgets.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
@@ -69,6 +70,7 @@ void FundChallengeStatusBar::refresh(bool force_metrics) {
     try {
         status = app->current_fund_challenge_status();
     } catch (const std::exception&) {
+        log_caught_failure("FundChallengeStatusBar::refresh (live status)");
         status.reset();
     }
     const StatusFigures live = read_status(status);

@@ -5,6 +5,7 @@
 #include "app/fund_challenge_info/consistency_bars_widget.h"
 #include "app/fund_challenge_info/fund_challenge_info_dialog.h"
 #include "app/fund_challenge_info/fund_info_format.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 
@@ -39,6 +40,7 @@ std::optional<double> finite_setting(const ini::IniFile& config, const QString& 
         if (!ok || !std::isfinite(value)) return std::nullopt;
         return value;
     } catch (const std::exception&) {
+        log_caught_failure("fund challenge info (reading a setting)");
         return std::nullopt;
     }
 }
@@ -107,6 +109,7 @@ void FundChallengeInfoDialog::_build_current_tab(QVBoxLayout* layout) {
     try {
         if (_host) history = _host->equity_chart_history();
     } catch (const std::exception&) {
+        log_caught_failure("FundChallengeInfoDialog::_build_current_tab (equity history)");
         history.reset();
     }
     const std::vector<EquityHistoryPoint> series =

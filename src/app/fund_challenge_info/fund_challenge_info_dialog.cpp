@@ -6,6 +6,7 @@
 #include "app/fund_challenge/challenge_history.h"
 #include "app/fund_challenge/equity_chart_widget.h"
 #include "app/fund_challenge_info/fund_info_format.h"
+#include "platform/base/core_log.h"
 #include "platform/icons/icon_font.h"
 #include "platform/ini/ini_file.h"
 #include "support/datetime_parser.h"
@@ -93,6 +94,7 @@ FundChallengeInfoDialog::FundChallengeInfoDialog(QWidget* parent, FundChallengeI
         try {
             _theme_name = config->get(QStringLiteral("Settings"), QStringLiteral("theme"), _theme_name);
         } catch (const std::exception&) {
+            log_caught_failure("FundChallengeInfoDialog (theme setting)");
             _theme_name = QStringLiteral("Midnight");
         }
     }
@@ -256,6 +258,7 @@ QString FundChallengeInfoDialog::_fmt_money(std::optional<double> value_usd, boo
         const double amount = value_usd.value_or(0.0);
         return _converter()->format(amount, {}, signed_);
     } catch (const std::exception&) {
+        log_caught_failure("FundChallengeInfoDialog::_fmt_money");
         return QStringLiteral("0");
     }
 }
@@ -490,6 +493,7 @@ std::vector<FundHistoryRow> FundChallengeInfoDialog::history_rows(const ini::Ini
                 keyed.push_back(std::move(item));
             } catch (const std::exception&) {
                 // An entry that cannot be read is left out; the others still show.
+                log_caught_failure("FundChallengeInfoDialog::history_rows (one history entry)");
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "app/history/history_export.h"
 
 #include "persistence/file_write.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "reports/history_csv.h"
 #include "support/ui_language.h"
@@ -16,6 +17,7 @@ ActionResult export_history(const TradingSystem& engine, const QString& path, co
     try {
         metrics = engine.get_performance_metrics();
     } catch (...) {
+        log_caught_failure("export_history (performance metrics)");
         metrics = PerformanceMetrics{};
     }
     try {
@@ -32,6 +34,7 @@ ActionResult export_history(const TradingSystem& engine, const QString& path, co
         replace_file_atomically(path, history_csv_bytes(*records));
         return {true, QString::fromUtf8("Đã xuất thành công → ") + path};
     } catch (const std::exception& error) {
+        log_caught_failure("export_history");
         const QString text = QString::fromStdString(error.what());
         message_box(QStringLiteral("critical"), ui_text("Lỗi xuất file"), ui_text(QString::fromUtf8("Đã xảy ra lỗi:\n") + text));
         return {false, text};

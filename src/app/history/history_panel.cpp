@@ -2,6 +2,7 @@
 
 #include "app/history/history_export.h"
 #include "app/history/history_panel_services.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "reports/history_rows.h"
 #include "support/themes.h"
@@ -246,6 +247,7 @@ void HistoryPanel::update_history_table(bool force) {
         // Stored only now: a rebuild that failed is tried again by the next call.
         _last_history_total = total;
     } catch (...) {
+        log_caught_failure("HistoryPanel::update_history_table");
     }
     emit history_table_updated();
 }

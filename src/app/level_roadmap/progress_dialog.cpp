@@ -2,6 +2,7 @@
 
 #include "app/level_status/level_snapshot.h"
 #include "app/level_status/level_training_status_bar.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/clock.h"
@@ -244,6 +245,7 @@ QString ProgressDialog::objective_line(RoadmapHost& host) {
                              "Requirements met – waiting for Level confirmation");
         return hud->_build_objective(snap).text;
     } catch (...) {
+        log_caught_failure("ProgressDialog::objective_line");
         return fallback;
     }
 }
@@ -270,6 +272,7 @@ ProgressDialog::ProgressDialog(RoadmapHost& host, QWidget* parent) : QDialog(par
     try {
         theme_name = host.level_state().settings_theme();
     } catch (...) {
+        log_caught_failure("ProgressDialog (theme setting)");
         theme_name = QStringLiteral("Mint Minimal");
     }
     _p = readable_palette(resolve_palette(theme_name));

@@ -8,6 +8,7 @@
 
 #include "app/level_status/level_training_status_bar.h"
 
+#include "platform/base/core_log.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "training/level_rules.h"
@@ -116,6 +117,7 @@ std::optional<LevelProgressMetrics> LevelTrainingStatusBar::_get_metrics(bool fo
         try {
             _cached_metrics = app->key_progress_metrics();
         } catch (...) {
+            log_caught_failure("LevelTrainingStatusBar::_get_metrics");
             // No metrics this time; an empty cache never counts as fresh, so the next call retries.
             _cached_metrics.reset();
         }
@@ -156,6 +158,7 @@ LevelObjective LevelTrainingStatusBar::_build_objective(const LevelSnapshot& sna
     try {
         lock = app->lock_until();
     } catch (...) {
+        log_caught_failure("LevelTrainingStatusBar::_build_objective (level lock)");
         lock.reset();  // an unreadable lock counts as no lock
     }
     return build_level_objective(snap, lock, program_clock().now());

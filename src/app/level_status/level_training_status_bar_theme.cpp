@@ -3,6 +3,7 @@
 
 #include "app/level_status/level_training_status_bar.h"
 
+#include "platform/base/core_log.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
 #include "widgets/premium_hud_card.h"
@@ -80,6 +81,7 @@ QString LevelTrainingStatusBar::_resolve_theme_name(const Theme* theme) const {
         if (is_theme_name(name)) return name;
     } catch (...) {
         // An unreadable setting counts as none.
+        log_caught_failure("LevelTrainingStatusBar::_resolve_theme_name (theme setting)");
     }
     return hud_colour(DEFAULT_THEME_NAME);
 }

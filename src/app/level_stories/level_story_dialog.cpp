@@ -1,6 +1,7 @@
 #include "app/level_stories/level_story_dialog.h"
 
 #include "app/level_stories/level_story_texts.h"
+#include "platform/base/core_log.h"
 #include "support/ui_text.h"
 #include "training/level_rules.h"
 #include "widgets/whole_content_scroll_area.h"
@@ -162,6 +163,7 @@ void LevelStoryDialog::_open_detail() {
         _detail();
     } catch (...) {
         // The story stays as it was.
+        log_caught_failure("LevelStoryDialog::_open_detail");
     }
 }
 

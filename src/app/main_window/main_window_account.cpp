@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_training_indicators_p.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/icons/icon_font.h"
 #include "support/themes.h"

@@ -143,6 +143,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
             report.remaining_cycle = cycle.remaining_new;
             report.total_deposited = engine.total_deposited;
         } catch (...) {
+            log_caught_failure("VavororeZiz::_run_stop_out (deposit figures)");
             report.per_deposit_limit.reset();
             report.remaining_cycle = 0.0;
             report.total_deposited = 0.0;

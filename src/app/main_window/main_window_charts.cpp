@@ -116,6 +116,7 @@ void VavororeZiz::add_new_chart() {
         });
         _schedule_startup_mission_if_ready();
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::add_new_chart");
         show_popup(ui_text(QStringLiteral("Lỗi thêm biểu đồ: ") + QString::fromUtf8(e.what())));
     }
 }

@@ -61,12 +61,9 @@ void clear_palette(DrawingPalette* palette) {
 }
 
 void drop_tick_caches(const std::vector<ChartWidget*>& charts, bool stale_generation) {
-    for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
-        try {
-            chart->_np_cache_source = nullptr;
-            if (stale_generation) chart->_data_window_generation = -1;
-        } catch (...) {
-        }
+    for (ChartWidget* chart : charts) {
+        chart->_np_cache_source = nullptr;
+        if (stale_generation) chart->_data_window_generation = -1;
     }
 }
 
@@ -88,6 +85,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             try {
                 chart->backtest_timer->stop();
             } catch (...) {
+                log_caught_failure("VavororeZiz::refresh_chart_instantly (stopping the old chart's replay)");
             }
             chart->is_backtest_running = false;
             chart->data = p.resampled_data;
@@ -116,6 +114,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
                 try {
                     if (w.mdi_area) w.mdi_area->setActiveSubWindow(sub);
                 } catch (...) {
+                    log_caught_failure("VavororeZiz::refresh_chart_instantly (activating the re-cut window)");
                 }
             }
             w.active_chart = chart;
@@ -140,6 +139,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             try {
                 if (w.mdi_area) w.mdi_area->setActiveSubWindow(sub);
             } catch (...) {
+                log_caught_failure("VavororeZiz::refresh_chart_instantly (activating the new window)");
             }
             // Charts added since the refresh follow the new master, which is the only one: an
             // earlier master gives up the clock and its followers.
@@ -154,6 +154,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
                     }
                     detail::connect_follower(chart, other);
                 } catch (...) {
+                    log_caught_failure("VavororeZiz::refresh_chart_instantly (rewiring a follower)");
                 }
             }
             chart->apply_chart_theme(theme_from_settings(*w.config));
@@ -165,8 +166,10 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
         try {
             chart->update_position_hlines();
         } catch (...) {
+            log_caught_failure("VavororeZiz::refresh_chart_instantly (position lines)");
         }
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::refresh_chart_instantly (replacing the chart)");
         w.show_popup(ui_text(QStringLiteral("Lỗi refresh biểu đồ:\n") + QString::fromUtf8(e.what())));
         w.current_mode.reset();
     }
@@ -197,6 +200,7 @@ frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* 
         }
         return recut_with_partial_bar(bars, *arrays, *bar_start, *end);
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_fast_resample_existing_chart_to_time");
         return nullptr;
     }
 }
@@ -233,12 +237,14 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
                 try {
                     if (chart->is_backtest_running) chart->pause_backtest();
                 } catch (...) {
+                    log_caught_failure("VavororeZiz::refresh_chart_instantly (pausing a chart)");
                 }
             }
             try {
                 if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
                 if (equity_update_timer) equity_update_timer->stop();
             } catch (...) {
+                log_caught_failure("VavororeZiz::refresh_chart_instantly (showing the replay paused)");
             }
         } else {
             show_popup(ui_text(QStringLiteral("Không thể cập nhật biểu đồ!\n\nLý do: Hệ thống Replay đang chạy.\n→ Vui "
@@ -334,6 +340,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
         }
         p.resampled_data = bars;
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::refresh_chart_instantly (processing the data)");
         master_time = previous_master_time;
         show_popup(ui_text(QStringLiteral("Lỗi xử lý dữ liệu: ") + QString::fromUtf8(e.what())));
         return;

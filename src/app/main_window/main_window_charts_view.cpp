@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -28,6 +29,7 @@ json::Value listed_or_empty(F&& read) {
         json::Value list = read();
         if (list.IsArray()) return list;
     } catch (...) {
+        log_caught_failure("ChartLookManagers (reading a list)");
     }
     return empty_list();
 }
@@ -51,6 +53,7 @@ void VavororeZiz::_snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y)
                 const TimeArray times = time_array_of(data->column("datetime"));
                 anchor = anchor_bar_index(times.values.span(), times.unit, current_time);
             } catch (const std::exception&) {
+                log_caught_failure("VavororeZiz::_snap_chart_to_replay_anchor");
                 anchor = data->height() - 1;
             }
         }
@@ -73,10 +76,12 @@ void VavororeZiz::_snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y)
     try {
         chart->_sync_session_rect_vertical_range();
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_snap_chart_to_replay_anchor (session boxes)");
     }
     try {
         chart->refresh_overlays(true);
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_snap_chart_to_replay_anchor (overlays)");
     }
 }
 
@@ -112,6 +117,7 @@ void VavororeZiz::sync_all_charts_to_current_time() {
             chart->update_plot(true);
         } catch (const std::exception&) {
             // This chart keeps what was set; the next one is synchronised.
+            log_caught_failure("VavororeZiz::sync_all_charts_to_current_time (one chart)");
         }
     }
 }
@@ -163,6 +169,7 @@ void VavororeZiz::_restore_chart_visual_state(ChartWidget* chart, const json::Va
         chart->is_scrolled_to_history = false;
         chart->plot_data = chart->get_visible_data();
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_restore_chart_visual_state (view at the right edge)");
     }
     chart->chart_mode = restored_chart_mode(member("chart_mode"));
     chart->_force_full_update = true;
@@ -172,18 +179,21 @@ void VavororeZiz::_restore_chart_visual_state(ChartWidget* chart, const json::Va
             if (indicators && indicators->IsArray() && !indicators->Empty())
                 chart_look_managers->load_and_add_indicators(*chart, *indicators);
         } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::_restore_chart_visual_state (indicators)");
         }
         try {
             const json::Value* objects = member("objects");
             if (objects && objects->IsArray() && !objects->Empty())
                 chart_look_managers->load_and_add_objects(*chart, *objects, time_offset_hours);
         } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::_restore_chart_visual_state (drawings)");
         }
     }
     try {
         chart->_indicator_dirty = true;
         chart->update_plot(true);
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_restore_chart_visual_state (redraw)");
     }
 }
 

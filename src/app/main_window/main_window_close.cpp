@@ -7,6 +7,7 @@
 #include "data/data_processor.h"
 #include "data/file_thread.h"
 #include "datasets/dataset_client_thread.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -19,24 +20,24 @@
 #include <QThread>
 #include <QTimer>
 
-#include <iostream>
 
 namespace tessaro {
 
 namespace {
 
-// A step whose failure must not stop the close.
+// A step whose failure must not stop the close; the failure is written once as `name`'s.
 template <typename F>
-void guarded(F&& step) {
+void guarded(const char* name, F&& step) {
     try {
         step();
     } catch (...) {
+        log_caught_failure(name);
     }
 }
 
 void stop_close_timers(VavororeZiz& w) {
     for (QTimer* timer : {w.equity_update_timer, w.training_timer, w.psycho_timer, w.workspace_autosave_timer})
-        guarded([timer] {
+        guarded("VavororeZiz::closeEvent (stopping a timer)", [timer] {
             if (timer && timer->isActive()) timer->stop();
         });
 }
@@ -45,7 +46,7 @@ void stop_close_timers(VavororeZiz& w) {
 // destroyed with the window: it loses its parent and deletes itself once it has finished.
 void stop_workers(VavororeZiz& w, int wait_ms) {
     for (QThread* thread : std::vector<QThread*>(w.active_threads)) {
-        guarded([&] {
+        guarded("VavororeZiz::closeEvent (stopping a worker)", [&] {
             if (!thread || !thread->isRunning()) return;
             if (auto* loader = qobject_cast<FileThread*>(thread)) loader->request_stop();
             // A dataset worker aborts its reply at its next wait for data.
@@ -71,24 +72,21 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
             is_closing = true;
             stop_close_timers(*this);
             stop_workers(*this, close_thread_wait_no_persistence_ms);
-            guarded([this] { active_threads.clear(); });
+            guarded("VavororeZiz::closeEvent (forgetting the workers)", [this] { active_threads.clear(); });
             event->accept();
             return;
         }
 
         is_closing = true;
         bool replay_running = false;
-        if (!charts.empty()) guarded([&] { replay_running = charts.front()->is_backtest_running; });
+        if (!charts.empty()) replay_running = charts.front()->is_backtest_running;
 
         // A review that fails closes the window as a confirmed one would: the run is still saved.
         std::pair<bool, QVariantMap> review{true, {}};
         try {
             review = _show_exit_quick_review(replay_running);
-        } catch (const std::exception& e) {
-            std::cerr << "[Tessaro core] exit review failed, closing with the saves: " << e.what() << std::endl;
-            review = {true, {}};
         } catch (...) {
-            std::cerr << "[Tessaro core] exit review failed, closing with the saves" << std::endl;
+            log_caught_failure("VavororeZiz::closeEvent (exit review; closing with the saves)");
             review = {true, {}};
         }
         if (!review.first) {
@@ -97,7 +95,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
             return;
         }
 
-        guarded([this] {
+        guarded("VavororeZiz::closeEvent (ending the training mode)", [this] {
             if (training_mode == QString::fromUtf8(TRAINING_MODE_NORMAL)) return;
             training_mode = QString::fromUtf8(TRAINING_MODE_NORMAL);
             reaction_session_started = false;
@@ -105,9 +103,9 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
             if (training_timer) training_timer->stop();
             if (psycho_timer) psycho_timer->stop();
         });
-        guarded([this] { flush_pending_candles_if_needed(); });
-        guarded([&] { _record_usage_session(review.second); });
-        guarded([this] {
+        guarded("VavororeZiz::flush_pending_candles_if_needed", [this] { flush_pending_candles_if_needed(); });
+        guarded("VavororeZiz::_record_usage_session", [&] { _record_usage_session(review.second); });
+        guarded("VavororeZiz::closeEvent (saving the workspace and the symbol state)", [this] {
             save_workspace_v2(true, true);
             if (!restarting_for_vn_time) save_symbol_state_for_current_file(true);
         });
@@ -115,7 +113,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         if (replay_running) {
             // A real pause of every chart: the play/pause toggle may restart a replay or open a
             // dialog during the close.
-            guarded([this] {
+            guarded("VavororeZiz::closeEvent (pausing the replay)", [this] {
                 pause_replay();
                 QCoreApplication::processEvents();
             });
@@ -126,23 +124,22 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         active_threads.clear();
 
         if (tf_button_group) {
-            guarded([this] {
-                for (QAbstractButton* button : tf_button_group->buttons())
-                    guarded([button] { QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr); });
-            });
+            for (QAbstractButton* button : tf_button_group->buttons())
+                QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
         }
         for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
-            guarded([chart] {
+            guarded("VavororeZiz::closeEvent (releasing a chart)", [chart] {
                 if (chart->backtest_timer) chart->backtest_timer->stop();
                 if (chart->draw_timer) chart->draw_timer->stop();
                 chart->deleteLater();
             });
         }
         charts.clear();
-        guarded([this] { save_config(); });
+        guarded("VavororeZiz::save_config", [this] { save_config(); });
         if (mdi_area) mdi_area->closeAllSubWindows();
         event->accept();
     } catch (...) {
+        log_caught_failure("VavororeZiz::closeEvent");
         event->accept();
     }
 }

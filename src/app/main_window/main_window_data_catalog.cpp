@@ -9,6 +9,7 @@
 #include "data/tick_source.h"
 #include "persistence/constants.h"
 #include "persistence/file_write.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/ini/ini_text.h"
@@ -213,6 +214,7 @@ void VavororeZiz::load_available_files(bool preserve_current) {
             file_combo->addItem(ui_text("Lỗi khi load file"), QVariant());
             file_combo->setCurrentIndex(0);
         } catch (...) {
+            log_caught_failure("VavororeZiz::load_available_files (error row)");
         }
         blocked = true;
     }
@@ -235,6 +237,7 @@ void VavororeZiz::_select_file_combo_for_path(const QString& file_path) {
             }
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_select_file_combo_for_path");
     }
 }
 
@@ -262,9 +265,11 @@ void VavororeZiz::_restore_file_combo_to_current_source() {
                     return;
                 }
             } catch (...) {
+                log_caught_failure("VavororeZiz::_restore_file_combo_to_current_source (one row)");
             }
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restore_file_combo_to_current_source");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/main_window/window_panel_hosts.h"
 #include "data/tick_source.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/frame/csv.h"
 #include "platform/frame/lazy_frame.h"
@@ -139,9 +140,11 @@ void VavororeZiz::download_file() {
         try {
             load_available_files(true);
         } catch (...) {
+            log_caught_failure("VavororeZiz::download_file (refreshing the data selector)");
         }
         show_popup(ui_text(QStringLiteral("Đã thêm dữ liệu: ") + ui_data(dest_name)));
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::download_file");
         show_popup(ui_text(QStringLiteral("❌ Lỗi khi thêm dữ liệu: ") + QString::fromUtf8(e.what())));
     }
 }

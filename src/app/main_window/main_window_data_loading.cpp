@@ -13,6 +13,7 @@
 #include "data/tick_source.h"
 #include "persistence/app_config.h"
 #include "persistence/constants.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/frame/parquet.h"
 #include "platform/ini/ini_text.h"
@@ -126,6 +127,7 @@ void VavororeZiz::on_file_selected(const QString& selected_text) {
             on_disk = info.isFile() && parts.exists() &&
                       !parts.entryList({QStringLiteral("*.parquet")}, QDir::Files).isEmpty();
         } catch (...) {
+            log_caught_failure("VavororeZiz::on_file_selected (file on disk)");
             on_disk = false;
         }
         if (on_disk)
@@ -159,6 +161,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         try {
             (void)frame::parquet::Reader::open(file_path.toStdString());
         } catch (const std::exception& e) {
+            log_caught_failure("VavororeZiz::_switch_to_data_path (opening the file)");
             const Error* error = dynamic_cast<const Error*>(&e);
             const QString text = error ? error->message() : QString::fromUtf8(e.what());
             show_popup(ui_text(QStringLiteral("Không thể truy cập file Parquet ") + ui_data(file_path) + QStringLiteral(": ") + text));
@@ -177,8 +180,10 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
                     problem = QStringLiteral("chưa có data parts");
             }
         } catch (const Error& e) {
+            log_caught_failure("VavororeZiz::_switch_to_data_path (dataset)");
             problem = e.message();
         } catch (const std::exception& e) {
+            log_caught_failure("VavororeZiz::_switch_to_data_path (dataset)");
             problem = QString::fromUtf8(e.what());
         }
         if (!problem.isEmpty()) {
@@ -223,6 +228,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
         save_workspace_v2(true, true);
         save_symbol_state_for_current_file(true);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_switch_to_data_path (saving the current file's state)");
     }
     // 11-13. Reset, name the new file, start its load.
     reset_app();
@@ -236,6 +242,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     try {
         tplus2 = config->getboolean(QStringLiteral("Settings"), QStringLiteral("tplus2_mode"), false);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_switch_to_data_path (T+2 setting)");
         tplus2 = false;
     }
     if (is_vn_stock != tplus2) {
@@ -374,6 +381,7 @@ void VavororeZiz::reset_app() {
                     try {
                         chart->reset();
                     } catch (...) {
+                        log_caught_failure("VavororeZiz::reset_app (resetting a chart)");
                     }
                 }
                 mdi_area->removeSubWindow(window);
@@ -388,6 +396,7 @@ void VavororeZiz::reset_app() {
         release_free_memory();
     } catch (...) {
         // The reset ends where it failed; the caller goes on as after a whole reset.
+        log_caught_failure("VavororeZiz::reset_app");
     }
     is_resetting = false;
 }
@@ -479,6 +488,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
         data_processor->set_tick_array_cache(data, loader ? loader->tick_arrays : nullptr);
         data_processor->configure_from_loader(loader, data);
     } catch (...) {
+        log_caught_failure("VavororeZiz::handle_file_load_result (tick cache)");
         data_processor->set_tick_array_cache(data, nullptr);
         data_processor->min_date = min_dt;
         data_processor->max_date = max_dt;
@@ -555,6 +565,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
             _restore_file_combo_to_current_source();
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::handle_file_load_result (dataset mark and selector)");
     }
 
     // 19-21. The notice, the hand-over to the restore, the strict display.

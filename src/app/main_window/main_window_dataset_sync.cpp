@@ -8,6 +8,7 @@
 #include "datasets/dataset_client_thread.h"
 #include "datasets/dataset_dates.h"
 #include "datasets/dataset_variant.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
@@ -43,14 +44,17 @@ bool earlier(const DatasetTime& a, const DatasetTime& b) {
     try {
         return compare_dataset_times(a, b) < 0;
     } catch (const Error&) {
+        log_caught_failure("dataset sync (comparing part times)");
         return false;
     }
 }
 
-void ignore_errors(const std::function<void()>& step) {
+// A step whose failure leaves the rest of the completion to run; it is written once as `name`'s.
+void ignore_errors(const char* name, const std::function<void()>& step) {
     try {
         step();
     } catch (...) {
+        log_caught_failure(name);
     }
 }
 
@@ -121,7 +125,8 @@ void VavororeZiz::_on_tessaro_data_thread_completed(const QString& action, bool 
         } else {
             _tessaro_manifest_status = QStringLiteral("offline");
         }
-        ignore_errors([this] { load_available_files(true); });
+        ignore_errors("VavororeZiz::_on_tessaro_data_thread_completed (data selector after the manifest)",
+                      [this] { load_available_files(true); });
         return;
     }
     if (action != QLatin1String("sync")) return;
@@ -129,7 +134,7 @@ void VavororeZiz::_on_tessaro_data_thread_completed(const QString& action, bool 
     _tessaro_sync_thread = nullptr;
     if (!success) {
         show_popup(ui_text(QStringLiteral("Không thể đồng bộ dữ liệu từ Server:\n") + message));
-        ignore_errors([this] {
+        ignore_errors("VavororeZiz::_on_tessaro_data_thread_completed (data selector after a failed sync)", [this] {
             load_available_files(false);
             _restore_file_combo_to_current_source();
         });
@@ -146,7 +151,8 @@ void VavororeZiz::_on_tessaro_data_thread_completed(const QString& action, bool 
         show_popup(ui_text("Đồng bộ xong nhưng không tìm thấy dataset local."));
         return;
     }
-    ignore_errors([this] { load_available_files(false); });
+    ignore_errors("VavororeZiz::_on_tessaro_data_thread_completed (data selector after a sync)",
+                  [this] { load_available_files(false); });
     _select_file_combo_for_path(descriptor);
     _switch_to_data_path(descriptor, false, true);
 }
@@ -156,7 +162,7 @@ QProgressBar* VavororeZiz::_restore_progress() const {
 }
 
 void VavororeZiz::_on_tessaro_sync_progress(int value, const QString& message) {
-    ignore_errors([&] {
+    ignore_errors("VavororeZiz::_on_tessaro_sync_progress", [&] {
         const int clamped = std::clamp(value, 0, 100);
         _set_restore_status(QStringLiteral("Đang đồng bộ dữ liệu từ Server…"));
         if (QProgressBar* bar = _restore_progress()) {
@@ -200,7 +206,7 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
         }
     }
     const auto restore_selector = [this] {
-        ignore_errors([this] {
+        ignore_errors("VavororeZiz::_start_tessaro_symbol_sync (data selector)", [this] {
             load_available_files(false);
             _restore_file_combo_to_current_source();
         });
@@ -238,6 +244,7 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
                 (void)_tessaro_file_bounds(item);
                 files_all.push_back(&item);
             } catch (const Error&) {
+                log_caught_failure("VavororeZiz::_start_tessaro_symbol_sync (a part without a period)");
             }
         }
 
@@ -329,6 +336,7 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
                 break;
             }
         } catch (const Error&) {
+            log_caught_failure("VavororeZiz::_start_tessaro_symbol_sync (a part without a period)");
         }
     }
     if (!any_in_range) {

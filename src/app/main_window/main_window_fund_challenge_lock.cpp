@@ -4,6 +4,7 @@
 // start-up. It follows the local clock and a user-editable file: a convenience, not a barrier.
 
 #include "app/main_window.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "settings/settings_dialog.h"
 #include "support/clock.h"
@@ -43,6 +44,7 @@ std::pair<bool, QString> VavororeZiz::is_fund_challenge_locked() {
     try {
         text = config->get(FUND_SECTION, LOCK_UNTIL, QString()).trimmed();
     } catch (...) {
+        log_caught_failure("VavororeZiz::is_fund_challenge_locked");
         text = QStringLiteral("%");  // unreadable: released below
     }
     if (text.isEmpty()) {

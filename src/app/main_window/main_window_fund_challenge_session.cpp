@@ -94,6 +94,7 @@ void VavororeZiz::disable_fund_challenge_mode() {
     try {
         _clear_fund_challenge_strict_state();
     } catch (...) {
+        log_caught_failure("VavororeZiz::disable_fund_challenge_mode (clearing the strict state)");
     }
 }
 

@@ -58,10 +58,12 @@ void VavororeZiz::update_fund_challenge_icon() {
     try {
         _update_training_manager_button();
     } catch (...) {
+        log_caught_failure("VavororeZiz::update_fund_challenge_icon (practice centre button)");
     }
     try {
         _sync_training_status_bars();
     } catch (...) {
+        log_caught_failure("VavororeZiz::update_fund_challenge_icon (status bars)");
     }
     update_wallet_challenge_lock();
 }

@@ -4,6 +4,7 @@
 #include "app/fund_challenge_info/fund_challenge_info_dialog.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "platform/base/core_log.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
@@ -52,6 +53,7 @@ void open_dialog(VavororeZiz& window, const std::function<FundChallengeInfoInput
     try {
         dialog = std::make_unique<FundChallengeInfoDialog>(&window, &host, gather());
     } catch (...) {
+        log_caught_failure("fund challenge info (gathering the figures)");
         show_box(window, QStringLiteral("warning"), ui_text("Lỗi"),
                  ui_text("Không thể lấy dữ liệu:\n" + detail::what_of(std::current_exception())));
         return;

@@ -8,6 +8,7 @@
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "support/clock.h"
 #include "support/sound_manager.h"
@@ -195,10 +196,11 @@ void VavororeZiz::handle_add_funds() {
         // The deposit is booked: a failing save or refresh after this is not a failed deposit.
         try {
             _after_funding_sync();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "[Tessaro core] funding follow-up: %s\n", e.what());
+        } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::handle_add_funds (follow-up after the deposit)");
         }
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::handle_add_funds");
         show_popup(ui_text(QStringLiteral("Lỗi khi nạp vốn: ") + QString::fromUtf8(e.what())));
     }
 }
@@ -223,6 +225,7 @@ void VavororeZiz::withdraw_funds() {
         save_symbol_state_for_current_file(true);
         account_bar->update_equity_label();
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::withdraw_funds");
         // What the engine booked stays booked; the trader is told the follow-up did not finish.
         show_popup(ui_text(QStringLiteral("Lỗi khi rút vốn: ") + QString::fromUtf8(e.what())));
     }

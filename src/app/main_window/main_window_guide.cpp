@@ -5,6 +5,7 @@
 #include "app/guide/guide_tooltip.h"
 #include "app/main_window.h"
 #include "drawing/draggable_popup.h"
+#include "platform/base/core_log.h"
 #include "widgets/level_start_guided_button.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
@@ -198,6 +199,7 @@ bool VavororeZiz::offer_updated_guide() {
         save_config();
     } catch (...) {
         // The answer stays in the settings object and reaches the file with the next save.
+        log_caught_failure("VavororeZiz::offer_updated_guide (saving the answer)");
     }
     if (box.clickedButton() != view) return false;
     QTimer::singleShot(TOUR_AFTER_OFFER_MS, this, [this] { start_new_user_guide(); });

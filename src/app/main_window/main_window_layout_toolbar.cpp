@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
+#include "platform/base/core_log.h"
 #include "platform/icons/icon_font.h"
 #include "support/folders.h"
 #include "support/themes.h"
@@ -168,6 +169,7 @@ void VavororeZiz::build_data_controls(QHBoxLayout* toolbar_layout) {
         try {
             refresh_tessaro_data_catalog(true);
         } catch (...) {
+            log_caught_failure("VavororeZiz::build_data_controls (catalogue refresh before the list opens)");
         }
     };
     combo->setFont(font_);

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_layout_p.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
@@ -140,6 +141,7 @@ void VavororeZiz::apply_user_restrictions() {
     try {
         _apply_fund_challenge_time_privacy(_fund_challenge_strict_active());
     } catch (...) {
+        log_caught_failure("VavororeZiz::apply_user_restrictions (time privacy)");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/settings_dialog_adapter.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
@@ -36,15 +37,7 @@ constexpr long long DD_COOLDOWN_MINUTES = 15;
 void report(const QString& what) { report_core_failure(what); }
 
 QString what_of(const std::exception& e) { return QString::fromUtf8(e.what()); }
-QString what_of(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return what_of(e);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString what_of(const std::exception_ptr& error) { return failure_text(error); }
 
 // Holds `flag` set for its scope, whichever way the scope is left.
 class FlagGuard {
@@ -111,6 +104,7 @@ bool VavororeZiz::_enforce_level_dd_violation(const std::optional<LevelProgressM
         try {
             reset = _trigger_violation_reset(*message, DD_COOLDOWN_MINUTES, QStringLiteral("dd_violation"));
         } catch (...) {
+            log_caught_failure("VavororeZiz::_enforce_level_dd_violation (reset)");
             reset = ActionResult::failure(what_of(std::current_exception()));
         }
     }
@@ -234,6 +228,7 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
     try {
         show_popup(outcome.text, outcome.title, outcome.icon);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_trigger_violation_reset (popup)");
         QMessageBox::warning(this, ui_text(outcome.title), ui_text(outcome.text));
     }
     return ActionResult::success();

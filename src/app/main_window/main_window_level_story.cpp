@@ -2,6 +2,7 @@
 
 #include "app/level_stories/level_story_dialog.h"
 #include "app/main_window.h"
+#include "platform/base/core_log.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
 
@@ -22,6 +23,7 @@ void VavororeZiz::_show_level_up_story_when_clear(long long completed_level, lon
     try {
         modal = QApplication::activeModalWidget();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_show_level_up_story_when_clear");
         modal = nullptr;  // a failed query counts as clear
     }
     if (modal && modal != this) {

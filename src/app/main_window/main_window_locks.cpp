@@ -5,6 +5,7 @@
 #include "app/account_bar/account_figures.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "support/clock.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
@@ -268,6 +269,7 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
         }
     } catch (...) {
         // The badge and the wallet keep their state; the reaction controls and the slider still run.
+        log_caught_failure("VavororeZiz::_gate_controls (badge and wallet)");
     }
 }
 

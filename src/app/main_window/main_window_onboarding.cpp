@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/onboarding/user_survey_dialog.h"
 #include "persistence/app_config.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_text.h"
 #include "support/clock.h"
@@ -34,6 +35,7 @@ std::shared_ptr<UserRiskProfile> risk_profile_from(const ProfileResponses& respo
         try {
             return profile_value_float(v);
         } catch (const std::exception&) {
+            log_caught_failure("risk profile (reading a number)");
             return std::nullopt;
         }
     };
@@ -59,6 +61,7 @@ std::optional<double> optional_number(const ProfileResponses& map, const char* k
     try {
         return profile_value_float(*value);
     } catch (const std::exception&) {
+        log_caught_failure("risk profile (reading a number)");
         return std::nullopt;
     }
 }
@@ -114,6 +117,7 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
         try {
             config->set(user, QStringLiteral("survey_data"), QString::fromStdString(answers.to_json()));
         } catch (...) {
+            log_caught_failure("VavororeZiz::show_profile_result_popup (survey data)");
             config->set(user, QStringLiteral("survey_data"), QStringLiteral("{}"));
         }
     }
@@ -195,6 +199,7 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
         settings_dialog = _make_hidden_settings_dialog();
         if (settings_dialog) settings_dialog->save_and_apply_config_restrictions();
     } catch (...) {
+        log_caught_failure("VavororeZiz::show_profile_result_popup (settings dialog)");
         settings_dialog.reset();
     }
     // The settings dialog saves again; a result that still is not on disk is told once.
@@ -228,6 +233,7 @@ bool VavororeZiz::_is_survey_completed() {
             return true;
         return config->getboolean(QStringLiteral("Settings"), QStringLiteral("has_shown_guide"), false);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_is_survey_completed");
         return false;
     }
 }
@@ -242,6 +248,7 @@ bool VavororeZiz::_survey_result_saved() {
                stored.document.get(QStringLiteral("User"), QStringLiteral("survey_data")) ==
                    config->get(QStringLiteral("User"), QStringLiteral("survey_data"));
     } catch (...) {
+        log_caught_failure("VavororeZiz::_survey_result_saved");
         return false;
     }
 }

@@ -4,6 +4,7 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "orders/order_dialog.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -113,6 +114,7 @@ double total_equity_usd(TradingSystem& ts) {
     try {
         for (const UnrealizedRow& row : ts.calculate_unrealized_profit()) total += row.net_profit.value_or(0.0);
     } catch (...) {
+        log_caught_failure("order dialog (total equity)");
         return ts.account_balance;
     }
     return total;
@@ -202,6 +204,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
             }
             chart->apply_speed(order_speed);
         } catch (...) {
+            log_caught_failure("VavororeZiz::open_order_with_sl_tp (replay speed)");
             chart->apply_speed(ORDER_SPEED);
         }
     }
@@ -217,6 +220,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
                 slider_guard->setValue(window_guard ? window_guard->_speed_within_cap(*old_slider_speed) : *old_slider_speed);
             chart_guard->apply_speed(speed);
         } catch (...) {
+            log_caught_failure("VavororeZiz::open_order_with_sl_tp (restoring the replay speed)");
         }
     };
 
@@ -268,6 +272,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
             _sync_trading_quotes_from_master_chart();
             if (chart_guard) chart_guard->update_close_price_line();
         } catch (...) {
+            log_caught_failure("VavororeZiz::open_order_with_sl_tp (quotes and close line)");
         }
         dialog->deleteLater();
     });

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "chart/chart_host.h"
 #include "persistence/config_host.h"
+#include "platform/base/core_log.h"
 #include "strategy/strategy_plugins.h"
 #include "trading/trading_host.h"
 
@@ -56,15 +57,7 @@ std::shared_ptr<const StrategyPluginRegistry> strategy_plugins_of(const Vavorore
 
 // ---- fund challenge flow ----
 // The text of a caught error for a "[Tessaro core] " line.
-inline QString what_of(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+inline QString what_of(const std::exception_ptr& error) { return failure_text(error); }
 // ---- end fund challenge flow ----
 
 class WindowTradingHost final : public TradingHost {

@@ -8,6 +8,7 @@
 #include "indicators/plugins/plugin_files.h"
 #include "indicators/plugins/plugin_registry.h"
 #include "indicators/plugins/ui/plugin_indicator_manager.h"
+#include "platform/base/core_log.h"
 #include "support/ui_text.h"
 
 #include <QComboBox>
@@ -97,6 +98,7 @@ void VavororeZiz::_refresh_external_slot_ui() {
     try {
         _refresh_external_indicator_combo();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_refresh_external_slot_ui");
     }
 }
 
@@ -129,6 +131,7 @@ void VavororeZiz::on_select_indicator(const QString& indicator) {
             }
         }
     } catch (const std::exception& error) {
+        log_caught_failure("VavororeZiz::on_select_indicator");
         // The plug-in add names its own failure; anything else is said once here.
         show_popup(QString::fromUtf8("Không thể thêm chỉ báo: ") + QString::fromUtf8(error.what()));
     }
@@ -168,12 +171,14 @@ std::shared_ptr<void> VavororeZiz::reload_external_indicators(bool show_message)
                 else if (!failure.isEmpty())
                     manager->_set_external_error(*record, failure);
             } catch (const std::exception& error) {
+                log_caught_failure("VavororeZiz::reload_external_indicators");
                 manager->_set_external_error(*record, error);
             }
         }
         try {
             chart->update_plot();
         } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::reload_external_indicators (redrawing a chart)");
         }
     }
     _reset_external_indicator_watcher_paths();
@@ -230,6 +235,7 @@ void VavororeZiz::_setup_external_indicator_watcher() {
                 [this](const QString&) { _schedule_external_indicator_reload(); });
         _reset_external_indicator_watcher_paths();
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_setup_external_indicator_watcher");
     }
 }
 
@@ -258,6 +264,7 @@ void VavororeZiz::_reset_external_indicator_watcher_paths() {
             if (QFileInfo::exists(path) && seen.insert(path).second) kept << path;
         if (!kept.isEmpty()) watcher->addPaths(kept);
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_reset_external_indicator_watcher_paths");
     }
 }
 
@@ -272,6 +279,7 @@ void VavororeZiz::_auto_reload_external_indicators() {
     try {
         reload_external_indicators(false);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_auto_reload_external_indicators");
     }
 }
 

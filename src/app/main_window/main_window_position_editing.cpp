@@ -9,6 +9,7 @@
 #include "app/positions/sl_tp_dialog.h"
 #include "app/positions/trailing_dialog.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
@@ -82,6 +83,7 @@ double VavororeZiz::_position_equity_base() {
         for (const UnrealizedRow& row : trading_system->calculate_unrealized_profit()) net += row.net_profit.value_or(0.0);
         base += net;
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_position_equity_base (open profit)");
     }
     return base;
 }
@@ -207,6 +209,7 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
         outcome = dialog.trailing_checkbox->isChecked() ? ts.enable_trailing_sl(*now, dialog.distance_usd())
                                                         : ts.disable_trailing_sl(*now);
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::show_trailing_sl_dialog");
         refuse(QString::fromUtf8(e.what()));
         return;
     }

@@ -52,6 +52,7 @@ bool one_click_closes(const ini::IniFile* config) {
     try {
         return config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("one_click_trading"), false);
     } catch (const std::exception&) {
+        log_caught_failure("one-click close setting");
         return false;
     }
 }
@@ -103,8 +104,8 @@ void VavororeZiz::refresh_all_tables_and_stats() {
     try {
         if (positions_panel) positions_panel->update_positions_table();
         if (account_bar) account_bar->update_equity_label();
-    } catch (const std::exception& e) {
-        write_core_line(QStringLiteral("refresh_all_tables_and_stats: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        log_caught_failure("VavororeZiz::refresh_all_tables_and_stats");
     }
 }
 
@@ -163,6 +164,7 @@ void VavororeZiz::close_position_at_index(int index) {
         try {
             result = chart_close(idx, note);
         } catch (const std::exception& e) {
+            log_caught_failure("VavororeZiz::close_position_at_index");
             result = ActionResult::failure(QString::fromUtf8(e.what()));
         }
         if (!result.ok) {
@@ -241,6 +243,7 @@ void VavororeZiz::close_all_positions() {
         if (sound) sound->play(QStringLiteral("close_all.wav"), CLOSE_ALL_SOUND_VOLUME);
         master->update_plot();
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::close_all_positions");
         restore.reset();
         show_popup(ui_text("Lỗi khi đóng toàn bộ vị thế: ") + QString::fromUtf8(e.what()));
     }
@@ -264,6 +267,7 @@ void VavororeZiz::cancel_pending_order(int idx) {
         master->cancel_pending_order(idx);
         emit master->status_update(ui_text("Đã hủy lệnh chờ."));
     } catch (const std::exception& e) {
+        log_caught_failure("VavororeZiz::cancel_pending_order");
         const QString message = ui_text("Lỗi khi hủy lệnh chờ: ") + QString::fromUtf8(e.what());
         emit master->status_update(message);
         show_popup(message);

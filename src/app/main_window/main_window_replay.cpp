@@ -7,6 +7,7 @@
 #include "app/main_window/main_window_charts_p.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
@@ -149,6 +150,7 @@ void VavororeZiz::_safe_start_backtest_after_jump() {
     try {
         _safe_start_backtest();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_safe_start_backtest_after_jump");
     }
 }
 
@@ -187,6 +189,7 @@ void VavororeZiz::sync_backtest() {
             if (t && offset != 0) t = *t + std::chrono::minutes(offset);
             follower->advance_backtest(t, master_speed);
         } catch (...) {
+            log_caught_failure("VavororeZiz::sync_backtest (a follower's step)");
         }
     }
     if (_ui_batch_scheduled) return;
@@ -251,6 +254,7 @@ void VavororeZiz::_handle_training_replay_end() {
             if (equity_update_timer) equity_update_timer->stop();
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_handle_training_replay_end (pausing)");
     }
     training_replay_lock_active = false;
     training_replay_lock_symbol.clear();
@@ -272,6 +276,7 @@ QString VavororeZiz::_fund_challenge_current_source_path() const {
     try {
         return desktop::resolve_path(*file);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_fund_challenge_current_source_path");
         return *file;
     }
 }
@@ -281,6 +286,7 @@ QString VavororeZiz::_fund_challenge_locked_source_path() const {
         if (!config) return QString();
         return config->value(FUND_CHALLENGE, QStringLiteral("locked_source")).value_or(QString()).trimmed();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_fund_challenge_locked_source_path");
         return QString();
     }
 }
@@ -295,6 +301,7 @@ bool VavororeZiz::_fund_challenge_source_matches(const QString& path) const {
     try {
         return desktop::resolve_path(path).compare(locked, rule) == 0;
     } catch (...) {
+        log_caught_failure("VavororeZiz::_fund_challenge_source_matches");
         return path.compare(locked, rule) == 0;
     }
 }
@@ -331,6 +338,7 @@ void VavororeZiz::_save_training_replay_lock_state() {
         config->set(SETTINGS, QStringLiteral("training_replay_lock_anchor"), training_replay_lock_anchor);
         save_config();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_save_training_replay_lock_state");
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "support/ui_text.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -152,6 +153,7 @@ void VavororeZiz::_prepare_training_replay_for_loaded_symbol(const QString& symb
         try {
             if (chart && chart->is_backtest_running) chart->pause_backtest();
         } catch (...) {
+            log_caught_failure("VavororeZiz::_prepare_training_replay_for_loaded_symbol (pausing a chart)");
         }
     }
     try {
@@ -159,6 +161,7 @@ void VavororeZiz::_prepare_training_replay_for_loaded_symbol(const QString& symb
         if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
         if (equity_update_timer) equity_update_timer->stop();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_prepare_training_replay_for_loaded_symbol (showing the replay paused)");
     }
     _queue_training_start_notice(280);
 }
@@ -209,11 +212,13 @@ void VavororeZiz::_commit_training_replay_lock(const std::optional<DateTime>& st
         apply_user_restrictions();
         apply_speed_restrictions();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_commit_training_replay_lock (restrictions)");
     }
     try {
         if (run_pause_btn) run_pause_btn->setToolTip(ui_text("Chạy / Tạm dừng\n Phím tắt: Space"));
         update_lock_countdown();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_commit_training_replay_lock (tooltip and countdown)");
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/replay_point_rules.h"
 #include "chart/chart_widget.h"
 #include "data/bars.h"
+#include "platform/base/core_log.h"
 #include "platform/plot/events.h"
 #include "platform/plot/graphics_scene.h"
 #include "platform/plot/infinite_line.h"
@@ -83,6 +84,7 @@ void VavororeZiz::activate_replay_point_mode() {
     try {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(chart->parentWidget()); sub && mdi_area) mdi_area->setActiveSubWindow(sub);
     } catch (...) {
+        log_caught_failure("VavororeZiz::activate_replay_point_mode (activating the window)");
     }
     active_chart = chart;
 

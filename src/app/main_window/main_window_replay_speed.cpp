@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/plot/layout_widget.h"
 #include "platform/plot/plot_item.h"
 #include "platform/plot/view_box.h"
@@ -161,6 +162,7 @@ void VavororeZiz::_sync_speed_slider_enabled() {
             locked = until && now && *now < *until && reason &&
                      (*reason == QLatin1String("margin_call") || *reason == QLatin1String("limit"));
         } catch (...) {
+            log_caught_failure("VavororeZiz::_sync_speed_slider_enabled");
             locked = false;
         }
     }

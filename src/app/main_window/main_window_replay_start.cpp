@@ -6,6 +6,7 @@
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/frame/time_format.h"
 #include "support/time_utils.h"
 #include "support/ui_catalogue.h"
@@ -72,6 +73,7 @@ void VavororeZiz::update_start_date(const std::optional<QDateTime>& qdt) {
         filtered_ok = processor->filter_data_before_start_date(TimeValue(start), timeframe);
     } catch (const std::exception& e) {
         // The window around the start cannot be read: the replay keeps the data it has.
+        log_caught_failure("VavororeZiz::update_start_date (the window around the start)");
         show_popup(detail::fill_template(QStringLiteral("Không chuyển được tới thời điểm đã chọn:\n{0}\n\nBiểu đồ giữ nguyên vị trí."), {QString::fromUtf8(e.what())}),
                    QStringLiteral("Lỗi"));
         return;
@@ -87,17 +89,11 @@ void VavororeZiz::update_start_date(const std::optional<QDateTime>& qdt) {
                                        QStringLiteral(" ticks. · ") + processor->data_mode_status());
 
     if (processor->window_generation == generation_before) return;
-    try {
-        if (trading_system) trading_system->data = processor->data;
-    } catch (...) {
-    }
-    for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
-        try {
-            if (!chart) continue;
-            chart->_np_cache_source = nullptr;
-            chart->_data_window_generation = -1;
-        } catch (...) {
-        }
+    if (trading_system) trading_system->data = processor->data;
+    for (ChartWidget* chart : charts) {
+        if (!chart) continue;
+        chart->_np_cache_source = nullptr;
+        chart->_data_window_generation = -1;
     }
 }
 
@@ -179,6 +175,7 @@ void VavororeZiz::jump_to_specific_time_for_history(DateTime target_time) {
     try {
         if (!charts.empty() && charts.front() && charts.front()->is_backtest_running) pause_replay();
     } catch (...) {
+        log_caught_failure("VavororeZiz::jump_to_specific_time_for_history (pausing)");
     }
     QTimer::singleShot(HISTORY_JUMP_DELAY_MS, this, [this, target_time] { _continue_history_jump(target_time); });
 }
@@ -205,10 +202,12 @@ void VavororeZiz::_continue_history_jump(DateTime target_time) {
         try {
             if (start_date_edit) start_date_edit->setDateTime(TimeUtils::to_qdatetime(master_time));
         } catch (...) {
+            log_caught_failure("VavororeZiz::_continue_history_jump (start date box)");
         }
         if (!charts.empty()) refresh_chart_instantly(HISTORY_JUMP_REFRESH_DELAY_MS);
     } catch (...) {
         // The jump gives up silently; what it had done stays.
+        log_caught_failure("VavororeZiz::_continue_history_jump");
     }
 }
 

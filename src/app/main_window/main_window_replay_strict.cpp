@@ -47,6 +47,7 @@ bool thread_running(QThread* thread) {
     try {
         return thread && thread->isRunning();
     } catch (...) {
+        log_caught_failure("thread state");
         return false;
     }
 }
@@ -106,6 +107,7 @@ std::pair<std::optional<DateTime>, double> VavororeZiz::_choose_fund_challenge_r
             if (!data_max) data_max = hi;
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_choose_fund_challenge_random_anchor");
         return {std::nullopt, 0.0};
     }
     if (!data_min) return {std::nullopt, 0.0};
@@ -189,16 +191,19 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
     try {
         if (config->has_section(SETTINGS)) config->set(SETTINGS, QStringLiteral("random_jump_enabled"), QStringLiteral("False"));
     } catch (...) {
+        log_caught_failure("VavororeZiz::_activate_fund_challenge_strict_mode (random jump setting)");
     }
     if (randomize) {
         try {
             _clear_training_replay_lock(true);
         } catch (...) {
+            log_caught_failure("VavororeZiz::_activate_fund_challenge_strict_mode (clearing the training lock)");
         }
         for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
             try {
                 if (chart && chart->is_backtest_running) chart->pause_backtest();
             } catch (...) {
+                log_caught_failure("VavororeZiz::_activate_fund_challenge_strict_mode (pausing a chart)");
             }
         }
         is_running = false;
@@ -253,6 +258,7 @@ void VavororeZiz::_clear_fund_challenge_strict_state() {
             save_config();
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_clear_fund_challenge_strict_state");
     }
     _sync_fund_challenge_strict_ui();
 }
@@ -276,6 +282,7 @@ void VavororeZiz::_apply_fund_challenge_time_privacy(bool enabled) {
         if (mdi_area)
             for (QMdiSubWindow* sub : mdi_area->subWindowList()) collect(qobject_cast<ChartWidget*>(sub->widget()));
     } catch (...) {
+        log_caught_failure("VavororeZiz::_apply_fund_challenge_time_privacy (listing the windows)");
     }
 
     for (ChartWidget* chart : collected) {
@@ -306,8 +313,10 @@ void VavororeZiz::_apply_fund_challenge_time_privacy(bool enabled) {
             try {
                 if (chart->candle_plot) chart->candle_plot->update();
             } catch (...) {
+                log_caught_failure("VavororeZiz::_apply_fund_challenge_time_privacy (repainting the candles)");
             }
         } catch (...) {
+            log_caught_failure("VavororeZiz::_apply_fund_challenge_time_privacy (one chart)");
         }
     }
 }
@@ -346,11 +355,7 @@ void VavororeZiz::_sync_fund_challenge_strict_ui() {
             rewind_btn->setToolTip(ui_choice("Challenge chỉ cho phép Replay tiến về phía trước.",
                                              "Challenge Replay is forward-only."));
         } else {
-            bool deposit_control = false;
-            try {
-                deposit_control = trading_system && trading_system->lock_funding_enabled;
-            } catch (...) {
-            }
+            const bool deposit_control = trading_system && trading_system->lock_funding_enabled;
             rewind_btn->setEnabled(!deposit_control);
             rewind_btn->setToolTip(ui_text("Lùi 1 nến"));
         }
@@ -380,6 +385,7 @@ void VavororeZiz::_sync_training_replay_lock_ui() {
     try {
         has_data = _has_loaded_data();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_sync_training_replay_lock_ui (loaded data)");
     }
     const bool required = _training_date_lock_required();
     bool locked = _training_replay_locked_for_current_symbol();
@@ -395,6 +401,7 @@ void VavororeZiz::_sync_training_replay_lock_ui() {
                 save_config();
             }
         } catch (...) {
+            log_caught_failure("VavororeZiz::_sync_training_replay_lock_ui (clearing the stored lock)");
         }
         locked = false;
     }

@@ -153,6 +153,7 @@ void VavororeZiz::restore_after_load() {
                     if (saved_on != now_on) run->time_offset_hours = now_on ? VIETNAM_SHIFT_HOURS : -VIETNAM_SHIFT_HOURS;
                     if (anchor) anchor = shift_hours(*anchor, run->time_offset_hours);
                 } catch (...) {
+                    log_caught_failure("VavororeZiz::restore_after_load (saved anchor)");
                     anchor.reset();
                 }
             }
@@ -217,6 +218,7 @@ void VavororeZiz::restore_after_load() {
         try {
             if (start_date_edit) anchor = TimeUtils::normalize_time(start_date_edit->dateTime());
         } catch (...) {
+            log_caught_failure("VavororeZiz::restore_after_load (anchor from the start date box)");
         }
         if (!anchor) anchor = last_frame_time(data_processor->data);
     }

@@ -229,6 +229,7 @@ void VavororeZiz::_restore_workspace_charts_v2(const json::Value* workspace, dou
                         try {
                             chart->update_timeframe(timeframe, data_processor.get());
                         } catch (...) {
+                            log_caught_failure("VavororeZiz::_restore_workspace_charts_v2 (timeframe of the first chart)");
                         }
                     }
                 } else {
@@ -237,6 +238,7 @@ void VavororeZiz::_restore_workspace_charts_v2(const json::Value* workspace, dou
                         set_tf_button(timeframe);
                         add_new_chart();
                     } catch (...) {
+                        log_caught_failure("VavororeZiz::_restore_workspace_charts_v2 (adding a chart)");
                     }
                     if (charts.size() > before) chart = charts.back();
                 }
@@ -284,6 +286,7 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
             chart->_tv_apply_x_range(true);
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restore_chart_window_state_v2 (view)");
     }
     // B: the vertical range.
     try {
@@ -292,6 +295,7 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
         try {
             chart->_tv_fit_visible_y_once(chart->plot_data);
         } catch (...) {
+            log_caught_failure("VavororeZiz::_restore_chart_window_state_v2 (fitting the vertical range)");
         }
     }
     // C: automatic vertical scaling.
@@ -308,6 +312,7 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
         }
         chart->setProperty("_restore_desired_auto_y", QVariant());
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restore_chart_window_state_v2 (automatic scale)");
     }
     // D: the sub-window, kept inside the chart area.
     try {
@@ -324,6 +329,7 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
             window->setGeometry(fit_rect_into(saved, mdi_area->viewport() ? mdi_area->viewport()->rect() : QRect()));
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restore_chart_window_state_v2 (window geometry)");
     }
 }
 
@@ -430,6 +436,7 @@ void VavororeZiz::_restore_workspace_ui_state(const json::Value* workspace) {
             setGeometry(rect);
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restore_workspace_ui_state (window geometry)");
     }
     try {
         const json::Value* sizes = json::find(ui, "splitter_sizes");
@@ -444,6 +451,7 @@ void VavororeZiz::_restore_workspace_ui_state(const json::Value* workspace) {
             if (sum > 0) main_splitter->setSizes(values);
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restore_workspace_ui_state (splitter)");
     }
     try {
         if (tab_widget && tab_widget->count() > 0) {
@@ -453,6 +461,7 @@ void VavororeZiz::_restore_workspace_ui_state(const json::Value* workspace) {
             tab_widget->setCurrentIndex(int(std::clamp(index, 0LL, static_cast<long long>(tab_widget->count() - 1))));
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restore_workspace_ui_state (bottom tab)");
     }
     try {
         const json::Value* replay = json::find(*workspace, "replay");
@@ -469,9 +478,11 @@ void VavororeZiz::_restore_workspace_ui_state(const json::Value* workspace) {
             try {
                 if (chart) chart->apply_speed(master_speed);
             } catch (...) {
+                log_caught_failure("VavororeZiz::_restore_workspace_ui_state (a chart's speed)");
             }
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restore_workspace_ui_state (speed)");
     }
     try {
         const json::Value* full = json::find(ui, "main_fullscreen");
@@ -481,6 +492,7 @@ void VavororeZiz::_restore_workspace_ui_state(const json::Value* workspace) {
         else if (maxed && json_truthy(*maxed))
             showMaximized();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restore_workspace_ui_state (full screen)");
     }
 }
 
@@ -536,6 +548,7 @@ void VavororeZiz::_restore_visual_state_staged(const QString& file_path, double 
                 state->chart->update_position_hlines();
             }
         } catch (...) {
+            log_caught_failure("VavororeZiz::_restore_visual_state_staged (final redraw)");
         }
         if (const std::function<void()> done = std::move(state->done)) done();
     };
@@ -550,6 +563,7 @@ void VavororeZiz::_restore_visual_state_staged(const QString& file_path, double 
             try {
                 managers->update_objects(*state->chart);
             } catch (...) {
+                log_caught_failure("VavororeZiz::_restore_visual_state_staged (drawing update)");
             }
             _restore_later(VISUAL_PHASE_DELAY_MS, finish_visuals);
             return;
@@ -570,6 +584,7 @@ void VavororeZiz::_restore_visual_state_staged(const QString& file_path, double 
         try {
             if (!ready.Empty()) managers->add_saved_objects(*state->chart, ready);
         } catch (...) {
+            log_caught_failure("VavororeZiz::_restore_visual_state_staged (adding drawings)");
         }
         state->obj_index = end;
         if (const std::shared_ptr<std::function<void()>> next = batch_self.lock())
@@ -583,6 +598,7 @@ void VavororeZiz::_restore_visual_state_staged(const QString& file_path, double 
         try {
             managers->clear_objects(*state->chart);
         } catch (...) {
+            log_caught_failure("VavororeZiz::_restore_visual_state_staged (clearing drawings)");
         }
         state->obj_index = 0;
         (*batch)();
@@ -603,6 +619,7 @@ void VavororeZiz::_restore_visual_state_staged(const QString& file_path, double 
                          one.GetAllocator());
             managers->load_and_add_indicators(*state->chart, one);
         } catch (...) {
+            log_caught_failure("VavororeZiz::_restore_visual_state_staged (one indicator)");
         }
         ++state->ind_index;
         if (const std::shared_ptr<std::function<void()>> next = indicator_self.lock())

@@ -127,6 +127,7 @@ void VavororeZiz::load_ui_column_config() {
         history_panel->load_ui_column_config();
     } catch (...) {
         // The columns keep the state they reached; nothing is shown for stored values.
+        log_caught_failure("VavororeZiz::load_ui_column_config");
     }
 }
 
@@ -134,6 +135,7 @@ bool VavororeZiz::is_mini_lot_enabled() const {
     try {
         return config && config->getboolean(QStringLiteral("Settings"), QStringLiteral("mini_lot_enabled"), false);
     } catch (...) {
+        log_caught_failure("VavororeZiz::is_mini_lot_enabled");
         return false;
     }
 }

@@ -10,6 +10,7 @@
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "settings/settings_tools_services.h"
@@ -158,11 +159,13 @@ void VavororeZiz::_restart_after_reset() {
         qputenv(RESTART_OF_ENV, QByteArray::number(QCoreApplication::applicationPid()));
         settings_tools_services().start_detached(program, arguments, folder);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restart_after_reset (starting the program again)");
     }
     bool closed = false;
     try {
         closed = close();
     } catch (...) {
+        log_caught_failure("VavororeZiz::_restart_after_reset (closing the window)");
     }
     if (!closed) QCoreApplication::quit();
 }

@@ -210,6 +210,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
         update_wallet_challenge_lock();
     } catch (...) {
         // Start-up goes on without them; the next refresh brings them in line.
+        log_caught_failure("VavororeZiz::VavororeZiz (status bars and wallet)");
     }
 
     // 30. The data selector, filled and set to "None" before its change signal is connected.
@@ -342,6 +343,7 @@ void VavororeZiz::remove_stale_catalogue_files() {
             if (info.exists() && info.isFile() && !QFile::remove(path)) return;
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::remove_stale_catalogue_files");
     }
 }
 

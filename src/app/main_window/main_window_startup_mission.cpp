@@ -93,6 +93,7 @@ void VavororeZiz::_show_startup_mission_when_clear() {
             }
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_show_startup_mission_when_clear");
         blocked = false;  // a failed inspection counts as a clear screen
     }
     if (blocked) {
@@ -164,6 +165,7 @@ VavororeZiz::LevelMissionRows VavororeZiz::_level_mission_rows() {
         try {
             out.objective = bar->_build_objective(*snap).text;
         } catch (...) {
+            log_caught_failure("VavororeZiz::_level_mission_rows");
             out.objective.reset();
         }
     }

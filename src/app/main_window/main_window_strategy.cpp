@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "strategy/custom_strategy.h"
 #include "strategy/strategy_summary.h"
@@ -128,6 +129,7 @@ void VavororeZiz::_clear_strategy_everywhere() {
         try {
             chart->trading_system->set_strategy(QStringLiteral("None"));
         } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::_clear_strategy_everywhere (one chart)");
         }
     }
     if (trading_system) trading_system->set_strategy(QStringLiteral("None"));
@@ -168,6 +170,7 @@ void VavororeZiz::update_strategy(const QString& strategy_name) {
         update_ui_update_policy();
     } catch (const std::exception&) {
         // A switch that fails half-way leaves what it did; the dropdown keeps its item.
+        log_caught_failure("VavororeZiz::update_strategy");
     }
 }
 
@@ -200,6 +203,7 @@ bool VavororeZiz::_apply_saved_strategy_config(const QString& strategy_name, con
         try {
             chart->trading_system->set_strategy(kind, current_config.get(), chart);
         } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::_apply_saved_strategy_config (a chart's engine)");
             success = false;
         }
     }
@@ -207,6 +211,7 @@ bool VavororeZiz::_apply_saved_strategy_config(const QString& strategy_name, con
         try {
             trading_system->set_strategy(kind, current_config.get(), nullptr);
         } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::_apply_saved_strategy_config (the engine)");
             success = false;
         }
     }
@@ -239,6 +244,7 @@ void VavororeZiz::_show_custom_strategy_success_popup(const json::Value& config,
         typed = StrategyConfig::from_json(config);
     } catch (const std::exception&) {
         // Only validated records get here; an unreadable one shows the defaults.
+        log_caught_failure("VavororeZiz::_show_custom_strategy_success_popup (reading the strategy)");
     }
     const QString message = strategy_summary_html(typed, [&](double usd) { return shown->format(usd); });
     show_markup_popup(message, strategy_summary_title(strategy_name), QStringLiteral("success"));

@@ -9,6 +9,7 @@
 #include "app/main_window/main_window_p.h"
 #include "app/statistics/stats_panel.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
 #include "widgets/chevron_image.h"
@@ -216,11 +217,12 @@ QString VavororeZiz::lighten_color(const QString& hex_color, double factor) {
 }
 
 void VavororeZiz::apply_theme() {
-    // An unreadable stored name was reported when the window read it at start.
+    // An unreadable stored name gives the default theme, as at start.
     const Theme* named = &theme_by_name(QString::fromLatin1(DEFAULT_THEME_NAME.data()));
     try {
         named = &theme_from_settings(*config);
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::apply_theme (theme setting)");
     }
     apply_theme_table(*named);
 }
@@ -272,6 +274,7 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
             bar->apply_theme(t);
         } catch (const std::exception&) {
             // A status bar keeps its old look; the rest of the window is themed.
+            log_caught_failure("VavororeZiz::apply_theme_table (a status bar)");
         }
     }
     _apply_replay_overlay_theme();

@@ -10,6 +10,7 @@
 #include "app/main_window/main_window_training_p.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "settings/settings_dialog.h"
 #include "support/clock.h"
@@ -83,6 +84,7 @@ bool VavororeZiz::_reaction_entry_blocked_by_system() {
         const std::optional<DateTime> end = TimeUtils::normalize_time(trading_system->lock_until);
         return end && now < *end;
     } catch (...) {
+        log_caught_failure("VavororeZiz::_reaction_entry_blocked_by_system");
         return false;
     }
 }
@@ -96,6 +98,7 @@ bool VavororeZiz::_reaction_replay_hard_locked() {
         const QString& reason = *trading_system->lock_reason;
         return reason == QLatin1String("margin_call") || reason == QLatin1String("limit");
     } catch (...) {
+        log_caught_failure("VavororeZiz::_reaction_replay_hard_locked");
         return false;
     }
 }
@@ -218,6 +221,7 @@ void VavororeZiz::toggle_training_mode(const QString& mode, bool from_timer) {
     try {
         _update_training_manager_button();
     } catch (...) {
+        log_caught_failure("VavororeZiz::toggle_training_mode (practice centre button)");
     }
 }
 

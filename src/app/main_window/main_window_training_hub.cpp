@@ -160,6 +160,7 @@ void VavororeZiz::_start_fund_challenge_strict_later(bool randomize) {
         try {
             started = window->_activate_fund_challenge_strict_mode(randomize);
         } catch (...) {
+            log_caught_failure("VavororeZiz::_start_fund_challenge_strict_later");
             started = false;
             explained = false;
         }
@@ -172,6 +173,7 @@ void VavororeZiz::_start_fund_challenge_strict_later(bool randomize) {
             window->_clear_fund_challenge_strict_state();
             window->update_fund_challenge_icon();
         } catch (...) {
+            log_caught_failure("VavororeZiz::_start_fund_challenge_strict_later (turning the challenge off)");
         }
         if (!explained)
             window->show_popup(ui_text("Luyện thi quỹ đã được tắt vì Challenge chưa khóa được nguồn dữ liệu. Hãy mở "

@@ -7,6 +7,7 @@
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_training_indicators_p.h"
 #include "app/account_bar/account_bar_theme.h"
+#include "platform/base/core_log.h"
 #include "platform/icons/icon_font.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
@@ -44,6 +45,7 @@ void VavororeZiz::_sync_training_status_bars() {
         try {
             bar->set_active(challenge_on);
         } catch (...) {
+            log_caught_failure("VavororeZiz::_sync_training_status_bars (fund challenge bar)");
             bar->hide();
         }
     }
@@ -52,6 +54,7 @@ void VavororeZiz::_sync_training_status_bars() {
             bar->set_training_enabled(level_on && !challenge_on);
             if (level_on && !challenge_on) bar->refresh(true);
         } catch (...) {
+            log_caught_failure("VavororeZiz::_sync_training_status_bars (level bar)");
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/frame/frame.h"
 #include "support/clock.h"
@@ -297,6 +298,7 @@ std::optional<DateTime> VavororeZiz::_choose_reaction_random_anchor() {
             if (!last) last = DateTime::from_micros(unit_to_micros(*hi, column.type().unit));
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_choose_reaction_random_anchor");
         return std::nullopt;
     }
     std::optional<QDate> current_day;
@@ -331,6 +333,7 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
                 try {
                     if (chart && chart->is_backtest_running) chart->pause_backtest();
                 } catch (...) {
+                    log_caught_failure("VavororeZiz::jump_to_random_day (pausing a chart)");
                 }
             }
             show_play_icon(*this);
@@ -367,6 +370,7 @@ bool VavororeZiz::jump_to_random_day(bool internal_reaction) {
         });
         return true;
     } catch (...) {
+        log_caught_failure("VavororeZiz::jump_to_random_day");
         if (internal_reaction) {
             _reaction_random_jump_pending = false;
             _safe_start_backtest();
@@ -413,12 +417,14 @@ void VavororeZiz::_continue_after_pause(const std::function<void()>& finish) {
                 start_date_edit->setDateTime(TimeUtils::to_qdatetime(new_start));
                 QApplication::processEvents();
             } catch (...) {
+                log_caught_failure("VavororeZiz::_continue_after_pause (start date box)");
             }
         }
         if (charts.empty()) return finish();
         refresh_chart_instantly(PLAIN_REBUILD_MS, false, false);
         QTimer::singleShot(PLAIN_FINISH_MS, this, finish);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_continue_after_pause");
         finish();
     }
 }

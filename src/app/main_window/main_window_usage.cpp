@@ -49,6 +49,7 @@ void VavororeZiz::_register_session_trade_open(const PositionRecord& pos) {
         _mark_session_mode_activity(mode);
     } catch (...) {
         // an order never fails because of the usage bookkeeping
+        log_caught_failure("VavororeZiz::_register_session_trade_open");
     }
 }
 
@@ -61,6 +62,7 @@ void VavororeZiz::_register_session_trade_close(ClosedTradeRecord& trade) {
         _mark_session_mode_activity(mode);
     } catch (...) {
         // a close is never undone by the usage bookkeeping
+        log_caught_failure("VavororeZiz::_register_session_trade_close");
     }
 }
 
@@ -81,6 +83,7 @@ std::optional<LevelSnapshot> VavororeZiz::_current_level_snapshot() {
     try {
         return bar->_condition_snapshot(true);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_current_level_snapshot");
         return std::nullopt;
     }
 }
@@ -93,6 +96,7 @@ void VavororeZiz::_capture_training_session_baseline(const QString& mode_in) {
         try {
             snap = _current_level_snapshot();
         } catch (...) {
+            log_caught_failure("VavororeZiz::_capture_training_session_baseline (level snapshot)");
             snap.reset();
         }
         if (!snap) return;
@@ -100,6 +104,7 @@ void VavororeZiz::_capture_training_session_baseline(const QString& mode_in) {
             _session_level_start_percent = static_cast<double>(snap->percent);
             _session_level_start_level = snap->level != 0 ? snap->level : 1;
         } catch (...) {
+            log_caught_failure("VavororeZiz::_capture_training_session_baseline (level figures)");
             _session_level_start_percent = 0.0;
             _session_level_start_level = progress_level;
         }
@@ -114,6 +119,7 @@ void VavororeZiz::_capture_training_session_baseline(const QString& mode_in) {
             if (config && config->has_section(FUND_SECTION))
                 _session_challenge_start_id = config->get(FUND_SECTION, QStringLiteral("created_time"));
         } catch (...) {
+            log_caught_failure("VavororeZiz::_capture_training_session_baseline (challenge figures)");
             _session_challenge_start_profit_pct = 0.0;
             _session_challenge_start_id.clear();
         }
@@ -141,6 +147,7 @@ std::vector<std::string> VavororeZiz::_load_usage_sessions() {
     try {
         return load_usage_journal(_usage_sessions_path(), program_clock().now(), write_core_line);
     } catch (const std::exception&) {
+        log_caught_failure("VavororeZiz::_load_usage_sessions");
         // the unreadable journal stays where it is and is never overwritten in this run
         _usage_journal_locked = true;
         return {};
@@ -208,6 +215,7 @@ std::pair<bool, QVariantMap> VavororeZiz::_show_exit_quick_review(bool is_runnin
             if (config && config->has_section(FUND_SECTION))
                 p.challenge_current_id = config->get(FUND_SECTION, QStringLiteral("created_time"));
         } catch (...) {
+            log_caught_failure("VavororeZiz::_show_exit_quick_review (challenge id)");
             p.challenge_current_id.clear();
         }
     } else if (p.used_level) {

@@ -185,6 +185,7 @@ std::optional<QString> VavororeZiz::_workspace_path_for_file(const QString& file
     try {
         return state_file_for(*this, file_path, "workspaces", WORKSPACE_FILE_SUFFIX);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_workspace_path_for_file");
         return std::nullopt;
     }
 }
@@ -230,6 +231,7 @@ json::Document VavororeZiz::_capture_chart_workspace_state(ChartWidget* chart) {
             entry.AddMember("view_end_time", time_or_null(frame_time(*times, times->size() - 1), a), a);
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_capture_chart_workspace_state (view)");
     }
     try {
         if (mdi_area) {
@@ -241,6 +243,7 @@ json::Document VavororeZiz::_capture_chart_workspace_state(ChartWidget* chart) {
             }
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_capture_chart_workspace_state (window)");
     }
     return entry;
 }
@@ -254,6 +257,7 @@ json::Document VavororeZiz::_capture_workspace_ui_state() {
         ui.AddMember("main_maximized", json::Value(isMaximized()), a);
         ui.AddMember("main_fullscreen", json::Value(isFullScreen()), a);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_capture_workspace_ui_state (window geometry)");
     }
     try {
         if (main_splitter) {
@@ -262,10 +266,12 @@ json::Document VavororeZiz::_capture_workspace_ui_state() {
             ui.AddMember("splitter_sizes", sizes, a);
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_capture_workspace_ui_state (splitter)");
     }
     try {
         if (tab_widget) ui.AddMember("bottom_tab_index", json::Value(tab_widget->currentIndex()), a);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_capture_workspace_ui_state (bottom tab)");
     }
     return ui;
 }
@@ -385,6 +391,7 @@ void VavororeZiz::_workspace_autosave_tick() {
             if (chart->_tv_nav_full_timer && chart->_tv_nav_full_timer->isActive()) return;
         }
     } catch (...) {
+        log_caught_failure("VavororeZiz::_workspace_autosave_tick");
         return;
     }
     save_workspace_v2(false, false);
@@ -400,11 +407,13 @@ std::optional<DateTime> VavororeZiz::_workspace_anchor_for_file(const QString& f
     try {
         workspace = _load_workspace_v2(file_path);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_workspace_anchor_for_file (workspace)");
     }
     std::optional<QString> symbol_state;
     try {
         symbol_state = _symbol_state_path_for_file(file_path);
     } catch (...) {
+        log_caught_failure("VavororeZiz::_workspace_anchor_for_file (symbol state path)");
     }
     return workspace_anchor(workspace ? &*workspace : nullptr, _display_vietnam_time_setting(), symbol_state);
 }
@@ -444,10 +453,12 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
                 try {
                     lists.AddMember("indicators", chart_look_managers->indicator_configs(*active_chart, a), a);
                 } catch (...) {
+                    log_caught_failure("VavororeZiz::save_symbol_state_for_current_file (indicators)");
                 }
                 try {
                     lists.AddMember("objects", chart_look_managers->drawing_objects(*active_chart, a), a);
                 } catch (...) {
+                    log_caught_failure("VavororeZiz::save_symbol_state_for_current_file (drawings)");
                 }
             }
         }
@@ -492,6 +503,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             try {
                 positions = positions_from_json(read.positions);
             } catch (...) {
+                log_caught_failure("VavororeZiz::load_symbol_state (positions)");
             }
             ts.replace_positions(std::move(positions));
             std::vector<ClosedTradeRecord> trades;
@@ -499,6 +511,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
                 trades = trades_from_json(read.trade_history);
                 normalise_records(trades);
             } catch (...) {
+                log_caught_failure("VavororeZiz::load_symbol_state (trade history)");
             }
             ts.replace_trade_history(std::move(trades));
         }
@@ -516,10 +529,12 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         try {
             if (read.indicators) chart_look_managers->load_and_add_indicators(*active_chart, *read.indicators);
         } catch (...) {
+            log_caught_failure("VavororeZiz::load_symbol_state (indicators)");
         }
         try {
             if (read.objects) chart_look_managers->load_and_add_objects(*active_chart, *read.objects, time_offset_hours);
         } catch (...) {
+            log_caught_failure("VavororeZiz::load_symbol_state (drawings)");
         }
     }
     if (read.has_account && trading_system) {
@@ -530,13 +545,14 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
                 normalise_records(funding);
                 ts.replace_funding_history(std::move(funding));
             }
-            if (!read.account_balance) throw Error(QStringLiteral("account_balance"));
+            if (!read.account_balance) throw Error(QStringLiteral("account_balance is missing or no number"));
             ts.account_balance = *read.account_balance;
-            if (!read.peak_balance) throw Error(QStringLiteral("peak_balance"));
+            if (!read.peak_balance) throw Error(QStringLiteral("peak_balance is missing or no number"));
             ts.peak_balance = *read.peak_balance;
-            if (!read.max_drawdown) throw Error(QStringLiteral("max_drawdown"));
+            if (!read.max_drawdown) throw Error(QStringLiteral("max_drawdown is missing or no number"));
             ts.max_drawdown = *read.max_drawdown;
         } catch (...) {
+            log_caught_failure("VavororeZiz::load_symbol_state (account figures)");
         }
     }
     if (read.sessions) training_sessions = json_variant(*read.sessions, true).toList();

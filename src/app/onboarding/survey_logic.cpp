@@ -1,5 +1,6 @@
 #include "app/onboarding/survey_logic.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "support/json.h"
 #include "support/ui_text.h"
@@ -27,6 +28,7 @@ double number_or(const ProfileResponses& map, const char* key, double fallback) 
         const double number = profile_value_float(*value);
         return std::isfinite(number) ? number : fallback;
     } catch (const std::exception&) {
+        log_caught_failure("survey (reading a number)");
         return fallback;
     }
 }

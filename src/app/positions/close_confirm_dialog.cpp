@@ -2,6 +2,7 @@
 
 #include "chart/chart_host.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
@@ -274,6 +275,7 @@ void CloseConfirmDialog::refresh_pnl() {
                                  QStringLiteral("; }"));
     } catch (...) {
         // A refresh that fails leaves the card as it stands; the next tick starts afresh.
+        log_caught_failure("CloseConfirmDialog::refresh_pnl");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/positions/positions_column_fit.h"
 #include "app/positions/positions_panel_services.h"
 #include "chart/sl_tp_lines.h"
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/time_utils.h"
@@ -227,6 +228,7 @@ QString PositionsPanel::format_money(double value_usd, int decimals) const {
         if (converter->decimals_for() > 0 && decimals > 2) override_ = decimals;
         return converter->format(value_usd, {}, false, false, override_);
     } catch (const std::exception&) {
+        log_caught_failure("PositionsPanel::format_money");
         return converter->format(0.0);
     }
 }

@@ -1,5 +1,6 @@
 #include "app/positions/sl_tp_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "widgets/point_validator.h"
 
 #include "platform/base/number_format.h"
@@ -121,6 +122,7 @@ void SlTpDialog::update_price_from_pct(std::optional<double> pct_val) {
         }
         update_calc_info();
     } catch (const std::exception&) {
+        log_caught_failure("SlTpDialog::update_price_from_pct");
     }
 }
 
@@ -148,6 +150,7 @@ void SlTpDialog::update_calc_info() {
                                     money(profit_usd, true) + QLatin1Char(')')));
         calc_label->setStyleSheet(QStringLiteral("color: ") + colour + QStringLiteral("; font-weight: bold;"));
     } catch (const std::exception&) {
+        log_caught_failure("SlTpDialog::update_calc_info");
     }
 }
 

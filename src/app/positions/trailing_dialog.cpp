@@ -1,5 +1,6 @@
 #include "app/positions/trailing_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "widgets/point_validator.h"
 
@@ -96,6 +97,7 @@ void TrailingSlDialog::apply_pct_to_dist(const QString& pct_val) {
         if (!ok || !std::isfinite(pct)) return;
         trailing_distance_input->setValue(pct / 100.0 * input.total_equity_usd * rate);
     } catch (const std::exception&) {
+        log_caught_failure("TrailingSlDialog::apply_pct_to_dist");
     }
 }
 

@@ -30,6 +30,22 @@ void answer_message_box(QMessageBox& box) {
     });
 }
 
+void answer_dialog(QDialog& dialog) {
+    QPointer<QDialog> guard(&dialog);
+    QTimer::singleShot(0, &dialog, [guard] {
+        if (!guard) return;
+        if (auto* survey = qobject_cast<UserSurveyDialog*>(guard.data())) {
+            answer_survey(*survey);
+            return;
+        }
+        for (const char* name : {"StartMission", "ExitSave", "MissionOK"})
+            if (auto* button = guard->findChild<QPushButton*>(QString::fromLatin1(name))) {
+                button->click();
+                return;
+            }
+    });
+}
+
 void answer_survey(UserSurveyDialog& survey) {
     QPointer<UserSurveyDialog> guard(&survey);
     while (guard && !guard->funding_preview_amount) {

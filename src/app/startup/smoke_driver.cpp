@@ -5,16 +5,15 @@
 #include "app/account_bar/account_figures.h"
 #include "app/constants.h"
 #include "app/main_window.h"
-#include "app/onboarding/user_survey_dialog.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
 #include <QComboBox>
 #include <QWidget>
 #include <QDialog>
-#include <QPushButton>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -40,22 +39,7 @@ public:
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
                 detail::answer_message_box(*box);
             } else if (auto* dialog = qobject_cast<QDialog*>(watched)) {
-                // The start-up mission and the exit review: start the practice, save and exit;
-                // a first start's survey: the first answer of each question, then finish; the
-                // roadmap story after it: understood.
-                QPointer<QDialog> guard(dialog);
-                QTimer::singleShot(0, dialog, [guard] {
-                    if (!guard) return;
-                    if (auto* survey = qobject_cast<UserSurveyDialog*>(guard.data())) {
-                        detail::answer_survey(*survey);
-                        return;
-                    }
-                    for (const char* name : {"StartMission", "ExitSave", "MissionOK"})
-                        if (auto* button = guard->findChild<QPushButton*>(QString::fromLatin1(name))) {
-                            button->click();
-                            return;
-                        }
-                });
+                detail::answer_dialog(*dialog);
             }
         }
         return QObject::eventFilter(watched, event);
@@ -73,6 +57,7 @@ std::string account_line(VavororeZiz& window) {
                       figures.total_equity, window.trading_system->trade_history().size());
         return line;
     } catch (const std::exception& error) {
+        log_caught_failure("smoke driver (account figures)");
         std::fprintf(stderr, "smoke: the account figures failed: %s\n", error.what());
         return {};
     }

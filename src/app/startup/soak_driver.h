@@ -1,13 +1,19 @@
 #pragma once
 // A test-only driver (TESSARO_SMOKE_DRIVER=soak) that keeps the real program trading through a
-// long replay, for scripts/soak.sh: it picks the first sample file, opens its chart, plays at the
-// fastest speed and, every SOAK_TOP_UP_MS, keeps two open positions with stop-loss and take-profit
-// and two pending orders (a buy limit above the ask, reached at once, and a sell stop under the
-// bid) on the master chart, as a trader who keeps placing orders would. A paused replay (a refused
-// order, the end of the data) is played on, from the start once the data is over. Every
-// SOAK_REPORT_MS it prints one line, "soak: t=<s> steps=<n> positions=<n> pending=<n> trades=<n>
-// popups_opened=<n> popups_shown=<n> windows=<n>", then closes the popups shown, as the trader
-// would read and close them. After TESSARO_SOAK_SECONDS it closes the window.
+// long replay, for scripts/soak.sh: it picks the first sample file, opens its chart, deposits
+// through the wallet menu (a fresh working folder's account is empty), plays at the fastest speed
+// and, every SOAK_TOP_UP_MS, keeps two open positions with stop-loss and take-profit (the buys
+// with a trailing stop) and two pending orders (a buy limit above the ask, reached at once, and a
+// sell stop under the bid) on the master chart, as a trader who keeps placing orders would; while
+// new entries are locked it places no market orders and the reached buy limit meets the lock. A
+// paused replay (a refused order, the end of the data) is played on, from the start once the data
+// is over. Every SOAK_REPORT_MS and at the end it prints one line, "soak: t=<s> steps=<n>
+// steps_per_s=<n> positions=<n> pending=<n> booked=<n> trades=<n> balance=<usd> refused=<n>
+// plays=<n> popups_opened=<n> popups_shown=<n> boxes_shown=<n> windows=<n>" (booked: orders the
+// desk booked; trades: closed trades; refused: the driver's market orders refused; plays: the
+// paused replay played on), then closes the popups shown, as the trader would read and close
+// them. After TESSARO_SOAK_SECONDS, or TESSARO_SOAK_STEPS replay steps when that is set, it closes
+// the window.
 
 class QApplication;
 
@@ -17,6 +23,7 @@ class VavororeZiz;
 
 inline constexpr const char* SOAK_DRIVER_MODE = "soak";
 inline constexpr const char* SOAK_SECONDS_ENV = "TESSARO_SOAK_SECONDS";
+inline constexpr const char* SOAK_STEPS_ENV = "TESSARO_SOAK_STEPS";
 inline constexpr int SOAK_DEFAULT_SECONDS = 1200;
 inline constexpr int SOAK_TOP_UP_MS = 2000;
 inline constexpr int SOAK_REPORT_MS = 30000;

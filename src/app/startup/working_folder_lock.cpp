@@ -20,7 +20,6 @@ const char* const NO_LOCK_TITLE = "Không mở được thư mục làm việc";
 const char* const NO_LOCK_TEXT =
     "Không tạo được tệp khóa trong thư mục làm việc:\n{0}\n\nLý do: {1}\n\nHãy khắc phục rồi bấm \"Thử lại\", hoặc "
     "bấm \"Thoát\".";
-const char* const NOT_WRITABLE = "Không có quyền ghi vào thư mục.";
 const char* const UNKNOWN_REASON = "Lỗi không xác định.";
 const char* const RETRY = "Thử lại";
 const char* const QUIT = "Thoát";
@@ -34,7 +33,7 @@ QString in_use_text(const QString& folder, const QLockFile& lock) {
 }
 
 QString no_lock_text(const QString& folder, QLockFile::LockError error) {
-    const QString reason = ui_text(error == QLockFile::PermissionError ? NOT_WRITABLE : UNKNOWN_REASON);
+    const QString reason = error == QLockFile::PermissionError ? folder_write_reason(folder) : ui_text(UNKNOWN_REASON);
     return detail::fill_template(ui_text(NO_LOCK_TEXT), {ui_data(QDir::toNativeSeparators(folder)), reason});
 }
 

@@ -1,6 +1,7 @@
 #include "app/statistics/equity_curve.h"
 
 #include "app/statistics/stats_panel.h"
+#include "platform/base/core_log.h"
 #include "platform/plot/curve_item.h"
 #include "platform/plot/fill_between_item.h"
 #include "platform/plot/layout_widget.h"
@@ -166,6 +167,7 @@ void add_equity_curve_rows(QTableWidget* table, const std::vector<ClosedTradeRec
     try {
         chart->setLabel(QStringLiteral("left"), ui_choice("Số dư", "Balance"), converter.code());
     } catch (...) {
+        log_caught_failure("add_equity_curve_rows (axis label)");
     }
     plot::Vec dep_x, dep_y, wd_x, wd_y;
     for (size_t i = 0; i < series->funding_indices.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "app/statistics/stats_blocks.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/ui_report_text.h"
@@ -285,6 +286,7 @@ std::vector<StatsEntry> stats_entries(const PerformanceMetrics& metrics, const S
         try {
             value = row.get(reader);
         } catch (...) {
+            log_caught_failure("statistics (formatting a value)");
             value = DASH;
         }
         items.push_back({row.label, value});

@@ -3,6 +3,7 @@
 #include "app/statistics/equity_curve.h"
 #include "app/statistics/note_filters.h"
 #include "app/statistics/stats_panel_services.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -193,9 +194,11 @@ void StatsPanel::update_stats(bool force, const NoteFilters& filters, bool analy
         try {
             metrics = metrics_source ? metrics_source(filters) : _engine.get_performance_metrics(filters);
         } catch (const Error& e) {
+            log_caught_failure("StatsPanel::update_stats (metrics)");
             metrics = {};
             _render_stats_cards({}, e.message());
         } catch (const std::exception& e) {
+            log_caught_failure("StatsPanel::update_stats (metrics)");
             metrics = {};
             _render_stats_cards({}, QString::fromUtf8(e.what()));
         }
@@ -224,12 +227,15 @@ void StatsPanel::update_stats(bool force, const NoteFilters& filters, bool analy
             try {
                 add_equity_curve_rows(table, _engine.trade_history(), _engine.funding_history(), analyze_fund, *kept, fmt);
             } catch (...) {
+                log_caught_failure("StatsPanel::update_stats (equity curve rows)");
             }
         } catch (...) {
+            log_caught_failure("StatsPanel::update_stats (equity curve)");
         }
         table->setSortingEnabled(false);
         table->setUpdatesEnabled(true);
     } catch (...) {
+        log_caught_failure("StatsPanel::update_stats (filling the table)");
         // Nothing may cross the event loop; the table must be able to repaint.
         table->setSortingEnabled(false);
         table->setUpdatesEnabled(true);

@@ -5,6 +5,7 @@
 
 #include "app/statistics/stats_panel_services.h"
 #include "persistence/file_write.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
 #include "reports/master_report.h"
@@ -79,6 +80,7 @@ void StatsPanel::show_trade_diagnosis() {
         replace_file_atomically(path, text.toUtf8());
         _last_report_path = QFileInfo(path).absoluteFilePath();
     } catch (const std::exception& error) {
+        log_caught_failure("StatsPanel::show_trade_diagnosis");
         _message(QStringLiteral("warning"), ui_text("Không tạo được báo cáo"), ui_text(QString::fromStdString(error.what())));
         return;
     }

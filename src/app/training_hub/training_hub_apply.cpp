@@ -6,6 +6,7 @@
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/text_forms.h"
@@ -71,6 +72,7 @@ bool fund_start_allowed(TrainingHubHost& app, QWidget* parent, QCheckBox* fund_c
     try {
         lock = app.is_fund_challenge_locked();
     } catch (...) {
+        log_caught_failure("training hub (fund challenge lock)");
         lock = {false, QString()};
     }
     if (lock.first) {
@@ -130,6 +132,7 @@ bool clear_orders_for_challenge(TrainingHubHost& app, QWidget* parent) {
     try {
         closed = app.close_orders_for_challenge();
     } catch (const std::exception& error) {
+        log_caught_failure("training hub (closing the orders before a challenge)");
         closed = ActionResult::failure(QString::fromUtf8(error.what()));
     }
     if (closed.ok) return true;
@@ -176,6 +179,7 @@ void TrainingManagerDialog::_apply() {
     try {
         app.save_config();
     } catch (const std::exception& error) {
+        log_caught_failure("TrainingManagerDialog::_apply");
         // The choices are in the settings object but not on disk: the hub stays open, so the
         // trader can try again or cancel, and nothing is reported as applied.
         prompt_service().warning(this, ui_text("Lỗi"),
@@ -189,11 +193,13 @@ void TrainingManagerDialog::_apply() {
         app._sync_training_status_bars();
     } catch (...) {
         // One guard for the three, as the main window's refreshes are cosmetic here.
+        log_caught_failure("TrainingManagerDialog::_apply (window refreshes)");
     }
     if (_pending_strict_start) {
         try {
             app.schedule_fund_challenge_strict_start(*_pending_strict_start);
         } catch (...) {
+            log_caught_failure("TrainingManagerDialog::_apply (strict start)");
         }
     }
     accept();
@@ -211,14 +217,17 @@ bool TrainingManagerDialog::_apply_level_training(bool enabled) {
     try {
         app.apply_user_restrictions();
     } catch (...) {
+        log_caught_failure("TrainingManagerDialog::_apply_level_training (restrictions)");
     }
     try {
         app.set_level_bar_training_enabled(enabled);
     } catch (...) {
+        log_caught_failure("TrainingManagerDialog::_apply_level_training (level bar)");
     }
     try {
         app.update_level_icon();
     } catch (...) {
+        log_caught_failure("TrainingManagerDialog::_apply_level_training (level icon)");
     }
     return true;
 }
@@ -287,6 +296,7 @@ bool TrainingManagerDialog::_apply_fund_challenge() {
         try {
             app._clear_fund_challenge_strict_state();
         } catch (...) {
+            log_caught_failure("TrainingManagerDialog::_apply_fund_challenge (clearing the strict state)");
         }
     } else {
         const auto put = [&](std::string_view key, const QString& value) { config.set(section, u8(key), value); };
@@ -312,12 +322,14 @@ bool TrainingManagerDialog::_apply_fund_challenge() {
         try {
             app._mark_session_mode_activity(QStringLiteral("challenge"));
         } catch (...) {
+            log_caught_failure("TrainingManagerDialog::_apply_fund_challenge (usage mark)");
         }
     }
     try {
         app.update_wallet_challenge_lock();
         app.update_fund_challenge_icon();
     } catch (...) {
+        log_caught_failure("TrainingManagerDialog::_apply_fund_challenge (wallet and icon)");
     }
     if (enabled) {
         _pending_strict_start = newly_enabled;
@@ -325,6 +337,7 @@ bool TrainingManagerDialog::_apply_fund_challenge() {
             try {
                 app.schedule_fund_challenge_strict_start(newly_enabled);
             } catch (...) {
+                log_caught_failure("TrainingManagerDialog::_apply_fund_challenge (strict start)");
             }
             _pending_strict_start.reset();
         }

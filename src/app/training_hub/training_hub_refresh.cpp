@@ -4,6 +4,7 @@
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "support/ui_text.h"
 
 #include <QCheckBox>
@@ -69,6 +70,7 @@ void TrainingManagerDialog::_refresh_availability() {
     try {
         std::tie(locked, reason) = app.is_fund_challenge_locked();
     } catch (...) {
+        log_caught_failure("TrainingManagerDialog::_refresh_availability (fund challenge lock)");
         locked = false;
         reason.clear();
     }

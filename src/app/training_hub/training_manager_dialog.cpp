@@ -375,6 +375,7 @@ void TrainingManagerDialog::build_fund_card(QVBoxLayout* body) {
             if (!converter) throw Error(QStringLiteral("no converter"));
             display_name = converter->format(double(amount));
         } catch (...) {
+            log_caught_failure("TrainingManagerDialog::build_fund_card (package name)");
             // Only this item falls back; the fallback's own failure ends the construction.
             display_name = CurrencyConverter(app.config()).format(double(amount));
         }

@@ -3,6 +3,7 @@
 #include "app/level_status/level_snapshot.h"
 #include "persistence/file_write.h"
 #include "persistence/workspace_file.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "platform/desktop/desktop_paths.h"
@@ -136,6 +137,7 @@ UsageEntryFigures read_usage_entry(const std::string& entry_json) {
     try {
         doc = json::parse(entry_json);
     } catch (const Error&) {
+        log_caught_failure("read_usage_entry");
         return f;
     }
     if (!doc.IsObject() || doc.MemberCount() == 0) return f;
@@ -239,6 +241,7 @@ std::vector<std::string> load_usage_journal(const QString& path, DateTime now,
     try {
         doc = json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const Error& e) {
+        log_caught_failure("load_usage_journal (unreadable journal)");
         keep_aside(e.message());
         return {};
     }
@@ -335,6 +338,7 @@ GlobalTradeBaseline preload_global_trade_summary(const QString& user_dir,
             try {
                 doc = json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
             } catch (const Error&) {
+                log_caught_failure("preload_global_trade_summary (a state file)");
                 continue;
             }
             if (!doc.IsObject()) continue;
@@ -365,8 +369,9 @@ GlobalTradeBaseline preload_global_trade_summary(const QString& user_dir,
                     seen_open.insert(fp);
                 }
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // what the file added before the failure stays
+            if (report) report(QStringLiteral("skipped the rest of %1: %2").arg(info.fileName(), QString::fromUtf8(e.what())));
         }
     }
     // An order open in one file and closed in a later one is in both sets: it counts once.
@@ -395,6 +400,7 @@ QString usage_money_text(const CurrencyConverter* converter, double amount_usd) 
         try {
             return converter->format(amount_usd, {}, true);
         } catch (...) {
+            log_caught_failure("usage_money_text");
         }
     }
     return signed_fixed_point_text(amount_usd, 2);
@@ -442,6 +448,7 @@ QString practice_mode_key(const PracticeModeInputs& in) {
                 return QStringLiteral("challenge");
         } catch (const Error&) {
             // a value that is no boolean word leaves the decision to the later rules
+            log_caught_failure("practice_mode_key (challenge setting)");
         }
     }
     if (in.level_based_training) return QStringLiteral("level");
@@ -483,6 +490,7 @@ ChallengeStartupFigures challenge_startup_data(const ini::IniFile* config,
         }
         return f;
     } catch (...) {
+        log_caught_failure("challenge_startup_data");
         return ChallengeStartupFigures{};
     }
 }
@@ -566,6 +574,7 @@ LevelMissionConditionRow format_level_condition(const QString& name, bool ok, co
             row.value = fixed2(current) + ge + fixed2(required);
         }
     } catch (...) {
+        log_caught_failure("format_level_condition");
         row.value = plain_text(current) + " / " + plain_text(required);
     }
     return row;
