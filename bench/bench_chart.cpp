@@ -198,7 +198,7 @@ void prepare_window(ChartWidget& chart, int n) {
 // B7: full candle drawing (force_init) per candle at 200 and 3000 candles (ratio about 1).
 void B7_FullDrawPerCandle(benchmark::State& state) {
     ChartWidget chart(bars(3000), DateTime::from_fields(2024, 3, 4));
-    const frame::FramePtr small = chart.data->slice(0, 200), large = chart.data;
+    const frame::FramePtr small = chart.bars()->slice(0, 200), large = chart.bars();
     double per_small = 0, per_large = 0;
     for (auto _ : state) {
         per_small = seconds_per_call([&] { chart.draw_candlestick(small, true); }, 50) / 200;

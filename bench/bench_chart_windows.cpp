@@ -106,7 +106,7 @@ void BM_AddChartM1(benchmark::State& state) {
         w._startup_restore_active = capped;
         state.ResumeTiming();
         w.add_new_chart();
-        rows = w.charts.empty() ? 0 : w.charts.back()->data->height();
+        rows = w.charts.empty() ? 0 : w.charts.back()->bars()->height();
     }
     state.counters["rows"] = double(rows);
 }

@@ -37,7 +37,7 @@ struct Chart {
     }
     void window(long long start) {
         chart.start_idx = start;
-        chart.plot_data = chart.data->slice(start, 300);
+        chart.plot_data = chart.bars()->slice(start, 300);
     }
     size_t panel_items() {
         size_t n = 0;

@@ -71,7 +71,7 @@ double ms_per_redraw(const char* type, long long visible) {
     host.source->m.required_series = {"v"};
     ChartWidget chart(bench::indicator_bench_bars(6'000), DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host);
     chart.start_idx = 6'000 - visible;
-    chart.plot_data = chart.data->slice(chart.start_idx, visible);
+    chart.plot_data = chart.bars()->slice(chart.start_idx, visible);
     auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager);
     manager.add_indicator({{"name", "USER_BENCH"}});
     auto& item = *manager.items.back();
@@ -144,7 +144,7 @@ void P2_PluginCallsPerRedrawWhilePanning(benchmark::State& state) {
     const int windows = int(state.range(0));
     const auto show = [&](int position) {
         chart.start_idx = PAN_BARS - PAN_VISIBLE - position * 20;
-        chart.plot_data = chart.data->slice(chart.start_idx, PAN_VISIBLE);
+        chart.plot_data = chart.bars()->slice(chart.start_idx, PAN_VISIBLE);
     };
     show(0);
     auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager);

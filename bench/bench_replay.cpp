@@ -5,7 +5,7 @@
 // TESSARO_BENCH_DRIVEN_MS lengthens the driven runs, for a profiler that slows the program down.
 // The replay engine called directly: ticks per second in skip mode (0 and 10 open positions with
 // SL, TP and trailing stops, 1 and 3 charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
-// speed 30, redraws under an injected step load, sync_dataframe at 1000 and 100000 bars, and the
+// speed 30, redraws under an injected step load, the bars read after a step at 1000 and 100000 bars, and the
 // follower's first builds, in memory on 10 M one-second ticks of a random walk; and the window
 // moves per replayed day of a windowed load of a 10 M-tick file from tools/gen_ticks; skip-mode
 // steps per second with 0 and 1 pending order (the table rebuild of every step) and pending
@@ -202,26 +202,25 @@ void B4_RedrawsUnderLoad(benchmark::State& state) {
 }
 BENCHMARK(B4_RedrawsUnderLoad)->Arg(5)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void B5_SyncDataframe(benchmark::State& state) {
+void B5_BarsReadAfterAStep(benchmark::State& state) {
     const int64_t bars = state.range(0);
     Rig rig(make_ticks(bars * 60 + 120, 1.0), 1, true, 0);
     LoadedChart& chart = rig.master();
     for (int64_t i = 0; i < bars * 60 + 100; ++i) chart.advance_backtest();
     int64_t k = 0;
     for (auto _ : state) {
-        detail::ReplayStep step;
         chart.current_candle->close = 2000.0 + double(k % 7);
         if (++k % 60 == 0) {  // a candle closes now and then
             chart.data_rows.push_back(std::make_shared<ChartWidget::FormingCandle>(*chart.current_candle));
             chart.data_rows.back()->datetime = chart.data_rows.back()->datetime->add_seconds(60);
             chart.current_candle = ChartWidget::CandleRef(chart.data_rows.back());
         }
-        detail::sync_dataframe(chart, step);
-        benchmark::DoNotOptimize(chart.data);
+        chart._candle_rows_changed(false);
+        benchmark::DoNotOptimize(chart.bars());
     }
-    state.SetLabel(std::to_string(chart.data->height()) + " bars");
+    state.SetLabel(std::to_string(chart.bars()->height()) + " bars");
 }
-BENCHMARK(B5_SyncDataframe)->Arg(1000)->Arg(100'000)->Unit(benchmark::kNanosecond);
+BENCHMARK(B5_BarsReadAfterAStep)->Arg(1000)->Arg(100'000)->Unit(benchmark::kNanosecond);
 
 void B6_FollowerFirstBuilds(benchmark::State& state) {
     Rig rig(make_ticks(200'000, 1.0), 2, true, 0);

@@ -40,9 +40,9 @@ struct Chart {
         return static_cast<indicators::IndicatorManager&>(*chart.indicator_manager);
     }
     void show(int rows) {
-        chart.data = all->slice(0, rows);
+        chart.set_bars(all->slice(0, rows));
         chart.start_idx = rows - 300;
-        chart.plot_data = chart.data->slice(rows - 300, 300);
+        chart.plot_data = chart.bars()->slice(rows - 300, 300);
     }
 };
 

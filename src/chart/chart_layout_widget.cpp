@@ -44,7 +44,7 @@ CustomGraphicsLayoutWidget::CustomGraphicsLayoutWidget(ChartWidget* parent_widge
 
 void CustomGraphicsLayoutWidget::wheelEvent(QWheelEvent* event) {
     event->accept();
-    if (!detail::has_rows(pw->data)) return;
+    if (!detail::has_rows(pw->bars())) return;
     const int delta = event->angleDelta().y();
     if (delta == 0) return;
     setUpdatesEnabled(false);
@@ -72,7 +72,7 @@ void CustomGraphicsLayoutWidget::_zoom_step(int delta) {
     const long long old_start_idx = pw->start_idx;
     long long history_added = 0;
     const std::optional<DateTime> old_end_time = last_time(pw->plot_data);
-    long long current_end_idx = std::min<long long>(pw->start_idx + pw->num_candles, pw->data->height());
+    long long current_end_idx = std::min<long long>(pw->start_idx + pw->num_candles, pw->bars()->height());
     const double factor = delta > 0 ? WHEEL_ZOOM_OUT : WHEEL_ZOOM_IN;
     const int new_num_candles = std::max(
         cc::MIN_NUM_CANDLES, std::min(static_cast<int>(std::trunc(pw->num_candles * factor)), cc::MAX_NUM_CANDLES));
@@ -101,7 +101,7 @@ void CustomGraphicsLayoutWidget::_zoom_step(int delta) {
     }
     pw->num_candles = new_num_candles;
     pw->start_idx = std::max<long long>(0, current_end_idx - pw->num_candles);
-    const long long max_start_idx = std::max<long long>(0, pw->data->height() - pw->num_candles);
+    const long long max_start_idx = std::max<long long>(0, pw->bars()->height() - pw->num_candles);
     pw->is_scrolled_to_history = pw->start_idx < max_start_idx;
     const bool changed = pw->num_candles != old_num_candles || pw->start_idx != old_start_idx || history_added > 0;
     if (!changed) return;

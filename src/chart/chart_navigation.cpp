@@ -44,8 +44,8 @@ void ChartWidget::on_end_time_changed(const QVariant& time) {
     } catch (const std::exception&) {
         return;
     }
-    if (!target || !detail::has_rows(data)) return;
-    const long long pos = detail::last_bar_at_or_before(data, *target);
+    if (!target || !detail::has_rows(bars())) return;
+    const long long pos = detail::last_bar_at_or_before(bars(), *target);
     const long long desired_end_idx = std::max(0LL, pos);
     const long long num = num_candles;
     const long long new_start_idx = std::max(0LL, desired_end_idx - num + 1);
@@ -62,7 +62,7 @@ void ChartWidget::on_end_time_changed(const QVariant& time) {
             _tv_apply_x_range(true);
         }
     }
-    const long long max_start = std::max<long long>(0, data->height() - num_candles);
+    const long long max_start = std::max<long long>(0, bars()->height() - num_candles);
     is_scrolled_to_history = start_idx < max_start;
 }
 
@@ -239,10 +239,10 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
 
 long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_bars) {
     DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
-    if (!dp || !detail::has_rows(data)) return 0;
+    if (!dp || !detail::has_rows(bars())) return 0;
     if (_history_exhausted_left) return 0;
-    if (!data->has_column("datetime")) return 0;
-    const std::optional<DateTime> first_time = detail::frame_time_at(data->column("datetime"), 0);
+    if (!bars()->has_column("datetime")) return 0;
+    const std::optional<DateTime> first_time = detail::frame_time_at(bars()->column("datetime"), 0);
     const std::optional<DateTime> global_min = TimeUtils::normalize_time(dp->global_min_date);
     if (!first_time) return 0;
     if (global_min && *first_time <= *global_min + std::chrono::seconds(1)) {
@@ -269,12 +269,12 @@ long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_
         // Unfiltered: the de-duplication below still keeps the chart's own bars.
     }
     if (!detail::has_rows(older)) return 0;
-    const int64_t old_height = data->height();
-    frame::FramePtr combined = frame::concat_vertical({older, data});
+    const int64_t old_height = bars()->height();
+    frame::FramePtr combined = frame::concat_vertical({older, bars()});
     combined = frame::unique_keep_last(combined, "datetime", frame::KeepOrder::SortedByKey);
     const long long added = combined->height() - old_height;
     if (added <= 0) return 0;
-    data = combined;
+    set_bars(combined);
     if (backtest_idx) *backtest_idx += added;
     start_idx += added;
     _cached_y_range.reset();

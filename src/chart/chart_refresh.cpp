@@ -232,12 +232,12 @@ void ChartWidget::_tv_schedule_full_refresh(double delay_ms) {
 }
 
 void ChartWidget::_tv_finish_navigation_refresh() {
-    if (!has_rows(data)) return;
+    if (!has_rows(bars())) return;
     full_refresh_of_visible_data(*this);
 }
 
 void ChartWidget::_tv_restore_running_replay_view() {
-    if (!is_backtest_running || !has_rows(data)) return;
+    if (!is_backtest_running || !has_rows(bars())) return;
     try {
         jump_to_latest_view(true);
     } catch (const std::exception& e) {

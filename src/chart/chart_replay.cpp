@@ -149,7 +149,10 @@ ChartWidget::FormingCandle opened_candle(DateTime start, double bid, double ask,
 }
 
 void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
-    if (chart._candle_timeframe != chart.timeframe || chart._candle_timeframe.isNull()) {
+    // The same text (one buffer, or one literal) needs no comparison of its characters.
+    const bool same_text = chart._candle_timeframe.constData() == chart.timeframe.constData() &&
+                           chart._candle_timeframe.size() == chart.timeframe.size();
+    if (chart._candle_timeframe.isNull() || (!same_text && chart._candle_timeframe != chart.timeframe)) {
         chart._candle_timeframe = chart.timeframe;
         chart._candle_length_micros = replay_candle_length_micros(chart.timeframe);
         chart._candle_span_end_micros = 0;
@@ -177,8 +180,10 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
         std::vector<std::shared_ptr<ChartWidget::FormingCandle>> built = build_rows(chart, step.idx);
         // The bars before the first built candle (older history, bars loaded in front) stay.
         long long kept = 0;
-        if (!built.empty() && chart.data && chart.data->height() > 0)
-            kept = std::max<long long>(0, detail::last_bar_at_or_before(chart.data, built.front()->datetime->add_micros(-1)) + 1);
+        // The bars as they stood after the last step: rows recorded since are built first.
+        const frame::FramePtr& bars = chart.bars();
+        if (!built.empty() && bars && bars->height() > 0)
+            kept = std::max<long long>(0, detail::last_bar_at_or_before(bars, built.front()->datetime->add_micros(-1)) + 1);
         std::vector<std::shared_ptr<ChartWidget::FormingCandle>> rows(static_cast<size_t>(kept), nullptr);
         rows.insert(rows.end(), built.begin(), built.end());
         chart.data_rows = std::move(rows);
@@ -193,6 +198,7 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
             chart.last_candle_start = step.candle_start;
         }
         step.is_new_candle = true;
+        chart._candle_rows_changed(true);
         return;
     }
 
@@ -215,6 +221,7 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
         c.ask_close = step.ask;
         c.volume = c.volume.value_or(0.0) + step.volume;
     }
+    chart._candle_rows_changed(false);
     if (!step.skip_ui && !step.is_new_candle) chart._draw_live_candle_at_frame_pace(step.timer_interval_ms);
 }
 
@@ -231,9 +238,9 @@ void run_stage(ChartWidget& chart, const char* stage, F&& body) {
 
 void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
     if (!chart.auto_trading || !step.is_new_candle || (long long)chart.data_rows.size() < STRATEGY_MIN_ROWS) return;
-    detail::sync_dataframe(chart, step);
-    if (!chart.data || chart.data->height() < 2) return;
-    const frame::FramePtr closed = chart.data->slice(0, chart.data->height() - 1);
+    const frame::FramePtr& bars = chart.bars();
+    if (!bars || bars->height() < 2) return;
+    const frame::FramePtr closed = bars->slice(0, bars->height() - 1);
     if (closed->height() == 0) return;
     const long long closed_idx = closed->height() - 1;
     const DateTime closed_time = DateTime::from_micros(detail::bar_time_micros(closed, closed_idx));
@@ -297,10 +304,9 @@ void redraw_if_due(ChartWidget& chart, ReplayStep& step) {
     const bool due = current_ms - chart.last_plot_update >= chart.plot_update_interval;
     if (!due && !step.is_new_candle) return;
 
-    detail::sync_dataframe(chart, step);
     const std::optional<long long> old_backtest_idx = chart.backtest_idx;
     const long long old_start_idx = chart.start_idx;
-    const int64_t bar = detail::last_bar_at_or_before(chart.data, step.candle_start);
+    const int64_t bar = detail::last_bar_at_or_before(chart.bars(), step.candle_start);
     if (bar >= 0) chart.backtest_idx = bar;
     if (!chart.is_scrolled_to_history && chart.backtest_idx)
         chart.start_idx = std::max<long long>(0, *chart.backtest_idx + 1 - chart.num_candles);
@@ -322,14 +328,17 @@ void redraw_if_due(ChartWidget& chart, ReplayStep& step) {
 // ---- preparation ----
 
 void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
+    frame::FramePtr data = bars();
     if (!data || data->height() == 0) {
         is_backtest_ready = false;
         return;
     }
     // Bars already with naive date-times are kept as they are (their unit too).
     const frame::Column* time_col = data->find("datetime");
-    if (!time_col || time_col->type().id != frame::TypeId::Datetime || !time_col->type().time_zone.empty())
+    if (!time_col || time_col->type().id != frame::TypeId::Datetime || !time_col->type().time_zone.empty()) {
         data = TimeUtils::normalize_dataframe(data, "datetime");
+        set_bars(data);
+    }
     for (const char* name : {"open", "high", "low", "close", "volume"}) {
         if (!data->has_column(name)) {
             is_backtest_ready = false;
@@ -403,6 +412,7 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
         last_reference_time = exact;
         last_close_price = bid_array[pos];
         current_ask_price = ask_array[pos];
+        frame::FramePtr data = bars();
         if (!data || data->height() == 0) return true;
 
         // Bars after the anchor tick's candle are not replayed yet: the forming candle is never
@@ -411,6 +421,7 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
             const int64_t keep = detail::last_bar_at_or_before(data, replay_candle_start(*exact, timeframe)) + 1;
             if (keep > 0 && keep < data->height()) {
                 data = data->slice(0, keep);
+                set_bars(data);
                 if (backtest_idx && *backtest_idx >= keep) backtest_idx = keep - 1;
                 start_idx = std::min<long long>(start_idx, std::max<long long>(0, keep - num_candles));
             }
@@ -475,12 +486,19 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     step.bid = bid_array[step.idx];
     step.ask = ask_array[step.idx];
     step.volume = volume_array[step.idx];
-    const std::optional<DateTime> t = tick_time(time_array[step.idx]);
     last_close_price = step.bid;
     current_ask_price = step.ask;
+    // The time is stored as a value rather than copied over as a whole optional: the step runs
+    // for every chart on every tick, and reading back a just-written optional stalls.
+    const int64_t tick_ns = time_array[step.idx];
+    if (tick_ns == NOT_A_TIME) {
+        last_reference_time.reset();
+        current_time.reset();
+        return;
+    }
+    const DateTime t = DateTime::from_micros(floor_div(tick_ns, 1000));
     last_reference_time = t;
     current_time = t;
-    if (!t) return;
 
     if (step.is_master) publish_and_test_end(*this, *dp);
 
@@ -502,12 +520,14 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
         manage_pending_orders(step.bid, step.ask, *current_time);
     };
     auto strategy = [&] { run_auto_strategy_on_closed_bar(*this, step); };
+    // Every follower runs the step on every tick, and most ticks close no bar: the strategy's
+    // stage is not entered then.
+    const auto strategy_due = [&] { return auto_trading && step.is_new_candle; };
 
     if (step.skip_ui) {
-        if (step.is_new_candle) detail::sync_dataframe(*this, step);
         run_stage(*this, "sl-tp", stops);
         run_stage(*this, "pending-orders", pending);
-        run_stage(*this, "auto-strategy", strategy);
+        if (strategy_due()) run_stage(*this, "auto-strategy", strategy);
         return;
     }
     if (step.is_master && step.is_new_candle) count_pause_window(*this);
@@ -517,7 +537,7 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
         run_stage(*this, "fund-realtime", [&] {
             if (trading_system) trading_system->check_fund_challenge_realtime_violation();
         });
-    run_stage(*this, "auto-strategy", strategy);
+    if (strategy_due()) run_stage(*this, "auto-strategy", strategy);
     _refresh_trade_ui_throttled(step.is_new_candle);
     redraw_if_due(*this, step);
     if (step.is_master) apply_speed(master_speed ? *master_speed : speed);

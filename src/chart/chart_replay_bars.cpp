@@ -1,5 +1,5 @@
-// The replay's bar rules: the bucket start of a tick, the speed table, and the synchronisation
-// of the bar frame `data` with the candle rows (`sync_dataframe`).
+// The replay's bar rules: the bucket start of a tick, the speed table, and the chart's bars built
+// from the candle rows when someone reads them (`bars`).
 
 #include "chart/chart_replay.h"
 #include "chart/chart_replay_p.h"
@@ -162,42 +162,62 @@ frame::FramePtr ReplayBars::make_frame() {
     return produced;
 }
 
-void sync_dataframe(ChartWidget& chart, ReplayStep& step) {
-    if (step.synced_this_tick) return;
-    const int64_t count = int64_t(chart.data_rows.size());
-    const frame::FramePtr prior = chart.data;
-    const int64_t synced = chart._replay_synced_row_count;
+}  // namespace detail
+
+const frame::FramePtr& ChartWidget::bars() const {
+    if (_bars_stale) const_cast<ChartWidget*>(this)->_build_bars();
+    return _bars;
+}
+
+void ChartWidget::set_bars(frame::FramePtr bars) {
+    _bars = std::move(bars);
+    // Candle rows recorded before the bars were replaced belong to the bars that went.
+    _bars_stale = false;
+    _bars_rebuild = false;
+}
+
+void ChartWidget::_forget_candle_rows() {
+    (void)bars();
+    data_rows.clear();
+    _replay_synced_row_count = 0;
+}
+
+void ChartWidget::_build_bars() {
+    using detail::ReplayBars;
+    const int64_t count = int64_t(data_rows.size());
+    const frame::FramePtr prior = _bars;
+    const int64_t synced = _replay_synced_row_count;
     const int64_t prior_rows = prior ? prior->height() : 0;
-    const bool full = step.need_rebuild || !prior || prior_rows == 0 || synced != prior_rows || count < synced ||
-                      count > synced + 1 || !chart.current_candle;
-    if (!chart._replay_bars) chart._replay_bars = std::make_shared<ReplayBars>();
-    ReplayBars& bars = *chart._replay_bars;
+    // Rows from the forming bar of the last build on are all records: one build may take in
+    // any number of candles that closed since.
+    const bool full = _bars_rebuild || !prior || prior_rows == 0 || synced != prior_rows || count < synced ||
+                      !current_candle;
+    if (!_replay_bars) _replay_bars = std::make_shared<ReplayBars>();
+    ReplayBars& built = *_replay_bars;
     if (full) {
-        // A position without a record keeps the bar `data` holds there: the history before the
+        // A position without a record keeps the bar the bars hold there: the history before the
         // loaded ticks and the bars loaded in front stay.
         ReplayBars rebuilt;
         rebuilt.time_type = frame::DataType::datetime(frame::TimeUnit::Nanoseconds);
         rebuilt.reserve(std::max<int64_t>(count * 2, 256));
         int64_t row = 0;
         for (int64_t i = 0; i < count; ++i) {
-            const std::shared_ptr<ChartWidget::FormingCandle>& rec = chart.data_rows[size_t(i)];
+            const std::shared_ptr<FormingCandle>& rec = data_rows[size_t(i)];
             if (rec) rebuilt.set_row(row++, *rec);
-            else if (i < prior_rows) rebuilt.set_row(row++, candle_from_row(prior, i));
+            else if (i < prior_rows) rebuilt.set_row(row++, detail::candle_from_row(prior, i));
         }
-        bars = std::move(rebuilt);
+        built = std::move(rebuilt);
     } else {
-        if (bars.produced != prior) bars.seed(prior);
-        if (count == synced + 1) {
-            const std::shared_ptr<ChartWidget::FormingCandle>& finished = chart.data_rows[size_t(count - 2)];
-            if (finished) bars.set_row(synced - 1, *finished);
-        }
-        bars.set_row(count - 1, *chart.current_candle);
-        bars.size = count;
+        if (built.produced != prior) built.seed(prior);
+        for (int64_t i = std::max<int64_t>(0, synced - 1); i < count - 1; ++i)
+            if (const std::shared_ptr<FormingCandle>& finished = data_rows[size_t(i)]) built.set_row(i, *finished);
+        built.set_row(count - 1, *current_candle);
+        built.size = count;
     }
-    chart.data = bars.make_frame();
-    chart._replay_synced_row_count = count;
-    step.synced_this_tick = true;
+    _bars = built.make_frame();
+    _replay_synced_row_count = count;
+    _bars_stale = false;
+    _bars_rebuild = false;
 }
 
-}  // namespace detail
 }  // namespace tessaro

@@ -1,6 +1,6 @@
 #pragma once
 // Private pieces of the replay step: the values one step hands between its phases, and the
-// growable bar columns behind `data` that let a step replace the forming bar and append the
+// growable bar columns behind the chart's bars that let a step replace the forming bar and append the
 // next one without copying the bars before them.
 
 #include "chart/chart_widget.h"
@@ -21,7 +21,6 @@ struct ReplayStep {
     DateTime candle_start;
     bool need_rebuild = false;
     bool is_new_candle = false;
-    bool synced_this_tick = false;
 };
 
 // Columns of the ten bar fields with spare capacity. A frame handed out views the first `size`
@@ -29,7 +28,7 @@ struct ReplayStep {
 // frame shows never change. Growing past the capacity moves to new buffers: earlier frames keep
 // the old ones alive.
 struct ReplayBars {
-    frame::FramePtr produced;  // the last frame made; `data` is it while nobody replaced it
+    frame::FramePtr produced;  // the last frame made; the chart's bars are it while nobody replaced them
     frame::DataType time_type = frame::DataType::datetime(frame::TimeUnit::Nanoseconds);
     std::shared_ptr<std::vector<int64_t>> times;
     std::array<std::shared_ptr<std::vector<double>>, 9> values;
@@ -48,8 +47,5 @@ int64_t bar_time_micros(const frame::FramePtr& data, int64_t row);
 ChartWidget::FormingCandle candle_from_row(const frame::FramePtr& data, int64_t row);
 // The index of the last bar of `data` starting at or before `t`, -1 when none does.
 int64_t last_bar_at_or_before(const frame::FramePtr& data, DateTime t);
-
-// Brings `data` in line with `data_rows` at most once per step.
-void sync_dataframe(ChartWidget& chart, ReplayStep& step);
 
 }  // namespace tessaro::detail

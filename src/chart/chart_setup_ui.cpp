@@ -6,6 +6,7 @@
 #include "chart/right_edge_handle.h"
 #include "chart/chart_counters.h"
 #include "chart/chart_widget.h"
+#include "chart/faded_label.h"
 #include "chart/chart_widget_p.h"
 #include "chart/chart_lines_p.h"
 #include "chart/constants.h"
@@ -15,7 +16,6 @@
 
 #include <QDir>
 #include <QGraphicsSimpleTextItem>
-#include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -113,7 +113,7 @@ void ChartWidget::setup_ui() {
     watermark_container->setObjectName(QStringLiteral("chartWatermarkContainer"));
     watermark_container->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     watermark_container->setStyleSheet(TRANSPARENT_STYLE);
-    watermark_logo = new QLabel(watermark_container);
+    watermark_logo = new detail::FadedLabel(watermark_container);
     watermark_logo->setObjectName(QStringLiteral("chartWatermarkLogo"));
     watermark_logo->setAlignment(Qt::AlignCenter);
     watermark_logo->setStyleSheet(TRANSPARENT_STYLE);
@@ -121,13 +121,9 @@ void ChartWidget::setup_ui() {
     _watermark_icon = QIcon(QDir(desktop::executable_dir()).filePath(LOGO_FILE));
     if (_watermark_icon.availableSizes().isEmpty()) _watermark_icon = QIcon();
     _watermark_logo_size.reset();
-    _watermark_logo_opacity = new QGraphicsOpacityEffect(watermark_logo);
-    watermark_logo->setGraphicsEffect(_watermark_logo_opacity);
-    watermark_symbol = new QLabel(watermark_container);
+    watermark_symbol = new detail::FadedLabel(watermark_container);
     watermark_symbol->setObjectName(QStringLiteral("chartWatermarkSymbol"));
     watermark_symbol->setAlignment(Qt::AlignCenter);
-    _watermark_text_opacity = new QGraphicsOpacityEffect(watermark_symbol);
-    watermark_symbol->setGraphicsEffect(_watermark_text_opacity);
     _apply_chart_watermark_theme();
     _update_chart_watermark_text();
     connect(view_box, &plot::ViewBox::sigResized, this, [this] { _position_chart_watermark(); });
@@ -152,7 +148,7 @@ void ChartWidget::setup_ui() {
 }
 
 void ChartWidget::_draw_first_candles() {
-    plot_data = data ? get_visible_data() : nullptr;
+    plot_data = bars() ? get_visible_data() : nullptr;
     if (!plot_data || plot_data->height() == 0) return;
     plot_widget->setUpdatesEnabled(false);
     struct Restore {

@@ -3,11 +3,10 @@
 #include "chart/chart_counters.h"
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
+#include "chart/faded_label.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
-
-#include <QGraphicsOpacityEffect>
 
 #include <algorithm>
 
@@ -63,8 +62,8 @@ void ChartWidget::_apply_chart_watermark_theme() {
         QStringLiteral("background: transparent; border: none; color: %1; font-family: 'Segoe UI'; font-size: 24px; "
                        "font-weight: 800;")
             .arg(primary));
-    _watermark_logo_opacity->setOpacity(darkish ? cc::WATERMARK_LOGO_OPACITY_DARK : cc::WATERMARK_LOGO_OPACITY_LIGHT);
-    _watermark_text_opacity->setOpacity(darkish ? cc::WATERMARK_TEXT_OPACITY_DARK : cc::WATERMARK_TEXT_OPACITY_LIGHT);
+    watermark_logo->set_opacity(darkish ? cc::WATERMARK_LOGO_OPACITY_DARK : cc::WATERMARK_LOGO_OPACITY_LIGHT);
+    watermark_symbol->set_opacity(darkish ? cc::WATERMARK_TEXT_OPACITY_DARK : cc::WATERMARK_TEXT_OPACITY_LIGHT);
 }
 
 void ChartWidget::_update_chart_watermark_text() {

@@ -76,9 +76,8 @@ void ChartWidget::_timeline_take_arrays(const frame::FramePtr& source, const Tic
 
 void ChartWidget::_timeline_common_tail() {
     // Rows primed before a rebuild that left no bar must not come back on the next step.
-    if (!detail::has_rows(data)) {
-        data_rows.clear();
-        _replay_synced_row_count = 0;
+    if (!detail::has_rows(bars())) {
+        _forget_candle_rows();
         current_candle.reset();
         last_candle_start.reset();
     }
@@ -89,14 +88,14 @@ void ChartWidget::_timeline_common_tail() {
 }
 
 void ChartWidget::rewind_candles(double step) {
-    if (!is_backtest_ready || !detail::has_rows(data)) return;
+    if (!is_backtest_ready || !detail::has_rows(bars())) return;
     DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
     if (!dp) return;
     if (dp->windowed) {
         std::optional<DateTime> now = TimeUtils::normalize_time(current_time);
         if (!now) {
             const long long row = std::max<long long>(0, backtest_idx.value_or(0));
-            now = detail::frame_time_at(data->column("datetime"), std::min<long long>(row, data->height() - 1));
+            now = detail::frame_time_at(bars()->column("datetime"), std::min<long long>(row, bars()->height() - 1));
         }
         if (!now) return;
         const long long n = std::max<long long>(1, static_cast<long long>(std::trunc(step)));
@@ -118,17 +117,17 @@ void ChartWidget::rewind_candles(double step) {
         _timeline_land_on_tick(*arrays, pos);
         _timeline_take_arrays(ticks, arrays);
         if (!current_time) return;
-        frame::FramePtr bars = rebuilt_bars(*dp, timeframe, *current_time);
-        if (!detail::has_rows(bars)) return;
-        data = bars;
-        backtest_idx = std::max<long long>(0, data->height() - 1);
+        frame::FramePtr rebuilt = rebuilt_bars(*dp, timeframe, *current_time);
+        if (!detail::has_rows(rebuilt)) return;
+        set_bars(std::move(rebuilt));
+        backtest_idx = std::max<long long>(0, bars()->height() - 1);
     } else {
         backtest_idx = std::max<long long>(0, backtest_idx.value_or(0) - static_cast<long long>(step));
-        const long long row = std::min<long long>(*backtest_idx, data->height() - 1);
-        current_time = detail::frame_time_at(data->column("datetime"), row);
+        const long long row = std::min<long long>(*backtest_idx, bars()->height() - 1);
+        current_time = detail::frame_time_at(bars()->column("datetime"), row);
         if (!current_time) return;
-        data = rebuilt_bars(*dp, timeframe, *current_time);
-        backtest_idx = std::max<long long>(0, (data ? data->height() : 0) - 1);
+        set_bars(rebuilt_bars(*dp, timeframe, *current_time));
+        backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
         const frame::FramePtr ticks = dp->filtered_data;
         if (detail::has_rows(ticks)) {
             const TickArraysPtr arrays = dp->get_tick_arrays(ticks);
@@ -143,7 +142,7 @@ void ChartWidget::rewind_candles(double step) {
 }
 
 void ChartWidget::forward_candles(double step) {
-    if (!is_backtest_ready || !detail::has_rows(data) || !data->has_column("datetime")) return;
+    if (!is_backtest_ready || !detail::has_rows(bars()) || !bars()->has_column("datetime")) return;
     DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
     if (!dp) return;
     frame::FramePtr ticks = dp->filtered_data;
@@ -170,8 +169,8 @@ void ChartWidget::forward_candles(double step) {
     }
     if (!arrays || arrays->size() == 0) return;
     if (last_tick) new_time = std::min(new_time, *last_tick);
-    data = rebuilt_bars(*dp, timeframe, new_time);
-    backtest_idx = std::max<long long>(0, (data ? data->height() : 0) - 1);
+    set_bars(rebuilt_bars(*dp, timeframe, new_time));
+    backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
     const long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);
     _timeline_land_on_tick(*arrays, pos);
     if (desk) desk->set_quote(last_close_price, current_ask_price, current_time);
@@ -269,7 +268,7 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     _history_exhausted_left = false;
     _update_chart_watermark_text();
     reset_candle_cache();
-    data = new_data;
+    set_bars(new_data);
     _data_window_generation = dp.window_generation;
     is_backtest_ready = true;
     tick_idx = anchor_tick_idx;
@@ -279,18 +278,17 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     last_close_price = bid_array[anchor_tick_idx];
     current_ask_price = ask_array[anchor_tick_idx];
     if (desk) desk->set_quote(last_close_price, current_ask_price, current_time);
-    backtest_idx = std::max<long long>(0, data->height() - 1);
+    backtest_idx = std::max<long long>(0, bars()->height() - 1);
 
     long long endpoint_idx = *backtest_idx;
     if (old_view_end_time && was_history) {
-        const long long pos = detail::last_bar_at_or_before(data, *old_view_end_time);
+        const long long pos = detail::last_bar_at_or_before(bars(), *old_view_end_time);
         endpoint_idx = std::clamp<long long>(pos, 0, *backtest_idx);
     }
     start_idx = std::max<long long>(0, endpoint_idx + 1 - num_candles);
     is_scrolled_to_history = endpoint_idx < *backtest_idx;
 
-    _replay_synced_row_count = 0;
-    data_rows.clear();
+    _forget_candle_rows();
     _prime_incremental_replay_state(exact_anchor);
 
     _cached_y_range.reset();
@@ -372,8 +370,7 @@ void ChartWidget::reset() {
     _history_exhausted_left = false;
     plot_data = nullptr;
     _last_processed_idx.reset();
-    _replay_synced_row_count = 0;
-    data_rows.clear();
+    _forget_candle_rows();
     _np_cache_source = nullptr;
     _tick_arrays = nullptr;
     bid_array = {};

@@ -133,7 +133,7 @@ void CustomViewBox::mouseDragEvent(plot::MouseDragEvent* ev, std::optional<int> 
         ev->accept();
         return;
     }
-    if (!detail::has_rows(pw->data)) {
+    if (!detail::has_rows(pw->bars())) {
         ev->accept();
         return;
     }
@@ -158,7 +158,7 @@ void CustomViewBox::mouseDragEvent(plot::MouseDragEvent* ev, std::optional<int> 
             _legacy_pan_pending_older = std::max(_legacy_pan_pending_older, -target_start);
             target_start = 0;
         }
-        const long long max_start_idx = std::max<long long>(0, pw->data->height() - pw->num_candles);
+        const long long max_start_idx = std::max<long long>(0, pw->bars()->height() - pw->num_candles);
         pw->start_idx = std::max(0LL, std::min(target_start, max_start_idx));
         pw->is_scrolled_to_history = pw->start_idx < max_start_idx;
         if (pw->start_idx != old_start) {
@@ -200,7 +200,7 @@ void CustomViewBox::_finish_pan() {
             } catch (const std::exception& e) {
                 pw->_on_refresh_error(QStringLiteral("_prime_incremental_replay_state"), e);
             }
-            const long long max_start_idx = std::max<long long>(0, pw->data->height() - n);
+            const long long max_start_idx = std::max<long long>(0, pw->bars()->height() - n);
             pw->start_idx = std::max(0LL, std::min(req, max_start_idx));
             pw->is_scrolled_to_history = pw->start_idx < max_start_idx;
             pw->plot_data = pw->get_visible_data();

@@ -25,7 +25,7 @@ constexpr long long MIN_HISTORY_REQUEST = 500;
 }  // namespace
 
 long long ChartWidget::_tv_max_start_idx() const {
-    if (!has_rows(data)) return 0;
+    if (!has_rows(bars())) return 0;
     return std::max(0LL, _tv_current_end_global() + 1 - std::max(1, num_candles));
 }
 
@@ -73,17 +73,17 @@ std::pair<double, double> ChartWidget::_tv_x_range_for_plot() const {
 }
 
 frame::FramePtr ChartWidget::_tv_get_visible_data_fast() {
-    if (!has_rows(data)) {
+    if (!has_rows(bars())) {
         DataProcessor* processor = backtest_app ? backtest_app->data_processor() : nullptr;
         return processor ? DataProcessor::EMPTY_DF() : frame::Frame::empty({});
     }
-    const long long total = data->height();
+    const long long total = bars()->height();
     const long long num = std::max<long long>(num_candles, MIN_FAST_SLICE);
     const long long limit = backtest_idx ? std::min(total, std::max(*backtest_idx + 1, 0LL)) : total;
     start_idx = std::max(0LL, std::min(start_idx, std::max(limit - num, 0LL)));
     const long long end = std::min(start_idx + num, limit);
-    if (end <= start_idx) return data->slice(0, 0);
-    return data->slice(start_idx, end - start_idx);
+    if (end <= start_idx) return bars()->slice(0, 0);
+    return bars()->slice(start_idx, end - start_idx);
 }
 
 bool ChartWidget::_tv_update_scrolled_state() {
@@ -154,7 +154,7 @@ void ChartWidget::_set_tv_right_margin_px(double value, bool refresh) {
 
 void ChartWidget::_tv_set_num_candles_right_anchored(int new_num, std::optional<long long> endpoint_global,
                                                      bool full_update) {
-    if (!has_rows(data)) return;
+    if (!has_rows(bars())) return;
     const int old = num_candles;
     const int n = std::max(cc::MIN_NUM_CANDLES, std::min(new_num, cc::MAX_NUM_CANDLES));
     long long endpoint = endpoint_global.value_or(_tv_visible_end_global());
@@ -192,7 +192,7 @@ void ChartWidget::_tv_set_num_candles_right_anchored(int new_num, std::optional<
 }
 
 void ChartWidget::jump_to_latest_view(bool refresh) {
-    if (!has_rows(data)) return;
+    if (!has_rows(bars())) return;
     start_idx = _tv_max_start_idx();
     is_scrolled_to_history = false;
     is_scrolling = false;

@@ -49,13 +49,13 @@ frame::FramePtr bar_schema_empty_frame() {
 }  // namespace detail
 
 frame::FramePtr ChartWidget::get_visible_data() {
-    if (!data || data->height() == 0) return detail::bar_schema_empty_frame();
-    const auto data_schema_empty = [this] { return frame::Frame::empty(data->schema()); };
-    if (!data->has_column("datetime")) return data_schema_empty();
+    if (!bars() || bars()->height() == 0) return detail::bar_schema_empty_frame();
+    const auto data_schema_empty = [this] { return frame::Frame::empty(bars()->schema()); };
+    if (!bars()->has_column("datetime")) return data_schema_empty();
     for (const auto& name : PRICE_COLUMNS)
-        if (!data->has_column(name)) return data_schema_empty();
+        if (!bars()->has_column(name)) return data_schema_empty();
 
-    const long long total = data->height();
+    const long long total = bars()->height();
     const long long n = num_candles;
     start_idx = std::max(0LL, std::min(start_idx, std::max(0LL, total - n)));
     if (backtest_idx) {
@@ -66,7 +66,7 @@ frame::FramePtr ChartWidget::get_visible_data() {
     const long long length = std::max(0LL, end - start_idx);
     if (length == 0) return data_schema_empty();
 
-    const frame::FramePtr window = data->slice(start_idx, length);
+    const frame::FramePtr window = bars()->slice(start_idx, length);
     std::vector<std::string> keep{"datetime"};
     keep.insert(keep.end(), PRICE_COLUMNS.begin(), PRICE_COLUMNS.end());
     const frame::Column* volume = window->find("volume");
@@ -118,8 +118,8 @@ bool ChartWidget::is_data_valid(const frame::FramePtr& given) {
 }
 
 void ChartWidget::initialize_plot_data() {
-    if (!data || data->height() == 0) return;
-    const frame::Column& times = data->column("datetime");
+    if (!bars() || bars()->height() == 0) return;
+    const frame::Column& times = bars()->column("datetime");
     const int64_t from = times.type().is_datetime() ? micros_to_unit(start_date.micros(), times.type().unit)
                                                     : start_date.micros();
     std::vector<uint8_t> mask(size_t(times.size()), 0);
@@ -127,7 +127,7 @@ void ChartWidget::initialize_plot_data() {
                             ? times.i64()
                             : std::span<const int64_t>();
     for (size_t i = 0; i < values.size(); ++i) mask[i] = times.is_valid(int64_t(i)) && values[i] >= from;
-    frame::FramePtr after = frame::sort_by(data->filter(mask), "datetime");
+    frame::FramePtr after = frame::sort_by(bars()->filter(mask), "datetime");
     if (after->height() > num_candles) after = after->slice(after->height() - num_candles, num_candles);
     plot_data = after;
     update_plot(true);

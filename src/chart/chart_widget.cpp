@@ -29,10 +29,10 @@ void ChartWidget::set_desk(TradingDesk* desk_) {
     trading_system = desk_ ? &desk_->engine() : nullptr;
 }
 
-ChartWidget::ChartWidget(frame::FramePtr data, DateTime start_date, QString timeframe, TradingDesk* desk_,
+ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QString timeframe, TradingDesk* desk_,
                          ChartHost* backtest_app, QWidget* parent)
     : QWidget(parent),
-      data(std::move(data)),
+      _bars(std::move(initial_bars)),
       start_date(start_date),
       timeframe(std::move(timeframe)),
       desk(desk_),
@@ -98,7 +98,7 @@ ChartWidget::ChartWidget(frame::FramePtr data, DateTime start_date, QString time
     fixed_grid->setVisible(show_grid);
     fixed_grid->update_size(cc::GRID_SCENE_WIDTH, cc::GRID_SCENE_HEIGHT);
 
-    if (this->data && this->data->height() > 0) initialize_plot_data();
+    if (_bars && _bars->height() > 0) initialize_plot_data();
     initialize_backtest();
 }
 
@@ -115,14 +115,14 @@ int ChartWidget::_read_grid_spacing() const {
 }
 
 long long ChartWidget::_tv_current_end_global() const {
-    if (!data || data->height() == 0) return 0;
-    const long long last = data->height() - 1;
+    if (!bars() || bars()->height() == 0) return 0;
+    const long long last = bars()->height() - 1;
     if (!backtest_idx) return last;
     return std::clamp<long long>(*backtest_idx, 0, last);
 }
 
 long long ChartWidget::_tv_visible_end_global() const {
-    if (!data || data->height() == 0) return 0;
+    if (!bars() || bars()->height() == 0) return 0;
     const long long end = start_idx + std::max(1, num_candles) - 1;
     return std::max<long long>(0, std::min(end, _tv_current_end_global()));
 }

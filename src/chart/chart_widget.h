@@ -56,13 +56,13 @@
 
 class QDialog;
 class QDoubleSpinBox;
-class QGraphicsOpacityEffect;
 class QGraphicsPolygonItem;
 
 namespace tessaro {
 
 namespace detail {
 struct ReplayBars;
+class FadedLabel;
 }
 class TradingDesk;
 class TradingSystem;
@@ -77,7 +77,7 @@ public:
     // Reads the display settings from the host's settings object (fallbacks without one), builds
     // the plot, the grid and the first window of bars and prepares the replay. Fails with the
     // settings object's text for a malformed display flag or grid spacing.
-    ChartWidget(frame::FramePtr data, DateTime start_date, QString timeframe = QStringLiteral("M1"),
+    ChartWidget(frame::FramePtr bars, DateTime start_date, QString timeframe = QStringLiteral("M1"),
                 TradingDesk* desk = nullptr, ChartHost* backtest_app = nullptr,
                 QWidget* parent = nullptr);
     ~ChartWidget() override;
@@ -111,7 +111,7 @@ public:
     void deferred_draw();
     void _retry_full_update() { update_plot(true); }
 
-    // ---- viewport (rows of `data` at the right end) ----
+    // ---- viewport (rows of the bars at the right end) ----
     long long _tv_current_end_global() const;
     long long _tv_visible_end_global() const;
     void _set_manual_y_mode();
@@ -251,7 +251,31 @@ public:
     QObject* timer_context() override { return this; }
 
     // ---- inputs and collaborators ----
-    frame::FramePtr data;
+    // The chart's bars: the history and, during a replay, the candles of the ticks stepped so far.
+    // A replay step only records its tick in the candle rows (`data_rows`); the columns follow
+    // them here, when someone reads them, so a chart nobody draws or reads between two candles
+    // builds nothing. Every reader (the chart's own drawing, the window's panels, drawings,
+    // strategies, indicators) goes through here. Reading is const: what it builds is a cache of
+    // the candle rows.
+    const frame::FramePtr& bars() const;
+    // Replaces the bars (a new timeframe, a rebuilt window, older history in front); candle rows
+    // recorded for the bars that went are not carried over.
+    void set_bars(frame::FramePtr bars);
+    // A replay step changed the candle rows (`rebuilt`: made them anew from the ticks).
+    void _candle_rows_changed(bool rebuilt) {
+        _bars_stale = true;
+        _bars_rebuild = _bars_rebuild || rebuilt;
+    }
+    // Drops the candle rows (a reset, a new timeframe, a re-cut); the bars keep what they held.
+    void _forget_candle_rows();
+
+private:
+    frame::FramePtr _bars;
+    bool _bars_stale = false;    // the candle rows changed since `_bars` was built
+    bool _bars_rebuild = false;  // ... and were made anew since
+    void _build_bars();
+
+public:
     DateTime start_date;
     QString timeframe;
     // The trading desk the chart trades and quotes through, and its engine (both null without
@@ -348,7 +372,7 @@ public:
     QString _candle_timeframe;
     int64_t _candle_length_micros = 0;
     int64_t _candle_span_start_micros = 0, _candle_span_end_micros = 0;
-    // The replay candles, one per bar of `data`; null: a bar not turned into a record.
+    // The replay candles, one per bar of the bars; null: a bar not turned into a record.
     std::vector<std::shared_ptr<FormingCandle>> data_rows;
     long long _replay_synced_row_count = 0;
     std::map<QString, double> _core_error_report_times;
@@ -358,7 +382,7 @@ public:
     // Counts for the benchmarks: candle rows built from ticks, redraws by the step.
     long long replay_build_count = 0;
     long long replay_redraw_count = 0;
-    // The growable bar columns behind `data` during the replay (sync_dataframe).
+    // The growable bar columns behind the bars during the replay (bars()).
     std::shared_ptr<detail::ReplayBars> _replay_bars;
     // The pace of the running master's timer: when the steps at its interval started counting
     // (on the program's monotonic clock) and how many of them have run since.
@@ -526,12 +550,10 @@ public:
     // ---- floating widgets ----
     QPushButton* btn_auto_y = nullptr;
     QWidget* watermark_container = nullptr;
-    QLabel* watermark_logo = nullptr;
-    QLabel* watermark_symbol = nullptr;
+    detail::FadedLabel* watermark_logo = nullptr;
+    detail::FadedLabel* watermark_symbol = nullptr;
     QIcon _watermark_icon;
     std::optional<int> _watermark_logo_size;
-    QGraphicsOpacityEffect* _watermark_logo_opacity = nullptr;
-    QGraphicsOpacityEffect* _watermark_text_opacity = nullptr;
 
     // ---- chart lines and price tags: bid and ask lines, axis tags, entry-line drags ----
     // Settles the bid and the ask (the chart's, else the engine's, else before the replay is

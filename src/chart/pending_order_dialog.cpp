@@ -255,10 +255,10 @@ void ChartWidget::show_oco_dialog(double price) { run_dialog(this, PendingOrderD
 
 void ChartWidget::show_order_menu(double, double y) {
     ++order_menu_requests;
-    if (!data || !backtest_idx) return;
+    if (!bars() || !backtest_idx) return;
     std::optional<double> current_price;
     try {
-        current_price = detail::bar_value(*data, "close", *backtest_idx);
+        current_price = detail::bar_value(*bars(), "close", *backtest_idx);
     } catch (const std::exception&) {
         return;
     }

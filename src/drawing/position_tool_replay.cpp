@@ -33,7 +33,7 @@ std::optional<double> ChartWidgetDrawingChart::last_close_price() const {
 
 QString ChartWidgetDrawingChart::timeframe() const { return _chart ? _chart->timeframe : QString(); }
 
-frame::FramePtr ChartWidgetDrawingChart::data() const { return _chart ? _chart->data : nullptr; }
+frame::FramePtr ChartWidgetDrawingChart::data() const { return _chart ? _chart->bars() : nullptr; }
 
 frame::FramePtr ChartWidgetDrawingChart::tick_frame() const {
     if (!_chart || !_chart->backtest_app) return nullptr;

@@ -38,6 +38,22 @@ inline DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int u
     return DateTime::from_fields(y, mo, d, h, mi, s, us);
 }
 
+// The bars of a chart as text: every column's value in every row.
+inline std::string bars_text(const frame::FramePtr& bars) {
+    if (!bars) return "none";
+    std::string out;
+    for (int64_t row = 0; row < bars->height(); ++row) {
+        for (const frame::Column& col : bars->columns()) {
+            if (!col.is_valid(row)) out += "null";
+            else if (col.type().id == frame::TypeId::Datetime) out += std::to_string(col.i64()[size_t(row)]);
+            else out += QString::number(col.as_double(row), 'g', 17).toStdString();
+            out += ' ';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
 class ChartsWindow : public VavororeZiz {
 public:
     explicit ChartsWindow(WindowOptions options) : VavororeZiz(std::move(options)) { answer_usage_windows(*this); }

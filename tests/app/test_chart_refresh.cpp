@@ -199,7 +199,7 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
     for (const Row& row : rows) {
         LockingWindow& w = locking();
         ChartWidget* chart = w.charts[0];
-        const frame::FramePtr bars = chart->data;
+        const frame::FramePtr bars = chart->bars();
         const std::optional<DateTime> master = w.master_time;
         row.arrange(w);
         const bool running = chart->is_backtest_running;
@@ -209,7 +209,7 @@ TEST_F(RefreshChecksTest, RefusalsShowTheirTextsAndScheduleNothing) {
         EXPECT_EQ(texts[0], row.text) << row.name;
         EXPECT_EQ(popup_title(w), row.title) << row.name;
         run_events_for(120);
-        EXPECT_EQ(chart->data, bars) << row.name;
+        EXPECT_EQ(chart->bars(), bars) << row.name;
         EXPECT_EQ(chart->is_backtest_running, running) << row.name;
         // A refusal after the bars were asked for leaves the master time with the bars it shows.
         EXPECT_EQ(w.master_time, master) << row.name;
@@ -226,12 +226,12 @@ TEST_F(RefreshChecksTest, AwaitedLevelStartPausesTheReplayAndADeclinedQuestionEn
     w.waiting = true;
     w.lock_required = true;
     w.confirm = false;
-    const frame::FramePtr bars = chart->data;
+    const frame::FramePtr bars = chart->bars();
     w.refresh_chart_instantly(0);
     EXPECT_FALSE(chart->is_backtest_running);
     EXPECT_TRUE(popup_texts(w).empty());
     run_events_for(120);
-    EXPECT_EQ(chart->data, bars);
+    EXPECT_EQ(chart->bars(), bars);
 
     // Confirmed: committed once the bars are found.
     w.confirm = true;
@@ -264,7 +264,7 @@ TEST_F(RefreshTest, ReuseReplacesTheBarsOfTheSameChartInTheSameWindow) {
     EXPECT_TRUE(chart->is_master);
     EXPECT_EQ(w.active_chart, chart.data());
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(sub)->windowTitle(), QString::fromUtf8("Biểu đồ XAUUSD M5 (1)"));
-    const frame::Column& times = chart->data->column("datetime");
+    const frame::Column& times = chart->bars()->column("datetime");
     EXPECT_EQ(times.as_double(times.size() - 1), double(micros_to_unit(at(2024, 3, 5, 9, 5).micros(), times.type().unit)));
     EXPECT_EQ(chart->start_idx, snap_start_index(*chart->backtest_idx, chart->num_candles));
 
@@ -371,12 +371,12 @@ TEST_F(RefreshTest, SnapFindsTheAnchorBarOnlyWhenNoneIsSetAndEndsTheWindowThere)
     w.add_new_chart();
     flush();
     ChartWidget* chart = w.charts[0];
-    const frame::Column& times = chart->data->column("datetime");
+    const frame::Column& times = chart->bars()->column("datetime");
     struct Row {
         std::optional<DateTime> time;
         long long expected;
     };
-    const long long last = chart->data->height() - 1;
+    const long long last = chart->bars()->height() - 1;
     const Row rows[] = {{DateTime::from_micros(unit_to_micros(times.i64()[57], times.type().unit)).add_seconds(20), 57},
                         {at(2024, 3, 1), 0},
                         {at(2024, 4, 1), last},
@@ -416,7 +416,7 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
     w.sync_all_charts_to_current_time();
     for (ChartWidget* follower : {w.charts[1], w.charts[2]}) {
         EXPECT_EQ(follower->current_time, at(2024, 3, 5, 10, 0, 45));
-        const frame::Column& times = follower->data->column("datetime");
+        const frame::Column& times = follower->bars()->column("datetime");
         // The forming bar is shown, M1 included.
         EXPECT_EQ(DateTime::from_micros(unit_to_micros(times.i64()[*follower->backtest_idx], times.type().unit)),
                   at(2024, 3, 5, 10));
@@ -425,7 +425,7 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
     // The visible window is redrawn around the current bar, ending at it.
     const frame::FramePtr& shown = w.charts[1]->plot_data;
     ASSERT_TRUE(shown && shown->height() > 0);
-    const frame::Column& bar_times = w.charts[1]->data->column("datetime");
+    const frame::Column& bar_times = w.charts[1]->bars()->column("datetime");
     EXPECT_EQ(shown->column("datetime").as_double(shown->height() - 1),
               bar_times.as_double(*w.charts[1]->backtest_idx));
     // The tick at or before 10:00:45 is the one of 10:00:30.
@@ -440,7 +440,7 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
     w.sync_all_charts_to_current_time();
     EXPECT_EQ(w.charts[1]->current_time, at(2024, 3, 5, 11, 0, 5));
     EXPECT_EQ(w.charts[2]->current_time, at(2024, 3, 5, 11, 0, 5));
-    const frame::Column& third = w.charts[2]->data->column("datetime");
+    const frame::Column& third = w.charts[2]->bars()->column("datetime");
     EXPECT_EQ(DateTime::from_micros(unit_to_micros(third.i64()[third.size() - 1], third.type().unit)),
               at(2024, 3, 5, 11));
 

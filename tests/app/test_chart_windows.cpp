@@ -159,7 +159,7 @@ TEST_F(ChartCreationTest, FirstChartIsTheMasterAtTheEditorsTimeMaximisedAndTitle
     EXPECT_TRUE(w.mdi_area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation));
     EXPECT_EQ(w.missions, 1);
     // An M1 chart holds closed minutes only: the last bar is the one before 12:07.
-    const frame::Column& times = chart->data->column("datetime");
+    const frame::Column& times = chart->bars()->column("datetime");
     EXPECT_EQ(times.i64()[times.size() - 1] / 1000, at(2024, 3, 4, 12, 6).micros());
     EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M1");
 }
@@ -178,7 +178,7 @@ TEST_F(ChartCreationTest, LaterChartStartsAtTheMasterTimeCascadedAndFollowsTheMa
     EXPECT_FALSE(follower->is_master);
     EXPECT_EQ(follower->timeframe, "M5");
     // Bars up to the master time, the forming 10:05 bar included.
-    const frame::Column& times = follower->data->column("datetime");
+    const frame::Column& times = follower->bars()->column("datetime");
     EXPECT_EQ(times.i64()[times.size() - 1] / 1000, at(2024, 3, 5, 10, 5).micros());
     QMdiSubWindow* sub = window_of(follower);
     EXPECT_FALSE(sub->isMaximized());
@@ -234,12 +234,12 @@ TEST_F(ChartCreationTest, StartupRestoreCapsTheBarsOnlyWhileItRuns) {
     w._startup_restore_active = true;
     w.add_new_chart();
     ASSERT_EQ(w.charts.size(), 1u);
-    EXPECT_EQ(w.charts[0]->data->height(), 30000);
+    EXPECT_EQ(w.charts[0]->bars()->height(), 30000);
     w.clear_all_charts();
     w._startup_restore_active = false;
     w.add_new_chart();
     ASSERT_EQ(w.charts.size(), 1u);
-    EXPECT_GT(w.charts[0]->data->height(), 30000);
+    EXPECT_GT(w.charts[0]->bars()->height(), 30000);
 }
 
 TEST_F(ChartCreationTest, DeferredFirstDrawThemesTheChartAndSkipsAChartClosedBeforeIt) {

@@ -240,8 +240,8 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
     w.add_new_chart();
     ASSERT_EQ(w.charts.size(), 1u);
     ChartWidget* master = w.charts[0];
-    ASSERT_TRUE(master->data && master->backtest_idx);
-    const double price = master->data->column("close").as_double(*master->backtest_idx);
+    ASSERT_TRUE(master->bars() && master->backtest_idx);
+    const double price = master->bars()->column("close").as_double(*master->backtest_idx);
     w.user_profile = QStringLiteral("FOUNDATION");
     w.user_progress.level = 4;
     w.level_based_training = true;

@@ -50,22 +50,6 @@ struct RunResult {
     std::vector<std::string> followers;
 };
 
-// The bars of a chart as text: every column's value in every row.
-std::string bars_text(const frame::FramePtr& bars) {
-    if (!bars) return "none";
-    std::string out;
-    for (int64_t row = 0; row < bars->height(); ++row) {
-        for (const frame::Column& col : bars->columns()) {
-            if (!col.is_valid(row)) out += "null";
-            else if (col.type().id == frame::TypeId::Datetime) out += std::to_string(col.i64()[size_t(row)]);
-            else out += QString::number(col.as_double(row), 'g', 17).toStdString();
-            out += ' ';
-        }
-        out += '\n';
-    }
-    return out;
-}
-
 // The records as written, without the ids that are new in every run: the trade id a fill draws and
 // the usage session each window opens.
 template <class Records>
@@ -162,7 +146,7 @@ protected:
             r.followers.push_back(follower.timeframe.toStdString() + " " +
                                   (follower.current_time ? follower.current_time->isoformat(' ') : std::string("-")) +
                                   " tick " + std::to_string(follower.tick_idx.value_or(-1)) + "\n" +
-                                  bars_text(follower.data));
+                                  bars_text(follower.bars()));
         }
         window.reset();
         flush();

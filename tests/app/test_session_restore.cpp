@@ -444,9 +444,9 @@ TEST_F(SessionRestoreTest, AChartEntryBringsBackItsViewEndAndItsAutoYRule) {
     w.ChartsWindow::add_new_chart();
     ASSERT_EQ(w.charts.size(), 1u);
     ChartWidget* chart = w.charts[0];
-    ASSERT_TRUE(chart->data && chart->data->height() > 60);
-    chart->backtest_idx = chart->data->height() - 1;
-    const TimeArray times = time_array_of(chart->data->column("datetime"));
+    ASSERT_TRUE(chart->bars() && chart->bars()->height() > 60);
+    chart->backtest_idx = chart->bars()->height() - 1;
+    const TimeArray times = time_array_of(chart->bars()->column("datetime"));
     const DateTime bar_40 = DateTime::from_micros(unit_to_micros(times.values[40], times.unit));
     const json::Document entry =
         json::parse(std::string(R"({"was_scrolled_to_history":true,"auto_adjust_y":false,"view_end_time":")") +

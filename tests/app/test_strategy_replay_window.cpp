@@ -81,7 +81,7 @@ TEST_F(StrategyReplayTest, RecordsFlaggedClosedDoNotCountAgainstThePositionLimit
                                R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01})"})
         w.trading_system->restore_position(PositionRecord::from_json(json::parse(record)));
     ChartWidget* master = w.charts.front();
-    const frame::FramePtr closed = master->data->slice(0, 20);
+    const frame::FramePtr closed = master->bars()->slice(0, 20);
     const auto step = master->execute_auto_strategy(closed, 19, at(2024, 3, 4, 12, 7), 2000.0, 2000.3);
     EXPECT_NE(step.second, QString::fromUtf8("Đạt giới hạn 3 lệnh"));
     EXPECT_EQ(step.first, std::optional<bool>(true)) << step.second.value_or(QString()).toStdString();

@@ -88,7 +88,7 @@ public:
         requested_history = requested;
         if (!history) return 0;
         const long long added = history->height();
-        data = frame::concat_vertical({history, data});
+        set_bars(frame::concat_vertical({history, bars()}));
         if (backtest_idx) *backtest_idx += added;
         start_idx += added;
         return added;

@@ -78,8 +78,8 @@ public:
         if (history_fails) throw std::runtime_error("history");
         const long long n = *history_gain;
         if (n <= 0) return 0;
-        const DateTime first = *detail::frame_time_at(data->column("datetime"), 0);
-        data = frame::concat_vertical({make_bars(int(n), 1, first - std::chrono::minutes(n)), data});
+        const DateTime first = *detail::frame_time_at(bars()->column("datetime"), 0);
+        set_bars(frame::concat_vertical({make_bars(int(n), 1, first - std::chrono::minutes(n)), bars()}));
         if (backtest_idx) *backtest_idx += n;
         start_idx += n;
         return n;

@@ -2,6 +2,7 @@
 
 #include "chart/chart_counters.h"
 #include "chart/constants.h"
+#include "chart/faded_label.h"
 #include "chart_fixtures.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
@@ -306,8 +307,9 @@ TEST(ChartPlotAssembly, ObjectTree) {
     EXPECT_EQ(chart.watermark_logo->alignment(), Qt::AlignCenter);
     EXPECT_EQ(chart.watermark_symbol->parentWidget(), chart.watermark_container);
     EXPECT_EQ(chart.watermark_symbol->objectName(), "chartWatermarkSymbol");
-    EXPECT_EQ(chart.watermark_logo->graphicsEffect(), chart._watermark_logo_opacity);
-    EXPECT_EQ(chart.watermark_symbol->graphicsEffect(), chart._watermark_text_opacity);
+    // Faded by the painter: no effect renders them offscreen on every repaint of the candles.
+    EXPECT_EQ(chart.watermark_logo->graphicsEffect(), nullptr);
+    EXPECT_EQ(chart.watermark_symbol->graphicsEffect(), nullptr);
 
     // The drawing manager is bound to the plot and the chart and takes the scene's mouse.
     auto* manager = dynamic_cast<test::RecordingDrawingManager*>(chart.drawing_manager);

@@ -30,7 +30,7 @@ struct Nav {
         chart->show();
         test::run_queued();
         chart->num_candles = 200;
-        chart->backtest_idx = chart->data->height() - 1;
+        chart->backtest_idx = chart->bars()->height() - 1;
         chart->full_updates = 0;
     }
     CustomViewBox* box() const { return static_cast<CustomViewBox*>(chart->candle_plot->getViewBox()); }
@@ -269,8 +269,8 @@ TEST(WheelZoom, HistoryWhenTheWiderWindowNeedsItReprimingTheReplay) {
     EXPECT_EQ(c.num_candles, 220);
     EXPECT_EQ(c.start_idx, 130);
     // The new bars reached the replay rows: the next candle sync is not a rebuild.
-    EXPECT_EQ(c._replay_synced_row_count, c.data->height());
-    EXPECT_EQ(c.data_rows.size(), size_t(c.data->height()));
+    EXPECT_EQ(c._replay_synced_row_count, c.bars()->height());
+    EXPECT_EQ(c.data_rows.size(), size_t(c.bars()->height()));
 
     // A failing loader is swallowed by the wheel and leaves the count.
     Nav f(150);
@@ -499,7 +499,7 @@ TEST(HistoryPrepend, BoundedRequestShiftsTheIndicesAndSetsTheRefreshFlags) {
         c._force_full_update = false;
         c._indicator_dirty = false;
         EXPECT_EQ(c._prepend_history_bars(k.requested), k.gained);
-        EXPECT_EQ(c.data->height(), 100 + k.gained);
+        EXPECT_EQ(c.bars()->height(), 100 + k.gained);
         EXPECT_EQ(c.backtest_idx, 99 + k.gained);
         EXPECT_EQ(c.start_idx, 10 + k.gained);
         EXPECT_TRUE(c._force_full_update);
@@ -511,18 +511,18 @@ TEST(HistoryPrepend, BoundedRequestShiftsTheIndicesAndSetsTheRefreshFlags) {
 TEST(HistoryPrepend, TheStartOfTheDataSetsTheExhaustedFlag) {
     History h;
     NavChart& c = *h.chart;
-    c.data = test::make_bars(10, 1, test::bar_start());
+    c.set_bars(test::make_bars(10, 1, test::bar_start()));
     EXPECT_EQ(c._prepend_history_bars(500), 0);
     EXPECT_TRUE(c._history_exhausted_left);
     // An empty answer within one candle of the start sets it too; far from it, it does not.
     History e;
     e.dp.global_min_date = test::bar_start() - std::chrono::seconds(30);
-    e.chart->data = test::make_bars(10, 1, test::bar_start());
+    e.chart->set_bars(test::make_bars(10, 1, test::bar_start()));
     EXPECT_EQ(e.chart->_prepend_history_bars(500), 0);
     EXPECT_TRUE(e.chart->_history_exhausted_left);
     History g;
     g.dp.global_min_date = test::bar_start() - std::chrono::hours(72);
-    g.chart->data = test::make_bars(10, 1, test::bar_start());
+    g.chart->set_bars(test::make_bars(10, 1, test::bar_start()));
     EXPECT_EQ(g.chart->_prepend_history_bars(500), 0);
     EXPECT_FALSE(g.chart->_history_exhausted_left);
     // Without a processor nothing is asked.

@@ -579,7 +579,7 @@ TEST(PendingMenu, EntriesBySide) {
         title = dialog.windowTitle();
         first_price = static_cast<PendingOrderDialog&>(dialog).price1_input->text();
     };
-    const double close = *detail::bar_value(*f.chart.data, "close", 100);
+    const double close = *detail::bar_value(*f.chart.bars(), "close", 100);
     f.chart.show_order_menu(0, close);
     EXPECT_EQ(shown.size(), 7);
     f.chart.show_order_menu(50, 1.234567);
@@ -590,7 +590,7 @@ TEST(PendingMenu, EntriesBySide) {
     for (const std::function<void(ChartWidget&)>& spoil :
          std::vector<std::function<void(ChartWidget&)>>{[](ChartWidget& c) { c.backtest_idx.reset(); },
                                                         [](ChartWidget& c) { c.backtest_idx = 5000; },
-                                                        [](ChartWidget& c) { c.data = nullptr; }}) {
+                                                        [](ChartWidget& c) { c.set_bars(nullptr); }}) {
         PendingFixture g;
         g.chart.pending_order_ui.exec_menu = [&](QMenu&) -> QAction* {
             ++menus;

@@ -218,7 +218,7 @@ TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {
     // Equal times never reach a TickFrame; a hand-made frame shows the search takes the last one.
     Replay r(test::make_ticks(ticks), test::make_bars(500, 1, at(0, 0) - std::chrono::minutes(497)));
     ReplayChart& c = *r.chart;
-    c.data = test::make_bars(500, 1, at(0, 0) - std::chrono::minutes(497));  // to 00:02
+    c.set_bars(test::make_bars(500, 1, at(0, 0) - std::chrono::minutes(497)));  // to 00:02
     ASSERT_TRUE(c._prime_incremental_replay_state(at(0, 1, 30)));
     EXPECT_EQ(c.tick_idx, 2);
     EXPECT_EQ(c._last_processed_idx, 2);
@@ -226,7 +226,7 @@ TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {
     EXPECT_DOUBLE_EQ(*c.last_close_price, 3);
     EXPECT_DOUBLE_EQ(*c.current_ask_price, 3.1);
     // The bar after the anchor's candle is trimmed.
-    ASSERT_EQ(c.data->height(), 499);
+    ASSERT_EQ(c.bars()->height(), 499);
     EXPECT_EQ(c.data_rows.size(), 499u);
     EXPECT_EQ(std::count(c.data_rows.begin(), c.data_rows.end(), nullptr), 497);
     EXPECT_EQ(c._replay_synced_row_count, 499);
@@ -262,12 +262,12 @@ TEST(ReplayInitialisation, CurrentBarRules) {
     EXPECT_EQ(master.backtest_idx, 2);
     EXPECT_TRUE(master.is_backtest_ready);
     EXPECT_EQ(*r.engine.latest_bid(), *master.last_close_price);
-    master.data = bars;
+    master.set_bars(bars);
     // Before the first bar: the last bar; the priming at the given time (first tick, 00:12) then
     // trims the bars the replay has not reached.
     master.initialize_backtest(at(0, 0) - std::chrono::minutes(10));
     EXPECT_EQ(master.tick_idx, 0);
-    EXPECT_EQ(master.data->height(), 3);
+    EXPECT_EQ(master.bars()->height(), 3);
     EXPECT_EQ(master.backtest_idx, 2);
 
     // Rule a: nearest bar to the master's time, the earlier one on a tie, even after it.
@@ -355,18 +355,15 @@ TEST(ReplayStep, CandlesFormAppendAndRebuildLikeTheProcessorsBars) {
         c.advance_backtest();  // rebuild of ticks 0..30
         EXPECT_EQ(c.replay_build_count, 1);
         const frame::FramePtr expected = r.dp.resample_data(tf, at(6, 50).add_seconds(30 * 45.0), true);
-        detail::ReplayStep step;
-        step.need_rebuild = true;
-        detail::sync_dataframe(c, step);
         // The bar before the ticks (the chart's own first bar) stays in front.
-        ASSERT_EQ(c.data->height(), expected->height() + 1) << tf;
-        EXPECT_EQ(detail::bar_time_micros(c.data, 0), test::bar_start().micros());
+        ASSERT_EQ(c.bars()->height(), expected->height() + 1) << tf;
+        EXPECT_EQ(detail::bar_time_micros(c.bars(), 0), test::bar_start().micros());
         for (const char* col : {"open", "high", "low", "close", "ask_close", "volume"})
             for (int64_t i = 0; i < expected->height(); ++i)
-                EXPECT_DOUBLE_EQ(c.data->column(col).as_double(i + 1), expected->column(col).as_double(i))
+                EXPECT_DOUBLE_EQ(c.bars()->column(col).as_double(i + 1), expected->column(col).as_double(i))
                     << tf << " " << col << " " << i;
         for (int64_t i = 0; i < expected->height(); ++i)
-            EXPECT_EQ(detail::bar_time_micros(c.data, i + 1), detail::bar_time_micros(expected, i)) << tf << " " << i;
+            EXPECT_EQ(detail::bar_time_micros(c.bars(), i + 1), detail::bar_time_micros(expected, i)) << tf << " " << i;
         // Then tick by tick without a rebuild; the forming candle is the last row.
         for (int i = 0; i < 9; ++i) c.advance_backtest();
         EXPECT_EQ(c.replay_build_count, 1);
@@ -375,29 +372,40 @@ TEST(ReplayStep, CandlesFormAppendAndRebuildLikeTheProcessorsBars) {
     }
 }
 
-TEST(ReplayStep, IncrementalSyncReplacesTheFormingRowAndAppendsWithoutTouchingTheRest) {
+TEST(ReplayStep, BarsFollowTheCandleRowsWhenReadWithoutTouchingTheClosedBars) {
     Replay r(test::tick_series(200, at(0, 0), 20.0), test::make_bars(1));
     ReplayChart& c = *r.chart;
     for (int i = 0; i < 200; ++i) c.advance_backtest();
-    detail::ReplayStep step;
-    detail::sync_dataframe(c, step);
-    const frame::FramePtr before = c.data;
+    const frame::FramePtr before = c.bars();
     const int64_t rows = before->height();
     const double closed_open = before->column("open").as_double(rows - 2);
+    const double closed_close = before->column("close").as_double(rows - 2);
+    EXPECT_EQ(c.bars(), before);  // a second read builds nothing
     c.current_candle->close = 55.0;
-    step = {};
-    detail::sync_dataframe(c, step);
-    EXPECT_EQ(c.data->height(), rows);
-    EXPECT_DOUBLE_EQ(c.data->column("close").as_double(rows - 1), 55.0);
-    EXPECT_DOUBLE_EQ(c.data->column("open").as_double(rows - 2), closed_open);
-    detail::sync_dataframe(c, step);  // a second call in the step does nothing
-    EXPECT_TRUE(step.synced_this_tick);
-    c.data_rows.push_back(std::make_shared<ChartWidget::FormingCandle>(*c.current_candle));
-    c.data_rows.back()->datetime = c.data_rows.back()->datetime->add_seconds(60);
-    c.current_candle = ChartWidget::CandleRef(c.data_rows.back());
-    step = {};
-    detail::sync_dataframe(c, step);
-    EXPECT_EQ(c.data->height(), rows + 1);
+    c._candle_rows_changed(false);
+    ASSERT_EQ(c.bars()->height(), rows);
+    EXPECT_DOUBLE_EQ(c.bars()->column("close").as_double(rows - 1), 55.0);
+    EXPECT_DOUBLE_EQ(c.bars()->column("open").as_double(rows - 2), closed_open);
+    // Candles that opened since the last read are all taken in by the next one, the bar that was
+    // forming then closed with its last values.
+    c.current_candle->close = 56.0;
+    for (int k = 1; k <= 3; ++k) {
+        c.data_rows.push_back(std::make_shared<ChartWidget::FormingCandle>(*c.current_candle));
+        c.data_rows.back()->datetime = c.data_rows.back()->datetime->add_seconds(60);
+        c.data_rows.back()->close = 60.0 + k;
+        c.current_candle = ChartWidget::CandleRef(c.data_rows.back());
+    }
+    c._candle_rows_changed(false);
+    const frame::FramePtr after = c.bars();
+    ASSERT_EQ(after->height(), rows + 3);
+    EXPECT_DOUBLE_EQ(after->column("close").as_double(rows - 1), 56.0);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_DOUBLE_EQ(after->column("close").as_double(rows - 1 + k), 60.0 + k) << k;
+        EXPECT_EQ(detail::bar_time_micros(after, rows - 1 + k),
+                  detail::bar_time_micros(after, rows - 1) + k * 60 * MICROS_PER_SECOND) << k;
+    }
+    EXPECT_DOUBLE_EQ(after->column("close").as_double(rows - 2), closed_close);
+    EXPECT_DOUBLE_EQ(before->column("close").as_double(rows - 2), closed_close);
 }
 
 TEST(ReplayStep, StageErrorsReportOncePerStageAndLaterStagesRun) {

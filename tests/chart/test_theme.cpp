@@ -1,6 +1,7 @@
 // Theme colours of a chart and its watermark.
 
 #include "chart/chart_counters.h"
+#include "chart/faded_label.h"
 #include "chart_fixtures.h"
 #include "support/themes.h"
 #include "trading/trading_desk.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +43,8 @@ TEST(ChartTheme, MidnightWithTheGridShown) {
     EXPECT_EQ(chart.watermark_symbol->styleSheet(),
               "background: transparent; border: none; color: #b8c0cc; font-family: 'Segoe UI'; font-size: 24px; "
               "font-weight: 800;");
-    EXPECT_DOUBLE_EQ(chart._watermark_logo_opacity->opacity(), 0.08);
-    EXPECT_DOUBLE_EQ(chart._watermark_text_opacity->opacity(), 0.3);
+    EXPECT_DOUBLE_EQ(chart.watermark_logo->opacity(), 0.08);
+    EXPECT_DOUBLE_EQ(chart.watermark_symbol->opacity(), 0.3);
 }
 
 TEST(ChartTheme, LightThemeAndGridOff) {
@@ -50,8 +52,8 @@ TEST(ChartTheme, LightThemeAndGridOff) {
     host.set("show_grid", "false");
     ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
     chart.apply_chart_theme(theme_by_name("Mint Minimal"));
-    EXPECT_DOUBLE_EQ(chart._watermark_logo_opacity->opacity(), 0.06);
-    EXPECT_DOUBLE_EQ(chart._watermark_text_opacity->opacity(), 0.26);
+    EXPECT_DOUBLE_EQ(chart.watermark_logo->opacity(), 0.06);
+    EXPECT_DOUBLE_EQ(chart.watermark_symbol->opacity(), 0.26);
     EXPECT_EQ(chart.fixed_grid->alpha, 0);
     EXPECT_EQ(chart.fixed_grid->grid_color.alpha(), 0);
     EXPECT_FALSE(chart.fixed_grid->isVisible());
@@ -62,14 +64,14 @@ TEST(ChartTheme, WatermarkColoursBeforeAnyChartTheme) {
     // No theme anywhere: the background counts as white.
     ChartWidget bare(nullptr, test::bar_start());
     EXPECT_TRUE(bare.watermark_symbol->styleSheet().contains("color: #263549;"));
-    EXPECT_DOUBLE_EQ(bare._watermark_logo_opacity->opacity(), 0.06);
-    EXPECT_DOUBLE_EQ(bare._watermark_text_opacity->opacity(), 0.26);
+    EXPECT_DOUBLE_EQ(bare.watermark_logo->opacity(), 0.06);
+    EXPECT_DOUBLE_EQ(bare.watermark_symbol->opacity(), 0.26);
     // The main window's theme until the chart has its own.
     FakeHost host;
     host.app_theme = &theme_by_name("Midnight");
     ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
     EXPECT_TRUE(chart.watermark_symbol->styleSheet().contains("color: #b8c0cc;"));
-    EXPECT_DOUBLE_EQ(chart._watermark_text_opacity->opacity(), 0.3);
+    EXPECT_DOUBLE_EQ(chart.watermark_symbol->opacity(), 0.3);
     chart.apply_chart_theme(theme_by_name("Ocean Mist"));
     EXPECT_TRUE(chart.watermark_symbol->styleSheet().contains("color: #1c2a38;"));
 }
@@ -85,6 +87,84 @@ TEST(ChartWatermark, TextFromSymbolAndTimeframe) {
     EXPECT_EQ(chart.watermark_symbol->text(), QString::fromUtf8("XAUUSD · H1"));
     ChartWidget alone(nullptr, test::bar_start(), "M5");
     EXPECT_EQ(alone.watermark_symbol->text(), "M5");
+}
+
+// The labels over `background`, as the window shows them, in a picture.
+template <class Make>
+QImage shown_over(const QColor& background, const QSize& size, Make&& make) {
+    QWidget holder;
+    holder.resize(size);
+    holder.setAutoFillBackground(true);
+    QPalette palette = holder.palette();
+    palette.setColor(QPalette::Window, background);
+    holder.setPalette(palette);
+    QLabel* label = make(&holder);
+    label->setGeometry(QRect(QPoint(0, 0), size));
+    return holder.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference of one colour channel between two pictures of one size.
+int largest_channel_difference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
+// The painter's fade draws what an opacity effect drew: each theme's logo and text over the
+// chart's background, against the same labels faded by an opacity effect, channel by channel.
+TEST(ChartWatermark, FadedByThePainterAsAnOpacityEffectFadedIt) {
+    QPixmap drawn_logo(200, 200);
+    drawn_logo.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn_logo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor("#2E7D32"));
+        painter.setPen(QPen(QColor("#90CAF9"), 12));
+        painter.drawEllipse(20, 20, 160, 160);
+    }
+    for (const char* name : {"Midnight", "Mint Minimal"}) {
+        ChartWidget chart(nullptr, test::bar_start(), "H1");
+        chart.apply_chart_theme(theme_by_name(name));
+        const QColor background = chart.plot_widget->backgroundBrush().color();
+        const detail::FadedLabel& text = *chart.watermark_symbol;
+        const detail::FadedLabel& logo = *chart.watermark_logo;
+        const QPixmap picture = logo.pixmap().isNull() ? drawn_logo : logo.pixmap();
+        struct Case {
+            const detail::FadedLabel& label;
+            QSize size;
+            bool is_picture;
+        };
+        for (const Case& c : {Case{text, QSize(340, 40), false}, Case{logo, picture.size(), true}}) {
+            const auto fill = [&](QLabel* l) {
+                l->setAlignment(c.label.alignment());
+                l->setStyleSheet(c.label.styleSheet());
+                if (c.is_picture) l->setPixmap(picture);
+                else l->setText(c.label.text());
+                return l;
+            };
+            const QImage faded = shown_over(background, c.size, [&](QWidget* parent) {
+                auto* l = new detail::FadedLabel(parent);
+                l->set_opacity(c.label.opacity());
+                return fill(l);
+            });
+            const QImage effect = shown_over(background, c.size, [&](QWidget* parent) {
+                auto* l = new QLabel(parent);
+                auto* fade = new QGraphicsOpacityEffect(l);
+                fade->setOpacity(c.label.opacity());
+                l->setGraphicsEffect(fade);
+                return fill(l);
+            });
+            const QImage bare = shown_over(background, c.size, [&](QWidget* parent) { return new QLabel(parent); });
+            EXPECT_GT(largest_channel_difference(effect, bare), 3) << name << " " << c.is_picture << ": something is drawn";
+            // The effect's offscreen picture rounds each channel once more: two steps of 255 at most.
+            EXPECT_LE(largest_channel_difference(faded, effect), 2) << name << " " << c.is_picture;
+        }
+    }
 }
 
 TEST(ChartWatermark, LayoutInsideTheDataArea) {

@@ -46,7 +46,7 @@ struct Timeline {
     std::unique_ptr<NavChart> chart;
 };
 
-DateTime last_bar(const ChartWidget& c) { return *detail::frame_time_at(c.data->column("datetime"), c.data->height() - 1); }
+DateTime last_bar(const ChartWidget& c) { return *detail::frame_time_at(c.bars()->column("datetime"), c.bars()->height() - 1); }
 
 TEST(CandleDuration, ByTimeframeCode) {
     Timeline t;
@@ -71,7 +71,7 @@ TEST(Rewind, FullModeGoesBackToTheTargetBarsOpen) {
     EXPECT_EQ(c.tick_idx, 19 * 6);
     EXPECT_EQ(c.start_idx, 0);
     EXPECT_EQ(c.full_updates, 1);
-    EXPECT_EQ(c._replay_synced_row_count, c.data->height());
+    EXPECT_EQ(c._replay_synced_row_count, c.bars()->height());
     // Not ready: nothing happens.
     c.is_backtest_ready = false;
     c.rewind_candles(1);
@@ -84,7 +84,7 @@ TEST(Rewind, FullModeToNoBarClearsTheReplayRows) {
     NavChart& c = *t.chart;
     ASSERT_EQ(c.backtest_idx, 0);
     c.rewind_candles(1);
-    EXPECT_EQ(c.data->height(), 0);
+    EXPECT_EQ(c.bars()->height(), 0);
     EXPECT_EQ(c.tick_idx, 0);
     EXPECT_EQ(c.current_time, at(0, 0, 5));
     EXPECT_TRUE(c.data_rows.empty()) << "the rewound candles would come back on the next step";
@@ -105,15 +105,15 @@ TEST(Rewind, WindowedModeGoesBackWholeCandleDurations) {
         c.rewind_candles(k.step);
         EXPECT_EQ(c.current_time, k.want) << k.step;
         EXPECT_EQ(last_bar(c), replay_candle_start(k.want, "M1")) << k.step;
-        EXPECT_EQ(c.backtest_idx, c.data->height() - 1);
+        EXPECT_EQ(c.backtest_idx, c.bars()->height() - 1);
     }
     // No tick at or before the target (no start clamp): nothing changes.
     Timeline t(at(0, 20, 30), 360, at(0, 10));
     t.dp.windowed = true;
     t.dp.global_min_date.reset();
-    const frame::FramePtr before = t.chart->data;
+    const frame::FramePtr before = t.chart->bars();
     t.chart->rewind_candles(30);
-    EXPECT_EQ(t.chart->data, before);
+    EXPECT_EQ(t.chart->bars(), before);
     EXPECT_EQ(t.chart->current_time, at(0, 20, 30));
 }
 
@@ -158,7 +158,7 @@ TEST(TimeframeChange, RebuildsAtTheReplayTimeAndKeepsTheCount) {
     EXPECT_EQ(c.num_candles, 10);
     EXPECT_EQ(last_bar(c), at(0, 50));
     EXPECT_EQ(c.current_time, at(0, 50, 30));
-    EXPECT_EQ(c.backtest_idx, c.data->height() - 1);
+    EXPECT_EQ(c.backtest_idx, c.bars()->height() - 1);
     EXPECT_FALSE(c.is_scrolled_to_history);
     EXPECT_EQ(t.host.master, at(0, 50, 30));
     EXPECT_TRUE(c.just_changed_timeframe);
@@ -172,10 +172,10 @@ TEST(TimeframeChange, UnknownNameLeavesTheChartAndResumesTheRunningMaster) {
     NavChart& c = *t.chart;
     c.start_backtest(5);
     const int interval = c.backtest_timer->interval();
-    const frame::FramePtr before = c.data;
+    const frame::FramePtr before = c.bars();
     c.update_timeframe("H2", &t.dp);
     EXPECT_EQ(c.timeframe, "M1");
-    EXPECT_EQ(c.data, before);
+    EXPECT_EQ(c.bars(), before);
     EXPECT_TRUE(c.backtest_timer->isActive());
     EXPECT_EQ(c.backtest_timer->interval(), interval);
     EXPECT_TRUE(c.is_backtest_running);
@@ -188,7 +188,7 @@ TEST(TimeframeChange, AFollowerAnchorsAtTheMasterTimeAndKeepsItsScrolledEnd) {
     c.is_master = false;
     t.host.master = at(2, 37, 10);
     c.num_candles = 20;
-    c.start_idx = c.data->height() - 80;  // ends at 01:50
+    c.start_idx = c.bars()->height() - 80;  // ends at 01:50
     c.plot_data = c.get_visible_data();
     c.is_scrolled_to_history = true;
     c.update_timeframe("M5", &t.dp);

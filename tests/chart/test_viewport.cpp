@@ -189,7 +189,7 @@ TEST(WindowChanges, RaisingTheCountWhilePausedLoadsOlderBars) {
     EXPECT_EQ(chart._tv_visible_end_global(), 2799);
     EXPECT_FALSE(chart.is_scrolled_to_history);
     ASSERT_TRUE(chart.plot_data);
-    EXPECT_EQ(at(chart.plot_data, 0), at(chart.data, 1800));
+    EXPECT_EQ(at(chart.plot_data, 0), at(chart.bars(), 1800));
 
     // Running: nothing is loaded and the window starts at row 0.
     CountingChart running(make_bars(1000), test::bar_start());
@@ -272,7 +272,7 @@ TEST(NavigationRefresh, LightRefreshDrawsOnlyTheCandlesAndAlwaysClearsItsFlag) {
     EXPECT_EQ(chart.count("update_session_lines"), was("update_session_lines"));
     EXPECT_EQ(host.indicators->redraws, indicators);
     EXPECT_EQ(host.drawings->updates, drawings);
-    EXPECT_EQ(at(chart.plot_data, 0), at(chart.data, 300));
+    EXPECT_EQ(at(chart.plot_data, 0), at(chart.bars(), 300));
 
     // Scrolled into history: the forming candle goes.
     ASSERT_TRUE(chart._ensure_live_replay_candle_overlay());

@@ -54,7 +54,7 @@ TEST(VisibleData, WindowClampedToTheDataAndTheReplayBar) {
     };
     RecordingChart chart(nullptr, test::bar_start());
     for (const Row& row : table) {
-        chart.data = numbered_bars(row.rows);
+        chart.set_bars(numbered_bars(row.rows));
         chart.start_idx = row.start;
         chart.backtest_idx = row.replay;
         const frame::FramePtr window = chart.get_visible_data();
@@ -69,7 +69,7 @@ TEST(VisibleData, EmptyWindows) {
     RecordingChart chart(nullptr, test::bar_start());
     chart.start_idx = 7;
     for (const frame::FramePtr& data : {frame::FramePtr(), make_bars(0)}) {
-        chart.data = data;
+        chart.set_bars(data);
         const frame::FramePtr window = chart.get_visible_data();
         EXPECT_EQ(window->height(), 0);
         ASSERT_EQ(window->width(), 10u);
@@ -78,15 +78,15 @@ TEST(VisibleData, EmptyWindows) {
         EXPECT_EQ(chart.start_idx, 7);
     }
     // A price column missing: the data's own columns, no rows.
-    chart.data = make_bars(50)->drop({"ask_close"})->with_column(frame::Column::from_text("note", std::vector<std::string>(50, "x")));
+    chart.set_bars(make_bars(50)->drop({"ask_close"})->with_column(frame::Column::from_text("note", std::vector<std::string>(50, "x"))));
     const frame::FramePtr window = chart.get_visible_data();
     EXPECT_EQ(window->height(), 0);
-    EXPECT_EQ(window->schema(), chart.data->schema());
+    EXPECT_EQ(window->schema(), chart.bars()->schema());
     EXPECT_EQ(chart.start_idx, 7);
     // Every row holds a NaN price.
     auto bad = make_bars(5);
     for (int i = 0; i < 5; ++i) bad = with_value(bad, "close", i, NaN);
-    chart.data = bad;
+    chart.set_bars(bad);
     EXPECT_EQ(chart.get_visible_data()->height(), 0);
     EXPECT_EQ(chart.get_visible_data()->schema(), bad->schema());
 }
@@ -97,7 +97,7 @@ TEST(VisibleData, NonFiniteRowsAndOtherColumnsAreDropped) {
     bars = with_value(bars, "ask_high", 2, Inf);
     bars = with_value(bars, "volume", 5, NaN);
     bars = with_value(bars, "low", 7, -Inf);
-    chart.data = bars->with_column(frame::Column::from_int64("extra", std::vector<int64_t>(10, 1)));
+    chart.set_bars(bars->with_column(frame::Column::from_int64("extra", std::vector<int64_t>(10, 1))));
     const frame::FramePtr window = chart.get_visible_data();
     const auto open = window->column("open").f64();
     EXPECT_EQ(std::vector<double>(open.begin(), open.end()), (std::vector<double>{0, 1, 3, 4, 6, 8, 9}));
@@ -105,7 +105,7 @@ TEST(VisibleData, NonFiniteRowsAndOtherColumnsAreDropped) {
     EXPECT_EQ(chart.start_idx, 0) << "dropped rows do not move the window";
 
     // A text volume column is left out and its values are not tested.
-    chart.data = numbered_bars(10)->with_column(frame::Column::from_text("volume", std::vector<std::string>(10, "n/a")));
+    chart.set_bars(numbered_bars(10)->with_column(frame::Column::from_text("volume", std::vector<std::string>(10, "n/a"))));
     const frame::FramePtr no_volume = chart.get_visible_data();
     EXPECT_EQ(no_volume->height(), 10);
     EXPECT_FALSE(no_volume->has_column("volume"));

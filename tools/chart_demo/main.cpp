@@ -497,7 +497,7 @@ int main(int argc, char** argv) {
                 ev.setReceiver(box);
                 box->mouseDragEvent(&ev, std::nullopt);
             }
-            std::cout << "bars " << chart.data->height() << ", start_idx " << chart.start_idx << "\n";
+            std::cout << "bars " << chart.bars()->height() << ", start_idx " << chart.start_idx << "\n";
         }
         const int notches = parser.value(wheel_opt).toInt();
         for (int i = 0; i < std::abs(notches); ++i) {

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     chart.update_plot(true);
     // ---- replay steps ----
     for (int i = steps - 1; i >= 0; --i) {
-        chart.data = bars->slice(0, bars->height() - i);
+        chart.set_bars(bars->slice(0, bars->height() - i));
         chart.jump_to_latest_view(true);
         chart.update_plot(true);
     }

@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
     chart.show();
     chart.update_plot(true);
     // The last 150 bars as the window, drawn as the replay would show them.
-    chart.start_idx = chart.data->height() - 150;
-    chart.plot_data = chart.data->slice(chart.start_idx, 150);
+    chart.start_idx = chart.bars()->height() - 150;
+    chart.plot_data = chart.bars()->slice(chart.start_idx, 150);
     chart.draw_candlestick(chart.plot_data, true);
     auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager);
     std::cerr << "plot_data rows: " << (chart.plot_data ? chart.plot_data->height() : -1) << "\n";

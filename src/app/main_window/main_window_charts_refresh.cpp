@@ -88,7 +88,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
                 log_caught_failure("VavororeZiz::refresh_chart_instantly (stopping the old chart's replay)");
             }
             chart->is_backtest_running = false;
-            chart->data = p.resampled_data;
+            chart->set_bars(p.resampled_data);
             chart->_data_window_generation = w.data_processor ? w.data_processor->window_generation : 0;
             chart->start_date = p.new_start.value_or(chart->start_date);
             chart->timeframe = p.timeframe;
@@ -98,8 +98,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             chart->current_ask_price.reset();
             chart->tick_idx.reset();
             chart->_last_processed_idx.reset();
-            chart->_replay_synced_row_count = 0;
-            chart->data_rows.clear();
+            chart->_forget_candle_rows();
             chart->_candle_caches_made = false;
             chart->_cached_y_range.reset();
             chart->_cached_time_range.reset();
@@ -183,7 +182,7 @@ frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* 
         if (!chart || chart->timeframe != timeframe) return nullptr;
         DataProcessor* dp = data_processor.get();
         if (dp && dp->windowed && chart->_data_window_generation != dp->window_generation) return nullptr;
-        const frame::FramePtr bars = chart->data;
+        const frame::FramePtr bars = chart->bars();
         if (!bars || bars->height() == 0 || !bars->has_column("datetime")) return nullptr;
         const std::optional<DateTime> anchor = TimeUtils::normalize_time(chart->current_time);
         const std::optional<DateTime> end = TimeUtils::normalize_time(end_time);

@@ -43,7 +43,7 @@ void ChartLookManagers::load_and_add_objects(ChartWidget&, const json::Value&, d
 
 void VavororeZiz::_snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y) {
     if (!chart) return;
-    const frame::FramePtr data = chart->data;
+    const frame::FramePtr data = chart->bars();
     if (!data || data->height() == 0 || !data->has_column("datetime")) return;
     const std::optional<DateTime> current_time = TimeUtils::normalize_time(chart->current_time);
     if (!chart->backtest_idx) {
@@ -97,11 +97,11 @@ void VavororeZiz::sync_all_charts_to_current_time() {
             chart->current_time = master_at;
             // The forming bar is shown on every timeframe, M1 included, so every follower shows
             // the master's moment.
-            chart->data = data_processor->resample_data(chart->timeframe, ResampleEnd(master_at), true);
-            if (!chart->data) continue;
-            chart->data = TimeUtils::normalize_dataframe(chart->data, "datetime");
-            if (chart->data->height() == 0) continue;
-            const TimeArray bar_times = time_array_of(chart->data->column("datetime"));
+            chart->set_bars(data_processor->resample_data(chart->timeframe, ResampleEnd(master_at), true));
+            if (!chart->bars()) continue;
+            chart->set_bars(TimeUtils::normalize_dataframe(chart->bars(), "datetime"));
+            if (chart->bars()->height() == 0) continue;
+            const TimeArray bar_times = time_array_of(chart->bars()->column("datetime"));
             chart->backtest_idx = anchor_bar_index(bar_times.values.span(), bar_times.unit, master_at);
 
             const frame::FramePtr& ticks = data_processor->filtered_data;

@@ -128,10 +128,10 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
         outcome = violation_reset_outcome(message, current_level, std::max<long long>(0, cooldown_minutes));
         if (trading_system && !trading_system->positions().empty()) {
             const ChartWidget* master = charts.empty() ? nullptr : charts.front();
-            if (!master || !master->data || !master->backtest_idx || !master->data->has_column("close") ||
-                *master->backtest_idx < 0 || *master->backtest_idx >= master->data->height())
+            if (!master || !master->bars() || !master->backtest_idx || !master->bars()->has_column("close") ||
+                *master->backtest_idx < 0 || *master->backtest_idx >= master->bars()->height())
                 throw Error(QStringLiteral("Không có giá để thanh lý vị thế"));
-            const double price = master->data->column("close").as_double(*master->backtest_idx);
+            const double price = master->bars()->column("close").as_double(*master->backtest_idx);
             const std::optional<DateTime> time = TimeUtils::normalize_time(master->current_time);
             const bool before = _suppress_violation_check;
             _suppress_violation_check = true;

@@ -149,7 +149,7 @@ void WindowPositionsServices::refresh_quotes() { _window._sync_trading_quotes_fr
 bool WindowPositionsServices::can_value() const {
     ChartWidget* master = master_chart(_window);
     frame::FramePtr ticks = _window.data_processor ? _window.data_processor->filtered_data : nullptr;
-    if ((!ticks || ticks->height() == 0) && master) ticks = master->data;
+    if ((!ticks || ticks->height() == 0) && master) ticks = master->bars();
     return ticks && master && master->current_time;
 }
 const std::vector<PendingOrder>& WindowPositionsServices::pending_orders() const {

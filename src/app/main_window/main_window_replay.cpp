@@ -178,16 +178,17 @@ void VavororeZiz::sync_backtest() {
     const long long step = charts.front()->step_counter;
     if (step == _last_synced_step.value_or(-1)) return;
     _last_synced_step = step;
-    const std::optional<DateTime> mt = master_time;
-    // Read from the field as it changes: the followers move on every master step.
+    // Read from the field as it changes: the followers move on every master step. The time and
+    // speed are worked out once for all followers.
     const long long offset = offset_input ? _follower_offset_minutes : 0;
+    const std::optional<DateTime> t =
+        master_time && offset != 0 ? std::optional<DateTime>(*master_time + std::chrono::minutes(offset)) : master_time;
+    const std::optional<int> speed = master_speed;
     for (size_t i = 1; i < charts.size(); ++i) {
         ChartWidget* follower = charts[i];
         if (!follower) continue;
         try {
-            std::optional<DateTime> t = mt;
-            if (t && offset != 0) t = *t + std::chrono::minutes(offset);
-            follower->advance_backtest(t, master_speed);
+            follower->advance_backtest(t, speed);
         } catch (...) {
             log_caught_failure("VavororeZiz::sync_backtest (a follower's step)");
         }

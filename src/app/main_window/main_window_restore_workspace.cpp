@@ -260,7 +260,7 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
     if (!chart || !entry.IsObject() || entry.MemberCount() == 0) return;
     // A: the view window.
     try {
-        const frame::FramePtr data = chart->data;
+        const frame::FramePtr data = chart->bars();
         if (data && data->height() > 0 && data->has_column("datetime")) {
             const long long bars = data->height();
             const long long replay_bar = std::clamp(chart->backtest_idx.value_or(bars - 1), 0LL, bars - 1);

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace tessaro {
 
@@ -231,15 +232,19 @@ private:
                                           bid - STOP_BELOW_BID + EXIT_DISTANCE, bid - STOP_BELOW_BID - EXIT_DISTANCE,
                                           false, 0.0, nullptr);
         }
-        if (master->is_backtest_running) return;
-        // The end of the data: the replay starts again from the first day.
+        // The end of the data: the replay starts again from the first day. A replay at the last
+        // tick goes on running and taking that tick again, its time standing still, so the end is
+        // looked for whether it runs or not.
         const DataProcessor* dp = _window->data_processor.get();
         if (dp && dp->max_date && master->current_time &&
             master->current_time->add_seconds(60.0) >= *dp->max_date && dp->min_date) {
+            if (master->is_backtest_running) _window->pause_replay();
+            ++_restarts;
             _window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(dp->min_date->add_seconds(86400.0)));
             _window->update_chart_btn->click();
             return;
         }
+        if (master->is_backtest_running) return;
         ++_plays;
         _window->run_pause_btn->click();
     }
@@ -260,13 +265,15 @@ private:
         const double steps_per_s = span_s > 0 ? double(steps - _last_report_steps) / span_s : 0.0;
         _last_report_ms = now_ms;
         _last_report_steps = steps;
-        std::printf("soak: t=%lld steps=%lld steps_per_s=%.0f positions=%zu pending=%zu booked=%lld trades=%zu "
-                    "balance=%.2f refused=%lld plays=%lld popups_opened=%lld popups_shown=%d boxes_shown=%lld "
+        const std::string replay_time =
+            master && master->current_time ? master->current_time->isoformat('T') : std::string("-");
+        std::printf("soak: t=%lld steps=%lld steps_per_s=%.0f replay=%s positions=%zu pending=%zu booked=%lld trades=%zu "
+                    "balance=%.2f refused=%lld plays=%lld restarts=%lld popups_opened=%lld popups_shown=%d boxes_shown=%lld "
                     "windows=%d\n",
-                    static_cast<long long>(now_ms / 1000), steps, steps_per_s,
+                    static_cast<long long>(now_ms / 1000), steps, steps_per_s, replay_time.c_str(),
                     engine ? engine->positions().size() : size_t(0), master ? master->pending_orders.size() : size_t(0),
                     _booked, engine ? engine->trade_history().size() : size_t(0),
-                    engine ? engine->account_balance : 0.0, _refused, _plays, _watcher.popups_opened, shown,
+                    engine ? engine->account_balance : 0.0, _refused, _plays, _restarts, _watcher.popups_opened, shown,
                     _watcher.boxes_shown, windows);
         std::fflush(stdout);
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -288,6 +295,7 @@ private:
     long long _booked = 0;
     long long _refused = 0;
     long long _plays = 0;
+    long long _restarts = 0;
     long long _steps_at_start = 0;
     long long _last_report_steps = 0;
     qint64 _last_report_ms = 0;

@@ -6,14 +6,15 @@
 // with a trailing stop) and two pending orders (a buy limit above the ask, reached at once, and a
 // sell stop under the bid) on the master chart, as a trader who keeps placing orders would; while
 // new entries are locked it places no market orders and the reached buy limit meets the lock. A
-// paused replay (a refused order, the end of the data) is played on, from the start once the data
-// is over. Every SOAK_REPORT_MS and at the end it prints one line, "soak: t=<s> steps=<n>
-// steps_per_s=<n> positions=<n> pending=<n> booked=<n> trades=<n> balance=<usd> refused=<n>
-// plays=<n> popups_opened=<n> popups_shown=<n> boxes_shown=<n> windows=<n>" (booked: orders the
-// desk booked; trades: closed trades; refused: the driver's market orders refused; plays: the
-// paused replay played on), then closes the popups shown, as the trader would read and close
-// them. After TESSARO_SOAK_SECONDS, or TESSARO_SOAK_STEPS replay steps when that is set, it closes
-// the window.
+// paused replay (a refused order) is played on; at the end of the data the replay starts again
+// from the first day. Every SOAK_REPORT_MS and at the end it prints one line, "soak: t=<s>
+// steps=<n> steps_per_s=<n> replay=<time> positions=<n> pending=<n> booked=<n> trades=<n>
+// balance=<usd> refused=<n> plays=<n> restarts=<n> popups_opened=<n> popups_shown=<n>
+// boxes_shown=<n> windows=<n>" (replay: the master's replay time; booked: orders the desk booked;
+// trades: closed trades; refused: the driver's market orders refused; plays: the paused replay
+// played on; restarts: from the first day), then closes the popups shown, as the trader would read
+// and close them. After TESSARO_SOAK_SECONDS, or TESSARO_SOAK_STEPS replay steps when that is
+// set, it closes the window.
 
 class QApplication;
 

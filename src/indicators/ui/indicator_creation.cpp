@@ -245,7 +245,7 @@ bool IndicatorManager::add_indicator(const IndicatorConfig& config) {
         if (added) QTimer::singleShot(0, chart, [host] { host->_refresh_external_slot_ui(); });
         return added;
     }
-    if (!is_builtin(name) || !chart->candle_plot || !chart->data || chart->data->height() == 0) return false;
+    if (!is_builtin(name) || !chart->candle_plot || !chart->bars() || chart->bars()->height() == 0) return false;
     const std::optional<RedrawWindow> window = _redraw_window();
     if (!window) return false;
 

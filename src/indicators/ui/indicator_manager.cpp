@@ -91,7 +91,7 @@ IndicatorManager::IndicatorManager(ChartWidget* chart) : tessaro::IndicatorManag
 SeriesResult IndicatorManager::_calc_series(const QString& name, const QVariantList& params,
                                             const frame::FramePtr& data) {
     ChartSeriesSource source;
-    source.data = chart->data;
+    source.data = chart->bars();
     source.start_idx = chart->start_idx;
     source.visible_rows = chart->plot_data ? chart->plot_data->height() : 0;
     source.skip_ui_update = chart->skip_ui_update();
@@ -101,7 +101,7 @@ SeriesResult IndicatorManager::_calc_series(const QString& name, const QVariantL
 }
 
 std::optional<RedrawWindow> IndicatorManager::_redraw_window() const {
-    const frame::FramePtr full = chart->data, visible = chart->plot_data;
+    const frame::FramePtr full = chart->bars(), visible = chart->plot_data;
     if (!full || !visible || visible->height() == 0) return std::nullopt;
     RedrawWindow w;
     w.full_df = full;

@@ -91,7 +91,7 @@ struct PluginChart {
     }
     void set_window(long long start, long long length) {
         chart.start_idx = start;
-        chart.plot_data = chart.data->slice(std::max<long long>(0, std::min<long long>(start, chart.data->height())), length);
+        chart.plot_data = chart.bars()->slice(std::max<long long>(0, std::min<long long>(start, chart.bars()->height())), length);
     }
     PluginIndicatorManager& manager() { return static_cast<PluginIndicatorManager&>(*chart.indicator_manager); }
     FakeSource& source() { return *host.source; }

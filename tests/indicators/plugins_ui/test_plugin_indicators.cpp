@@ -239,7 +239,7 @@ TEST(PluginRedraw, MessagesInCheckOrder) {
     f.returns([](long long n) { return constant({"upper", "lower"}, n - 1); });
     EXPECT_EQ(message(), "Output 'upper' phải có 180 giá trị");
     // An empty window stops silently; an unknown plug-in fails before that check.
-    f.chart.plot_data = f.chart.data->slice(0, 0);
+    f.chart.plot_data = f.chart.bars()->slice(0, 0);
     EXPECT_EQ(message(), "");
     f.source().metas.clear();
     EXPECT_EQ(message(), "Plugin không còn tồn tại. Hãy Reload hoặc bật lại plugin.");
@@ -287,7 +287,7 @@ TEST(PluginRedraw, HistogramMarkerHlineAndCandleColours) {
     const auto sig = static_cast<plot::ScatterItem*>(ro[1].second.main)->points();
     ASSERT_EQ(sig.size(), 2);
     EXPECT_EQ(sig[0].pos.x(), 1);
-    EXPECT_DOUBLE_EQ(sig[0].pos.y(), f.chart.data->column("close").as_double(7));
+    EXPECT_DOUBLE_EQ(sig[0].pos.y(), f.chart.bars()->column("close").as_double(7));
     EXPECT_EQ(sig[1].pos.x(), 3);
     const auto val = static_cast<plot::ScatterItem*>(ro[2].second.main)->points();
     ASSERT_EQ(val.size(), 1);
@@ -373,7 +373,7 @@ TEST(PluginAdd, NotReadyMarkupAndIds) {
     EXPECT_EQ(f.manager().items[0]->label_item->_label_widget->text(), "<b>bold</b>");
     EXPECT_EQ(f.manager().items[0]->label_item->_label_widget->textFormat(), Qt::PlainText);
 
-    f.chart.plot_data = f.chart.data->slice(0, 0);
+    f.chart.plot_data = f.chart.bars()->slice(0, 0);
     EXPECT_FALSE(f.manager().add_indicator({{"name", "USER_M"}}));
     EXPECT_EQ(f.host.popups.size(), 1u);
     EXPECT_EQ(f.manager().items.size(), 2u);

@@ -93,7 +93,7 @@ struct ChartFixture {
     }
     void set_window(long long start, long long length) {
         chart.start_idx = start;
-        chart.plot_data = chart.data->slice(start, length);
+        chart.plot_data = chart.bars()->slice(start, length);
     }
     RecordingManager& manager() { return static_cast<RecordingManager&>(*chart.indicator_manager); }
     IndicatorItem& last() { return *manager().items.back(); }

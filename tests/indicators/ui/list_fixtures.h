@@ -42,10 +42,10 @@ struct ListChart {
     }
     void set_window(long long start, long long length) {
         chart->start_idx = start;
-        chart->plot_data = chart->data->slice(start, length);
+        chart->plot_data = chart->bars()->slice(start, length);
     }
     void set_data(frame::FramePtr bars, long long start, long long length) {
-        chart->data = std::move(bars);
+        chart->set_bars(std::move(bars));
         set_window(start, length);
     }
     ListManager& manager() { return static_cast<ListManager&>(*chart->indicator_manager); }

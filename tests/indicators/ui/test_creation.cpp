@@ -120,7 +120,7 @@ TEST(IndicatorCreation, CurvesCarryTheFirstWindow) {
     ASSERT_TRUE(f.add({{"name", "SMA"}, {"period", 20}}));
     const auto [x, y] = f.last().item->getData();
     ASSERT_EQ(x.size(), 80);  // the bars before the window fill the warm-up
-    const frame::Column sma = IndicatorCalculations::_sma(*f.chart.data, 20);
+    const frame::Column sma = IndicatorCalculations::_sma(*f.chart.bars(), 20);
     EXPECT_NEAR(y[0], sma.as_double(100), 1e-4);
 
     // A MACD has a histogram when a value is finite.
@@ -128,7 +128,7 @@ TEST(IndicatorCreation, CurvesCarryTheFirstWindow) {
     EXPECT_NE(dynamic_cast<plot::BarItem*>(f.last().sub_items->at(2)), nullptr);
 
     // Pivot lines of the day before, only above zero, labelled at 95 % along the line.
-    f.chart.data = test::make_bars(3000);  // two days and more of minutes
+    f.chart.set_bars(test::make_bars(3000));  // two days and more of minutes
     f.set_window(2900, 100);
     ASSERT_TRUE(f.add({{"name", "PIVOT"}}));
     ASSERT_EQ(f.last().sub_items->size(), 7u);
@@ -190,9 +190,9 @@ TEST(IndicatorCreation, NothingIsAddedOnBadInput) {
     f.chart.candle_plot = nullptr;
     EXPECT_FALSE(f.add({{"name", "SMA"}}));
     f.chart.candle_plot = price;
-    f.chart.data = nullptr;
+    f.chart.set_bars(nullptr);
     EXPECT_FALSE(f.add({{"name", "SMA"}}));
-    f.chart.data = test::make_bars(200);
+    f.chart.set_bars(test::make_bars(200));
     f.chart.plot_data = nullptr;
     EXPECT_FALSE(f.add({{"name", "SMA"}}));
     EXPECT_TRUE(f.manager().items.empty());

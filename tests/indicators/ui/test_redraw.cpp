@@ -60,16 +60,16 @@ TEST(RedrawDriver, NothingHappensWithoutRecordsOrWindow) {
     ASSERT_TRUE(f.add({{"name", "SMA"}}));
     f.last().label_item->setPos(500, 500);
     const plot::Vec before = ys(f.last().item);
-    const auto frames = {std::pair{f.chart.data, frame::FramePtr{}}, std::pair{f.chart.data, f.chart.data->slice(0, 0)},
+    const auto frames = {std::pair{f.chart.bars(), frame::FramePtr{}}, std::pair{f.chart.bars(), f.chart.bars()->slice(0, 0)},
                          std::pair{frame::FramePtr{}, f.chart.plot_data}};
-    const frame::FramePtr data = f.chart.data, visible = f.chart.plot_data;
+    const frame::FramePtr data = f.chart.bars(), visible = f.chart.plot_data;
     for (const auto& [full, shown] : frames) {
-        f.chart.data = full;
+        f.chart.set_bars(full);
         f.chart.plot_data = shown;
         f.manager().redraw_all();
         EXPECT_EQ(f.last().label_item->pos(), QPointF(500, 500));
     }
-    f.chart.data = data;
+    f.chart.set_bars(data);
     f.chart.plot_data = visible;
     f.manager().redraw_all();
     EXPECT_EQ(f.last().label_item->pos(), QPointF(14, 32));
@@ -90,9 +90,9 @@ TEST(RedrawDriver, AFailingRecordKeepsItsDataAndTheOthersGoOn) {
         f.manager().redraw_all();
     });
     EXPECT_EQ(ys(items[1]->item), kept);
-    const frame::Column sma5 = IndicatorCalculations::_sma(*f.chart.data, 5);
+    const frame::Column sma5 = IndicatorCalculations::_sma(*f.chart.bars(), 5);
     EXPECT_NEAR(ys(items[0]->item)[0], sma5.as_double(150), 1e-4);
-    const frame::Column sma9 = IndicatorCalculations::_sma(*f.chart.data, 9);
+    const frame::Column sma9 = IndicatorCalculations::_sma(*f.chart.bars(), 9);
     EXPECT_NEAR(ys(items[2]->item)[0], sma9.as_double(150), 1e-4);
     // Written once for the record and its message, however many passes fail.
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
@@ -119,9 +119,9 @@ TEST(RedrawDriver, AWindowPastTheDataKeepsTheOldCurve) {
     f.manager().redraw_all();
     EXPECT_EQ(ys(f.last().item), kept);
     // Without bar times the window is taken by position; past the end it fails the same way.
-    f.chart.data = f.chart.data->drop({"datetime"});
+    f.chart.set_bars(f.chart.bars()->drop({"datetime"}));
     f.chart.start_idx = 150;
-    f.chart.plot_data = f.chart.data->slice(150, 80);  // 50 rows
+    f.chart.plot_data = f.chart.bars()->slice(150, 80);  // 50 rows
     f.chart.plot_data =
         f.chart.plot_data->with_column(frame::Column::from_float64("close", std::vector<double>(50, 1)));
     auto longer = test::make_bars(80)->drop({"datetime"});
@@ -137,9 +137,9 @@ TEST(RedrawDriver, ValuesStayOnTheirCandlesWhenTheWindowLeavesBarsOut) {
     std::vector<int64_t> rows;
     for (int64_t r = 100; r < 141; ++r)
         if (r != 110) rows.push_back(r);
-    f.chart.plot_data = f.chart.data->take(rows);
+    f.chart.plot_data = f.chart.bars()->take(rows);
     f.manager().redraw_all();
-    const frame::Column sma = IndicatorCalculations::_sma(*f.chart.data, 3);
+    const frame::Column sma = IndicatorCalculations::_sma(*f.chart.bars(), 3);
     const plot::Vec y = ys(f.last().item);
     ASSERT_EQ(y.size(), 40);
     EXPECT_NEAR(y[9], sma.as_double(109), 1e-4);
@@ -216,7 +216,7 @@ TEST(MacdRedraw, AtMostOneBarItemAndZeroGetsABar) {
 
     // Flat closes: every histogram value is exactly 0, and each still gets its bar.
     ChartFixture flat(200, 100, 50);
-    flat.chart.data = flat.chart.data->with_column(frame::Column::from_float64("close", std::vector<double>(200, 5)));
+    flat.chart.set_bars(flat.chart.bars()->with_column(frame::Column::from_float64("close", std::vector<double>(200, 5))));
     flat.set_window(100, 50);
     ASSERT_TRUE(flat.add({{"name", "MACD"}}));
     auto* zero_bars = dynamic_cast<plot::BarItem*>(flat.last().sub_items->at(2));
@@ -265,7 +265,7 @@ TEST(WilliamsRRedraw, LevelLinesIgnoreTheRange) {
 // overlays' range stays with the prices instead of reaching down to 0.
 TEST(SingleLineRedraws, VwapStartsWithTheDaysVolume) {
     ChartFixture f(200, 100, 80);
-    const frame::FramePtr bars = f.chart.data;
+    const frame::FramePtr bars = f.chart.bars();
     std::vector<frame::Column> columns;
     for (const frame::Column& column : bars->columns()) {
         if (column.name() != "volume") {
@@ -276,7 +276,7 @@ TEST(SingleLineRedraws, VwapStartsWithTheDaysVolume) {
         for (int64_t i = 0; i < bars->height(); ++i) volume.push_back(i < 130 ? 0.0 : 5.0);
         columns.push_back(frame::Column::from_float64("volume", volume));
     }
-    f.chart.data = frame::Frame::make(std::move(columns));
+    f.chart.set_bars(frame::Frame::make(std::move(columns)));
     f.set_window(100, 80);
     ASSERT_TRUE(f.add({{"name", "VWAP"}}));
     ASSERT_FALSE(xs(f.last().item).isEmpty());

@@ -126,7 +126,7 @@ TEST(SupertrendRedraw, EachCurveRunsThroughItsOwnTrendAndTheWindowPastTheArraysI
     values[16] = NaN;
     st.st_full = values;
     st.trend_full = trends;
-    detail::anchor_supertrend(st, *c.chart->data);
+    detail::anchor_supertrend(st, *c.chart->bars());
     c.set_data(make_bars(18), 0, 18);
     c.manager()._redraw_supertrend(st, *c.manager()._redraw_window());
     EXPECT_EQ(xs(st.sub_items->at(0)), (plot::Vec{0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 17}));
@@ -252,7 +252,7 @@ TEST(PivotRedraw, MovesItsLinesToTheLevelsWithR4AndS4InTheR3Colour) {
     ASSERT_EQ(pivot.sub_items->size(), 9u);
     pivot.r3s3_color = QColor(Qt::blue);
     c.manager().redraw_all();
-    const PivotLevels levels = IndicatorCalculations::_pivot_points(*c.chart->data, "Camarilla", "Daily");
+    const PivotLevels levels = IndicatorCalculations::_pivot_points(*c.chart->bars(), "Camarilla", "Daily");
     for (size_t i = 0; i < 9; ++i) {
         auto* line = dynamic_cast<plot::InfiniteLine*>(pivot.sub_items->at(i));
         EXPECT_DOUBLE_EQ(line->value(), levels[i].second);
@@ -287,7 +287,7 @@ TEST(PivotRedraw, LinesFollowTheirOwnLevelsWhenSomeHadNoLine) {
     ASSERT_EQ(pivot.sub_items->size(), 2u);  // R2 and R3
     c.set_data(priced(2.0), 2 * 1440 + 100, 200);
     c.manager().redraw_all();
-    const PivotLevels levels = IndicatorCalculations::_pivot_points(*c.chart->data, "Classic", "Daily");
+    const PivotLevels levels = IndicatorCalculations::_pivot_points(*c.chart->bars(), "Classic", "Daily");
     for (QGraphicsItem* sub : *pivot.sub_items) {
         auto* line = dynamic_cast<plot::InfiniteLine*>(sub);
         const std::string name = line->label()->toPlainText().toStdString();

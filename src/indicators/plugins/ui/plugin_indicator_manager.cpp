@@ -358,11 +358,11 @@ void PluginIndicatorManager::_redraw_external(IndicatorItem& item) {
     const PluginMeta* found = _source->meta(item.name);
     if (!found) fail(QStringLiteral("Plugin không còn tồn tại. Hãy Reload hoặc bật lại plugin."));
     const PluginMeta meta = *found;
-    if (!chart->plot_data || chart->plot_data->height() == 0 || !chart->data) return;
+    if (!chart->plot_data || chart->plot_data->height() == 0 || !chart->bars()) return;
 
     const long long start = std::max(0LL, chart->start_idx);
-    const long long end = std::min<long long>(chart->data->height(), start + chart->plot_data->height());
-    const frame::FramePtr bars = chart->data->slice(0, end);
+    const long long end = std::min<long long>(chart->bars()->height(), start + chart->plot_data->height());
+    const frame::FramePtr bars = chart->bars()->slice(0, end);
     const QVariantMap params = state ? state->params.to_map() : item.external.value("params").toMap();
     const std::shared_ptr<const PluginResult> result = _source->calculate(item.name, bars, params);
     if (!result) fail(QStringLiteral("calculate/update phải trả dict"));
@@ -490,7 +490,7 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
     if (!found) throw Error(("KeyError: '" + name + "'").toStdString());
     const PluginMeta meta = *found;
 
-    if (!chart->plot_widget || !chart->candle_plot || !chart->data || !chart->plot_data ||
+    if (!chart->plot_widget || !chart->candle_plot || !chart->bars() || !chart->plot_data ||
         chart->plot_data->height() == 0)
         return false;
 
