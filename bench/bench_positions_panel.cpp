@@ -9,6 +9,7 @@
 #include "bench_window_desk.h"
 
 #include "app/positions/close_confirm_dialog.h"
+#include "app/positions/positions_panel.h"
 #include "chart/chart_widget.h"
 
 #include <QApplication>
@@ -79,10 +80,10 @@ struct PanelDesk {
 
 void PositionsRefreshInPlace(benchmark::State& state) {
     PanelDesk d(1000, 50);
-    d.w.update_positions_table();  // the first refresh builds the rows
-    const auto before = d.w.positions_counters;
-    for (auto _ : state) d.w.update_positions_table();
-    const auto& after = d.w.positions_counters;
+    d.w.positions_panel->update_positions_table();  // the first refresh builds the rows
+    const auto before = d.w.positions_panel->counters();
+    for (auto _ : state) d.w.positions_panel->update_positions_table();
+    const auto& after = d.w.positions_panel->counters();
     const double n = double(state.iterations());
     state.counters["items_created_per_refresh"] = double(after.items_created - before.items_created) / n;
     state.counters["widgets_created_per_refresh"] = double(after.widgets_created - before.widgets_created) / n;
@@ -94,30 +95,30 @@ BENCHMARK(PositionsRefreshInPlace)->Unit(benchmark::kMillisecond);
 // Every tick moves the price: each P/L cell and the total are rewritten in place.
 void PositionsRefreshMovingPrice(benchmark::State& state) {
     PanelDesk d(1000, 50);
-    d.w.update_positions_table();
+    d.w.positions_panel->update_positions_table();
     int step = 0;
     for (auto _ : state) {
         d.quote(2001.0 + 0.01 * (++step % 50));
-        d.w.update_positions_table();
+        d.w.positions_panel->update_positions_table();
     }
-    state.counters["rebuilds"] = double(d.w.positions_counters.rebuilds - 1);
+    state.counters["rebuilds"] = double(d.w.positions_panel->counters().rebuilds - 1);
 }
 BENCHMARK(PositionsRefreshMovingPrice)->Unit(benchmark::kMillisecond);
 
 // A rebuild (the row count changed) against an in-place pass over the same rows.
 void PositionsRebuildRatio(benchmark::State& state) {
     PanelDesk d(1000, 50);
-    d.w.update_positions_table();
+    d.w.positions_panel->update_positions_table();
     QElapsedTimer clock;
     qint64 rebuild_ns = 0;
     qint64 in_place_ns = 0;
     for (auto _ : state) {
-        d.w.positions_table->setRowCount(0);
+        d.w.positions_panel->table()->setRowCount(0);
         clock.start();
-        d.w.update_positions_table();
+        d.w.positions_panel->update_positions_table();
         rebuild_ns += clock.nsecsElapsed();
         clock.start();
-        d.w.update_positions_table();
+        d.w.positions_panel->update_positions_table();
         in_place_ns += clock.nsecsElapsed();
     }
     state.counters["rebuild_ms"] = double(rebuild_ns) / 1e6 / double(state.iterations());
@@ -135,13 +136,13 @@ void PositionsRefreshWithRepaint(benchmark::State& state) {
     PanelDesk d(rows, 0);
     d.w.resize(1500, 950);
     d.w.show();
-    QTableWidget* table = d.w.positions_table;
+    QTableWidget* table = d.w.positions_panel->table();
     // Every tab on the way to the table is the current one.
     for (QWidget* page = table; page && page->parentWidget(); page = page->parentWidget())
         if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget()))
             if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(page);
     QApplication::processEvents();
-    d.w.update_positions_table();
+    d.w.positions_panel->update_positions_table();
     table->viewport()->repaint();
     TradingSystem& engine = *d.w.trading_system;
     // The lists a close of the newest or of the oldest position leaves, and the whole one back.
@@ -161,7 +162,7 @@ void PositionsRefreshWithRepaint(benchmark::State& state) {
             engine.replace_positions(full);
         else
             d.quote(2001.0 + 0.01 * (step % 50));
-        d.w.update_positions_table();
+        d.w.positions_panel->update_positions_table();
         table->viewport()->repaint();
     }
     state.counters["table_visible"] = table->isVisible() ? 1 : 0;

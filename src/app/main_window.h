@@ -79,14 +79,13 @@ class SettingsDialog;  // settings dialog
 class ConfigEngine;
 class ConfigHost;
 class TradingHost;
+class AccountBarServices;  // account bar
 class HistoryPanelServices;  // history tables
+class PositionsPanelServices;  // positions table
 class StatsPanelServices;    // statistics page
 class VavororeZiz;
 class FolderOpener;      // data centre
 class DataCentreDialog;  // data centre
-class PositionsActionDelegate;  // positions panel
-class PositionsColumnFit;
-enum class PositionsButton;
 // ---- replay point and speed: the plot items of the start-point picking ----
 namespace plot {
 class InfiniteLine;
@@ -227,7 +226,6 @@ public:
     QDoubleSpinBox* lot_size_input = nullptr;
     QToolButton* btn_wallet = nullptr;
     QTabWidget* tab_widget = nullptr;
-    QTableWidget* positions_table = nullptr;
     ThemedStatusBar* level_status_bar = nullptr;
     ThemedStatusBar* fund_challenge_status_bar = nullptr;
     QWidget* replay_overlay = nullptr;
@@ -260,6 +258,8 @@ public:
     virtual void _sync_fund_challenge_strict_ui();
     virtual void toggle_backtest();
     virtual void sync_backtest();
+    // One follower brought to the master's time (and the trader's offset) and its quote.
+    void _advance_follower(ChartWidget* follower);
     // Replay point and speed.
     virtual void _apply_replay_overlay_theme();
     // The toolbar's icon buttons in their colours, or the nearest shade that reads on the buttons.
@@ -293,9 +293,6 @@ public:
     void _schedule_external_indicator_reload();
     void _auto_reload_external_indicators();
     // ---- end of plug-in reload ----
-    // Account bar and positions panel (32, 30).
-    virtual void update_equity_label();
-    virtual void update_positions_table();
     // Workspace.
     virtual void _workspace_autosave_tick();
 
@@ -319,10 +316,10 @@ public:
     // Positions panel.
     virtual void toggle_auto_trading(bool checked);
     void _reset_auto_trade_button();
-    // Position columns.
-    virtual void init_positions_table_context_menu();
-    // Account bar.
+    // The account bar's cards and the trade strip's controls beside them (lot box, wallet,
+    // training button) in the theme's and the wallet mode's colours.
     virtual void _apply_account_bar_theme();
+    void _style_trade_controls();
     // Trading locks and funding.
     virtual void update_lock_countdown();
     virtual void handle_add_funds();
@@ -714,9 +711,6 @@ public:
     // The master chart's quotes (else the first chart's) into the engine: (bid, ask), or
     // (none, none) with the engine untouched when either is not finite and above 0.
     std::pair<std::optional<double>, std::optional<double>> _sync_trading_quotes_from_master_chart();
-    void _render_compact_equity(double initial_balance, double total_equity, double total_pnl, double total_unrealized,
-                                double current_margin, double available_margin, double profit_percentage,
-                                double margin_level, const std::function<QString(double)>& format_money);
     // The stop-out step of a refresh; after a successful close it replaces the figures.
     void _run_stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
                        const std::function<QString(double)>& format_money);
@@ -881,12 +875,16 @@ public:
     std::vector<QPointer<QObject>> _order_dialogs;
     // ==== Order entry: END ====
     // ==== The desk's listeners: BEGIN (main_window_desk.cpp) ====
-    // What the window does when the desk announces: the charts' and speakers' reactions, the
-    // tables and the account bar after a booking, a trader's change, a pending order and a step.
+    // What the window does when the desk announces: the charts' and speakers' reactions. The
+    // panels listen on their own; the history follows a close the trader made after them.
     void _listen_to_desk();
-    // The replay step's pace of the positions table and the account bar.
-    PanelPace _positions_pace{0.12, QStringLiteral("positions-ui")};
-    PanelPace _equity_pace{0.25, QStringLiteral("equity-ui")};
+    // Builds the positions panel and the account bar (in this order, so that a step refreshes the
+    // table before the bar) with their services, before the layout places their widgets.
+    void _build_trading_panels();
+    // The history tables rebuilt after a close the trader made, once the panels above have shown it.
+    void _follow_trader_closes_in_history();
+    std::unique_ptr<PositionsPanelServices> _positions_services;
+    std::unique_ptr<AccountBarServices> _account_bar_services;
     // ==== The desk's listeners: END ====
     // ==== Positions panel: BEGIN (main_window_positions.cpp, src/app/positions/) ====
     // The row buttons: each acts on the position (trade id) or pending order (record identity)
@@ -894,70 +892,25 @@ public:
     virtual void close_position_at_index(int index);
     virtual void close_all_positions();
     virtual void cancel_pending_order(int idx);
-    // The display text of a USD amount; `decimals` above 2 count only in a currency with decimals.
-    QString format_money(double value_usd, int decimals = 2) const;
-    // Cell texts: empty for none, "%Y-%m-%d %H:%M:%S" for a time, fixed decimals for a number.
-    static QString safe_cell_value(const std::optional<double>& value, int decimals = 2);
-    static QString safe_cell_value(const std::optional<DateTime>& value);
-    static QString safe_cell_value(const std::optional<QString>& value);
     // Makes the close confirmation (modal); tests give fakes. Null: the themed dialog.
     std::function<std::unique_ptr<CloseOrderDialog>(int pos_idx, bool is_all)> close_dialog_factory;
     std::unique_ptr<CloseOrderDialog> _make_close_dialog(int pos_idx, bool is_all);
     // The same themed dialog for a double click on a chart's entry line.
     CloseOrderDialogFactory _chart_close_dialog_factory();
-    // The profits of the last valuation and the quotes it used; a close clears both.
-    std::optional<std::vector<UnrealizedRow>> last_unrealized;
-    std::pair<std::optional<double>, std::optional<double>> last_bid_ask;
-    // What a row shows: a position by trade id, or a pending order by record identity.
-    struct PositionsRowKey {
-        bool pending = false;
-        std::optional<QString> trade_id;
-        uint64_t identity = 0;
-        bool operator==(const PositionsRowKey&) const = default;
-    };
-    std::vector<PositionsRowKey> _positions_row_keys;
-    // What the refreshes did, for the benchmarks.
-    struct PositionsPanelCounters {
-        long long items_created = 0;
-        long long widgets_created = 0;
-        long long texts_written = 0;
-        long long valuations = 0;
-        long long rebuilds = 0;
-    } positions_counters;
     // The close and cancel steps behind the buttons, and the message of a refusal.
     void _close_position_by_id(int index, const std::optional<QString>& trade_id);
     void _cancel_pending_by_identity(uint64_t identity);
     bool _manual_close_locked();
     void _tell_close_refusal(const ActionResult& result);
-    void _rebuild_positions_rows(const std::vector<UnrealizedRow>& profits, double total_lots,
-                                 double total_spread_cost, double total_net_profit);
-    // The painted buttons of the Action column, made with the table's first refresh, and what a
-    // click on one of them does.
-    QPointer<PositionsActionDelegate> _positions_actions;
-    // The widths of the table's columns, made with the table.
-    QPointer<PositionsColumnFit> _positions_columns;
-    void _install_positions_actions();
-    void _on_positions_button(int row, PositionsButton button);
-    void _update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,
-                                    double total_net_profit);
     // Position editing dialogs: the Trailing SL button of a row.
     virtual void show_trailing_sl_dialog(int idx);
     // ==== Positions panel: END ====
     // ==== Position editing dialogs and columns: BEGIN (main_window_position_editing.cpp, src/app/positions/) ====
-    // The column menu of the positions table's header: boxes set from the table when it opens,
-    // written to the table and to [UI] only by its save entry.
-    virtual void show_columns_context_menu(const QPoint& pos);
-    virtual void apply_column_visibility();
     // A right click on a stop-loss or take-profit cell of an open position: the SL/TP editor.
     virtual void show_sl_tp_context_menu(const QPoint& pos);
-    QStringList positions_column_names;
-    QMenu* columns_menu = nullptr;
-    std::vector<std::pair<int, QCheckBox*>> column_checkboxes;
     // Runs a position editing dialog modally and gives its result; tests script the answers.
     // Null: exec().
     std::function<int(QDialog&)> position_dialog_runner;
-    // Shows the column save's confirmation; null: a modal information box.
-    std::function<void(const QString& title, const QString& text)> columns_saved_box;
     int _run_position_dialog(QDialog& dialog);
     // The balance plus the net unrealised profit of the open positions (the balance alone when
     // the valuation fails): the base of every percentage of the editing dialogs.

@@ -31,7 +31,9 @@ class QWidget;
 
 namespace tessaro {
 
+class AccountBar;
 class HistoryPanel;
+class PositionsPanel;
 class StatsPanel;
 // The drawing palette (the drawing tools' area).
 namespace drawing {
@@ -85,33 +87,21 @@ struct LayoutWidgets {
     QLabel* speed_label = nullptr;
     QLabel* speed_value_label = nullptr;
     // Order strip and wallet.
-    QLabel* initial_capital_caption = nullptr;
-    QLabel* initial_capital_label = nullptr;
     detail::LevelStartGuidedButton* btn_buy = nullptr;
     detail::LevelStartGuidedButton* btn_sell = nullptr;
     QPushButton* btn_lot_minus = nullptr;
     QPushButton* btn_lot_plus = nullptr;
     QMenu* wallet_menu = nullptr;
     QLabel* wallet_lock_label = nullptr;
-    QFrame* account_capital_card = nullptr;
-    // Account cards and training overlays.
-    QFrame* account_equity_card = nullptr;
-    QLabel* account_equity_value = nullptr;
-    QFrame* account_change_card = nullptr;
-    QLabel* account_change_value = nullptr;
-    QLabel* account_change_pct = nullptr;
-    QFrame* account_open_pl_card = nullptr;
-    QLabel* account_open_pl_value = nullptr;
-    QFrame* account_margin_card = nullptr;
-    QLabel* account_margin_value = nullptr;
-    QFrame* account_ml_card = nullptr;
-    QLabel* account_ml_value = nullptr;
-    std::vector<QFrame*> _account_metric_frames;
+    // Training overlays.
     QWidget* reaction_status_overlay = nullptr;
     QLabel* psycho_timer_label = nullptr;
     QLabel* training_timer_label = nullptr;
     QToolButton* btn_training_manager = nullptr;
-    // The history tables' and the statistics page's panels, placed as tabs by the layout.
+    // The panels of the trading area: the account bar, whose cards the layout places in the strip,
+    // and the positions table, the history tables and the statistics page, placed as tabs.
+    AccountBar* account_bar = nullptr;
+    PositionsPanel* positions_panel = nullptr;
     HistoryPanel* history_panel = nullptr;
     StatsPanel* stats_panel = nullptr;
 

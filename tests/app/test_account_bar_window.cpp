@@ -4,6 +4,8 @@
 #include "chart_window_fixtures.h"
 #include "common/engine_desk.h"
 
+#include "app/account_bar/account_bar.h"
+#include "app/account_bar/account_bar_theme.h"
 #include "app/account_bar/account_figures.h"
 #include "chart/chart_fixtures.h"
 #include "trading/currency_converter.h"
@@ -110,7 +112,7 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     deposit.amount = 0.3;
     w.trading_system->restore_funding_record(deposit);
     add_position(w, "p1");
-    w.update_equity_label();
+    w.account_bar->update_equity_label();
     // No quotes: the margin counts, the open P/L is 0; a low margin level warns at the critical volume.
     ASSERT_TRUE(w.trading_system->last_equity_info);
     const EquityInfo info = *w.trading_system->last_equity_info;
@@ -121,30 +123,30 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     ASSERT_EQ(w.recorder.plays.size(), 1u);
     EXPECT_EQ(w.recorder.plays[0].first, "pip_warning.wav");
     EXPECT_EQ(w.recorder.plays[0].second, margin_warning_volume(*info.margin_level).value_or(-1));
-    EXPECT_EQ(w.account_equity_value->text(), w.converter->format(0.3));
-    EXPECT_EQ(w.account_change_pct->text(), "+0.00%");
-    EXPECT_EQ(w.initial_capital_label->toolTip(),
+    EXPECT_EQ(w.account_bar->equity_value()->text(), w.converter->format(0.3));
+    EXPECT_EQ(w.account_bar->change_pct()->text(), "+0.00%");
+    EXPECT_EQ(w.account_bar->initial_capital_label()->toolTip(),
               QString::fromUtf8("Vốn gốc của tài khoản: ") + w.converter->format(w.trading_system->get_initial_balance()));
     EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA"));
 
     // Two refreshes without a change leave the same sheets behind.
     const QString sheet = w.btn_wallet->styleSheet();
-    w.update_equity_label();
+    w.account_bar->update_equity_label();
     EXPECT_EQ(w.btn_wallet->styleSheet(), sheet);
 
     // While the restore runs the figures show without sound; skip_ui_update freezes the cards.
     w.recorder.plays.clear();
     w._startup_restore_active = true;
-    w.update_equity_label();
+    w.account_bar->update_equity_label();
     EXPECT_TRUE(w.recorder.plays.empty());
     w._startup_restore_active = false;
 
     // An unreadable setting puts the dash on the seven labels and keeps the snapshot.
     w.config->ensure_section("FundChallenge");
     w.config->set("FundChallenge", "enabled", "maybe");
-    w.update_equity_label();
-    for (QLabel* label : {w.initial_capital_label, w.account_equity_value, w.account_change_value, w.account_open_pl_value,
-                          w.account_margin_value, w.account_ml_value, w.account_change_pct})
+    w.account_bar->update_equity_label();
+    for (QLabel* label : {w.account_bar->initial_capital_label(), w.account_bar->equity_value(), w.account_bar->change_value(), w.account_bar->open_pl_value(),
+                          w.account_bar->margin_value(), w.account_bar->ml_value(), w.account_bar->change_pct()})
         EXPECT_EQ(label->text(), QString::fromUtf8("—"));
     EXPECT_EQ(*w.trading_system->last_equity_info, info);
 }
@@ -166,39 +168,33 @@ TEST_F(AccountBarTest, PausedThePositionsRowAndTheAccountBarShowTheSameOpenResul
     // A later tick reached the account bar; the positions' throttle was not due yet.
     master->last_close_price = 1998.52;
     master->current_ask_price = 1998.82;
-    w.update_equity_label();
+    w.account_bar->update_equity_label();
     master->is_backtest_running = true;
     master->pause_backtest();
     // 0.01 lot of 100 ounces from 2000.00 to the bid 1998.52.
-    EXPECT_TRUE(w.positions_table->item(1, 7)->text().startsWith(QStringLiteral("-1.48"))) << w.positions_table->item(1, 7)->text().toStdString();
-    EXPECT_TRUE(w.account_open_pl_value->text().startsWith(QStringLiteral("-1.48"))) << w.account_open_pl_value->text().toStdString();
+    EXPECT_TRUE(w.positions_panel->table()->item(1, 7)->text().startsWith(QStringLiteral("-1.48"))) << w.positions_panel->table()->item(1, 7)->text().toStdString();
+    EXPECT_TRUE(w.account_bar->open_pl_value()->text().startsWith(QStringLiteral("-1.48"))) << w.account_bar->open_pl_value()->text().toStdString();
 }
 
-TEST_F(AccountBarTest, CardsColourTheMarginLevelAndKeepAnIconTheFontLacks) {
+// A live theme change recolours what the bar shows at once, also while the replay stands still
+// and nothing refreshes the figures.
+TEST_F(AccountBarTest, ALiveThemeChangeRecoloursTheValuesAtOnce) {
     AccountWindow& w = make();
-    w.apply_theme(QStringLiteral("Midnight"));
-    const auto money = [](double usd) { return QString::number(usd, 'f', 2) + QStringLiteral(" $"); };
-    const std::pair<double, std::pair<const char*, const char*>> rows[] = {
-        {49.99, {"49.99%", "#FF7575"}},         {50.0, {"50.00%", "#F59E0B"}},
-        {99.99, {"99.99%", "#F59E0B"}},         {100.0, {"100.00%", "#B8C0CC"}},
-        {12345.678, {"12345.68%", "#B8C0CC"}}, {std::numeric_limits<double>::infinity(), {"—", "#B8C0CC"}},
-    };
-    QFrame* ml = w._account_metric_frames.back();
-    ml->setProperty("_metric_icon_name", QStringLiteral("fa5s.no-such-icon"));
-    auto* icon = qobject_cast<QLabel*>(ml->property("_metric_icon_label").value<QObject*>());
-    const qint64 before = icon->pixmap().cacheKey();
-    for (const auto& [level, look] : rows) {
-        w._render_compact_equity(100.0, 90.0, 0.0, -10.0, 5.0, 85.0, -0.001, level, money);
-        EXPECT_EQ(w.account_ml_value->text(), QString::fromUtf8(look.first));
-        EXPECT_TRUE(w.account_ml_value->styleSheet().contains(look.second)) << look.first;
+    w.apply_theme(QStringLiteral("Mint Minimal"));
+    FundingRecord deposit;
+    deposit.amount = 1000.0;
+    w.trading_system->restore_funding_record(deposit);
+    w.trading_system->account_balance = 1000.0;
+    w.account_bar->update_equity_label();
+    for (const char* name : {"Midnight", "Sunset Gold", "Mint Minimal"}) {
+        w.apply_theme(QString::fromLatin1(name));
+        const CardPalette c = card_palette(&theme_by_name(name));
+        for (QLabel* value : {w.account_bar->equity_value(), w.account_bar->margin_value(), w.account_bar->ml_value(),
+                              w.account_bar->change_value(), w.account_bar->open_pl_value()})
+            EXPECT_TRUE(value->styleSheet().contains(QStringLiteral("color:") + c.neutral))
+                << name << " " << value->styleSheet().toStdString();
+        EXPECT_EQ(w.account_bar->change_pct()->styleSheet(), change_badge_sheet(0.0, c)) << name;
     }
-    // Zero P/L has no sign and the neutral colour; the badge follows the exact (negative) value.
-    EXPECT_EQ(w.account_change_value->text(), "0.00 $");
-    EXPECT_EQ(w.account_open_pl_value->text(), "-10.00 $");
-    EXPECT_EQ(w.account_change_pct->text(), "-0.00%");
-    EXPECT_TRUE(w.account_change_pct->styleSheet().contains("#4A1F24"));
-    EXPECT_EQ(icon->pixmap().cacheKey(), before);
-    EXPECT_TRUE(ml->styleSheet().contains("#3A4655"));
 }
 
 TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
@@ -217,10 +213,10 @@ TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
     loss.real_close_time = at(2024, 6, 1);
     w.trading_system->restore_trade(loss);
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
-    w.update_equity_label();
+    w.account_bar->update_equity_label();
     EXPECT_EQ(w.trading_system->positions().size(), 1u);
     EXPECT_TRUE(w.recorder.plays.empty());
-    EXPECT_EQ(w.initial_capital_label->text(), w.converter->format(5000.0));
+    EXPECT_EQ(w.account_bar->initial_capital_label()->text(), w.converter->format(5000.0));
     EXPECT_LT(*w.trading_system->last_equity_info->equity, 0.0);
 }
 
@@ -274,9 +270,9 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
         EXPECT_EQ(box.icon(), QMessageBox::Critical);
         EXPECT_EQ(box.windowTitle(), QString::fromUtf8("🚨 MARGIN CALL - STOP OUT 🚨"));
         // A refresh while the box is open opens no second one.
-        w.update_equity_label();
+        w.account_bar->update_equity_label();
     };
-    w.update_equity_label();
+    w.account_bar->update_equity_label();
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(w.trading_system->positions().empty());
     ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
@@ -298,13 +294,13 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     EXPECT_EQ(info.current_time.value(), at(2024, 3, 4, 0, 10));
     EXPECT_DOUBLE_EQ(*info.equity, w.trading_system->account_balance);
     EXPECT_EQ(*info.margin_level, std::numeric_limits<double>::infinity());
-    EXPECT_EQ(w.account_ml_value->text(), QString::fromUtf8("—"));
+    EXPECT_EQ(w.account_bar->ml_value()->text(), QString::fromUtf8("—"));
 
     // An earlier, longer lock is the one the report states.
     w.level_based_training = false;
     w.trading_system->trading_lock_until = at(2024, 6, 1, 15);
     add_position(w, "p2");
-    w.update_equity_label();
+    w.account_bar->update_equity_label();
     EXPECT_EQ(boxes, 2);
     EXPECT_TRUE(text.contains(QString::fromUtf8("Margin Call #2 trong ngày → khóa NẠP VỐN + MỞ LỆNH MỚI 179 phút.")));
     EXPECT_TRUE(text.contains(QString::fromUtf8("Chế độ Tự Do đang bật → Không bị hạ level.")));
@@ -315,7 +311,7 @@ TEST_F(AccountBarTest, ReplayTimeBeforeTheTicksClosesNothingButReachesTheSnapsho
     replay_at(w, at(2024, 3, 3, 23));
     add_position(w, "p1");
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
-    w.update_equity_label();
+    w.account_bar->update_equity_label();
     EXPECT_EQ(w.trading_system->positions().size(), 1u);
     EXPECT_EQ(w.trading_system->last_equity_info->current_time.value(), at(2024, 3, 3, 23));
 }
@@ -325,7 +321,7 @@ TEST_F(AccountBarTest, AFailingCloseRegistersNoMarginCallAndIsToldOncePerPositio
     replay_at(w, at(2024, 3, 4, 0, 10));
     add_position(w, "typeless", false);
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
-    for (int i = 0; i < 3; ++i) w.update_equity_label();
+    for (int i = 0; i < 3; ++i) w.account_bar->update_equity_label();
     flush();
     EXPECT_EQ(w.trading_system->positions().size(), 1u);
     EXPECT_EQ(w.trading_system->margin_call_daily_count, 0);

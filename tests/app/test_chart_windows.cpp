@@ -192,6 +192,28 @@ TEST_F(ChartCreationTest, LaterChartStartsAtTheMasterTimeCascadedAndFollowsTheMa
     EXPECT_FALSE(QObject::disconnect(follower, &ChartWidget::endTimeChanged, master, &ChartWidget::on_end_time_changed));
 }
 
+// A chart added while the replay stands still shows the master's bid and ask at once, not the
+// quote of its own bar's opening tick.
+TEST_F(ChartCreationTest, AChartAddedToAReplayUnderWayShowsTheMastersQuote) {
+    ChartsWindow& w = loaded();
+    tick_timeframe(w, "M1");
+    w.add_new_chart();
+    ChartWidget* master = w.charts[0];
+    for (int i = 0; i < 7; ++i) master->advance_backtest();
+    ASSERT_TRUE(master->last_close_price && master->current_ask_price);
+    for (const char* timeframe : {"M5", "H1"}) {
+        tick_timeframe(w, timeframe);
+        w.add_new_chart();
+        ChartWidget* added = w.charts.back();
+        ASSERT_NE(added, master) << timeframe;
+        EXPECT_EQ(added->last_close_price, master->last_close_price) << timeframe;
+        EXPECT_EQ(added->current_ask_price, master->current_ask_price) << timeframe;
+        flush();
+        ASSERT_TRUE(added->bid_line) << timeframe;
+        EXPECT_DOUBLE_EQ(added->bid_line->value(), *master->last_close_price) << timeframe;
+    }
+}
+
 TEST_F(ChartCreationTest, EmptyBarsAtTheStartGiveThePopupNamingTheTimeframe) {
     ChartsWindow& w = loaded();
     set_start(w, at(2024, 3, 1));

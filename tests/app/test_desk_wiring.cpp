@@ -1,11 +1,14 @@
 // What the real window does when its trading desk announces: a booked order, a close the trader
-// made, a pending order and the replay step reach the positions table, the account bar and the
+// made, a pending order and the replay step reach the positions panel, the account bar and the
 // history in the order and at the moment they always did, and the replay step's refreshes keep
-// their pace.
+// their pace. Each panel announces its own refreshes.
 
 #include "chart_window_fixtures.h"
 
+#include "app/account_bar/account_bar.h"
 #include "app/history/history_panel.h"
+#include "app/positions/positions_panel.h"
+#include "trading/currency_converter.h"
 #include "app/panel_pace.h"
 #include "support/clock.h"
 #include "trading/trading_desk.h"
@@ -21,18 +24,12 @@ namespace {
 class WiredWindow : public VavororeZiz {
 public:
     AnsweredOnboardingBoxes _onboarding_boxes{*this};
-    using VavororeZiz::VavororeZiz;
+    explicit WiredWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
+        QObject::connect(positions_panel, &PositionsPanel::positions_table_updated, this, [this] { calls.push_back("positions"); });
+        QObject::connect(account_bar, &AccountBar::account_bar_updated, this, [this] { calls.push_back("equity"); });
+        QObject::connect(history_panel, &HistoryPanel::history_table_updated, this, [this] { calls.push_back("history"); });
+    }
     std::vector<QString> calls;
-    bool table_fails = false;
-    void update_positions_table() override {
-        calls.push_back(last_unrealized ? "positions (cached)" : "positions");
-        if (table_fails) throw std::runtime_error("table");
-        VavororeZiz::update_positions_table();
-    }
-    void update_equity_label() override {
-        calls.push_back("equity");
-        VavororeZiz::update_equity_label();
-    }
 };
 
 class DeskWiringTest : public ChartWindowTest {
@@ -43,9 +40,6 @@ protected:
     }
     WiredWindow& make() {
         window = std::make_unique<WiredWindow>(options());
-        // The history panel announces each rebuild of its tables.
-        WiredWindow* w = window.get();
-        QObject::connect(w->history_panel, &HistoryPanel::history_table_updated, w, [w] { w->calls.push_back("history"); });
         window->exec_stop_out_box = [](QMessageBox& box) { ADD_FAILURE() << "stop-out: " << box.text().toStdString(); };
         master = add_master_chart(*window, 2001.0, 2001.5);
         flush();
@@ -64,13 +58,16 @@ protected:
 
 TEST_F(DeskWiringTest, ABookedOrderReachesTheTableAndTheBarOnceAfterItReturns) {
     WiredWindow& w = make();
-    w.last_unrealized = std::vector<UnrealizedRow>{};
     ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
     EXPECT_TRUE(w.calls.empty()) << "nothing is refreshed before the order returns";
-    EXPECT_FALSE(w.last_unrealized) << "the cached valuation goes at once";
+    EXPECT_FALSE(w.positions_panel->holds_valuation()) << "the cached valuation goes at once";
     flush();
     EXPECT_EQ(w.calls, (std::vector<QString>{"positions", "equity"}));
-    EXPECT_EQ(w.positions_table->rowCount(), 2) << "the total and the new position";
+    EXPECT_EQ(w.positions_panel->table()->rowCount(), 2) << "the total and the new position";
+    // The bar shows the margin the new position holds.
+    ASSERT_TRUE(w.trading_system->last_equity_info);
+    EXPECT_GT(*w.trading_system->last_equity_info->used_margin, 0.0);
+    EXPECT_EQ(w.account_bar->margin_value()->text(), w.converter->format(*w.trading_system->last_equity_info->used_margin));
 
     // In skip mode the booking reaches no table.
     w.calls.clear();
@@ -80,19 +77,16 @@ TEST_F(DeskWiringTest, ABookedOrderReachesTheTableAndTheBarOnceAfterItReturns) {
     EXPECT_TRUE(w.calls.empty());
 }
 
-TEST_F(DeskWiringTest, ATradersCloseRefreshesTableBarAndHistoryAtOnceEvenWhenTheTableFails) {
+TEST_F(DeskWiringTest, ATradersCloseRefreshesTableBarAndHistoryAtOnce) {
     WiredWindow& w = make();
     ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
     flush();
     w.calls.clear();
-    w.table_fails = true;
-    w.last_unrealized = std::vector<UnrealizedRow>{};
     ASSERT_TRUE(master->close_position(0, QStringLiteral("tay")).ok);
-    EXPECT_EQ(w.calls, (std::vector<QString>{"positions", "equity", "history"}))
-        << "the cache dropped first; a failing table stops neither the bar nor the history";
+    EXPECT_EQ(w.calls, (std::vector<QString>{"positions", "equity", "history"}));
+    EXPECT_EQ(w.positions_panel->table()->rowCount(), 1) << "the total row alone";
 
     // A stop the trader removes from a chart reaches the table alone.
-    w.table_fails = false;
     ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01), 1990.0).ok);
     flush();
     w.calls.clear();
@@ -118,7 +112,7 @@ TEST_F(DeskWiringTest, APendingOrderReachesTheTable) {
     master->add_pending_order("buy_limit", "1990", "0.01", "", "", false, "0.0", nullptr);
     ASSERT_EQ(master->pending_orders.size(), 1u);
     EXPECT_EQ(w.calls, std::vector<QString>{"positions"});
-    EXPECT_EQ(w.positions_table->rowCount(), 2);
+    EXPECT_EQ(w.positions_panel->table()->rowCount(), 2);
 }
 
 TEST_F(DeskWiringTest, TheStepsRefreshesKeepTheirPaceTableFirst) {

@@ -23,7 +23,9 @@ public:
 class FundingWindow : public VavororeZiz {
 public:
     AnsweredOnboardingBoxes _onboarding_boxes{*this};
-    using VavororeZiz::VavororeZiz;
+    explicit FundingWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
+        QObject::connect(account_bar, &AccountBar::account_bar_updated, this, [this] { calls << "equity_label"; });
+    }
     QStringList calls;
     RecordingSound recorder;
     SoundManager* _account_sound() override {
@@ -33,7 +35,6 @@ public:
     void save_symbol_state_for_current_file(bool save_current_time) override {
         calls << QStringLiteral("symbol_state:%1").arg(save_current_time);
     }
-    void update_equity_label() override { calls << "equity_label"; }
 };
 
 class FundingTest : public WindowTest {

@@ -482,18 +482,18 @@ TEST_F(LayoutTest, OrderStripAndWallet) {
     const QStringList left = item_texts(w.trade_left_zone->layout());
     EXPECT_EQ(left.mid(left.size() - 3), QStringList({"stretch", "QLabel", "accountCapitalCard"}));
     EXPECT_TRUE(w.wallet_lock_label->isHidden());
-    EXPECT_EQ(w.btn_wallet->parentWidget(), w.account_capital_card);
+    EXPECT_EQ(w.btn_wallet->parentWidget(), w.account_bar->capital_card());
 }
 
 TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
     LayoutWindow& w = make();
-    ASSERT_EQ(w._account_metric_frames.size(), 5u);
+    ASSERT_EQ(w.account_bar->metric_cards().size(), 5u);
     struct Card {
         const char* name;
         int min_width;
     } cards[] = {{"metricEquity", 116}, {"metricChange", 132}, {"metricOpenPL", 105}, {"metricMargin", 108}, {"metricML", 82}};
     for (size_t i = 0; i < 5; ++i) {
-        QFrame* frame = w._account_metric_frames[i];
+        QFrame* frame = w.account_bar->metric_cards()[i];
         EXPECT_EQ(frame->objectName(), cards[i].name);
         // The width where the bar has room; a narrower bar may take the card below it.
         EXPECT_GE(frame->sizeHint().width(), cards[i].min_width);
@@ -501,20 +501,20 @@ TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
         EXPECT_TRUE(frame->property("_metric_caption_label").value<QObject*>() != nullptr);
         EXPECT_FALSE(frame->property("_metric_icon_name").toString().isEmpty());
     }
-    for (QLabel* value : {w.account_equity_value, w.account_change_value, w.account_change_pct, w.account_open_pl_value,
-                          w.account_margin_value, w.account_ml_value})
+    for (QLabel* value : {w.account_bar->equity_value(), w.account_bar->change_value(), w.account_bar->change_pct(), w.account_bar->open_pl_value(),
+                          w.account_bar->margin_value(), w.account_bar->ml_value()})
         EXPECT_EQ(value->text(), QString::fromUtf8("—"));
     // A long figure widens its card instead of being cut off.
     QCoreApplication::processEvents();  // the cards' labels are shown once the loop runs
-    const int before = w.account_change_card->minimumSizeHint().width();
-    w.account_change_value->setText(QStringLiteral("+1,234,567.89 $"));
-    w.account_change_pct->setText(QStringLiteral("+123.45%"));
+    const int before = w.account_bar->change_card()->minimumSizeHint().width();
+    w.account_bar->change_value()->setText(QStringLiteral("+1,234,567.89 $"));
+    w.account_bar->change_pct()->setText(QStringLiteral("+123.45%"));
     QCoreApplication::processEvents();  // the layouts are redone on the loop's next turn
-    EXPECT_GT(w.account_change_card->minimumSizeHint().width(), before);
-    EXPECT_GE(w.account_change_card->minimumSizeHint().width(),
-              w.account_change_value->sizeHint().width() + w.account_change_pct->sizeHint().width());
-    EXPECT_EQ(w.account_change_pct->parentWidget(), w.account_change_card);
-    EXPECT_EQ(w.account_equity_card->findChildren<QLabel*>().size(), 3);  // icon, caption, value: no badge
+    EXPECT_GT(w.account_bar->change_card()->minimumSizeHint().width(), before);
+    EXPECT_GE(w.account_bar->change_card()->minimumSizeHint().width(),
+              w.account_bar->change_value()->sizeHint().width() + w.account_bar->change_pct()->sizeHint().width());
+    EXPECT_EQ(w.account_bar->change_pct()->parentWidget(), w.account_bar->change_card());
+    EXPECT_EQ(w.account_bar->equity_card()->findChildren<QLabel*>().size(), 3);  // icon, caption, value: no badge
     EXPECT_EQ(w.btn_training_manager->objectName(), "trainingManagerButton");
     EXPECT_TRUE(w.psycho_timer_label->isHidden());
     EXPECT_TRUE(w.training_timer_label->isHidden());
@@ -558,18 +558,18 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
         const struct {
             QLabel* label;
             const char* text;
-        } figures[] = {{w.initial_capital_label, "12,000.00 $"}, {w.account_equity_value, "10,994.96 $"},
-                       {w.account_change_value, "-1,005.04 $"},   {w.account_change_pct, "-10.05%"},
-                       {w.account_open_pl_value, "-3.42 $"},      {w.account_margin_value, "141.63 $"},
-                       {w.account_ml_value, "7,758.40%"}};
+        } figures[] = {{w.account_bar->initial_capital_label(), "12,000.00 $"}, {w.account_bar->equity_value(), "10,994.96 $"},
+                       {w.account_bar->change_value(), "-1,005.04 $"},   {w.account_bar->change_pct(), "-10.05%"},
+                       {w.account_bar->open_pl_value(), "-3.42 $"},      {w.account_bar->margin_value(), "141.63 $"},
+                       {w.account_bar->ml_value(), "7,758.40%"}};
         for (const auto& f : figures) f.label->setText(QString::fromLatin1(f.text));
         run_events_for(20);
         QScrollArea* bar = w.trade_control_scroll;
         EXPECT_EQ(bar->horizontalScrollBar()->maximum(), 0);
         const QRect view = bar->viewport()->rect();
-        std::vector<QWidget*> controls{w.strategy_dropdown, w.btn_auto_trade, w.account_capital_card, w.btn_buy,
+        std::vector<QWidget*> controls{w.strategy_dropdown, w.btn_auto_trade, w.account_bar->capital_card(), w.btn_buy,
                                        w.lot_size_input, w.btn_sell, w.btn_training_manager};
-        for (QFrame* card : w._account_metric_frames) controls.push_back(card);
+        for (QFrame* card : w.account_bar->metric_cards()) controls.push_back(card);
         for (QWidget* c : controls)
             EXPECT_TRUE(view.contains(QRect(c->mapTo(bar->viewport(), QPoint(0, 0)), c->size())))
                 << c->objectName().toStdString() << " " << c->metaObject()->className();
@@ -580,7 +580,7 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
         EXPECT_GT(bar->horizontalScrollBar()->maximum(), 0);
         w.resize(1920, 1000);
         run_events_for(20);
-        for (QFrame* card : w._account_metric_frames)
+        for (QFrame* card : w.account_bar->metric_cards())
             EXPECT_TRUE(qobject_cast<QLabel*>(card->property("_metric_icon_label").value<QObject*>())->isVisible())
                 << card->objectName().toStdString();
         window.reset();
@@ -597,7 +597,7 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     EXPECT_EQ(w.tab_widget->widget(3), w.stats_panel);
     EXPECT_EQ(w.tab_widget->currentIndex(), 0);
 
-    QTableWidget* positions = w.positions_table;
+    QTableWidget* positions = w.positions_panel->table();
     EXPECT_EQ(positions->columnCount(), 12);
     EXPECT_EQ(positions->horizontalHeaderItem(11)->text(), "Action");
     ASSERT_EQ(positions->rowCount(), 1);
@@ -614,7 +614,7 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     struct Height {
         QTableWidget* table;
         int px;
-    } heights[] = {{w.positions_table, 21},
+    } heights[] = {{w.positions_panel->table(), 21},
                    {w.history_panel->history_table(), 18},
                    {w.history_panel->fund_history_table(), 20},
                    {w.stats_panel->stats_table(), 20}};
@@ -684,7 +684,7 @@ TEST_F(LayoutTest, EnglishInterfaceTranslatesTextsButNotCodesOrCaptions) {
     for (int i = 0; i < w.tab_widget->count(); ++i) tabs.push_back(w.tab_widget->tabText(i));
     EXPECT_EQ(tabs, QStringList({"Open Positions", "Trade History", "Challenge History", "Statistics"}));
     EXPECT_EQ(w.stats_panel->update_filter_btn()->text(), "Refresh Statistics");
-    EXPECT_EQ(w.positions_table->item(0, 7)->text(), "0.00");
+    EXPECT_EQ(w.positions_panel->table()->item(0, 7)->text(), "0.00");
     EXPECT_EQ(w.app_update_action->text(), "Versions && updates");
     EXPECT_EQ(w.lot_size_input->toolTip(), QString::fromUtf8("Order volume (lot) · Standard 0.01 step"));
     EXPECT_EQ(w.tf_button_group->buttons().first()->text(), "M1");

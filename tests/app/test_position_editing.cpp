@@ -163,20 +163,19 @@ TEST(TrailingDialog, PercentagesSetTheDistanceWithinItsRange) {
 class EditingWindow : public VavororeZiz {
 public:
     AnsweredOnboardingBoxes _onboarding_boxes{*this};
-    using VavororeZiz::VavororeZiz;
+    explicit EditingWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
+        QObject::connect(positions_panel, &PositionsPanel::positions_table_updated, this, [this] {
+            calls.push_back("table");
+            // Another thread must be able to take the lock: the commit has let it go.
+            std::thread probe([this] {
+                lock_free_at_refresh = trading_system->positions_lock.try_lock();
+                if (lock_free_at_refresh) trading_system->positions_lock.unlock();
+            });
+            probe.join();
+        });
+    }
     std::vector<QString> calls;
     bool lock_free_at_refresh = false;
-    void update_equity_label() override {}
-    void update_positions_table() override {
-        calls.push_back("table");
-        // Another thread must be able to take the lock: the commit has let it go.
-        std::thread probe([this] {
-            lock_free_at_refresh = trading_system->positions_lock.try_lock();
-            if (lock_free_at_refresh) trading_system->positions_lock.unlock();
-        });
-        probe.join();
-        VavororeZiz::update_positions_table();
-    }
 };
 
 class PositionEditingTest : public ChartWindowTest {
@@ -190,7 +189,7 @@ protected:
         EditingWindow& w = *win;
         add_master_chart(w, 2001.0, 2001.5);
         QObject::connect(&w, &VavororeZiz::status_update, [this](const QString& text) { statuses.push_back(text); });
-        w.columns_saved_box = [this](const QString& title, const QString& text) { saved.push_back(title + "|" + text); };
+        w.positions_panel->columns_saved_box = [this](const QString& title, const QString& text) { saved.push_back(title + "|" + text); };
         return w;
     }
     // `finish` completes the record before it is put in.
@@ -210,8 +209,8 @@ protected:
     }
     // Right-clicks a cell of the table; the runner answers for the dialog, if one opens.
     void right_click(EditingWindow& w, int row, int column) {
-        w.update_positions_table();
-        QTableWidget* t = w.positions_table;
+        w.positions_panel->update_positions_table();
+        QTableWidget* t = w.positions_panel->table();
         t->resize(1400, 400);
         QTableWidgetItem* item = t->item(row, column);
         ASSERT_NE(item, nullptr);
@@ -226,10 +225,10 @@ protected:
 
 TEST_F(PositionEditingTest, ColumnMenuOffersElevenBoxesAndSavesOnlyFromItsEntry) {
     EditingWindow& w = make();
-    QMenu* menu = w.columns_menu;
+    QMenu* menu = w.positions_panel->columns_menu();
     ASSERT_NE(menu, nullptr);
     QStringList labels;
-    for (const auto& [column, box] : w.column_checkboxes) labels.push_back(box->text());
+    for (const auto& [column, box] : w.positions_panel->column_checkboxes()) labels.push_back(box->text());
     EXPECT_EQ(labels, QStringList({"Type", "Price", "Time", "Lot Size", "SL", "TP", "Spread Cost", "Net Profit",
                                    "Status", "OCO ID", "Note"}));
     const QList<QAction*> actions = menu->actions();
@@ -238,19 +237,19 @@ TEST_F(PositionEditingTest, ColumnMenuOffersElevenBoxesAndSavesOnlyFromItsEntry)
     EXPECT_EQ(actions[12]->text(), QString::fromUtf8("Lưu cấu hình cột"));
 
     // Unchecked but not saved: the next popup shows the table as it is.
-    w.column_checkboxes[1].second->setChecked(false);
-    w.show_columns_context_menu(QPoint(5, 5));
+    w.positions_panel->column_checkboxes()[1].second->setChecked(false);
+    w.positions_panel->show_columns_context_menu(QPoint(5, 5));
     menu->hide();
-    EXPECT_TRUE(w.column_checkboxes[1].second->isChecked());
-    EXPECT_FALSE(w.positions_table->isColumnHidden(1));
+    EXPECT_TRUE(w.positions_panel->column_checkboxes()[1].second->isChecked());
+    EXPECT_FALSE(w.positions_panel->table()->isColumnHidden(1));
     EXPECT_FALSE(w.config->value("UI", "positions_columns_visible").has_value());
     EXPECT_TRUE(saved.empty());
 
-    w.column_checkboxes[1].second->setChecked(false);
-    w.column_checkboxes[2].second->setChecked(false);
+    w.positions_panel->column_checkboxes()[1].second->setChecked(false);
+    w.positions_panel->column_checkboxes()[2].second->setChecked(false);
     actions[12]->trigger();
-    EXPECT_TRUE(w.positions_table->isColumnHidden(1));
-    EXPECT_TRUE(w.positions_table->isColumnHidden(2));
+    EXPECT_TRUE(w.positions_panel->table()->isColumnHidden(1));
+    EXPECT_TRUE(w.positions_panel->table()->isColumnHidden(2));
     const QString stored = "True,False,False,True,True,True,True,True,True,True,True,True";
     EXPECT_EQ(w.config->value("UI", "positions_columns_visible").value_or(""), stored);
     ASSERT_EQ(saved.size(), 1u);
@@ -267,10 +266,10 @@ TEST_F(PositionEditingTest, ColumnMenuOffersElevenBoxesAndSavesOnlyFromItsEntry)
 TEST_F(PositionEditingTest, StoredChoiceShowsInTheFirstPopup) {
     write_settings("[UI]\npositions_columns_visible = True,True,True,True,False,True,True,True,True,True,False,True\n");
     EditingWindow& w = make();
-    w.show_columns_context_menu(QPoint(5, 5));
-    w.columns_menu->hide();
+    w.positions_panel->show_columns_context_menu(QPoint(5, 5));
+    w.positions_panel->columns_menu()->hide();
     std::vector<int> unchecked;
-    for (const auto& [column, box] : w.column_checkboxes)
+    for (const auto& [column, box] : w.positions_panel->column_checkboxes())
         if (!box->isChecked()) unchecked.push_back(column);
     EXPECT_EQ(unchecked, (std::vector<int>{4, 10}));
 }

@@ -1,137 +1,90 @@
-// The positions panel and its close confirmation: the dialog's colours, choices, note and
-// expected result; the table's rows, in-place refresh and rebuilds; the row buttons acting on the
-// order their row showed; Close All at the confirmed quotes; cancelling; the Auto switch.
+// The positions table as a panel of its own over a real trading desk: its rows, in-place refresh
+// and rebuilds, the cell texts and money format, the row buttons handing their order to the
+// window's actions, and what it does when the desk announces (at once, on the next turn, at the
+// step's pace, and a failing refresh kept to itself).
 
-#include "chart_window_fixtures.h"
-#include "common/engine_desk.h"
-
-#include "app/positions/close_confirm_dialog.h"
+#include "app/positions/positions_panel.h"
+#include "app/positions/positions_panel_services.h"
 #include "app/positions/positions_action_delegate.h"
-#include "chart/chart_fixtures.h"
+#include "common/engine_desk.h"
+#include "common/test_support.h"
+#include "platform/base/error.h"
+#include "support/clock.h"
+#include "support/ui_language.h"
 #include "trading/currency_converter.h"
-#include "trading/journal_tags.h"
-#include "support/ui_text.h"
+#include "trading/trading_desk.h"
+#include "trading/trading_system.h"
 #include "widgets/readable_colour.h"
 
-#include <QFileInfo>
-
-#include <cmath>
-#include <functional>
-
-#include <QComboBox>
-#include <QHeaderView>
-#include <QScrollBar>
-#include <QStyle>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
+#include <QCoreApplication>
 #include <QPalette>
-#include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tessaro::test {
 namespace {
 
-// ---- the dialog's colour tokens ----
-
-TEST(CloseDialogTokens, FollowTheThemeLightnessAndBlendTheDisabledColour) {
-    const struct {
-        const char* theme;
-        const char* disabled;
-        bool dark;
-    } rows[] = {
-        {"Midnight", "#151c22", true},
-        {"Mint Minimal", "#e3e8ec", false},  // red 227.95 truncates to 227
-        {"Sunset Gold", "#2e2722", true},
-        {"Ocean Mist", "#cedfe8", false},
-    };
-    for (const auto& row : rows) {
-        const CloseDialogTokens c = CloseDialogTokens::from_theme(theme_by_name(row.theme));
-        EXPECT_EQ(c.disabled, row.disabled) << row.theme;
-        EXPECT_EQ(c.muted, row.dark ? "#9AA8B8" : "#64748B") << row.theme;
-        EXPECT_EQ(c.disabled_text, row.dark ? "#657386" : "#94A3B8") << row.theme;
-        EXPECT_EQ(c.warning_bg, row.dark ? "#3A2C13" : "#FFF2C7") << row.theme;
-    }
-    EXPECT_EQ(CloseDialogTokens::blend("#102030", "#FFFFFF", 0.0), "#102030");
-    EXPECT_EQ(CloseDialogTokens::blend("#102030", "#FFFFFF", 1.0), "#ffffff");
+DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int us = 0) {
+    return DateTime::from_fields(y, mo, d, h, mi, s, us);
 }
 
-TEST(CloseDialogTokens, EmptyThemeColoursFallBackAlongTheirChains) {
-    Theme bare = theme_by_name("Midnight");
-    bare.popup = bare.combo = bare.table_alt = bare.button = bare.button_hover = "";
-    const CloseDialogTokens c = CloseDialogTokens::from_theme(bare);
-    EXPECT_EQ(c.surface, "#0F161B");
-    EXPECT_EQ(c.input, "#0F161B");
-    EXPECT_EQ(c.surface2, "#0F161B");
-    EXPECT_EQ(c.button, "#0F161B");
-    EXPECT_EQ(c.button_hover, "#0F161B");
-
-    const CloseDialogTokens empty = CloseDialogTokens::from_theme(Theme{});
-    EXPECT_EQ(empty.text, "#D0D8E3");
-    EXPECT_EQ(empty.strong, "#D0D8E3");
-    EXPECT_EQ(empty.border, "#2F383F");
-    EXPECT_EQ(empty.disabled, "#0f161b");
-    EXPECT_EQ(empty.muted, "#9AA8B8");
-}
-
-// ---- a window with a master chart, positions and quotes ----
-
-class PanelWindow : public VavororeZiz {
+// The window's answers, kept by the test: pending orders, skip mode, the converter, and what the
+// buttons asked for.
+class FakePositionsServices final : public NullPositionsPanelServices {
 public:
-    AnsweredOnboardingBoxes _onboarding_boxes{*this};
-    using VavororeZiz::VavororeZiz;
-    std::vector<QString> calls;
-    void update_equity_label() override { calls.push_back("equity"); }
-};
+    std::vector<PendingOrder> pending;
+    bool skip = false;
+    bool valued = true;
+    bool quotes_fail = false;
+    int quote_refreshes = 0;
+    std::optional<CurrencyConverter> money;
+    std::vector<std::string> asked;
 
-// A dialog that answers at once; `during` runs while it "waits", as the replay would.
-class FakeCloseDialog final : public CloseOrderDialog {
-public:
-    FakeCloseDialog(int result, QString note, std::function<void()> during)
-        : _result(result), _note(std::move(note)), _during(std::move(during)) {}
-    int exec() override {
-        if (_during) _during();
-        return _result;
+    bool skip_ui_update() const override { return skip; }
+    void refresh_quotes() override {
+        ++quote_refreshes;
+        if (quotes_fail) throw Error(QStringLiteral("no master chart"));
     }
-    QString get_data() const override { return _note; }
-
-private:
-    int _result;
-    QString _note;
-    std::function<void()> _during;
+    bool can_value() const override { return valued; }
+    const std::vector<PendingOrder>& pending_orders() const override { return pending; }
+    const CurrencyConverter* converter() const override { return money ? &*money : nullptr; }
+    void close_position(int index, const std::optional<QString>& trade_id) override {
+        asked.push_back("close " + std::to_string(index) + " " + trade_id.value_or("-").toStdString());
+    }
+    void close_all_positions() override { asked.push_back("close all"); }
+    void cancel_pending_order(uint64_t identity) override { asked.push_back("cancel " + std::to_string(identity)); }
+    void show_trailing_sl_dialog(int index) override { asked.push_back("trailing " + std::to_string(index)); }
 };
 
-class PositionsPanelTest : public ChartWindowTest {
+class PositionsPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ChartWindowTest::SetUp();
-        for (const char* name : {"close_order.wav", "close_all.wav"}) {
-            QFile wav(sounds_dir() + "/" + name);
-            ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
-            wav.write("RIFF");
-        }
+        set_ui_language(QStringLiteral("vi"));
+        desk.set_quote(2001.0, 2001.5, at(2024, 3, 4, 0, 10));
     }
-    void TearDown() override {
-        panel.reset();
-        ChartWindowTest::TearDown();
-    }
-    PanelWindow& make() {
-        panel = std::make_unique<PanelWindow>(options());
-        add_master_chart(*panel, 2001.0, 2001.5);
+    PositionsPanel& make_panel() {
+        window.resize(1400, 400);
+        auto* layout = new QVBoxLayout(&window);
+        panel = new PositionsPanel(desk, services, &window);
+        layout->addWidget(panel->table());
         return *panel;
     }
-    static void quotes(PanelWindow& w, double bid, double ask) {
-        w.charts.front()->last_close_price = bid;
-        w.charts.front()->current_ask_price = ask;
-        w.desk->set_quote(bid, ask);
-    }
+    TradingSystem& engine() { return desk.engine(); }
     // `finish` completes the record before it is put in.
-    static const PositionRecord& add_position(PanelWindow& w, const QString& trade_id, double open_price = 2000.0,
-                                              const std::function<void(PositionRecord&)>& finish = {}) {
+    const PositionRecord& add_position(const QString& trade_id, double open_price = 2000.0,
+                                       const std::function<void(PositionRecord&)>& finish = {}) {
         PositionRecord p;
         p.trade_id = trade_id;
-        p.asset = w.trading_system->symbol;
+        p.asset = engine().symbol;
         p.type = QStringLiteral("buy");
         p.open_price = open_price;
         p.lot_size = 0.01;
@@ -139,169 +92,53 @@ protected:
         p.open_time = at(2024, 3, 4);
         p.spread_cost = 0.5;
         if (finish) finish(p);
-        w.trading_system->restore_position(p);
-        return w.trading_system->positions().back();
+        engine().restore_position(p);
+        return engine().positions().back();
     }
-    static PendingOrder& add_pending(PanelWindow& w, double price, const QString& oco = {}) {
+    PendingOrder& add_pending(double price) {
         PendingOrder o;
         o.type = QStringLiteral("buy_limit");
         o.price = price;
         o.lot_size = 0.02;
         o.time = at(2024, 3, 4, 0, 5);
-        if (!oco.isEmpty()) o.oco_id = oco;
-        w.charts.front()->pending_orders.push_back(o);
-        return w.charts.front()->pending_orders.back();
-    }
-    // Button n of a row's Action cell, as the table paints it; a click presses and releases the
-    // mouse on it in the shown table.
-    struct CellButton {
-        QTableWidget* table = nullptr;
-        int row = 0;
-        PositionsButtonFace face;
-        QRect rect;  // in the table's viewport
-        QSize size() const { return face.size; }
-        QString text() const { return face.text; }
-        QColor colour() const { return face.background; }
-        int n = 0;
-        void click() const {
-            table->window()->show();
-            table->scrollToItem(table->item(row, 11));
-            const QModelIndex index = table->model()->index(row, 11);
-            const std::vector<QRect> rects = PositionsActionDelegate::layout(
-                table->visualRect(index), PositionsActionDelegate::faces(index), PositionsActionDelegate::row_of(index));
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rects[size_t(n)].center());
-        }
-    };
-    static std::optional<CellButton> button(QTableWidget* table, int row, int n) {
-        const QModelIndex index = table->model()->index(row, 11);
-        const std::vector<PositionsButtonFace> faces = PositionsActionDelegate::faces(index);
-        if (n >= int(faces.size())) return std::nullopt;
-        const std::vector<QRect> rects =
-            PositionsActionDelegate::layout(table->visualRect(index), faces, PositionsActionDelegate::row_of(index));
-        return CellButton{table, row, faces[size_t(n)], rects[size_t(n)], n};
-    }
-    std::vector<QString> popups() { return popup_texts(*panel); }
-    QString last_popup() {
-        const std::vector<QString> all = popups();
-        return all.empty() ? QString() : all.back();
+        o.identity = 700 + services.pending.size();
+        services.pending.push_back(o);
+        return services.pending.back();
     }
     static QString text(QTableWidget* t, int r, int c) { return t->item(r, c) ? t->item(r, c)->text() : QString("<none>"); }
-
-    // The last sound started: its file name and volume.
-    std::pair<QString, double> last_play() const {
-        if (sounds->started.empty()) return {};
-        return {QFileInfo(sounds->started.back()).fileName(), sounds->volumes.back()};
+    // Presses and releases the mouse on button `n` of a row's Action cell, as the table paints it.
+    static bool click(QTableWidget* table, int row, int n) {
+        table->window()->show();
+        const QModelIndex index = table->model()->index(row, 11);
+        const std::vector<QRect> rects = PositionsActionDelegate::layout(
+            table->visualRect(index), PositionsActionDelegate::faces(index), PositionsActionDelegate::row_of(index));
+        if (n >= int(rects.size())) return false;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rects[size_t(n)].center());
+        return true;
     }
-    std::unique_ptr<PanelWindow> panel;
+    static void flush() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    FakePositionsServices services;
+    QWidget window;
+    PositionsPanel* panel = nullptr;  // owned by the window
 };
 
-// ---- the dialog ----
-
-TEST_F(PositionsPanelTest, DialogStartsUnconfirmableAndBuildsTheCloseNote) {
-    PanelWindow& w = make();
-    add_position(w, "a1");
-    CloseConfirmDialog one(0, w.trading_system, w.charts.front(), &w, false, &w.chart_host());
-    EXPECT_EQ(one.windowTitle(), QString::fromUtf8("Xác nhận đóng lệnh"));
-    EXPECT_EQ(one.size(), QSize(380, 420));
-    EXPECT_TRUE(one.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(one.testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_EQ(one.pnl_display->text(), w.converter->format(*w.trading_system->calculate_unrealized_profit()[0].net_profit));
-    EXPECT_EQ(one.timer->interval(), 200);
-    EXPECT_FALSE(one.btn_ok->isEnabled());
-    int required = 0;
-    for (QLabel* label : one.findChildren<QLabel*>("fieldLabel"))
-        required += label->text().endsWith(" <span style='color:#ef4444;'>*</span>");
-    EXPECT_EQ(required, 2);
-
-    // Both choices, and only both, enable the confirmation; a refused one warns on the card.
-    one.handle_accept();
-    EXPECT_TRUE(one.pnl_frame->styleSheet().contains("#f59e0b"));
-    one.psy_combo->setCurrentIndex(2);
-    EXPECT_FALSE(one.btn_ok->isEnabled());
-    one.reason_combo->setCurrentIndex(1);
-    EXPECT_TRUE(one.btn_ok->isEnabled());
-    one.psy_combo->setCurrentIndex(0);
-    EXPECT_FALSE(one.btn_ok->isEnabled());
-    one.psy_combo->setCurrentIndex(2);
-
-    const struct {
-        const char* typed;
-        const char* note;
-    } notes[] = {
-        {"", "[😐 Bình thản] 🎯 Chạm TP"},
-        {"   ", "[😐 Bình thản] 🎯 Chạm TP"},
-        {"  vào  sớm ", "[😐 Bình thản] 🎯 Chạm TP - vào  sớm"},
-    };
-    for (const auto& row : notes) {
-        one.extra_note->setText(QString::fromUtf8(row.typed));
-        EXPECT_EQ(one.get_data(), QString::fromUtf8(row.note)) << row.typed;
-    }
-
-    // In English the items read translated, yet the note keeps the stored Vietnamese texts.
-    set_ui_language("en");
-    CloseConfirmDialog all(-1, w.trading_system, nullptr, nullptr, true);
-    EXPECT_EQ(all.windowTitle(), ui_text("Đóng tất cả vị thế"));
-    EXPECT_EQ(all.pnl_display->text(), "0.00");  // no owner, no converter
-    EXPECT_EQ(all.psy_combo->itemText(0), ui_text("-- Chọn trạng thái --"));
-    all.psy_combo->setCurrentIndex(1);
-    all.reason_combo->setCurrentIndex(3);
-    EXPECT_EQ(all.get_data(), QString("[") + JournalTags::CLOSE_PSYCHOLOGY()[1] + "] " + JournalTags::CLOSE_REASONS()[3]);
-}
-
-TEST_F(PositionsPanelTest, ExpectedResultFollowsTheConfirmedPositionAndColoursByItsSign) {
-    PanelWindow& w = make();
-    add_position(w, "first", 2010.0);   // a loss at 2001
-    add_position(w, "second", 1990.0);  // a gain at 2001
-    const std::vector<UnrealizedRow> rows = w.trading_system->calculate_unrealized_profit();
-    ASSERT_EQ(rows.size(), 2u);
-    const double first = *rows[0].net_profit;
-    const double second = *rows[1].net_profit;
-    ASSERT_LT(first, 0.0);
-    ASSERT_GT(second, 0.0);
-
-    // The box opens on the amount, before its first refresh tick.
-    CloseConfirmDialog one(1, w.trading_system, w.charts.front(), &w, false, &w.chart_host());
-    EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
-    EXPECT_TRUE(one.pnl_display->styleSheet().contains("#27ae60"));
-    // The first position closes meanwhile: the card still shows the confirmed one, now at index 0.
-    test::drop_position(*w.trading_system, 0);
-    one.refresh_pnl();
-    EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
-    // Once it is gone too, nothing is left to show.
-    w.trading_system->replace_positions({});
-    one.refresh_pnl();
-    EXPECT_EQ(one.pnl_display->text(), w.converter->format(0.0));
-
-    add_position(w, "first", 2010.0);
-    add_position(w, "second", 1990.0);
-    CloseConfirmDialog all(-1, w.trading_system, w.charts.front(), &w, true, &w.chart_host());
-    EXPECT_EQ(all.pnl_display->text(), w.converter->format(first + second));
-    const QString colour = first + second >= 0 ? "#27ae60" : "#e74c3c";
-    EXPECT_TRUE(all.pnl_frame->styleSheet().contains(colour));
-
-    // Without a replay time the card keeps what it shows.
-    const QString shown = all.pnl_display->text();
-    w.charts.front()->current_time.reset();
-    test::drop_position(*w.trading_system, w.trading_system->positions().size() - 1);
-    all.refresh_pnl();
-    EXPECT_EQ(all.pnl_display->text(), shown);
-}
-
-// ---- the table ----
-
 TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
-    PanelWindow& w = make();
-    ASSERT_TRUE(w.trading_system->config);
-    w.trading_system->config = std::make_shared<AssetConfig>(*w.trading_system->config);  // a 5-digit symbol
-    w.trading_system->config->tick_size = 0.00001;
-    add_position(w, "a1", 1.08543, [](PositionRecord& p) {
-        p.stop_loss = 1.08549;
-        p.trailing_sl_enabled = true;
+    PositionsPanel& p = make_panel();
+    ASSERT_TRUE(engine().config);
+    engine().config = std::make_shared<AssetConfig>(*engine().config);  // a 5-digit symbol
+    engine().config->tick_size = 0.00001;
+    add_position("a1", 1.08543, [](PositionRecord& r) {
+        r.stop_loss = 1.08549;
+        r.trailing_sl_enabled = true;
     });
-    add_position(w, "a2", 2000.0);
-    add_pending(w, 1999.5);
-    QTableWidget* t = w.positions_table;
-    w.update_positions_table();
+    add_position("a2", 2000.0);
+    add_pending(1999.5);
+    QTableWidget* t = p.table();
+    p.update_positions_table();
 
     ASSERT_EQ(t->rowCount(), 4);
     EXPECT_EQ(t->horizontalHeaderItem(6)->text(), "Spread");
@@ -319,389 +156,146 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     const QColor ground = t->palette().color(QPalette::Base);
     EXPECT_EQ(t->item(3, 7)->foreground().color(), readable_on(ground, QColor("#44AA44"), READABLE_TEXT));
     EXPECT_EQ(t->item(1, 6)->foreground().color(), readable_on(ground, QColor("#FF4444"), READABLE_TEXT));
-    EXPECT_GE(contrast_ratio(t->item(1, 6)->foreground().color(), ground), 4.5);
     EXPECT_FALSE(t->item(1, 0)->flags() & Qt::ItemIsEditable);
-    ASSERT_TRUE(button(t, 0, 0));
-    EXPECT_EQ(button(t, 0, 0)->size(), QSize(85, 16));
-    EXPECT_EQ(button(t, 0, 0)->text(), "Close All");
-    EXPECT_EQ(button(t, 1, 0)->size(), QSize(50, 16));
-    EXPECT_EQ(button(t, 1, 0)->text(), "Close");
-    EXPECT_EQ(button(t, 1, 1)->size(), QSize(72, 16));
-    EXPECT_EQ(button(t, 1, 1)->text(), "Trailing SL");
-    EXPECT_EQ(button(t, 1, 1)->colour(), QColor("#4CAF50"));
-    EXPECT_EQ(button(t, 2, 1)->colour(), QColor("#3498db"));
-    EXPECT_EQ(button(t, 3, 0)->text(), "Cancel");
-    EXPECT_FALSE(button(t, 3, 1));
+    const QModelIndex first_action = t->model()->index(1, 11);
+    ASSERT_EQ(PositionsActionDelegate::faces(first_action).size(), 2u);
+    EXPECT_EQ(PositionsActionDelegate::faces(first_action)[1].background, QColor("#4CAF50"));
+    EXPECT_EQ(PositionsActionDelegate::faces(t->model()->index(2, 11))[1].background, QColor("#3498db"));
+    EXPECT_EQ(PositionsActionDelegate::faces(t->model()->index(3, 11))[0].text, "Cancel");
 
     // Nothing changed: no item, widget or text is made; the profits are valued once.
-    const auto before = w.positions_counters;
-    w.update_positions_table();
-    EXPECT_EQ(w.positions_counters.items_created, before.items_created);
-    EXPECT_EQ(w.positions_counters.widgets_created, before.widgets_created);
-    EXPECT_EQ(w.positions_counters.texts_written, before.texts_written);
-    EXPECT_EQ(w.positions_counters.valuations, before.valuations + 1);
+    const PositionsPanel::Counters before = p.counters();
+    p.update_positions_table();
+    EXPECT_EQ(p.counters().items_created, before.items_created);
+    EXPECT_EQ(p.counters().widgets_created, before.widgets_created);
+    EXPECT_EQ(p.counters().texts_written, before.texts_written);
+    EXPECT_EQ(p.counters().valuations, before.valuations + 1);
 
     // A price move rewrites the P/L in place; a stop move its cell.
-    quotes(w, 2003.0, 2003.5);
-    test::edit_position(*w.trading_system, 1, [&](PositionRecord& p) { p.stop_loss = 1995.0; });
-    w.update_positions_table();
-    EXPECT_EQ(w.positions_counters.rebuilds, before.rebuilds);
+    desk.set_quote(2003.0, 2003.5);
+    test::edit_position(engine(), 1, [&](PositionRecord& r) { r.stop_loss = 1995.0; });
+    p.update_positions_table();
+    EXPECT_EQ(p.counters().rebuilds, before.rebuilds);
     EXPECT_EQ(text(t, 2, 4), "1995.00000");
-    EXPECT_EQ(text(t, 2, 7), w.format_money(*w.trading_system->calculate_unrealized_profit()[1].net_profit, 4));
+    EXPECT_EQ(text(t, 2, 7), p.format_money(*engine().calculate_unrealized_profit()[1].net_profit, 4));
 
     // The same count with another position: the row is rebuilt whole, buttons included.
-    test::drop_position(*w.trading_system, 0);
-    add_position(w, "b9", 1500.0);
-    w.update_positions_table();
-    EXPECT_EQ(w.positions_counters.rebuilds, before.rebuilds + 1);
+    test::drop_position(engine(), 0);
+    add_position("b9", 1500.0);
+    p.update_positions_table();
+    EXPECT_EQ(p.counters().rebuilds, before.rebuilds + 1);
     EXPECT_EQ(text(t, 2, 1), "1500.00000");
 
     // Skip mode: nothing at all, not even the quotes.
-    w.skip_ui_update = true;
-    w.charts.front()->last_close_price = 2100.0;
-    w.trading_system->replace_positions({});
-    w.update_positions_table();
+    services.skip = true;
+    const int quote_refreshes = services.quote_refreshes;
+    engine().replace_positions({});
+    p.update_positions_table();
     EXPECT_EQ(t->rowCount(), 4);
-    EXPECT_EQ(*w.trading_system->latest_bid(), 2003.0);
+    EXPECT_EQ(services.quote_refreshes, quote_refreshes);
 
-    // No position: row 0 empty; with no chart nothing is valued and no row carries a total.
-    w.skip_ui_update = false;
-    w.update_positions_table();
+    // No position: row 0 empty; where nothing can be valued no row carries a total.
+    services.skip = false;
+    services.valued = false;
+    const long long valuations = p.counters().valuations;
+    p.update_positions_table();
     EXPECT_EQ(t->rowCount(), 2);
     EXPECT_FALSE(t->item(0, 0));
     EXPECT_FALSE(t->item(0, 11));
-    EXPECT_FALSE(button(t, 0, 0));
-}
-
-// The contrast ratio of two colours (1 to 21), by their relative luminance.
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-TEST_F(PositionsPanelTest, TotalRowReadsInDarkAndLightThemes) {
-    for (const char* theme : {"Midnight", "Mint Minimal"}) {
-        PanelWindow& w = make();
-        w.apply_theme(QString::fromLatin1(theme));
-        QTableWidget* t = w.positions_table;
-        // The placeholder row the layout makes, before the first refresh: its text on its grey.
-        for (int column : {0, 7}) {
-            QTableWidgetItem* item = t->item(0, column);
-            ASSERT_TRUE(item) << theme;
-            const QColor text = item->foreground().style() != Qt::NoBrush ? item->foreground().color()
-                                                                           : t->palette().color(QPalette::Text);
-            EXPECT_GE(contrast(text, item->background().color()), 4.5) << theme << " column " << column;
-        }
-    }
-}
-
-TEST_F(PositionsPanelTest, ActionColumnShowsItsButtonsWholeWithTheirLabels) {
-    for (const char* lang : {"vi", "en"}) {
-        set_ui_language(QString::fromLatin1(lang));
-        PanelWindow& w = make();
-        w.resize(900, 600);  // every other column shares what is left
-        w.show();
-        add_position(w, "a1", 2000.0, [](PositionRecord& p) { p.trailing_sl_enabled = true; });
-        add_pending(w, 1990.0);
-        w.update_positions_table();
-        QTableWidget* t = w.positions_table;
-        EXPECT_GE(t->columnWidth(11), 3 + 50 + 3 + 72 + 3) << "Close and Trailing SL side by side";
-        for (int row = 0; row < t->rowCount(); ++row) {
-            const QModelIndex index = t->model()->index(row, 11);
-            const QRect cell = t->visualRect(index);
-            const std::vector<PositionsButtonFace> faces = PositionsActionDelegate::faces(index);
-            const std::vector<QRect> rects = PositionsActionDelegate::layout(cell, faces, PositionsActionDelegate::row_of(index));
-            for (size_t i = 0; i < faces.size(); ++i) {
-                // Inside the cell with room around it: 2 px above and below, 3 px beside it and
-                // between it and its neighbour.
-                const std::string what = std::string(lang) + " row " + std::to_string(row) + " " + faces[i].text.toStdString();
-                EXPECT_GE(rects[i].top() - cell.top(), 2) << what;
-                EXPECT_GE(cell.bottom() - rects[i].bottom(), 2) << what;
-                EXPECT_GE(rects[i].left() - cell.left(), 3) << what;
-                EXPECT_GE(cell.right() - rects[i].right(), 3) << what;
-                if (i > 0) {
-                    EXPECT_GE(rects[i].left() - rects[i - 1].right() - 1, 3) << what;
-                }
-                // The label fits its fixed face, at most 11 px bold with its padding.
-                const PositionsActionDelegate::Label label = PositionsActionDelegate::fitted_label(faces[i], t->font());
-                EXPECT_LE(QFontMetrics(label.font).horizontalAdvance(faces[i].text),
-                          faces[i].size.width() - 2 * label.padding_px)
-                    << lang << " " << faces[i].text.toStdString();
-                EXPECT_LE(label.font.pixelSize(), 11);
-                EXPECT_TRUE(label.font.bold());
-            }
-        }
-        panel.reset();
-    }
-}
-
-// What a header section needs, as the header's own style measures it.
-struct HeaderAccess : QHeaderView {
-    using QHeaderView::sectionSizeFromContents;
-};
-int header_need_px(QHeaderView* header, int column) {
-    return (header->*(&HeaderAccess::sectionSizeFromContents))(column).width();
-}
-
-// Every shown header and every cell text in full: the cell less the delegate's margins and the
-// grid holds the text in the cell's own font.
-void expect_every_text_whole(QTableWidget* t, const std::string& where) {
-    QHeaderView* header = t->horizontalHeader();
-    const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
-    for (int column = 0; column < t->columnCount(); ++column) {
-        if (t->isColumnHidden(column)) continue;
-        EXPECT_GE(header->sectionSize(column), header_need_px(header, column))
-            << where << " header " << t->horizontalHeaderItem(column)->text().toStdString();
-        for (int row = 0; row < t->rowCount(); ++row) {
-            const QTableWidgetItem* item = t->item(row, column);
-            if (!item || item->text().isEmpty()) continue;
-            const QFont font = item->data(Qt::FontRole).canConvert<QFont>() ? item->font() : t->font();
-            EXPECT_LE(QFontMetrics(font).horizontalAdvance(item->text()) + 2 * margin,
-                      t->visualRect(t->model()->index(row, column)).width())
-                << where << " cell (" << row << ", " << column << ") " << item->text().toStdString();
-        }
-    }
-}
-
-TEST_F(PositionsPanelTest, EveryHeaderAndCellShowsWholeAndANarrowWindowScrollsSideways) {
-    const struct {
-        QSize window;
-        bool scrolls;
-    } sizes[] = {{{1366, 768}, false}, {{1000, 700}, true}};
-    for (const char* lang : {"vi", "en"}) {
-        for (const auto& size : sizes) {
-            set_ui_language(QString::fromLatin1(lang));
-            PanelWindow& w = make();
-            add_position(w, "a1", 2000.0, [](PositionRecord& p) {
-                p.stop_loss = 1990.0;
-                p.take_profit = 2010.0;
-                p.note = QString::fromUtf8("[Bình tĩnh] Phá vỡ");
-            });
-            add_pending(w, 1995.0, "g1");
-            w.showNormal();
-            w.resize(size.window);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-            w.update_positions_table();
-            run_events_for(20);
-            ASSERT_EQ(w.width(), size.window.width());
-            QTableWidget* t = w.positions_table;
-            const std::string where = std::string(lang) + " " + std::to_string(size.window.width()) + " px";
-            ASSERT_EQ(text(t, 1, 2), "2024-03-04 00:00:00") << where;
-            expect_every_text_whole(t, where);
-            EXPECT_EQ(t->columnWidth(11), PositionsActionDelegate::widest_row_px()) << where;
-            // Too narrow: the table scrolls instead of cutting; wide enough: the columns fill it.
-            const int columns_px = t->horizontalHeader()->length();
-            EXPECT_EQ(t->horizontalScrollBar()->maximum() > 0, size.scrolls) << where;
-            if (size.scrolls)
-                EXPECT_GT(columns_px, t->viewport()->width()) << where;
-            else
-                EXPECT_EQ(columns_px, t->viewport()->width()) << where;
-
-            // A profit that gains digits in place widens its column at once.
-            quotes(w, 12001.0, 12001.5);
-            w.update_positions_table();
-            EXPECT_EQ(w.positions_counters.rebuilds, 1) << where;
-            expect_every_text_whole(t, where + " after the price jumped");
-
-            // A hidden column leaves its width to the others.
-            if (!size.scrolls) {
-                t->setColumnHidden(9, true);
-                run_events_for(20);
-                EXPECT_EQ(t->horizontalHeader()->length(), t->viewport()->width()) << where;
-                expect_every_text_whole(t, where + " without OCO ID");
-            }
-            panel.reset();
-        }
-    }
+    EXPECT_EQ(p.counters().valuations, valuations);
 }
 
 TEST(PositionsCellTimes, ReadAsTheirStrftimeText) {
     for (const DateTime time : {at(2024, 1, 2, 3, 4, 5), at(1, 1, 1), at(999, 12, 31, 23, 59, 59, 999999),
                                 at(1969, 12, 31, 23, 59, 59, 500000), at(1970, 1, 1), DateTime::max()})
-        EXPECT_EQ(VavororeZiz::safe_cell_value(std::optional(time)), QString::fromStdString(time.strftime("%Y-%m-%d %H:%M:%S")))
+        EXPECT_EQ(PositionsPanel::safe_cell_value(std::optional(time)), QString::fromStdString(time.strftime("%Y-%m-%d %H:%M:%S")))
             << time.isoformat();
-    EXPECT_EQ(VavororeZiz::safe_cell_value(std::optional<DateTime>()), "");
+    EXPECT_EQ(PositionsPanel::safe_cell_value(std::optional<DateTime>()), "");
 }
 
 TEST_F(PositionsPanelTest, FormatMoneyAsksFourDecimalsOnlyWhereTheCurrencyHasDecimals) {
-    PanelWindow& w = make();
-    w.converter->display_currency = "USD";
-    EXPECT_EQ(w.format_money(-1234.5, 4), w.converter->format(-1234.5, {}, false, false, 4));
-    EXPECT_EQ(w.format_money(12.0, 2), w.converter->format(12.0));
-    w.converter->display_currency = "VND";
-    EXPECT_EQ(w.format_money(12.3456, 4), w.converter->format(12.3456));
+    PositionsPanel& p = make_panel();
+    EXPECT_EQ(p.format_money(-1234.5678, 4), "-1234.57") << "without a converter: two decimals";
+    services.money.emplace();
+    services.money->display_currency = "USD";
+    EXPECT_EQ(p.format_money(-1234.5, 4), services.money->format(-1234.5, {}, false, false, 4));
+    EXPECT_EQ(p.format_money(12.0, 2), services.money->format(12.0));
+    services.money->display_currency = "VND";
+    EXPECT_EQ(p.format_money(12.3456, 4), services.money->format(12.3456));
 }
 
-// ---- the row buttons ----
-
-TEST_F(PositionsPanelTest, CloseActsOnThePositionTheDialogShowed) {
-    PanelWindow& w = make();
-    add_position(w, "keep", 1995.0);
-    add_position(w, "target", 1990.0);
-    w.update_positions_table();
-    w.charts.front()->is_backtest_running = true;
-    w.charts.front()->speed = 12;
-    std::optional<int> speed_during;
-    w.close_dialog_factory = [&](int pos_idx, bool is_all) -> std::unique_ptr<CloseOrderDialog> {
-        EXPECT_EQ(pos_idx, 1);
-        EXPECT_FALSE(is_all);
-        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"), [&] {
-            speed_during = w.charts.front()->speed;
-            // A stop closes position 0 while the dialog waits.
-            test::drop_position(*w.trading_system, 0);
-        });
-    };
-    button(w.positions_table, 2, 0)->click();
-    ASSERT_EQ(w.trading_system->positions().size(), 0u) << "the confirmed position is closed, not its neighbour";
-    ASSERT_FALSE(w.trading_system->trade_history().empty());
-    EXPECT_EQ(w.trading_system->trade_history().back().trade_id, "target");
-    EXPECT_EQ(w.trading_system->trade_history().back().close_note, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"));
-    EXPECT_EQ(speed_during, 2);
-    EXPECT_EQ(w.charts.front()->speed, 12);
-    EXPECT_EQ(last_play(), std::make_pair(QString("close_order.wav"), 0.7));
-
-    // The confirmed position closed by itself meanwhile: a message, nothing else closes.
-    add_position(w, "other", 1995.0);
-    add_position(w, "gone", 1990.0);
-    w.close_dialog_factory = [&](int, bool) -> std::unique_ptr<CloseOrderDialog> {
-        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "x", [&] { test::drop_position(*w.trading_system, w.trading_system->positions().size() - 1); });
-    };
-    w.close_position_at_index(1);
-    EXPECT_EQ(w.trading_system->positions().size(), 1u);
-    EXPECT_EQ(last_popup(), QString::fromUtf8("Vị thế này đã được đóng."));
-
-    // An index outside the list shows the engine's reason once (one-click, no dialog).
-    w.config->ensure_section("Settings");
-    w.config->set("Settings", "one_click_trading", "true");
-    w.close_position_at_index(7);
-    EXPECT_EQ(last_popup(), QString::fromUtf8("Chỉ số vị thế không tồn tại"));
-    w.close_position_at_index(0);
-    EXPECT_TRUE(w.trading_system->positions().empty());
-    EXPECT_EQ(w.trading_system->trade_history().back().close_note, QString::fromUtf8("Đóng lệnh nhanh"));
+// Each button hands the window's action the order its row showed: a position by its trade id
+// (the trailing dialog by where that position is now), a pending order by its identity.
+TEST_F(PositionsPanelTest, RowButtonsHandTheirOrderToTheWindowsActions) {
+    PositionsPanel& p = make_panel();
+    add_position("a1");
+    add_position("a2");
+    const uint64_t identity = add_pending(1990.0).identity;
+    p.update_positions_table();
+    QTableWidget* t = p.table();
+    ASSERT_TRUE(click(t, 2, 0));  // Close on a2
+    ASSERT_TRUE(click(t, 0, 0));  // Close All on the Total row
+    ASSERT_TRUE(click(t, 3, 0));  // Cancel on the pending order
+    // a1 closed meanwhile: a2's row still names a2, now at index 0.
+    test::drop_position(engine(), 0);
+    ASSERT_TRUE(click(t, 2, 1));  // Trailing SL on a2
+    EXPECT_EQ(services.asked, (std::vector<std::string>{"close 1 a2", "close all", "cancel " + std::to_string(identity),
+                                                        "trailing 0"}));
 }
 
-TEST_F(PositionsPanelTest, ManualClosingIsLockedForEarlyLevels) {
+TEST_F(PositionsPanelTest, FollowsTheDeskAtOnceOnTheNextTurnAndAtTheStepsPace) {
+    FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
+    ScopedClock pin(clock);
+    PositionsPanel& p = make_panel();
+    QSignalSpy refreshed(&p, &PositionsPanel::positions_table_updated);
+
+    // A booked order shows after the order returned, and only outside skip mode.
+    engine().account_balance = 10000;
+    engine().leverage = 100;
+    const ActionResult booked = engine().place_order(QStringLiteral("buy"), 2001.0, 2001.5, TimeValue(at(2024, 3, 4, 0, 10)), 0.01);
+    ASSERT_TRUE(booked.ok) << booked.message.toStdString();
+    EXPECT_EQ(refreshed.count(), 0);
+    EXPECT_FALSE(p.holds_valuation());
+    flush();
+    EXPECT_EQ(refreshed.count(), 1);
+    EXPECT_EQ(p.table()->rowCount(), 2);
+
+    // A change the trader finished and a pending order show at once.
+    desk.announce_trader_change(PositionChange{PositionChange::Kind::Edited, 0, std::nullopt});
+    EXPECT_EQ(refreshed.count(), 2);
+    add_pending(1990.0);
+    desk.announce_pending_orders();
+    EXPECT_EQ(refreshed.count(), 3);
+    EXPECT_EQ(p.table()->rowCount(), 3);
+
+    // The step: at most every 0.12 s, the first time and on a new candle at once.
     const struct {
-        const char* profile;
-        long long level;
-        bool locked;
-    } rows[] = {{"FOUNDATION", 1, true}, {"FOUNDATION", 2, true}, {"FOUNDATION", 3, false},
-                {"DISCIPLINED", 1, true}, {"DISCIPLINED", 2, false}, {"PRO", 1, false}};
+        double at_s;
+        bool new_candle;
+        int refreshes;
+    } rows[] = {{0.0, false, 1}, {0.10, false, 0}, {0.13, false, 1}, {0.20, false, 0}, {0.21, true, 1}};
     for (const auto& row : rows) {
-        PanelWindow& w = make();
-        w.config->ensure_section("Settings");
-        w.config->set("Settings", "one_click_trading", "true");
-        w.level_based_training = true;
-        w.user_profile = row.profile;
-        w.user_progress.level = row.level;
-        add_position(w, "p1");
-        w.close_all_positions();
-        EXPECT_EQ(w.trading_system->positions().empty(), !row.locked) << row.profile << row.level;
-        if (row.locked) {
-            EXPECT_TRUE(last_popup().contains("Nút tạm khóa")) << row.profile;
-        }
+        refreshed.clear();
+        clock.set_monotonic(row.at_s);
+        desk.announce_step_checked(row.new_candle);
+        EXPECT_EQ(refreshed.count(), row.refreshes) << row.at_s;
     }
 }
 
-TEST_F(PositionsPanelTest, CloseAllTakesTheQuotesOfTheConfirmation) {
-    PanelWindow& w = make();
-    add_position(w, "p1");
-    add_position(w, "p2");
-    add_pending(w, 1999.0);
-    w.close_dialog_factory = [&](int pos_idx, bool is_all) -> std::unique_ptr<CloseOrderDialog> {
-        EXPECT_EQ(pos_idx, -1);
-        EXPECT_TRUE(is_all);
-        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "[n] r", [&] {
-            quotes(w, 2005.0, 2005.4);
-            w.charts.front()->current_time = at(2024, 3, 4, 0, 20);
-        });
-    };
-    w.close_all_positions();
-    EXPECT_TRUE(w.trading_system->positions().empty());
-    ASSERT_EQ(w.trading_system->trade_history().size(), 2u);
-    for (const ClosedTradeRecord& trade : w.trading_system->trade_history()) {
-        EXPECT_EQ(trade.close_time, at(2024, 3, 4, 0, 20));
-        EXPECT_EQ(trade.close_note, "[n] r");
-    }
-    EXPECT_EQ(w.charts.front()->pending_orders.size(), 1u);
-    EXPECT_EQ(last_play(), std::make_pair(QString("close_all.wav"), 0.9));
-
-    // Nothing open: the engine's success, the sound and no message.
-    const size_t before = popups().size();
-    w.close_all_positions();
-    EXPECT_EQ(popups().size(), before);
-}
-
-TEST_F(PositionsPanelTest, CancelTakesTheWholeGroupAndIgnoresIndicesOutsideTheList) {
-    PanelWindow& w = make();
-    add_pending(w, 1990.0);
-    add_pending(w, 1991.0, "g1");
-    add_pending(w, 1992.0);
-    add_pending(w, 1993.0, "g1");
-    add_pending(w, 1994.0, "g2");
-    std::vector<PendingOrder>& orders = w.charts.front()->pending_orders;
-    for (int idx : {-1, 5}) {
-        w.cancel_pending_order(idx);
-        EXPECT_EQ(orders.size(), 5u) << idx;
-    }
-    w.cancel_pending_order(3);
-    ASSERT_EQ(orders.size(), 3u);
-    EXPECT_EQ(*orders[0].price, 1990.0);
-    EXPECT_EQ(*orders[1].price, 1992.0);
-    EXPECT_EQ(*orders[2].price, 1994.0);
-
-    // A row's button cancels the order it showed.
-    w.update_positions_table();
-    orders.erase(orders.begin());  // filled meanwhile, before a refresh
-    button(w.positions_table, 2, 0)->click();
-    ASSERT_EQ(orders.size(), 1u);
-    EXPECT_EQ(*orders[0].price, 1994.0);
-}
-
-TEST_F(PositionsPanelTest, AutoSwitchKeepsTheFundChallengeChecksOn) {
-    PanelWindow& w = make();
-    w.btn_auto_trade->setChecked(true);
-    EXPECT_TRUE(w.is_auto_trading_active);
-    EXPECT_TRUE(w._suppress_violation_check);
-    EXPECT_TRUE(w.charts.front()->auto_trading);
-    EXPECT_EQ(w.btn_auto_trade->text(), "Pause");
-    w.btn_auto_trade->setChecked(false);
-    EXPECT_FALSE(w._suppress_violation_check);
-
-    w.fund_challenge_enabled = true;
-    w.btn_auto_trade->setChecked(true);
-    EXPECT_TRUE(w.is_auto_trading_active);
-    EXPECT_FALSE(w._suppress_violation_check);
-    w.btn_auto_trade->setChecked(false);
-    w.fund_challenge_enabled = false;
-
-    // Level training below level 6 refuses with the lock popup and the button back off.
-    w.level_based_training = true;
-    w.user_progress.level = 5;
-    w.btn_auto_trade->setChecked(true);
-    EXPECT_FALSE(w.btn_auto_trade->isChecked());
-    EXPECT_FALSE(w.is_auto_trading_active);
-    EXPECT_EQ(last_popup(), QString::fromUtf8("Tính năng Auto Trading yêu cầu <b>Level 6</b> trở lên."));
-}
-
-TEST_F(PositionsPanelTest, AMarginRefusalSwitchesAutoOffSoPlayDoesNotResumeIt) {
-    PanelWindow& w = make();
-    ChartWidget* master = w.charts.front();
-    w.btn_auto_trade->setChecked(true);
-    ASSERT_TRUE(master->auto_trading);
-    const ActionResult refused = master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(500.0));
-    EXPECT_FALSE(refused.ok);
-    ASSERT_FALSE(popups().empty());
-    EXPECT_TRUE(last_popup().startsWith(QString::fromUtf8("Không đủ Margin!"))) << last_popup().toStdString();
-    EXPECT_FALSE(w.btn_auto_trade->isChecked());
-    EXPECT_EQ(w.btn_auto_trade->text(), "Auto");
-    EXPECT_FALSE(w.is_auto_trading_active);
-    EXPECT_FALSE(master->auto_trading);
-    EXPECT_FALSE(master->is_backtest_running);
+// A refresh that throws from the desk's announcement stays in the panel: the announcer goes on,
+// and the failure is written once per 5 s under the panel's scope.
+TEST_F(PositionsPanelTest, AFailingRefreshNeverReachesTheDesksAnnouncer) {
+    FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
+    ScopedClock pin(clock);
+    PositionsPanel& p = make_panel();
+    QSignalSpy refreshed(&p, &PositionsPanel::positions_table_updated);
+    services.quotes_fail = true;
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(desk.announce_trader_change(PositionChange{PositionChange::Kind::Closed, 0, std::nullopt}));
+    EXPECT_NO_THROW(desk.announce_step_checked(true));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "[Tessaro core] positions-ui: Error: no master chart\n");
+    EXPECT_EQ(refreshed.count(), 2) << "each tried refresh is announced";
 }
 
 }  // namespace

@@ -26,20 +26,14 @@ class NotingWindow : public ChartsWindow {
 public:
     explicit NotingWindow(WindowOptions options) : ChartsWindow(std::move(options)) {
         QObject::connect(history_panel, &HistoryPanel::history_table_updated, this, [this] { note("history"); });
+        QObject::connect(positions_panel, &PositionsPanel::positions_table_updated, this, [this] { note("positions"); });
+        QObject::connect(account_bar, &AccountBar::account_bar_updated, this, [this] { note("equity"); });
     }
     std::vector<QString> notes;
     void note(const char* what) {
         const std::optional<DateTime> t = charts.empty() ? std::nullopt : charts.front()->current_time;
         notes.push_back(QString::fromLatin1(what) + QLatin1Char('@') +
                         (t ? QString::fromStdString(t->isoformat(' ')) : QStringLiteral("-")));
-    }
-    void update_positions_table() override {
-        note("positions");
-        ChartsWindow::update_positions_table();
-    }
-    void update_equity_label() override {
-        note("equity");
-        ChartsWindow::update_equity_label();
     }
 };
 

@@ -131,7 +131,7 @@ TEST_P(ColumnConfig, HidesEveryColumnWhoseEntryIsNotTrue) {
     if (c.history) ini += QString("history_columns_visible = ") + c.history + "\n";
     write_settings(ini);
     RecordingWindow& w = make_window();
-    EXPECT_EQ(hidden_columns(w.positions_table), c.hidden_positions);
+    EXPECT_EQ(hidden_columns(w.positions_panel->table()), c.hidden_positions);
     EXPECT_EQ(hidden_columns(w.history_panel->history_table()), c.hidden_history);
 }
 

@@ -118,7 +118,7 @@ TEST_F(ThemeTest, StyleSheetHoldsTheBaseRulesThenTheHeaderRulesOnce) {
 TEST_F(ThemeTest, TableHeadersAreStyled) {
     RecordingWindow& w = make_window();
     w.apply_theme(QStringLiteral("Midnight"));
-    for (QTableWidget* table : {w.positions_table, w.history_panel->history_table(), w.stats_panel->stats_table()}) {
+    for (QTableWidget* table : {w.positions_panel->table(), w.history_panel->history_table(), w.stats_panel->stats_table()}) {
         for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
             EXPECT_EQ(header->styleSheet(), detail::header_stylesheet(theme_by_name("Midnight")));
             EXPECT_EQ(header->minimumHeight(), 22);

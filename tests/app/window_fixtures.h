@@ -2,7 +2,9 @@
 // A main window on a temporary working folder, with recording stand-ins of the later areas and
 // sound players that count what they are asked to play.
 
+#include "app/account_bar/account_bar.h"
 #include "app/main_window.h"
+#include "app/positions/positions_panel.h"
 #include "common/test_support.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -126,7 +128,13 @@ inline void answer_usage_windows(VavororeZiz& w) {
 // The later areas' members record that they ran, in order.
 class RecordingWindow : public VavororeZiz {
 public:
-    explicit RecordingWindow(WindowOptions options) : VavororeZiz(std::move(options)) { answer_usage_windows(*this); }
+    explicit RecordingWindow(WindowOptions options) : VavororeZiz(std::move(options)) {
+        answer_usage_windows(*this);
+        // The panels' refreshes, as they announce them.
+        QObject::connect(account_bar, &AccountBar::account_bar_updated, this, [this] { calls.push_back("update_equity_label"); });
+        QObject::connect(positions_panel, &PositionsPanel::positions_table_updated, this,
+                         [this] { calls.push_back("update_positions_table"); });
+    }
     std::vector<QString> calls;
 
     void _show_restore_overlay(const QString& text, const QString&) override {
@@ -140,8 +148,6 @@ public:
     void refresh_tessaro_data_catalog(bool force) override {
         calls.push_back(force ? "refresh_tessaro_data_catalog:force" : "refresh_tessaro_data_catalog");
     }
-    void update_equity_label() override { calls.push_back("update_equity_label"); }
-    void update_positions_table() override { calls.push_back("update_positions_table"); }
     void on_file_selected(const QString& text) override { calls.push_back("on_file_selected:" + text); }
     void toggle_backtest() override { calls.push_back("toggle_backtest"); }
     void handle_buy_click() override { calls.push_back("buy"); }

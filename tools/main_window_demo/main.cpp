@@ -9,6 +9,8 @@
 // a popup over it, at the screen's size or at --size, and writes the screen into the PNG.
 
 // ---- practice centre ----
+#include "app/account_bar/account_bar.h"
+#include "app/positions/positions_panel.h"
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
 #include "support/clock.h"
@@ -617,7 +619,7 @@ int main(int argc, char** argv) {
             engine.deposit_lock_until = now.add_seconds(450);
             window.update_lock_countdown();
         }
-        QTimer::singleShot(100, [&window] { window.update_equity_label(); });
+        QTimer::singleShot(100, [&window] { window.account_bar->update_equity_label(); });
     }
     // ---- end of account bar ----
     // ---- data centre: the modal looks are written from inside their own event loop ----
@@ -743,7 +745,7 @@ int main(int argc, char** argv) {
         }
         if (what == "table") {
             window.tab_widget->setCurrentIndex(0);
-            QTimer::singleShot(100, [&window] { window.update_positions_table(); });
+            QTimer::singleShot(100, [&window] { window.positions_panel->update_positions_table(); });
         } else {
             const bool all = what == "close-all";
             window._sync_trading_quotes_from_master_chart();
@@ -777,9 +779,9 @@ int main(int argc, char** argv) {
         engine.account_balance = 5000.0;  // a base that makes the percentages readable
         if (what == "columns") {
             QTimer::singleShot(300, [&window] {
-                window.column_checkboxes[1].second->setChecked(false);
-                window.show_columns_context_menu(QPoint(40, 10));
-                window.column_checkboxes[1].second->setChecked(false);
+                window.positions_panel->column_checkboxes()[1].second->setChecked(false);
+                window.positions_panel->show_columns_context_menu(QPoint(40, 10));
+                window.positions_panel->column_checkboxes()[1].second->setChecked(false);
             });
         } else if (what == "trailing") {
             TrailingDialogInput in;

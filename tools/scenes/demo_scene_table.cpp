@@ -3,6 +3,7 @@
 #include "demo_scenes.h"
 
 #include "app/guide/guide_tooltip.h"
+#include "app/positions/positions_panel.h"
 #include "app/history/history_panel.h"
 #include "app/onboarding/user_survey_dialog.h"
 #include "app/training_hub/training_hub_host.h"
@@ -167,7 +168,7 @@ std::function<void(QMessageBox&)> visiting_box(const Visit& visit, const QString
 }
 
 void sl_tp_dialog(DemoWindow& window, const Visit& visit, int column, const QString& name) {
-    QTableWidget* table = window.positions_table;
+    QTableWidget* table = window.positions_panel->table();
     QTableWidgetItem* item = table ? table->item(1, column) : nullptr;
     if (!item) return;
     window.position_dialog_runner = visiting_runner(visit, name);
@@ -465,7 +466,7 @@ std::vector<Scene> make_scenes() {
     add("calendar", "the start date's calendar", calendar);
     add("data-selector", "the data selector's list", data_selector);
     add("columns-menu", "the positions table's column menu", [](DemoWindow& w, const Visit& v) {
-        menu_scene(QStringLiteral("columns-menu"), v, [&w] { w.show_columns_context_menu(QPoint(40, 10)); });
+        menu_scene(QStringLiteral("columns-menu"), v, [&w] { w.positions_panel->show_columns_context_menu(QPoint(40, 10)); });
     });
     add("sl-dialog", "the stop-loss editor of a position",
         [](DemoWindow& w, const Visit& v) { sl_tp_dialog(w, v, 4, QStringLiteral("sl-dialog")); });

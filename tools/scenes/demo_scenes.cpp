@@ -1,5 +1,6 @@
 #include "demo_scenes.h"
 
+#include "app/account_bar/account_bar.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "platform/ini/ini_file.h"
@@ -173,7 +174,7 @@ void add_demo_trades(DemoWindow& window) {
                        0.0, QStringLiteral("Breakout"));
     chart->add_pending_order_internal(QStringLiteral("buy_limit"), QVariant(bid - 3.0), QVariant(0.1));
     window.refresh_all_tables_and_stats();
-    window.update_equity_label();
+    window.account_bar->update_equity_label();
     chart->refresh_overlays(true);
     settle();
 }

@@ -96,6 +96,9 @@ void VavororeZiz::add_new_chart() {
         }
         charts.push_back(chart);
         active_chart = chart;
+        // A chart added to a replay under way stands where the master stands, with its bid and
+        // ask, as each master step leaves the followers: not at the opening tick of its own bar.
+        if (!first && master_time) _advance_follower(chart);
 
         detail::tick_timeframe_button(tf_button_group, timeframe);
 

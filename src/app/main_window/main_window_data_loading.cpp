@@ -3,6 +3,8 @@
 // name, and the handling of the loader's one result. Everything runs on the GUI thread; worker
 // threads are only ever asked to stop, and one that outlives its wait is left to a reaper.
 
+#include "app/account_bar/account_bar.h"
+#include "app/positions/positions_panel.h"
 #include "app/data_selection.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
@@ -425,7 +427,7 @@ void VavororeZiz::update_trading_system_ui() {
         chart->set_desk(desk.get());
         chart->initialize_backtest();
     }
-    update_positions_table();
+    positions_panel->update_positions_table();
 }
 
 // ---- The load result ----

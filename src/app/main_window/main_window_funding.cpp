@@ -2,6 +2,8 @@
 // display currency (bounded by what the engine accepts when deposit control is on), the booking
 // through the engine and the follow-up that saves and refreshes.
 
+#include "app/account_bar/account_bar.h"
+#include "app/positions/positions_panel.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "chart/chart_widget.h"
@@ -221,7 +223,7 @@ void VavororeZiz::withdraw_funds() {
         if (SoundManager* player = _account_sound()) player->play(QStringLiteral("close_all.wav"), FUNDING_SOUND_VOLUME);
         save_config();
         save_symbol_state_for_current_file(true);
-        update_equity_label();
+        account_bar->update_equity_label();
     } catch (const std::exception& e) {
         log_caught_failure("VavororeZiz::withdraw_funds");
         // What the engine booked stays booked; the trader is told the follow-up did not finish.
@@ -264,7 +266,7 @@ void VavororeZiz::_after_funding_sync() {
     if (SoundManager* player = _account_sound()) player->play(QStringLiteral("close_order.wav"), FUNDING_SOUND_VOLUME);
     save_config();
     save_symbol_state_for_current_file(true);
-    update_equity_label();
+    account_bar->update_equity_label();
 }
 
 }  // namespace tessaro

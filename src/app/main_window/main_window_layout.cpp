@@ -98,6 +98,7 @@ void DataFileCombo::showPopup() {
 }
 
 void VavororeZiz::setup_ui() {
+    _build_trading_panels();
     // 1-2. Central widget and the top control strip.
     auto* central_widget = new QWidget(this);
     setCentralWidget(central_widget);

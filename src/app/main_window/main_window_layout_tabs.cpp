@@ -4,12 +4,10 @@
 #include "app/history/history_panel.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/window_panel_hosts.h"
-#include "app/positions/positions_action_delegate.h"
-#include "app/positions/positions_column_fit.h"
+#include "app/positions/positions_panel.h"
 #include "app/statistics/stats_panel.h"
 #include "app/statistics/stats_room.h"
 #include "support/ui_text.h"
-#include "widgets/empty_state_table_widget.h"
 #include "widgets/table_rows.h"
 
 #include <QScrollArea>
@@ -21,17 +19,6 @@
 
 namespace tessaro {
 
-namespace {
-
-inline constexpr int POSITIONS_COLUMNS = 12;
-inline constexpr int POSITIONS_PROFIT_COLUMN = 7;
-inline constexpr int POSITIONS_NOTE_COLUMN = 10;
-inline constexpr int POSITIONS_ACTION_COLUMN = 11;
-inline constexpr int POSITIONS_NOTE_WIDTH_PX = 150;
-inline constexpr int POSITIONS_ACTION_WIDTH_PX = 120;
-
-}  // namespace
-
 void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
     // 1-3. The tab widget; the reaction overlay follows the centre zone while the strip scrolls.
     tab_widget = new QTabWidget(trading_panel);
@@ -41,33 +28,8 @@ void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
             [this] { _position_reaction_status_overlay(); });
     QTimer::singleShot(0, this, [this] { _position_reaction_status_overlay(); });
 
-    // 4-6. Open positions with their total row.
-    positions_table = new EmptyStateTableWidget(tab_widget, 1);
-    positions_table->setColumnCount(POSITIONS_COLUMNS);
-    positions_table->setHorizontalHeaderLabels(ui_text_list(QStringList{"Type", "Giá", "Time", "Lot Size", "Dừng lỗ", "Chốt lời", "Phí chênh lệch", "Lợi Nhuận", "Status", "OCO ID",
-         "Note", "Action"}));
-    positions_table->setRowCount(1);
-    positions_table->setItem(0, 0, new QTableWidgetItem(ui_text("Tổng lãi/lỗ")));
-    positions_table->setItem(0, POSITIONS_PROFIT_COLUMN, new QTableWidgetItem(QStringLiteral("0.00")));
-    positions_table->setItem(0, POSITIONS_NOTE_COLUMN, new QTableWidgetItem(QString()));
-    QFont total_font(QStringLiteral("Arial"), 8);
-    total_font.setBold(true);
-    for (int column : {0, POSITIONS_PROFIT_COLUMN, POSITIONS_NOTE_COLUMN}) positions_table->item(0, column)->setFont(total_font);
-    // Dark text on the light grey, whatever the theme's own text colour: in a dark theme the
-    // theme's light text would not show on it.
-    for (int column : {0, POSITIONS_PROFIT_COLUMN, POSITIONS_NOTE_COLUMN}) {
-        positions_table->item(0, column)->setBackground(QColor(200, 200, 200));
-        positions_table->item(0, column)->setForeground(QColor(30, 30, 30));
-    }
-    read_only_stretched(positions_table, TABLE_ROW_PX);
-    // Twelve columns sharing the width equally cut the open time and the longer headers: each
-    // column is as wide as its header and cells at least, and the table scrolls where the
-    // window is too narrow for them all.
-    _positions_columns = new PositionsColumnFit(positions_table, POSITIONS_ACTION_COLUMN,
-                                                std::max(POSITIONS_ACTION_WIDTH_PX, PositionsActionDelegate::widest_row_px()));
-    _positions_columns->set_minimum(POSITIONS_NOTE_COLUMN, POSITIONS_NOTE_WIDTH_PX);
-    init_positions_table_context_menu();
-    tab_widget->addTab(positions_table, ui_text("Vị thế mở"));
+    // 4-6. Open positions with their total row: the positions panel's table.
+    tab_widget->addTab(positions_panel->table(), ui_text("Vị thế mở"));
 
     // 7-11. The two history tables, their menus and their first rows.
     _history_services = std::make_unique<WindowHistoryServices>(*this);
@@ -82,12 +44,10 @@ void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
     tab_widget->addTab(stats_panel, ui_text("Thống kê"));
     connect(tab_widget, &QTabWidget::currentChanged, this, [this](int index) { handle_tab_change(index); });
     connect(history_panel, &HistoryPanel::history_table_updated, stats_panel, &StatsPanel::follow_history);
+    _follow_trader_closes_in_history();
 
     // 14. Final sizes.
     tab_widget->setMinimumHeight(30);
-    // The positions' rows hold their Action buttons with room around them.
-    set_row_height(positions_table, std::max(COMPACT_TABLE_ROW_PX, PositionsActionDelegate::row_px()));
-    positions_table->setMinimumHeight(0);
     // Opening the statistics shows its cards and first metric rows, also on a laptop's screen.
     new StatisticsRoom(main_splitter, trading_panel, tab_widget, stats_panel, stats_panel->page_scroll(),
                        stats_panel->stats_table());

@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
+#include "app/account_bar/account_bar.h"
 #include "app/account_bar/account_bar_theme.h"
 #include "platform/icons/icon_font.h"
 #include "support/ui_text.h"
@@ -82,107 +83,6 @@ inline constexpr int ORDER_BUTTON_MIN_WIDTH_PX = 100;
 inline constexpr int ORDER_BUTTON_HEIGHT_PX = 42;
 inline constexpr int STRATEGY_BOX_WIDTH_PX = 150;
 inline constexpr int STRATEGY_BOX_MIN_WIDTH_PX = 96;
-inline constexpr int CARD_MARGIN_PX = 10;
-inline constexpr int CARD_COMPACT_MARGIN_PX = 4;
-inline constexpr int CARD_ICON_PX = 18;
-inline constexpr int CARD_ICON_SPACING_PX = 7;
-// The left border line and the frame's rounding.
-inline constexpr int CARD_EDGE_SLACK_PX = 2;
-
-// A metric card is as wide as its floor and its caption and value need, with its icon, where the
-// bar has room; where it has not, the card gives up its icon and most of its margins, and then
-// shrinks to what its caption and value need (a long figure widens it rather than being cut).
-class MetricCardFrame : public QFrame {
-public:
-    MetricCardFrame(int floor, QWidget* parent) : QFrame(parent), _floor(floor) {}
-    void set_parts(QHBoxLayout* row, QLayout* text, QLabel* icon) {
-        _row = row;
-        _text = text;
-        _icon = icon;
-    }
-    QSize minimumSizeHint() const override { return {compact_width(), QFrame::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {full_width(), QFrame::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QFrame::resizeEvent(event);
-        const bool full = width() >= full_width();
-        const int margin = full ? CARD_MARGIN_PX : CARD_COMPACT_MARGIN_PX;
-        if (_row && _row->contentsMargins().left() != margin) _row->setContentsMargins(margin, 3, margin, 3);
-        if (_icon && _icon->isVisibleTo(this) != full) _icon->setVisible(full);
-    }
-
-private:
-    int text_width() const { return _text ? _text->sizeHint().width() : 0; }
-    int compact_width() const { return text_width() + 2 * CARD_COMPACT_MARGIN_PX + CARD_EDGE_SLACK_PX; }
-    int full_width() const {
-        return std::max(_floor, text_width() + 2 * CARD_MARGIN_PX + CARD_ICON_PX + CARD_ICON_SPACING_PX + CARD_EDGE_SLACK_PX);
-    }
-
-    int _floor;
-    QHBoxLayout* _row = nullptr;
-    QLayout* _text = nullptr;
-    QLabel* _icon = nullptr;
-};
-
-struct MetricCard {
-    QFrame* frame = nullptr;
-    QLabel* value = nullptr;
-    QLabel* badge = nullptr;
-};
-
-MetricCard make_account_metric_card(QWidget* zone, const char* object_name, const char* caption,
-                                    const char* icon_name, int min_width, bool with_badge = false) {
-    MetricCard card;
-    const QString name = QString::fromLatin1(object_name);
-    auto* frame = new MetricCardFrame(min_width, zone);
-    card.frame = frame;
-    card.frame->setObjectName(name);
-    card.frame->setFixedHeight(44);
-    card.frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border-left: 1px solid palette(midlight); "
-                                             "border-top: none; border-right: none; border-bottom: none; }")
-                                  .arg(name));
-    auto* row = new QHBoxLayout(card.frame);
-    row->setContentsMargins(CARD_MARGIN_PX, 3, CARD_MARGIN_PX, 3);
-    row->setSpacing(CARD_ICON_SPACING_PX);
-    auto* icon = new QLabel(card.frame);
-    icon->setFixedSize(CARD_ICON_PX, CARD_ICON_PX);
-    icon->setAlignment(Qt::AlignCenter);
-    const QPixmap pixmap = icons::icon_pixmap(QString::fromLatin1(icon_name), QColor(QStringLiteral("#64748b")), QSize(16, 16));
-    if (pixmap.isNull())
-        icon->setText(QString::fromUtf8("•"));
-    else
-        icon->setPixmap(pixmap);
-    row->addWidget(icon, 0, Qt::AlignVCenter);
-    auto* stack = new QVBoxLayout();
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    auto* cap = new QLabel(ui_text(caption));
-    cap->setStyleSheet(QStringLiteral("font-size:8.3pt; color:#64748b; font-weight:600; background:transparent;"));
-    auto* val_row = new QHBoxLayout();
-    val_row->setContentsMargins(0, 0, 0, 0);
-    val_row->setSpacing(5);
-    card.value = new QLabel(QString::fromUtf8("—"));
-    card.value->setStyleSheet(QStringLiteral("font-size:10.2pt; font-weight:850; background:transparent;"));
-    val_row->addWidget(card.value);
-    if (with_badge) {
-        card.badge = new QLabel(QString::fromUtf8("—"));
-        card.badge->setAlignment(Qt::AlignCenter);
-        card.badge->setStyleSheet(QStringLiteral("font-size:8pt; font-weight:800; padding:1px 5px; border-radius:5px; "
-                                                 "background:#e2e8f0; color:#475569;"));
-        val_row->addWidget(card.badge);
-    }
-    val_row->addStretch(1);
-    stack->addWidget(cap);
-    stack->addLayout(val_row);
-    row->addLayout(stack, 1);
-    frame->set_parts(row, stack, icon);
-    card.frame->setProperty("_metric_icon_label", QVariant::fromValue<QObject*>(icon));
-    card.frame->setProperty("_metric_caption_label", QVariant::fromValue<QObject*>(cap));
-    card.frame->setProperty("_metric_icon_name", QString::fromLatin1(icon_name));
-    return card;
-}
-
 }  // namespace
 
 namespace detail {
@@ -263,14 +163,7 @@ void VavororeZiz::build_strategy_and_replay(QHBoxLayout* left_controls) {
 }
 
 void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* center_order_layout) {
-    // 1. Capital caption and value.
-    initial_capital_caption = new QLabel(ui_text("Vốn gốc"));
-    initial_capital_caption->setStyleSheet(QStringLiteral("font-size:8.5pt; color:#64748b; font-weight:600; background:transparent;"));
-    initial_capital_label = new QLabel(QString::fromUtf8("—"));
-    initial_capital_label->setFont(bold_control_font());
-    initial_capital_label->setAlignment(Qt::AlignVCenter);
-    initial_capital_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    initial_capital_label->setStyleSheet(QStringLiteral("font-size:10.5pt; font-weight:800; background:transparent;"));
+    // 1. The capital caption and value are the account bar's (its capital card, placed below).
 
     // 2. BUY.
     btn_buy = new Squeezable<detail::LevelStartGuidedButton>(ORDER_BUTTON_WIDTH_PX, ORDER_BUTTON_MIN_WIDTH_PX, trade_center_zone);
@@ -366,24 +259,11 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
     wallet_lock_label->setStyleSheet(QStringLiteral("color:#F6C344; font-size:10px; font-weight:800; padding-right:3px;"));
     wallet_lock_label->hide();
 
-    // 10. The capital card, at the right end of the left zone.
-    account_capital_card = new QFrame(trade_left_zone);
-    account_capital_card->setObjectName(QStringLiteral("accountCapitalCard"));
-    account_capital_card->setStyleSheet(QStringLiteral(
-        "QFrame#accountCapitalCard { background: palette(base); border: 1px solid palette(midlight); border-radius: 9px; }"));
-    auto* capital_card_layout = new QHBoxLayout(account_capital_card);
-    capital_card_layout->setContentsMargins(7, 4, 10, 4);
-    capital_card_layout->setSpacing(8);
-    capital_card_layout->addWidget(btn_wallet);
-    auto* capital_text = new QVBoxLayout();
-    capital_text->setContentsMargins(0, 0, 0, 0);
-    capital_text->setSpacing(0);
-    capital_text->addWidget(initial_capital_caption);
-    capital_text->addWidget(initial_capital_label);
-    capital_card_layout->addLayout(capital_text);
+    // 10. The account bar's capital card, with the wallet first in it, at the right end of the left zone.
+    account_bar->put_wallet_button(btn_wallet);
     left_controls->addStretch(1);
     left_controls->addWidget(wallet_lock_label);
-    left_controls->addWidget(account_capital_card);
+    left_controls->addWidget(account_bar->capital_card());
 
     // 11. The centre zone.
     center_order_layout->addWidget(btn_buy);
@@ -392,25 +272,8 @@ void VavororeZiz::build_order_strip(QHBoxLayout* left_controls, QHBoxLayout* cen
 }
 
 void VavororeZiz::build_account_cards(QHBoxLayout* right_status_layout) {
-    const MetricCard equity = make_account_metric_card(trade_right_zone, "metricEquity", "Tổng vốn", "fa5s.coins", 116);
-    account_equity_card = equity.frame;
-    account_equity_value = equity.value;
-    const MetricCard change = make_account_metric_card(trade_right_zone, "metricChange", "Lãi/Lỗ", "fa5s.chart-line", 132, true);
-    account_change_card = change.frame;
-    account_change_value = change.value;
-    account_change_pct = change.badge;
-    const MetricCard open_pl = make_account_metric_card(trade_right_zone, "metricOpenPL", "P/L mở", "fa5s.clock", 105);
-    account_open_pl_card = open_pl.frame;
-    account_open_pl_value = open_pl.value;
-    const MetricCard margin = make_account_metric_card(trade_right_zone, "metricMargin", "Margin", "fa5s.signal", 108);
-    account_margin_card = margin.frame;
-    account_margin_value = margin.value;
-    const MetricCard ml = make_account_metric_card(trade_right_zone, "metricML", "ML", "fa5s.tachometer-alt", 82);
-    account_ml_card = ml.frame;
-    account_ml_value = ml.value;
-    _account_metric_frames = {account_equity_card, account_change_card, account_open_pl_card, account_margin_card,
-                              account_ml_card};
-    for (QFrame* frame : _account_metric_frames) right_status_layout->addWidget(frame);
+    // The account bar's metric cards.
+    for (QFrame* frame : account_bar->metric_cards()) right_status_layout->addWidget(frame);
 
     // The training timers float over the centre zone; clicks go through to BUY, SELL and the lot box.
     reaction_status_overlay = new QWidget(trading_panel);

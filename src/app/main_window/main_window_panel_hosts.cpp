@@ -138,6 +138,62 @@ const CurrencyConverter& WindowHistoryServices::converter() { return shared_conv
 QString WindowHistoryServices::format_lot_size(double lot) const { return _window.format_lot_size(lot); }
 void WindowHistoryServices::view_trade_history_chart(int row) { _window.on_view_trade_history_chart(row); }
 
+// ---- the positions panel ----
+
+namespace {
+ChartWidget* master_chart(const VavororeZiz& window) { return window.charts.empty() ? nullptr : window.charts.front(); }
+}  // namespace
+
+bool WindowPositionsServices::skip_ui_update() const { return _window.skip_ui_update; }
+void WindowPositionsServices::refresh_quotes() { _window._sync_trading_quotes_from_master_chart(); }
+bool WindowPositionsServices::can_value() const {
+    ChartWidget* master = master_chart(_window);
+    frame::FramePtr ticks = _window.data_processor ? _window.data_processor->filtered_data : nullptr;
+    if ((!ticks || ticks->height() == 0) && master) ticks = master->bars();
+    return ticks && master && master->current_time;
+}
+const std::vector<PendingOrder>& WindowPositionsServices::pending_orders() const {
+    ChartWidget* master = master_chart(_window);
+    return master ? master->pending_orders : _none;
+}
+const CurrencyConverter* WindowPositionsServices::converter() const { return _window.converter.get(); }
+QString WindowPositionsServices::format_lot_size(double lot) const { return _window.format_lot_size(lot); }
+ini::IniFile* WindowPositionsServices::settings() { return _window.config; }
+void WindowPositionsServices::save_settings() { _window.save_config(); }
+void WindowPositionsServices::close_position(int index, const std::optional<QString>& trade_id) {
+    _window._close_position_by_id(index, trade_id);
+}
+void WindowPositionsServices::close_all_positions() { _window.close_all_positions(); }
+void WindowPositionsServices::cancel_pending_order(uint64_t identity) { _window._cancel_pending_by_identity(identity); }
+void WindowPositionsServices::show_trailing_sl_dialog(int index) { _window.show_trailing_sl_dialog(index); }
+void WindowPositionsServices::show_sl_tp_context_menu(const QPoint& pos) { _window.show_sl_tp_context_menu(pos); }
+
+// ---- the account bar ----
+
+const Theme* WindowAccountBarServices::theme() const { return _window.theme; }
+bool WindowAccountBarServices::wallet_challenge_mode() const { return _window._wallet_challenge_mode; }
+const ini::IniFile* WindowAccountBarServices::settings() const { return _window.config; }
+std::shared_ptr<const CurrencyConverter> WindowAccountBarServices::converter() {
+    shared_converter(_window);
+    return _window.converter;
+}
+bool WindowAccountBarServices::skip_ui_update() const { return _window.skip_ui_update; }
+void WindowAccountBarServices::refresh_quotes() {
+    _window._sync_trading_quotes_from_master_chart();
+    _window._refresh_order_quotes();
+}
+bool WindowAccountBarServices::risk_actions_enabled() const {
+    return !_window._startup_restore_active && !_window._startup_safe_mode;
+}
+SoundManager* WindowAccountBarServices::sound() { return _window._account_sound(); }
+void WindowAccountBarServices::stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
+                                        const std::function<QString(double)>& format_money) {
+    if (!_window._stop_out_box_open) _window._run_stop_out(figures, current_time, format_money);
+}
+void WindowAccountBarServices::style_trade_controls() { _window._style_trade_controls(); }
+
+// ---- the statistics page ----
+
 bool WindowStatsServices::master_chart_replaying() const {
     return !_window.charts.empty() && _window.charts.front() && _window.charts.front()->is_backtest_running;
 }

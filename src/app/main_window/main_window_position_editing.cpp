@@ -1,10 +1,11 @@
-// Editing open positions from the positions table: the header's column menu and its [UI] key,
-// the stop-loss / take-profit editor of a cell and the trailing-stop dialog of a row button.
+// Editing open positions from the positions panel: the stop-loss / take-profit editor of a cell
+// and the trailing-stop dialog of a row button.
 // Both dialogs are modal while the replay runs on, so they name their position by trade id and
 // find it again when the trader confirms.
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/positions/positions_panel.h"
 #include "app/positions/sl_tp_dialog.h"
 #include "app/positions/trailing_dialog.h"
 #include "chart/chart_widget.h"
@@ -14,14 +15,10 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_system.h"
-#include "widgets/column_boxes.h"
 
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMenu>
-#include <QMessageBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -35,7 +32,6 @@ namespace {
 
 constexpr int COL_SL = 4;
 constexpr int COL_TP = 5;
-constexpr int ACTION_COLUMN = 11;
 // A running replay goes on at one step a second while an editing dialog is open.
 constexpr int EDITING_DIALOG_SPEED = 3;
 constexpr double CONTRACT_SIZE_WITHOUT_CONFIG = 100000.0;
@@ -71,47 +67,6 @@ QString level_refusal(double price, bool take_profit, bool buy, const std::optio
 
 }  // namespace
 
-// ---- the column menu ----
-
-void VavororeZiz::init_positions_table_context_menu() {
-    if (!positions_table) return;
-    QHeaderView* header = positions_table->horizontalHeader();
-    header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { show_columns_context_menu(pos); });
-    positions_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(positions_table, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { show_sl_tp_context_menu(pos); });
-
-    positions_column_names = {"Type", "Price", "Time", "Lot Size", "SL", "TP", "Spread Cost", "Net Profit",
-                              "Status", "OCO ID", "Note", "Action"};
-    columns_menu = new QMenu(this);
-    column_checkboxes.clear();
-    for (int i = 0; i < int(positions_column_names.size()); ++i) {
-        if (i == ACTION_COLUMN) continue;
-        add_column_box(columns_menu, positions_table, i, ui_text(positions_column_names[i]), column_checkboxes);
-    }
-    columns_menu->addSeparator();
-    QAction* save = columns_menu->addAction(ui_text("Lưu cấu hình cột"));
-    connect(save, &QAction::triggered, this, [this] { apply_column_visibility(); });
-}
-
-void VavororeZiz::show_columns_context_menu(const QPoint& pos) {
-    if (!positions_table || !columns_menu) return;
-    popup_column_menu(columns_menu, positions_table, column_checkboxes, pos);
-}
-
-void VavororeZiz::apply_column_visibility() {
-    if (!positions_table) return;
-    store_column_boxes(positions_table, column_checkboxes, config, "positions_columns_visible");
-    save_config();
-    const QString title = ui_text("Đã lưu");
-    const QString text = ui_text("Cấu hình hiển thị cột đã được lưu!");
-    if (columns_saved_box)
-        columns_saved_box(title, text);
-    else
-        QMessageBox::information(this, title, text);
-}
-
 // ---- shared by both dialogs ----
 
 int VavororeZiz::_run_position_dialog(QDialog& dialog) {
@@ -136,6 +91,7 @@ double VavororeZiz::_position_equity_base() {
 // ---- the SL/TP editor ----
 
 void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
+    QTableWidget* positions_table = positions_panel ? positions_panel->table() : nullptr;
     if (!positions_table || !trading_system) return;
     const QTableWidgetItem* item = positions_table->itemAt(pos);
     if (!item) return;
@@ -207,7 +163,7 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
         show_popup(ui_text(POSITION_GONE));
         return;
     }
-    update_positions_table();
+    positions_panel->update_positions_table();
     ChartWidget* chart = charts.empty() ? nullptr : charts.front();
     if (chart) chart->update_sl_tp_lines();
 }
@@ -262,7 +218,7 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
         return;
     }
     if (chart) chart->update_trailing_sl_lines_only();
-    QTimer::singleShot(0, this, [this] { update_positions_table(); });
+    QTimer::singleShot(0, this, [this] { positions_panel->update_positions_table(); });
     emit status_update(ui_text(outcome.message));
 }
 

@@ -1,33 +1,26 @@
-// The positions panel: the table of open positions and pending orders with its Total row, the
-// row buttons (close one, close all, cancel a pending order) and the Auto switch.
+// What the positions panel's row buttons ask of the window, which knows the charts and the level
+// rules: closing one position or all of them, cancelling a pending order; and the Auto switch.
 
 #include "app/main_window.h"
+#include "app/account_bar/account_bar.h"
 #include "app/history/history_panel.h"
 #include "app/main_window/main_window_p.h"
 #include "app/positions/close_confirm_dialog.h"
-#include "app/positions/positions_action_delegate.h"
-#include "app/positions/positions_column_fit.h"
+#include "app/positions/positions_panel.h"
 #include "chart/chart_widget.h"
 #include "chart/sl_tp_lines.h"
 #include "data/data_processor.h"
 #include "platform/base/core_log.h"
-#include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
-#include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "support/ui_text.h"
-#include "widgets/readable_colour.h"
 
 #include <QDialog>
-#include <QHash>
-#include <QPalette>
 #include <QSignalBlocker>
-#include <QTableWidget>
 
 #include <algorithm>
-#include <bit>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -36,84 +29,10 @@ namespace tessaro {
 
 namespace {
 
-constexpr int COLUMN_COUNT = 12;
-constexpr int COL_TYPE = 0;
-constexpr int COL_LOTS = 3;
-constexpr int COL_SL = 4;
-constexpr int COL_TP = 5;
-constexpr int COL_SPREAD = 6;
-constexpr int COL_PROFIT = 7;
-constexpr int COL_NOTE = 10;
-constexpr int COL_ACTION = 11;
-constexpr int POSITION_PROFIT_DECIMALS = 4;
 constexpr int AUTO_TRADING_MIN_LEVEL = 6;
 constexpr double CLOSE_ALL_SOUND_VOLUME = 0.9;
 constexpr double CLOSE_ONE_SOUND_VOLUME = 0.7;
 constexpr int CLOSE_DIALOG_SPEED = 2;
-
-const QStringList& header_labels() {
-    static const QStringList labels{QStringLiteral("Type"),   QString::fromUtf8("Giá"),
-                                    QStringLiteral("Time"),   QStringLiteral("Lot Size"),
-                                    QString::fromUtf8("Dừng lỗ"), QString::fromUtf8("Chốt lời"),
-                                    QStringLiteral("Spread"), QStringLiteral("P/L"),
-                                    QStringLiteral("Status"), QStringLiteral("OCO ID"),
-                                    QStringLiteral("Note"),   QStringLiteral("Action")};
-    return labels;
-}
-
-// Money's red and green where they read on the table's ground, else their nearest readable shades
-// (#FF4444 and #44AA44 are 2 to 3:1 on the light themes' white).
-struct MoneyColours {
-    QColor red;
-    QColor green;
-};
-const MoneyColours& money_colours(const QTableWidget& table) {
-    static std::optional<QRgb> ground;
-    static MoneyColours colours;
-    const QColor base = table.palette().color(QPalette::Base);
-    if (ground != base.rgb()) {
-        ground = base.rgb();
-        colours = {readable_on(base, QColor(0xFF, 0x44, 0x44), READABLE_TEXT),
-                   readable_on(base, QColor(0x44, 0xAA, 0x44), READABLE_TEXT)};
-    }
-    return colours;
-}
-
-// What an Action cell's buttons act on: the trade id of a position, the record identity of a
-// pending order (the row kind and the Trailing SL colour are the delegate's).
-constexpr int ACTION_TRADE_ID_ROLE = Qt::UserRole + 42;
-constexpr int ACTION_IDENTITY_ROLE = Qt::UserRole + 43;
-
-QString trailing_colour(const PositionRecord& pos) {
-    return pos.trailing_sl_enabled.value_or(false) ? QStringLiteral("#4CAF50") : QStringLiteral("#3498db");
-}
-
-QTableWidgetItem* centred_item(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
-
-// The texts of amounts within one rebuild: stops, lots and spread costs repeat from row to row.
-class AmountTexts {
-public:
-    explicit AmountTexts(std::function<QString(double)> make) : _make(std::move(make)) {}
-    const QString& operator()(double value) {
-        const quint64 key = std::bit_cast<quint64>(value);
-        auto found = _texts.constFind(key);
-        if (found == _texts.cend()) found = _texts.insert(key, _make(value));
-        return *found;
-    }
-
-private:
-    std::function<QString(double)> _make;
-    QHash<quint64, QString> _texts;
-};
-
-void put_digits(char16_t* at, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) at[i] = char16_t(u'0' + value % 10);
-}
 
 // The T+2 refusal comes after the engine's own "Cảnh báo T+2" box.
 bool engine_told(const QString& message) {
@@ -126,12 +45,6 @@ bool engine_told_all(const ActionResult& result) {
     if (result.message.isNull()) return true;
     const QStringList parts = result.message.split(QStringLiteral("; "));
     return std::all_of(parts.begin(), parts.end(), [](const QString& part) { return engine_told(part); });
-}
-
-// Prices read in the symbol's own steps (0.01 gives 2 decimals, 0.00001 gives 5); two without a
-// symbol configuration.
-int table_price_decimals(const TradingSystem& ts) {
-    return ts.config ? detail::hover_price_decimals(ts.config->tick_size) : 2;
 }
 
 // The one-click switch skips the close dialog; a value that does not read leaves it off.
@@ -173,41 +86,6 @@ std::optional<int> detail::slow_replay(ChartWidget* chart, int speed) {
 }
 
 
-QString VavororeZiz::safe_cell_value(const std::optional<double>& value, int decimals) {
-    return value ? fixed_point_text(*value, decimals) : QString();
-}
-
-QString VavororeZiz::safe_cell_value(const std::optional<DateTime>& value) {
-    if (!value) return {};
-    // "%Y-%m-%d %H:%M:%S" written digit by digit: a rebuild writes one for every row.
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    civil_from_days(value->days_since_epoch(), year, month, day);
-    char16_t text[] = u"0000-00-00 00:00:00";
-    put_digits(text, year, 4);
-    put_digits(text + 5, int(month), 2);
-    put_digits(text + 8, int(day), 2);
-    put_digits(text + 11, value->hour(), 2);
-    put_digits(text + 14, value->minute(), 2);
-    put_digits(text + 17, value->second(), 2);
-    return QString::fromUtf16(text, std::size(text) - 1);
-}
-
-QString VavororeZiz::safe_cell_value(const std::optional<QString>& value) { return value.value_or(QString()); }
-
-QString VavororeZiz::format_money(double value_usd, int decimals) const {
-    if (!converter) return fixed_point_text(value_usd, 2);
-    try {
-        std::optional<int> override_;
-        if (converter->decimals_for() > 0 && decimals > 2) override_ = decimals;
-        return converter->format(value_usd, {}, false, false, override_);
-    } catch (const std::exception&) {
-        log_caught_failure("VavororeZiz::format_money");
-        return converter->format(0.0);
-    }
-}
-
 std::unique_ptr<CloseOrderDialog> VavororeZiz::_make_close_dialog(int pos_idx, bool is_all) {
     if (close_dialog_factory) return close_dialog_factory(pos_idx, is_all);
     ChartWidget* master = charts.empty() ? nullptr : charts.front();
@@ -224,284 +102,11 @@ CloseOrderDialogFactory VavororeZiz::_chart_close_dialog_factory() {
 
 void VavororeZiz::refresh_all_tables_and_stats() {
     try {
-        update_positions_table();
-        update_equity_label();
+        if (positions_panel) positions_panel->update_positions_table();
+        if (account_bar) account_bar->update_equity_label();
     } catch (...) {
         log_caught_failure("VavororeZiz::refresh_all_tables_and_stats");
     }
-}
-
-void VavororeZiz::_install_positions_actions() {
-    if (_positions_actions || !positions_table) return;
-    _positions_actions = new PositionsActionDelegate(positions_table);
-    positions_table->setItemDelegateForColumn(COL_ACTION, _positions_actions);
-    connect(_positions_actions, &PositionsActionDelegate::clicked, this,
-            [this](int row, PositionsButton button) { _on_positions_button(row, button); });
-}
-
-void VavororeZiz::_on_positions_button(int row, PositionsButton button) {
-    const QTableWidgetItem* cell = positions_table ? positions_table->item(row, COL_ACTION) : nullptr;
-    if (!cell) return;
-    // A button acts on what its row showed: the position by its trade id, found again where it is.
-    const int index = row - 1;
-    const QVariant id = cell->data(ACTION_TRADE_ID_ROLE);
-    const std::optional<QString> trade_id = id.isValid() ? std::optional(id.toString()) : std::nullopt;
-    switch (button) {
-        case PositionsButton::Close: _close_position_by_id(index, trade_id); break;
-        case PositionsButton::TrailingSl: {
-            const std::optional<int> now =
-                trade_id && trading_system ? detail::position_index_by_trade_id(*trading_system, trade_id) : index;
-            if (now) show_trailing_sl_dialog(*now);
-            break;
-        }
-        case PositionsButton::Cancel: _cancel_pending_by_identity(cell->data(ACTION_IDENTITY_ROLE).toULongLong()); break;
-        case PositionsButton::CloseAll: close_all_positions(); break;
-    }
-}
-
-void VavororeZiz::update_positions_table() {
-    if (skip_ui_update) return;
-    _sync_trading_quotes_from_master_chart();
-    QTableWidget* table = positions_table;
-    if (!table || !trading_system) return;
-    _install_positions_actions();
-
-    table->setUpdatesEnabled(false);
-    table->blockSignals(true);
-    try {
-        const std::vector<PositionRecord>& positions = trading_system->positions();
-        ChartWidget* master = charts.empty() ? nullptr : charts.front();
-
-        // The profits are valued once per refresh while the replay has ticks and a time.
-        std::vector<UnrealizedRow> profits;
-        frame::FramePtr ticks = data_processor ? data_processor->filtered_data : nullptr;
-        if ((!ticks || ticks->height() == 0) && master) ticks = master->bars();
-        const bool can_value = ticks && master && master->current_time;
-        if (can_value) {
-            profits = trading_system->calculate_unrealized_profit();
-            ++positions_counters.valuations;
-            last_unrealized = profits;
-            last_bid_ask = {trading_system->latest_bid(), trading_system->latest_ask()};
-        }
-        if (profits.empty()) profits.assign(positions.size(), UnrealizedRow{std::nullopt, std::nullopt, 0.0, 0.0, {}});
-
-        double total_lots = 0.0;
-        double total_spread_cost = 0.0;
-        double total_net_profit = 0.0;
-        for (const PositionRecord& pos : positions) {
-            total_lots += pos.lot_size.value_or(0.0);
-            total_spread_cost += pos.spread_cost.value_or(0.0);
-        }
-        for (size_t k = 0; k < positions.size() && k < profits.size(); ++k)
-            total_net_profit += profits[k].net_profit.value_or(0.0);
-
-        table->setColumnCount(COLUMN_COUNT);
-        table->setHorizontalHeaderLabels(ui_text_list(header_labels()));
-
-        // The rows must show the orders they act on: a changed identity rebuilds as a changed
-        // count does, so no row keeps one order's values under another's buttons.
-        std::vector<PositionsRowKey> keys;
-        keys.reserve(positions.size() + (master ? master->pending_orders.size() : 0));
-        for (const PositionRecord& pos : positions) keys.push_back({false, pos.trade_id, 0});
-        if (master)
-            for (const PendingOrder& order : master->pending_orders) keys.push_back({true, std::nullopt, order.identity});
-        const int total_rows = int(keys.size()) + 1;
-        if (table->rowCount() != total_rows || keys != _positions_row_keys) {
-            _positions_row_keys = keys;
-            _rebuild_positions_rows(profits, total_lots, total_spread_cost, total_net_profit);
-        } else {
-            _update_positions_in_place(profits, total_spread_cost, total_net_profit);
-        }
-        if (can_value) last_unrealized.reset();
-    } catch (const std::exception&) {
-        // A refresh that fails keeps the cells it wrote; the next one starts afresh.
-        log_caught_failure("VavororeZiz::update_positions_table");
-    }
-    table->blockSignals(false);
-    table->setUpdatesEnabled(true);
-}
-
-void VavororeZiz::_rebuild_positions_rows(const std::vector<UnrealizedRow>& profits, double total_lots,
-                                          double total_spread_cost, double total_net_profit) {
-    QTableWidget* table = positions_table;
-    QAbstractItemModel* model = table->model();
-    const MoneyColours& money = money_colours(*table);
-    const QBrush red(money.red);
-    const QBrush green(money.green);
-    const std::vector<PositionRecord>& positions = trading_system->positions();
-    ChartWidget* master = charts.empty() ? nullptr : charts.front();
-    const std::vector<PendingOrder> no_orders;
-    const std::vector<PendingOrder>& pending = master ? master->pending_orders : no_orders;
-    const int decimals = table_price_decimals(*trading_system);
-    const int total_rows = int(positions.size() + pending.size()) + 1;
-    ++positions_counters.rebuilds;
-
-    table->setRowCount(total_rows);
-    // Each item is made whole before it goes into the table, and the model tells its views of the
-    // new cells once at the end instead of once per cell.
-    {
-        const QSignalBlocker quiet(model);
-        for (int j = 0; j < COLUMN_COUNT; ++j) delete table->takeItem(0, j);
-        if (_positions_columns) _positions_columns->forget_cells();
-
-        const auto put = [&](int row, int column, QTableWidgetItem* item) {
-            ++positions_counters.items_created;
-            table->setItem(row, column, item);
-            return item;
-        };
-        // A data row's cell takes its new text in the item already there, whose alignment, flags
-        // and colour role are those of its column; a new cell is a copy of its column's prototype,
-        // so that its data need not grow one role at a time.
-        const std::unique_ptr<QTableWidgetItem> plain(centred_item(QString()));
-        const std::unique_ptr<QTableWidgetItem> in_red(plain->clone());
-        in_red->setForeground(red);
-        const std::unique_ptr<QTableWidgetItem> in_green(plain->clone());
-        in_green->setForeground(green);
-        const auto copy = [&](int row, int column, const QTableWidgetItem& prototype, const QString& text) {
-            if (_positions_columns) _positions_columns->add_text(column, text);
-            if (QTableWidgetItem* item = table->item(row, column)) {
-                item->setText(text);
-                if (&prototype != plain.get()) item->setForeground(prototype.foreground());
-                return;
-            }
-            QTableWidgetItem* item = prototype.clone();
-            item->setText(text);
-            put(row, column, item);
-        };
-        const auto text_cell = [&](int row, int column, const QString& text) { copy(row, column, *plain, text); };
-        // The row's buttons are painted by the Action column's delegate from this item: the item of
-        // a row of the same kind takes the new values, any other is made anew.
-        const auto action_cell = [&](int row, PositionsActionRow kind, int role, const QVariant& value,
-                                     const QString& trailing = {}) {
-            QTableWidgetItem* item = table->item(row, COL_ACTION);
-            const bool same_kind = item && PositionsActionDelegate::row_of(model->index(row, COL_ACTION)) == kind &&
-                                   item->data(role).isValid() == value.isValid();
-            if (!same_kind) item = put(row, COL_ACTION, centred_item(QString()));
-            PositionsActionDelegate::set_row(*item, kind, trailing);
-            if (value.isValid()) item->setData(role, value);
-        };
-        AmountTexts price_text([decimals](double v) { return safe_cell_value(std::optional<double>(v), decimals); });
-        AmountTexts lot_text([this](double v) { return format_lot_size(v); });
-        AmountTexts money_text([this](double v) { return format_money(v); });
-        const auto stop_text = [&](const std::optional<double>& v) { return v ? price_text(*v) : QString(); };
-        const QString open_status = QStringLiteral("Open");
-        const QString pending_status = QStringLiteral("Pending");
-
-        for (size_t i = 0; i < positions.size(); ++i) {
-            const PositionRecord& pos = positions[i];
-            const int row = int(i) + 1;
-            const double net_profit = i < profits.size() ? profits[i].net_profit.value_or(0.0) : 0.0;
-            text_cell(row, 0, pos.type.value_or(QString()));
-            text_cell(row, 1, price_text(pos.open_price.value_or(0.0)));
-            text_cell(row, 2, safe_cell_value(TimeUtils::normalize_time(pos.open_time)));
-            text_cell(row, COL_LOTS, lot_text(pos.lot_size.value_or(0.0)));
-            text_cell(row, COL_SL, stop_text(pos.stop_loss));
-            text_cell(row, COL_TP, stop_text(pos.take_profit));
-            copy(row, COL_SPREAD, *in_red, money_text(-pos.spread_cost.value_or(0.0)));
-            copy(row, COL_PROFIT, net_profit < 0 ? *in_red : *in_green, format_money(net_profit, POSITION_PROFIT_DECIMALS));
-            text_cell(row, 8, open_status);
-            text_cell(row, 9, QString());  // positions carry no group id
-            text_cell(row, COL_NOTE, ui_system_note(pos.note.value_or(QString())));
-            action_cell(row, PositionsActionRow::Position, ACTION_TRADE_ID_ROLE,
-                        pos.trade_id ? QVariant(*pos.trade_id) : QVariant(), trailing_colour(pos));
-        }
-        for (size_t q = 0; q < pending.size(); ++q) {
-            const PendingOrder& order = pending[q];
-            const int row = int(positions.size() + q) + 1;
-            const std::optional<double> price = order.price ? order.price.value() : order.stop_price.value();
-            text_cell(row, 0, order.type.value_or(QString()));
-            text_cell(row, 1, price_text(price.value_or(0.0)));
-            text_cell(row, 2, safe_cell_value(TimeUtils::normalize_time(order.time.value())));
-            text_cell(row, COL_LOTS, lot_text(order.lot_size.value_or(0.0)));
-            text_cell(row, COL_SL, stop_text(order.stop_loss.value()));
-            text_cell(row, COL_TP, stop_text(order.take_profit.value()));
-            copy(row, COL_SPREAD, *in_red, money_text(0.0));  // pending orders carry no spread
-            copy(row, COL_PROFIT, *in_green, safe_cell_value(std::optional<double>(0.0)));
-            text_cell(row, 8, pending_status);
-            text_cell(row, 9, order.oco_id.value_or(QString()));
-            text_cell(row, COL_NOTE, ui_system_note(order.note.value_or(QString())));
-            action_cell(row, PositionsActionRow::Pending, ACTION_IDENTITY_ROLE, qulonglong(order.identity));
-        }
-
-        if (!positions.empty()) {
-            const QStringList total_display{QStringLiteral("Total"),
-                                            QString(),
-                                            QString(),
-                                            format_lot_size(total_lots),
-                                            QString(),
-                                            QString(),
-                                            format_money(-total_spread_cost),
-                                            format_money(total_net_profit, 2),
-                                            QString(),
-                                            QString(),
-                                            QString(),
-                                            QString()};
-            for (int j = 0; j < COLUMN_COUNT; ++j) {
-                QTableWidgetItem* item = centred_item(total_display[j]);
-                item->setBackground(Qt::transparent);
-                if (j == COL_TYPE || j == COL_LOTS || j == COL_SPREAD || j == COL_PROFIT) {
-                    QFont font = item->font();
-                    font.setBold(true);
-                    item->setFont(font);
-                }
-                if (j == COL_SPREAD) item->setForeground(red);
-                if (j == COL_PROFIT) item->setForeground(total_net_profit < 0 ? red : green);
-                if (j == COL_ACTION) PositionsActionDelegate::set_row(*item, PositionsActionRow::Total);
-                put(0, j, item);
-            }
-        }
-    }
-    model->dataChanged(model->index(0, 0), model->index(total_rows - 1, COLUMN_COUNT - 1));
-    if (_positions_columns) _positions_columns->fit();
-}
-
-void VavororeZiz::_update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,
-                                             double total_net_profit) {
-    QTableWidget* table = positions_table;
-    const MoneyColours& money = money_colours(*table);
-    const std::vector<PositionRecord>& positions = trading_system->positions();
-    const int decimals = table_price_decimals(*trading_system);
-    // A cell is written only when its untranslated text differs from what it shows.
-    bool wrote = false;
-    const auto write = [&](int row, int column, const QString& text) {
-        QTableWidgetItem* item = table->item(row, column);
-        if (!item || item->text() == text) return false;
-        const QString shown = ui_text(text);
-        item->setText(shown);
-        if (row > 0 && _positions_columns) _positions_columns->add_text(column, shown);
-        ++positions_counters.texts_written;
-        wrote = true;
-        return true;
-    };
-
-    for (size_t k = 0; k < positions.size() && k < profits.size(); ++k) {
-        const PositionRecord& pos = positions[k];
-        const int row = int(k) + 1;
-        const double net_profit = profits[k].net_profit.value_or(0.0);
-        write(row, COL_SPREAD, format_money(-pos.spread_cost.value_or(0.0)));
-        if (write(row, COL_PROFIT, format_money(net_profit, POSITION_PROFIT_DECIMALS)))
-            table->item(row, COL_PROFIT)->setForeground(net_profit < 0 ? money.red : money.green);
-        write(row, COL_SL, safe_cell_value(pos.stop_loss, decimals));
-        write(row, COL_TP, safe_cell_value(pos.take_profit, decimals));
-        write(row, COL_NOTE, safe_cell_value(pos.note));
-    }
-    for (size_t k = 0; k < positions.size(); ++k) {
-        if (QTableWidgetItem* action = table->item(int(k) + 1, COL_ACTION))
-            PositionsActionDelegate::set_trailing_colour(*action, trailing_colour(positions[k]));
-    }
-    if (!positions.empty()) {
-        write(0, COL_SPREAD, format_money(-total_spread_cost));
-        if (write(0, COL_PROFIT, format_money(total_net_profit, 2)))
-            table->item(0, COL_PROFIT)->setForeground(total_net_profit < 0 ? money.red : money.green);
-    } else {
-        for (int j = 0; j < COLUMN_COUNT; ++j) {
-            if (QTableWidgetItem* item = table->takeItem(0, j)) {
-                delete item;
-                wrote = true;
-            }
-        }
-    }
-    if (wrote && _positions_columns) _positions_columns->fit();
 }
 
 // ---- closing and cancelling ----
@@ -572,8 +177,8 @@ void VavororeZiz::close_position_at_index(int index) {
 
     if (one_click) {
         if (!close_now(index, QString::fromUtf8("Đóng lệnh nhanh"))) return;
-        update_positions_table();
-        update_equity_label();
+        positions_panel->update_positions_table();
+        account_bar->update_equity_label();
         master->update_plot();
         return;
     }
@@ -601,10 +206,9 @@ void VavororeZiz::close_position_at_index(int index) {
         idx = *now;
     }
     if (!close_now(idx, note)) return;
-    last_unrealized.reset();
-    last_bid_ask = {};
-    update_positions_table();
-    update_equity_label();
+    positions_panel->forget_valuation();
+    positions_panel->update_positions_table();
+    account_bar->update_equity_label();
     history_panel->update_history_table();
 }
 

@@ -1,6 +1,8 @@
 // Replay control: play and pause of the master chart, the followers' step, the one-candle moves,
 // the end of a locked level-training replay, and the tests of the two replay locks.
 
+#include "app/account_bar/account_bar.h"
+#include "app/positions/positions_panel.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_charts_p.h"
 #include "chart/chart_widget.h"
@@ -164,6 +166,13 @@ void VavororeZiz::_prompt_level_start_after_toggle() {
 
 void VavororeZiz::_note_follower_offset(const QString& text) { _follower_offset_minutes = offset_minutes(text); }
 
+void VavororeZiz::_advance_follower(ChartWidget* follower) {
+    std::optional<DateTime> t = master_time;
+    const long long offset = offset_input ? _follower_offset_minutes : 0;
+    if (t && offset != 0) t = *t + std::chrono::minutes(offset);
+    follower->advance_backtest(t, master_speed);
+}
+
 void VavororeZiz::sync_backtest() {
     if (charts.empty() || !charts.front()) return;
     const long long step = charts.front()->step_counter;
@@ -225,8 +234,8 @@ static void move_one_candle(VavororeZiz& w, CandleMove move) {
         master->forward_candles(1);
     w.master_time = master->current_time ? TimeUtils::normalize_time(TimeValue(*master->current_time)) : std::nullopt;
     w.sync_all_charts_to_current_time();
-    w.update_equity_label();
-    w.update_positions_table();
+    w.account_bar->update_equity_label();
+    w.positions_panel->update_positions_table();
 }
 
 void VavororeZiz::rewind_candles() { move_one_candle(*this, CandleMove::Back); }

@@ -4,6 +4,8 @@
 // a closing step that refreshes the tables, redraws the order overlays and ends the overlay.
 // A later load replaces a run: every stage checks that its run is still the current one.
 
+#include "app/account_bar/account_bar.h"
+#include "app/positions/positions_panel.h"
 #include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
@@ -247,9 +249,9 @@ void VavororeZiz::restore_after_load() {
             if (!alive()) return;
             run->finished = true;
             try {
-                update_positions_table();
+                positions_panel->update_positions_table();
                 history_panel->update_history_table(true);
-                update_equity_label();
+                account_bar->update_equity_label();
             } catch (...) {
                 report_swallowed("the tables");
             }

@@ -3,6 +3,7 @@
 
 #include "app/constants.h"
 #include "app/history/history_panel.h"
+#include "app/positions/positions_panel.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/settings_dialog_adapter.h"
@@ -121,7 +122,7 @@ void VavororeZiz::load_ui_column_config() {
             table->setColumnHidden(i, entries[i].trimmed() != QLatin1String("True"));
     };
     try {
-        apply(positions_table, "positions_columns_visible");
+        apply(positions_panel ? positions_panel->table() : nullptr, "positions_columns_visible");
         if (!history_panel) throw Error(QStringLiteral("Bảng chưa được tạo"));
         history_panel->load_ui_column_config();
     } catch (...) {

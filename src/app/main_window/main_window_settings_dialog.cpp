@@ -1,5 +1,7 @@
 // The main window as the settings dialog's host, and the handle that keeps the dialog.
 
+#include "app/account_bar/account_bar.h"
+#include "app/positions/positions_panel.h"
 #include "app/main_window/settings_dialog_adapter.h"
 
 #include "app/history/history_panel.h"
@@ -108,8 +110,8 @@ public:
         return true;
     }
     void toggle_training_mode(const QString& mode) override { _window.toggle_training_mode(mode); }
-    void update_equity_label() override { _window.update_equity_label(); }
-    void update_positions_table() override { _window.update_positions_table(); }
+    void update_equity_label() override { _window.account_bar->update_equity_label(); }
+    void update_positions_table() override { _window.positions_panel->update_positions_table(); }
     void update_history_table(bool force) override { _window.history_panel->update_history_table(force); }
     void update_stats(bool force) override { _window.stats_panel->update_stats(force); }
     void _sync_training_status_bars() override { _window._sync_training_status_bars(); }

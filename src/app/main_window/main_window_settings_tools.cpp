@@ -1,6 +1,8 @@
 // The main window's side of the settings dialog's reset tools: the wipe of the open data file,
 // the profile reset, the full configuration reset and the restart that follows it.
 
+#include "app/account_bar/account_bar.h"
+#include "app/positions/positions_panel.h"
 #include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "app/startup/working_folder_lock.h"
@@ -70,8 +72,8 @@ void VavororeZiz::_wipe_open_file_state() {
 }
 
 void VavororeZiz::_refresh_after_open_file_wipe() {
-    update_positions_table();
-    update_equity_label();
+    positions_panel->update_positions_table();
+    account_bar->update_equity_label();
     if (mdi_area) {
         for (QMdiSubWindow* sub : mdi_area->subWindowList(QMdiArea::CreationOrder)) {
             if (auto* chart = qobject_cast<ChartWidget*>(sub->widget())) {

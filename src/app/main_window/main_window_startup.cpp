@@ -1,9 +1,13 @@
 // Construction of the main window: the application state, the settings, the shared services, the
 // layout and theme, the timers and the deferred start-up steps, in the order later steps rely on.
 
+#include "app/account_bar/account_bar.h"
+#include "app/positions/positions_panel.h"
 #include "app/constants.h"
 #include "app/history/history_panel.h"
+#include "app/account_bar/account_bar_services.h"
 #include "app/history/history_panel_services.h"
+#include "app/positions/positions_panel_services.h"
 #include "app/statistics/stats_panel_services.h"
 #include "app/main_window.h"
 #include "app/charts/window_chart_look_managers.h"
@@ -229,8 +233,8 @@ VavororeZiz::VavororeZiz(WindowOptions options)
 
     // 32. Account timer: the account bar first, then the positions table.
     equity_update_timer = new QTimer(this);
-    connect(equity_update_timer, &QTimer::timeout, this, [this] { update_equity_label(); });
-    connect(equity_update_timer, &QTimer::timeout, this, [this] { update_positions_table(); });
+    connect(equity_update_timer, &QTimer::timeout, this, [this] { account_bar->update_equity_label(); });
+    connect(equity_update_timer, &QTimer::timeout, this, [this] { positions_panel->update_positions_table(); });
     equity_update_timer->start(EQUITY_UPDATE_INTERVAL_MS);
 
     // 33. Practice and reaction timers; training modes give them intervals and start them.

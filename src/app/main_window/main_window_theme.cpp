@@ -4,6 +4,7 @@
 
 #include "app/constants.h"
 #include "app/history/history_panel.h"
+#include "app/positions/positions_panel.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "app/statistics/stats_panel.h"
@@ -304,6 +305,7 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
     }
     if (start_date_edit) start_date_edit->update();
 
+    QTableWidget* positions_table = positions_panel ? positions_panel->table() : nullptr;
     QTableWidget* history_table = history_panel ? history_panel->history_table() : nullptr;
     QTableWidget* stats_table = stats_panel ? stats_panel->stats_table() : nullptr;
     for (QTableWidget* table : {positions_table, history_table, stats_table}) {

@@ -1,5 +1,7 @@
 // The practice centre as the main window opens it, and the window's side of the hub.
 
+#include "app/account_bar/account_bar.h"
+#include "app/positions/positions_panel.h"
 #include "app/main_window.h"
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
@@ -47,8 +49,8 @@ ActionResult close_orders_before_challenge(VavororeZiz& w) {
                 QString::fromUtf8("Còn %1 lệnh chờ chưa hủy được.").arg(master->pending_orders.size()));
     }
     try {
-        w.update_positions_table();
-        w.update_equity_label();
+        w.positions_panel->update_positions_table();
+        w.account_bar->update_equity_label();
         if (master) master->update_plot();
     } catch (const std::exception& e) {
         write_core_line(QStringLiteral("Challenge start: the tables after the close: ") + QString::fromUtf8(e.what()));

@@ -3,12 +3,14 @@
 // window so the panels never include it. Each answers every member of its interface from the
 // window's state and members.
 
+#include "app/account_bar/account_bar_services.h"
 #include "app/charts/chart_sub_window_host.h"
 #include "app/data_centre_host.h"
 #include "app/fund_challenge/fund_challenge_host.h"
 #include "app/history/history_panel_services.h"
 #include "app/level_roadmap/progress_dialog.h"
 #include "app/level_status/level_status_host.h"
+#include "app/positions/positions_panel_services.h"
 #include "app/statistics/stats_panel_services.h"
 
 #include <QPointer>
@@ -100,6 +102,48 @@ public:
     const CurrencyConverter& converter() override;
     QString format_lot_size(double lot) const override;
     void view_trade_history_chart(int row) override;
+
+private:
+    VavororeZiz& _window;
+};
+
+class WindowPositionsServices final : public PositionsPanelServices {
+public:
+    explicit WindowPositionsServices(VavororeZiz& window) : _window(window) {}
+    bool skip_ui_update() const override;
+    void refresh_quotes() override;
+    bool can_value() const override;
+    const std::vector<PendingOrder>& pending_orders() const override;
+    const CurrencyConverter* converter() const override;
+    QString format_lot_size(double lot) const override;
+    ini::IniFile* settings() override;
+    void save_settings() override;
+    void close_position(int index, const std::optional<QString>& trade_id) override;
+    void close_all_positions() override;
+    void cancel_pending_order(uint64_t identity) override;
+    void show_trailing_sl_dialog(int index) override;
+    void show_sl_tp_context_menu(const QPoint& pos) override;
+
+private:
+    VavororeZiz& _window;
+    std::vector<PendingOrder> _none;
+};
+
+class WindowAccountBarServices final : public AccountBarServices {
+public:
+    explicit WindowAccountBarServices(VavororeZiz& window) : _window(window) {}
+    const Theme* theme() const override;
+    bool wallet_challenge_mode() const override;
+    const ini::IniFile* settings() const override;
+    std::shared_ptr<const CurrencyConverter> converter() override;
+    bool skip_ui_update() const override;
+    void refresh_quotes() override;
+    bool risk_actions_enabled() const override;
+    SoundManager* sound() override;
+    // Once at a time: a refresh while the stop-out's box is open does not start another.
+    void stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
+                  const std::function<QString(double)>& format_money) override;
+    void style_trade_controls() override;
 
 private:
     VavororeZiz& _window;

@@ -1,10 +1,12 @@
 #include "app/startup/walk_driver.h"
 
+#include "app/account_bar/account_bar.h"
 #include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "app/onboarding/user_survey_dialog.h"
 #include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_action_delegate.h"
+#include "app/positions/positions_panel.h"
 #include "app/statistics/stats_panel.h"
 #include "app/startup/driver_steps_p.h"
 #include "app/training_hub/training_manager_dialog.h"
@@ -401,7 +403,7 @@ private:
 
     std::optional<double> positions_row_profit() const {
         const QTableWidgetItem* item =
-            _w->positions_table ? _w->positions_table->item(1, POSITION_PROFIT_COLUMN) : nullptr;
+            _w->positions_panel ? _w->positions_panel->table()->item(1, POSITION_PROFIT_COLUMN) : nullptr;
         return item ? money_value(item->text()) : std::nullopt;
     }
 
@@ -499,10 +501,10 @@ private:
         {"open figures agree", [this] {
                                        // Nothing refreshes them while paused: what the pause showed stays.
                                        _open_row = positions_row_profit();
-                                       const auto bar = money_value(_w->account_open_pl_value->text());
+                                       const auto bar = money_value(_w->account_bar->open_pl_value()->text());
                                        std::printf("walk:   open result: row %s, account bar %s\n",
-                                                   qPrintable(_w->positions_table->item(1, POSITION_PROFIT_COLUMN)->text()),
-                                                   qPrintable(_w->account_open_pl_value->text()));
+                                                   qPrintable(_w->positions_panel->table()->item(1, POSITION_PROFIT_COLUMN)->text()),
+                                                   qPrintable(_w->account_bar->open_pl_value()->text()));
                                        return agree("positions row and account bar", _open_row, bar);
                                    }},
         // The close box announces what the close books: the history, the balance and the open
@@ -510,7 +512,7 @@ private:
         {"closed trade agrees", once_then(
                                     [this] {
                                         _balance_before_close = _w->trading_system->account_balance;
-                                        if (!click_row_button(_w->positions_table, 1, ui_text("Close")))
+                                        if (!click_row_button(_w->positions_panel->table(), 1, ui_text("Close")))
                                             fail(QStringLiteral("no close button in the positions row"));
                                     },
                                     [this] {

@@ -1,0 +1,76 @@
+#pragma once
+// What the account bar needs of the program around it: the theme and the wallet's mode its cards
+// are coloured by, the settings and the shared display converter, the master chart's quote, the
+// speaker of the margin warning, and the window's own steps around a refresh (the stop-out, and
+// the controls of the trade strip that take the bar's palette). The window's adapter answers
+// every member; tests and tools start from NullAccountBarServices.
+
+#include "app/account_bar/account_figures.h"
+#include "support/datetime.h"
+#include "trading/currency_converter.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessaro {
+
+class SoundManager;
+struct Theme;
+
+namespace ini {
+class IniFile;
+}  // namespace ini
+
+class AccountBarServices {
+public:
+    virtual ~AccountBarServices() = default;
+    // The theme in force; none reads as the default theme.
+    virtual const Theme* theme() const = 0;
+    // The wallet's fund-challenge colours are in force.
+    virtual bool wallet_challenge_mode() const = 0;
+    // The settings object ([FundChallenge] and the account's own keys). May be null.
+    virtual const ini::IniFile* settings() const = 0;
+    // The shared display converter; the window makes it from the settings when it has none. Held
+    // for the whole refresh, as a stop-out's box may outlast a converter the settings replace.
+    virtual std::shared_ptr<const CurrencyConverter> converter() = 0;
+    // In skip mode the replay runs without showing anything: the cards stand still.
+    virtual bool skip_ui_update() const = 0;
+    // The master chart's quote copied into the desk, and onto the order buttons, before the
+    // account is valued.
+    virtual void refresh_quotes() = 0;
+    // Whether the margin warning and the stop-out may act (not while a saved session is being
+    // restored or the start-up fell back to its safe mode).
+    virtual bool risk_actions_enabled() const = 0;
+    // The speaker of the margin warning; may be null.
+    virtual SoundManager* sound() = 0;
+    // The stop-out of a refresh whose figures call for it (the window closes, reports and applies
+    // the level consequence, once at a time); after a close it replaces the figures and sets the
+    // replay time it acted at.
+    virtual void stop_out(AccountFigures& figures, std::optional<DateTime>& current_time,
+                          const std::function<QString(double)>& format_money) = 0;
+    // The controls of the trade strip the window keeps (the lot box, the wallet, the training
+    // button) take the bar's palette with every refresh of the cards.
+    virtual void style_trade_controls() = 0;
+};
+
+// A bar outside the window: the default theme, the normal wallet, no settings, a USD converter,
+// never in skip mode, no quote to copy, risk actions on, no speaker, no stop-out and no controls.
+class NullAccountBarServices : public AccountBarServices {
+public:
+    const Theme* theme() const override { return nullptr; }
+    bool wallet_challenge_mode() const override { return false; }
+    const ini::IniFile* settings() const override { return nullptr; }
+    std::shared_ptr<const CurrencyConverter> converter() override { return _usd; }
+    bool skip_ui_update() const override { return false; }
+    void refresh_quotes() override {}
+    bool risk_actions_enabled() const override { return true; }
+    SoundManager* sound() override { return nullptr; }
+    void stop_out(AccountFigures&, std::optional<DateTime>&, const std::function<QString(double)>&) override {}
+    void style_trade_controls() override {}
+
+private:
+    std::shared_ptr<const CurrencyConverter> _usd = std::make_shared<CurrencyConverter>();
+};
+
+}  // namespace tessaro

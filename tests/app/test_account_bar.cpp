@@ -1,0 +1,208 @@
+// The account bar as a panel of its own over a real trading desk: the refresh with its figures,
+// warning, snapshot and dashes, the cards' colours by theme and sign, and what it does when the
+// desk announces (on the next turn, at once, at the step's pace).
+
+#include "app/account_bar/account_bar.h"
+#include "app/account_bar/account_bar_services.h"
+#include "common/engine_desk.h"
+#include "common/test_support.h"
+#include "platform/ini/ini_file.h"
+#include "support/clock.h"
+#include "support/sound_manager.h"
+#include "support/themes.h"
+#include "support/ui_language.h"
+#include "trading/trading_desk.h"
+#include "trading/trading_system.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tessaro::test {
+namespace {
+
+DateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return DateTime::from_fields(y, mo, d, h, mi); }
+
+class RecordingSound final : public SoundManager {
+public:
+    std::vector<std::pair<QString, double>> plays;
+    void play(const QString& filename, double volume) override { plays.emplace_back(filename, volume); }
+};
+
+// The window's answers, kept by the test: the theme, the settings, risk actions, the speaker, and
+// the stop-outs and control restyles asked for.
+class FakeBarServices final : public NullAccountBarServices {
+public:
+    const Theme* shown_theme = nullptr;
+    ini::IniFile settings_file;
+    bool risk = true;
+    bool skip = false;
+    RecordingSound speaker;
+    int stop_outs = 0;
+    int restyles = 0;
+
+    const Theme* theme() const override { return shown_theme; }
+    const ini::IniFile* settings() const override { return &settings_file; }
+    bool skip_ui_update() const override { return skip; }
+    bool risk_actions_enabled() const override { return risk; }
+    SoundManager* sound() override { return &speaker; }
+    void stop_out(AccountFigures&, std::optional<DateTime>&, const std::function<QString(double)>&) override { ++stop_outs; }
+    void style_trade_controls() override { ++restyles; }
+};
+
+class AccountBarPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override { set_ui_language(QStringLiteral("vi")); }
+    AccountBar& make_bar() {
+        auto* row = new QHBoxLayout(&window);
+        bar = new AccountBar(desk, services, &window);
+        row->addWidget(bar->capital_card());
+        for (QFrame* card : bar->metric_cards()) row->addWidget(card);
+        return *bar;
+    }
+    TradingSystem& engine() { return desk.engine(); }
+    void add_position(const char* trade_id) {
+        PositionRecord p;
+        p.trade_id = QString::fromLatin1(trade_id);
+        p.asset = engine().symbol;
+        p.type = QStringLiteral("buy");
+        p.open_price = 2000.0;
+        p.lot_size = 0.01;
+        p.status = QStringLiteral("open");
+        p.open_time = at(2024, 3, 4);
+        engine().restore_position(p);
+    }
+    QString money(double usd) { return services.converter()->format(usd); }
+
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    FakeBarServices services;
+    QWidget window;
+    AccountBar* bar = nullptr;  // owned by the window
+};
+
+TEST_F(AccountBarPanelTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
+    AccountBar& b = make_bar();
+    FundingRecord deposit;
+    deposit.amount = 0.3;
+    engine().restore_funding_record(deposit);
+    add_position("p1");
+    b.update_equity_label();
+    // No quotes: the margin counts, the open P/L is 0; a low margin level warns at its volume.
+    ASSERT_TRUE(engine().last_equity_info);
+    const EquityInfo info = *engine().last_equity_info;
+    EXPECT_DOUBLE_EQ(*info.equity, 0.3);
+    EXPECT_DOUBLE_EQ(*info.unrealized, 0.0);
+    EXPECT_GT(*info.used_margin, 0.0);
+    ASSERT_EQ(services.speaker.plays.size(), 1u);
+    EXPECT_EQ(services.speaker.plays[0].first, "pip_warning.wav");
+    EXPECT_EQ(services.speaker.plays[0].second, margin_warning_volume(*info.margin_level).value_or(-1));
+    EXPECT_EQ(b.equity_value()->text(), money(0.3));
+    EXPECT_EQ(b.change_pct()->text(), "+0.00%");
+    EXPECT_EQ(b.margin_value()->text(), money(*info.used_margin));
+    EXPECT_EQ(b.initial_capital_label()->toolTip(),
+              QString::fromUtf8("Vốn gốc của tài khoản: ") + money(engine().get_initial_balance()));
+    EXPECT_EQ(services.restyles, 1) << "the window's controls follow each refresh of the cards";
+    EXPECT_EQ(services.stop_outs, 1) << "the margin level calls for a stop-out, which the window carries out";
+
+    // Two refreshes without a change leave the same sheets behind.
+    const QString sheet = b.metric_cards()[0]->styleSheet();
+    b.update_equity_label();
+    EXPECT_EQ(b.metric_cards()[0]->styleSheet(), sheet);
+
+    // Without risk actions the figures show without sound; skip mode freezes the cards.
+    services.speaker.plays.clear();
+    services.risk = false;
+    b.update_equity_label();
+    EXPECT_TRUE(services.speaker.plays.empty());
+    services.skip = true;
+    const QString shown = b.equity_value()->text();
+    engine().restore_funding_record(deposit);
+    b.update_equity_label();
+    EXPECT_EQ(b.equity_value()->text(), shown);
+    services.skip = false;
+
+    // An unreadable setting puts the dash on the seven labels, keeps the snapshot and says why.
+    services.settings_file.ensure_section("FundChallenge");
+    services.settings_file.set("FundChallenge", "enabled", "maybe");
+    testing::internal::CaptureStderr();
+    b.update_equity_label();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[Tessaro core] equity-ui: "), std::string::npos);
+    for (QLabel* label : {b.initial_capital_label(), b.equity_value(), b.change_value(), b.open_pl_value(),
+                          b.margin_value(), b.ml_value(), b.change_pct()})
+        EXPECT_EQ(label->text(), QString::fromUtf8("—"));
+    EXPECT_EQ(*engine().last_equity_info, info);
+}
+
+TEST_F(AccountBarPanelTest, CardsColourTheMarginLevelAndKeepAnIconTheFontLacks) {
+    services.shown_theme = &theme_by_name(QStringLiteral("Midnight"));
+    AccountBar& b = make_bar();
+    const auto usd = [](double v) { return QString::number(v, 'f', 2) + QStringLiteral(" $"); };
+    const std::pair<double, std::pair<const char*, const char*>> rows[] = {
+        {49.99, {"49.99%", "#FF7575"}},         {50.0, {"50.00%", "#F59E0B"}},
+        {99.99, {"99.99%", "#F59E0B"}},         {100.0, {"100.00%", "#B8C0CC"}},
+        {12345.678, {"12345.68%", "#B8C0CC"}}, {std::numeric_limits<double>::infinity(), {"—", "#B8C0CC"}},
+    };
+    QFrame* ml = b.metric_cards().back();
+    ml->setProperty("_metric_icon_name", QStringLiteral("fa5s.no-such-icon"));
+    auto* icon = qobject_cast<QLabel*>(ml->property("_metric_icon_label").value<QObject*>());
+    const qint64 before = icon->pixmap().cacheKey();
+    for (const auto& [level, look] : rows) {
+        b.render_compact_equity(100.0, 90.0, 0.0, -10.0, 5.0, 85.0, -0.001, level, usd);
+        EXPECT_EQ(b.ml_value()->text(), QString::fromUtf8(look.first));
+        EXPECT_TRUE(b.ml_value()->styleSheet().contains(look.second)) << look.first;
+    }
+    // Zero P/L has no sign and the neutral colour; the badge follows the exact (negative) value.
+    EXPECT_EQ(b.change_value()->text(), "0.00 $");
+    EXPECT_EQ(b.open_pl_value()->text(), "-10.00 $");
+    EXPECT_EQ(b.change_pct()->text(), "-0.00%");
+    EXPECT_TRUE(b.change_pct()->styleSheet().contains("#4A1F24"));
+    EXPECT_EQ(icon->pixmap().cacheKey(), before);
+    EXPECT_TRUE(ml->styleSheet().contains("#3A4655"));
+}
+
+TEST_F(AccountBarPanelTest, FollowsTheDeskOnTheNextTurnAtOnceAndAtTheStepsPace) {
+    FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
+    ScopedClock pin(clock);
+    AccountBar& b = make_bar();
+    QSignalSpy refreshed(&b, &AccountBar::account_bar_updated);
+    engine().account_balance = 10000;
+    engine().leverage = 100;
+    desk.set_quote(2001.0, 2001.5, at(2024, 3, 4, 0, 10));
+
+    // A booked order shows after the order returned.
+    const ActionResult booked = engine().place_order(QStringLiteral("buy"), 2001.0, 2001.5, TimeValue(at(2024, 3, 4, 0, 10)), 0.01);
+    ASSERT_TRUE(booked.ok) << booked.message.toStdString();
+    EXPECT_EQ(refreshed.count(), 0);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed.count(), 1);
+
+    // A close the trader made shows at once; an edit of a stop does not move the figures.
+    desk.announce_trader_change(PositionChange{PositionChange::Kind::Edited, 0, std::nullopt});
+    EXPECT_EQ(refreshed.count(), 1);
+    desk.announce_trader_change(PositionChange{PositionChange::Kind::Closed, 0, std::nullopt});
+    EXPECT_EQ(refreshed.count(), 2);
+
+    // The step: at most every 0.25 s, the first time and on a new candle at once.
+    const struct {
+        double at_s;
+        bool new_candle;
+        int refreshes;
+    } rows[] = {{0.0, false, 1}, {0.10, false, 0}, {0.26, false, 1}, {0.30, false, 0}, {0.31, true, 1}};
+    for (const auto& row : rows) {
+        refreshed.clear();
+        clock.set_monotonic(row.at_s);
+        desk.announce_step_checked(row.new_candle);
+        EXPECT_EQ(refreshed.count(), row.refreshes) << row.at_s;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test
