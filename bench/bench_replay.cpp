@@ -30,6 +30,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <random>
 
@@ -341,19 +342,33 @@ int driven_run_ms() {
     return ms > 0 ? ms : 1500;
 }
 
+// The CPU time the whole process has used so far, in microseconds: on a loaded machine the wall
+// time of a run says little, the CPU a step costs says what the program asks of it.
+double process_cpu_us() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 // Each iteration plays the window's replay from the play action for driven_run_ms() of the event
-// loop, then pauses it; the master's steps a second of the last run.
+// loop, then pauses it; the master's steps a second of the last run, and the process's CPU time
+// per master step as `cpu_us_per_step`.
 double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWidget& master) {
     double rate = 0.0;
+    double cpu_per_step_us = 0.0;
     for (auto _ : state) {
         const long long first = master.step_counter;
+        const double cpu_start_us = process_cpu_us();
         QElapsedTimer clock;
         clock.start();
         w.toggle_backtest();
         bench::run_event_loop_for(driven_run_ms());
         w.pause_replay();
-        rate = double(master.step_counter - first) / (double(clock.nsecsElapsed()) / 1e9);
+        const long long steps = master.step_counter - first;
+        rate = double(steps) / (double(clock.nsecsElapsed()) / 1e9);
+        cpu_per_step_us = steps > 0 ? (process_cpu_us() - cpu_start_us) / double(steps) : 0.0;
     }
+    state.counters["cpu_us_per_step"] = cpu_per_step_us;
     return rate;
 }
 

@@ -46,14 +46,16 @@ void FixedGridItem::update_pixmap() {
     if (w <= 0 || h <= 0) return;
     // A step below one pixel would never end the loops; the chart never passes one.
     const int step = std::max(1, grid_spacing);
+    QColor color = grid_color;
+    color.setAlpha(alpha);
+    const Painted wanted{_scene_size, margin_right, margin_bottom, step, color.rgba()};
+    if (_painted == wanted) return;
     ++detail::chart_counters().grid_paints;
     const int grid_w = w - margin_right, grid_h = h - margin_bottom;
     QPixmap pixmap(w, h);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QColor color = grid_color;
-    color.setAlpha(alpha);
     QPen pen(color, 1, Qt::DashLine);
     pen.setDashPattern({cc::GRID_DASH_PX, cc::GRID_GAP_PX});
     painter.setPen(pen);
@@ -61,6 +63,7 @@ void FixedGridItem::update_pixmap() {
     for (long long y = 0; y <= grid_h; y += step) painter.drawLine(0, int(y), grid_w, int(y));
     painter.end();
     setPixmap(pixmap);
+    _painted = wanted;
 }
 
 }  // namespace tessaro

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace tessaro {
@@ -76,8 +78,13 @@ TEST(FixedGrid, SizesRepaintsAndParameters) {
     grid.update_size(500, 300);
     EXPECT_EQ(grid.pos(), QPointF(0, 0));
     EXPECT_EQ(grid.scale(), 1.0);
+    EXPECT_EQ(paints - before, 1);
+    // Asked again for what the pixmap already shows, the grid keeps it.
     grid.set_grid_params();
-    EXPECT_EQ(paints - before, 2) << "parameters without values still repaint";
+    grid.set_grid_params(grid.grid_spacing, grid.grid_color, grid.alpha);
+    grid.update_size(500, 300);
+    grid.update_pixmap();
+    EXPECT_EQ(paints - before, 1) << "nothing changed, nothing repainted";
 
     // The alpha field wins over the colour's own alpha.
     grid.set_grid_params(std::nullopt, QColor(10, 20, 30, 255), 0);
@@ -87,6 +94,39 @@ TEST(FixedGrid, SizesRepaintsAndParameters) {
     EXPECT_EQ(grid.grid_color, QColor(10, 20, 30, 255));
     grid.set_grid_params(25);
     EXPECT_EQ(grid.grid_spacing, 25);
+}
+
+// The kept pixmap against a grid painted afresh from the same fields, after random changes
+// made through every path: the setters, the size and the public fields the chart writes.
+TEST(FixedGrid, KeptPixmapIsAlwaysWhatAFreshPaintWouldShow) {
+    std::mt19937 random(20261228);
+    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const QColor colours[] = {QColor(220, 220, 220), QColor(40, 40, 40), QColor(10, 200, 90, 128)};
+    FixedGridItem grid;
+    grid.update_size(320, 200);
+    long repaints = 0;
+    for (int round = 0; round < 300; ++round) {
+        const long before = detail::chart_counters().grid_paints;
+        switch (pick(0, 5)) {
+        case 0: grid.update_size(pick(0, 1) ? 320 : pick(200, 360), pick(0, 1) ? 200 : pick(150, 240)); break;
+        case 1: grid.set_grid_params(pick(0, 1) ? 50 : pick(20, 80)); break;
+        case 2: grid.set_grid_params(std::nullopt, colours[pick(0, 2)]); break;
+        case 3: grid.set_grid_params(std::nullopt, std::nullopt, pick(0, 1) ? 90 : pick(0, 255)); break;
+        case 4:
+            grid.margin_right = pick(0, 1) ? 50 : 0;
+            grid.margin_bottom = pick(0, 1) ? 30 : 0;
+            grid.update_pixmap();
+            break;
+        default: grid.update_pixmap(); break;
+        }
+        repaints += detail::chart_counters().grid_paints - before;
+        FixedGridItem fresh(grid.grid_spacing, grid.grid_color, grid.alpha);
+        fresh.margin_right = grid.margin_right;
+        fresh.margin_bottom = grid.margin_bottom;
+        fresh.update_size(grid._scene_size.width(), grid._scene_size.height());
+        ASSERT_EQ(grid.pixmap().toImage(), fresh.pixmap().toImage()) << "round " << round;
+    }
+    EXPECT_LT(repaints, 300) << "unchanged rounds keep the pixmap";
 }
 
 }  // namespace

@@ -137,9 +137,9 @@ TEST(PlotRefresh, AxesAndGridAreTouchedOnlyWhenTheirStateChanged) {
     h.chart.update_plot(false);
     EXPECT_FALSE(h.chart.candle_plot->isAxisShown("bottom"));
     EXPECT_EQ(detail::chart_counters().grid_paints, paints);
+    // A full rebuild (a new candle) leaves the grid alone: nothing it is drawn from changed.
     h.chart.update_plot(true);
-    EXPECT_GT(detail::chart_counters().grid_paints, paints);
-    paints = detail::chart_counters().grid_paints;
+    EXPECT_EQ(detail::chart_counters().grid_paints, paints);
     h.chart.hide_labels_axes = true;
     h.chart.update_plot(false);
     EXPECT_GT(detail::chart_counters().grid_paints, paints);
