@@ -1,11 +1,11 @@
 #include "widgets/replay_controls_overlay.h"
 
 #include "support/ui_text.h"
+#include "widgets/kept_opacity_effect.h"
 
 #include <QCursor>
 #include <QEasingCurve>
 #include <QEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QTimer>
 
@@ -17,9 +17,8 @@ ReplayControlsOverlay::ReplayControlsOverlay(QWidget* parent) : QFrame(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_StyledBackground, true);
     setToolTip(ui_text("Di chuột vào để điều khiển replay"));
-    _opacity_effect = new QGraphicsOpacityEffect(this);
+    _opacity_effect = new KeptOpacityEffect(this);
     _opacity_effect->setOpacity(REPLAY_OVERLAY_DIMMED_OPACITY);
-    setGraphicsEffect(_opacity_effect);
     _fade = new QPropertyAnimation(_opacity_effect, "opacity", this);
     _fade->setDuration(REPLAY_OVERLAY_FADE_MS);
     _fade->setEasingCurve(QEasingCurve::OutCubic);

@@ -1,11 +1,13 @@
 #pragma once
 // The slim frame that floats over the chart area with the replay controls: dimmed while the
 // mouse is elsewhere, brought to full strength with a short fade while the mouse is over the
-// frame or any of its controls.
+// frame or any of its controls. The dimmed bar is drawn from a kept picture, so the chart's
+// redraws beneath it do not render its controls again.
+
+#include "widgets/kept_opacity_effect.h"
 
 #include <QFrame>
 
-class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 
 namespace tessaro {
@@ -30,7 +32,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    QGraphicsOpacityEffect* _opacity_effect = nullptr;
+    KeptOpacityEffect* _opacity_effect = nullptr;
     QPropertyAnimation* _fade = nullptr;
 
 protected:
