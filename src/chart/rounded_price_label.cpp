@@ -7,6 +7,9 @@ namespace tessaro {
 namespace {
 // The box reaches this far beyond the text on the left and on the right (pixels).
 constexpr double BOX_MARGIN_PX = 2;
+// Prices a tag shows again without laying their text out anew: the bid and ask tags move
+// back and forth between a few prices from one replay step to the next.
+constexpr int KEPT_PRICE_TEXTS = 16;
 }  // namespace
 
 RoundedPriceLabel::RoundedPriceLabel(const QString& text, const plot::ColorSpec& text_color,
@@ -15,7 +18,9 @@ RoundedPriceLabel::RoundedPriceLabel(const QString& text, const plot::ColorSpec&
     : TextItem(text, text_color, anchor, Qt::NoPen, Qt::NoBrush, parent),
       _bg_color(plot::makeColor(bg_color)),
       _text_color(plot::makeColor(text_color)),
-      _radius(radius) {}
+      _radius(radius) {
+    keepLaidOutTexts(KEPT_PRICE_TEXTS);
+}
 
 // The box is painted outside the text's rectangle, so the item claims that strip too: Qt only
 // repaints what an item's bounding rectangle covers.

@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace tessaro::plot {
 
 TextItem::TextItem(const QString& text, const ColorSpec& color, QPointF anchor, const QPen& border_pen,
@@ -26,8 +28,61 @@ TextItem::TextItem(const QString& text, const ColorSpec& color, QPointF anchor, 
     viewTransformChanged();
 }
 
+void TextItem::keepLaidOutTexts(int count) {
+    _keep = std::max(0, count);
+    while (int(_kept.size()) > std::max(_keep, 1)) {
+        if (_kept.front().second != _text->document()) delete _kept.front().second;
+        _kept.erase(_kept.begin());
+    }
+    if (_keep == 0) _kept.clear();
+}
+
+bool TextItem::_showKept(const QString& text) {
+    QTextDocument* shown = _text->document();
+    // Only a plain text this item wrote itself, laid out in the item's current font, is kept.
+    if (_keep == 0 || _is_html || shown->toPlainText() != _shown) {
+        for (const auto& [kept_text, doc] : _kept)
+            if (doc != shown) delete doc;
+        _kept.clear();
+        return false;
+    }
+    const auto same = [shown](const std::pair<QString, QTextDocument*>& k) { return k.second == shown; };
+    if (std::find_if(_kept.begin(), _kept.end(), same) == _kept.end()) {
+        // The document the text item made for itself: owned from now on by this item, so that
+        // swapping another in does not delete it.
+        shown->setParent(this);
+        _kept.emplace_back(_plain, shown);
+    }
+    const auto holds = [&text](const std::pair<QString, QTextDocument*>& k) { return k.first == text; };
+    auto found = std::find_if(_kept.begin(), _kept.end(), holds);
+    if (found == _kept.end()) {
+        QTextDocument* doc = nullptr;
+        if (int(_kept.size()) >= _keep && _kept.front().second != shown) {
+            doc = _kept.front().second;  // the least recently shown one is written over
+            _kept.erase(_kept.begin());
+        } else {
+            doc = new QTextDocument(this);
+            doc->setDocumentMargin(shown->documentMargin());
+            doc->setUndoRedoEnabled(false);
+        }
+        doc->setDefaultFont(shown->defaultFont());
+        doc->setPlainText(text);
+        _kept.emplace_back(text, doc);
+        found = _kept.end() - 1;
+    } else if (found->second->defaultFont() != shown->defaultFont()) {
+        found->second->setDefaultFont(shown->defaultFont());
+    }
+    std::rotate(found, found + 1, _kept.end());
+    _text->setDocument(_kept.back().second);
+    _plain = text;
+    _shown = _kept.back().second->toPlainText();
+    _relayout();
+    return true;
+}
+
 void TextItem::setText(const QString& text) {
     if (!_is_html && _plain == text) return;
+    if (_showKept(text)) return;
     QTextDocument* doc = _text->document();
     if (_is_html || doc->toPlainText() != _shown) {
         _text->setPlainText(text);

@@ -9,7 +9,11 @@
 #include <QFont>
 #include <QPen>
 
+#include <utility>
+#include <vector>
+
 class QGraphicsTextItem;
+class QTextDocument;
 
 namespace tessaro::plot {
 
@@ -20,6 +24,10 @@ public:
                       const QPen& border = Qt::NoPen, const QBrush& fill = Qt::NoBrush, QGraphicsItem* parent = nullptr);
 
     void setText(const QString& text);
+    // Keeps up to `count` laid-out plain texts, so that a text shown before is shown again
+    // without being shaped and laid out anew: a price tag goes back and forth between a few
+    // prices on every replay step. 0 (the default) keeps none.
+    void keepLaidOutTexts(int count);
     void setHtml(const QString& html);
     QString toPlainText() const;
     void setColor(const ColorSpec& color);
@@ -47,6 +55,12 @@ protected:
 
 private:
     void _relayout();
+    // Shows `text` from a kept document when one holds it; false when the text is not kept.
+    bool _showKept(const QString& text);
+
+    // Laid-out documents of earlier texts, the most recently shown last (the shown one included).
+    std::vector<std::pair<QString, QTextDocument*>> _kept;
+    int _keep = 0;
 
     QGraphicsTextItem* _text;
     QString _plain;

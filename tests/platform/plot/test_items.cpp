@@ -9,13 +9,16 @@
 #include "platform/plot/scatter_item.h"
 #include "platform/plot/text_item.h"
 
+#include <QApplication>
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QTextDocument>
 #include <QPainter>
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <stdexcept>
 
 namespace tessaro::plot::test {
@@ -258,6 +261,72 @@ TEST(TextItemText, ReplacedTextMatchesAFreshItem) {
         EXPECT_EQ(item.textItem()->document()->toHtml(), fresh.textItem()->document()->toHtml()) << last.toStdString();
         EXPECT_FALSE(item.textItem()->document()->isUndoAvailable()) << last.toStdString();
     }
+}
+
+// A text item painted alone at its own scale, fill and text alike.
+QImage painted(TextItem& item) {
+    QGraphicsScene scene;
+    scene.addItem(&item);
+    QImage image(160, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(image.rect()), QRectF(-80, -30, 160, 60));
+    painter.end();
+    scene.removeItem(&item);
+    return image;
+}
+
+// The kept laid-out texts against an item made afresh after every change: random prices that
+// come back, font and colour changes, rich text, and edits made straight into the document.
+TEST(TextItemText, KeptLaidOutTextsShowWhatAFreshItemShows) {
+    std::mt19937 random(2034);
+    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const QString prices[] = {"2034.50", "2034.55", "2034.60", "2034.5", "2035.10", ""};
+    QFont small = QApplication::font();
+    small.setPointSize(8);
+    QFont large = small;
+    large.setPointSize(11);
+    large.setBold(true);
+    TextItem item("2034.50", "w", {0, 0.5}, Qt::NoPen, QBrush(QColor(40, 90, 200)));
+    item.keepLaidOutTexts(3);
+    QFont font = small;
+    QColor colour(255, 255, 255);
+    item.setFont(font);
+    int swaps = 0;
+    bool html = false;
+    for (int round = 0; round < 200; ++round) {
+        const int kind = pick(0, 9);
+        if (kind <= 5) {
+            item.setText(prices[pick(0, 5)]);
+            html = false;
+            ++swaps;
+        } else if (kind == 6) {
+            font = pick(0, 1) ? small : large;
+            item.setFont(font);
+        } else if (kind == 7) {
+            colour = pick(0, 1) ? QColor(255, 255, 255) : QColor(10, 10, 10);
+            item.setColor(colour);
+        } else if (kind == 8) {
+            item.setHtml(QStringLiteral("<b>%1</b>").arg(pick(0, 9)));
+            html = true;
+        } else {
+            // Edited straight in the document (as a note is), then given a price again.
+            item.textItem()->setPlainText(QStringLiteral("edited %1").arg(pick(0, 9)));
+            item.setText(QString::number(3000 + round));
+            html = false;
+        }
+        TextItem fresh(QString(), "w", {0, 0.5}, Qt::NoPen, QBrush(QColor(40, 90, 200)));
+        fresh.setFont(font);
+        fresh.setColor(colour);
+        if (html)
+            fresh.setHtml(item.textItem()->toHtml());
+        else
+            fresh.setText(item.toPlainText());
+        ASSERT_EQ(item.toPlainText(), fresh.toPlainText()) << "round " << round;
+        ASSERT_EQ(item.boundingRect(), fresh.boundingRect()) << "round " << round;
+        ASSERT_EQ(painted(item), painted(fresh)) << "round " << round << ", change " << kind;
+    }
+    EXPECT_GT(swaps, 100);
 }
 
 TEST_F(Items, FillFollowsItsCurves) {
