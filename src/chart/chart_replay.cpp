@@ -151,6 +151,16 @@ ChartWidget::FormingCandle opened_candle(DateTime start, double bid, double ask,
 }
 
 inline void add_tick_to_candle(ChartWidget::FormingCandle& c, double bid, double ask, double volume) {
+    if (c.high && c.low && c.ask_high && c.ask_low && c.volume) {  // every candle the replay opens
+        *c.high = std::max(bid, *c.high);
+        *c.low = std::min(bid, *c.low);
+        c.close = bid;
+        *c.ask_high = std::max(ask, *c.ask_high);
+        *c.ask_low = std::min(ask, *c.ask_low);
+        c.ask_close = ask;
+        *c.volume += volume;
+        return;
+    }
     c.high = std::max(bid, c.high.value_or(bid));
     c.low = std::min(bid, c.low.value_or(bid));
     c.close = bid;
@@ -301,8 +311,9 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
 // only move the tick, fold it into the forming candle and run the stop check the tick needs once
 // (the first chart to see the tick runs it); this does the same without the rest of the step.
 // Anything else, a new candle first of all (the strategy, the redraw), takes the full step.
-bool follow_within_candle(ChartWidget& chart, DateTime master_time) {
-    if (!chart.tick_idx || chart._last_processed_idx != chart.tick_idx || chart._candle_span_end_micros == 0) return false;
+[[gnu::noinline]] bool follow_within_candle(ChartWidget& chart, DateTime master_time) {
+    // (A span never set, its end 0, holds no tick: the span test below sends the step the full way.)
+    if (!chart.tick_idx || chart._last_processed_idx != chart.tick_idx) return false;
     if (!chart.pending_orders.empty() || !chart._pending_pass_identities.empty() ||
         !chart._pending_refusals_told.empty())
         return false;
@@ -502,8 +513,8 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
 // ---- the replay step ----
 
 void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) {
-    if (!is_master && master_time && skip_ui_update_ && follow_within_candle(*this, *master_time)) return;
-    _advance_backtest_in_full(master_time, master_speed);
+    if (is_master || !skip_ui_update_ || !master_time || !follow_within_candle(*this, *master_time))
+        _advance_backtest_in_full(master_time, master_speed);
 }
 
 // Kept out of line: its frame is far heavier than the short way's.
