@@ -1,15 +1,16 @@
 #include "platform/frame/memory_p.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
-#include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace tessaro::frame::detail {
 
@@ -22,10 +23,26 @@ constexpr int HUGE_PAGE_ORDER = 9;
 constexpr std::string_view BALLOON_DEVICE = "0x0005";
 constexpr size_t BALLOON_REPORTING_BIT = 5;
 
+// Whether free page reporting, at this order, hands back blocks of a huge page.
+bool reports_huge_blocks(std::optional<int> order) { return order && *order <= HUGE_PAGE_ORDER; }
+
+// Read with the system's calls, not a file stream: the first stream of a process builds the
+// C++ locale, whose first writes copy pages of the library, and once the decoding threads run
+// each such copy stops every processor they ran on to flush its address cache (a few tenths of
+// a millisecond of the first read in a process, before any decoding starts).
 std::string file_text(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return {};
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char block[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(block, size_t(got));
+    }
+    ::close(fd);
+    return text;
 }
 
 int64_t system_free_huge_blocks() { return free_huge_blocks(file_text("/proc/buddyinfo")); }
@@ -42,13 +59,19 @@ bool system_huge_blocks_go_to_host() {
                 order.reset();
             }
         }
+        // Without reporting of blocks this small no device needs a look, and of the devices only
+        // a balloon's features and driver matter: each file of this folder costs tens of
+        // microseconds on the first read of a file.
+        if (!reports_huge_blocks(order)) return false;
         std::vector<VirtioDevice> devices;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/sys/bus/virtio/devices", error)) {
             VirtioDevice d;
             d.device = file_text(entry.path() / "device");
-            d.features = file_text(entry.path() / "features");
-            d.bound = std::filesystem::exists(entry.path() / "driver", error);
+            if (d.device.rfind(BALLOON_DEVICE, 0) == 0) {
+                d.features = file_text(entry.path() / "features");
+                d.bound = std::filesystem::exists(entry.path() / "driver", error);
+            }
             devices.push_back(std::move(d));
         }
         return huge_blocks_go_to_host(order, devices);
@@ -59,7 +82,7 @@ bool system_huge_blocks_go_to_host() {
 }  // namespace
 
 bool huge_blocks_go_to_host(std::optional<int> reporting_order, const std::vector<VirtioDevice>& devices) {
-    if (!reporting_order || *reporting_order > HUGE_PAGE_ORDER) return false;
+    if (!reports_huge_blocks(reporting_order)) return false;
     for (const VirtioDevice& d : devices) {
         const std::string_view id = std::string_view(d.device).substr(0, d.device.find_first_of(" \n"));
         if (d.bound && id == BALLOON_DEVICE && d.features.size() > BALLOON_REPORTING_BIT &&
@@ -70,18 +93,28 @@ bool huge_blocks_go_to_host(std::optional<int> reporting_order, const std::vecto
 }
 
 int64_t free_huge_blocks(std::string_view buddyinfo) {
+    // Parsed by hand, not with string streams, for the locale's sake (see file_text).
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     int64_t blocks = 0;
-    std::istringstream rows{std::string(buddyinfo)};
-    std::string row;
-    while (std::getline(rows, row)) {
+    while (!buddyinfo.empty()) {
+        const size_t end = std::min(buddyinfo.find('\n'), buddyinfo.size());
+        std::string_view row = buddyinfo.substr(0, end);
+        buddyinfo.remove_prefix(std::min(end + 1, buddyinfo.size()));
         // "Node 0, zone   Normal   1884   1216 ...": the counts follow the zone's name.
         const size_t zone = row.find("zone");
-        if (zone == std::string::npos) continue;
-        std::istringstream fields(row.substr(zone + 4));
-        std::string name;
-        fields >> name;
-        int64_t count = 0;
-        for (int order = 0; fields >> count; ++order) {
+        if (zone == std::string_view::npos) continue;
+        row.remove_prefix(zone + 4);
+        const auto skip_blanks = [&] {
+            while (!row.empty() && blank(row.front())) row.remove_prefix(1);
+        };
+        skip_blanks();
+        while (!row.empty() && !blank(row.front())) row.remove_prefix(1);  // the zone's name
+        for (int order = 0;; ++order) {
+            skip_blanks();
+            int64_t count = 0;
+            const auto [next, error] = std::from_chars(row.data(), row.data() + row.size(), count);
+            if (error != std::errc()) break;
+            row.remove_prefix(size_t(next - row.data()));
             if (order < HUGE_PAGE_ORDER || count <= 0) continue;
             const int shift = std::min(order - HUGE_PAGE_ORDER, 20);
             blocks += count << shift;

@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,14 +27,26 @@ constexpr int MAX_POOL_THREADS = 32;
 
 class Pool {
 public:
-    explicit Pool(int threads) {
-        for (int i = 0; i < threads; ++i)
-            _threads.emplace_back([this] {
-                set_up_heap();
-                loop();
-            });
+    // The workers are started by a thread of their own: creating fifteen threads takes the
+    // creator about a millisecond, which the first caller (a file being opened) spends reading
+    // the footer instead. Work submitted meanwhile waits in the queue for the first worker, and
+    // a caller of run_ordered produces tasks itself rather than wait.
+    explicit Pool(int threads) : _size(threads) {
+        _starter = std::thread([this, threads] {
+            try {
+                for (int i = 0; i < threads; ++i)
+                    _threads.emplace_back([this] {
+                        set_up_heap();
+                        loop();
+                    });
+            } catch (const std::system_error&) {
+                // Fewer workers than planned: their jobs stay queued, and every caller of
+                // run_ordered produces the tasks left to it on its own thread.
+            }
+        });
     }
     ~Pool() {
+        _starter.join();
         {
             std::lock_guard lock(_mutex);
             _stopping = true;
@@ -41,7 +54,7 @@ public:
         _cv.notify_all();
         for (auto& t : _threads) t.join();
     }
-    int size() const { return int(_threads.size()); }
+    int size() const { return _size; }
     void submit(std::function<void()> job) {
         {
             std::lock_guard lock(_mutex);
@@ -76,7 +89,9 @@ private:
     std::mutex _mutex;
     std::condition_variable _cv;
     std::deque<std::function<void()>> _jobs;
-    std::vector<std::thread> _threads;
+    const int _size;
+    std::vector<std::thread> _threads;  // filled by _starter alone, read after it is joined
+    std::thread _starter;
     bool _stopping = false;
 };
 
