@@ -104,7 +104,7 @@ void BM_CloseAll(benchmark::State& state) {
         state.PauseTiming();
         engine.replace_positions(book);
         engine.replace_trade_history({});
-        engine.account_balance = 1e7;
+        desk.restore_balance({.account_balance = 1e7});
         QCoreApplication::processEvents();
         state.ResumeTiming();
         benchmark::DoNotOptimize(engine.close_all_positions(2000.0, 2000.3, REPLAY));
@@ -122,7 +122,7 @@ void BM_ClosePosition(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
     TradingSystem& engine = desk.engine();
     desk.set_quote(2000.0, 2000.3);
-    engine.account_balance = 1e9;
+    desk.restore_balance({.account_balance = 1e9});
     engine.replace_positions(book_of(10));
     const PositionRecord next = position(10, false);
     int64_t closes = 0;

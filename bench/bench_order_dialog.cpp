@@ -42,7 +42,7 @@ public:
 void BM_DialogTick(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
     TradingSystem& engine = desk.engine();
-    engine.account_balance = 1e9;
+    desk.restore_balance({.account_balance = 1e9});
     desk.set_quote(2000.0, 2000.5);
     for (int64_t i = 0; i < state.range(0); ++i) {
         PositionRecord pos;

@@ -57,7 +57,7 @@ void BM_PlaceOrder(benchmark::State& state) {
     BenchHost host;
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
     TradingSystem& engine = desk.engine();
-    engine.account_balance = 1e9;
+    desk.restore_balance({.account_balance = 1e9});
     desk.set_quote(2000.0, 2000.3);
     const std::vector<PositionRecord> book = book_of(int(state.range(0)));
     engine.replace_positions(book);

@@ -34,7 +34,6 @@ public:
 // price, which separates what any line costs a range change from what the pending line adds.
 void BM_RangeChangeWithPendingLine(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
-    TradingSystem& engine = desk.engine();
     ChartWidget chart(bench::indicator_bench_bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &desk);
     chart.resize(1200, 700);
     chart.show();
@@ -57,7 +56,7 @@ BENCHMARK(BM_RangeChangeWithPendingLine)->Arg(0)->Arg(1)->Arg(2);
 void BM_DragMovesThroughTheDialog(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
     TradingSystem& engine = desk.engine();
-    engine.account_balance = 10000;
+    desk.restore_balance({.account_balance = 10000});
     desk.set_quote(2000.0, 2000.0);
     ChartWidget chart(bench::indicator_bench_bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &desk);
     chart.resize(1200, 700);

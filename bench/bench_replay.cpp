@@ -422,7 +422,7 @@ void R2_Speed30AsDriven(benchmark::State& state) {
     bench::run_event_loop_for(200);
     TradingSystem& engine = *w.trading_system;
     // Money enough that the account bar never calls a stop-out.
-    engine.initial_balance = engine.account_balance = engine.peak_balance = 100'000.0;
+    w.desk->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
     open_stopped_positions(engine, 10);
     w.speed_slider->setValue(30);
     ChartWidget& master = *w.charts.front();

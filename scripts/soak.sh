@@ -18,19 +18,12 @@ lock_minutes="${2:-10}"
 out="${3:-/dev/stdout}"
 exe="${TESSARO_EXECUTABLE:-$here/build/src/app/tessaro}"
 [ -x "$exe" ] || { echo "soak.sh: build the program first" >&2; exit 2; }
+source "$here/tests/smoke/isolated_home.sh"
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/home/.config/TessaroPro" "$root/localappdata/TESSARO PRO" "$root/work/user"
-printf '{"working_dir": "%s"}\n' "$root/work" > "$root/localappdata/TESSARO PRO/settings.json"
-cat > "$root/work/user/settings.ini" <<INI
-[User]
-survey_completed = True
-
-[Settings]
-has_shown_guide = True
-level_based_training = False
-INI
+isolated_home "$root"
+prepared_work "$root"
 if [ "$lock_minutes" -gt 0 ]; then
   cat >> "$root/work/user/settings.ini" <<INI
 
@@ -41,9 +34,6 @@ trading_lock_until = $(date -d "+${lock_minutes} minutes" '+%Y-%m-%d %H:%M:%S')
 trading_lock_reason = margin_call
 INI
 fi
-# The automatic release check goes to a closed loopback port: the run never leaves the machine.
-printf '[General]\nreleases_api=https://127.0.0.1:9/repos/tessaropro-ops/Tessaro/releases?per_page=100\n' \
-  > "$root/home/.config/TessaroPro/AppUpdates.conf"
 
 cat > "$root/inner.sh" <<'INNER'
 #!/usr/bin/env bash
@@ -70,8 +60,7 @@ wait "$pid"
 INNER
 chmod +x "$root/inner.sh"
 
-HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" \
-  TESSARO_SMOKE_DRIVER=soak TESSARO_SOAK_SECONDS="$seconds" \
+env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=soak TESSARO_SOAK_SECONDS="$seconds" \
   xvfb-run -a -s "-screen 0 1366x768x24" "$root/inner.sh" "$exe" "$seconds" 2> "$root/err.txt" | tee "$out"
 rc=${PIPESTATUS[0]}
 [ "$rc" -eq 0 ] || { echo "soak.sh: the program exited with $rc" >&2; tail -n 20 "$root/err.txt" >&2; }

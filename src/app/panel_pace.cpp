@@ -16,11 +16,19 @@ bool PanelPace::due(bool force) {
     return true;
 }
 
-void PanelPace::report(const std::exception& error) {
+bool PanelPace::_report_due() {
     const double now = program_clock().monotonic_seconds();
-    if (_last_report && now - *_last_report < REPORT_INTERVAL_S) return;
+    if (_last_report && now - *_last_report < REPORT_INTERVAL_S) return false;
     _last_report = now;
-    write_failure_line(_scope, error);
+    return true;
+}
+
+void PanelPace::report(const std::exception& error) {
+    if (_report_due()) write_failure_line(_scope, error);
+}
+
+void PanelPace::report(const std::exception_ptr& error) {
+    if (_report_due()) write_failure_line(_scope, error);
 }
 
 }  // namespace tessaro

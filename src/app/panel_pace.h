@@ -20,8 +20,13 @@ public:
     bool due(bool force);
     // "[Tessaro core] <scope>: <error class>: <error text>", at most once per 5 s.
     void report(const std::exception& error);
+    // The same for whatever was thrown, a std::exception or not (its kind then "unknown").
+    void report(const std::exception_ptr& error);
 
 private:
+    // Whether a line is due now; when it is, the 5 s start again from now.
+    bool _report_due();
+
     double _interval_s;
     QString _scope;
     std::optional<double> _last;

@@ -72,6 +72,64 @@ ActionResult TradingDesk::close_all_positions(double bid, double ask, const Time
     return result;
 }
 
+bool TradingDesk::select_symbol(const QString& symbol, bool reread_assets) {
+    if (reread_assets) {
+        AssetTable fresh = _engine->_default_asset_configs();
+        // A table without the symbol is not taken: the engine's entry stays one of its own table.
+        const std::shared_ptr<AssetConfig>* entry = fresh.find(symbol);
+        if (!entry || !*entry) return false;
+        _engine->asset_configs = std::move(fresh);
+    }
+    if (!_engine->select_symbol(symbol)) return false;
+    emit terms_changed();
+    return true;
+}
+
+void TradingDesk::set_leverage(long long leverage) {
+    _engine->leverage = leverage;
+    set_asset_leverage(leverage);
+}
+
+void TradingDesk::set_asset_leverage(long long leverage) {
+    if (_engine->config) _engine->config->leverage = leverage;
+    emit terms_changed();
+}
+
+void TradingDesk::restore_balance(const BalanceFigures& figures) {
+    bool given = false;
+    const auto put = [&given](const std::optional<double>& value, double& field) {
+        if (!value) return;
+        field = *value;
+        given = true;
+    };
+    put(figures.initial_balance, _engine->initial_balance);
+    put(figures.account_balance, _engine->account_balance);
+    put(figures.peak_balance, _engine->peak_balance);
+    put(figures.max_drawdown, _engine->max_drawdown);
+    put(figures.total_profit, _engine->total_profit);
+    put(figures.total_deposited, _engine->total_deposited);
+    put(figures.total_withdrawn, _engine->total_withdrawn);
+    put(figures.total_withdrawn_profit, _engine->total_withdrawn_profit);
+    if (given) emit account_restored();
+}
+
+void TradingDesk::take_over_funding(const std::vector<FundingRecord>& entries, bool count_in_totals) {
+    if (entries.empty()) return;
+    for (const FundingRecord& entry : entries) {
+        const double amount = entry.amount.value_or(0.0);
+        _engine->restore_funding_record(entry);
+        _engine->account_balance += amount;
+        if (count_in_totals) {
+            if (amount > 0)
+                _engine->total_deposited += amount;
+            else
+                _engine->total_withdrawn -= amount;
+        }
+    }
+    _engine->update_drawdown();
+    emit account_restored();
+}
+
 void TradingDesk::announce_trader_change(const PositionChange& change) { emit trader_changed(change); }
 
 void TradingDesk::announce_pending_orders() { emit pending_orders_changed(); }

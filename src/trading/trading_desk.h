@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tessaro {
 
@@ -57,6 +58,36 @@ public:
     // and a drag step in progress are heard as positions_changed only.
     void announce_trader_change(const PositionChange& change);
 
+    // ---- the account's terms and money, set from outside the trades ----
+    // `symbol` made current with its entry of the asset table and the entry's lot, the table read
+    // afresh from the program and user folders first when `reread_assets`; false, with nothing
+    // changed (the table it had kept), for a symbol the table lacks. `terms_changed` when it took.
+    bool select_symbol(const QString& symbol, bool reread_assets = false);
+    // The leverage orders are margined at, in the engine and in the current symbol's entry.
+    void set_leverage(long long leverage);
+    // The current symbol's entry alone (the settings dialog's leverage: the engine reads the
+    // stored setting before its own).
+    void set_asset_leverage(long long leverage);
+
+    // Each figure given is put back, the others stay (a restored symbol state keeps the balance it
+    // read before a figure that failed; a wipe; a rig's starting money).
+    struct BalanceFigures {
+        std::optional<double> initial_balance = std::nullopt;
+        std::optional<double> account_balance = std::nullopt;
+        std::optional<double> peak_balance = std::nullopt;
+        std::optional<double> max_drawdown = std::nullopt;  // percent of the peak
+        std::optional<double> total_profit = std::nullopt;
+        std::optional<double> total_deposited = std::nullopt;
+        std::optional<double> total_withdrawn = std::nullopt;
+        std::optional<double> total_withdrawn_profit = std::nullopt;
+    };
+    // `account_restored` when any figure was given.
+    void restore_balance(const BalanceFigures& figures);
+    // Funding entries booked elsewhere (while no data file was open) taken over by this account:
+    // each recorded with its amount on the balance and, when `count_in_totals`, in the deposited or
+    // withdrawn total; the drawdown follows once they all are in. `account_restored` when any was.
+    void take_over_funding(const std::vector<FundingRecord>& entries, bool count_in_totals);
+
     // ---- announcements of the state the desk does not hold ----
     // A chart's pending orders changed (recorded, filled, cancelled, replaced).
     void announce_pending_orders();
@@ -80,6 +111,12 @@ signals:
     void account_changed();
     // A change the trader made by hand is complete (see the trader's changes above).
     void trader_changed(const tessaro::PositionChange& change);
+    // The symbol, its entry or the leverage changed: what is margined or valued at them is to be
+    // valued again.
+    void terms_changed();
+    // The balance figures or the funding were put back outside the trades (a restore, a wipe, a
+    // take-over); the window that restores shows them once its restore is complete.
+    void account_restored();
     // See announce_pending_orders and announce_step_checked.
     void pending_orders_changed();
     void step_checked(bool new_candle);

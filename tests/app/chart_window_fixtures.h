@@ -9,6 +9,9 @@
 
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
+#include "support/clock.h"
+#include "support/random.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/custom_popup.h"
 
@@ -90,6 +93,50 @@ protected:
     static void tick_timeframe(ChartsWindow& w, const QString& code) {
         for (QAbstractButton* b : w.tf_button_group->buttons())
             if (b->text() == code) b->setChecked(true);
+    }
+
+    // The slippage draws and the clock pinned for as long as a replay runs, so that two runs of one
+    // replay draw and stamp alike.
+    struct PinnedRun {
+        EngineRandom seeded{7};
+        ScopedRandom random{seeded};
+        FixedClock clock{at(2024, 6, 1, 9)};
+        ScopedClock pin{clock};
+    };
+
+    // `w` set to replay `ticks` from `start` on a master and one follower per timeframe (each
+    // picked before its chart is added), the master stepping in batches of `budget_ms` (0: one
+    // step per timeout), over an account of 10 000 $; the master.
+    ChartWidget* replay_charts(ChartsWindow& w, const frame::FramePtr& ticks, DateTime start,
+                               const std::vector<QString>& follower_timeframes, double budget_ms) {
+        load(w, ticks);
+        w.current_symbol = "XAUUSD";
+        set_start(w, start);
+        w.add_new_chart();
+        for (const QString& timeframe : follower_timeframes) {
+            tick_timeframe(w, timeframe);
+            w.add_new_chart();
+        }
+        EXPECT_EQ(w.charts.size(), follower_timeframes.size() + 1);
+        ChartWidget* master = w.charts.front();
+        master->replay_batch_budget_ms = budget_ms;
+        w.desk->restore_balance({.initial_balance = 10'000.0, .account_balance = 10'000.0, .peak_balance = 10'000.0});
+        return master;
+    }
+
+    // Skip mode: a loaded strategy trading on its own with the real-time interface off.
+    static void enter_skip_mode(ChartsWindow& w) {
+        w.want_realtime_ui_off = true;
+        w.is_auto_trading_active = true;
+        w.strategy_successfully_loaded = true;
+        w.update_ui_update_policy();
+    }
+
+    // A chart's timeframe, replay time and tick, then its bars (every column of every row).
+    static std::string chart_state_text(const ChartWidget& chart) {
+        return chart.timeframe.toStdString() + " " +
+               (chart.current_time ? chart.current_time->isoformat(' ') : std::string("-")) + " tick " +
+               std::to_string(chart.tick_idx.value_or(-1)) + "\n" + bars_text(chart.bars());
     }
 
     static std::vector<QString> popup_texts(QWidget& w) {

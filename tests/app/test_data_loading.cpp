@@ -287,6 +287,11 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
     ASSERT_TRUE(wait_until([&] { return w.loader_thread == nullptr; }));
     EXPECT_TRUE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: EURUSD")));
     EXPECT_EQ(w.count("add_new_chart"), 0);
+    // The engine goes on trading what it had, with that symbol's own entry.
+    EXPECT_EQ(w.trading_system->symbol, "XAUUSD");
+    const std::shared_ptr<AssetConfig>* held = w.trading_system->asset_configs.find(QStringLiteral("XAUUSD"));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(w.trading_system->config, *held);
     EXPECT_EQ(w.data_processor->current_file, eur);
     w._switch_to_data_path(eur, false);
     EXPECT_NE(w.loader_thread, nullptr);

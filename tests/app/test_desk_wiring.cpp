@@ -96,6 +96,24 @@ TEST_F(DeskWiringTest, ATradersCloseRefreshesTableBarAndHistoryAtOnce) {
     EXPECT_FALSE(w.trading_system->positions()[0].stop_loss);
 }
 
+// A history listener that throws, whatever it throws, stays in the window: the close stands, the
+// announcer goes on, and the failure is written once per kind however often it comes back.
+TEST_F(DeskWiringTest, AThrowingHistoryRebuildLeavesTheCloseStanding) {
+    WiredWindow& w = make();
+    QObject::connect(w.history_panel, &HistoryPanel::history_table_updated, &w, [] { throw 7; });
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01)).ok);
+        flush();
+        EXPECT_NO_THROW(EXPECT_TRUE(master->close_position(0, QStringLiteral("tay")).ok));
+        EXPECT_TRUE(w.trading_system->positions().empty());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Tessaro core] VavororeZiz::_follow_trader_closes_in_history (history table) failed: unknown: an "
+              "exception of unknown type\n");
+    EXPECT_EQ(w.trading_system->trade_history().size(), 2u);
+}
+
 TEST_F(DeskWiringTest, AnEngineCloseWaitsForTheStepsRefresh) {
     WiredWindow& w = make();
     ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01), 1990.0).ok);

@@ -185,7 +185,9 @@ TEST(EquityChart, TagsOfNearbyLevelsStandApartInsideTheChartNearestTheirOwnLines
                 EXPECT_FALSE(tag.title_box.intersects(tags[j].title_box)) << tags[j].title.toStdString();
                 EXPECT_FALSE(tag.value_box.intersects(tags[j].value_box)) << tags[j].title.toStdString();
                 // Tags keep the order of their lines; a pixel is given to lines a pixel apart.
-                if (tag.line_y < tags[j].line_y) EXPECT_LT(tag.centre_y, tags[j].centre_y) << tags[j].title.toStdString();
+                if (tag.line_y < tags[j].line_y) {
+                    EXPECT_LT(tag.centre_y, tags[j].centre_y) << tags[j].title.toStdString();
+                }
                 EXPECT_LE(std::abs(tag.centre_y - tag.line_y), std::abs(tag.centre_y - tags[j].line_y) + 1)
                     << tags[j].title.toStdString();
             }

@@ -57,35 +57,17 @@ protected:
     // `first` to `last`.
     std::vector<std::string> run(const Scenario& s, bool read_every_step, const frame::FramePtr& ticks, DateTime first,
                                  DateTime last) {
-        EngineRandom seeded(7);
-        const ScopedRandom random(seeded);
-        FixedClock clock(at(2024, 6, 1, 9));
-        const ScopedClock pin(clock);
+        const PinnedRun pinned;
         auto window = std::make_unique<FollowingWindow>(options());
         FollowingWindow& w = *window;
-        load(w, ticks);
-        w.current_symbol = "XAUUSD";
-        set_start(w, first);
-        w.add_new_chart();
-        for (const QString& timeframe : s.follower_timeframes) {
-            tick_timeframe(w, timeframe);
-            w.add_new_chart();
-        }
-        EXPECT_EQ(w.charts.size(), s.follower_timeframes.size() + 1);
-        ChartWidget* master = w.charts.front();
-        master->replay_batch_budget_ms = s.pace == Pace::SkipBatched ? REPLAY_BATCH_BUDGET_MS : 0.0;
-        TradingSystem& engine = *w.trading_system;
-        engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
+        ChartWidget* master = replay_charts(w, ticks, first, s.follower_timeframes,
+                                            s.pace == Pace::SkipBatched ? REPLAY_BATCH_BUDGET_MS : 0.0);
         w.scenario = &s;
         w.read_every_step = read_every_step;
-        if (s.pace == Pace::Shown) {
+        if (s.pace == Pace::Shown)
             w.speed_slider->setValue(30);
-        } else {
-            w.want_realtime_ui_off = true;
-            w.is_auto_trading_active = true;
-            w.strategy_successfully_loaded = true;
-            w.update_ui_update_policy();
-        }
+        else
+            enter_skip_mode(w);
         w.toggle_backtest();
         EXPECT_TRUE(run_loop_until([&] { return master->current_time == last; }, 60000))
             << s.name << " " << (master->current_time ? master->current_time->isoformat(' ') : std::string("-"));
@@ -94,10 +76,7 @@ protected:
         EXPECT_EQ(w.strategy_on, s.strategy_on_at.has_value()) << s.name;
 
         std::vector<std::string> out;
-        for (const ChartWidget* chart : w.charts)
-            out.push_back(chart->timeframe.toStdString() + " " +
-                          (chart->current_time ? chart->current_time->isoformat(' ') : std::string("-")) + " tick " +
-                          std::to_string(chart->tick_idx.value_or(-1)) + "\n" + bars_text(chart->bars()));
+        for (const ChartWidget* chart : w.charts) out.push_back(chart_state_text(*chart));
         window.reset();
         flush();
         return out;
@@ -129,7 +108,9 @@ TEST_F(FollowerBarsTest, BarsReadAfterEveryStepOrOnlyAtTheEndAreTheSame) {
         ASSERT_EQ(eager.size(), s.follower_timeframes.size() + 1) << s.name;
         // Every chart reached the last tick, the changed follower on its new timeframe.
         for (const std::string& chart : eager) EXPECT_NE(chart.find(last.isoformat(' ')), std::string::npos) << s.name;
-        if (s.timeframe_change_at) EXPECT_EQ(eager[1].rfind("M15 ", 0), 0u) << s.name;
+        if (s.timeframe_change_at) {
+            EXPECT_EQ(eager[1].rfind("M15 ", 0), 0u) << s.name;
+        }
         for (size_t i = 0; i < eager.size(); ++i) EXPECT_EQ(lazy[i], eager[i]) << s.name << ", chart " << i;
     }
 }

@@ -25,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,7 +46,10 @@ public:
     std::vector<PendingOrder> pending;
     bool skip = false;
     bool valued = true;
-    bool quotes_fail = false;
+    // What the quote refresh and the list of pending orders throw, when set.
+    std::function<void()> quote_failure;
+    std::function<void()> pending_failure;
+    std::function<void()> converter_failure;  // thrown while the rows are written, after the valuation
     int quote_refreshes = 0;
     std::optional<CurrencyConverter> money;
     std::vector<std::string> asked;
@@ -52,11 +57,17 @@ public:
     bool skip_ui_update() const override { return skip; }
     void refresh_quotes() override {
         ++quote_refreshes;
-        if (quotes_fail) throw Error(QStringLiteral("no master chart"));
+        if (quote_failure) quote_failure();
     }
     bool can_value() const override { return valued; }
-    const std::vector<PendingOrder>& pending_orders() const override { return pending; }
-    const CurrencyConverter* converter() const override { return money ? &*money : nullptr; }
+    const std::vector<PendingOrder>& pending_orders() const override {
+        if (pending_failure) pending_failure();
+        return pending;
+    }
+    const CurrencyConverter* converter() const override {
+        if (converter_failure) converter_failure();
+        return money ? &*money : nullptr;
+    }
     void close_position(int index, const std::optional<QString>& trade_id) override {
         asked.push_back("close " + std::to_string(index) + " " + trade_id.value_or("-").toStdString());
     }
@@ -82,18 +93,7 @@ protected:
     // `finish` completes the record before it is put in.
     const PositionRecord& add_position(const QString& trade_id, double open_price = 2000.0,
                                        const std::function<void(PositionRecord&)>& finish = {}) {
-        PositionRecord p;
-        p.trade_id = trade_id;
-        p.asset = engine().symbol;
-        p.type = QStringLiteral("buy");
-        p.open_price = open_price;
-        p.lot_size = 0.01;
-        p.status = QStringLiteral("open");
-        p.open_time = at(2024, 3, 4);
-        p.spread_cost = 0.5;
-        if (finish) finish(p);
-        engine().restore_position(p);
-        return engine().positions().back();
+        return restore_open_position(engine(), trade_id, open_price, finish);
     }
     PendingOrder& add_pending(double price) {
         PendingOrder o;
@@ -205,6 +205,103 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     EXPECT_EQ(p.counters().valuations, valuations);
 }
 
+// A refresh that fails after valuing leaves its valuation to the next refresh at the same quotes
+// and positions: shown without valuing again, and where nothing can be valued rather than zeros.
+// A change of the quotes, the positions or the terms values afresh.
+TEST_F(PositionsPanelTest, AFailedRefreshLeavesItsValuationToTheNextAtTheSameQuotes) {
+    PositionsPanel& p = make_panel();
+    QTableWidget* t = p.table();
+    add_position("a1", 1990.0);
+    p.update_positions_table();
+    const auto pl_at_quotes = [&] { return p.format_money(*engine().calculate_unrealized_profit()[0].net_profit, 4); };
+
+    desk.set_quote(2003.0, 2003.5);
+    services.converter_failure = [] { throw Error(QStringLiteral("no converter")); };
+    testing::internal::CaptureStderr();
+    p.update_positions_table();
+    testing::internal::GetCapturedStderr();
+    services.converter_failure = {};
+    ASSERT_TRUE(p.holds_valuation());
+    const long long valued = p.counters().valuations;
+
+    services.valued = false;
+    p.update_positions_table();
+    EXPECT_EQ(text(t, 1, 7), pl_at_quotes()) << "the kept valuation, not zero";
+    services.valued = true;
+    p.update_positions_table();
+    EXPECT_EQ(text(t, 1, 7), pl_at_quotes());
+    EXPECT_EQ(p.counters().valuations, valued) << "the same quotes and positions are not valued again";
+    EXPECT_TRUE(p.holds_valuation());
+
+    desk.set_quote(2004.0, 2004.5);
+    p.update_positions_table();
+    EXPECT_EQ(p.counters().valuations, valued + 1);
+    EXPECT_EQ(text(t, 1, 7), pl_at_quotes());
+    EXPECT_FALSE(p.holds_valuation()) << "a refresh that completes keeps nothing";
+
+    // Every change of the positions or the terms drops a kept valuation.
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } drops[] = {
+        {"a stop edited", [&] { ASSERT_TRUE(engine().set_stop_loss(0, 1980.0)); }},
+        {"the list put back", [&] { test::edit_position(engine(), 0, [](PositionRecord& r) { r.lot_size = 0.02; }); }},
+        {"the leverage", [&] { desk.set_leverage(100); }},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.name);
+        services.converter_failure = [] { throw Error(QStringLiteral("no converter")); };
+        testing::internal::CaptureStderr();
+        p.update_positions_table();
+        testing::internal::GetCapturedStderr();
+        services.converter_failure = {};
+        ASSERT_TRUE(p.holds_valuation());
+        drop.change();
+        EXPECT_FALSE(p.holds_valuation());
+    }
+}
+
+// The kept valuation against a fresh one over random sequences of quotes, position changes,
+// refreshes that fail and refreshes where nothing can be valued: after every refresh that
+// completes and can value, each row shows the profit valued afresh.
+TEST_F(PositionsPanelTest, AKeptValuationAlwaysShowsWhatAFreshOneWould) {
+    PositionsPanel& p = make_panel();
+    QTableWidget* t = p.table();
+    std::mt19937 draw(20240304);
+    const auto pick = [&](int n) { return int(draw() % unsigned(n)); };
+    add_position("a0", 1995.0);
+    int next_id = 1;
+    testing::internal::CaptureStderr();
+    for (int step = 0; step < 400; ++step) {
+        switch (pick(6)) {
+            case 0: desk.set_quote(2000.0 + pick(3), 2000.5 + pick(3)); break;
+            case 1:
+                if (engine().positions().size() < 4) add_position(QStringLiteral("a%1").arg(next_id++), 1990.0 + pick(20));
+                break;
+            case 2:
+                if (!engine().positions().empty()) test::drop_position(engine(), size_t(pick(int(engine().positions().size()))));
+                break;
+            case 3:
+                if (!engine().positions().empty())
+                    test::edit_position(engine(), 0, [&](PositionRecord& r) { r.lot_size = 0.01 * (1 + pick(3)); });
+                break;
+            default: break;
+        }
+        const bool fails = pick(4) == 0;
+        services.valued = pick(5) != 0;
+        if (fails) services.converter_failure = [] { throw Error(QStringLiteral("no converter")); };
+        p.update_positions_table();
+        services.converter_failure = {};
+        if (fails || !services.valued) continue;
+        const std::vector<UnrealizedRow> fresh = engine().calculate_unrealized_profit();
+        ASSERT_EQ(fresh.size(), engine().positions().size());
+        for (size_t k = 0; k < fresh.size(); ++k)
+            ASSERT_EQ(text(t, int(k) + 1, 7), p.format_money(fresh[k].net_profit.value_or(0.0), 4))
+                << "step " << step << ", row " << k + 1;
+    }
+    testing::internal::GetCapturedStderr();
+}
+
 TEST(PositionsCellTimes, ReadAsTheirStrftimeText) {
     for (const DateTime time : {at(2024, 1, 2, 3, 4, 5), at(1, 1, 1), at(999, 12, 31, 23, 59, 59, 999999),
                                 at(1969, 12, 31, 23, 59, 59, 500000), at(1970, 1, 1), DateTime::max()})
@@ -282,21 +379,46 @@ TEST_F(PositionsPanelTest, FollowsTheDeskAtOnceOnTheNextTurnAndAtTheStepsPace) {
     }
 }
 
-// A refresh that throws from the desk's announcement stays in the panel: the announcer goes on,
-// and the failure is written once per 5 s under the panel's scope.
+// A refresh that throws from the desk's announcement stays in the panel, whatever it throws and
+// wherever: the announcer goes on, the table is left painting and answering, and the failure is
+// written once per 5 s under the panel's scope.
 TEST_F(PositionsPanelTest, AFailingRefreshNeverReachesTheDesksAnnouncer) {
     FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
     ScopedClock pin(clock);
     PositionsPanel& p = make_panel();
+    add_position(QStringLiteral("a1"));
+    p.update_positions_table();
     QSignalSpy refreshed(&p, &PositionsPanel::positions_table_updated);
-    services.quotes_fail = true;
-    testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(desk.announce_trader_change(PositionChange{PositionChange::Kind::Closed, 0, std::nullopt}));
-    EXPECT_NO_THROW(desk.announce_step_checked(true));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "[Tessaro core] positions-ui: Error: no master chart\n");
-    EXPECT_EQ(refreshed.count(), 2) << "each tried refresh is announced";
+    const std::function<void()> error = [] { throw Error(QStringLiteral("no master chart")); };
+    const std::function<void()> other = [] { throw 7; };
+    const std::string unknown = "[Tessaro core] positions-ui: unknown: an exception of unknown type\n";
+    const struct {
+        const char* name;
+        std::function<void()> quotes, pending;
+        std::string log;
+    } rows[] = {
+        {"quotes, an Error", error, {}, "[Tessaro core] positions-ui: Error: no master chart\n"},
+        {"quotes, no std::exception", other, {}, unknown},
+        {"inside the table, no std::exception", {}, other, unknown},
+    };
+    double now_s = 0.0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        services.quote_failure = row.quotes;
+        services.pending_failure = row.pending;
+        refreshed.clear();
+        now_s += 10.0;
+        clock.set_monotonic(now_s);
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(desk.announce_trader_change(PositionChange{PositionChange::Kind::Closed, 0, std::nullopt}));
+        EXPECT_NO_THROW(desk.announce_step_checked(true));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.log);
+        EXPECT_EQ(refreshed.count(), 2) << "each tried refresh is announced";
+        EXPECT_FALSE(p.table()->signalsBlocked());
+        EXPECT_TRUE(p.table()->updatesEnabled());
+    }
 }
+
 
 }  // namespace
 }  // namespace tessaro::test

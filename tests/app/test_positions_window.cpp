@@ -127,18 +127,7 @@ protected:
     // `finish` completes the record before it is put in.
     static const PositionRecord& add_position(PanelWindow& w, const QString& trade_id, double open_price = 2000.0,
                                               const std::function<void(PositionRecord&)>& finish = {}) {
-        PositionRecord p;
-        p.trade_id = trade_id;
-        p.asset = w.trading_system->symbol;
-        p.type = QStringLiteral("buy");
-        p.open_price = open_price;
-        p.lot_size = 0.01;
-        p.status = QStringLiteral("open");
-        p.open_time = at(2024, 3, 4);
-        p.spread_cost = 0.5;
-        if (finish) finish(p);
-        w.trading_system->restore_position(p);
-        return w.trading_system->positions().back();
+        return restore_open_position(*w.trading_system, trade_id, open_price, finish);
     }
     static PendingOrder& add_pending(PanelWindow& w, double price, const QString& oco = {}) {
         PendingOrder o;

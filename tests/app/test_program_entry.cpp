@@ -223,7 +223,8 @@ public:
     bool retry(const QString& title, const QString& text, const QString& retry_text, const QString& other_text) override {
         boxes << title + "|" + text + "|" + retry_text + "|" + other_text;
         if (on_ask) on_ask();
-        return boxes.size() <= answers.size() && answers[boxes.size() - 1];
+        const size_t asked = size_t(boxes.size());
+        return asked <= answers.size() && answers[asked - 1];
     }
     QStringList boxes;
     std::vector<bool> answers;

@@ -196,7 +196,9 @@ TEST_F(ReplayControlTest, TheBatchKeepsEachChartsRedrawPaceWhileTheReplayRuns) {
         EXPECT_EQ(c[1]->redraws, recent) << running;
         EXPECT_EQ(c[2]->redraws, 1) << running;
         // A chart the running batch drew starts its interval again.
-        if (running) EXPECT_EQ(c[2]->last_plot_update, std::floor(now_ms));
+        if (running) {
+            EXPECT_EQ(c[2]->last_plot_update, std::floor(now_ms));
+        }
     }
     c[0]->is_backtest_running = false;
 }

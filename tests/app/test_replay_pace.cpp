@@ -64,6 +64,19 @@ std::string json_of(const Records& records) {
     return json::write(doc);
 }
 
+// What the trader gets from a run (the trades, the positions, the balance, the pending orders,
+// the orders opened and closed, the closes' notes and the refreshes) is what `want` got.
+void expect_same_account(const RunResult& got, const RunResult& want) {
+    EXPECT_EQ(got.trades, want.trades);
+    EXPECT_EQ(got.positions, want.positions);
+    EXPECT_EQ(got.balance, want.balance);
+    EXPECT_EQ(got.pending, want.pending);
+    EXPECT_EQ(got.opened, want.opened);
+    EXPECT_EQ(got.closed, want.closed);
+    EXPECT_EQ(got.close_notes, want.close_notes);
+    EXPECT_EQ(got.notes, want.notes);
+}
+
 class ReplayPaceTest : public ChartWindowTest {
 protected:
     // One skip-mode replay of the six hours from 00:10 to the last tick, with five positions
@@ -71,26 +84,12 @@ protected:
     // stays open, and a buy limit that fills; `budget_ms` 0 runs one step per timeout. Charts of
     // `follower_timeframes` follow the master.
     RunResult run(double budget_ms, const std::vector<QString>& follower_timeframes = {}) {
-        EngineRandom seeded(7);
-        const ScopedRandom random(seeded);
-        FixedClock clock(at(2024, 6, 1, 9));
-        const ScopedClock pin(clock);
+        const PinnedRun pinned;
         auto window = std::make_unique<NotingWindow>(options());
         NotingWindow& w = *window;
-        load(w, six_hours());
-        w.current_symbol = "XAUUSD";
-        set_start(w, at(2024, 3, 4, 0, 10));
-        w.add_new_chart();
-        for (const QString& timeframe : follower_timeframes) {
-            tick_timeframe(w, timeframe);
-            w.add_new_chart();
-        }
-        EXPECT_EQ(w.charts.size(), follower_timeframes.size() + 1);
-        ChartWidget* master = w.charts.front();
-        master->replay_batch_budget_ms = budget_ms;
+        ChartWidget* master = replay_charts(w, six_hours(), at(2024, 3, 4, 0, 10), follower_timeframes, budget_ms);
 
         TradingSystem& engine = *w.trading_system;
-        engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
         struct Opening {
             const char* side;
             double lot;
@@ -118,10 +117,7 @@ protected:
         }
         master->add_pending_order("buy_limit", 2000.2, 0.01, 1995.0, 2005.0, false, 0.0, nullptr);
 
-        w.want_realtime_ui_off = true;
-        w.is_auto_trading_active = true;
-        w.strategy_successfully_loaded = true;
-        w.update_ui_update_policy();
+        enter_skip_mode(w);
         w.notes.clear();
         const DateTime last = at(2024, 3, 4, 5, 59, 58);
         w.toggle_backtest();
@@ -141,13 +137,7 @@ protected:
         r.notes = w.notes;
         for (const ClosedTradeRecord& trade : engine.trade_history()) r.close_notes.insert(trade.close_note.value_or(QString()));
         r.open_positions = engine.positions().size();
-        for (size_t i = 1; i < w.charts.size(); ++i) {
-            const ChartWidget& follower = *w.charts[i];
-            r.followers.push_back(follower.timeframe.toStdString() + " " +
-                                  (follower.current_time ? follower.current_time->isoformat(' ') : std::string("-")) +
-                                  " tick " + std::to_string(follower.tick_idx.value_or(-1)) + "\n" +
-                                  bars_text(follower.bars()));
-        }
+        for (size_t i = 1; i < w.charts.size(); ++i) r.followers.push_back(chart_state_text(*w.charts[i]));
         window.reset();
         flush();
         return r;
@@ -167,14 +157,7 @@ TEST_F(ReplayPaceTest, SkipModeInBatchesGivesWhatOneStepPerTimeoutGives) {
               (std::multiset<QString>{"Hit SL", "Hit TP", "Hit TP", "Trailing SL", "Trailing SL"}));
     EXPECT_EQ(single.open_positions, 1u);
 
-    EXPECT_EQ(batched.trades, single.trades);
-    EXPECT_EQ(batched.positions, single.positions);
-    EXPECT_EQ(batched.balance, single.balance);
-    EXPECT_EQ(batched.pending, single.pending);
-    EXPECT_EQ(batched.opened, single.opened);
-    EXPECT_EQ(batched.closed, single.closed);
-    EXPECT_EQ(batched.notes, single.notes);
-    EXPECT_EQ(batched.close_notes, single.close_notes);
+    expect_same_account(batched, single);
 }
 
 // The followers move on every master step: batched or one step per timeout, each follower ends
@@ -212,14 +195,7 @@ TEST_F(ReplayPaceTest, OneThreeAndFourChartsBatchedOrNotGiveTheSameAccountAndFol
         for (const double budget_ms : {0.0, double(REPLAY_BATCH_BUDGET_MS)}) {
             SCOPED_TRACE(std::to_string(charts) + " charts, budget " + std::to_string(budget_ms) + " ms");
             const RunResult r = run(budget_ms, followers);
-            EXPECT_EQ(r.trades, reference.trades);
-            EXPECT_EQ(r.positions, reference.positions);
-            EXPECT_EQ(r.balance, reference.balance);
-            EXPECT_EQ(r.pending, reference.pending);
-            EXPECT_EQ(r.opened, reference.opened);
-            EXPECT_EQ(r.closed, reference.closed);
-            EXPECT_EQ(r.close_notes, reference.close_notes);
-            EXPECT_EQ(r.notes, reference.notes);
+            expect_same_account(r, reference);
             ASSERT_EQ(r.followers.size(), followers.size());
             for (size_t i = 0; i < r.followers.size(); ++i) {
                 EXPECT_EQ(r.followers[i].rfind(followers[i].toStdString() + " 2024-03-04 05:59:58 tick 10799\n", 0), 0u)

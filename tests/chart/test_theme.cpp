@@ -82,7 +82,6 @@ TEST(ChartWatermark, TextFromSymbolAndTimeframe) {
     EXPECT_EQ(detail::watermark_text("XAUUSD", ""), "XAUUSD");
     EXPECT_EQ(detail::watermark_text("", ""), "");
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
     ChartWidget chart(nullptr, test::bar_start(), "H1", &desk);
     EXPECT_EQ(chart.watermark_symbol->text(), QString::fromUtf8("XAUUSD · H1"));
     ChartWidget alone(nullptr, test::bar_start(), "M5");

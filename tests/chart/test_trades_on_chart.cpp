@@ -218,7 +218,9 @@ TEST(TradeOverlay, NoBarDataTakesTheDashedLinesOffWithTheMarkers) {
         EXPECT_TRUE(f.chart._marker_items.empty()) << refresh;
         EXPECT_TRUE(f.chart._sl_tp_plotitems.empty()) << refresh;
         EXPECT_TRUE(f.chart._trade_lines_combined.empty()) << refresh;
-        if (refresh) EXPECT_TRUE(f.chart._pos_items.empty());
+        if (refresh) {
+            EXPECT_TRUE(f.chart._pos_items.empty());
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "trading/trading_desk.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,6 +41,25 @@ inline void insert_position(TradingSystem& engine, size_t idx, PositionRecord po
     std::vector<PositionRecord> list = engine.positions();
     list.insert(list.begin() + std::ptrdiff_t(idx), std::move(position));
     engine.replace_positions(std::move(list));
+}
+
+// An open buy of 0.01 lot at `open_price` on the engine's symbol, opened 2024-03-04 00:00 with a
+// spread cost of 0.5, completed by `finish` and restored: the panels' position as the engine holds it.
+inline const PositionRecord& restore_open_position(TradingSystem& engine, const QString& trade_id,
+                                                   double open_price = 2000.0,
+                                                   const std::function<void(PositionRecord&)>& finish = {}) {
+    PositionRecord p;
+    p.trade_id = trade_id;
+    p.asset = engine.symbol;
+    p.type = QStringLiteral("buy");
+    p.open_price = open_price;
+    p.lot_size = 0.01;
+    p.status = QStringLiteral("open");
+    p.open_time = DateTime::from_fields(2024, 3, 4);
+    p.spread_cost = 0.5;
+    if (finish) finish(p);
+    engine.restore_position(p);
+    return engine.positions().back();
 }
 
 // Every open position changed by `edit`.

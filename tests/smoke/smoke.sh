@@ -7,28 +7,16 @@
 #   smoke.sh TESSARO_EXECUTABLE
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/stages.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/isolated_home.sh"
 exe="$1"
 expected=("smoke: window" "smoke: loaded" "smoke: chart" "smoke: replay" "smoke: closed")
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/home" "$root/localappdata/TESSARO PRO" "$root/work/user"
-printf '{"working_dir": "%s"}\n' "$root/work" > "$root/localappdata/TESSARO PRO/settings.json"
-cat > "$root/work/user/settings.ini" <<'INI'
-[User]
-survey_completed = True
+isolated_home "$root"
+prepared_work "$root"
 
-[Settings]
-has_shown_guide = True
-level_based_training = False
-INI
-
-# The automatic release check goes to a closed loopback port: a test never leaves the machine.
-mkdir -p "$root/home/.config/TessaroPro"
-printf '[General]\nreleases_api=https://127.0.0.1:9/repos/tessaropro-ops/Tessaro/releases?per_page=100\n' \
-  > "$root/home/.config/TessaroPro/AppUpdates.conf"
-
-HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" TESSARO_SMOKE_DRIVER=1 \
+env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=1 \
   xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" 2> "$root/err.txt" | tee "$root/out.txt"
 rc=${PIPESTATUS[0]}
 stages_reached smoke "$root/out.txt" "$root/err.txt" "${expected[@]}"

@@ -11,6 +11,7 @@
 # working folder the first start offers, to look at the walk in them.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/stages.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/isolated_home.sh"
 exe="$1"
 shots="${2:-}"
 language="${3:-}"
@@ -23,11 +24,7 @@ expected=("walk: window" "walk: level training on" "walk: level training off" "w
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/home" "$root/localappdata"
-# The automatic release check goes to a closed loopback port: a test never leaves the machine.
-mkdir -p "$root/home/.config/TessaroPro"
-printf '[General]\nreleases_api=https://127.0.0.1:9/repos/tessaropro-ops/Tessaro/releases?per_page=100\n' \
-  > "$root/home/.config/TessaroPro/AppUpdates.conf"
+isolated_home "$root"
 
 if [ -n "$language$theme" ]; then
   mkdir -p "$root/home/Documents/TESSARO PRO/user"
@@ -35,8 +32,7 @@ if [ -n "$language$theme" ]; then
     > "$root/home/Documents/TESSARO PRO/user/settings.ini"
 fi
 
-HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" LOCALAPPDATA="$root/localappdata" XDG_RUNTIME_DIR="$root/home" \
-  TESSARO_SMOKE_DRIVER=walk TESSARO_WALK_SHOTS="$shots" \
+env "${isolated_env[@]}" TESSARO_SMOKE_DRIVER=walk TESSARO_WALK_SHOTS="$shots" \
   xvfb-run -a -s "-screen 0 1600x1000x24" "$exe" > "$root/out.txt" 2> "$root/err.txt"
 rc=$?
 cat "$root/out.txt"

@@ -776,7 +776,8 @@ int main(int argc, char** argv) {
         using namespace tessaro;
         const QString what = parser.value(edit_opt);
         TradingSystem& engine = *window.trading_system;
-        engine.account_balance = 5000.0;  // a base that makes the percentages readable
+        // A base that makes the percentages readable.
+        window.desk->restore_balance({.account_balance = 5000.0});
         if (what == "columns") {
             QTimer::singleShot(300, [&window] {
                 window.positions_panel->column_checkboxes()[1].second->setChecked(false);

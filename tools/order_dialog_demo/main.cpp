@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
     TradingSystem& engine = desk.engine();
-    engine.account_balance = 10000;
+    desk.restore_balance({.account_balance = 10000});
     desk.set_quote(2345.12, 2345.42);
     DemoHost host;
     for (const char* language : {"vi", "en"}) {

@@ -220,8 +220,8 @@ void AccountBar::_listen_to_desk() {
 void AccountBar::_refresh_guarded() {
     try {
         update_equity_label();
-    } catch (const std::exception& e) {
-        _pace.report(e);
+    } catch (...) {
+        _pace.report(std::current_exception());
     }
 }
 
@@ -258,11 +258,8 @@ void AccountBar::update_equity_label() {
         // Only a stop-out knows the replay time; order entry and the chart tools never rely on it.
         if (current_time) info->current_time = *current_time;
         _engine.last_equity_info = std::move(info);
-    } catch (const std::exception& e) {
-        _pace.report(e);
-        _show_dashes();
     } catch (...) {
-        _pace.report(Error(QStringLiteral("unknown failure")));
+        _pace.report(std::current_exception());
         _show_dashes();
     }
 }

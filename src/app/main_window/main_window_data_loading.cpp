@@ -519,14 +519,12 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
         source_name = file_combo->currentText();
     const std::optional<QString> inferred = infer_symbol_from_filename(source_name);
     current_symbol = inferred && !inferred->isEmpty() ? *inferred : QString::fromLatin1(FALLBACK_SYMBOL);
-    trading_system->symbol = current_symbol;
     _prepare_training_replay_for_loaded_symbol(current_symbol);
 
-    // 14. The asset table, read afresh.
+    // 14. The asset table, read afresh, and the symbol's entry in it. A symbol the table lacks
+    // leaves the engine trading the one it had, with that one's entry.
     trading_system->data = data;
-    trading_system->asset_configs = trading_system->_default_asset_configs();
-    const std::shared_ptr<AssetConfig>* asset = trading_system->asset_configs.find(current_symbol);
-    if (!asset) {
+    if (!desk->select_symbol(current_symbol, true)) {
         _finish_restore_overlay();
         show_popup(ui_text(QStringLiteral("Tài sản không hỗ trợ: ") + ui_data(current_symbol)));
         // The file stays named as current, but a re-pick after fixing the asset file loads it.
@@ -534,8 +532,6 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
         return;
     }
     _unsupported_asset_file.reset();
-    trading_system->config = *asset;
-    trading_system->lot_size = (*asset)->lot_size;
 
     // 15-16. The account state back, the display, the settings.
     trading_system->user_risk_profile = profile_backup;

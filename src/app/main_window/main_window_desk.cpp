@@ -6,12 +6,10 @@
 #include "app/history/history_panel.h"
 #include "app/main_window.h"
 #include "app/main_window/window_panel_hosts.h"
-#include "app/panel_pace.h"
 #include "app/positions/positions_panel.h"
+#include "platform/base/core_log.h"
 #include "trading/desk_reactions.h"
 #include "trading/trading_desk.h"
-
-#include <exception>
 
 namespace tessaro {
 
@@ -32,12 +30,12 @@ void VavororeZiz::_follow_trader_closes_in_history() {
     if (!desk) return;
     connect(desk.get(), &TradingDesk::trader_changed, this, [this](const PositionChange& change) {
         if (skip_ui_update || change.kind != PositionChange::Kind::Closed || !history_panel) return;
-        // A history that cannot rebuild keeps its rows and says why; the close stands.
-        static PanelPace history_log(0.0, QStringLiteral("history-ui"));
+        // A history that cannot rebuild keeps its rows and says why, once per kind of failure;
+        // the close stands, whatever was thrown.
         try {
             history_panel->update_history_table();
-        } catch (const std::exception& e) {
-            history_log.report(e);
+        } catch (...) {
+            log_caught_failure("VavororeZiz::_follow_trader_closes_in_history (history table)");
         }
     });
 }

@@ -16,6 +16,7 @@
 #include "support/ui_text.h"
 #include "trading/capital_discipline.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QDoubleSpinBox>
@@ -240,26 +241,17 @@ void VavororeZiz::_note_funding_without_file() {
 void VavororeZiz::_carry_funding_booked_without_file(bool totals_restored) {
     const bool file_open = data_processor && data_processor->current_file && !data_processor->current_file->isEmpty();
     if (_funding_booked_without_file.empty() || !file_open || !trading_system) return;
-    TradingSystem& engine = *trading_system;
+    const std::vector<FundingRecord>& held = trading_system->funding_history();
     const auto same_entry = [](const FundingRecord& a, const FundingRecord& b) {
         return a.type == b.type && a.amount == b.amount && a.real_time == b.real_time;
     };
-    for (const FundingRecord& record : std::exchange(_funding_booked_without_file, {})) {
-        if (std::any_of(engine.funding_history().begin(), engine.funding_history().end(),
-                        [&](const FundingRecord& held) { return same_entry(held, record); }))
-            continue;
-        const double amount = record.amount.value_or(0.0);
-        engine.restore_funding_record(record);
-        engine.account_balance += amount;
-        // Without a saved workspace the totals were never reset, so they still count the entry.
-        if (totals_restored) {
-            if (amount > 0)
-                engine.total_deposited += amount;
-            else
-                engine.total_withdrawn -= amount;
-        }
+    std::vector<FundingRecord> missing;
+    for (FundingRecord& record : std::exchange(_funding_booked_without_file, {})) {
+        if (std::none_of(held.begin(), held.end(), [&](const FundingRecord& h) { return same_entry(h, record); }))
+            missing.push_back(std::move(record));
     }
-    engine.update_drawdown();
+    // Without a saved workspace the totals were never reset, so they still count the entries.
+    desk->take_over_funding(missing, totals_restored);
 }
 
 void VavororeZiz::_after_funding_sync() {

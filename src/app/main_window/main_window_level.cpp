@@ -7,6 +7,7 @@
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "training/level_practice_clock.h"
 #include "training/level_requirements.h"
@@ -106,8 +107,7 @@ void VavororeZiz::apply_user_restrictions() {
                 const long long configured =
                     config ? read_int(*config, SETTINGS, QStringLiteral("leverage"), 500, true) : 500;
                 const long long effective = configured > 0 ? configured : 500;
-                trading_system->leverage = effective;
-                if (trading_system->config) trading_system->config->leverage = effective;
+                desk->set_leverage(effective);
             }
         } else {
             if (unlocks.hide_labels_axes) {
@@ -122,8 +122,7 @@ void VavororeZiz::apply_user_restrictions() {
                 const long long configured =
                     config ? read_int(*config, SETTINGS, QStringLiteral("leverage"), 500, true) : 500;
                 const long long effective = std::min(configured, unlocks.leverage_cap);
-                trading_system->leverage = effective;
-                if (trading_system->config) trading_system->config->leverage = effective;
+                desk->set_leverage(effective);
                 if (configured > unlocks.leverage_cap && sections)
                     config->set(SETTINGS, QStringLiteral("leverage"), QString::number(unlocks.leverage_cap));
                 if (unlocks.max_positions) trading_system->max_positions = *unlocks.max_positions;

@@ -15,6 +15,7 @@
 #include "app/level_status/level_training_status_bar.h"
 #include "chart/chart_widget.h"
 #include "persistence/app_config.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/desktop_sound_manager.h"
 
@@ -68,7 +69,7 @@ public:
         if (_window.trading_system) _window.trading_system->converter = _window.converter;
     }
     void set_engine_leverage(long long leverage) override {
-        if (_window.trading_system && _window.trading_system->config) _window.trading_system->config->leverage = leverage;
+        if (_window.desk) _window.desk->set_asset_leverage(leverage);
     }
     void set_fund_challenge(const FundChallengeChange& change) override {
         _window.fund_challenge_enabled = change.enabled;

@@ -15,6 +15,7 @@
 #include "platform/ini/ini_file.h"
 #include "settings/settings_tools_services.h"
 #include "support/clock.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QCoreApplication>
@@ -45,12 +46,10 @@ void VavororeZiz::_wipe_open_file_state() {
             ts.replace_funding_history({});
             ts.replace_positions({});
         }
-        ts.account_balance = 0.0;
-        ts.peak_balance = 0.0;
-        ts.max_drawdown = 0.0;
-        ts.total_profit = 0.0;
-        ts.total_deposited = 0.0;
-        ts.total_withdrawn = 0.0;
+        TradingDesk::BalanceFigures wiped;
+        wiped.account_balance = wiped.peak_balance = wiped.max_drawdown = 0.0;
+        wiped.total_profit = wiped.total_deposited = wiped.total_withdrawn = 0.0;
+        desk->restore_balance(wiped);
     }
     training_sessions = {};
     training_mode = QString::fromUtf8(TRAINING_MODE_NORMAL);
@@ -109,10 +108,9 @@ void VavororeZiz::_reset_profile_progress() {
     ts.max_fund_after_call_base.reset();
     ts.margin_call_count = 0;
     ts.last_margin_call_time.reset();
-    ts.total_deposited = 0.0;
-    ts.total_withdrawn = 0.0;
-    ts.total_profit = 0.0;
-    ts.total_withdrawn_profit = 0.0;
+    TradingDesk::BalanceFigures totals;
+    totals.total_deposited = totals.total_withdrawn = totals.total_profit = totals.total_withdrawn_profit = 0.0;
+    desk->restore_balance(totals);
     ts.lock_funding_enabled = true;
     ts.lock_until.reset();
 }

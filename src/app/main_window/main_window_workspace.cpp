@@ -19,6 +19,7 @@
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/records.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QAbstractButton>
@@ -538,22 +539,24 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         }
     }
     if (read.has_account && trading_system) {
-        TradingSystem& ts = *trading_system;
+        // The figures read before one that fails are put back all the same.
+        TradingDesk::BalanceFigures figures;
         try {
             if (read.funding_history) {
                 std::vector<FundingRecord> funding = funding_from_json(*read.funding_history);
                 normalise_records(funding);
-                ts.replace_funding_history(std::move(funding));
+                trading_system->replace_funding_history(std::move(funding));
             }
             if (!read.account_balance) throw Error(QStringLiteral("account_balance is missing or no number"));
-            ts.account_balance = *read.account_balance;
+            figures.account_balance = read.account_balance;
             if (!read.peak_balance) throw Error(QStringLiteral("peak_balance is missing or no number"));
-            ts.peak_balance = *read.peak_balance;
+            figures.peak_balance = read.peak_balance;
             if (!read.max_drawdown) throw Error(QStringLiteral("max_drawdown is missing or no number"));
-            ts.max_drawdown = *read.max_drawdown;
+            figures.max_drawdown = read.max_drawdown;
         } catch (...) {
             log_caught_failure("VavororeZiz::load_symbol_state (account figures)");
         }
+        desk->restore_balance(figures);
     }
     if (read.sessions) training_sessions = json_variant(*read.sessions, true).toList();
 }

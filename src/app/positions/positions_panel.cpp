@@ -177,6 +177,11 @@ void PositionsPanel::_listen_to_desk() {
         if (change.kind == PositionChange::Kind::Closed) forget_valuation();
         _refresh_guarded();
     });
+    // A valuation kept from a failed refresh holds only for the positions and terms it was made on.
+    connect(&_desk, &TradingDesk::positions_changed, this, [this](const PositionChange&) {
+        if (_last_unrealized) forget_valuation();
+    });
+    connect(&_desk, &TradingDesk::terms_changed, this, [this] { forget_valuation(); });
     connect(&_desk, &TradingDesk::pending_orders_changed, this, [this] { update_positions_table(); });
     connect(&_desk, &TradingDesk::step_checked, this, [this](bool new_candle) {
         if (_pace.due(new_candle)) _refresh_guarded();
@@ -187,8 +192,8 @@ void PositionsPanel::_refresh_guarded() {
     // A table that cannot refresh keeps its rows and says why; the change stands.
     try {
         update_positions_table();
-    } catch (const std::exception& e) {
-        _pace.report(e);
+    } catch (...) {
+        _pace.report(std::current_exception());
     }
 }
 
@@ -281,14 +286,21 @@ void PositionsPanel::update_positions_table() {
         const std::vector<PositionRecord>& positions = _engine.positions();
         const std::vector<PendingOrder>& pending = _services.pending_orders();
 
-        // The profits are valued once per refresh while the replay has ticks and a time.
+        // The profits are valued once per refresh while the replay has ticks and a time; the
+        // valuation is kept only until the refresh that made it completes, so a refresh that
+        // failed after valuing leaves it to the next one at the same quotes and positions, which
+        // shows it rather than zeros where nothing can be valued.
         std::vector<UnrealizedRow> profits;
-        const bool can_value = _services.can_value();
-        if (can_value) {
+        const std::pair<std::optional<double>, std::optional<double>> quotes{_engine.latest_bid(), _engine.latest_ask()};
+        const bool revalue =
+            !_last_unrealized || quotes != _last_bid_ask || _last_unrealized->size() != positions.size();
+        if (revalue && _services.can_value()) {
             profits = _engine.calculate_unrealized_profit();
             ++_counters.valuations;
             _last_unrealized = profits;
-            _last_bid_ask = {_engine.latest_bid(), _engine.latest_ask()};
+            _last_bid_ask = quotes;
+        } else if (_last_unrealized) {
+            profits = *_last_unrealized;
         }
         if (profits.empty()) profits.assign(positions.size(), UnrealizedRow{std::nullopt, std::nullopt, 0.0, 0.0, {}});
 
@@ -313,15 +325,18 @@ void PositionsPanel::update_positions_table() {
         for (const PendingOrder& order : pending) keys.push_back({true, std::nullopt, order.identity});
         const int total_rows = int(keys.size()) + 1;
         if (table->rowCount() != total_rows || keys != _row_keys) {
-            _row_keys = keys;
+            // Held only once the rows are whole: a rebuild that fails leaves rows without cells,
+            // which the next refresh must build again rather than rewrite in place.
+            _row_keys.clear();
             _rebuild_positions_rows(profits, total_lots, total_spread_cost, total_net_profit);
+            _row_keys = std::move(keys);
         } else {
             _update_positions_in_place(profits, total_spread_cost, total_net_profit);
         }
-        if (can_value) _last_unrealized.reset();
-    } catch (const std::exception& e) {
+        if (revalue) _last_unrealized.reset();
+    } catch (...) {
         // A refresh that fails keeps the cells it wrote; the next one starts afresh.
-        _pace.report(e);
+        _pace.report(std::current_exception());
     }
     table->blockSignals(false);
     table->setUpdatesEnabled(true);

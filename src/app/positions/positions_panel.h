@@ -51,7 +51,7 @@ public:
     void update_positions_table();
     // A close was booked: the profits of the last valuation and the quotes it used go.
     void forget_valuation();
-    // Whether a valuation of the last refresh is still kept (a close or a booking drops it).
+    // Whether a valuation of a failed refresh is still kept (a close or a booking drops it).
     bool holds_valuation() const { return _last_unrealized.has_value(); }
 
     // The display text of a USD amount; `decimals` above 2 count only in a currency with decimals.
@@ -117,7 +117,8 @@ private:
     // The widths of the columns, made with the table.
     QPointer<PositionsColumnFit> _positions_columns;
     std::vector<RowKey> _row_keys;
-    // The profits of the last valuation and the quotes it used; a close clears both.
+    // The profits of a valuation whose refresh failed and the quotes it used, for the next refresh
+    // at those quotes; a close, a booking, any change of the positions and of the terms clear them.
     std::optional<std::vector<UnrealizedRow>> _last_unrealized;
     std::pair<std::optional<double>, std::optional<double>> _last_bid_ask;
     QStringList _column_names;

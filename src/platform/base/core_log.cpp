@@ -42,6 +42,15 @@ void write_failure_line(const QString& scope, const std::exception& error) noexc
     }
 }
 
+void write_failure_line(const QString& scope, const std::exception_ptr& error) noexcept {
+    try {
+        const CaughtFailure failure = describe_failure(error);
+        write_core_line(scope + QStringLiteral(": ") + failure.kind + QStringLiteral(": ") + failure.text);
+    } catch (...) {
+        return;
+    }
+}
+
 namespace {
 
 struct FailureMemory {

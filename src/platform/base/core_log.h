@@ -41,6 +41,8 @@ void log_caught_failure(const char* member, const std::exception_ptr& error);
 // refresh that may fail on every replay step writes at most once per interval). Never throws: a
 // line that cannot be written is dropped rather than reaching the step that failed.
 void write_failure_line(const QString& scope, const std::exception& error) noexcept;
+// The same for whatever was thrown: "<scope>: <kind>: <text>" as describe_failure names them.
+void write_failure_line(const QString& scope, const std::exception_ptr& error) noexcept;
 
 // Forgets which failures were written (tests that look for a line start from here).
 void forget_logged_failures();

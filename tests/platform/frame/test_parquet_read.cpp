@@ -300,7 +300,9 @@ TEST(ParquetTicks, WholeReadKeepsToTheThreadLimitOfTheScans) {
         const FramePtr got = reader->read_row_groups(groups, {0, 1, 2}, nullptr, c.max_threads);
         EXPECT_EQ(frame_difference(*got, *expected), "") << c.name;
         EXPECT_LE(source->threads(), c.most_threads) << c.name;
-        if (c.most_threads == 1) EXPECT_TRUE(source->only(std::this_thread::get_id())) << c.name;
+        if (c.most_threads == 1) {
+            EXPECT_TRUE(source->only(std::this_thread::get_id())) << c.name;
+        }
         EXPECT_EQ(frame_difference(*read_file(path, {}, c.max_threads), *expected), "") << c.name;
     }
 }
