@@ -28,6 +28,7 @@ namespace {
 constexpr int JUST_CHANGED_TIMEFRAME_MS = 250;
 constexpr int64_t END_OF_DATA_MARGIN_MICROS = MICROS_PER_SECOND;
 constexpr long long STRATEGY_MIN_ROWS = 11;
+constexpr int64_t NANOS_PER_MICRO = 1000;
 
 DataProcessor* processor_of(const ChartWidget& chart) {
     return chart.backtest_app ? chart.backtest_app->data_processor() : nullptr;
@@ -149,6 +150,26 @@ ChartWidget::FormingCandle opened_candle(DateTime start, double bid, double ask,
     return {start, bid, bid, bid, bid, ask, ask, ask, ask, volume};
 }
 
+inline void add_tick_to_candle(ChartWidget::FormingCandle& c, double bid, double ask, double volume) {
+    if (c.high && c.low && c.ask_high && c.ask_low && c.volume) {  // every candle the replay opens
+        *c.high = std::max(bid, *c.high);
+        *c.low = std::min(bid, *c.low);
+        c.close = bid;
+        *c.ask_high = std::max(ask, *c.ask_high);
+        *c.ask_low = std::min(ask, *c.ask_low);
+        c.ask_close = ask;
+        *c.volume += volume;
+        return;
+    }
+    c.high = std::max(bid, c.high.value_or(bid));
+    c.low = std::min(bid, c.low.value_or(bid));
+    c.close = bid;
+    c.ask_high = std::max(ask, c.ask_high.value_or(ask));
+    c.ask_low = std::min(ask, c.ask_low.value_or(ask));
+    c.ask_close = ask;
+    c.volume = c.volume.value_or(0.0) + volume;
+}
+
 void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
     // The same text (one buffer, or one literal) needs no comparison of its characters.
     const bool same_text = chart._candle_timeframe.constData() == chart.timeframe.constData() &&
@@ -213,14 +234,7 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
         chart.current_candle = ChartWidget::CandleRef(rec);
     } else {
         if (!chart.current_candle) throw Error(QStringLiteral("current_candle"));
-        ChartWidget::FormingCandle& c = *chart.current_candle;
-        c.high = std::max(step.bid, c.high.value_or(step.bid));
-        c.low = std::min(step.bid, c.low.value_or(step.bid));
-        c.close = step.bid;
-        c.ask_high = std::max(step.ask, c.ask_high.value_or(step.ask));
-        c.ask_low = std::min(step.ask, c.ask_low.value_or(step.ask));
-        c.ask_close = step.ask;
-        c.volume = c.volume.value_or(0.0) + step.volume;
+        add_tick_to_candle(*chart.current_candle, step.bid, step.ask, step.volume);
     }
     chart._candle_rows_changed(false);
     if (!step.skip_ui && !step.is_new_candle) chart._draw_live_candle_at_frame_pace(step.timer_interval_ms);
@@ -289,6 +303,61 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
     QTimer::singleShot(0, &chart, [&chart] {
         if (chart.backtest_app) chart.backtest_app->_handle_training_replay_end();
     });
+}
+
+// A follower's skip-mode step while its candle stays open: the master moved one tick on within
+// that candle, the follower has no pending orders and nothing asks for its candle rows to be made
+// anew (a jump, a new timeframe or tick window, the end of the data). The full step would then
+// only move the tick, fold it into the forming candle and run the stop check the tick needs once
+// (the first chart to see the tick runs it); this does the same without the rest of the step.
+// Anything else, a new candle first of all (the strategy, the redraw), takes the full step.
+[[gnu::noinline]] bool follow_within_candle(ChartWidget& chart, DateTime master_time) {
+    // (A span never set, its end 0, holds no tick: the span test below sends the step the full way.)
+    if (!chart.tick_idx || chart._last_processed_idx != chart.tick_idx) return false;
+    if (!chart.pending_orders.empty() || !chart._pending_pass_identities.empty() ||
+        !chart._pending_refusals_told.empty())
+        return false;
+    if (chart.data_rows.empty() || !chart.current_candle || chart.current_candle.shared() != chart.data_rows.back())
+        return false;
+    if (chart._candle_timeframe.constData() != chart.timeframe.constData() ||
+        chart._candle_timeframe.size() != chart.timeframe.size())
+        return false;
+    DataProcessor* dp = processor_of(chart);
+    if (!dp || !dp->filtered_data || chart._np_cache_source != dp->filtered_data) return false;
+    // The full step's tick: the last one at or before the master's time, which must be the one
+    // after the follower's (a tick shared by several times or a gap is left to it).
+    const frame::SharedArray<int64_t>& times = chart.time_array;
+    const long long n = times.size;
+    const long long idx = *chart.tick_idx + 1;
+    if (idx >= n) return false;
+    int64_t master_ns = 0;
+    if (__builtin_mul_overflow(master_time.micros(), NANOS_PER_MICRO, &master_ns)) return false;
+    const int64_t tick_ns = times[idx];
+    if (tick_ns == NOT_A_TIME || tick_ns > master_ns || (idx + 1 < n && times[idx + 1] <= master_ns)) return false;
+    const int64_t t = tick_ns >= 0 ? tick_ns / NANOS_PER_MICRO : floor_div(tick_ns, NANOS_PER_MICRO);
+    if (t < chart._candle_span_start_micros || t >= chart._candle_span_end_micros || !chart.last_candle_start ||
+        chart.last_candle_start->micros() != chart._candle_span_start_micros)
+        return false;
+
+    ++chart.step_counter;
+    const double bid = chart.bid_array[idx], ask = chart.ask_array[idx], volume = chart.volume_array[idx];
+    const DateTime time = DateTime::from_micros(t);
+    chart.tick_idx = idx;
+    chart._last_processed_idx = idx;
+    chart.last_close_price = bid;
+    chart.current_ask_price = ask;
+    chart.last_reference_time = time;
+    chart.current_time = time;
+    add_tick_to_candle(*chart.current_candle, bid, ask, volume);
+    chart._candle_rows_changed(false);
+    TradingSystem* engine = chart.trading_system;
+    if (engine && !stop_check_done(*engine, bid, ask, time) && chart.backtest_app &&
+        chart.backtest_app->master_time() == master_time)
+        run_stage(chart, "sl-tp", [&] {
+            forget_stop_check();
+            if (engine->check_sl_tp(bid, ask, time).empty()) note_stop_check(*engine, bid, ask, time);
+        });
+    return true;
 }
 
 double now_ms() { return std::floor(double(program_clock().utc_now().micros()) / 1000.0); }
@@ -444,6 +513,13 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
 // ---- the replay step ----
 
 void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) {
+    if (is_master || !skip_ui_update_ || !master_time || !follow_within_candle(*this, *master_time))
+        _advance_backtest_in_full(master_time, master_speed);
+}
+
+// Kept out of line: its frame is far heavier than the short way's.
+[[gnu::noinline]] void ChartWidget::_advance_backtest_in_full(std::optional<DateTime> master_time,
+                                                               std::optional<int> master_speed) {
     ReplayStep step;
     step.skip_ui = skip_ui_update_;
     step.is_master = is_master;

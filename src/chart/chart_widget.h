@@ -134,6 +134,8 @@ public:
     // window's sync_backtest gives a follower the shifted master time and speed.
     virtual void advance_backtest(std::optional<DateTime> master_time = std::nullopt,
                                   std::optional<int> master_speed = std::nullopt);
+    // The whole step, for every step a follower's short way within its candle cannot take.
+    void _advance_backtest_in_full(std::optional<DateTime> master_time, std::optional<int> master_speed);
     // The window's batched refresh after the followers' step. While the replay runs outside skip
     // mode every chart redraws itself at its own pace inside its step, so a chart drawn within
     // its interval is left as it is; otherwise it redraws now.

@@ -105,6 +105,15 @@ protected:
         services.pending.push_back(o);
         return services.pending.back();
     }
+    // A refresh that fails once its profits are valued (the rows' money cannot be written), its log
+    // line kept out of the test's output.
+    void refresh_failing_after_valuation(PositionsPanel& p) {
+        services.converter_failure = [] { throw Error(QStringLiteral("no converter")); };
+        testing::internal::CaptureStderr();
+        p.update_positions_table();
+        testing::internal::GetCapturedStderr();
+        services.converter_failure = {};
+    }
     static QString text(QTableWidget* t, int r, int c) { return t->item(r, c) ? t->item(r, c)->text() : QString("<none>"); }
     // Presses and releases the mouse on button `n` of a row's Action cell, as the table paints it.
     static bool click(QTableWidget* table, int row, int n) {
@@ -216,11 +225,7 @@ TEST_F(PositionsPanelTest, AFailedRefreshLeavesItsValuationToTheNextAtTheSameQuo
     const auto pl_at_quotes = [&] { return p.format_money(*engine().calculate_unrealized_profit()[0].net_profit, 4); };
 
     desk.set_quote(2003.0, 2003.5);
-    services.converter_failure = [] { throw Error(QStringLiteral("no converter")); };
-    testing::internal::CaptureStderr();
-    p.update_positions_table();
-    testing::internal::GetCapturedStderr();
-    services.converter_failure = {};
+    refresh_failing_after_valuation(p);
     ASSERT_TRUE(p.holds_valuation());
     const long long valued = p.counters().valuations;
 
@@ -250,11 +255,7 @@ TEST_F(PositionsPanelTest, AFailedRefreshLeavesItsValuationToTheNextAtTheSameQuo
     };
     for (const auto& drop : drops) {
         SCOPED_TRACE(drop.name);
-        services.converter_failure = [] { throw Error(QStringLiteral("no converter")); };
-        testing::internal::CaptureStderr();
-        p.update_positions_table();
-        testing::internal::GetCapturedStderr();
-        services.converter_failure = {};
+        refresh_failing_after_valuation(p);
         ASSERT_TRUE(p.holds_valuation());
         drop.change();
         EXPECT_FALSE(p.holds_valuation());
@@ -271,7 +272,6 @@ TEST_F(PositionsPanelTest, AKeptValuationAlwaysShowsWhatAFreshOneWould) {
     const auto pick = [&](int n) { return int(draw() % unsigned(n)); };
     add_position("a0", 1995.0);
     int next_id = 1;
-    testing::internal::CaptureStderr();
     for (int step = 0; step < 400; ++step) {
         switch (pick(6)) {
             case 0: desk.set_quote(2000.0 + pick(3), 2000.5 + pick(3)); break;
@@ -287,19 +287,19 @@ TEST_F(PositionsPanelTest, AKeptValuationAlwaysShowsWhatAFreshOneWould) {
                 break;
             default: break;
         }
-        const bool fails = pick(4) == 0;
         services.valued = pick(5) != 0;
-        if (fails) services.converter_failure = [] { throw Error(QStringLiteral("no converter")); };
+        if (pick(4) == 0) {
+            refresh_failing_after_valuation(p);
+            continue;
+        }
         p.update_positions_table();
-        services.converter_failure = {};
-        if (fails || !services.valued) continue;
+        if (!services.valued) continue;
         const std::vector<UnrealizedRow> fresh = engine().calculate_unrealized_profit();
         ASSERT_EQ(fresh.size(), engine().positions().size());
         for (size_t k = 0; k < fresh.size(); ++k)
             ASSERT_EQ(text(t, int(k) + 1, 7), p.format_money(fresh[k].net_profit.value_or(0.0), 4))
                 << "step " << step << ", row " << k + 1;
     }
-    testing::internal::GetCapturedStderr();
 }
 
 TEST(PositionsCellTimes, ReadAsTheirStrftimeText) {

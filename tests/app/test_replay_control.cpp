@@ -209,8 +209,15 @@ TEST_F(ReplayControlTest, AFailingFollowerIsSkippedAndTheBatchReadsTheListWhenIt
     w.master_time = at(2024, 3, 4, 10, 0);
     c[1]->fail = true;
     c[0]->step_counter = 0;  // the first follow: -1 before
+    testing::internal::CaptureStderr();
     w.sync_backtest();
     EXPECT_EQ(c[2]->steps.size(), 1u);
+    // The same failure at the next step is not written again.
+    c[0]->step_counter = 1;
+    w.sync_backtest();
+    EXPECT_EQ(c[2]->steps.size(), 2u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Tessaro core] VavororeZiz::sync_backtest (a follower's step) failed: runtime_error: step\n");
     w.charts.pop_back();  // closed before the batch runs
     flush();
     EXPECT_EQ(c[2]->redraws, 0);

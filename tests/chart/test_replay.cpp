@@ -5,11 +5,14 @@
 #include "chart/chart_replay_p.h"
 #include "chart/skip_mode_popup.h"
 #include "support/clock.h"
+#include "support/random.h"
 #include "trading/records.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <random>
 #include <set>
+#include <sstream>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -493,6 +496,120 @@ TEST(ReplayRedraw, AnEmptyNavigationSliceNeverStopsTheRedraw) {
     c.advance_backtest();
     EXPECT_EQ(c.replay_redraw_count, before + 1);
     EXPECT_GT(c.plot_data->height(), 0);
+}
+
+// Ticks at uneven gaps (several at one time, a few seconds, more than a minute, more than five)
+// drifting up from 100, so that the positions below close on the way.
+frame::FramePtr uneven_ticks(int n) {
+    std::mt19937 gen(11);
+    const double gaps_s[] = {0.0, 0.4, 1.0, 1.0, 3.0, 20.0, 61.0, 290.0};
+    std::uniform_int_distribution<size_t> gap(0, std::size(gaps_s) - 1);
+    std::normal_distribution<double> move(0.004, 0.03);
+    std::vector<test::Tick> ticks;
+    DateTime t = at(0, 0, 30);
+    double bid = 100.0;
+    for (int i = 0; i < n; ++i) {
+        ticks.push_back({t, bid, bid + 0.1, double(i % 4 + 1)});
+        t = t.add_seconds(gaps_s[gap(gen)]);
+        bid += move(gen);
+    }
+    return test::make_ticks(ticks);
+}
+
+// A skip-mode replay with three followers (M1, M5, and M1 with a strategy); `full` gives each
+// follower a pending order far below the market (never reached: the fake leaves it listed), which
+// keeps every one of its steps on the full way.
+struct FollowingReplay {
+    FollowingReplay(const frame::FramePtr& ticks, bool full) : r(ticks) {
+        r.chart->skip_ui_update_ = true;
+        for (const char* timeframe : {"M1", "M5", "M1"}) {
+            followers.push_back(
+                std::make_unique<ReplayChart>(test::make_bars(1), test::bar_start(), timeframe, &r.desk, &r.host));
+            ReplayChart& f = *followers.back();
+            f.skip_ui_update_ = true;
+            if (full) {
+                PendingOrder far;
+                far.type = QStringLiteral("buy_limit");
+                far.price = 1.0;
+                far.lot_size = 0.01;
+                f.pending_orders.push_back(far);
+            }
+            r.host.chart_list.push_back(&f);
+        }
+        followers.back()->auto_trading = true;
+        for (const auto& [type, sl, tp] : {std::tuple{"buy", 1.0, 101.5}, std::tuple{"sell", 100.9, 1.0}}) {
+            PositionRecord pos;
+            pos.status = QStringLiteral("open");
+            pos.type = QString::fromLatin1(type);
+            pos.lot_size = 0.01;
+            pos.open_price = 100.0;
+            pos.asset = QStringLiteral("XAUUSD");
+            pos.stop_loss = sl;
+            pos.take_profit = tp;
+            r.engine.restore_position(pos);
+        }
+    }
+    // Each follower's replay state after a step, with its bars when `read`.
+    std::vector<std::string> state(bool read) const {
+        std::vector<std::string> out;
+        for (const auto& f : followers) {
+            std::ostringstream s;
+            s.precision(17);
+            s << f->timeframe.toStdString() << " step " << f->step_counter << " tick " << f->tick_idx.value_or(-1)
+              << " time " << (f->current_time ? f->current_time->micros() : -1) << " bid "
+              << f->last_close_price.value_or(-1) << " ask " << f->current_ask_price.value_or(-1) << " rows "
+              << f->data_rows.size() << " candle";
+            if (f->current_candle)
+                for (const std::optional<double>& v :
+                     {f->current_candle->open, f->current_candle->high, f->current_candle->low, f->current_candle->close,
+                      f->current_candle->ask_open, f->current_candle->ask_high, f->current_candle->ask_low,
+                      f->current_candle->ask_close, f->current_candle->volume})
+                    s << ' ' << v.value_or(-1);
+            if (read && f->bars()) {
+                const frame::FramePtr& bars = f->bars();
+                for (int64_t row = 0; row < bars->height(); ++row)
+                    for (const frame::Column& col : bars->columns()) s << ' ' << col.as_double(row);
+            }
+            out.push_back(s.str());
+        }
+        return out;
+    }
+    Replay r;
+    std::vector<std::unique_ptr<ReplayChart>> followers;
+    // Each replay draws its fills' slippage from a source of its own, seeded alike.
+    EngineRandom random{5};
+};
+
+TEST(ReplayFollowers, AFollowerWithinItsCandleEndsEachStepAsTheFullStepLeavesIt) {
+    const frame::FramePtr ticks = uneven_ticks(3000);
+    FollowingReplay quick(ticks, false), full(ticks, true);
+    bool changed = false;
+    for (int step = 0; step < 2999; ++step) {
+        for (FollowingReplay* run : {&quick, &full}) {
+            const ScopedRandom random(run->random);
+            const std::optional<DateTime> before = run->r.chart->current_time;
+            run->r.chart->advance_backtest();
+            // The first follower moves to M5 at the step that opens an M5 candle, after a third of the run.
+            if (step > 1000 && !changed && before &&
+                replay_candle_start(*before, "M5") != replay_candle_start(*run->r.chart->current_time, "M5")) {
+                run->followers[0]->update_timeframe(QStringLiteral("M5"), &run->r.dp);
+                if (run == &full) changed = true;
+            }
+        }
+        // Bars read now and then in the middle of a candle, and read again some ticks later.
+        const bool read = step % 97 == 0 || step % 97 == 13;
+        ASSERT_EQ(quick.state(read), full.state(read)) << "step " << step;
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(quick.followers[0]->timeframe, QStringLiteral("M5"));
+    EXPECT_EQ(quick.state(true), full.state(true));
+    EXPECT_EQ(quick.followers.back()->strategy_bars, full.followers.back()->strategy_bars);
+    EXPECT_GT(quick.followers.back()->strategy_bars.size(), 10u);
+    // Both positions closed, at the same ticks.
+    EXPECT_TRUE(quick.r.engine.positions().empty());
+    EXPECT_EQ(quick.r.engine.account_balance, full.r.engine.account_balance);
+    EXPECT_NE(quick.r.engine.account_balance, full.r.engine.initial_balance);
+    EXPECT_EQ(quick.r.engine.trade_history().size(), full.r.engine.trade_history().size());
 }
 
 TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -29,8 +30,7 @@ class Pool {
 public:
     // The workers are started by a thread of their own: creating fifteen threads takes the
     // creator about a millisecond, which the first caller (a file being opened) spends reading
-    // the footer instead. Work submitted meanwhile waits in the queue for the first worker, and
-    // a caller of run_ordered produces tasks itself rather than wait.
+    // the footer instead.
     explicit Pool(int threads) : _size(threads) {
         _starter = std::thread([this, threads] {
             try {
@@ -43,8 +43,14 @@ public:
                 // Fewer workers than planned: their jobs stay queued, and every caller of
                 // run_ordered produces the tasks left to it on its own thread.
             }
+            _started.store(true);
+            _started.notify_all();
         });
     }
+    // Creating a thread maps its stack, which locks the address space for writing: parallel
+    // work waits until the workers exist rather than fault in pages while they are created
+    // (by then they usually do).
+    void wait_until_started() const { _started.wait(false); }
     ~Pool() {
         _starter.join();
         {
@@ -92,6 +98,7 @@ private:
     const int _size;
     std::vector<std::thread> _threads;  // filled by _starter alone, read after it is joined
     std::thread _starter;
+    std::atomic<bool> _started{false};
     bool _stopping = false;
 };
 
@@ -174,6 +181,7 @@ void run_ordered(size_t n, size_t window, int workers, const std::function<void(
     run->done.assign(n, 0);
     run->produce = &produce;
     const int helpers = std::clamp(workers, 0, std::min(pool_size(), int(n) - 1));
+    if (helpers > 0) pool().wait_until_started();
     for (int k = 0; k < helpers; ++k) pool().submit([run] { run->work(); });
 
     std::unique_lock lock(run->mutex);
