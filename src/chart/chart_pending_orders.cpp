@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <unordered_set>
 
@@ -89,6 +90,7 @@ void ChartWidget::cancel_pending_order(int idx) {
         }
     }
     unlist(pending_orders, order.identity);
+    _pending_orders_changed();
     remove_pending_line(order);
     if (pending_line_map && pending_line_map->size() > pending_orders.size()) draw_pending_orders();
     if (desk) desk->announce_pending_orders();
@@ -105,6 +107,7 @@ static void show_refusal(ChartHost* host, const QString& message) {
 // out again (with its line), so the list holds only what a writer reported recorded.
 static void record_order(ChartWidget& chart, const PendingOrder& order, bool keep_on_failure) {
     chart.pending_orders.push_back(order);
+    chart._pending_orders_changed();
     try {
         chart.draw_single_pending_line(order);
         if (chart.desk) chart.desk->announce_pending_orders();
@@ -221,6 +224,7 @@ void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, co
                                        OCO_NOTE + partner);
         for (size_t i = before; i < pending_orders.size(); ++i) {
             PendingOrder& leg = pending_orders[i];
+            _pending_orders_changed();
             leg.oco_id = oco_id;
             leg.oco_partner = leg.type.value_or(QString()) == type1 ? type2 : type1;
             draw_single_pending_line(PendingOrder(leg));
@@ -260,6 +264,7 @@ int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders)
         }
     }
     pending_orders.clear();
+    _pending_orders_changed();
     int left_out = 0;
     for (const PendingOrder& order : orders) {
         if (!restorable(order)) {
@@ -282,6 +287,7 @@ void ChartWidget::handle_oco_cancel(const PendingOrder& order) {
     if (!order.oco_id || order.oco_id->isEmpty()) return;
     const QString id = *order.oco_id;
     std::erase_if(pending_orders, [&](const PendingOrder& o) { return o.oco_id && *o.oco_id == id; });
+    _pending_orders_changed();
 }
 
 // ---- the trigger pass ----
@@ -306,39 +312,79 @@ bool type_is(const QString& type, const char* literal) { return type == QLatin1S
 
 // Whether the pass would act on this record at this quote: the trigger rules alone, read in
 // place, so that a step where nothing triggers copies nothing.
-bool would_trigger(const PendingOrder& order, double bid, double ask) {
-    if (!order.lot_size || !std::isfinite(*order.lot_size) || *order.lot_size <= 0) return false;
+// What a record is tested by: its trigger price and the quote that reaches it, the bid from
+// above (at or below the price) or the ask from below (at or above it). None for a record the
+// pass never acts on (no type or an unknown one, no usable lot, no price).
+struct TriggerSide {
+    const AddedKey<double>* price = nullptr;
+    bool on_bid = false;
+};
+
+TriggerSide trigger_side(const PendingOrder& order) {
+    if (!order.type || !order.lot_size || !std::isfinite(*order.lot_size) || *order.lot_size <= 0) return {};
     const QString& type = *order.type;
-    const auto reached = [](const AddedKey<double>& key, bool hit_below, double quote) {
-        return key && (hit_below ? quote <= *key : quote >= *key);
-    };
-    if (type_is(type, pending::BUY_LIMIT)) return reached(order.price, true, bid);
-    if (type_is(type, pending::SELL_LIMIT)) return reached(order.price, false, ask);
-    if (type_is(type, pending::BUY_STOP)) return reached(order.price, false, ask);
-    if (type_is(type, pending::SELL_STOP)) return reached(order.price, true, bid);
-    if (type_is(type, pending::BUY_STOP_LIMIT)) return reached(order.stop_price, false, ask);
-    if (type_is(type, pending::SELL_STOP_LIMIT)) return reached(order.stop_price, true, bid);
-    return false;
+    if (type_is(type, pending::BUY_LIMIT)) return {&order.price, true};
+    if (type_is(type, pending::SELL_LIMIT)) return {&order.price, false};
+    if (type_is(type, pending::BUY_STOP)) return {&order.price, false};
+    if (type_is(type, pending::SELL_STOP)) return {&order.price, true};
+    if (type_is(type, pending::BUY_STOP_LIMIT)) return {&order.stop_price, false};
+    if (type_is(type, pending::SELL_STOP_LIMIT)) return {&order.stop_price, true};
+    return {};
+}
+
+// Whether the pass would act on this record at this quote: the trigger rules alone, read in
+// place, so that a step where nothing triggers copies nothing.
+bool would_trigger(const PendingOrder& order, double bid, double ask) {
+    const TriggerSide side = trigger_side(order);
+    if (!side.price || !*side.price) return false;
+    return side.on_bid ? bid <= **side.price : ask >= **side.price;
+}
+
+// The band of a list in which nothing triggers at the quote it was worked out at. A record
+// without a trigger (or with a NaN price, which no quote reaches) bounds nothing.
+ChartWidget::PendingBand band_of(const std::vector<PendingOrder>& orders) {
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    ChartWidget::PendingBand band{true, -INF, INF};
+    for (const PendingOrder& order : orders) {
+        const TriggerSide side = trigger_side(order);
+        if (!side.price || !*side.price || std::isnan(**side.price)) continue;
+        if (side.on_bid)
+            band.bid_floor = std::max(band.bid_floor, **side.price);
+        else
+            band.ask_ceiling = std::min(band.ask_ceiling, **side.price);
+    }
+    return band;
 }
 
 }  // namespace
 
 void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
     if (pending_orders.empty()) {
-        _pending_pass_identities.clear();
-        _pending_refusals_told.clear();
+        // Every step of every chart comes here: clearing an empty hash still sweeps its buckets.
+        if (!_pending_pass_identities.empty()) _pending_pass_identities.clear();
+        if (!_pending_refusals_told.empty()) _pending_refusals_told.clear();
         return;
     }
+    // The identities guard the band against a list written from outside the chart's paths.
     const bool same_records = std::equal(pending_orders.begin(), pending_orders.end(), _pending_pass_identities.begin(),
                                          _pending_pass_identities.end(),
                                          [](const PendingOrder& o, uint64_t identity) { return o.identity == identity; });
-    if (same_records && std::none_of(pending_orders.begin(), pending_orders.end(),
-                                     [&](const PendingOrder& o) { return o.type && would_trigger(o, bid, ask); }))
-        return;
+    // A list written from outside the chart's paths never told the band.
+    if (!same_records) _pending_band.valid = false;
+    if (same_records) {
+        const PendingBand& band = _pending_band;
+        if (band.valid && band.bid_floor < bid && ask < band.ask_ceiling) return;
+        if (std::none_of(pending_orders.begin(), pending_orders.end(),
+                         [&](const PendingOrder& o) { return would_trigger(o, bid, ask); })) {
+            _pending_band = band_of(pending_orders);
+            return;
+        }
+    }
     // Records this pass took out; nothing else changes the list while it runs.
     std::unordered_set<uint64_t> removed;
     const auto drop = [&](const PendingOrder& order) {
         unlist(pending_orders, order.identity);
+        _pending_orders_changed();
         removed.insert(order.identity);
     };
 

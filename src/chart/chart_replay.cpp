@@ -529,7 +529,9 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     if (!step.skip_ui) step.tick_start = program_clock().monotonic_seconds();
     const MasterStepScope master_step(step.is_master);
 
-    if (step.is_master) {
+    DataProcessor* dp = processor_of(*this);
+    // Only a windowed load moves its tick window; a load held whole asks nothing per step.
+    if (step.is_master && dp && dp->windowed) {
         try {
             _refresh_tick_window_if_needed(current_time);
         } catch (const std::exception& e) {
@@ -539,7 +541,6 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
             return;
         }
     }
-    DataProcessor* dp = processor_of(*this);
     if (!dp) return;
     // Read in place: a copy would count a shared owner up and down on every step of every chart.
     const frame::FramePtr& frame = dp->filtered_data;

@@ -379,6 +379,7 @@ void ChartWidget::reset() {
     volume_array = {};
     step_counter = 0;
     pending_orders.clear();
+    _pending_orders_changed();
     guarded("clear_all", [this] {
         if (drawing_manager) drawing_manager->clear_all();
     });

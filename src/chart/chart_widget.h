@@ -474,6 +474,20 @@ public:
     // Per listed record, the cause of the refusal last told about its fill: a reached order that
     // the account keeps refusing is tried at every step but told once per cause.
     std::unordered_map<uint64_t, QString> _pending_refusals_told;
+    // The quotes inside which no listed record triggers: a bid above every bid-tested trigger
+    // price and an ask below every ask-tested one (each is reached at equality). Worked out by a
+    // step that found nothing to trigger, over the records `_pending_pass_identities` names, and
+    // held until the list changes, so that a quiet step costs two comparisons whatever the
+    // number of orders.
+    struct PendingBand {
+        bool valid = false;
+        double bid_floor = 0.0;
+        double ask_ceiling = 0.0;
+    };
+    PendingBand _pending_band;
+    // Every change of `pending_orders` by the chart's own paths (writers, cancels, the pass's
+    // fills and conversions, restores, the reset) ends here.
+    void _pending_orders_changed() { _pending_band.valid = false; }
     std::vector<QGraphicsRectItem*> session_lines;
     plot::TextItem* last_candle_label = nullptr;
     std::optional<QString> dragging;  // "sl" or "tp"

@@ -13,6 +13,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -166,8 +167,16 @@ signals:
     void pending_orders_changed();
     void step_checked(bool new_candle);
 
+protected:
+    // Count the listeners of quote_changed.
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
     class Events;
+    // The replay writes a new quote on every tick of every step; with nobody listening (the
+    // program's usual case) the emission is left out, which is most of what a quote costs.
+    std::atomic<int> _quote_listeners{0};
     std::unique_ptr<TradingSystem> _engine;
     std::unique_ptr<Events> _events;
     std::optional<DateTime> _quote_time;

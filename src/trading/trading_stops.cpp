@@ -126,6 +126,19 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
     bool hit_sl_sound = false;
     bool hit_tp_sound = false;
 
+    // Every writer of the list and of the bands runs on the GUI thread, as this step does, and
+    // the lock below only keeps out that thread's own re-entry: so the step reads without it
+    // what no other thread writes. A tick with no position, or inside every position's band,
+    // costs neither the lock nor the T+2 switch (read only when a buy could be held back).
+    if (_positions.empty()) return closed;
+    {
+        const detail::QuietBand& quiet = _quiet;
+        if (quiet.valid && quiet.bid_low < bid && bid < quiet.bid_high && quiet.ask_low < ask &&
+            ask < quiet.ask_high && !(quiet.any_buy && _tplus2_mode()) &&
+            (!quiet.any_trailing || _trailing_basis_now() == _band_basis))
+            return closed;
+    }
+
     const int decimals = price_decimals;
     const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;
     const bool tplus2 = _tplus2_mode();
@@ -191,11 +204,6 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
         std::lock_guard lock(positions_lock);
         std::vector<PositionRecord>& positions = _positions;
         if (positions.empty()) return closed;
-        // A tick inside every position's band changes nothing: four comparisons, then done.
-        const detail::QuietBand& quiet = _quiet;
-        if (quiet.valid && !(tplus2 && quiet.any_buy) && quiet.bid_low < bid && bid < quiet.bid_high &&
-            quiet.ask_low < ask && ask < quiet.ask_high && (!quiet.any_trailing || _trailing_basis_now() == _band_basis))
-            return closed;
 
         // The pass below works the bands out again; until it ends, none of them is joined.
         _quiet.valid = false;

@@ -24,6 +24,9 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace tessaro {
@@ -313,6 +316,106 @@ TEST(PendingTrigger, TableOfConditions) {
         EXPECT_EQ(f.chart.fills[0].lot, 0.1);
         EXPECT_TRUE(f.chart.pending_orders.empty()) << what;
         EXPECT_TRUE(f.chart.pending_line_map->empty()) << what;
+    }
+}
+
+// Where each type triggers once quiet steps have made the chart's band: its own quote reaching
+// the price, equality included, and nothing one double short of it, nor the other quote at the
+// price (a crossed quote), on either side of the market.
+TEST(PendingTrigger, EdgesOfEveryTypeAfterQuietSteps) {
+    constexpr double PRICE = 2000.0, SPREAD = 0.5, INF = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* type;
+        bool on_bid;  // the quote it is tested by: the bid from above, else the ask from below
+    } types[] = {{"buy_limit", true},  {"sell_limit", false},     {"buy_stop", false},
+                 {"sell_stop", true},  {"buy_stop_limit", false}, {"sell_stop_limit", true}};
+    // The tested quote's distance past the price (towards where it triggers), and whether the
+    // other quote stands at the price instead.
+    const struct {
+        const char* what;
+        int past;  // 0: at the price, 1: past it, -1: one double short of it
+        bool other_at_price;
+        bool acts;
+    } cases[] = {{"at the price", 0, false, true},
+                 {"past the price", 1, false, true},
+                 {"one double short", -1, false, false},
+                 {"the other quote at the price", -1, true, false}};
+    for (const auto& t : types) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(t.type) + ", " + c.what);
+            PendingFixture f;
+            const QString type = QString::fromLatin1(t.type);
+            if (type.endsWith(QStringLiteral("_stop_limit")))
+                f.chart.add_stop_limit_order(type, PRICE, t.on_bid ? PRICE - 1 : PRICE + 1, 0.1, {}, {}, false, 0.0,
+                                             nullptr);
+            else
+                f.limit(t.type, PRICE);
+            ASSERT_EQ(f.chart.pending_orders.size(), 1u);
+            // Quiet steps on the far side: the first passes the new list, the second makes the
+            // band, the third stands on it.
+            const double quiet_bid = t.on_bid ? PRICE + 5 : PRICE - 5 - SPREAD;
+            for (int k = 0; k < 3; ++k) f.chart.manage_pending_orders(quiet_bid, quiet_bid + SPREAD, step_time(101 + k));
+            ASSERT_TRUE(f.chart._pending_band.valid);
+            ASSERT_EQ(f.types(), std::vector<QString>{type}) << "nothing acted at the quiet quotes";
+
+            // The tested quote towards the trigger (down for the bid, up for the ask).
+            const double towards = t.on_bid ? -INF : INF;
+            double tested = PRICE;
+            if (c.past > 0) tested = t.on_bid ? PRICE - 3 : PRICE + 3;
+            if (c.past < 0) tested = std::nextafter(PRICE, -towards);
+            double bid = t.on_bid ? tested : tested - SPREAD;
+            double ask = t.on_bid ? tested + SPREAD : tested;
+            if (c.other_at_price) (t.on_bid ? ask : bid) = PRICE;
+            f.chart.manage_pending_orders(bid, ask, step_time(104));
+            const bool acted = !f.chart.fills.empty() || f.types() != std::vector<QString>{type};
+            EXPECT_EQ(acted, c.acts);
+        }
+    }
+}
+
+// One band for a whole list: each side bounded by its nearest order, and a list changed by any
+// path (a new order, a pair, a write from outside the chart, a restore) never left on an old band.
+TEST(PendingTrigger, TheBandOfAListFollowsEveryChange) {
+    PendingFixture f;
+    f.limit("buy_limit", 1990);
+    f.limit("sell_stop", 1995);
+    f.limit("buy_stop", 2010);
+    f.limit("sell_limit", 2005);
+    int minute = 101;
+    const auto step = [&](double bid, double ask) { f.chart.manage_pending_orders(bid, ask, step_time(minute++)); };
+    // A changed list is passed once in full; the next quiet step makes the band.
+    const auto settle = [&] {
+        step(2000, 2000.5);
+        step(2000, 2000.5);
+    };
+    settle();
+    ASSERT_TRUE(f.chart._pending_band.valid);
+    EXPECT_EQ(f.chart._pending_band.bid_floor, 1995);
+    EXPECT_EQ(f.chart._pending_band.ask_ceiling, 2005);
+    step(1995.1, 2004.9);
+    EXPECT_TRUE(f.chart.fills.empty());
+    step(1995, 1995.5);
+    ASSERT_EQ(f.chart.fills.size(), 1u);
+    EXPECT_EQ(f.chart.fills[0].type, QStringLiteral("sell_stop"));
+
+    // Each change below puts an order inside the band the list had: the next step fills it.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a new order", [&] { f.limit("sell_stop", 1999); }},
+        {"a pair", [&] { f.chart.add_oco_order("sell_stop", "1999", "buy_stop", "2030", "0.1", "", "", false, "0.0", nullptr); }},
+        {"an outside write", [&] { f.chart.pending_orders.push_back(record(R"({"type":"sell_stop","price":1999,"lot_size":0.1})")); }},
+        {"a restore", [&] { f.chart.restore_pending_orders({record(R"({"type":"sell_stop","price":1999,"lot_size":0.1})")}); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        f.chart.fills.clear();
+        settle();
+        ASSERT_TRUE(f.chart._pending_band.valid);
+        change();
+        step(1999.5, 2000);
+        EXPECT_TRUE(f.chart.fills.empty());
+        step(1999, 1999.5);
+        ASSERT_EQ(f.chart.fills.size(), 1u);
+        EXPECT_EQ(f.chart.fills[0].price, 1999);
     }
 }
 

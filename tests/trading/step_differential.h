@@ -123,6 +123,8 @@ public:
 
     TradingSystem& engine() { return *_engine; }
     const TradingSystem& engine() const { return *_engine; }
+    // The desk a layer's chart trades and quotes through.
+    TradingDesk& desk() { return *_desk; }
 
     // The replay step's calls into the engine, in its order: the quote, then the exit check.
     virtual std::vector<ActionResult> step(const StepQuote& q) {
