@@ -180,7 +180,7 @@ bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {
     last_reference_time = current_time;
     last_close_price = bid_array[pos];
     current_ask_price = ask_array[pos];
-    if (trading_system) trading_system->data = tick_data;
+    if (desk) desk->set_tick_data(tick_data);
     if (desk) desk->set_quote(last_close_price, current_ask_price, current_time);
     return true;
 }

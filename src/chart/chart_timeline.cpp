@@ -234,7 +234,7 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
             if (dp.ensure_window_for_time(*anchor, need_context, new_timeframe)) {
                 tick_data = dp.filtered_data;
                 _np_cache_source = nullptr;
-                if (trading_system) trading_system->data = tick_data;
+                if (desk) desk->set_tick_data(tick_data);
             }
         } catch (const std::exception& e) {
             _on_refresh_error(QStringLiteral("update_timeframe window"), e);

@@ -130,6 +130,83 @@ void TradingDesk::take_over_funding(const std::vector<FundingRecord>& entries, b
     emit account_restored();
 }
 
+void TradingDesk::set_risk_profile(std::shared_ptr<UserRiskProfile> profile, const FundingAdvice& advice) {
+    TradingSystem& ts = *_engine;
+    ts.user_risk_profile = std::move(profile);
+    ts.funding_reference = advice.funding_reference;
+    ts.funding_reference_source = advice.funding_reference_source;
+    ts.deposit_limit_per_transaction = advice.deposit_limit_per_transaction;
+    ts.recommended_max_fund = advice.recommended_max_fund;
+    ts.recommended_loss_per_order = advice.recommended_loss_per_order;
+    ts.max_fund_after_call_base = advice.max_fund_after_call_base;
+    emit discipline_changed();
+}
+
+TradingDesk::DisciplineMark TradingDesk::discipline_mark() const {
+    return {_engine->user_risk_profile, _engine->margin_call_count, _engine->last_margin_call_time, _engine->lock_until};
+}
+
+void TradingDesk::restore_discipline(const DisciplineMark& mark) {
+    _engine->user_risk_profile = mark.risk_profile;
+    _engine->margin_call_count = mark.margin_call_count;
+    _engine->last_margin_call_time = mark.last_margin_call_time;
+    _engine->lock_until = mark.lock_until;
+    emit discipline_changed();
+}
+
+void TradingDesk::reset_discipline() {
+    TradingSystem& ts = *_engine;
+    ts.user_risk_profile.reset();
+    ts.funding_reference.reset();
+    ts.deposit_limit_per_transaction.reset();
+    ts.funding_reference_source.reset();
+    ts.recommended_max_fund.reset();
+    ts.recommended_loss_per_order.reset();
+    ts.max_fund_after_call_base.reset();
+    ts.margin_call_count = 0;
+    ts.last_margin_call_time.reset();
+    BalanceFigures totals;
+    totals.total_deposited = totals.total_withdrawn = totals.total_profit = totals.total_withdrawn_profit = 0.0;
+    restore_balance(totals);
+    ts.lock_funding_enabled = true;
+    ts.lock_until.reset();
+    emit discipline_changed();
+}
+
+void TradingDesk::set_max_positions(long long max_positions) {
+    if (_engine->max_positions == max_positions) return;
+    _engine->max_positions = max_positions;
+    emit discipline_changed();
+}
+
+void TradingDesk::lock_trading(DateTime until, const QString& reason) {
+    _engine->lock_until = until;
+    _engine->lock_reason = reason;
+    emit discipline_changed();
+}
+
+void TradingDesk::lift_lock(bool with_margin_call) {
+    _engine->lock_until.reset();
+    _engine->lock_reason = std::nullopt;
+    if (with_margin_call) _engine->is_margin_call_triggered = false;
+    emit discipline_changed();
+}
+
+void TradingDesk::name_lock_reason(const QString& reason) {
+    _engine->lock_reason = reason;
+    emit discipline_changed();
+}
+
+void TradingDesk::forget_lock_reason() {
+    const bool had = _engine->lock_reason.has_value();
+    _engine->lock_reason = std::nullopt;
+    if (had) emit discipline_changed();
+}
+
+void TradingDesk::set_tick_data(frame::FramePtr data) { _engine->data = std::move(data); }
+
+void TradingDesk::record_equity(std::shared_ptr<EquityInfo> info) { _engine->last_equity_info = std::move(info); }
+
 void TradingDesk::announce_trader_change(const PositionChange& change) { emit trader_changed(change); }
 
 void TradingDesk::announce_pending_orders() { emit pending_orders_changed(); }

@@ -88,6 +88,50 @@ public:
     // withdrawn total; the drawdown follows once they all are in. `account_restored` when any was.
     void take_over_funding(const std::vector<FundingRecord>& entries, bool count_in_totals);
 
+    // ---- the trader's capital discipline and the level's limits ----
+    // What the survey advised of the money to bring in (absent: no advice).
+    struct FundingAdvice {
+        std::optional<double> funding_reference = std::nullopt;
+        std::optional<QString> funding_reference_source = std::nullopt;
+        std::optional<double> deposit_limit_per_transaction = std::nullopt;
+        std::optional<double> recommended_max_fund = std::nullopt;
+        std::optional<double> recommended_loss_per_order = std::nullopt;
+        std::optional<double> max_fund_after_call_base = std::nullopt;
+    };
+    // The survey's risk profile and its advice, both replaced.
+    void set_risk_profile(std::shared_ptr<UserRiskProfile> profile, const FundingAdvice& advice);
+    // The state a file load must not lose: taken before the asset table is read again, put back
+    // after.
+    struct DisciplineMark {
+        std::shared_ptr<UserRiskProfile> risk_profile;
+        long long margin_call_count = 0;
+        std::optional<DateTime> last_margin_call_time;
+        std::optional<DateTime> lock_until;
+    };
+    DisciplineMark discipline_mark() const;
+    void restore_discipline(const DisciplineMark& mark);
+    // A new start: no profile, no advice, no margin calls, no lock, funding locked again after a
+    // call; the money totals back to zero (`account_restored` as well).
+    void reset_discipline();
+    // The most positions the level lets the trader hold at once.
+    void set_max_positions(long long max_positions);
+    // Trading locked until `until` for `reason` ("loss_streak", "dd_violation", ...).
+    void lock_trading(DateTime until, const QString& reason);
+    // The lock over: no end, its reason null; the margin-call flag lowered too when
+    // `with_margin_call` (a cooldown that ran out).
+    void lift_lock(bool with_margin_call = false);
+    // The reason a running lock is shown with, named when the lock had none stored.
+    void name_lock_reason(const QString& reason);
+    // The stored reason nulled once no lock runs (announced only when there was one).
+    void forget_lock_reason();
+
+    // ---- what the engine reads but shows nothing of: kept quietly ----
+    // The tick frame the replay runs on (a close without a quote takes its last spread from it).
+    void set_tick_data(frame::FramePtr data);
+    // The account's figures as the account bar last valued them (order entry and the chart's
+    // tools read the equity and the free margin from them between the engine's own valuations).
+    void record_equity(std::shared_ptr<EquityInfo> info);
+
     // ---- announcements of the state the desk does not hold ----
     // A chart's pending orders changed (recorded, filled, cancelled, replaced).
     void announce_pending_orders();
@@ -117,6 +161,8 @@ signals:
     // The balance figures or the funding were put back outside the trades (a restore, a wipe, a
     // take-over); the window that restores shows them once its restore is complete.
     void account_restored();
+    // The risk profile, its advice, the margin calls, the lock or the level's position limit changed.
+    void discipline_changed();
     // See announce_pending_orders and announce_step_checked.
     void pending_orders_changed();
     void step_checked(bool new_candle);

@@ -2,6 +2,8 @@
 
 #include "trading/trading_desk.h"
 
+#include "trading/capital_discipline.h"
+
 #include <QSignalSpy>
 
 #include <memory>
@@ -161,6 +163,111 @@ TEST(TradingDeskMoney, PutsBackTheFiguresGivenAndTakesOverFunding) {
     EXPECT_EQ(engine.peak_balance, 1100.0);
     desk.take_over_funding({}, true);
     EXPECT_EQ(restored.count(), 3);
+}
+
+// The capital discipline: what the survey set, what a file load keeps across the asset table
+// read again, and a new start that clears it all; each announced once.
+TEST(TradingDeskDiscipline, SetsKeepsAcrossAReloadAndResets) {
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    QSignalSpy discipline(&desk, &TradingDesk::discipline_changed);
+    QSignalSpy restored(&desk, &TradingDesk::account_restored);
+
+    auto profile = std::make_shared<UserRiskProfile>();
+    profile->risk_level = QStringLiteral("LOW");
+    desk.set_risk_profile(profile, {.funding_reference = 500.0,
+                                    .funding_reference_source = QStringLiteral("survey"),
+                                    .deposit_limit_per_transaction = 100.0,
+                                    .recommended_max_fund = 500.0,
+                                    .recommended_loss_per_order = 5.0,
+                                    .max_fund_after_call_base = 250.0});
+    EXPECT_EQ(engine.user_risk_profile, profile);
+    EXPECT_EQ(engine.funding_reference, 500.0);
+    EXPECT_EQ(engine.funding_reference_source, QStringLiteral("survey"));
+    EXPECT_EQ(engine.deposit_limit_per_transaction, 100.0);
+    EXPECT_EQ(engine.recommended_loss_per_order, 5.0);
+    EXPECT_EQ(engine.max_fund_after_call_base, 250.0);
+    EXPECT_EQ(discipline.count(), 1);
+
+    // A file load: the mark taken before the table is read again comes back whole after it.
+    const DateTime call = DateTime::from_fields(2024, 3, 4, 9, 30);
+    const DateTime until = DateTime::from_fields(2024, 3, 4, 10, 0);
+    engine.margin_call_count = 2;
+    engine.last_margin_call_time = call;
+    engine.lock_until = until;
+    const TradingDesk::DisciplineMark mark = desk.discipline_mark();
+    engine.user_risk_profile.reset();
+    engine.margin_call_count = 0;
+    engine.last_margin_call_time.reset();
+    engine.lock_until.reset();
+    ASSERT_TRUE(desk.select_symbol(QStringLiteral("XAUUSD"), true));
+    desk.restore_discipline(mark);
+    EXPECT_EQ(engine.user_risk_profile, profile);
+    EXPECT_EQ(engine.margin_call_count, 2);
+    EXPECT_EQ(engine.last_margin_call_time, call);
+    EXPECT_EQ(engine.lock_until, until);
+    EXPECT_EQ(discipline.count(), 2);
+
+    // A new start clears the profile, its advice, the calls, the lock and the money totals, and
+    // locks funding after a call again.
+    engine.lock_funding_enabled = false;
+    engine.total_deposited = 300.0;
+    engine.total_withdrawn = 50.0;
+    engine.total_profit = 20.0;
+    engine.total_withdrawn_profit = 10.0;
+    desk.reset_discipline();
+    EXPECT_FALSE(engine.user_risk_profile);
+    EXPECT_FALSE(engine.funding_reference || engine.funding_reference_source || engine.deposit_limit_per_transaction ||
+                 engine.recommended_max_fund || engine.recommended_loss_per_order || engine.max_fund_after_call_base);
+    EXPECT_EQ(engine.margin_call_count, 0);
+    EXPECT_FALSE(engine.last_margin_call_time || engine.lock_until);
+    EXPECT_TRUE(engine.lock_funding_enabled);
+    EXPECT_EQ(engine.total_deposited + engine.total_withdrawn + engine.total_profit + engine.total_withdrawn_profit, 0.0);
+    EXPECT_EQ(discipline.count(), 3);
+    EXPECT_EQ(restored.count(), 1);
+
+    // The level's position limit: announced when it moves only.
+    desk.set_max_positions(engine.max_positions);
+    EXPECT_EQ(discipline.count(), 3);
+    desk.set_max_positions(3);
+    EXPECT_EQ(engine.max_positions, 3);
+    EXPECT_EQ(discipline.count(), 4);
+}
+
+// The trading lock: set with its reason, named, lifted; a reason already null is no change.
+TEST(TradingDeskDiscipline, LocksNamesAndLiftsTheLock) {
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    QSignalSpy discipline(&desk, &TradingDesk::discipline_changed);
+    const DateTime until = DateTime::from_fields(2024, 3, 4, 10, 0);
+
+    desk.lock_trading(until, QStringLiteral("loss_streak"));
+    EXPECT_EQ(engine.lock_until, until);
+    EXPECT_EQ(engine.lock_reason.value(), QStringLiteral("loss_streak"));
+    desk.name_lock_reason(QStringLiteral("dd_violation"));
+    EXPECT_EQ(engine.lock_reason.value(), QStringLiteral("dd_violation"));
+    EXPECT_EQ(discipline.count(), 2);
+
+    // A level change lifts the lock and leaves a margin call standing; a cooldown that ran out
+    // lowers it too.
+    engine.is_margin_call_triggered = true;
+    desk.lift_lock();
+    EXPECT_FALSE(engine.lock_until);
+    EXPECT_TRUE(engine.lock_reason.present());
+    EXPECT_FALSE(engine.lock_reason.has_value());
+    EXPECT_TRUE(engine.is_margin_call_triggered);
+    desk.lock_trading(until, QStringLiteral("dd_violation"));
+    desk.lift_lock(true);
+    EXPECT_FALSE(engine.is_margin_call_triggered);
+    EXPECT_EQ(discipline.count(), 5);
+
+    // Forgetting a reason: announced when one was stored only.
+    desk.forget_lock_reason();
+    EXPECT_EQ(discipline.count(), 5);
+    desk.name_lock_reason(QStringLiteral("loss_streak"));
+    desk.forget_lock_reason();
+    EXPECT_FALSE(engine.lock_reason.has_value());
+    EXPECT_EQ(discipline.count(), 7);
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ void AccountBar::update_equity_label() {
         info->margin_level = f.margin_level;
         // Only a stop-out knows the replay time; order entry and the chart tools never rely on it.
         if (current_time) info->current_time = *current_time;
-        _engine.last_equity_info = std::move(info);
+        _desk.record_equity(std::move(info));
     } catch (...) {
         _pace.report(std::current_exception());
         _show_dashes();

@@ -293,7 +293,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
             return;
         }
         if (data_window_changed) {
-            if (trading_system) trading_system->data = dp->data;
+            if (desk) desk->set_tick_data(dp->data);
             drop_tick_caches(charts, false);
         }
     }
@@ -326,7 +326,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
                 if (!(before_now != 0.0) || std::isnan(before_now)) before_now = 1.0;
                 dp->window_before_days = std::min(std::max(before_now * 2.0, before_now + 2.0), MAX_WINDOW_BEFORE_DAYS);
                 if (dp->ensure_window_for_time(TimeValue(p.new_start), true, p.timeframe)) {
-                    if (trading_system) trading_system->data = dp->data;
+                    if (desk) desk->set_tick_data(dp->data);
                     drop_tick_caches(charts, true);
                     bars = dp->resample_data(p.timeframe, ResampleEnd(p.new_start), true);
                 }

@@ -472,10 +472,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
     // 4-5. Dates and the account state the asset reload must not lose.
     const std::optional<DateTime> min_dt = result.min_date.isValid() ? std::optional(DateTime::from_qdate(result.min_date)) : std::nullopt;
     const std::optional<DateTime> max_dt = result.max_date.isValid() ? std::optional(DateTime::from_qdate(result.max_date)) : std::nullopt;
-    const auto profile_backup = trading_system->user_risk_profile;
-    const long long margin_calls_backup = trading_system->margin_call_count;
-    const std::optional<DateTime> last_call_backup = trading_system->last_margin_call_time;
-    const std::optional<DateTime> lock_backup = trading_system->lock_until;
+    const TradingDesk::DisciplineMark discipline_backup = desk->discipline_mark();
 
     // 6-7. The overlay, then the one frame everywhere.
     _set_restore_status(ui_text("Đang chuẩn bị dữ liệu biểu đồ…"));
@@ -523,7 +520,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
 
     // 14. The asset table, read afresh, and the symbol's entry in it. A symbol the table lacks
     // leaves the engine trading the one it had, with that one's entry.
-    trading_system->data = data;
+    desk->set_tick_data(data);
     if (!desk->select_symbol(current_symbol, true)) {
         _finish_restore_overlay();
         show_popup(ui_text(QStringLiteral("Tài sản không hỗ trợ: ") + ui_data(current_symbol)));
@@ -534,10 +531,7 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
     _unsupported_asset_file.reset();
 
     // 15-16. The account state back, the display, the settings.
-    trading_system->user_risk_profile = profile_backup;
-    trading_system->margin_call_count = margin_calls_backup;
-    trading_system->last_margin_call_time = last_call_backup;
-    trading_system->lock_until = lock_backup;
+    desk->restore_discipline(discipline_backup);
     update_trading_system_ui();
     config->set(QStringLiteral("Settings"), QStringLiteral("symbol"), current_symbol);
     config->set(QStringLiteral("Settings"), QStringLiteral("default_files"), source_name);

@@ -100,7 +100,7 @@ void VavororeZiz::apply_user_restrictions() {
             hide_labels_axes = false;
             if (sections) config->set(SETTINGS, QStringLiteral("hide_labels_axes"), QStringLiteral("False"));
             if (trading_system) {
-                trading_system->max_positions = 50;
+                desk->set_max_positions(50);
                 // No cap applies: the engine trades at the configured leverage (500 when none is
                 // set). Writing the "no cap" mark itself would make a fresh account trade at
                 // 1:999999, since the engine takes its own leverage when the setting is absent.
@@ -125,7 +125,7 @@ void VavororeZiz::apply_user_restrictions() {
                 desk->set_leverage(effective);
                 if (configured > unlocks.leverage_cap && sections)
                     config->set(SETTINGS, QStringLiteral("leverage"), QString::number(unlocks.leverage_cap));
-                if (unlocks.max_positions) trading_system->max_positions = *unlocks.max_positions;
+                if (unlocks.max_positions) desk->set_max_positions(*unlocks.max_positions);
             }
         }
         if (offset_input) {

@@ -13,6 +13,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
@@ -143,10 +144,7 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
             }
             _suppress_violation_check = false;
         }
-        if (trading_system) {
-            trading_system->lock_until.reset();
-            trading_system->lock_reason = std::nullopt;
-        }
+        if (desk) desk->lift_lock();
         user_progress = UserProgress{outcome.new_level, 0, 0, 0};
         level_real_seconds = 0.0;
         pending_candle_inc = 0;
@@ -163,11 +161,10 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
         const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, outcome.new_level));
         current_dd_limit = limits.current_dd_limit;
         hard_dd_cap = limits.hard_dd_cap;
-        if (cooldown_minutes > 0 && trading_system) {
-            trading_system->lock_until = program_clock().now().add_seconds(double(cooldown_minutes) * 60.0);
-            trading_system->lock_reason = cooldown_reason && !cooldown_reason->isEmpty() ? *cooldown_reason
-                                                                                         : QStringLiteral("dd_violation");
-        }
+        if (cooldown_minutes > 0 && desk)
+            desk->lock_trading(program_clock().now().add_seconds(double(cooldown_minutes) * 60.0),
+                               cooldown_reason && !cooldown_reason->isEmpty() ? *cooldown_reason
+                                                                              : QStringLiteral("dd_violation"));
         config->ensure_section(PROGRESS);
         config->set(PROGRESS, QStringLiteral("current_level"), QString::number(outcome.new_level));
         for (const char* key : {"level_real_seconds", "practice_minutes_counted", "candles_counted", "trades_completed",
@@ -261,10 +258,7 @@ void VavororeZiz::update_progress() {
         const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, next));
         current_dd_limit = limits.current_dd_limit;
         hard_dd_cap = limits.hard_dd_cap;
-        if (trading_system) {
-            trading_system->lock_until.reset();
-            trading_system->lock_reason = std::nullopt;
-        }
+        if (desk) desk->lift_lock();
         config->ensure_section(PROGRESS);
         config->set(PROGRESS, QStringLiteral("current_level"), QString::number(next));
         for (const char* key : {"level_real_seconds", "practice_minutes_counted", "candles_counted", "trades_completed"})
@@ -325,8 +319,8 @@ void VavororeZiz::on_trade_closed(bool is_win, bool is_loss, double trade_profit
                 if (double(current_streak) > std::trunc(*req.max_loss_streak)) {
                     ++streak_lock_count;
                     const long long minutes = streak_lock_minutes(streak_lock_count);
-                    trading_system->lock_until = program_clock().now().add_seconds(double(minutes) * 60.0);
-                    trading_system->lock_reason = QStringLiteral("loss_streak");
+                    desk->lock_trading(program_clock().now().add_seconds(double(minutes) * 60.0),
+                                       QStringLiteral("loss_streak"));
                     const LockMessage msg =
                         lock_violation_message(QStringLiteral("loss_streak"), minutes, streak_lock_count, user_profile, level);
                     show_popup(ui_text(msg.text), msg.title);

@@ -10,6 +10,7 @@
 #include "support/time_utils.h"
 #include "support/ui_text.h"
 #include "trading/trading_host.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 
@@ -101,10 +102,8 @@ void VavororeZiz::update_lock_countdown() {
             dd_penalty_added = 0.0;
             show_popup(ui_text(u("Hết thời gian cooldown sau vi phạm Drawdown.\nBạn có thể giao dịch lại. Giới hạn DD vẫn giữ nguyên theo Level.")));
         }
-        engine->lock_until.reset();
-        engine->lock_reason = std::nullopt;
         // The engine has no `limit_reached`; the margin-call flag is the one this tick clears.
-        engine->is_margin_call_triggered = false;
+        desk->lift_lock(true);
         save_config();
         end.reset();
     }
@@ -116,10 +115,10 @@ void VavororeZiz::update_lock_countdown() {
     if (is_locked && !lock_reason) {
         if (streak_lock_count > 0) {
             lock_reason = u(REASON_LOSS_STREAK);
-            engine->lock_reason = *lock_reason;
+            desk->name_lock_reason(*lock_reason);
         } else if (dd_lock_count > 0) {
             lock_reason = u(REASON_DD);
-            engine->lock_reason = *lock_reason;
+            desk->name_lock_reason(*lock_reason);
         } else {
             lock_reason = u(REASON_UNNAMED);
         }
@@ -195,7 +194,7 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
             enable(btn_buy, true);
             enable(btn_sell, true);
         }
-        if (engine && engine->lock_reason.present()) engine->lock_reason = std::nullopt;
+        if (engine && engine->lock_reason.present()) desk->forget_lock_reason();
     }
 
     // Step 7: the capital-discipline indicators; an engine error leaves them as they were.

@@ -11,6 +11,7 @@
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "trading/capital_discipline.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
@@ -167,17 +168,17 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
         current_dd_limit = hard_dd_cap = std::numeric_limits<double>::infinity();
     }
 
-    if (trading_system) {
+    if (desk) {
         const ProfileResponses& rec = answers.recommendations;
-        trading_system->user_risk_profile = risk_profile_from(answers.risk_responses);
-        trading_system->funding_reference = optional_number(rec, "funding_reference");
+        TradingDesk::FundingAdvice advice;
+        advice.funding_reference = optional_number(rec, "funding_reference");
         const ProfileValue* source = rec.find(QStringLiteral("funding_source"));
-        trading_system->funding_reference_source =
-            source ? std::optional<QString>(profile_value_text(*source)) : std::nullopt;
-        trading_system->deposit_limit_per_transaction = optional_number(rec, "deposit_limit_per_transaction");
-        trading_system->recommended_max_fund = optional_number(rec, "funding_reference");
-        trading_system->recommended_loss_per_order = optional_number(rec, "recommended_loss_per_order");
-        trading_system->max_fund_after_call_base = optional_number(rec, "max_fund_after_call_base");
+        advice.funding_reference_source = source ? std::optional<QString>(profile_value_text(*source)) : std::nullopt;
+        advice.deposit_limit_per_transaction = optional_number(rec, "deposit_limit_per_transaction");
+        advice.recommended_max_fund = optional_number(rec, "funding_reference");
+        advice.recommended_loss_per_order = optional_number(rec, "recommended_loss_per_order");
+        advice.max_fund_after_call_base = optional_number(rec, "max_fund_after_call_base");
+        desk->set_risk_profile(risk_profile_from(answers.risk_responses), advice);
     }
 
     save_config();

@@ -11,6 +11,7 @@
 #include "support/time_utils.h"
 #include "support/ui_catalogue.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QAbstractButton>
@@ -89,7 +90,7 @@ void VavororeZiz::update_start_date(const std::optional<QDateTime>& qdt) {
                                        QStringLiteral(" ticks. · ") + processor->data_mode_status());
 
     if (processor->window_generation == generation_before) return;
-    if (trading_system) trading_system->data = processor->data;
+    if (desk) desk->set_tick_data(processor->data);
     for (ChartWidget* chart : charts) {
         if (!chart) continue;
         chart->_np_cache_source = nullptr;

@@ -97,22 +97,7 @@ void VavororeZiz::_reset_profile_progress() {
     user_progress = UserProgress{1, 0, 0, 0};
     is_candle_counting_locked = false;
     _reset_level_counters();
-    if (!trading_system) return;
-    TradingSystem& ts = *trading_system;
-    ts.user_risk_profile.reset();
-    ts.funding_reference.reset();
-    ts.deposit_limit_per_transaction.reset();
-    ts.funding_reference_source.reset();
-    ts.recommended_max_fund.reset();
-    ts.recommended_loss_per_order.reset();
-    ts.max_fund_after_call_base.reset();
-    ts.margin_call_count = 0;
-    ts.last_margin_call_time.reset();
-    TradingDesk::BalanceFigures totals;
-    totals.total_deposited = totals.total_withdrawn = totals.total_profit = totals.total_withdrawn_profit = 0.0;
-    desk->restore_balance(totals);
-    ts.lock_funding_enabled = true;
-    ts.lock_until.reset();
+    if (desk) desk->reset_discipline();
 }
 
 void VavororeZiz::_prepare_config_reset(bool active) {
