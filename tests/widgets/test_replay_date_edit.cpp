@@ -58,9 +58,10 @@ TEST(ReplayDateEdit, TypedDateTimesInsideTheRangeAreTakenOthersAreRefusedWithThe
         EXPECT_EQ(field.edit.dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::fromLatin1(row.expected));
         EXPECT_EQ(field.edit.text(), QString::fromLatin1(row.expected));
         ASSERT_EQ(refused.size(), row.refused ? 1 : 0);
-        if (row.refused)
+        if (row.refused) {
             EXPECT_EQ(refused.front().front().toString(),
                       QString::fromUtf8("Ngoài phạm vi dữ liệu: chọn từ 2024-03-02 00:00:00 đến 2024-04-01 23:59:59"));
+        }
     }
 }
 

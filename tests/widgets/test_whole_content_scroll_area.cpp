@@ -44,7 +44,9 @@ TEST(WholeContentScrollArea, WindowShowsTheWholeContentOrStaysOnTheScreenAndScro
         QCoreApplication::processEvents();
         EXPECT_TRUE(screen.contains(dialog.frameGeometry())) << c.name;
         EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, c.scrolls) << c.name;
-        if (!c.scrolls) EXPECT_GE(area->viewport()->height(), c.content_height) << c.name;
+        if (!c.scrolls) {
+            EXPECT_GE(area->viewport()->height(), c.content_height) << c.name;
+        }
         EXPECT_GE(area->viewport()->width(), 300) << c.name;
     }
 }

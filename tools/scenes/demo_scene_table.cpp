@@ -280,7 +280,7 @@ void working_folder(const Visit& visit) {
     // The first start's questions, on folders of their own.
     QTemporaryDir settings, documents;
     detail::WorkingDirSetup setup{settings.path(), documents.path() + QStringLiteral("/TESSARO PRO"),
-                          [](const QString&) { return true; }};
+                          [](const QString&) { return true; }, {}};
     WorkingDirDialogs dialogs;
     std::optional<QString> cache;
     on_each_modal([&visit](QWidget& w, int n) { visit(w, QStringLiteral("working-folder-%1").arg(n)); },
