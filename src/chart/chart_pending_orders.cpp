@@ -145,7 +145,7 @@ void ChartWidget::add_pending_order(const QString& order_type, const QVariant& p
                                     const QVariant& trailing_distance, QDialog* dialog) {
     try {
         record_order(*this, price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance,
-                                        current_time),
+                                        current_time()),
                      false);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_pending_order");
@@ -162,7 +162,7 @@ std::optional<PendingOrder> ChartWidget::add_pending_order_internal(const QStrin
                                                                     const std::optional<QString>& note) {
     try {
         PendingOrder order =
-            price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance, current_time);
+            price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance, current_time());
         if (note)
             order.note = *note;
         else
@@ -195,7 +195,7 @@ void ChartWidget::add_stop_limit_order(const QString& order_type, const QVariant
         order.type = order_type;
         order.stop_price = stop;
         order.limit_price = limit;
-        fill_common(order, values, current_time);
+        fill_common(order, values, current_time());
         record_order(*this, order, false);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_stop_limit_order");

@@ -579,9 +579,9 @@ int main(int argc, char** argv) {
         auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), window.desk.get(),
                                       &window.chart_host());
         chart->is_master = true;
-        chart->last_close_price = 2003.456;
-        chart->current_ask_price = 2003.756;
-        chart->current_time = DateTime::from_fields(2024, 3, 4, 5, 30);
+        chart->edit_cursor().last_close_price = 2003.456;
+        chart->edit_cursor().current_ask_price = 2003.756;
+        chart->edit_cursor().current_time = DateTime::from_fields(2024, 3, 4, 5, 30);
         window.charts.push_back(chart);
         window.desk->set_quote(2003.456, 2003.756);
         if (kind == "stopout") {
@@ -601,8 +601,8 @@ int main(int argc, char** argv) {
             window.data_processor->filtered_data = ticks;
             engine.data = ticks;
             window.desk->set_quote(1960.0, 1960.3);
-            chart->last_close_price = 1960.0;
-            chart->current_ask_price = 1960.3;
+            chart->edit_cursor().last_close_price = 1960.0;
+            chart->edit_cursor().current_ask_price = 1960.3;
             QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
             sub->resize(900, 460);
             sub->show();
@@ -730,9 +730,9 @@ int main(int argc, char** argv) {
         auto* chart = new ChartWidget(demo_bars(), open, QStringLiteral("M1"), window.desk.get(), &window.chart_host());
         chart->is_master = true;
         chart->backtest_idx = 30;
-        chart->last_close_price = 2003.456;
-        chart->current_ask_price = 2003.756;
-        chart->current_time = open.add_seconds(1800);
+        chart->edit_cursor().last_close_price = 2003.456;
+        chart->edit_cursor().current_ask_price = 2003.756;
+        chart->edit_cursor().current_time = open.add_seconds(1800);
         window.charts.push_back(chart);
         for (int i = 0; i < 2; ++i) {
             PendingOrder order;

@@ -218,8 +218,8 @@ json::Document VavororeZiz::_capture_chart_workspace_state(ChartWidget* chart) {
     entry.AddMember("speed", json::Value(speed), a);
     entry.AddMember("start_idx", json::Value(static_cast<int64_t>(chart->start_idx)), a);
     entry.AddMember("backtest_idx", json::Value(static_cast<int64_t>(chart->backtest_idx.value_or(0))), a);
-    entry.AddMember("current_time", time_or_null(chart->current_time, a), a);
-    entry.AddMember("last_reference_time", time_or_null(chart->last_reference_time, a), a);
+    entry.AddMember("current_time", time_or_null(chart->current_time(), a), a);
+    entry.AddMember("last_reference_time", time_or_null(chart->last_reference_time(), a), a);
     entry.AddMember("was_scrolled_to_history", json::Value(chart->is_scrolled_to_history), a);
     const double margin = chart->_tv_right_margin_px != 0.0 && !std::isnan(chart->_tv_right_margin_px)
                               ? chart->_tv_right_margin_px
@@ -281,7 +281,7 @@ std::optional<json::Document> VavororeZiz::_snapshot_workspace_v2(bool clean_shu
     const QString file = current_file_of(*this);
     if (file.isEmpty()) return std::nullopt;
     std::optional<DateTime> replay_time = master_time;
-    if (!replay_time && !charts.empty() && charts.front()) replay_time = charts.front()->current_time;
+    if (!replay_time && !charts.empty() && charts.front()) replay_time = charts.front()->current_time();
     int active_index = 0;
     for (size_t i = 0; i < charts.size(); ++i)
         if (active_chart && charts[i] == active_chart.data()) {
