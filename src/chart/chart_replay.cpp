@@ -27,6 +27,10 @@ using detail::ReplayStep;
 // step moving its own cursor leaves the followers' deferring alone.
 struct detail::ReplayEngine {
     static ChartWidget::ReplayCursor& cursor(ChartWidget& chart) { return chart._cursor; }
+    // A follower's step in skip mode (ChartWidget::advance_backtest), out of line: the master's
+    // step never pays for its frame.
+    [[gnu::noinline]] static void follow_in_skip_mode(ChartWidget& chart, DateTime master_time,
+                                                      std::optional<int> master_speed);
 };
 
 namespace {
@@ -413,8 +417,9 @@ void allow_deferring(ChartWidget& chart, DateTime master_time) {
     const long long limit = std::min<long long>(times.size - 1, first + DEFER_SCAN_TICKS);
     long long last = first;
     while (last + 1 < limit) {
+        // (A tick at or after the end stops the loop first: the sum below cannot overflow.)
         const int64_t t = times[last + 1];
-        if (t == NOT_A_TIME || t % NANOS_PER_MICRO != 0 || t >= end_ns || times[last + 2] < t + NANOS_PER_MICRO) break;
+        if (t == NOT_A_TIME || t >= end_ns || t % NANOS_PER_MICRO != 0 || times[last + 2] < t + NANOS_PER_MICRO) break;
         ++last;
     }
     if (last > first) chart._defer_until(times[last] / NANOS_PER_MICRO + 1);
@@ -575,12 +580,18 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
 // ---- the replay step ----
 
 void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) {
+    // The master never defers: its step goes straight on to the whole step, with no frame here.
+    if (is_master || !skip_ui_update_ || !master_time) return _advance_backtest_in_full(master_time, master_speed);
+    detail::ReplayEngine::follow_in_skip_mode(*this, *master_time, master_speed);
+}
+
+void detail::ReplayEngine::follow_in_skip_mode(ChartWidget& chart, DateTime master_time,
+                                               std::optional<int> master_speed) {
     // The steps deferred so far are made first; this one may change what deferring allows.
-    _catch_up();
-    _stop_deferring();
-    if (is_master || !skip_ui_update_ || !master_time || !follow_within_candle(*this, *master_time))
-        _advance_backtest_in_full(master_time, master_speed);
-    if (!is_master && skip_ui_update_ && master_time) allow_deferring(*this, *master_time);
+    chart._catch_up();
+    chart._stop_deferring();
+    if (!follow_within_candle(chart, master_time)) chart._advance_backtest_in_full(master_time, master_speed);
+    allow_deferring(chart, master_time);
 }
 
 // The deferred steps of a follower, made at once: each moved the follower one tick on within its
@@ -633,6 +644,8 @@ void ChartWidget::_stop_followers_deferring() {
 // Kept out of line: its frame is far heavier than the short way's.
 [[gnu::noinline]] void ChartWidget::_advance_backtest_in_full(std::optional<DateTime> master_time,
                                                                std::optional<int> master_speed) {
+    // A follower that left skip mode with steps deferred makes them before this one.
+    _catch_up();
     ReplayCursor& c = _cursor;
     ReplayStep step;
     step.skip_ui = skip_ui_update_;
