@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
     // ---- replay control: the start guide, the start question, the end of data, strict mode ----
     const QCommandLineOption replay_look_opt(
         "replay-look",
-        "Show guide-data, guide-nodata, confirm, end, strict, or skip (the replay run in skip mode, a buy on the "
-        "second chart while it runs, then paused) (needs --charts N).",
+        "Show guide-data, guide-nodata, confirm, end, strict, or skip (a buy on the second chart, the replay "
+        "run in skip mode to the end of the ticks, then paused) (needs --charts N).",
         "what");
     parser.addOption(replay_look_opt);
     // ---- end of replay control ----
@@ -394,29 +394,19 @@ int main(int argc, char** argv) {
             window.training_replay_lock_symbol = QStringLiteral("XAUUSD");
             window._handle_training_replay_end();
         } else if (what == "skip") {
-            // The replay as a strategy runs it without its display: every chart follows in skip
-            // mode, a buy is placed on a follower while it runs, and the pause shows where all stand.
+            // The replay as a strategy runs it without its display: a buy placed on a follower, every
+            // chart following in skip mode to the end of the ticks, then each shown at its last candle.
+            window.desk->restore_balance({.account_balance = 5000.0});
             window.want_realtime_ui_off = true;
             window.is_auto_trading_active = true;
             window.strategy_successfully_loaded = true;
             window.update_ui_update_policy();
+            if (window.charts.size() > 1) window.charts[1]->place_order(QStringLiteral("buy"), {}, {}, {}, 0.1);
             window.toggle_backtest();
-            // Counted in the master's steps: a skip-mode replay runs through the ticks in moments.
-            auto* watch = new QTimer(&window);
-            QObject::connect(watch, &QTimer::timeout, [&window, watch, bought = false]() mutable {
-                if (window.charts.empty()) return;
-                const long long steps = window.charts.front()->step_counter;
-                if (!bought && steps > 30'000 && window.charts.size() > 1) {
-                    window.charts[1]->place_order(QStringLiteral("buy"), {}, {}, {}, 0.1);
-                    bought = true;
-                }
-                if (steps > 45'000 || !window.charts.front()->is_backtest_running) {
-                    window.pause_replay();
-                    for (tessaro::ChartWidget* chart : window.charts) chart->refresh_after_follow(false);
-                    watch->stop();
-                }
+            QTimer::singleShot(300, [&window] {
+                window.pause_replay();
+                for (tessaro::ChartWidget* chart : window.charts) chart->jump_to_latest_view(true);
             });
-            watch->start(0);
         } else if (what == "strict") {
             window.fund_challenge_enabled = true;
             window.offset_input->setText(QStringLiteral("15"));
