@@ -200,6 +200,7 @@ void SettingsDialog::_refresh_money_views() {
         app.update_stats(true);
         app._sync_training_status_bars();
     } catch (...) {
+        log_caught_failure("settings commit (refreshing the views)");
         // The views refresh again with the next replay step; the commit goes on.
     }
 }

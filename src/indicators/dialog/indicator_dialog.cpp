@@ -1,5 +1,6 @@
 #include "indicators/dialog/indicator_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/ui_text.h"
 #include "widgets/prompt_service.h"
@@ -404,6 +405,7 @@ std::optional<OrderedConfig> IndicatorDialog::get_config() const {
         }
         return config;
     } catch (const std::exception&) {
+        log_caught_failure("IndicatorDialog::get_config");
         return std::nullopt;
     }
 }

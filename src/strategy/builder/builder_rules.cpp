@@ -2,6 +2,7 @@
 // into a configuration and loading one back, and the JSON import and export.
 #include "strategy/builder/custom_strategy_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "strategy/builder/rule_editor_dialog.h"
@@ -221,6 +222,7 @@ StrategyConfig CustomStrategyDialog::get_config() const {
         try {
             rules.push_back(read_rule_row(*rules_table, row));
         } catch (const Error&) {
+            log_caught_failure("reading a strategy rule row");
             // A row that cannot be read stays out of the record; the others still count.
         }
     }
