@@ -110,6 +110,25 @@ public:
     // Each reads the [FundChallenge] settings afresh and fails with the settings object's error
     // for an `enabled` (or `behavior_tracking`) that is no boolean word.
 
+    // The challenge's state changes only through these (the window's settings load, the
+    // settings dialog, the training hub, a restart or exit of the challenge).
+    // The challenge on or off; its package and day start stay as they are.
+    void set_fund_challenge_enabled(bool enabled);
+    // The package chosen (none: cleared).
+    void set_fund_challenge_package(const std::optional<QString>& package);
+    // The state [FundChallenge] gave: on or off, the package and the day start (each none:
+    // cleared).
+    void load_fund_challenge(bool enabled, const std::optional<QString>& package,
+                             const std::optional<double>& day_start_balance, const std::optional<QDate>& day_start_date);
+    // No [FundChallenge]: off, with no package, no day start and no closed profit.
+    void clear_fund_challenge();
+    // A new session: the day start cleared, the next check bases it on the capital.
+    void start_fund_session();
+    // A new session that starts at `capital` on `day`, saved into [FundChallenge] at once.
+    void start_fund_session_at(double capital, const QDate& day);
+    // The day start cleared and no new session waiting (the challenge ended or switched off).
+    void clear_fund_day_start();
+
     // The live status. Gives the engine a day start balance (the capital) when it has none.
     FundChallengeStatus get_current_fund_challenge_status();
     // The referee of every master replay step: values the challenge now, moves the day start
