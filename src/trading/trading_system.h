@@ -208,7 +208,7 @@ public:
     // Recomputes the active account's figures, stores them as `last_equity_info` and returns the
     // stored record itself. When the recomputation fails: a copy of the previous record, which
     // stays stored unchanged.
-    std::shared_ptr<EquityInfo> _fresh_equity_snapshot_for_order();
+    std::shared_ptr<const EquityInfo> _fresh_equity_snapshot_for_order() { return _equity_snapshot_for_order(); }
     // One row per open position (status "open", in list order) at the latest quotes; empty
     // without quotes or positions, and when the valuation fails. Holds positions_lock.
     virtual std::vector<UnrealizedRow> calculate_unrealized_profit();
@@ -236,7 +236,8 @@ public:
     static double _margin_shortfall_usd(const std::optional<QString>& required, const std::optional<QString>& available);
 
     // The latest account figures (account bar, snapshot, booking); null until first written.
-    std::shared_ptr<EquityInfo> last_equity_info;
+    // Read only: the engine writes them, and the account bar through TradingDesk::record_equity.
+    std::shared_ptr<const EquityInfo> last_equity_info() const { return _last_equity_info; }
     // Charts the engine refreshes when it has no main window (or the window has none).
     std::vector<TradingChart*> charts;
     // The chart handed to the automatic strategy: the chart created last (each new chart sets
@@ -539,6 +540,9 @@ public:
 
 private:
     friend class TradingDesk;
+    std::shared_ptr<EquityInfo> _last_equity_info;
+    // The snapshot above, writable: an order writes its margin figures into the stored record.
+    std::shared_ptr<EquityInfo> _equity_snapshot_for_order();
     friend struct detail::EngineRecords;
 
     // The one place every change of `_positions` passes through, right after it is made: it tells
