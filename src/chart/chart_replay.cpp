@@ -314,9 +314,7 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
 [[gnu::noinline]] bool follow_within_candle(ChartWidget& chart, DateTime master_time) {
     // (A span never set, its end 0, holds no tick: the span test below sends the step the full way.)
     if (!chart.tick_idx || chart._last_processed_idx != chart.tick_idx) return false;
-    if (!chart.pending_orders.empty() || !chart._pending_pass_identities.empty() ||
-        !chart._pending_refusals_told.empty())
-        return false;
+    if (!chart.pending_orders().empty() || !chart._pending_refusals_told.empty()) return false;
     if (chart.data_rows.empty() || !chart.current_candle || chart.current_candle.shared() != chart.data_rows.back())
         return false;
     if (chart._candle_timeframe.constData() != chart.timeframe.constData() ||
@@ -595,7 +593,7 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
             note_stop_check(*trading_system, step.bid, step.ask, *current_time);
     };
     auto pending = [&] {
-        if (!pending_orders.empty()) forget_stop_check();
+        if (!_pending_orders.empty()) forget_stop_check();
         manage_pending_orders(step.bid, step.ask, *current_time);
     };
     auto strategy = [&] { run_auto_strategy_on_closed_bar(*this, step); };

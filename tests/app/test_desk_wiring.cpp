@@ -128,7 +128,7 @@ TEST_F(DeskWiringTest, AnEngineCloseWaitsForTheStepsRefresh) {
 TEST_F(DeskWiringTest, APendingOrderReachesTheTable) {
     WiredWindow& w = make();
     master->add_pending_order("buy_limit", "1990", "0.01", "", "", false, "0.0", nullptr);
-    ASSERT_EQ(master->pending_orders.size(), 1u);
+    ASSERT_EQ(master->pending_orders().size(), 1u);
     EXPECT_EQ(w.calls, std::vector<QString>{"positions"});
     EXPECT_EQ(w.positions_panel->table()->rowCount(), 2);
 }

@@ -532,7 +532,7 @@ struct FollowingReplay {
                 far.type = QStringLiteral("buy_limit");
                 far.price = 1.0;
                 far.lot_size = 0.01;
-                f.pending_orders.push_back(far);
+                f.list_pending_order(far);
             }
             r.host.chart_list.push_back(&f);
         }

@@ -42,11 +42,11 @@ ActionResult close_orders_before_challenge(VavororeZiz& w) {
     }
     if (master) {
         // Each cancel takes an order's pair with it; the bound keeps a cancel that fails from looping.
-        for (size_t tries = master->pending_orders.size(); tries > 0 && !master->pending_orders.empty(); --tries)
+        for (size_t tries = master->pending_orders().size(); tries > 0 && !master->pending_orders().empty(); --tries)
             w.cancel_pending_order(0);
-        if (!master->pending_orders.empty())
+        if (!master->pending_orders().empty())
             return ActionResult::failure(
-                QString::fromUtf8("Còn %1 lệnh chờ chưa hủy được.").arg(master->pending_orders.size()));
+                QString::fromUtf8("Còn %1 lệnh chờ chưa hủy được.").arg(master->pending_orders().size()));
     }
     try {
         w.positions_panel->update_positions_table();
@@ -118,7 +118,7 @@ public:
     std::pair<int, int> open_orders() const override {
         const int positions = _w.trading_system ? int(_w.trading_system->positions().size()) : 0;
         const ChartWidget* master = _w.charts.empty() ? nullptr : _w.charts.front();
-        return {positions, master ? int(master->pending_orders.size()) : 0};
+        return {positions, master ? int(master->pending_orders().size()) : 0};
     }
     ActionResult close_orders_for_challenge() override { return close_orders_before_challenge(_w); }
     void update_wallet_challenge_lock() override { _w.update_wallet_challenge_lock(); }
