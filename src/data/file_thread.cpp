@@ -153,6 +153,7 @@ void FileThread::run() {
         out.low_column = QStringLiteral("volume");
         out.data = final_df;
     } catch (const LoadStopped&) {
+        // Not a failure: the load was asked to stop.
         _emitted_result = true;
         return;
     } catch (const std::exception& e) {

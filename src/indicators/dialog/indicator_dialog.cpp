@@ -191,8 +191,10 @@ IndicatorDialog::IndicatorDialog(const QString& name, QWidget* parent) : QDialog
     try {
         setup_ui();
     } catch (const std::exception& error) {
+        log_caught_failure("IndicatorDialog building its inputs");
         _show_build_error(QString::fromUtf8(error.what()));
     } catch (...) {
+        log_caught_failure("IndicatorDialog building its inputs");
         _show_build_error(QStringLiteral("?"));
     }
 }

@@ -143,6 +143,7 @@ void CustomStrategyDialog::refresh_currency() {
             staged.push_back({field, in_field_notation(field, field_text(*owner_converter, code, usd)), tooltip});
         }
     } catch (const std::exception& e) {
+        log_caught_failure("changing the strategy currency");
         strategy_builder_prompts().warning(this, ui_text("Cảnh báo"),
                                            ui_text("Không thể đổi tiền tệ: ") + QString::fromUtf8(e.what()));
         return;

@@ -129,6 +129,7 @@ void CustomStrategyDialog::add_rule() {
         RuleEditorDialog editor(*this);
         strategy_builder_prompts().exec(editor);
     } catch (const Error& e) {
+        log_caught_failure("showing a plug-in rule's parameters");
         // A plug-in whose parameters cannot be shown must say so rather than close the editor.
         strategy_builder_prompts().warning(this, ui_text("Lỗi"), e.message());
     }
@@ -243,6 +244,7 @@ void CustomStrategyDialog::import_json() {
         if (is_empty_value(doc)) throw Error(QString::fromUtf8("tệp không chứa cấu hình"));
         load_strategy_config(doc);
     } catch (const Error& e) {
+        log_caught_failure("importing a strategy from JSON");
         strategy_builder_prompts().critical(this, ui_text("Lỗi"), ui_text(QString::fromUtf8("Không thể import JSON: ") + e.message()));
         return;
     }
@@ -262,6 +264,7 @@ void CustomStrategyDialog::export_json() {
             !file.commit())
             throw Error(file.errorString());
     } catch (const Error& e) {
+        log_caught_failure("exporting a strategy to JSON");
         strategy_builder_prompts().critical(this, ui_text("Lỗi"), ui_text(QString::fromUtf8("Không thể export JSON: ") + e.message()));
         return;
     }
