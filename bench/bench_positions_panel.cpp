@@ -68,7 +68,7 @@ struct PanelDesk {
             o.price = 1980.0 - i;
             o.lot_size = 0.01;
             o.time = bench::FIRST_TICK;
-            chart->pending_orders.push_back(o);
+            chart->list_pending_order(o);
         }
     }
     void quote(double bid) {

@@ -274,7 +274,7 @@ public:
     QTableWidget table{0, 9};
     TradingSystem* engine = nullptr;
     void rebuild() {
-        const std::vector<PendingOrder>& orders = list.front()->pending_orders;
+        const std::vector<PendingOrder>& orders = list.front()->pending_orders();
         table.setRowCount(int(engine->positions().size() + orders.size()) + 1);
         int row = 0;
         for (const PendingOrder& order : orders) {
@@ -325,10 +325,10 @@ void B9_PendingRecordsEvaluated(benchmark::State& state) {
     int64_t records = 0;
     for (auto _ : state) {
         chart.manage_pending_orders(2000.0, 2000.3, START);
-        records += int64_t(chart.pending_orders.size());
+        records += int64_t(chart.pending_orders().size());
     }
     state.counters["records_per_s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
-    state.SetLabel(std::to_string(chart.pending_orders.size()) + " orders, none triggers");
+    state.SetLabel(std::to_string(chart.pending_orders().size()) + " orders, none triggers");
 }
 BENCHMARK(B9_PendingRecordsEvaluated)->Unit(benchmark::kMicrosecond);
 

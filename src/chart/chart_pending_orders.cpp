@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <tuple>
 #include <unordered_set>
@@ -60,10 +61,6 @@ void fill_common(PendingOrder& order, const CommonValues& values, std::optional<
     order.status = STATUS_PENDING;
 }
 
-void unlist(std::vector<PendingOrder>& orders, uint64_t identity) {
-    std::erase_if(orders, [&](const PendingOrder& o) { return o.identity == identity; });
-}
-
 // A price that may be none, as the writers and place_order take it.
 QVariant price_variant(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
 
@@ -78,21 +75,25 @@ double trigger_price(const AddedKey<double>& key) {
 
 // ---- the trader's cancel ----
 
+void ChartWidget::_unlist_pending_order(uint64_t identity) {
+    std::erase_if(_pending_orders, [&](const PendingOrder& o) { return o.identity == identity; });
+    _pending_orders_changed();
+}
+
 void ChartWidget::cancel_pending_order(int idx) {
-    if (idx < 0 || size_t(idx) >= pending_orders.size()) return;
-    const PendingOrder order = pending_orders[size_t(idx)];
+    if (idx < 0 || size_t(idx) >= _pending_orders.size()) return;
+    const PendingOrder order = _pending_orders[size_t(idx)];
     if (order.oco_id && !order.oco_id->isEmpty()) {
-        const std::vector<PendingOrder> snapshot = pending_orders;
+        const std::vector<PendingOrder> snapshot = _pending_orders;
         for (const PendingOrder& other : snapshot) {
             if (other.identity == order.identity || other.oco_id.value() != order.oco_id.value()) continue;
-            unlist(pending_orders, other.identity);
+            _unlist_pending_order(other.identity);
             remove_pending_line(other);
         }
     }
-    unlist(pending_orders, order.identity);
-    _pending_orders_changed();
+    _unlist_pending_order(order.identity);
     remove_pending_line(order);
-    if (pending_line_map && pending_line_map->size() > pending_orders.size()) draw_pending_orders();
+    if (pending_line_map && pending_line_map->size() > _pending_orders.size()) draw_pending_orders();
     if (desk) desk->announce_pending_orders();
 }
 
@@ -103,19 +104,19 @@ static void show_refusal(ChartHost* host, const QString& message) {
     if (host) host->show_popup(message, QStringLiteral("Cảnh báo"));
 }
 
-// Appends `order`, draws its line and announces it. When a later step fails the record is taken
-// out again (with its line), so the list holds only what a writer reported recorded.
-static void record_order(ChartWidget& chart, const PendingOrder& order, bool keep_on_failure) {
-    chart.pending_orders.push_back(order);
-    chart._pending_orders_changed();
+// A writer's record whose later step fails is taken out again (with its line), so the list
+// holds only what a writer reported recorded.
+void ChartWidget::_record_pending_order(const PendingOrder& order, bool keep_on_failure) {
+    _pending_orders.push_back(order);
+    _pending_orders_changed();
     try {
-        chart.draw_single_pending_line(order);
-        if (chart.desk) chart.desk->announce_pending_orders();
+        draw_single_pending_line(order);
+        if (desk) desk->announce_pending_orders();
     } catch (...) {
         if (!keep_on_failure) {
-            unlist(chart.pending_orders, order.identity);
+            _unlist_pending_order(order.identity);
             try {
-                chart.remove_pending_line(order);
+                remove_pending_line(order);
             } catch (const std::exception&) {
                 // The refusal below is what matters.
                 log_caught_failure("recording a pending order (taking its line off)");
@@ -144,9 +145,9 @@ void ChartWidget::add_pending_order(const QString& order_type, const QVariant& p
                                     const QVariant& sl, const QVariant& tp, bool trailing_enabled,
                                     const QVariant& trailing_distance, QDialog* dialog) {
     try {
-        record_order(*this, price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance,
+        _record_pending_order(price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance,
                                         current_time()),
-                     false);
+                              false);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_pending_order");
         show_refusal(backtest_app, QString::fromUtf8(e.what()));
@@ -168,7 +169,7 @@ std::optional<PendingOrder> ChartWidget::add_pending_order_internal(const QStrin
         else
             order.note = std::nullopt;
         // A late failure keeps the record: it is the one the trigger pass or a pair relies on.
-        record_order(*this, order, true);
+        _record_pending_order(order, true);
         return order;
     } catch (const std::exception&) {
         log_caught_failure("ChartWidget::add_pending_order_internal");
@@ -196,7 +197,7 @@ void ChartWidget::add_stop_limit_order(const QString& order_type, const QVariant
         order.stop_price = stop;
         order.limit_price = limit;
         fill_common(order, values, current_time());
-        record_order(*this, order, false);
+        _record_pending_order(order, false);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_stop_limit_order");
         show_refusal(backtest_app, QString::fromUtf8(e.what()));
@@ -217,13 +218,13 @@ void ChartWidget::add_oco_order(const QString& type1, const QVariant& price1, co
         if (lot <= 0) throw Error(LOT_REFUSED);
         const CommonValues values = common_values(lot, sl, tp, trailing_enabled, trailing_distance);
         const QString oco_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const size_t before = pending_orders.size();
+        const size_t before = _pending_orders.size();
         for (const auto& [type, price, partner] : {std::tuple{type1, first, type2}, std::tuple{type2, second, type1}})
             add_pending_order_internal(type, price, lot, price_variant(values.stop_loss),
                                        price_variant(values.take_profit), trailing_enabled, values.trailing_distance,
                                        OCO_NOTE + partner);
-        for (size_t i = before; i < pending_orders.size(); ++i) {
-            PendingOrder& leg = pending_orders[i];
+        for (size_t i = before; i < _pending_orders.size(); ++i) {
+            PendingOrder& leg = _pending_orders[i];
             _pending_orders_changed();
             leg.oco_id = oco_id;
             leg.oco_partner = leg.type.value_or(QString()) == type1 ? type2 : type1;
@@ -254,40 +255,55 @@ bool restorable(const PendingOrder& order) {
 
 }  // namespace
 
-int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders) {
-    for (const PendingOrder& listed : std::vector<PendingOrder>(pending_orders)) {
+// The record goes in whether or not its line can be drawn: it triggers as it would with its
+// line, which the next sync draws.
+static void draw_listed_line(ChartWidget& chart, const PendingOrder& order) {
+    try {
+        chart.draw_single_pending_line(order);
+    } catch (...) {
+        log_caught_failure("ChartWidget: listing a pending order (drawing its line)");
+    }
+}
+
+void ChartWidget::list_pending_order(const PendingOrder& order) {
+    _pending_orders.push_back(order);
+    _pending_orders_changed();
+    draw_listed_line(*this, order);
+    if (desk) desk->announce_pending_orders();
+}
+
+void ChartWidget::replace_pending_orders(const std::vector<PendingOrder>& orders) {
+    for (const PendingOrder& listed : std::vector<PendingOrder>(_pending_orders)) {
         try {
             remove_pending_line(listed);
         } catch (...) {
             // A line that cannot be found is gone already.
-            log_caught_failure("ChartWidget::restore_pending_orders (removing a line)");
+            log_caught_failure("ChartWidget::replace_pending_orders (removing a line)");
         }
     }
-    pending_orders.clear();
+    _pending_orders.clear();
     _pending_orders_changed();
-    int left_out = 0;
     for (const PendingOrder& order : orders) {
-        if (!restorable(order)) {
-            ++left_out;
-            continue;
-        }
-        pending_orders.push_back(order);
-        try {
-            draw_single_pending_line(order);
-        } catch (...) {
-            // The order stays: it triggers as it would with its line, which the next sync draws.
-            log_caught_failure("ChartWidget::restore_pending_orders (drawing a line)");
-        }
+        _pending_orders.push_back(order);
+        draw_listed_line(*this, order);
     }
     if (desk) desk->announce_pending_orders();
-    return left_out;
+}
+
+int ChartWidget::restore_pending_orders(const std::vector<PendingOrder>& orders) {
+    std::vector<PendingOrder> kept;
+    kept.reserve(orders.size());
+    std::copy_if(orders.begin(), orders.end(), std::back_inserter(kept), restorable);
+    replace_pending_orders(kept);
+    return int(orders.size() - kept.size());
 }
 
 void ChartWidget::handle_oco_cancel(const PendingOrder& order) {
     if (!order.oco_id || order.oco_id->isEmpty()) return;
     const QString id = *order.oco_id;
-    std::erase_if(pending_orders, [&](const PendingOrder& o) { return o.oco_id && *o.oco_id == id; });
+    std::erase_if(_pending_orders, [&](const PendingOrder& o) { return o.oco_id && *o.oco_id == id; });
     _pending_orders_changed();
+    if (desk) desk->announce_pending_orders();
 }
 
 // ---- the trigger pass ----
@@ -359,32 +375,23 @@ ChartWidget::PendingBand band_of(const std::vector<PendingOrder>& orders) {
 }  // namespace
 
 void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
-    if (pending_orders.empty()) {
+    if (_pending_orders.empty()) {
         // Every step of every chart comes here: clearing an empty hash still sweeps its buckets.
-        if (!_pending_pass_identities.empty()) _pending_pass_identities.clear();
         if (!_pending_refusals_told.empty()) _pending_refusals_told.clear();
         return;
     }
-    // The identities guard the band against a list written from outside the chart's paths.
-    const bool same_records = std::equal(pending_orders.begin(), pending_orders.end(), _pending_pass_identities.begin(),
-                                         _pending_pass_identities.end(),
-                                         [](const PendingOrder& o, uint64_t identity) { return o.identity == identity; });
-    // A list written from outside the chart's paths never told the band.
-    if (!same_records) _pending_band.valid = false;
-    if (same_records) {
-        const PendingBand& band = _pending_band;
-        if (band.valid && band.bid_floor < bid && ask < band.ask_ceiling) return;
-        if (std::none_of(pending_orders.begin(), pending_orders.end(),
-                         [&](const PendingOrder& o) { return would_trigger(o, bid, ask); })) {
-            _pending_band = band_of(pending_orders);
-            return;
-        }
+    // Every change of the list went through the chart and dropped the band.
+    const PendingBand& band = _pending_band;
+    if (band.valid && band.bid_floor < bid && ask < band.ask_ceiling) return;
+    if (std::none_of(_pending_orders.begin(), _pending_orders.end(),
+                     [&](const PendingOrder& o) { return would_trigger(o, bid, ask); })) {
+        _pending_band = band_of(_pending_orders);
+        return;
     }
     // Records this pass took out; nothing else changes the list while it runs.
     std::unordered_set<uint64_t> removed;
     const auto drop = [&](const PendingOrder& order) {
-        unlist(pending_orders, order.identity);
-        _pending_orders_changed();
+        _unlist_pending_order(order.identity);
         removed.insert(order.identity);
     };
 
@@ -409,7 +416,7 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
         if (desk) desk->set_quote(bid, ask, time);
         if (!result || !result->ok) return;
         if (order.oco_id && !order.oco_id->isEmpty()) {
-            const std::vector<PendingOrder> others = pending_orders;
+            const std::vector<PendingOrder> others = _pending_orders;
             for (const PendingOrder& other : others) {
                 if (other.identity == order.identity || other.oco_id.value() != order.oco_id.value()) continue;
                 drop(other);
@@ -420,7 +427,7 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
         remove_pending_line(order);
     };
 
-    const std::vector<PendingOrder> snapshot = pending_orders;
+    const std::vector<PendingOrder> snapshot = _pending_orders;
     for (const PendingOrder& order : snapshot) {
         if (removed.count(order.identity)) continue;
         try {
@@ -463,11 +470,9 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
     // another list and rebuilds its rows.
     if (desk) desk->announce_pending_orders();
     draw_pending_orders();
-    _pending_pass_identities.clear();
-    for (const PendingOrder& order : pending_orders) _pending_pass_identities.push_back(order.identity);
     std::erase_if(_pending_refusals_told, [&](const auto& entry) {
-        return std::find(_pending_pass_identities.begin(), _pending_pass_identities.end(), entry.first) ==
-               _pending_pass_identities.end();
+        return std::none_of(_pending_orders.begin(), _pending_orders.end(),
+                            [&](const PendingOrder& o) { return o.identity == entry.first; });
     });
 }
 

@@ -328,9 +328,7 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
     ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     // (A span never set, its end 0, holds no tick: the span test below sends the step the full way.)
     if (!c.tick_idx || c.last_processed_idx != c.tick_idx) return false;
-    if (!chart.pending_orders.empty() || !chart._pending_pass_identities.empty() ||
-        !chart._pending_refusals_told.empty())
-        return false;
+    if (!chart.pending_orders().empty() || !chart._pending_refusals_told.empty()) return false;
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back())
         return false;
     if (chart._candle_timeframe.constData() != chart.timeframe.constData() ||
@@ -390,9 +388,7 @@ constexpr long long DEFER_SCAN_TICKS = 1 << 16;
 void allow_deferring(ChartWidget& chart, DateTime master_time) {
     ChartHost* app = chart.backtest_app;
     if (chart.is_master || !chart.skip_ui_update_ || !app || app->master_time() != master_time) return;
-    if (!chart.pending_orders.empty() || !chart._pending_pass_identities.empty() ||
-        !chart._pending_refusals_told.empty())
-        return;
+    if (!chart.pending_orders().empty() || !chart._pending_refusals_told.empty()) return;
     const ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     if (!c.tick_idx || c.last_processed_idx != c.tick_idx) return;
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return;
@@ -722,7 +718,7 @@ void ChartWidget::_stop_followers_deferring() {
             note_stop_check(*trading_system, step.bid, step.ask, *c.current_time);
     };
     auto pending = [&] {
-        if (!pending_orders.empty()) forget_stop_check();
+        if (!_pending_orders.empty()) forget_stop_check();
         manage_pending_orders(step.bid, step.ask, *c.current_time);
     };
     auto strategy = [&] { run_auto_strategy_on_closed_bar(*this, step); };

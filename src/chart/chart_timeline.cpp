@@ -378,7 +378,7 @@ void ChartWidget::reset() {
     time_array = {};
     volume_array = {};
     step_counter = 0;
-    pending_orders.clear();
+    _pending_orders.clear();
     _pending_orders_changed();
     guarded("clear_all", [this] {
         if (drawing_manager) drawing_manager->clear_all();

@@ -533,30 +533,39 @@ public:
     bool _need_refresh_trades = false;
 
     // ---- overlay items and collections ----
-    std::vector<PendingOrder> pending_orders;
-    // The records the last trigger pass found listed, by identity: a pass that fills nothing over
-    // the same records changes no row of the positions table and no line.
-    std::vector<uint64_t> _pending_pass_identities;
-    // Per listed record, the cause of the refusal last told about its fill: a reached order that
-    // the account keeps refusing is tried at every step but told once per cause.
-    std::unordered_map<uint64_t, QString> _pending_refusals_told;
     // The quotes inside which no listed record triggers: a bid above every bid-tested trigger
     // price and an ask below every ask-tested one (each is reached at equality). Worked out by a
-    // step that found nothing to trigger, over the records `_pending_pass_identities` names, and
-    // held until the list changes, so that a quiet step costs two comparisons whatever the
-    // number of orders.
+    // step that found nothing to trigger and held until the list changes, so that a quiet step
+    // costs two comparisons whatever the number of orders.
     struct PendingBand {
         bool valid = false;
         double bid_floor = 0.0;
         double ask_ceiling = 0.0;
     };
+    const PendingBand& pending_band() const { return _pending_band; }
+    // Per listed record, the cause of the refusal last told about its fill: a reached order that
+    // the account keeps refusing is tried at every step but told once per cause.
+    std::unordered_map<uint64_t, QString> _pending_refusals_told;
+
+private:
+    // The chart owns its pending orders: every change goes through its named methods (the
+    // writers, the cancels, the pass's fills and conversions, the restores, the reset), each of
+    // which ends in `_pending_orders_changed`, so the band is never left on an older list.
+    std::vector<PendingOrder> _pending_orders;
     PendingBand _pending_band;
-    // Every change of `pending_orders` by the chart's own paths (writers, cancels, the pass's
-    // fills and conversions, restores, the reset) ends here.
+    // Every change of the pending orders ends here: the band and the follower's deferring both
+    // depend on the list.
     void _pending_orders_changed() {
         _pending_band.valid = false;
         _stop_deferring();
     }
+    // Appends `order`, draws its line and tells the desk. When drawing or telling fails, the
+    // record is taken out again (with its line) unless `keep_on_failure`, and the failure goes on.
+    void _record_pending_order(const PendingOrder& order, bool keep_on_failure);
+    // Takes the record out of the list (not its line).
+    void _unlist_pending_order(uint64_t identity);
+
+public:
     std::vector<QGraphicsRectItem*> session_lines;
     plot::TextItem* last_candle_label = nullptr;
     std::optional<QString> dragging;  // "sl" or "tp"
@@ -801,7 +810,18 @@ public:
     void add_oco_order(const QString& type1, const QVariant& price1, const QString& type2, const QVariant& price2,
                        const QVariant& lot_size, const QVariant& sl, const QVariant& tp, bool trailing_enabled,
                        const QVariant& trailing_distance, QDialog* dialog);
-    // Removes every record of the order's pair; their lines stay until the next line sync.
+    // The listed records, read only; the methods around it are the only ways to change them.
+    const std::vector<PendingOrder>& pending_orders() const { return _pending_orders; }
+    // Lists a ready record as it stands, with its line, and tells the desk (a tool's or a
+    // session's record; the trader's orders come through the writers). A line that cannot be
+    // drawn is logged and left to the next line sync: the record stays.
+    void list_pending_order(const PendingOrder& order);
+    // The records in place of the listed ones, as they stand, each with its line (the old lines
+    // go); the desk is told.
+    void replace_pending_orders(const std::vector<PendingOrder>& orders);
+    void clear_pending_orders() { replace_pending_orders({}); }
+    // Removes every record of the order's pair and tells the desk; their lines stay until the
+    // next line sync.
     void handle_oco_cancel(const PendingOrder& order);
     // The trader's cancel of the record at `idx` (and of the other leg of its pair) with their
     // lines; the desk is told. Nothing for an index outside the list.

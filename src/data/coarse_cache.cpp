@@ -2,6 +2,7 @@
 
 #include "data/bar_cache.h"
 #include "data/constants.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/frame/combine.h"
@@ -112,6 +113,7 @@ bool write_base(const Frame& bars, const QString& path) {
         frame::parquet::write_file(bars, path.toStdString());
         return true;
     } catch (const std::exception&) {
+        log_caught_failure("writing a coarse bar base");
         return false;
     }
 }
@@ -177,6 +179,7 @@ QString CoarseBarCache::_coarse_source_signature(const std::optional<QString>& f
     try {
         add_source_pieces(source, pieces);
     } catch (const std::exception&) {
+        log_caught_failure("examining a coarse bar source");
         examined = false;
     }
     // The display-time setting moves every tick time, so bars built under the other value never match.
@@ -223,6 +226,8 @@ FramePtr CoarseBarCache::build(const QString& tf, const QString& source, const C
         options.cancel = &_stop;
         return aggregate_ohlc(ticks, *timeframe_interval(u"D1"), false, options);
     } catch (const std::exception&) {
+        // A build stopped on purpose is no failure.
+        if (!stop_requested()) log_caught_failure("building a coarse bar base");
         return nullptr;
     }
 }
@@ -250,6 +255,7 @@ FramePtr CoarseBarCache::_load_or_build_coarse_base(const QString& timeframe, co
         try {
             cached = frame::parquet::read_file(path.toStdString());
         } catch (const std::exception&) {
+            log_caught_failure("reading a cached coarse bar base");
             cached = nullptr;
         }
         if (!is_coarse_cache_file(cached)) {
@@ -301,6 +307,7 @@ FramePtr CoarseBarCache::_resample_coarse_cached(const QString& timeframe, const
             result = frame::sort_by(result, "datetime");
         return result;
     } catch (const std::exception&) {
+        log_caught_failure("coarse bars");
         return nullptr;
     }
 }
@@ -388,7 +395,8 @@ void start_coarse_prewarm(const std::shared_ptr<CoarseBarCache>& cache, QPointer
             if (cache->stop_requested()) return;
             cache->_load_or_build_coarse_base(QStringLiteral("W"), path_snapshot, inputs);
         } catch (...) {
-            // Ends silently; the bases are then built when a chart first asks.
+            if (!cache->stop_requested()) log_caught_failure("pre-building the coarse bar bases");
+            // The bases are then built when a chart first asks.
         }
     };
     QThread* thread = QThread::create(std::move(worker));

@@ -1,6 +1,7 @@
 #include "data/data_processor.h"
 
 #include "data/window_math.h"
+#include "platform/base/core_log.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,6 +139,7 @@ FileThread* DataProcessor::load_file(const QString& file_path, const TimeValue& 
         loader_thread = _make_loader(file_path, anchor_time);
         return loader_thread;
     } catch (const std::exception&) {
+        log_caught_failure("DataProcessor::load_file");
         return nullptr;
     }
 }
@@ -177,6 +179,7 @@ void DataProcessor::configure_from_loader(const FileThread* loader, const TickFr
     try {
         _prewarm_coarse_timeframes_async();
     } catch (const std::exception&) {
+        log_caught_failure("starting the coarse bar pre-build");
         // A pre-build that cannot start is not a failure of the load.
     }
 }

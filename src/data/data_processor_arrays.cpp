@@ -2,6 +2,7 @@
 // identity of the frame object, never by its content.
 #include "data/data_processor.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 
 namespace tessaro {
@@ -36,6 +37,7 @@ void DataProcessor::set_tick_array_cache(const TickFrame& source, const TickArra
             _filtered_time_np = arrays->times;
         }
     } catch (const std::exception&) {
+        log_caught_failure("keeping the loader's tick arrays");
         // The arrays are built from the frame when next asked for.
         _tick_array_source = nullptr;
         _tick_arrays = nullptr;

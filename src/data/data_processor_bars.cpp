@@ -5,6 +5,7 @@
 #include "data/history_bars.h"
 #include "data/tick_source.h"
 #include "data/window_math.h"
+#include "platform/base/core_log.h"
 #include "platform/frame/compute.h"
 #include "platform/frame/ops.h"
 
@@ -114,6 +115,7 @@ frame::FramePtr DataProcessor::_resample_coarse_cached(const QString& timeframe,
     try {
         if (include_partial && filtered_data && filtered_data->height() > 0) loaded = get_tick_arrays();
     } catch (const std::exception&) {
+        log_caught_failure("coarse bars (loaded tick arrays)");
         loaded = nullptr;  // no forming bar then
     }
     return _coarse->_resample_coarse_cached(timeframe, end_time, include_partial, max_bars, coarse_inputs(*this),
@@ -125,6 +127,7 @@ frame::FramePtr DataProcessor::_partial_coarse_bar_from_loaded_ticks(DateTime ba
     try {
         return CoarseBarCache::_partial_coarse_bar_from_loaded_ticks(bar_start, end_time, get_tick_arrays().get());
     } catch (const std::exception&) {
+        log_caught_failure("DataProcessor::_partial_coarse_bar_from_loaded_ticks");
         return nullptr;
     }
 }

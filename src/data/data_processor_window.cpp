@@ -4,6 +4,7 @@
 #include "data/data_processor.h"
 
 #include "data/window_math.h"
+#include "platform/base/core_log.h"
 #include "platform/frame/ops.h"
 #include "support/clock.h"
 
@@ -198,6 +199,7 @@ std::optional<bool> DataProcessor::filter_data_before_start_date(const TimeValue
                                                : (bounds ? std::optional(bounds->second) : std::nullopt);
         return true;
     } catch (const std::exception&) {
+        log_caught_failure("DataProcessor::filter_data_before_start_date");
         filtered_data = nullptr;
         return std::nullopt;
     }

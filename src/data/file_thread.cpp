@@ -1,6 +1,7 @@
 #include "data/file_thread.h"
 
 #include "data/window_math.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 
 #include <QFileInfo>
@@ -127,6 +128,7 @@ TickFrame FileThread::_load() {
     try {
         tick_arrays = _build_tick_arrays(final_df);
     } catch (const std::exception&) {
+        log_caught_failure("building the loaded tick arrays");
         tick_arrays = nullptr;  // the load goes on; the arrays are built later from the frame
     }
     _report(100);
@@ -151,6 +153,7 @@ void FileThread::run() {
         out.low_column = QStringLiteral("volume");
         out.data = final_df;
     } catch (const LoadStopped&) {
+        // Not a failure: the load was asked to stop.
         _emitted_result = true;
         return;
     } catch (const std::exception& e) {

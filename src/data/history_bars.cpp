@@ -2,6 +2,7 @@
 
 #include "data/bars.h"
 #include "data/constants.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 
 #include <QRegularExpression>
@@ -114,6 +115,7 @@ FramePtr load_history_bars_before(const std::optional<QString>& file_path, const
             lookback_days *= 2.0;
         }
     } catch (const std::exception&) {
+        log_caught_failure("finding older history bars");
         // A failed try keeps what an earlier one found.
     }
     if (best->height() == 0) return empty_bar_frame();

@@ -1,6 +1,7 @@
 #include "data/load_window.h"
 
 #include "data/window_math.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 
@@ -14,6 +15,7 @@ std::optional<QString> read_text(const ini::IniFile& config, const char* key, co
     try {
         return config.get(SETTINGS, QString::fromLatin1(key), QString::fromLatin1(fallback));
     } catch (const std::exception&) {
+        log_caught_failure("reading a load window setting");
         return std::nullopt;  // a stored text the settings object cannot read
     }
 }

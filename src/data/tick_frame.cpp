@@ -1,5 +1,6 @@
 #include "data/tick_frame.h"
 
+#include "platform/base/core_log.h"
 #include "platform/frame/cast.h"
 #include "platform/frame/ops.h"
 #include "support/time_utils.h"
@@ -38,12 +39,14 @@ TickFrame normalize_tick_frame(const frame::FramePtr& input) {
             return frame::dedupe_sorted_keep_last(df, "datetime");
         }
     } catch (const std::exception&) {
+        log_caught_failure("tick frame order (ascending pass)");
         // Taken by the paths below.
     }
     bool already_sorted = false;
     try {
         already_sorted = frame::is_sorted(df->column("datetime"));
     } catch (const std::exception&) {
+        log_caught_failure("tick frame order (sorted check)");
         already_sorted = false;
     }
     if (already_sorted) {
@@ -52,6 +55,7 @@ TickFrame normalize_tick_frame(const frame::FramePtr& input) {
             if (frame::n_unique(times) == df->height()) return df;
             return frame::dedupe_sorted_keep_last(df, "datetime");
         } catch (const std::exception&) {
+            log_caught_failure("tick frame order (sorted repeats)");
             // Fall through to the general path.
         }
     }

@@ -1,6 +1,7 @@
 #include "data/tick_source.h"
 
 #include "data/constants.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/datetime.h"
 #include "support/json.h"
@@ -128,6 +129,7 @@ TickSourceOptions tick_source_options(const ini::IniFile* config) {
         options.display_vietnam_time =
             config->getboolean(QStringLiteral("Settings"), QStringLiteral("display_vietnam_time"), false);
     } catch (const std::exception&) {
+        log_caught_failure("reading display_vietnam_time");
         options.display_vietnam_time = false;  // a value that is no boolean word
     }
     return options;

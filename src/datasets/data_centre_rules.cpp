@@ -3,6 +3,7 @@
 #include "datasets/data_centre_rules.h"
 
 #include "datasets/dataset_local.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 
@@ -27,6 +28,7 @@ bool earlier(const DatasetTime& a, const DatasetTime& b) {
     try {
         return compare_dataset_times(a, b) < 0;
     } catch (const Error&) {
+        log_caught_failure("comparing dataset times");
         return false;
     }
 }
@@ -81,6 +83,7 @@ DatasetBounds server_bounds(const json::Value* meta) {
             try {
                 bounds = _tessaro_file_bounds(item);
             } catch (const Error&) {
+                log_caught_failure("reading a dataset file's bounds");
                 continue;  // a month that makes no date bounds nothing
             }
             if (bounds.first && (!first || earlier(*bounds.first, *first))) first = bounds.first;
@@ -139,6 +142,7 @@ bool server_has_newer_data(const QString& descriptor_path, const json::Value* me
         try {
             return digests.sha256(local_path) != expected;
         } catch (const Error&) {
+            log_caught_failure("checking a dataset part's SHA-256");
             return true;
         }
     }

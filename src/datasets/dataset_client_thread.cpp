@@ -8,6 +8,7 @@
 #include "datasets/dataset_names.h"
 #include "datasets/dataset_settings.h"
 #include "persistence/file_write.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/clock.h"
@@ -390,6 +391,7 @@ DataClientResult TessaroDataClientThread::_sync_symbol() {
             try {
                 local_ok = _sha256(from_path(local_path)).toLower() == expected;
             } catch (const std::exception&) {
+                log_caught_failure("checking a local dataset part's SHA-256");
                 local_ok = false;
             }
         }

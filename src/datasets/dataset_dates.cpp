@@ -1,5 +1,6 @@
 #include "datasets/dataset_dates.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 
 #include <QRegularExpression>
@@ -49,6 +50,7 @@ OptDatasetTime _tessaro_parse_date_value(const QString& text) {
         if (auto iso = try_parse_iso8601(text)) return iso;
         return parse_datetime_tolerant(text);
     } catch (...) {
+        log_caught_failure("reading a dataset date");
         return std::nullopt;
     }
 }
@@ -58,6 +60,7 @@ OptDatasetTime _tessaro_parse_date_value(const json::Value* value) {
     try {
         return _tessaro_parse_date_value(json_text_of(*value));
     } catch (...) {
+        log_caught_failure("reading a dataset date value");
         return std::nullopt;
     }
 }
@@ -69,6 +72,7 @@ OptDatasetTime _tessaro_parse_date_value(const QDate& value) {
     try {
         return naive_dataset_time(DateTime::from_qdate(value));
     } catch (...) {
+        log_caught_failure("reading a dataset calendar date");
         return std::nullopt;
     }
 }

@@ -4,6 +4,7 @@
 #include "persistence/constants.h"
 #include "datasets/dataset_names.h"
 #include "persistence/file_write.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_text.h"
 #include "support/clock.h"
 
@@ -50,6 +51,7 @@ std::shared_ptr<json::Document> read_json_object_file(const QString& path) {
         auto doc = std::make_shared<json::Document>(json::parse(std::string_view(bytes.constData(), size_t(bytes.size()))));
         return doc->IsObject() ? doc : nullptr;
     } catch (...) {
+        log_caught_failure("read_json_object_file");
         return nullptr;
     }
 }
@@ -100,6 +102,7 @@ bool dataset_is_used(const QString& root, const QString& runtime_root, const QSt
             return true;
         return read.document.has_section(QStringLiteral("BacktestState"));
     } catch (...) {
+        log_caught_failure("reading a dataset's usage mark");
         return false;
     }
 }
@@ -118,6 +121,7 @@ void mark_dataset_used(const QString& runtime_root, const QString& file_path) {
                 if (!doc.IsObject()) return;  // JSON but no descriptor: nothing to mark
                 symbol = symbol_of(doc, file_path);
             } catch (...) {
+                log_caught_failure("reading a dataset descriptor for its mark");
                 symbol = symbol_of(empty, file_path);
             }
         } else {
@@ -147,6 +151,7 @@ void mark_dataset_used(const QString& runtime_root, const QString& file_path) {
         marks.set(section, QStringLiteral("descriptor"), info.fileName());
         replace_file_atomically(*path, ini::write_ini(marks));
     } catch (...) {
+        log_caught_failure("writing a dataset's usage mark");
         // The mark is a record for later runs; failing to write it must not disturb a load.
     }
 }
@@ -187,6 +192,7 @@ DatasetBounds dataset_local_coverage(const QString& root, const QString& symbol,
             if (earlier) first = start;
             if (later) last = end;
         } catch (...) {
+            log_caught_failure("reading a local dataset file's bounds");
             // A month that makes no date, or dates with and without an offset mixed.
         }
     }

@@ -1,5 +1,6 @@
 #include "drawing/chart_drawing_manager.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "support/variant_number.h"
 #include "chart/chart_widget.h"
@@ -183,6 +184,7 @@ void ChartDrawingManager::guarded(const std::function<void()>& step) {
     try {
         step();
     } catch (const std::exception&) {
+        log_caught_failure("ChartDrawingManager::guarded");
         // A fault in one drawing stays with that drawing: the chart and its event loop go on.
     }
 }

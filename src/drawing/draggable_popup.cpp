@@ -1,5 +1,6 @@
 #include "drawing/draggable_popup.h"
 
+#include "platform/base/core_log.h"
 #include "platform/icons/icon_font.h"
 #include "support/ui_text.h"
 
@@ -138,6 +139,7 @@ DraggablePopup::DraggablePopup(QWidget* parent, const DrawingModeMap& modes,
         try {
             give_face(button, mode, icon_name, icon_provider);
         } catch (const std::exception&) {
+            log_caught_failure("DraggablePopup drawing-mode button face");
             button->setIcon(QIcon());
             button->setText(ui_text(mode.left(1)));
         }

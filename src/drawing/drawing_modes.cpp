@@ -3,6 +3,7 @@
 #include "chart/chart_widget.h"
 #include "drawing/draggable_popup.h"
 #include "drawing/drawing_tools_manager.h"
+#include "platform/base/core_log.h"
 
 #include <exception>
 
@@ -81,6 +82,7 @@ void show_object_manager(DrawingModesHost& host, QWidget* chart) {
             held->close();
             held->deleteLater();
         } catch (const std::exception&) {
+            log_caught_failure("closing the previous object manager window");
             // A previous window that cannot be closed must not stop the new one.
         }
     }

@@ -8,6 +8,7 @@
 #include "chart/chart_widget.h"
 #include "drawing/arrow_roi.h"
 #include "drawing/note_text_item.h"
+#include "platform/base/core_log.h"
 #include "platform/plot/curve_item.h"
 #include "platform/plot/events.h"
 #include "platform/plot/graphics_scene.h"
@@ -175,6 +176,7 @@ void ChartDrawingManager::_handle_mouse_click(plot::MouseClickEvent* event) {
     try {
         picking = _host->replay_point_picking_here();
     } catch (const std::exception&) {
+        log_caught_failure("ChartDrawingManager::_handle_mouse_click (replay point picking)");
         picking = false;
     }
     if (picking) return;
@@ -376,6 +378,7 @@ std::optional<SelectedObject> ChartDrawingManager::select_object(double x, doubl
                     try {
                         hit = zone->sceneBoundingRect().contains(click);
                     } catch (const std::exception&) {
+                        log_caught_failure("ChartDrawingManager::select_object (position zone)");
                     }
                 }
                 if (auto* curve = hit ? nullptr : qobject_cast<plot::CurveItem*>(artist)) {
@@ -390,6 +393,7 @@ std::optional<SelectedObject> ChartDrawingManager::select_object(double x, doubl
                 }
                 if (hit) dist = 0.0;
             } catch (const std::exception&) {
+                log_caught_failure("ChartDrawingManager::select_object (position entry line)");
             }
         } else if (type == QLatin1String("note") && qobject_cast<NoteTextItem*>(artist)) {
             try {
@@ -397,6 +401,7 @@ std::optional<SelectedObject> ChartDrawingManager::select_object(double x, doubl
                                                                       NOTE_MARGIN_X_PX, NOTE_MARGIN_Y_PX);
                 if (r.contains(click)) dist = 0.0;
             } catch (const std::exception&) {
+                log_caught_failure("ChartDrawingManager::select_object (note)");
             }
         } else if (type == QLatin1String("triangle") && qobject_cast<plot::PolylineRoi*>(artist) && handles == 3) {
             const QRectF r = artist->sceneBoundingRect().adjusted(-TRIANGLE_MARGIN_PX, -TRIANGLE_MARGIN_PX,

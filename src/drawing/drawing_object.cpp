@@ -1,5 +1,6 @@
 #include "drawing/drawing_object.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/json.h"
 
@@ -105,6 +106,7 @@ std::optional<PropertyRecord> PropertyRecord::from_json(std::string_view text) {
     try {
         document = json::parse(text);
     } catch (const Error&) {
+        log_caught_failure("PropertyRecord::from_json");
         return std::nullopt;
     }
     if (!document.IsObject()) return std::nullopt;

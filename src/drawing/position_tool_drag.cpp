@@ -7,6 +7,7 @@
 
 #include "drawing/object_defaults.h"
 #include "drawing/position_tool_handle.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/plot/plot_item.h"
 
@@ -127,6 +128,7 @@ void ChartDrawingManager::_finalize_position_interaction() {
         obj->properties.set(INTERACTING, false);
         _update_position_visuals(obj, /*update_progress=*/true, /*lightweight=*/false);
     } catch (const std::exception&) {
+        log_caught_failure("position tool drag end");
         obj->properties.set(INTERACTING, false);
     }
 }
@@ -137,6 +139,7 @@ void ChartDrawingManager::schedule_position_view_sync() {
             if (obj && is_position_type(obj->type_or(QString())) && interacting(obj)) return;
         if (_position_view_sync_timer) _position_view_sync_timer->start();
     } catch (const std::exception&) {
+        log_caught_failure("ChartDrawingManager::schedule_position_view_sync");
         // The trigger never disturbs the redraw or the view box that fired it.
     }
 }
@@ -176,6 +179,7 @@ void ChartDrawingManager::_resync_position_geometry_after_view_change() {
             _update_position_visuals(obj, /*update_progress=*/false, /*lightweight=*/false);
             changed = true;
         } catch (const std::exception&) {
+            log_caught_failure("placing a position tool after a view change");
             // This record is abandoned as it stands; the others are still placed.
         }
     }

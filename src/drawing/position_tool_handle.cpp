@@ -1,4 +1,5 @@
 #include "drawing/position_tool_handle.h"
+#include "platform/base/core_log.h"
 
 #include <QPainter>
 
@@ -78,6 +79,7 @@ QVariant PositionToolHandle::itemChange(GraphicsItemChange change, const QVarian
         try {
             if (const std::optional<QPointF> place = _constrain_cb(this, value.toPointF())) return *place;
         } catch (const std::exception&) {
+            log_caught_failure("PositionToolHandle::itemChange (constraint)");
             // The manager's constraint is advisory: a failing one lets the proposal stand.
         }
     }
@@ -86,6 +88,7 @@ QVariant PositionToolHandle::itemChange(GraphicsItemChange change, const QVarian
         try {
             _moved_cb(this);
         } catch (const std::exception&) {
+            log_caught_failure("PositionToolHandle::itemChange (follow-up)");
             // A failing follow-up must not break Qt's move of the item.
         }
     }

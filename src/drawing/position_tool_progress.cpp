@@ -7,6 +7,7 @@
 
 #include "drawing/object_defaults.h"
 #include "drawing/path_fill_item.h"
+#include "platform/base/core_log.h"
 #include "platform/plot/curve_item.h"
 #include "platform/plot/plot_item.h"
 
@@ -105,6 +106,7 @@ void ChartDrawingManager::_update_position_progress_for_object(
         current_x = _position_time_to_x(display_time).value_or(fallback_x);
         current_x = std::max(progress_x_left, std::min(x_right, current_x));
     } catch (const std::exception&) {
+        log_caught_failure("position tool progress (time to x)");
         current_x = fallback_x;
     }
     const double progress_width = std::max(current_x - progress_x_left, 0.0);

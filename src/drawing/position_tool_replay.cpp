@@ -9,6 +9,7 @@
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/frame/column.h"
 
@@ -163,11 +164,13 @@ std::optional<DateTime> ChartDrawingManager::_position_current_time() const {
     try {
         if (const std::optional<DateTime> t = TimeUtils::normalize_time(_host->last_reference_time())) return t;
     } catch (const std::exception&) {
+        log_caught_failure("ChartDrawingManager::_position_current_time (reference time)");
         // A refused reference time leaves the chart's clock to answer.
     }
     try {
         return TimeUtils::normalize_time(_host->current_time());
     } catch (const std::exception&) {
+        log_caught_failure("ChartDrawingManager::_position_current_time (chart time)");
         return std::nullopt;
     }
 }
@@ -182,6 +185,7 @@ std::optional<double> ChartDrawingManager::_position_current_price() const {
         const double last = number_at(*close, close->size() - 1);
         if (std::isfinite(last)) return last;
     } catch (const std::exception&) {
+        log_caught_failure("ChartDrawingManager::_position_last_price");
     }
     return std::nullopt;
 }
@@ -194,6 +198,7 @@ TickArraysPtr ChartDrawingManager::_position_tick_arrays() const {
         if (!arrays || arrays->bids.size != arrays->times.size()) return nullptr;
         return arrays;
     } catch (const std::exception&) {
+        log_caught_failure("ChartDrawingManager::_position_tick_arrays");
         return nullptr;
     }
 }
@@ -236,6 +241,7 @@ std::optional<DateTime> ChartDrawingManager::_position_right_candle_end_time(con
         if (std::size_t(idx + 1) < values.size()) return DateTime::from_micros(values[std::size_t(idx + 1)] - 1);
         return t;
     } catch (const std::exception&) {
+        log_caught_failure("position tool bar end time");
         return t;
     }
 }
@@ -399,6 +405,7 @@ std::optional<double> ChartDrawingManager::_position_time_to_x(const TimeValue& 
         }
         return double(idx) + std::clamp(frac, 0.0, MAX_BAR_FRACTION);
     } catch (const std::exception&) {
+        log_caught_failure("position tool time to x");
         return std::nullopt;
     }
 }
@@ -438,6 +445,7 @@ std::optional<double> ChartDrawingManager::_position_find_entry_touch_from_bars(
             return double(i);
         }
     } catch (const std::exception&) {
+        log_caught_failure("ChartDrawingManager::_position_find_entry_touch_from_bars");
     }
     return std::nullopt;
 }
@@ -473,6 +481,7 @@ std::optional<double> ChartDrawingManager::_position_entry_progress_x(const Draw
         obj->properties.set(ENTRY_HIT_X_SIGNATURE, signature);
         return x;
     } catch (const std::exception&) {
+        log_caught_failure("position tool entry touch x");
         return _position_find_entry_touch_from_bars(obj, x_left, x_right, now_time);
     }
 }

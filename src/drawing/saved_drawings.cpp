@@ -4,6 +4,7 @@
 
 #include "drawing/chart_drawing_manager.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/datetime_parser.h"
 #include "support/time_utils.h"
@@ -144,6 +145,7 @@ std::optional<DateTime> state_time(const json::Value* v, double hours) {
         if (t) t = shifted(*t, hours);
         return t;
     } catch (const std::exception&) {
+        log_caught_failure("reading a saved drawing's time");
         return std::nullopt;
     }
 }

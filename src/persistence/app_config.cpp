@@ -128,7 +128,8 @@ void AppConfig::load_config(ConfigHost& host) {
     try {
         load_steps(host);
     } catch (...) {
-        // Loading ends silently at the first error; whatever was set so far stays.
+        log_caught_failure("loading the settings (ended early)");
+        // Loading ends at the first error, with no message to the trader; whatever was set so far stays.
     }
 }
 
@@ -276,6 +277,7 @@ void AppConfig::save_steps(ConfigHost& host) {
         _config.set(settings, QStringLiteral("timeframe"), timeframe);
         _config.set(settings, QStringLiteral("has_shown_guide"), guide);
     } catch (...) {
+        log_caught_failure("AppConfig::save_config (timeframe and guide flag)");
     }
 
     _config.set(settings, QStringLiteral("lock_funding"), ini::bool_text(engine && engine->lock_funding_enabled()));
@@ -345,6 +347,7 @@ void AppConfig::save_steps(ConfigHost& host) {
         try {
             engine->_ensure_capital_discipline_day(program_clock().now());
         } catch (...) {
+            log_caught_failure("AppConfig::save_config (capital discipline day)");
         }
         const FundingState f = engine->funding_state();
         const QString funding = qs(SECTION_FUNDING);

@@ -116,6 +116,7 @@ QString runtime_state_key(const QString& file_path) {
         const QByteArray digest = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex();
         return stem + QLatin1Char('_') + QString::fromLatin1(digest.left(RUNTIME_STATE_DIGEST_CHARS));
     } catch (...) {
+        log_caught_failure("runtime_state_key");
         return QString::fromLatin1(RUNTIME_STATE_UNKNOWN_KEY);
     }
 }

@@ -1,6 +1,7 @@
 #include "persistence/strategy_library.h"
 
 #include "persistence/file_write.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 
 #include <QDir>
@@ -57,6 +58,8 @@ StrategyLibraryLoad load_strategy_library(const QString& path) {
     try {
         doc = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), {.allow_bom = true});
     } catch (const std::exception&) {
+        // The trader is told once that the library cannot be read; the line says why.
+        log_caught_failure("reading the strategy library");
         load.unreadable = true;
         return load;
     }

@@ -12,6 +12,7 @@
 #include "support/time_utils.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -36,10 +37,15 @@ QString section(const char* name) { return QString::fromLatin1(name); }
 QString json_text(const json::Value& value) { return ini_json_text(value, ini::Dialect::symbol_state()); }
 
 // Runs the steps in order; the first that fails ends the run, what was set before stays.
-void until_failure(std::initializer_list<std::function<void()>> steps) {
+// Returns false when a step failed; `member` names the run in the core line, none when the caller
+// reports what is missing itself.
+bool until_failure(const char* member, std::initializer_list<std::function<void()>> steps) {
     try {
         for (const auto& step : steps) step();
+        return true;
     } catch (...) {
+        if (member) log_caught_failure(member);
+        return false;
     }
 }
 
@@ -62,15 +68,18 @@ json::Document converted_records(const QString& text, double offset) {
     return out;
 }
 
-// The record list under `key`: empty when missing or unreadable, empty when damaged.
+// The record list under `key`: empty when missing or unreadable, empty when damaged. An
+// unreadable list adds its key to `unreadable`.
 json::Document restored_list(const ini::IniFile& file, const QString& key, bool safe_validate, double offset,
-                             std::initializer_list<std::string_view> tested, bool& dropped) {
+                             std::initializer_list<std::string_view> tested, bool& dropped, QStringList& unreadable) {
     const std::optional<QString> text = file.value(section(SECTION_SYMBOL_BACKTEST), key);
     if (!text) return empty_array();
     json::Document list;
     try {
         list = converted_records(*text, offset);
     } catch (...) {
+        log_caught_failure(("reading the symbol state (" + key.toStdString() + ")").c_str());
+        unreadable << key;
         return empty_array();
     }
     if (safe_validate && list.IsArray()) {
@@ -97,14 +106,14 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
     bt.emplace_back(QStringLiteral("last_timeframe"), in.last_timeframe.isEmpty() ? QStringLiteral("M1") : in.last_timeframe);
     bt.emplace_back(QStringLiteral("last_file"), in.last_file);
     if (in.has_trading_engine) {
-        until_failure({
+        until_failure("writing the symbol state (positions and history)", {
             [&] { bt.emplace_back(QStringLiteral("positions"), json_text(*in.positions)); },
             [&] { bt.emplace_back(QStringLiteral("trade_history"), json_text(*in.trade_history)); },
         });
-        until_failure({[&] {
+        until_failure("writing the symbol state (pending orders)", {[&] {
             if (in.pending_orders) bt.emplace_back(QStringLiteral("pending_orders"), json_text(*in.pending_orders));
         }});
-        until_failure({
+        until_failure("writing the symbol state (account)", {
             [&] { out.account.emplace_back(QStringLiteral("funding_history"), json_text(*in.funding_history)); },
             [&] { out.account.emplace_back(QStringLiteral("account_balance"), ini::decimal_text(in.account_balance)); },
             [&] { out.account.emplace_back(QStringLiteral("peak_balance"), ini::decimal_text(in.peak_balance)); },
@@ -112,15 +121,15 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
         });
     }
     if (in.has_active_chart) {
-        until_failure({[&] {
+        until_failure("writing the symbol state (indicators)", {[&] {
             if (in.indicators) bt.emplace_back(QStringLiteral("indicators"), json_text(*in.indicators));
         }});
-        until_failure({[&] {
+        until_failure("writing the symbol state (objects)", {[&] {
             if (in.objects) bt.emplace_back(QStringLiteral("objects"), json_text(*in.objects));
         }});
     }
     if (in.sessions && in.sessions->IsArray() && (!in.sessions->Empty() || in.write_empty_sessions))
-        until_failure({[&] { out.sessions.emplace_back(QStringLiteral("sessions"), json_text(*in.sessions)); }});
+        until_failure("writing the symbol state (sessions)", {[&] { out.sessions.emplace_back(QStringLiteral("sessions"), json_text(*in.sessions)); }});
     std::erase_if(bt, [](const auto& entry) { return entry.second.isEmpty(); });
     return out;
 }
@@ -164,6 +173,8 @@ json::Value symbol_state_parse_times(const json::Value& value, double offset, js
                         converted = json::make_string(
                             (wall || offset == 0.0 ? *t : shift_hours(*t, offset)).isoformat(), a);
                 } catch (...) {
+                    // Stored as null: the record tests of the reader then drop its list.
+                    log_caught_failure("reading a symbol state record time");
                 }
                 out.AddMember(json::Value(m.name, a), converted, a);
                 continue;
@@ -235,9 +246,13 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
     if (!file.has_section(backtest)) return out;
     out.has_backtest = true;
     bool dropped = false;
-    out.positions = restored_list(file, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"}, dropped);
-    out.trade_history =
-        restored_list(file, QStringLiteral("trade_history"), safe_validate, offset, {"entry_time", "close_time"}, dropped);
+    // What could not be read at all; the next save keeps the file aside rather than writing the
+    // empty stand-ins over what the trader had.
+    QStringList unreadable;
+    out.positions = restored_list(file, QStringLiteral("positions"), safe_validate, offset, {"open_time", "close_time"},
+                                  dropped, unreadable);
+    out.trade_history = restored_list(file, QStringLiteral("trade_history"), safe_validate, offset,
+                                      {"entry_time", "close_time"}, dropped, unreadable);
     try {
         if (const std::optional<QString> text = file.value(backtest, QStringLiteral("pending_orders"))) {
             json::Document orders = converted_records(*text, offset);
@@ -257,13 +272,17 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
                 if (const std::optional<QString> text = file.value(backtest, QString::fromLatin1(key)))
                     *target = parse_list(*text);
             } catch (...) {
+                log_caught_failure(key == std::string_view("indicators") ? "reading the symbol state (indicators)"
+                                                                         : "reading the symbol state (objects)");
+                unreadable << QString::fromLatin1(key);
             }
         }
     }
     const QString account = section(SECTION_SYMBOL_ACCOUNT);
     if (file.has_section(account)) {
         out.has_account = true;
-        until_failure({
+        // The figures left unread are absent, and whoever restores them names the missing one.
+        const bool account_read = until_failure(nullptr, {
             [&] {
                 if (const std::optional<QString> text = file.value(account, QStringLiteral("funding_history")))
                     out.funding_history = converted_records(*text, offset);
@@ -272,6 +291,7 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
             [&] { out.peak_balance = file.getfloat(account, QStringLiteral("peak_balance"), 0.0); },
             [&] { out.max_drawdown = file.getfloat(account, QStringLiteral("max_drawdown"), 0.0); },
         });
+        if (!account_read) unreadable << account;
     }
     const QString sessions = section(SECTION_SYMBOL_SESSIONS);
     if (file.has_section(sessions)) {
@@ -282,7 +302,13 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
             converted.CopyFrom(value, converted.GetAllocator());
             out.sessions = std::move(converted);
         } catch (...) {
+            log_caught_failure("reading the symbol state (sessions)");
+            unreadable << sessions;
         }
+    }
+    if (!unreadable.isEmpty()) {
+        out.records_dropped = true;
+        note_rejected_state_file(path, QStringLiteral("unreadable ") + unreadable.join(QStringLiteral(", ")));
     }
     if (dropped) {
         out.records_dropped = true;

@@ -2,6 +2,7 @@
 
 #include "persistence/file_write.h"
 #include "persistence/runtime_state.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_text.h"
 #include "support/time_utils.h"
@@ -111,10 +112,12 @@ std::optional<json::Document> read_workspace_file(const QString& path, const QSt
             try {
                 doc = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), {.allow_nan_inf = true});
             } catch (const Error& e) {
+                log_caught_failure("reading the workspace file");
                 note_rejected_state_file(candidate, QString::fromUtf8(e.what()));
                 continue;
             }
             if (!doc.IsObject()) {
+                write_core_line(QFileInfo(candidate).fileName() + QStringLiteral(" is not a JSON object; it is not restored"));
                 note_rejected_state_file(candidate, QStringLiteral("not a JSON object"));
                 continue;
             }
@@ -124,6 +127,7 @@ std::optional<json::Document> read_workspace_file(const QString& path, const QSt
             if (!saved.isEmpty() && !expected_name.isEmpty() && last_component(saved) != last_component(expected_name))
                 continue;
         } catch (...) {
+            log_caught_failure("reading the workspace file");
             continue;
         }
         if (json::Value* charts = doc.HasMember("charts") ? &doc["charts"] : nullptr; charts && charts->IsArray())
@@ -162,6 +166,8 @@ json::Value workspace_parse_times(const json::Value& value, double time_offset_h
                     out.AddMember(json::Value(m.name, a), converted, a);
                     continue;
                 } catch (...) {
+                    // The stored text stays as it was.
+                    log_caught_failure("converting a workspace time");
                 }
             }
             out.AddMember(json::Value(m.name, a), workspace_parse_times(m.value, time_offset_hours, a), a);
@@ -192,6 +198,8 @@ std::optional<DateTime> workspace_anchor(const json::Value* workspace, bool disp
                 return t;
             }
         } catch (...) {
+            // The symbol-state file answers instead.
+            log_caught_failure("workspace_anchor (workspace replay time)");
         }
     }
     try {
@@ -202,6 +210,7 @@ std::optional<DateTime> workspace_anchor(const json::Value* workspace, bool disp
         if (text.isEmpty()) return std::nullopt;
         return TimeUtils::normalize_time(text);
     } catch (...) {
+        log_caught_failure("workspace_anchor (symbol state replay time)");
         return std::nullopt;
     }
 }

@@ -1,5 +1,6 @@
 #include "reports/history_rows.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/json.h"
@@ -146,6 +147,7 @@ std::optional<QString> extra_text(const ExtraKeys& extra, const std::string& key
         if (doc.IsNull()) return std::nullopt;
         if (doc.IsString()) return json::to_qstring(doc);
     } catch (const std::exception&) {
+        log_caught_failure("reading a stored extra text");
     }
     return QString::fromStdString(*stored);
 }

@@ -1,5 +1,6 @@
 #include "reports/master_report.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/html/html_entities.h"
 #include "reports/report_chart_library.h"
@@ -203,6 +204,7 @@ QString analyze_metrics(const MasterReportInput& input) {
         close_caption = note_caption(input.selected_close);
         metrics = input.metrics(filters);
     } catch (const std::exception& error) {
+        log_caught_failure("building the master report");
         return error_page(QString::fromStdString(error.what()));
     }
     const QString filter_desc = QStringLiteral("Open Note: ") + open_caption + QStringLiteral(" | Close Note: ") + close_caption;

@@ -1,5 +1,6 @@
 #include "reports/report_format.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/html/html_entities.h"
 #include "support/json.h"
@@ -93,6 +94,7 @@ double commission_of(const ClosedTradeRecord& trade) {
             return ok ? number : 0.0;
         }
     } catch (const std::exception&) {
+        log_caught_failure("reading a stored extra number");
     }
     return 0.0;
 }

@@ -1,6 +1,7 @@
 // The master report's sections on notes, on the account's equity and drawdown over real time
 // (with the daily calendar) and on the risk-adjusted ratios.
 
+#include "platform/base/core_log.h"
 #include "reports/report_content.h"
 #include "reports/report_format.h"
 #include "support/ui_report_text.h"
@@ -341,6 +342,7 @@ QString report_equity_section(const ReportContext& ctx, const MasterReportSectio
             parts.push_back(sections.diagnose(QStringLiteral("equity"), ctx.filtered_trades, ctx.metrics, ctx.converter));
         }
     } catch (const std::exception& error) {
+        log_caught_failure("drawing the report's equity curve");
         // The message is outside text: escaped, so it cannot change the page.
         parts.push_back(u("<div style=\"background:#ffe6e6; color:#c0392b; padding:18px; border-radius:10px;\">Lỗi vẽ Equity Curve: ") +
                         report::escape(QString::fromUtf8(error.what())) + QStringLiteral("</div>"));

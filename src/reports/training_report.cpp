@@ -1,5 +1,6 @@
 #include "reports/training_report.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/html/html_entities.h"
 #include "reports/report_chart_library.h"
@@ -88,6 +89,7 @@ std::optional<DateTime> read_time(const QVariant& value) {
     try {
         return parse_datetime_tolerant(value.toString()).to_naive_utc();
     } catch (...) {
+        log_caught_failure("reading a training report time");
         return std::nullopt;
     }
 }

@@ -60,6 +60,7 @@ bool SettingsDialog::_run_step(const char* step, const std::function<void()>& bo
     } catch (const std::exception& e) {
         reason = QString::fromUtf8(e.what());
     } catch (...) {
+        // Passed on: written below with the step's name.
         reason = QStringLiteral("lỗi không xác định");
     }
     write_core_line(QStringLiteral("Cài đặt: %1 không hoàn tất (%2); hộp thoại vẫn mở").arg(QString::fromUtf8(step), reason));
@@ -200,6 +201,7 @@ void SettingsDialog::_refresh_money_views() {
         app.update_stats(true);
         app._sync_training_status_bars();
     } catch (...) {
+        log_caught_failure("settings commit (refreshing the views)");
         // The views refresh again with the next replay step; the commit goes on.
     }
 }

@@ -3,6 +3,7 @@
 
 #include "settings/settings_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "settings/settings_dialog_host.h"
 #include "settings/settings_dialog_p.h"
@@ -157,6 +158,7 @@ void SettingsDialog::_refresh_fund_package_currency_labels() {
         const int restore_idx = selected_data.isValid() ? fund_package_combo->findData(selected_data) : -1;
         if (restore_idx >= 0) fund_package_combo->setCurrentIndex(restore_idx);
     } catch (...) {
+        log_caught_failure("fund package texts in the display currency");
         // Texts already rewritten keep their new value; the rest keep theirs.
     }
 }
@@ -217,6 +219,7 @@ void SettingsDialog::load_fund_challenge_settings() {
         // With the stored state even when the gate refused it; the lock display below evens them.
         toggle_fund_challenge_ui(enabled);
     } catch (...) {
+        log_caught_failure("loading the fund challenge settings");
         fund_mode_checkbox->setChecked(false);
         toggle_fund_challenge_ui(false);
     }
@@ -243,6 +246,7 @@ void SettingsDialog::update_fund_lock_status() {
         fund_mode_checkbox->setEnabled(true);
         on_fund_mode_toggled(fund_mode_checkbox->isChecked());
     } catch (...) {
+        log_caught_failure("fund challenge switch state");
         fund_mode_checkbox->setText(ui_text(FUND_SWITCH_TEXT));
         fund_mode_checkbox->setEnabled(true);
     }

@@ -5,6 +5,7 @@
 #include "settings/settings_dialog.h"
 
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/plot/plot_item.h"
 #include "settings/chart_axes_rule.h"
 #include "settings/settings_dialog_host.h"
@@ -28,6 +29,7 @@ void run_privacy_pass(SettingsDialogHost& app) {
     try {
         app._apply_fund_challenge_time_privacy(app._fund_challenge_strict_active());
     } catch (...) {
+        log_caught_failure("settings privacy pass");
         // The next replay step's privacy pass puts the axes right.
     }
 }
@@ -93,6 +95,7 @@ void SettingsDialog::apply_heavy_settings(const SettingsValues& settings, bool t
             try {
                 app->save_symbol_state_for_current_file(true, true, true, old_vietnam_time);
             } catch (...) {
+                log_caught_failure("saving the symbol state before the restart");
                 // The close still runs; it only leaves its own symbol-state save out.
             }
             app->set_restarting_for_vn_time(true, old_vietnam_time);
@@ -125,16 +128,19 @@ void SettingsDialog::update_charts_axes(bool hide_axes) {
     try {
         for (ChartWidget* chart : app->window_charts()) collect(chart);
     } catch (...) {
+        log_caught_failure("hide axes (window charts)");
     }
     try {
         for (ChartWidget* chart : app->chart_area_charts()) collect(chart);
     } catch (...) {
+        log_caught_failure("hide axes (chart area charts)");
     }
     for (ChartWidget* chart : charts) {
         try {
             chart->hide_labels_axes = hide_axes;
             chart->_fund_challenge_privacy_applied.reset();
         } catch (...) {
+            log_caught_failure("hide axes (a chart's flag)");
         }
     }
 
@@ -142,6 +148,7 @@ void SettingsDialog::update_charts_axes(bool hide_axes) {
     try {
         privacy_ran = app->_apply_fund_challenge_time_privacy(app->_fund_challenge_strict_active());
     } catch (...) {
+        log_caught_failure("hide axes (privacy pass)");
         privacy_ran = false;
     }
     if (privacy_ran) return;
@@ -151,6 +158,7 @@ void SettingsDialog::update_charts_axes(bool hide_axes) {
     try {
         level_training = app->level_based_training();
     } catch (...) {
+        log_caught_failure("hide axes (level training flag)");
     }
     const AxisCase rule = axis_case(hide_axes, level_training);
     for (ChartWidget* chart : charts) {
@@ -158,6 +166,7 @@ void SettingsDialog::update_charts_axes(bool hide_axes) {
             apply_axis_case(*chart, rule, true);
             if (chart->candle_plot) chart->candle_plot->update();
         } catch (...) {
+            log_caught_failure("hide axes (a chart)");
         }
     }
 }

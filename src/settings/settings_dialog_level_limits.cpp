@@ -5,6 +5,7 @@
 
 #include "settings/settings_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/text_forms.h"
@@ -202,6 +203,7 @@ void SettingsDialog::save_and_apply_config_restrictions() {
         try {
             update_charts_axes(false);
         } catch (...) {
+            log_caught_failure("level training off (chart axes)");
         }
         return;
     }
@@ -234,6 +236,7 @@ void SettingsDialog::on_level_training_clicked(bool checked) {
     try {
         backtest_app->toggle_lock_funding(lock_funding_checkbox->isChecked());
     } catch (...) {
+        log_caught_failure("level limits (funding lock)");
     }
     backtest_app->save_config();
     SettingsDialogHost* app = backtest_app;
@@ -243,6 +246,7 @@ void SettingsDialog::on_level_training_clicked(bool checked) {
         try {
             (app->*refresh)();
         } catch (...) {
+            log_caught_failure("level limits (refreshing the window)");
         }
     }
     apply_settings_restrictions();
@@ -273,6 +277,7 @@ void SettingsDialog::on_lock_funding_clicked(bool checked) {
         try {
             step();
         } catch (...) {
+            log_caught_failure("funding lock switch (a step)");
         }
     };
     guarded([&] { app->toggle_lock_funding(enabled); });

@@ -9,6 +9,7 @@
 #include "settings/settings_dialog.h"
 
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "settings/chart_axes_rule.h"
 #include "settings/settings_dialog_host.h"
@@ -68,6 +69,7 @@ void SettingsDialog::preview_settings() {
         try {
             app->link_engine_converter();
         } catch (...) {
+            log_caught_failure("settings preview (linking the converter)");
         }
         _refresh_money_views();
 
@@ -92,6 +94,7 @@ void SettingsDialog::preview_settings() {
     try {
         app->_apply_fund_challenge_time_privacy(app->_fund_challenge_strict_active());
     } catch (...) {
+        log_caught_failure("settings preview (privacy pass)");
     }
     app->set_hide_labels_axes(window_flag);
 }
@@ -107,6 +110,7 @@ void SettingsDialog::reject() {
     try {
         app->reread_config();
     } catch (...) {
+        log_caught_failure("settings cancel (rereading the settings)");
         // The settings object keeps what it holds: the values last committed.
     }
     const bool applied = _run_step("Hủy bỏ", [&] {
@@ -217,6 +221,7 @@ void SettingsDialog::_apply_config_to_app_and_charts(ini::IniFile& config) {
         for (ChartWidget* chart : charts) chart->_fund_challenge_privacy_applied.reset();
         app->_apply_fund_challenge_time_privacy(app->_fund_challenge_strict_active());
     } catch (...) {
+        log_caught_failure("settings preview (sessions privacy pass)");
     }
     _refresh_money_views();
 }

@@ -4,6 +4,7 @@
 
 #include "settings/settings_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/html/html_entities.h"
 #include "platform/ini/ini_file.h"
@@ -83,6 +84,7 @@ void SettingsDialog::show_all_training_reports(QWidget* host, SettingsDialogHost
         services.open_url(QUrl(QStringLiteral("file://") + QFileInfo(temp_path).canonicalFilePath()));
         services.delete_later(temp_path, REPORT_LIFETIME_MS);
     } catch (const std::exception& e) {
+        log_caught_failure("opening the report");
         inform(host, QMessageBox::Critical, "Lỗi", QStringLiteral("Không thể mở báo cáo:\n") + error_text(e));
     }
 }
@@ -125,6 +127,7 @@ void SettingsDialog::reset_current_symbol_completely() {
                    QStringLiteral("</b> đã được xóa sạch hoàn toàn:\n• Lịch sử giao dịch\n• Lịch sử luyện tập\n"
                                   "• Số dư tài khoản\n• File config riêng\n\n→ Sẵn sàng backtest hoặc luyện tập lại từ đầu!"));
     } catch (const std::exception& e) {
+        log_caught_failure("full reset");
         inform(this, QMessageBox::Critical, "Lỗi", QStringLiteral("Không thể reset hoàn toàn:\n") + error_text(e));
     }
 }
@@ -190,6 +193,7 @@ void SettingsDialog::run_app_config_reset() {
         app->prepare_config_reset(true);
         app->reset_app_config();
     } catch (const std::exception& e) {
+        log_caught_failure("settings reset");
         if (app) app->prepare_config_reset(false);
         inform(this, QMessageBox::Critical, "Lỗi", QStringLiteral("Không thể reset config ứng dụng:\n") + error_text(e));
         return;

@@ -1,5 +1,6 @@
 #include "strategy/rule_params.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "strategy/strategy_plugins.h"
@@ -38,6 +39,7 @@ RuleParams parse_rule_params(const QString& raw) {
             for (const json::Value& element : doc.GetArray()) out.push_back(json::write(element));
             return out;
         } catch (const Error&) {
+            log_caught_failure("reading rule parameters");
             return {};
         }
     }

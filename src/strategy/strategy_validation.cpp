@@ -1,5 +1,6 @@
 #include "strategy/strategy_validation.h"
 
+#include "platform/base/core_log.h"
 #include "strategy/strategy_catalogue.h"
 
 #include <QStringList>
@@ -54,6 +55,7 @@ bool params_usable(const QString& name, const std::optional<RuleParams>& params)
         try {
             value = json::parse((*params)[i]);
         } catch (...) {
+            log_caught_failure("checking a rule's parameters");
             return false;
         }
         if (!value.IsNumber()) return false;
@@ -116,6 +118,8 @@ StrategyValidation validate_custom_strategy_config(const json::Value& config, co
     try {
         return validate_custom_strategy_config(StrategyConfig::from_json(config), plugins);
     } catch (const std::exception&) {
+        // Refused as a whole; the line says why.
+        log_caught_failure("checking a custom strategy");
         return {};
     }
 }

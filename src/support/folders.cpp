@@ -1,5 +1,6 @@
 #include "support/folders.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
 #include "support/json.h"
@@ -92,6 +93,7 @@ std::optional<QString> read_stored_folder(const QString& file_path) {
         if (!value || !value->IsString()) return std::nullopt;
         return json::to_qstring(*value);
     } catch (const Error&) {
+        log_caught_failure("reading the working folder file");
         return std::nullopt;
     }
 }

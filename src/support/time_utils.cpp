@@ -1,5 +1,6 @@
 #include "support/time_utils.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/frame/cast.h"
 #include "platform/frame/ops.h"
@@ -180,6 +181,7 @@ frame::FramePtr TimeUtils::normalize_dataframe(const frame::FramePtr& df, const 
         if (type.is_naive_datetime(TimeUnit::Microseconds))
             return df->with_column(frame::cast(*col, frame::DataType::datetime(TimeUnit::Nanoseconds)));
     } catch (const std::exception&) {
+        log_caught_failure("converting a frame's time column");
         // Never fails: a frame that cannot be converted comes back as it was.
     }
     return df;

@@ -1,5 +1,6 @@
 #include "training/level_windows.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/json.h"
@@ -38,6 +39,7 @@ std::optional<DateTime> read_window_time(const QString& text) {
     try {
         return TimeUtils::normalize_time(text);
     } catch (const std::exception&) {
+        log_caught_failure("read_window_time");
         return std::nullopt;
     }
 }
@@ -67,11 +69,13 @@ LoadedLevelWindows load_level_windows(const QString& stored, bool level_based_tr
                         out.windows.push_back({level_window_time(*start),
                                                end ? std::optional<QString>(level_window_time(*end)) : std::nullopt});
                     } catch (const std::exception&) {
+                        log_caught_failure("reading a level window");
                         ++out.unreadable;
                     }
                 }
             }
         } catch (const std::exception&) {
+            log_caught_failure("reading the level windows");
             ++out.unreadable;
         }
     }

@@ -1,5 +1,6 @@
 #include "training/practice_session.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "support/datetime_parser.h"
 #include "support/time_utils.h"
@@ -102,6 +103,7 @@ std::optional<TrainingSessionRecord> TrainingSessionRecord::from_variant(const Q
         try {
             return parse_datetime_tolerant(v.toString()).to_naive_utc();
         } catch (...) {
+            log_caught_failure("TrainingSessionRecord::from_variant (a time)");
             return std::nullopt;
         }
     };

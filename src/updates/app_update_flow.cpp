@@ -1,5 +1,6 @@
 #include "updates/app_update_flow.h"
 
+#include "platform/base/core_log.h"
 #include "support/ui_text.h"
 #include "updates/app_release_checker.h"
 #include "updates/download_dialog.h"
@@ -34,6 +35,7 @@ void guarded(F&& step) {
     try {
         step();
     } catch (...) {
+        log_caught_failure("an update flow step");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/level_start_guided_button.h"
 
+#include "platform/base/core_log.h"
+
 #include <stdexcept>
 
 namespace tessaro {
@@ -26,6 +28,7 @@ void LevelStartGuidedButton::setEnabled(bool enabled) {
             try {
                 if ((*owner)->_level_training_waiting_for_start()) enabled = true;
             } catch (const std::runtime_error&) {
+                log_caught_failure("LevelStartGuidedButton::setEnabled (owner query)");
                 // The owner cannot tell (it is going away): disable as asked.
             }
         }

@@ -1,6 +1,7 @@
 #include "widgets/ui_widget_translation.h"
 #include "widgets/stored_title_window.h"
 
+#include "platform/base/core_log.h"
 #include "support/ui_catalogue.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
@@ -139,6 +140,7 @@ void ui_translate_widget_tree(QObject* root) {
             for (QWidget* child : descendants) widgets.emplace_back(child);
         }
     } catch (...) {
+        log_caught_failure("collecting widgets to translate");
         return;
     }
     Pass pass(counts);
@@ -147,6 +149,7 @@ void ui_translate_widget_tree(QObject* root) {
         try {
             pass.widget(*w);
         } catch (...) {
+            log_caught_failure("translating a widget");
             // One widget's failure ends only that widget's steps.
         }
     }
@@ -163,6 +166,7 @@ bool UILanguageSafetyFilter::eventFilter(QObject* watched, QEvent* event) {
             });
         }
     } catch (...) {
+        log_caught_failure("UILanguageSafetyFilter::eventFilter");
         // Never towards Qt: the event goes on to its receiver whatever happened here.
     }
     return false;

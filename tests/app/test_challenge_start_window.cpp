@@ -71,20 +71,20 @@ protected:
 TEST_F(ChallengeStartTest, PracticeOrdersAreClosedAtTheCurrentQuotesBeforeTheChallengeStarts) {
     ChartsWindow& w = practice_with_orders();
     ASSERT_EQ(w.trading_system->positions().size(), 1u);
-    ASSERT_EQ(w.charts.front()->pending_orders.size(), 1u);
+    ASSERT_EQ(w.charts.front()->pending_orders().size(), 1u);
 
     // Going back changes nothing.
     prompts->answer = PromptAnswer::No;
     start_challenge(w);
     EXPECT_EQ(prompts->asked, QStringList{QString::fromUtf8("Còn lệnh đang mở")});
     EXPECT_EQ(w.trading_system->positions().size(), 1u);
-    EXPECT_EQ(w.charts.front()->pending_orders.size(), 1u);
+    EXPECT_EQ(w.charts.front()->pending_orders().size(), 1u);
     EXPECT_FALSE(w.fund_challenge_enabled);
 
     prompts->answer = PromptAnswer::Yes;
     start_challenge(w);
     EXPECT_TRUE(w.trading_system->positions().empty());
-    EXPECT_TRUE(w.charts.front()->pending_orders.empty());
+    EXPECT_TRUE(w.charts.front()->pending_orders().empty());
     ASSERT_EQ(w.trading_system->trade_history().size(), 1u);
     const ClosedTradeRecord& closed = w.trading_system->trade_history().back();
     EXPECT_DOUBLE_EQ(closed.close_price.value_or(0.0), 1995.0) << "closed at the practice quote, not the challenge's";

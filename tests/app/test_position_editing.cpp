@@ -282,7 +282,7 @@ TEST_F(PositionEditingTest, EditorOpensOnlyOnTheLevelCellsOfOpenPositions) {
     order.price = 1990.0;
     order.lot_size = 0.01;
     order.time = at(2024, 3, 4, 0, 5);
-    w.charts.front()->pending_orders.push_back(order);
+    w.charts.front()->list_pending_order(order);
     QStringList opened;
     w.position_dialog_runner = [&opened](QDialog& d) {
         opened.push_back(d.windowTitle());

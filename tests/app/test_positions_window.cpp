@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,15 +130,14 @@ protected:
                                               const std::function<void(PositionRecord&)>& finish = {}) {
         return restore_open_position(*w.trading_system, trade_id, open_price, finish);
     }
-    static PendingOrder& add_pending(PanelWindow& w, double price, const QString& oco = {}) {
+    static void add_pending(PanelWindow& w, double price, const QString& oco = {}) {
         PendingOrder o;
         o.type = QStringLiteral("buy_limit");
         o.price = price;
         o.lot_size = 0.02;
         o.time = at(2024, 3, 4, 0, 5);
         if (!oco.isEmpty()) o.oco_id = oco;
-        w.charts.front()->pending_orders.push_back(o);
-        return w.charts.front()->pending_orders.back();
+        w.charts.front()->list_pending_order(o);
     }
     // Button n of a row's Action cell, as the table paints it; a click presses and releases the
     // mouse on it in the shown table.
@@ -513,7 +513,7 @@ TEST_F(PositionsWindowTest, CloseAllTakesTheQuotesOfTheConfirmation) {
         EXPECT_EQ(trade.close_time, at(2024, 3, 4, 0, 20));
         EXPECT_EQ(trade.close_note, "[n] r");
     }
-    EXPECT_EQ(w.charts.front()->pending_orders.size(), 1u);
+    EXPECT_EQ(w.charts.front()->pending_orders().size(), 1u);
     EXPECT_EQ(last_play(), std::make_pair(QString("close_all.wav"), 0.9));
 
     // Nothing open: the engine's success, the sound and no message.
@@ -529,7 +529,8 @@ TEST_F(PositionsWindowTest, CancelTakesTheWholeGroupAndIgnoresIndicesOutsideTheL
     add_pending(w, 1992.0);
     add_pending(w, 1993.0, "g1");
     add_pending(w, 1994.0, "g2");
-    std::vector<PendingOrder>& orders = w.charts.front()->pending_orders;
+    ChartWidget& master = *w.charts.front();
+    const std::vector<PendingOrder>& orders = master.pending_orders();
     for (int idx : {-1, 5}) {
         w.cancel_pending_order(idx);
         EXPECT_EQ(orders.size(), 5u) << idx;
@@ -542,7 +543,11 @@ TEST_F(PositionsWindowTest, CancelTakesTheWholeGroupAndIgnoresIndicesOutsideTheL
 
     // A row's button cancels the order it showed.
     w.positions_panel->update_positions_table();
-    orders.erase(orders.begin());  // filled meanwhile, before a refresh
+    {
+        // Filled meanwhile, before the table heard of it.
+        const QSignalBlocker unheard(w.desk.get());
+        master.cancel_pending_order(0);
+    }
     button(w.positions_panel->table(), 2, 0)->click();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(*orders[0].price, 1994.0);

@@ -79,7 +79,7 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     ASSERT_TRUE(engine.is_trading_entry_locked(NOW));
     // A buy limit above the ask: reached at the first step.
     master->add_pending_order("buy_limit", 2100.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
-    ASSERT_EQ(master->pending_orders.size(), 1u);
+    ASSERT_EQ(master->pending_orders().size(), 1u);
 
     play_fast(w);
     ASSERT_TRUE(master->is_backtest_running);
@@ -91,7 +91,7 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_TRUE(text_of(popups[0]).startsWith(QString::fromUtf8("Tài khoản đang bị khóa mở lệnh mới sau Margin Call (")))
         << text_of(popups[0]).toStdString();
-    EXPECT_EQ(master->pending_orders.size(), 1u);
+    EXPECT_EQ(master->pending_orders().size(), 1u);
     EXPECT_TRUE(engine.positions().empty());
     EXPECT_FALSE(w.is_running);
     EXPECT_TRUE(shows_icon(w.run_pause_btn, QStyle::SP_MediaPlay));
@@ -107,7 +107,7 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
         EXPECT_TRUE(run_loop_until([&] { return master->step_counter > from + 300; }, 20000));
         EXPECT_TRUE(master->is_backtest_running);
         EXPECT_EQ(shown_popups().size(), closed_first ? 0u : 1u);
-        EXPECT_EQ(master->pending_orders.size(), 1u);
+        EXPECT_EQ(master->pending_orders().size(), 1u);
         EXPECT_TRUE(engine.positions().empty());
         w.run_pause_btn->click();
         EXPECT_FALSE(master->is_backtest_running);
@@ -130,7 +130,7 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
     // The cause goes away: the next step fills the order.
     engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
     w.run_pause_btn->click();
-    EXPECT_TRUE(run_loop_until([&] { return master->pending_orders.empty(); }, 10000));
+    EXPECT_TRUE(run_loop_until([&] { return master->pending_orders().empty(); }, 10000));
     ASSERT_EQ(engine.positions().size(), 1u);
     EXPECT_EQ(engine.positions()[0].note.value_or(QString()), "Pending buy_limit activated");
     EXPECT_TRUE(shown_popups().empty());

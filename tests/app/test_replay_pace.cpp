@@ -130,7 +130,7 @@ protected:
         r.trades = json_of(engine.trade_history());
         r.positions = json_of(engine.positions());
         r.balance = engine.account_balance;
-        r.pending = master->pending_orders.size();
+        r.pending = master->pending_orders().size();
         r.opened = master->skip_mode_orders_opened;
         r.closed = master->skip_mode_orders_closed;
         r.steps = master->step_counter;

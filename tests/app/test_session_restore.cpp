@@ -360,7 +360,7 @@ TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) 
         ChartWidget* master = before.charts.front();
         master->add_pending_order("buy_stop", 2105.5, 0.02, 2090.0, 2120.0, false, 0.0, nullptr);
         master->add_oco_order("buy_limit", 1990.0, "sell_stop", 1980.0, 0.01, {}, {}, true, 12.5, nullptr);
-        ASSERT_EQ(master->pending_orders.size(), 3u);
+        ASSERT_EQ(master->pending_orders().size(), 3u);
         before.master_time = at(2024, 3, 5, 12);
         ASSERT_TRUE(before._save_workspace_file(true, true));
         before.save_symbol_state_for_current_file(true);
@@ -379,7 +379,7 @@ TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) 
         for (int step = 0; step < 3; ++step) w.run_next();  // the time, the chart, the account
         EXPECT_EQ(w.status(), QString::fromUtf8("Đang khôi phục lệnh và tài khoản…"));
         EXPECT_FALSE(w.charts.empty());
-        return std::vector<PendingOrder>(w.charts.empty() ? std::vector<PendingOrder>{} : w.charts.front()->pending_orders);
+        return std::vector<PendingOrder>(w.charts.empty() ? std::vector<PendingOrder>{} : w.charts.front()->pending_orders());
     };
     const auto check = [](const std::vector<PendingOrder>& orders) {
         ASSERT_EQ(orders.size(), 3u);

@@ -417,7 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(w.level_real_seconds, 0.0);
                      EXPECT_EQ(w.pause_candle_counter, 0);
                  },
-                 5}),
+                 // and one more: the settings loader stops at the practice time that is no number
+                 6}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

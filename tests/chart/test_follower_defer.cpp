@@ -74,17 +74,7 @@ struct Rig {
             host.chart_list.push_back(&f);
         }
         followers[1]->auto_trading = true;
-        for (const auto& [type, sl, tp] : {std::tuple{"buy", 99.0, 100.6}, std::tuple{"sell", 100.7, 99.2}}) {
-            PositionRecord pos;
-            pos.status = QStringLiteral("open");
-            pos.type = QString::fromLatin1(type);
-            pos.lot_size = 0.01;
-            pos.open_price = 100.0;
-            pos.asset = QStringLiteral("XAUUSD");
-            pos.stop_loss = sl;
-            pos.take_profit = tp;
-            engine.restore_position(pos);
-        }
+        test::open_stopped_positions(engine, {std::tuple{"buy", 99.0, 100.6}, std::tuple{"sell", 100.7, 99.2}});
     }
     // Every field a reader sees of follower `i`, its bars included when `with_bars`.
     std::string read(size_t i, bool with_bars) const {
@@ -96,7 +86,7 @@ struct Rig {
           << (f.current_time() ? f.current_time()->micros() : -1) << " ref "
           << (f.last_reference_time() ? f.last_reference_time()->micros() : -1) << " bid "
           << f.last_close_price().value_or(-1) << " ask " << f.current_ask_price().value_or(-1) << " rows "
-          << f.data_rows().size() << " pending " << f.pending_orders.size() << " candle";
+          << f.data_rows().size() << " pending " << f.pending_orders().size() << " candle";
         if (const ChartWidget::CandleRef& c = f.current_candle())
             for (const std::optional<double>& v :
                  {c->open, c->high, c->low, c->close, c->ask_open, c->ask_high, c->ask_low, c->ask_close, c->volume})
@@ -152,7 +142,7 @@ TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
                         const double price = *f.last_close_price() + (roll % 2 ? 0.05 : -0.05);
                         f.add_pending_order_internal(roll % 2 ? "buy_stop" : "buy_limit", price, 0.01);
                         if (run == &whole) ++orders;
-                    } else if (roll < 9 && !f.pending_orders.empty()) {
+                    } else if (roll < 9 && !f.pending_orders().empty()) {
                         f.cancel_pending_order(0);
                     } else if (roll == 9 && step > 100) {  // the master jumps back or on, paused
                         run->master->is_backtest_running = false;

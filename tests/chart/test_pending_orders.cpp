@@ -100,7 +100,7 @@ struct PendingFixture {
     }
     std::vector<QString> types() const {
         std::vector<QString> out;
-        for (const PendingOrder& o : chart.pending_orders) out.push_back(o.type.value_or(QStringLiteral("?")));
+        for (const PendingOrder& o : chart.pending_orders()) out.push_back(o.type.value_or(QStringLiteral("?")));
         return out;
     }
     // The line of a record, none when it has none.
@@ -135,7 +135,7 @@ TEST(PendingRecords, LayoutsOfEveryWriter) {
     f.chart.add_pending_order_internal("sell_limit", 2100.0, 0.1);
     f.chart.add_stop_limit_order("buy_stop_limit", "2010", "2011", "0.1", "", "", false, "9", &f.dialog);
     f.chart.add_oco_order("buy_limit", "1990", "sell_stop", "1980", "0.3", "", "", false, "0.0", &f.dialog);
-    ASSERT_EQ(f.chart.pending_orders.size(), 5u);
+    ASSERT_EQ(f.chart.pending_orders().size(), 5u);
     const Keys expected[] = {
         with({"type", "price"}),
         with({"type", "price"}, {"note"}),
@@ -143,10 +143,10 @@ TEST(PendingRecords, LayoutsOfEveryWriter) {
         with({"type", "price"}, {"note", "oco_id", "oco_partner"}),
         with({"type", "price"}, {"note", "oco_id", "oco_partner"}),
     };
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(f.chart.pending_orders[i].keys(), expected[i]) << i;
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(f.chart.pending_orders()[i].keys(), expected[i]) << i;
     EXPECT_EQ(f.dialog.accepted, 3);
 
-    const PendingOrder& first = f.chart.pending_orders[0];
+    const PendingOrder& first = f.chart.pending_orders()[0];
     EXPECT_EQ(first.price, 2000.5);
     EXPECT_EQ(first.lot_size, 0.2);
     EXPECT_EQ(first.stop_loss, 1990.0);
@@ -154,7 +154,7 @@ TEST(PendingRecords, LayoutsOfEveryWriter) {
     EXPECT_EQ(first.trailing_distance, 12.5);
     EXPECT_EQ(first.time, step_time(100));
     EXPECT_EQ(first.status, QStringLiteral("pending"));
-    EXPECT_FALSE(f.chart.pending_orders[2].trailing_distance.value_or(1) != 0) << "no trailing flag: 0.0";
+    EXPECT_FALSE(f.chart.pending_orders()[2].trailing_distance.value_or(1) != 0) << "no trailing flag: 0.0";
 
     // JSON keeps the key order, nulls and unknown keys.
     const json::Document doc =
@@ -181,9 +181,9 @@ TEST(PendingRecords, ValueRules) {
     PendingFixture f;
     f.chart.edit_cursor().current_time.reset();
     f.limit("buy_stop", 2000);
-    ASSERT_EQ(f.chart.pending_orders.size(), 1u);
-    EXPECT_TRUE(f.chart.pending_orders[0].time.present());
-    EXPECT_FALSE(f.chart.pending_orders[0].time.has_value()) << "before the first step: none";
+    ASSERT_EQ(f.chart.pending_orders().size(), 1u);
+    EXPECT_TRUE(f.chart.pending_orders()[0].time.present());
+    EXPECT_FALSE(f.chart.pending_orders()[0].time.has_value()) << "before the first step: none";
 }
 
 TEST(PendingRecords, RefusalsAreShownAndKeepTheDialogOpen) {
@@ -216,10 +216,10 @@ TEST(PendingRecords, RefusalsAreShownAndKeepTheDialogOpen) {
     for (const Row& row : rows) {
         PendingFixture f;
         f.chart.add_oco_order("buy_stop", "2", "sell_limit", "3", "0.1", "", "", false, "0.0", nullptr);
-        const std::vector<PendingOrder> before = f.chart.pending_orders;
+        const std::vector<PendingOrder> before = f.chart.pending_orders();
         row.call(f.chart, &f.dialog);
-        EXPECT_EQ(f.chart.pending_orders.size(), before.size()) << row.what;
-        EXPECT_EQ(f.chart.pending_orders[0].oco_id, before[0].oco_id) << row.what;
+        EXPECT_EQ(f.chart.pending_orders().size(), before.size()) << row.what;
+        EXPECT_EQ(f.chart.pending_orders()[0].oco_id, before[0].oco_id) << row.what;
         EXPECT_EQ(f.host.popups, std::vector<QString>{row.popup}) << row.what;
         EXPECT_EQ(f.dialog.accepted + f.dialog.rejected, 0) << row.what << ": the dialog stays open";
     }
@@ -229,7 +229,7 @@ TEST(PendingRecords, RefusalsAreShownAndKeepTheDialogOpen) {
     f.chart.add_stop_limit_order("buy_stop_limit", "100", "100", "0", "", "", false, "0.0", &f.dialog);
     f.chart.add_stop_limit_order("sell_stop_limit", "100", "100", "1", "", "", false, "0.0", &f.dialog);
     EXPECT_EQ(f.types(), (std::vector<QString>{"buy_stop_limit", "sell_stop_limit"}));
-    EXPECT_EQ(f.chart.pending_orders[0].lot_size, 0.0);
+    EXPECT_EQ(f.chart.pending_orders()[0].lot_size, 0.0);
     EXPECT_EQ(f.dialog.accepted, 2);
 }
 
@@ -238,16 +238,16 @@ TEST(PendingRecords, LateFailureTakesTheRecordBack) {
     f.host.fail_table_refresh = true;
     f.chart.add_pending_order("buy_limit", "2000", "0.1", "", "", false, "0.0", &f.dialog);
     f.chart.add_stop_limit_order("sell_stop_limit", "2000", "1999", "0.1", "", "", false, "0.0", &f.dialog);
-    EXPECT_TRUE(f.chart.pending_orders.empty()) << "the list holds what the dialog says";
+    EXPECT_TRUE(f.chart.pending_orders().empty()) << "the list holds what the dialog says";
     EXPECT_TRUE(f.chart.pending_line_map->empty()) << "and no line of a refused order";
     EXPECT_EQ(f.host.popups, (std::vector<QString>{"table broken", "table broken"}));
     EXPECT_EQ(f.dialog.accepted + f.dialog.rejected, 0);
 
     // The plain writer keeps its record (the trigger pass and the pairs rely on it) and gives none.
     EXPECT_FALSE(f.chart.add_pending_order_internal("buy_limit", 2000.0, 0.1));
-    EXPECT_EQ(f.chart.pending_orders.size(), 1u);
+    EXPECT_EQ(f.chart.pending_orders().size(), 1u);
     EXPECT_FALSE(f.chart.add_pending_order_internal("buy_limit", 2000.0, 0.0));
-    EXPECT_EQ(f.chart.pending_orders.size(), 1u);
+    EXPECT_EQ(f.chart.pending_orders().size(), 1u);
 }
 
 TEST(PendingRecords, OcoPair) {
@@ -255,9 +255,9 @@ TEST(PendingRecords, OcoPair) {
     f.limit("sell_stop", 1900);
     f.chart.add_oco_order("buy_limit", "1.1000", "sell_stop", "1.0500", "0.1", "", "", false, "0.0", &f.dialog);
     f.chart.add_oco_order("buy_stop", "3", "buy_stop", "4", "0.1", "", "", false, "0.0", nullptr);
-    ASSERT_EQ(f.chart.pending_orders.size(), 5u);
-    const PendingOrder& a = f.chart.pending_orders[1];
-    const PendingOrder& b = f.chart.pending_orders[2];
+    ASSERT_EQ(f.chart.pending_orders().size(), 5u);
+    const PendingOrder& a = f.chart.pending_orders()[1];
+    const PendingOrder& b = f.chart.pending_orders()[2];
     EXPECT_EQ(a.note, QStringLiteral("OCO với sell_stop"));
     EXPECT_EQ(b.note, QStringLiteral("OCO với buy_limit"));
     EXPECT_EQ(a.oco_partner, QStringLiteral("sell_stop"));
@@ -267,12 +267,12 @@ TEST(PendingRecords, OcoPair) {
                     .match(*a.oco_id)
                     .hasMatch())
         << a.oco_id->toStdString();
-    EXPECT_NE(f.chart.pending_orders[3].oco_id, a.oco_id) << "every pair its own";
-    EXPECT_EQ(f.chart.pending_orders[3].oco_partner, QStringLiteral("buy_stop"));
-    EXPECT_EQ(f.chart.pending_orders[4].oco_partner, QStringLiteral("buy_stop"));
-    EXPECT_FALSE(f.chart.pending_orders[0].oco_id.present()) << "an older record is left alone";
+    EXPECT_NE(f.chart.pending_orders()[3].oco_id, a.oco_id) << "every pair its own";
+    EXPECT_EQ(f.chart.pending_orders()[3].oco_partner, QStringLiteral("buy_stop"));
+    EXPECT_EQ(f.chart.pending_orders()[4].oco_partner, QStringLiteral("buy_stop"));
+    EXPECT_FALSE(f.chart.pending_orders()[0].oco_id.present()) << "an older record is left alone";
     EXPECT_EQ(f.line_of(a)->label()->toPlainText(), QStringLiteral("Buy Limit (0.10) OCO"));
-    EXPECT_EQ(f.line_of(f.chart.pending_orders[0])->label()->toPlainText(), QStringLiteral("Sell Stop (0.10)"));
+    EXPECT_EQ(f.line_of(f.chart.pending_orders()[0])->label()->toPlainText(), QStringLiteral("Sell Stop (0.10)"));
     EXPECT_EQ(f.chart.pending_line_map->size(), 5u) << "the redraw replaced the legs' first lines";
     EXPECT_EQ(f.dialog.accepted, 1);
 }
@@ -307,14 +307,14 @@ TEST(PendingTrigger, TableOfConditions) {
         const std::string what = std::string(row.type) + " bid " + std::to_string(row.bid);
         if (!row.side) {
             EXPECT_TRUE(f.chart.fills.empty()) << what;
-            EXPECT_EQ(f.chart.pending_orders.size(), 1u) << what;
+            EXPECT_EQ(f.chart.pending_orders().size(), 1u) << what;
             continue;
         }
         ASSERT_EQ(f.chart.fills.size(), 1u) << what;
         EXPECT_EQ(f.chart.fills[0].side, QString::fromLatin1(*row.side)) << what;
         EXPECT_DOUBLE_EQ(f.chart.fills[0].price, row.fill) << what;
         EXPECT_EQ(f.chart.fills[0].lot, 0.1);
-        EXPECT_TRUE(f.chart.pending_orders.empty()) << what;
+        EXPECT_TRUE(f.chart.pending_orders().empty()) << what;
         EXPECT_TRUE(f.chart.pending_line_map->empty()) << what;
     }
 }
@@ -350,12 +350,12 @@ TEST(PendingTrigger, EdgesOfEveryTypeAfterQuietSteps) {
                                              nullptr);
             else
                 f.limit(t.type, PRICE);
-            ASSERT_EQ(f.chart.pending_orders.size(), 1u);
+            ASSERT_EQ(f.chart.pending_orders().size(), 1u);
             // Quiet steps on the far side: the first passes the new list, the second makes the
             // band, the third stands on it.
             const double quiet_bid = t.on_bid ? PRICE + 5 : PRICE - 5 - SPREAD;
             for (int k = 0; k < 3; ++k) f.chart.manage_pending_orders(quiet_bid, quiet_bid + SPREAD, step_time(101 + k));
-            ASSERT_TRUE(f.chart._pending_band.valid);
+            ASSERT_TRUE(f.chart.pending_band().valid);
             ASSERT_EQ(f.types(), std::vector<QString>{type}) << "nothing acted at the quiet quotes";
 
             // The tested quote towards the trigger (down for the bid, up for the ask).
@@ -374,7 +374,8 @@ TEST(PendingTrigger, EdgesOfEveryTypeAfterQuietSteps) {
 }
 
 // One band for a whole list: each side bounded by its nearest order, and a list changed by any
-// path (a new order, a pair, a write from outside the chart, a restore) never left on an old band.
+// path (a new order, a pair, a ready record listed, a list put in place, a restore) never left on
+// an old band.
 TEST(PendingTrigger, TheBandOfAListFollowsEveryChange) {
     PendingFixture f;
     f.limit("buy_limit", 1990);
@@ -389,9 +390,9 @@ TEST(PendingTrigger, TheBandOfAListFollowsEveryChange) {
         step(2000, 2000.5);
     };
     settle();
-    ASSERT_TRUE(f.chart._pending_band.valid);
-    EXPECT_EQ(f.chart._pending_band.bid_floor, 1995);
-    EXPECT_EQ(f.chart._pending_band.ask_ceiling, 2005);
+    ASSERT_TRUE(f.chart.pending_band().valid);
+    EXPECT_EQ(f.chart.pending_band().bid_floor, 1995);
+    EXPECT_EQ(f.chart.pending_band().ask_ceiling, 2005);
     step(1995.1, 2004.9);
     EXPECT_TRUE(f.chart.fills.empty());
     step(1995, 1995.5);
@@ -402,14 +403,19 @@ TEST(PendingTrigger, TheBandOfAListFollowsEveryChange) {
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"a new order", [&] { f.limit("sell_stop", 1999); }},
         {"a pair", [&] { f.chart.add_oco_order("sell_stop", "1999", "buy_stop", "2030", "0.1", "", "", false, "0.0", nullptr); }},
-        {"an outside write", [&] { f.chart.pending_orders.push_back(record(R"({"type":"sell_stop","price":1999,"lot_size":0.1})")); }},
+        {"a ready record", [&] { f.chart.list_pending_order(record(R"({"type":"sell_stop","price":1999,"lot_size":0.1})")); }},
+        {"a list put in place", [&] {
+             std::vector<PendingOrder> list = f.chart.pending_orders();
+             list.push_back(record(R"({"type":"sell_stop","price":1999,"lot_size":0.1})"));
+             f.chart.replace_pending_orders(list);
+         }},
         {"a restore", [&] { f.chart.restore_pending_orders({record(R"({"type":"sell_stop","price":1999,"lot_size":0.1})")}); }},
     };
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
         f.chart.fills.clear();
         settle();
-        ASSERT_TRUE(f.chart._pending_band.valid);
+        ASSERT_TRUE(f.chart.pending_band().valid);
         change();
         step(1999.5, 2000);
         EXPECT_TRUE(f.chart.fills.empty());
@@ -441,7 +447,7 @@ TEST(PendingTrigger, FillThroughTheMarketPathBooksTheStepsSpread) {
         EXPECT_NEAR(pos.spread_cost.value_or(0.0), 0.5, 1e-9);
         EXPECT_EQ(f.engine.latest_bid(), row.bid) << "the step's real quote after the fill";
         EXPECT_EQ(f.engine.latest_ask(), row.ask);
-        EXPECT_TRUE(f.chart.pending_orders.empty());
+        EXPECT_TRUE(f.chart.pending_orders().empty());
     }
     // The stop-loss of the record goes with the fill.
     PendingFixture f;
@@ -456,7 +462,7 @@ TEST(PendingTrigger, FillThroughTheMarketPathBooksTheStepsSpread) {
     EXPECT_EQ(pos.open_time, step_time(101));
     EXPECT_EQ(f.engine.latest_bid(), 1999.0) << "the step's real quote after the fill";
     EXPECT_EQ(f.engine.latest_ask(), 1999.5);
-    EXPECT_TRUE(f.chart.pending_orders.empty());
+    EXPECT_TRUE(f.chart.pending_orders().empty());
 }
 
 TEST(PendingTrigger, StopLimitBecomesALimitOrderAtTheNextStep) {
@@ -467,7 +473,7 @@ TEST(PendingTrigger, StopLimitBecomesALimitOrderAtTheNextStep) {
     f.chart.manage_pending_orders(1.10180, 1.10200, step_time(101));
     EXPECT_TRUE(f.chart.fills.empty()) << "not filled in the pass that made it, bid already below";
     EXPECT_EQ(f.types(), (std::vector<QString>{"sell_stop", "buy_limit"}));
-    const PendingOrder limit = f.chart.pending_orders[1];
+    const PendingOrder limit = f.chart.pending_orders()[1];
     EXPECT_EQ(limit.price, 1.10250);
     EXPECT_EQ(limit.note, QStringLiteral("từ Buy Stop-Limit"));
     EXPECT_EQ(limit.stop_loss, 1.09);
@@ -510,12 +516,12 @@ TEST(PendingTrigger, WhatStaysListed) {
         R"({"type":"sell_stop_limit","limit_price":1,"lot_size":1})",
         R"({"type":"buy_market","price":5,"lot_size":1})",
     };
-    for (const char* text : kept) f.chart.pending_orders.push_back(record(text));
+    for (const char* text : kept) f.chart.list_pending_order(record(text));
     f.limit("sell_stop", 5);
     f.chart.refuse_fills = true;
     for (int step = 0; step < 2; ++step) f.chart.manage_pending_orders(1.0, 1.1, step_time(101 + step));
     EXPECT_EQ(f.chart.fills.size(), 2u) << "a refused fill is tried again at the next step";
-    EXPECT_EQ(f.chart.pending_orders.size(), std::size(kept) + 1);
+    EXPECT_EQ(f.chart.pending_orders().size(), std::size(kept) + 1);
     EXPECT_GE(f.host.table_refreshes, 1);
 }
 
@@ -524,24 +530,28 @@ TEST(PendingTrigger, TableRefreshAndLineSync) {
     f.chart.manage_pending_orders(1, 1, step_time(101));
     EXPECT_EQ(f.host.table_refreshes, 0) << "an empty list does nothing";
 
+    // The chart tells of every change itself: a pass that fills nothing tells nothing more.
     f.limit("buy_limit", 0.5);
-    f.host.table_refreshes = 0;
-    f.chart.manage_pending_orders(1, 1.1, step_time(101));
-    EXPECT_EQ(f.host.table_refreshes, 1) << "the first pass over a new list";
-    f.chart.manage_pending_orders(1, 1.1, step_time(102));
-    EXPECT_EQ(f.host.table_refreshes, 1) << "a pass that fills nothing over the same records changes no row";
-    f.limit("sell_limit", 9);
-    f.host.table_refreshes = 0;
-    f.chart.manage_pending_orders(1, 1.1, step_time(102));
     EXPECT_EQ(f.host.table_refreshes, 1) << "a record came";
+    f.chart.manage_pending_orders(1, 1.1, step_time(101));
+    f.chart.manage_pending_orders(1, 1.1, step_time(102));
+    EXPECT_EQ(f.host.table_refreshes, 1) << "a pass that fills nothing changes no row";
+    f.limit("sell_limit", 9);
+    EXPECT_EQ(f.host.table_refreshes, 2) << "another record came";
+    f.chart.manage_pending_orders(1, 1.1, step_time(102));
+    EXPECT_EQ(f.host.table_refreshes, 2);
+    f.chart.clear_pending_orders();
+    EXPECT_EQ(f.host.table_refreshes, 3) << "the list emptied";
+    EXPECT_TRUE(f.chart.pending_line_map->empty()) << "the lines go with their records";
 
-    // A line whose record left by other means goes at the next pass; a failing refresh reaches
-    // the replay step's stage report.
-    f.chart.pending_orders.clear();
-    f.limit("sell_stop", 0.1);
+    // A fill's failing refresh reaches the replay step's stage report; the filled record's
+    // line is gone all the same.
+    f.limit("sell_stop", 2);
+    f.limit("buy_limit", 0.5);
     f.host.fail_table_refresh = true;
     EXPECT_THROW(f.chart.manage_pending_orders(1, 1.1, step_time(103)), Error);
     f.host.fail_table_refresh = false;
+    EXPECT_EQ(f.types(), std::vector<QString>{"buy_limit"});
     f.chart.manage_pending_orders(1, 1.1, step_time(104));
     EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
 }
@@ -550,11 +560,13 @@ TEST(PendingTrigger, HandleOcoCancel) {
     PendingFixture f;
     f.chart.add_oco_order("buy_limit", "1", "sell_stop", "2", "0.1", "", "", false, "0.0", nullptr);
     f.limit("buy_stop", 3);
-    const PendingOrder leg = f.chart.pending_orders[1];
-    f.chart.handle_oco_cancel(f.chart.pending_orders[2]);
-    EXPECT_EQ(f.chart.pending_orders.size(), 3u) << "no pair id: nothing";
+    const PendingOrder leg = f.chart.pending_orders()[1];
+    f.chart.handle_oco_cancel(f.chart.pending_orders()[2]);
+    EXPECT_EQ(f.chart.pending_orders().size(), 3u) << "no pair id: nothing";
+    const int told = f.host.table_refreshes;
     f.chart.handle_oco_cancel(leg);
     EXPECT_EQ(f.types(), std::vector<QString>{"buy_stop"});
+    EXPECT_EQ(f.host.table_refreshes, told + 1) << "the desk hears of it";
     EXPECT_EQ(f.chart.pending_line_map->size(), 3u) << "lines stay until the next sync";
     f.chart.draw_pending_orders();
     EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
@@ -624,23 +636,23 @@ TEST(PendingLines, KeysSharingRemovalAndErrors) {
     f.limit("buy_limit", 5);
     f.limit("buy_limit", 5);
     ASSERT_EQ(f.chart.pending_line_map->size(), 1u);
-    QPointer<plot::InfiniteLine> shared = f.line_of(f.chart.pending_orders[2]);
-    const PendingOrder first = f.chart.pending_orders[1];
-    f.chart.pending_orders.erase(f.chart.pending_orders.begin() + 1);
-    f.chart.remove_pending_line(first);
+    QPointer<plot::InfiniteLine> shared = f.line_of(f.chart.pending_orders()[2]);
+    f.chart.cancel_pending_order(1);
     EXPECT_TRUE(shared) << "the other order keeps its line";
+    const PendingOrder second = f.chart.pending_orders()[1];
     f.limit("buy_limit", 6);
-    f.chart.pending_orders.clear();
-    f.chart.remove_pending_line(first);
+    f.chart.cancel_pending_order(1);
     EXPECT_FALSE(shared) << "deleted once no order has it";
-    f.chart.remove_pending_line(first);
+    f.chart.clear_pending_orders();
+    f.chart.remove_pending_line(second);
     f.chart.draw_pending_orders();
     EXPECT_TRUE(f.chart.pending_line_map->empty());
 
     const PendingOrder untyped = record(R"({"price":5,"lot_size":1})");
     EXPECT_THROW(f.chart.draw_single_pending_line(untyped), Error);
     EXPECT_THROW(f.chart.remove_pending_line(untyped), Error);
-    f.chart.pending_orders.push_back(untyped);
+    f.chart.list_pending_order(untyped);
+    ASSERT_EQ(f.chart.pending_orders().size(), 1u) << "listed without a line";
     EXPECT_THROW(f.chart.draw_pending_orders(), Error);
 }
 
@@ -649,7 +661,7 @@ TEST(PendingLines, ResetEmptiesTheListAndTheNextSyncTheMap) {
     f.limit("buy_stop", 5);
     f.limit("sell_limit", 6);
     f.chart.reset();
-    EXPECT_TRUE(f.chart.pending_orders.empty());
+    EXPECT_TRUE(f.chart.pending_orders().empty());
     EXPECT_EQ(f.chart.pending_line_map->size(), 2u) << "the reset leaves the map";
     f.chart.draw_pending_orders();
     EXPECT_TRUE(f.chart.pending_line_map->empty());
@@ -794,15 +806,15 @@ TEST(PendingDialogs, ConfirmHandsOnTheRawTexts) {
         d.lot_input->setText(QStringLiteral("0"));
         QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
         EXPECT_EQ(f.host.popups, std::vector<QString>{"lot_size <= 0"}) << "refused, shown";
-        EXPECT_TRUE(f.chart.pending_orders.empty());
+        EXPECT_TRUE(f.chart.pending_orders().empty());
         d.lot_input->setText(QStringLiteral("0.3"));
         QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
         EXPECT_EQ(d.result(), QDialog::Accepted);
     });
-    ASSERT_EQ(f.chart.pending_orders.size(), 1u);
-    EXPECT_EQ(f.chart.pending_orders[0].stop_loss, 1990.0) << "the blank reached the writer, which reads it";
-    EXPECT_EQ(f.chart.pending_orders[0].lot_size, 0.3);
-    EXPECT_EQ(f.chart.pending_orders[0].trailing_distance, 7.0);
+    ASSERT_EQ(f.chart.pending_orders().size(), 1u);
+    EXPECT_EQ(f.chart.pending_orders()[0].stop_loss, 1990.0) << "the blank reached the writer, which reads it";
+    EXPECT_EQ(f.chart.pending_orders()[0].lot_size, 0.3);
+    EXPECT_EQ(f.chart.pending_orders()[0].trailing_distance, 7.0);
 
     // Escape records nothing.
     PendingFixture g;
@@ -810,7 +822,7 @@ TEST(PendingDialogs, ConfirmHandsOnTheRawTexts) {
         QTest::keyClick(&d, Qt::Key_Escape);
         EXPECT_EQ(d.result(), QDialog::Rejected);
     });
-    EXPECT_TRUE(g.chart.pending_orders.empty());
+    EXPECT_TRUE(g.chart.pending_orders().empty());
 }
 
 // "1,5" is never placed as 15: each dialog refuses it while trailing is asked for, keeping its
@@ -831,7 +843,7 @@ TEST(PendingDialogs, ADecimalCommaInTheTrailingDistanceIsRefused) {
             d.trailing_distance_input->setText(QStringLiteral("1,5"));
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
             EXPECT_NE(d.result(), QDialog::Accepted) << row.name;
-            EXPECT_TRUE(f.chart.pending_orders.empty()) << row.name;
+            EXPECT_TRUE(f.chart.pending_orders().empty()) << row.name;
             EXPECT_EQ(f.host.popups, std::vector<QString>{QString::fromUtf8("Giá trị không phải là số hợp lệ: 1,5")})
                 << row.name;
             EXPECT_EQ(d.trailing_distance_input->text(), QStringLiteral("1,5")) << row.name;
@@ -839,8 +851,8 @@ TEST(PendingDialogs, ADecimalCommaInTheTrailingDistanceIsRefused) {
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
             EXPECT_EQ(d.result(), QDialog::Accepted) << row.name;
         });
-        ASSERT_FALSE(f.chart.pending_orders.empty()) << row.name;
-        for (const PendingOrder& order : f.chart.pending_orders) EXPECT_EQ(order.trailing_distance, 1.5) << row.name;
+        ASSERT_FALSE(f.chart.pending_orders().empty()) << row.name;
+        for (const PendingOrder& order : f.chart.pending_orders()) EXPECT_EQ(order.trailing_distance, 1.5) << row.name;
     }
 }
 
@@ -857,8 +869,8 @@ TEST(PendingDialogs, StopLimitDefaultsAndRule) {
             EXPECT_EQ(d.limit_price_input->text(), QString::fromLatin1(row.limit));
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
         });
-        ASSERT_EQ(f.chart.pending_orders.size(), 1u) << "the default passes the rule";
-        EXPECT_EQ(f.chart.pending_orders[0].stop_price, row.price);
+        ASSERT_EQ(f.chart.pending_orders().size(), 1u) << "the default passes the rule";
+        EXPECT_EQ(f.chart.pending_orders()[0].stop_price, row.price);
     }
 
     PendingFixture f;
@@ -871,8 +883,8 @@ TEST(PendingDialogs, StopLimitDefaultsAndRule) {
         QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
     });
     EXPECT_EQ(f.host.popups, std::vector<QString>{"Buy Stop-Limit: Limit Price phải ≥ Stop Price!"});
-    ASSERT_EQ(f.chart.pending_orders.size(), 1u);
-    EXPECT_EQ(f.chart.pending_orders[0].limit_price, 101.0);
+    ASSERT_EQ(f.chart.pending_orders().size(), 1u);
+    EXPECT_EQ(f.chart.pending_orders()[0].limit_price, 101.0);
 }
 
 TEST(PendingDialogs, OcoTypesAndSecondPrice) {
@@ -904,7 +916,7 @@ TEST(PendingDialogs, OcoTypesAndSecondPrice) {
             EXPECT_EQ(d.price2_input->text(), QString::fromLatin1(row.second)) << row.click;
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
         });
-        ASSERT_EQ(f.chart.pending_orders.size(), 2u);
+        ASSERT_EQ(f.chart.pending_orders().size(), 2u);
         const QString key = PendingOrderDialog::type_key(row.types[0]);
         EXPECT_EQ(f.types(), (std::vector<QString>{key, key})) << "untouched combos: one type twice";
     }

@@ -93,15 +93,15 @@ public:
         _running = &running;
         const ChartWidget& from = static_cast<const PendingStepAccount&>(running).chart;
         chart.edit_cursor().current_time = from.current_time();
-        chart.pending_orders = from.pending_orders;
+        chart.replace_pending_orders(from.pending_orders());
     }
 
     std::string difference(const StepOutcome& mine, const StepAccount& fresh,
                            const StepOutcome& theirs) const override {
         std::string d = StepAccount::difference(mine, fresh, theirs);
         if (!d.empty()) return d;
-        const std::vector<PendingOrder>& a = chart.pending_orders;
-        const std::vector<PendingOrder>& b = static_cast<const PendingStepAccount&>(fresh).chart.pending_orders;
+        const std::vector<PendingOrder>& a = chart.pending_orders();
+        const std::vector<PendingOrder>& b = static_cast<const PendingStepAccount&>(fresh).chart.pending_orders();
         if (a.size() != b.size())
             return "pending orders: running " + std::to_string(a.size()) + ", fresh " + std::to_string(b.size());
         for (size_t k = 0; k < a.size(); ++k)
@@ -137,7 +137,7 @@ void add_pending_actions(TradingSequence& seq) {
 
     seq.add_action("pending order", 3, [&seq, price_near, levels](StepAccount& a, const StepQuote& q) -> std::string {
         ChartWidget& chart = layer(a).chart;
-        if (chart.pending_orders.size() >= MOST_LISTED) return {};
+        if (chart.pending_orders().size() >= MOST_LISTED) return {};
         static const char* const TYPES[] = {"buy_limit", "sell_limit", "buy_stop", "sell_stop"};
         const char* type = TYPES[seq.pick(std::size(TYPES))];
         const double price = price_near(q, seq.uniform(-25, 25));
@@ -151,7 +151,7 @@ void add_pending_actions(TradingSequence& seq) {
     });
     seq.add_action("pending stop-limit", 1, [&seq, price_near](StepAccount& a, const StepQuote& q) -> std::string {
         ChartWidget& chart = layer(a).chart;
-        if (chart.pending_orders.size() >= MOST_LISTED) return {};
+        if (chart.pending_orders().size() >= MOST_LISTED) return {};
         const bool buy = seq.chance(0.5);
         const double stop = price_near(q, seq.uniform(-20, 20));
         const double limit = round_to_places(stop + (buy ? 1 : -1) * seq.uniform(0, 5) * seq.market().tick_sigma,
@@ -162,7 +162,7 @@ void add_pending_actions(TradingSequence& seq) {
     });
     seq.add_action("pending pair", 1, [&seq, price_near](StepAccount& a, const StepQuote& q) -> std::string {
         ChartWidget& chart = layer(a).chart;
-        if (chart.pending_orders.size() + 2 > MOST_LISTED) return {};
+        if (chart.pending_orders().size() + 2 > MOST_LISTED) return {};
         const double above = price_near(q, seq.uniform(2, 20)), below = price_near(q, -seq.uniform(2, 20));
         const bool stops = seq.chance(0.5);
         chart.add_oco_order(stops ? QStringLiteral("buy_stop") : QStringLiteral("sell_limit"), above,
@@ -172,31 +172,33 @@ void add_pending_actions(TradingSequence& seq) {
     });
     seq.add_action("pending cancel", 1.5, [&seq](StepAccount& a, const StepQuote&) -> std::string {
         ChartWidget& chart = layer(a).chart;
-        if (chart.pending_orders.empty()) return {};
-        const size_t idx = seq.pick(chart.pending_orders.size());
+        if (chart.pending_orders().empty()) return {};
+        const size_t idx = seq.pick(chart.pending_orders().size());
         chart.cancel_pending_order(int(idx));
         return "cancel pending " + std::to_string(idx);
     });
     seq.add_action("pending restore", 2, [&seq, saved](StepAccount& a, const StepQuote&) -> std::string {
         ChartWidget& chart = layer(a).chart;
         if (seq.chance(0.6) || saved->empty()) {
-            *saved = chart.pending_orders;
+            *saved = chart.pending_orders();
             return {};
         }
         chart.restore_pending_orders(*saved);
         return "restore " + std::to_string(saved->size()) + " pending orders";
     });
     seq.add_action("pending outside write", 0.5, [&seq, price_near](StepAccount& a, const StepQuote& q) -> std::string {
-        std::vector<PendingOrder>& list = layer(a).chart.pending_orders;
+        ChartWidget& chart = layer(a).chart;
+        std::vector<PendingOrder> list = chart.pending_orders();
         if (!list.empty() && seq.chance(0.5)) {
             list.erase(list.begin() + std::ptrdiff_t(seq.pick(list.size())));
+            chart.replace_pending_orders(list);
             return "a pending order dropped from outside";
         }
         PendingOrder order;
         order.type = seq.chance(0.5) ? QStringLiteral("sell_stop") : QStringLiteral("buy_stop");
         order.price = price_near(q, order.type == QStringLiteral("sell_stop") ? -seq.uniform(0, 10) : seq.uniform(0, 10));
         order.lot_size = 0.01;
-        list.push_back(order);
+        chart.list_pending_order(order);
         return "a pending order written from outside";
     });
 }

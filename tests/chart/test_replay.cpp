@@ -532,22 +532,12 @@ struct FollowingReplay {
                 far.type = QStringLiteral("buy_limit");
                 far.price = 1.0;
                 far.lot_size = 0.01;
-                f.pending_orders.push_back(far);
+                f.list_pending_order(far);
             }
             r.host.chart_list.push_back(&f);
         }
         followers.back()->auto_trading = true;
-        for (const auto& [type, sl, tp] : {std::tuple{"buy", 1.0, 101.5}, std::tuple{"sell", 100.9, 1.0}}) {
-            PositionRecord pos;
-            pos.status = QStringLiteral("open");
-            pos.type = QString::fromLatin1(type);
-            pos.lot_size = 0.01;
-            pos.open_price = 100.0;
-            pos.asset = QStringLiteral("XAUUSD");
-            pos.stop_loss = sl;
-            pos.take_profit = tp;
-            r.engine.restore_position(pos);
-        }
+        test::open_stopped_positions(r.engine, {std::tuple{"buy", 1.0, 101.5}, std::tuple{"sell", 100.9, 1.0}});
     }
     // Each follower's replay state after a step, with its bars when `read`.
     std::vector<std::string> state(bool read) const {

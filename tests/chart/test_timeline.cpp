@@ -209,8 +209,14 @@ TEST(ChartReset, BackToTheStateBeforeAnyReplay) {
     c.start_idx = 30;
     c.is_scrolled_to_history = true;
     c._history_exhausted_left = true;
-    c.pending_orders.resize(2);
-    std::vector<PendingOrder>* orders = &c.pending_orders;
+    for (double price : {1990.0, 1991.0}) {
+        PendingOrder order;
+        order.type = QStringLiteral("buy_limit");
+        order.price = price;
+        order.lot_size = 0.01;
+        c.list_pending_order(order);
+    }
+    const std::vector<PendingOrder>* orders = &c.pending_orders();
     c.start_backtest(3);
     for (int round = 0; round < 2; ++round) {
         c.drawings()->calls.clear();
@@ -219,8 +225,8 @@ TEST(ChartReset, BackToTheStateBeforeAnyReplay) {
         EXPECT_FALSE(c.is_backtest_running);
         EXPECT_EQ(c.num_candles, 200);
         EXPECT_FALSE(c._history_exhausted_left);
-        EXPECT_EQ(&c.pending_orders, orders);
-        EXPECT_TRUE(c.pending_orders.empty());
+        EXPECT_EQ(&c.pending_orders(), orders);
+        EXPECT_TRUE(c.pending_orders().empty());
         EXPECT_FALSE(auto_trade.isChecked());
         EXPECT_EQ(auto_trade.text(), "Auto");
         EXPECT_EQ(c.drawings()->calls, std::vector<QString>{"clear_all"});

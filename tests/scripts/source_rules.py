@@ -6,11 +6,14 @@
    only by the window's own files (`src/app/main_window/`, the window header itself) and by the
    program's entry and its drivers (`src/app/program/`, `src/app/startup/`). Every other file of
    `src/` reaches the window through a host interface.
-2. No `catch` body under `src/app`, `src/chart`, `src/trading` or `src/orders` swallows its
-   failure: every body writes what failed on the program's log line (`log_caught_failure`,
-   `write_core_line`, `write_failure_line`, the chart's `_on_refresh_error` and
-   `_on_tick_window_failure`, or one of the reporters whose name says `report`) or throws on. A
-   body of only spaces or comments, or one that only falls back (`return false;`), is refused.
+2. No `catch` body under `src/` swallows its failure: every body writes what failed on the
+   program's log line (`log_caught_failure`, `write_core_line`, `write_failure_line`, the chart's
+   `_on_refresh_error` and `_on_tick_window_failure`, or one of the reporters whose name says
+   `report`) or throws on. Outside `src/app`, `src/chart`, `src/trading` and `src/orders` a body
+   may instead hand the failure to a caller who says it: it keeps the exception, passes its text
+   on, or says in a comment starting "Passed on:" who tells of it ("Not a failure:" for a stop
+   asked for). A body of only spaces or comments, or one that only falls back (`return false;`),
+   is refused. The logger itself (`platform/base/core_log.cpp`) is left out.
 
     source_rules.py SOURCE_ROOT [RULE...]   checks the tree (every rule, or those named:
                                            includes, catches), one line per finding, exit 1 on any
@@ -34,9 +37,10 @@ WINDOW_FILES = ("app/main_window.h", "app/main_window_state.h", "app/main_window
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 
 
-def strip_comments_and_strings(text):
+def strip_comments_and_strings(text, keep_comments=False):
     """The text with every comment, string and character literal replaced by spaces (line breaks
-    kept), so braces and keywords inside them count for nothing."""
+    kept), so braces and keywords inside them count for nothing; with `keep_comments` the
+    comments stay as they are."""
     out = []
     i, n = 0, len(text)
     while i < n:
@@ -44,12 +48,12 @@ def strip_comments_and_strings(text):
         if text.startswith("//", i):
             j = text.find("\n", i)
             j = n if j < 0 else j
-            out.append(" " * (j - i))
+            out.append(text[i:j] if keep_comments else " " * (j - i))
             i = j
         elif text.startswith("/*", i):
             j = text.find("*/", i + 2)
             j = n if j < 0 else j + 2
-            out.append(re.sub(r"[^\n]", " ", text[i:j]))
+            out.append(text[i:j] if keep_comments else re.sub(r"[^\n]", " ", text[i:j]))
             i = j
         elif text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
             m = re.match(r'R"([^()\\\s]{0,16})\(', text[i:])
@@ -82,13 +86,27 @@ CATCH = re.compile(r"\bcatch\s*\(")
 # What a body does that keeps its failure from vanishing: it writes it or throws on.
 SAYS_WHAT_FAILED = re.compile(
     r"\b(?:log_caught_failure|write_core_line|write_failure_line|_on_refresh_error|_on_tick_window_failure|\w*report\w*)\s*\(|\bthrow\b")
-# Where every catch body must say what failed, relative to `src/`.
-CATCH_FOLDERS = ("app/", "chart/", "trading/", "orders/")
+# What a body does that hands its failure to a caller who says it: it keeps the exception
+# (`std::current_exception()`, for a thread pool's caller), throws it on in another form
+# (`throw_python_error`), or passes its text on (`e.what()`, `e.message()`, `error_text(e)`, a
+# Python error's text) to a result, a message or a page.
+PASSES_IT_ON = re.compile(r"\bcurrent_exception\s*\(|\bthrow_\w+\s*\(|\b\w*error_text\s*\(|"
+                          r"(?:\.|->)\s*(?:what|message)\s*\(\s*\)")
+# A body that hands on what it caught in any other way says so in a comment that starts with
+# "Passed on:" and names who tells of it; one that catches a stop asked for says "Not a failure:".
+PASSED_ON = re.compile(r"//\s*(?:Passed on|Not a failure):")
+# Where every catch body must write what failed itself, relative to `src/`; elsewhere handing it
+# to a caller is enough.
+STRICT_CATCH_FOLDERS = ("app/", "chart/", "trading/", "orders/")
+# The logger itself: a failure while writing a line has nowhere left to go.
+CATCH_EXEMPT_FILES = ("platform/base/core_log.cpp",)
 
 
-def silent_catches(text):
-    """Line numbers of the `catch` clauses whose body neither writes what failed nor throws on."""
+def silent_catches(text, strict=True):
+    """Line numbers of the `catch` clauses whose body neither writes what failed, throws on nor
+    hands the failure to a caller who says it."""
     code = strip_comments_and_strings(text)
+    commented = strip_comments_and_strings(text, keep_comments=True)  # same offsets as `code`
     found = []
     for m in CATCH.finditer(code):
         # The parenthesised declaration, then the body's opening brace.
@@ -104,8 +122,12 @@ def silent_catches(text):
         while j < len(code) and depth:
             depth += {"{": 1, "}": -1}.get(code[j], 0)
             j += 1
-        if not SAYS_WHAT_FAILED.search(code[i + 1:j - 1]):
-            found.append(code.count("\n", 0, m.start()) + 1)
+        body = code[i + 1:j - 1]
+        if SAYS_WHAT_FAILED.search(body):
+            continue
+        if not strict and (PASSES_IT_ON.search(body) or PASSED_ON.search(commented[i + 1:j - 1])):
+            continue
+        found.append(code.count("\n", 0, m.start()) + 1)
     return found
 
 
@@ -134,8 +156,8 @@ def findings(src_root, rules=RULES):
                 if code_lines.splitlines()[line - 1].lstrip().startswith("#"):
                     out.append(f"src/{rel}:{line}: includes the main window's {m.group('path')}; "
                                "reach the window through a host interface")
-        if "catches" in rules and rel.startswith(CATCH_FOLDERS):
-            for line in silent_catches(text):
+        if "catches" in rules and rel not in CATCH_EXEMPT_FILES:
+            for line in silent_catches(text, strict=rel.startswith(STRICT_CATCH_FOLDERS)):
                 out.append(f"src/{rel}:{line}: the catch body swallows its failure; "
                            "write what failed with log_caught_failure")
     return out
@@ -165,10 +187,16 @@ def self_test():
         "chart/x.cpp": "void f() {\n  try { g(); } catch (...) {\n    // the next sync draws it\n  }\n}\n",
         "trading/x.cpp": "double f() {\n  try { return g(); } catch (const Error&) { return 0.0; }\n}\n",
         "orders/x.cpp": "void f() {\n  try { g(); } catch (...) {}\n}\n",
+        "data/x.cpp": "void f() {\n  try { g(); } catch (...) {}\n}\n",
+        "app/x/f.cpp": 'void f() {\n  try { g(); } catch (const Error& e) { popup(e.message()); }\n}\n',
+        "chart/y.cpp": "void f() {\n  try { g(); } catch (...) {\n    // Passed on: nobody\n  }\n}\n",
+        "datasets/x.cpp": 'bool f() {\n  try { return g(); } catch (...) {\n    const char* s = "// Passed on: x";\n'
+                          '    return false;\n  }\n}\n',
     }
     expected = {"src/app/positions/panel.cpp:3", "src/app/history/table.h:1", "src/chart/widget.cpp:1",
                 "src/app/x/a.cpp:2", "src/app/x/b.cpp:2", "src/app/x/c.cpp:2", "src/app/x/d.cpp:2",
-                "src/app/x/e.cpp:2", "src/chart/x.cpp:2", "src/trading/x.cpp:2", "src/orders/x.cpp:2"}
+                "src/app/x/e.cpp:2", "src/chart/x.cpp:2", "src/trading/x.cpp:2", "src/orders/x.cpp:2",
+                "src/data/x.cpp:2", "src/app/x/f.cpp:2", "src/chart/y.cpp:2", "src/datasets/x.cpp:2"}
     clean = {
         "app/main_window/main_window_orders.cpp": '#include "app/main_window.h"\n#include "app/main_window/main_window_p.h"\n',
         "app/startup/program.cpp": '#include "app/main_window.h"\n',
@@ -180,7 +208,14 @@ def self_test():
         "app/y/c.cpp": 'void f() {\n  try { g(); } catch (const Error& e) { report_swallowed("g"); }\n'
                        '  try { h(); } catch (...) {\n    write_core_line(QString("h"));\n    return;\n  }\n}\n',
         "chart/c.cpp": 'void f() {\n  try { g(); } catch (const std::exception& e) { _on_refresh_error("g", e); }\n}\n',
-        "data/c.cpp": "void f() {\n  try { g(); } catch (...) {}\n}\n",  # outside the checked areas
+        "data/c.cpp": 'bool f(QString& fault) {\n  try { g(); } catch (const Error& e) {\n'
+                      '    fault = e.message();\n    return false;\n  }\n  return true;\n}\n',
+        "platform/frame/pool.cpp": "void f() {\n  try { g(); } catch (...) { failure = std::current_exception(); }\n}\n",
+        "platform/frame/enc.cpp": "bool f() {\n  try { g(); } catch (const Corrupt&) {\n"
+                                  "    // Passed on: the general reading names the fault.\n    return false;\n  }\n}\n",
+        "data/thread.cpp": "void f() {\n  try { g(); } catch (const Stopped&) {\n    // Not a failure: asked to stop.\n"
+                           "    return;\n  }\n}\n",
+        "platform/base/core_log.cpp": "void f() {\n  try { g(); } catch (...) {\n    return;\n  }\n}\n",
     }
     failures = []
     with tempfile.TemporaryDirectory() as scratch:

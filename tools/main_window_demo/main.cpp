@@ -758,7 +758,7 @@ int main(int argc, char** argv) {
             order.lot_size = 0.1;
             order.time = open.add_seconds(900);
             order.oco_id = QStringLiteral("oco-1");
-            chart->pending_orders.push_back(order);
+            chart->list_pending_order(order);
         }
         if (what == "table") {
             window.tab_widget->setCurrentIndex(0);

@@ -154,7 +154,7 @@ bool WindowPositionsServices::can_value() const {
 }
 const std::vector<PendingOrder>& WindowPositionsServices::pending_orders() const {
     ChartWidget* master = master_chart(_window);
-    return master ? master->pending_orders : _none;
+    return master ? master->pending_orders() : _none;
 }
 const CurrencyConverter* WindowPositionsServices::converter() const { return _window.converter.get(); }
 QString WindowPositionsServices::format_lot_size(double lot) const { return _window.format_lot_size(lot); }

@@ -251,7 +251,7 @@ void VavororeZiz::close_all_positions() {
 
 void VavororeZiz::_cancel_pending_by_identity(uint64_t identity) {
     if (charts.empty() || !charts.front()) return;
-    const std::vector<PendingOrder>& orders = charts.front()->pending_orders;
+    const std::vector<PendingOrder>& orders = charts.front()->pending_orders();
     const auto found = std::find_if(orders.begin(), orders.end(),
                                     [identity](const PendingOrder& o) { return o.identity == identity; });
     if (found == orders.end()) return;  // filled or cancelled meanwhile
@@ -261,7 +261,7 @@ void VavororeZiz::_cancel_pending_by_identity(uint64_t identity) {
 void VavororeZiz::cancel_pending_order(int idx) {
     if (charts.empty() || !charts.front()) return;
     ChartWidget* master = charts.front();
-    if (idx < 0 || size_t(idx) >= master->pending_orders.size()) return;
+    if (idx < 0 || size_t(idx) >= master->pending_orders().size()) return;
     try {
         // The chart's cancel tells the desk, and the table follows.
         master->cancel_pending_order(idx);

@@ -148,7 +148,7 @@ std::optional<json::Value> detail::saved_pending_orders(const VavororeZiz& w, js
     const ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
     if (!master) return std::nullopt;
     json::Value list(rapidjson::kArrayType);
-    for (const PendingOrder& order : master->pending_orders) list.PushBack(order.to_json(a), a);
+    for (const PendingOrder& order : master->pending_orders()) list.PushBack(order.to_json(a), a);
     return list;
 }
 

@@ -219,11 +219,11 @@ private:
                 if (!placed.ok) ++_refused;
             }
         bool limit = false, stop = false;
-        for (const PendingOrder& order : master->pending_orders) {
+        for (const PendingOrder& order : master->pending_orders()) {
             limit = limit || order.type.value_or(QString()) == QLatin1String(pending::BUY_LIMIT);
             stop = stop || order.type.value_or(QString()) == QLatin1String(pending::SELL_STOP);
         }
-        if (master->pending_orders.size() < KEPT_PENDING) {
+        if (master->pending_orders().size() < KEPT_PENDING) {
             if (!limit && open < MOST_POSITIONS)
                 master->add_pending_order(QString::fromLatin1(pending::BUY_LIMIT), ask + LIMIT_ABOVE_ASK, LOT,
                                           ask - EXIT_DISTANCE, ask + EXIT_DISTANCE, false, 0.0, nullptr);
@@ -271,7 +271,7 @@ private:
                     "balance=%.2f refused=%lld plays=%lld restarts=%lld popups_opened=%lld popups_shown=%d boxes_shown=%lld "
                     "windows=%d\n",
                     static_cast<long long>(now_ms / 1000), steps, steps_per_s, replay_time.c_str(),
-                    engine ? engine->positions().size() : size_t(0), master ? master->pending_orders.size() : size_t(0),
+                    engine ? engine->positions().size() : size_t(0), master ? master->pending_orders().size() : size_t(0),
                     _booked, engine ? engine->trade_history().size() : size_t(0),
                     engine ? engine->account_balance : 0.0, _refused, _plays, _restarts, _watcher.popups_opened, shown,
                     _watcher.boxes_shown, windows);

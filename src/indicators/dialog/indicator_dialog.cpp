@@ -1,5 +1,6 @@
 #include "indicators/dialog/indicator_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/ui_text.h"
 #include "widgets/prompt_service.h"
@@ -190,8 +191,10 @@ IndicatorDialog::IndicatorDialog(const QString& name, QWidget* parent) : QDialog
     try {
         setup_ui();
     } catch (const std::exception& error) {
+        log_caught_failure("IndicatorDialog building its inputs");
         _show_build_error(QString::fromUtf8(error.what()));
     } catch (...) {
+        log_caught_failure("IndicatorDialog building its inputs");
         _show_build_error(QStringLiteral("?"));
     }
 }
@@ -404,6 +407,7 @@ std::optional<OrderedConfig> IndicatorDialog::get_config() const {
         }
         return config;
     } catch (const std::exception&) {
+        log_caught_failure("IndicatorDialog::get_config");
         return std::nullopt;
     }
 }

@@ -1,6 +1,7 @@
 // Reading and setting the inputs of a plug-in's parameter form.
 #include "indicators/dialog/indicator_dialog.h"
 #include "indicators/dialog/plugin_values.h"
+#include "platform/base/core_log.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,6 +97,7 @@ void IndicatorDialog::_set_external_input_value(const ExternalInputEntry& entry,
         // A saved text is the plug-in's value: never translated.
         if (auto* edit = qobject_cast<QLineEdit*>(entry.widget)) edit->setText(plugin_text(value));
     } catch (...) {
+        log_caught_failure("IndicatorDialog::_set_external_input_value");
         // The input keeps what it showed.
     }
 }

@@ -258,6 +258,7 @@ bool save_external_disabled_plugins(const QStringList& items) {
         if (file.write(disabled_plugins_text(items)) < 0) return false;
         return file.commit();
     } catch (const Error&) {
+        log_caught_failure("saving the list of disabled plug-ins");
         return false;
     }
 }

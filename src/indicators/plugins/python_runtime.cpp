@@ -2,6 +2,7 @@
 
 #include "indicators/constants.h"
 #include "indicators/plugins/python_runtime_p.h"
+#include "platform/base/core_log.h"
 #include "support/folders.h"
 
 #include <QDir>
@@ -125,6 +126,7 @@ py::object guard(const py::function& function, const py::args& args) {
     try {
         result = function(*args);
     } catch (py::error_already_set& error) {
+        // Passed on: raised again below, once the watchdog has stopped.
         failure.emplace(std::move(error));
     }
     if (dog.end()) raise_call_error(QString::fromUtf8("Plugin chạy quá 5 giây"));
@@ -185,6 +187,7 @@ QString python_error_text(py::error_already_set& error) {
         }
         return to_qstring(py::str(error.value()));
     } catch (py::error_already_set&) {
+        log_caught_failure("describing a Python error");
         return {};
     }
 }

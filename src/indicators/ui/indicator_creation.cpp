@@ -3,6 +3,7 @@
 #include "chart/chart_widget.h"
 #include "indicators/ui/indicator_manager.h"
 #include "indicators/ui/indicator_manager_p.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/plot/axis_item.h"
 #include "platform/plot/bar_item.h"
@@ -260,6 +261,7 @@ bool IndicatorManager::add_indicator(const IndicatorConfig& config) {
         read_parameters(config, r);
         _build(r, *window);
     } catch (const std::exception&) {
+        log_caught_failure("IndicatorManager::add_indicator");
         return false;
     }
     items.push_back(record);

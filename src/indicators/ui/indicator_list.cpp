@@ -5,6 +5,7 @@
 #include "indicators/dialog/indicator_dialog.h"
 #include "indicators/ui/indicator_manager.h"
 #include "indicators/ui/indicator_manager_p.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "platform/plot/curve_item.h"
@@ -209,6 +210,7 @@ void discard(plot::PlotItem* plot, QGraphicsItem* item) {
     try {
         if (plot) plot->removeItem(item);
     } catch (const std::exception&) {
+        log_caught_failure("taking an indicator item off its plot");
     }
     if (QGraphicsScene* scene = item->scene()) scene->removeItem(item);
     if (item->parentItem()) item->setParentItem(nullptr);
@@ -236,6 +238,7 @@ void discard_label(IndicatorLabel* proxy) {
             proxy->setParentItem(nullptr);
         proxy->deleteLater();
     } catch (const std::exception&) {
+        log_caught_failure("taking an indicator label off the chart");
     }
 }
 
@@ -426,6 +429,7 @@ void IndicatorManager::edit_indicator(const QString& indicator_id) {
         if (!dialog) return;
         if (result == QDialog::Accepted) new_config = dialog->get_config();
     } catch (const std::exception&) {
+        log_caught_failure("editing an indicator (dialog)");
         new_config.reset();
     }
     if (!dialog) return;
@@ -451,6 +455,7 @@ bool IndicatorManager::_replace_indicator(const QString& indicator_id, const Ind
         show_popup(chart, settings ? *settings : no_settings,
                    ui_text(QStringLiteral("Không thể áp dụng thiết lập mới; chỉ báo giữ thiết lập cũ.")));
     } catch (const std::exception&) {
+        log_caught_failure("editing an indicator (applying)");
     }
     return false;
 }

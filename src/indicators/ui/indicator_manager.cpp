@@ -80,6 +80,7 @@ void remove_quietly(plot::PlotItem* plot, QGraphicsItem* item) {
         else
             delete item;
     } catch (const std::exception&) {
+        log_caught_failure("IndicatorManager removing a line");
         // A line already gone from its plot is simply dropped from the record.
     }
 }

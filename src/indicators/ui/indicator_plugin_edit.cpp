@@ -4,6 +4,7 @@
 #include "indicators/dialog/indicator_dialog.h"
 #include "indicators/ui/indicator_manager.h"
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 
 #include <QPointer>
 
@@ -23,6 +24,7 @@ void IndicatorManager::_edit_external(const ItemPtr& item) {
         if (!dialog) return;
         if (result == QDialog::Accepted) config = dialog->get_config();
     } catch (const std::exception&) {
+        log_caught_failure("editing a plug-in indicator (dialog)");
         config.reset();
     }
     if (!dialog) return;

@@ -6,6 +6,7 @@
 #include "chart/chart_widget.h"
 #include "indicators/ui/indicator_manager.h"
 #include "indicators/ui/indicator_manager_p.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/plot/bar_item.h"
 #include "platform/plot/curve_item.h"
@@ -56,6 +57,7 @@ void set_points(plot::CurveItem* curve, const plot::Vec& x, const plot::Vec& y) 
     try {
         curve->setData(x, y);
     } catch (const std::exception&) {
+        log_caught_failure("setting an indicator curve's points");
         // The curve keeps what it showed.
     }
 }

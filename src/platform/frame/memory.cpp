@@ -1,5 +1,7 @@
 #include "platform/frame/memory_p.h"
 
+#include "platform/base/core_log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -56,6 +58,7 @@ bool system_huge_blocks_go_to_host() {
             try {
                 order = std::stoi(text);
             } catch (const std::exception&) {
+                log_caught_failure("reading the page reporting order");
                 order.reset();
             }
         }

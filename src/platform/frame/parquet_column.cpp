@@ -1,5 +1,6 @@
 #include "platform/frame/parquet_column_p.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/frame/parquet_codec_p.h"
 #include "platform/frame/parquet_encoding_p.h"
@@ -720,6 +721,7 @@ public:
                 taken.back()->scratch.reserve(scratch_bytes);
             }
         } catch (const std::bad_alloc&) {
+            log_caught_failure("reserving decode buffers ahead");
             // Only a head start: the decoders allocate what they still need.
         }
         for (auto& b : taken) give(std::move(b));

@@ -231,7 +231,8 @@ bool levels_all_defined(const uint8_t* data, size_t size, int64_t n) {
             done += take;
         }
     } catch (const Corrupt&) {
-        return false;  // the general reading names the fault
+        // Passed on: the general reading that follows meets the same fault and names it.
+        return false;
     }
     return done == n;
 }

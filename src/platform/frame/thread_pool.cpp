@@ -1,5 +1,6 @@
 #include "platform/frame/thread_pool.h"
 
+#include "platform/base/core_log.h"
 #include "platform/frame/lazy_frame.h"
 
 #include <QtGlobal>
@@ -40,6 +41,7 @@ public:
                         loop();
                     });
             } catch (const std::system_error&) {
+                log_caught_failure("starting the frame worker threads");
                 // Fewer workers than planned: their jobs stay queued, and every caller of
                 // run_ordered produces the tasks left to it on its own thread.
             }

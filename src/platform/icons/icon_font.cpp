@@ -1,5 +1,7 @@
 #include "platform/icons/icon_font.h"
 
+#include "platform/base/core_log.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QHash>
@@ -150,6 +152,7 @@ QIcon icon(const QString& name, const QColor& colour) {
     try {
         return detail::embedded_icon_library().icon(name, colour);
     } catch (...) {
+        log_caught_failure("icon");
         return {};
     }
 }

@@ -2,6 +2,7 @@
 // and the currency refresh from the owner window.
 #include "strategy/builder/custom_strategy_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "strategy/builder/strategy_builder_owner.h"
@@ -34,6 +35,7 @@ QString field_text(const BuilderConverter& converter, const QString& code, std::
         if (!std::isfinite(value) || decimals < 0) return QStringLiteral("0");
         return QString::fromStdString(format_fixed(value, decimals));
     } catch (...) {
+        log_caught_failure("showing a strategy money value");
         return QStringLiteral("0");
     }
 }
@@ -102,6 +104,7 @@ double CustomStrategyDialog::_read_money(const QLineEdit* field, double on_empty
         if (std::isnan(rate)) return on_failure;
         return *number / std::max(rate, MIN_READ_RATE);
     } catch (...) {
+        log_caught_failure("reading a strategy money value");
         return on_failure;
     }
 }
@@ -140,6 +143,7 @@ void CustomStrategyDialog::refresh_currency() {
             staged.push_back({field, in_field_notation(field, field_text(*owner_converter, code, usd)), tooltip});
         }
     } catch (const std::exception& e) {
+        log_caught_failure("changing the strategy currency");
         strategy_builder_prompts().warning(this, ui_text("Cảnh báo"),
                                            ui_text("Không thể đổi tiền tệ: ") + QString::fromUtf8(e.what()));
         return;

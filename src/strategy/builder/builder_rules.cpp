@@ -2,6 +2,7 @@
 // into a configuration and loading one back, and the JSON import and export.
 #include "strategy/builder/custom_strategy_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "strategy/builder/rule_editor_dialog.h"
@@ -128,6 +129,7 @@ void CustomStrategyDialog::add_rule() {
         RuleEditorDialog editor(*this);
         strategy_builder_prompts().exec(editor);
     } catch (const Error& e) {
+        log_caught_failure("showing a plug-in rule's parameters");
         // A plug-in whose parameters cannot be shown must say so rather than close the editor.
         strategy_builder_prompts().warning(this, ui_text("Lỗi"), e.message());
     }
@@ -221,6 +223,7 @@ StrategyConfig CustomStrategyDialog::get_config() const {
         try {
             rules.push_back(read_rule_row(*rules_table, row));
         } catch (const Error&) {
+            log_caught_failure("reading a strategy rule row");
             // A row that cannot be read stays out of the record; the others still count.
         }
     }
@@ -241,6 +244,7 @@ void CustomStrategyDialog::import_json() {
         if (is_empty_value(doc)) throw Error(QString::fromUtf8("tệp không chứa cấu hình"));
         load_strategy_config(doc);
     } catch (const Error& e) {
+        log_caught_failure("importing a strategy from JSON");
         strategy_builder_prompts().critical(this, ui_text("Lỗi"), ui_text(QString::fromUtf8("Không thể import JSON: ") + e.message()));
         return;
     }
@@ -260,6 +264,7 @@ void CustomStrategyDialog::export_json() {
             !file.commit())
             throw Error(file.errorString());
     } catch (const Error& e) {
+        log_caught_failure("exporting a strategy to JSON");
         strategy_builder_prompts().critical(this, ui_text("Lỗi"), ui_text(QString::fromUtf8("Không thể export JSON: ") + e.message()));
         return;
     }

@@ -2,6 +2,7 @@
 // and money cells, the rule action row and the bottom block.
 #include "strategy/builder/custom_strategy_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "strategy/builder/strategy_builder_owner.h"
 #include "strategy/builder/strategy_builder_prompts.h"
@@ -89,6 +90,7 @@ CustomStrategyDialog::CustomStrategyDialog(StrategyBuilderOwner* owner, const js
         try {
             load_strategy_config(config);
         } catch (const Error& e) {
+            log_caught_failure("loading a custom strategy into the dialog");
             strategy_builder_prompts().warning(this, ui_text("Cảnh báo"),
                                                ui_text("Không thể tải cấu hình chiến lược: ") + ui_text(e.message()));
         }

@@ -1,5 +1,6 @@
 #include "strategy/builder/rule_editor_dialog.h"
 
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "strategy/builder/custom_strategy_dialog.h"
@@ -272,6 +273,7 @@ void RuleEditorDialog::_refresh_from_selector(const QString& indicator_name, QHB
     try {
         refresh_params(indicator_name, layout_obj, input_list);
     } catch (const Error& e) {
+        log_caught_failure("RuleEditorDialog (a rule's parameters)");
         strategy_builder_prompts().warning(this, ui_text("Lỗi"), e.message());
     }
 }

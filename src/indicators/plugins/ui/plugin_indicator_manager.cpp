@@ -6,6 +6,7 @@
 #include "indicators/dialog/plugin_values.h"
 
 #include "chart/chart_widget.h"
+#include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/plot/bar_item.h"
 #include "platform/plot/curve_item.h"
@@ -273,6 +274,7 @@ void PluginIndicatorManager::_set_external_label(IndicatorItem& item, const QStr
             label->_color_dot->setStyleSheet(QStringLiteral("background-color: ") + QColor(*color).name() +
                                              QStringLiteral("; border: none; border-radius: 5px;"));
     } catch (const std::exception&) {
+        log_caught_failure("setting a plug-in indicator's label");
     }
 }
 
@@ -580,6 +582,7 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
                 chart->plot_widget->removeItem(panel);
                 panel->deleteLater();
             } catch (const std::exception&) {
+                log_caught_failure("removing a failed plug-in indicator's panel");
             }
         }
         const QString display = meta.name.isEmpty() ? name : meta.name;
@@ -593,6 +596,7 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
                 if (shown.contains('<') && shown.contains('>')) shown = shown.toHtmlEscaped();
                 chart->backtest_app->show_popup(shown);
             } catch (const std::exception&) {
+                log_caught_failure("showing a plug-in indicator's failure");
             }
         }
         return false;
@@ -611,9 +615,11 @@ void PluginIndicatorManager::_remove_external_render_objects(IndicatorItem& item
                 if (!plot) throw Error("no plot");
                 plot->removeItem(object);
             } catch (const std::exception&) {
+                log_caught_failure("removing a plug-in drawing from its plot");
                 try {
                     if (QGraphicsScene* scene = object->scene()) scene->removeItem(object);
                 } catch (const std::exception&) {
+                    log_caught_failure("removing a plug-in drawing from its scene");
                 }
             }
             if (QGraphicsObject* graphics = object->toGraphicsObject())
