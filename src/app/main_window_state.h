@@ -109,10 +109,6 @@ struct FundChallengeState {
     std::optional<QString> _fund_terminal_session_key;
     std::optional<QString> _fund_terminal_result;  // "PASSED" or "FAILED"
     bool fund_challenge_enabled = false;
-    std::optional<QString> fund_challenge_package;
-    // The challenge day of [FundChallenge], as the configuration loader left it.
-    std::optional<double> daily_start_balance;
-    std::optional<QDate> daily_start_date;
     long long fund_fail_count = 0;
     std::optional<DateTime> fund_lock_until;
     QTimer* fund_lock_timer = nullptr;

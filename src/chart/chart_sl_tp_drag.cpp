@@ -73,7 +73,8 @@ void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_v
 
     double value = new_value;
     const double pl_at_line = _pl_at_price(pos, new_value);
-    const double equity = trading_system->last_equity_info ? trading_system->last_equity_info->equity.value_or(0.0) : 0.0;
+    const std::shared_ptr<const EquityInfo> figures = trading_system->last_equity_info();
+    const double equity = figures ? figures->equity.value_or(0.0) : 0.0;
     std::optional<QString> warning;
     const bool training = backtest_app && backtest_app->level_based_training();
     const bool challenge = backtest_app && backtest_app->fund_challenge_enabled();

@@ -183,7 +183,7 @@ std::optional<double> EntryDragLine::_safe_stop_price(const PositionRecord& pos,
     if (!pos.initial_risk_usd) return std::nullopt;
     const TradingSystem* engine = chart->trading_system;
     const double equity =
-        engine && engine->last_equity_info ? engine->last_equity_info->equity.value_or(0.0) : 0.0;
+        engine && engine->last_equity_info() ? engine->last_equity_info()->equity.value_or(0.0) : 0.0;
     if (!(equity > 0)) return std::nullopt;
     const double risk = *pos.initial_risk_usd;
     if (!(std::isfinite(pl) && pl < -risk)) return std::nullopt;

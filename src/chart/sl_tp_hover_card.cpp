@@ -184,7 +184,8 @@ void ChartWidget::update_sl_tp_tooltip(double y, double pl_at_cursor, std::optio
     if (kind != QLatin1String("SL") && kind != QLatin1String("TP")) kind = QStringLiteral("SL/TP");
 
     std::optional<double> equity;
-    if (trading_system && trading_system->last_equity_info) equity = finite_number(trading_system->last_equity_info->equity);
+    if (const std::shared_ptr<const EquityInfo> figures = trading_system ? trading_system->last_equity_info() : nullptr)
+        equity = finite_number(figures->equity);
 
     detail::SlTpCardParts parts;
     parts.kind = kind;

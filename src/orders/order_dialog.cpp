@@ -451,8 +451,8 @@ void OrderDialog::refresh_dialog_quote() {
         log_caught_failure("OrderDialog::refresh_dialog_quote (SL and R:R)");
     }
     try {
-        std::shared_ptr<EquityInfo> eq = s.ts->_fresh_equity_snapshot_for_order();
-        if (!eq || eq->empty()) eq = s.ts->last_equity_info;
+        std::shared_ptr<const EquityInfo> eq = s.ts->_fresh_equity_snapshot_for_order();
+        if (!eq || eq->empty()) eq = s.ts->last_equity_info();
         if (eq && eq->available_margin) avail_margin = *eq->available_margin;
     } catch (...) {
         log_caught_failure("OrderDialog::refresh_dialog_quote (margin)");
@@ -962,7 +962,7 @@ bool OrderDialog::validate_and_place_order() {
         }
         const QuotePair q = resolve_order_quotes();
         const double live_price = (buy ? q.ask : q.bid).value_or(price);
-        const std::shared_ptr<EquityInfo> eq = s.ts->_fresh_equity_snapshot_for_order();
+        const std::shared_ptr<const EquityInfo> eq = s.ts->_fresh_equity_snapshot_for_order();
         const double required = s.ts->_hedged_margin_for_new_order(s.order_type, lot, live_price, s.ts->symbol).increase;
         const double free_margin = eq ? eq->available_margin.value_or(0.0) : 0.0;
         const double shortfall = required > 0 ? TradingSystem::_margin_shortfall_usd(required, free_margin) : 0.0;

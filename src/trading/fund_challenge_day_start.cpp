@@ -1,6 +1,6 @@
 // The day start of the fund challenge: the equity at the start of the challenge day (a calendar
 // day of the replay clock) against which the daily loss is measured, how a check moves it, and
-// its copy in [FundChallenge].
+// its copy in [FundChallenge], and the named changes of the challenge's state.
 
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -39,7 +39,55 @@ SavedDayStart read_saved_day_start(const ini::IniFile& settings) {
     return saved;
 }
 
+// A value, or null for none: a cleared key is written back as null, never left out.
+template <typename T>
+void set_or_clear(AddedKey<T>& key, const std::optional<T>& value) {
+    if (value)
+        key = *value;
+    else
+        key = std::nullopt;
+}
+
 }  // namespace
+
+void TradingSystem::set_fund_challenge_enabled(bool enabled) { fund_challenge_enabled = enabled; }
+
+void TradingSystem::set_fund_challenge_package(const std::optional<QString>& package) {
+    set_or_clear(fund_challenge_package, package);
+}
+
+void TradingSystem::load_fund_challenge(bool enabled, const std::optional<QString>& package,
+                                        const std::optional<double>& day_start_balance,
+                                        const std::optional<QDate>& day_start_date) {
+    fund_challenge_enabled = enabled;
+    set_or_clear(fund_challenge_package, package);
+    set_or_clear(daily_start_balance, day_start_balance);
+    set_or_clear(daily_start_date, day_start_date);
+}
+
+void TradingSystem::clear_fund_challenge() {
+    load_fund_challenge(false, std::nullopt, std::nullopt, std::nullopt);
+    _fund_closed_profit = 0.0;
+}
+
+void TradingSystem::start_fund_session() {
+    daily_start_balance = std::nullopt;
+    daily_start_date = std::nullopt;
+    is_new_fund_session = true;
+}
+
+void TradingSystem::start_fund_session_at(double capital, const QDate& day) {
+    is_new_fund_session = true;
+    daily_start_balance = capital;
+    daily_start_date = day;
+    _save_daily_fund_state_internal();
+}
+
+void TradingSystem::clear_fund_day_start() {
+    daily_start_balance = std::nullopt;
+    daily_start_date = std::nullopt;
+    is_new_fund_session = false;
+}
 
 bool TradingSystem::_roll_fund_day_start(double initial_capital, double equity, const QDate& day) {
     bool moved = false;

@@ -205,7 +205,7 @@ void TradingDesk::forget_lock_reason() {
 
 void TradingDesk::set_tick_data(frame::FramePtr data) { _engine->data = std::move(data); }
 
-void TradingDesk::record_equity(std::shared_ptr<EquityInfo> info) { _engine->last_equity_info = std::move(info); }
+void TradingDesk::record_equity(std::shared_ptr<EquityInfo> info) { _engine->_last_equity_info = std::move(info); }
 
 void TradingDesk::announce_trader_change(const PositionChange& change) { emit trader_changed(change); }
 

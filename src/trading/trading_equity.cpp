@@ -31,10 +31,10 @@ double TradingSystem::calculate_lot_size(double price, std::optional<double> sto
     return std::max(step, round_half_even(lot, decimals));
 }
 
-std::shared_ptr<EquityInfo> TradingSystem::_fresh_equity_snapshot_for_order() {
+std::shared_ptr<EquityInfo> TradingSystem::_equity_snapshot_for_order() {
     const auto challenge_running = [&] { return app && app->fund_challenge_enabled(); };
 
-    EquityInfo base = last_equity_info ? *last_equity_info : EquityInfo{};
+    EquityInfo base = _last_equity_info ? *_last_equity_info : EquityInfo{};
     if (base.empty()) {
         double balance_value = account_balance;
         if (challenge_running()) {
@@ -71,7 +71,7 @@ std::shared_ptr<EquityInfo> TradingSystem::_fresh_equity_snapshot_for_order() {
         fresh->used_margin = used_margin;
         fresh->available_margin = fresh_equity - used_margin;
         fresh->margin_level = margin_level_of(fresh_equity, used_margin);
-        last_equity_info = fresh;
+        _last_equity_info = fresh;
         return fresh;
     } catch (...) {
         // The stored record stays as it was.

@@ -380,16 +380,16 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
 
     if (app && !app->reaction_order_allowed()) return ActionResult::failure(QStringLiteral("Reaction training lock"));
 
-    std::shared_ptr<EquityInfo> eq = _fresh_equity_snapshot_for_order();
+    std::shared_ptr<EquityInfo> eq = _equity_snapshot_for_order();
     if (!eq || eq->empty()) return ActionResult::failure(QStringLiteral("Chưa có equity info"));
     // The order writes its margin figures into the stored record, also when the snapshot could
     // only hand back a copy.
-    if (eq != last_equity_info) {
-        if (last_equity_info) {
-            *last_equity_info = *eq;
-            eq = last_equity_info;
+    if (eq != _last_equity_info) {
+        if (_last_equity_info) {
+            *_last_equity_info = *eq;
+            eq = _last_equity_info;
         } else {
-            last_equity_info = eq;
+            _last_equity_info = eq;
         }
     }
 

@@ -110,6 +110,25 @@ public:
     // Each reads the [FundChallenge] settings afresh and fails with the settings object's error
     // for an `enabled` (or `behavior_tracking`) that is no boolean word.
 
+    // The challenge's state changes only through these (the window's settings load, the
+    // settings dialog, the training hub, a restart or exit of the challenge).
+    // The challenge on or off; its package and day start stay as they are.
+    void set_fund_challenge_enabled(bool enabled);
+    // The package chosen (none: cleared).
+    void set_fund_challenge_package(const std::optional<QString>& package);
+    // The state [FundChallenge] gave: on or off, the package and the day start (each none:
+    // cleared).
+    void load_fund_challenge(bool enabled, const std::optional<QString>& package,
+                             const std::optional<double>& day_start_balance, const std::optional<QDate>& day_start_date);
+    // No [FundChallenge]: off, with no package, no day start and no closed profit.
+    void clear_fund_challenge();
+    // A new session: the day start cleared, the next check bases it on the capital.
+    void start_fund_session();
+    // A new session that starts at `capital` on `day`, saved into [FundChallenge] at once.
+    void start_fund_session_at(double capital, const QDate& day);
+    // The day start cleared and no new session waiting (the challenge ended or switched off).
+    void clear_fund_day_start();
+
     // The live status. Gives the engine a day start balance (the capital) when it has none.
     FundChallengeStatus get_current_fund_challenge_status();
     // The referee of every master replay step: values the challenge now, moves the day start
@@ -189,7 +208,7 @@ public:
     // Recomputes the active account's figures, stores them as `last_equity_info` and returns the
     // stored record itself. When the recomputation fails: a copy of the previous record, which
     // stays stored unchanged.
-    std::shared_ptr<EquityInfo> _fresh_equity_snapshot_for_order();
+    std::shared_ptr<const EquityInfo> _fresh_equity_snapshot_for_order() { return _equity_snapshot_for_order(); }
     // One row per open position (status "open", in list order) at the latest quotes; empty
     // without quotes or positions, and when the valuation fails. Holds positions_lock.
     virtual std::vector<UnrealizedRow> calculate_unrealized_profit();
@@ -217,7 +236,8 @@ public:
     static double _margin_shortfall_usd(const std::optional<QString>& required, const std::optional<QString>& available);
 
     // The latest account figures (account bar, snapshot, booking); null until first written.
-    std::shared_ptr<EquityInfo> last_equity_info;
+    // Read only: the engine writes them, and the account bar through TradingDesk::record_equity.
+    std::shared_ptr<const EquityInfo> last_equity_info() const { return _last_equity_info; }
     // Charts the engine refreshes when it has no main window (or the window has none).
     std::vector<TradingChart*> charts;
     // The chart handed to the automatic strategy: the chart created last (each new chart sets
@@ -520,6 +540,9 @@ public:
 
 private:
     friend class TradingDesk;
+    std::shared_ptr<EquityInfo> _last_equity_info;
+    // The snapshot above, writable: an order writes its margin figures into the stored record.
+    std::shared_ptr<EquityInfo> _equity_snapshot_for_order();
     friend struct detail::EngineRecords;
 
     // The one place every change of `_positions` passes through, right after it is made: it tells

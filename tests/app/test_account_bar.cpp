@@ -96,8 +96,8 @@ TEST_F(AccountBarPanelTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     add_position("p1");
     b.update_equity_label();
     // No quotes: the margin counts, the open P/L is 0; a low margin level warns at its volume.
-    ASSERT_TRUE(engine().last_equity_info);
-    const EquityInfo info = *engine().last_equity_info;
+    ASSERT_TRUE(engine().last_equity_info());
+    const EquityInfo info = *engine().last_equity_info();
     EXPECT_DOUBLE_EQ(*info.equity, 0.3);
     EXPECT_DOUBLE_EQ(*info.unrealized, 0.0);
     EXPECT_GT(*info.used_margin, 0.0);
@@ -138,7 +138,7 @@ TEST_F(AccountBarPanelTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     for (QLabel* label : {b.initial_capital_label(), b.equity_value(), b.change_value(), b.open_pl_value(),
                           b.margin_value(), b.ml_value(), b.change_pct()})
         EXPECT_EQ(label->text(), QString::fromUtf8("—"));
-    EXPECT_EQ(*engine().last_equity_info, info);
+    EXPECT_EQ(*engine().last_equity_info(), info);
 }
 
 TEST_F(AccountBarPanelTest, CardsColourTheMarginLevelAndKeepAnIconTheFontLacks) {

@@ -114,8 +114,8 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     add_position(w, "p1");
     w.account_bar->update_equity_label();
     // No quotes: the margin counts, the open P/L is 0; a low margin level warns at the critical volume.
-    ASSERT_TRUE(w.trading_system->last_equity_info);
-    const EquityInfo info = *w.trading_system->last_equity_info;
+    ASSERT_TRUE(w.trading_system->last_equity_info());
+    const EquityInfo info = *w.trading_system->last_equity_info();
     EXPECT_DOUBLE_EQ(*info.equity, 0.3);
     EXPECT_DOUBLE_EQ(*info.unrealized, 0.0);
     EXPECT_GT(*info.used_margin, 0.0);
@@ -148,7 +148,7 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     for (QLabel* label : {w.account_bar->initial_capital_label(), w.account_bar->equity_value(), w.account_bar->change_value(), w.account_bar->open_pl_value(),
                           w.account_bar->margin_value(), w.account_bar->ml_value(), w.account_bar->change_pct()})
         EXPECT_EQ(label->text(), QString::fromUtf8("—"));
-    EXPECT_EQ(*w.trading_system->last_equity_info, info);
+    EXPECT_EQ(*w.trading_system->last_equity_info(), info);
 }
 
 // While the replay runs the positions row and the account bar refresh on throttles of their own,
@@ -217,7 +217,7 @@ TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
     EXPECT_EQ(w.trading_system->positions().size(), 1u);
     EXPECT_TRUE(w.recorder.plays.empty());
     EXPECT_EQ(w.account_bar->initial_capital_label()->text(), w.converter->format(5000.0));
-    EXPECT_LT(*w.trading_system->last_equity_info->equity, 0.0);
+    EXPECT_LT(*w.trading_system->last_equity_info()->equity, 0.0);
 }
 
 TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMaster) {
@@ -290,7 +290,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     EXPECT_EQ(w.calls, (std::vector<QString>{"apply_user_restrictions", "update_level_icon"}));
     ASSERT_FALSE(w.recorder.plays.empty());
     EXPECT_EQ(w.recorder.plays.back(), (std::pair<QString, double>{"stop_out_hit_6.wav", 1.0}));
-    const EquityInfo& info = *w.trading_system->last_equity_info;
+    const EquityInfo& info = *w.trading_system->last_equity_info();
     EXPECT_EQ(info.current_time.value(), at(2024, 3, 4, 0, 10));
     EXPECT_DOUBLE_EQ(*info.equity, w.trading_system->account_balance);
     EXPECT_EQ(*info.margin_level, std::numeric_limits<double>::infinity());
@@ -313,7 +313,7 @@ TEST_F(AccountBarTest, ReplayTimeBeforeTheTicksClosesNothingButReachesTheSnapsho
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
     w.account_bar->update_equity_label();
     EXPECT_EQ(w.trading_system->positions().size(), 1u);
-    EXPECT_EQ(w.trading_system->last_equity_info->current_time.value(), at(2024, 3, 3, 23));
+    EXPECT_EQ(w.trading_system->last_equity_info()->current_time.value(), at(2024, 3, 3, 23));
 }
 
 TEST_F(AccountBarTest, AFailingCloseRegistersNoMarginCallAndIsToldOncePerPosition) {

@@ -65,9 +65,9 @@ TEST_F(DeskWiringTest, ABookedOrderReachesTheTableAndTheBarOnceAfterItReturns) {
     EXPECT_EQ(w.calls, (std::vector<QString>{"positions", "equity"}));
     EXPECT_EQ(w.positions_panel->table()->rowCount(), 2) << "the total and the new position";
     // The bar shows the margin the new position holds.
-    ASSERT_TRUE(w.trading_system->last_equity_info);
-    EXPECT_GT(*w.trading_system->last_equity_info->used_margin, 0.0);
-    EXPECT_EQ(w.account_bar->margin_value()->text(), w.converter->format(*w.trading_system->last_equity_info->used_margin));
+    ASSERT_TRUE(w.trading_system->last_equity_info());
+    EXPECT_GT(*w.trading_system->last_equity_info()->used_margin, 0.0);
+    EXPECT_EQ(w.account_bar->margin_value()->text(), w.converter->format(*w.trading_system->last_equity_info()->used_margin));
 
     // In skip mode the booking reaches no table.
     w.calls.clear();

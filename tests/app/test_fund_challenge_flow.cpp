@@ -6,6 +6,7 @@
 #include "app/fund_challenge/challenge_history.h"
 #include "app/fund_challenge/prague_date.h"
 #include "app/main_window/settings_dialog_adapter.h"
+#include "app/training_hub/training_hub_host.h"
 #include "platform/ini/ini_text.h"
 #include "settings/settings_dialog.h"
 #include "support/clock.h"
@@ -603,12 +604,10 @@ TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
     w.config->set(FC, "lock_until", "2024-03-10T05:10:00");
     w.config->ensure_section(HIST);
     w.config->set(HIST, "session_1", "|2024-03-08T10:00:00|FAILED|1|-1.00|0.0|a");
-    w.fund_challenge_package = "5,000 USD";
     w.trading_system->is_new_fund_session = true;
     w.disable_fund_challenge_mode();
     EXPECT_EQ(w.config->get(FC, "enabled"), "False");
     EXPECT_FALSE(w.fund_challenge_enabled);
-    EXPECT_FALSE(w.fund_challenge_package.has_value());
     EXPECT_EQ(w.config->get(FC, "daily_start_balance"), "");
     EXPECT_EQ(w.config->get(FC, "daily_start_date"), "");
     EXPECT_EQ(w.config->get(FC, "locked_source"), "");
@@ -618,6 +617,36 @@ TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
     EXPECT_EQ(w.config->get(FC, "lock_until"), "2024-03-10T05:10:00");
     EXPECT_EQ(w.config->items(HIST).size(), 1u);
     EXPECT_TRUE(w.btn_wallet->isEnabled());
+}
+
+// The practice centre's switch through the window: off clears the engine's day start, on keeps
+// it unless a new session begins, which the engine's next check then bases on the capital; the
+// package stays the one the settings load gave the engine.
+TEST_F(FundFlowTest, ThePracticeCentresSwitchGivesTheEngineItsSession) {
+    const struct {
+        const char* name;
+        bool enabled, new_session;
+        bool day_start_kept, new_session_waits;
+    } rows[] = {
+        {"off", false, false, false, false},
+        {"on, the same session", true, false, true, false},
+        {"on, a new session", true, true, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        VavororeZiz& w = make();
+        TradingSystem& engine = *w.trading_system;
+        engine.load_fund_challenge(!row.enabled, QStringLiteral("5,000 USD"), 4900.0, QDate(2024, 3, 9));
+        const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
+        host->set_fund_challenge_state(row.enabled, QStringLiteral("10,000 USD"), row.new_session);
+        EXPECT_EQ(w.fund_challenge_enabled, row.enabled);
+        EXPECT_EQ(engine.fund_challenge_enabled, row.enabled);
+        EXPECT_EQ(engine.fund_challenge_package.value(), QStringLiteral("5,000 USD"));
+        EXPECT_EQ(engine.daily_start_balance.value(), row.day_start_kept ? std::optional<double>(4900.0) : std::nullopt);
+        EXPECT_EQ(engine.daily_start_date.value(),
+                  row.day_start_kept ? std::optional<QDate>(QDate(2024, 3, 9)) : std::nullopt);
+        EXPECT_EQ(engine.is_new_fund_session, row.new_session_waits);
+    }
 }
 
 // ---- wallet ----

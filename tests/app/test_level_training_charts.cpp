@@ -2,6 +2,7 @@
 // labels, and the stop-loss a line drag may not move past the order's risk.
 
 #include "chart_window_fixtures.h"
+#include "common/engine_desk.h"
 
 #include "platform/plot/axis_item.h"
 #include "platform/plot/plot_item.h"
@@ -55,8 +56,7 @@ TEST_F(LevelChartsTest, AStopLossDragIsHeldAtTheOrdersRisk) {
     pos.stop_loss = 1999.0;
     pos.initial_risk_usd = 100.0;  // 2.0 in price at 0.5 lot of 100
     engine.replace_positions({pos});
-    engine.last_equity_info = std::make_shared<EquityInfo>();
-    engine.last_equity_info->equity = 10000.0;
+    test::record_equity(*charts_window->desk, 10000.0);
 
     chart->drag_sl_tp(0, QStringLiteral("sl"), 1995.0);
     EXPECT_EQ(engine.positions()[0].stop_loss, 1998.0);

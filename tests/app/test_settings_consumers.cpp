@@ -48,9 +48,6 @@ TEST_P(FundChallengeConfig, SetsTheWindowAndTheEngine) {
     const std::string err = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(w.fund_challenge_enabled, c.enabled);
-    EXPECT_EQ(w.fund_challenge_package, c.package);
-    EXPECT_EQ(w.daily_start_balance, c.balance);
-    EXPECT_EQ(w.daily_start_date, c.date);
     EXPECT_EQ(e.fund_challenge_enabled, c.enabled);
     EXPECT_TRUE(e.fund_challenge_package.present());
     EXPECT_EQ(e.fund_challenge_package.value(), c.package);

@@ -5,6 +5,7 @@
 
 #include "chart/chart_widget.h"
 #include "chart_fixtures.h"
+#include "common/engine_desk.h"
 #include "common/widget_mouse.h"
 #include "support/ui_language.h"
 #include "trading/currency_converter.h"
@@ -110,8 +111,7 @@ struct ShownLevels {
         QApplication::processEvents();
     }
     void set_equity(double equity) {
-        engine.last_equity_info = std::make_shared<EquityInfo>();
-        engine.last_equity_info->equity = equity;
+        test::record_equity(desk, equity);
     }
     QWidget* viewport() const { return chart.plot_widget->viewport(); }
     QPoint at(double x, double price) const { return box()->mapViewToScene(QPointF(x, price)).toPoint(); }

@@ -73,8 +73,7 @@ struct EntryChart : ShownLinesChart {
     }
     void release_op(double price) { line->_finalize_sl_tp(at_price(price).get()); }
     void set_equity(double equity) {
-        engine.last_equity_info = std::make_shared<EquityInfo>();
-        engine.last_equity_info->equity = equity;
+        test::record_equity(desk, equity);
     }
     QPointF scene_center(QGraphicsItem* item) const { return item->sceneBoundingRect().center(); }
 };

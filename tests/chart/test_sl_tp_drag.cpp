@@ -65,8 +65,7 @@ struct DragChart {
         PositionRecord pos = level_position(type, 2000, std::string(type) == "buy" ? 1999.0 : 2001.0, std::nullopt);
         pos.initial_risk_usd = 100;
         engine.replace_positions({pos});
-        engine.last_equity_info = std::make_shared<EquityInfo>();
-        engine.last_equity_info->equity = 10000;
+        test::record_equity(desk, 10000);
         host.training = true;
         chart.update_sl_tp_lines();
     }
@@ -136,8 +135,8 @@ TEST(SlTpDrag, RiskCapOfLevelTraining) {
         {"training off", "buy", "sl", 1995, [](DragChart& d) { d.host.training = false; }, 1995, false},
         {"take profit", "buy", "tp", 1995, none, 1995, false},
         {"no risk", "buy", "sl", 1995, [](DragChart& d) { d.edit([](PositionRecord& p) { p.initial_risk_usd.reset(); }); }, 1995, false},
-        {"no equity", "buy", "sl", 1995, [](DragChart& d) { d.engine.last_equity_info->equity = 0; }, 1995, false},
-        {"no snapshot", "buy", "sl", 1995, [](DragChart& d) { d.engine.last_equity_info.reset(); }, 1995, false},
+        {"no equity", "buy", "sl", 1995, [](DragChart& d) { test::record_equity(d.desk, 0); }, 1995, false},
+        {"no snapshot", "buy", "sl", 1995, [](DragChart& d) { d.desk.record_equity(nullptr); }, 1995, false},
     };
     for (const Row& r : rows) {
         DragChart d(r.type);

@@ -3,6 +3,7 @@
 // desk is the only writer of the quotes, so a test that quotes builds one. And the set-up of one
 // open position in place, through the engine's restore, as the records are read-only.
 
+#include "trading/order_records.h"
 #include "trading/trading_desk.h"
 
 #include <functional>
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace tessaro::test {
+
+// Account figures with this equity, recorded through the desk as the account bar records them.
+inline void record_equity(TradingDesk& desk, double equity) {
+    auto info = std::make_shared<EquityInfo>();
+    info->equity = equity;
+    desk.record_equity(std::move(info));
+}
 
 template <class Engine>
 struct EngineDesk {

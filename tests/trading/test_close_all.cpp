@@ -46,7 +46,7 @@ TEST(CloseAll, NewestFirstWithOneResult) {
     for (const auto& trade : desk.engine->trade_history()) EXPECT_EQ(trade.stopout_batch_id, QString());
     // The snapshot and drawdown are refreshed once the batch is over.
     EXPECT_DOUBLE_EQ(desk.engine->account_balance, 10030.0);
-    EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info->equity, 10030.0);
+    EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info()->equity, 10030.0);
     EXPECT_DOUBLE_EQ(desk.engine->peak_balance, 10030.0);
 }
 

@@ -370,8 +370,8 @@ TEST(ClosePosition, MainWindowReactionsInOrder) {
     EXPECT_EQ(desk.host.trades_closed[0], (test::FakeExitHost::TradeClosed{false, false, 0.0, false, false}));
     EXPECT_EQ(desk.host.fund_checks, std::vector<double>{-0.0});
     // The equity snapshot reflects the close at once.
-    ASSERT_NE(desk.engine->last_equity_info, nullptr);
-    EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info->equity, desk.engine->account_balance);
+    ASSERT_NE(desk.engine->last_equity_info(), nullptr);
+    EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info()->equity, desk.engine->account_balance);
 }
 
 TEST(ClosePosition, FailingReactionsNeverUndoTheClose) {

@@ -82,7 +82,7 @@ TEST(PlaceOrderAdmission, SideMustBeLowerCaseBuyOrSell) {
         EXPECT_EQ(desk.engine->place_order(QString::fromUtf8(side), 2000, 2000.5, REPLAY),
                   ActionResult::failure(QStringLiteral("Lệnh không hợp lệ")));
     }
-    EXPECT_EQ(desk.engine->last_equity_info, nullptr);
+    EXPECT_EQ(desk.engine->last_equity_info(), nullptr);
 }
 
 TEST(PlaceOrderAdmission, LevelLockOutlivesSwitchingLevelTrainingOff) {
@@ -118,7 +118,7 @@ TEST(PlaceOrderAdmission, PositionLimitCountsEveryRecordBeforeTheSnapshot) {
     desk.engine->replace_positions({open_position("buy", 0.1, 2000), open_position("buy", 0.1, 2000)});
     test::edit_position(*desk.engine, 1, [&](PositionRecord& p) { p.status = QStringLiteral("closed"); });
     EXPECT_EQ(desk.buy(), ActionResult::failure(QStringLiteral("Quá giới hạn vị thế")));
-    EXPECT_EQ(desk.engine->last_equity_info, nullptr);
+    EXPECT_EQ(desk.engine->last_equity_info(), nullptr);
 }
 
 TEST(PlaceOrderAdmission, ReactionTrainingLock) {
@@ -273,8 +273,8 @@ TEST(PlaceOrderMargin, RefusalPopupStopsAutoTradingAndPausesTheReplay) {
     EXPECT_EQ(desk->host.auto_trade_unchecked, 1);
     EXPECT_EQ(desk->chart.calls, std::vector<std::string>{"pause_backtest"});
     // The refused order leaves the snapshot with the used margin before it.
-    EXPECT_DOUBLE_EQ(*desk->engine->last_equity_info->used_margin, 0.0);
-    EXPECT_DOUBLE_EQ(*desk->engine->last_equity_info->available_margin, 400.1);
+    EXPECT_DOUBLE_EQ(*desk->engine->last_equity_info()->used_margin, 0.0);
+    EXPECT_DOUBLE_EQ(*desk->engine->last_equity_info()->available_margin, 400.1);
 }
 
 TEST(PlaceOrderMargin, EnglishPopup) {
@@ -341,7 +341,7 @@ TEST(PlaceOrderMargin, AHedgingOrderNeedsNoFreeMargin) {
     const ActionResult result = desk.engine->place_order(QStringLiteral("sell"), 2000.0, 2000.5, REPLAY, 1.0);
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     // Used margin after the order is 0: the margin level is infinite.
-    const EquityInfo& eq = *desk.engine->last_equity_info;
+    const EquityInfo& eq = *desk.engine->last_equity_info();
     EXPECT_DOUBLE_EQ(*eq.used_margin, 0.0);
     EXPECT_EQ(*eq.margin_level, INF);
     EXPECT_DOUBLE_EQ(*eq.available_margin, *eq.equity);
@@ -715,7 +715,7 @@ TEST(PlaceOrderBooking, LevelBalanceOriginAtTheFirstOrderOfAWindow) {
 TEST(PlaceOrderBooking, EquitySnapshotIsTheStoredRecord) {
     Desk desk;
     ASSERT_TRUE(desk.buy(1.0).ok);
-    const EquityInfo& eq = *desk.engine->last_equity_info;
+    const EquityInfo& eq = *desk.engine->last_equity_info();
     EXPECT_DOUBLE_EQ(*eq.equity, 10000.0);
     EXPECT_DOUBLE_EQ(*eq.used_margin, 2000.5);
     EXPECT_DOUBLE_EQ(*eq.available_margin, 10000.0 - 2000.5);
@@ -723,9 +723,9 @@ TEST(PlaceOrderBooking, EquitySnapshotIsTheStoredRecord) {
 
     // A snapshot that fails hands back a copy; the order still writes into the stored record.
     desk.engine->valuation_fails = true;
-    const auto stored = desk.engine->last_equity_info;
+    const auto stored = desk.engine->last_equity_info();
     ASSERT_TRUE(desk.buy(1.0).ok);
-    EXPECT_EQ(desk.engine->last_equity_info, stored);
+    EXPECT_EQ(desk.engine->last_equity_info(), stored);
     EXPECT_DOUBLE_EQ(*stored->used_margin, 2 * 2000.5);
 }
 
@@ -740,7 +740,7 @@ TEST(PlaceOrderBooking, FailuresAfterTheAppendAreReportedNotRaised) {
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(desk.engine->positions().size(), 1u);
     // The later steps still ran.
-    EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info->used_margin, 2000.5);
+    EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info()->used_margin, 2000.5);
     run_queued_calls();
     EXPECT_EQ(desk.chart.calls, (std::vector<std::string>{"update_position_hlines", "update_trailing_sl_lines_only"}));
     EXPECT_NE(log.find("sound"), std::string::npos) << log;
@@ -771,7 +771,7 @@ TEST(PlaceOrderLocking, PlacementByTheHolderOfThePositionsLock) {
     const ActionResult result = desk.buy();
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(desk.engine->positions().size(), 2u);
-    EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info->unrealized, 100.0);
+    EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info()->unrealized, 100.0);
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST(EquitySnapshot, FirstSnapshotOfTheNormalAccount) {
     engine.replace_positions({with_spread(open_position("buy", 0.1, 2000.0), 3.0), closed,
                         open_position("sell", 0.1, 2020.0, "([Fund])"), open_position("buy", 0.1, 1990.0)});
     const auto eq = engine._fresh_equity_snapshot_for_order();
-    ASSERT_EQ(eq, engine.last_equity_info);
+    ASSERT_EQ(eq, engine.last_equity_info());
     // Normal positions only: 100 + 200 (the spread cost is in the entry price); the fund sell
     // takes its row without adding.
     EXPECT_DOUBLE_EQ(*eq->unrealized, 300.0);
@@ -252,17 +252,19 @@ TEST(EquitySnapshot, FirstSnapshotOfTheFundChallenge) {
 }
 
 TEST(EquitySnapshot, KeepsTheAccountBarsTimeAndComputesWithoutPositions) {
-    TradingSystem engine(QStringLiteral("XAUUSD"));
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
     engine.account_balance = 1234.5;
-    engine.last_equity_info = std::make_shared<EquityInfo>();
-    engine.last_equity_info->equity = 99.0;
-    engine.last_equity_info->unrealized = 1.0;
-    engine.last_equity_info->current_time = DateTime::from_fields(2024, 5, 6, 7, 8);
-    const auto before = engine.last_equity_info;
+    auto figures = std::make_shared<EquityInfo>();
+    figures->equity = 99.0;
+    figures->unrealized = 1.0;
+    figures->current_time = DateTime::from_fields(2024, 5, 6, 7, 8);
+    desk.record_equity(figures);
+    const auto before = engine.last_equity_info();
     const auto eq = engine._fresh_equity_snapshot_for_order();
     // A new record replaces the old one.
     EXPECT_NE(eq, before);
-    EXPECT_EQ(eq, engine.last_equity_info);
+    EXPECT_EQ(eq, engine.last_equity_info());
     EXPECT_EQ(*eq->current_time, DateTime::from_fields(2024, 5, 6, 7, 8));
     EXPECT_DOUBLE_EQ(*eq->equity, 1234.5);
     EXPECT_DOUBLE_EQ(*eq->unrealized, 0.0);
@@ -272,24 +274,26 @@ TEST(EquitySnapshot, KeepsTheAccountBarsTimeAndComputesWithoutPositions) {
 }
 
 TEST(EquitySnapshot, AFailureReturnsACopyAndKeepsTheStoredRecord) {
-    OrderEngine engine(QStringLiteral("XAUUSD"));
+    test::EngineDesk<OrderEngine> order_desk(QStringLiteral("XAUUSD"));
+    OrderEngine& engine = order_desk.engine;
     engine.account_balance = 500;
-    engine.last_equity_info = std::make_shared<EquityInfo>();
-    engine.last_equity_info->equity = 480.0;
-    engine.last_equity_info->unrealized = -20.0;
-    const EquityInfo stored = *engine.last_equity_info;
-    const auto stored_ptr = engine.last_equity_info;
+    auto figures = std::make_shared<EquityInfo>();
+    figures->equity = 480.0;
+    figures->unrealized = -20.0;
+    order_desk.desk.record_equity(figures);
+    const EquityInfo stored = *engine.last_equity_info();
+    const auto stored_ptr = engine.last_equity_info();
     engine.valuation_fails = true;
     const auto eq = engine._fresh_equity_snapshot_for_order();
-    EXPECT_NE(eq, engine.last_equity_info);
+    EXPECT_NE(eq, engine.last_equity_info());
     EXPECT_EQ(*eq, stored);
-    EXPECT_EQ(engine.last_equity_info, stored_ptr);
-    EXPECT_EQ(*engine.last_equity_info, stored);
+    EXPECT_EQ(engine.last_equity_info(), stored_ptr);
+    EXPECT_EQ(*engine.last_equity_info(), stored);
 
     // Without a previous record the copy is the record built from the balance.
-    engine.last_equity_info.reset();
+    order_desk.desk.record_equity(nullptr);
     const auto built = engine._fresh_equity_snapshot_for_order();
-    EXPECT_EQ(engine.last_equity_info, nullptr);
+    EXPECT_EQ(engine.last_equity_info(), nullptr);
     EXPECT_DOUBLE_EQ(*built->equity, 500.0);
     EXPECT_DOUBLE_EQ(*built->unrealized, 0.0);
     EXPECT_FALSE(built->used_margin.has_value());

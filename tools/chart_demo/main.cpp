@@ -236,8 +236,9 @@ void show_levels(ChartWidget& chart, DemoHost& host, TradingSystem& engine, cons
     position("buy", at(0.55), at(0.38), at(0.88), false);
     position("sell", at(0.5), at(0.72), at(0.12), false);
     for (int i = 0; i < 2; ++i) position("buy", at(0.6), at(0.22), std::nullopt, true);
-    engine.last_equity_info = std::make_shared<EquityInfo>();
-    engine.last_equity_info->equity = 10000;
+    auto figures = std::make_shared<EquityInfo>();
+    figures->equity = 10000;
+    chart.desk->record_equity(std::move(figures));
     chart.update_position_hlines();
     chart.update_sl_tp_lines();
     chart.update_trailing_sl_lines_only();

@@ -24,11 +24,7 @@ constexpr double FALLBACK_CAPITAL = 5000.0;
 }  // namespace
 
 void VavororeZiz::_clear_internal_fund_variables() {
-    if (trading_system) {
-        trading_system->daily_start_balance = std::nullopt;
-        trading_system->daily_start_date = std::nullopt;
-        trading_system->is_new_fund_session = false;
-    }
+    if (trading_system) trading_system->clear_fund_day_start();
     if (config && config->has_section(FUND_SECTION)) {
         config->set(FUND_SECTION, QStringLiteral("daily_start_balance"), QString());
         config->set(FUND_SECTION, QStringLiteral("daily_start_date"), QString());
@@ -67,12 +63,7 @@ void VavororeZiz::reset_fund_challenge_session() {
     config->set(FUND_SECTION, QStringLiteral("enabled"), QStringLiteral("True"));
     save_config();
     fund_challenge_enabled = true;
-    if (trading_system) {
-        trading_system->is_new_fund_session = true;
-        trading_system->daily_start_balance = capital;
-        trading_system->daily_start_date = prague_day;
-        trading_system->_save_daily_fund_state_internal();
-    }
+    if (trading_system) trading_system->start_fund_session_at(capital, prague_day);
     load_fund_challenge_config();
     update_fund_challenge_icon();
     _fund_terminal_session_key.reset();
@@ -89,7 +80,6 @@ void VavororeZiz::disable_fund_challenge_mode() {
         save_config();
     }
     fund_challenge_enabled = false;
-    fund_challenge_package.reset();
     update_fund_challenge_icon();
     try {
         _clear_fund_challenge_strict_state();

@@ -252,8 +252,8 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     setup.total_equity_usd = total_equity_usd(ts);
     setup.contract_size = ts.config ? ts.config->contract_size : 100000.0;
     setup.leverage = double(ts._effective_leverage());
-    std::shared_ptr<EquityInfo> eq = ts._fresh_equity_snapshot_for_order();
-    if (!eq || eq->empty()) eq = ts.last_equity_info;
+    std::shared_ptr<const EquityInfo> eq = ts._fresh_equity_snapshot_for_order();
+    if (!eq || eq->empty()) eq = ts.last_equity_info();
     setup.avail_margin = eq ? eq->available_margin.value_or(0.0) : 0.0;
     setup.mini_lot_enabled = is_mini_lot_enabled();
     std::tie(setup.min_lot, setup.lot_decimals) = lot_step_spec();

@@ -51,60 +51,42 @@ std::optional<QDate> read_day_date(const ini::IniFile& config) {
     return date;
 }
 
-template <class T>
-void copy_added(AddedKey<T>& target, const std::optional<T>& value) {
-    if (value)
-        target = *value;
-    else
-        target = std::nullopt;
-}
-
 }  // namespace
 
 void VavororeZiz::load_fund_challenge_config() {
     fund_challenge_enabled = false;
-    fund_challenge_package.reset();
-    daily_start_balance.reset();
-    daily_start_date.reset();
     TradingSystem* engine = trading_system;
 
     if (!config->has_section(FUND_SECTION)) {
-        if (engine) {
-            engine->fund_challenge_enabled = false;
-            engine->fund_challenge_package = std::nullopt;
-            engine->daily_start_balance = std::nullopt;
-            engine->daily_start_date = std::nullopt;
-            engine->_fund_closed_profit = 0.0;
-        }
+        if (engine) engine->clear_fund_challenge();
         update_wallet_challenge_lock();
         return;
     }
 
+    // The package and day start go to the engine, which owns them.
+    std::optional<QString> package;
+    std::optional<double> day_start_balance;
+    std::optional<QDate> day_start_date;
     try {
         fund_challenge_enabled = config->getboolean(FUND_SECTION, QStringLiteral("enabled"), false);
         if (fund_challenge_enabled) {
-            fund_challenge_package = config->value(FUND_SECTION, QStringLiteral("package"));
-            daily_start_balance = read_day_balance(*config);
-            daily_start_date = read_day_date(*config);
+            package = config->value(FUND_SECTION, QStringLiteral("package"));
+            day_start_balance = read_day_balance(*config);
+            day_start_date = read_day_date(*config);
             if (engine) (void)engine->get_fund_challenge_metrics();
         }
     } catch (const std::exception& e) {
         // The challenge is off for this call only; the settings stay as stored. Said once, so an
         // active challenge is never switched off without a trace.
         fund_challenge_enabled = false;
-        fund_challenge_package.reset();
-        daily_start_balance.reset();
-        daily_start_date.reset();
+        package.reset();
+        day_start_balance.reset();
+        day_start_date.reset();
         write_core_line(QStringLiteral("Không đọc được [FundChallenge] (%1); chế độ luyện thi quỹ tắt")
                             .arg(QString::fromUtf8(e.what())));
     }
 
-    if (engine) {
-        engine->fund_challenge_enabled = fund_challenge_enabled;
-        copy_added(engine->fund_challenge_package, fund_challenge_package);
-        copy_added(engine->daily_start_balance, daily_start_balance);
-        copy_added(engine->daily_start_date, daily_start_date);
-    }
+    if (engine) engine->load_fund_challenge(fund_challenge_enabled, package, day_start_balance, day_start_date);
     update_wallet_challenge_lock();
     QTimer::singleShot(FUND_LOCK_STATUS_DELAY_MS, this, [this] { load_fund_challenge_lock_status(); });
     if (fund_challenge_enabled)

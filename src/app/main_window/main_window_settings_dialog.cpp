@@ -72,22 +72,16 @@ public:
         if (_window.desk) _window.desk->set_asset_leverage(leverage);
     }
     void set_fund_challenge(const FundChallengeChange& change) override {
+        // The day start is the engine's alone: `reset_daily` has nothing more to clear here.
         _window.fund_challenge_enabled = change.enabled;
-        _window.fund_challenge_package = change.package;
-        if (change.reset_daily) {
-            _window.daily_start_balance.reset();
-            _window.daily_start_date.reset();
-        }
         if (!change.engine || !_window.trading_system) return;
         TradingSystem& engine = *_window.trading_system;
-        engine.fund_challenge_enabled = change.enabled;
-        if (change.package)
-            engine.fund_challenge_package = *change.package;
+        engine.set_fund_challenge_enabled(change.enabled);
+        engine.set_fund_challenge_package(change.package);
+        if (change.new_session)
+            engine.start_fund_session();
         else
-            engine.fund_challenge_package = std::nullopt;
-        engine.daily_start_balance = std::nullopt;
-        engine.daily_start_date = std::nullopt;
-        engine.is_new_fund_session = change.new_session;
+            engine.clear_fund_day_start();
     }
     void update_wallet_challenge_lock() override { _window.update_wallet_challenge_lock(); }
     bool hide_labels_axes() const override { return _window.hide_labels_axes; }

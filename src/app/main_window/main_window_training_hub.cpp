@@ -94,26 +94,17 @@ public:
     }
     void _clear_fund_challenge_strict_state() override { _w._clear_fund_challenge_strict_state(); }
     void _mark_session_mode_activity(const QString& mode) override { _w._mark_session_mode_activity(mode); }
-    void set_fund_challenge_state(bool enabled, const QString& package, bool new_session) override {
+    // The package is the settings' (the hub wrote it there); the engine keeps the one the
+    // settings load gave it.
+    void set_fund_challenge_state(bool enabled, const QString&, bool new_session) override {
         _w.fund_challenge_enabled = enabled;
-        if (enabled) {
-            _w.fund_challenge_package = package;
-        } else {
-            _w.fund_challenge_package.reset();
-        }
-        if (!enabled || new_session) {
-            _w.daily_start_balance.reset();
-            _w.daily_start_date.reset();
-        }
         TradingSystem* engine = _w.trading_system;
         if (!engine) return;
-        engine->fund_challenge_enabled = enabled;
-        if (!enabled || new_session) {
-            engine->daily_start_balance = std::nullopt;
-            engine->daily_start_date = std::nullopt;
-        }
-        if (!enabled) engine->is_new_fund_session = false;
-        if (enabled && new_session) engine->is_new_fund_session = true;
+        engine->set_fund_challenge_enabled(enabled);
+        if (!enabled)
+            engine->clear_fund_day_start();
+        else if (new_session)
+            engine->start_fund_session();
     }
     std::pair<int, int> open_orders() const override {
         const int positions = _w.trading_system ? int(_w.trading_system->positions().size()) : 0;

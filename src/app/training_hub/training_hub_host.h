@@ -67,9 +67,9 @@ public:
     // Clears the strict-mode keys and saves. May throw.
     virtual void _clear_fund_challenge_strict_state() = 0;
     virtual void _mark_session_mode_activity(const QString& mode) = 0;
-    // The window's and the engine's challenge state: on with `package`, or off (package and day
-    // start cleared). `new_session` clears the day start and marks the engine's next check as a
-    // new session.
+    // The window's and the engine's challenge state: on (with `package`, which the settings
+    // hold), or off (the engine's day start cleared). `new_session` clears the day start and marks
+    // the engine's next check as a new session.
     virtual void set_fund_challenge_state(bool enabled, const QString& package, bool new_session) = 0;
     virtual void update_wallet_challenge_lock() = 0;
     virtual void update_fund_challenge_icon() = 0;
