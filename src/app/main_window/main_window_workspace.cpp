@@ -475,8 +475,15 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
         in.indicators = json::find(lists, "indicators");
         in.objects = json::find(lists, "objects");
         in.sessions = json::find(lists, "sessions");
-        write_symbol_state_file(*path, build_symbol_state_sections(in));
-        _save_failures.succeeded(SaveTarget::SymbolState);
+        const SymbolStateSections sections = build_symbol_state_sections(in);
+        write_symbol_state_file(*path, sections);
+        // A list that could not be encoded kept its previous value on disk: the save is partial,
+        // and the trader hears of it like of a failed save. Indicators, drawings and sessions
+        // that kept theirs are only logged (the workspace file holds the charts' own).
+        if (!sections.account_failure.isEmpty())
+            _report_failed_save(SaveTarget::SymbolState, ui_data(sections.account_failure));
+        else if (!sections.partial())
+            _save_failures.succeeded(SaveTarget::SymbolState);
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
     }
