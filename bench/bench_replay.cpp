@@ -73,6 +73,7 @@ public:
     DataProcessor* data_processor() override { return dp; }
     std::vector<ChartWidget*> charts() override { return list; }
     size_t chart_count() override { return list.size(); }
+    ChartWidget* master_chart() override { return list.empty() ? nullptr : list.front(); }
     std::optional<DateTime> master_time() override { return master; }
     void set_master_time(std::optional<DateTime> t) override { master = t; }
     void set_master_speed(int s) override { speed = s; }

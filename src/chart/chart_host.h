@@ -143,6 +143,11 @@ public:
     virtual std::vector<ChartWidget*> charts() = 0;
     // How many charts() lists, without the list: the replay step asks on every tick.
     virtual size_t chart_count() { return charts().size(); }
+    // The master chart (the first of charts()), without the list; none without charts.
+    virtual ChartWidget* master_chart() {
+        const std::vector<ChartWidget*> all = charts();
+        return all.empty() ? nullptr : all.front();
+    }
     // The data processor whose tick window the chart's bars come from.
     virtual DataProcessor* data_processor() = 0;
     // Level training and the fund challenge: the risk cap of a stop-loss drag reads them, both

@@ -403,8 +403,8 @@ void allow_deferring(ChartWidget& chart, DateTime master_time) {
     DataProcessor* dp = processor_of(chart);
     if (!dp || dp->windowed || !dp->filtered_data || chart._np_cache_source != dp->filtered_data) return;
     if (chart.trading_system) {
-        const std::vector<ChartWidget*> charts = app->charts();
-        if (charts.empty() || !charts.front() || charts.front()->trading_system != chart.trading_system) return;
+        const ChartWidget* master = app->master_chart();
+        if (!master || master->trading_system != chart.trading_system) return;
     }
     int64_t end_ns = 0;
     if (__builtin_mul_overflow(chart._candle_span_end_micros, NANOS_PER_MICRO, &end_ns)) return;
@@ -412,11 +412,18 @@ void allow_deferring(ChartWidget& chart, DateTime master_time) {
     const long long first = *c.tick_idx;
     const long long limit = std::min<long long>(times.size - 1, first + DEFER_SCAN_TICKS);
     long long last = first;
-    while (last + 1 < limit) {
-        // (A tick at or after the end stops the loop first: the sum below cannot overflow.)
-        const int64_t t = times[last + 1];
-        if (t == NOT_A_TIME || t >= end_ns || t % NANOS_PER_MICRO != 0 || times[last + 2] < t + NANOS_PER_MICRO) break;
-        ++last;
+    if (chart._tick_arrays && chart._tick_arrays->distinct_whole_micros) {
+        // Every tick passes the tests below: the last one is the last before the candle's end.
+        if (first + 1 < limit)
+            last = std::lower_bound(times.data + first + 1, times.data + limit, end_ns) - times.data - 1;
+    } else {
+        while (last + 1 < limit) {
+            // (A tick at or after the end stops the loop first: the sum below cannot overflow.)
+            const int64_t t = times[last + 1];
+            if (t == NOT_A_TIME || t >= end_ns || t % NANOS_PER_MICRO != 0 || times[last + 2] < t + NANOS_PER_MICRO)
+                break;
+            ++last;
+        }
     }
     if (last > first) chart._defer_until(times[last] / NANOS_PER_MICRO + 1);
 }

@@ -55,9 +55,26 @@ TimeArray to_nanoseconds(const TimeArray& array) {
     return TimeArray{frame::TimeUnit::Nanoseconds, own(std::move(ns))};
 }
 
+namespace {
+
+// Whole multiples of one microsecond that rise strictly are at least a microsecond apart.
+bool distinct_whole_micros(const TimeArray& times) {
+    const int64_t per_micro = times.unit == frame::TimeUnit::Nanoseconds ? 1000 : 1;
+    int64_t previous = NOT_A_TIME;
+    for (int64_t i = 0; i < times.size(); ++i) {
+        const int64_t t = times.values[i];
+        if (t == NOT_A_TIME || t % per_micro != 0 || (i > 0 && t <= previous)) return false;
+        previous = t;
+    }
+    return true;
+}
+
+}  // namespace
+
 TickArraysPtr make_tick_arrays(const frame::FramePtr& frame) {
     auto arrays = std::make_shared<TickArrays>();
     arrays->times = time_array_of(frame->column("datetime"));
+    arrays->distinct_whole_micros = distinct_whole_micros(arrays->times);
     arrays->bids = frame::as_float64_array(frame->column("bid"));
     arrays->asks = frame::as_float64_array(frame->column("ask"));
     if (const frame::Column* volume = frame->find("volume"))

@@ -24,6 +24,10 @@ struct TickArrays {
     frame::SharedArray<double> bids;  // missing values are quiet NaN
     frame::SharedArray<double> asks;
     frame::SharedArray<double> volumes;  // 0.0 throughout when the frame has no volume column
+    // Every time is present, on a whole microsecond, and later than the one before: the replay
+    // can then find a moment's last tick by a binary search instead of reading the ticks one by
+    // one. Found once when the arrays are made from a frame; false for arrays built by hand.
+    bool distinct_whole_micros = false;
 
     int64_t size() const { return times.size(); }
     // Four arrays of one length. Arrays built elsewhere that are not are refused by the cache.

@@ -1,6 +1,6 @@
 // A follower in skip mode defers its steps while its candle stays open and makes them when it is
 // read: against followers that take the whole step on every tick, over random walks of ticks
-// with uneven gaps (several at one time, under a second, over a minute), with reads at random
+// with uneven gaps (several at one time or none, under a second, over a minute), with reads at random
 // moments, pending orders added and cancelled on a follower, a timeframe change at a boundary,
 // jumps of the master both ways, a closed-bar strategy, and a follower shifted in time.
 
@@ -40,10 +40,11 @@ public:
     }
 };
 
-frame::FramePtr walk(int n, unsigned seed) {
+// With `distinct`, no two ticks share a time, so the look-ahead takes its binary search.
+frame::FramePtr walk(int n, unsigned seed, bool distinct) {
     std::mt19937 gen(seed);
     const double gaps_s[] = {0.0, 0.0004, 0.4, 1.0, 1.0, 2.0, 3.0, 20.0, 61.0};
-    std::uniform_int_distribution<size_t> gap(0, std::size(gaps_s) - 1);
+    std::uniform_int_distribution<size_t> gap(distinct ? 1 : 0, std::size(gaps_s) - 1);
     std::normal_distribution<double> move(0.0, 0.03);
     std::vector<test::Tick> ticks;
     DateTime t = at(0, 0, 30);
@@ -117,9 +118,11 @@ struct Rig {
 
 TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
     for (const int offset : {0, 3}) {
-        for (const unsigned seed : {1u, 2u, 3u}) {
-            const frame::FramePtr ticks = walk(5000, seed);
+        for (const auto& [seed, distinct] :
+             std::initializer_list<std::pair<unsigned, bool>>{{1, false}, {2, false}, {3, false}, {5, true}}) {
+            const frame::FramePtr ticks = walk(5000, seed, distinct);
             Rig deferred(ticks, false, offset), whole(ticks, true, offset);
+            ASSERT_EQ(deferred.dp.get_tick_arrays()->distinct_whole_micros, distinct) << seed;
             std::mt19937 gen(seed * 31);
             std::uniform_int_distribution<int> dice(0, 999);
             bool changed = false;

@@ -91,6 +91,37 @@ TEST(TickArrays, MissingValuesAndColumns) {
     EXPECT_EQ(b->times.values.data, whole->column("datetime").i64().data());
 }
 
+// The replay's binary search of a moment's last tick is sound only where every time is present,
+// on a whole microsecond, and later than the one before.
+TEST(TickArrays, DistinctWholeMicrosecondsAreFoundOnce) {
+    const int64_t t0 = dt(2024, 1, 1).micros();
+    struct Case {
+        const char* name;
+        std::vector<int64_t> times;
+        TimeUnit unit;
+        bool missing_second;
+        bool distinct;
+    };
+    const std::vector<Case> cases = {
+        {"rising nanoseconds", {t0 * 1000, t0 * 1000 + 1000, t0 * 1000 + 400'000}, TimeUnit::Nanoseconds, false, true},
+        {"rising microseconds", {t0, t0 + 1, t0 + 2}, TimeUnit::Microseconds, false, true},
+        {"rising milliseconds", {t0 / 1000, t0 / 1000 + 1, t0 / 1000 + 5}, TimeUnit::Milliseconds, false, true},
+        {"two at one time", {t0 * 1000, t0 * 1000, t0 * 1000 + 1000}, TimeUnit::Nanoseconds, false, false},
+        {"a part of a microsecond", {t0 * 1000, t0 * 1000 + 1500, t0 * 1000 + 3000}, TimeUnit::Nanoseconds, false,
+         false},
+        {"going back", {t0, t0 + 2, t0 + 1}, TimeUnit::Microseconds, false, false},
+        {"a missing time", {t0, t0 + 1, t0 + 2}, TimeUnit::Microseconds, true, false},
+    };
+    for (const Case& c : cases) {
+        const TickFrame f = Frame::make({
+            Column::from_datetime("datetime", c.times, c.unit, {}, {true, !c.missing_second, true}),
+            Column::from_float64("bid", {1.0, 2.0, 3.0}),
+            Column::from_float64("ask", {1.5, 2.5, 3.5}),
+        });
+        EXPECT_EQ(make_tick_arrays(f)->distinct_whole_micros, c.distinct) << c.name;
+    }
+}
+
 TEST(TickArrays, SetCacheRefusesAnythingButFourParallelArrays) {
     DataProcessor p;
     const TickFrame a = ticks(tick_times(dt(2024, 1, 1), 3, 60));

@@ -78,6 +78,7 @@ ini::IniFile* WindowChartHost::config() { return w.config; }
 const Theme* WindowChartHost::theme() { return w.theme; }
 std::vector<ChartWidget*> WindowChartHost::charts() { return w.charts; }
 size_t WindowChartHost::chart_count() { return w.charts.size(); }
+ChartWidget* WindowChartHost::master_chart() { return w.charts.empty() ? nullptr : w.charts.front(); }
 DataProcessor* WindowChartHost::data_processor() { return w.data_processor.get(); }
 std::optional<DateTime> WindowChartHost::master_time() { return w.master_time; }
 int WindowChartHost::master_speed() { return w.master_speed; }

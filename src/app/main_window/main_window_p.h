@@ -125,6 +125,7 @@ public:
     const Theme* theme() override;
     std::vector<ChartWidget*> charts() override;
     size_t chart_count() override;
+    ChartWidget* master_chart() override;
     DataProcessor* data_processor() override;
     std::optional<DateTime> master_time() override;
     int master_speed() override;
