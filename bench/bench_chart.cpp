@@ -129,16 +129,16 @@ void B5_BidAskLineUpdates(benchmark::State& state) {
     chart.show();
     QApplication::processEvents();
     chart.candle_plot->getViewBox()->setRange(plot::Range{0, 200}, plot::Range{1970, 2030}, 0.0);
-    chart.last_close_price = 2000.0;
-    chart.current_ask_price = 2000.3;
+    chart.edit_cursor().last_close_price = 2000.0;
+    chart.edit_cursor().current_ask_price = 2000.3;
     chart.update_close_price_line();
     QGraphicsScene* scene = chart.plot_widget->plotScene();
     const qsizetype items_before = scene->items().size();
     long updates = 0;
     for (auto _ : state) {
         const double bid = 2000 + (updates % 200) * 0.01;
-        chart.last_close_price = bid;
-        chart.current_ask_price = bid + 0.3;
+        chart.edit_cursor().last_close_price = bid;
+        chart.edit_cursor().current_ask_price = bid + 0.3;
         chart.update_close_price_line();
         ++updates;
     }
@@ -296,13 +296,13 @@ void B11_FormingCandlePerTick(benchmark::State& state) {
         prepare_window(chart, n);
         const frame::FramePtr window = chart.plot_data;
         const int64_t last = window->height() - 1;
-        chart.current_candle = ChartWidget::FormingCandle{
+        chart.edit_cursor().current_candle = ChartWidget::FormingCandle{
             .datetime = DateTime::from_micros(window->column("datetime").i64()[size_t(last)]),
             .open = 2000, .high = 2001, .low = 1999, .close = 2000.5};
         int tick = 0;
         return seconds_per_call(
             [&] {
-                chart.last_close_price = 2000 + 0.001 * (tick++ % 500);
+                chart.edit_cursor().last_close_price = 2000 + 0.001 * (tick++ % 500);
                 chart._update_live_replay_candle_graphics();
             },
             2000);

@@ -41,7 +41,7 @@ void BM_FastRecut(benchmark::State& state) {
     Desk desk(BIG);
     VavororeZiz& w = *desk.window;
     ChartWidget chart(w.data_processor->resample_data("M5", ANCHOR, true), ANCHOR, "M5", nullptr, &w.chart_host());
-    chart.current_time = ANCHOR;
+    chart.edit_cursor().current_time = ANCHOR;
     for (auto _ : state) benchmark::DoNotOptimize(w._fast_resample_existing_chart_to_time(&chart, "M5", NEW_START));
 }
 BENCHMARK(BM_FastRecut)->Unit(benchmark::kMillisecond);

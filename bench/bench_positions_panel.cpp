@@ -47,7 +47,7 @@ struct PanelDesk {
         auto* chart = new ChartWidget(bars(60), bench::FIRST_TICK, "M1", w.desk.get(), &w.chart_host(), &w);
         chart->is_master = true;
         chart->backtest_idx = 10;
-        chart->current_time = bench::FIRST_TICK.add_seconds(600);
+        chart->edit_cursor().current_time = bench::FIRST_TICK.add_seconds(600);
         w.charts.push_back(chart);
         quote(2001.0);
         for (int i = 0; i < positions; ++i) {
@@ -73,8 +73,8 @@ struct PanelDesk {
     }
     void quote(double bid) {
         ChartWidget* chart = w.charts.front();
-        chart->last_close_price = bid;
-        chart->current_ask_price = bid + 0.3;
+        chart->edit_cursor().last_close_price = bid;
+        chart->edit_cursor().current_ask_price = bid + 0.3;
     }
 };
 

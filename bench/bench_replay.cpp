@@ -210,11 +210,11 @@ void B5_BarsReadAfterAStep(benchmark::State& state) {
     for (int64_t i = 0; i < bars * 60 + 100; ++i) chart.advance_backtest();
     int64_t k = 0;
     for (auto _ : state) {
-        chart.current_candle->close = 2000.0 + double(k % 7);
+        chart.current_candle()->close = 2000.0 + double(k % 7);
         if (++k % 60 == 0) {  // a candle closes now and then
-            chart.data_rows.push_back(std::make_shared<ChartWidget::FormingCandle>(*chart.current_candle));
-            chart.data_rows.back()->datetime = chart.data_rows.back()->datetime->add_seconds(60);
-            chart.current_candle = ChartWidget::CandleRef(chart.data_rows.back());
+            chart.edit_cursor().data_rows.push_back(std::make_shared<ChartWidget::FormingCandle>(*chart.current_candle()));
+            chart.data_rows().back()->datetime = chart.data_rows().back()->datetime->add_seconds(60);
+            chart.edit_cursor().current_candle = ChartWidget::CandleRef(chart.data_rows().back());
         }
         chart._candle_rows_changed(false);
         benchmark::DoNotOptimize(chart.bars());
@@ -254,12 +254,12 @@ void B7_WindowMovesPerReplayedDay(benchmark::State& state) {
     chart.skip_ui_update_ = true;
     host.list = {&chart};
     chart.initialize_backtest(first);
-    const std::optional<DateTime> begin = chart.current_time;
+    const std::optional<DateTime> begin = chart.current_time();
     const int64_t before = dp.window_generation;
     for (auto _ : state) {
         for (int i = 0; i < 3'000'000; ++i) chart.advance_backtest();
     }
-    const double days = begin && chart.current_time ? DateTime::seconds_between(*chart.current_time, *begin) / 86400.0 : 0.0;
+    const double days = begin && chart.current_time() ? DateTime::seconds_between(*chart.current_time(), *begin) / 86400.0 : 0.0;
     state.counters["replayed_days"] = days;
     state.counters["window_moves_per_day"] = days > 0 ? double(dp.window_generation - before) / days : 0.0;
 }

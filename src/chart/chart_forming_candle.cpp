@@ -71,13 +71,13 @@ void ChartWidget::_update_live_replay_candle_graphics() {
             return;
         }
         const frame::FramePtr frame = plot_data;
-        if (!current_candle || !frame || frame->height() == 0) {
+        if (!current_candle() || !frame || frame->height() == 0) {
             _hide_live_replay_candle_overlay();
             return;
         }
         const frame::Column* times = frame->find("datetime");
         if (!times) return;
-        const std::optional<DateTime> candle_time = current_candle->datetime;
+        const std::optional<DateTime> candle_time = current_candle()->datetime;
         const std::optional<DateTime> last_time = detail::frame_time_at(*times, frame->height() - 1);
         if (!candle_time || !last_time || *candle_time != *last_time) {
             _hide_live_replay_candle_overlay();
@@ -85,8 +85,8 @@ void ChartWidget::_update_live_replay_candle_graphics() {
         }
         if (!_ensure_live_replay_candle_overlay()) return;
 
-        const FormingCandle& candle = *current_candle;
-        std::optional<double> close_value = last_close_price;
+        const FormingCandle& candle = *current_candle();
+        std::optional<double> close_value = last_close_price();
         if (!close_value || std::isnan(*close_value)) close_value = candle.close;
         if (!close_value) return;
         const double close = *close_value;

@@ -84,7 +84,7 @@ void CustomGraphicsLayoutWidget::_zoom_step(int delta) {
                                          WHEEL_HISTORY_MIN});
         std::optional<DateTime> anchor;
         try {
-            anchor = TimeUtils::normalize_time(pw->current_time);
+            anchor = TimeUtils::normalize_time(pw->current_time());
         } catch (const std::exception&) {
             log_caught_failure("CustomGraphicsLayoutWidget::_zoom_step (anchor time)");
             anchor.reset();

@@ -70,10 +70,10 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
                                       const QVariant& take_profit, bool trailing_sl_enabled, double trailing_distance,
                                       const std::optional<QString>& note, std::optional<double> initial_risk_usd) {
     const bool skip_ui = skip_ui_update_;
-    if (!backtest_idx || !current_time || !desk) return ActionResult::failure(REFUSED);
+    if (!backtest_idx || !current_time() || !desk) return ActionResult::failure(REFUSED);
 
-    std::optional<double> quote_bid = last_close_price ? last_close_price : trading_system->latest_bid();
-    std::optional<double> quote_ask = current_ask_price ? current_ask_price : trading_system->latest_ask();
+    std::optional<double> quote_bid = last_close_price() ? last_close_price() : trading_system->latest_bid();
+    std::optional<double> quote_ask = current_ask_price() ? current_ask_price() : trading_system->latest_ask();
     if (bid) quote_bid = bid;
     if (ask) quote_ask = ask;
     if (!quote_bid || !quote_ask) return ActionResult::failure(REFUSED);
@@ -92,7 +92,7 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
     const std::optional<double> lots = detail::safe_float(lot);
 
     const std::optional<DateTime> order_time =
-        has_time(time) ? TimeUtils::normalize_time(time) : TimeUtils::normalize_time(current_time);
+        has_time(time) ? TimeUtils::normalize_time(time) : TimeUtils::normalize_time(current_time());
     const ActionResult result =
         trading_system->place_order(side, *quote_bid, *quote_ask, order_time, lots, level(stop_loss),
                                     level(take_profit), trailing_sl_enabled, trailing_distance, note, initial_risk_usd);
@@ -102,13 +102,13 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
 
 ActionResult ChartWidget::close_position(long long pos_idx, const std::optional<QString>& note) {
     const bool skip_ui = skip_ui_update_;
-    if (!backtest_idx || !current_time) return ActionResult::failure(REFUSED_NO_REPLAY);
+    if (!backtest_idx || !current_time()) return ActionResult::failure(REFUSED_NO_REPLAY);
     if (!desk) return ActionResult::failure(REFUSED);
     const std::optional<double> bid = trading_system->latest_bid();
     const std::optional<double> ask = trading_system->latest_ask();
     if (!bid || !ask || *bid <= 0 || *ask <= 0) return ActionResult::failure(REFUSED);
 
-    const std::optional<DateTime> close_time = TimeUtils::normalize_time(current_time);
+    const std::optional<DateTime> close_time = TimeUtils::normalize_time(current_time());
     // The desk tells the tables of the trader's close once it is complete.
     ActionResult result = desk->close_position(pos_idx, *bid, *ask, close_time, note);
     if (!result.ok || skip_ui) return result;

@@ -146,7 +146,7 @@ void ChartWidget::add_pending_order(const QString& order_type, const QVariant& p
                                     const QVariant& trailing_distance, QDialog* dialog) {
     try {
         _record_pending_order(price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance,
-                                        current_time),
+                                        current_time()),
                               false);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_pending_order");
@@ -163,7 +163,7 @@ std::optional<PendingOrder> ChartWidget::add_pending_order_internal(const QStrin
                                                                     const std::optional<QString>& note) {
     try {
         PendingOrder order =
-            price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance, current_time);
+            price_order(order_type, price, lot_size, sl, tp, trailing_enabled, trailing_distance, current_time());
         if (note)
             order.note = *note;
         else
@@ -196,7 +196,7 @@ void ChartWidget::add_stop_limit_order(const QString& order_type, const QVariant
         order.type = order_type;
         order.stop_price = stop;
         order.limit_price = limit;
-        fill_common(order, values, current_time);
+        fill_common(order, values, current_time());
         _record_pending_order(order, false);
     } catch (const std::exception& e) {
         log_caught_failure("ChartWidget::add_stop_limit_order");

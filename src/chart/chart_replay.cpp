@@ -23,6 +23,16 @@ namespace tessaro {
 
 using detail::ReplayStep;
 
+// The step's own way to a chart's cursor: the step brings it up to date itself, and a master's
+// step moving its own cursor leaves the followers' deferring alone.
+struct detail::ReplayEngine {
+    static ChartWidget::ReplayCursor& cursor(ChartWidget& chart) { return chart._cursor; }
+    // A follower's step in skip mode (ChartWidget::advance_backtest), out of line: the master's
+    // step never pays for its frame.
+    [[gnu::noinline]] static void follow_in_skip_mode(ChartWidget& chart, DateTime master_time,
+                                                      std::optional<int> master_speed);
+};
+
 namespace {
 
 constexpr int JUST_CHANGED_TIMEFRAME_MS = 250;
@@ -171,6 +181,7 @@ inline void add_tick_to_candle(ChartWidget::FormingCandle& c, double bid, double
 }
 
 void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
+    ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     // The same text (one buffer, or one literal) needs no comparison of its characters.
     const bool same_text = chart._candle_timeframe.constData() == chart.timeframe.constData() &&
                            chart._candle_timeframe.size() == chart.timeframe.size();
@@ -180,22 +191,22 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
         chart._candle_span_end_micros = 0;
     }
     // Most ticks fall in the candle of the tick before: no division for them.
-    const int64_t t = chart.current_time->micros();
+    const int64_t t = c.current_time->micros();
     if (chart._candle_span_end_micros != 0 && t >= chart._candle_span_start_micros && t < chart._candle_span_end_micros) {
         step.candle_start = DateTime::from_micros(chart._candle_span_start_micros);
     } else {
-        step.candle_start = replay_candle_start_of_length(*chart.current_time, chart._candle_length_micros);
+        step.candle_start = replay_candle_start_of_length(*c.current_time, chart._candle_length_micros);
         const int64_t length = chart._candle_length_micros != 0 ? chart._candle_length_micros : 7 * MICROS_PER_DAY;
         chart._candle_span_start_micros = step.candle_start.micros();
         chart._candle_span_end_micros = step.candle_start.micros() + length;
     }
     // The last tick of the data consumed again adds nothing: no replay time passed.
-    if (chart._last_processed_idx && *chart._last_processed_idx == step.idx && step.idx == n_ticks - 1 &&
-        !chart.data_rows.empty() && chart.current_candle)
+    if (c.last_processed_idx && *c.last_processed_idx == step.idx && step.idx == n_ticks - 1 &&
+        !c.data_rows.empty() && c.current_candle)
         return;
-    const std::optional<long long> last_idx = chart._last_processed_idx;
-    step.need_rebuild = !last_idx || step.idx != *last_idx + 1 || chart.data_rows.empty();
-    chart._last_processed_idx = step.idx;
+    const std::optional<long long> last_idx = c.last_processed_idx;
+    step.need_rebuild = !last_idx || step.idx != *last_idx + 1 || c.data_rows.empty();
+    c.last_processed_idx = step.idx;
 
     if (step.need_rebuild) {
         ++chart.replay_build_count;
@@ -208,15 +219,15 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
             kept = std::max<long long>(0, detail::last_bar_at_or_before(bars, built.front()->datetime->add_micros(-1)) + 1);
         std::vector<std::shared_ptr<ChartWidget::FormingCandle>> rows(static_cast<size_t>(kept), nullptr);
         rows.insert(rows.end(), built.begin(), built.end());
-        chart.data_rows = std::move(rows);
+        c.data_rows = std::move(rows);
         if (!built.empty()) {
-            chart.current_candle = ChartWidget::CandleRef(chart.data_rows.back());
-            chart.last_candle_start = chart.current_candle->datetime;
+            c.current_candle = ChartWidget::CandleRef(c.data_rows.back());
+            chart.last_candle_start = c.current_candle->datetime;
         } else {
             auto rec = std::make_shared<ChartWidget::FormingCandle>(
                 opened_candle(step.candle_start, step.bid, step.ask, step.volume));
-            chart.data_rows.push_back(rec);
-            chart.current_candle = ChartWidget::CandleRef(rec);
+            c.data_rows.push_back(rec);
+            c.current_candle = ChartWidget::CandleRef(rec);
             chart.last_candle_start = step.candle_start;
         }
         step.is_new_candle = true;
@@ -230,11 +241,11 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
         chart.last_candle_start = step.candle_start;
         auto rec = std::make_shared<ChartWidget::FormingCandle>(
             opened_candle(step.candle_start, step.bid, step.ask, step.volume));
-        chart.data_rows.push_back(rec);
-        chart.current_candle = ChartWidget::CandleRef(rec);
+        c.data_rows.push_back(rec);
+        c.current_candle = ChartWidget::CandleRef(rec);
     } else {
-        if (!chart.current_candle) throw Error(QStringLiteral("current_candle"));
-        add_tick_to_candle(*chart.current_candle, step.bid, step.ask, step.volume);
+        if (!c.current_candle) throw Error(QStringLiteral("current_candle"));
+        add_tick_to_candle(*c.current_candle, step.bid, step.ask, step.volume);
     }
     chart._candle_rows_changed(false);
     if (!step.skip_ui && !step.is_new_candle) chart._draw_live_candle_at_frame_pace(step.timer_interval_ms);
@@ -252,7 +263,8 @@ void run_stage(ChartWidget& chart, const char* stage, F&& body) {
 }
 
 void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
-    if (!chart.auto_trading || !step.is_new_candle || (long long)chart.data_rows.size() < STRATEGY_MIN_ROWS) return;
+    const ChartWidget::ReplayCursor& c = chart.cursor();
+    if (!chart.auto_trading || !step.is_new_candle || (long long)c.data_rows.size() < STRATEGY_MIN_ROWS) return;
     const frame::FramePtr& bars = chart.bars();
     if (!bars || bars->height() < 2) return;
     const frame::FramePtr closed = bars->slice(0, bars->height() - 1);
@@ -261,7 +273,7 @@ void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
     const DateTime closed_time = DateTime::from_micros(detail::bar_time_micros(closed, closed_idx));
     if (chart._last_strategy_closed_bar_time && *chart._last_strategy_closed_bar_time == closed_time) return;
     forget_stop_check();
-    const auto answer = chart.execute_auto_strategy(closed, closed_idx, *chart.current_time, step.bid, step.ask);
+    const auto answer = chart.execute_auto_strategy(closed, closed_idx, *c.current_time, step.bid, step.ask);
     chart._last_strategy_closed_bar_time = closed_time;
     // Only an action of the master is shown; in skip mode nothing is.
     if (!step.skip_ui && chart.is_master && answer.first == true && answer.second)
@@ -282,9 +294,10 @@ void count_pause_window(ChartWidget& chart) {
 }
 
 void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
-    if (TradingDesk* desk = chart.desk) desk->set_quote(chart.last_close_price, chart.current_ask_price, chart.current_time);
+    const ChartWidget::ReplayCursor& c = chart.cursor();
+    if (TradingDesk* desk = chart.desk) desk->set_quote(c.last_close_price, c.current_ask_price, c.current_time);
     ChartHost* app = chart.backtest_app;
-    app->set_master_time(chart.current_time);
+    app->set_master_time(c.current_time);
     app->set_master_speed(chart.speed);
     if (app->chart_count() > 1) app->sync_backtest();
 
@@ -294,7 +307,7 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
         limit = DateTime::from_micros(unit_to_micros(col.i64().back(), col.type().unit));
     }
     if (!limit) return;
-    if (*chart.current_time < limit->add_micros(-END_OF_DATA_MARGIN_MICROS)) {
+    if (*c.current_time < limit->add_micros(-END_OF_DATA_MARGIN_MICROS)) {
         chart._replay_end_queued = false;
         return;
     }
@@ -312,10 +325,11 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
 // (the first chart to see the tick runs it); this does the same without the rest of the step.
 // Anything else, a new candle first of all (the strategy, the redraw), takes the full step.
 [[gnu::noinline]] bool follow_within_candle(ChartWidget& chart, DateTime master_time) {
+    ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     // (A span never set, its end 0, holds no tick: the span test below sends the step the full way.)
-    if (!chart.tick_idx || chart._last_processed_idx != chart.tick_idx) return false;
+    if (!c.tick_idx || c.last_processed_idx != c.tick_idx) return false;
     if (!chart.pending_orders().empty() || !chart._pending_refusals_told.empty()) return false;
-    if (chart.data_rows.empty() || !chart.current_candle || chart.current_candle.shared() != chart.data_rows.back())
+    if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back())
         return false;
     if (chart._candle_timeframe.constData() != chart.timeframe.constData() ||
         chart._candle_timeframe.size() != chart.timeframe.size())
@@ -326,7 +340,7 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
     // after the follower's (a tick shared by several times or a gap is left to it).
     const frame::SharedArray<int64_t>& times = chart.time_array;
     const long long n = times.size;
-    const long long idx = *chart.tick_idx + 1;
+    const long long idx = *c.tick_idx + 1;
     if (idx >= n) return false;
     int64_t master_ns = 0;
     if (__builtin_mul_overflow(master_time.micros(), NANOS_PER_MICRO, &master_ns)) return false;
@@ -340,13 +354,13 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
     ++chart.step_counter;
     const double bid = chart.bid_array[idx], ask = chart.ask_array[idx], volume = chart.volume_array[idx];
     const DateTime time = DateTime::from_micros(t);
-    chart.tick_idx = idx;
-    chart._last_processed_idx = idx;
-    chart.last_close_price = bid;
-    chart.current_ask_price = ask;
-    chart.last_reference_time = time;
-    chart.current_time = time;
-    add_tick_to_candle(*chart.current_candle, bid, ask, volume);
+    c.tick_idx = idx;
+    c.last_processed_idx = idx;
+    c.last_close_price = bid;
+    c.current_ask_price = ask;
+    c.last_reference_time = time;
+    c.current_time = time;
+    add_tick_to_candle(*c.current_candle, bid, ask, volume);
     chart._candle_rows_changed(false);
     TradingSystem* engine = chart.trading_system;
     if (engine && !stop_check_done(*engine, bid, ask, time) && chart.backtest_app &&
@@ -356,6 +370,55 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
             if (engine->check_sl_tp(bid, ask, time).empty()) note_stop_check(*engine, bid, ask, time);
         });
     return true;
+}
+
+// Ticks looked at ahead when a follower's deferring is allowed: a candle longer than this in ticks
+// is allowed again in parts, each part one step of the short way.
+constexpr long long DEFER_SCAN_TICKS = 1 << 16;
+
+// After a follower's step in skip mode: allows the master's next steps to be deferred while each
+// of them would take the short way above and do nothing the stops of the master do not cover.
+// The follower must be at the master's own moment (a shifted follower takes its step), hold no
+// pending order, and stand in its open candle as the short way wants it; the ticks ahead are
+// read for the last one the master can step to with nothing but the fold of one tick: every
+// tick up to it lies in the open candle, on a whole microsecond (the master's time is one), at
+// least a microsecond before the next tick (the follower's tick is the master's), before the last
+// tick of the data. The master's stop check then covers the follower's: the same engine at the
+// same prices and time, after the followers' steps.
+void allow_deferring(ChartWidget& chart, DateTime master_time) {
+    ChartHost* app = chart.backtest_app;
+    if (chart.is_master || !chart.skip_ui_update_ || !app || app->master_time() != master_time) return;
+    if (!chart.pending_orders().empty() || !chart._pending_refusals_told.empty()) return;
+    const ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
+    if (!c.tick_idx || c.last_processed_idx != c.tick_idx) return;
+    if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return;
+    const ChartWidget::FormingCandle& candle = *c.current_candle;
+    if (!candle.high || !candle.low || !candle.ask_high || !candle.ask_low || !candle.volume) return;
+    if (chart._candle_timeframe.constData() != chart.timeframe.constData() ||
+        chart._candle_timeframe.size() != chart.timeframe.size())
+        return;
+    if (chart._candle_span_end_micros == 0 || !chart.last_candle_start ||
+        chart.last_candle_start->micros() != chart._candle_span_start_micros)
+        return;
+    DataProcessor* dp = processor_of(chart);
+    if (!dp || dp->windowed || !dp->filtered_data || chart._np_cache_source != dp->filtered_data) return;
+    if (chart.trading_system) {
+        const std::vector<ChartWidget*> charts = app->charts();
+        if (charts.empty() || !charts.front() || charts.front()->trading_system != chart.trading_system) return;
+    }
+    int64_t end_ns = 0;
+    if (__builtin_mul_overflow(chart._candle_span_end_micros, NANOS_PER_MICRO, &end_ns)) return;
+    const frame::SharedArray<int64_t>& times = chart.time_array;
+    const long long first = *c.tick_idx;
+    const long long limit = std::min<long long>(times.size - 1, first + DEFER_SCAN_TICKS);
+    long long last = first;
+    while (last + 1 < limit) {
+        // (A tick at or after the end stops the loop first: the sum below cannot overflow.)
+        const int64_t t = times[last + 1];
+        if (t == NOT_A_TIME || t >= end_ns || t % NANOS_PER_MICRO != 0 || times[last + 2] < t + NANOS_PER_MICRO) break;
+        ++last;
+    }
+    if (last > first) chart._defer_until(times[last] / NANOS_PER_MICRO + 1);
 }
 
 double now_ms() { return std::floor(double(program_clock().utc_now().micros()) / 1000.0); }
@@ -396,6 +459,7 @@ void redraw_if_due(ChartWidget& chart, ReplayStep& step) {
 // ---- preparation ----
 
 void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
+    ReplayCursor& c = edit_cursor();
     frame::FramePtr data = bars();
     if (!data || data->height() == 0) {
         is_backtest_ready = false;
@@ -439,7 +503,7 @@ void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
         if (chosen < 0) chosen = n - 1;
     }
     backtest_idx = chosen;
-    current_time = DateTime::from_micros(detail::bar_time_micros(data, chosen));
+    c.current_time = DateTime::from_micros(detail::bar_time_micros(data, chosen));
     start_idx = std::max<long long>(0, chosen + 1 - num_candles);
     is_scrolled_to_history = false;
     is_backtest_ready = true;
@@ -449,13 +513,13 @@ void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
         is_backtest_ready = false;
         return;
     }
-    current_candle = detail::candle_from_row(data, n - 1);
-    last_candle_start = current_candle->datetime;
+    c.current_candle = detail::candle_from_row(data, n - 1);
+    last_candle_start = c.current_candle->datetime;
     just_changed_timeframe = true;
     QTimer::singleShot(JUST_CHANGED_TIMEFRAME_MS, this, [this] { just_changed_timeframe = false; });
 
-    const bool primed = _prime_incremental_replay_state(given ? given : current_time);
-    if (primed && is_master && desk) desk->set_quote(last_close_price, current_ask_price, current_time);
+    const bool primed = _prime_incremental_replay_state(given ? given : c.current_time);
+    if (primed && is_master && desk) desk->set_quote(c.last_close_price, c.current_ask_price, c.current_time);
     update_plot();
 }
 
@@ -466,20 +530,21 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
         const frame::FramePtr frame = dp->filtered_data;
         if (!frame || frame->height() == 0 || !frame->has_column("datetime")) return false;
         fetch_arrays_if_new(*this, *dp, frame);
+        ReplayCursor& c = edit_cursor();
         std::optional<DateTime> anchor = anchor_time;
-        if (!anchor) anchor = last_reference_time;
-        if (!anchor) anchor = current_time;
+        if (!anchor) anchor = c.last_reference_time;
+        if (!anchor) anchor = c.current_time;
         if (!anchor) anchor = start_date;
         if (time_array.empty()) return false;
         const long long n = time_array.size;
         const long long pos = clamp_index(tick_insertion(time_array, *anchor, true) - 1, n);
         const std::optional<DateTime> exact = tick_time(time_array[pos]);
-        tick_idx = pos;
-        _last_processed_idx = pos;
-        current_time = exact;
-        last_reference_time = exact;
-        last_close_price = bid_array[pos];
-        current_ask_price = ask_array[pos];
+        c.tick_idx = pos;
+        c.last_processed_idx = pos;
+        c.current_time = exact;
+        c.last_reference_time = exact;
+        c.last_close_price = bid_array[pos];
+        c.current_ask_price = ask_array[pos];
         frame::FramePtr data = bars();
         if (!data || data->height() == 0) return true;
 
@@ -495,12 +560,12 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
             }
         }
         const int64_t rows = data->height();
-        data_rows.assign(size_t(rows), nullptr);
+        c.data_rows.assign(size_t(rows), nullptr);
         for (int64_t r = std::max<int64_t>(0, rows - 2); r < rows; ++r)
-            data_rows[size_t(r)] = std::make_shared<FormingCandle>(detail::candle_from_row(data, r));
+            c.data_rows[size_t(r)] = std::make_shared<FormingCandle>(detail::candle_from_row(data, r));
         _replay_synced_row_count = rows;
-        current_candle = CandleRef(data_rows.back());
-        last_candle_start = current_candle->datetime;
+        c.current_candle = CandleRef(c.data_rows.back());
+        last_candle_start = c.current_candle->datetime;
         return true;
     } catch (...) {
         log_caught_failure("ChartWidget::_prime_incremental_replay_state");
@@ -511,13 +576,73 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
 // ---- the replay step ----
 
 void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) {
-    if (is_master || !skip_ui_update_ || !master_time || !follow_within_candle(*this, *master_time))
-        _advance_backtest_in_full(master_time, master_speed);
+    // The master never defers: its step goes straight on to the whole step, with no frame here.
+    if (is_master || !skip_ui_update_ || !master_time) return _advance_backtest_in_full(master_time, master_speed);
+    detail::ReplayEngine::follow_in_skip_mode(*this, *master_time, master_speed);
+}
+
+void detail::ReplayEngine::follow_in_skip_mode(ChartWidget& chart, DateTime master_time,
+                                               std::optional<int> master_speed) {
+    // The steps deferred so far are made first; this one may change what deferring allows.
+    chart._catch_up();
+    chart._stop_deferring();
+    if (!follow_within_candle(chart, master_time)) chart._advance_backtest_in_full(master_time, master_speed);
+    allow_deferring(chart, master_time);
+}
+
+// The deferred steps of a follower, made at once: each moved the follower one tick on within its
+// open candle (allow_deferring saw to it), so they come down to the last tick at or before the
+// last master time noted, its prices and time, and the ticks between folded into the forming
+// candle in their order (the same sums and extremes as one tick a step).
+void ChartWidget::_catch_up_deferred() {
+    const int64_t told_ns = _deferred_to_micros * NANOS_PER_MICRO;
+    _deferred_to_micros = NO_DEFERRED_TIME;
+    ReplayCursor& c = _cursor;
+    const long long from = *c.tick_idx;
+    const long long n = time_array.size;
+    long long i = from;
+    FormingCandle& candle = *c.current_candle;
+    double high = *candle.high, low = *candle.low, ask_high = *candle.ask_high, ask_low = *candle.ask_low;
+    double volume = *candle.volume;
+    while (i + 1 < n && time_array[i + 1] <= told_ns) {
+        ++i;
+        const double bid = bid_array[i], ask = ask_array[i];
+        high = std::max(bid, high);
+        low = std::min(bid, low);
+        ask_high = std::max(ask, ask_high);
+        ask_low = std::min(ask, ask_low);
+        volume += volume_array[i];
+    }
+    if (i == from) return;
+    candle.high = high;
+    candle.low = low;
+    candle.close = bid_array[i];
+    candle.ask_high = ask_high;
+    candle.ask_low = ask_low;
+    candle.ask_close = ask_array[i];
+    candle.volume = volume;
+    c.tick_idx = i;
+    c.last_processed_idx = i;
+    c.last_close_price = bid_array[i];
+    c.current_ask_price = ask_array[i];
+    const DateTime time = DateTime::from_micros(time_array[i] / NANOS_PER_MICRO);
+    c.last_reference_time = time;
+    c.current_time = time;
+    _candle_rows_changed(false);
+}
+
+void ChartWidget::_stop_followers_deferring() {
+    if (!backtest_app) return;
+    for (ChartWidget* chart : backtest_app->charts())
+        if (chart && chart != this) chart->_stop_deferring();
 }
 
 // Kept out of line: its frame is far heavier than the short way's.
 [[gnu::noinline]] void ChartWidget::_advance_backtest_in_full(std::optional<DateTime> master_time,
                                                                std::optional<int> master_speed) {
+    // A follower that left skip mode with steps deferred makes them before this one.
+    _catch_up();
+    ReplayCursor& c = _cursor;
     ReplayStep step;
     step.skip_ui = skip_ui_update_;
     step.is_master = is_master;
@@ -531,7 +656,7 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
     // Only a windowed load moves its tick window; a load held whole asks nothing per step.
     if (step.is_master && dp && dp->windowed) {
         try {
-            _refresh_tick_window_if_needed(current_time);
+            _refresh_tick_window_if_needed(c.current_time);
         } catch (const std::exception& e) {
             // Going on with the ticks at hand would run the replay to the window's end and stand
             // it still there while it looks running: the step stops before it consumes a tick.
@@ -549,33 +674,33 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
 
     const bool follower = !step.is_master && master_time.has_value();
     if (follower) {
-        tick_idx = last_tick_at_or_before(time_array, *master_time, tick_idx);
-    } else if (tick_idx) {
-        tick_idx = std::min(*tick_idx + 1, n_ticks - 1);
-    } else if (current_time) {
-        tick_idx = clamp_index(tick_insertion(time_array, *current_time, false), n_ticks);
+        c.tick_idx = last_tick_at_or_before(time_array, *master_time, c.tick_idx);
+    } else if (c.tick_idx) {
+        c.tick_idx = std::min(*c.tick_idx + 1, n_ticks - 1);
+    } else if (c.current_time) {
+        c.tick_idx = clamp_index(tick_insertion(time_array, *c.current_time, false), n_ticks);
     } else {
-        tick_idx = 0;
+        c.tick_idx = 0;
     }
-    step.idx = *tick_idx;
+    step.idx = *c.tick_idx;
     if (step.idx < 0 || step.idx >= n_ticks) return;
 
     step.bid = bid_array[step.idx];
     step.ask = ask_array[step.idx];
     step.volume = volume_array[step.idx];
-    last_close_price = step.bid;
-    current_ask_price = step.ask;
+    c.last_close_price = step.bid;
+    c.current_ask_price = step.ask;
     // The time is stored as a value rather than copied over as a whole optional: the step runs
     // for every chart on every tick, and reading back a just-written optional stalls.
     const int64_t tick_ns = time_array[step.idx];
     if (tick_ns == NOT_A_TIME) {
-        last_reference_time.reset();
-        current_time.reset();
+        c.last_reference_time.reset();
+        c.current_time.reset();
         return;
     }
     const DateTime t = DateTime::from_micros(floor_div(tick_ns, 1000));
-    last_reference_time = t;
-    current_time = t;
+    c.last_reference_time = t;
+    c.current_time = t;
 
     if (step.is_master) publish_and_test_end(*this, *dp);
 
@@ -587,14 +712,14 @@ void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::opt
         step.is_master || !follower || (backtest_app && backtest_app->master_time() == master_time);
     auto stops = [&] {
         if (!trading_system || !at_master_time) return;
-        if (stop_check_done(*trading_system, step.bid, step.ask, *current_time)) return;
+        if (stop_check_done(*trading_system, step.bid, step.ask, *c.current_time)) return;
         forget_stop_check();
-        if (trading_system->check_sl_tp(step.bid, step.ask, *current_time).empty())
-            note_stop_check(*trading_system, step.bid, step.ask, *current_time);
+        if (trading_system->check_sl_tp(step.bid, step.ask, *c.current_time).empty())
+            note_stop_check(*trading_system, step.bid, step.ask, *c.current_time);
     };
     auto pending = [&] {
         if (!_pending_orders.empty()) forget_stop_check();
-        manage_pending_orders(step.bid, step.ask, *current_time);
+        manage_pending_orders(step.bid, step.ask, *c.current_time);
     };
     auto strategy = [&] { run_auto_strategy_on_closed_bar(*this, step); };
     // Every follower runs the step on every tick, and most ticks close no bar: the strategy's

@@ -64,7 +64,7 @@ void sync_followers(const std::vector<ChartWidget*>& charts, std::optional<DateT
     for (size_t i = 1; i < charts.size(); ++i) {
         if (!charts[i]) continue;
         try {
-            charts[i]->advance_backtest(shifted, master_speed);
+            charts[i]->follow_master(shifted, master_speed);
         } catch (...) {
             // One chart's failure never stops the others.
             log_caught_failure("advancing a follower chart");
@@ -167,11 +167,14 @@ frame::FramePtr ReplayBars::make_frame() {
 }  // namespace detail
 
 const frame::FramePtr& ChartWidget::bars() const {
+    _catch_up();
     if (_bars_stale) const_cast<ChartWidget*>(this)->_build_bars();
     return _bars;
 }
 
 void ChartWidget::set_bars(frame::FramePtr bars) {
+    _catch_up();
+    _stop_deferring();
     _bars = std::move(bars);
     // Candle rows recorded before the bars were replaced belong to the bars that went.
     _bars_stale = false;
@@ -180,20 +183,20 @@ void ChartWidget::set_bars(frame::FramePtr bars) {
 
 void ChartWidget::_forget_candle_rows() {
     (void)bars();
-    data_rows.clear();
+    edit_cursor().data_rows.clear();
     _replay_synced_row_count = 0;
 }
 
 void ChartWidget::_build_bars() {
     using detail::ReplayBars;
-    const int64_t count = int64_t(data_rows.size());
+    const int64_t count = int64_t(data_rows().size());
     const frame::FramePtr prior = _bars;
     const int64_t synced = _replay_synced_row_count;
     const int64_t prior_rows = prior ? prior->height() : 0;
     // Rows from the forming bar of the last build on are all records: one build may take in
     // any number of candles that closed since.
     const bool full = _bars_rebuild || !prior || prior_rows == 0 || synced != prior_rows || count < synced ||
-                      !current_candle;
+                      !current_candle();
     if (!_replay_bars) _replay_bars = std::make_shared<ReplayBars>();
     ReplayBars& built = *_replay_bars;
     if (full) {
@@ -204,7 +207,7 @@ void ChartWidget::_build_bars() {
         rebuilt.reserve(std::max<int64_t>(count * 2, 256));
         int64_t row = 0;
         for (int64_t i = 0; i < count; ++i) {
-            const std::shared_ptr<FormingCandle>& rec = data_rows[size_t(i)];
+            const std::shared_ptr<FormingCandle>& rec = data_rows()[size_t(i)];
             if (rec) rebuilt.set_row(row++, *rec);
             else if (i < prior_rows) rebuilt.set_row(row++, detail::candle_from_row(prior, i));
         }
@@ -212,8 +215,8 @@ void ChartWidget::_build_bars() {
     } else {
         if (built.produced != prior) built.seed(prior);
         for (int64_t i = std::max<int64_t>(0, synced - 1); i < count - 1; ++i)
-            if (const std::shared_ptr<FormingCandle>& finished = data_rows[size_t(i)]) built.set_row(i, *finished);
-        built.set_row(count - 1, *current_candle);
+            if (const std::shared_ptr<FormingCandle>& finished = data_rows()[size_t(i)]) built.set_row(i, *finished);
+        built.set_row(count - 1, *current_candle());
         built.size = count;
     }
     _bars = built.make_frame();

@@ -111,9 +111,9 @@ void ChartWidget::start_backtest(int level) {
     if (!was_running) emit replayRunningChanged(true);
     speed = is_master ? std::clamp(level, MIN_SPEED_LEVEL, MAX_SPEED_LEVEL)
                       : (backtest_app ? backtest_app->master_speed() : speed);
-    if (!last_reference_time) last_reference_time = current_time;
-    if (!_last_processed_idx || !tick_idx)
-        _prime_incremental_replay_state(last_reference_time ? last_reference_time : current_time);
+    if (!last_reference_time()) edit_cursor().last_reference_time = current_time();
+    if (!last_processed_idx() || !tick_idx())
+        _prime_incremental_replay_state(last_reference_time() ? last_reference_time() : current_time());
     if (!is_master) return;
     if (skip_ui_update_) _open_skip_progress_popup();
     apply_speed(speed);
@@ -127,9 +127,9 @@ void ChartWidget::pause_backtest() {
     if (is_master) backtest_timer->stop();
     is_backtest_running = false;
     emit replayRunningChanged(false);
-    if (!last_reference_time) last_reference_time = current_time;
+    if (!last_reference_time()) edit_cursor().last_reference_time = current_time();
     if (is_master && backtest_app) {
-        backtest_app->set_master_time(last_reference_time);
+        backtest_app->set_master_time(last_reference_time());
         backtest_app->set_master_speed(speed);
         backtest_app->sync_backtest();
         // The account timer rests while paused and the replay's refreshes of the positions and
@@ -154,8 +154,8 @@ bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {
     DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
     if (!dp || !dp->windowed) return false;
     std::optional<DateTime> anchor = TimeUtils::normalize_time(anchor_time);
-    if (!anchor) anchor = current_time;
-    if (!anchor) anchor = last_reference_time;
+    if (!anchor) anchor = current_time();
+    if (!anchor) anchor = last_reference_time();
     if (!anchor || !dp->should_reload_window(*anchor)) return false;
     if (!dp->ensure_window_for_time(*anchor, false, timeframe)) return false;
     const frame::FramePtr tick_data = dp->filtered_data;
@@ -172,16 +172,16 @@ bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {
     const long long found = (long long)(std::upper_bound(times.begin(), times.end(), saturated_nanos(*anchor)) -
                                         times.begin()) - 1;
     const long long pos = std::clamp<long long>(found, 0, time_array.size - 1);
-    tick_idx = pos;
-    _last_processed_idx = pos;
-    current_time = time_array[pos] == NOT_A_TIME
+    edit_cursor().tick_idx = pos;
+    edit_cursor().last_processed_idx = pos;
+    edit_cursor().current_time = time_array[pos] == NOT_A_TIME
                        ? std::nullopt
                        : std::optional(DateTime::from_micros(unit_to_micros(time_array[pos], frame::TimeUnit::Nanoseconds)));
-    last_reference_time = current_time;
-    last_close_price = bid_array[pos];
-    current_ask_price = ask_array[pos];
+    edit_cursor().last_reference_time = current_time();
+    edit_cursor().last_close_price = bid_array[pos];
+    edit_cursor().current_ask_price = ask_array[pos];
     if (desk) desk->set_tick_data(tick_data);
-    if (desk) desk->set_quote(last_close_price, current_ask_price, current_time);
+    if (desk) desk->set_quote(last_close_price(), current_ask_price(), current_time());
     return true;
 }
 

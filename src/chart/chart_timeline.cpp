@@ -56,12 +56,12 @@ Microseconds ChartWidget::get_time_delta() const {
 }
 
 void ChartWidget::_timeline_land_on_tick(const TickArrays& arrays, long long pos) {
-    tick_idx = pos;
-    current_time = tick_time(arrays, pos);
-    last_reference_time = current_time;
-    last_close_price = arrays.bids[pos];
-    current_ask_price = arrays.asks[pos];
-    _last_processed_idx = pos;
+    edit_cursor().tick_idx = pos;
+    edit_cursor().current_time = tick_time(arrays, pos);
+    edit_cursor().last_reference_time = current_time();
+    edit_cursor().last_close_price = arrays.bids[pos];
+    edit_cursor().current_ask_price = arrays.asks[pos];
+    edit_cursor().last_processed_idx = pos;
 }
 
 void ChartWidget::_timeline_take_arrays(const frame::FramePtr& source, const TickArraysPtr& arrays) {
@@ -78,10 +78,10 @@ void ChartWidget::_timeline_common_tail() {
     // Rows primed before a rebuild that left no bar must not come back on the next step.
     if (!detail::has_rows(bars())) {
         _forget_candle_rows();
-        current_candle.reset();
+        edit_cursor().current_candle.reset();
         last_candle_start.reset();
     }
-    _prime_incremental_replay_state(current_time);
+    _prime_incremental_replay_state(current_time());
     start_idx = std::max<long long>(0, backtest_idx.value_or(0) + 1 - num_candles);
     plot_data = get_visible_data();
     update_plot(true);
@@ -92,7 +92,7 @@ void ChartWidget::rewind_candles(double step) {
     DataProcessor* dp = backtest_app ? backtest_app->data_processor() : nullptr;
     if (!dp) return;
     if (dp->windowed) {
-        std::optional<DateTime> now = TimeUtils::normalize_time(current_time);
+        std::optional<DateTime> now = TimeUtils::normalize_time(current_time());
         if (!now) {
             const long long row = std::max<long long>(0, backtest_idx.value_or(0));
             now = detail::frame_time_at(bars()->column("datetime"), std::min<long long>(row, bars()->height() - 1));
@@ -116,24 +116,24 @@ void ChartWidget::rewind_candles(double step) {
         pos = std::min<long long>(pos, arrays->size() - 1);
         _timeline_land_on_tick(*arrays, pos);
         _timeline_take_arrays(ticks, arrays);
-        if (!current_time) return;
-        frame::FramePtr rebuilt = rebuilt_bars(*dp, timeframe, *current_time);
+        if (!current_time()) return;
+        frame::FramePtr rebuilt = rebuilt_bars(*dp, timeframe, *current_time());
         if (!detail::has_rows(rebuilt)) return;
         set_bars(std::move(rebuilt));
         backtest_idx = std::max<long long>(0, bars()->height() - 1);
     } else {
         backtest_idx = std::max<long long>(0, backtest_idx.value_or(0) - static_cast<long long>(step));
         const long long row = std::min<long long>(*backtest_idx, bars()->height() - 1);
-        current_time = detail::frame_time_at(bars()->column("datetime"), row);
-        if (!current_time) return;
-        set_bars(rebuilt_bars(*dp, timeframe, *current_time));
+        edit_cursor().current_time = detail::frame_time_at(bars()->column("datetime"), row);
+        if (!current_time()) return;
+        set_bars(rebuilt_bars(*dp, timeframe, *current_time()));
         backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
         const frame::FramePtr ticks = dp->filtered_data;
         if (detail::has_rows(ticks)) {
             const TickArraysPtr arrays = dp->get_tick_arrays(ticks);
             if (arrays && arrays->size() > 0) {
                 const long long pos =
-                    std::clamp<long long>(ticks_at_or_before(*arrays, *current_time) - 1, 0, arrays->size() - 1);
+                    std::clamp<long long>(ticks_at_or_before(*arrays, *current_time()) - 1, 0, arrays->size() - 1);
                 _timeline_land_on_tick(*arrays, pos);
             }
         }
@@ -150,10 +150,10 @@ void ChartWidget::forward_candles(double step) {
     TickArraysPtr arrays = dp->get_tick_arrays(ticks);
     if (!arrays || arrays->size() == 0) return;
     std::optional<DateTime> last_tick = tick_time(*arrays, arrays->size() - 1);
-    current_time = TimeUtils::normalize_time(current_time);
-    if (!current_time) return;
+    edit_cursor().current_time = TimeUtils::normalize_time(current_time());
+    if (!current_time()) return;
     const Microseconds d = get_time_delta();
-    DateTime new_time = *current_time + Microseconds(static_cast<int64_t>(std::llround(step * double(d.count()))));
+    DateTime new_time = *current_time() + Microseconds(static_cast<int64_t>(std::llround(step * double(d.count()))));
     if (dp->windowed) {
         try {
             const bool force = last_tick && new_time > *last_tick;
@@ -173,7 +173,7 @@ void ChartWidget::forward_candles(double step) {
     backtest_idx = std::max<long long>(0, (bars() ? bars()->height() : 0) - 1);
     const long long pos = std::clamp<long long>(ticks_at_or_before(*arrays, new_time) - 1, 0, arrays->size() - 1);
     _timeline_land_on_tick(*arrays, pos);
-    if (desk) desk->set_quote(last_close_price, current_ask_price, current_time);
+    if (desk) desk->set_quote(last_close_price(), current_ask_price(), current_time());
     _timeline_common_tail();
 
     if (!is_master) return;
@@ -186,7 +186,7 @@ void ChartWidget::forward_candles(double step) {
                 if (t && (!end || *t > *end)) end = t;
             }
         }
-        if (end && current_time && *current_time >= *end - std::chrono::seconds(1) && backtest_app) {
+        if (end && current_time() && *current_time() >= *end - std::chrono::seconds(1) && backtest_app) {
             ChartHost* app = backtest_app;
             QTimer::singleShot(0, this, [app] { app->_handle_training_replay_end(); });
         }
@@ -220,8 +220,8 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
         }
     } resume{this, was_running && master, committed};
 
-    std::optional<DateTime> anchor = TimeUtils::normalize_time(last_reference_time);
-    if (!anchor) anchor = TimeUtils::normalize_time(current_time);
+    std::optional<DateTime> anchor = TimeUtils::normalize_time(last_reference_time());
+    if (!anchor) anchor = TimeUtils::normalize_time(current_time());
     if (!anchor) anchor = TimeUtils::normalize_time(start_date);
     if (!master && backtest_app) {
         const std::optional<DateTime> mt = TimeUtils::normalize_time(backtest_app->master_time());
@@ -271,13 +271,13 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     set_bars(new_data);
     _data_window_generation = dp.window_generation;
     is_backtest_ready = true;
-    tick_idx = anchor_tick_idx;
-    _last_processed_idx = anchor_tick_idx;
-    current_time = exact_anchor;
-    last_reference_time = exact_anchor;
-    last_close_price = bid_array[anchor_tick_idx];
-    current_ask_price = ask_array[anchor_tick_idx];
-    if (desk) desk->set_quote(last_close_price, current_ask_price, current_time);
+    edit_cursor().tick_idx = anchor_tick_idx;
+    edit_cursor().last_processed_idx = anchor_tick_idx;
+    edit_cursor().current_time = exact_anchor;
+    edit_cursor().last_reference_time = exact_anchor;
+    edit_cursor().last_close_price = bid_array[anchor_tick_idx];
+    edit_cursor().current_ask_price = ask_array[anchor_tick_idx];
+    if (desk) desk->set_quote(last_close_price(), current_ask_price(), current_time());
     backtest_idx = std::max<long long>(0, bars()->height() - 1);
 
     long long endpoint_idx = *backtest_idx;
@@ -356,7 +356,7 @@ void ChartWidget::reset() {
     is_backtest_running = false;
     is_backtest_ready = false;
     backtest_idx.reset();
-    current_time.reset();
+    edit_cursor().current_time.reset();
     auto_trading = false;
     guarded("btn_auto_trade", [this] {
         if (auto* button = qobject_cast<QAbstractButton*>(btn_auto_trade)) {
@@ -369,7 +369,7 @@ void ChartWidget::reset() {
     is_scrolled_to_history = false;
     _history_exhausted_left = false;
     plot_data = nullptr;
-    _last_processed_idx.reset();
+    edit_cursor().last_processed_idx.reset();
     _forget_candle_rows();
     _np_cache_source = nullptr;
     _tick_arrays = nullptr;

@@ -183,7 +183,7 @@ void CustomViewBox::_finish_pan() {
     if (req > 0 && pw->start_idx <= 0 && !pw->is_backtest_running) {
         std::optional<DateTime> old_anchor;
         try {
-            old_anchor = TimeUtils::normalize_time(pw->current_time);
+            old_anchor = TimeUtils::normalize_time(pw->current_time());
         } catch (const std::exception&) {
             log_caught_failure("CustomViewBox::_finish_pan (anchor time)");
             old_anchor.reset();

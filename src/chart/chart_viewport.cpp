@@ -164,7 +164,7 @@ void ChartWidget::_tv_set_num_candles_right_anchored(int new_num, std::optional<
         const long long need = std::max({-start + n, 2LL * n, MIN_HISTORY_REQUEST});
         std::optional<DateTime> anchor;
         try {
-            anchor = TimeUtils::normalize_time(current_time);
+            anchor = TimeUtils::normalize_time(current_time());
         } catch (const std::exception&) {
             log_caught_failure("ChartWidget::_tv_set_num_candles_right_anchored (anchor time)");
             anchor.reset();

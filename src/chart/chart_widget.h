@@ -47,6 +47,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,7 @@ namespace tessaro {
 
 namespace detail {
 struct ReplayBars;
+struct ReplayEngine;
 class FadedLabel;
 }
 class TradingDesk;
@@ -136,6 +138,18 @@ public:
                                   std::optional<int> master_speed = std::nullopt);
     // The whole step, for every step a follower's short way within its candle cannot take.
     void _advance_backtest_in_full(std::optional<DateTime> master_time, std::optional<int> master_speed);
+    // A follower's step to the master's (shifted) time `master_time`. While the follower's candle
+    // stays open and nothing asks for more, the step only records the time: one comparison
+    // against `_defer_until_micros`. What the step would have done is done when someone reads
+    // the chart (the accessors below).
+    void follow_master(std::optional<DateTime> master_time, std::optional<int> master_speed) {
+        if (master_time && master_time->micros() < _defer_until_micros) [[likely]] {
+            _deferred_to_micros = master_time->micros();
+            ++step_counter;
+            return;
+        }
+        advance_backtest(master_time, master_speed);
+    }
     // The window's batched refresh after the followers' step. While the replay runs outside skip
     // mode every chart redraws itself at its own pace inside its step, so a chart drawn within
     // its interval is left as it is; otherwise it redraws now.
@@ -216,7 +230,6 @@ public:
     private:
         std::shared_ptr<FormingCandle> _p;
     };
-    CandleRef current_candle;
     // Candle caches of the full drawing (row i at x = i); absent until the first draw.
     bool _candle_caches_made = false;
     long long _cached_n = 0;
@@ -272,7 +285,67 @@ public:
     // Drops the candle rows (a reset, a new timeframe, a re-cut); the bars keep what they held.
     void _forget_candle_rows();
 
+    // Where the replay stands on this chart: its tick, the tick's time and prices, the candle rows
+    // and the forming candle (the last row). A follower in skip mode leaves them behind while its
+    // candle stays open and brings them up to date from the shared ticks when they are read, so
+    // every reader goes through these accessors; every writer goes through edit_cursor(), which
+    // also ends the deferring (whatever a writer changes, the next step must see).
+    struct ReplayCursor {
+        std::optional<long long> tick_idx;
+        std::optional<long long> last_processed_idx;  // the tick the candle rows hold last
+        std::optional<DateTime> current_time;
+        std::optional<DateTime> last_reference_time;
+        std::optional<double> last_close_price;
+        std::optional<double> current_ask_price;  // the latest ask, beside the bid above
+        CandleRef current_candle;
+        // The replay candles, one per bar of the bars; null: a bar not turned into a record.
+        std::vector<std::shared_ptr<FormingCandle>> data_rows;
+    };
+    const ReplayCursor& cursor() const {
+        _catch_up();
+        return _cursor;
+    }
+    ReplayCursor& edit_cursor() {
+        _catch_up();
+        _stop_deferring();
+        // The master's cursor moved other than by its step (a jump, a seek, a reset): the
+        // followers' next step must see where it went.
+        if (is_master) _stop_followers_deferring();
+        return _cursor;
+    }
+    const std::optional<long long>& tick_idx() const { return cursor().tick_idx; }
+    const std::optional<long long>& last_processed_idx() const { return cursor().last_processed_idx; }
+    const std::optional<DateTime>& current_time() const { return cursor().current_time; }
+    const std::optional<DateTime>& last_reference_time() const { return cursor().last_reference_time; }
+    const std::optional<double>& last_close_price() const { return cursor().last_close_price; }
+    const std::optional<double>& current_ask_price() const { return cursor().current_ask_price; }
+    const CandleRef& current_candle() const { return cursor().current_candle; }
+    const std::vector<std::shared_ptr<FormingCandle>>& data_rows() const { return cursor().data_rows; }
+    // Whether steps of the master were noted but not made yet.
+    bool has_deferred_steps() const { return _deferred_to_micros != NO_DEFERRED_TIME; }
+    // No step is deferred from now on until a full step allows it again: a pending order, a new
+    // timeframe, new bars, a jump or any edit of the cursor may change what the next step does.
+    void _stop_deferring() { _defer_until_micros = DEFER_NEVER; }
+    // Allows the steps up to the master time `until_micros` (exclusive) to be deferred.
+    void _defer_until(int64_t until_micros) { _defer_until_micros = until_micros; }
+
 private:
+    static constexpr int64_t DEFER_NEVER = std::numeric_limits<int64_t>::min();
+    static constexpr int64_t NO_DEFERRED_TIME = std::numeric_limits<int64_t>::min();
+    ReplayCursor _cursor;
+    // Master times below this are deferred (DEFER_NEVER: none); the last master time deferred.
+    int64_t _defer_until_micros = DEFER_NEVER;
+    int64_t _deferred_to_micros = NO_DEFERRED_TIME;
+    void _catch_up() const {
+        if (_deferred_to_micros != NO_DEFERRED_TIME) [[unlikely]]
+            const_cast<ChartWidget*>(this)->_catch_up_deferred();
+    }
+    void _catch_up_deferred();
+    void _stop_followers_deferring();
+    // The replay step's own way to the cursor (chart_replay.cpp): no catch-up to do, and a
+    // master's step leaves its followers' deferring alone.
+    friend struct detail::ReplayEngine;
+
     frame::FramePtr _bars;
     bool _bars_stale = false;    // the candle rows changed since `_bars` was built
     bool _bars_rebuild = false;  // ... and were made anew since
@@ -343,14 +416,11 @@ public:
 
     // ---- replay state ----
     std::optional<long long> backtest_idx;
-    std::optional<DateTime> current_time;
     bool is_backtest_running = false;
     bool is_backtest_ready = false;
     int speed;
     bool auto_trading = false;
     bool skip_ui_update_ = false;
-    std::optional<DateTime> last_reference_time;
-    std::optional<double> last_close_price;
     std::optional<DateTime> last_candle_start;
     std::optional<DateTime> skip_start_real_time;  // wall clock
     std::optional<DateTime> skip_start_backtest_time;
@@ -367,16 +437,12 @@ public:
     TickArraysPtr _tick_arrays;
     frame::SharedArray<int64_t> time_array;  // nanoseconds, NOT_A_TIME where missing
     frame::SharedArray<double> bid_array, ask_array, volume_array;
-    std::optional<long long> tick_idx;
-    std::optional<long long> _last_processed_idx;
     // The candle length of `_candle_timeframe` (replay_candle_length_micros), looked up again
     // only when the timeframe changes, and the span [start, end) in microseconds of the candle
     // the last step's tick fell in (end 0: none yet).
     QString _candle_timeframe;
     int64_t _candle_length_micros = 0;
     int64_t _candle_span_start_micros = 0, _candle_span_end_micros = 0;
-    // The replay candles, one per bar of the bars; null: a bar not turned into a record.
-    std::vector<std::shared_ptr<FormingCandle>> data_rows;
     long long _replay_synced_row_count = 0;
     std::map<QString, double> _core_error_report_times;
     std::optional<DateTime> _last_strategy_closed_bar_time;
@@ -487,7 +553,12 @@ private:
     // which ends in `_pending_orders_changed`, so the band is never left on an older list.
     std::vector<PendingOrder> _pending_orders;
     PendingBand _pending_band;
-    void _pending_orders_changed() { _pending_band.valid = false; }
+    // Every change of the pending orders ends here: the band and the follower's deferring both
+    // depend on the list.
+    void _pending_orders_changed() {
+        _pending_band.valid = false;
+        _stop_deferring();
+    }
     // Appends `order`, draws its line and tells the desk. When drawing or telling fails, the
     // record is taken out again (with its line) unless `keep_on_failure`, and the failure goes on.
     void _record_pending_order(const PendingOrder& order, bool keep_on_failure);
@@ -591,8 +662,6 @@ public:
                            const QString& color, bool is_bid = false);
     // The price when it is a finite number above 0, else none.
     static std::optional<double> _finite_price(std::optional<double> value);
-    // The chart's latest ask, kept by the replay beside `last_close_price` (the bid).
-    std::optional<double> current_ask_price;
     QPointer<plot::InfiniteLine> bid_line;
     QPointer<plot::InfiniteLine> ask_line;
     QPointer<RoundedPriceLabel> bid_label;

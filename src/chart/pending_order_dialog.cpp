@@ -126,8 +126,8 @@ PendingOrderDialog::PendingOrderDialog(ChartWidget* chart, Kind kind, const QStr
             type1_combo = new QComboBox(this);
             type2_combo = new QComboBox(this);
             double reference = price;
-            if (chart->last_close_price) {
-                reference = *chart->last_close_price;
+            if (chart->last_close_price()) {
+                reference = *chart->last_close_price();
             } else if (chart->plot_data && chart->plot_data->height() > 0 && chart->plot_data->has_column("close")) {
                 if (std::optional<double> close =
                         detail::bar_value(*chart->plot_data, "close", chart->plot_data->height() - 1))

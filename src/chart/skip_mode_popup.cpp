@@ -136,7 +136,7 @@ void ChartWidget::_open_skip_progress_popup() {
     popup->show();
     skip_progress_dialog = popup;
     skip_start_real_time = program_clock().now();
-    skip_start_backtest_time = current_time;
+    skip_start_backtest_time = current_time();
     progress_timer = new QTimer(this);
     connect(progress_timer, &QTimer::timeout, this, [this] { _update_skip_progress_ui(); });
     progress_timer->start(REFRESH_MS);
@@ -159,7 +159,7 @@ void ChartWidget::_update_skip_progress_ui() {
     const double real_s =
         skip_start_real_time ? DateTime::seconds_between(program_clock().now(), *skip_start_real_time) : 0.0;
     const double balance = trading_system ? trading_system->account_balance : 0.0;
-    if (lbl_time) lbl_time->setText(ui_text(skip_mode_time_line(current_time, skip_start_backtest_time, real_s)));
+    if (lbl_time) lbl_time->setText(ui_text(skip_mode_time_line(current_time(), skip_start_backtest_time, real_s)));
     if (lbl_orders)
         lbl_orders->setText(ui_text(
             QStringLiteral("Tổng lệnh đã mở: %1 | đã đóng: %2").arg(skip_mode_orders_opened).arg(skip_mode_orders_closed)));

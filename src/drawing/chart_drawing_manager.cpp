@@ -150,7 +150,7 @@ void ChartWidgetDrawingChart::mark_workspace_dirty() {
 
 std::optional<DateTime> ChartWidgetDrawingChart::replay_time() const {
     if (!_chart) return std::nullopt;
-    return _chart->last_reference_time ? _chart->last_reference_time : _chart->current_time;
+    return _chart->last_reference_time() ? _chart->last_reference_time() : _chart->current_time();
 }
 
 frame::FramePtr FixedBarsDrawingChart::hourly_bars(DateTime start, int count) {

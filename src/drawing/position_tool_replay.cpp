@@ -21,15 +21,15 @@ namespace tessaro::drawing {
 // ---- the chart's own form ----
 
 TimeValue ChartWidgetDrawingChart::last_reference_time() const {
-    return _chart ? TimeValue(_chart->last_reference_time) : TimeValue();
+    return _chart ? TimeValue(_chart->last_reference_time()) : TimeValue();
 }
 
 std::optional<DateTime> ChartWidgetDrawingChart::current_time() const {
-    return _chart ? _chart->current_time : std::nullopt;
+    return _chart ? _chart->current_time() : std::nullopt;
 }
 
 std::optional<double> ChartWidgetDrawingChart::last_close_price() const {
-    return _chart ? _chart->last_close_price : std::nullopt;
+    return _chart ? _chart->last_close_price() : std::nullopt;
 }
 
 QString ChartWidgetDrawingChart::timeframe() const { return _chart ? _chart->timeframe : QString(); }

@@ -15,7 +15,9 @@
 #include <QStringList>
 
 #include <array>
+#include <algorithm>
 #include <functional>
+#include <tuple>
 #include <string_view>
 
 namespace tessaro {
@@ -38,15 +40,43 @@ QString json_text(const json::Value& value) { return ini_json_text(value, ini::D
 
 // Runs the steps in order; the first that fails ends the run, what was set before stays.
 // Returns false when a step failed; `member` names the run in the core line, none when the caller
-// reports what is missing itself.
-bool until_failure(const char* member, std::initializer_list<std::function<void()>> steps) {
+// reports what is missing itself. `why` receives the failure's text.
+bool until_failure(const char* member, std::initializer_list<std::function<void()>> steps, QString* why = nullptr) {
     try {
         for (const auto& step : steps) step();
         return true;
     } catch (...) {
         if (member) log_caught_failure(member);
+        if (why && why->isEmpty()) *why = failure_text(std::current_exception());
         return false;
     }
+}
+
+// The writer's key order within each section; a key kept from the old file takes its place here.
+constexpr std::array<std::string_view, 9> BACKTEST_KEY_ORDER = {
+    "last_current_time", "display_vietnam_time_at_save", "last_timeframe", "last_file", "positions",
+    "trade_history",     "pending_orders",               "indicators",     "objects"};
+constexpr std::array<std::string_view, 4> ACCOUNT_KEY_ORDER = {"funding_history", "account_balance", "peak_balance",
+                                                               "max_drawdown"};
+
+size_t key_rank(const QString& key, const auto& order) {
+    const QByteArray k = key.toLatin1();
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == std::string_view(k.constData(), size_t(k.size()))) return i;
+    return order.size();
+}
+
+// `entries` with the old file's values of `kept` added, in the writer's key order.
+SectionEntries with_kept(const ini::IniFile& old, const QString& section_name, const SectionEntries& entries,
+                         const QStringList& kept, const auto& order) {
+    SectionEntries out = entries;
+    for (const QString& key : kept)
+        if (const std::optional<QString> value = old.value(section_name, key); value && !value->isEmpty())
+            out.emplace_back(key, *value);
+    std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+        return key_rank(a.first, order) < key_rank(b.first, order);
+    });
+    return out;
 }
 
 json::Document parse_list(const QString& text) {
@@ -106,30 +136,50 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
     bt.emplace_back(QStringLiteral("last_timeframe"), in.last_timeframe.isEmpty() ? QStringLiteral("M1") : in.last_timeframe);
     bt.emplace_back(QStringLiteral("last_file"), in.last_file);
     if (in.has_trading_engine) {
-        until_failure("writing the symbol state (positions and history)", {
-            [&] { bt.emplace_back(QStringLiteral("positions"), json_text(*in.positions)); },
-            [&] { bt.emplace_back(QStringLiteral("trade_history"), json_text(*in.trade_history)); },
-        });
-        until_failure("writing the symbol state (pending orders)", {[&] {
-            if (in.pending_orders) bt.emplace_back(QStringLiteral("pending_orders"), json_text(*in.pending_orders));
-        }});
+        // The open positions and the closed trades describe one account: when either cannot be
+        // encoded both keep what the file held, so a position closed since then neither loses its
+        // trade nor comes back beside it.
+        QString positions, history;
+        if (until_failure("writing the symbol state (positions and history)",
+                          {[&] { positions = json_text(*in.positions); },
+                           [&] { history = json_text(*in.trade_history); }},
+                          &out.account_failure)) {
+            bt.emplace_back(QStringLiteral("positions"), positions);
+            bt.emplace_back(QStringLiteral("trade_history"), history);
+        } else {
+            out.kept_backtest << QStringLiteral("positions") << QStringLiteral("trade_history");
+        }
+        if (in.pending_orders &&
+            !until_failure("writing the symbol state (pending orders)",
+                           {[&] { bt.emplace_back(QStringLiteral("pending_orders"), json_text(*in.pending_orders)); }},
+                           &out.account_failure))
+            out.kept_backtest << QStringLiteral("pending_orders");
+        if (!until_failure("writing the symbol state (funding history)",
+                           {[&] {
+                               out.account.emplace_back(QStringLiteral("funding_history"),
+                                                        json_text(*in.funding_history));
+                           }},
+                           &out.account_failure))
+            out.kept_account << QStringLiteral("funding_history");
         until_failure("writing the symbol state (account)", {
-            [&] { out.account.emplace_back(QStringLiteral("funding_history"), json_text(*in.funding_history)); },
             [&] { out.account.emplace_back(QStringLiteral("account_balance"), ini::decimal_text(in.account_balance)); },
             [&] { out.account.emplace_back(QStringLiteral("peak_balance"), ini::decimal_text(in.peak_balance)); },
             [&] { out.account.emplace_back(QStringLiteral("max_drawdown"), ini::decimal_text(in.max_drawdown)); },
         });
     }
     if (in.has_active_chart) {
-        until_failure("writing the symbol state (indicators)", {[&] {
-            if (in.indicators) bt.emplace_back(QStringLiteral("indicators"), json_text(*in.indicators));
-        }});
-        until_failure("writing the symbol state (objects)", {[&] {
-            if (in.objects) bt.emplace_back(QStringLiteral("objects"), json_text(*in.objects));
-        }});
+        for (auto [key, list, member] :
+             {std::tuple{"indicators", in.indicators, "writing the symbol state (indicators)"},
+              std::tuple{"objects", in.objects, "writing the symbol state (objects)"}}) {
+            if (list && !until_failure(member, {[&] { bt.emplace_back(QString::fromLatin1(key), json_text(*list)); }}))
+                out.kept_backtest << QString::fromLatin1(key);
+        }
     }
+    // A session list that cannot be encoded leaves the section as the file had it.
     if (in.sessions && in.sessions->IsArray() && (!in.sessions->Empty() || in.write_empty_sessions))
-        until_failure("writing the symbol state (sessions)", {[&] { out.sessions.emplace_back(QStringLiteral("sessions"), json_text(*in.sessions)); }});
+        out.kept_sessions = !until_failure("writing the symbol state (sessions)", {[&] {
+            out.sessions.emplace_back(QStringLiteral("sessions"), json_text(*in.sessions));
+        }});
     std::erase_if(bt, [](const auto& entry) { return entry.second.isEmpty(); });
     return out;
 }
@@ -153,8 +203,10 @@ void write_symbol_state_file(const QString& path, const SymbolStateSections& sec
             file.add_section(s);
         for (const auto& [key, value] : entries) file.set(s, key, value);
     };
-    replace(SECTION_SYMBOL_BACKTEST, sections.backtest);
-    replace(SECTION_SYMBOL_ACCOUNT, sections.account);
+    replace(SECTION_SYMBOL_BACKTEST, with_kept(file, section(SECTION_SYMBOL_BACKTEST), sections.backtest,
+                                               sections.kept_backtest, BACKTEST_KEY_ORDER));
+    replace(SECTION_SYMBOL_ACCOUNT, with_kept(file, section(SECTION_SYMBOL_ACCOUNT), sections.account,
+                                              sections.kept_account, ACCOUNT_KEY_ORDER));
     replace(SECTION_SYMBOL_SESSIONS, sections.sessions);
     replace_file_atomically(path, ini::write_ini(file));
 }

@@ -9,6 +9,7 @@
 #include "support/json.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -47,14 +48,28 @@ struct SymbolStateSections {
     SectionEntries backtest;
     SectionEntries account;
     SectionEntries sessions;
+    // Keys whose list could not be encoded: the writer keeps what the file already held for them.
+    QStringList kept_backtest;
+    QStringList kept_account;
+    // The encoding failure of the open positions, the closed trades, the pending orders or the
+    // funding history (the first one met), for the caller's report of a partial save; empty when
+    // they were all encoded.
+    QString account_failure;
+    // Whether anything at all was kept from the file instead of saved (indicators, drawings and
+    // sessions included); each failure has been logged once.
+    bool partial() const { return !kept_backtest.isEmpty() || !kept_account.isEmpty() || kept_sessions; }
+    bool kept_sessions = false;
 };
 
-// The three sections as the writer fills them: each step that fails only leaves out its keys not
-// yet set; empty backtest values are dropped.
+// The three sections as the writer fills them. A list that cannot be encoded is logged and named
+// in the kept keys instead of being left out, so a rewrite does not drop what the file held for it;
+// the open positions and the closed trades are kept or saved together. Empty backtest values are
+// dropped.
 SymbolStateSections build_symbol_state_sections(const SymbolStateInput& input);
 
 // Replaces the sections that have entries in the file at `path` (a section keeps its place, a
-// new one goes at the end, others stay) and writes it atomically, making `symbols` first. A file
+// new one goes at the end, others stay; a kept key keeps the old file's value in its place among
+// the new keys) and writes it atomically, making `symbols` first. A file
 // the reader rejected, or whose records a read had to drop, is kept aside as `.rejected` first.
 // Fails with tessaro::Error; the old file then stays as it was.
 void write_symbol_state_file(const QString& path, const SymbolStateSections& sections);

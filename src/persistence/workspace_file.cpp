@@ -100,6 +100,18 @@ void write_workspace_file(const QString& path, const QByteArray& text) {
     replace_file_atomically(path, text, {.fsync = true, .before_rename = {}});
 }
 
+namespace {
+
+// A workspace file that is there but does not pass is not restored: said once per file and kind,
+// as the reader is asked again at every anchor lookup and restore.
+void workspace_not_restored(const QString& path, const QString& why) {
+    log_caught_failure("checking the workspace file",
+                       std::make_exception_ptr(Error(QFileInfo(path).fileName() + QStringLiteral(" ") + why +
+                                                     QStringLiteral("; it is not restored"))));
+}
+
+}  // namespace
+
 std::optional<json::Document> read_workspace_file(const QString& path, const QString& expected_name) {
     const QString backup = path + QLatin1String(WORKSPACE_BACKUP_SUFFIX);
     for (const QString& candidate : {path, backup}) {
@@ -107,7 +119,10 @@ std::optional<json::Document> read_workspace_file(const QString& path, const QSt
         json::Document doc;
         try {
             QFile file(candidate);
-            if (!file.open(QIODevice::ReadOnly)) continue;
+            if (!file.open(QIODevice::ReadOnly)) {
+                workspace_not_restored(candidate, QStringLiteral("cannot be opened (") + file.errorString() + QLatin1Char(')'));
+                continue;
+            }
             const QByteArray bytes = file.readAll();
             try {
                 doc = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), {.allow_nan_inf = true});
@@ -121,8 +136,19 @@ std::optional<json::Document> read_workspace_file(const QString& path, const QSt
                 note_rejected_state_file(candidate, QStringLiteral("not a JSON object"));
                 continue;
             }
-            if (stored_integer(json::find(doc, "schema_version")) != WORKSPACE_SCHEMA_VERSION) continue;
-            if (stored_text(json::find(doc, "state_namespace")) != QLatin1String(RUNTIME_STATE_NAMESPACE)) continue;
+            if (const json::Value* schema = json::find(doc, "schema_version");
+                stored_integer(schema) != WORKSPACE_SCHEMA_VERSION) {
+                workspace_not_restored(candidate, QStringLiteral("schema_version is %1, not %2")
+                                                      .arg(schema ? QString::fromStdString(json::write(*schema, {.allow_nan_inf = true}))
+                                                                  : QStringLiteral("missing"))
+                                                      .arg(WORKSPACE_SCHEMA_VERSION));
+                continue;
+            }
+            if (const QString ns = stored_text(json::find(doc, "state_namespace")); ns != QLatin1String(RUNTIME_STATE_NAMESPACE)) {
+                workspace_not_restored(candidate, QStringLiteral("state_namespace is \"%1\", not \"%2\"")
+                                                      .arg(ns, QLatin1String(RUNTIME_STATE_NAMESPACE)));
+                continue;
+            }
             const QString saved = stored_text(json::find(doc, "file_name"));
             if (!saved.isEmpty() && !expected_name.isEmpty() && last_component(saved) != last_component(expected_name))
                 continue;

@@ -135,8 +135,8 @@ protected:
     // A chart's timeframe, replay time and tick, then its bars (every column of every row).
     static std::string chart_state_text(const ChartWidget& chart) {
         return chart.timeframe.toStdString() + " " +
-               (chart.current_time ? chart.current_time->isoformat(' ') : std::string("-")) + " tick " +
-               std::to_string(chart.tick_idx.value_or(-1)) + "\n" + bars_text(chart.bars());
+               (chart.current_time() ? chart.current_time()->isoformat(' ') : std::string("-")) + " tick " +
+               std::to_string(chart.tick_idx().value_or(-1)) + "\n" + bars_text(chart.bars());
     }
 
     static std::vector<QString> popup_texts(QWidget& w) {
@@ -157,10 +157,10 @@ protected:
         auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.desk.get(), &w.chart_host(), &w);
         chart->is_master = true;
         chart->backtest_idx = 10;
-        chart->current_time = at(2024, 3, 4, 0, 10);
+        chart->edit_cursor().current_time = at(2024, 3, 4, 0, 10);
         w.charts.push_back(chart);
-        chart->last_close_price = bid;
-        chart->current_ask_price = ask;
+        chart->edit_cursor().last_close_price = bid;
+        chart->edit_cursor().current_ask_price = ask;
         w.desk->set_quote(bid, ask);
         return chart;
     }

@@ -100,7 +100,7 @@ protected:
         w.trading_system->data = ticks;
         auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.desk.get(), &w.chart_host(), &w);
         chart->is_master = true;
-        chart->current_time = time;
+        chart->edit_cursor().current_time = time;
         w.charts.push_back(chart);
     }
     std::unique_ptr<AccountWindow> account;
@@ -162,12 +162,12 @@ TEST_F(AccountBarTest, PausedThePositionsRowAndTheAccountBarShowTheSameOpenResul
     add_position(w, "p1");
     replay_at(w, at(2024, 3, 4, 0, 10));
     ChartWidget* master = w.charts.front();
-    master->last_close_price = 2003.17;
-    master->current_ask_price = 2003.47;
+    master->edit_cursor().last_close_price = 2003.17;
+    master->edit_cursor().current_ask_price = 2003.47;
     master->_refresh_trade_ui_throttled(true);
     // A later tick reached the account bar; the positions' throttle was not due yet.
-    master->last_close_price = 1998.52;
-    master->current_ask_price = 1998.82;
+    master->edit_cursor().last_close_price = 1998.52;
+    master->edit_cursor().current_ask_price = 1998.82;
     w.account_bar->update_equity_label();
     master->is_backtest_running = true;
     master->pause_backtest();
@@ -226,10 +226,10 @@ TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMa
     auto* other = new ChartWidget(make_bars(50), bar_start(), "M1", nullptr, &w.chart_host(), &w);
     w.charts = {other, master};
     master->is_master = true;
-    master->last_close_price = 2345.678;
-    master->current_ask_price = 2346.0;
-    other->last_close_price = 1.0852349;
-    other->current_ask_price = std::nullopt;
+    master->edit_cursor().last_close_price = 2345.678;
+    master->edit_cursor().current_ask_price = 2346.0;
+    other->edit_cursor().last_close_price = 1.0852349;
+    other->edit_cursor().current_ask_price = std::nullopt;
     w.active_chart = other;
     w._refresh_order_quotes();
     EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA"));
@@ -239,12 +239,12 @@ TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMa
     w._refresh_order_quotes();
     EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA\n2,346.00"));
     // A master quote that is not usable leaves the engine's quotes as they were.
-    master->current_ask_price = std::nan("");
+    master->edit_cursor().current_ask_price = std::nan("");
     EXPECT_EQ(w._sync_trading_quotes_from_master_chart(),
               (std::pair<std::optional<double>, std::optional<double>>{}));
     EXPECT_EQ(w.trading_system->latest_ask(), 2346.0);
     set_ui_language("en");
-    master->current_ask_price = 2346.0;
+    master->edit_cursor().current_ask_price = 2346.0;
     w._refresh_order_quotes();
     EXPECT_EQ(w.btn_buy->text(), "BUY\n2,346.00");
 }

@@ -51,8 +51,8 @@ protected:
         w.trading_system->account_balance = 1000.0;
         EXPECT_TRUE(master->place_order("buy", std::nullopt, std::nullopt, {}, QVariant(0.05)).ok);
         master->add_pending_order("buy_stop", 2010.0, 0.01, {}, {}, false, 0.0, nullptr);
-        master->last_close_price = 1995.0;
-        master->current_ask_price = 1995.3;
+        master->edit_cursor().last_close_price = 1995.0;
+        master->edit_cursor().current_ask_price = 1995.3;
         w.desk->set_quote(1995.0, 1995.3);
         return w;
     }

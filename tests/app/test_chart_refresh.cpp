@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<ChartWidget> chart_at(ChartsWindow& w, const QString& tf, DateTime anchor) {
         auto chart = std::make_unique<ChartWidget>(w.data_processor->resample_data(tf, anchor, true), anchor, tf,
                                                    nullptr, &w.chart_host());
-        chart->current_time = anchor;
+        chart->edit_cursor().current_time = anchor;
         return chart;
     }
     static void expect_same_bars(const frame::FramePtr& got, const frame::FramePtr& want, const QString& what) {
@@ -258,7 +258,7 @@ TEST_F(RefreshTest, ReuseReplacesTheBarsOfTheSameChartInTheSameWindow) {
     EXPECT_EQ(window_of(chart), sub);
     EXPECT_EQ(w.mdi_area->subWindowList().size(), 1);
     EXPECT_EQ(chart->timeframe, "M5");
-    EXPECT_EQ(chart->current_time, at(2024, 3, 5, 9, 7));
+    EXPECT_EQ(chart->current_time(), at(2024, 3, 5, 9, 7));
     EXPECT_EQ(w.master_time, at(2024, 3, 5, 9, 7));
     EXPECT_EQ(w.master_speed, 1);
     EXPECT_TRUE(chart->is_master);
@@ -274,7 +274,7 @@ TEST_F(RefreshTest, ReuseReplacesTheBarsOfTheSameChartInTheSameWindow) {
     w.refresh_chart_instantly(0);
     run_events_for(120);
     EXPECT_EQ(w.data_processor->tick_array_build_count(), builds);
-    EXPECT_EQ(chart->current_time, at(2024, 3, 5, 8, 2));
+    EXPECT_EQ(chart->current_time(), at(2024, 3, 5, 8, 2));
 }
 
 TEST_F(RefreshTest, RefreshingAFollowerLeavesTheMasterTime) {
@@ -287,7 +287,7 @@ TEST_F(RefreshTest, RefreshingAFollowerLeavesTheMasterTime) {
     set_start(w, at(2024, 3, 5, 6));
     w.refresh_chart_instantly(0);
     run_events_for(120);
-    EXPECT_EQ(w.charts[1]->current_time, at(2024, 3, 5, 6));
+    EXPECT_EQ(w.charts[1]->current_time(), at(2024, 3, 5, 6));
     EXPECT_EQ(w.master_time, master);
     EXPECT_EQ(dynamic_cast<CustomMdiSubWindow*>(window_of(w.charts[1]))->windowTitle(),
               QString::fromUtf8("Biểu đồ XAUUSD M1 (2)"));
@@ -356,7 +356,7 @@ TEST_F(RefreshTest, ManualScaleChartsThatJumpScaleAutomatically) {
     w.add_new_chart();
     flush();
     for (ChartWidget* c : w.charts) c->auto_adjust_y = false;
-    w.charts[1]->current_time = at(2024, 3, 5, 3);
+    w.charts[1]->edit_cursor().current_time = at(2024, 3, 5, 3);
     w.charts[2]->auto_adjust_y = true;
     w._enable_auto_y_before_date_jump(at(2024, 3, 5, 3));
     EXPECT_TRUE(w.charts[0]->auto_adjust_y);
@@ -383,7 +383,7 @@ TEST_F(RefreshTest, SnapFindsTheAnchorBarOnlyWhenNoneIsSetAndEndsTheWindowThere)
                         {std::nullopt, last}};
     for (const Row& row : rows) {
         chart->backtest_idx.reset();
-        chart->current_time = row.time;
+        chart->edit_cursor().current_time = row.time;
         chart->num_candles = 200;
         chart->is_scrolled_to_history = true;
         w._snap_chart_to_replay_anchor(chart, true);
@@ -394,7 +394,7 @@ TEST_F(RefreshTest, SnapFindsTheAnchorBarOnlyWhenNoneIsSetAndEndsTheWindowThere)
     }
     // A set index is kept whatever the time; 5 candles count as 10.
     chart->backtest_idx = 900;
-    chart->current_time = at(2024, 3, 1);
+    chart->edit_cursor().current_time = at(2024, 3, 1);
     chart->num_candles = 5;
     w._snap_chart_to_replay_anchor(chart, false);
     EXPECT_EQ(chart->backtest_idx, 900);
@@ -411,11 +411,11 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
     w.add_new_chart();
     flush();
     ChartWidget* master = w.charts[0];
-    master->current_time = at(2024, 3, 5, 10, 0, 45);
+    master->edit_cursor().current_time = at(2024, 3, 5, 10, 0, 45);
     w.charts[1]->num_candles = 101;
     w.sync_all_charts_to_current_time();
     for (ChartWidget* follower : {w.charts[1], w.charts[2]}) {
-        EXPECT_EQ(follower->current_time, at(2024, 3, 5, 10, 0, 45));
+        EXPECT_EQ(follower->current_time(), at(2024, 3, 5, 10, 0, 45));
         const frame::Column& times = follower->bars()->column("datetime");
         // The forming bar is shown, M1 included.
         EXPECT_EQ(DateTime::from_micros(unit_to_micros(times.i64()[*follower->backtest_idx], times.type().unit)),
@@ -436,17 +436,17 @@ TEST_F(RefreshTest, FollowersTakeTheMastersMomentAndTheEngineItsQuote) {
 
     // A chart that fails (an unknown timeframe) keeps what it had; the next one is synchronised.
     w.charts[1]->timeframe = "M3";
-    master->current_time = at(2024, 3, 5, 11, 0, 5);
+    master->edit_cursor().current_time = at(2024, 3, 5, 11, 0, 5);
     w.sync_all_charts_to_current_time();
-    EXPECT_EQ(w.charts[1]->current_time, at(2024, 3, 5, 11, 0, 5));
-    EXPECT_EQ(w.charts[2]->current_time, at(2024, 3, 5, 11, 0, 5));
+    EXPECT_EQ(w.charts[1]->current_time(), at(2024, 3, 5, 11, 0, 5));
+    EXPECT_EQ(w.charts[2]->current_time(), at(2024, 3, 5, 11, 0, 5));
     const frame::Column& third = w.charts[2]->bars()->column("datetime");
     EXPECT_EQ(DateTime::from_micros(unit_to_micros(third.i64()[third.size() - 1], third.type().unit)),
               at(2024, 3, 5, 11));
 
     // One chart, or a master without a time: nothing happens.
     w.desk->set_quote(1.0, w.desk->ask());
-    master->current_time.reset();
+    master->edit_cursor().current_time.reset();
     w.sync_all_charts_to_current_time();
     EXPECT_EQ(w.trading_system->latest_bid(), 1.0);
 }

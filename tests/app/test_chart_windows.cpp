@@ -200,17 +200,17 @@ TEST_F(ChartCreationTest, AChartAddedToAReplayUnderWayShowsTheMastersQuote) {
     w.add_new_chart();
     ChartWidget* master = w.charts[0];
     for (int i = 0; i < 7; ++i) master->advance_backtest();
-    ASSERT_TRUE(master->last_close_price && master->current_ask_price);
+    ASSERT_TRUE(master->last_close_price() && master->current_ask_price());
     for (const char* timeframe : {"M5", "H1"}) {
         tick_timeframe(w, timeframe);
         w.add_new_chart();
         ChartWidget* added = w.charts.back();
         ASSERT_NE(added, master) << timeframe;
-        EXPECT_EQ(added->last_close_price, master->last_close_price) << timeframe;
-        EXPECT_EQ(added->current_ask_price, master->current_ask_price) << timeframe;
+        EXPECT_EQ(added->last_close_price(), master->last_close_price()) << timeframe;
+        EXPECT_EQ(added->current_ask_price(), master->current_ask_price()) << timeframe;
         flush();
         ASSERT_TRUE(added->bid_line) << timeframe;
-        EXPECT_DOUBLE_EQ(added->bid_line->value(), *master->last_close_price) << timeframe;
+        EXPECT_DOUBLE_EQ(added->bid_line->value(), *master->last_close_price()) << timeframe;
     }
 }
 
@@ -302,7 +302,7 @@ TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheC
     ASSERT_EQ(w.charts.size(), 2u);
     EXPECT_TRUE(w.charts[0]->is_master);
     EXPECT_FALSE(w.charts[1]->is_master);
-    EXPECT_EQ(w.master_time, w.charts[0]->current_time);
+    EXPECT_EQ(w.master_time, w.charts[0]->current_time());
     EXPECT_TRUE(QObject::disconnect(w.charts[0], &ChartWidget::endTimeChanged, w.charts[1],
                                     &ChartWidget::on_end_time_changed));
 

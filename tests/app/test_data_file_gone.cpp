@@ -77,8 +77,8 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
 
     // The next move of the window cannot read: the replay stops there, before the window's end.
     ASSERT_TRUE(run_loop_until([&] { return !master->is_backtest_running; }, 60000))
-        << (master->current_time ? master->current_time->isoformat(' ') : std::string("-"));
-    const std::optional<DateTime> stopped_at = master->current_time;
+        << (master->current_time() ? master->current_time()->isoformat(' ') : std::string("-"));
+    const std::optional<DateTime> stopped_at = master->current_time();
     ASSERT_TRUE(stopped_at);
     EXPECT_LT(*stopped_at, *window_end);
     EXPECT_FALSE(w.is_running);
@@ -89,7 +89,7 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
                              .arg(file);
     EXPECT_EQ(take_shown_popups(), QStringList({told}));
     run_loop_until([] { return false; }, 300);
-    EXPECT_EQ(master->current_time, stopped_at);
+    EXPECT_EQ(master->current_time(), stopped_at);
     EXPECT_TRUE(shown_popups().empty());
 
     // A jump to a date outside the loaded window: the same words, and the chart stays.
@@ -104,7 +104,7 @@ TEST_F(DataFileGoneTest, AReadThatFailsPausesTellsOnceAndMovesNothingAndTheNextS
                                .arg(file)}));
     ASSERT_EQ(w.charts.size(), 1u);
     EXPECT_EQ(w.charts.front(), master);
-    EXPECT_EQ(master->current_time, stopped_at);
+    EXPECT_EQ(master->current_time(), stopped_at);
     EXPECT_EQ(w.master_time, master_time);
 
     // The next start: the saved state stays for when the file comes back, and the trader is told

@@ -37,12 +37,12 @@ public:
     void sync_backtest() override {
         ChartsWindow::sync_backtest();
         const ChartWidget* master = charts.empty() ? nullptr : charts.front();
-        if (!master || !master->current_time || !scenario) return;
-        if (!changed_timeframe && scenario->timeframe_change_at && *master->current_time >= *scenario->timeframe_change_at) {
+        if (!master || !master->current_time() || !scenario) return;
+        if (!changed_timeframe && scenario->timeframe_change_at && *master->current_time() >= *scenario->timeframe_change_at) {
             changed_timeframe = true;
             charts[1]->update_timeframe(QStringLiteral("M15"), data_processor.get());
         }
-        if (!strategy_on && scenario->strategy_on_at && *master->current_time >= *scenario->strategy_on_at) {
+        if (!strategy_on && scenario->strategy_on_at && *master->current_time() >= *scenario->strategy_on_at) {
             strategy_on = true;
             charts.back()->auto_trading = true;
         }
@@ -69,8 +69,8 @@ protected:
         else
             enter_skip_mode(w);
         w.toggle_backtest();
-        EXPECT_TRUE(run_loop_until([&] { return master->current_time == last; }, 60000))
-            << s.name << " " << (master->current_time ? master->current_time->isoformat(' ') : std::string("-"));
+        EXPECT_TRUE(run_loop_until([&] { return master->current_time() == last; }, 60000))
+            << s.name << " " << (master->current_time() ? master->current_time()->isoformat(' ') : std::string("-"));
         w.pause_replay();
         EXPECT_EQ(w.changed_timeframe, s.timeframe_change_at.has_value()) << s.name;
         EXPECT_EQ(w.strategy_on, s.strategy_on_at.has_value()) << s.name;

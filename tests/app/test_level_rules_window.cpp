@@ -261,10 +261,10 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
         pos.trade_id = QStringLiteral("p%1").arg(i);
         pos.level_active_at_entry = true;
         pos.real_open_time = opened;
-        pos.open_time = master->current_time;
+        pos.open_time = master->current_time();
         w.trading_system->restore_position(pos);
     }
-    w.trading_system->check_sl_tp(price - 60.0, price - 60.0, *master->current_time);
+    w.trading_system->check_sl_tp(price - 60.0, price - 60.0, *master->current_time());
     EXPECT_TRUE(w.trading_system->positions().empty());
     EXPECT_EQ(w.user_progress.level, 3);
     EXPECT_EQ(w.level_trades, 0);

@@ -121,8 +121,8 @@ protected:
         return *panel;
     }
     static void quotes(PanelWindow& w, double bid, double ask) {
-        w.charts.front()->last_close_price = bid;
-        w.charts.front()->current_ask_price = ask;
+        w.charts.front()->edit_cursor().last_close_price = bid;
+        w.charts.front()->edit_cursor().current_ask_price = ask;
         w.desk->set_quote(bid, ask);
     }
     // `finish` completes the record before it is put in.
@@ -268,7 +268,7 @@ TEST_F(PositionsWindowTest, ExpectedResultFollowsTheConfirmedPositionAndColoursB
 
     // Without a replay time the card keeps what it shows.
     const QString shown = all.pnl_display->text();
-    w.charts.front()->current_time.reset();
+    w.charts.front()->edit_cursor().current_time.reset();
     test::drop_position(*w.trading_system, w.trading_system->positions().size() - 1);
     all.refresh_pnl();
     EXPECT_EQ(all.pnl_display->text(), shown);
@@ -503,7 +503,7 @@ TEST_F(PositionsWindowTest, CloseAllTakesTheQuotesOfTheConfirmation) {
         EXPECT_TRUE(is_all);
         return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "[n] r", [&] {
             quotes(w, 2005.0, 2005.4);
-            w.charts.front()->current_time = at(2024, 3, 4, 0, 20);
+            w.charts.front()->edit_cursor().current_time = at(2024, 3, 4, 0, 20);
         });
     };
     w.close_all_positions();

@@ -349,22 +349,22 @@ TEST_F(ReplayControlTest, OneCandleMovesRefuseWithTheirPopupsAndRewindIsForwardO
     EXPECT_EQ(std::count(shown_texts.begin(), shown_texts.end(),
                          QString::fromUtf8("Vui lòng dừng backtest trước khi tua nến.")),
               1);
-    const auto before = master->current_time;
+    const auto before = master->current_time();
     w.offset_input->setText("30");
     w.forward_candles();
-    EXPECT_GT(*master->current_time, *before);
-    EXPECT_EQ(w.master_time, master->current_time);
-    EXPECT_EQ(w.charts[1]->current_time, master->current_time);  // aligned without the offset
+    EXPECT_GT(*master->current_time(), *before);
+    EXPECT_EQ(w.master_time, master->current_time());
+    EXPECT_EQ(w.charts[1]->current_time(), master->current_time());  // aligned without the offset
     w.rewind_candles();
-    EXPECT_EQ(master->current_time, before);
+    EXPECT_EQ(master->current_time(), before);
 
     w.fund_challenge_enabled = true;
     const size_t shown = popup_texts(w).size();
     w.rewind_candles();
-    EXPECT_EQ(master->current_time, before);
+    EXPECT_EQ(master->current_time(), before);
     EXPECT_EQ(popup_texts(w).size(), shown + 1);
     w.forward_candles();
-    EXPECT_GT(*master->current_time, *before);
+    EXPECT_GT(*master->current_time(), *before);
 }
 
 // ---- end of the data ----

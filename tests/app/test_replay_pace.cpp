@@ -31,7 +31,7 @@ public:
     }
     std::vector<QString> notes;
     void note(const char* what) {
-        const std::optional<DateTime> t = charts.empty() ? std::nullopt : charts.front()->current_time;
+        const std::optional<DateTime> t = charts.empty() ? std::nullopt : charts.front()->current_time();
         notes.push_back(QString::fromLatin1(what) + QLatin1Char('@') +
                         (t ? QString::fromStdString(t->isoformat(' ')) : QStringLiteral("-")));
     }
@@ -121,8 +121,8 @@ protected:
         w.notes.clear();
         const DateTime last = at(2024, 3, 4, 5, 59, 58);
         w.toggle_backtest();
-        EXPECT_TRUE(run_loop_until([&] { return master->current_time == last; }, 60000))
-            << (master->current_time ? master->current_time->isoformat(' ') : std::string("-"))
+        EXPECT_TRUE(run_loop_until([&] { return master->current_time() == last; }, 60000))
+            << (master->current_time() ? master->current_time()->isoformat(' ') : std::string("-"))
             << " running " << master->is_backtest_running << " balance " << engine.account_balance;
         w.pause_replay();
 

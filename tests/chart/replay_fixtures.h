@@ -6,10 +6,13 @@
 #include "chart_fixtures.h"
 
 #include "data/data_processor.h"
+#include "trading/records.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
+#include <initializer_list>
 #include <stdexcept>
+#include <tuple>
 
 namespace tessaro::test {
 
@@ -89,6 +92,22 @@ public:
         return {};
     }
 };
+
+// Opens, on `engine`, a 0.01-lot position at 100 of each (side, stop-loss, take-profit) given.
+inline void open_stopped_positions(TradingSystem& engine,
+                                   std::initializer_list<std::tuple<const char*, double, double>> positions) {
+    for (const auto& [type, sl, tp] : positions) {
+        PositionRecord pos;
+        pos.status = QStringLiteral("open");
+        pos.type = QString::fromLatin1(type);
+        pos.lot_size = 0.01;
+        pos.open_price = 100.0;
+        pos.asset = QStringLiteral("XAUUSD");
+        pos.stop_loss = sl;
+        pos.take_profit = tp;
+        engine.restore_position(pos);
+    }
+}
 
 // A processor whose whole data is `ticks` (full mode).
 inline void load_ticks(DataProcessor& dp, const frame::FramePtr& ticks) {

@@ -340,7 +340,7 @@ TEST(FormingCandleOverlay, EnsureIsIdempotentAndHideIsSafe) {
 struct FormingFixture {
     explicit FormingFixture(double price = 2000) : chart(test::band_bars(20, price, price), test::bar_start()) {
         const DateTime last = *detail::frame_time_at(chart.plot_data->column("datetime"), 19);
-        chart.current_candle = ChartWidget::FormingCandle{.datetime = last, .open = price, .high = price,
+        chart.edit_cursor().current_candle = ChartWidget::FormingCandle{.datetime = last, .open = price, .high = price,
                                                           .low = price, .close = price};
     }
     CountingChart chart;
@@ -353,7 +353,7 @@ TEST(FormingCandleOverlay, DojiOrBodyByTheTolerance) {
     } rows[] = {{2000.0, true}, {2000.0000000001, true}, {2000.00000001, false}, {2001, false}};
     for (const auto& row : rows) {
         FormingFixture f;
-        f.chart.last_close_price = row.close;
+        f.chart.edit_cursor().last_close_price = row.close;
         f.chart._update_live_replay_candle_graphics();
         EXPECT_EQ(f.chart._live_candle_doji->isVisible(), row.doji) << row.close;
         EXPECT_EQ(f.chart._live_candle_body->isVisible(), !row.doji) << row.close;
@@ -366,7 +366,7 @@ TEST(FormingCandleOverlay, DojiOrBodyByTheTolerance) {
     }
     // The close of the latest tick above the stored high: the wick reaches it.
     FormingFixture f;
-    f.chart.last_close_price = 2005;
+    f.chart.edit_cursor().last_close_price = 2005;
     f.chart._update_live_replay_candle_graphics();
     const auto [x, y] = static_cast<plot::CurveItem*>(f.chart._live_candle_wick)->getData();
     EXPECT_TRUE(same_vec(y, {2000, 2005}));
@@ -388,13 +388,13 @@ TEST(FormingCandleOverlay, FastTicksDrawTheCandleOncePerFrameAndTheLastTickAlway
     for (const int interval : {1, 10, 50}) {
         FormingFixture f;
         const bool paced = interval < 16;
-        f.chart.last_close_price = 2005;
+        f.chart.edit_cursor().last_close_price = 2005;
         f.chart._draw_live_candle_at_frame_pace(interval);
         ASSERT_NE(f.chart._live_candle_wick, nullptr);
         EXPECT_EQ(wick_high(f.chart), 2005) << interval;
         for (const double price : {2007.0, 2009.0}) {
-            f.chart.last_close_price = price;
-            f.chart.current_candle->high = price;
+            f.chart.edit_cursor().last_close_price = price;
+            f.chart.current_candle()->high = price;
             f.chart._draw_live_candle_at_frame_pace(interval);
         }
         EXPECT_EQ(wick_high(f.chart), paced ? 2005 : 2009) << interval;
@@ -409,8 +409,8 @@ TEST(FormingCandleOverlay, HiddenInLineModeWhenScrolledOrWhenTimesDiffer) {
     const std::function<void(ChartWidget&)> cases[] = {
         [](ChartWidget& c) { c.chart_mode = "line"; },
         [](ChartWidget& c) { c.is_scrolled_to_history = true; },
-        [](ChartWidget& c) { c.current_candle->datetime = c.current_candle->datetime->add_seconds(60); },
-        [](ChartWidget& c) { c.current_candle.reset(); },
+        [](ChartWidget& c) { c.current_candle()->datetime = c.current_candle()->datetime->add_seconds(60); },
+        [](ChartWidget& c) { c.edit_cursor().current_candle.reset(); },
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         FormingFixture f;

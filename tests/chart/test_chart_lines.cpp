@@ -173,8 +173,8 @@ TEST(BidAskLines, TagsShowFiveDecimalsAtTheirZValues) {
     for (const Row& row : rows) {
         ShownLinesChart shown;
         LinesChart& chart = shown.chart;
-        chart.last_close_price = row.bid;
-        chart.current_ask_price = row.ask;
+        chart.edit_cursor().last_close_price = row.bid;
+        chart.edit_cursor().current_ask_price = row.ask;
         chart.update_close_price_line();
         ASSERT_TRUE(chart.bid_line && chart.ask_line && chart.bid_label && chart.ask_label);
         EXPECT_EQ(chart.bid_line->value(), row.bid);
@@ -231,14 +231,14 @@ TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
         ShownLinesChart shown;
         shown.remove_price_lines();
         LinesChart& chart = shown.chart;
-        chart.last_close_price = row.chart_bid;
-        chart.current_ask_price = row.chart_ask;
+        chart.edit_cursor().last_close_price = row.chart_bid;
+        chart.edit_cursor().current_ask_price = row.chart_ask;
         shown.desk.set_quote(row.engine_bid, row.engine_ask);
         if (row.replay_ready) {
-            chart.current_time = test::bar_start();
+            chart.edit_cursor().current_time = test::bar_start();
             chart.backtest_idx = 0;
         } else {  // construction prepared the replay: take it back
-            chart.current_time.reset();
+            chart.edit_cursor().current_time.reset();
             chart.backtest_idx.reset();
         }
         chart.plot_data = row.bars;
@@ -257,17 +257,17 @@ TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
 TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
     ShownLinesChart shown;
     LinesChart& chart = shown.chart;
-    chart.current_time = test::bar_start();  // the replay is ready: no last-bar prices
+    chart.edit_cursor().current_time = test::bar_start();  // the replay is ready: no last-bar prices
     chart.backtest_idx = 0;
-    chart.last_close_price = 2000.0;
-    chart.current_ask_price = 2000.5;
+    chart.edit_cursor().last_close_price = 2000.0;
+    chart.edit_cursor().current_ask_price = 2000.5;
     chart.update_close_price_line();
     const QPointer<plot::InfiniteLine> bid_line = chart.bid_line, ask_line = chart.ask_line;
     const QPointer<RoundedPriceLabel> bid_label = chart.bid_label, ask_label = chart.ask_label;
     const qsizetype items = chart.plot_widget->plotScene()->items().size();
 
-    chart.last_close_price = 2001.25;
-    chart.current_ask_price = 2001.75;
+    chart.edit_cursor().last_close_price = 2001.25;
+    chart.edit_cursor().current_ask_price = 2001.75;
     chart.update_close_price_line();
     EXPECT_EQ(chart.bid_line, bid_line);
     EXPECT_EQ(chart.ask_label, ask_label);
@@ -277,14 +277,14 @@ TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
 
     // Ask side off and the ask unknown: nothing changes at all.
     chart.show_ask_line = false;
-    chart.current_ask_price.reset();
-    chart.last_close_price = 2002.0;
+    chart.edit_cursor().current_ask_price.reset();
+    chart.edit_cursor().last_close_price = 2002.0;
     chart.update_close_price_line();
     EXPECT_TRUE(ask_line && ask_label);
     EXPECT_EQ(chart.bid_line->value(), 2001.25);
 
     // Ask side off: its items leave the scene and are deleted; the bid side moves.
-    chart.current_ask_price = 2002.5;
+    chart.edit_cursor().current_ask_price = 2002.5;
     chart.update_close_price_line();
     EXPECT_FALSE(chart.ask_line);
     EXPECT_FALSE(chart.ask_label);
@@ -309,8 +309,8 @@ TEST(BidAskLines, WithoutAPriceAxisTheTagsGoToTheCandlePlot) {
     shown.remove_price_lines();
     LinesChart& chart = shown.chart;
     chart.price_axis = nullptr;
-    chart.last_close_price = 1.5;
-    chart.current_ask_price = 1.6;
+    chart.edit_cursor().last_close_price = 1.5;
+    chart.edit_cursor().current_ask_price = 1.6;
     chart.update_close_price_line();
     ASSERT_TRUE(chart.bid_label);
     EXPECT_EQ(chart.bid_label->parentItem(), chart.candle_plot->getViewBox()->childGroup());
@@ -319,8 +319,8 @@ TEST(BidAskLines, WithoutAPriceAxisTheTagsGoToTheCandlePlot) {
 TEST(BidAskLines, TagsAndTheCrosshairReadoutFitInsideTheChart) {
     ShownLinesChart shown;
     LinesChart& chart = shown.chart;
-    chart.last_close_price = 2075.33;
-    chart.current_ask_price = 2075.63;
+    chart.edit_cursor().last_close_price = 2075.33;
+    chart.edit_cursor().current_ask_price = 2075.63;
     chart.update_close_price_line();
     ASSERT_TRUE(chart.bid_label);
     EXPECT_EQ(chart.bid_label->toPlainText(), "2075.33000");
@@ -408,8 +408,8 @@ struct PricedTag {
 // `stops`, as the position and SL/TP lines make them.
 std::vector<PricedTag> put_tags(LinesChart& chart, double bid, double ask, const std::vector<double>& entries,
                                 const std::vector<double>& stops) {
-    chart.last_close_price = bid;
-    chart.current_ask_price = ask;
+    chart.edit_cursor().last_close_price = bid;
+    chart.edit_cursor().current_ask_price = ask;
     chart.update_close_price_line();
     std::vector<PricedTag> tags{{chart.bid_label, bid}, {chart.ask_label, ask}};
     for (double price : entries) {

@@ -262,7 +262,7 @@ TEST(WheelZoom, HistoryWhenTheWiderWindowNeedsItReprimingTheReplay) {
     c.history_gain = 200;
     c.num_candles = 200;
     c.start_idx = 0;
-    c.current_time = test::bar_start() + std::chrono::minutes(149);
+    c.edit_cursor().current_time = test::bar_start() + std::chrono::minutes(149);
     wheel(n, 120);
     ASSERT_EQ(c.history_requests.size(), 1u);
     EXPECT_EQ(c.history_requests[0], 200);  // max(70, 165, 200)
@@ -270,7 +270,7 @@ TEST(WheelZoom, HistoryWhenTheWiderWindowNeedsItReprimingTheReplay) {
     EXPECT_EQ(c.start_idx, 130);
     // The new bars reached the replay rows: the next candle sync is not a rebuild.
     EXPECT_EQ(c._replay_synced_row_count, c.bars()->height());
-    EXPECT_EQ(c.data_rows.size(), size_t(c.bars()->height()));
+    EXPECT_EQ(c.data_rows().size(), size_t(c.bars()->height()));
 
     // A failing loader is swallowed by the wheel and leaves the count.
     Nav f(150);

@@ -95,7 +95,7 @@ struct PendingFixture {
             ++host.table_refreshes;
             if (host.fail_table_refresh) throw Error(QStringLiteral("table broken"));
         });
-        chart.current_time = step_time(100);
+        chart.edit_cursor().current_time = step_time(100);
         chart.backtest_idx = 100;
     }
     std::vector<QString> types() const {
@@ -179,7 +179,7 @@ TEST(PendingRecords, ValueRules) {
     EXPECT_THROW(pending::trailing_value(true, QStringLiteral("abc")), Error);
 
     PendingFixture f;
-    f.chart.current_time.reset();
+    f.chart.edit_cursor().current_time.reset();
     f.limit("buy_stop", 2000);
     ASSERT_EQ(f.chart.pending_orders().size(), 1u);
     EXPECT_TRUE(f.chart.pending_orders()[0].time.present());
@@ -469,7 +469,7 @@ TEST(PendingTrigger, StopLimitBecomesALimitOrderAtTheNextStep) {
     PendingFixture f;
     f.chart.add_stop_limit_order("buy_stop_limit", "1.10200", "1.10250", "0.1", "1.09", "1.2", true, "5", nullptr);
     f.limit("sell_stop", 1.0);
-    f.chart.current_time = step_time(101);
+    f.chart.edit_cursor().current_time = step_time(101);
     f.chart.manage_pending_orders(1.10180, 1.10200, step_time(101));
     EXPECT_TRUE(f.chart.fills.empty()) << "not filled in the pass that made it, bid already below";
     EXPECT_EQ(f.types(), (std::vector<QString>{"sell_stop", "buy_limit"}));
@@ -908,7 +908,7 @@ TEST(PendingDialogs, OcoTypesAndSecondPrice) {
     };
     for (const Row& row : rows) {
         PendingFixture f;
-        f.chart.last_close_price = row.bid;
+        f.chart.edit_cursor().last_close_price = row.bid;
         if (!row.drawn) f.chart.plot_data = nullptr;
         with_dialog(f, [&] { f.chart.show_oco_dialog(row.click); }, [&](PendingOrderDialog& d) {
             EXPECT_EQ(combo_items(d.type1_combo), row.types) << row.click;

@@ -66,14 +66,14 @@ public:
     explicit PendingStepAccount(const StepMarket& market)
         : StepAccount(market), chart(flat_bars(300), FIRST_BAR, "M1", &desk(), &chart_host) {
         chart.backtest_idx = 100;
-        chart.current_time = FIRST_BAR;
+        chart.edit_cursor().current_time = FIRST_BAR;
     }
 
     std::vector<ActionResult> step(const StepQuote& q) override {
         std::vector<ActionResult> results = StepAccount::step(q);
-        chart.current_time = q.time;
-        chart.last_close_price = q.bid;
-        chart.current_ask_price = q.ask;
+        chart.edit_cursor().current_time = q.time;
+        chart.edit_cursor().last_close_price = q.bid;
+        chart.edit_cursor().current_ask_price = q.ask;
         const size_t before = engine().positions().size();
         chart.manage_pending_orders(q.bid, q.ask, q.time);
         // A fill books a position under a new random trade id on each side: the fresh account's
@@ -92,7 +92,7 @@ public:
         StepAccount::take_over(running);
         _running = &running;
         const ChartWidget& from = static_cast<const PendingStepAccount&>(running).chart;
-        chart.current_time = from.current_time;
+        chart.edit_cursor().current_time = from.current_time();
         chart.replace_pending_orders(from.pending_orders());
     }
 

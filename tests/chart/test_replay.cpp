@@ -109,7 +109,7 @@ TEST(ReplayClock, PausePublishesOnceAndAPausedChartDoesNothing) {
     const int syncs = r.host.syncs;
     c.pause_backtest();
     EXPECT_FALSE(c.backtest_timer->isActive());
-    EXPECT_EQ(r.host.master, c.last_reference_time);
+    EXPECT_EQ(r.host.master, c.last_reference_time());
     EXPECT_EQ(r.host.speed, 7);
     EXPECT_EQ(r.host.syncs, syncs + 1);
     c.pause_backtest();
@@ -223,32 +223,32 @@ TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {
     ReplayChart& c = *r.chart;
     c.set_bars(test::make_bars(500, 1, at(0, 0) - std::chrono::minutes(497)));  // to 00:02
     ASSERT_TRUE(c._prime_incremental_replay_state(at(0, 1, 30)));
-    EXPECT_EQ(c.tick_idx, 2);
-    EXPECT_EQ(c._last_processed_idx, 2);
-    EXPECT_EQ(c.current_time, at(0, 1));
-    EXPECT_DOUBLE_EQ(*c.last_close_price, 3);
-    EXPECT_DOUBLE_EQ(*c.current_ask_price, 3.1);
+    EXPECT_EQ(c.tick_idx(), 2);
+    EXPECT_EQ(c.last_processed_idx(), 2);
+    EXPECT_EQ(c.current_time(), at(0, 1));
+    EXPECT_DOUBLE_EQ(*c.last_close_price(), 3);
+    EXPECT_DOUBLE_EQ(*c.current_ask_price(), 3.1);
     // The bar after the anchor's candle is trimmed.
     ASSERT_EQ(c.bars()->height(), 499);
-    EXPECT_EQ(c.data_rows.size(), 499u);
-    EXPECT_EQ(std::count(c.data_rows.begin(), c.data_rows.end(), nullptr), 497);
+    EXPECT_EQ(c.data_rows().size(), 499u);
+    EXPECT_EQ(std::count(c.data_rows().begin(), c.data_rows().end(), nullptr), 497);
     EXPECT_EQ(c._replay_synced_row_count, 499);
-    EXPECT_EQ(c.current_candle.shared(), c.data_rows.back());
+    EXPECT_EQ(c.current_candle().shared(), c.data_rows().back());
     EXPECT_EQ(c.last_candle_start, at(0, 1));
 
     // Before the first tick: the first tick; fallback anchors.
     ASSERT_TRUE(c._prime_incremental_replay_state(at(0, 0) - std::chrono::minutes(5)));
-    EXPECT_EQ(c.tick_idx, 0);
-    c.last_reference_time = at(0, 2);
+    EXPECT_EQ(c.tick_idx(), 0);
+    c.edit_cursor().last_reference_time = at(0, 2);
     ASSERT_TRUE(c._prime_incremental_replay_state(std::nullopt));
-    EXPECT_EQ(c.tick_idx, 3);
+    EXPECT_EQ(c.tick_idx(), 3);
 
     // A tick frame without "datetime" primes nothing.
     const frame::FramePtr arrays_source = c._np_cache_source;
     r.dp.filtered_data = r.dp.filtered_data->drop({"datetime"});
-    c.tick_idx = 1;
+    c.edit_cursor().tick_idx = 1;
     EXPECT_FALSE(c._prime_incremental_replay_state(at(0, 2)));
-    EXPECT_EQ(c.tick_idx, 1);
+    EXPECT_EQ(c.tick_idx(), 1);
     EXPECT_EQ(c._np_cache_source, arrays_source);
 
     // A new frame with the same content is fetched again.
@@ -264,12 +264,12 @@ TEST(ReplayInitialisation, CurrentBarRules) {
     master.initialize_backtest(at(0, 12));  // rule c
     EXPECT_EQ(master.backtest_idx, 2);
     EXPECT_TRUE(master.is_backtest_ready);
-    EXPECT_EQ(*r.engine.latest_bid(), *master.last_close_price);
+    EXPECT_EQ(*r.engine.latest_bid(), *master.last_close_price());
     master.set_bars(bars);
     // Before the first bar: the last bar; the priming at the given time (first tick, 00:12) then
     // trims the bars the replay has not reached.
     master.initialize_backtest(at(0, 0) - std::chrono::minutes(10));
-    EXPECT_EQ(master.tick_idx, 0);
+    EXPECT_EQ(master.tick_idx(), 0);
     EXPECT_EQ(master.bars()->height(), 3);
     EXPECT_EQ(master.backtest_idx, 2);
 
@@ -309,16 +309,16 @@ TEST(ReplayStep, IntakeFromTheFirstTickAndNothingWithoutData) {
 
     Replay r(test::tick_series(5, at(0, 0, 10)));
     ReplayChart& c = *r.chart;
-    c.tick_idx.reset();
-    c.current_time = at(0, 0, 11.5);  // between two ticks: the later one
+    c.edit_cursor().tick_idx.reset();
+    c.edit_cursor().current_time = at(0, 0, 11.5);  // between two ticks: the later one
     c.advance_backtest();
-    EXPECT_EQ(c.tick_idx, 2);
+    EXPECT_EQ(c.tick_idx(), 2);
     EXPECT_EQ(c.step_counter, 1);
     EXPECT_EQ(r.host.master, at(0, 0, 12));
-    c.tick_idx.reset();
-    c.current_time.reset();
+    c.edit_cursor().tick_idx.reset();
+    c.edit_cursor().current_time.reset();
     c.advance_backtest();
-    EXPECT_EQ(c.tick_idx, 0);
+    EXPECT_EQ(c.tick_idx(), 0);
     EXPECT_EQ(r.host.syncs, 0) << "one chart: no sync";
 }
 
@@ -333,16 +333,16 @@ TEST(ReplayStep, EndOfDataQueuesTheHandlerOnceAndTheRepeatedLastTickAddsNothing)
         ReplayChart& c = *r.chart;
         c.advance_backtest();
         const long long builds = c.replay_build_count, redraws = c.replay_redraw_count;
-        const double volume = *c.current_candle->volume;
-        const size_t rows = c.data_rows.size();
+        const double volume = *c.current_candle()->volume;
+        const size_t rows = c.data_rows().size();
         for (int i = 0; i < 6; ++i) c.advance_backtest();
         QApplication::processEvents();
         EXPECT_EQ(r.host.ends, row.ends) << row.last_s;
-        EXPECT_EQ(c.tick_idx, 1);
+        EXPECT_EQ(c.tick_idx(), 1);
         EXPECT_EQ(c.replay_build_count, builds) << "no rebuild while no replay time passes";
         EXPECT_LE(c.replay_redraw_count, redraws + 6);
-        EXPECT_EQ(c.data_rows.size(), rows);
-        EXPECT_DOUBLE_EQ(*c.current_candle->volume, volume);
+        EXPECT_EQ(c.data_rows().size(), rows);
+        EXPECT_DOUBLE_EQ(*c.current_candle()->volume, volume);
     }
 }
 
@@ -353,8 +353,8 @@ TEST(ReplayStep, CandlesFormAppendAndRebuildLikeTheProcessorsBars) {
     for (const char* tf : {"M1", "M5", "H7"}) {
         Replay r(test::make_ticks(ticks), test::make_bars(1), tf);
         ReplayChart& c = *r.chart;
-        c._last_processed_idx.reset();
-        c.tick_idx = 29;
+        c.edit_cursor().last_processed_idx.reset();
+        c.edit_cursor().tick_idx = 29;
         c.advance_backtest();  // rebuild of ticks 0..30
         EXPECT_EQ(c.replay_build_count, 1);
         const frame::FramePtr expected = r.dp.resample_data(tf, at(6, 50).add_seconds(30 * 45.0), true);
@@ -370,8 +370,8 @@ TEST(ReplayStep, CandlesFormAppendAndRebuildLikeTheProcessorsBars) {
         // Then tick by tick without a rebuild; the forming candle is the last row.
         for (int i = 0; i < 9; ++i) c.advance_backtest();
         EXPECT_EQ(c.replay_build_count, 1);
-        EXPECT_EQ(c.current_candle.shared(), c.data_rows.back());
-        EXPECT_EQ(c.current_candle->close, ticks[39].bid);
+        EXPECT_EQ(c.current_candle().shared(), c.data_rows().back());
+        EXPECT_EQ(c.current_candle()->close, ticks[39].bid);
     }
 }
 
@@ -384,19 +384,19 @@ TEST(ReplayStep, BarsFollowTheCandleRowsWhenReadWithoutTouchingTheClosedBars) {
     const double closed_open = before->column("open").as_double(rows - 2);
     const double closed_close = before->column("close").as_double(rows - 2);
     EXPECT_EQ(c.bars(), before);  // a second read builds nothing
-    c.current_candle->close = 55.0;
+    c.current_candle()->close = 55.0;
     c._candle_rows_changed(false);
     ASSERT_EQ(c.bars()->height(), rows);
     EXPECT_DOUBLE_EQ(c.bars()->column("close").as_double(rows - 1), 55.0);
     EXPECT_DOUBLE_EQ(c.bars()->column("open").as_double(rows - 2), closed_open);
     // Candles that opened since the last read are all taken in by the next one, the bar that was
     // forming then closed with its last values.
-    c.current_candle->close = 56.0;
+    c.current_candle()->close = 56.0;
     for (int k = 1; k <= 3; ++k) {
-        c.data_rows.push_back(std::make_shared<ChartWidget::FormingCandle>(*c.current_candle));
-        c.data_rows.back()->datetime = c.data_rows.back()->datetime->add_seconds(60);
-        c.data_rows.back()->close = 60.0 + k;
-        c.current_candle = ChartWidget::CandleRef(c.data_rows.back());
+        c.edit_cursor().data_rows.push_back(std::make_shared<ChartWidget::FormingCandle>(*c.current_candle()));
+        c.data_rows().back()->datetime = c.data_rows().back()->datetime->add_seconds(60);
+        c.data_rows().back()->close = 60.0 + k;
+        c.edit_cursor().current_candle = ChartWidget::CandleRef(c.data_rows().back());
     }
     c._candle_rows_changed(false);
     const frame::FramePtr after = c.bars();
@@ -435,8 +435,8 @@ TEST(ReplayStep, PauseWindowCountsTheMastersOwnTimeframe) {
     r.host.pause_window = true;
     r.host.pause_required = 120;
     ReplayChart& c = *r.chart;
-    c._last_processed_idx.reset();
-    c.tick_idx.reset();
+    c.edit_cursor().last_processed_idx.reset();
+    c.edit_cursor().tick_idx.reset();
     c.advance_backtest();
     EXPECT_EQ(r.host.pause_counter, 60);
     EXPECT_TRUE(r.host.popups.empty());
@@ -451,8 +451,8 @@ TEST(ReplayStep, ClosedBarStrategyRunsOncePerClosedBar) {
     Replay r(test::tick_series(40, at(0, 0), 30.0));
     ReplayChart& c = *r.chart;
     c.auto_trading = true;
-    c._last_processed_idx.reset();
-    c.tick_idx.reset();
+    c.edit_cursor().last_processed_idx.reset();
+    c.edit_cursor().tick_idx.reset();
     for (int i = 0; i < 40; ++i) c.advance_backtest();
     // 20 minutes of candles: a closed bar from the 11th on, each handed over once.
     ASSERT_FALSE(c.strategy_bars.empty());
@@ -478,8 +478,8 @@ TEST(ReplayRefresh, OnlyTheMastersStepOutsideSkipModeIsAnnounced) {
     // A step announces once, after its checks; a new candle asks for the refresh at once.
     c.is_master = true;
     r.step_checks.clear();
-    c._last_processed_idx.reset();
-    c.tick_idx.reset();
+    c.edit_cursor().last_processed_idx.reset();
+    c.edit_cursor().tick_idx.reset();
     c.advance_backtest();
     c.advance_backtest();
     ASSERT_EQ(r.step_checks.size(), 2u);
@@ -537,17 +537,7 @@ struct FollowingReplay {
             r.host.chart_list.push_back(&f);
         }
         followers.back()->auto_trading = true;
-        for (const auto& [type, sl, tp] : {std::tuple{"buy", 1.0, 101.5}, std::tuple{"sell", 100.9, 1.0}}) {
-            PositionRecord pos;
-            pos.status = QStringLiteral("open");
-            pos.type = QString::fromLatin1(type);
-            pos.lot_size = 0.01;
-            pos.open_price = 100.0;
-            pos.asset = QStringLiteral("XAUUSD");
-            pos.stop_loss = sl;
-            pos.take_profit = tp;
-            r.engine.restore_position(pos);
-        }
+        test::open_stopped_positions(r.engine, {std::tuple{"buy", 1.0, 101.5}, std::tuple{"sell", 100.9, 1.0}});
     }
     // Each follower's replay state after a step, with its bars when `read`.
     std::vector<std::string> state(bool read) const {
@@ -555,15 +545,15 @@ struct FollowingReplay {
         for (const auto& f : followers) {
             std::ostringstream s;
             s.precision(17);
-            s << f->timeframe.toStdString() << " step " << f->step_counter << " tick " << f->tick_idx.value_or(-1)
-              << " time " << (f->current_time ? f->current_time->micros() : -1) << " bid "
-              << f->last_close_price.value_or(-1) << " ask " << f->current_ask_price.value_or(-1) << " rows "
-              << f->data_rows.size() << " candle";
-            if (f->current_candle)
+            s << f->timeframe.toStdString() << " step " << f->step_counter << " tick " << f->tick_idx().value_or(-1)
+              << " time " << (f->current_time() ? f->current_time()->micros() : -1) << " bid "
+              << f->last_close_price().value_or(-1) << " ask " << f->current_ask_price().value_or(-1) << " rows "
+              << f->data_rows().size() << " candle";
+            if (f->current_candle())
                 for (const std::optional<double>& v :
-                     {f->current_candle->open, f->current_candle->high, f->current_candle->low, f->current_candle->close,
-                      f->current_candle->ask_open, f->current_candle->ask_high, f->current_candle->ask_low,
-                      f->current_candle->ask_close, f->current_candle->volume})
+                     {f->current_candle()->open, f->current_candle()->high, f->current_candle()->low, f->current_candle()->close,
+                      f->current_candle()->ask_open, f->current_candle()->ask_high, f->current_candle()->ask_low,
+                      f->current_candle()->ask_close, f->current_candle()->volume})
                     s << ' ' << v.value_or(-1);
             if (read && f->bars()) {
                 const frame::FramePtr& bars = f->bars();
@@ -587,11 +577,11 @@ TEST(ReplayFollowers, AFollowerWithinItsCandleEndsEachStepAsTheFullStepLeavesIt)
     for (int step = 0; step < 2999; ++step) {
         for (FollowingReplay* run : {&quick, &full}) {
             const ScopedRandom random(run->random);
-            const std::optional<DateTime> before = run->r.chart->current_time;
+            const std::optional<DateTime> before = run->r.chart->current_time();
             run->r.chart->advance_backtest();
             // The first follower moves to M5 at the step that opens an M5 candle, after a third of the run.
             if (step > 1000 && !changed && before &&
-                replay_candle_start(*before, "M5") != replay_candle_start(*run->r.chart->current_time, "M5")) {
+                replay_candle_start(*before, "M5") != replay_candle_start(*run->r.chart->current_time(), "M5")) {
                 run->followers[0]->update_timeframe(QStringLiteral("M5"), &run->r.dp);
                 if (run == &full) changed = true;
             }
@@ -628,7 +618,7 @@ TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
         r.engine.restore_position(pos);
         if (offset < 0) {  // control: the master's own tick reaches it
             r.host.minute_offset = 0;
-            r.chart->tick_idx = 19;
+            r.chart->edit_cursor().tick_idx = 19;
         }
         r.chart->advance_backtest();
         EXPECT_EQ(follower.step_counter, 1);

@@ -67,8 +67,8 @@ TEST(Rewind, FullModeGoesBackToTheTargetBarsOpen) {
     // A tick stamped at 00:19:00 keeps the target bar, holding that tick only.
     EXPECT_EQ(c.backtest_idx, 19);
     EXPECT_EQ(last_bar(c), at(0, 19));
-    EXPECT_EQ(c.current_time, at(0, 19));
-    EXPECT_EQ(c.tick_idx, 19 * 6);
+    EXPECT_EQ(c.current_time(), at(0, 19));
+    EXPECT_EQ(c.tick_idx(), 19 * 6);
     EXPECT_EQ(c.start_idx, 0);
     EXPECT_EQ(c.full_updates, 1);
     EXPECT_EQ(c._replay_synced_row_count, c.bars()->height());
@@ -85,10 +85,10 @@ TEST(Rewind, FullModeToNoBarClearsTheReplayRows) {
     ASSERT_EQ(c.backtest_idx, 0);
     c.rewind_candles(1);
     EXPECT_EQ(c.bars()->height(), 0);
-    EXPECT_EQ(c.tick_idx, 0);
-    EXPECT_EQ(c.current_time, at(0, 0, 5));
-    EXPECT_TRUE(c.data_rows.empty()) << "the rewound candles would come back on the next step";
-    EXPECT_FALSE(c.current_candle);
+    EXPECT_EQ(c.tick_idx(), 0);
+    EXPECT_EQ(c.current_time(), at(0, 0, 5));
+    EXPECT_TRUE(c.data_rows().empty()) << "the rewound candles would come back on the next step";
+    EXPECT_FALSE(c.current_candle());
     EXPECT_EQ(c._replay_synced_row_count, 0);
 }
 
@@ -103,7 +103,7 @@ TEST(Rewind, WindowedModeGoesBackWholeCandleDurations) {
         t.dp.windowed = true;
         NavChart& c = *t.chart;
         c.rewind_candles(k.step);
-        EXPECT_EQ(c.current_time, k.want) << k.step;
+        EXPECT_EQ(c.current_time(), k.want) << k.step;
         EXPECT_EQ(last_bar(c), replay_candle_start(k.want, "M1")) << k.step;
         EXPECT_EQ(c.backtest_idx, c.bars()->height() - 1);
     }
@@ -114,17 +114,17 @@ TEST(Rewind, WindowedModeGoesBackWholeCandleDurations) {
     const frame::FramePtr before = t.chart->bars();
     t.chart->rewind_candles(30);
     EXPECT_EQ(t.chart->bars(), before);
-    EXPECT_EQ(t.chart->current_time, at(0, 20, 30));
+    EXPECT_EQ(t.chart->current_time(), at(0, 20, 30));
 }
 
 TEST(ForwardJump, WholeDurationsClampedToTheLastTickWithTheEngineQuotes) {
     Timeline t(at(0, 20, 30), 360, at(0, 0), "M15");
     NavChart& c = *t.chart;
     c.forward_candles(1);
-    EXPECT_EQ(c.current_time, at(0, 35, 30));
+    EXPECT_EQ(c.current_time(), at(0, 35, 30));
     EXPECT_EQ(last_bar(c), at(0, 30));
-    EXPECT_DOUBLE_EQ(*t.engine.latest_bid(), *c.last_close_price);
-    EXPECT_DOUBLE_EQ(*t.engine.latest_ask(), *c.current_ask_price);
+    EXPECT_DOUBLE_EQ(*t.engine.latest_bid(), *c.last_close_price());
+    EXPECT_DOUBLE_EQ(*t.engine.latest_ask(), *c.current_ask_price());
     test::run_queued();
     EXPECT_EQ(t.host.ends, 0);
     // Step 0 still rebuilds and redraws.
@@ -133,7 +133,7 @@ TEST(ForwardJump, WholeDurationsClampedToTheLastTickWithTheEngineQuotes) {
     EXPECT_EQ(c.full_updates, updates + 1);
     // Beyond the data: the last tick, and the master hands over to the end of the replay.
     c.forward_candles(10);
-    EXPECT_EQ(c.current_time, at(0, 59, 50));
+    EXPECT_EQ(c.current_time(), at(0, 59, 50));
     test::run_queued();
     EXPECT_EQ(t.host.ends, 1);
     c.is_master = false;
@@ -157,7 +157,7 @@ TEST(TimeframeChange, RebuildsAtTheReplayTimeAndKeepsTheCount) {
     EXPECT_EQ(c.timeframe, "M5");
     EXPECT_EQ(c.num_candles, 10);
     EXPECT_EQ(last_bar(c), at(0, 50));
-    EXPECT_EQ(c.current_time, at(0, 50, 30));
+    EXPECT_EQ(c.current_time(), at(0, 50, 30));
     EXPECT_EQ(c.backtest_idx, c.bars()->height() - 1);
     EXPECT_FALSE(c.is_scrolled_to_history);
     EXPECT_EQ(t.host.master, at(0, 50, 30));
@@ -192,7 +192,7 @@ TEST(TimeframeChange, AFollowerAnchorsAtTheMasterTimeAndKeepsItsScrolledEnd) {
     c.plot_data = c.get_visible_data();
     c.is_scrolled_to_history = true;
     c.update_timeframe("M5", &t.dp);
-    EXPECT_EQ(c.current_time, at(2, 37, 10)) << "the master's time, with no offset";
+    EXPECT_EQ(c.current_time(), at(2, 37, 10)) << "the master's time, with no offset";
     EXPECT_EQ(t.host.master, at(2, 37, 10)) << "a follower publishes nothing";
     EXPECT_EQ(*detail::frame_time_at(c.plot_data->column("datetime"), c.plot_data->height() - 1), at(1, 50));
     EXPECT_TRUE(c.is_scrolled_to_history);

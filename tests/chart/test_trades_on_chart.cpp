@@ -429,7 +429,7 @@ struct CloseFixture {
         PositionRecord a = make_position("buy", 1990, "a", 0.01), b = make_position("buy", 1995, "b", 0.01);
         a.open_time = b.open_time = bar(10);
         engine.replace_positions({a, b});
-        chart.current_time = bar(100);
+        chart.edit_cursor().current_time = bar(100);
         chart.backtest_idx = 100;
         chart.close_order_dialog_factory = [this](int, TradingSystem*, ChartWidget*, QWidget*) {
             ++dialogs;
@@ -522,8 +522,8 @@ struct OrderFixture : CloseFixture {
     OrderFixture() {
         engine.replace_positions({});
         desk.set_quote(std::nullopt, std::nullopt);
-        chart.last_close_price = 2000.0;
-        chart.current_ask_price = 2000.3;
+        chart.edit_cursor().last_close_price = 2000.0;
+        chart.edit_cursor().current_ask_price = 2000.3;
     }
 };
 
@@ -541,7 +541,7 @@ TEST(ChartOrders, RefusalsBeforeTheEngine) {
         EXPECT_EQ(f.chart.place_order("buy", 0.0), ActionResult::failure("xin chào"));
         EXPECT_EQ(f.engine.latest_bid(), 1999.0) << "a refused quote is never written";
         EXPECT_EQ(f.engine.latest_ask(), 1999.3);
-        f.chart.last_close_price.reset();
+        f.chart.edit_cursor().last_close_price.reset();
         f.desk.set_quote(std::nullopt, f.desk.ask());
         EXPECT_EQ(f.chart.place_order("buy"), ActionResult::failure("xin chào"));
         EXPECT_EQ(f.chart.close_position(0), ActionResult::failure("xin chào")) << "no engine quote";

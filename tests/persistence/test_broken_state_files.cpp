@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -142,6 +143,46 @@ TEST(BrokenWorkspace, TheBackupAnswersForABrokenMainFileAndTheFailureIsSaidOnce)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(test::read_file(path + ".rejected"), c.main);
         EXPECT_EQ(test::read_file(path + ".backup"), backup);
+    }
+}
+
+TEST(BrokenWorkspace, AMainFileThatDoesNotPassIsSkippedForTheBackupAndSaysWhyOnce) {
+    struct Case {
+        const char* name;
+        std::string main;  // empty: a folder stands where the file should be
+        const char* why;
+    };
+    const Case cases[] = {
+        {"cannot be opened", "", "k.workspace.v3.json cannot be opened ("},
+        {"older schema", R"({"schema_version":2,"state_namespace":"runtime_state_v10"})",
+         "k.workspace.v3.json schema_version is 2, not 3; it is not restored"},
+        {"no schema", R"({"state_namespace":"runtime_state_v10"})",
+         "k.workspace.v3.json schema_version is missing, not 3; it is not restored"},
+        {"other namespace", R"({"schema_version":3,"state_namespace":"runtime_state_v9"})",
+         "k.workspace.v3.json state_namespace is \"runtime_state_v9\", not \"runtime_state_v10\"; it is not restored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("k.workspace.v3.json");
+        if (c.main.empty())
+            QDir().mkpath(path);
+        else
+            test::write_file(path, c.main);
+        test::write_file(path + ".backup", valid_workspace(R"(,"active_chart_index":1)"));
+        forget_logged_failures();
+
+        testing::internal::CaptureStderr();
+        const std::optional<json::Document> read = read_workspace_file(path, "XAUUSD.parquet");
+        const std::optional<json::Document> again = read_workspace_file(path, "XAUUSD.parquet");
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(read && again);
+        EXPECT_TRUE((*read)["_loaded_from_backup"].GetBool());
+        EXPECT_EQ((*again)["active_chart_index"].GetInt(), 1);
+        EXPECT_EQ(lines_starting(log, std::string(CORE_LOG_PREFIX) + "checking the workspace file failed: Error: " + c.why),
+                  1)
+            << log;
+        EXPECT_EQ(core_lines(log), 1) << log;
     }
 }
 

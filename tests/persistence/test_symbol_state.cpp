@@ -3,6 +3,7 @@
 
 #include "persistence/runtime_state.h"
 #include "persistence/symbol_state.h"
+#include "platform/base/core_log.h"
 
 #include "common/test_support.h"
 
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace tessaro {
 namespace {
@@ -90,13 +93,18 @@ TEST(SymbolStateWriter, ARewriteReplacesBacktestStateWholeAndKeepsWhatItHasNothi
               "[TrainingSessions]\nsessions = [{\"start\": \"old\"}]\n\n");
 }
 
-TEST(SymbolStateWriter, AListThatCannotBeEncodedLeavesOutItsStepsLaterKeys) {
+// A list holding a note that is not UTF-8, which has no JSON form.
+json::Document unencodable_list() {
     json::Document doc;
     doc.SetArray();
     json::Value bad(rapidjson::kObjectType);
     bad.AddMember("note", json::Value(rapidjson::StringRef("\xff\xfe"), doc.GetAllocator()), doc.GetAllocator());
-    json::Value trades(rapidjson::kArrayType);
-    trades.PushBack(bad, doc.GetAllocator());
+    doc.PushBack(bad, doc.GetAllocator());
+    return doc;
+}
+
+TEST(SymbolStateWriter, AListThatCannotBeEncodedIsNamedToBeKeptNotLeftOut) {
+    const json::Document trades = unencodable_list();
     const json::Document empty = json::parse("[]");
     SymbolStateInput in;
     in.has_trading_engine = true;
@@ -106,8 +114,89 @@ TEST(SymbolStateWriter, AListThatCannotBeEncodedLeavesOutItsStepsLaterKeys) {
     const SymbolStateSections sections = build_symbol_state_sections(in);
     QStringList keys;
     for (const auto& [key, value] : sections.backtest) keys << key;
-    EXPECT_EQ(keys, QStringList({"last_timeframe", "positions"}));  // an empty last_file is dropped
+    EXPECT_EQ(keys, QStringList({"last_timeframe"}));  // an empty last_file is dropped
+    // The positions go with the history they belong to: both keep what the file held.
+    EXPECT_EQ(sections.kept_backtest, QStringList({"positions", "trade_history"}));
     EXPECT_EQ(sections.account.size(), 4u);
+    EXPECT_FALSE(sections.account_failure.isEmpty());
+    EXPECT_TRUE(sections.partial());
+}
+
+TEST(SymbolStateWriter, AListThatCannotBeEncodedKeepsItsRecordsOnDiskAndTheRestIsSaved) {
+    const std::string old_file =
+        "[BacktestState]\nlast_current_time = 2024-01-01T00:00:00\nlast_timeframe = M5\nlast_file = old.parquet\n"
+        "positions = [{\"id\": \"old position\"}]\ntrade_history = [{\"id\": \"old trade\"}]\n"
+        "pending_orders = [{\"id\": \"old order\"}]\nindicators = [{\"id\": \"old indicator\"}]\n"
+        "objects = [{\"id\": \"old drawing\"}]\n\n"
+        "[AccountState]\nfunding_history = [{\"id\": \"old deposit\"}]\naccount_balance = 1.0\npeak_balance = 1.0\n"
+        "max_drawdown = 0.0\n\n"
+        "[TrainingSessions]\nsessions = [{\"id\": \"old session\"}]\n\n";
+    struct Case {
+        const char* bad;            // the list that holds a note with no JSON form
+        const char* line;           // the one core line the save writes
+        QStringList old_kept;       // the old records still in the file
+        bool told;                  // the caller hears of a partial save of the account
+    };
+    const Case cases[] = {
+        {"positions", "writing the symbol state (positions and history) failed: ", {"old position", "old trade"}, true},
+        {"trades", "writing the symbol state (positions and history) failed: ", {"old position", "old trade"}, true},
+        {"orders", "writing the symbol state (pending orders) failed: ", {"old order"}, true},
+        {"funding", "writing the symbol state (funding history) failed: ", {"old deposit"}, true},
+        {"indicators", "writing the symbol state (indicators) failed: ", {"old indicator"}, false},
+        {"objects", "writing the symbol state (objects) failed: ", {"old drawing"}, false},
+        {"sessions", "writing the symbol state (sessions) failed: ", {"old session"}, false},
+    };
+    const QStringList all_old = {"old position", "old trade",   "old order",  "old deposit",
+                                 "old indicator", "old drawing", "old session"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("k.ini");
+        test::write_file(path, old_file);
+        const json::Document bad = unencodable_list();
+        const json::Document fresh = json::parse(R"([{"id": "new"}])");
+        const auto list = [&](const char* name) { return std::string_view(c.bad) == name ? &bad : &fresh; };
+        SymbolStateInput in;
+        in.last_file = "XAUUSD.parquet";
+        in.has_trading_engine = true;
+        in.positions = list("positions");
+        in.trade_history = list("trades");
+        in.pending_orders = list("orders");
+        in.funding_history = list("funding");
+        in.account_balance = 2.5;
+        in.has_active_chart = true;
+        in.indicators = list("indicators");
+        in.objects = list("objects");
+        in.sessions = list("sessions");
+        forget_logged_failures();
+        testing::internal::CaptureStderr();
+        const SymbolStateSections sections = build_symbol_state_sections(in);
+        build_symbol_state_sections(in);  // a second save says nothing new
+        write_symbol_state_file(path, sections);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.rfind(std::string(CORE_LOG_PREFIX) + c.line, 0), 0u) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_TRUE(sections.partial());
+        EXPECT_EQ(sections.account_failure.isEmpty(), !c.told);
+
+        const std::string saved = test::read_file(path);
+        for (const QString& old : all_old)
+            EXPECT_EQ(saved.find(old.toStdString()) != std::string::npos, c.old_kept.contains(old)) << old.toStdString();
+        // Everything else is the new state, the balance included, in the writer's key order.
+        EXPECT_NE(saved.find("account_balance = 2.5\n"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("last_current_time"), std::string::npos) << saved;
+        const auto at = [&](const char* key) { return saved.find(std::string("\n") + key + " = "); };
+        EXPECT_LT(at("last_file"), at("positions"));
+        EXPECT_LT(at("positions"), at("trade_history"));
+        EXPECT_LT(at("trade_history"), at("pending_orders"));
+        EXPECT_LT(at("pending_orders"), at("indicators"));
+        EXPECT_LT(at("indicators"), at("objects"));
+        EXPECT_LT(at("funding_history"), at("account_balance"));
+        // The kept records read back as they were.
+        const SymbolStateRead read = read_symbol_state_file(path, true, false, 0);
+        EXPECT_EQ(read.positions.Size(), 1u);
+        EXPECT_EQ(read.trade_history.Size(), 1u);
+    }
 }
 
 TEST(SymbolStateWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {

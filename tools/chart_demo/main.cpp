@@ -104,8 +104,8 @@ void send_mouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButton
 void show_lines(ChartWidget& chart, TradingSystem& engine, const frame::FramePtr& window, double lo, double hi,
                 const QString& mode) {
     const int64_t last = window->height() - 1;
-    chart.last_close_price = window->column("close").f64()[size_t(last)];
-    chart.current_ask_price = window->column("ask_close").f64()[size_t(last)];
+    chart.edit_cursor().last_close_price = window->column("close").f64()[size_t(last)];
+    chart.edit_cursor().current_ask_price = window->column("ask_close").f64()[size_t(last)];
     chart.update_close_price_line();
 
     const double entry = lo + (hi - lo) * 0.55;
@@ -406,7 +406,7 @@ int main(int argc, char** argv) {
         chart.count_skip_mode_order_opened();
         chart.count_skip_mode_order_opened();
         chart.count_skip_mode_order_closed();
-        chart.skip_start_backtest_time = chart.current_time ? chart.current_time->add_seconds(-26 * 3600 - 300)
+        chart.skip_start_backtest_time = chart.current_time() ? chart.current_time()->add_seconds(-26 * 3600 - 300)
                                                             : std::optional<DateTime>();
         chart._update_skip_progress_ui();
     }
@@ -417,10 +417,10 @@ int main(int argc, char** argv) {
         const auto value = [&](const char* name) { return window->column(name).f64()[size_t(last)]; };
         const double open = value("open");
         const bool doji = parser.value(forming_opt) == QLatin1String("doji");
-        chart.current_candle = ChartWidget::FormingCandle{
+        chart.edit_cursor().current_candle = ChartWidget::FormingCandle{
             .datetime = DateTime::from_micros(window->column("datetime").i64()[size_t(last)]),
             .open = open, .high = value("high") + 4, .low = value("low"), .close = value("close")};
-        chart.last_close_price = doji ? open : value("high") + 4;
+        chart.edit_cursor().last_close_price = doji ? open : value("high") + 4;
         chart._update_live_replay_candle_graphics();
     }
     if (parser.isSet(manual_opt)) {

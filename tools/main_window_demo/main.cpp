@@ -134,7 +134,10 @@ int main(int argc, char** argv) {
     parser.addOption(data_list_opt);
     // ---- replay control: the start guide, the start question, the end of data, strict mode ----
     const QCommandLineOption replay_look_opt(
-        "replay-look", "Show guide-data, guide-nodata, confirm, end or strict (needs --charts N).", "what");
+        "replay-look",
+        "Show guide-data, guide-nodata, confirm, end, strict, or skip (a buy on the second chart, the replay "
+        "run in skip mode to the end of the ticks, then paused) (needs --charts N).",
+        "what");
     parser.addOption(replay_look_opt);
     // ---- end of replay control ----
     // ---- strategy library: the dropdown's list, the name prompt, the summary popup ----
@@ -390,6 +393,20 @@ int main(int argc, char** argv) {
             window.training_replay_lock_active = true;
             window.training_replay_lock_symbol = QStringLiteral("XAUUSD");
             window._handle_training_replay_end();
+        } else if (what == "skip") {
+            // The replay as a strategy runs it without its display: a buy placed on a follower, every
+            // chart following in skip mode to the end of the ticks, then each shown at its last candle.
+            window.desk->restore_balance({.account_balance = 5000.0});
+            window.want_realtime_ui_off = true;
+            window.is_auto_trading_active = true;
+            window.strategy_successfully_loaded = true;
+            window.update_ui_update_policy();
+            if (window.charts.size() > 1) window.charts[1]->place_order(QStringLiteral("buy"), {}, {}, {}, 0.1);
+            window.toggle_backtest();
+            QTimer::singleShot(300, [&window] {
+                window.pause_replay();
+                for (tessaro::ChartWidget* chart : window.charts) chart->jump_to_latest_view(true);
+            });
         } else if (what == "strict") {
             window.fund_challenge_enabled = true;
             window.offset_input->setText(QStringLiteral("15"));
@@ -579,9 +596,9 @@ int main(int argc, char** argv) {
         auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), window.desk.get(),
                                       &window.chart_host());
         chart->is_master = true;
-        chart->last_close_price = 2003.456;
-        chart->current_ask_price = 2003.756;
-        chart->current_time = DateTime::from_fields(2024, 3, 4, 5, 30);
+        chart->edit_cursor().last_close_price = 2003.456;
+        chart->edit_cursor().current_ask_price = 2003.756;
+        chart->edit_cursor().current_time = DateTime::from_fields(2024, 3, 4, 5, 30);
         window.charts.push_back(chart);
         window.desk->set_quote(2003.456, 2003.756);
         if (kind == "stopout") {
@@ -601,8 +618,8 @@ int main(int argc, char** argv) {
             window.data_processor->filtered_data = ticks;
             engine.data = ticks;
             window.desk->set_quote(1960.0, 1960.3);
-            chart->last_close_price = 1960.0;
-            chart->current_ask_price = 1960.3;
+            chart->edit_cursor().last_close_price = 1960.0;
+            chart->edit_cursor().current_ask_price = 1960.3;
             QMdiSubWindow* sub = window.mdi_area->addSubWindow(chart);
             sub->resize(900, 460);
             sub->show();
@@ -730,9 +747,9 @@ int main(int argc, char** argv) {
         auto* chart = new ChartWidget(demo_bars(), open, QStringLiteral("M1"), window.desk.get(), &window.chart_host());
         chart->is_master = true;
         chart->backtest_idx = 30;
-        chart->last_close_price = 2003.456;
-        chart->current_ask_price = 2003.756;
-        chart->current_time = open.add_seconds(1800);
+        chart->edit_cursor().last_close_price = 2003.456;
+        chart->edit_cursor().current_ask_price = 2003.756;
+        chart->edit_cursor().current_time = open.add_seconds(1800);
         window.charts.push_back(chart);
         for (int i = 0; i < 2; ++i) {
             PendingOrder order;

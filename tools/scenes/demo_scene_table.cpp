@@ -249,7 +249,7 @@ void pending_dialog(DemoWindow& window, const Visit& visit, PendingOrderDialog::
         settle();
         visit(dialog, name);
     };
-    const double price = chart->last_close_price.value_or(2000.0) - 2.0;
+    const double price = chart->last_close_price().value_or(2000.0) - 2.0;
     if (kind == PendingOrderDialog::Kind::StopLimit)
         chart->show_stop_limit_dialog(QStringLiteral("buy_stop_limit"), price);
     else if (kind == PendingOrderDialog::Kind::Oco)

@@ -169,7 +169,7 @@ void add_demo_trades(DemoWindow& window) {
     chart->place_order(QStringLiteral("sell"), {}, {}, {}, QVariant(0.05), {}, {}, false, 0.0, QStringLiteral("Range"));
     if (!engine.positions().empty())
         chart->close_position(static_cast<long long>(engine.positions().size()) - 1, QStringLiteral("Take profit"));
-    const double bid = chart->last_close_price.value_or(2000.0);
+    const double bid = chart->last_close_price().value_or(2000.0);
     chart->place_order(QStringLiteral("buy"), {}, {}, {}, QVariant(0.1), QVariant(bid - 5.0), QVariant(bid + 10.0), false,
                        0.0, QStringLiteral("Breakout"));
     chart->add_pending_order_internal(QStringLiteral("buy_limit"), QVariant(bid - 3.0), QVariant(0.1));

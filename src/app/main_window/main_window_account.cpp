@@ -57,10 +57,10 @@ std::pair<std::optional<double>, std::optional<double>> VavororeZiz::_sync_tradi
             break;
         }
     if (!source) return {};
-    const auto bid = usable(source->last_close_price);
-    const auto ask = usable(source->current_ask_price);
+    const auto bid = usable(source->last_close_price());
+    const auto ask = usable(source->current_ask_price());
     if (!bid || !ask) return {};
-    if (desk) desk->set_quote(*bid, *ask, source->current_time);
+    if (desk) desk->set_quote(*bid, *ask, source->current_time());
     return {bid, ask};
 }
 
@@ -77,8 +77,8 @@ void VavororeZiz::_refresh_order_quotes() {
             }
     }
     // The buttons follow the active chart only; they never fall back to the first chart.
-    const std::optional<double> bid = chart ? chart->last_close_price : std::nullopt;
-    const std::optional<double> ask = chart ? chart->current_ask_price : std::nullopt;
+    const std::optional<double> bid = chart ? chart->last_close_price() : std::nullopt;
+    const std::optional<double> ask = chart ? chart->current_ask_price() : std::nullopt;
     set_order_label(btn_buy, "MUA", ask);
     set_order_label(btn_sell, "BÁN", bid);
 }

@@ -86,7 +86,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
     const TickFrame ticks = data_processor ? data_processor->filtered_data : nullptr;
     if (charts.empty() || !ticks || ticks->height() == 0) return;
     ChartWidget* master = charts.front();
-    current_time = master ? master->current_time : std::nullopt;
+    current_time = master ? master->current_time() : std::nullopt;
     // Without a replay time there is no quote to close at; the next refresh tries again.
     if (!current_time) return;
     TradingSystem& engine = *trading_system;

@@ -157,7 +157,7 @@ void VavororeZiz::_forget_chart(ChartWidget* chart) {
         is_running = false;
         if (run_pause_btn) run_pause_btn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     }
-    master_time = TimeUtils::normalize_time(next->last_reference_time ? next->last_reference_time : next->current_time);
+    master_time = TimeUtils::normalize_time(next->last_reference_time() ? next->last_reference_time() : next->current_time());
 }
 
 void VavororeZiz::on_subwindow_activated(QMdiSubWindow* window) {

@@ -92,12 +92,12 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             chart->_data_window_generation = w.data_processor ? w.data_processor->window_generation : 0;
             chart->start_date = p.new_start.value_or(chart->start_date);
             chart->timeframe = p.timeframe;
-            chart->current_time = p.new_start;
-            chart->last_reference_time.reset();
-            chart->last_close_price.reset();
-            chart->current_ask_price.reset();
-            chart->tick_idx.reset();
-            chart->_last_processed_idx.reset();
+            chart->edit_cursor().current_time = p.new_start;
+            chart->edit_cursor().last_reference_time.reset();
+            chart->edit_cursor().last_close_price.reset();
+            chart->edit_cursor().current_ask_price.reset();
+            chart->edit_cursor().tick_idx.reset();
+            chart->edit_cursor().last_processed_idx.reset();
             chart->_forget_candle_rows();
             chart->_candle_caches_made = false;
             chart->_cached_y_range.reset();
@@ -184,7 +184,7 @@ frame::FramePtr VavororeZiz::_fast_resample_existing_chart_to_time(ChartWidget* 
         if (dp && dp->windowed && chart->_data_window_generation != dp->window_generation) return nullptr;
         const frame::FramePtr bars = chart->bars();
         if (!bars || bars->height() == 0 || !bars->has_column("datetime")) return nullptr;
-        const std::optional<DateTime> anchor = TimeUtils::normalize_time(chart->current_time);
+        const std::optional<DateTime> anchor = TimeUtils::normalize_time(chart->current_time());
         const std::optional<DateTime> end = TimeUtils::normalize_time(end_time);
         if (!anchor || !end || *end > *anchor) return nullptr;
         if (!dp) return nullptr;
@@ -208,7 +208,7 @@ void VavororeZiz::_enable_auto_y_before_date_jump(const TimeValue& target_time) 
     const std::optional<DateTime> target = TimeUtils::normalize_time(target_time);
     for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
         if (!chart || chart->auto_adjust_y) continue;
-        const std::optional<DateTime> current = TimeUtils::normalize_time(chart->current_time);
+        const std::optional<DateTime> current = TimeUtils::normalize_time(chart->current_time());
         if (target && current == target) continue;
         chart->toggle_auto_y();
     }

@@ -45,7 +45,7 @@ void VavororeZiz::_snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y)
     if (!chart) return;
     const frame::FramePtr data = chart->bars();
     if (!data || data->height() == 0 || !data->has_column("datetime")) return;
-    const std::optional<DateTime> current_time = TimeUtils::normalize_time(chart->current_time);
+    const std::optional<DateTime> current_time = TimeUtils::normalize_time(chart->current_time());
     if (!chart->backtest_idx) {
         long long anchor = data->height() - 1;
         if (current_time) {
@@ -88,13 +88,13 @@ void VavororeZiz::_snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y)
 void VavororeZiz::sync_all_charts_to_current_time() {
     if (charts.size() < 2) return;
     ChartWidget* master = charts.front();
-    if (!master->current_time) return;
-    const std::optional<DateTime> master_at = TimeUtils::normalize_time(master->current_time);
+    if (!master->current_time()) return;
+    const std::optional<DateTime> master_at = TimeUtils::normalize_time(master->current_time());
     if (!master_at) return;
     const std::vector<ChartWidget*> followers(charts.begin() + 1, charts.end());
     for (ChartWidget* chart : followers) {
         try {
-            chart->current_time = master_at;
+            chart->edit_cursor().current_time = master_at;
             // The forming bar is shown on every timeframe, M1 included, so every follower shows
             // the master's moment.
             chart->set_bars(data_processor->resample_data(chart->timeframe, ResampleEnd(master_at), true));
@@ -108,9 +108,9 @@ void VavororeZiz::sync_all_charts_to_current_time() {
             if (ticks && ticks->height() > 0) {
                 const TimeArray tick_times = time_array_of(ticks->column("datetime"));
                 const long long row = anchor_bar_index(tick_times.values.span(), tick_times.unit, master_at);
-                chart->last_close_price = ticks->column("bid").as_double(row);
-                chart->current_ask_price = ticks->column("ask").as_double(row);
-                if (chart->desk) chart->desk->set_quote(chart->last_close_price, chart->current_ask_price);
+                chart->edit_cursor().last_close_price = ticks->column("bid").as_double(row);
+                chart->edit_cursor().current_ask_price = ticks->column("ask").as_double(row);
+                if (chart->desk) chart->desk->set_quote(chart->last_close_price(), chart->current_ask_price());
             }
             chart->start_idx = std::max(0LL, *chart->backtest_idx - static_cast<long long>(chart->num_candles * 0.5));
             chart->plot_data = chart->get_visible_data();

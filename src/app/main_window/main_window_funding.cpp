@@ -180,7 +180,7 @@ void VavororeZiz::handle_add_funds() {
         // The replay time of the master chart, read now that the dialog is closed: the deposit
         // takes its place among the trades. No chart: the wall clock.
         const TimeValue trade_time = charts.empty() || !charts.front() ? TimeValue(program_clock().now())
-                                                                       : TimeValue(charts.front()->current_time);
+                                                                       : TimeValue(charts.front()->current_time());
         const ActionResult result = engine.add_funds(amount_usd, trade_time, money.currency);
         if (!result.ok) {
             _show_funding_result(false, ui_text("Nạp Vốn Thất Bại"), ui_text(result.message));

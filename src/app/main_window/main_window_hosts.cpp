@@ -59,7 +59,7 @@ std::optional<QString> WindowTradingHost::user_profile() const { return w.user_p
 std::optional<long long> WindowTradingHost::user_level() const { return w.user_progress.level; }
 bool WindowTradingHost::has_charts() const { return !w.charts.empty(); }
 std::optional<DateTime> WindowTradingHost::master_chart_time() const {
-    return w.charts.empty() ? std::nullopt : w.charts.front()->current_time;
+    return w.charts.empty() ? std::nullopt : w.charts.front()->current_time();
 }
 
 void WindowTradingHost::uncheck_auto_trade() {

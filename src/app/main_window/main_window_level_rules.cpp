@@ -133,7 +133,7 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
                 *master->backtest_idx < 0 || *master->backtest_idx >= master->bars()->height())
                 throw Error(QStringLiteral("Không có giá để thanh lý vị thế"));
             const double price = master->bars()->column("close").as_double(*master->backtest_idx);
-            const std::optional<DateTime> time = TimeUtils::normalize_time(master->current_time);
+            const std::optional<DateTime> time = TimeUtils::normalize_time(master->current_time());
             const bool before = _suppress_violation_check;
             _suppress_violation_check = true;
             try {

@@ -78,13 +78,13 @@ public:
         const auto [bid, ask] = w._sync_trading_quotes_from_master_chart();
         return {bid, ask};
     }
-    std::optional<double> chart_last_close() const override { return chart ? chart->last_close_price : std::nullopt; }
-    std::optional<double> chart_current_ask() const override { return chart ? chart->current_ask_price : std::nullopt; }
+    std::optional<double> chart_last_close() const override { return chart ? chart->last_close_price() : std::nullopt; }
+    std::optional<double> chart_current_ask() const override { return chart ? chart->current_ask_price() : std::nullopt; }
     TickArraysPtr tick_arrays() override {
         if (!w.data_processor || !w.data_processor->filtered_data) return nullptr;
         return w.data_processor->get_tick_arrays();
     }
-    std::optional<DateTime> replay_time() const override { return chart ? chart->current_time : std::nullopt; }
+    std::optional<DateTime> replay_time() const override { return chart ? chart->current_time() : std::nullopt; }
     bool fund_challenge_enabled() const override { return w.fund_challenge_enabled; }
     bool fund_challenge_setting_enabled() const override {
         return w.config && w.config->has_section(QStringLiteral("FundChallenge")) &&
@@ -232,10 +232,10 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
 
     QuoteSources probe;
     probe.master = [host] { return host->master_quotes(); };
-    probe.chart_bid = chart->last_close_price;
-    probe.chart_ask = chart->current_ask_price;
+    probe.chart_bid = chart->last_close_price();
+    probe.chart_ask = chart->current_ask_price();
     probe.ticks = [host] { return host->tick_arrays(); };
-    probe.replay_time = chart->current_time;
+    probe.replay_time = chart->current_time();
     probe.latest_bid = ts.latest_bid();
     probe.latest_ask = ts.latest_ask();
     const QuotePair quotes = resolve_order_quotes(probe);

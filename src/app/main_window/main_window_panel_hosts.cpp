@@ -150,7 +150,7 @@ bool WindowPositionsServices::can_value() const {
     ChartWidget* master = master_chart(_window);
     frame::FramePtr ticks = _window.data_processor ? _window.data_processor->filtered_data : nullptr;
     if ((!ticks || ticks->height() == 0) && master) ticks = master->bars();
-    return ticks && master && master->current_time;
+    return ticks && master && master->current_time();
 }
 const std::vector<PendingOrder>& WindowPositionsServices::pending_orders() const {
     ChartWidget* master = master_chart(_window);

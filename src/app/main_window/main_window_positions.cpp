@@ -151,7 +151,7 @@ void VavororeZiz::close_position_at_index(int index) {
     const auto chart_close = [this, master](long long idx, const QString& note) {
         if (trading_system && (idx < 0 || size_t(idx) >= trading_system->positions().size()))
             return ActionResult::failure(QString::fromUtf8("Chỉ số vị thế không tồn tại"));
-        if (!master->backtest_idx || !master->current_time)
+        if (!master->backtest_idx || !master->current_time())
             return ActionResult::failure(QString::fromUtf8("Chưa có nến hiện tại để đóng lệnh."));
         if (trading_system && (!trading_system->latest_bid() || !trading_system->latest_ask() ||
                                *trading_system->latest_bid() <= 0 || *trading_system->latest_ask() <= 0))
@@ -230,7 +230,7 @@ void VavororeZiz::close_all_positions() {
         _sync_trading_quotes_from_master_chart();
         const std::optional<double> bid = trading_system->latest_bid();
         const std::optional<double> ask = trading_system->latest_ask();
-        const std::optional<DateTime> close_time = TimeUtils::normalize_time(master->current_time);
+        const std::optional<DateTime> close_time = TimeUtils::normalize_time(master->current_time());
         ActionResult result;
         if (!trading_system->positions().empty() && (!bid || !ask || *bid <= 0 || *ask <= 0))
             result = ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));

@@ -188,7 +188,7 @@ void VavororeZiz::sync_backtest() {
         ChartWidget* follower = charts[i];
         if (!follower) continue;
         try {
-            follower->advance_backtest(t, speed);
+            follower->follow_master(t, speed);
         } catch (...) {
             log_caught_failure("VavororeZiz::sync_backtest (a follower's step)");
         }
@@ -232,7 +232,7 @@ static void move_one_candle(VavororeZiz& w, CandleMove move) {
         master->rewind_candles(1);
     else
         master->forward_candles(1);
-    w.master_time = master->current_time ? TimeUtils::normalize_time(TimeValue(*master->current_time)) : std::nullopt;
+    w.master_time = master->current_time() ? TimeUtils::normalize_time(TimeValue(*master->current_time())) : std::nullopt;
     w.sync_all_charts_to_current_time();
     w.account_bar->update_equity_label();
     w.positions_panel->update_positions_table();

@@ -178,7 +178,11 @@ void VavororeZiz::update_ui_update_policy() {
     const bool skip = want_realtime_ui_off && is_auto_trading_active && strategy_successfully_loaded;
     skip_ui_update = skip;
     for (ChartWidget* chart : charts)
-        if (chart) chart->skip_ui_update_ = skip;
+        if (chart) {
+            chart->skip_ui_update_ = skip;
+            // A step deferred in skip mode is made in full outside it (the redraw, the trade refresh).
+            chart->_stop_deferring();
+        }
     if (trading_system) trading_system->skip_ui_update = skip;
 }
 

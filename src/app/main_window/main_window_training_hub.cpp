@@ -33,7 +33,7 @@ ActionResult close_orders_before_challenge(VavororeZiz& w) {
         if (!bid || !ask || *bid <= 0 || *ask <= 0)
             return ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
         const std::optional<DateTime> close_time =
-            master ? TimeUtils::normalize_time(master->current_time) : std::optional<DateTime>();
+            master ? TimeUtils::normalize_time(master->current_time()) : std::optional<DateTime>();
         const ActionResult closed = engine->close_all_positions(
             *bid, *ask, close_time, false, QString::fromUtf8("Đóng trước khi bắt đầu Challenge"), false, true);
         if (!closed.ok) return closed;

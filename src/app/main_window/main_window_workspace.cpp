@@ -218,8 +218,8 @@ json::Document VavororeZiz::_capture_chart_workspace_state(ChartWidget* chart) {
     entry.AddMember("speed", json::Value(speed), a);
     entry.AddMember("start_idx", json::Value(static_cast<int64_t>(chart->start_idx)), a);
     entry.AddMember("backtest_idx", json::Value(static_cast<int64_t>(chart->backtest_idx.value_or(0))), a);
-    entry.AddMember("current_time", time_or_null(chart->current_time, a), a);
-    entry.AddMember("last_reference_time", time_or_null(chart->last_reference_time, a), a);
+    entry.AddMember("current_time", time_or_null(chart->current_time(), a), a);
+    entry.AddMember("last_reference_time", time_or_null(chart->last_reference_time(), a), a);
     entry.AddMember("was_scrolled_to_history", json::Value(chart->is_scrolled_to_history), a);
     const double margin = chart->_tv_right_margin_px != 0.0 && !std::isnan(chart->_tv_right_margin_px)
                               ? chart->_tv_right_margin_px
@@ -281,7 +281,7 @@ std::optional<json::Document> VavororeZiz::_snapshot_workspace_v2(bool clean_shu
     const QString file = current_file_of(*this);
     if (file.isEmpty()) return std::nullopt;
     std::optional<DateTime> replay_time = master_time;
-    if (!replay_time && !charts.empty() && charts.front()) replay_time = charts.front()->current_time;
+    if (!replay_time && !charts.empty() && charts.front()) replay_time = charts.front()->current_time();
     int active_index = 0;
     for (size_t i = 0; i < charts.size(); ++i)
         if (active_chart && charts[i] == active_chart.data()) {
@@ -475,8 +475,15 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
         in.indicators = json::find(lists, "indicators");
         in.objects = json::find(lists, "objects");
         in.sessions = json::find(lists, "sessions");
-        write_symbol_state_file(*path, build_symbol_state_sections(in));
-        _save_failures.succeeded(SaveTarget::SymbolState);
+        const SymbolStateSections sections = build_symbol_state_sections(in);
+        write_symbol_state_file(*path, sections);
+        // A list that could not be encoded kept its previous value on disk: the save is partial,
+        // and the trader hears of it like of a failed save. Indicators, drawings and sessions
+        // that kept theirs are only logged (the workspace file holds the charts' own).
+        if (!sections.account_failure.isEmpty())
+            _report_failed_save(SaveTarget::SymbolState, ui_data(sections.account_failure));
+        else if (!sections.partial())
+            _save_failures.succeeded(SaveTarget::SymbolState);
     } catch (const std::exception& e) {
         _report_failed_save(SaveTarget::SymbolState, QString::fromUtf8(e.what()));
     }

@@ -237,7 +237,7 @@ QString CloseConfirmDialog::get_data() const {
 }
 
 std::optional<double> CloseConfirmDialog::_expected_amount() {
-    if (!chart || !chart->bars() || !chart->current_time || !ts) return std::nullopt;
+    if (!chart || !chart->bars() || !chart->current_time() || !ts) return std::nullopt;
     const std::vector<UnrealizedRow> rows = ts->calculate_unrealized_profit();
     if (is_all || pos_idx == -1) {
         double sum = 0.0;

@@ -139,7 +139,7 @@ private:
             _chart_asked = true;
             return false;
         }
-        return _window->charts.front() && _window->charts.front()->isVisible() && _window->charts.front()->current_time;
+        return _window->charts.front() && _window->charts.front()->isVisible() && _window->charts.front()->current_time();
     }
 
     // The account of a fresh working folder is empty: money goes in through the wallet menu's
@@ -236,8 +236,8 @@ private:
         // tick goes on running and taking that tick again, its time standing still, so the end is
         // looked for whether it runs or not.
         const DataProcessor* dp = _window->data_processor.get();
-        if (dp && dp->max_date && master->current_time &&
-            master->current_time->add_seconds(60.0) >= *dp->max_date && dp->min_date) {
+        if (dp && dp->max_date && master->current_time() &&
+            master->current_time()->add_seconds(60.0) >= *dp->max_date && dp->min_date) {
             if (master->is_backtest_running) _window->pause_replay();
             ++_restarts;
             _window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(dp->min_date->add_seconds(86400.0)));
@@ -266,7 +266,7 @@ private:
         _last_report_ms = now_ms;
         _last_report_steps = steps;
         const std::string replay_time =
-            master && master->current_time ? master->current_time->isoformat('T') : std::string("-");
+            master && master->current_time() ? master->current_time()->isoformat('T') : std::string("-");
         std::printf("soak: t=%lld steps=%lld steps_per_s=%.0f replay=%s positions=%zu pending=%zu booked=%lld trades=%zu "
                     "balance=%.2f refused=%lld plays=%lld restarts=%lld popups_opened=%lld popups_shown=%d boxes_shown=%lld "
                     "windows=%d\n",

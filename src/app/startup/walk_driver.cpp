@@ -456,7 +456,7 @@ private:
                                      return true;
                                  })},
         {"chart", once_then([this] { click_as_user(_w->update_chart_btn); },
-                            [this] { return master() && master()->isVisible() && master()->current_time; })},
+                            [this] { return master() && master()->isVisible() && master()->current_time(); })},
         // The account of the loaded file starts empty; the wallet button's menu deposits.
         {"deposit", once_then(
                         [this] {
@@ -607,7 +607,7 @@ private:
                                   [this] {
                                       if (_w->fund_challenge_enabled || !_w->file_combo->isEnabled()) return false;
                                       TradingSystem& ts = *_w->trading_system;
-                                      const std::optional<DateTime> at = master() ? master()->current_time : std::nullopt;
+                                      const std::optional<DateTime> at = master() ? master()->current_time() : std::nullopt;
                                       std::printf("walk:   practice resumes: balance %.2f, %zu open, replay at %s\n",
                                                   ts.account_balance, ts.positions().size(),
                                                   at ? at->isoformat().c_str() : "none");

@@ -217,10 +217,11 @@ QSet<QString> load_external_disabled_plugins() {
         const QString path = external_disabled_path();
         QString fault;
         if (auto keys = read_disabled(path, fault)) return *keys;
-        write_core_line(QStringLiteral("the list of disabled plug-ins is unreadable, nothing is switched off (") +
-                        QDir::toNativeSeparators(path) + QStringLiteral("): ") + fault);
-    } catch (const Error& error) {
-        write_core_line(QStringLiteral("the list of disabled plug-ins cannot be read: ") + error.message());
+        // Every scan and every switch reads the list again: said once per file and fault.
+        log_caught_failure("reading the list of disabled plug-ins (nothing is switched off)",
+                           std::make_exception_ptr(Error(QDir::toNativeSeparators(path) + QStringLiteral(": ") + fault)));
+    } catch (const Error&) {
+        log_caught_failure("reading the list of disabled plug-ins (nothing is switched off)");
     }
     return {};
 }
@@ -238,6 +239,17 @@ QByteArray disabled_plugins_text(QStringList items) {
     return out + "]";
 }
 
+namespace {
+
+// Every way the list cannot be written, said once per kind: the switch it was for did not happen.
+bool disabled_list_not_saved(const QString& path, const QString& why) {
+    log_caught_failure("saving the list of disabled plug-ins",
+                       std::make_exception_ptr(Error(QDir::toNativeSeparators(path) + QStringLiteral(": ") + why)));
+    return false;
+}
+
+}  // namespace
+
 bool save_external_disabled_plugins(const QStringList& items) {
     try {
         const QString path = external_disabled_path();
@@ -245,18 +257,30 @@ bool save_external_disabled_plugins(const QStringList& items) {
         const QFileInfo info(path);
         if (info.isSymLink() && !inside(path, info.absolutePath())) {
             // A link out of the folder is dropped, never written through.
-            if (!QFile::remove(path)) return false;
+            if (QFile link(path); !link.remove())
+                return disabled_list_not_saved(path, QStringLiteral("the link out of the folder cannot be removed (") +
+                                                         link.errorString() + QLatin1Char(')'));
         } else if (info.exists() && !read_disabled(path, fault)) {
             // Keep what the user had, so switching one plug-in never silently drops the others.
             const QString kept = path + QString::fromLatin1(DISABLED_PLUGINS_REJECTED_SUFFIX);
             QFile::remove(kept);
-            if (!QFile::copy(path, kept)) return false;
+            if (QFile original(path); !original.copy(kept))
+                return disabled_list_not_saved(path, QStringLiteral("the unreadable list cannot be kept as ") +
+                                                         QDir::toNativeSeparators(kept) + QStringLiteral(" (") +
+                                                         original.errorString() + QLatin1Char(')'));
             write_core_line(QStringLiteral("the unreadable list of disabled plug-ins is kept as ") + QDir::toNativeSeparators(kept));
         }
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        if (file.write(disabled_plugins_text(items)) < 0) return false;
-        return file.commit();
+        if (!file.open(QIODevice::WriteOnly))
+            return disabled_list_not_saved(path, QStringLiteral("cannot be opened for writing (") + file.errorString() +
+                                                     QLatin1Char(')'));
+        if (file.write(disabled_plugins_text(items)) < 0)
+            return disabled_list_not_saved(path, QStringLiteral("cannot be written (") + file.errorString() +
+                                                     QLatin1Char(')'));
+        if (!file.commit())
+            return disabled_list_not_saved(path, QStringLiteral("cannot be put in place (") + file.errorString() +
+                                                     QLatin1Char(')'));
+        return true;
     } catch (const Error&) {
         log_caught_failure("saving the list of disabled plug-ins");
         return false;

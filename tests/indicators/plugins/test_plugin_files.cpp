@@ -2,9 +2,14 @@
 #include "plugin_fixtures.h"
 
 #include "common/test_support.h"
+#include "platform/base/core_log.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
 
 namespace tessaro::test {
 namespace {
@@ -83,13 +88,47 @@ TEST_F(PluginFiles, ALinkedListOutsideTheFolderIsNeitherReadNorWrittenThrough) {
     EXPECT_EQ(load_external_disabled_plugins(), QSet<QString>{"b.py"});
 }
 
-TEST_F(PluginFiles, AFolderWithoutWriteAccessKeepsTheOldList) {
-    ASSERT_TRUE(save_external_disabled_plugins({"a.py"}));
-    // The target's place taken by a folder: the rename cannot happen.
-    QFile::remove(external_disabled_path());
-    QDir().mkpath(external_disabled_path());
-    EXPECT_FALSE(save_external_disabled_plugins({"b.py"}));
-    QDir(external_disabled_path()).removeRecursively();
+TEST_F(PluginFiles, AListThatCannotBeWrittenKeepsTheOldOneAndSaysWhyOncePerKind) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* why;       // in the one core line of two failed saves
+        const char* left;      // what the list file holds afterwards; none where a folder stands
+    };
+    const QString list = external_disabled_path();
+    const QString kept = list + DISABLED_PLUGINS_REJECTED_SUFFIX;
+    const Case cases[] = {
+        {"a folder where the list should be",
+         [&] {
+             QFile::remove(list);
+             QDir().mkpath(list);
+         },
+         "", nullptr},
+        {"the unreadable list cannot be kept aside",
+         [&] {
+             write(DISABLED_PLUGINS_FILE, "[\"a.py\", broken");
+             QDir().mkpath(QDir(kept).filePath("taken"));
+         },
+         "the unreadable list cannot be kept as ", "[\"a.py\", broken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(save_external_disabled_plugins({"a.py"}));
+        c.arrange();
+        forget_logged_failures();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(save_external_disabled_plugins({"b.py"}));
+        EXPECT_FALSE(save_external_disabled_plugins({"b.py"}));
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string start = std::string(CORE_LOG_PREFIX) + "saving the list of disabled plug-ins failed: Error: " +
+                                  QDir::toNativeSeparators(list).toStdString() + ": " + c.why;
+        EXPECT_EQ(log.rfind(start, 0), 0u) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        if (c.left) EXPECT_EQ(read_file(list), c.left);
+        QDir(list).removeRecursively();
+        QDir(kept).removeRecursively();
+        QFile::remove(list);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "plugin_fixtures.h"
 
 #include "common/test_support.h"
+#include "platform/base/core_log.h"
 #include "indicators/plugins/ui/plugin_manager_dialog.h"
 #include "support/folders.h"
 #include "support/ui_language.h"
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextBrowser>
+
+#include <algorithm>
 
 namespace tessaro::test {
 namespace {
@@ -130,12 +133,27 @@ TEST_F(PluginManager, TheSwitchWritesTheListAndReloadsOnlyAfterASave) {
     dialog.toggle_selected();
     EXPECT_EQ(indicators::load_external_disabled_plugins(), (QSet<QString>{"e_off.py"}));
     EXPECT_EQ(dialog.table->rowCount(), 5);
-    // A list that cannot be written: no reload, the table as it was.
+    // A list that cannot be written: no reload, the row still shows the stored state, and the
+    // failure is said once however often the trader tries.
     QFile::remove(indicators::external_disabled_path());
     QDir().mkpath(indicators::external_disabled_path());
-    dialog.table->setCurrentCell(1, 0);
-    dialog.toggle_selected();
+    const QStringList stored = row(*dialog.table, 1);
+    forget_logged_failures();
+    testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        dialog.table->setCurrentCell(1, 0);
+        dialog.toggle_selected();
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(host.reloads, 2);
+    EXPECT_EQ(row(*dialog.table, 1), stored);
+    // One line for the list that cannot be read back, one for the save.
+    EXPECT_NE(log.find(std::string(CORE_LOG_PREFIX) + "reading the list of disabled plug-ins (nothing is switched off) failed: "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string(CORE_LOG_PREFIX) + "saving the list of disabled plug-ins failed: "), std::string::npos)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
     QDir(indicators::external_disabled_path()).removeRecursively();
     EXPECT_TRUE(boxes.empty());
 }

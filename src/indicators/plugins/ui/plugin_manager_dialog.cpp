@@ -159,15 +159,21 @@ void ExternalIndicatorManagerDialog::toggle_selected() {
         disabled.remove(key);
     else
         disabled.insert(key);
-    if (save_external_disabled_plugins(disabled.values())) reload_plugins();
+    if (save_external_disabled_plugins(disabled.values())) {
+        reload_plugins();
+        return;
+    }
+    // Not stored (the save said why): the table is drawn again from what the last scan loaded,
+    // so the row shows the state on disk rather than the switch that did not happen.
+    refresh_table();
 }
 
 void ExternalIndicatorManagerDialog::reload_plugins() {
     try {
         if (app) app->reload_external_indicators(false);
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
+        log_caught_failure("the plug-in manager's reload");
         refresh_table();
-        write_core_line(QStringLiteral("plug-in reload failed: ") + QString::fromUtf8(error.what()));
         return;
     }
     refresh_table();
@@ -177,8 +183,8 @@ void ExternalIndicatorManagerDialog::open_folder() {
     QString folder;
     try {
         folder = get_indicators_dir();
-    } catch (const std::exception& error) {
-        write_core_line(QStringLiteral("the indicators folder cannot be made: ") + QString::fromUtf8(error.what()));
+    } catch (const std::exception&) {
+        log_caught_failure("making the indicators folder to open it");
         return;
     }
     const QString path = QDir::toNativeSeparators(QDir(folder).absolutePath());

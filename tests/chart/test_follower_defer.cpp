@@ -1,0 +1,203 @@
+// A follower in skip mode defers its steps while its candle stays open and makes them when it is
+// read: against followers that take the whole step on every tick, over random walks of ticks
+// with uneven gaps (several at one time, under a second, over a minute), with reads at random
+// moments, pending orders added and cancelled on a follower, a timeframe change at a boundary,
+// jumps of the master both ways, a closed-bar strategy, and a follower shifted in time.
+
+#include "replay_fixtures.h"
+
+#include "support/random.h"
+#include "trading/records.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace tessaro {
+namespace {
+
+using test::ReplayChart;
+using test::ReplayHost;
+
+DateTime at(int h, int m, double s = 0) { return DateTime::from_fields(2024, 3, 4, h, m).add_seconds(s); }
+
+// A follower with the real pending-order pass; `whole` makes it take the whole step every time.
+class Follower : public ChartWidget {
+public:
+    using ChartWidget::ChartWidget;
+    bool whole = false;
+    std::vector<DateTime> strategy_bars;
+    void advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) override {
+        if (whole) _advance_backtest_in_full(master_time, master_speed);
+        else ChartWidget::advance_backtest(master_time, master_speed);
+    }
+    std::pair<std::optional<bool>, std::optional<QString>> execute_auto_strategy(const frame::FramePtr& closed,
+                                                                                 long long idx, DateTime, double,
+                                                                                 double) override {
+        strategy_bars.push_back(DateTime::from_micros(closed->column("datetime").i64()[size_t(idx)] / 1000));
+        return {};
+    }
+};
+
+frame::FramePtr walk(int n, unsigned seed) {
+    std::mt19937 gen(seed);
+    const double gaps_s[] = {0.0, 0.0004, 0.4, 1.0, 1.0, 2.0, 3.0, 20.0, 61.0};
+    std::uniform_int_distribution<size_t> gap(0, std::size(gaps_s) - 1);
+    std::normal_distribution<double> move(0.0, 0.03);
+    std::vector<test::Tick> ticks;
+    DateTime t = at(0, 0, 30);
+    double bid = 100.0;
+    for (int i = 0; i < n; ++i) {
+        ticks.push_back({t, bid, bid + 0.1 + 0.01 * double(i % 3), double(i % 4 + 1)});
+        t = t.add_seconds(gaps_s[gap(gen)]);
+        bid += move(gen);
+    }
+    return test::make_ticks(ticks);
+}
+
+struct Rig {
+    Rig(const frame::FramePtr& ticks, bool whole, int offset) {
+        host.processor = &dp;
+        host.minute_offset = offset;
+        test::load_ticks(dp, ticks);
+        master = std::make_unique<ReplayChart>(test::make_bars(1), test::bar_start(), "M1", &desk, &host);
+        master->is_master = true;
+        master->skip_ui_update_ = true;
+        host.chart_list = {master.get()};
+        for (const char* timeframe : {"M1", "M5", "H1"}) {
+            followers.push_back(
+                std::make_unique<Follower>(test::make_bars(1), test::bar_start(), timeframe, &desk, &host));
+            Follower& f = *followers.back();
+            f.skip_ui_update_ = true;
+            f.whole = whole;
+            host.chart_list.push_back(&f);
+        }
+        followers[1]->auto_trading = true;
+        test::open_stopped_positions(engine, {std::tuple{"buy", 99.0, 100.6}, std::tuple{"sell", 100.7, 99.2}});
+    }
+    // Every field a reader sees of follower `i`, its bars included when `with_bars`.
+    std::string read(size_t i, bool with_bars) const {
+        const Follower& f = *followers[i];
+        std::ostringstream s;
+        s.precision(17);
+        s << f.timeframe.toStdString() << " step " << f.step_counter << " tick " << f.tick_idx().value_or(-1)
+          << " processed " << f.last_processed_idx().value_or(-1) << " time "
+          << (f.current_time() ? f.current_time()->micros() : -1) << " ref "
+          << (f.last_reference_time() ? f.last_reference_time()->micros() : -1) << " bid "
+          << f.last_close_price().value_or(-1) << " ask " << f.current_ask_price().value_or(-1) << " rows "
+          << f.data_rows().size() << " pending " << f.pending_orders().size() << " candle";
+        if (const ChartWidget::CandleRef& c = f.current_candle())
+            for (const std::optional<double>& v :
+                 {c->open, c->high, c->low, c->close, c->ask_open, c->ask_high, c->ask_low, c->ask_close, c->volume})
+                s << ' ' << v.value_or(-1);
+        if (with_bars && f.bars()) {
+            const frame::FramePtr& bars = f.bars();
+            for (int64_t row = 0; row < bars->height(); ++row)
+                for (const frame::Column& col : bars->columns()) s << ' ' << col.as_double(row);
+        }
+        return s.str();
+    }
+    std::string account() const {
+        std::ostringstream s;
+        s.precision(17);
+        s << "balance " << engine.account_balance << " open " << engine.positions().size() << " closed "
+          << engine.trade_history().size();
+        for (const auto& trade : engine.trade_history()) s << ' ' << trade.close_price.value_or(-1);
+        return s.str();
+    }
+    DataProcessor dp;
+    ReplayHost host;
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    TradingSystem& engine = desk.engine();
+    std::unique_ptr<ReplayChart> master;
+    std::vector<std::unique_ptr<Follower>> followers;
+    EngineRandom random{5};
+};
+
+TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
+    for (const int offset : {0, 3}) {
+        for (const unsigned seed : {1u, 2u, 3u}) {
+            const frame::FramePtr ticks = walk(5000, seed);
+            Rig deferred(ticks, false, offset), whole(ticks, true, offset);
+            std::mt19937 gen(seed * 31);
+            std::uniform_int_distribution<int> dice(0, 999);
+            bool changed = false;
+            int deferred_steps = 0, jumps = 0, orders = 0;
+            for (int step = 0; step < 4900; ++step) {
+                const int roll = dice(gen);
+                const size_t who = size_t(dice(gen) % 3);
+                for (Rig* run : {&deferred, &whole}) {
+                    const ScopedRandom random(run->random);
+                    const std::optional<DateTime> before = run->master->current_time();
+                    run->master->advance_backtest();
+                    // The M1 follower moves to M5 at the master's step that opens an M5 candle.
+                    if (step > 1500 && !changed && before &&
+                        replay_candle_start(*before, "M5") != replay_candle_start(*run->master->current_time(), "M5")) {
+                        run->followers[0]->update_timeframe(QStringLiteral("M5"), &run->dp);
+                        if (run == &whole) changed = true;
+                    }
+                    Follower& f = *run->followers[who];
+                    if (roll < 6 && f.last_close_price()) {  // an order a little below or above the market
+                        const double price = *f.last_close_price() + (roll % 2 ? 0.05 : -0.05);
+                        f.add_pending_order_internal(roll % 2 ? "buy_stop" : "buy_limit", price, 0.01);
+                        if (run == &whole) ++orders;
+                    } else if (roll < 9 && !f.pending_orders().empty()) {
+                        f.cancel_pending_order(0);
+                    } else if (roll == 9 && step > 100) {  // the master jumps back or on, paused
+                        run->master->is_backtest_running = false;
+                        if (step % 2) run->master->rewind_candles(2);
+                        else run->master->forward_candles(1);
+                        if (run == &whole) ++jumps;
+                    }
+                }
+                if (roll < 10) continue;
+                for (const auto& f : deferred.followers) deferred_steps += f->has_deferred_steps();
+                // Reads now and then, of one follower, mid-candle or not; its bars less often.
+                if (roll < 300) {
+                    const bool bars = roll < 40;
+                    ASSERT_EQ(deferred.read(who, bars), whole.read(who, bars)) << "step " << step << " seed " << seed;
+                }
+                ASSERT_EQ(deferred.account(), whole.account()) << "step " << step << " seed " << seed;
+            }
+            for (size_t i = 0; i < 3; ++i) EXPECT_EQ(deferred.read(i, true), whole.read(i, true)) << i;
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(deferred.followers[0]->timeframe, QStringLiteral("M5"));
+            EXPECT_EQ(deferred.followers[1]->strategy_bars, whole.followers[1]->strategy_bars);
+            EXPECT_GT(whole.followers[1]->strategy_bars.size(), 10u);
+            EXPECT_EQ(deferred.account(), whole.account());
+            EXPECT_GT(whole.engine.trade_history().size(), 0u) << "a stop or a fill was reached";
+            EXPECT_GT(jumps, 0);
+            EXPECT_GT(orders, 0);
+            // Deferring took place unshifted, and never for a follower shifted in time.
+            if (offset == 0) EXPECT_GT(deferred_steps, 1000) << seed;
+            else EXPECT_EQ(deferred_steps, 0) << seed;
+        }
+    }
+}
+
+// A reader in the middle of a deferred run sees the follower where the master is, and a read
+// leaves the deferring on: the next steps are deferred again until the candle ends.
+TEST(FollowerDefer, AReadMidCandleBringsTheFollowerToTheMastersTick) {
+    std::vector<test::Tick> ticks;
+    for (int i = 0; i < 400; ++i) ticks.push_back({at(0, 0, 1.0 + i), 100.0 + 0.01 * i, 100.2 + 0.01 * i, 1.0});
+    const frame::FramePtr data = test::make_ticks(ticks);
+    Rig run(data, false, 0);
+    for (int i = 0; i < 70; ++i) run.master->advance_backtest();
+    Follower& h1 = *run.followers[2];
+    EXPECT_TRUE(h1.has_deferred_steps());
+    EXPECT_EQ(h1.tick_idx(), run.master->tick_idx());
+    EXPECT_FALSE(h1.has_deferred_steps());
+    EXPECT_EQ(h1.current_time(), run.master->current_time());
+    ASSERT_TRUE(h1.current_candle());
+    EXPECT_EQ(h1.current_candle()->close, run.master->last_close_price());
+    run.master->advance_backtest();
+    EXPECT_TRUE(h1.has_deferred_steps());
+    // The M1 follower's candle closed at 00:01: it took that step and defers again after it.
+    const frame::FramePtr& m1 = run.followers[0]->bars();
+    ASSERT_GE(m1->height(), 2);
+    EXPECT_DOUBLE_EQ(m1->column("close").as_double(m1->height() - 1), *run.master->last_close_price());
+}
+
+}  // namespace
+}  // namespace tessaro
