@@ -74,7 +74,7 @@ struct ChallengeAccount {
             pos.real_open_time = DateTime::from_fields(2024, 3, 20, 9).add_micros(int64_t(i) * MICROS_PER_MINUTE);
             engine.restore_position(std::move(pos));
         }
-        engine.fund_challenge_enabled = true;
+        engine.set_fund_challenge_enabled(true);
         // The first check counts the history and starts the day; the measured ones follow it.
         engine.check_fund_challenge_realtime_violation();
     }

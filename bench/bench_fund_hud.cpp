@@ -62,7 +62,7 @@ public:
             t.open_note = QStringLiteral("([Fund]) setup");
             engine.restore_trade(std::move(t));
         }
-        engine.fund_challenge_enabled = true;
+        engine.set_fund_challenge_enabled(true);
     }
     EngineHost engine_host;
     TradingSystem engine{QStringLiteral("XAUUSD"), nullptr, &engine_host};

@@ -50,19 +50,19 @@ void set_or_clear(AddedKey<T>& key, const std::optional<T>& value) {
 
 }  // namespace
 
-void TradingSystem::set_fund_challenge_enabled(bool enabled) { fund_challenge_enabled = enabled; }
+void TradingSystem::set_fund_challenge_enabled(bool enabled) { _fund_challenge_enabled = enabled; }
 
 void TradingSystem::set_fund_challenge_package(const std::optional<QString>& package) {
-    set_or_clear(fund_challenge_package, package);
+    set_or_clear(_fund_challenge_package, package);
 }
 
 void TradingSystem::load_fund_challenge(bool enabled, const std::optional<QString>& package,
                                         const std::optional<double>& day_start_balance,
                                         const std::optional<QDate>& day_start_date) {
-    fund_challenge_enabled = enabled;
-    set_or_clear(fund_challenge_package, package);
-    set_or_clear(daily_start_balance, day_start_balance);
-    set_or_clear(daily_start_date, day_start_date);
+    _fund_challenge_enabled = enabled;
+    set_or_clear(_fund_challenge_package, package);
+    set_or_clear(_daily_start_balance, day_start_balance);
+    set_or_clear(_daily_start_date, day_start_date);
 }
 
 void TradingSystem::clear_fund_challenge() {
@@ -71,69 +71,69 @@ void TradingSystem::clear_fund_challenge() {
 }
 
 void TradingSystem::start_fund_session() {
-    daily_start_balance = std::nullopt;
-    daily_start_date = std::nullopt;
-    is_new_fund_session = true;
+    _daily_start_balance = std::nullopt;
+    _daily_start_date = std::nullopt;
+    _is_new_fund_session = true;
 }
 
 void TradingSystem::start_fund_session_at(double capital, const QDate& day) {
-    is_new_fund_session = true;
-    daily_start_balance = capital;
-    daily_start_date = day;
+    _is_new_fund_session = true;
+    _daily_start_balance = capital;
+    _daily_start_date = day;
     _save_daily_fund_state_internal();
 }
 
 void TradingSystem::clear_fund_day_start() {
-    daily_start_balance = std::nullopt;
-    daily_start_date = std::nullopt;
-    is_new_fund_session = false;
+    _daily_start_balance = std::nullopt;
+    _daily_start_date = std::nullopt;
+    _is_new_fund_session = false;
 }
 
 bool TradingSystem::_roll_fund_day_start(double initial_capital, double equity, const QDate& day) {
     bool moved = false;
-    if (is_new_fund_session) {
-        daily_start_balance = initial_capital;
-        is_new_fund_session = false;
+    if (_is_new_fund_session) {
+        _daily_start_balance = initial_capital;
+        _is_new_fund_session = false;
         moved = true;
     } else {
         // A restarted program has no day start of its own yet: the one it saved for this very
         // day still holds, so restarting never hands out a fresh daily-loss budget.
-        if (!daily_start_date.present() && app && app->config()) {
+        if (!_daily_start_date.present() && app && app->config()) {
             try {
                 const SavedDayStart saved = read_saved_day_start(*app->config());
                 if (saved.balance && saved.date && *saved.date == day) {
-                    daily_start_balance = *saved.balance;
-                    daily_start_date = *saved.date;
+                    _daily_start_balance = *saved.balance;
+                    _daily_start_date = *saved.date;
                 }
             } catch (const Error&) {
                 // Unreadable saved keys: the day starts as for any missing day start.
                 log_caught_failure("TradingSystem::_roll_fund_day_start");
             }
         }
-        if (!daily_start_balance.has_value()) {
-            daily_start_balance = initial_capital;
+        if (!_daily_start_balance.has_value()) {
+            _daily_start_balance = initial_capital;
             moved = true;
-        } else if (!daily_start_date.has_value() || *daily_start_date != day) {
-            daily_start_balance = equity;
+        } else if (!_daily_start_date.has_value() || *_daily_start_date != day) {
+            _daily_start_balance = equity;
             moved = true;
         }
     }
-    daily_start_date = day;
+    _daily_start_date = day;
     if (moved) _save_daily_fund_state_internal();
     return moved;
 }
 
 void TradingSystem::_save_daily_fund_state_internal() {
-    if (!app || !fund_challenge_enabled) return;
+    if (!app || !_fund_challenge_enabled) return;
     try {
         ini::IniFile* settings = app->config();
         if (!settings) return;
         const QString& section = detail::fund_section();
         settings->ensure_section(section);
         const QString balance =
-            daily_start_balance.has_value() ? ini::rounded_decimal_text(*daily_start_balance) : QString();
+            _daily_start_balance.has_value() ? ini::rounded_decimal_text(*_daily_start_balance) : QString();
         settings->set(section, detail::fund_key(FUND_KEY_DAILY_START_BALANCE), balance);
-        const QString date = daily_start_date.has_value() ? detail::iso_date(*daily_start_date) : QString();
+        const QString date = _daily_start_date.has_value() ? detail::iso_date(*_daily_start_date) : QString();
         settings->set(section, detail::fund_key(FUND_KEY_DAILY_START_DATE), date);
         app->save_config();
     } catch (...) {

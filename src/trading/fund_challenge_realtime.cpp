@@ -51,8 +51,8 @@ bool TradingSystem::check_fund_challenge_realtime_violation() {
     if (app->suppress_violation_check() || app->fund_resolution_in_progress()) return false;
 
     if (!settings->getboolean(section, detail::fund_key(FUND_KEY_ENABLED), false)) {
-        daily_start_balance = std::nullopt;
-        daily_start_date = std::nullopt;
+        _daily_start_balance = std::nullopt;
+        _daily_start_date = std::nullopt;
         return false;
     }
     const auto limits = detail::read_fund_limits(*settings);
@@ -82,7 +82,7 @@ bool TradingSystem::_check_fund_challenge_realtime(const detail::FundLimits& lim
     const DateTime now = replay_time(*app);
     _roll_fund_day_start(capital, equity, now.date());
 
-    const double day_start = daily_start_balance.value_or(0.0);
+    const double day_start = _daily_start_balance.value_or(0.0);
     const double daily_loss_used = day_start > 0 ? (day_start - equity) / day_start * 100 : 0.0;
     const double max_loss_used = std::max(0.0, (capital - equity) / capital * 100);
 

@@ -41,8 +41,8 @@ FundChallengeStatus TradingSystem::get_current_fund_challenge_status() {
     const double floating_profit = detail::floating_profit(*this);
 
     const double equity = capital + closed_profit + floating_profit;
-    if (!daily_start_balance.has_value()) daily_start_balance = capital;
-    const double day_start = *daily_start_balance;
+    if (!_daily_start_balance.has_value()) _daily_start_balance = capital;
+    const double day_start = *_daily_start_balance;
 
     const double daily_loss_amount = day_start - equity;
     const double daily_loss_used = day_start > 0 ? daily_loss_amount / day_start * 100 : 0.0;
@@ -67,11 +67,11 @@ FundChallengeStatus TradingSystem::get_current_fund_challenge_status() {
     else
         s.status = detail::fund_key(FUND_STATUS_SAFE);
 
-    if (!daily_start_date.present())
+    if (!_daily_start_date.present())
         s.current_date = detail::iso_date(program_clock().now().date());
     else
-        s.current_date = daily_start_date.has_value() ? detail::iso_date(*daily_start_date) : no_date();
-    s.daily_start_date = daily_start_date.has_value() ? detail::iso_date(*daily_start_date) : no_date();
+        s.current_date = _daily_start_date.has_value() ? detail::iso_date(*_daily_start_date) : no_date();
+    s.daily_start_date = _daily_start_date.has_value() ? detail::iso_date(*_daily_start_date) : no_date();
     s.violation_just_detected = false;
     return s;
 }

@@ -159,12 +159,17 @@ public:
     virtual ActionResult _fund_close_all_positions(double bid, double ask, DateTime close_time,
                                                    const QString& close_reason);
 
+    // The challenge's state, read only: it changes through the named methods above and the checks.
+    bool fund_challenge_enabled() const { return _fund_challenge_enabled; }
+    // The chosen challenge package ("5,000 USD"): absent on a fresh engine, null once cleared.
+    const AddedKey<QString>& fund_challenge_package() const { return _fund_challenge_package; }
     // The day start: absent on a fresh engine, empty (null) once cleared, or a value.
-    AddedKey<double> daily_start_balance;  // USD
-    AddedKey<QDate> daily_start_date;      // a replay day
+    const AddedKey<double>& daily_start_balance() const { return _daily_start_balance; }  // USD
+    const AddedKey<QDate>& daily_start_date() const { return _daily_start_date; }         // a replay day
     // From a session's start until the next check has based the day start on the capital.
-    bool is_new_fund_session = false;
-    detail::FundClosedProfitTally _fund_closed_tally;
+    bool is_new_fund_session() const { return _is_new_fund_session; }
+    // The closed profit the last challenge summary left (see get_fund_challenge_metrics).
+    double fund_closed_profit() const { return _fund_closed_profit; }
     // ---- end of fund challenge ----
 
     // ---- Quote currencies and USD values (never fail; fall back to 0.0 or a rate of 1.0) ------
@@ -471,12 +476,6 @@ public:
     std::optional<double> recommended_loss_per_order;
     std::optional<double> max_fund_after_call_base;
 
-    // ---- Fund challenge --------------------------------------------------------------------
-    bool fund_challenge_enabled = false;
-    // The chosen challenge package ("5,000 USD"): absent on a fresh engine, null once cleared.
-    AddedKey<QString> fund_challenge_package;
-    double _fund_closed_profit = 0.0;
-
     // ---- capital discipline and funding ----
     // Every `now` is the computer's local wall-clock time (absent: the program clock's now); the
     // replay time only goes into the records' `time`. Every query runs the day roll first.
@@ -540,6 +539,15 @@ public:
 
 private:
     friend class TradingDesk;
+    // The fund challenge's state (see the read accessors above).
+    bool _fund_challenge_enabled = false;
+    AddedKey<QString> _fund_challenge_package;
+    AddedKey<double> _daily_start_balance;
+    AddedKey<QDate> _daily_start_date;
+    bool _is_new_fund_session = false;
+    double _fund_closed_profit = 0.0;
+    detail::FundClosedProfitTally _fund_closed_tally;
+
     std::shared_ptr<EquityInfo> _last_equity_info;
     // The snapshot above, writable: an order writes its margin figures into the stored record.
     std::shared_ptr<EquityInfo> _equity_snapshot_for_order();

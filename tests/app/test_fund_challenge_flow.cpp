@@ -278,7 +278,7 @@ protected:
         w.config->set(FC, "min_trading_days", "1");
         w.config->set(FC, "consistency", "100");
         w.fund_challenge_enabled = true;
-        w.trading_system->fund_challenge_enabled = true;
+        w.trading_system->set_fund_challenge_enabled(true);
         w.exec_fund_outcome_box = [this](QMessageBox& box) -> QAbstractButton* {
             Box seen{box.windowTitle(), box.text(), box.informativeText(), box.icon(), {}, {}};
             for (QAbstractButton* b : box.buttons()) seen.buttons << b->text();
@@ -582,8 +582,8 @@ TEST_F(FundFlowTest, RestartTakesThePackageCapitalAndThePragueDay) {
         EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-10T05:00:00");
         EXPECT_EQ(w.config->get(FC, "enabled"), "True");
         EXPECT_TRUE(w.fund_challenge_enabled);
-        EXPECT_EQ(w.trading_system->daily_start_balance.value(), c.capital);
-        EXPECT_EQ(w.trading_system->daily_start_date.value(), QDate(2024, 3, 9));
+        EXPECT_EQ(w.trading_system->daily_start_balance().value(), c.capital);
+        EXPECT_EQ(w.trading_system->daily_start_date().value(), QDate(2024, 3, 9));
         EXPECT_EQ(w.config->get(FC, "daily_start_date"), "2024-03-09");
         EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
         EXPECT_FALSE(w._fund_terminal_session_key.has_value());
@@ -604,14 +604,14 @@ TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
     w.config->set(FC, "lock_until", "2024-03-10T05:10:00");
     w.config->ensure_section(HIST);
     w.config->set(HIST, "session_1", "|2024-03-08T10:00:00|FAILED|1|-1.00|0.0|a");
-    w.trading_system->is_new_fund_session = true;
+    w.trading_system->start_fund_session();
     w.disable_fund_challenge_mode();
     EXPECT_EQ(w.config->get(FC, "enabled"), "False");
     EXPECT_FALSE(w.fund_challenge_enabled);
     EXPECT_EQ(w.config->get(FC, "daily_start_balance"), "");
     EXPECT_EQ(w.config->get(FC, "daily_start_date"), "");
     EXPECT_EQ(w.config->get(FC, "locked_source"), "");
-    EXPECT_FALSE(w.trading_system->is_new_fund_session);
+    EXPECT_FALSE(w.trading_system->is_new_fund_session());
     EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-01T09:00:00");
     EXPECT_EQ(w.config->get(FC, "package"), "5,000 USD");
     EXPECT_EQ(w.config->get(FC, "lock_until"), "2024-03-10T05:10:00");
@@ -640,12 +640,12 @@ TEST_F(FundFlowTest, ThePracticeCentresSwitchGivesTheEngineItsSession) {
         const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
         host->set_fund_challenge_state(row.enabled, QStringLiteral("10,000 USD"), row.new_session);
         EXPECT_EQ(w.fund_challenge_enabled, row.enabled);
-        EXPECT_EQ(engine.fund_challenge_enabled, row.enabled);
-        EXPECT_EQ(engine.fund_challenge_package.value(), QStringLiteral("5,000 USD"));
-        EXPECT_EQ(engine.daily_start_balance.value(), row.day_start_kept ? std::optional<double>(4900.0) : std::nullopt);
-        EXPECT_EQ(engine.daily_start_date.value(),
+        EXPECT_EQ(engine.fund_challenge_enabled(), row.enabled);
+        EXPECT_EQ(engine.fund_challenge_package().value(), QStringLiteral("5,000 USD"));
+        EXPECT_EQ(engine.daily_start_balance().value(), row.day_start_kept ? std::optional<double>(4900.0) : std::nullopt);
+        EXPECT_EQ(engine.daily_start_date().value(),
                   row.day_start_kept ? std::optional<QDate>(QDate(2024, 3, 9)) : std::nullopt);
-        EXPECT_EQ(engine.is_new_fund_session, row.new_session_waits);
+        EXPECT_EQ(engine.is_new_fund_session(), row.new_session_waits);
     }
 }
 

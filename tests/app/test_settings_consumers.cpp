@@ -34,7 +34,19 @@ TEST_P(FundChallengeConfig, SetsTheWindowAndTheEngine) {
     const FundCase& c = GetParam();
     RecordingWindow& w = make_window();
     TradingSystem& e = *w.trading_system;
-    e._fund_closed_profit = 55.0;
+    // A summary of a running challenge leaves its closed profit on the engine.
+    w.config->ensure_section("FundChallenge");
+    w.config->set("FundChallenge", "enabled", "True");
+    w.config->set("FundChallenge", "package", "5,000 USD");
+    w.config->set("FundChallenge", "created_time", "2024-03-01T00:00:00");
+    ClosedTradeRecord won;
+    won.profit = 55.0;
+    won.real_close_time = won.close_time = DateTime::from_fields(2024, 3, 2, 9);
+    won.open_note = QStringLiteral("([Fund]) a");
+    e.replace_trade_history({won});
+    e.get_fund_challenge_metrics();
+    ASSERT_EQ(e.fund_closed_profit(), 55.0);
+    e.replace_trade_history({});
     w.config->remove_section("FundChallenge");
     if (c.section) {
         w.config->add_section("FundChallenge");
@@ -48,13 +60,13 @@ TEST_P(FundChallengeConfig, SetsTheWindowAndTheEngine) {
     const std::string err = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(w.fund_challenge_enabled, c.enabled);
-    EXPECT_EQ(e.fund_challenge_enabled, c.enabled);
-    EXPECT_TRUE(e.fund_challenge_package.present());
-    EXPECT_EQ(e.fund_challenge_package.value(), c.package);
-    EXPECT_EQ(e.daily_start_balance.value(), c.balance);
-    EXPECT_EQ(e.daily_start_date.value(), c.date);
+    EXPECT_EQ(e.fund_challenge_enabled(), c.enabled);
+    EXPECT_TRUE(e.fund_challenge_package().present());
+    EXPECT_EQ(e.fund_challenge_package().value(), c.package);
+    EXPECT_EQ(e.daily_start_balance().value(), c.balance);
+    EXPECT_EQ(e.daily_start_date().value(), c.date);
     if (!c.section) {
-        EXPECT_EQ(e._fund_closed_profit, 0.0);
+        EXPECT_EQ(e.fund_closed_profit(), 0.0);
     }
     EXPECT_EQ(w.btn_wallet->isEnabled(), !c.enabled);
     if (c.enabled) {
@@ -84,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FundChallengePackage, AFreshEngineHasNone) {
     TradingSystem engine(QStringLiteral("XAUUSD"));
-    EXPECT_FALSE(engine.fund_challenge_package.present());
+    EXPECT_FALSE(engine.fund_challenge_package().present());
 }
 
 TEST_F(WindowTest, FundChallengeSchedulesItsStepsOnlyWithTheSection) {

@@ -105,10 +105,18 @@ struct ChallengeDesk {
     explicit ChallengeDesk(const char* package = "5000 USD") {
         host.set_fund("enabled", "true");
         host.set_fund("package", package);
-        engine.fund_challenge_enabled = true;
+        engine.set_fund_challenge_enabled(true);
     }
     void replay_at(std::optional<DateTime> time) { host.replay_time = time; }
 };
+
+// Puts a day start on the engine the way the settings load does, the challenge's flag and
+// package kept (each none: null).
+inline void set_day_start(TradingSystem& engine, const std::optional<double>& balance,
+                          const std::optional<QDate>& date) {
+    engine.load_fund_challenge(engine.fund_challenge_enabled(), engine.fund_challenge_package().value(), balance,
+                               date);
+}
 
 // A closed challenge trade: tagged, closed on the wall clock at `real_close`.
 inline ClosedTradeRecord fund_trade(std::optional<double> profit, std::optional<DateTime> real_close,

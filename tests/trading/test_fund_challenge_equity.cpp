@@ -34,7 +34,7 @@ TEST(FundEquityHistory, OnePointPerTradeWithTheFloorOfItsDay) {
                                                               {530.0, 468.0}}));
 
     // A live equity apart from the closed trades adds a point at the live day start's floor.
-    desk.engine.daily_start_balance = 520.0;
+    test::set_day_start(desk.engine, 520.0, desk.engine.daily_start_date().value());
     desk.engine.set_floating(15.0);
     EXPECT_EQ(desk.engine.get_equity_chart_history(), (Points{{500.0, 450.0}, {540.0, 450.0}, {520.0, 450.0},
                                                               {530.0, 468.0}, {545.0, 468.0}}));

@@ -68,20 +68,27 @@ TEST(FundMetrics, EarlyStatusesAndTheirKeys) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChallengeDesk desk(c.package);
+        desk.engine.replace_trade_history({fund_trade(70.0, at(2024, 3, 2))});
+        // A summary of a running challenge leaves a closed profit behind, which the case must drop.
+        desk.host.set_fund("enabled", "yes");
+        desk.host.set_fund("package", "5000 USD");
+        desk.host.set_fund("created_time", "2024-03-01T00:00:00");
+        desk.engine.get_fund_challenge_metrics();
+        ASSERT_EQ(desk.engine.fund_closed_profit(), 70.0);
+        desk.host.set_fund("package", c.package);
+        desk.host.file.remove_option(QStringLiteral("FundChallenge"), QStringLiteral("created_time"));
         if (c.enabled)
             desk.host.set_fund("enabled", c.enabled);
         else
             desk.host.file.remove_section(QStringLiteral("FundChallenge"));
         if (*c.created_time) desk.host.set_fund("created_time", c.created_time);
-        desk.engine.replace_trade_history({fund_trade(70.0, at(2024, 3, 2))});
-        desk.engine._fund_closed_profit = 99.0;
         const FundChallengeMetrics m = desk.engine.get_fund_challenge_metrics();
         EXPECT_EQ(m.status, QString::fromUtf8(c.status));
         EXPECT_EQ(m.keys(), c.keys);
         EXPECT_EQ(m.enabled, c.enabled && QByteArray(c.enabled) == "yes");
         EXPECT_EQ(m.initial_capital, c.capital);
         EXPECT_FALSE(m.summary);
-        EXPECT_EQ(desk.engine._fund_closed_profit, 0.0);
+        EXPECT_EQ(desk.engine.fund_closed_profit(), 0.0);
     }
     test::ChallengeEngine alone(QStringLiteral("XAUUSD"));
     EXPECT_EQ(alone.get_fund_challenge_metrics().status, QStringLiteral("DISABLED"));
@@ -100,7 +107,7 @@ TEST(FundMetrics, NoTradesYetAndInProgressShapes) {
     ASSERT_TRUE(m.summary);
     EXPECT_EQ(m.summary->keys().size(), 25u);
     EXPECT_EQ(*m.summary, FundChallengeSummary{});
-    EXPECT_EQ(desk.engine._fund_closed_profit, 0.0);
+    EXPECT_EQ(desk.engine.fund_closed_profit(), 0.0);
 
     desk.host.set_fund("behavior_tracking", "off");
     EXPECT_FALSE(desk.engine.get_fund_challenge_metrics().summary->behavior_tracking_enabled);
@@ -119,7 +126,7 @@ TEST(FundMetrics, NoTradesYetAndInProgressShapes) {
                     "behavior_tracking_enabled", "revenge_trade_signals", "quick_reentry_after_loss_count",
                     "risk_increase_after_loss_count", "overtrading_events"}));
     EXPECT_EQ(m.summary->total_trades, 1);
-    EXPECT_EQ(desk.engine._fund_closed_profit, 12.5);
+    EXPECT_EQ(desk.engine.fund_closed_profit(), 12.5);
 }
 
 TEST(FundMetrics, TradeSelection) {

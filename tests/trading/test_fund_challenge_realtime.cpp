@@ -18,8 +18,7 @@ using test::fund_trade;
 // A desk at the day start 4700 of 2021-06-01, replaying that day with quotes.
 struct RunningDesk : ChallengeDesk {
     RunningDesk() {
-        engine.daily_start_balance = 4700.0;
-        engine.daily_start_date = QDate(2021, 6, 1);
+        test::set_day_start(engine, 4700.0, QDate(2021, 6, 1));
         replay_at(at(2021, 6, 1, 15, 30));
         trading.desk.set_quote(2001.5, 2001.8);
     }
@@ -47,7 +46,7 @@ TEST(FundRealtimeCheck, BreachTestAndReasons) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RunningDesk desk;
-        desk.engine.daily_start_balance = c.day_start;
+        test::set_day_start(desk.engine, c.day_start, desk.engine.daily_start_date().value());
         desk.engine.set_floating(c.floating);
         if (c.max_drawdown) desk.host.set_fund("max_drawdown", c.max_drawdown);
         if (c.daily_loss) desk.host.set_fund("daily_loss", c.daily_loss);
@@ -96,8 +95,8 @@ TEST(FundRealtimeCheck, StandsStillWhileTheMainWindowSaysSo) {
         desk.engine.set_floating(-900.0);
         desk.replay_at(at(2021, 6, 5, 10, 0));  // another day, too
         EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
-        EXPECT_EQ(desk.engine.daily_start_balance, AddedKey<double>(4700.0));
-        EXPECT_EQ(desk.engine.daily_start_date, AddedKey<QDate>(QDate(2021, 6, 1)));
+        EXPECT_EQ(desk.engine.daily_start_balance(), AddedKey<double>(4700.0));
+        EXPECT_EQ(desk.engine.daily_start_date(), AddedKey<QDate>(QDate(2021, 6, 1)));
         EXPECT_EQ(desk.host.saves, 0);
         EXPECT_TRUE(desk.host.failures.empty());
     }
@@ -108,16 +107,16 @@ TEST(FundRealtimeCheck, OffOrUnusableChallenges) {
         RunningDesk desk;  // no section: nothing is touched
         desk.host.file.remove_section(QStringLiteral("FundChallenge"));
         EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
-        EXPECT_EQ(desk.engine.daily_start_balance, AddedKey<double>(4700.0));
+        EXPECT_EQ(desk.engine.daily_start_balance(), AddedKey<double>(4700.0));
     }
     {
         RunningDesk desk;  // switched off: the day start is emptied
         desk.host.set_fund("enabled", "off");
         EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
-        EXPECT_TRUE(desk.engine.daily_start_balance.present());
-        EXPECT_FALSE(desk.engine.daily_start_balance.has_value());
-        EXPECT_TRUE(desk.engine.daily_start_date.present());
-        EXPECT_FALSE(desk.engine.daily_start_date.has_value());
+        EXPECT_TRUE(desk.engine.daily_start_balance().present());
+        EXPECT_FALSE(desk.engine.daily_start_balance().has_value());
+        EXPECT_TRUE(desk.engine.daily_start_date().present());
+        EXPECT_FALSE(desk.engine.daily_start_date().has_value());
     }
     for (const auto& [key, value] : {std::pair{"package", "0 USD"}, std::pair{"package", "abc"},
                                      std::pair{"daily_loss", "five"}, std::pair{"max_drawdown", "1,5"}}) {
@@ -127,7 +126,7 @@ TEST(FundRealtimeCheck, OffOrUnusableChallenges) {
         desk.engine.set_floating(-900.0);
         desk.replay_at(at(2021, 6, 2, 10, 0));
         EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
-        EXPECT_EQ(desk.engine.daily_start_date, AddedKey<QDate>(QDate(2021, 6, 1)));
+        EXPECT_EQ(desk.engine.daily_start_date(), AddedKey<QDate>(QDate(2021, 6, 1)));
         EXPECT_EQ(desk.host.saves, 0);
     }
     {
@@ -144,8 +143,8 @@ TEST(FundRealtimeCheck, TheWallClockDecidesTheDayWithoutAReplayTime) {
     desk.replay_at(std::nullopt);
     desk.engine.set_floating(-100.0);
     desk.engine.check_fund_challenge_realtime_violation();
-    EXPECT_EQ(desk.engine.daily_start_date, AddedKey<QDate>(QDate(2024, 3, 10)));
-    EXPECT_EQ(desk.engine.daily_start_balance, AddedKey<double>(4900.0));
+    EXPECT_EQ(desk.engine.daily_start_date(), AddedKey<QDate>(QDate(2024, 3, 10)));
+    EXPECT_EQ(desk.engine.daily_start_balance(), AddedKey<double>(4900.0));
     // A breach without a replay time closes at the wall-clock time.
     desk.engine.set_floating(-600.0);
     EXPECT_TRUE(desk.engine.check_fund_challenge_realtime_violation());
@@ -156,7 +155,7 @@ TEST(FundRealtimeCheck, TheWallClockDecidesTheDayWithoutAReplayTime) {
     unreadable.host.replay_time_raises = true;
     unreadable.engine.set_floating(-600.0);
     EXPECT_TRUE(unreadable.engine.check_fund_challenge_realtime_violation());
-    EXPECT_EQ(unreadable.engine.daily_start_date, AddedKey<QDate>(QDate(2024, 3, 10)));
+    EXPECT_EQ(unreadable.engine.daily_start_date(), AddedKey<QDate>(QDate(2024, 3, 10)));
     EXPECT_EQ(unreadable.engine.liquidations.at(0).time, at(2024, 3, 10, 9, 0));
 }
 
@@ -164,12 +163,12 @@ TEST(FundRealtimeCheck, TheWallClockDecidesTheDayWithoutAReplayTime) {
 TEST(FundRealtimeCheck, SeesTheTradesClosedSinceTheLastStep) {
     RunningDesk desk;
     desk.host.set_fund("created_time", "2024-03-01T00:00:00");
-    desk.engine.daily_start_balance = 5000.0;
+    test::set_day_start(desk.engine, 5000.0, desk.engine.daily_start_date().value());
     desk.engine.set_floating(0.0);
     desk.engine.restore_trade(fund_trade(-100.0, at(2024, 3, 9)));
     desk.engine.restore_trade(fund_trade(-50.0, at(2024, 2, 1)));  // an earlier challenge
     EXPECT_FALSE(desk.engine.check_fund_challenge_realtime_violation());
-    EXPECT_EQ(desk.engine._fund_closed_profit, 0.0);  // the summary's figure is not needed
+    EXPECT_EQ(desk.engine.fund_closed_profit(), 0.0);  // the summary's figure is not needed
 
     desk.engine.restore_trade(fund_trade(-300.0, at(2024, 3, 10)));
     desk.engine.restore_trade(fund_trade(-500.0, at(2024, 3, 10), "no tag"));
@@ -206,7 +205,7 @@ TEST(FundRealtimeCheck, ClosedProfitFollowsAReplacedHistoryAndANewStart) {
 // put back takes effect at the next step.
 TEST(FundRealtimeCheck, EachStepCountsFromTheStartTheSettingsHoldThen) {
     RunningDesk desk;
-    desk.engine.daily_start_balance = 5000.0;
+    test::set_day_start(desk.engine, 5000.0, desk.engine.daily_start_date().value());
     desk.engine.set_floating(0.0);
     desk.engine.replace_trade_history({fund_trade(-200.0, at(2024, 3, 2)), fund_trade(-100.0, at(2024, 3, 4))});
     const struct {
@@ -250,7 +249,7 @@ TEST(FundRealtimeCheck, ABreachClosesEveryPositionWithTheReason) {
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
     TradingSystem& engine = desk.engine();
     host.engine = &engine;
-    engine.fund_challenge_enabled = true;
+    engine.set_fund_challenge_enabled(true);
     for (const char* id : {"a", "b"}) {
         PositionRecord pos = test::exit_position("buy", 2000.0, 0.1, id);
         pos.note = QStringLiteral("([Fund]) breakout");

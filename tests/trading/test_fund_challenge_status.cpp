@@ -34,7 +34,7 @@ TEST(FundStatus, OffShapeHasTwoKeys) {
     test::ChallengeEngine alone(QStringLiteral("XAUUSD"));
     EXPECT_EQ(alone.get_current_fund_challenge_status(), FundChallengeStatus::disabled());
     // Nothing was given a day start.
-    EXPECT_FALSE(desk.engine.daily_start_balance.present());
+    EXPECT_FALSE(desk.engine.daily_start_balance().present());
 }
 
 TEST(FundStatus, PackageAndLimitsThatCannotBeUsed) {
@@ -94,8 +94,8 @@ TEST(FundStatus, RunningShapeWithNoTrades) {
     EXPECT_EQ(s.status, QStringLiteral("SAFE"));
     EXPECT_FALSE(s.violation_just_detected);
     // The first call gave the engine the capital as its day start, unsaved, date untouched.
-    EXPECT_EQ(desk.engine.daily_start_balance, AddedKey<double>(5000.0));
-    EXPECT_FALSE(desk.engine.daily_start_date.present());
+    EXPECT_EQ(desk.engine.daily_start_balance(), AddedKey<double>(5000.0));
+    EXPECT_FALSE(desk.engine.daily_start_date().present());
     EXPECT_EQ(desk.host.saves, 0);
 }
 
@@ -120,7 +120,7 @@ TEST(FundStatus, LimitsAndStatusWord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChallengeDesk desk;
-        desk.engine.daily_start_balance = c.day_start;
+        test::set_day_start(desk.engine, c.day_start, std::nullopt);
         desk.engine.set_floating(c.floating);
         const FundChallengeStatus s = desk.engine.get_current_fund_challenge_status();
         EXPECT_EQ(s.status, QString::fromUtf8(c.status));
@@ -283,8 +283,9 @@ TEST(FundStatus, KeptClosedProfitAgreesWithAFreshEngine) {
             test::ChallengeEngine& fresh = fresh_desk.engine;
             fresh.replace_positions(engine.positions());
             fresh.replace_trade_history(history);
-            fresh.daily_start_balance = engine.daily_start_balance;
-            fresh.daily_start_date = engine.daily_start_date;
+            // A day start never rolled (no date yet) is the capital the status gives both.
+            if (engine.daily_start_date().present())
+                test::set_day_start(fresh, engine.daily_start_balance().value(), engine.daily_start_date().value());
             fresh_desk.desk.set_quote(engine.latest_bid(), engine.latest_ask());
             ASSERT_EQ(kept, fresh.get_current_fund_challenge_status());
         }
@@ -322,12 +323,12 @@ TEST(FundStatus, DatesOfTheDayStart) {
     EXPECT_EQ(s.current_date, QStringLiteral("2024-03-10"));
     EXPECT_EQ(s.daily_start_date, QStringLiteral("None"));
 
-    desk.engine.daily_start_date = std::nullopt;
+    test::set_day_start(desk.engine, desk.engine.daily_start_balance().value(), std::nullopt);
     s = desk.engine.get_current_fund_challenge_status();
     EXPECT_EQ(s.current_date, QStringLiteral("None"));
     EXPECT_EQ(s.daily_start_date, QStringLiteral("None"));
 
-    desk.engine.daily_start_date = QDate(2021, 6, 1);
+    test::set_day_start(desk.engine, desk.engine.daily_start_balance().value(), QDate(2021, 6, 1));
     s = desk.engine.get_current_fund_challenge_status();
     EXPECT_EQ(s.current_date, QStringLiteral("2021-06-01"));
     EXPECT_EQ(s.daily_start_date, QStringLiteral("2021-06-01"));

@@ -67,7 +67,7 @@ TEST(TradingSystemConstruction, WithoutSettings) {
     EXPECT_EQ(engine.available_strategies.keys(), std::vector<QString>{QStringLiteral("One For All")});
     EXPECT_TRUE(engine.lock_funding_enabled);
     EXPECT_EQ(engine.user_risk_profile, nullptr);
-    EXPECT_FALSE(engine.fund_challenge_enabled);
+    EXPECT_FALSE(engine.fund_challenge_enabled());
     EXPECT_FALSE(engine.latest_bid().has_value());
     ASSERT_EQ(engine._position_frame_schema.size(), 13u);
     EXPECT_EQ(engine._position_frame_schema.front().first, "idx");
