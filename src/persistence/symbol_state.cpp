@@ -168,11 +168,19 @@ SymbolStateSections build_symbol_state_sections(const SymbolStateInput& in) {
         });
     }
     if (in.has_active_chart) {
-        for (auto [key, list, member] :
-             {std::tuple{"indicators", in.indicators, "writing the symbol state (indicators)"},
-              std::tuple{"objects", in.objects, "writing the symbol state (objects)"}}) {
-            if (list && !until_failure(member, {[&] { bt.emplace_back(QString::fromLatin1(key), json_text(*list)); }}))
-                out.kept_backtest << QString::fromLatin1(key);
+        struct Listed {
+            const char* key;
+            const json::Value* list;
+            const char* member;
+        };
+        // Plain members rather than a structured binding: a lambda may not capture a binding
+        // under every compiler the project builds with.
+        for (const Listed& entry : {Listed{"indicators", in.indicators, "writing the symbol state (indicators)"},
+                                    Listed{"objects", in.objects, "writing the symbol state (objects)"}}) {
+            if (entry.list && !until_failure(entry.member, {[&] {
+                    bt.emplace_back(QString::fromLatin1(entry.key), json_text(*entry.list));
+                }}))
+                out.kept_backtest << QString::fromLatin1(entry.key);
         }
     }
     // A session list that cannot be encoded leaves the section as the file had it.
