@@ -4,7 +4,7 @@
 // shown window with 1, 3 and 4 charts (the share of the nominal 1000 steps a second).
 // TESSARO_BENCH_DRIVEN_MS lengthens the driven runs, for a profiler that slows the program down.
 // The replay engine called directly: ticks per second in skip mode (0 and 10 open positions with
-// SL, TP and trailing stops, 1 and 3 charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
+// SL, TP and trailing stops, 1, 3 and 4 charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
 // speed 30, redraws under an injected step load, the bars read after a step at 1000 and 100000 bars, and the
 // follower's first builds, in memory on 10 M one-second ticks of a random walk; and the window
 // moves per replayed day of a windowed load of a 10 M-tick file from tools/gen_ticks; skip-mode
@@ -140,7 +140,7 @@ void B1_SkipModeTicksPerSecond(benchmark::State& state) {
     state.counters["ticks_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
     state.SetLabel("positions " + std::to_string(state.range(0)) + ", charts " + std::to_string(state.range(1)));
 }
-BENCHMARK(B1_SkipModeTicksPerSecond)->Args({0, 1})->Args({10, 1})->Args({10, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(B1_SkipModeTicksPerSecond)->Args({0, 1})->Args({10, 1})->Args({10, 3})->Args({10, 4})->Unit(benchmark::kMillisecond);
 
 void B2_NormalModeStep(benchmark::State& state) {
     Rig rig(make_ticks(2'000'000, 0.25), 1, false, 0);

@@ -180,6 +180,33 @@ inline void add_tick_to_candle(ChartWidget::FormingCandle& c, double bid, double
     c.volume = c.volume.value_or(0.0) + volume;
 }
 
+// The cursor at tick `idx`, its prices and its time, as a step that consumed it leaves it.
+inline void land_cursor(ChartWidget::ReplayCursor& c, long long idx, double bid, double ask, DateTime time) {
+    c.tick_idx = idx;
+    c.last_processed_idx = idx;
+    c.last_close_price = bid;
+    c.current_ask_price = ask;
+    c.last_reference_time = time;
+    c.current_time = time;
+}
+
+// The candle a tick at `start` opens, as the forming one, after the candles before it.
+void open_candle(ChartWidget& chart, ChartWidget::ReplayCursor& c, DateTime start, double bid, double ask,
+                 double volume) {
+    chart.last_candle_start = start;
+    auto rec = std::make_shared<ChartWidget::FormingCandle>(opened_candle(start, bid, ask, volume));
+    c.data_rows.push_back(rec);
+    c.current_candle = ChartWidget::CandleRef(std::move(rec));
+}
+
+// The span of the candle starting at `start`: the ticks of the next steps inside it are bucketed
+// with no division.
+void set_candle_span(ChartWidget& chart, DateTime start) {
+    const int64_t length = chart._candle_length_micros != 0 ? chart._candle_length_micros : 7 * MICROS_PER_DAY;
+    chart._candle_span_start_micros = start.micros();
+    chart._candle_span_end_micros = start.micros() + length;
+}
+
 void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
     ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     // The same text (one buffer, or one literal) needs no comparison of its characters.
@@ -196,9 +223,7 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
         step.candle_start = DateTime::from_micros(chart._candle_span_start_micros);
     } else {
         step.candle_start = replay_candle_start_of_length(*c.current_time, chart._candle_length_micros);
-        const int64_t length = chart._candle_length_micros != 0 ? chart._candle_length_micros : 7 * MICROS_PER_DAY;
-        chart._candle_span_start_micros = step.candle_start.micros();
-        chart._candle_span_end_micros = step.candle_start.micros() + length;
+        set_candle_span(chart, step.candle_start);
     }
     // The last tick of the data consumed again adds nothing: no replay time passed.
     if (c.last_processed_idx && *c.last_processed_idx == step.idx && step.idx == n_ticks - 1 &&
@@ -238,11 +263,7 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
     step.is_new_candle = !chart.last_candle_start || *chart.last_candle_start != step.candle_start;
     if (step.is_new_candle) {
         if (!step.skip_ui) chart._hide_live_replay_candle_overlay();
-        chart.last_candle_start = step.candle_start;
-        auto rec = std::make_shared<ChartWidget::FormingCandle>(
-            opened_candle(step.candle_start, step.bid, step.ask, step.volume));
-        c.data_rows.push_back(rec);
-        c.current_candle = ChartWidget::CandleRef(rec);
+        open_candle(chart, c, step.candle_start, step.bid, step.ask, step.volume);
     } else {
         if (!c.current_candle) throw Error(QStringLiteral("current_candle"));
         add_tick_to_candle(*c.current_candle, step.bid, step.ask, step.volume);
@@ -347,20 +368,29 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
     const int64_t tick_ns = times[idx];
     if (tick_ns == NOT_A_TIME || tick_ns > master_ns || (idx + 1 < n && times[idx + 1] <= master_ns)) return false;
     const int64_t t = tick_ns >= 0 ? tick_ns / NANOS_PER_MICRO : floor_div(tick_ns, NANOS_PER_MICRO);
-    if (t < chart._candle_span_start_micros || t >= chart._candle_span_end_micros || !chart.last_candle_start ||
+    if (chart._candle_span_end_micros == 0 || t < chart._candle_span_start_micros || !chart.last_candle_start ||
         chart.last_candle_start->micros() != chart._candle_span_start_micros)
         return false;
+    const DateTime time = DateTime::from_micros(t);
+    // The tick after the open candle opens the next one, as the full step's bucketing would; a
+    // closed bar for the strategy is the full step's.
+    const bool new_candle = t >= chart._candle_span_end_micros;
+    DateTime start;
+    if (new_candle) {
+        if (chart.auto_trading) return false;
+        start = replay_candle_start_of_length(time, chart._candle_length_micros);
+        if (start == *chart.last_candle_start) return false;
+    }
 
     ++chart.step_counter;
     const double bid = chart.bid_array[idx], ask = chart.ask_array[idx], volume = chart.volume_array[idx];
-    const DateTime time = DateTime::from_micros(t);
-    c.tick_idx = idx;
-    c.last_processed_idx = idx;
-    c.last_close_price = bid;
-    c.current_ask_price = ask;
-    c.last_reference_time = time;
-    c.current_time = time;
-    add_tick_to_candle(*c.current_candle, bid, ask, volume);
+    land_cursor(c, idx, bid, ask, time);
+    if (new_candle) {
+        set_candle_span(chart, start);
+        open_candle(chart, c, start, bid, ask, volume);
+    } else {
+        add_tick_to_candle(*c.current_candle, bid, ask, volume);
+    }
     chart._candle_rows_changed(false);
     TradingSystem* engine = chart.trading_system;
     if (engine && !stop_check_done(*engine, bid, ask, time) && chart.backtest_app &&
@@ -370,6 +400,22 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
             if (engine->check_sl_tp(bid, ask, time).empty()) note_stop_check(*engine, bid, ask, time);
         });
     return true;
+}
+
+// The first index in [from, to) whose time is at or after `key` (`to` when none is), in times
+// that rise there: probed at from, from + 1, + 3, + 7, ... before the binary search, so a bound
+// a few ticks ahead is found in the cache lines the follower reads anyway.
+long long gallop_lower_bound(const int64_t* times, long long from, long long to, int64_t key) {
+    long long below = from;  // every index before it is before `key`
+    long long probe = from;
+    long long stride = 1;
+    while (probe < to && times[probe] < key) {
+        below = probe + 1;
+        probe = from + stride;
+        stride = stride * 2 + 1;
+    }
+    const long long bound = std::min(probe, to);
+    return std::lower_bound(times + below, times + bound, key) - times;
 }
 
 // Ticks looked at ahead when a follower's deferring is allowed: a candle longer than this in ticks
@@ -411,21 +457,35 @@ void allow_deferring(ChartWidget& chart, DateTime master_time) {
     const frame::SharedArray<int64_t>& times = chart.time_array;
     const long long first = *c.tick_idx;
     const long long limit = std::min<long long>(times.size - 1, first + DEFER_SCAN_TICKS);
+    const TickArrays* arrays = chart._tick_arrays.get();
     long long last = first;
-    if (chart._tick_arrays && chart._tick_arrays->distinct_whole_micros) {
-        // Every tick passes the tests below: the last one is the last before the candle's end.
-        if (first + 1 < limit)
-            last = std::lower_bound(times.data + first + 1, times.data + limit, end_ns) - times.data - 1;
-    } else {
-        while (last + 1 < limit) {
+    while (last + 1 < limit) {
+        // Ticks in a run the arrays know to be on whole, rising microseconds pass the tests below
+        // but for the candle's end, as long as the tick after them is in the run too: the last
+        // one before the end is searched for.
+        const long long run_end = arrays ? arrays->distinct_whole_micros_until(last + 1, limit + 1) : last + 1;
+        const long long searched = std::min<long long>(limit, run_end - 1);
+        if (searched > last + 1) {
+            const long long at_end = gallop_lower_bound(times.data, last + 1, searched, end_ns);
+            last = at_end - 1;
+            if (at_end < searched) break;
+            if (last + 1 >= limit) break;
+        }
+        // Elsewhere the ticks are read one by one, to the end of the block at hand.
+        const long long block_end = ((last + 1) | (TickArrays::TIME_BLOCK_TICKS - 1)) + 1;
+        const long long read_to = std::min<long long>(limit, block_end);
+        bool stopped = false;
+        while (last + 1 < read_to) {
             // (A tick at or after the end stops the loop first: the sum below cannot overflow.)
             const int64_t t = times[last + 1];
-            if (t == NOT_A_TIME || t >= end_ns || t % NANOS_PER_MICRO != 0 || times[last + 2] < t + NANOS_PER_MICRO)
-                break;
+            stopped = t == NOT_A_TIME || t >= end_ns || t % NANOS_PER_MICRO != 0 ||
+                      times[last + 2] < t + NANOS_PER_MICRO;
+            if (stopped) break;
             ++last;
         }
+        if (stopped) break;
     }
-    if (last > first) chart._defer_until(times[last] / NANOS_PER_MICRO + 1);
+    if (last > first) chart._defer_until(times[last] / NANOS_PER_MICRO + 1, last);
 }
 
 double now_ms() { return std::floor(double(program_clock().utc_now().micros()) / 1000.0); }
@@ -608,19 +668,30 @@ void ChartWidget::_catch_up_deferred() {
     const long long from = *c.tick_idx;
     const long long n = time_array.size;
     long long i = from;
+    const int64_t* times = time_array.data;
+    // Most reads come after the deferring ran to its end: its last tick is the one (the ticks up to
+    // it rise). Otherwise the ticks are walked to the last one at or before the time.
+    const long long to = _defer_last_tick;
+    if (to > from && to + 1 < n && times[to] <= told_ns && times[to + 1] > told_ns) {
+        i = to;
+    } else {
+        while (i + 1 < n && times[i + 1] <= told_ns) ++i;
+    }
+    if (i == from) return;
     FormingCandle& candle = *c.current_candle;
     double high = *candle.high, low = *candle.low, ask_high = *candle.ask_high, ask_low = *candle.ask_low;
     double volume = *candle.volume;
-    while (i + 1 < n && time_array[i + 1] <= told_ns) {
-        ++i;
-        const double bid = bid_array[i], ask = ask_array[i];
+    const double* bids = bid_array.data;
+    const double* asks = ask_array.data;
+    const double* volumes = volume_array.data;
+    for (long long k = from + 1; k <= i; ++k) {
+        const double bid = bids[k], ask = asks[k];
         high = std::max(bid, high);
         low = std::min(bid, low);
         ask_high = std::max(ask, ask_high);
         ask_low = std::min(ask, ask_low);
-        volume += volume_array[i];
+        volume += volumes[k];
     }
-    if (i == from) return;
     candle.high = high;
     candle.low = low;
     candle.close = bid_array[i];
@@ -628,13 +699,7 @@ void ChartWidget::_catch_up_deferred() {
     candle.ask_low = ask_low;
     candle.ask_close = ask_array[i];
     candle.volume = volume;
-    c.tick_idx = i;
-    c.last_processed_idx = i;
-    c.last_close_price = bid_array[i];
-    c.current_ask_price = ask_array[i];
-    const DateTime time = DateTime::from_micros(time_array[i] / NANOS_PER_MICRO);
-    c.last_reference_time = time;
-    c.current_time = time;
+    land_cursor(c, i, bid_array[i], ask_array[i], DateTime::from_micros(times[i] / NANOS_PER_MICRO));
     _candle_rows_changed(false);
 }
 

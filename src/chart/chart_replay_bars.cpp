@@ -60,11 +60,12 @@ long long pause_minutes_of(const QString& timeframe) { return timeframe_minutes(
 void sync_followers(const std::vector<ChartWidget*>& charts, std::optional<DateTime> master_time, int minute_offset,
                     int master_speed) {
     if (charts.empty() || !master_time) return;
-    const DateTime shifted = master_time->add_micros(int64_t(minute_offset) * MICROS_PER_MINUTE);
+    const std::optional<DateTime> shifted = master_time->add_micros(int64_t(minute_offset) * MICROS_PER_MINUTE);
+    const std::optional<int> speed = master_speed;
     for (size_t i = 1; i < charts.size(); ++i) {
         if (!charts[i]) continue;
         try {
-            charts[i]->follow_master(shifted, master_speed);
+            charts[i]->follow_master(shifted, speed);
         } catch (...) {
             // One chart's failure never stops the others.
             log_caught_failure("advancing a follower chart");

@@ -142,7 +142,9 @@ public:
     // stays open and nothing asks for more, the step only records the time: one comparison
     // against `_defer_until_micros`. What the step would have done is done when someone reads
     // the chart (the accessors below).
-    void follow_master(std::optional<DateTime> master_time, std::optional<int> master_speed) {
+    // (Taken by reference: an optional copied for the call is stored in two parts and read back
+    // whole, a stall on every deferred step.)
+    void follow_master(const std::optional<DateTime>& master_time, const std::optional<int>& master_speed) {
         if (master_time && master_time->micros() < _defer_until_micros) [[likely]] {
             _deferred_to_micros = master_time->micros();
             ++step_counter;
@@ -326,8 +328,12 @@ public:
     // No step is deferred from now on until a full step allows it again: a pending order, a new
     // timeframe, new bars, a jump or any edit of the cursor may change what the next step does.
     void _stop_deferring() { _defer_until_micros = DEFER_NEVER; }
-    // Allows the steps up to the master time `until_micros` (exclusive) to be deferred.
-    void _defer_until(int64_t until_micros) { _defer_until_micros = until_micros; }
+    // Allows the steps up to the master time `until_micros` (exclusive) to be deferred: the last
+    // of them lands on tick `last_tick`, the ticks before it rising one after another.
+    void _defer_until(int64_t until_micros, long long last_tick) {
+        _defer_until_micros = until_micros;
+        _defer_last_tick = last_tick;
+    }
 
 private:
     static constexpr int64_t DEFER_NEVER = std::numeric_limits<int64_t>::min();
@@ -336,6 +342,7 @@ private:
     // Master times below this are deferred (DEFER_NEVER: none); the last master time deferred.
     int64_t _defer_until_micros = DEFER_NEVER;
     int64_t _deferred_to_micros = NO_DEFERRED_TIME;
+    long long _defer_last_tick = -1;
     void _catch_up() const {
         if (_deferred_to_micros != NO_DEFERRED_TIME) [[unlikely]]
             const_cast<ChartWidget*>(this)->_catch_up_deferred();

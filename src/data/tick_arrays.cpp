@@ -3,6 +3,8 @@
 #include "platform/base/error.h"
 #include "platform/frame/compute.h"
 
+#include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace tessaro {
@@ -20,6 +22,23 @@ frame::SharedArray<T> own(std::vector<T> values) {
 bool TickArrays::is_parallel() const {
     const int64_t n = times.size();
     return bids.size == n && asks.size == n && volumes.size == n;
+}
+
+int64_t TickArrays::distinct_whole_micros_until(int64_t from, int64_t limit) const {
+    limit = std::min(limit, size());
+    if (from >= limit) return limit;
+    if (time_rule_broken.empty()) return from;
+    int64_t block = from >> TIME_BLOCK_SHIFT;
+    const int64_t last_block = (limit - 1) >> TIME_BLOCK_SHIFT;
+    while (block <= last_block) {
+        const uint64_t bits = time_rule_broken[size_t(block >> 6)] >> (block & 63);
+        if (bits != 0) {
+            block += std::countr_zero(bits);
+            return block > last_block ? limit : std::max(from, block << TIME_BLOCK_SHIFT);
+        }
+        block = ((block >> 6) + 1) << 6;
+    }
+    return limit;
 }
 
 const TickArraysPtr& empty_tick_arrays() {
@@ -58,15 +77,21 @@ TimeArray to_nanoseconds(const TimeArray& array) {
 namespace {
 
 // Whole multiples of one microsecond that rise strictly are at least a microsecond apart.
-bool distinct_whole_micros(const TimeArray& times) {
+std::vector<uint64_t> blocks_breaking_time_rule(const TimeArray& times) {
     const int64_t per_micro = times.unit == frame::TimeUnit::Nanoseconds ? 1000 : 1;
+    const int64_t n = times.size();
+    const int64_t blocks = (n + TickArrays::TIME_BLOCK_TICKS - 1) >> TickArrays::TIME_BLOCK_SHIFT;
+    std::vector<uint64_t> broken(size_t((blocks + 63) / 64), 0);
     int64_t previous = NOT_A_TIME;
-    for (int64_t i = 0; i < times.size(); ++i) {
+    for (int64_t i = 0; i < n; ++i) {
         const int64_t t = times.values[i];
-        if (t == NOT_A_TIME || t % per_micro != 0 || (i > 0 && t <= previous)) return false;
+        if (t == NOT_A_TIME || t % per_micro != 0 || (i > 0 && t <= previous)) {
+            const int64_t block = i >> TickArrays::TIME_BLOCK_SHIFT;
+            broken[size_t(block >> 6)] |= uint64_t(1) << (block & 63);
+        }
         previous = t;
     }
-    return true;
+    return broken;
 }
 
 }  // namespace
@@ -74,7 +99,7 @@ bool distinct_whole_micros(const TimeArray& times) {
 TickArraysPtr make_tick_arrays(const frame::FramePtr& frame) {
     auto arrays = std::make_shared<TickArrays>();
     arrays->times = time_array_of(frame->column("datetime"));
-    arrays->distinct_whole_micros = distinct_whole_micros(arrays->times);
+    arrays->time_rule_broken = blocks_breaking_time_rule(arrays->times);
     arrays->bids = frame::as_float64_array(frame->column("bid"));
     arrays->asks = frame::as_float64_array(frame->column("ask"));
     if (const frame::Column* volume = frame->find("volume"))

@@ -6,7 +6,9 @@
 
 #include "platform/frame/frame.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tessaro {
 
@@ -24,10 +26,22 @@ struct TickArrays {
     frame::SharedArray<double> bids;  // missing values are quiet NaN
     frame::SharedArray<double> asks;
     frame::SharedArray<double> volumes;  // 0.0 throughout when the frame has no volume column
-    // Every time is present, on a whole microsecond, and later than the one before: the replay
-    // can then find a moment's last tick by a binary search instead of reading the ticks one by
-    // one. Found once when the arrays are made from a frame; false for arrays built by hand.
-    bool distinct_whole_micros = false;
+    // Where every time is present, on a whole microsecond, and later than the one before, the
+    // replay can find a moment's last tick by a binary search instead of reading the ticks one by
+    // one. Found once when the arrays are made from a frame, for blocks of TIME_BLOCK_TICKS ticks:
+    // bit k of word k / 64 is set when a tick of block k breaks the rule (a missing time, a part
+    // of a microsecond, a time not later than the one before). Empty for arrays built by hand:
+    // nothing is known of them.
+    static constexpr int TIME_BLOCK_SHIFT = 6;
+    static constexpr int64_t TIME_BLOCK_TICKS = int64_t(1) << TIME_BLOCK_SHIFT;
+    std::vector<uint64_t> time_rule_broken;
+
+    // The first index at or after `from` (and before `limit`) in a block that breaks the rule,
+    // or `limit` when none does: every tick in [from, answer) is on a whole microsecond and later
+    // than the one before it.
+    int64_t distinct_whole_micros_until(int64_t from, int64_t limit) const;
+    // No tick breaks the rule (and it was looked at).
+    bool distinct_whole_micros() const { return distinct_whole_micros_until(0, size()) == size(); }
 
     int64_t size() const { return times.size(); }
     // Four arrays of one length. Arrays built elsewhere that are not are refused by the cache.

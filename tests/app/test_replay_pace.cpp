@@ -48,6 +48,9 @@ struct RunResult {
     size_t open_positions = 0;
     // Each follower's replay time, tick and bars, every column of every row.
     std::vector<std::string> followers;
+    // Looks at the running replay that found a follower with master steps noted but not made yet.
+    int deferred_seen = 0;
+    bool ticks_searchable = false;
 };
 
 // The records as written, without the ids that are new in every run: the trade id a fill draws and
@@ -121,7 +124,17 @@ protected:
         w.notes.clear();
         const DateTime last = at(2024, 3, 4, 5, 59, 58);
         w.toggle_backtest();
-        EXPECT_TRUE(run_loop_until([&] { return master->current_time() == last; }, 60000))
+        int deferred_seen = 0;
+        EXPECT_TRUE(run_loop_until(
+            [&] {
+                for (size_t i = 1; i < w.charts.size(); ++i)
+                    if (w.charts[i]->has_deferred_steps()) {
+                        ++deferred_seen;
+                        break;
+                    }
+                return master->current_time() == last;
+            },
+            60000))
             << (master->current_time() ? master->current_time()->isoformat(' ') : std::string("-"))
             << " running " << master->is_backtest_running << " balance " << engine.account_balance;
         w.pause_replay();
@@ -138,6 +151,8 @@ protected:
         for (const ClosedTradeRecord& trade : engine.trade_history()) r.close_notes.insert(trade.close_note.value_or(QString()));
         r.open_positions = engine.positions().size();
         for (size_t i = 1; i < w.charts.size(); ++i) r.followers.push_back(chart_state_text(*w.charts[i]));
+        r.deferred_seen = deferred_seen;
+        r.ticks_searchable = w.data_processor->get_tick_arrays()->distinct_whole_micros();
         window.reset();
         flush();
         return r;
@@ -197,6 +212,9 @@ TEST_F(ReplayPaceTest, OneThreeAndFourChartsBatchedOrNotGiveTheSameAccountAndFol
             const RunResult r = run(budget_ms, followers);
             expect_same_account(r, reference);
             ASSERT_EQ(r.followers.size(), followers.size());
+            // The window's load made arrays the look-ahead searches, and the followers deferred.
+            EXPECT_TRUE(r.ticks_searchable);
+            if (charts > 1 && budget_ms == 0.0) EXPECT_GT(r.deferred_seen, 0);
             for (size_t i = 0; i < r.followers.size(); ++i) {
                 EXPECT_EQ(r.followers[i].rfind(followers[i].toStdString() + " 2024-03-04 05:59:58 tick 10799\n", 0), 0u)
                     << r.followers[i].substr(0, 80);

@@ -40,18 +40,23 @@ public:
     }
 };
 
-// With `distinct`, no two ticks share a time, so the look-ahead takes its binary search.
-frame::FramePtr walk(int n, unsigned seed, bool distinct) {
+// Where ticks may share a time: the look-ahead searches the ticks where none do, and reads the
+// others one by one.
+enum class Repeats { Everywhere, Nowhere, InPlaces };
+
+frame::FramePtr walk(int n, unsigned seed, Repeats repeats) {
     std::mt19937 gen(seed);
     const double gaps_s[] = {0.0, 0.0004, 0.4, 1.0, 1.0, 2.0, 3.0, 20.0, 61.0};
-    std::uniform_int_distribution<size_t> gap(distinct ? 1 : 0, std::size(gaps_s) - 1);
+    std::uniform_int_distribution<size_t> any_gap(0, std::size(gaps_s) - 1), later(1, std::size(gaps_s) - 1);
     std::normal_distribution<double> move(0.0, 0.03);
     std::vector<test::Tick> ticks;
     DateTime t = at(0, 0, 30);
     double bid = 100.0;
     for (int i = 0; i < n; ++i) {
         ticks.push_back({t, bid, bid + 0.1 + 0.01 * double(i % 3), double(i % 4 + 1)});
-        t = t.add_seconds(gaps_s[gap(gen)]);
+        // In places: a stretch of 150 ticks in every 1000 may repeat times.
+        const bool may_repeat = repeats == Repeats::Everywhere || (repeats == Repeats::InPlaces && i % 1000 >= 850);
+        t = t.add_seconds(gaps_s[may_repeat ? any_gap(gen) : later(gen)]);
         bid += move(gen);
     }
     return test::make_ticks(ticks);
@@ -118,11 +123,17 @@ struct Rig {
 
 TEST(FollowerDefer, DeferredFollowersReadAsFollowersThatStepEveryTick) {
     for (const int offset : {0, 3}) {
-        for (const auto& [seed, distinct] :
-             std::initializer_list<std::pair<unsigned, bool>>{{1, false}, {2, false}, {3, false}, {5, true}}) {
-            const frame::FramePtr ticks = walk(5000, seed, distinct);
+        for (const auto& [seed, repeats] : std::initializer_list<std::pair<unsigned, Repeats>>{
+                 {1, Repeats::Everywhere}, {2, Repeats::Everywhere}, {3, Repeats::Everywhere},
+                 {5, Repeats::Nowhere}, {6, Repeats::InPlaces}}) {
+            const frame::FramePtr ticks = walk(5000, seed, repeats);
             Rig deferred(ticks, false, offset), whole(ticks, true, offset);
-            ASSERT_EQ(deferred.dp.get_tick_arrays()->distinct_whole_micros, distinct) << seed;
+            const TickArrays& arrays = *deferred.dp.get_tick_arrays();
+            const int64_t searchable = arrays.distinct_whole_micros_until(0, arrays.size());
+            if (repeats == Repeats::Nowhere) ASSERT_EQ(searchable, arrays.size()) << seed;
+            else if (repeats == Repeats::InPlaces) ASSERT_GT(searchable, 700) << seed;
+            else ASSERT_LT(searchable, 100) << seed;
+            ASSERT_EQ(arrays.distinct_whole_micros(), repeats == Repeats::Nowhere) << seed;
             std::mt19937 gen(seed * 31);
             std::uniform_int_distribution<int> dice(0, 999);
             bool changed = false;

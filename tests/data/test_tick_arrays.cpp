@@ -118,8 +118,34 @@ TEST(TickArrays, DistinctWholeMicrosecondsAreFoundOnce) {
             Column::from_float64("bid", {1.0, 2.0, 3.0}),
             Column::from_float64("ask", {1.5, 2.5, 3.5}),
         });
-        EXPECT_EQ(make_tick_arrays(f)->distinct_whole_micros, c.distinct) << c.name;
+        EXPECT_EQ(make_tick_arrays(f)->distinct_whole_micros(), c.distinct) << c.name;
     }
+}
+
+// The rule is known per block of ticks, so data with repeated times in places still has its
+// binary search everywhere else; arrays built by hand are known nowhere.
+TEST(TickArrays, DistinctWholeMicrosecondsAreKnownPerBlock) {
+    const int64_t t0 = dt(2024, 1, 1).micros();
+    const int64_t n = 300;
+    std::vector<int64_t> times;
+    for (int64_t i = 0; i < n; ++i) times.push_back(t0 + i);
+    times[200] = times[199];  // block 3 (ticks 192 to 255) breaks the rule
+    const TickFrame f = Frame::make({
+        Column::from_datetime("datetime", times, TimeUnit::Microseconds),
+        Column::from_float64("bid", std::vector<double>(size_t(n), 1.0)),
+        Column::from_float64("ask", std::vector<double>(size_t(n), 1.5)),
+    });
+    const TickArraysPtr a = make_tick_arrays(f);
+    EXPECT_FALSE(a->distinct_whole_micros());
+    struct Case {
+        int64_t from, limit, until;
+    };
+    for (const Case c : {Case{0, n, 192}, Case{10, 150, 150}, Case{10, 192, 192}, Case{195, n, 195},
+                         Case{256, n, n}, Case{250, 240, 240}, Case{0, n + 50, 192}})
+        EXPECT_EQ(a->distinct_whole_micros_until(c.from, c.limit), c.until) << c.from << ".." << c.limit;
+    TickArrays by_hand = *a;
+    by_hand.time_rule_broken.clear();
+    EXPECT_EQ(by_hand.distinct_whole_micros_until(5, 10), 5);
 }
 
 TEST(TickArrays, SetCacheRefusesAnythingButFourParallelArrays) {
