@@ -207,6 +207,26 @@ void set_candle_span(ChartWidget& chart, DateTime start) {
     chart._candle_span_end_micros = start.micros() + length;
 }
 
+// Ticks `from` + 1 to `to` into the candle rows, each into the forming candle or opening the next,
+// as building the rows from the first tick would leave them; false (nothing done) when the rows do
+// not stand as the step left them.
+bool fold_passed_ticks(ChartWidget& chart, ChartWidget::ReplayCursor& c, long long from, long long to) {
+    if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back() ||
+        !chart.last_candle_start)
+        return false;
+    const ChartWidget::FormingCandle& open = *c.current_candle;
+    if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
+    for (long long k = from + 1; k <= to; ++k) {
+        const std::optional<DateTime> t = tick_time(chart.time_array[k]);
+        if (!t) continue;
+        const DateTime start = replay_candle_start_of_length(*t, chart._candle_length_micros);
+        const double bid = chart.bid_array[k], ask = chart.ask_array[k], volume = chart.volume_array[k];
+        if (start == *chart.last_candle_start) add_tick_to_candle(*c.current_candle, bid, ask, volume);
+        else open_candle(chart, c, start, bid, ask, volume);
+    }
+    return true;
+}
+
 void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
     ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     // The same text (one buffer, or one literal) needs no comparison of its characters.
@@ -232,6 +252,15 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
     const std::optional<long long> last_idx = c.last_processed_idx;
     step.need_rebuild = !last_idx || step.idx != *last_idx + 1 || c.data_rows.empty();
     c.last_processed_idx = step.idx;
+    // A follower whose tick stays (the master stepped within a time several ticks share) or
+    // passes over ticks folds what it passed over: the rows up to its last tick are already
+    // built, and building them again from the first tick on each such step would grow with the
+    // data.
+    if (step.need_rebuild && last_idx && step.idx >= *last_idx && fold_passed_ticks(chart, c, *last_idx, step.idx)) {
+        step.is_new_candle = true;  // as after a build: the bars are drawn and read anew
+        chart._candle_rows_changed(false);
+        return;
+    }
 
     if (step.need_rebuild) {
         ++chart.replay_build_count;

@@ -213,5 +213,36 @@ TEST(FollowerDefer, AReadMidCandleBringsTheFollowerToTheMastersTick) {
     EXPECT_DOUBLE_EQ(m1->column("close").as_double(m1->height() - 1), *run.master->last_close_price());
 }
 
+// Where ticks share a time, a follower's tick stays or passes over ticks from one master step to
+// the next: it folds what it passed over into the rows it has, which read as rows built afresh
+// from the first tick at every step, and it builds them only once.
+TEST(FollowerDefer, AFollowerOnRepeatedTimesFoldsThePassedTicksAsAFreshBuild) {
+    for (const int offset : {0, 3}) {
+        const frame::FramePtr ticks = walk(1500, 7, Repeats::Everywhere);
+        Rig folding(ticks, true, offset), fresh(ticks, true, offset);
+        long long builds = -1;
+        for (int step = 0; step < 1450; ++step) {
+            // Both build the rows from the first tick at the first step, the fresh one at every step.
+            for (Rig* run : {&folding, &fresh})
+                if (run == &fresh || step == 0)
+                    for (const auto& f : run->followers) f->edit_cursor().last_processed_idx.reset();
+            for (Rig* run : {&folding, &fresh}) {
+                const ScopedRandom random(run->random);
+                run->master->advance_backtest();
+            }
+            if (step == 0) builds = folding.followers[1]->replay_build_count;
+            if (step % 7 != 0) continue;
+            for (size_t i = 0; i < 3; ++i)
+                ASSERT_EQ(folding.read(i, step % 49 == 0), fresh.read(i, step % 49 == 0)) << "step " << step << " " << i;
+            ASSERT_EQ(folding.account(), fresh.account()) << "step " << step;
+        }
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(folding.read(i, true), fresh.read(i, true)) << i;
+        EXPECT_EQ(folding.followers[1]->strategy_bars, fresh.followers[1]->strategy_bars);
+        EXPECT_GT(fresh.followers[1]->strategy_bars.size(), 5u);
+        EXPECT_EQ(folding.followers[1]->replay_build_count, builds) << "no build after the first step";
+        EXPECT_GT(fresh.followers[1]->replay_build_count, 1000);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
