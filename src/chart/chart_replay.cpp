@@ -180,16 +180,6 @@ inline void add_tick_to_candle(ChartWidget::FormingCandle& c, double bid, double
     c.volume = c.volume.value_or(0.0) + volume;
 }
 
-// The cursor at tick `idx`, its prices and its time, as a step that consumed it leaves it.
-inline void land_cursor(ChartWidget::ReplayCursor& c, long long idx, double bid, double ask, DateTime time) {
-    c.tick_idx = idx;
-    c.last_processed_idx = idx;
-    c.last_close_price = bid;
-    c.current_ask_price = ask;
-    c.last_reference_time = time;
-    c.current_time = time;
-}
-
 // The candle a tick at `start` opens, as the forming one, after the candles before it.
 void open_candle(ChartWidget& chart, ChartWidget::ReplayCursor& c, DateTime start, double bid, double ask,
                  double volume) {
@@ -413,7 +403,7 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
 
     ++chart.step_counter;
     const double bid = chart.bid_array[idx], ask = chart.ask_array[idx], volume = chart.volume_array[idx];
-    land_cursor(c, idx, bid, ask, time);
+    c.land(idx, bid, ask, time);
     if (new_candle) {
         set_candle_span(chart, start);
         open_candle(chart, c, start, bid, ask, volume);
@@ -728,7 +718,7 @@ void ChartWidget::_catch_up_deferred() {
     candle.ask_low = ask_low;
     candle.ask_close = ask_array[i];
     candle.volume = volume;
-    land_cursor(c, i, bid_array[i], ask_array[i], DateTime::from_micros(times[i] / NANOS_PER_MICRO));
+    c.land(i, bid_array[i], ask_array[i], DateTime::from_micros(times[i] / NANOS_PER_MICRO));
     _candle_rows_changed(false);
 }
 

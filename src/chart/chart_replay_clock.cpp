@@ -172,14 +172,10 @@ bool ChartWidget::_refresh_tick_window_if_needed(const TimeValue& anchor_time) {
     const long long found = (long long)(std::upper_bound(times.begin(), times.end(), saturated_nanos(*anchor)) -
                                         times.begin()) - 1;
     const long long pos = std::clamp<long long>(found, 0, time_array.size - 1);
-    edit_cursor().tick_idx = pos;
-    edit_cursor().last_processed_idx = pos;
-    edit_cursor().current_time = time_array[pos] == NOT_A_TIME
-                       ? std::nullopt
-                       : std::optional(DateTime::from_micros(unit_to_micros(time_array[pos], frame::TimeUnit::Nanoseconds)));
-    edit_cursor().last_reference_time = current_time();
-    edit_cursor().last_close_price = bid_array[pos];
-    edit_cursor().current_ask_price = ask_array[pos];
+    edit_cursor().land(pos, bid_array[pos], ask_array[pos],
+                       time_array[pos] == NOT_A_TIME
+                           ? std::nullopt
+                           : std::optional(DateTime::from_micros(unit_to_micros(time_array[pos], frame::TimeUnit::Nanoseconds))));
     if (desk) desk->set_tick_data(tick_data);
     if (desk) desk->set_quote(last_close_price(), current_ask_price(), current_time());
     return true;

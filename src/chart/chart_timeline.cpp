@@ -56,12 +56,7 @@ Microseconds ChartWidget::get_time_delta() const {
 }
 
 void ChartWidget::_timeline_land_on_tick(const TickArrays& arrays, long long pos) {
-    edit_cursor().tick_idx = pos;
-    edit_cursor().current_time = tick_time(arrays, pos);
-    edit_cursor().last_reference_time = current_time();
-    edit_cursor().last_close_price = arrays.bids[pos];
-    edit_cursor().current_ask_price = arrays.asks[pos];
-    edit_cursor().last_processed_idx = pos;
+    edit_cursor().land(pos, arrays.bids[pos], arrays.asks[pos], tick_time(arrays, pos));
 }
 
 void ChartWidget::_timeline_take_arrays(const frame::FramePtr& source, const TickArraysPtr& arrays) {
@@ -271,12 +266,7 @@ void ChartWidget::update_timeframe(const QString& new_timeframe, DataProcessor* 
     set_bars(new_data);
     _data_window_generation = dp.window_generation;
     is_backtest_ready = true;
-    edit_cursor().tick_idx = anchor_tick_idx;
-    edit_cursor().last_processed_idx = anchor_tick_idx;
-    edit_cursor().current_time = exact_anchor;
-    edit_cursor().last_reference_time = exact_anchor;
-    edit_cursor().last_close_price = bid_array[anchor_tick_idx];
-    edit_cursor().current_ask_price = ask_array[anchor_tick_idx];
+    edit_cursor().land(anchor_tick_idx, bid_array[anchor_tick_idx], ask_array[anchor_tick_idx], exact_anchor);
     if (desk) desk->set_quote(last_close_price(), current_ask_price(), current_time());
     backtest_idx = std::max<long long>(0, bars()->height() - 1);
 

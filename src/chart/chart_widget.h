@@ -302,6 +302,15 @@ public:
         CandleRef current_candle;
         // The replay candles, one per bar of the bars; null: a bar not turned into a record.
         std::vector<std::shared_ptr<FormingCandle>> data_rows;
+        // On tick `idx` at `time` with its prices, as a step that consumed it leaves the cursor.
+        void land(long long idx, double bid, double ask, const std::optional<DateTime>& time) {
+            tick_idx = idx;
+            last_processed_idx = idx;
+            last_close_price = bid;
+            current_ask_price = ask;
+            last_reference_time = time;
+            current_time = time;
+        }
     };
     const ReplayCursor& cursor() const {
         _catch_up();

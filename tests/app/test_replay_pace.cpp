@@ -214,7 +214,9 @@ TEST_F(ReplayPaceTest, OneThreeAndFourChartsBatchedOrNotGiveTheSameAccountAndFol
             ASSERT_EQ(r.followers.size(), followers.size());
             // The window's load made arrays the look-ahead searches, and the followers deferred.
             EXPECT_TRUE(r.ticks_searchable);
-            if (charts > 1 && budget_ms == 0.0) EXPECT_GT(r.deferred_seen, 0);
+            if (charts > 1 && budget_ms == 0.0) {
+                EXPECT_GT(r.deferred_seen, 0);
+            }
             for (size_t i = 0; i < r.followers.size(); ++i) {
                 EXPECT_EQ(r.followers[i].rfind(followers[i].toStdString() + " 2024-03-04 05:59:58 tick 10799\n", 0), 0u)
                     << r.followers[i].substr(0, 80);

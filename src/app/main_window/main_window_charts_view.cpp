@@ -108,8 +108,9 @@ void VavororeZiz::sync_all_charts_to_current_time() {
             if (ticks && ticks->height() > 0) {
                 const TimeArray tick_times = time_array_of(ticks->column("datetime"));
                 const long long row = anchor_bar_index(tick_times.values.span(), tick_times.unit, master_at);
-                chart->edit_cursor().last_close_price = ticks->column("bid").as_double(row);
-                chart->edit_cursor().current_ask_price = ticks->column("ask").as_double(row);
+                ChartWidget::ReplayCursor& cursor = chart->edit_cursor();
+                cursor.last_close_price = ticks->column("bid").as_double(row);
+                cursor.current_ask_price = ticks->column("ask").as_double(row);
                 if (chart->desk) chart->desk->set_quote(chart->last_close_price(), chart->current_ask_price());
             }
             chart->start_idx = std::max(0LL, *chart->backtest_idx - static_cast<long long>(chart->num_candles * 0.5));
