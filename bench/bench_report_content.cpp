@@ -55,19 +55,17 @@ BENCHMARK(AllSections)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 struct Sections {
     Account a;
     PerformanceMetrics metrics;
-    ReportFigures figures;
     CurrencyConverter usd;
     ReportTrades filtered;
     ProfitList profits;
     MasterReportSections sections = default_master_report_sections();
     explicit Sections(int count) : a(account(count)) {
         metrics = get_performance_metrics(MetricsSource{a.trades, a.funding, std::nullopt, std::nullopt});
-        figures = read_report_figures(metrics);
         for (const auto& t : a.trades) filtered.push_back(&t);
         profits = filtered_profit_list(filtered);
     }
     ReportContext context() const {
-        return ReportContext{metrics, figures, usd, usd.symbol(), 1.0, 2, {}, filtered, profits, &a.funding, {}};
+        return ReportContext{metrics, usd, usd.symbol(), 1.0, 2, {}, filtered, profits, &a.funding, {}};
     }
 };
 

@@ -30,6 +30,9 @@ QString grouped(double value, int decimals) {
     return std::signbit(value) ? QStringLiteral("-") + digits : digits;
 }
 
+// A figure the statistics hold no value for.
+const QString MISSING = QStringLiteral("—");
+
 struct StatRow {
     QString label;
     QString value;
@@ -83,6 +86,11 @@ private:
     void add(const QString& label, const QString& value) { _rows.push_back({label, value}); }
 
     std::optional<MetricValue> raw(const std::string& key) const { return _m.value(key); }
+    // The record holds the key and has no value for it.
+    bool missing(const std::string& key) const {
+        const auto value = raw(key);
+        return value && value->is_null();
+    }
     double metric(const std::string& key) const {
         const auto value = raw(key);
         return value ? value->to_double(0.0) : 0.0;
@@ -116,20 +124,20 @@ private:
             add("   Gross Loss", money(-std::fabs(row.gross_loss)));
             add("   Profit Factor", csv_format::ratio(row.profit_factor));
             add("   Max Win Streak", QString::number(row.max_consecutive_wins));
-            add("   Avg R:R", csv_format::reward_risk(row.avg_rr_ratio));
+            add("   Avg R:R", row.avg_rr_ratio ? csv_format::reward_risk(*row.avg_rr_ratio) : MISSING);
         }
     }
 
     void direction(const char* side, const std::string& prefix) {
         add(QStringLiteral("→ ") + QLatin1String(side), QString());
         add(QStringLiteral("   Tổng lệnh ") + QLatin1String(side), count(prefix + "trades"));
-        add("   Tỷ lệ thắng", csv_format::percent(metric(prefix + "win_rate")));
+        add("   Tỷ lệ thắng", missing(prefix + "win_rate") ? MISSING : csv_format::percent(metric(prefix + "win_rate")));
         add("   Lợi nhuận", money(metric(prefix + "total_profit")));
         add("   Gross Profit", money(metric(prefix + "gross_profit")));
         add("   Gross Loss", money(-std::fabs(metric(prefix + "gross_loss"))));
         add("   Profit Factor", ratio(prefix + "profit_factor"));
         add("   Max Win Streak", count(prefix + "max_consecutive_wins"));
-        add("   Avg R:R", csv_format::reward_risk(metric(prefix + "avg_rr")));
+        add("   Avg R:R", missing(prefix + "avg_rr") ? MISSING : csv_format::reward_risk(metric(prefix + "avg_rr")));
     }
 
     const HistoryCsvInput& _in;
@@ -198,7 +206,7 @@ QString ratio(const MetricValue& value) {
         const double number = lower.toDouble(&ok);
         return ok ? ratio(MetricValue(number)) : QStringLiteral("0.00");
     }
-    if (value.is_null()) return QStringLiteral("0.00");
+    if (value.is_null()) return MISSING;
     const double number = value.to_double(0.0);
     if (std::isinf(number) && number > 0) return u("Vô hạn");
     if (!std::isfinite(number)) return special_float(number);

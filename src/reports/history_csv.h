@@ -43,7 +43,7 @@ QByteArray history_csv_bytes(const std::vector<QStringList>& records);
 namespace csv_format {
 QString fixed(double value, int decimals);          // "2,345.50000"; NaN/inf: "0.00" ("0" at 0 decimals)
 QString percent(double value);                      // "55.50%"
-QString ratio(const MetricValue& value);            // "Vô hạn" for inf, "-inf", "nan", "1.85"
+QString ratio(const MetricValue& value);            // "Vô hạn" for inf, "—" for null, "-inf", "nan", "1.85"
 QString reward_risk(double value);                  // "1:1.50"
 QString guarded(const QString& stored_text);        // a leading "'" before = + - @, also after leading tabs, CR, LF
 }  // namespace csv_format

@@ -19,36 +19,7 @@ namespace tessaro {
 
 namespace {
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-class FigureReader {
-public:
-    explicit FigureReader(const PerformanceMetrics& metrics) : _m(metrics) {}
-
-    MetricValue required(const char* key) const {
-        const auto value = _m.value(key);
-        if (!value) throw Error(u("Thiếu số liệu thống kê: ") + QLatin1String(key));
-        return *value;
-    }
-    double number(const char* key) const { return required(key).to_double(0.0); }
-    long long count(const char* key) const { return static_cast<long long>(required(key).to_double(0.0)); }
-    double number_or(const char* key, double fallback) const {
-        const auto value = _m.value(key);
-        return value ? value->to_double(fallback) : fallback;
-    }
-    long long count_or(const char* key) const { return static_cast<long long>(number_or(key, 0.0)); }
-    // "inf" and a missing key read as +inf; a stored number is used unchanged.
-    double side_profit_factor(const char* key) const {
-        const auto value = _m.value(key);
-        if (!value || value->is_null()) return INF;
-        return value->to_double(INF);
-    }
-
-private:
-    const PerformanceMetrics& _m;
-};
 
 std::optional<std::vector<QString>> note_filter(const std::optional<QStringList>& selection) {
     if (!selection || selection->isEmpty() || selection->contains(QStringLiteral("All"))) return std::nullopt;
@@ -96,48 +67,6 @@ QString group_banner(const QString& filter_desc, long long total_after_filter) {
 }
 
 }  // namespace
-
-ReportFigures read_report_figures(const PerformanceMetrics& metrics) {
-    const FigureReader r(metrics);
-    ReportFigures f;
-    f.total_profit = r.number("total_profit");
-    f.total_trades = r.count("total_trades");
-    f.winning_trades = r.count("winning_trades");
-    f.losing_trades = r.count("losing_trades");
-    f.avg_win = r.number("avg_win");
-    f.avg_loss = std::fabs(r.number("avg_loss"));
-    f.calmar = r.number("calmar_ratio");
-    f.sharpe = r.number("sharpe_ratio");
-    f.sortino = r.number("sortino_ratio");
-    f.avg_risk_pct = r.number_or("avg_risk_per_trade_pct", 0.0);
-    f.avg_reward_pct = r.number_or("avg_reward_per_trade_pct", 0.0);
-    f.capital_lost_no_sl_pct = r.number_or("capital_lost_no_sl_pct", 0.0);
-    f.hit_sl_rate = r.number_or("hit_sl_rate", 0.0);
-    f.hit_tp_rate = r.number_or("hit_tp_rate", 0.0);
-    f.early_exit_sl_loss = r.count_or("early_exit_sl_loss");
-    f.early_exit_tp_win = r.count_or("early_exit_tp_win");
-    f.trades_with_sl_tp = r.count_or("trades_with_sl_tp");
-    f.trades_without_sl_tp = r.count_or("trades_without_sl_tp");
-    f.file_name = metrics.value("file_name") ? metrics.file_name : QStringLiteral("Unknown");
-    f.pct_sl_lost = r.number_or("pct_sl_lost", 0.0);
-    f.hit_sl_count = r.count_or("hit_sl_count");
-    f.buy_trades = r.count_or("buy_trades");
-    f.sell_trades = r.count_or("sell_trades");
-    f.buy_win_rate = r.number_or("buy_win_rate", 0.0);
-    f.sell_win_rate = r.number_or("sell_win_rate", 0.0);
-    f.buy_total_profit = r.number_or("buy_total_profit", 0.0);
-    f.sell_total_profit = r.number_or("sell_total_profit", 0.0);
-    f.buy_profit_factor = r.side_profit_factor("buy_profit_factor");
-    f.sell_profit_factor = r.side_profit_factor("sell_profit_factor");
-    f.buy_max_consecutive_wins = r.count_or("buy_max_consecutive_wins");
-    f.buy_max_consecutive_losses = r.count_or("buy_max_consecutive_losses");
-    f.sell_max_consecutive_wins = r.count_or("sell_max_consecutive_wins");
-    f.sell_max_consecutive_losses = r.count_or("sell_max_consecutive_losses");
-    f.buy_avg_rr = r.number_or("buy_avg_rr", 0.0);
-    f.sell_avg_rr = r.number_or("sell_avg_rr", 0.0);
-    f.initial_balance = r.number("initial_balance");
-    return f;
-}
 
 QString report_money(const CurrencyConverter& converter, double value, bool force_sign, bool blank_zero) {
     if (!std::isfinite(value)) return QStringLiteral("0");
@@ -215,19 +144,25 @@ QString analyze_metrics(const MasterReportInput& input) {
     if (history.empty() || total_after_filter == 0) return no_trade_page(group_banner(filter_desc, total_after_filter));
 
     const CurrencyConverter& converter = *input.converter;
-    const ReportFigures figures = read_report_figures(metrics);
     const ReportTrades filtered = filter_report_trades(history, filters);
     const ProfitList profits = filtered_profit_list(filtered);
-    const ReportContext ctx{metrics,   figures,  converter, converter.symbol(), converter.rate_for(),
-                            converter.decimals_for(), filters, filtered, profits, input.funding_history,
-                            trade_balance_series(filtered, figures.initial_balance)};
+    const ReportContext ctx{metrics,
+                            converter,
+                            converter.symbol(),
+                            converter.rate_for(),
+                            converter.decimals_for(),
+                            filters,
+                            filtered,
+                            profits,
+                            input.funding_history,
+                            trade_balance_series(filtered, metrics.initial_balance.to_double(0.0))};
     const MasterReportSections& s = input.sections;
 
     QStringList html;
     html.push_back(QStringLiteral("<!doctype html><html lang=\"") + (ui_is_english() ? QStringLiteral("en") : QStringLiteral("vi")) +
                    master_report_head());
     html.push_back(master_report_chrome());
-    html.push_back(s.cover(filtered, metrics, figures.file_name, open_caption, close_caption, converter));
+    html.push_back(s.cover(filtered, metrics, metrics.file_name, open_caption, close_caption, converter));
     html.push_back(s.notes(ctx, s));
     html.push_back(s.equity(ctx, s));
     html.push_back(s.risk(ctx, s));

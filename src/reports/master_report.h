@@ -20,48 +20,6 @@ namespace tessaro {
 
 class CurrencyConverter;
 
-// The figures of the statistics the sections show. Reading fails with tessaro::Error on a
-// missing required key.
-struct ReportFigures {
-    double total_profit = 0.0;
-    long long total_trades = 0;
-    long long winning_trades = 0;
-    long long losing_trades = 0;
-    double avg_win = 0.0;
-    double avg_loss = 0.0;  // a magnitude
-    double calmar = 0.0;
-    double sharpe = 0.0;
-    double sortino = 0.0;
-    double avg_risk_pct = 0.0;
-    double avg_reward_pct = 0.0;
-    double capital_lost_no_sl_pct = 0.0;
-    double hit_sl_rate = 0.0;
-    double hit_tp_rate = 0.0;
-    long long early_exit_sl_loss = 0;
-    long long early_exit_tp_win = 0;
-    long long trades_with_sl_tp = 0;
-    long long trades_without_sl_tp = 0;
-    QString file_name = QStringLiteral("Unknown");
-    double pct_sl_lost = 0.0;
-    long long hit_sl_count = 0;
-    long long buy_trades = 0;
-    long long sell_trades = 0;
-    double buy_win_rate = 0.0;
-    double sell_win_rate = 0.0;
-    double buy_total_profit = 0.0;
-    double sell_total_profit = 0.0;
-    double buy_profit_factor = 0.0;  // +inf for "inf" or a missing key
-    double sell_profit_factor = 0.0;
-    long long buy_max_consecutive_wins = 0;
-    long long buy_max_consecutive_losses = 0;
-    long long sell_max_consecutive_wins = 0;
-    long long sell_max_consecutive_losses = 0;
-    double buy_avg_rr = 0.0;
-    double sell_avg_rr = 0.0;
-    double initial_balance = 0.0;
-};
-ReportFigures read_report_figures(const PerformanceMetrics& metrics);
-
 // The report's money text: the converter's `format` (force_sign: "+" before a positive
 // amount); "—" for |value| < 0.01 with blank_zero; "0" for a value that is no finite number.
 QString report_money(const CurrencyConverter& converter, double value, bool force_sign = false, bool blank_zero = false);
@@ -82,8 +40,8 @@ std::vector<const ClosedTradeRecord*> filter_report_trades(const std::vector<Clo
 
 // What the sections of one report share.
 struct ReportContext {
+    // The statistics for the filters; every section reads its figures here.
     const PerformanceMetrics& metrics;
-    const ReportFigures& figures;
     const CurrencyConverter& converter;
     QString currency_symbol;
     double currency_rate = 1.0;
@@ -95,6 +53,8 @@ struct ReportContext {
     // the trade balance series until the equity section puts the account equity curve in place.
     const std::vector<FundingRecord>* funding_history = nullptr;
     mutable std::vector<double> equity;
+    // The deposit or withdrawal at each point of `equity` (empty: none), which moves its peak.
+    mutable std::vector<double> equity_funding;
     QString money(double value, bool force_sign = false, bool blank_zero = false) const {
         return report_money(converter, value, force_sign, blank_zero);
     }

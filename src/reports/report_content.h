@@ -39,7 +39,8 @@ std::vector<double> trade_balance_series(const ReportTrades& trades, double init
 struct AccountEquity {
     std::vector<QString> times;
     std::vector<double> equity;     // USD, 2 decimals
-    std::vector<double> drawdowns;  // percent below the running peak, 2 decimals
+    std::vector<double> drawdowns;  // percent below the running peak (moved by funding), 2 decimals
+    std::vector<double> funding;    // the deposit or withdrawal at each point, 0 for a trade
     std::vector<QString> event_lines;
 };
 // The events of the filtered trades and the funding history (protection entries left out),
@@ -47,6 +48,8 @@ struct AccountEquity {
 AccountEquity account_equity(const ReportContext& ctx);
 
 // The root mean square of the drawdowns from the running peak, percent; 0 for an empty series.
-double ulcer_index(const std::vector<double>& series);
+// `funding` holds the deposit or withdrawal at each point (empty: none); it moves the peak by the
+// same amount as the balance.
+double ulcer_index(const std::vector<double>& series, const std::vector<double>& funding = {});
 
 }  // namespace tessaro

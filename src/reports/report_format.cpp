@@ -19,6 +19,23 @@ QString signed_fixed(double value, int decimals) {
 
 double rounded(double value, int decimals) { return round_to_places(value, decimals); }
 
+QString figure(const std::optional<double>& value, int decimals, const QString& suffix) {
+    if (!value) return QStringLiteral("—");
+    if (std::isinf(*value) && *value > 0) return QStringLiteral("Vô hạn");
+    return fixed(*value, decimals) + suffix;
+}
+
+std::optional<double> profit_factor_number(const MetricValue& value) {
+    if (value.is_null()) return std::nullopt;
+    return value.to_double(0.0);
+}
+
+QString profit_factor(const MetricValue& value, int decimals, const QString& suffix) {
+    return figure(profit_factor_number(value), decimals, suffix);
+}
+
+double chart_value(const std::optional<double>& value) { return value.value_or(0.0); }
+
 QString grouped(long long value) {
     QString digits = QString::number(value < 0 ? -value : value);
     for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));

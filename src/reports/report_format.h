@@ -3,10 +3,12 @@
 // fixed-point texts with ties to the even digit, the script-safe JSON forms of the chart data and
 // the lenient readers of record values.
 
+#include "trading/performance_metrics.h"
 #include "trading/records.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tessaro::report {
@@ -18,6 +20,16 @@ QString fixed(double value, int decimals);
 QString signed_fixed(double value, int decimals);
 // `value` rounded to `decimals` decimals as a number (ties to even on the stored value).
 double rounded(double value, int decimals);
+// A figure that may be missing or infinite: "—" without a value, "Vô hạn" for +infinity (a ratio
+// without its divisor), else `fixed` with `suffix` after it.
+QString figure(const std::optional<double>& value, int decimals, const QString& suffix = QString());
+// A profit factor of the statistics (a number, the text "inf" or null) as `figure` reads it.
+QString profit_factor(const MetricValue& value, int decimals, const QString& suffix = QString());
+// A profit factor as a number: +infinity for "inf", none when missing.
+std::optional<double> profit_factor_number(const MetricValue& value);
+// A figure as chart data: a missing value takes 0 (the chart draws nothing for it).
+double chart_value(const std::optional<double>& value);
+
 // A whole number with "," between groups of three digits.
 QString grouped(long long value);
 

@@ -10,6 +10,8 @@
 #include "trading/stopout_views.h"
 #include "trading/trading_system.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -53,7 +55,7 @@ QString note_row(const ReportContext& ctx, const QString& note, const NoteStatsR
     const MetricValue& pf = row.profit_factor;
     const double pf_value = pf.to_double(0.0);
     const bool infinite = (pf.is_text() && pf.to_text() == QLatin1String("inf")) || pf_value == INFINITY;
-    const QString pf_str = infinite ? u("∞") : report::fixed(pf_value, 2);
+    const QString pf_str = report::profit_factor(pf, 2);
     const QString green = QStringLiteral("#27AE60");
     const QString red = QStringLiteral("#E74C3C");
     const QString net_color = row.net_profit >= 0 ? green : red;
@@ -69,7 +71,8 @@ QString note_row(const ReportContext& ctx, const QString& note, const NoteStatsR
            cell("text-align:right; color:#E74C3C;", QStringLiteral("-") + ctx.money(row.gross_loss)) +
            color_cell("text-align:center; font-weight:600;", pf_color, pf_str) +
            cell("text-align:center;", QString::number(row.max_consecutive_wins)) +
-           cell("text-align:center;", QStringLiteral("1:") + report::fixed(row.avg_rr_ratio, 2)) + QStringLiteral("</tr>");
+           cell("text-align:center;", row.avg_rr_ratio ? QStringLiteral("1:") + report::fixed(*row.avg_rr_ratio, 2) : u("—")) +
+           QStringLiteral("</tr>");
 }
 
 // One point of the account curve before merging.
@@ -80,6 +83,7 @@ struct EquityEvent {
     QString stopout_batch_id;
     QString time_str;
     QString event_line;
+    double profit = 0.0;  // trade events: the trade's own result, without protection money
 };
 
 QString time_text(const std::optional<DateTime>& dt) {
@@ -238,6 +242,8 @@ AccountEquity account_equity(const ReportContext& ctx) {
     static const std::vector<FundingRecord> no_funding;
     const std::vector<FundingRecord>& funding = ctx.funding_history ? *ctx.funding_history : no_funding;
     const ProtectionByTrade protection = _balance_protection_by_trade_id(funding);
+    // Funding goes in before the trades, so that at one moment it counts first, as in the statistics.
+    std::vector<EquityEvent> trade_events;
     for (const ClosedTradeRecord* trade : ctx.filtered_trades) {
         EquityEvent event;
         event.dt = trade->real_close_time ? trade->real_close_time : trade->close_time;
@@ -247,7 +253,8 @@ AccountEquity account_equity(const ReportContext& ctx) {
         event.stopout_batch_id = trade->stopout_batch_id.value_or(QString());
         event.time_str = time_text(event.dt);
         event.event_line = u("Lợi nhuận lệnh: ") + ctx.money(profit, true);
-        events.push_back(std::move(event));
+        event.profit = profit;
+        trade_events.push_back(std::move(event));
     }
     for (const FundingRecord& record : funding) {
         if (TradingSystem::_is_balance_protection_record(record)) continue;
@@ -260,6 +267,7 @@ AccountEquity account_equity(const ReportContext& ctx) {
                            QStringLiteral(": ") + ctx.money(event.change, true);
         events.push_back(std::move(event));
     }
+    for (EquityEvent& event : trade_events) events.push_back(std::move(event));
     AccountEquity curve;
     if (events.size() <= 1) {
         curve.times = {events[0].time_str};
@@ -269,34 +277,48 @@ AccountEquity account_equity(const ReportContext& ctx) {
         return curve;
     }
     std::stable_sort(events.begin(), events.end(), [](const EquityEvent& a, const EquityEvent& b) { return earlier(a.dt, b.dt); });
+    // A stop-out batch is one step of the curve, and its line tells the whole batch.
+    QHash<QString, std::pair<long long, double>> batches;
+    for (const EquityEvent& event : events) {
+        if (event.stopout_batch_id.isEmpty()) continue;
+        auto& [count, profit] = batches[event.stopout_batch_id];
+        ++count;
+        profit += event.profit;
+    }
     events = _collapse_stopout_events(events, &EquityEvent::change);
 
     double balance = 0.0;
     double peak = -INFINITY;
-    double last_valid_dd = 0.0;
-    for (const EquityEvent& event : events) {
+    for (EquityEvent& event : events) {
+        if (!event.stopout_batch_id.isEmpty()) {
+            const auto [count, profit] = batches.value(event.stopout_batch_id);
+            if (count > 1)
+                event.event_line = u("Stop-out %1 lệnh: ").arg(count) + ctx.money(profit, true);
+        }
+        const bool funding_event = std::string_view(event.type) == "funding";
         curve.times.push_back(event.time_str);
         balance += event.change;
         const double point = report::rounded(balance, 2);
         curve.equity.push_back(point);
+        curve.funding.push_back(funding_event ? event.change : 0.0);
+        // Funding moves the peak with the balance: a withdrawal is no drawdown, a deposit no recovery.
+        if (funding_event && std::isfinite(peak)) peak += event.change;
         peak = std::max(peak, point);
-        const double potential = peak == 0.0 ? 0.0 : report::rounded((peak - balance) / peak * 100.0, 2);
-        // A withdrawal keeps the drawdown of the point before it; the peak stays where it was.
-        const bool withdrawal = std::string_view(event.type) == "funding" && event.change < 0;
-        const double dd = withdrawal ? last_valid_dd : potential;
-        if (!withdrawal) last_valid_dd = potential;
+        const double dd = peak == 0.0 ? 0.0 : report::rounded((peak - balance) / peak * 100.0, 2);
         curve.drawdowns.push_back(dd);
         curve.event_lines.push_back(event.event_line);
     }
     return curve;
 }
 
-double ulcer_index(const std::vector<double>& series) {
+double ulcer_index(const std::vector<double>& series, const std::vector<double>& funding) {
     if (series.empty()) return 0.0;
     double peak = series.front();
     double squares = 0.0;
-    for (double value : series) {
+    for (size_t i = 0; i < series.size(); ++i) {
+        const double value = series[i];
         if (!std::isfinite(value)) return 0.0;
+        if (i > 0 && i < funding.size()) peak += funding[i];
         if (value > peak) peak = value;
         const double drawdown = peak > 0 ? (peak - value) / peak : 0.0;
         squares += drawdown * drawdown;
@@ -335,6 +357,7 @@ QString report_equity_section(const ReportContext& ctx, const MasterReportSectio
         } else {
             const auto days = daily_results(ctx);
             ctx.equity = curve.equity;
+            ctx.equity_funding = curve.funding;
             parts.push_back(equity_chart(ctx, curve));
             parts.push_back(days.empty() ? u("<p style=\"text-align:center; color:#95A5A6; padding:30px; background:#f8f9fa; "
                                              "border-radius:12px;\">Chưa có dữ liệu theo ngày.</p>")
@@ -352,17 +375,17 @@ QString report_equity_section(const ReportContext& ctx, const MasterReportSectio
 }
 
 QString report_risk_section(const ReportContext& ctx, const MasterReportSections& sections) {
-    const ReportFigures& f = ctx.figures;
-    const double ulcer = ulcer_index(ctx.equity);
+    const PerformanceMetrics& f = ctx.metrics;
+    const double ulcer = ulcer_index(ctx.equity, ctx.equity_funding);
     const auto card = [](const char* title, const QString& value, const char* note) {
         return QStringLiteral("<div class=\"metric-card\"><h3>") + u(title) + QStringLiteral("</h3><p>") + value +
                QStringLiteral("</p><small>") + u(note) + QStringLiteral("</small></div>");
     };
     const QString cards =
         QStringLiteral("<div class=\"metric-card-container section\">") +
-        card("Sharpe quan sát", report::fixed(f.sharpe, 3), "Chỉ tham khảo khi số lệnh và thời gian quan sát đủ lớn") +
-        card("Sortino quan sát", report::fixed(f.sortino, 3), "Nhạy với số phiên thua trong mẫu") +
-        card("Calmar quan sát", report::fixed(f.calmar, 3), "Nhạy với thời gian và drawdown") +
+        card("Sharpe quan sát", report::figure(f.sharpe_ratio, 3), "Chỉ tham khảo khi số lệnh và thời gian quan sát đủ lớn") +
+        card("Sortino quan sát", report::figure(f.sortino_ratio, 3), "Nhạy với số phiên thua trong mẫu") +
+        card("Calmar quan sát", report::figure(f.calmar_ratio, 3), "Nhạy với thời gian và drawdown") +
         card("Ulcer Index", report::fixed(ulcer, 2) + QLatin1Char('%'), "Diễn biến giảm vốn trong mẫu") +
         u("</div><p style=\"color:#687c91\">Kelly và xác suất cháy tài khoản tính từ mẫu quá nhỏ có thể biến động rất mạnh, nên "
           "không dùng để gợi ý quy mô vốn. Không so sánh trực tiếp Sharpe của backtest ngắn với quỹ hoặc chỉ số khác.</p>");

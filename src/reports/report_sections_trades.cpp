@@ -139,9 +139,15 @@ QString fingerprint_script(const ReportContext& ctx, const QString& profits, con
     return js;
 }
 
-QString verdict(double buy, double sell, double margin, const char* balanced, const char* suffix) {
-    if (std::fabs(buy - sell) < margin) return u(balanced);
-    return (buy > sell ? QStringLiteral("Buy") : QStringLiteral("Sell")) + u(suffix);
+const QString DASH = QStringLiteral("—");
+
+// Which side does better by one figure; none when either side lacks the figure. Two infinite
+// figures are equal.
+QString verdict(const std::optional<double>& buy, const std::optional<double>& sell, double margin, const char* balanced,
+                const char* suffix) {
+    if (!buy || !sell) return DASH;
+    if (*buy == *sell || std::fabs(*buy - *sell) < margin) return u(balanced);
+    return (*buy > *sell ? QStringLiteral("Buy") : QStringLiteral("Sell")) + u(suffix);
 }
 
 }  // namespace
@@ -228,7 +234,7 @@ QString report_distribution_section(const ReportContext& ctx, const MasterReport
 }
 
 QString report_exit_section(const ReportContext& ctx, const MasterReportSections& sections) {
-    const ReportFigures& f = ctx.figures;
+    const PerformanceMetrics& f = ctx.metrics;
     const double actual_hit_rate = f.hit_sl_rate + f.hit_tp_rate;
     const char* planned_color = actual_hit_rate >= 80 ? GREEN : actual_hit_rate >= 60 ? ORANGE : RED;
     const long long early_total = f.early_exit_sl_loss + f.early_exit_tp_win;
@@ -237,9 +243,11 @@ QString report_exit_section(const ReportContext& ctx, const MasterReportSections
     const double early_loss_pct = f.total_trades > 0 ? double(f.early_exit_sl_loss) / total * 100.0 : 0.0;
     const double early_win_pct = f.total_trades > 0 ? double(f.early_exit_tp_win) / total * 100.0 : 0.0;
     const char* no_sl_color = f.capital_lost_no_sl_pct <= 3 ? GREEN : f.capital_lost_no_sl_pct <= 10 ? ORANGE : RED;
-    const double rr = f.avg_risk_pct > 0 ? f.avg_reward_pct / f.avg_risk_pct : 0.0;
-    const auto hit_tp = ctx.metrics.value("hit_tp_count");
-    const long long hit_tp_count = hit_tp ? static_cast<long long>(hit_tp->to_double(0.0)) : 0;
+    const std::optional<double>& avg_risk = f.avg_risk_per_trade_pct;
+    const std::optional<double>& avg_reward = f.avg_reward_per_trade_pct;
+    const std::optional<double> rr =
+        avg_risk && avg_reward && *avg_risk > 0 ? std::optional<double>(*avg_reward / *avg_risk) : std::nullopt;
+    const long long hit_tp_count = f.hit_tp_count;
 
     const std::vector<double> doughnut{report::rounded(f.hit_sl_rate, 1), report::rounded(f.hit_tp_rate, 1),
                                        report::rounded(std::max(0.0, f.pct_sl_lost), 1),
@@ -295,13 +303,15 @@ QString report_exit_section(const ReportContext& ctx, const MasterReportSections
     parts.push_back(card(
         "RỦI RO MỖI LỆNH & RR ADHERENCE", canvas("riskRewardChart", 300, 200),
         u("<div style=\"margin-top:15px; font-size:1.1em;\"><p><span style=\"color:#E74C3C;\">TB Risk:</span> <b>") +
-            report::fixed(f.avg_risk_pct, 2) + u("%</b> | <span style=\"color:#27AE60;\">TB Reward:</span> <b>") +
-            report::fixed(f.avg_reward_pct, 2) + u("%</b></p><p style=\"color:#E67E22; font-weight:bold;\">RR quan sát: <b>") +
-            report::fixed(rr, 2) + u("x</b> · kiểm tra trên nhiều lệnh</p><p style=\"color:#7f8c8d; font-size:1em;\">Rủi ro ước "
+            report::figure(avg_risk, 2, QStringLiteral("%")) + u("</b> | <span style=\"color:#27AE60;\">TB Reward:</span> <b>") +
+            report::figure(avg_reward, 2, QStringLiteral("%")) +
+            u("</b></p><p style=\"color:#E67E22; font-weight:bold;\">RR quan sát: <b>") + report::figure(rr, 2, QStringLiteral("x")) +
+            u("</b> · kiểm tra trên nhiều lệnh</p><p style=\"color:#7f8c8d; font-size:1em;\">Rủi ro ước "
                                      "tính từ dữ liệu SL đã lưu</p></div>"),
         chart_script("riskRewardChart",
                      QStringLiteral("{type: 'bar', data: {labels: ['Risk %', 'Reward %'], datasets: [{label: 'Per Trade', data: [") +
-                         report::json_number(f.avg_risk_pct) + QStringLiteral(", ") + report::json_number(f.avg_reward_pct) +
+                         report::json_number(report::chart_value(avg_risk)) + QStringLiteral(", ") +
+                         report::json_number(report::chart_value(avg_reward)) +
                          QStringLiteral("], backgroundColor: ['#E74C3C', '#27AE60'], borderRadius: 8}]}, options: {plugins: "
                                         "{legend: {display: false}}, scales: {y: {beginAtZero: true}}}}"))));
     parts.push_back(QStringLiteral("</div>"));
@@ -323,24 +333,17 @@ QString report_exit_section(const ReportContext& ctx, const MasterReportSections
 }
 
 QString report_direction_section(const ReportContext& ctx, const MasterReportSections& sections) {
-    const ReportFigures& f = ctx.figures;
+    const PerformanceMetrics& f = ctx.metrics;
     const double B = f.buy_total_profit;
     const double S = f.sell_total_profit;
     const double T = f.total_profit;
-    const double W = double(f.winning_trades);
-    const double L = double(f.losing_trades);
-    const double N = double(f.total_trades);
-    const double nB = double(f.buy_trades);
-    const double nS = double(f.sell_trades);
-    const double buy_avg_win = W > 0 && nB > 0 ? (B / W) * (nB / N) : f.avg_win;
-    const double sell_avg_win = W > 0 && nS > 0 ? (S / W) * (nS / N) : f.avg_win;
-    // Both loss estimates scale one magnitude, |T − B + S|, by their side's share of the trades.
-    const double buy_avg_loss = L > 0 ? std::fabs((B - S - T) / L * (nB / N)) : f.avg_loss;
-    const double sell_avg_loss = L > 0 ? std::fabs(T - B + S) / L * (nS / N) : f.avg_loss;
-    const double buy_expectancy =
-        nB > 0 ? (f.buy_win_rate / 100.0) * buy_avg_win - ((100.0 - f.buy_win_rate) / 100.0) * buy_avg_loss : 0.0;
-    const double sell_expectancy =
-        nS > 0 ? (f.sell_win_rate / 100.0) * sell_avg_win - ((100.0 - f.sell_win_rate) / 100.0) * sell_avg_loss : 0.0;
+    // A side's expectancy is what its trades made on average; a side without trades has none.
+    const auto expectancy = [](double total, long long trades) {
+        return trades > 0 ? std::optional<double>(total / double(trades)) : std::nullopt;
+    };
+    const std::optional<double> buy_expectancy = expectancy(B, f.buy_trades);
+    const std::optional<double> sell_expectancy = expectancy(S, f.sell_trades);
+    const bool both_sides = f.buy_trades > 0 && f.sell_trades > 0;
     const double bias = T != 0.0 ? (B - S) / T * 100.0 : 0.0;
     const QString bias_direction = bias > BIAS_STRONG    ? u("BUY BIAS MẠNH (Uptrend phù hợp)")
                                    : bias < -BIAS_STRONG ? u("SELL BIAS MẠNH (Downtrend phù hợp)")
@@ -349,19 +352,36 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
     const QString bias_color = QLatin1String(bias_size < BIAS_WATCH ? GREEN : bias_size < BIAS_BAD ? ORANGE : RED);
     const long long streak_diff = (f.buy_max_consecutive_wins - f.sell_max_consecutive_wins) -
                                   (f.buy_max_consecutive_losses - f.sell_max_consecutive_losses);
-    const QString streak_status = streak_diff > STREAK_MARGIN    ? u("BUY ỔN ĐỊNH HƠN")
+    const QString streak_status = !both_sides                    ? DASH
+                                  : streak_diff > STREAK_MARGIN  ? u("BUY ỔN ĐỊNH HƠN")
                                   : streak_diff < -STREAK_MARGIN ? u("SELL ỔN ĐỊNH HƠN")
                                                                  : u("TƯƠNG ĐƯƠNG");
     const QString buy_total_f = ctx.money(B, true);
     const QString sell_total_f = ctx.money(S, true);
-    const QString buy_expectancy_f = ctx.money(buy_expectancy, true, true);
-    const QString sell_expectancy_f = ctx.money(sell_expectancy, true, true);
+    const auto expectancy_text = [&ctx](const std::optional<double>& value) {
+        return value ? ctx.money(*value, true, true) : DASH;
+    };
+    const QString buy_expectancy_f = expectancy_text(buy_expectancy);
+    const QString sell_expectancy_f = expectancy_text(sell_expectancy);
     const QString direction_word = bias_direction.contains(QLatin1String("BUY")) || bias_direction.contains(QLatin1String("SELL"))
                                        ? bias_direction.section(QLatin1Char(' '), 0, 0)
                                        : u("Cân bằng");
-    const QString win_verdict = verdict(f.buy_win_rate, f.sell_win_rate, WIN_RATE_MARGIN, "Cân bằng", " mạnh hơn");
-    const QString pf_verdict = verdict(f.buy_profit_factor, f.sell_profit_factor, RATIO_MARGIN, "Cân bằng", " hiệu quả hơn");
-    const QString rr_verdict = verdict(f.buy_avg_rr, f.sell_avg_rr, RATIO_MARGIN, "Cân bằng RR", " hold tốt hơn");
+    const std::optional<double> buy_pf = report::profit_factor_number(f.buy_profit_factor);
+    const std::optional<double> sell_pf = report::profit_factor_number(f.sell_profit_factor);
+    const auto side_verdict = [both_sides](const std::optional<double>& buy, const std::optional<double>& sell, double margin,
+                                           const char* balanced, const char* suffix) {
+        return both_sides ? verdict(buy, sell, margin, balanced, suffix) : DASH;
+    };
+    const QString win_verdict = side_verdict(f.buy_win_rate, f.sell_win_rate, WIN_RATE_MARGIN, "Cân bằng", " mạnh hơn");
+    const QString pf_verdict = side_verdict(buy_pf, sell_pf, RATIO_MARGIN, "Cân bằng", " hiệu quả hơn");
+    const QString rr_verdict = side_verdict(f.buy_avg_rr, f.sell_avg_rr, RATIO_MARGIN, "Cân bằng RR", " hold tốt hơn");
+    const QString buy_win_f = report::figure(f.buy_win_rate, 1, QStringLiteral("%"));
+    const QString sell_win_f = report::figure(f.sell_win_rate, 1, QStringLiteral("%"));
+    const QString buy_pf_f = report::figure(buy_pf, 2, QStringLiteral("x"));
+    const QString sell_pf_f = report::figure(sell_pf, 2, QStringLiteral("x"));
+    const QString win_diff = f.buy_win_rate && f.sell_win_rate
+                                 ? report::fixed(std::fabs(*f.buy_win_rate - *f.sell_win_rate), 1) + QLatin1Char('%')
+                                 : DASH;
     const QString pair_line_open = QStringLiteral("<p style=\"margin-top:18px; font-size:1.4em; font-weight:bold;\">Buy: <span style=\"color:#27AE60;\">");
     const auto pair_line = [&pair_line_open](const QString& buy, const QString& sell) {
         return pair_line_open + buy + QStringLiteral("</span> | Sell: <span style=\"color:#E74C3C;\">") + sell +
@@ -375,22 +395,22 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
                       QLatin1String(GRID_OPEN)};
     parts.push_back(card(
         "WIN RATE: BUY vs SELL", canvas("winRateChart", 320, 320),
-        pair_line(report::fixed(f.buy_win_rate, 1) + QLatin1Char('%'), report::fixed(f.sell_win_rate, 1) + QLatin1Char('%')) +
-            u("<small style=\"color:#7f8c8d;\">→ Diff:") + report::fixed(std::fabs(f.buy_win_rate - f.sell_win_rate), 1) +
-            u("% – ") + direction_word + QStringLiteral("</small>"),
+        pair_line(buy_win_f, sell_win_f) + u("<small style=\"color:#7f8c8d;\">→ Diff:") + win_diff + u(" – ") + direction_word + QStringLiteral("</small>"),
         chart_script("winRateChart",
                      QStringLiteral("{type: 'bar', data: {labels: ['Buy Trades', 'Sell Trades'], datasets: [{label: 'Win Rate %', "
                                     "data: [") +
-                         report::json_number(f.buy_win_rate) + QStringLiteral(", ") + report::json_number(f.sell_win_rate) +
+                         report::json_number(report::chart_value(f.buy_win_rate)) + QStringLiteral(", ") +
+                         report::json_number(report::chart_value(f.sell_win_rate)) +
                          QStringLiteral("], backgroundColor: ['#27AE60', '#E74C3C'], borderRadius: 10, barThickness: 40}]}, "
                                         "options: {plugins: {legend: {display: false}}, scales: {y: {beginAtZero: true, max: 100}}}}"))));
     parts.push_back(card(
         "PROFIT FACTOR: BUY vs SELL", canvas("profitFactorChart", 320, 320),
-        pair_line(report::fixed(f.buy_profit_factor, 2) + QLatin1Char('x'), report::fixed(f.sell_profit_factor, 2) + QLatin1Char('x')) +
+        pair_line(buy_pf_f, sell_pf_f) +
             u("<small style=\"color:#7f8c8d;\">→ ") + bias_direction + QStringLiteral("</small>"),
         chart_script("profitFactorChart",
                      QStringLiteral("{type: 'doughnut', data: {labels: ['Buy PF', 'Sell PF'], datasets: [{data: [") +
-                         report::json_number(f.buy_profit_factor) + QStringLiteral(", ") + report::json_number(f.sell_profit_factor) +
+                         report::json_number(report::chart_value(buy_pf)) + QStringLiteral(", ") +
+                         report::json_number(report::chart_value(sell_pf)) +
                          QStringLiteral("], backgroundColor: ['#27AE60', '#E74C3C'], borderWidth: 6}]}, options: {cutout: '60%', "
                                         "plugins: {legend: {position: 'bottom'}}}}"))));
     parts.push_back(card(
@@ -436,13 +456,11 @@ QString report_direction_section(const ReportContext& ctx, const MasterReportSec
                       "<th>Sell</th><th>Khác biệt quan sát</th><th>Kiểm tra tiếp</th></tr></thead><tbody>");
     block += row("Số lệnh", QString::number(f.buy_trades), QString::number(f.sell_trades), bias_direction,
                  "Đối chiếu giai đoạn thị trường của hai hướng", bias_color);
-    block += row("Win Rate", report::fixed(f.buy_win_rate, 1) + QLatin1Char('%'), report::fixed(f.sell_win_rate, 1) + QLatin1Char('%'),
-                 win_verdict, "Chỉ so tỷ lệ khi mỗi hướng có đủ lệnh");
-    block += row("Profit Factor", report::fixed(f.buy_profit_factor, 2) + QLatin1Char('x'),
-                 report::fixed(f.sell_profit_factor, 2) + QLatin1Char('x'), pf_verdict, "Xem lãi/lỗ bình quân và số lệnh mỗi hướng");
+    block += row("Win Rate", buy_win_f, sell_win_f, win_verdict, "Chỉ so tỷ lệ khi mỗi hướng có đủ lệnh");
+    block += row("Profit Factor", buy_pf_f, sell_pf_f, pf_verdict, "Xem lãi/lỗ bình quân và số lệnh mỗi hướng");
     block += row("Expectancy", buy_expectancy_f, sell_expectancy_f, bias_direction, "Kiểm tra tập lệnh chưa dùng để tối ưu", bias_color);
-    block += row("RR Ratio (Avg)", report::fixed(f.buy_avg_rr, 2) + QLatin1Char('x'), report::fixed(f.sell_avg_rr, 2) + QLatin1Char('x'),
-                 rr_verdict, "Đọc lại SL/TP đã ghi theo từng hướng");
+    block += row("RR Ratio (Avg)", report::figure(f.buy_avg_rr, 2, QStringLiteral("x")),
+                 report::figure(f.sell_avg_rr, 2, QStringLiteral("x")), rr_verdict, "Đọc lại SL/TP đã ghi theo từng hướng");
     block += row("Streak Stability",
                  QStringLiteral("W:%1/L:%2").arg(f.buy_max_consecutive_wins).arg(f.buy_max_consecutive_losses),
                  QStringLiteral("W:%1/L:%2").arg(f.sell_max_consecutive_wins).arg(f.sell_max_consecutive_losses), streak_status,

@@ -4,8 +4,11 @@
 #include "trading/performance_metrics_p.h"
 #include "trading/trading_system.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 namespace tessaro::detail {
@@ -24,8 +27,9 @@ void append_funding_events(const std::vector<FundingRecord>& funding_history, st
     }
 }
 
-EquityEvent trade_event(const ClosedTradeRecord& trade, const ProtectionByTrade& protection) {
+EquityEvent trade_event(const ClosedTradeRecord& trade, size_t trade_index, const ProtectionByTrade& protection) {
     EquityEvent event;
+    event.trade_index = trade_index;
     event.time = *trade.close_time;
     event.type = EquityEvent::Type::Trade;
     event.profit = trade.profit.value_or(0.0) + protection.value(trade.trade_id.value_or(QString()));
@@ -34,10 +38,45 @@ EquityEvent trade_event(const ClosedTradeRecord& trade, const ProtectionByTrade&
 }
 
 // Equal times keep the order of appending: funding before trades, each in history order.
-std::vector<EquityEvent> ordered_and_collapsed(std::vector<EquityEvent> events) {
+void sort_by_time(std::vector<EquityEvent>& events) {
     std::stable_sort(events.begin(), events.end(),
                      [](const EquityEvent& a, const EquityEvent& b) { return a.time < b.time; });
+}
+
+std::vector<EquityEvent> ordered_and_collapsed(std::vector<EquityEvent> events) {
+    sort_by_time(events);
     return _collapse_stopout_events(events, &EquityEvent::profit);
+}
+
+// The place of each sorted event on the collapsed curve: every event of a stop-out batch takes the
+// place of the batch's first event, as the collapse merges them.
+std::vector<size_t> collapsed_positions(const std::vector<EquityEvent>& sorted) {
+    std::vector<size_t> positions;
+    positions.reserve(sorted.size());
+    QHash<QString, size_t> batch_position;
+    size_t next = 0;
+    for (const EquityEvent& event : sorted) {
+        const QString batch = event.stopout_batch_id.value_or(QString());
+        if (!batch.isEmpty()) {
+            const auto it = batch_position.constFind(batch);
+            if (it != batch_position.constEnd()) {
+                positions.push_back(*it);
+                continue;
+            }
+            batch_position.insert(batch, next);
+        }
+        positions.push_back(next++);
+    }
+    return positions;
+}
+
+// The deposit or withdrawal at each point of a curve built from `events`.
+std::vector<double> funding_points(const std::vector<EquityEvent>& events) {
+    std::vector<double> funding;
+    funding.reserve(events.size());
+    for (const EquityEvent& event : events)
+        funding.push_back(event.type == EquityEvent::Type::Funding ? event.amount : 0.0);
+    return funding;
 }
 
 // The running balance after each event, from `start`.
@@ -79,16 +118,19 @@ Balances collect_balances(const MetricsSource& source) {
     b.contract_size = source.contract_size.value_or(DEFAULT_CONTRACT_SIZE);
 
     append_funding_events(source.funding_history, b.events);
-    for (const ClosedTradeRecord& trade : source.trade_history)
-        if (trade.close_time) b.events.push_back(trade_event(trade, b.protection_by_trade));
+    for (size_t i = 0; i < source.trade_history.size(); ++i)
+        if (source.trade_history[i].close_time)
+            b.events.push_back(trade_event(source.trade_history[i], i, b.protection_by_trade));
+    b.balance_before_trade.assign(source.trade_history.size(), std::numeric_limits<double>::quiet_NaN());
     return b;
 }
 
-Drawdown largest_drawdown(std::span<const double> curve) {
+Drawdown largest_drawdown(std::span<const double> curve, std::span<const double> funding) {
     Drawdown dd;
     if (curve.empty()) return dd;
     double peak = curve[0];
     for (size_t i = 0; i < curve.size(); ++i) {
+        if (i > 0 && i < funding.size()) peak += funding[i];
         peak = std::max(peak, curve[i]);
         const double gap = peak - curve[i];
         if (gap > dd.max_abs || i == 0) {
@@ -101,13 +143,22 @@ Drawdown largest_drawdown(std::span<const double> curve) {
 }
 
 void build_equity_curve(Balances& b) {
-    b.events = ordered_and_collapsed(std::move(b.events));
-    b.equity_curve = running_balance(b.events, 0.0);
+    sort_by_time(b.events);
+    const std::vector<size_t> positions = collapsed_positions(b.events);
+    std::vector<EquityEvent> collapsed = _collapse_stopout_events(b.events, &EquityEvent::profit);
+    b.equity_curve = running_balance(collapsed, 0.0);
+    // Funding at the same moment as a trade was sorted before it, so it counts before the trade.
+    for (size_t i = 0; i < b.events.size(); ++i) {
+        const EquityEvent& event = b.events[i];
+        if (event.type != EquityEvent::Type::Trade || event.trade_index >= b.balance_before_trade.size()) continue;
+        b.balance_before_trade[event.trade_index] = positions[i] == 0 ? 0.0 : b.equity_curve[positions[i] - 1];
+    }
+    b.events = std::move(collapsed);
     b.time_points.clear();
     b.time_points.reserve(b.events.size());
     for (const EquityEvent& event : b.events) b.time_points.push_back(event.time);
 
-    const Drawdown dd = largest_drawdown(b.equity_curve);
+    const Drawdown dd = largest_drawdown(b.equity_curve, funding_points(b.events));
     b.max_dd_abs = dd.max_abs;
     b.max_dd_pct = dd.max_abs > 0 && dd.peak_at_max > 0 ? dd.max_abs / dd.peak_at_max * 100 : 0.0;
 }
@@ -123,13 +174,15 @@ FilteredView filtered_view(const TradeStatsFrame& table, const MetricsSource& so
     std::vector<EquityEvent> events;
     append_funding_events(source.funding_history, events);
     // By close time, not by identity: a trade closed together with a selected one is on the curve.
-    for (const ClosedTradeRecord& trade : source.trade_history)
+    for (size_t i = 0; i < source.trade_history.size(); ++i) {
+        const ClosedTradeRecord& trade = source.trade_history[i];
         if (trade.close_time && selected_close_times.contains(trade.close_time->micros()))
-            events.push_back(trade_event(trade, balances.protection_by_trade));
+            events.push_back(trade_event(trade, i, balances.protection_by_trade));
+    }
     if (events.empty()) return view;
 
     events = ordered_and_collapsed(std::move(events));
-    const Drawdown dd = largest_drawdown(running_balance(events, balances.von_goc));
+    const Drawdown dd = largest_drawdown(running_balance(events, balances.von_goc), funding_points(events));
     view.max_dd_abs = dd.max_abs;
     // Against the account's net capital; without positive capital there is nothing to measure
     // against, and a floor of a millionth would show billions of percent.

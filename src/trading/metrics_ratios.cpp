@@ -75,9 +75,11 @@ void growth_and_calmar(const Balances& b, double max_dd_abs, double profit_from_
     r.recovery_factor = r.calmar_ratio;
 }
 
-double kelly_fraction(long long total, long long wins, double gross_profit, double gross_loss) {
-    if (total <= 0) return 0.0;
+// Without a losing trade the fraction has nothing to weigh the wins against: it is missing, not
+// "stake everything".
+std::optional<double> kelly_fraction(long long total, long long wins, double gross_profit, double gross_loss) {
     const long long losses = total - wins;
+    if (total <= 0 || losses <= 0) return std::nullopt;
     const double win_rate = double(wins) / double(total);
     const double avg_win = wins > 0 ? gross_profit / double(wins) : 0.0;
     const double avg_loss = losses > 0 ? gross_loss / double(losses) : 0.0;
@@ -86,7 +88,7 @@ double kelly_fraction(long long total, long long wins, double gross_profit, doub
         const double kelly = rr > 0 ? win_rate - (1 - win_rate) / rr : 0.0;
         return std::max(std::min(kelly, 1.0), 0.0);
     }
-    return wins == total ? 1.0 : 0.0;
+    return 0.0;
 }
 
 }  // namespace
@@ -102,28 +104,35 @@ void StreakCounter::add(bool win) {
     best = std::max(best, _run);
 }
 
-double profit_factor_rule(double gross_profit, double gross_loss) {
-    return gross_loss > 0 ? gross_profit / gross_loss : INF;
+std::optional<double> profit_factor_rule(double gross_profit, double gross_loss) {
+    if (gross_loss > 0) return gross_profit / gross_loss;
+    if (gross_profit > 0) return INF;
+    return std::nullopt;
 }
 
 void RiskAccumulator::add(const TradeStatsRow& row) {
-    _max_risk = _rows == 0 ? row.risk_pct : std::max(_max_risk, row.risk_pct);
-    ++_rows;
-    _risk_sum += row.risk_pct;
-    _reward_sum += row.reward_pct;
-    if (row.risk_abs_usd > 0) {
+    if (row.risk_pct) {
+        _max_risk = _risk_rows == 0 ? *row.risk_pct : std::max(_max_risk, *row.risk_pct);
+        ++_risk_rows;
+        _risk_sum += *row.risk_pct;
+    }
+    if (row.reward_pct) {
+        ++_reward_rows;
+        _reward_sum += *row.reward_pct;
+    }
+    if (row.rr_ratio) {
         ++_rr_rows;
-        _rr_sum += row.rr_ratio;
+        _rr_sum += *row.rr_ratio;
     }
 }
 
 RiskAverages RiskAccumulator::result() const {
     RiskAverages a;
-    if (_rows > 0) {
-        a.avg_risk_pct = _risk_sum / double(_rows);
-        a.avg_reward_pct = _reward_sum / double(_rows);
+    if (_risk_rows > 0) {
+        a.avg_risk_pct = _risk_sum / double(_risk_rows);
         a.max_risk_pct_single = _max_risk;
     }
+    if (_reward_rows > 0) a.avg_reward_pct = _reward_sum / double(_reward_rows);
     if (_rr_rows > 0) a.avg_rr = _rr_sum / double(_rr_rows);
     return a;
 }
@@ -159,7 +168,8 @@ Ratios compute_ratios(const TradeStatsFrame& table, const Balances& b, double ma
         bool any_unprotected_loss = false;
         double unprotected_loss = 0.0;
         for (const TradeStatsRow& row : table.rows) {
-            if (row.hit_sl) {
+            // A stop already in profit lost no capital when it was hit.
+            if (row.hit_sl && row.risk_abs_usd >= 0) {
                 any_hit_sl = true;
                 planned_risk_hit += row.risk_abs_usd;
             }
@@ -170,6 +180,9 @@ Ratios compute_ratios(const TradeStatsFrame& table, const Balances& b, double ma
         }
         if (any_hit_sl) r.capital_lost_sl_pct = planned_risk_hit / b.von_goc * 100;
         if (any_unprotected_loss) r.capital_lost_no_sl_pct = unprotected_loss / b.von_goc * 100;
+    } else if (total > 0) {
+        // Without positive capital the averages are reported as 0, as they always were.
+        r.averages = {0.0, 0.0, 0.0, 0.0};
     }
 
     r.gross_profit = all.gross_profit;

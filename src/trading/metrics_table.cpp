@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaro::detail {
 
@@ -115,9 +116,10 @@ TradeStatsFrame build_trade_table(const std::vector<ClosedTradeRecord>& trade_hi
     if (filters.close_note_filter) close_filter.emplace(*filters.close_note_filter);
 
     table.rows.reserve(trade_history.size());
-    for (const ClosedTradeRecord& trade : trade_history) {
+    for (size_t i = 0; i < trade_history.size(); ++i) {
         // Every row is read before any is filtered out, so a bad value fails whatever the filters.
-        TradeStatsRow row = row_of(trade);
+        TradeStatsRow row = row_of(trade_history[i]);
+        row.history_index = i;
         if (open_filter && !open_filter->matches(row.open_note)) continue;
         if (close_filter && !close_filter->matches(row.close_note)) continue;
         // The close note speaks only when the open note is blank.
@@ -129,13 +131,11 @@ TradeStatsFrame build_trade_table(const std::vector<ClosedTradeRecord>& trade_hi
     return table;
 }
 
-double balance_at(const Balances& balances, const std::optional<DateTime>& close_time) {
+double balance_before(const Balances& balances, const TradeStatsRow& row) {
     // A trade without a close time has no place on the curve: it counts against the capital.
-    if (!close_time) return balances.von_goc;
-    const auto& times = balances.time_points;
-    const auto after = std::upper_bound(times.begin(), times.end(), *close_time);
-    const size_t idx = after == times.begin() ? 0 : size_t(after - times.begin()) - 1;
-    return idx < balances.equity_curve.size() ? balances.equity_curve[idx] : balances.von_goc;
+    if (!row.close_time || row.history_index >= balances.balance_before_trade.size()) return balances.von_goc;
+    const double before = balances.balance_before_trade[row.history_index];
+    return std::isnan(before) ? balances.von_goc : before;
 }
 
 void add_stop_and_risk_columns(TradeStatsFrame& table, const Balances& balances) {
@@ -154,8 +154,7 @@ void add_stop_and_risk_columns(TradeStatsFrame& table, const Balances& balances)
         row.early_exit_sl_loss = row.has_sl && !row.hit_sl && row.profit < 0;
         row.early_exit_tp_win = row.has_tp && !row.hit_tp && row.profit > 0;
 
-        // The curve already holds the trade's own close and everything at the same moment.
-        row.balance_before = balance_at(balances, row.close_time);
+        row.balance_before = balance_before(balances, row);
 
         // Signed: a stop beyond the entry on the profit side is a negative risk.
         row.risk_abs_usd = row.has_sl ? (buy ? row.open_price - *row.stop_loss : *row.stop_loss - row.open_price) *
@@ -164,9 +163,12 @@ void add_stop_and_risk_columns(TradeStatsFrame& table, const Balances& balances)
         row.reward_abs_usd = row.has_tp ? (buy ? *row.take_profit - row.open_price : row.open_price - *row.take_profit) *
                                               row.lot_size * contract_size
                                         : 0.0;
-        row.risk_pct = row.balance_before > 0 ? row.risk_abs_usd / row.balance_before * 100 : 0.0;
-        row.reward_pct = row.balance_before > 0 ? row.reward_abs_usd / row.balance_before * 100 : 0.0;
-        row.rr_ratio = row.risk_abs_usd > 0 ? row.reward_abs_usd / row.risk_abs_usd : 0.0;
+        const auto of_balance = [&row](double usd) { return row.balance_before > 0 ? usd / row.balance_before * 100 : 0.0; };
+        // A stop already in profit risks nothing: it is no risk of the trade, not a negative one.
+        row.risk_pct = row.risk_abs_usd >= 0 ? std::optional<double>(of_balance(row.risk_abs_usd)) : std::nullopt;
+        row.reward_pct = row.has_tp ? std::optional<double>(of_balance(row.reward_abs_usd)) : std::nullopt;
+        row.rr_ratio = row.has_tp && row.risk_abs_usd > 0 ? std::optional<double>(row.reward_abs_usd / row.risk_abs_usd)
+                                                          : std::nullopt;
     }
 }
 

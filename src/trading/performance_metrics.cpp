@@ -166,6 +166,8 @@ json::Value emotion_row_json(const EmotionStatsRow& row, json::Allocator& a) {
     return object;
 }
 
+json::Value optional_json(const std::optional<double>& value) { return value ? json::Value(*value) : json::Value(); }
+
 json::Value note_row_json(const NoteStatsRow& row, json::Allocator& a) {
     const auto count = [](long long n) { return json::Value(static_cast<int64_t>(n)); };
     json::Value object(rapidjson::kObjectType);
@@ -181,10 +183,10 @@ json::Value note_row_json(const NoteStatsRow& row, json::Allocator& a) {
     object.AddMember("profit_factor", row.profit_factor.to_json(a), a);
     object.AddMember("max_consecutive_wins", count(row.max_consecutive_wins), a);
     object.AddMember("max_consecutive_losses", count(row.max_consecutive_losses), a);
-    object.AddMember("avg_rr_ratio", json::Value(row.avg_rr_ratio), a);
-    object.AddMember("avg_risk_pct", json::Value(row.avg_risk_pct), a);
-    object.AddMember("avg_reward_pct", json::Value(row.avg_reward_pct), a);
-    object.AddMember("max_risk_single_pct", json::Value(row.max_risk_single_pct), a);
+    object.AddMember("avg_rr_ratio", optional_json(row.avg_rr_ratio), a);
+    object.AddMember("avg_risk_pct", optional_json(row.avg_risk_pct), a);
+    object.AddMember("avg_reward_pct", optional_json(row.avg_reward_pct), a);
+    object.AddMember("max_risk_single_pct", optional_json(row.max_risk_single_pct), a);
     return object;
 }
 
@@ -301,14 +303,20 @@ namespace detail {
 
 double rounded(double value, int decimals) { return round_half_even(value, decimals); }
 
+std::optional<double> rounded(const std::optional<double>& value, int decimals) {
+    if (!value) return std::nullopt;
+    return round_half_even(*value, decimals);
+}
+
 MetricValue rounded(const MetricValue& value, int decimals) {
     if (const auto* d = std::get_if<double>(&value.storage())) return MetricValue(round_half_even(*d, decimals));
     return value;
 }
 
-MetricValue reported_profit_factor(double profit_factor) {
-    if (std::isinf(profit_factor) && profit_factor > 0) return QString::fromUtf8(INFINITE_PROFIT_FACTOR_TEXT);
-    return round_half_even(profit_factor, 2);
+MetricValue reported_profit_factor(const std::optional<double>& profit_factor) {
+    if (!profit_factor) return MetricValue::null();
+    if (std::isinf(*profit_factor) && *profit_factor > 0) return QString::fromUtf8(INFINITE_PROFIT_FACTOR_TEXT);
+    return round_half_even(*profit_factor, 2);
 }
 
 }  // namespace detail
@@ -360,10 +368,12 @@ double share(long long part, long long whole) {
     return whole > 0 ? 100.0 * double(part) / double(std::max(whole, 1LL)) : 0.0;
 }
 
-void assemble_side(const SideFigures& side, double& win_rate, double& total_profit, double& gross_profit,
+void assemble_side(const SideFigures& side, std::optional<double>& win_rate, double& total_profit, double& gross_profit,
                    double& gross_loss, MetricValue& profit_factor, long long& max_wins, long long& max_losses,
-                   double& avg_risk, double& avg_reward, double& avg_rr, double& max_risk) {
-    win_rate = rounded(100.0 * double(side.figures.wins) / double(std::max(side.figures.trades, 1LL)), 2);
+                   std::optional<double>& avg_risk, std::optional<double>& avg_reward, std::optional<double>& avg_rr,
+                   std::optional<double>& max_risk) {
+    if (side.figures.trades > 0)
+        win_rate = rounded(100.0 * double(side.figures.wins) / double(side.figures.trades), 2);
     total_profit = rounded(side.figures.profit, 2);
     gross_profit = rounded(side.figures.gross_profit, 2);
     gross_loss = rounded(side.figures.gross_loss(), 2);

@@ -22,8 +22,9 @@ namespace tessaro {
 
 class TradingSystem;
 
-// One figure whose kind varies: null, an integer, a float (possibly +inf) or a text (the "inf"
-// of a profit factor). Readers print each kind in its own way, so the kind is kept.
+// One figure whose kind varies: null (a figure that has no value, which every reader shows as
+// "—"), an integer, a float (possibly +inf) or a text (the "inf" of a profit factor). Readers
+// print each kind in its own way, so the kind is kept.
 class MetricValue {
 public:
     using Storage = std::variant<std::monostate, long long, double, QString>;
@@ -75,13 +76,14 @@ struct NoteStatsRow {
     double net_profit = 0.0;
     double gross_profit = 0.0;
     double gross_loss = 0.0;
-    MetricValue profit_factor;  // a float, or the text "inf"
+    MetricValue profit_factor;  // a float, the text "inf", or null without a gain or a loss
     long long max_consecutive_wins = 0;
     long long max_consecutive_losses = 0;
-    double avg_rr_ratio = 0.0;
-    double avg_risk_pct = 0.0;
-    double avg_reward_pct = 0.0;
-    double max_risk_single_pct = 0.0;
+    // Averages over the trades that have the figure; empty when none has it.
+    std::optional<double> avg_rr_ratio;
+    std::optional<double> avg_risk_pct;
+    std::optional<double> avg_reward_pct;
+    std::optional<double> max_risk_single_pct;
 
     bool operator==(const NoteStatsRow&) const = default;
 };
@@ -97,7 +99,8 @@ const Row* find_row(const KeyedRows<Row>& rows, const QString& key) {
     return nullptr;
 }
 
-// The statistics record. A default record is empty (no key at all: what the readers carry on
+// The statistics record. A figure that has no value (a side without trades, an average over no
+// trade, a ratio without its divisor) is an empty optional or a null `MetricValue`. A default record is empty (no key at all: what the readers carry on
 // with when the computation fails); the early result of an account without events holds only
 // `initial_balance`, `current_balance` and `total_trades`; the full record holds the 82 keys in
 // the order of the fields below.
@@ -123,7 +126,7 @@ struct PerformanceMetrics {
     double avg_profit = 0.0;
     double avg_win = 0.0;
     double avg_loss = 0.0;
-    MetricValue profit_factor = QStringLiteral("inf");
+    MetricValue profit_factor = QStringLiteral("inf");  // null without a gain or a loss
     long long max_consecutive_wins = 0;
     long long max_consecutive_losses = 0;
     double max_drawdown = 0.0;
@@ -133,7 +136,7 @@ struct PerformanceMetrics {
     std::optional<double> cagr;
     double sharpe_ratio = 0.0;
     double sortino_ratio = 0.0;
-    double kelly_fraction = 0.0;
+    std::optional<double> kelly_fraction;  // empty without a losing trade
     MetricValue total_commission = 0LL;
     MetricValue total_spread_cost = 0LL;
     QString start_date;
@@ -156,16 +159,19 @@ struct PerformanceMetrics {
     long long early_exit_tp_win = 0;
     double hit_sl_rate = 0.0;
     double hit_tp_rate = 0.0;
-    double avg_risk_per_trade_pct = 0.0;
-    double avg_reward_per_trade_pct = 0.0;
-    double avg_rr_ratio = 0.0;
-    double max_risk_single_trade_pct = 0.0;
+    // Over the trades that have the figure: a trade without a target has no reward and no R:R,
+    // a stop already in profit is no risk.
+    std::optional<double> avg_risk_per_trade_pct;
+    std::optional<double> avg_reward_per_trade_pct;
+    std::optional<double> avg_rr_ratio;
+    std::optional<double> max_risk_single_trade_pct;
     double capital_lost_to_sl_pct = 0.0;
     double capital_lost_no_sl_pct = 0.0;
     long long buy_trades = 0;
     long long sell_trades = 0;
-    double buy_win_rate = 0.0;
-    double sell_win_rate = 0.0;
+    // A side without trades has no win rate, profit factor or averages.
+    std::optional<double> buy_win_rate;
+    std::optional<double> sell_win_rate;
     double buy_total_profit = 0.0;
     double sell_total_profit = 0.0;
     double buy_gross_profit = 0.0;
@@ -178,14 +184,14 @@ struct PerformanceMetrics {
     long long buy_max_consecutive_losses = 0;
     long long sell_max_consecutive_wins = 0;
     long long sell_max_consecutive_losses = 0;
-    double buy_avg_risk_pct = 0.0;
-    double buy_avg_reward_pct = 0.0;
-    double buy_avg_rr = 0.0;
-    double buy_max_risk_single_pct = 0.0;
-    double sell_avg_risk_pct = 0.0;
-    double sell_avg_reward_pct = 0.0;
-    double sell_avg_rr = 0.0;
-    double sell_max_risk_single_pct = 0.0;
+    std::optional<double> buy_avg_risk_pct;
+    std::optional<double> buy_avg_reward_pct;
+    std::optional<double> buy_avg_rr;
+    std::optional<double> buy_max_risk_single_pct;
+    std::optional<double> sell_avg_risk_pct;
+    std::optional<double> sell_avg_reward_pct;
+    std::optional<double> sell_avg_rr;
+    std::optional<double> sell_max_risk_single_pct;
     KeyedRows<EmotionStatsRow> emotion_stats;  // by descending count
     KeyedRows<NoteStatsRow> note_stats;        // in no promised order
 

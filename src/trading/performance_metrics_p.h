@@ -41,6 +41,7 @@ struct EquityEvent {
     double amount = 0.0;  // funding events
     double profit = 0.0;  // trade events
     std::optional<QString> stopout_batch_id;  // trade events: "" when the trade has none
+    size_t trade_index = 0;                   // trade events: the trade's place in the history
 };
 
 // What the balances phase leaves for the later phases.
@@ -57,6 +58,9 @@ struct Balances {
     double contract_size = 0.0;
     std::vector<EquityEvent> events;  // time order, stop-out batches merged
     std::vector<double> equity_curve;
+    // By history index: the curve's balance just before the trade's own close event (for a
+    // stop-out batch, before the batch); NaN for a trade without a close time.
+    std::vector<double> balance_before_trade;
     std::vector<DateTime> time_points;
     double max_dd_abs = 0.0;
     double max_dd_pct = 0.0;
@@ -68,16 +72,19 @@ Balances collect_balances(const MetricsSource& source);
 void build_equity_curve(Balances& balances);
 
 // The largest fall of a curve below its running peak, the first index where it occurs and the
-// peak in force there; all 0 for an empty curve.
+// peak in force there; all 0 for an empty curve. `funding` holds the deposit or withdrawal made at
+// each point (none: no funding): funding moves the peak by the same amount as the balance, so a
+// withdrawal is no fall and a deposit no recovery.
 struct Drawdown {
     double max_abs = 0.0;
     size_t index = 0;
     double peak_at_max = 0.0;
 };
-Drawdown largest_drawdown(std::span<const double> curve);
+Drawdown largest_drawdown(std::span<const double> curve, std::span<const double> funding = {});
 
 // One closed trade of the table.
 struct TradeStatsRow {
+    size_t history_index = 0;
     double profit = 0.0;
     double commission = 0.0;
     double spread_cost = 0.0;
@@ -104,9 +111,11 @@ struct TradeStatsRow {
     double balance_before = 0.0;
     double risk_abs_usd = 0.0;
     double reward_abs_usd = 0.0;
-    double risk_pct = 0.0;
-    double reward_pct = 0.0;
-    double rr_ratio = 0.0;
+    // Empty where the trade has no such figure: a stop already in profit is no risk, a trade
+    // without a target has no reward and no R:R.
+    std::optional<double> risk_pct;
+    std::optional<double> reward_pct;
+    std::optional<double> rr_ratio;
 };
 
 // The table of one call. Without any trade in the history it has no columns at all, which the
@@ -126,8 +135,9 @@ bool note_matches(const std::optional<QString>& note, const std::vector<QString>
 QString extract_emotion(const QString& note);
 // The win flag, the stop flags, the balance before each trade and the risk columns.
 void add_stop_and_risk_columns(TradeStatsFrame& table, const Balances& balances);
-// The balance on the curve at the latest event at or before `close_time`.
-double balance_at(const Balances& balances, const std::optional<DateTime>& close_time);
+// The balance before a trade: the curve's balance just before its own close event; the net capital
+// for a trade without a close time.
+double balance_before(const Balances& balances, const TradeStatsRow& row);
 
 // The drawdown and net profit of the selected trades alone, on a curve of every funding entry and
 // the trades that closed when a selected trade closed.
@@ -154,15 +164,16 @@ private:
     bool _run_is_win = false;
 };
 
-// Gross profit over gross loss; +infinity without a loss.
-double profit_factor_rule(double gross_profit, double gross_loss);
+// Gross profit over gross loss; +infinity with a gain and no loss; empty with neither.
+std::optional<double> profit_factor_rule(double gross_profit, double gross_loss);
 
-// The average risk, reward and reward-to-risk and the largest single risk of a set of rows.
+// The average risk, reward and reward-to-risk and the largest single risk of a set of rows, each
+// over the rows that have the figure; empty over no row.
 struct RiskAverages {
-    double avg_risk_pct = 0.0;
-    double avg_reward_pct = 0.0;
-    double avg_rr = 0.0;
-    double max_risk_pct_single = 0.0;
+    std::optional<double> avg_risk_pct;
+    std::optional<double> avg_reward_pct;
+    std::optional<double> avg_rr;
+    std::optional<double> max_risk_pct_single;
 };
 class RiskAccumulator {
 public:
@@ -170,10 +181,11 @@ public:
     RiskAverages result() const;
 
 private:
-    long long _rows = 0;
+    long long _risk_rows = 0;
     double _risk_sum = 0.0;
-    double _reward_sum = 0.0;
     double _max_risk = 0.0;
+    long long _reward_rows = 0;
+    double _reward_sum = 0.0;
     long long _rr_rows = 0;
     double _rr_sum = 0.0;
 };
@@ -199,14 +211,14 @@ struct Ratios {
     double capital_lost_no_sl_pct = 0.0;
     double gross_profit = 0.0;
     double gross_loss = 0.0;
-    double profit_factor = 0.0;
+    std::optional<double> profit_factor;
     double cagr = 0.0;
     bool cagr_available = false;
     double calmar_ratio = 0.0;
     double recovery_factor = 0.0;
     double sharpe = 0.0;
     double sortino = 0.0;
-    double kelly = 0.0;
+    std::optional<double> kelly;
 };
 Ratios compute_ratios(const TradeStatsFrame& table, const Balances& balances, double max_dd_abs,
                       double profit_from_trades, const NoteFilters& filters);
@@ -219,7 +231,7 @@ struct SideFigures {
     GroupFigures figures;
     Streaks streaks;
     RiskAverages averages;
-    double profit_factor = 0.0;
+    std::optional<double> profit_factor;
 };
 struct BuySell {
     SideFigures buy;
@@ -232,8 +244,9 @@ KeyedRows<NoteStatsRow> note_breakdown(const TradeStatsFrame& table, const NoteF
 
 // Half to even on the exact double; integers and non-finite values unchanged.
 double rounded(double value, int decimals);
+std::optional<double> rounded(const std::optional<double>& value, int decimals);
 MetricValue rounded(const MetricValue& value, int decimals);
-// A profit factor as reported: "inf" for +infinity, else 2 decimals.
-MetricValue reported_profit_factor(double profit_factor);
+// A profit factor as reported: "inf" for +infinity, null when missing, else 2 decimals.
+MetricValue reported_profit_factor(const std::optional<double>& profit_factor);
 
 }  // namespace tessaro::detail

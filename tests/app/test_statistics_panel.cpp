@@ -156,11 +156,11 @@ TEST_F(Grid, ValuesOfChosenRows) {
     for (const StatsEntry& e : entries) EXPECT_FALSE(e.value.contains(QString::fromUtf8("Kiên nhẫn"))) << e.label.toStdString();
     EXPECT_EQ(value_of("   Profit Factor BUY"), QStringLiteral("1.50"));
     EXPECT_EQ(value_of("   Rủi ro trung bình BUY"), QStringLiteral("0.500%"));
-    EXPECT_EQ(value_of("   R:R trung bình BUY"), QStringLiteral("1:0.00"));
+    EXPECT_EQ(value_of("   R:R trung bình BUY"), QString::fromUtf8("—"));  // no average: missing
     EXPECT_EQ(value_of("   Tổng lệnh BUY"), QStringLiteral("12"));
     EXPECT_EQ(value_of("┌ SELL"), QStringLiteral("<missing>"));
 
-    m.profit_factor = MetricValue::null();  // a value that cannot be written: that row only
+    m.profit_factor = MetricValue::null();  // a missing value: the dash, that row only
     m.cagr = 12.5;
     m.sell_trades = 3;
     m.sell_avg_rr = 2.0;
@@ -542,7 +542,7 @@ TEST_F(PanelPage, APerNoteFailureAddsNoComparisonAndDropsTheCurve) {
     fetch([](const NoteFilters&) {
         PerformanceMetrics m = full_metrics();
         NoteStatsRow broken = note_row(3, 1.2);
-        broken.profit_factor = MetricValue::null();
+        broken.profit_factor = QStringLiteral("abc");  // no number: the row cannot be written
         m.note_stats = {{QStringLiteral("A"), broken}};
         return m;
     });

@@ -109,7 +109,7 @@ TEST(HistoryCsv, StatisticsRowsWithDefaultsNotesAndDirections) {
     EXPECT_EQ(labels[notes + 1], "Note: B");  // two trades before one
     EXPECT_EQ(labels[notes + 10], "Note: A");
     EXPECT_EQ(both[size_t(notes + 6)][1], "-170.00 $");  // gross loss always a loss
-    EXPECT_EQ(both[size_t(notes + 9)][1], "1:0.00");
+    EXPECT_EQ(both[size_t(notes + 9)][1], QString::fromUtf8("—"));  // no target: no R:R
     const qsizetype net_pct = labels.indexOf(QString::fromUtf8("Lợi nhuận ròng (%)"));
     EXPECT_EQ(both[size_t(net_pct)][1], "-12.00%");
 }

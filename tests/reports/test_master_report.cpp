@@ -135,24 +135,6 @@ TEST(MasterReport, MoneyTexts) {
     EXPECT_EQ(report_money(c, -1234.5), QString::fromUtf8("-1,135.74 €"));
 }
 
-TEST(MasterReport, FiguresReadRulesAndRequiredKeys) {
-    History h = funded(1000.0);
-    h.trades = {trade(-12.5, day(1), {}, "buy")};
-    PerformanceMetrics m = h.metrics();
-    m.avg_loss = -12.5;
-    m.buy_profit_factor = QStringLiteral("inf");
-    m.sell_profit_factor = 0.0;
-    ReportFigures f = read_report_figures(m);
-    EXPECT_DOUBLE_EQ(f.avg_loss, 12.5);
-    EXPECT_EQ(f.buy_profit_factor, INF);
-    EXPECT_EQ(f.sell_profit_factor, 0.0);
-    m.sell_profit_factor = 1.85;
-    EXPECT_DOUBLE_EQ(read_report_figures(m).sell_profit_factor, 1.85);
-    // The early record lacks every required key but these two.
-    EXPECT_THROW(read_report_figures(PerformanceMetrics::early_result()), Error);
-    EXPECT_THROW(read_report_figures(PerformanceMetrics{}), Error);
-}
-
 TEST(MasterReport, ProfitListFollowsTheTrimmedNoteFilters) {
     std::vector<ClosedTradeRecord> trades{trade(5.0, day(1), QStringLiteral("  A ")), trade(0.0, day(2)),
                                           trade(-5.0, day(3), QStringLiteral("B"))};

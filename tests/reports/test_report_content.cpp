@@ -51,7 +51,6 @@ struct SectionFixture {
     std::vector<ClosedTradeRecord> trades;
     std::vector<FundingRecord> funding;
     PerformanceMetrics metrics;
-    ReportFigures figures;
     CurrencyConverter converter;
     ReportTrades filtered;
     ProfitList profits;
@@ -60,10 +59,10 @@ struct SectionFixture {
     ReportContext context() {
         filtered = pointers(trades);
         profits = filtered_profit_list(filtered);
-        return ReportContext{metrics,  figures,  converter,
+        return ReportContext{metrics,  converter,
                              converter.symbol(), converter.rate_for(), converter.decimals_for(),
                              {},       filtered, profits,
-                             &funding, trade_balance_series(filtered, figures.initial_balance)};
+                             &funding, trade_balance_series(filtered, metrics.initial_balance.to_double(0.0))};
     }
 };
 
@@ -283,8 +282,8 @@ TEST(ReportNotesSection, RowsColoursAndPlaceholder) {
         const char* pf_cell;
     } rows[] = {{"one", 2, 0.0, MetricValue(1.0), "color:#E74C3C;\">1.00<"},
                 {"two", 5, -1.0, MetricValue(1.01), "color:#27AE60;\">1.01<"},
-                {"<x&\"y>", 5, 1.0, MetricValue(QStringLiteral("inf")), "color:#27AE60;\">∞<"},
-                {"four", 1, 1.0, MetricValue(INF), "color:#27AE60;\">∞<"}};
+                {"<x&\"y>", 5, 1.0, MetricValue(QStringLiteral("inf")), "color:#27AE60;\">Vô hạn<"},
+                {"four", 1, 1.0, MetricValue(INF), "color:#27AE60;\">Vô hạn<"}};
     for (const auto& r : rows) {
         NoteStatsRow row;
         row.total_trades = r.trades;
@@ -320,13 +319,14 @@ TEST(ReportEquity, TradeBalanceSeriesSortsByCloseThenOpenTime) {
 
 TEST(ReportEquity, AccountCurveMergesBatchesAndMeasuresDrawdownAgainstThePeak) {
     SectionFixture f;
-    // Deposit 1000, trade -100, withdrawal -500, trade +50. The withdrawal keeps the drawdown of
-    // the point before it, yet the last trade measures 450 against the 1000 peak: 55 %.
+    // Deposit 1000, trade -100, withdrawal -500, trade +50. The withdrawal moves the peak with the
+    // balance (1000 to 500): the fall of 100 is 20 % of it, and the last trade leaves 50 of 500.
     f.funding = {funding(1000.0, day(0)), funding(-500.0, day(2))};
     f.trades = {trade(-100.0, day(1)), trade(50.0, day(3))};
     AccountEquity curve = account_equity(f.context());
     EXPECT_EQ(curve.equity, std::vector<double>({0, 1000, 900, 400, 450}));
-    EXPECT_EQ(curve.drawdowns, std::vector<double>({0.0, 0.0, 10.0, 10.0, 55.0}));
+    EXPECT_EQ(curve.drawdowns, std::vector<double>({0.0, 0.0, 10.0, 20.0, 10.0}));
+    EXPECT_EQ(curve.funding, std::vector<double>({0.0, 1000.0, 0.0, -500.0, 0.0}));
     EXPECT_EQ(curve.times.front(), u("Khởi đầu"));
     EXPECT_EQ(curve.event_lines.front(), u("Bắt đầu hệ thống"));
     EXPECT_EQ(curve.event_lines[1], u("Nạp vốn: +1,000.00 $"));
@@ -334,7 +334,8 @@ TEST(ReportEquity, AccountCurveMergesBatchesAndMeasuresDrawdownAgainstThePeak) {
     EXPECT_EQ(curve.event_lines[3], u("Rút vốn: -500.00 $"));
     EXPECT_EQ(curve.times[2], "01/02 00:00");
 
-    // A stop-out batch of three is one point at the earliest; protection lifts that trade's change.
+    // A stop-out batch of three is one point at the earliest, its line tells the batch's results;
+    // protection lifts that trade's change.
     f.funding = {funding(100.0, day(0)), protection(30.0, QStringLiteral("t2"), day(5))};
     f.trades = {trade(-20.0, day(2)), trade(-30.0, day(1)), trade(-40.0, day(3)), trade(5.0, std::nullopt)};
     for (int i : {0, 1, 2}) f.trades[i].stopout_batch_id = QStringLiteral("b1");
@@ -342,12 +343,22 @@ TEST(ReportEquity, AccountCurveMergesBatchesAndMeasuresDrawdownAgainstThePeak) {
     curve = account_equity(f.context());
     EXPECT_EQ(curve.times, std::vector<QString>({u("Khởi đầu"), "Unknown", "01/01 00:00", "01/02 00:00"}));
     EXPECT_EQ(curve.equity, std::vector<double>({0, 5, 105, 45}));
-    EXPECT_EQ(curve.event_lines[3], u("Lợi nhuận lệnh: -30.00 $"));
+    EXPECT_EQ(curve.event_lines[3], u("Stop-out 3 lệnh: -90.00 $"));
+    // A batch of one is a trade's line.
+    f.trades[0].stopout_batch_id = f.trades[2].stopout_batch_id = QString();
+    EXPECT_EQ(account_equity(f.context()).event_lines[3], u("Lợi nhuận lệnh: -30.00 $"));
 
-    // A running balance of 1.004 under a 1.00 peak: -0.4, not clamped.
+    // A deposit at the moment a trade closes counts first: the trade falls from the deposit's peak.
+    f.funding = {funding(100.0, day(1))};
+    f.trades = {trade(-10.0, day(1))};
+    curve = account_equity(f.context());
+    EXPECT_EQ(curve.equity, std::vector<double>({0, 100, 90}));
+    EXPECT_EQ(curve.drawdowns, std::vector<double>({0.0, 0.0, 10.0}));
+
+    // A running balance of 1.004 after a deposit of 0.004: the peak moves with it, no drawdown.
     f.funding = {funding(1.0, day(0)), funding(0.004, day(1))};
     f.trades.clear();
-    EXPECT_EQ(account_equity(f.context()).drawdowns, std::vector<double>({0.0, 0.0, -0.4}));
+    EXPECT_EQ(account_equity(f.context()).drawdowns, std::vector<double>({0.0, 0.0, 0.0}));
 }
 
 TEST(ReportEquity, SectionChartCalendarAndEmptyStates) {
@@ -404,13 +415,13 @@ TEST(ReportRisk, UlcerIndexAndRatioTexts) {
         EXPECT_STREQ(text, c.shown);
     }
     SectionFixture f;
-    f.figures.sharpe = 1.23;
-    f.figures.sortino = -0.5;
-    f.figures.calmar = INF;
+    f.metrics.sharpe_ratio = 1.23;
+    f.metrics.sortino_ratio = -0.5;
+    f.metrics.calmar_ratio = INF;
     ReportContext ctx = f.context();
     ctx.equity = {0, 1000, 900, 400, 450};
     const QString html = report_risk_section(ctx, f.sections);
-    for (const char* shown : {"<p>1.230</p>", "<p>-0.500</p>", "<p>inf</p>", "<p>36.67%</p>"}) EXPECT_TRUE(html.contains(shown)) << shown;
+    for (const char* shown : {"<p>1.230</p>", "<p>-0.500</p>", "<p>Vô hạn</p>", "<p>36.67%</p>"}) EXPECT_TRUE(html.contains(shown)) << shown;
     EXPECT_LT(html.indexOf(u("<p style=\"color:#687c91\">Kelly")), html.indexOf("<!--diagnose risk-->"));
     EXPECT_TRUE(html.endsWith("<!--diagnose risk-->\n</div>"));
 }
@@ -508,9 +519,9 @@ TEST(ReportExit, ColoursChartDataAndTable) {
                  {100, 100, 0, "color:#27AE60;\">200.0% lệnh", "[100.0, 100.0, 0.0, 0.0]"}};
     for (const auto& c : cases) {
         SectionFixture f;
-        f.figures.hit_sl_rate = c.sl;
-        f.figures.hit_tp_rate = c.tp;
-        f.figures.pct_sl_lost = c.lost;
+        f.metrics.hit_sl_rate = c.sl;
+        f.metrics.hit_tp_rate = c.tp;
+        f.metrics.pct_sl_lost = c.lost;
         const QString html = report_exit_section(f.context(), f.sections);
         EXPECT_TRUE(html.contains(u(c.shown))) << c.shown;
         if (c.data) {
@@ -523,18 +534,18 @@ TEST(ReportExit, ColoursChartDataAndTable) {
     } no_sl[] = {{3, "#27AE60"}, {3.01, "#F39C12"}, {10, "#F39C12"}, {10.01, "#E74C3C"}, {0, "#27AE60"}};
     for (const auto& c : no_sl) {
         SectionFixture f;
-        f.figures.capital_lost_no_sl_pct = c.pct;
+        f.metrics.capital_lost_no_sl_pct = c.pct;
         EXPECT_TRUE(report_exit_section(f.context(), f.sections)
                         .contains(QStringLiteral("color:%1; margin:20px 0;\">%2%").arg(c.color, QString::number(c.pct, 'f', 1))))
             << c.pct;
     }
     SectionFixture f;
-    f.figures.total_trades = 20;
-    f.figures.early_exit_sl_loss = 3;
-    f.figures.early_exit_tp_win = 1;
-    f.figures.trades_with_sl_tp = 12;
-    f.figures.hit_sl_count = 5;
-    f.metrics = PerformanceMetrics::early_result();  // no hit_tp_count
+    f.metrics = PerformanceMetrics::early_result();
+    f.metrics.total_trades = 20;
+    f.metrics.early_exit_sl_loss = 3;
+    f.metrics.early_exit_tp_win = 1;
+    f.metrics.trades_with_sl_tp = 12;
+    f.metrics.hit_sl_count = 5;
     const QString html = report_exit_section(f.context(), f.sections);
     EXPECT_TRUE(html.contains(u("Thua trước khi chạm SL:</span> <b>3</b> lệnh (15.0%)")));
     EXPECT_TRUE(html.contains(u("Thắng trước khi chạm TP:</span> <b>1</b> lệnh (5.0%)")));
@@ -544,9 +555,11 @@ TEST(ReportExit, ColoursChartDataAndTable) {
     EXPECT_TRUE(html.contains(u("<tr><td>Chạm SL được ghi nhận</td><td>5</td>")));
     EXPECT_TRUE(html.contains(u("<tr><td>Chạm TP được ghi nhận</td><td>0</td>")));
     EXPECT_TRUE(html.contains(u("<tr><td>Đóng trước SL/TP</td><td>4</td>")));
-    EXPECT_TRUE(html.contains(u("RR quan sát: <b>0.00x</b>")));
-    f.figures.avg_risk_pct = 0.5;
-    f.figures.avg_reward_pct = 1.25;
+    // No average: the dash, and 0 in the chart data.
+    EXPECT_TRUE(html.contains(u("RR quan sát: <b>—</b>")) && html.contains(u("TB Risk:</span> <b>—</b>")));
+    EXPECT_TRUE(html.contains("data: [0, 0]"));
+    f.metrics.avg_risk_per_trade_pct = 0.5;
+    f.metrics.avg_reward_per_trade_pct = 1.25;
     const QString rr = report_exit_section(f.context(), f.sections);
     EXPECT_TRUE(rr.contains(u("<b>0.50%</b>")) && rr.contains(u("<b>1.25%</b>")) && rr.contains(u("RR quan sát: <b>2.50x</b>")));
     EXPECT_TRUE(rr.contains("data: [0.5, 1.25]"));
@@ -575,58 +588,66 @@ TEST(ReportDirection, BiasLabelsColoursAndGauge) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SectionFixture f;
-        f.figures.buy_total_profit = c.buy_total;
-        f.figures.sell_total_profit = c.sell_total;
-        f.figures.total_profit = c.total;
+        f.metrics.buy_total_profit = c.buy_total;
+        f.metrics.sell_total_profit = c.sell_total;
+        f.metrics.total_profit = c.total;
         const QString html = report_direction_section(f.context(), f.sections);
         EXPECT_TRUE(html.contains(u("<small style=\"color:#7f8c8d;\">→ ") + u(c.label) + "</small>"));
         EXPECT_TRUE(html.contains(QStringLiteral("<b style=\"color:%1;\">%2%</b>").arg(c.color, c.bias)));
         EXPECT_TRUE(html.contains(QStringLiteral("<span style=\"color:%1;\">[%2% bias]</span>").arg(c.color, c.bias)));
     }
     SectionFixture f;
-    f.figures.buy_total_profit = 150;
-    f.figures.sell_total_profit = 50;
-    f.figures.total_profit = 200;
+    f.metrics.buy_total_profit = 150;
+    f.metrics.sell_total_profit = 50;
+    f.metrics.total_profit = 200;
+    f.metrics.buy_win_rate = 60.0;
+    f.metrics.sell_win_rate = 50.0;
     EXPECT_TRUE(report_direction_section(f.context(), f.sections).contains("datasets: [{data: [50, 0, 50]"));
     EXPECT_TRUE(report_direction_section(f.context(), f.sections).contains(u("% – BUY</small>")));
-    f.figures.total_profit = 0;
+    f.metrics.total_profit = 0;
     EXPECT_TRUE(report_direction_section(f.context(), f.sections).contains(u("% – Cân bằng</small>")));
     // A bias beyond ±100 turns the third gauge value negative.
-    f.figures.total_profit = 50;
+    f.metrics.total_profit = 50;
     EXPECT_TRUE(report_direction_section(f.context(), f.sections).contains("datasets: [{data: [200, 0, -100]"));
 }
 
 TEST(ReportDirection, VerdictsStreaksAndSidesWithoutTrades) {
     const auto verdicts = [](auto set) {
         SectionFixture f;
-        set(f.figures);
+        // Side against side is read only when both sides have trades.
+        f.metrics.buy_trades = f.metrics.sell_trades = 1;
+        set(f.metrics);
         return report_direction_section(f.context(), f.sections);
     };
     const auto cell = [](const char* criterion, const char* verdict) {
         return QRegularExpression(u("<tr><td>") + u(criterion) + u("</td><td>[^<]*</td><td>[^<]*</td><td>") + u(verdict) + u("</td>"));
     };
-    EXPECT_TRUE(verdicts([](ReportFigures& g) { g.buy_win_rate = 60; g.sell_win_rate = 50; }).contains(cell("Win Rate", "Buy mạnh hơn")));
-    EXPECT_TRUE(verdicts([](ReportFigures& g) { g.buy_win_rate = 59.9; g.sell_win_rate = 50; }).contains(cell("Win Rate", "Cân bằng")));
-    EXPECT_TRUE(verdicts([](ReportFigures& g) { g.buy_profit_factor = 1.0; g.sell_profit_factor = 1.5; })
+    EXPECT_TRUE(verdicts([](PerformanceMetrics& g) { g.buy_win_rate = 60; g.sell_win_rate = 50; }).contains(cell("Win Rate", "Buy mạnh hơn")));
+    EXPECT_TRUE(verdicts([](PerformanceMetrics& g) { g.buy_win_rate = 59.9; g.sell_win_rate = 50; }).contains(cell("Win Rate", "Cân bằng")));
+    EXPECT_TRUE(verdicts([](PerformanceMetrics& g) { g.buy_profit_factor = 1.0; g.sell_profit_factor = 1.5; })
                     .contains(cell("Profit Factor", "Sell hiệu quả hơn")));
-    EXPECT_TRUE(verdicts([](ReportFigures& g) { g.buy_profit_factor = 1.49; g.sell_profit_factor = 1.0; })
+    EXPECT_TRUE(verdicts([](PerformanceMetrics& g) { g.buy_profit_factor = 1.49; g.sell_profit_factor = 1.0; })
                     .contains(cell("Profit Factor", "Cân bằng")));
-    EXPECT_TRUE(verdicts([](ReportFigures& g) { g.buy_avg_rr = 2.0; g.sell_avg_rr = 1.5; }).contains(cell("RR Ratio \\(Avg\\)", "Buy hold tốt hơn")));
-    EXPECT_TRUE(verdicts([](ReportFigures& g) { g.buy_avg_rr = 1.99; g.sell_avg_rr = 1.5; }).contains(cell("RR Ratio \\(Avg\\)", "Cân bằng RR")));
-    // An infinite profit factor: "inf" + "x", that side more efficient, a gap in the chart data.
-    const QString inf = verdicts([](ReportFigures& g) { g.buy_profit_factor = INF; g.sell_profit_factor = 2.0; });
-    EXPECT_TRUE(inf.contains(QRegularExpression(u("<tr><td>Profit Factor</td><td>infx</td><td>2.00x</td><td>Buy hiệu quả hơn</td>"))));
-    EXPECT_TRUE(inf.contains("<span style=\"color:#27AE60;\">infx</span>"));
+    EXPECT_TRUE(verdicts([](PerformanceMetrics& g) { g.buy_avg_rr = 2.0; g.sell_avg_rr = 1.5; }).contains(cell("RR Ratio \\(Avg\\)", "Buy hold tốt hơn")));
+    EXPECT_TRUE(verdicts([](PerformanceMetrics& g) { g.buy_avg_rr = 1.99; g.sell_avg_rr = 1.5; }).contains(cell("RR Ratio \\(Avg\\)", "Cân bằng RR")));
+    // An infinite profit factor: "Vô hạn" without the "x", that side more efficient, a gap in the
+    // chart data; two infinite factors are even.
+    const QString inf = verdicts([](PerformanceMetrics& g) { g.buy_profit_factor = QStringLiteral("inf"); g.sell_profit_factor = 2.0; });
+    EXPECT_TRUE(inf.contains(QRegularExpression(u("<tr><td>Profit Factor</td><td>Vô hạn</td><td>2.00x</td><td>Buy hiệu quả hơn</td>"))));
+    EXPECT_TRUE(inf.contains(u("<span style=\"color:#27AE60;\">Vô hạn</span>")));
     EXPECT_TRUE(inf.contains("datasets: [{data: [null, 2]"));
-    EXPECT_TRUE(verdicts([](ReportFigures& g) { g.buy_profit_factor = INF; g.sell_profit_factor = INF; })
-                    .contains(cell("Profit Factor", "Sell hiệu quả hơn")));
+    EXPECT_TRUE(verdicts([](PerformanceMetrics& g) { g.buy_profit_factor = INF; g.sell_profit_factor = INF; })
+                    .contains(cell("Profit Factor", "Cân bằng")));
+    // A side whose figure is missing gets no verdict.
+    EXPECT_TRUE(verdicts([](PerformanceMetrics& g) { g.buy_profit_factor = MetricValue::null(); g.sell_profit_factor = 2.0; })
+                    .contains(cell("Profit Factor", "—")));
 
     const struct {
         long long bw, bl, sw, sl;
         const char* status;
     } streaks[] = {{5, 1, 2, 1, "BUY ỔN ĐỊNH HƠN"}, {4, 1, 2, 1, "TƯƠNG ĐƯƠNG"}, {2, 1, 4, 1, "TƯƠNG ĐƯƠNG"}, {1, 3, 2, 1, "SELL ỔN ĐỊNH HƠN"}};
     for (const auto& s : streaks) {
-        const QString html = verdicts([&s](ReportFigures& g) {
+        const QString html = verdicts([&s](PerformanceMetrics& g) {
             g.buy_max_consecutive_wins = s.bw;
             g.buy_max_consecutive_losses = s.bl;
             g.sell_max_consecutive_wins = s.sw;
@@ -636,8 +657,8 @@ TEST(ReportDirection, VerdictsStreaksAndSidesWithoutTrades) {
         EXPECT_TRUE(html.contains(QStringLiteral("W:%1/L:%2").arg(s.bw).arg(s.bl)));
     }
     // No SELL trades: that side's expectancy is the dash, in card 4 and in the table.
-    const QString buy_only = verdicts([](ReportFigures& g) {
-        g.total_trades = 4; g.buy_trades = 4; g.winning_trades = 2; g.losing_trades = 2;
+    const QString buy_only = verdicts([](PerformanceMetrics& g) {
+        g.total_trades = 4; g.buy_trades = 4; g.sell_trades = 0; g.winning_trades = 2; g.losing_trades = 2;
         g.buy_total_profit = 20; g.total_profit = 20; g.buy_win_rate = 50;
     });
     EXPECT_TRUE(buy_only.contains(u("| Sell: <span style=\"color:#E74C3C;\">—</span>")));

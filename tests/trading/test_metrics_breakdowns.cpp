@@ -41,15 +41,16 @@ TEST(MetricsBreakdowns, BuyAndSellSides) {
     EXPECT_EQ(o.buy_max_consecutive_wins, 2);
     EXPECT_EQ(o.buy_max_consecutive_losses, 1);
 
-    // Only long trades: the short side is empty.
+    // Only long trades: the short side is empty and has no win rate or profit factor.
     History longs = test::funded();
     longs.trades = {trade(1.0, day(1)), trade(1.0, day(2)), trade(1.0, day(3)), trade(-1.0, day(4))};
     const PerformanceMetrics l = longs.metrics();
     EXPECT_EQ(l.buy_win_rate, 75.0);
     EXPECT_EQ(l.buy_profit_factor, MetricValue(3.0));
     EXPECT_EQ(l.sell_trades, 0);
-    EXPECT_EQ(l.sell_win_rate, 0.0);
-    EXPECT_EQ(l.sell_profit_factor, MetricValue(QStringLiteral("inf")));
+    EXPECT_EQ(l.sell_win_rate, std::nullopt);
+    EXPECT_EQ(l.sell_profit_factor, MetricValue::null());
+    EXPECT_EQ(l.sell_avg_rr, std::nullopt);
     EXPECT_EQ(l.sell_max_consecutive_wins, 0);
 }
 
@@ -64,10 +65,12 @@ TEST(MetricsBreakdowns, SideAveragesNeedNoCapital) {
     h.trades = {t, trade(-1.0, day(2), {}, "sell")};
     const PerformanceMetrics m = h.metrics();
     EXPECT_EQ(m.avg_rr_ratio, 0.0);  // the overall averages need capital
-    EXPECT_EQ(m.sell_avg_rr, 2.0);   // only the trade with a stop-loss counts
-    EXPECT_EQ(m.sell_avg_risk_pct, detail::rounded(10.0 / 5.0 * 100 / 2, 3));
-    EXPECT_EQ(m.sell_max_risk_single_pct, 200.0);
-    EXPECT_EQ(m.buy_avg_risk_pct, 0.0);
+    EXPECT_EQ(m.sell_avg_rr, 2.0);   // only the trade with a stop-loss and a target counts
+    // The first trade opened on a balance of 0 (the deposit was withdrawn): its risk has no
+    // percent and counts as 0, as does the second trade's, which has no stop-loss.
+    EXPECT_EQ(m.sell_avg_risk_pct, 0.0);
+    EXPECT_EQ(m.sell_max_risk_single_pct, 0.0);
+    EXPECT_EQ(m.buy_avg_risk_pct, std::nullopt);
 }
 
 TEST(MetricsBreakdowns, EmotionTable) {
@@ -122,6 +125,9 @@ TEST(MetricsBreakdowns, NoteTable) {
     expected.profit_factor = 2.5;
     expected.max_consecutive_wins = 1;
     expected.max_consecutive_losses = 2;
+    // No stop-loss is a risk of 0; no target is no reward and no R:R.
+    expected.avg_risk_pct = 0.0;
+    expected.max_risk_single_pct = 0.0;
     EXPECT_EQ(*breakout, expected);
 
     const NoteStatsRow* lower = find_row(m.note_stats, QStringLiteral("breakout"));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tessaro {
 namespace {
 
@@ -14,6 +16,8 @@ using test::History;
 using test::open_filter;
 using test::protection;
 using test::trade;
+
+constexpr double INF = std::numeric_limits<double>::infinity();
 
 TEST(MetricsEquity, DrawdownOfTheWholeHistory) {
     struct Case {
@@ -34,8 +38,13 @@ TEST(MetricsEquity, DrawdownOfTheWholeHistory) {
     History two_equal;
     two_equal.funding = {funding(100.0, day(0)), funding(100.0, day(2))};
     two_equal.trades = {trade(-50.0, day(1)), trade(50.0, day(3)), trade(-50.0, day(4))};
+    // Funding moves the peak with the balance: the fall after the deposit adds to the one before.
+    History refunded;
+    refunded.funding = {funding(100.0, day(0)), funding(100.0, day(2))};
+    refunded.trades = {trade(-50.0, day(1)), trade(-10.0, day(3))};
     const Case cases[] = {
-        {"a withdrawal counts as a drawdown", withdrawal, 600.0, 400.0, 40.0},
+        {"a withdrawal is no drawdown", withdrawal, 600.0, 0.0, 0.0},
+        {"a deposit after a fall is no recovery", refunded, 200.0, 60.0, 30.0},
         {"a peak that is not positive gives no percentage", no_capital, 0.0, 30.0, 0.0},
         {"a curve that only rises", rising, 100.0, 0.0, 0.0},
         {"the first of two equal falls", two_equal, 200.0, 50.0, 50.0},
@@ -102,25 +111,25 @@ TEST(MetricsEquity, StopOutBatchIsOneEventAtItsEarliestClose) {
     EXPECT_EQ(m.total_trades, 5);
 }
 
-TEST(MetricsEquity, BalanceBeforeIsTheCurveAtTheClose) {
+TEST(MetricsEquity, BalanceBeforeIsTheCurveJustBeforeTheTradesOwnClose) {
     History h;
     h.funding = {funding(10000.0, day(1)), funding(500.0, day(2))};
-    // Closes before every event, at the same moment as the second deposit, and after everything.
-    h.trades = {trade(100.0, day(0)), trade(-40.0, day(2)), trade(10.0, day(3))};
+    // Closes before every event, at the same moment as the second deposit, twice at one later
+    // moment in one stop-out batch, and without a close time.
+    h.trades = {trade(100.0, day(0)), trade(-40.0, day(2)), trade(10.0, day(3)), trade(-5.0, day(4)),
+                trade(-6.0, day(4)), trade(1.0, std::nullopt)};
+    h.trades[3].stopout_batch_id = h.trades[4].stopout_batch_id = QStringLiteral("S");
     detail::Balances b = detail::collect_balances(h.source());
     detail::build_equity_curve(b);
     // Order: the early trade, the deposit, the second deposit before the trade at the same time.
-    EXPECT_EQ(b.equity_curve, (std::vector<double>{100.0, 10100.0, 10600.0, 10560.0, 10570.0}));
-    EXPECT_EQ(detail::balance_at(b, day(0)), 100.0);
-    EXPECT_EQ(detail::balance_at(b, day(-5)), 100.0);  // position 0 of the curve
-    EXPECT_EQ(detail::balance_at(b, day(2)), 10560.0);
-    EXPECT_EQ(detail::balance_at(b, day(2, 12)), 10560.0);
-    EXPECT_EQ(detail::balance_at(b, day(9)), 10570.0);
-    EXPECT_EQ(detail::balance_at(b, std::nullopt), 10500.0);
+    EXPECT_EQ(b.equity_curve, (std::vector<double>{100.0, 10100.0, 10600.0, 10560.0, 10570.0, 10559.0}));
+    const detail::TradeStatsFrame table = detail::build_trade_table(h.trades, {});
+    const double want[] = {0.0, 10600.0, 10560.0, 10570.0, 10570.0, 10500.0};
+    for (size_t i = 0; i < table.rows.size(); ++i) EXPECT_EQ(detail::balance_before(b, table.rows[i]), want[i]) << i;
 
     detail::Balances none;
     none.von_goc = 7.0;
-    EXPECT_EQ(detail::balance_at(none, day(1)), 7.0);
+    EXPECT_EQ(detail::balance_before(none, table.rows[1]), 7.0);
 }
 
 TEST(MetricsEquity, FilteredViewMeasuresTheSelectedTrades) {
@@ -144,7 +153,7 @@ TEST(MetricsEquity, FilteredViewMeasuresTheSelectedTrades) {
     const Case cases[] = {
         {"no filter: the whole history", selected, NoteFilters{}, 600.0, 60.0, -550.0 / 600.0},
         {"the selected trades only", selected, open_filter({x}), 100.0, 10.0, -0.5},
-        {"against the net capital", withdrawal, open_filter({x}), 400.0, 66.67, 0.03},
+        {"a withdrawal is no fall of the selected trades", withdrawal, open_filter({x}), 0.0, 0.0, INF},
         // Without capital the percentage has nothing to measure against.
         {"no capital", no_capital, open_filter({x}), 30.0, 0.0, 0.0},
         // An empty list is a filter that selects nothing.

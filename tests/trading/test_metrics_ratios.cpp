@@ -55,14 +55,16 @@ TEST(MetricsRatios, ProfitFactorAndKelly) {
     struct Case {
         const char* name;
         std::vector<double> profits;
-        double kelly;
+        std::optional<double> kelly;
         MetricValue profit_factor;
     };
     const Case cases[] = {
         {"win rate 0.6 with rr 2", {100, 100, 100, -50, -50}, 0.4, MetricValue(3.0)},
         {"a raw -0.6 is clamped", {50, -50, -50, -50, -50}, 0.0, MetricValue(0.25)},
-        {"all wins", {10, 20}, 1.0, MetricValue(QStringLiteral("inf"))},
-        {"only break-even", {0, 0}, 0.0, MetricValue(QStringLiteral("inf"))},
+        // Without a losing trade there is no Kelly fraction, not "stake everything".
+        {"all wins", {10, 20}, std::nullopt, MetricValue(QStringLiteral("inf"))},
+        // Without a gain and a loss there is no profit factor.
+        {"only break-even", {0, 0}, 0.0, MetricValue::null()},
         {"wins and break-even", {10, 0}, 0.0, MetricValue(QStringLiteral("inf"))},
         {"all losses", {-10, -20}, 0.0, MetricValue(0.0)},
     };
@@ -128,8 +130,8 @@ TEST(MetricsRatios, GrowthRateAndCalmar) {
 
 TEST(MetricsRatios, SharpeAndSortino) {
     const double root = std::sqrt(252.0);
-    // The returns of +10 and +20: each profit over the balance after it.
-    const double r1 = 10.0 / 1010.0, r2 = 20.0 / 1030.0;
+    // The returns of +10 and +20: each profit over the balance before it.
+    const double r1 = 10.0 / 1000.0, r2 = 20.0 / 1010.0;
     const double mean = (r1 + r2) / 2;
     const double sigma = std::sqrt(((r1 - mean) * (r1 - mean) + (r2 - mean) * (r2 - mean)) / 2);
 
@@ -141,7 +143,9 @@ TEST(MetricsRatios, SharpeAndSortino) {
     };
     History equal_returns;
     equal_returns.funding = {funding(1000.0, day(0))};
+    // One stop-out batch: both trades take the balance before the batch.
     equal_returns.trades = {trade(10.0, day(1)), trade(10.0, day(1))};
+    equal_returns.trades[0].stopout_batch_id = equal_returns.trades[1].stopout_batch_id = QStringLiteral("S");
     History no_capital;
     no_capital.trades = {trade(-50.0, day(1)), trade(-30.0, day(2))};
     const Case cases[] = {
@@ -191,7 +195,8 @@ TEST(MetricsRatios, AveragesNeedPositiveCapital) {
     EXPECT_EQ(funded.capital_lost_to_sl_pct, 1.0);
     EXPECT_EQ(funded.hit_sl_count, 1);
     EXPECT_EQ(funded.hit_sl_rate, 100.0);
-    EXPECT_EQ(funded.avg_risk_per_trade_pct, detail::rounded(10.0 / 990.0 * 100 / 2, 3));
+    // Against the balance before the trade; the second trade has no stop-loss and risks 0.
+    EXPECT_EQ(funded.avg_risk_per_trade_pct, detail::rounded(10.0 / 1000.0 * 100 / 2, 3));
 }
 
 TEST(MetricsRatios, DataFileName) {

@@ -85,9 +85,10 @@ TEST(MetricsRecord, DepositsOnlyGiveTheFullRecordInKeyOrder) {
     EXPECT_EQ(value(m, "total_withdrawn"), MetricValue(0LL));
     EXPECT_EQ(value(m, "total_commission"), MetricValue(0LL));
     EXPECT_EQ(value(m, "total_spread_cost"), MetricValue(0LL));
-    EXPECT_EQ(value(m, "profit_factor"), MetricValue(QStringLiteral("inf")));
-    EXPECT_EQ(value(m, "buy_profit_factor"), MetricValue(QStringLiteral("inf")));
-    EXPECT_EQ(value(m, "sell_profit_factor"), MetricValue(QStringLiteral("inf")));
+    // Without a trade there is no profit factor, win rate by side, average or Kelly fraction.
+    for (const char* key : {"profit_factor", "buy_profit_factor", "sell_profit_factor", "buy_win_rate", "kelly_fraction",
+                            "avg_risk_per_trade_pct", "avg_rr_ratio", "sell_max_risk_single_pct"})
+        EXPECT_EQ(value(m, key), MetricValue::null()) << key;
     EXPECT_EQ(value(m, "start_date"), MetricValue(QStringLiteral("2024-01-01 09:30")));
     EXPECT_EQ(value(m, "end_date"), MetricValue(QStringLiteral("2024-02-10 17:05")));
     EXPECT_EQ(value(m, "total_trades"), MetricValue(0LL));
@@ -95,7 +96,6 @@ TEST(MetricsRecord, DepositsOnlyGiveTheFullRecordInKeyOrder) {
     EXPECT_EQ(value(m, "win_rate"), MetricValue(0.0));
     EXPECT_EQ(value(m, "trades_with_sl_tp"), MetricValue(0LL));
     EXPECT_EQ(value(m, "pct_no_sl_lost"), MetricValue(0.0));
-    EXPECT_EQ(value(m, "kelly_fraction"), MetricValue(0.0));
     // A growth of nothing over 40 days.
     EXPECT_EQ(value(m, "cagr"), MetricValue(0.0));
     EXPECT_TRUE(m.emotion_stats.empty());

@@ -147,12 +147,12 @@ TEST(MetricsTable, StopAndRiskColumnsOfTheWorkedExample) {
     const detail::TradeStatsRow& row = table.rows.at(0);
     EXPECT_TRUE(row.has_sl && row.has_tp && row.has_both_sltp && row.has_any_sltp && row.early_exit_tp_win);
     EXPECT_FALSE(row.no_sltp || row.hit_sl || row.hit_tp || row.early_exit_sl_loss);
-    // The balance includes the trade's own profit.
-    EXPECT_EQ(row.balance_before, 10100.0);
+    // The balance before the trade, without its own profit.
+    EXPECT_EQ(row.balance_before, 10000.0);
     EXPECT_EQ(row.risk_abs_usd, 100.0);
     EXPECT_EQ(row.reward_abs_usd, 300.0);
-    EXPECT_EQ(row.risk_pct, 0.9900990099009901);
-    EXPECT_EQ(row.reward_pct, 2.9702970297029703);
+    EXPECT_EQ(row.risk_pct, 1.0);
+    EXPECT_EQ(row.reward_pct, 3.0);
     EXPECT_EQ(row.rr_ratio, 3.0);
 
     const PerformanceMetrics m = h.metrics();
@@ -160,10 +160,10 @@ TEST(MetricsTable, StopAndRiskColumnsOfTheWorkedExample) {
     EXPECT_EQ(m.pct_with_sl_tp, 100.0);
     EXPECT_EQ(m.early_exit_tp_win, 1);
     EXPECT_EQ(m.pct_tp_won, 100.0);
-    EXPECT_EQ(m.avg_risk_per_trade_pct, 0.99);
-    EXPECT_EQ(m.avg_reward_per_trade_pct, 2.97);
+    EXPECT_EQ(m.avg_risk_per_trade_pct, 1.0);
+    EXPECT_EQ(m.avg_reward_per_trade_pct, 3.0);
     EXPECT_EQ(m.avg_rr_ratio, 3.0);
-    EXPECT_EQ(m.max_risk_single_trade_pct, 0.99);
+    EXPECT_EQ(m.max_risk_single_trade_pct, 1.0);
 }
 
 TEST(MetricsTable, StopFlagsAtTheEdges) {
@@ -176,31 +176,31 @@ TEST(MetricsTable, StopFlagsAtTheEdges) {
         double profit;
         bool has_sl, hit_sl, early_sl, hit_tp, early_tp, no_sltp;
         double risk_abs_usd;
-        double rr_ratio;
+        std::optional<double> rr_ratio;  // none without a target or without a risk
     };
+    constexpr std::nullopt_t none = std::nullopt;
     // Entry 100, lot 1, contract size 1.
     const Case cases[] = {
-        {"no levels", "buy", std::nullopt, std::nullopt, 95.0, -5.0, false, false, false, false, false, true, 0.0, 0.0},
-        {"a level of 0 is none", "buy", 0.0, 0.0, 95.0, -5.0, false, false, false, false, false, true, 0.0, 0.0},
+        {"no levels", "buy", std::nullopt, std::nullopt, 95.0, -5.0, false, false, false, false, false, true, 0.0, none},
+        {"a level of 0 is none", "buy", 0.0, 0.0, 95.0, -5.0, false, false, false, false, false, true, 0.0, none},
         {"buy closed at its stop", "buy", 90.0, std::nullopt, 90.0, -10.0, true, true, false, false, false, false,
-         10.0, 0.0},
+         10.0, none},
         {"buy closed above its stop at a loss", "buy", 90.0, 120.0, 95.0, -5.0, true, false, true, false, false,
          false, 10.0, 2.0},
         {"sell closed at its take-profit", "sell", 110.0, 80.0, 80.0, 20.0, true, false, false, true, false, false,
          10.0, 2.0},
-        {"a stop beyond the entry is a negative risk", "buy", 105.0, 120.0, 104.0, 4.0, true, true, false, false,
-         true, false, -5.0, 0.0},
+        {"a stop beyond the entry is no risk", "buy", 105.0, 120.0, 104.0, 4.0, true, true, false, false,
+         true, false, -5.0, none},
         {"break-even is no early exit", "buy", 90.0, 120.0, 100.0, 0.0, true, false, false, false, false, false,
          10.0, 2.0},
         {"any other type uses the sell side", "hold", 110.0, std::nullopt, 111.0, -11.0, true, true, false, false,
-         false, false, 10.0, 0.0},
+         false, false, 10.0, none},
         {"a negative level is a level", "buy", -1.0, std::nullopt, 50.0, -50.0, true, false, true, false, false,
-         false, 101.0, 0.0},
+         false, 101.0, none},
     };
     detail::Balances b;
     b.contract_size = 1;
-    b.equity_curve = {1000.0};
-    b.time_points = {day(0)};
+    b.balance_before_trade = {1000.0};
     for (const Case& c : cases) {
         ClosedTradeRecord t = trade(c.profit, day(1), {}, c.type);
         t.stop_loss = c.stop_loss;
@@ -218,14 +218,14 @@ TEST(MetricsTable, StopFlagsAtTheEdges) {
         EXPECT_EQ(r.no_sltp, c.no_sltp) << c.name;
         EXPECT_EQ(r.risk_abs_usd, c.risk_abs_usd) << c.name;
         EXPECT_EQ(r.rr_ratio, c.rr_ratio) << c.name;
-        EXPECT_EQ(r.risk_pct, c.risk_abs_usd / 1000.0 * 100) << c.name;
+        EXPECT_EQ(r.risk_pct, c.risk_abs_usd >= 0 ? std::optional<double>(c.risk_abs_usd / 1000.0 * 100) : none) << c.name;
+        EXPECT_EQ(r.reward_pct.has_value(), c.take_profit && *c.take_profit != 0) << c.name;
     }
 
     // A balance at or below zero gives no percentages; the ratio stays.
     detail::Balances broke;
     broke.contract_size = 1;
-    broke.equity_curve = {-5.0};
-    broke.time_points = {day(0)};
+    broke.balance_before_trade = {-5.0};
     ClosedTradeRecord t = trade(-5.0, day(1));
     t.stop_loss = 90.0;
     t.take_profit = 130.0;

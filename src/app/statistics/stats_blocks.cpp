@@ -79,6 +79,11 @@ public:
         return v ? *v : fallback;
     }
     std::optional<MetricValue> raw(std::string_view key) const { return _m.value(key); }
+    // The record holds the key and has no value for it: the row shows the dash.
+    bool missing(std::string_view key) const {
+        const auto v = _m.value(key);
+        return v && v->is_null();
+    }
     double number(std::string_view key) const { return required_number(value(key)); }
     QString text(std::string_view key, const QString& fallback = QStringLiteral("0")) const {
         const auto v = _m.value(key);
@@ -92,6 +97,7 @@ private:
 
 QString ratio_text(const MetricReader& r, std::string_view key, bool has_default) {
     const auto v = has_default ? std::optional<MetricValue>(r.value(key)) : r.raw(key);
+    if (v && v->is_null()) return DASH;
     if (v && is_infinite_ratio(*v)) return u("Vô hạn");
     return fixed(required_number(v), 2);
 }
@@ -118,7 +124,9 @@ std::vector<RowDef> metric_rows(const PerformanceMetrics& m, const StatsFormatte
     };
     auto text = [](const char* key) { return Getter([key](const MetricReader& r) { return r.text(key); }); };
     auto decimals = [](const char* key, int n, const char* suffix) {
-        return Getter([key, n, suffix](const MetricReader& r) { return r.fixed_of(key, n) + u(suffix); });
+        return Getter([key, n, suffix](const MetricReader& r) {
+            return r.missing(key) ? DASH : r.fixed_of(key, n) + u(suffix);
+        });
     };
     auto count_rate = [](const char* count, const char* rate, const char* middle, const char* end) {
         return Getter([=](const MetricReader& r) { return r.text(count) + u(middle) + r.fixed_of(rate, 1) + u(end); });
@@ -156,7 +164,7 @@ std::vector<RowDef> metric_rows(const PerformanceMetrics& m, const StatsFormatte
         {u("Calmar Ratio (lợi nhuận / max DD)"), [](const MetricReader& r) { return ratio_text(r, "calmar_ratio", true); }},
         {u("Recovery Factor (lợi nhuận / max DD)"), [](const MetricReader& r) { return ratio_text(r, "recovery_factor", true); }},
         {u("Sharpe Ratio (rủi ro điều chỉnh)"), decimals("sharpe_ratio", 2, "")},
-        {u("Sortino Ratio (chỉ phạt downside)"), decimals("sortino_ratio", 2, "")},
+        {u("Sortino Ratio (chỉ phạt downside)"), [](const MetricReader& r) { return ratio_text(r, "sortino_ratio", true); }},
         {u("Kelly % tối ưu (vốn nên vào)"), decimals("kelly_fraction", 3, "")},
         spacer,
         {u("Tổng phí hoa hồng đã trả"), money("total_commission")},
@@ -165,7 +173,7 @@ std::vector<RowDef> metric_rows(const PerformanceMetrics& m, const StatsFormatte
         {u("Rủi ro trung bình mỗi lệnh (% vốn)"), decimals("avg_risk_per_trade_pct", 3, "%")},
         {u("Lợi Nhuận kỳ vọng mỗi lệnh (% vốn)"), decimals("avg_reward_per_trade_pct", 3, "%")},
         {u("Tỷ lệ Lợi nhuận/rủi ro trung bình (R:R)"),
-         [](const MetricReader& r) { return u("1 : ") + r.fixed_of("avg_rr_ratio", 2); }},
+         [](const MetricReader& r) { return r.missing("avg_rr_ratio") ? DASH : u("1 : ") + r.fixed_of("avg_rr_ratio", 2); }},
         {u("Lệnh rủi ro lớn nhất từng có (% vốn)"), decimals("max_risk_single_trade_pct", 3, "%")},
         {u("Tổng vốn đã mất do dính SL (% vốn gốc)"), decimals("capital_lost_to_sl_pct", 2, "%")},
         {u("Tổng vốn đã mất do KHÔNG đặt SL (% vốn gốc)"), decimals("capital_lost_no_sl_pct", 2, "%")},
@@ -201,17 +209,20 @@ void append_direction_block(std::vector<StatsEntry>& items, const MetricReader& 
         auto add = [&](const char* label, const QString& value) { items.push_back({u(label) + word, value}); };
         add("┌ ", {});
         add("   Tổng lệnh ", trades.to_text());
-        add("   Tỷ lệ thắng ", fmt.fmt_pct(r.value(key("win_rate"))));
+        const auto figure = [&r](const std::string& field, int decimals, const QString& prefix, const QString& suffix) {
+            return r.missing(field) ? DASH : prefix + r.fixed_of(field, decimals) + suffix;
+        };
+        add("   Tỷ lệ thắng ", r.missing(key("win_rate")) ? DASH : fmt.fmt_pct(r.value(key("win_rate"))));
         add("   Lợi nhuận từ ", fmt.fmt_money(r.value(key("total_profit"))));
         add("   Gross Profit ", fmt.fmt_money(r.value(key("gross_profit"))));
         add("   Gross Loss ", fmt.fmt_money(r.value(key("gross_loss"))));
         add("   Profit Factor ", ratio_text(r, key("profit_factor"), false));
         add("   Chuỗi thắng dài nhất ", r.text(key("max_consecutive_wins")));
         add("   Chuỗi thua dài nhất ", r.text(key("max_consecutive_losses")));
-        add("   Rủi ro trung bình ", r.fixed_of(key("avg_risk_pct"), 3) + u("%"));
-        add("   Reward trung bình ", r.fixed_of(key("avg_reward_pct"), 3) + u("%"));
-        add("   R:R trung bình ", u("1:") + r.fixed_of(key("avg_rr"), 2));
-        add("   Rủi ro lớn nhất 1 lệnh ", r.fixed_of(key("max_risk_single_pct"), 3) + u("%"));
+        add("   Rủi ro trung bình ", figure(key("avg_risk_pct"), 3, {}, u("%")));
+        add("   Reward trung bình ", figure(key("avg_reward_pct"), 3, {}, u("%")));
+        add("   R:R trung bình ", figure(key("avg_rr"), 2, u("1:"), {}));
+        add("   Rủi ro lớn nhất 1 lệnh ", figure(key("max_risk_single_pct"), 3, {}, u("%")));
         items.push_back({u("└ ") + QString(30, QChar(0x2500)), {}});
     }
 }
@@ -382,13 +393,14 @@ void add_note_comparison_rows(QTableWidget* table, const PerformanceMetrics& met
         QTableWidgetItem* gross_loss = centred_item(gross_loss_text);
         gross_loss->setForeground(loss);
         notes->setItem(r, 7, gross_loss);
+        const bool missing_pf = rec.profit_factor.is_null();
         const bool infinite = is_infinite_ratio(rec.profit_factor);
-        const double pf = infinite ? 0.0 : required_number(rec.profit_factor);
-        QTableWidgetItem* pf_item = centred_item(infinite ? u("∞") : fixed(pf, 2));
+        const double pf = infinite || missing_pf ? 0.0 : required_number(rec.profit_factor);
+        QTableWidgetItem* pf_item = centred_item(missing_pf ? DASH : infinite ? u("∞") : fixed(pf, 2));
         pf_item->setForeground(infinite || pf > 1.0 ? gain : loss);
         notes->setItem(r, 8, pf_item);
         notes->setItem(r, 9, new QTableWidgetItem(QString::number(rec.max_consecutive_wins)));
-        notes->setItem(r, 10, centred_item(u("1:") + fixed(rec.avg_rr_ratio, 2)));
+        notes->setItem(r, 10, centred_item(rec.avg_rr_ratio ? u("1:") + fixed(*rec.avg_rr_ratio, 2) : DASH));
     }
     QHeaderView* header = notes->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -459,8 +471,8 @@ std::array<StatsCardView, 6> stats_card_views(const PerformanceMetrics& metrics,
         {fixed(drawdown, 2) + u("%"), ui_choice("Mức giảm vốn tối đa", "Maximum drawdown"),
          drawdown >= CARD_DRAWDOWN_ALERT_PCT ? red : colors.text},
         {fixed(win_rate, 1) + u("%"), QString::number(trades) + ui_choice(" lệnh đã đóng", " closed trades"), colors.text},
-        {pf_inf ? u("∞") : fixed(pf_number, 2), ui_choice("Lãi gộp / lỗ gộp", "Gross profit / gross loss"),
-         trades != 0 && !pf_is_inf_text && !pf_inf && pf_number < 1.0 ? red : colors.text},
+        {pf.is_null() ? DASH : pf_inf ? u("∞") : fixed(pf_number, 2), ui_choice("Lãi gộp / lỗ gộp", "Gross profit / gross loss"),
+         trades != 0 && !pf.is_null() && !pf_is_inf_text && !pf_inf && pf_number < 1.0 ? red : colors.text},
     }};
 }
 
