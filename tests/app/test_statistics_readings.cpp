@@ -10,7 +10,7 @@
 #include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
 
-#include <QWidget>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -223,13 +223,23 @@ TEST(StatisticsReadings, EnglishReadsInfiniteAndTheStopOutBatch) {
     const std::vector<Reading> all = readings();
     const Reading& winners = all[4];
     const Reading& batch = all[8];
+    const PerformanceMetrics winners_metrics = get_performance_metrics({winners.trades, winners.funding, {}, {}});
     set_ui_language(QStringLiteral("en"));
-    const QString winners_html = readers.report(winners, get_performance_metrics({winners.trades, winners.funding, {}, {}}));
+    const QString winners_html = readers.report(winners, winners_metrics);
     const QString batch_html = readers.report(batch, get_performance_metrics({batch.trades, batch.funding, {}, {}}));
+    QTableWidget grid;
+    fill_stats_grid(&grid, stats_entries(winners_metrics, readers.fmt, QStringLiteral("USD")));
     set_ui_language(QStringLiteral("vi"));
     EXPECT_TRUE(winners_html.contains(u("<p>Infinite</p>")));
     EXPECT_FALSE(winners_html.contains(u("Vô hạn")));
     EXPECT_TRUE(batch_html.contains(u("\"Stop-out, 3 trades: -600.00 $\"")));
+    QStringList cells;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        for (int c = 0; c < grid.columnCount(); ++c)
+            if (const QTableWidgetItem* item = grid.item(r, c)) cells.push_back(item->text());
+    // The profit factor, Calmar, Recovery, Sortino and the BUY side's profit factor.
+    EXPECT_EQ(cells.count(u("Infinite")), 5);
+    EXPECT_FALSE(cells.join(QChar('|')).contains(u("Vô hạn")));
 }
 
 }  // namespace
