@@ -14,6 +14,10 @@ inline constexpr int MAIN_WINDOW_MIN_HEIGHT = 700;
 // The symbol the trading engine starts with, before a data file is loaded.
 inline constexpr const char* START_SYMBOL = "XAUUSD";
 
+// Set by the restart after a full reset for the copy it starts: the process id of the copy that
+// is closing, whose working-folder lock the new copy waits for.
+inline constexpr const char* RESTART_OF_ENV = "TESSARO_RESTART_OF";
+
 // Properties of the application object that the program entry sets around the intro video.
 inline constexpr const char* APP_HAS_INTRO_PROPERTY = "_tsr_has_intro";
 inline constexpr const char* APP_INTRO_REVEALED_PROPERTY = "_tsr_intro_revealed";

@@ -1,9 +1,11 @@
 #pragma once
 // The application state that the main window holds for the whole program, one struct per concern.
-// VavororeZiz derives from all of them, so every other area addresses a value by its own name
-// (`window.training_mode`); each value starts as it does before the constructor's steps assign
-// it, because the layout's calls read some of them (`training_mode`, `psycho_active`,
-// `is_auto_trading_active`, `fund_fail_count`, `drawing_key`) before the constructor reaches them.
+// VavororeZiz derives from them, so the window's own files (src/app/main_window/, the program's
+// entry and drivers) address a value by its own name (`training_mode`); no panel and no other
+// area includes this header: they reach the window through their host interfaces. Each value
+// starts as it does before the constructor's steps assign it, because the layout's calls read
+// some of them (`training_mode`, `psycho_active`, `is_auto_trading_active`, `fund_fail_count`,
+// `drawing_key`) before the constructor reaches them.
 
 #include "app/usage_journal/usage_journal.h"
 #include "persistence/config_host.h"

@@ -31,6 +31,19 @@ struct detail::ReplayEngine {
     // step never pays for its frame.
     [[gnu::noinline]] static void follow_in_skip_mode(ChartWidget& chart, DateTime master_time,
                                                       std::optional<int> master_speed);
+
+    // The stages of a whole step (ChartWidget::_advance_backtest_in_full), in their order.
+    static ReplayStep new_step(const ChartWidget& chart, std::optional<int> master_speed);
+    // The data processor whose ticks the step reads, with the chart's tick arrays up to date;
+    // null when the step stops here (no data, or the tick window could not move).
+    static DataProcessor* ticks_for_step(ChartWidget& chart, const ReplayStep& step);
+    // Moves the cursor to the step's tick and reads its prices and time; false when the step
+    // stops here (no such tick, or a tick without a time).
+    static bool land_on_step_tick(ChartWidget& chart, ReplayStep& step, std::optional<DateTime> master_time,
+                                  bool follower);
+    // The stops, the pending orders, the fund challenge's live check and the strategy.
+    static void run_account_stages(ChartWidget& chart, ReplayStep& step, std::optional<DateTime> master_time,
+                                   bool follower);
 };
 
 namespace {
@@ -728,109 +741,122 @@ void ChartWidget::_stop_followers_deferring() {
         if (chart && chart != this) chart->_stop_deferring();
 }
 
-// Kept out of line: its frame is far heavier than the short way's.
-[[gnu::noinline]] void ChartWidget::_advance_backtest_in_full(std::optional<DateTime> master_time,
-                                                               std::optional<int> master_speed) {
-    // A follower that left skip mode with steps deferred makes them before this one.
-    _catch_up();
-    ReplayCursor& c = _cursor;
+ReplayStep detail::ReplayEngine::new_step(const ChartWidget& chart, std::optional<int> master_speed) {
     ReplayStep step;
-    step.skip_ui = skip_ui_update_;
-    step.is_master = is_master;
+    step.skip_ui = chart.skip_ui_update_;
+    step.is_master = chart.is_master;
     // A follower moves at the master's pace.
-    step.timer_interval_ms = replay_interval_ms(master_speed ? *master_speed : speed);
+    step.timer_interval_ms = replay_interval_ms(master_speed ? *master_speed : chart.speed);
     // Only the redraw outside skip mode reads how long the step took.
     if (!step.skip_ui) step.tick_start = program_clock().monotonic_seconds();
-    const MasterStepScope master_step(step.is_master);
+    return step;
+}
 
-    DataProcessor* dp = processor_of(*this);
+DataProcessor* detail::ReplayEngine::ticks_for_step(ChartWidget& chart, const ReplayStep& step) {
+    DataProcessor* dp = processor_of(chart);
     // Only a windowed load moves its tick window; a load held whole asks nothing per step.
     if (step.is_master && dp && dp->windowed) {
         try {
-            _refresh_tick_window_if_needed(c.current_time);
+            chart._refresh_tick_window_if_needed(chart._cursor.current_time);
         } catch (const std::exception& e) {
             // Going on with the ticks at hand would run the replay to the window's end and stand
             // it still there while it looks running: the step stops before it consumes a tick.
-            _on_tick_window_failure(e);
-            return;
+            chart._on_tick_window_failure(e);
+            return nullptr;
         }
     }
-    if (!dp) return;
+    if (!dp) return nullptr;
     // Read in place: a copy would count a shared owner up and down on every step of every chart.
     const frame::FramePtr& frame = dp->filtered_data;
-    if (!frame || frame->height() == 0) return;
-    ++step_counter;
-    fetch_arrays_if_new(*this, *dp, frame);
-    const long long n_ticks = time_array.size;
+    if (!frame || frame->height() == 0) return nullptr;
+    ++chart.step_counter;
+    fetch_arrays_if_new(chart, *dp, frame);
+    return dp;
+}
 
-    const bool follower = !step.is_master && master_time.has_value();
+bool detail::ReplayEngine::land_on_step_tick(ChartWidget& chart, ReplayStep& step, std::optional<DateTime> master_time,
+                                             bool follower) {
+    ChartWidget::ReplayCursor& c = chart._cursor;
+    const long long n_ticks = chart.time_array.size;
     if (follower) {
-        c.tick_idx = last_tick_at_or_before(time_array, *master_time, c.tick_idx);
+        c.tick_idx = last_tick_at_or_before(chart.time_array, *master_time, c.tick_idx);
     } else if (c.tick_idx) {
         c.tick_idx = std::min(*c.tick_idx + 1, n_ticks - 1);
     } else if (c.current_time) {
-        c.tick_idx = clamp_index(tick_insertion(time_array, *c.current_time, false), n_ticks);
+        c.tick_idx = clamp_index(tick_insertion(chart.time_array, *c.current_time, false), n_ticks);
     } else {
         c.tick_idx = 0;
     }
     step.idx = *c.tick_idx;
-    if (step.idx < 0 || step.idx >= n_ticks) return;
+    if (step.idx < 0 || step.idx >= n_ticks) return false;
 
-    step.bid = bid_array[step.idx];
-    step.ask = ask_array[step.idx];
-    step.volume = volume_array[step.idx];
+    step.bid = chart.bid_array[step.idx];
+    step.ask = chart.ask_array[step.idx];
+    step.volume = chart.volume_array[step.idx];
     c.last_close_price = step.bid;
     c.current_ask_price = step.ask;
     // The time is stored as a value rather than copied over as a whole optional: the step runs
     // for every chart on every tick, and reading back a just-written optional stalls.
-    const int64_t tick_ns = time_array[step.idx];
+    const int64_t tick_ns = chart.time_array[step.idx];
     if (tick_ns == NOT_A_TIME) {
         c.last_reference_time.reset();
         c.current_time.reset();
-        return;
+        return false;
     }
     const DateTime t = DateTime::from_micros(floor_div(tick_ns, 1000));
     c.last_reference_time = t;
     c.current_time = t;
+    return true;
+}
 
-    if (step.is_master) publish_and_test_end(*this, *dp);
-
-    bucket_tick(*this, step, n_ticks);
-
+void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& step,
+                                              std::optional<DateTime> master_time, bool follower) {
+    const ChartWidget::ReplayCursor& c = chart._cursor;
     // A follower shifted in time checks stops only at the master's own moment, never at a
     // price from another time.
     const bool at_master_time =
-        step.is_master || !follower || (backtest_app && backtest_app->master_time() == master_time);
+        step.is_master || !follower || (chart.backtest_app && chart.backtest_app->master_time() == master_time);
     auto stops = [&] {
-        if (!trading_system || !at_master_time) return;
-        if (stop_check_done(*trading_system, step.bid, step.ask, *c.current_time)) return;
+        TradingSystem* engine = chart.trading_system;
+        if (!engine || !at_master_time) return;
+        if (stop_check_done(*engine, step.bid, step.ask, *c.current_time)) return;
         forget_stop_check();
-        if (trading_system->check_sl_tp(step.bid, step.ask, *c.current_time).empty())
-            note_stop_check(*trading_system, step.bid, step.ask, *c.current_time);
+        if (engine->check_sl_tp(step.bid, step.ask, *c.current_time).empty())
+            note_stop_check(*engine, step.bid, step.ask, *c.current_time);
     };
     auto pending = [&] {
-        if (!_pending_orders.empty()) forget_stop_check();
-        manage_pending_orders(step.bid, step.ask, *c.current_time);
+        if (!chart._pending_orders.empty()) forget_stop_check();
+        chart.manage_pending_orders(step.bid, step.ask, *c.current_time);
     };
-    auto strategy = [&] { run_auto_strategy_on_closed_bar(*this, step); };
+    run_stage(chart, "sl-tp", stops);
+    run_stage(chart, "pending-orders", pending);
+    if (!step.skip_ui && step.is_master)
+        run_stage(chart, "fund-realtime", [&] {
+            if (chart.trading_system) chart.trading_system->check_fund_challenge_realtime_violation();
+        });
     // Every follower runs the step on every tick, and most ticks close no bar: the strategy's
     // stage is not entered then.
-    const auto strategy_due = [&] { return auto_trading && step.is_new_candle; };
+    if (chart.auto_trading && step.is_new_candle)
+        run_stage(chart, "auto-strategy", [&] { run_auto_strategy_on_closed_bar(chart, step); });
+}
 
-    if (step.skip_ui) {
-        run_stage(*this, "sl-tp", stops);
-        run_stage(*this, "pending-orders", pending);
-        if (strategy_due()) run_stage(*this, "auto-strategy", strategy);
-        return;
-    }
-    if (step.is_master && step.is_new_candle) count_pause_window(*this);
-    run_stage(*this, "sl-tp", stops);
-    run_stage(*this, "pending-orders", pending);
-    if (step.is_master)
-        run_stage(*this, "fund-realtime", [&] {
-            if (trading_system) trading_system->check_fund_challenge_realtime_violation();
-        });
-    if (strategy_due()) run_stage(*this, "auto-strategy", strategy);
+// Kept out of line: its frame is far heavier than the short way's.
+[[gnu::noinline]] void ChartWidget::_advance_backtest_in_full(std::optional<DateTime> master_time,
+                                                               std::optional<int> master_speed) {
+    using Engine = detail::ReplayEngine;
+    // A follower that left skip mode with steps deferred makes them before this one.
+    _catch_up();
+    ReplayStep step = Engine::new_step(*this, master_speed);
+    const MasterStepScope master_step(step.is_master);
+    DataProcessor* dp = Engine::ticks_for_step(*this, step);
+    if (!dp) return;
+    const bool follower = !step.is_master && master_time.has_value();
+    if (!Engine::land_on_step_tick(*this, step, master_time, follower)) return;
+    if (step.is_master) publish_and_test_end(*this, *dp);
+    bucket_tick(*this, step, time_array.size);
+    if (!step.skip_ui && step.is_master && step.is_new_candle) count_pause_window(*this);
+    Engine::run_account_stages(*this, step, master_time, follower);
+    if (step.skip_ui) return;
     _refresh_trade_ui_throttled(step.is_new_candle);
     redraw_if_due(*this, step);
     if (step.is_master) apply_speed(master_speed ? *master_speed : speed);

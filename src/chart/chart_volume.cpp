@@ -6,6 +6,7 @@
 #include "chart/constants.h"
 #include "platform/plot/types.h"
 #include "platform/plot/view_box.h"
+#include "widgets/colour_alpha.h"
 
 #include <algorithm>
 
@@ -16,10 +17,6 @@ constexpr int VOLUME_FILL_ALPHA = 120;
 constexpr int WHITE_UP_OUTLINE_ALPHA = 200;
 constexpr double VOLUME_Z = -10;
 
-QColor with_alpha(QColor color, int alpha) {
-    color.setAlpha(alpha);
-    return color;
-}
 }  // namespace
 
 void ChartWidget::_update_volume(const std::vector<double>& volumes, const std::vector<int64_t>& x,

@@ -4,6 +4,7 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/time_utils.h"
+#include "trading/record_fields.h"
 
 #include <atomic>
 #include <cmath>
@@ -18,13 +19,7 @@ namespace {
 using json::Allocator;
 using json::Value;
 
-using Member = std::variant<AddedKey<QString> PendingOrder::*, AddedKey<double> PendingOrder::*,
-                            AddedKey<bool> PendingOrder::*, AddedKey<DateTime> PendingOrder::*>;
-
-struct Field {
-    const char* key;
-    Member member;
-};
+using Field = record_fields::Field<PendingOrder>;
 
 #define TESSARO_PENDING_FIELD(name) Field{#name, &PendingOrder::name}
 const Field FIELDS[] = {
@@ -38,44 +33,6 @@ const Field FIELDS[] = {
 };
 #undef TESSARO_PENDING_FIELD
 
-std::string_view text_of(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
-
-void read(const Value& v, AddedKey<QString>& out) {
-    if (v.IsString()) out = json::to_qstring(v);
-    else out = std::nullopt;
-}
-void read(const Value& v, AddedKey<double>& out) {
-    double number = 0.0;
-    if (v.IsNumber()) out = v.GetDouble();
-    else if (v.IsString() && parse_float_strict(text_of(v), number)) out = number;
-    else out = std::nullopt;
-}
-void read(const Value& v, AddedKey<bool>& out) {
-    if (v.IsBool()) out = v.GetBool();
-    else out = std::nullopt;
-}
-void read(const Value& v, AddedKey<DateTime>& out) {
-    out = std::nullopt;
-    if (!v.IsString()) return;
-    try {
-        if (const std::optional<DateTime> t = TimeUtils::normalize_time(json::to_qstring(v))) out = *t;
-    } catch (const std::exception&) {
-        // A time that cannot be read stays null.
-        log_caught_failure("reading a pending order's time");
-    }
-}
-
-Value write(const AddedKey<QString>& v, Allocator& a) { return v ? json::make_string(*v, a) : Value(); }
-Value write(const AddedKey<double>& v, Allocator&) { return v ? Value(*v) : Value(); }
-Value write(const AddedKey<bool>& v, Allocator&) { return v ? Value(*v) : Value(); }
-Value write(const AddedKey<DateTime>& v, Allocator& a) { return v ? json::make_string(v->isoformat('T'), a) : Value(); }
-
-json::WriteOptions extra_options() {
-    json::WriteOptions options;
-    options.allow_nan_inf = true;
-    return options;
-}
-
 }  // namespace
 
 uint64_t PendingOrder::next_identity() {
@@ -87,41 +44,18 @@ std::vector<std::string> PendingOrder::keys() const {
     std::vector<std::string> out;
     for (const Field& field : FIELDS)
         std::visit([&](auto member) {
-            if ((this->*member).present()) out.emplace_back(field.key);
+            if (record_fields::is_written(this->*member)) out.emplace_back(field.key);
         }, field.member);
     for (const auto& [key, text] : extra) out.push_back(key);
     return out;
 }
 
 PendingOrder PendingOrder::from_json(const Value& object) {
-    PendingOrder order;
-    if (!object.IsObject()) return order;
-    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        const std::string_view key = text_of(it->name);
-        bool known = false;
-        for (const Field& field : FIELDS) {
-            if (key != field.key) continue;
-            std::visit([&](auto member) { read(it->value, order.*member); }, field.member);
-            known = true;
-            break;
-        }
-        if (!known) order.extra.insert_or_assign(std::string(key), json::write(it->value, extra_options()));
-    }
-    return order;
+    return record_fields::record_from_json<PendingOrder>(object, FIELDS);
 }
 
 Value PendingOrder::to_json(Allocator& allocator) const {
-    Value object(rapidjson::kObjectType);
-    for (const Field& field : FIELDS)
-        std::visit([&](auto member) {
-            const auto& value = this->*member;
-            if (value.present()) object.AddMember(rapidjson::StringRef(field.key), write(value, allocator), allocator);
-        }, field.member);
-    for (const auto& [key, text] : extra) {
-        const json::Document doc = json::parse(text, {.allow_bom = false, .allow_nan_inf = true});
-        object.AddMember(json::make_string(key, allocator), Value(doc, allocator), allocator);
-    }
-    return object;
+    return record_fields::record_to_json<PendingOrder>(*this, FIELDS, allocator);
 }
 
 namespace pending {

@@ -48,12 +48,6 @@ inline constexpr const char* FIB_ZONE_PROPERTY = "fib_zone";
 const QString NOTE_TEXT_FALLBACK = QStringLiteral("#0000FF");
 const QString NOTE_BG_FALLBACK = QStringLiteral("#FFFFFF");
 
-QPen cosmetic_pen(const QColor& color, double width, Qt::PenStyle style = Qt::SolidLine) {
-    QPen pen(color, width, style);
-    pen.setCosmetic(true);
-    return pen;
-}
-
 QColor color_of(const QString& text) { return QColor::fromString(text); }
 
 bool is_number(const QVariant& value) { return variant_is_number(value); }
@@ -354,9 +348,9 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
         auto* bottom_line = new plot::CurveItem({}, {}, QPen(Qt::NoPen));
         plot::Roi::Pens pens;
         pens.pen = QPen(Qt::NoPen);
-        pens.hoverPen = cosmetic_pen(qcolor, 2);
+        pens.hoverPen = plot::makePen(qcolor, 2);
         pens.handlePen = QPen(Qt::NoPen);
-        pens.handleHoverPen = cosmetic_pen(qcolor, 3);
+        pens.handleHoverPen = plot::makePen(qcolor, 3);
         auto* roi = new plot::RectRoi(QPointF(std::min(x1, x2), std::min(y1, y2)),
                                       QPointF(std::abs(x2 - x1), std::abs(y2 - y1)), pens);
         QColor fill_color = qcolor;
@@ -444,7 +438,7 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
         plot::Roi::Pens pens;
         QColor base_color = qcolor;
         base_color.setAlpha(FIB_BASE_ALPHA);
-        pens.pen = cosmetic_pen(base_color, 1, Qt::DashLine);
+        pens.pen = plot::makePen(base_color, 1, Qt::DashLine);
         auto* base = new plot::SegmentRoi(p1, p2, pens, /*translatable=*/false);
         plot->addItem(base);
 
@@ -466,10 +460,10 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
         if (points.size() < 2) return nullptr;
         const QPointF p2 = second_point();
         plot::Roi::Pens pens;
-        pens.pen = cosmetic_pen(qcolor, 1);
-        pens.hoverPen = cosmetic_pen(qcolor, 2);
+        pens.pen = plot::makePen(qcolor, 1);
+        pens.hoverPen = plot::makePen(qcolor, 2);
         pens.handlePen = QPen(Qt::NoPen);
-        pens.handleHoverPen = cosmetic_pen(qcolor, 3);
+        pens.handleHoverPen = plot::makePen(qcolor, 3);
         auto* roi = new plot::SegmentRoi(p1, p2, pens);
         plot->addItem(roi);
         connect(roi, &plot::Roi::sigRegionChanged, this, [this, roi, write_back] { guarded([&] { write_back(roi); }); });
@@ -478,7 +472,7 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
 
     if (obj_type == QLatin1String("hray") || obj_type == QLatin1String("vline")) {
         const bool horizontal = obj_type == QLatin1String("hray");
-        auto* line = new plot::InfiniteLine(horizontal ? y1 : x1, horizontal ? 0 : 90, cosmetic_pen(qcolor, 1),
+        auto* line = new plot::InfiniteLine(horizontal ? y1 : x1, horizontal ? 0 : 90, plot::makePen(qcolor, 1),
                                             std::nullopt, /*movable=*/false);
         plot->addItem(line);
         connect(line, &plot::InfiniteLine::sigPositionChanged, this,
@@ -496,10 +490,10 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
             corner_relative.push_back({p.x(), p.y()});
         }
         plot::Roi::Pens pens;
-        pens.pen = cosmetic_pen(qcolor, 2);
-        pens.hoverPen = cosmetic_pen(QColor(Qt::yellow), 2);
-        pens.handlePen = cosmetic_pen(qcolor, 1);
-        pens.handleHoverPen = cosmetic_pen(QColor(Qt::yellow), 4);
+        pens.pen = plot::makePen(qcolor, 2);
+        pens.hoverPen = plot::makePen(QColor(Qt::yellow), 2);
+        pens.handlePen = plot::makePen(qcolor, 1);
+        pens.handleHoverPen = plot::makePen(QColor(Qt::yellow), 4);
         auto* outline = new plot::PolylineRoi(QVector<QPointF>(corners.begin(), corners.end()), /*closed=*/true, pens,
                                               /*translatable=*/false);
         for (QGraphicsObject* edge : outline->segments()) {
@@ -534,10 +528,10 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
             vertex_relative.push_back({p.x(), p.y()});
         }
         plot::Roi::Pens pens;
-        pens.pen = cosmetic_pen(qcolor, 1);
-        pens.hoverPen = cosmetic_pen(qcolor, 2);
+        pens.pen = plot::makePen(qcolor, 1);
+        pens.hoverPen = plot::makePen(qcolor, 2);
         pens.handlePen = QPen(Qt::NoPen);
-        pens.handleHoverPen = cosmetic_pen(qcolor, 3);
+        pens.handleHoverPen = plot::makePen(qcolor, 3);
         auto* roi = new plot::PolylineRoi(QVector<QPointF>(vertices.begin(), vertices.end()), /*closed=*/false, pens);
         plot->addItem(roi);
         connect(roi, &plot::Roi::sigRegionChanged, this, [this, roi, write_back] { guarded([&] { write_back(roi); }); });
@@ -548,7 +542,7 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
     if (obj_type == QLatin1String("arrow_up") || obj_type == QLatin1String("arrow_down")) {
         if (points.size() < 2) return nullptr;
         const QPointF p2 = second_point();
-        auto* arrow = new ArrowROI(p1, p2, cosmetic_pen(qcolor, 2));
+        auto* arrow = new ArrowROI(p1, p2, plot::makePen(qcolor, 2));
         plot->addItem(arrow);
         auto obj = std::make_shared<DrawingObject>();
         obj->type = obj_type;
@@ -660,7 +654,7 @@ void ChartDrawingManager::_build_fibonacci_levels(const DrawingObjectPtr& obj, d
         if (!is_recognised_ratio(r)) continue;
         const double price = y1 + r * (y2 - y1);
         const QColor level_color = color_of(cycle[std::size_t(i) % cycle.size()]);
-        auto* curve = new plot::CurveItem({x1, x2}, {price, price}, cosmetic_pen(level_color, 1, Qt::DashLine));
+        auto* curve = new plot::CurveItem({x1, x2}, {price, price}, plot::makePen(level_color, 1, Qt::DashLine));
         curve->setProperty(FIB_RATIO_PROPERTY, r);
         auto* text = new plot::TextItem(fixed_point_text(r, 3), level_color, QPointF(0, 1));
         text->setPos(x1, price);

@@ -15,6 +15,7 @@
 #include "platform/plot/roi.h"
 #include "platform/plot/scatter_item.h"
 #include "support/variant_number.h"
+#include "widgets/colour_alpha.h"
 
 #include <algorithm>
 
@@ -27,17 +28,6 @@ inline constexpr int MARKER_FILL_ALPHA = 100;
 inline constexpr double RECT_FILL_PERCENT_DEFAULT = 50.0;
 inline constexpr double PERCENT_TO_ALPHA = 2.55;
 
-QPen cosmetic(const QColor& color, double width) {
-    QPen pen(color, width);
-    pen.setCosmetic(true);
-    return pen;
-}
-
-QColor with_alpha(QColor color, int alpha) {
-    color.setAlpha(alpha);
-    return color;
-}
-
 }  // namespace
 
 void ChartDrawingManager::_restyle_after_dialog(const DrawingObjectPtr& obj, const QString& color, bool handle_hover) {
@@ -49,12 +39,12 @@ void ChartDrawingManager::_restyle_after_dialog(const DrawingObjectPtr& obj, con
         if (auto* arrow = qobject_cast<ArrowROI*>(artist)) {
             arrow->brush = QBrush(c);
             arrow->pen_color = c;
-            arrow->setPen(cosmetic(c, 2));
+            arrow->setPen(plot::makePen(c, 2));
         }
     } else if (type == QLatin1String("triangle")) {
         if (auto* roi = qobject_cast<plot::Roi*>(artist)) {
-            roi->setPen(cosmetic(c, 1));
-            roi->setHoverPen(cosmetic(yellow, 2));
+            roi->setPen(plot::makePen(c, 1));
+            roi->setHoverPen(plot::makePen(yellow, 2));
         }
         if (auto* fill = qobject_cast<PathFillItem*>(obj->fill_item.data())) fill->setBrush(with_alpha(c, DIALOG_FILL_ALPHA));
     } else if (type == QLatin1String("circle_marker")) {
@@ -62,7 +52,7 @@ void ChartDrawingManager::_restyle_after_dialog(const DrawingObjectPtr& obj, con
     } else if (type == QLatin1String("rectangle")) {
         if (auto* roi = qobject_cast<plot::Roi*>(artist)) {
             roi->setPen(QPen(Qt::NoPen));
-            roi->setHoverPen(cosmetic(yellow, 3));
+            roi->setHoverPen(plot::makePen(yellow, 3));
         }
         for (QGraphicsObject* edge : {obj->top_line.data(), obj->bottom_line.data()})
             if (auto* curve = qobject_cast<plot::CurveItem*>(edge)) curve->setPen(QPen(Qt::NoPen));
@@ -73,12 +63,12 @@ void ChartDrawingManager::_restyle_after_dialog(const DrawingObjectPtr& obj, con
         }
     } else if (type == QLatin1String("line") || type == QLatin1String("zigzag")) {
         if (auto* roi = qobject_cast<plot::Roi*>(artist)) {
-            roi->setPen(cosmetic(c, 1));
-            roi->setHoverPen(cosmetic(yellow, 2));
-            if (handle_hover) roi->setHandleHoverPen(cosmetic(yellow, 4));
+            roi->setPen(plot::makePen(c, 1));
+            roi->setHoverPen(plot::makePen(yellow, 2));
+            if (handle_hover) roi->setHandleHoverPen(plot::makePen(yellow, 4));
         }
     } else if (type == QLatin1String("hray") || type == QLatin1String("vline")) {
-        if (auto* line = qobject_cast<plot::InfiniteLine*>(artist)) line->setPen(cosmetic(c, 1));
+        if (auto* line = qobject_cast<plot::InfiniteLine*>(artist)) line->setPen(plot::makePen(c, 1));
     } else if (type == QLatin1String("fibonacci") && obj->relative_coords.size() >= 2) {
         // The one layout of creation and drags: level 0 at the first point, levels never flip;
         // a changed level set gets exactly its own lines.

@@ -38,11 +38,7 @@ inline constexpr double NOTE_MARGIN_Y_PX = 5.0;
 inline constexpr double TRIANGLE_MARGIN_PX = 10.0;
 inline constexpr double ENTRY_STROKE_PX = 10.0;
 
-QPen dashed_pen() {
-    QPen pen(PREVIEW_COLOR, 1, Qt::DashLine);
-    pen.setCosmetic(true);
-    return pen;
-}
+QPen dashed_pen() { return plot::makePen(PREVIEW_COLOR, 1, Qt::DashLine); }
 
 plot::ScatterItem* first_point_marker(QPointF p) {
     plot::ScatterStyle style;

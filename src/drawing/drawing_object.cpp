@@ -3,6 +3,7 @@
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "support/json.h"
+#include "support/variant_json.h"
 
 #include <QStringList>
 
@@ -11,47 +12,24 @@
 
 namespace tessaro::drawing {
 
+namespace {
+
+// A property is a flag, a number, a text, a time or a list of them; a null property stays null (a
+// key with no value, which the record tells from an absent key), and a nested object, which no
+// property holds, is kept as its text.
+const VariantReadOptions PROPERTY_READ = {.null_as_nullptr = true, .objects_as_text = true};
+const VariantWriteOptions PROPERTY_WRITE = {.maps = false,
+                                            .string_lists = true,
+                                            .times = true,
+                                            .refused_kind = QStringLiteral("A drawing property of type %1 cannot be stored")};
+
+}  // namespace
+
 json::Value to_json_value(const QVariant& value, json::Allocator& allocator) {
-    if (!value.isValid() || value.isNull()) return json::Value(rapidjson::kNullType);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return json::Value(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return json::Value(static_cast<int64_t>(value.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return json::Value(value.toDouble());
-    case QMetaType::QString:
-        return json::make_string(value.toString(), allocator);
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        json::Value array(rapidjson::kArrayType);
-        for (const QVariant& item : value.toList()) array.PushBack(to_json_value(item, allocator), allocator);
-        return array;
-    }
-    default:
-        if (value.canConvert<DateTime>() && value.metaType() == QMetaType::fromType<DateTime>())
-            return json::make_string(QString::fromStdString(value.value<DateTime>().isoformat()), allocator);
-        throw Error(QStringLiteral("A drawing property of type %1 cannot be stored").arg(value.typeName()));
-    }
+    return variant_to_json_value(value, allocator, PROPERTY_WRITE);
 }
 
-QVariant from_json_value(const json::Value& value) {
-    if (value.IsNull()) return QVariant::fromValue(nullptr);
-    if (value.IsBool()) return value.GetBool();
-    if (value.IsInt64()) return static_cast<qlonglong>(value.GetInt64());
-    if (value.IsNumber()) return value.GetDouble();
-    if (value.IsString()) return json::to_qstring(value);
-    if (value.IsArray()) {
-        QVariantList list;
-        for (const json::Value& item : value.GetArray()) list.append(from_json_value(item));
-        return list;
-    }
-    // A nested object is kept as its text: no drawing property holds one.
-    return QString::fromStdString(json::write(value));
-}
+QVariant from_json_value(const json::Value& value) { return variant_from_json(value, PROPERTY_READ); }
 
 PropertyRecord::PropertyRecord(std::initializer_list<Entry> entries) {
     for (const Entry& entry : entries) set(entry.first, entry.second);

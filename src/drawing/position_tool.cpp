@@ -48,12 +48,6 @@ inline constexpr double LINE_Z = 150;
 inline constexpr double LABEL_Z = 500;
 inline constexpr int LABEL_DECIMALS = 2;
 
-QPen cosmetic(const QColor& color, double width) {
-    QPen pen(color, width);
-    pen.setCosmetic(true);
-    return pen;
-}
-
 QString text_or(const PropertyRecord& p, const QString& key, const QString& fallback) {
     const QVariant v = p.value(key);
     return !v.isValid() || v.isNull() ? fallback : v.toString();
@@ -173,9 +167,9 @@ DrawingObjectPtr ChartDrawingManager::_add_position_tool(const QString& obj_type
     plot->addItem(price_edge);
     plot->addItem(terminal);
 
-    auto* entry_line = new plot::CurveItem({}, {}, cosmetic(QColor::fromString(ENTRY_COLOR), ENTRY_PEN_WIDTH));
-    auto* tp_line = new plot::CurveItem({}, {}, cosmetic(QColor::fromString(tp_color), 1));
-    auto* sl_line = new plot::CurveItem({}, {}, cosmetic(QColor::fromString(sl_color), 1));
+    auto* entry_line = new plot::CurveItem({}, {}, plot::makePen(QColor::fromString(ENTRY_COLOR), ENTRY_PEN_WIDTH));
+    auto* tp_line = new plot::CurveItem({}, {}, plot::makePen(QColor::fromString(tp_color), 1));
+    auto* sl_line = new plot::CurveItem({}, {}, plot::makePen(QColor::fromString(sl_color), 1));
     for (QGraphicsObject* line : {static_cast<QGraphicsObject*>(entry_line), static_cast<QGraphicsObject*>(tp_line),
                                   static_cast<QGraphicsObject*>(sl_line)}) {
         line->setZValue(LINE_Z);
@@ -269,11 +263,11 @@ void ChartDrawingManager::_update_position_visuals(const DrawingObjectPtr& obj, 
     if (auto* line = qobject_cast<plot::CurveItem*>(obj->artist.data())) line->setData({x_left, x_right}, {entry, entry});
     if (auto* line = qobject_cast<plot::CurveItem*>(obj->tp_line.data())) {
         line->setData({x_left, x_right}, {target, target});
-        line->setPen(cosmetic(tp_color, 1));
+        line->setPen(plot::makePen(tp_color, 1));
     }
     if (auto* line = qobject_cast<plot::CurveItem*>(obj->sl_line.data())) {
         line->setData({x_left, x_right}, {stop, stop});
-        line->setPen(cosmetic(sl_color, 1));
+        line->setPen(plot::makePen(sl_color, 1));
     }
 
     const double reward = std::abs(target - entry), risk = std::abs(entry - stop);

@@ -10,6 +10,7 @@
 #include "platform/base/core_log.h"
 #include "platform/plot/curve_item.h"
 #include "platform/plot/plot_item.h"
+#include "widgets/colour_alpha.h"
 
 #include <QPainterPath>
 
@@ -29,11 +30,6 @@ inline constexpr int PROGRESS_ALPHA_MAX = 92;
 inline constexpr int EDGE_DARKER = 165;
 inline constexpr int EDGE_ALPHA = 240;
 inline constexpr double EDGE_WIDTH = 2.2;
-
-QColor with_alpha(QColor colour, int percent) {
-    colour.setAlpha(int(255.0 * percent / 100.0));
-    return colour;
-}
 
 void set_visible(QGraphicsObject* item, bool visible) {
     if (item) item->setVisible(visible);
@@ -131,8 +127,8 @@ void ChartDrawingManager::_update_position_progress_for_object(
     const int progress_alpha = int(std::min<long long>(
         PROGRESS_ALPHA_MAX, std::max<long long>(alpha + PROGRESS_ALPHA_RAISE,
                                                 std::llrint(double(alpha) * PROGRESS_ALPHA_FACTOR))));
-    const QColor tp_progress_color = with_alpha(tp_color, progress_alpha);
-    const QColor sl_progress_color = with_alpha(sl_color, progress_alpha);
+    const QColor tp_progress_color = with_alpha_percent(tp_color, progress_alpha);
+    const QColor sl_progress_color = with_alpha_percent(sl_color, progress_alpha);
 
     std::optional<double> boundary_price;
     std::optional<QColor> boundary_color;
@@ -167,9 +163,7 @@ void ChartDrawingManager::_update_position_progress_for_object(
         active_fill->setVisible(true);
     }
     if (auto* edge = qobject_cast<plot::CurveItem*>(price_edge)) {
-        QPen pen(edge_color, EDGE_WIDTH);
-        pen.setCosmetic(true);
-        edge->setPen(pen);
+        edge->setPen(plot::makePen(edge_color, EDGE_WIDTH));
         edge->setData({current_x, current_x}, {entry, *boundary_price});
         edge->setVisible(std::abs(*boundary_price - entry) > MIN_EXTENT);
     }

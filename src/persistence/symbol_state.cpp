@@ -303,7 +303,23 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
     }
     const ini::IniFile& file = read.document;
     const QString backtest = section(SECTION_SYMBOL_BACKTEST);
-    if (!file.has_section(backtest)) return out;
+    const QString sessions = section(SECTION_SYMBOL_SESSIONS);
+    if (!file.has_section(backtest)) {
+        // Nothing is restored from a file without its backtest state. A session list there that
+        // cannot be read still has the file kept aside at the next save, as a read after that
+        // save (which adds the backtest state) would have it: otherwise the save leaves the list
+        // behind for the next read to drop.
+        if (file.has_section(sessions)) {
+            try {
+                parse_list(file.get(sessions, QStringLiteral("sessions"), QStringLiteral("[]")));
+            } catch (...) {
+                log_caught_failure("reading the symbol state (sessions)");
+                out.records_dropped = true;
+                note_rejected_state_file(path, QStringLiteral("unreadable ") + sessions);
+            }
+        }
+        return out;
+    }
     out.has_backtest = true;
     bool dropped = false;
     // What could not be read at all; the next save keeps the file aside rather than writing the
@@ -353,7 +369,6 @@ SymbolStateRead read_symbol_state_file(const QString& path, bool full_load, bool
         });
         if (!account_read) unreadable << account;
     }
-    const QString sessions = section(SECTION_SYMBOL_SESSIONS);
     if (file.has_section(sessions)) {
         try {
             json::Document parsed = parse_list(file.get(sessions, QStringLiteral("sessions"), QStringLiteral("[]")));

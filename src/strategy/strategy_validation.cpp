@@ -69,18 +69,22 @@ bool params_usable(const QString& name, const std::optional<RuleParams>& params)
 }
 
 // An operand of an ordinary rule: `first` is the rule's own indicator, whose list is narrower.
+// A name the executor has no series for is noted in `missing`.
 bool operand_usable(const QString& name, const std::optional<RuleParams>& params, bool first,
-                    const StrategyPluginRegistry* plugins) {
+                    const StrategyPluginRegistry* plugins, QString& missing) {
     if (name.isEmpty()) return false;
     if (PRICE_TYPES.contains(name)) return true;
     if (plugin_output(name, plugins)) return true;
-    const bool known = built_in(name) || (!first && SERIES_PARTS.contains(name));
-    return known && params_usable(name, params);
+    if (!built_in(name) && !(!first && SERIES_PARTS.contains(name))) {
+        missing = name;
+        return false;
+    }
+    return params_usable(name, params);
 }
 
 bool params_empty(const std::optional<RuleParams>& params) { return !params || params->empty(); }
 
-bool rule_valid(const StrategyRule& rule, const StrategyPluginRegistry* plugins) {
+bool rule_valid(const StrategyRule& rule, const StrategyPluginRegistry* plugins, QString& missing) {
     const QString indicator = rule.indicator.value_or(QString()).trimmed();
     const QString tf = rule.tf.value_or(QStringLiteral("M1"));
     const QString action = rule.action.value_or(QString()).toLower();
@@ -97,11 +101,11 @@ bool rule_valid(const StrategyRule& rule, const StrategyPluginRegistry* plugins)
         if (pattern.isEmpty()) pattern = rule.indicator2.value_or(QString());
         return CANDLE_PATTERNS.contains(pattern) && params_empty(rule.params) && params_empty(rule.params2);
     }
-    if (!operand_usable(indicator, rule.params, true, plugins)) return false;
+    if (!operand_usable(indicator, rule.params, true, plugins, missing)) return false;
     if (!listed(RULE_TIMEFRAMES, tf)) return false;
     if (!CONDITIONS.contains(rule.condition.value_or(QString()))) return false;
     if (rule.indicator2 && !rule.indicator2->isEmpty())
-        return operand_usable(*rule.indicator2, rule.params2, false, plugins);
+        return operand_usable(*rule.indicator2, rule.params2, false, plugins, missing);
     return std::isfinite(rule.value.value_or(0.0));
 }
 
@@ -109,8 +113,10 @@ bool rule_valid(const StrategyRule& rule, const StrategyPluginRegistry* plugins)
 
 StrategyValidation validate_custom_strategy_config(const StrategyConfig& config, const StrategyPluginRegistry* plugins) {
     if (!config.rules || config.rules->empty()) return {};
-    for (std::size_t i = 0; i < config.rules->size(); ++i)
-        if (!rule_valid((*config.rules)[i], plugins)) return {false, int(i) + 1};
+    for (std::size_t i = 0; i < config.rules->size(); ++i) {
+        QString missing;
+        if (!rule_valid((*config.rules)[i], plugins, missing)) return {false, int(i) + 1, missing};
+    }
     return {true, std::nullopt};
 }
 
@@ -126,6 +132,9 @@ StrategyValidation validate_custom_strategy_config(const json::Value& config, co
 
 QString validation_detail(const StrategyValidation& validation) {
     if (!validation.bad_rule) return {};
+    if (!validation.missing_indicator.isEmpty())
+        return QStringLiteral("Rule số %1: chỉ báo \"%2\" không có trên biểu đồ")
+            .arg(QString::number(*validation.bad_rule), validation.missing_indicator);
     return QStringLiteral("Rule số %1 không hợp lệ.").arg(*validation.bad_rule);
 }
 

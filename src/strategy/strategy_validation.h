@@ -24,6 +24,8 @@ struct StrategyValidation {
     // 1-based number of the first rule refused; absent when the whole record is refused (no
     // rules, or a value of the wrong kind).
     std::optional<int> bad_rule;
+    // The operand of that rule that names no indicator the executor computes, when that is why.
+    QString missing_indicator = {};
 };
 
 // `plugins`: the loaded plug-in indicators (null: none), whose outputs are accepted operands.
@@ -33,8 +35,9 @@ StrategyValidation validate_custom_strategy_config(const StrategyConfig& config,
 StrategyValidation validate_custom_strategy_config(const json::Value& config,
                                                    const StrategyPluginRegistry* plugins = nullptr);
 
-// The line naming the first refused rule ("Rule số 2 không hợp lệ."), untranslated; empty
-// when no rule is named.
+// The line naming the first refused rule ("Rule số 2 không hợp lệ.", or with the missing
+// indicator named: "Rule số 2: chỉ báo "X" không có trên biểu đồ"), untranslated; empty when no
+// rule is named.
 QString validation_detail(const StrategyValidation& validation);
 
 }  // namespace tessaro

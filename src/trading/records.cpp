@@ -1,5 +1,6 @@
 #include "trading/records.h"
 
+#include "trading/record_fields.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
@@ -18,17 +19,7 @@ namespace {
 using json::Allocator;
 using json::Value;
 
-// Where a key lives in its record, by the kind of value it holds.
-template <class R>
-using Member = std::variant<std::optional<double> R::*, std::optional<long long> R::*, std::optional<bool> R::*,
-                            std::optional<QString> R::*, std::optional<DateTime> R::*, AddedKey<double> R::*,
-                            AddedKey<QString> R::*>;
-
-template <class R>
-struct Field {
-    const char* key;
-    Member<R> member;
-};
+using record_fields::Field;
 
 #define TESSARO_FIELD(R, name) Field<R>{#name, &R::name}
 
@@ -114,9 +105,17 @@ const Field<FundingRecord> FUNDING_FIELDS[] = {
 
 #undef TESSARO_FIELD
 
-// ---- Reading one value ---------------------------------------------------------------------
+}  // namespace
+
+namespace record_fields {
+
+namespace {
 
 std::string_view text_of(const Value& v) { return {v.GetString(), v.GetStringLength()}; }
+
+}  // namespace
+
+// ---- Reading one value ---------------------------------------------------------------------
 
 void read_value(const Value& v, std::optional<double>& out) {
     out.reset();
@@ -162,16 +161,6 @@ void read_value(const Value& v, std::optional<DateTime>& out) {
     }
 }
 
-template <class T>
-void read_value(const Value& v, AddedKey<T>& out) {
-    std::optional<T> value;
-    read_value(v, value);
-    if (value)
-        out = *value;
-    else
-        out = std::nullopt;
-}
-
 // ---- Writing one value ---------------------------------------------------------------------
 
 Value write_value(const std::optional<double>& v, Allocator&) { return v ? Value(*v) : Value(); }
@@ -183,70 +172,25 @@ Value write_value(const std::optional<QString>& v, Allocator& a) { return v ? js
 Value write_value(const std::optional<DateTime>& v, Allocator& a) {
     return v ? json::make_string(v->isoformat('T'), a) : Value();
 }
-template <class T>
-Value write_value(const AddedKey<T>& v, Allocator& a) {
-    return write_value(v.value(), a);
-}
-
-template <class T>
-bool is_written(const T&) {
-    return true;
-}
-template <class T>
-bool is_written(const AddedKey<T>& v) {
-    return v.present();
-}
-
 // ---- Unknown keys --------------------------------------------------------------------------
 
-json::WriteOptions extra_write_options() {
+std::string extra_text(const Value& value) {
     json::WriteOptions options;
     options.allow_nan_inf = true;
-    return options;
+    return json::write(value, options);
 }
 
 json::Document parse_extra(const std::string& text) {
     return json::parse(text, {.allow_bom = false, .allow_nan_inf = true});
 }
 
+}  // namespace record_fields
+
+namespace {
+
+using namespace record_fields;
+
 // ---- Records -------------------------------------------------------------------------------
-
-template <class R>
-R record_from_json(const Value& object, std::span<const Field<R>> fields) {
-    R record;
-    if (!object.IsObject()) return record;
-    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        const std::string_view key = text_of(it->name);
-        bool known = false;
-        for (const auto& field : fields) {
-            if (key != field.key) continue;
-            std::visit([&](auto member) { read_value(it->value, record.*member); }, field.member);
-            known = true;
-            break;
-        }
-        if (!known) record.extra.insert_or_assign(std::string(key), json::write(it->value, extra_write_options()));
-    }
-    return record;
-}
-
-template <class R>
-Value record_to_json(const R& record, std::span<const Field<R>> fields, Allocator& allocator) {
-    Value object(rapidjson::kObjectType);
-    for (const auto& field : fields) {
-        std::visit(
-            [&](auto member) {
-                const auto& value = record.*member;
-                if (is_written(value))
-                    object.AddMember(rapidjson::StringRef(field.key), write_value(value, allocator), allocator);
-            },
-            field.member);
-    }
-    for (const auto& [key, text] : record.extra) {
-        const json::Document doc = parse_extra(text);
-        object.AddMember(json::make_string(key, allocator), Value(doc, allocator), allocator);
-    }
-    return object;
-}
 
 template <class R>
 std::vector<R> list_from_json(const Value& list, std::span<const Field<R>> fields) {

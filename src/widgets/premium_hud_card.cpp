@@ -1,4 +1,5 @@
 #include "widgets/premium_hud_card.h"
+#include "widgets/colour_alpha.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -21,11 +22,6 @@ constexpr double RAIL_TOP_PX = 8.0;
 constexpr double RAIL_WIDTH_PX = 2.5;
 constexpr double RAIL_RADIUS_PX = 1.25;
 constexpr double RAIL_MIN_HEIGHT_PX = 8.0;
-
-QColor with_alpha(QColor colour, int alpha) {
-    colour.setAlpha(alpha);
-    return colour;
-}
 
 }  // namespace
 

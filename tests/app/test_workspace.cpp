@@ -3,10 +3,13 @@
 
 #include "chart_window_fixtures.h"
 
+#include "common/golden_file.h"
 #include "persistence/runtime_state.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/ini_text.h"
 #include "trading/records.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSplitter>
 #include <QTabWidget>
@@ -186,6 +189,26 @@ TEST_F(WorkspaceTest, UiCaptureAndAHandEditedTimeDisplaySetting) {
     ASSERT_TRUE(w._save_workspace_file(false, false));
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(saved(w)["display_vietnam_time_at_save"].GetBool());
+}
+
+// Stored training sessions read from the symbol state and saved again, into the workspace and
+// the symbol state, give the bytes they gave before the converters became one: `start`/`end`
+// times read as times and written in ISO form, other texts, numbers, null and nesting kept.
+TEST_F(WorkspaceTest, StoredSessionsSavedAgainKeepTheirBytes) {
+    ChartsWindow& w = window_with_chart();
+    const QString path = *w._symbol_state_path_for_file();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const json::Document stored = json::parse(read_file(data_path("variant_json/sessions.json")));
+    write_file(path, "[BacktestState]\nlast_timeframe = M1\n\n[TrainingSessions]\nsessions = " + json::write(stored) + "\n");
+    w.load_symbol_state(data_file, false, true, 0.0);
+    ASSERT_EQ(w.training_sessions.size(), 2);
+
+    ASSERT_TRUE(w._save_workspace_file(false, false));
+    std::string written = "workspace: " + text_of(saved(w)["training_sessions"]) + "\n";
+    w.save_symbol_state_for_current_file(true);
+    const ini::ReadResult state = ini::read_ini_file(path, ini::Dialect::symbol_state());
+    written += "symbol state: " + state.document.value("TrainingSessions", "sessions").value_or("").toStdString() + "\n";
+    EXPECT_EQ(golden_mismatch(written, "variant_json/sessions.out.txt"), "");
 }
 
 TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {

@@ -1,5 +1,6 @@
 #include "common/test_support.h"
 
+#include "common/golden_file.h"
 #include "platform/base/error.h"
 
 #include <QEventLoop>
@@ -33,6 +34,23 @@ void write_file(const QString& path, const std::string& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write " + path.toStdString());
     f.write(bytes.data(), qint64(bytes.size()));
+}
+
+std::string golden_mismatch(const std::string& actual, const QString& relative) {
+    const QString path = data_path(relative);
+    std::string expected;
+    try {
+        expected = read_file(path);
+    } catch (const std::runtime_error&) {
+        write_file(path + QStringLiteral(".actual"), actual);
+        return "no golden file " + path.toStdString();
+    }
+    if (expected == actual) {
+        QFile::remove(path + QStringLiteral(".actual"));
+        return {};
+    }
+    write_file(path + QStringLiteral(".actual"), actual);
+    return "differs from " + path.toStdString() + " (see .actual beside it):\n" + actual;
 }
 
 QString error_of(const std::function<void()>& fn) {

@@ -105,6 +105,47 @@ TEST(BrokenSymbolState, AFileReadWholeSavesOverItselfWithoutKeepingACopy) {
     EXPECT_FALSE(QFileInfo::exists(path + ".rejected"));
 }
 
+std::string text_of(const std::optional<json::Document>& v) { return v ? text_of(*v) : "(absent)"; }
+
+// The record lists of a read, in one text (the account section is the saving session's own).
+std::string records_of(const SymbolStateRead& r) {
+    return "positions " + text_of(r.positions) + "\ntrades " + text_of(r.trade_history) + "\npending " +
+           text_of(r.pending_orders) + "\nindicators " + text_of(r.indicators) + "\nobjects " + text_of(r.objects) +
+           "\nsessions " + text_of(r.sessions) + "\n";
+}
+
+// A file without its backtest state gives nothing back; when a list in it cannot be read (here the
+// sessions, which are not JSON), the save after the read keeps the file aside whole, as the save
+// after a second read would once the first save has added that state: what the first read kept, a
+// save keeps, and reading the saved file gives back the same records with the same verdict.
+TEST(BrokenSymbolState, ADamagedFileSavedAndReadAgainKeepsWhatTheFirstReadKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k.ini");
+    const std::string stored = test::read_file(test::data_path("persistence/saved-then-dropped.ini"));
+    test::write_file(path, stored);
+    forget_logged_failures();
+    testing::internal::CaptureStderr();
+    const SymbolStateRead first = read_symbol_state_file(path, true, true, 0);
+    // The save of a session that restored what the read gave back.
+    SymbolStateInput in;
+    in.has_trading_engine = true;
+    in.positions = &first.positions;
+    in.trade_history = &first.trade_history;
+    json::Document no_funding;
+    no_funding.SetArray();
+    in.funding_history = first.funding_history ? &*first.funding_history : &no_funding;
+    if (first.sessions) in.sessions = &*first.sessions;
+    write_symbol_state_file(path, build_symbol_state_sections(in));
+    const SymbolStateRead second = read_symbol_state_file(path, true, true, 0);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(QFileInfo::exists(path + ".rejected"));
+    if (QFileInfo::exists(path + ".rejected")) EXPECT_EQ(test::read_file(path + ".rejected"), stored);
+    EXPECT_EQ(records_of(second), records_of(first));
+    EXPECT_TRUE(first.records_dropped);
+    EXPECT_TRUE(second.records_dropped);
+}
+
 std::string valid_workspace(const std::string& extra = "") {
     return R"({"schema_version":3,"state_namespace":"runtime_state_v10","file_name":"XAUUSD.parquet")" + extra + "}";
 }

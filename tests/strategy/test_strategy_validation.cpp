@@ -3,6 +3,7 @@
 
 #include "common/test_support.h"
 #include "support/ui_language.h"
+#include "support/ui_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,6 +70,36 @@ TEST(StrategyValidation, RulesTheExecutorCannotEvaluateAreRefused) {
     for (const char* none : {"{}", R"({"rules": []})", R"({"rules": null})"})
         EXPECT_FALSE(validate_custom_strategy_config(json::parse(none)).ok);
     EXPECT_EQ(validation_detail({false, 2}), QStringLiteral("Rule số 2 không hợp lệ."));
+}
+
+// A rule refused because an operand names no indicator the executor has says which one; a known
+// indicator refused for another reason keeps the plain line.
+TEST(StrategyValidation, ARuleNamingAMissingIndicatorIsRefusedNamingIt) {
+    struct Case {
+        const char* rule;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {R"({"type": "entry", "indicator": "MissingInd", "condition": ">"})",
+         "Rule số 1: chỉ báo \"MissingInd\" không có trên biểu đồ"},
+        {R"({"type": "entry", "indicator": " USER_X.line ", "condition": ">"})",
+         "Rule số 1: chỉ báo \"USER_X.line\" không có trên biểu đồ"},
+        {R"({"type": "entry", "indicator": "SMA", "condition": "cross_up", "indicator2": "SMAX"})",
+         "Rule số 1: chỉ báo \"SMAX\" không có trên biểu đồ"},
+        {R"({"type": "entry", "indicator": "SMA", "params": [0], "condition": ">"})", "Rule số 1 không hợp lệ."},
+        {R"({"type": "entry", "indicator": "", "condition": ">"})", "Rule số 1 không hợp lệ."},
+        {R"({"type": "entry", "indicator": "SMA", "condition": "above", "indicator2": "SMAX"})", "Rule số 1 không hợp lệ."},
+    };
+    for (const Case& c : cases) {
+        const StrategyValidation v = validate_custom_strategy_config(json::parse(std::string(R"({"rules": [)") + c.rule + "]}"));
+        EXPECT_FALSE(v.ok) << c.rule;
+        EXPECT_EQ(validation_detail(v), QString::fromUtf8(c.detail)) << c.rule;
+    }
+    set_ui_language(QStringLiteral("en"));
+    EXPECT_EQ(ui_text(validation_detail(validate_custom_strategy_config(json::parse(
+                  R"({"rules": [{"type": "entry", "indicator": "MissingInd", "condition": ">"}]})")))),
+              QStringLiteral("Rule 1: indicator \"MissingInd\" is not on the chart"));
+    set_ui_language(QStringLiteral("vi"));
 }
 
 TEST(StrategyValidation, ALoadedPluginOutputIsAnOperand) {

@@ -2,10 +2,10 @@
 // the profile reset, the full configuration reset and the restart that follows it.
 
 #include "app/account_bar/account_bar.h"
+#include "app/constants.h"
 #include "app/positions/positions_panel.h"
 #include "app/history/history_panel.h"
 #include "app/main_window.h"
-#include "app/startup/working_folder_lock.h"
 
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"

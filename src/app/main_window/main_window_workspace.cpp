@@ -18,6 +18,7 @@
 #include "support/clock.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "support/variant_json.h"
 #include "trading/records.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -61,62 +62,13 @@ json::Value time_or_null(const std::optional<DateTime>& t, json::Allocator& a) {
     return t ? json::make_string(t->isoformat(), a) : json::Value();
 }
 
-// A value of the session lists as JSON; date-times as ISO text, unknown kinds as their text.
-json::Value variant_json(const QVariant& v, json::Allocator& a) {
-    if (!v.isValid() || v.isNull()) return json::Value();
-    if (v.metaType() == QMetaType::fromType<DateTime>()) return json::make_string(v.value<DateTime>().isoformat(), a);
-    switch (v.metaType().id()) {
-    case QMetaType::QVariantMap: {
-        json::Value out(rapidjson::kObjectType);
-        const QVariantMap map = v.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            out.AddMember(json::make_string(it.key(), a), variant_json(it.value(), a), a);
-        return out;
-    }
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        json::Value out(rapidjson::kArrayType);
-        for (const QVariant& item : v.toList()) out.PushBack(variant_json(item, a), a);
-        return out;
-    }
-    case QMetaType::Bool: return json::Value(v.toBool());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: return json::Value(static_cast<int64_t>(v.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float: return json::Value(v.toDouble());
-    case QMetaType::QDateTime: {
-        const std::optional<DateTime> t = TimeUtils::normalize_time(v.toDateTime());
-        return time_or_null(t, a);
-    }
-    default: return json::make_string(v.toString(), a);
-    }
-}
+// The session lists: date-times as ISO text, unknown kinds as their text; `start` and `end`
+// read back as times.
+const VariantWriteOptions SESSION_WRITE = {.string_lists = true, .unsigned_64 = true, .times = true};
+constexpr std::string_view SESSION_TIME_KEYS[] = {"start", "end"};
+const VariantReadOptions SESSION_READ = {.time_keys = SESSION_TIME_KEYS};
 
-QVariant json_variant(const json::Value& v, bool session_times = false, std::string_view key = {}) {
-    if (v.IsNull()) return QVariant();
-    if (v.IsBool()) return v.GetBool();
-    if (v.IsInt64()) return QVariant::fromValue(static_cast<qlonglong>(v.GetInt64()));
-    if (v.IsNumber()) return v.GetDouble();
-    if (v.IsString()) {
-        if (session_times && (key == "start" || key == "end"))
-            if (const std::optional<DateTime> t = TimeUtils::normalize_time(json::to_qstring(v)); t)
-                return QVariant::fromValue(*t);
-        return json::to_qstring(v);
-    }
-    if (v.IsArray()) {
-        QVariantList out;
-        for (const json::Value& item : v.GetArray()) out.push_back(json_variant(item, session_times));
-        return out;
-    }
-    QVariantMap out;
-    for (const auto& m : v.GetObject()) {
-        const std::string_view k(m.name.GetString(), m.name.GetStringLength());
-        out.insert(json::to_qstring(m.name), json_variant(m.value, session_times, k));
-    }
-    return out;
-}
+json::Value variant_json(const QVariant& v, json::Allocator& a) { return variant_to_json_value(v, a, SESSION_WRITE); }
 
 void add_geometry(json::Value& target, const char* key, const QRect& g, json::Allocator& a) {
     json::Value list(rapidjson::kArrayType);
@@ -565,7 +517,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         }
         desk->restore_balance(figures);
     }
-    if (read.sessions) training_sessions = json_variant(*read.sessions, true).toList();
+    if (read.sessions) training_sessions = variant_from_json(*read.sessions, SESSION_READ).toList();
 }
 
 }  // namespace tessaro

@@ -5,6 +5,8 @@
 // it opens anything in it and keeps it until it has closed; the intro and update helpers never
 // open the folder and take no lock.
 
+#include "app/constants.h"
+
 #include <QLockFile>
 #include <QString>
 
@@ -17,9 +19,6 @@ namespace tessaro {
 class WorkingDirPrompt;
 
 inline constexpr const char* WORKING_FOLDER_LOCK_FILE = ".tessaro.lock";
-// Set by the restart after a full reset for the copy it starts: the process id of the copy that
-// is closing, whose lock the new copy waits for.
-inline constexpr const char* RESTART_OF_ENV = "TESSARO_RESTART_OF";
 // The closing copy saves nothing; its lock goes as soon as its window has closed.
 inline constexpr int RESTART_LOCK_WAIT_MS = 5000;
 

@@ -1,0 +1,107 @@
+#pragma once
+// A stored record's fields as a table (key and member, in the stored order) and the one reader
+// and writer that walk it: the account's records and the chart's pending orders are read and
+// written through it, so that a value's reading rules (numbers from number texts, times
+// normalised, unknown keys kept in `extra`) are the same everywhere.
+
+#include "support/json.h"
+#include "trading/records.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tessaro::record_fields {
+
+// Where a key lives in its record, by the kind of value it holds.
+template <class R>
+using Member = std::variant<std::optional<double> R::*, std::optional<long long> R::*, std::optional<bool> R::*,
+                            std::optional<QString> R::*, std::optional<DateTime> R::*, AddedKey<double> R::*,
+                            AddedKey<QString> R::*, AddedKey<bool> R::*, AddedKey<DateTime> R::*>;
+
+template <class R>
+struct Field {
+    const char* key;
+    Member<R> member;
+};
+
+// One value: null (or absent from the record) when the stored value is not of the kind; a
+// number may also be stored as its text, a whole number as a whole double; a time text is
+// normalised (one that cannot be read is null).
+void read_value(const json::Value& v, std::optional<double>& out);
+void read_value(const json::Value& v, std::optional<long long>& out);
+void read_value(const json::Value& v, std::optional<bool>& out);
+void read_value(const json::Value& v, std::optional<QString>& out);
+void read_value(const json::Value& v, std::optional<DateTime>& out);
+template <class T>
+void read_value(const json::Value& v, AddedKey<T>& out) {
+    std::optional<T> value;
+    read_value(v, value);
+    if (value)
+        out = *value;
+    else
+        out = std::nullopt;
+}
+
+json::Value write_value(const std::optional<double>& v, json::Allocator& a);
+json::Value write_value(const std::optional<long long>& v, json::Allocator& a);
+json::Value write_value(const std::optional<bool>& v, json::Allocator& a);
+json::Value write_value(const std::optional<QString>& v, json::Allocator& a);
+json::Value write_value(const std::optional<DateTime>& v, json::Allocator& a);
+template <class T>
+json::Value write_value(const AddedKey<T>& v, json::Allocator& a) {
+    return write_value(v.value(), a);
+}
+
+template <class T>
+bool is_written(const T&) {
+    return true;
+}
+template <class T>
+bool is_written(const AddedKey<T>& v) {
+    return v.present();
+}
+
+// An unknown key's value as kept in `extra` (NaN and the infinities allowed), and back.
+std::string extra_text(const json::Value& value);
+json::Document parse_extra(const std::string& text);
+
+template <class R>
+R record_from_json(const json::Value& object, std::span<const Field<R>> fields) {
+    R record;
+    if (!object.IsObject()) return record;
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+        const std::string_view key(it->name.GetString(), it->name.GetStringLength());
+        bool known = false;
+        for (const auto& field : fields) {
+            if (key != field.key) continue;
+            std::visit([&](auto member) { read_value(it->value, record.*member); }, field.member);
+            known = true;
+            break;
+        }
+        if (!known) record.extra.insert_or_assign(std::string(key), extra_text(it->value));
+    }
+    return record;
+}
+
+template <class R>
+json::Value record_to_json(const R& record, std::span<const Field<R>> fields, json::Allocator& allocator) {
+    json::Value object(rapidjson::kObjectType);
+    for (const auto& field : fields) {
+        std::visit(
+            [&](auto member) {
+                const auto& value = record.*member;
+                if (is_written(value))
+                    object.AddMember(rapidjson::StringRef(field.key), write_value(value, allocator), allocator);
+            },
+            field.member);
+    }
+    for (const auto& [key, text] : record.extra) {
+        const json::Document doc = parse_extra(text);
+        object.AddMember(json::make_string(key, allocator), json::Value(doc, allocator), allocator);
+    }
+    return object;
+}
+
+}  // namespace tessaro::record_fields
