@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QSignalSpy>
 #include <QStyle>
 
 namespace tessaro::test {
@@ -162,6 +163,27 @@ TEST_F(ChartCreationTest, FirstChartIsTheMasterAtTheEditorsTimeMaximisedAndTitle
     const frame::Column& times = chart->bars()->column("datetime");
     EXPECT_EQ(times.i64()[times.size() - 1] / 1000, at(2024, 3, 4, 12, 6).micros());
     EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M1");
+}
+
+// The welcome sound waits for the chart's first paint, however long the start took: a start that
+// ends with a chart not yet painted (the window still hidden) plays nothing until it is shown.
+TEST_F(ChartCreationTest, WelcomeSoundPlaysOnceAfterTheFirstChartPaint) {
+    ChartsWindow& w = loaded();
+    w.hide();
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    ASSERT_FALSE(w.isVisible());
+    QSignalSpy ready(&w, &VavororeZiz::startup_ready);
+    ASSERT_TRUE(run_loop_until([&] { return ready.count() > 0; }, 5000));
+    run_events_for(100);
+    EXPECT_TRUE(sounds->started.empty()) << "a hidden chart was not painted";
+    w.show();
+    ASSERT_TRUE(run_loop_until([&] { return !sounds->started.empty(); }, 5000));
+    EXPECT_TRUE(sounds->started[0].endsWith("welcome.wav"));
+    w.charts[0]->update();
+    w.resize(w.width() + 40, w.height());
+    run_events_for(150);
+    EXPECT_EQ(sounds->started.size(), 1u) << "once";
 }
 
 TEST_F(ChartCreationTest, LaterChartStartsAtTheMasterTimeCascadedAndFollowsTheMaster) {

@@ -368,7 +368,7 @@ void VavororeZiz::arm_startup_steps() {
 
     restarting_for_vn_time = false;
     drawing_key.reset();
-    sound->play(QStringLiteral("welcome.wav"));
+    _arm_welcome_sound();
     QTimer::singleShot(POST_STARTUP_DELAY_MS, this, [this] { _after_intro([this] { _run_post_startup_sequence(); }); });
     QTimer::singleShot(USER_RESTRICTIONS_DELAY_MS, this, [this] { apply_user_restrictions(); });
 }
