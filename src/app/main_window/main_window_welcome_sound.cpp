@@ -1,6 +1,8 @@
-// The welcome sound of the start, played once after the first chart has been painted.
+// What waits for the run's first chart paint: the welcome sound (played once) and the coarse bars'
+// pre-build of the first load.
 
 #include "app/main_window.h"
+#include "app/main_window/window_data_processor.h"
 #include "chart/chart_widget.h"
 
 #include <QApplication>
@@ -21,7 +23,7 @@ bool inside_chart(const QObject* object) {
 }
 
 // Looks at the application's paint events until one reaches a widget of a chart, then calls
-// `painted` on the next turn of the event loop, once that paint is on the screen.
+// `painted` on the next turn of the event loop, once that paint is on the screen, and goes.
 class FirstChartPaintWatch final : public QObject {
 public:
     FirstChartPaintWatch(QObject* owner, std::function<void()> painted)
@@ -32,6 +34,7 @@ protected:
         if (!_seen && event->type() == QEvent::Paint && inside_chart(watched)) {
             _seen = true;
             QTimer::singleShot(0, parent(), _painted);
+            deleteLater();  // its filter goes with it
         }
         return false;
     }
@@ -45,7 +48,11 @@ private:
 
 void VavororeZiz::_arm_welcome_sound() {
     _welcome_sound_due = true;
-    auto* watch = new FirstChartPaintWatch(this, [this] { _play_welcome_sound_if_due(); });
+    auto* watch = new FirstChartPaintWatch(this, [this] {
+        _play_welcome_sound_if_due();
+        if (auto* processor = dynamic_cast<detail::WindowDataProcessor*>(data_processor.get()))
+            processor->release_coarse_prewarm();
+    });
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(watch);
     _welcome_paint_watch = watch;
     // A start that ends with no chart on screen and no file loading has nothing to wait for.
@@ -61,7 +68,6 @@ void VavororeZiz::_arm_welcome_sound() {
 void VavororeZiz::_play_welcome_sound_if_due() {
     if (!_welcome_sound_due) return;
     _welcome_sound_due = false;
-    if (_welcome_paint_watch) _welcome_paint_watch->deleteLater();  // its filter goes with it
     sound->play(QStringLiteral("welcome.wav"));
 }
 
