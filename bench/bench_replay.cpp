@@ -1,7 +1,8 @@
 // The replay as the program runs it: the real window's replay timer in an event loop that sleeps,
 // in skip mode with 0 and 10 open positions (each with a stop-loss, a take-profit and a trailing
 // stop), 1, 3 and 4 charts, and with one pending order; and at speed 30 in normal mode on the
-// shown window with 1, 3 and 4 charts (the share of the nominal 1000 steps a second).
+// shown window with 1, 3 and 4 charts (the share of the nominal 1000 steps a second), and with one
+// chart with and without a pending order that stays reached and refused.
 // TESSARO_BENCH_DRIVEN_MS lengthens the driven runs, for a profiler that slows the program down.
 // The replay engine called directly: ticks per second in skip mode (0 and 10 open positions with
 // SL, TP and trailing stops, 1, 3 and 4 charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
@@ -309,7 +310,7 @@ void B8_SkipModeStepsWithPendingOrders(benchmark::State& state) {
     state.counters["steps_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
     state.SetLabel(std::to_string(state.range(0)) + " pending");
 }
-BENCHMARK(B8_SkipModeStepsWithPendingOrders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(B8_SkipModeStepsWithPendingOrders)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void B9_PendingRecordsEvaluated(benchmark::State& state) {
     Rig rig(make_ticks(100'000), 1, true, 0);
@@ -421,6 +422,7 @@ BENCHMARK(R1_SkipModeAsDriven)
     ->Args({10, 3, 0})
     ->Args({10, 4, 0})
     ->Args({10, 1, 1})
+    ->Args({10, 1, 10})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -448,6 +450,35 @@ void R2_Speed30AsDriven(benchmark::State& state) {
     state.SetLabel("charts " + std::to_string(charts));
 }
 BENCHMARK(R2_Speed30AsDriven)->Arg(1)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// As R2 with one chart, with and without a pending order that every tick reaches and the account
+// refuses at every try (far more lots than the money carries): the order stays listed, so the
+// step tries it again each time, told once; `pending_left` shows it stayed.
+void R3_Speed30WithAReachedRefusedOrder(benchmark::State& state) {
+    bench::Desk desk(bench::random_walk_ticks(2'000'000));
+    VavororeZiz& w = *desk.window;
+    w.resize(1366, 768);
+    w.show();
+    desk.start_at(bench::FIRST_TICK.add_seconds(600));
+    w.add_new_chart();
+    bench::run_event_loop_for(200);
+    w.desk->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
+    open_stopped_positions(*w.trading_system, 10);
+    ChartWidget& master = *w.charts.front();
+    if (state.range(0) > 0) master.add_pending_order("buy_limit", 1e6, 5000.0, {}, {}, false, 0.0, nullptr);
+    w.speed_slider->setValue(30);
+    // The first refusal is told and pauses the replay; the trader plays on, and from then on each
+    // try is refused without a word.
+    w.toggle_backtest();
+    bench::run_event_loop_for(200);
+    w.pause_replay();
+    const double rate = driven_steps_per_s(state, w, master);
+    state.counters["steps_per_s"] = rate;
+    state.counters["of_nominal"] = rate / 1000.0;
+    state.counters["pending_left"] = double(master.pending_orders().size());
+    state.SetLabel(state.range(0) > 0 ? "a reached, refused order" : "no pending order");
+}
+BENCHMARK(R3_Speed30WithAReachedRefusedOrder)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- end as the program runs ----
 

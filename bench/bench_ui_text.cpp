@@ -19,7 +19,7 @@ using namespace tessaro;
 QString S(const char16_t* s) { return QString::fromUtf16(s); }
 
 QStringList catalogue_keys() {
-    QStringList keys = detail::UI_EXACT_EN.keys();
+    QStringList keys = detail::ui_catalogue().UI_EXACT_EN.keys();
     std::sort(keys.begin(), keys.end());
     return keys;
 }
@@ -68,8 +68,8 @@ void run_corpus(benchmark::State& state, const QStringList& corpus) {
     const auto attempts = detail::ui_full_match_attempts() - attempts_before;
     state.SetItemsProcessed(static_cast<int64_t>(texts));
     state.counters["full_matches_per_text"] = static_cast<double>(attempts) / static_cast<double>(texts);
-    state.counters["patterns"] = static_cast<double>(detail::UI_DYNAMIC_PATTERNS.size() +
-                                                     detail::UI_REVIEW_PATTERNS_EN.size());
+    state.counters["patterns"] = static_cast<double>(detail::ui_catalogue().UI_DYNAMIC_PATTERNS.size() +
+                                                     detail::ui_catalogue().UI_REVIEW_PATTERNS_EN.size());
     set_ui_language(QStringLiteral("vi"));
 }
 

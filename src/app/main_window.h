@@ -233,6 +233,14 @@ public:
     // ---- start-up report (the session restore area fills the restore itself) ----
     void _notify_startup_ready();
     void _startup_fail_open_watchdog();
+    // The welcome sound waits for the first paint of a chart, or for the start's end when no
+    // chart is shown and no file is loading: the first play creates the media player and starts
+    // the multimedia back end, whose first scan would otherwise hold the window's build and the
+    // chart's first paint. It plays once.
+    void _arm_welcome_sound();
+    void _play_welcome_sound_if_due();
+    bool _welcome_sound_due = false;
+    QPointer<QObject> _welcome_paint_watch;
     // Runs `callback` once the window has been revealed after the intro.
     void _after_intro(std::function<void()> callback);
 

@@ -466,6 +466,11 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
         }
     }
 
+    // Every change this pass makes to the list goes through `drop` (a fill, a pair's other leg, a
+    // stop-limit order that became a limit order). A reached order that stays refused changes
+    // nothing: telling the positions panel and syncing the lines at every step slowed the replay
+    // to a third.
+    if (removed.empty()) return;
     // A stop-limit order that became a limit order is a new record: the positions panel sees
     // another list and rebuilds its rows.
     if (desk) desk->announce_pending_orders();

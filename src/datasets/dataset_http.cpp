@@ -4,6 +4,7 @@
 #include "datasets/dataset_names.h"
 #include "platform/base/error.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkRequest>
@@ -54,26 +55,25 @@ QString dataset_transfer_cut(QNetworkReply* reply) {
 namespace detail {
 
 bool wait_on_reply(QNetworkReply* reply, int timeout_s, const DatasetWaitCheck& check, const std::function<bool()>& done) {
+    // The thread's dispatcher is driven directly rather than through a nested QEventLoop: a loop
+    // returns at once on a thread whose quit() was asked for (the close asks every worker), which
+    // turned this wait into a busy loop until the server answered or the time ran out.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) throw Error(QStringLiteral("Không chờ được máy chủ dữ liệu: luồng không có vòng sự kiện"));
+    bool arrived = false;
+    QObject guard;  // ends the connections with the wait
+    QObject::connect(reply, &QNetworkReply::readyRead, &guard, [&arrived] { arrived = true; });
+    QTimer poll;  // wakes the wait for `check` while the server says nothing
+    poll.start(DATASET_CANCEL_POLL_MS);
     QElapsedTimer idle;
     idle.start();
     while (!done()) {
         if (check) check();
         if (idle.elapsed() >= qint64(timeout_s) * 1000) return false;
-        QEventLoop loop;
-        QTimer poll;
-        poll.setSingleShot(true);
-        bool arrived = false;
-        QObject::connect(&poll, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&loop, &arrived] {
-            arrived = true;
-            loop.quit();
-        });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        poll.start(DATASET_CANCEL_POLL_MS);
-        loop.exec();
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
         // Any data arriving counts as an answer: the time-out bounds each wait, not the transfer.
         if (arrived || reply->isFinished()) idle.restart();
+        arrived = false;
     }
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "support/ui_catalogue_data.h"
 
+#include <atomic>
+
 namespace tessaro::detail {
 
 namespace {
@@ -86,30 +88,20 @@ UiCatalogue build() {
 }
 
 thread_local std::uint64_t t_full_match_attempts = 0;
+std::atomic<bool> g_built{false};
 
 }  // namespace
 
 const UiCatalogue& ui_catalogue() {
-    static const UiCatalogue catalogue = build();
+    static const UiCatalogue catalogue = [] {
+        UiCatalogue built = build();
+        g_built.store(true, std::memory_order_release);
+        return built;
+    }();
     return catalogue;
 }
 
-// Bound at start-up, which also builds the catalogue before any window exists.
-const TextMap& UI_EXACT_EN = ui_catalogue().UI_EXACT_EN;
-const TextMap& UI_TERMS_EN = ui_catalogue().UI_TERMS_EN;
-const std::vector<UiPattern>& UI_DYNAMIC_PATTERNS = ui_catalogue().UI_DYNAMIC_PATTERNS;
-const QRegularExpression& UI_TERM_RE = ui_catalogue().UI_TERM_RE;
-const QRegularExpression& UI_VI_RE = ui_catalogue().UI_VI_RE;
-const QHash<QString, QStringList>& UI_PATTERN_HINTS = ui_catalogue().UI_PATTERN_HINTS;
-const TextMap& UI_SYSTEM_NOTE_EN = ui_catalogue().UI_SYSTEM_NOTE_EN;
-const TextMap& UI_REPORT_EXACT_EN = ui_catalogue().UI_REPORT_EXACT_EN;
-const std::vector<UiPattern>& UI_REPORT_PATTERNS_EN = ui_catalogue().UI_REPORT_PATTERNS_EN;
-const TextMap& UI_STATS_DIRECTION_EN = ui_catalogue().UI_STATS_DIRECTION_EN;
-const std::vector<std::pair<QString, QString>>& UI_REPORT_JS_EN = ui_catalogue().UI_REPORT_JS_EN;
-const TextMap& UI_REVIEW_EXACT_EN = ui_catalogue().UI_REVIEW_EXACT_EN;
-const std::vector<std::pair<QString, QString>>& UI_REVIEW_TEMPLATES_EN = ui_catalogue().UI_REVIEW_TEMPLATES_EN;
-const std::vector<UiPattern>& UI_REVIEW_PATTERNS_EN = ui_catalogue().UI_REVIEW_PATTERNS_EN;
-const TextMap& UI_EXPORT_EXACT_EN = ui_catalogue().UI_EXPORT_EXACT_EN;
+bool ui_catalogue_built() { return g_built.load(std::memory_order_acquire); }
 
 bool has_vietnamese_letter(QStringView text) {
     const auto& bits = ui_catalogue().vi_letter_bits;

@@ -1,7 +1,8 @@
 #pragma once
 // The English text catalogue at run time: the translation tables and their compiled expressions.
-// Built once, on first use (the catalogue's own start-up initialisation), and read-only after
-// that, so every translator may read it from any thread.
+// Built whole on first use, inside one function-local static (so nothing runs before `main()` and
+// no reader on another thread compiles an expression of its own), and read-only after that, so
+// every translator may read it from any thread.
 
 #include <QHash>
 #include <QRegularExpression>
@@ -54,23 +55,8 @@ struct UiCatalogue {
 };
 
 const UiCatalogue& ui_catalogue();
-
-// The tables under the names the translators use.
-extern const TextMap& UI_EXACT_EN;
-extern const TextMap& UI_TERMS_EN;
-extern const std::vector<UiPattern>& UI_DYNAMIC_PATTERNS;
-extern const QRegularExpression& UI_TERM_RE;
-extern const QRegularExpression& UI_VI_RE;
-extern const QHash<QString, QStringList>& UI_PATTERN_HINTS;
-extern const TextMap& UI_SYSTEM_NOTE_EN;
-extern const TextMap& UI_REPORT_EXACT_EN;
-extern const std::vector<UiPattern>& UI_REPORT_PATTERNS_EN;
-extern const TextMap& UI_STATS_DIRECTION_EN;
-extern const std::vector<std::pair<QString, QString>>& UI_REPORT_JS_EN;
-extern const TextMap& UI_REVIEW_EXACT_EN;
-extern const std::vector<std::pair<QString, QString>>& UI_REVIEW_TEMPLATES_EN;
-extern const std::vector<UiPattern>& UI_REVIEW_PATTERNS_EN;
-extern const TextMap& UI_EXPORT_EXACT_EN;
+// Whether a call of ui_catalogue() has built the catalogue in this process.
+bool ui_catalogue_built();
 
 // Whether `text` holds a Vietnamese letter: the same answer as a search with UI_VI_RE.
 bool has_vietnamese_letter(QStringView text);

@@ -11,6 +11,7 @@
 
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -39,23 +40,48 @@ double tracked_extreme(const AddedKey<double>& stored, const PositionRecord& pos
 }
 
 // Stops that are equal to the price decimals become exactly equal; a stop alone under its
-// rounded value keeps its digits. The indices of the stops that changed.
-std::vector<size_t> align_stops(std::vector<PositionRecord>& positions, int decimals) {
-    std::unordered_map<double, int> counts;
-    counts.reserve(positions.size());
-    for (const PositionRecord& pos : positions)
-        if (pos.stop_loss) ++counts[round_half_even(*pos.stop_loss, decimals)];
-    std::vector<size_t> changed;
+// rounded value keeps its digits. Calls `changed` with the index of each stop that changed, in
+// order, once every stop is aligned. Runs whenever a trailing stop moved: its working lists are
+// kept from call to call, so that the step allocates nothing once they have grown to the number
+// of positions.
+template <class Changed>
+void align_stops(std::vector<PositionRecord>& positions, int decimals, Changed&& changed) {
+    struct Keyed {
+        double key;
+        size_t index;
+    };
+    thread_local std::vector<Keyed> keyed;
+    thread_local std::vector<unsigned char> shared;  // per index: its rounded stop is another's too
+    keyed.clear();
+    shared.assign(positions.size(), 0);
     for (size_t i = 0; i < positions.size(); ++i) {
+        const std::optional<double>& stop = positions[i].stop_loss;
+        if (!stop) continue;
+        const double key = round_half_even(*stop, decimals);
+        if (!std::isnan(key)) keyed.push_back({key, i});  // a NaN equals nothing, not even itself
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (size_t run = 0; run < keyed.size();) {
+        size_t end = run + 1;
+        while (end < keyed.size() && keyed[end].key == keyed[run].key) ++end;
+        if (end - run > 1)
+            for (size_t k = run; k < end; ++k) shared[keyed[k].index] = 1;
+        run = end;
+    }
+    // Every stop is aligned before the first change is told.
+    constexpr unsigned char ALIGNED = 2;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (!shared[i]) continue;
         PositionRecord& pos = positions[i];
-        if (!pos.stop_loss) continue;
         const double key = round_half_even(*pos.stop_loss, decimals);
-        if (counts[key] > 1 && *pos.stop_loss != key) {
+        shared[i] = 0;
+        if (*pos.stop_loss != key) {
             pos.stop_loss = key;
-            changed.push_back(i);
+            shared[i] = ALIGNED;
         }
     }
-    return changed;
+    for (size_t i = 0; i < shared.size(); ++i)
+        if (shared[i] == ALIGNED) changed(i);
 }
 
 // A slot whose position is not open: the check passes it by at any price.
@@ -276,8 +302,9 @@ std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, Dat
         }
 
         if (updated_trailing && positions.size() > 1)
-            for (const size_t aligned : align_stops(positions, decimals))
+            align_stops(positions, decimals, [&](size_t aligned) {
                 _positions_changed(PositionChange::Kind::TrailingMoved, static_cast<long long>(aligned));
+            });
         // The candidates of this pass were worked out under the basis it looked up (when a
         // trailing stop needed it), which a close's reactions may have left behind the one
         // above.

@@ -5,12 +5,14 @@
 
 #include "app/charts/chart_window_rules.h"
 #include "app/charts/custom_mdi_sub_window.h"
+#include "app/main_window/window_data_processor.h"
 #include "support/themes.h"
 #include "support/ui_language.h"
 #include "widgets/ui_widget_translation.h"
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QSignalSpy>
 #include <QStyle>
 
 namespace tessaro::test {
@@ -162,6 +164,36 @@ TEST_F(ChartCreationTest, FirstChartIsTheMasterAtTheEditorsTimeMaximisedAndTitle
     const frame::Column& times = chart->bars()->column("datetime");
     EXPECT_EQ(times.i64()[times.size() - 1] / 1000, at(2024, 3, 4, 12, 6).micros());
     EXPECT_EQ(w.tf_button_group->checkedButton()->text(), "M1");
+}
+
+// The welcome sound and the first load's daily and weekly pre-build wait for the chart's first
+// paint, however long the start took: a start that ends with a chart not yet painted (the window
+// still hidden) plays nothing and builds nothing until it is shown; later loads pre-build at once.
+TEST_F(ChartCreationTest, TheWelcomeSoundAndTheFirstPreBuildWaitForTheFirstChartPaint) {
+    ChartsWindow& w = loaded();
+    w.hide();
+    auto* processor = dynamic_cast<detail::WindowDataProcessor*>(w.data_processor.get());
+    ASSERT_NE(processor, nullptr);
+    processor->configure_from_loader(nullptr, w.data_processor->data);
+    EXPECT_TRUE(processor->coarse_prewarm_waiting());
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    ASSERT_FALSE(w.isVisible());
+    QSignalSpy ready(&w, &VavororeZiz::startup_ready);
+    ASSERT_TRUE(run_loop_until([&] { return ready.count() > 0; }, 5000));
+    run_events_for(100);
+    EXPECT_TRUE(sounds->started.empty()) << "a hidden chart was not painted";
+    EXPECT_TRUE(processor->coarse_prewarm_waiting());
+    w.show();
+    ASSERT_TRUE(run_loop_until([&] { return !sounds->started.empty(); }, 5000));
+    EXPECT_TRUE(sounds->started[0].endsWith("welcome.wav"));
+    EXPECT_FALSE(processor->coarse_prewarm_waiting());
+    w.charts[0]->update();
+    w.resize(w.width() + 40, w.height());
+    run_events_for(150);
+    EXPECT_EQ(sounds->started.size(), 1u) << "once";
+    processor->configure_from_loader(nullptr, w.data_processor->data);
+    EXPECT_FALSE(processor->coarse_prewarm_waiting()) << "a later load is not held";
 }
 
 TEST_F(ChartCreationTest, LaterChartStartsAtTheMasterTimeCascadedAndFollowsTheMaster) {

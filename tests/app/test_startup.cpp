@@ -290,15 +290,24 @@ TEST_F(StartupTest, HistoryColumnMenuIsConnectedOnce) {
     w.history_panel->history_menu()->hide();
 }
 
-TEST_F(StartupTest, WelcomeSoundFollowsTheSoundSetting) {
-    make_window();
-    ASSERT_EQ(sounds->started.size(), 1u);
-    EXPECT_TRUE(sounds->started[0].endsWith("welcome.wav"));
+// Nothing plays, and no media player is made, while the window is built: a start that ends with
+// no chart to paint plays the welcome sound once when it is ready. The sound switch still holds.
+TEST_F(StartupTest, WelcomeSoundPlaysOnceAfterTheStartAndFollowsTheSoundSetting) {
+    {
+        RecordingWindow& w = make_window();
+        EXPECT_TRUE(sounds->started.empty()) << "not inside the window's build";
+        QSignalSpy ready(&w, &VavororeZiz::startup_ready);
+        ASSERT_TRUE(run_loop_until([&] { return ready.count() > 0 && !sounds->started.empty(); }, 5000));
+        EXPECT_TRUE(sounds->started[0].endsWith("welcome.wav"));
+        run_events_for(200);
+        EXPECT_EQ(sounds->started.size(), 1u) << "once";
+    }
     window.reset();
     sounds->started.clear();
     write_settings("[Settings]\nenable_sound = False\n");
     RecordingWindow& w = make_window();
     EXPECT_FALSE(w.sound_enabled);
+    run_events_for(500);
     EXPECT_TRUE(sounds->started.empty());
 }
 

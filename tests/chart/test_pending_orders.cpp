@@ -67,6 +67,11 @@ public:
     std::vector<Fill> fills;
     bool refuse_fills = false;
     bool real_fills = false;
+    int line_syncs = 0;
+    void draw_pending_orders() override {
+        ++line_syncs;
+        ChartWidget::draw_pending_orders();
+    }
     ActionResult _fill_pending_order(const PendingOrder& order, const QString& side, double price, double spread,
                                      double lot, DateTime time) override {
         fills.push_back({order.type.value_or(QString()), side, price, lot});
@@ -553,6 +558,29 @@ TEST(PendingTrigger, TableRefreshAndLineSync) {
     f.host.fail_table_refresh = false;
     EXPECT_EQ(f.types(), std::vector<QString>{"buy_limit"});
     f.chart.manage_pending_orders(1, 1.1, step_time(104));
+    EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
+}
+
+// A reached order the account keeps refusing (an entry lock) is tried at every step, but the list
+// and its lines are unchanged, so nothing is told or redrawn until it fills.
+TEST(PendingTrigger, AReachedOrderThatStaysRefusedTellsAndRedrawsNothing) {
+    PendingFixture f;
+    f.limit("sell_stop", 5);
+    f.limit("buy_limit", 0.5);  // not reached: stays through the fill of the other
+    const int told = f.host.table_refreshes;
+    const int synced = f.chart.line_syncs;
+    f.chart.refuse_fills = true;
+    for (int step = 0; step < 20; ++step) f.chart.manage_pending_orders(1.0, 1.1, step_time(101 + step));
+    EXPECT_EQ(f.chart.fills.size(), 20u) << "tried again at every step";
+    EXPECT_EQ(f.host.table_refreshes, told);
+    EXPECT_EQ(f.chart.line_syncs, synced);
+    EXPECT_EQ(f.chart.pending_line_map->size(), 2u);
+
+    f.chart.refuse_fills = false;
+    f.chart.manage_pending_orders(1.0, 1.1, step_time(121));
+    EXPECT_EQ(f.types(), std::vector<QString>{"buy_limit"});
+    EXPECT_EQ(f.host.table_refreshes, told + 1) << "the fill changed the list";
+    EXPECT_EQ(f.chart.line_syncs, synced + 1);
     EXPECT_EQ(f.chart.pending_line_map->size(), 1u);
 }
 

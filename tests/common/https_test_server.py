@@ -10,6 +10,7 @@ needed:
   /to-file             redirects to a file: address
   /status/<code>       answers with that status
   /stall/<path>        sends the headers, then nothing
+  /late/<path>         answers with the file after 1.5 s without a byte
   /drip/<path>         sends the body one byte every 50 ms
   /short/<path>        announces the whole length, sends half and closes
   /badlen/<path>       a Content-Length that is not a number
@@ -96,7 +97,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(block)
             except OSError:
                 return
-        faults = {"stall", "drip", "short", "badlen", "nolen", "biglen"}
+        if route == "late":
+            time.sleep(1.5)
+        faults = {"stall", "late", "drip", "short", "badlen", "nolen", "biglen"}
         body = self._file(rest if route in faults else self.path)
         if body is None:
             self._not_found()

@@ -1,9 +1,17 @@
 // Reading a response body in blocks when the network layer hands the body over piece by piece and
 // lets the next piece in only once everything it holds has been read (Qt's read-buffer limit).
 
+#include "common/https_test_server.h"
+#include "datasets/constants.h"
 #include "datasets/dataset_http.h"
 #include "platform/base/error.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -77,6 +85,49 @@ TEST(DatasetResponseRead, WholeBlocksComeFromPiecesThatArriveOnlyOnceTheHeldOneI
     }
     EXPECT_EQ(sizes, (QList<qsizetype>{BLOCK, BLOCK, 2500000 - 2 * BLOCK}));
     EXPECT_EQ(joined, body);
+}
+
+// A server that answers late is waited for without a busy loop, also on a thread whose quit() was
+// asked for while it had no event loop of its own (as the close asks every worker): the wait
+// wakes about once per poll interval, which the count of `check` calls shows.
+TEST(DatasetHttpWait, LateAnswerIsAwaitedWithoutSpinning) {
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    trust_test_ca();
+    QTemporaryDir served;
+    {
+        QFile file(QDir(served.path()).filePath("part.bin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pattern(4096));
+    }
+    HttpsTestServer server(served.path());
+    for (const bool quit_asked : {false, true}) {
+        SCOPED_TRACE(quit_asked ? "quit asked" : "plain thread");
+        long checks = 0;
+        qint64 elapsed_ms = 0;
+        QByteArray body;
+        QString failure;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            if (quit_asked) QThread::currentThread()->quit();
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                DatasetHttpClient client;
+                auto response = client.open(server.url("late/part.bin"), 20, [&checks] { ++checks; });
+                for (QByteArray block; !(block = response->read(1 << 20)).isEmpty();) body += block;
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            elapsed_ms = clock.elapsed();
+        }));
+        worker->start();
+        ASSERT_TRUE(worker->wait(60'000));
+        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(body, pattern(4096));
+        EXPECT_GE(elapsed_ms, 1400);
+        // One wake-up per poll interval, a few for the connection's own signals; a busy loop makes
+        // tens of thousands.
+        EXPECT_LE(checks, elapsed_ms / DATASET_CANCEL_POLL_MS + 40) << elapsed_ms << " ms";
+    }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -16,22 +19,46 @@ namespace {
 
 using test::S;
 
+const UiCatalogue& cat() { return ui_catalogue(); }
+
+// A process that has not asked for a text yet has not built the catalogue: nothing of it runs
+// before main(). Run in a child of this test program, so that no earlier test has asked.
+TEST(UiCatalogue, IsBuiltOnFirstUseNotAtStart) {
+    if (qEnvironmentVariableIsSet("TESSARO_CATALOGUE_PROBE")) {
+        ASSERT_FALSE(ui_catalogue_built());
+        const UiCatalogue& first = ui_catalogue();
+        EXPECT_TRUE(ui_catalogue_built());
+        EXPECT_EQ(&first, &ui_catalogue());
+        EXPECT_TRUE(first.UI_TERM_RE.isValid());
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSARO_CATALOGUE_PROBE"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=UiCatalogue.IsBuiltOnFirstUseNotAtStart")});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+}
+
 TEST(UiCatalogue, LaterGroupsWin) {
-    EXPECT_EQ(UI_EXACT_EN.value(S(u"Khối lượng (Lot):")), u"Volume (lots):");
-    EXPECT_EQ(UI_EXACT_EN.value(S(u"Chưa có dữ liệu")), u"No data");
-    EXPECT_EQ(UI_EXACT_EN.value(S(u"Cay cú")), u"Frustrated");
-    EXPECT_TRUE(UI_EXACT_EN.value(S(u"<p style='line-height:1.5;'><b>Thay đổi múi giờ hiển thị</b><br>"
+    EXPECT_EQ(cat().UI_EXACT_EN.value(S(u"Khối lượng (Lot):")), u"Volume (lots):");
+    EXPECT_EQ(cat().UI_EXACT_EN.value(S(u"Chưa có dữ liệu")), u"No data");
+    EXPECT_EQ(cat().UI_EXACT_EN.value(S(u"Cay cú")), u"Frustrated");
+    EXPECT_TRUE(cat().UI_EXACT_EN.value(S(u"<p style='line-height:1.5;'><b>Thay đổi múi giờ hiển thị</b><br>"
                                     u"Ứng dụng cần khởi động lại để áp dụng múi giờ mới. Khởi động lại ngay?</p>"))
                     .contains(u"requires"));
     // The review row wins over group 7.
-    EXPECT_EQ(UI_EXACT_EN.value(S(u"Lỗi vẽ Equity Curve:")), u"Error drawing Equity Curve:");
+    EXPECT_EQ(cat().UI_EXACT_EN.value(S(u"Lỗi vẽ Equity Curve:")), u"Error drawing Equity Curve:");
     // Keys are exact: the trailing space counts.
-    EXPECT_EQ(UI_EXACT_EN.value(S(u"Số dư: ")), u"Balance: ");
-    EXPECT_FALSE(UI_EXACT_EN.contains(S(u"Số dư:")));
+    EXPECT_EQ(cat().UI_EXACT_EN.value(S(u"Số dư: ")), u"Balance: ");
+    EXPECT_FALSE(cat().UI_EXACT_EN.contains(S(u"Số dư:")));
 }
 
 TEST(UiCatalogue, DynamicPatternsLongestPrefixFirstStableEmptyLast) {
-    const auto& patterns = UI_DYNAMIC_PATTERNS;
+    const auto& patterns = cat().UI_DYNAMIC_PATTERNS;
     ASSERT_FALSE(patterns.empty());
     for (size_t i = 1; i < patterns.size(); ++i)
         EXPECT_GE(patterns[i - 1].prefix.size(), patterns[i].prefix.size()) << i;
@@ -75,7 +102,7 @@ TEST(UiCatalogue, DynamicSourcesFollowTheEscapeRule) {
     };
     for (const Row& row : rows) {
         bool found = false;
-        for (const auto& p : UI_DYNAMIC_PATTERNS) {
+        for (const auto& p : cat().UI_DYNAMIC_PATTERNS) {
             if (p.source != S(row.source)) continue;
             found = true;
             EXPECT_EQ(p.replacement, S(row.replacement));
@@ -86,26 +113,26 @@ TEST(UiCatalogue, DynamicSourcesFollowTheEscapeRule) {
 }
 
 TEST(UiCatalogue, HintWords) {
-    EXPECT_EQ(UI_PATTERN_HINTS.value(S(u"^Đặt\\ lệnh\\ (.*?)$")), (QStringList{S(u"Đặt"), S(u"lệnh")}));
+    EXPECT_EQ(cat().UI_PATTERN_HINTS.value(S(u"^Đặt\\ lệnh\\ (.*?)$")), (QStringList{S(u"Đặt"), S(u"lệnh")}));
     // A "|" anywhere, a "[" anywhere, or an optional group: no hints.
-    EXPECT_TRUE(UI_PATTERN_HINTS.contains(S(u"^Tổng\\ lệnh\\ đã\\ mở:\\ (.*?)\\ \\|\\ đã\\ đóng:\\ (.*?)$")));
-    EXPECT_TRUE(UI_PATTERN_HINTS.value(S(u"^Tổng\\ lệnh\\ đã\\ mở:\\ (.*?)\\ \\|\\ đã\\ đóng:\\ (.*?)$")).isEmpty());
-    EXPECT_TRUE(UI_PATTERN_HINTS.value(S(u"^\\[TimeUtils\\]\\ Không\\ hỗ\\ trợ\\ kiểu\\ (.*?)$")).isEmpty());
-    EXPECT_TRUE(UI_PATTERN_HINTS.contains(S(u"Lệnh lỗ lớn nhất chiếm (.+)% tổng lỗ( đã đóng)?\\.?")));
-    EXPECT_TRUE(UI_PATTERN_HINTS.value(S(u"Lệnh lỗ lớn nhất chiếm (.+)% tổng lỗ( đã đóng)?\\.?")).isEmpty());
+    EXPECT_TRUE(cat().UI_PATTERN_HINTS.contains(S(u"^Tổng\\ lệnh\\ đã\\ mở:\\ (.*?)\\ \\|\\ đã\\ đóng:\\ (.*?)$")));
+    EXPECT_TRUE(cat().UI_PATTERN_HINTS.value(S(u"^Tổng\\ lệnh\\ đã\\ mở:\\ (.*?)\\ \\|\\ đã\\ đóng:\\ (.*?)$")).isEmpty());
+    EXPECT_TRUE(cat().UI_PATTERN_HINTS.value(S(u"^\\[TimeUtils\\]\\ Không\\ hỗ\\ trợ\\ kiểu\\ (.*?)$")).isEmpty());
+    EXPECT_TRUE(cat().UI_PATTERN_HINTS.contains(S(u"Lệnh lỗ lớn nhất chiếm (.+)% tổng lỗ( đã đóng)?\\.?")));
+    EXPECT_TRUE(cat().UI_PATTERN_HINTS.value(S(u"Lệnh lỗ lớn nhất chiếm (.+)% tổng lỗ( đã đóng)?\\.?")).isEmpty());
     // Words of unaccented letters are no hints.
-    EXPECT_EQ(UI_PATTERN_HINTS.value(S(u"Phân tích theo dữ liệu giao dịch · (.+)")),
+    EXPECT_EQ(cat().UI_PATTERN_HINTS.value(S(u"Phân tích theo dữ liệu giao dịch · (.+)")),
               (QStringList{S(u"Phân"), S(u"tích"), S(u"dữ"), S(u"liệu"), S(u"dịch")}));
-    EXPECT_EQ(UI_PATTERN_HINTS.size(),
-              static_cast<qsizetype>(UI_DYNAMIC_PATTERNS.size() + UI_REPORT_PATTERNS_EN.size()));
+    EXPECT_EQ(cat().UI_PATTERN_HINTS.size(),
+              static_cast<qsizetype>(cat().UI_DYNAMIC_PATTERNS.size() + cat().UI_REPORT_PATTERNS_EN.size()));
 }
 
 TEST(UiCatalogue, TermExpressionLongestFirstWithWordBoundaries) {
-    EXPECT_EQ(UI_TERMS_EN.size(), 122);
-    for (auto it = UI_TERMS_EN.cbegin(); it != UI_TERMS_EN.cend(); ++it) EXPECT_EQ(it.key(), it.key().toLower());
-    EXPECT_TRUE(UI_TERM_RE.patternOptions().testFlag(QRegularExpression::CaseInsensitiveOption));
-    EXPECT_TRUE(UI_TERM_RE.patternOptions().testFlag(QRegularExpression::UseUnicodePropertiesOption));
-    const QStringList alternatives = UI_TERM_RE.pattern().split(u'|');
+    EXPECT_EQ(cat().UI_TERMS_EN.size(), 122);
+    for (auto it = cat().UI_TERMS_EN.cbegin(); it != cat().UI_TERMS_EN.cend(); ++it) EXPECT_EQ(it.key(), it.key().toLower());
+    EXPECT_TRUE(cat().UI_TERM_RE.patternOptions().testFlag(QRegularExpression::CaseInsensitiveOption));
+    EXPECT_TRUE(cat().UI_TERM_RE.patternOptions().testFlag(QRegularExpression::UseUnicodePropertiesOption));
+    const QStringList alternatives = cat().UI_TERM_RE.pattern().split(u'|');
     EXPECT_EQ(alternatives.size(), 122);
     EXPECT_EQ(alternatives.first(), S(u"(?<!\\w)thời\\ gian\\ giao\\ dịch(?!\\w)"));
     struct Find {
@@ -120,9 +147,9 @@ TEST(UiCatalogue, TermExpressionLongestFirstWithWordBoundaries) {
         {u"Tổng vốn gốc", u"Tổng vốn"},
     };
     for (const Find& f : finds)
-        EXPECT_EQ(UI_TERM_RE.match(S(f.text)).captured(), S(f.first_match)) << QString::fromUtf16(f.text).toStdString();
-    EXPECT_FALSE(UI_TERM_RE.match(S(u"xlỗ")).hasMatch());
-    EXPECT_FALSE(UI_TERM_RE.match(S(u"lỗ_")).hasMatch());
+        EXPECT_EQ(cat().UI_TERM_RE.match(S(f.text)).captured(), S(f.first_match)) << QString::fromUtf16(f.text).toStdString();
+    EXPECT_FALSE(cat().UI_TERM_RE.match(S(u"xlỗ")).hasMatch());
+    EXPECT_FALSE(cat().UI_TERM_RE.match(S(u"lỗ_")).hasMatch());
 }
 
 TEST(UiCatalogue, VietnameseLettersAreExactlyTheListedCodePoints) {
@@ -136,13 +163,13 @@ TEST(UiCatalogue, VietnameseLettersAreExactlyTheListedCodePoints) {
         bool listed = false;
         for (const auto& [a, b] : ranges) listed = listed || (u >= a && u <= b);
         const QString text(QChar(static_cast<char16_t>(u)));
-        const bool by_expression = UI_VI_RE.match(text).hasMatch();
+        const bool by_expression = cat().UI_VI_RE.match(text).hasMatch();
         ASSERT_EQ(by_expression, listed) << std::hex << static_cast<unsigned>(u);
         ASSERT_EQ(has_vietnamese_letter(text), listed) << std::hex << static_cast<unsigned>(u);
         count += listed;
     }
     EXPECT_EQ(count, 134);
-    EXPECT_FALSE(UI_VI_RE.patternOptions().testFlag(QRegularExpression::CaseInsensitiveOption));
+    EXPECT_FALSE(cat().UI_VI_RE.patternOptions().testFlag(QRegularExpression::CaseInsensitiveOption));
     EXPECT_TRUE(has_vietnamese_letter(S(u"Lưu")));
     EXPECT_FALSE(has_vietnamese_letter(S(u"Luu")));
     EXPECT_FALSE(has_vietnamese_letter(S(u"OK")));
@@ -151,8 +178,8 @@ TEST(UiCatalogue, VietnameseLettersAreExactlyTheListedCodePoints) {
 }
 
 TEST(UiCatalogue, ReviewPatternsSortedByPrefixThenSourceLength) {
-    const auto& patterns = UI_REVIEW_PATTERNS_EN;
-    ASSERT_EQ(patterns.size(), UI_REVIEW_TEMPLATES_EN.size());
+    const auto& patterns = cat().UI_REVIEW_PATTERNS_EN;
+    ASSERT_EQ(patterns.size(), cat().UI_REVIEW_TEMPLATES_EN.size());
     for (size_t i = 1; i < patterns.size(); ++i) {
         const auto& a = patterns[i - 1];
         const auto& b = patterns[i];
@@ -179,53 +206,53 @@ TEST(UiCatalogue, ReviewPatternsSortedByPrefixThenSourceLength) {
 }
 
 TEST(UiCatalogue, ReviewRowsMergedEverywhere) {
-    for (auto it = UI_REVIEW_EXACT_EN.cbegin(); it != UI_REVIEW_EXACT_EN.cend(); ++it) {
-        EXPECT_EQ(UI_EXACT_EN.value(it.key()), it.value());
-        EXPECT_EQ(UI_REPORT_EXACT_EN.value(it.key()), it.value());
+    for (auto it = cat().UI_REVIEW_EXACT_EN.cbegin(); it != cat().UI_REVIEW_EXACT_EN.cend(); ++it) {
+        EXPECT_EQ(cat().UI_EXACT_EN.value(it.key()), it.value());
+        EXPECT_EQ(cat().UI_REPORT_EXACT_EN.value(it.key()), it.value());
     }
-    EXPECT_EQ(UI_REPORT_EXACT_EN.value(S(u"Chỉ so tỷ lệ khi mỗi hướng có đủ lệnh")),
+    EXPECT_EQ(cat().UI_REPORT_EXACT_EN.value(S(u"Chỉ so tỷ lệ khi mỗi hướng có đủ lệnh")),
               u"Compare ratios only when each direction has enough trades");
-    EXPECT_EQ(UI_SYSTEM_NOTE_EN.size(), 6);
-    EXPECT_EQ(UI_SYSTEM_NOTE_EN.value(S(u"Đóng trước khi bắt đầu Challenge")), u"Closed before the Challenge started");
-    EXPECT_EQ(UI_SYSTEM_NOTE_EN.value(S(u"Thanh lý do vi phạm")), u"Liquidated due to a violation");
-    EXPECT_EQ(UI_SYSTEM_NOTE_EN.value(S(u"Đóng lệnh nhanh (thủ công)")), u"Quick close (manual)");
-    EXPECT_EQ(UI_SYSTEM_NOTE_EN.value(S(u"từ Sell Stop-Limit")), u"from Sell Stop-Limit");
+    EXPECT_EQ(cat().UI_SYSTEM_NOTE_EN.size(), 6);
+    EXPECT_EQ(cat().UI_SYSTEM_NOTE_EN.value(S(u"Đóng trước khi bắt đầu Challenge")), u"Closed before the Challenge started");
+    EXPECT_EQ(cat().UI_SYSTEM_NOTE_EN.value(S(u"Thanh lý do vi phạm")), u"Liquidated due to a violation");
+    EXPECT_EQ(cat().UI_SYSTEM_NOTE_EN.value(S(u"Đóng lệnh nhanh (thủ công)")), u"Quick close (manual)");
+    EXPECT_EQ(cat().UI_SYSTEM_NOTE_EN.value(S(u"từ Sell Stop-Limit")), u"from Sell Stop-Limit");
 }
 
 TEST(UiCatalogue, ReportTables) {
-    EXPECT_EQ(UI_REPORT_PATTERNS_EN.size(), 91u);
-    EXPECT_EQ(UI_REPORT_PATTERNS_EN[2].source, S(u"Lãi gộp (.+); lỗ gộp (.+); Profit Factor (.+)\\."));
-    EXPECT_EQ(UI_REPORT_PATTERNS_EN[22].replacement, u"The largest loss accounts for {0}% of total losses.");
-    EXPECT_EQ(UI_REPORT_PATTERNS_EN[33].source, S(u"Tổng\\ lệnh\\ sau\\ lọc:\\ (.*?)"));
-    EXPECT_EQ(UI_REPORT_PATTERNS_EN[45].source,
+    EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN.size(), 91u);
+    EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN[2].source, S(u"Lãi gộp (.+); lỗ gộp (.+); Profit Factor (.+)\\."));
+    EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN[22].replacement, u"The largest loss accounts for {0}% of total losses.");
+    EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN[33].source, S(u"Tổng\\ lệnh\\ sau\\ lọc:\\ (.*?)"));
+    EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN[45].source,
               S(u"(.*?)\\ \\|\\ (.*?)\\ lệnh\\ \\((.*?)%\\)\\ \\|\\ (.*?)\\ \\|\\ \\[(.*?)\\]"));
-    EXPECT_EQ(UI_REPORT_PATTERNS_EN[55].source, S(u"\\(lỗ\\ lớn\\ nhất\\ gấp\\ (.*?)x\\ lãi\\ lớn\\ nhất\\)"));
+    EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN[55].source, S(u"\\(lỗ\\ lớn\\ nhất\\ gấp\\ (.*?)x\\ lãi\\ lớn\\ nhất\\)"));
     // The gross-loss comparison of the second block, its dollar signs escaped by the wording rule.
-    const auto block_2 = std::span(UI_REPORT_PATTERNS_EN).subspan(32, 24);
+    const auto block_2 = std::span(cat().UI_REPORT_PATTERNS_EN).subspan(32, 24);
     EXPECT_TRUE(std::any_of(block_2.begin(), block_2.end(), [](const UiPattern& p) {
         return p.source == S(u"Lỗ\\ gộp\\ (.*?)\\ \\$\\ so\\ với\\ lãi\\ gộp\\ (.*?)\\ \\$") &&
                p.replacement == u"Gross loss {0} $ versus gross profit {1} $";
     }));
-    EXPECT_EQ(UI_REPORT_PATTERNS_EN[56].replacement, u"{0} trades ({1}%) → {2} wins ({3}%) | {4} losses");
-    EXPECT_EQ(UI_REPORT_PATTERNS_EN[59].replacement, u"{0} {1}");
-    for (size_t i = 0; i < UI_REPORT_PATTERNS_EN.size(); ++i) {
-        const bool dotall = UI_REPORT_PATTERNS_EN[i].pattern.patternOptions().testFlag(
+    EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN[56].replacement, u"{0} trades ({1}%) → {2} wins ({3}%) | {4} losses");
+    EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN[59].replacement, u"{0} {1}");
+    for (size_t i = 0; i < cat().UI_REPORT_PATTERNS_EN.size(); ++i) {
+        const bool dotall = cat().UI_REPORT_PATTERNS_EN[i].pattern.patternOptions().testFlag(
             QRegularExpression::DotMatchesEverythingOption);
         EXPECT_EQ(dotall, i < 59) << "row " << i + 1;
     }
-    EXPECT_EQ(UI_STATS_DIRECTION_EN.size(), 9);
-    ASSERT_EQ(UI_REPORT_JS_EN.size(), 24u);
-    EXPECT_EQ(UI_REPORT_JS_EN[8].first, S(u"'Số lệnh'"));   // the updated key keeps its place
-    EXPECT_EQ(UI_REPORT_JS_EN[15].first, S(u"`Lệnh thứ $"));
-    EXPECT_EQ(UI_REPORT_JS_EN[22].second, u"'Average value (__CURRENCY__)'");
+    EXPECT_EQ(cat().UI_STATS_DIRECTION_EN.size(), 9);
+    ASSERT_EQ(cat().UI_REPORT_JS_EN.size(), 24u);
+    EXPECT_EQ(cat().UI_REPORT_JS_EN[8].first, S(u"'Số lệnh'"));   // the updated key keeps its place
+    EXPECT_EQ(cat().UI_REPORT_JS_EN[15].first, S(u"`Lệnh thứ $"));
+    EXPECT_EQ(cat().UI_REPORT_JS_EN[22].second, u"'Average value (__CURRENCY__)'");
 }
 
 TEST(UiCatalogue, EveryPatternCompilesAndEveryKeyIsNfc) {
-    for (const auto* table : {&UI_DYNAMIC_PATTERNS, &UI_REPORT_PATTERNS_EN, &UI_REVIEW_PATTERNS_EN})
+    for (const auto* table : {&cat().UI_DYNAMIC_PATTERNS, &cat().UI_REPORT_PATTERNS_EN, &cat().UI_REVIEW_PATTERNS_EN})
         for (const auto& p : *table) EXPECT_TRUE(p.pattern.isValid()) << p.source.toStdString();
-    EXPECT_TRUE(UI_TERM_RE.isValid());
-    EXPECT_TRUE(UI_VI_RE.isValid());
-    for (const auto* table : {&UI_EXACT_EN, &UI_REPORT_EXACT_EN, &UI_REVIEW_EXACT_EN, &UI_TERMS_EN})
+    EXPECT_TRUE(cat().UI_TERM_RE.isValid());
+    EXPECT_TRUE(cat().UI_VI_RE.isValid());
+    for (const auto* table : {&cat().UI_EXACT_EN, &cat().UI_REPORT_EXACT_EN, &cat().UI_REVIEW_EXACT_EN, &cat().UI_TERMS_EN})
         for (auto it = table->cbegin(); it != table->cend(); ++it)
             EXPECT_EQ(it.key(), it.key().normalized(QString::NormalizationForm_C)) << it.key().toStdString();
 }

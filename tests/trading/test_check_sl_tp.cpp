@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <thread>
+#include <unordered_map>
 
 namespace tessaro {
 namespace {
@@ -577,6 +580,55 @@ TEST(CheckSlTp, StopsEqualToThePriceDecimalsAreAlignedAfterATrailingMove) {
     EXPECT_EQ(run(false, false, false), (Stops{1900.12345, 1900.12349, 1800.0}));
     // A moved stop whose position then closed still counts; two positions are left.
     EXPECT_EQ(run(true, false, true), (Stops{1900.12, 1900.12}));
+}
+
+// Random lists of stops, many sharing their rounded value (NaN, zero and its negative among
+// them), come out of a trailing move aligned as a plain count of the rounded values says.
+TEST(CheckSlTp, AlignmentAgreesWithAPlainCountOverRandomStops) {
+    std::mt19937 gen(11);
+    const double pool[] = {1900.12345, 1900.12349, 1900.1201, 1899.995, 1900.0, 1850.5, 0.0, -0.0,
+                           std::nan(""), 1700.123456, 1850.49999};
+    std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        ExitDesk desk;
+        desk.engine->price_decimals = 2;
+        const size_t n = 2 + size_t(round % 9);
+        std::vector<std::optional<double>> before;
+        for (size_t i = 0; i < n; ++i) {
+            desk.open({{"buy", 2000}});
+            const std::optional<double> stop = (round + int(i)) % 7 == 3 ? std::nullopt : std::optional(pool[pick(gen)]);
+            test::edit_position(*desk.engine, i, [&](PositionRecord& p) { p.stop_loss = stop; });
+            before.push_back(stop);
+        }
+        const size_t mover = size_t(round) % n;
+        test::edit_position(*desk.engine, mover, [&](PositionRecord& p) {
+            p.trailing_sl_enabled = true;
+            p.trailing_distance = 50.0;
+            p.stop_loss = 1000.0;
+        });
+        desk.engine->check_sl_tp(2001, 2001.5, EXIT_TIME);
+        ASSERT_EQ(desk.engine->positions().size(), n);
+        before[mover] = desk.engine->positions()[mover].stop_loss;  // its trailed value, already rounded
+
+        std::unordered_map<double, int> counts;
+        for (const auto& stop : before)
+            if (stop) ++counts[round_half_even(*stop, 2)];
+        for (size_t i = 0; i < n; ++i) {
+            const std::optional<double>& got = desk.engine->positions()[i].stop_loss;
+            if (!before[i]) {
+                EXPECT_FALSE(got) << i;
+                continue;
+            }
+            const double key = round_half_even(*before[i], 2);
+            const double want = counts[key] > 1 ? key : *before[i];
+            ASSERT_TRUE(got) << i;
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(*got)) << i;
+            else
+                EXPECT_EQ(std::bit_cast<uint64_t>(*got), std::bit_cast<uint64_t>(want)) << i << " " << *before[i];
+        }
+    }
 }
 
 TEST(CheckSlTp, AlignmentNeedsMoreThanOnePositionLeft) {

@@ -10,6 +10,7 @@
 #include "app/positions/positions_panel_services.h"
 #include "app/statistics/stats_panel_services.h"
 #include "app/main_window.h"
+#include "app/main_window/window_data_processor.h"
 #include "app/charts/window_chart_look_managers.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
@@ -171,7 +172,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     if (!_options.sounds_dir.isEmpty()) sound->sounds_dir = _options.sounds_dir;
 
     // 18-19. Data, display converter and trading engine on the shared settings object.
-    data_processor = std::make_unique<DataProcessor>();
+    data_processor = std::make_unique<detail::WindowDataProcessor>();
     data_processor->app_config = config;
     converter = std::make_shared<CurrencyConverter>(config);
     desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
@@ -368,7 +369,7 @@ void VavororeZiz::arm_startup_steps() {
 
     restarting_for_vn_time = false;
     drawing_key.reset();
-    sound->play(QStringLiteral("welcome.wav"));
+    _arm_welcome_sound();
     QTimer::singleShot(POST_STARTUP_DELAY_MS, this, [this] { _after_intro([this] { _run_post_startup_sequence(); }); });
     QTimer::singleShot(USER_RESTRICTIONS_DELAY_MS, this, [this] { apply_user_restrictions(); });
 }
