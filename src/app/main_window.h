@@ -476,6 +476,30 @@ public:
     SaveFailures _save_failures;
     void _report_failed_save(SaveTarget target, const QString& cause);
     // ---- end of Workspace and symbol state ----
+    // A close whose orders and account could not be saved asks before anything stops
+    // (main_window_close.cpp): true when it goes on (saved on a retry, or the trader quits
+    // without saving), false when the window stays open.
+    bool _settle_unsaved_close();
+    // Runs the close's question; without one it is shown modally.
+    std::function<void(QMessageBox&)> exec_unsaved_close_box;
+    // While the close saves, a failed save is asked about by the close instead of being told
+    // with a promise to try again.
+    bool _saving_for_close = false;
+    bool _quit_without_saving = false;
+    // The session mark: written at the start, while there is room, and removed by a close whose
+    // saves all succeeded; found at a start, it tells that the last session's late changes were
+    // lost (once, with the start-up notices).
+    QString _session_mark_path() const;
+    void _open_session_mark();
+    void _close_session_mark();
+    bool _last_session_unsaved = false;
+    void _tell_last_session_unsaved();
+    // A settings file rejected at start (main_window_rejected_settings.cpp): the folder is not
+    // taken for a first run (the survey and guide marks are set where the file's readable lines
+    // did not carry them), and once the window is up the file is kept aside and told of, once.
+    void _carry_rejected_settings_marks();
+    void _tell_rejected_settings();
+    bool _rejected_settings_told = false;
     // How long the close waits for each running worker (ms) on each path.
     int close_thread_wait_ms = 2000;
     int close_thread_wait_no_persistence_ms = 1500;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -143,10 +144,26 @@ void AppConfig::load_steps(ConfigHost& host) {
         create_folder(QFileInfo(_config_file).absolutePath());
         write_config_direct();
     } else if (!read_file_into_config()) {
-        // Nothing of a rejected file is taken: the run goes on with the first-run values, in
-        // memory only (the file stays as it is until the first save keeps it aside), and the
-        // interface language and locale stay as they are.
+        // One bad line must not cost the trader's progress, locks and funding: what a tolerant
+        // read still takes of their sections goes over the first-run values, in memory only
+        // (the file stays as it is until it is kept aside). The interface language and locale
+        // change only when the file names one.
+        _rejected_at_load = _rejected_reason;
         set_first_run_sections(_config);
+        QFile file(_config_file);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        _carried = ini::read_ini_tolerantly(bytes, _config.dialect());
+        for (const QString& name : _carried.sections()) {
+            const bool carried = std::any_of(CARRIED_FROM_REJECTED.begin(), CARRIED_FROM_REJECTED.end(),
+                                             [&](std::string_view kept) { return qs(kept) == name; });
+            if (!carried) _carried.remove_section(name);
+        }
+        _config.merge(_carried);
+        const QString language = _carried.get(settings, QStringLiteral("ui_language")).toLower();
+        if (language == QLatin1String("vi") || language == QLatin1String("en")) {
+            set_ui_language(language);
+            QLocale::setDefault(QLocale(language == QLatin1String("en") ? QStringLiteral("en_US") : QStringLiteral("vi_VN")));
+        }
     } else {
         QString language = QStringLiteral("vi");
         if (_config.has_section(settings)) language = _config.get(settings, QStringLiteral("ui_language"), language).toLower();
@@ -394,8 +411,13 @@ void AppConfig::write_config_direct() {
 
 void AppConfig::keep_rejected_file() {
     if (!_rejected_reason) return;
-    tessaro::keep_rejected_file(_config_file, *_rejected_reason, QStringLiteral("new settings are written"));
+    _rejected_kept_as = tessaro::keep_rejected_file(_config_file, *_rejected_reason, QStringLiteral("new settings are written"));
     _rejected_reason.reset();
+}
+
+QString AppConfig::keep_rejected_now() {
+    keep_rejected_file();
+    return _rejected_kept_as;
 }
 
 }  // namespace tessaro

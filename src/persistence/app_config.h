@@ -3,7 +3,7 @@
 // loading at start with first-run defaults (`load_config`) and its one writer (`save_config`).
 // Loading never shows, logs or passes on an error; a settings file the reader rejected is kept
 // beside the new one before the first write replaces it (one "[Tessaro core] " line on standard
-// error says so).
+// error says so), and what a tolerant read still takes of it is carried over.
 
 #include "persistence/config_host.h"
 #include "platform/ini/ini_file.h"
@@ -31,7 +31,9 @@ public:
     // Fills the settings object from the file, or creates the file with the first-run sections;
     // fixes the interface language and default locale; copies the profile, the level progress
     // and the penalty state into the main window (and the lock state into an existing engine).
-    // A file the reader rejects contributes nothing: the first-run values are used in memory.
+    // A file the reader rejects contributes what a tolerant read still takes of the trader's own
+    // sections (CARRIED_FROM_REJECTED) over the first-run values, in memory: the file itself
+    // stays as it is until it is kept aside. Its interface language is taken only when named.
     void load_config(ConfigHost& host);
 
     // Refreshes the sections the writer owns from the main window and the engine, then replaces
@@ -57,6 +59,14 @@ public:
 
     // Why the file read last was rejected; absent when it was read (or there was none).
     const std::optional<QString>& rejected_reason() const { return _rejected_reason; }
+    // Why the file read at start was rejected (it stays after the file was kept aside), and
+    // what of it was carried into the settings; absent when it was read.
+    const std::optional<QString>& rejected_at_load() const { return _rejected_at_load; }
+    const ini::IniFile& carried_from_rejected() const { return _carried; }
+    // Keeps a rejected file aside now, before any save replaces it; the name it is kept under
+    // (also when it was kept before), empty when nothing was rejected. Fails with tessaro::Error
+    // when the copy cannot be made.
+    QString keep_rejected_now();
 
 private:
     bool read_file_into_config();
@@ -68,6 +78,9 @@ private:
     QString _config_file;
     // Set when the file on disk was rejected and has not yet been kept aside.
     std::optional<QString> _rejected_reason;
+    std::optional<QString> _rejected_at_load;
+    ini::IniFile _carried;
+    QString _rejected_kept_as;
 };
 
 }  // namespace tessaro

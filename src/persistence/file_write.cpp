@@ -47,10 +47,19 @@ void refuse_read_only(const QFileInfo& target, const QString& path) {
         throw Error(cannot_write(path, QString::fromUtf8("tệp đang ở chế độ chỉ đọc")));
 }
 
+std::mutex write_fault_lock;
+WriteFault write_fault;
+
+int injected_error(const QString& path) {
+    const std::lock_guard lock(write_fault_lock);
+    return write_fault ? write_fault(path) : 0;
+}
+
 // Every byte reaches the file, or this fails with the system's reason under the name of the file
 // being saved (`shown_path`). Qt takes a short write, as on a full disk, for a success or reports
 // it as "Unknown error", so the bytes go through the file's descriptor, which keeps errno.
 void write_all(QFileDevice& file, const QByteArray& bytes, const QString& shown_path) {
+    if (const int error = injected_error(shown_path)) throw Error(cannot_write(shown_path, system_reason(error)));
 #ifndef _WIN32
     if (!file.flush()) throw Error(cannot_write(shown_path, file.errorString()));
     const int fd = file.handle();
@@ -164,6 +173,11 @@ void replace_file_atomically(const QString& path, const QByteArray& bytes, Atomi
         throw Error(QString::fromUtf8("Không thay được %1: %2").arg(ui_data(path), QString::fromStdString(ec.message())));
     }
     remove_stale_temporaries(target);
+}
+
+void set_write_fault(WriteFault fault) {
+    const std::lock_guard lock(write_fault_lock);
+    write_fault = std::move(fault);
 }
 
 FileWriteCounters file_write_counters() { return {fsync_count.load(), rename_count.load()}; }

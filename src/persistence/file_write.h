@@ -44,6 +44,12 @@ QString keep_rejected_file(const QString& path, const QString& reason, const QSt
 // read-only file, as the atomic replace does.
 void write_file_direct(const QString& path, const QByteArray& bytes);
 
+// A seam for tests of a full disk: while set, every write through this file's writers asks
+// `fault` with the target's path first and, for a non-zero errno, fails as that error would
+// (the target stays as it was). An empty function ends it.
+using WriteFault = std::function<int(const QString& path)>;
+void set_write_fault(WriteFault fault);
+
 // Creates `folder` with every missing parent; an existing folder is no error. Fails with
 // tessaro::Error naming the folder and the system's reason.
 void create_folder(const QString& folder);

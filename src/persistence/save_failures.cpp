@@ -20,6 +20,7 @@ QString target_name(SaveTarget target) {
 }  // namespace
 
 bool SaveFailures::failed(SaveTarget target, const QString& cause) {
+    _last_cause[target] = cause;
     if (!_told[target].insert(cause).second) return false;
     // The log holds the plain text: without the marks of the user's data for the English layer.
     QString plain = cause;
@@ -28,6 +29,15 @@ bool SaveFailures::failed(SaveTarget target, const QString& cause) {
     return true;
 }
 
-void SaveFailures::succeeded(SaveTarget target) { _told.erase(target); }
+void SaveFailures::succeeded(SaveTarget target) {
+    _told.erase(target);
+    _last_cause.erase(target);
+}
+
+std::optional<QString> SaveFailures::failing(SaveTarget target) const {
+    const auto found = _last_cause.find(target);
+    if (found == _last_cause.end()) return std::nullopt;
+    return found->second;
+}
 
 }  // namespace tessaro

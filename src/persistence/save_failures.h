@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace tessaro {
@@ -20,9 +21,12 @@ public:
     bool failed(SaveTarget target, const QString& cause);
     // A save of `target` succeeded.
     void succeeded(SaveTarget target);
+    // The cause of the last save of `target` when that save failed; none once a save succeeded.
+    std::optional<QString> failing(SaveTarget target) const;
 
 private:
     std::map<SaveTarget, std::set<QString>> _told;
+    std::map<SaveTarget, QString> _last_cause;
 };
 
 }  // namespace tessaro

@@ -151,16 +151,20 @@ void AppUpdateFlow::_begin_install_update(const QString& installer_path, const Q
     if (const auto reason = check_installer_before_run(installer_path))
         return _prompts->warning(_window, update_failed_title(), *reason);
     guarded([&] { _host->flush_pending_candles_if_needed(); });
+    _host->saving_for_close(runs_installers);
     guarded([&] {
         _host->save_workspace_v2(true, true);
         _host->save_symbol_state_for_current_file(true);
         _host->save_config();
     });
+    _host->saving_for_close(false);
     if (!runs_installers) {
         if (_prompts->installer_ready(_window, installer_path, version) == UpdatePrompts::ReadyChoice::OpenFolder)
             _host->open_folder(QFileInfo(installer_path).absolutePath());
         return;
     }
+    // The helper waits for this copy to end: it starts only once the close is sure to go on.
+    if (!_host->settle_unsaved_close()) return;
     std::optional<UpdateHelperStart> started;
     guarded([&] { started = launch_helper(installer_path, QCoreApplication::applicationPid(), version); });
     if (!started) {

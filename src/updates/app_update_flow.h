@@ -37,6 +37,12 @@ public:
     virtual void save_workspace_v2(bool clean_shutdown, bool force) = 0;
     virtual void save_symbol_state_for_current_file(bool save_current_time) = 0;
     virtual void save_config() = 0;
+    // Said before the hand-over's saves (true when a close follows them) and after them
+    // (false): a failure before a close is asked about by settle_unsaved_close, not told alone.
+    virtual void saving_for_close(bool closing) = 0;
+    // After the hand-over's saves: true when the close may go on (everything was saved, or the
+    // trader chose to quit without saving), false when the window is to stay open.
+    virtual bool settle_unsaved_close() = 0;
     // Marks the next closes as writing nothing (the work was saved by the hand-over).
     virtual void skip_persistence_on_close() = 0;
     // Closes the main window after `close_ms` and quits the application after `quit_ms`.
@@ -51,6 +57,8 @@ public:
     void save_workspace_v2(bool, bool) override {}
     void save_symbol_state_for_current_file(bool) override {}
     void save_config() override {}
+    void saving_for_close(bool) override {}
+    bool settle_unsaved_close() override { return true; }
     void skip_persistence_on_close() override {}
     void schedule_close_and_quit(int, int) override {}
     void open_folder(const QString&) override {}

@@ -5,14 +5,20 @@
 #include "chart_window_fixtures.h"
 
 #include "app/strategy_library_dialogs.h"
+#include "persistence/file_write.h"
 #include "persistence/strategy_library.h"
 #include "support/ui_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <cctype>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <ostream>
 
 namespace tessaro::test {
@@ -96,8 +102,9 @@ const Writer WRITERS[] = {
          w.save_workspace_v2(true, true);
          w._workspace_autosave_tick();
      },
-     "Không lưu được phiên làm việc của file dữ liệu này (bố cục, biểu đồ, chỉ báo, hình vẽ).",
-     "The session of this data file (layout, charts, indicators, drawings) could not be saved."},
+     "Không lưu được phiên làm việc của file dữ liệu này (bố cục, biểu đồ, chỉ báo, hình vẽ, vị thế, lệnh chờ).",
+     "The session of this data file (layout, charts, indicators, drawings, positions, pending orders) could not be "
+     "saved."},
     {"symbol state", "the symbol state", [](ChartsWindow& w) { return *w._symbol_state_path_for_file(); },
      [](ChartsWindow& w) { w.save_symbol_state_for_current_file(true); },
      "Không lưu được lệnh và tài khoản của file dữ liệu này.",
@@ -216,6 +223,136 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, FailedSaves, ::testing::ValuesIn(WRITERS),
     }
     return name;
 });
+
+// ---- a close on a full disk ----
+
+// Every file write fails as on a full disk while it lives.
+struct FullDisk {
+    FullDisk() { set_write_fault([](const QString&) { return ENOSPC; }); }
+    ~FullDisk() { set_write_fault({}); }
+};
+
+enum class Answer { Dismiss, QuitWithoutSaving, RetryWithRoom };
+
+class UnsavedClose : public StateFolderTest {
+protected:
+    ChartsWindow& trading_window() {
+        ChartsWindow& w = window_on_file(QStringLiteral("/data/XAUUSD_2024.parquet"));
+        w.save_workspace_v2(true, true);
+        w.save_symbol_state_for_current_file(true);
+        take_shown_popups();
+        return w;
+    }
+    QString mark() const { return working() + "/user/session.open"; }
+
+    // Answers each question of the close as `answer` says and records its text and buttons; a
+    // retry frees the disk first.
+    void answer_with(ChartsWindow& w, Answer answer, std::optional<FullDisk>& disk) {
+        w.exec_unsaved_close_box = [this, answer, &disk](QMessageBox& box) {
+            QStringList buttons;
+            for (QAbstractButton* button : box.buttons()) buttons << button->text();
+            asked << box.text() + "|" + buttons.join(",");
+            const QString pick = answer == Answer::QuitWithoutSaving ? ui_text("Thoát không lưu") : ui_text("Thử lại");
+            if (answer == Answer::Dismiss) return;
+            if (answer == Answer::RetryWithRoom) disk.reset();
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == pick) button->click();
+        };
+    }
+
+    QStringList asked;
+};
+
+TEST_F(UnsavedClose, AsksBeforeAnythingStopsAndNeverPromisesALaterSave) {
+    struct Row {
+        Answer answer;
+        const char* language;
+        bool closes;
+        bool mark_stays;
+    };
+    const Row rows[] = {
+        {Answer::Dismiss, "vi", false, true},
+        {Answer::QuitWithoutSaving, "en", true, true},
+        {Answer::RetryWithRoom, "vi", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.answer));
+        ChartsWindow& w = trading_window();
+        set_ui_language(QString::fromLatin1(row.language));
+        ASSERT_TRUE(QFileInfo::exists(mark()));
+        const QString state_file = *w._symbol_state_path_for_file();
+        const std::string before = read_file(state_file);
+        w.desk->restore_balance({.initial_balance = 777.0, .account_balance = 777.0, .peak_balance = 777.0});
+        w.equity_update_timer->start(1000);
+        std::optional<FullDisk> disk(std::in_place);
+        asked.clear();
+        answer_with(w, row.answer, disk);
+
+        EXPECT_EQ(w.close(), row.closes);
+        const QString reason = QString::fromUtf8(row.language[0] == 'e' ? "Cannot write %1: No space left on device"
+                                                                        : "Không ghi được %1: No space left on device")
+                                   .arg(ui_data(state_file));
+        const QString question =
+            row.language[0] == 'e'
+                ? QString("Orders and account could not be saved: %1. Try again, or quit without saving?|Try again,Quit "
+                          "without saving")
+                      .arg(reason)
+                : QString::fromUtf8("Không lưu được lệnh và tài khoản: %1. Thử lại hay thoát mà không lưu?|Thử lại,"
+                                    "Thoát không lưu")
+                      .arg(reason);
+        EXPECT_EQ(asked, QStringList({question}));
+        const QStringList popups = take_shown_popups();
+        EXPECT_TRUE(popups.isEmpty()) << "no popup promises a later save: " << popups.join("\n").toStdString();
+        EXPECT_EQ(QFileInfo::exists(mark()), row.mark_stays);
+        if (!row.closes) {
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_FALSE(w.is_closing);
+            EXPECT_TRUE(w.equity_update_timer->isActive());
+            EXPECT_EQ(w.charts.size(), 1u);
+        }
+        disk.reset();
+        if (row.answer == Answer::RetryWithRoom)
+            EXPECT_NE(read_file(state_file).find("777"), std::string::npos) << "the retry saved the account";
+        else
+            EXPECT_EQ(read_file(state_file), before);
+        charts_window.reset();
+        flush();
+        QFile::remove(mark());
+    }
+    set_ui_language("vi");
+}
+
+// The start after a session that quit without saving says so once; a close that saved ends it.
+TEST_F(UnsavedClose, TheNextStartTellsOnceThatTheLastSessionWasNotSaved) {
+    const QString told = QString::fromUtf8(
+        "Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu cuối đã mất.");
+    const auto told_at_start = [&](ChartsWindow& w) {
+        run_loop_until([&] { return w._startup_post_sequence_started; }, 5000);
+        const std::vector<QString> texts = popup_texts(w);
+        take_shown_popups();
+        return int(std::count(texts.begin(), texts.end(), told));
+    };
+    {
+        ChartsWindow& w = trading_window();
+        EXPECT_EQ(told_at_start(w), 0);
+        std::optional<FullDisk> disk(std::in_place);
+        answer_with(w, Answer::QuitWithoutSaving, disk);
+        ASSERT_TRUE(w.close());
+        charts_window.reset();
+        flush();
+    }
+    {
+        ChartsWindow& w = trading_window();
+        EXPECT_EQ(told_at_start(w), 1);
+        w.exec_unsaved_close_box = [](QMessageBox&) { ADD_FAILURE() << "the saves succeeded"; };
+        ASSERT_TRUE(w.close());
+        EXPECT_FALSE(QFileInfo::exists(mark()));
+        charts_window.reset();
+        flush();
+    }
+    ChartsWindow& w = trading_window();
+    EXPECT_EQ(told_at_start(w), 0);
+}
 
 }  // namespace
 }  // namespace tessaro::test

@@ -203,5 +203,69 @@ TEST_F(OnboardingTest, ClosedSurveyOffersTheStartNoticeAgainOnlyWhileTheLevelWai
     }
 }
 
+// A settings file the reader rejects is no first run: the start after it and the start after
+// that show neither the survey nor the guide again and keep the level, the lock and the funding
+// cycle; the first of them tells once what was wrong and where the old file is kept.
+TEST_F(OnboardingTest, ARejectedSettingsFileKeepsTheTradersStateOverARestart) {
+    const std::string kept_lines =
+        "[Settings]\nhas_shown_guide = True\nguide_version = 3\nguide_prompt_version = 3\ntheme = Midnight\n"
+        "[User]\nprofile = FOUNDATION\nsurvey_completed = True\n[Progress]\ncurrent_level = 3\n"
+        "[Penalty]\nlock_until = 2024-06-02T09:00:00\nlock_reason = loss_streak\n"
+        "[Funding]\nfunding_cycle_date = 2024-06-01\nfunding_cycles_completed = 1\nfunding_cycle_used = 500.0\n"
+        "funding_cycle_limit = 2000.0\n";
+    struct Row {
+        const char* fault;
+        std::string file;
+        const char* reason_start;
+        double cycle_used;
+    };
+    const Row rows[] = {
+        {"a key given twice", kept_lines + "[GlobalMetrics]\nx = 1\nX = 2\n", "line 21: key given twice", 500.0},
+        {"a second [Funding]", kept_lines + "[Funding]\nfunding_cycle_used = 600.0\n", "line 19: section given twice", 600.0},
+        {"cut in half", kept_lines + "[GlobalMetrics]\ntotal_trad", "line 20: ", 500.0},
+        {"random bytes", "\x93\xFF\xFE\x01 \x7F\n" + kept_lines, "not valid UTF-8", 500.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        PinnedRun pinned;
+        QDir(working()).removeRecursively();
+        write_settings(QString());
+        write_file(settings_path(), row.file);
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            OnboardingWindow& w = onboarding_window();
+            int welcomes = 0;
+            int guide_offers = 0;
+            w.exec_welcome_box = [&](QMessageBox&) { ++welcomes; };
+            w.exec_guide_offer = [&](QMessageBox&) { ++guide_offers; };
+            ASSERT_TRUE(run_loop_until([&] { return w._startup_post_sequence_started; }, 5000));
+            const std::vector<QString> texts = popup_texts(w);
+            take_shown_popups();
+            EXPECT_EQ(welcomes, 0);
+            EXPECT_EQ(guide_offers, 0);
+            EXPECT_EQ(w.user_progress.level, 3);
+            EXPECT_EQ(w.trading_system->lock_until, at(2024, 6, 2, 9));
+            EXPECT_EQ(w.trading_system->funding_cycle_limit, 2000.0);
+            EXPECT_EQ(w.trading_system->funding_cycles_completed, 1);
+            EXPECT_EQ(w.trading_system->funding_cycle_used, row.cycle_used);
+            if (start == 0) {
+                ASSERT_EQ(texts.size(), 1u);
+                const QString told = texts[0];
+                EXPECT_TRUE(told.startsWith(QString::fromUtf8("settings.ini không đọc được (") + row.reason_start))
+                    << told.toStdString();
+                EXPECT_TRUE(told.contains(QString::fromUtf8("Bản cũ được giữ ở ") + settings_path() + ".rejected;"))
+                    << told.toStdString();
+                EXPECT_EQ(read_file(settings_path() + ".rejected"), row.file);
+            } else {
+                EXPECT_TRUE(texts.empty()) << texts.front().toStdString();
+            }
+            ASSERT_TRUE(w.close());
+            charts_window.reset();
+            flush();
+        }
+        EXPECT_TRUE(ini::read_ini_file(settings_path(), ini::Dialect{}).ok());
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::test

@@ -260,17 +260,26 @@ TEST_F(LoadConfig, PercentSignsFollowTheDoubledRule) {
     EXPECT_FALSE(app.config().has_section("Settings"));
 }
 
-TEST_F(LoadConfig, ARejectedFileContributesNothingAndStaysOnDisk) {
-    const char* files[] = {
-        "profile = PRO\n[User]\nprofile = FOUNDATION\n",
-        "[User]\nprofile = FOUNDATION\n[User]\nsurvey_completed = True\n",
-        "[User]\nprofile = FOUNDATION\nProfile = PRO\n",
-        "[User]\nprofile = FOUNDATION\nthis line is neither\n",
-        "\xEF\xBB\xBF[User]\nprofile = FOUNDATION\n",
-        "[User]\nprofile = FOUND\xFF" "ATION\n",
+// A rejected file stays on disk as it is; what its readable lines say of the trader's own
+// sections goes over the first-run values (the last of a key given twice), nothing else.
+TEST_F(LoadConfig, ARejectedFileContributesItsReadableLinesAndStaysOnDisk) {
+    struct Row {
+        const char* file;
+        const char* profile;
+        double dd_limit;
     };
-    for (const char* file : files) {
-        write_config(file);
+    const Row rows[] = {
+        {"profile = PRO\n[User]\nprofile = FOUNDATION\n", "FOUNDATION", 12.0},
+        {"[User]\nprofile = FOUNDATION\n[User]\nsurvey_completed = True\n", "FOUNDATION", 12.0},
+        {"[User]\nprofile = FOUNDATION\nProfile = PRO\n", "PRO", 12.0},
+        {"[User]\nprofile = FOUNDATION\nthis line is neither\n", "FOUNDATION", 12.0},
+        {"\xEF\xBB\xBF[User]\nprofile = FOUNDATION\n", "FOUNDATION", 12.0},
+        {"[User]\nprofile = FOUND\xFF" "ATION\n[Penalty]\ncurrent_dd_limit = 8.0\n", "PRO", 8.0},
+        {"[Penalty]\ncurrent_dd_limit = 8.0\n[FundChallenge]\nenabled = True\n[Penalty]\ncurrent_dd_limit = 9.5\n[Funding]\nfunding_cycle_li",
+         "PRO", 9.5},
+    };
+    for (const Row& row : rows) {
+        write_config(row.file);
         AppConfig app(config_path());
         app.config().add_section("Memory");
         FakeHost host;
@@ -279,17 +288,39 @@ TEST_F(LoadConfig, ARejectedFileContributesNothingAndStaysOnDisk) {
         app.load_config(host);
         EXPECT_EQ(app.config().sections(), QStringList({"Memory", "Settings", "User", "RiskProfile", "Penalty",
                                                         "Funding", "BacktestState", "Progress", "GlobalMetrics"}))
-            << file;
-        EXPECT_EQ(app.config().get("User", "profile"), "PRO") << file;
-        EXPECT_EQ(app.config().get("Settings", "display_vietnam_time"), "True") << file;
-        EXPECT_EQ(host.user_profile_v, "PRO") << file;
-        EXPECT_EQ(host.current_dd_limit_v, 12.0) << file;
-        EXPECT_EQ(host.hard_dd_cap_v, 30.0) << file;
+            << row.file;
+        EXPECT_EQ(app.config().get("User", "profile"), row.profile) << row.file;
+        EXPECT_EQ(app.config().get("Settings", "display_vietnam_time"), "True") << row.file;
+        EXPECT_EQ(host.user_profile_v, row.profile) << row.file;
+        EXPECT_EQ(host.current_dd_limit_v, row.dd_limit) << row.file;
+        EXPECT_EQ(host.hard_dd_cap_v, 30.0) << row.file;
         EXPECT_EQ(ui_language(), "vi");
         EXPECT_EQ(QLocale().name(), QLocale::c().name());
-        EXPECT_TRUE(app.rejected_reason().has_value()) << file;
-        EXPECT_EQ(file_text(), file);
+        EXPECT_TRUE(app.rejected_reason().has_value()) << row.file;
+        EXPECT_EQ(app.rejected_at_load(), app.rejected_reason()) << row.file;
+        EXPECT_EQ(file_text(), row.file);
     }
+}
+
+// A rejected file that names its interface language keeps it; kept aside on demand, once.
+TEST_F(LoadConfig, ARejectedFileKeepsItsLanguageAndIsKeptAsideOnDemand) {
+    const std::string file = "[Settings]\nui_language = EN\ntheme = Midnight\ntheme = Ocean Mist\n";
+    write_config(file);
+    AppConfig app(config_path());
+    FakeHost host;
+    app.load_config(host);
+    EXPECT_EQ(ui_language(), "en");
+    EXPECT_EQ(app.config().get("Settings", "theme"), "Ocean Mist");
+    EXPECT_EQ(*app.rejected_at_load(), "line 4: key given twice in section Settings: theme");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app.keep_rejected_now(), config_path() + ".rejected");
+    EXPECT_EQ(app.keep_rejected_now(), config_path() + ".rejected");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("kept as settings.ini.rejected"), std::string::npos);
+    EXPECT_EQ(read_file(config_path() + ".rejected"), file);
+    EXPECT_EQ(app.rejected_at_load(), QString("line 4: key given twice in section Settings: theme"));
+    EXPECT_FALSE(app.rejected_reason());
+    set_ui_language(QStringLiteral("vi"));
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(LoadConfig, RereadMergesTheFileIntoMemory) {

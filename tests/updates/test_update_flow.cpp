@@ -59,6 +59,7 @@ class FakeHost : public NullUpdateHost {
 public:
     QStringList calls;
     bool workspace_throws = false;
+    bool close_settles = true;  // the window's answer after saves it could not make
     void flush_pending_candles_if_needed() override { calls << "flush"; }
     void save_workspace_v2(bool clean, bool force) override {
         calls << QString("workspace:%1%2").arg(clean).arg(force);
@@ -66,6 +67,7 @@ public:
     }
     void save_symbol_state_for_current_file(bool t) override { calls << QString("symbol:%1").arg(t); }
     void save_config() override { calls << "config"; }
+    bool settle_unsaved_close() override { return close_settles; }
     void skip_persistence_on_close() override { calls << "skip"; }
     void schedule_close_and_quit(int c, int q) override { calls << QString("close:%1,quit:%2").arg(c).arg(q); }
     void open_folder(const QString& folder) override { calls << "open:" + folder; }
@@ -415,6 +417,17 @@ TEST_F(UpdateFlow, HandOver) {
     flow->helper = UpdateHelperStart{99, "s.cmd"};
     flow->_begin_install_update(installer, "3.5");
     EXPECT_EQ(host->calls, saves + QStringList({"skip", "close:120,quit:900"}));
+
+    // Saves the trader chose to try again instead of quitting without: the window stays, and no
+    // helper waits for it to end.
+    host->calls.clear();
+    host->close_settles = false;
+    flow->helper_throws = true;
+    prompts->shown.clear();
+    flow->_begin_install_update(installer, "3.5");
+    EXPECT_EQ(host->calls, saves);
+    EXPECT_TRUE(prompts->shown.isEmpty());
+    EXPECT_EQ(flow->direct_starts, QStringList({installer}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The orderly close of the main window: the exit review, the saves of the run, the pause of the
-// replay, the timers and worker threads stopped, the charts released, the settings saved and the
-// chart windows closed; or, when told beforehand, only the timers and threads.
+// The orderly close of the main window: the exit review, the saves of the run (a failure asks,
+// before anything stops, whether to try again or quit without saving), the pause of the replay,
+// the timers and worker threads stopped, the charts released, the settings saved and the chart
+// windows closed; or, when told beforehand, only the timers and threads. The session mark that
+// tells the next start of a close without its saves lives here too.
 
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
@@ -9,16 +11,26 @@
 #include "datasets/dataset_client_thread.h"
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
+#include "persistence/file_write.h"
+#include "support/ui_text.h"
 #include "widgets/level_start_guided_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
+
+#include <optional>
+#include <utility>
 
 
 namespace tessaro {
@@ -64,7 +76,75 @@ void stop_workers(VavororeZiz& w, int wait_ms) {
     }
 }
 
+// The saves of the run that hold the trader's orders and account (the workspace file carries the
+// positions and pending orders too).
+void save_orders_and_account(VavororeZiz& w) {
+    guarded("VavororeZiz::closeEvent (saving the workspace and the symbol state)", [&w] {
+        w.save_workspace_v2(true, true);
+        if (!w.restarting_for_vn_time)
+            w.save_symbol_state_for_current_file(true);
+        else
+            // The settings' restart saves under the time setting the file was written with.
+            w.save_symbol_state_for_current_file(true, true, true, w.old_vietnam_time);
+    });
+    guarded("VavororeZiz::save_config", [&w] { w.save_config(); });
+}
+
+// The settings count with the orders and account: they hold the level, the locks and the funding.
+std::optional<QString> orders_and_account_failure(const SaveFailures& failures) {
+    for (SaveTarget target : {SaveTarget::SymbolState, SaveTarget::Workspace, SaveTarget::Settings})
+        if (auto cause = failures.failing(target)) return cause;
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool VavororeZiz::_settle_unsaved_close() {
+    for (;;) {
+        const std::optional<QString> cause = orders_and_account_failure(_save_failures);
+        if (!cause) return true;
+        QMessageBox box(QMessageBox::Warning, ui_text("Lỗi lưu dữ liệu"),
+                        ui_text(QString::fromUtf8("Không lưu được lệnh và tài khoản: %1. Thử lại hay thoát mà không lưu?")
+                                    .arg(ui_text(*cause))),
+                        QMessageBox::NoButton, this);
+        QPushButton* retry = box.addButton(ui_text("Thử lại"), QMessageBox::AcceptRole);
+        QPushButton* quit = box.addButton(ui_text("Thoát không lưu"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(retry);
+        if (exec_unsaved_close_box)
+            exec_unsaved_close_box(box);
+        else
+            box.exec();
+        if (box.clickedButton() == quit) {
+            _quit_without_saving = true;
+            write_core_line(QStringLiteral("The window closed without its orders and account saved: ") + *cause);
+            return true;
+        }
+        // A box closed without an answer keeps the window open: nothing is lost.
+        if (box.clickedButton() != retry) return false;
+        save_orders_and_account(*this);
+    }
+}
+
+QString VavororeZiz::_session_mark_path() const { return QDir(user_dir).filePath(QStringLiteral("session.open")); }
+
+void VavororeZiz::_open_session_mark() {
+    const QString path = _session_mark_path();
+    _last_session_unsaved = QFileInfo::exists(path);
+    guarded("VavororeZiz::_open_session_mark", [&] { write_file_direct(path, _app_session_id.toUtf8() + '\n'); });
+}
+
+void VavororeZiz::_close_session_mark() {
+    const QString path = _session_mark_path();
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        write_core_line(QStringLiteral("The session mark %1 could not be removed").arg(path));
+}
+
+void VavororeZiz::_tell_last_session_unsaved() {
+    if (!std::exchange(_last_session_unsaved, false)) return;
+    show_popup(ui_text("Lần trước chương trình đóng khi chưa lưu được lệnh và tài khoản; những thay đổi sau lần lưu "
+                       "cuối đã mất."),
+               ui_text("Lỗi lưu dữ liệu"));
+}
 
 void VavororeZiz::closeEvent(QCloseEvent* event) {
     try {
@@ -73,6 +153,8 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
             stop_close_timers(*this);
             stop_workers(*this, close_thread_wait_no_persistence_ms);
             guarded("VavororeZiz::closeEvent (forgetting the workers)", [this] { active_threads.clear(); });
+            // A full reset discards the data; an update's close saved and asked beforehand.
+            if (!_quit_without_saving) _close_session_mark();
             event->accept();
             return;
         }
@@ -94,6 +176,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
+        _saving_for_close = true;
 
         guarded("VavororeZiz::closeEvent (ending the training mode)", [this] {
             if (training_mode == QString::fromUtf8(TRAINING_MODE_NORMAL)) return;
@@ -109,6 +192,13 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
             save_workspace_v2(true, true);
             if (!restarting_for_vn_time) save_symbol_state_for_current_file(true);
         });
+        // Nothing has stopped yet: a window that stays open runs on as before.
+        if (!_settle_unsaved_close()) {
+            _saving_for_close = false;
+            is_closing = false;
+            event->ignore();
+            return;
+        }
 
         if (replay_running) {
             // A real pause of every chart: the play/pause toggle may restart a replay or open a
@@ -136,6 +226,8 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         }
         charts.clear();
         guarded("VavororeZiz::save_config", [this] { save_config(); });
+        _saving_for_close = false;
+        if (!_quit_without_saving && !orders_and_account_failure(_save_failures)) _close_session_mark();
         if (mdi_area) mdi_area->closeAllSubWindows();
         event->accept();
     } catch (...) {

@@ -150,12 +150,14 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     app_config = std::make_unique<AppConfig>(config_file);
     config = &app_config->config();
     app_config->load_config(*_config_host);
+    _carry_rejected_settings_marks();
     load_fund_challenge_config();
 
     // 12-13. Usage-session identity.
     const DateTime started = program_clock().now();
     _app_session_started_at = TimeUtils::normalize_time(TimeValue(started)).value_or(started);
     _app_session_id = QUuid::createUuid().toString(QUuid::Id128);
+    _open_session_mark();
     _usage_sessions = _load_usage_sessions();
     _global_trade_baseline = _preload_global_trade_summary();
 

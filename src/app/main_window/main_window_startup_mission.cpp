@@ -34,6 +34,8 @@ constexpr size_t MISSION_MAX_ROWS = 6;
 void VavororeZiz::_run_post_startup_sequence() {
     if (_startup_post_sequence_started) return;
     _startup_post_sequence_started = true;
+    _tell_last_session_unsaved();
+    _tell_rejected_settings();
     if (!_is_survey_completed()) {
         show_initial_welcome();
         _startup_notifications_done = true;

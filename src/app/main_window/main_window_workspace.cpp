@@ -320,8 +320,11 @@ void VavororeZiz::_report_failed_save(SaveTarget target, const QString& cause) {
     if (!_save_failures.failed(target, cause)) return;
     // The strategy library answers its own save action with the box it always shows.
     if (target == SaveTarget::Strategies) return;
+    // The close asks the trader itself, and it has no later save to promise.
+    if (_saving_for_close) return;
     const char* what = target == SaveTarget::Workspace
-                           ? "Không lưu được phiên làm việc của file dữ liệu này (bố cục, biểu đồ, chỉ báo, hình vẽ)."
+                           ? "Không lưu được phiên làm việc của file dữ liệu này (bố cục, biểu đồ, chỉ báo, hình vẽ, "
+                             "vị thế, lệnh chờ)."
                        : target == SaveTarget::SymbolState ? "Không lưu được lệnh và tài khoản của file dữ liệu này."
                                                            : "Không lưu được cài đặt (settings.ini).";
     show_popup(ui_text(what) + QLatin1Char('\n') + ui_text(cause) + QLatin1Char('\n') +

@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <vector>
+
 namespace tessaro::ini {
 
 namespace {
@@ -159,6 +162,54 @@ ReadResult parse_ini(QByteArrayView utf8, const Dialect& dialect) {
     }
     result.error = Parser(text, result).run();
     return result;
+}
+
+IniFile read_ini_tolerantly(QByteArrayView file, const Dialect& dialect) {
+    IniFile out(dialect);
+    QByteArray bytes = file.toByteArray();
+    if (bytes.startsWith(UTF8_BOM)) bytes.remove(0, qsizetype(sizeof(UTF8_BOM) - 1));
+    // A file cut mid-line: the unfinished line is not taken.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
+        bytes.truncate(std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r')) + 1);
+    std::vector<QString> lines;
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        qsizetype end = pos;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(bytes.mid(pos, end - pos));
+        // A line that is not text at all reads as a blank, which ends any value it would continue.
+        if (decoder.hasError()) text.clear();
+        lines.push_back(std::move(text));
+        pos = end + ((end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ? 2 : 1);
+    }
+    std::optional<QString> section;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const QStringView stripped = QStringView(line).trimmed();
+        if (stripped.isEmpty() || stripped.startsWith(QLatin1Char('#')) || stripped.startsWith(QLatin1Char(';'))) continue;
+        if (stripped.startsWith(QLatin1Char('['))) {
+            const ReadResult header = parse_ini(stripped.toString().toUtf8(), dialect);
+            if (header.ok() && header.document.all_sections().size() == 1) {
+                section = header.document.all_sections().front().name;
+                out.ensure_section(*section);
+            } else {
+                section.reset();  // its keys belong to no section that can be named
+            }
+            continue;
+        }
+        // The key line with the lines that continue it.
+        const qsizetype indent = indent_of(line);
+        QString chunk = line;
+        for (; i + 1 < lines.size(); ++i) {
+            const QString& next = lines[i + 1];
+            if (QStringView(next).trimmed().isEmpty() || indent_of(next) <= indent) break;
+            chunk += QLatin1Char('\n') + next;
+        }
+        if (!section) continue;
+        ReadResult entry = parse_ini((QLatin1Char('[') + *section + QStringLiteral("]\n") + chunk).toUtf8(), dialect);
+        if (entry.ok()) out.merge(entry.document);
+    }
+    return out;
 }
 
 ReadResult read_ini_file(const QString& path, const Dialect& dialect) {

@@ -32,6 +32,13 @@ ReadResult read_ini_file(const QString& path, const Dialect& dialect);
 // otherwise `target` is left as it was and the reason is returned.
 std::optional<QString> merge_ini_file(IniFile& target, const QString& path);
 
+// What a file the reader rejected still says, for carrying into its replacement: each section
+// header and each key line (with its continuation lines) that reads on its own under `dialect`
+// is taken, everything else is passed over. A section given twice merges into one and a key given
+// twice keeps its last value; lines that are not valid UTF-8 are passed over, as is a last line
+// without its line end (a file cut there: its value may be cut too), and a leading byte-order mark.
+IniFile read_ini_tolerantly(QByteArrayView bytes, const Dialect& dialect);
+
 // The whole document as UTF-8 text with LF line ends, in the document's own dialect. Fails with
 // tessaro::Error for a section name or key that would not read back (see IniFile::set).
 QByteArray write_ini(const IniFile& document);

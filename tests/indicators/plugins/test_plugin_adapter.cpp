@@ -175,5 +175,26 @@ TEST_F(PluginAdapter, PluginCodeThatRunsPastTheLimitEndsWithItsError) {
     indicators::set_plugin_call_limit_ms(indicators::PLUGIN_CALL_LIMIT_MS);
 }
 
+// A plug-in's output never reaches the program's own: each call keeps a few thousand characters
+// for the message of its error and drops the rest, which is said once per plug-in.
+TEST_F(PluginAdapter, OutputIsCappedPerCallKeptForItsErrorAndItsDropSaidOnce) {
+    auto& adapter = load("prints.py", "USER_PRINTS");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int bars = 1; bars <= 3; ++bars) adapter(make_bars(std::vector<double>(size_t(bars), 1.0)), {{"size", 200000}});
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    const std::string told = "[Tessaro core] plug-in USER_PRINTS wrote more than 4096 characters in one call; the rest "
+                             "(195910 characters this time) is dropped, now and later without a word\n";
+    EXPECT_EQ(err, told);
+
+    const QString message = error_of([&] { adapter(make_bars({1, 2}), {{"size", 3}, {"fail", true}}); });
+    EXPECT_EQ(message, "bad\nclue xxx");
+    const QString long_message = error_of([&] { adapter(make_bars({1, 2, 3}), {{"size", 9000}, {"fail", true}}); });
+    EXPECT_EQ(long_message, "bad\nclue " + QString(4096 - 5, 'x'));
+    EXPECT_EQ(py_eval("sys.stdout is sys.__stdout__ and sys.stderr is sys.__stderr__"), "True");
+}
+
 }  // namespace
 }  // namespace tessaro::test

@@ -14,6 +14,11 @@ namespace tessaro::ini {
 namespace {
 
 QByteArray bytes(const char* text) { return QByteArray(text); }
+// Every byte of a literal, NULs included.
+template <size_t N>
+QByteArray raw(const char (&text)[N]) {
+    return QByteArray(text, qsizetype(N - 1));
+}
 
 IniFile read_ok(const QByteArray& text, const Dialect& dialect = Dialect::settings_ini()) {
     ReadResult r = parse_ini(text, dialect);
@@ -142,6 +147,37 @@ TEST(IniReader, MergeFileLeavesTargetUntouchedOnRejection) {
     const ReadResult missing = read_ini_file(path, Dialect::settings_ini());
     EXPECT_TRUE(missing.cannot_open);
     EXPECT_FALSE(missing.ok());
+}
+
+// What the tolerant second read takes from files the reader rejects, as "section.key=value"
+// lines in file order.
+TEST(IniTolerantReader, TakesEveryLineThatReadsOnItsOwn) {
+    struct Row {
+        const char* name;
+        QByteArray file;
+        QStringList taken;
+    };
+    const Row rows[] = {
+        {"a key given twice keeps the last", bytes("[S]\na = 1\nb = 2\nA = 3\n"), {"S.a=3", "S.b=2"}},
+        {"a section given twice merges", bytes("[F]\nx = 1\n[G]\ny = 2\n[F]\nx = 5\nz = 6\n"),
+         {"F.x=5", "F.z=6", "G.y=2"}},
+        {"a cut file keeps the lines before the cut", bytes("[S]\na = 1\nlong_value = 20"), {"S.a=1"}},
+        {"a header cut in half", bytes("[S]\na = 1\n[Fund"), {"S.a=1"}},
+        {"keys before any section and unrecognised lines", bytes("k = 0\n[S]\nneither\na = 1\n[broken\nb = 2\n[T]\nc = 3\n"),
+         {"S.a=1", "T.c=3"}},
+        {"lines that are not text", raw("\xEF\xBB\xBF[S]\na = \xFF\xFE\nb = 2\n\x00\x01\x02\n"),
+         {"S.b=2"}},
+        {"doubled percent signs and continuation lines", bytes("[S]\np = 50%% off\nm = one\n  two\nn = 3\r\n"),
+         {"S.p=50% off", "S.m=one\ntwo", "S.n=3"}},
+        {"random bytes", raw("\x93\x11\xC3[\x80\n\xFA=\xFB\r\x7F\x05"), {}},
+    };
+    for (const Row& row : rows) {
+        const IniFile doc = read_ini_tolerantly(row.file, Dialect::settings_ini());
+        QStringList taken;
+        for (const QString& section : doc.sections())
+            for (const auto& [key, value] : doc.items(section)) taken << section + "." + key + "=" + value;
+        EXPECT_EQ(taken, row.taken) << row.name;
+    }
 }
 
 TEST(IniWriter, WritesSectionsKeysAndOneEmptyLineAfterEach) {

@@ -1,11 +1,13 @@
 """The Python side of Tessaro's plug-in indicators: the metadata contract, the import of one
 candidate and the runtime adapter. The C++ side walks the folders, hashes the files and holds
-the results; every entry into plug-in code goes through ``tessaro_host.guard``, which applies the
-time limit and turns an exit request into an ordinary error.
+the results; every entry into plug-in code goes through ``guarded``: ``tessaro_host.guard`` applies
+the time limit and turns an exit request into an ordinary error, and the plug-in's output is
+captured and capped.
 """
 
 import collections
 import importlib.util
+import io
 import json
 import math
 import re
@@ -167,6 +169,69 @@ def required_series(meta):
     return seen
 
 
+# ---- entries into plug-in code -------------------------------------------------------------------
+
+OUTPUT_KEPT_PER_CALL = 4096  # characters of one call's output kept for the message of its error
+
+
+class CallOutput(io.TextIOBase):
+    """Stands in for standard output and error while plug-in code runs: the first characters of
+    the call's output are kept, the rest is only counted (a plug-in that prints megabytes at every
+    call must not slow the replay down with them)."""
+
+    def __init__(self):
+        super().__init__()
+        self._kept = []
+        self._room = OUTPUT_KEPT_PER_CALL
+        self.dropped = 0
+
+    def writable(self):
+        return True
+
+    def write(self, text):
+        text = str(text)
+        taken = text[:self._room]
+        if taken:
+            self._kept.append(taken)
+            self._room -= len(taken)
+        self.dropped += len(text) - len(taken)
+        return len(text)
+
+    def kept(self):
+        return "".join(self._kept)
+
+
+_dropped_output_told = set()
+
+
+def guarded(who, func, *args):
+    """Runs plug-in code `func(*args)` for the plug-in `who` under the time limit with its output
+    captured. An error whose message is the default one carries the kept output after it; output
+    past the kept part is said once per plug-in on standard error."""
+    if isinstance(sys.stdout, CallOutput):
+        return tessaro_host.guard(func, *args)  # nested: the outer entry captures
+    output = CallOutput()
+    saved = (sys.stdout, sys.stderr)
+    sys.stdout = sys.stderr = output
+    try:
+        return tessaro_host.guard(func, *args)
+    except BaseException as error:
+        kept = output.kept().strip()
+        if kept and type(error).__str__ is BaseException.__str__ and len(error.args) <= 1:
+            error.args = ((str(error) + "\n" if str(error) else "") + kept,)
+        raise
+    finally:
+        sys.stdout, sys.stderr = saved
+        if output.dropped and who not in _dropped_output_told:
+            _dropped_output_told.add(who)
+            real = sys.__stderr__ or saved[1]
+            if real is not None:
+                real.write("[Tessaro core] plug-in %s wrote more than %d characters in one call; the rest (%d "
+                           "characters this time) is dropped, now and later without a word\n"
+                           % (who, OUTPUT_KEPT_PER_CALL, output.dropped))
+                real.flush()
+
+
 # ---- loading one candidate ----------------------------------------------------------------------
 
 def module_name(entry_key, file_hash):
@@ -196,7 +261,7 @@ def load_candidate(entry_key, entry_file, plugin_root, is_package, file_hash):
         if plugin_root not in sys.path:
             sys.path.insert(0, plugin_root)
             added = True
-        tessaro_host.guard(spec.loader.exec_module, module)
+        guarded(entry_key, spec.loader.exec_module, module)
         meta = normalize_meta(module.INDICATOR, entry_key, entry_file, file_hash)
     finally:
         if added:
@@ -286,7 +351,7 @@ class ExternalIndicatorAdapter:
             return self._cache[key]
         if callable(self.calculate_func):
             self.plugin_runs += 1
-            result = tessaro_host.guard(self.calculate_func, data, dict(full))
+            result = guarded(self.meta.get("id"), self.calculate_func, data, dict(full))
         else:
             result = self._run_incremental(data, full, caller)
         if not isinstance(result, dict):
@@ -316,7 +381,7 @@ class ExternalIndicatorAdapter:
             context = self._context(data)
             if callable(self.initialize_func):
                 self.initialize_calls += 1
-                state = tessaro_host.guard(self.initialize_func, dict(params), context)
+                state = guarded(self.meta.get("id"), self.initialize_func, dict(params), context)
             else:
                 state = {}
             record = {"state": state, "rows": 0, "values": {n: [] for n in required_series(self.meta)},
@@ -328,7 +393,7 @@ class ExternalIndicatorAdapter:
         for i in range(record["rows"], height):
             candle = data.row(i, named=True)
             self.update_calls += 1
-            result = tessaro_host.guard(self.update_func, candle, record["state"])
+            result = guarded(self.meta.get("id"), self.update_func, candle, record["state"])
             if isinstance(result, tuple) and len(result) == 2 and isinstance(result[0], dict):
                 record["state"] = result[1]
                 result = result[0]

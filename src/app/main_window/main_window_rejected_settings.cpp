@@ -1,0 +1,47 @@
+// A settings.ini the reader rejected at start: what its readable lines carried stays, the folder
+// is not taken for a first run, and the trader hears what was wrong and where the old file is.
+
+#include "app/guide/guide_steps.h"
+#include "app/main_window.h"
+#include "persistence/app_config.h"
+#include "platform/base/core_log.h"
+#include "platform/ini/ini_file.h"
+#include "support/ui_text.h"
+
+namespace tessaro {
+
+void VavororeZiz::_carry_rejected_settings_marks() {
+    if (!app_config || !config || !app_config->rejected_at_load()) return;
+    const ini::IniFile& carried = app_config->carried_from_rejected();
+    const QString user = QStringLiteral("User");
+    const QString settings = QStringLiteral("Settings");
+    // A folder whose settings were once written has seen its first start.
+    if (!carried.has_option(user, QStringLiteral("survey_completed")))
+        config->set(user, QStringLiteral("survey_completed"), QStringLiteral("True"));
+    if (!carried.has_option(settings, QStringLiteral("has_shown_guide")))
+        config->set(settings, QStringLiteral("has_shown_guide"), QStringLiteral("True"));
+    for (const char* key : {"guide_version", "guide_prompt_version"})
+        if (!carried.has_option(settings, QString::fromLatin1(key)))
+            config->set(settings, QString::fromLatin1(key), QString::number(GUIDE_VERSION));
+}
+
+void VavororeZiz::_tell_rejected_settings() {
+    if (_rejected_settings_told || !app_config || !app_config->rejected_at_load()) return;
+    _rejected_settings_told = true;
+    const QString reason = ui_data(*app_config->rejected_at_load());
+    QString text;
+    try {
+        const QString kept = app_config->keep_rejected_now();
+        text = ui_text(QString::fromUtf8("settings.ini không đọc được (%1). Bản cũ được giữ ở %2; những gì còn đọc được "
+                                         "trong đó đã được giữ lại.")
+                           .arg(reason, ui_data(kept)));
+    } catch (const std::exception& e) {
+        write_core_line(QStringLiteral("The rejected settings file could not be kept aside: ") + QString::fromUtf8(e.what()));
+        text = ui_text(QString::fromUtf8("settings.ini không đọc được (%1) và không giữ lại được bản cũ (%2); tệp vẫn "
+                                         "nằm nguyên chỗ cũ, chưa bị ghi đè.")
+                           .arg(reason, ui_text(QString::fromUtf8(e.what()))));
+    }
+    show_popup(text, ui_text("Lỗi đọc cài đặt"));
+}
+
+}  // namespace tessaro
