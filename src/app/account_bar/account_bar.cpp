@@ -212,6 +212,16 @@ void AccountBar::_listen_to_desk() {
         _refresh_guarded();
     });
     connect(&_desk, &TradingDesk::account_changed, this, [this] { update_equity_label(); });
+    // Figures or a quote put back outside the trades: shown once the one who put them back has
+    // finished, so that a restore is never valued half done.
+    connect(&_desk, &TradingDesk::account_restored, this, [this] {
+        if (_restored_scheduled) return;
+        _restored_scheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            _restored_scheduled = false;
+            if (!_services.skip_ui_update()) _refresh_guarded();
+        });
+    });
     connect(&_desk, &TradingDesk::step_checked, this, [this](bool new_candle) {
         if (_pace.due(new_candle)) _refresh_guarded();
     });

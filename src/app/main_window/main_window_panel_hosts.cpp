@@ -129,8 +129,13 @@ const CurrencyConverter& shared_converter(VavororeZiz& window) {
     return *window.converter;
 }
 
+bool master_replaying(const VavororeZiz& window) {
+    return !window.charts.empty() && window.charts.front() && window.charts.front()->is_backtest_running;
+}
+
 }  // namespace
 
+bool WindowHistoryServices::master_chart_replaying() const { return master_replaying(_window); }
 const Theme* WindowHistoryServices::theme() const { return _window.theme; }
 ini::IniFile* WindowHistoryServices::settings() { return _window.config; }
 void WindowHistoryServices::save_settings() { _window.save_config(); }
@@ -194,9 +199,7 @@ void WindowAccountBarServices::style_trade_controls() { _window._style_trade_con
 
 // ---- the statistics page ----
 
-bool WindowStatsServices::master_chart_replaying() const {
-    return !_window.charts.empty() && _window.charts.front() && _window.charts.front()->is_backtest_running;
-}
+bool WindowStatsServices::master_chart_replaying() const { return master_replaying(_window); }
 const CurrencyConverter& WindowStatsServices::converter() { return shared_converter(_window); }
 QFont WindowStatsServices::control_font() const { return _window.font_; }
 std::optional<QString> WindowStatsServices::current_file() const {

@@ -96,6 +96,7 @@ private:
 class WindowHistoryServices final : public HistoryPanelServices {
 public:
     explicit WindowHistoryServices(VavororeZiz& window) : _window(window) {}
+    bool master_chart_replaying() const override;
     const Theme* theme() const override;
     ini::IniFile* settings() override;
     void save_settings() override;
