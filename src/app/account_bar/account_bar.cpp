@@ -244,7 +244,7 @@ void AccountBar::_show_dashes() {
 
 void AccountBar::update_equity_label() {
     const auto announce = qScopeGuard([this] { emit account_bar_updated(); });
-    _services.refresh_quotes();
+    _services.show_order_quotes();
     if (_services.skip_ui_update()) return;
     const bool risk_actions_enabled = _services.risk_actions_enabled();
     const std::shared_ptr<const CurrencyConverter> conv = _services.converter();

@@ -150,7 +150,6 @@ ChartWidget* master_chart(const VavororeZiz& window) { return window.charts.empt
 }  // namespace
 
 bool WindowPositionsServices::skip_ui_update() const { return _window.skip_ui_update; }
-void WindowPositionsServices::refresh_quotes() { _window._sync_trading_quotes_from_master_chart(); }
 bool WindowPositionsServices::can_value() const {
     ChartWidget* master = master_chart(_window);
     frame::FramePtr ticks = _window.data_processor ? _window.data_processor->filtered_data : nullptr;
@@ -183,10 +182,7 @@ std::shared_ptr<const CurrencyConverter> WindowAccountBarServices::converter() {
     return _window.converter;
 }
 bool WindowAccountBarServices::skip_ui_update() const { return _window.skip_ui_update; }
-void WindowAccountBarServices::refresh_quotes() {
-    _window._sync_trading_quotes_from_master_chart();
-    _window._refresh_order_quotes();
-}
+void WindowAccountBarServices::show_order_quotes() { _window._refresh_order_quotes(); }
 bool WindowAccountBarServices::risk_actions_enabled() const {
     return !_window._startup_restore_active && !_window._startup_safe_mode;
 }
