@@ -617,8 +617,7 @@ void ChartWidget::initialize_backtest(const TimeValue& current_time_arg) {
     just_changed_timeframe = true;
     QTimer::singleShot(JUST_CHANGED_TIMEFRAME_MS, this, [this] { just_changed_timeframe = false; });
 
-    const bool primed = _prime_incremental_replay_state(given ? given : c.current_time);
-    if (primed && is_master && desk) desk->set_quote(c.last_close_price, c.current_ask_price, c.current_time);
+    _prime_incremental_replay_state(given ? given : c.current_time);
     update_plot();
 }
 
@@ -644,6 +643,9 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
         c.last_reference_time = exact;
         c.last_close_price = bid_array[pos];
         c.current_ask_price = ask_array[pos];
+        // The replay stands on a new tick outside its step (a start, a re-cut, a rewind, a new
+        // start date): the account is valued at the master's new quote, paused too.
+        if (is_master && desk) desk->place_quote(c.last_close_price, c.current_ask_price, c.current_time);
         frame::FramePtr data = bars();
         if (!data || data->height() == 0) return true;
 

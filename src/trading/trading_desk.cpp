@@ -41,6 +41,11 @@ void TradingDesk::set_quote(std::optional<double> bid, std::optional<double> ask
     if (_quote_listeners.load(std::memory_order_relaxed) > 0) emit quote_changed(bid, ask);
 }
 
+void TradingDesk::place_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time) {
+    set_quote(bid, ask, time);
+    emit account_restored();
+}
+
 // Qt calls these with its connection lock held, so they only count. A disconnection that
 // names no signal (everything at once) is not counted down: the emission then stays on, which
 // costs time but never a listener.
@@ -127,6 +132,15 @@ void TradingDesk::take_over_funding(const std::vector<FundingRecord>& entries, b
         }
     }
     _engine->update_drawdown();
+    emit account_restored();
+}
+
+void TradingDesk::set_fund_challenge(bool enabled, bool new_session) {
+    _engine->set_fund_challenge_enabled(enabled);
+    if (!enabled)
+        _engine->clear_fund_day_start();
+    else if (new_session)
+        _engine->start_fund_session();
     emit account_restored();
 }
 

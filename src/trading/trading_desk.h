@@ -41,6 +41,10 @@ public:
     std::optional<double> bid() const { return _engine->latest_bid(); }
     std::optional<double> ask() const { return _engine->latest_ask(); }
     std::optional<DateTime> quote_time() const { return _quote_time; }
+    // The quote moved outside the replay's step (a start-date change, a re-cut, a rewind, a
+    // restored session, a replaced master chart): written as set_quote writes it, then
+    // `account_restored`, so that what values the account shows it at once, paused too.
+    void place_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time = std::nullopt);
 
     // ---- the trader's own changes, shown at once ----
     // A close the trader asked for (a row's Close, a chart's double click): the engine's close,
@@ -87,6 +91,11 @@ public:
     // each recorded with its amount on the balance and, when `count_in_totals`, in the deposited or
     // withdrawn total; the drawdown follows once they all are in. `account_restored` when any was.
     void take_over_funding(const std::vector<FundingRecord>& entries, bool count_in_totals);
+
+    // The fund challenge switched on (a new session when `new_session`: the day's start balance
+    // taken afresh) or off (the day's start forgotten); `account_restored`, as the account's
+    // figures are then the challenge's or the practice account's.
+    void set_fund_challenge(bool enabled, bool new_session);
 
     // ---- the trader's capital discipline and the level's limits ----
     // What the survey advised of the money to bring in (absent: no advice).
@@ -158,8 +167,9 @@ signals:
     // The symbol, its entry or the leverage changed: what is margined or valued at them is to be
     // valued again.
     void terms_changed();
-    // The balance figures or the funding were put back outside the trades (a restore, a wipe, a
-    // take-over); the window that restores shows them once its restore is complete.
+    // The balance figures, the funding or the quote were put back outside the trades and the
+    // replay's step (a restore, a wipe, a take-over, the challenge switched, a quote placed);
+    // what shows them follows on the next turn of the event loop, once the change is complete.
     void account_restored();
     // The risk profile, its advice, the margin calls, the lock or the level's position limit changed.
     void discipline_changed();

@@ -162,12 +162,15 @@ TEST_F(AccountBarTest, PausedThePositionsRowAndTheAccountBarShowTheSameOpenResul
     add_position(w, "p1");
     replay_at(w, at(2024, 3, 4, 0, 10));
     ChartWidget* master = w.charts.front();
+    // Each tick as the step lands on it: on the chart and into the desk.
     master->edit_cursor().last_close_price = 2003.17;
     master->edit_cursor().current_ask_price = 2003.47;
+    w.desk->set_quote(2003.17, 2003.47);
     master->_refresh_trade_ui_throttled(true);
     // A later tick reached the account bar; the positions' throttle was not due yet.
     master->edit_cursor().last_close_price = 1998.52;
     master->edit_cursor().current_ask_price = 1998.82;
+    w.desk->set_quote(1998.52, 1998.82);
     w.account_bar->update_equity_label();
     master->is_backtest_running = true;
     master->pause_backtest();
@@ -234,10 +237,14 @@ TEST_F(AccountBarTest, OrderButtonsFollowTheActiveOrMasterChartAndTheEngineTheMa
     w._refresh_order_quotes();
     EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA"));
     EXPECT_EQ(w.btn_sell->text(), QString::fromUtf8("BÁN\n1.08523"));
-    EXPECT_EQ(w.trading_system->latest_bid(), 2345.678);
+    EXPECT_FALSE(w.trading_system->latest_bid()) << "the buttons write nothing into the desk";
     w.active_chart = nullptr;
     w._refresh_order_quotes();
     EXPECT_EQ(w.btn_buy->text(), QString::fromUtf8("MUA\n2,346.00"));
+    // The quote read back for an order: the master's, into the desk.
+    EXPECT_EQ(w._sync_trading_quotes_from_master_chart(),
+              (std::pair<std::optional<double>, std::optional<double>>{2345.678, 2346.0}));
+    EXPECT_EQ(w.trading_system->latest_bid(), 2345.678);
     // A master quote that is not usable leaves the engine's quotes as they were.
     master->edit_cursor().current_ask_price = std::nan("");
     EXPECT_EQ(w._sync_trading_quotes_from_master_chart(),

@@ -6,8 +6,10 @@
 
 #include "common/no_slippage.h"
 
+#include "app/account_bar/account_bar.h"
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
+#include "trading/currency_converter.h"
 #include "trading/fund_challenge.h"
 #include "trading/records.h"
 #include "support/random.h"
@@ -28,6 +30,10 @@ struct ChoosingPrompts : PromptService {
         return answer;
     }
     void warning(QWidget*, const QString& title, const QString& text) override { asked << title + "|" + text; }
+    PromptAnswer question(QWidget*, QMessageBox::Icon, const QString& title, const QString&, PromptAnswer) override {
+        asked << title;
+        return answer;
+    }
 };
 
 class ChallengeStartTest : public ChartWindowTest {
@@ -56,10 +62,10 @@ protected:
         w.desk->set_quote(1995.0, 1995.3);
         return w;
     }
-    static void start_challenge(ChartsWindow& w) {
+    static void start_challenge(ChartsWindow& w, bool on = true) {
         const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
         TrainingManagerDialog hub(*host);
-        hub.fund_checkbox->setChecked(true);
+        hub.fund_checkbox->setChecked(on);
         hub.apply_btn->click();
     }
 
@@ -104,6 +110,30 @@ TEST_F(ChallengeStartTest, PracticeOrdersAreClosedAtTheCurrentQuotesBeforeTheCha
     EXPECT_EQ(w.trading_system->account_balance, balance);
     EXPECT_EQ(w.trading_system->trade_history().size(), 1u);
     EXPECT_EQ(w.config->value("FundChallenge", "locked_source").value_or(""), "");
+}
+
+// Paused, the account bar shows the challenge's figures as soon as the challenge starts, and the
+// practice account's again as soon as it stops, without waiting for a replay step.
+TEST_F(ChallengeStartTest, TheAccountBarShowsTheChallengesFiguresAtItsStartAndStopWhilePaused) {
+    ChartsWindow& w = make_charts_window();
+    add_master_chart(w, 2000.0, 2000.3);
+    w.data_processor->current_file = working() + "/data/XAUUSD_ticks.parquet";
+    w.desk->restore_balance({.initial_balance = 1000.0, .account_balance = 1000.0, .peak_balance = 1000.0});
+    flush();
+    w.account_bar->update_equity_label();
+    ASSERT_EQ(w.account_bar->equity_value()->text(), w.converter->format(1000.0));
+
+    start_challenge(w);
+    flush();
+    ASSERT_TRUE(w.fund_challenge_enabled);
+    const double capital = w.trading_system->get_current_fund_challenge_status().initial_capital;
+    ASSERT_NE(capital, 1000.0);
+    EXPECT_EQ(w.account_bar->equity_value()->text(), w.converter->format(capital)) << "at the start, before any step";
+
+    start_challenge(w, false);
+    flush();
+    ASSERT_FALSE(w.fund_challenge_enabled);
+    EXPECT_EQ(w.account_bar->equity_value()->text(), w.converter->format(1000.0)) << "at the stop, before any step";
 }
 
 }  // namespace

@@ -6,14 +6,19 @@
 #include "chart_window_fixtures.h"
 
 #include "app/account_bar/account_bar.h"
+#include "app/account_bar/account_figures.h"
 #include "app/history/history_panel.h"
 #include "app/positions/positions_panel.h"
+#include "app/statistics/stats_panel.h"
+#include "reports/history_rows.h"
 #include "trading/currency_converter.h"
 #include "app/panel_pace.h"
 #include "support/clock.h"
 #include "trading/trading_desk.h"
 
 #include <QMessageBox>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <stdexcept>
@@ -177,6 +182,123 @@ TEST(PanelPace, RefreshesAtItsIntervalAndReportsOncePerFiveSeconds) {
     EXPECT_EQ(log, "[Tessaro core] positions-ui: runtime_error: table\n"
                    "[Tessaro core] positions-ui: runtime_error: table\n")
         << "at 0 s and 5.5 s, not at 1 s";
+}
+
+// A close the engine makes on its own during the replay (here a stop-loss) reaches the tab on
+// show at the step's pace, whichever of the two it is, and leaves the hidden one alone: the
+// shown history ends at the account's balance, the shown statistics count the trade.
+class ReplayCloseTest : public ChartWindowTest {
+protected:
+    struct Run {
+        int history_rebuilds = 0;
+        int stats_fetches = 0;
+    };
+    // A 0.10 buy with its stop 1 $ under the bid, the tab `shown` current, the replay running
+    // until the stop closed it and ten steps more; the monotonic clock stands still, so a
+    // refresh is due only at a new candle after the first.
+    Run replay_with_tab_shown(ChartsWindow& w, QWidget* shown) {
+        const PinnedRun pinned;
+        ChartWidget* master = replay_charts(w, two_days(), at(2024, 3, 4, 0, 10), {}, 0);
+        flush();
+        const double bid = master->last_close_price().value_or(0.0);
+        EXPECT_GT(bid, 0.0);
+        EXPECT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.10), bid - 1.0).ok);
+        flush();
+        w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(shown));
+        Run run;
+        QObject::connect(w.history_panel, &HistoryPanel::history_table_updated, &w, [&run] { ++run.history_rebuilds; });
+        w.stats_panel->metrics_source = [&w, &run](const NoteFilters& filters) {
+            ++run.stats_fetches;
+            return w.trading_system->get_performance_metrics(filters);
+        };
+        master->is_backtest_running = true;
+        int after_close = 0;
+        for (int step = 0; step < 2000 && after_close < 10; ++step) {
+            master->advance_backtest();
+            if (w.trading_system->positions().empty()) ++after_close;
+        }
+        master->is_backtest_running = false;
+        EXPECT_TRUE(w.trading_system->positions().empty()) << "the stop was never reached";
+        EXPECT_EQ(w.trading_system->trade_history().size(), 1u);
+        return run;
+    }
+};
+
+TEST_F(ReplayCloseTest, AStopHitShowsInTheOpenHistoryTabAtTheAccountsBalance) {
+    ChartsWindow& w = make_charts_window();
+    const Run run = replay_with_tab_shown(w, w.history_panel->history_table());
+    EXPECT_EQ(run.history_rebuilds, 1) << "once for the close, not at every step";
+    // What a fresh build of the account's records shows, cell for cell.
+    const TradingSystem& engine = *w.trading_system;
+    const HistoryTables fresh = build_history_rows({engine.trade_history(), engine.funding_history(), engine.symbol,
+                                                    *w.converter, fund_challenge_capital(w.config),
+                                                    [&w](double lot) { return w.format_lot_size(lot); }});
+    QTableWidget* table = w.history_panel->history_table();
+    ASSERT_EQ(size_t(table->rowCount()), fresh.normal.size());
+    ASSERT_FALSE(fresh.normal.empty());
+    for (int column = 0; column < HISTORY_COLUMN_COUNT; ++column)
+        EXPECT_EQ(table->item(0, column)->text(), fresh.normal[0][size_t(column)].text) << column;
+    EXPECT_EQ(run.stats_fetches, 0) << "the hidden statistics wait for their tab";
+}
+
+TEST_F(ReplayCloseTest, AStopHitShowsInTheOpenStatisticsTab) {
+    ChartsWindow& w = make_charts_window();
+    const Run run = replay_with_tab_shown(w, w.stats_panel);
+    EXPECT_EQ(run.stats_fetches, 1) << "once for the close, not at every step";
+    EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 1);
+    EXPECT_EQ(run.history_rebuilds, 0) << "the hidden history waits for its tab";
+}
+
+// Paused, a funding entry reaches the history on show once the booking has finished.
+TEST_F(ReplayCloseTest, ADepositWhilePausedShowsInTheOpenHistoryTab) {
+    ChartsWindow& w = make_charts_window();
+    add_master_chart(w, 2001.0, 2001.5);
+    w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_panel->history_table()));
+    flush();
+    const int rows = w.history_panel->history_table()->rowCount();
+    ASSERT_TRUE(w.trading_system->add_funds(500.0, at(2024, 3, 4)).ok);
+    flush();
+    EXPECT_EQ(w.history_panel->history_table()->rowCount(), rows + 1);
+}
+
+// Every path that moves the master chart's quote hands it to the desk, and the account bar shows
+// the account valued at it without a refresh of its own asking for the quote, paused too.
+TEST_F(ReplayCloseTest, EveryMoveOfTheMastersQuoteReachesTheAccountBar) {
+    PinnedRun pinned;
+    ChartsWindow& w = make_charts_window();
+    replay_charts(w, two_days(), at(2024, 3, 4, 10), {}, 0);
+    flush();
+    ASSERT_TRUE(w.charts.front()->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.5)).ok);
+    flush();
+    const struct {
+        const char* path;
+        std::function<void(ChartsWindow&)> move;
+    } paths[] = {
+        {"the step", [](ChartsWindow& w) { w.charts.front()->advance_backtest(); }},
+        {"a rewind", [](ChartsWindow& w) { w.charts.front()->rewind_candles(3); }},
+        {"a forward step", [](ChartsWindow& w) { w.charts.front()->forward_candles(2); }},
+        {"a new start date, re-cut", [](ChartsWindow& w) {
+             set_start(w, at(2024, 3, 4, 16, 7));
+             w.refresh_chart_instantly(0);
+         }},
+        {"a start date set from outside", [](ChartsWindow& w) {
+             w._safe_set_start_date(TimeUtils::to_qdatetime(at(2024, 3, 5, 2, 3)));
+             w.refresh_chart_instantly(0);
+         }},
+    };
+    for (const auto& row : paths) {
+        const std::optional<double> before = w.desk->bid();
+        pinned.clock.advance_seconds(1.0);
+        row.move(w);
+        run_events_for(200);  // a re-cut replaces the chart's bars after its delay
+        ChartWidget* master = w.charts.front();
+        ASSERT_TRUE(master->last_close_price()) << row.path;
+        EXPECT_NE(master->last_close_price(), before) << row.path << ": the quote did not move";
+        EXPECT_EQ(w.desk->bid(), master->last_close_price()) << row.path;
+        EXPECT_EQ(w.desk->ask(), master->current_ask_price()) << row.path;
+        const AccountFigures fresh = compute_account_figures(*w.trading_system, w.config);
+        EXPECT_EQ(w.account_bar->equity_value()->text(), w.converter->format(fresh.total_equity)) << row.path;
+    }
 }
 
 }  // namespace

@@ -46,19 +46,13 @@ public:
     std::vector<PendingOrder> pending;
     bool skip = false;
     bool valued = true;
-    // What the quote refresh and the list of pending orders throw, when set.
-    std::function<void()> quote_failure;
+    // What the list of pending orders throws, when set.
     std::function<void()> pending_failure;
     std::function<void()> converter_failure;  // thrown while the rows are written, after the valuation
-    int quote_refreshes = 0;
     std::optional<CurrencyConverter> money;
     std::vector<std::string> asked;
 
     bool skip_ui_update() const override { return skip; }
-    void refresh_quotes() override {
-        ++quote_refreshes;
-        if (quote_failure) quote_failure();
-    }
     bool can_value() const override { return valued; }
     const std::vector<PendingOrder>& pending_orders() const override {
         if (pending_failure) pending_failure();
@@ -195,13 +189,13 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     EXPECT_EQ(p.counters().rebuilds, before.rebuilds + 1);
     EXPECT_EQ(text(t, 2, 1), "1500.00000");
 
-    // Skip mode: nothing at all, not even the quotes.
+    // Skip mode: nothing at all, not even a valuation.
     services.skip = true;
-    const int quote_refreshes = services.quote_refreshes;
+    const long long valued_before = p.counters().valuations;
     engine().replace_positions({});
     p.update_positions_table();
     EXPECT_EQ(t->rowCount(), 4);
-    EXPECT_EQ(services.quote_refreshes, quote_refreshes);
+    EXPECT_EQ(p.counters().valuations, valued_before);
 
     // No position: row 0 empty; where nothing can be valued no row carries a total.
     services.skip = false;
@@ -394,17 +388,15 @@ TEST_F(PositionsPanelTest, AFailingRefreshNeverReachesTheDesksAnnouncer) {
     const std::string unknown = "[Tessaro core] positions-ui: unknown: an exception of unknown type\n";
     const struct {
         const char* name;
-        std::function<void()> quotes, pending;
+        std::function<void()> pending;
         std::string log;
     } rows[] = {
-        {"quotes, an Error", error, {}, "[Tessaro core] positions-ui: Error: no master chart\n"},
-        {"quotes, no std::exception", other, {}, unknown},
-        {"inside the table, no std::exception", {}, other, unknown},
+        {"inside the table, an Error", error, "[Tessaro core] positions-ui: Error: no master chart\n"},
+        {"inside the table, no std::exception", other, unknown},
     };
     double now_s = 0.0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        services.quote_failure = row.quotes;
         services.pending_failure = row.pending;
         refreshed.clear();
         now_s += 10.0;

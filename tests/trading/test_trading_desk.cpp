@@ -165,6 +165,34 @@ TEST(TradingDeskMoney, PutsBackTheFiguresGivenAndTakesOverFunding) {
     EXPECT_EQ(restored.count(), 3);
 }
 
+// A quote placed outside the step and the challenge switched on or off are announced as a
+// restore, each once, the quote even when it stands where it was (a paused re-cut on the same tick).
+TEST(TradingDeskMoney, PlacedQuotesAndTheChallengeSwitchAreAnnouncedAsARestore) {
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    QSignalSpy restored(&desk, &TradingDesk::account_restored);
+    const DateTime tick = DateTime::from_fields(2024, 3, 4, 9, 30);
+    desk.place_quote(2001.5, 2001.8, tick);
+    EXPECT_EQ(engine.latest_bid(), 2001.5);
+    EXPECT_EQ(engine.latest_ask(), 2001.8);
+    EXPECT_EQ(desk.quote_time(), tick);
+    desk.place_quote(2001.5, 2001.8);
+    EXPECT_EQ(restored.count(), 2);
+    desk.set_quote(2002.0, 2002.3);
+    EXPECT_EQ(restored.count(), 2) << "the step's quote is not a restore";
+
+    const struct {
+        bool enabled, new_session;
+        bool session_waiting;
+    } rows[] = {{true, true, true}, {false, false, false}, {true, false, false}};
+    for (const auto& row : rows) {
+        desk.set_fund_challenge(row.enabled, row.new_session);
+        EXPECT_EQ(engine.fund_challenge_enabled(), row.enabled);
+        EXPECT_EQ(engine.is_new_fund_session(), row.session_waiting) << row.enabled << row.new_session;
+    }
+    EXPECT_EQ(restored.count(), 5);
+}
+
 // The capital discipline: what the survey set, what a file load keeps across the asset table
 // read again, and a new start that clears it all; each announced once.
 TEST(TradingDeskDiscipline, SetsKeepsAcrossAReloadAndResets) {

@@ -212,6 +212,16 @@ void AccountBar::_listen_to_desk() {
         _refresh_guarded();
     });
     connect(&_desk, &TradingDesk::account_changed, this, [this] { update_equity_label(); });
+    // Figures or a quote put back outside the trades: shown once the one who put them back has
+    // finished, so that a restore is never valued half done.
+    connect(&_desk, &TradingDesk::account_restored, this, [this] {
+        if (_restored_scheduled) return;
+        _restored_scheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            _restored_scheduled = false;
+            if (!_services.skip_ui_update()) _refresh_guarded();
+        });
+    });
     connect(&_desk, &TradingDesk::step_checked, this, [this](bool new_candle) {
         if (_pace.due(new_candle)) _refresh_guarded();
     });
@@ -234,7 +244,7 @@ void AccountBar::_show_dashes() {
 
 void AccountBar::update_equity_label() {
     const auto announce = qScopeGuard([this] { emit account_bar_updated(); });
-    _services.refresh_quotes();
+    _services.show_order_quotes();
     if (_services.skip_ui_update()) return;
     const bool risk_actions_enabled = _services.risk_actions_enabled();
     const std::shared_ptr<const CurrencyConverter> conv = _services.converter();

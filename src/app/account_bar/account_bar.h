@@ -102,6 +102,8 @@ private:
     std::optional<Shown> _shown;
     // The replay step's pace of the refreshes, and the report of a failed one.
     PanelPace _pace{0.25, QStringLiteral("equity-ui")};
+    // A refresh after figures put back waits for the next turn of the event loop.
+    bool _restored_scheduled = false;
 };
 
 }  // namespace tessaro

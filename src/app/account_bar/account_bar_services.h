@@ -1,8 +1,8 @@
 #pragma once
 // What the account bar needs of the program around it: the theme and the wallet's mode its cards
-// are coloured by, the settings and the shared display converter, the master chart's quote, the
-// speaker of the margin warning, and the window's own steps around a refresh (the stop-out, and
-// the controls of the trade strip that take the bar's palette). The window's adapter answers
+// are coloured by, the settings and the shared display converter, the speaker of the margin
+// warning, and the window's own steps around a refresh (the order buttons' quotes, the stop-out,
+// and the controls of the trade strip that take the bar's palette). The window's adapter answers
 // every member; tests and tools start from NullAccountBarServices.
 
 #include "app/account_bar/account_figures.h"
@@ -36,9 +36,9 @@ public:
     virtual std::shared_ptr<const CurrencyConverter> converter() = 0;
     // In skip mode the replay runs without showing anything: the cards stand still.
     virtual bool skip_ui_update() const = 0;
-    // The master chart's quote copied into the desk, and onto the order buttons, before the
-    // account is valued.
-    virtual void refresh_quotes() = 0;
+    // The order buttons show the quote of the chart the trader activated last, with every
+    // refresh of the cards (the account itself is valued at the desk's quote, the master's).
+    virtual void show_order_quotes() = 0;
     // Whether the margin warning and the stop-out may act (not while a saved session is being
     // restored or the start-up fell back to its safe mode).
     virtual bool risk_actions_enabled() const = 0;
@@ -55,7 +55,7 @@ public:
 };
 
 // A bar outside the window: the default theme, the normal wallet, no settings, a USD converter,
-// never in skip mode, no quote to copy, risk actions on, no speaker, no stop-out and no controls.
+// never in skip mode, no order buttons, risk actions on, no speaker, no stop-out and no controls.
 class NullAccountBarServices : public AccountBarServices {
 public:
     const Theme* theme() const override { return nullptr; }
@@ -63,7 +63,7 @@ public:
     const ini::IniFile* settings() const override { return nullptr; }
     std::shared_ptr<const CurrencyConverter> converter() override { return _usd; }
     bool skip_ui_update() const override { return false; }
-    void refresh_quotes() override {}
+    void show_order_quotes() override {}
     bool risk_actions_enabled() const override { return true; }
     SoundManager* sound() override { return nullptr; }
     void stop_out(AccountFigures&, std::optional<DateTime>&, const std::function<QString(double)>&) override {}

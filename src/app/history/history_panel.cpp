@@ -7,6 +7,7 @@
 #include "reports/history_rows.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/empty_state_table_widget.h"
 #include "widgets/readable_colour.h"
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -229,6 +231,42 @@ QTableWidget* HistoryPanel::fund_history_table() const { return _fund_history_ta
 QMenu* HistoryPanel::history_menu() const { return _history_menu; }
 
 QWidget* HistoryPanel::_owner() const { return _history_table ? _history_table->window() : nullptr; }
+
+void HistoryPanel::follow_desk(TradingDesk& desk) {
+    // A close made by the engine itself (a stop-loss, a take-profit, a trailing stop, a stop-out,
+    // a liquidation) and a funding entry are announced only here, not as the trader's change.
+    const auto changed = [this] {
+        _stale = true;
+        // While the replay runs the step's pace decides; otherwise the change shows once the
+        // one who made it has finished (a trader's close shows after the positions and the bar).
+        if (_services.master_chart_replaying() || _follow_scheduled) return;
+        _follow_scheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            _follow_scheduled = false;
+            if (_stale) _follow_records();
+        });
+    };
+    connect(&desk, &TradingDesk::history_changed, this, changed);
+    connect(&desk, &TradingDesk::funding_changed, this, changed);
+    connect(&desk, &TradingDesk::step_checked, this, [this](bool new_candle) {
+        if (_stale && _on_show() && _pace.due(new_candle)) _follow_records();
+    });
+}
+
+bool HistoryPanel::_on_show() const {
+    // The tab that is not current is hidden by its tabs.
+    return (_history_table && !_history_table->isHidden()) || (_fund_history_table && !_fund_history_table->isHidden());
+}
+
+void HistoryPanel::_follow_records() {
+    if (!_on_show()) return;
+    _stale = false;
+    try {
+        update_history_table();
+    } catch (...) {
+        _pace.report(std::current_exception());
+    }
+}
 
 void HistoryPanel::update_history_table(bool force) {
     const long long total = history_record_count(_engine.trade_history(), _engine.funding_history());

@@ -2,8 +2,11 @@
 // The trade history and the challenge history tables of the bottom tabs with the trade table's
 // column menu and row menu, and the CSV export of the settings dialog. The tables are rebuilt from
 // the engine's closed trades and funding entries when their number changed since the last rebuild
-// (or when asked to), and the trade table's column choice is kept in the settings.
+// (or when asked to), and the trade table's column choice is kept in the settings. Once it follows
+// the trading desk, every close and funding entry reaches the tables on show, whoever made it: at
+// the replay step's pace while the replay runs, on the next turn of the event loop otherwise.
 
+#include "app/panel_pace.h"
 #include "widgets/column_boxes.h"
 
 #include <QObject>
@@ -23,6 +26,7 @@ class QWidget;
 namespace tessaro {
 
 class HistoryPanelServices;
+class TradingDesk;
 class TradingSystem;
 
 class HistoryPanel final : public QObject {
@@ -31,6 +35,11 @@ public:
     // Makes both tables as children of `parent` (the window places them as tabs), builds the
     // column menu and the row menu, applies the stored column choice and fills the tables once.
     HistoryPanel(TradingSystem& engine, HistoryPanelServices& services, QWidget* parent);
+
+    // Listens to `desk` (the engine's own owner) from now on: a new trade or funding entry, or a
+    // replaced history, rebuilds the tables while one of them is on show (unforced, so the count
+    // check decides); a hidden pair rebuilds when its tab is opened.
+    void follow_desk(TradingDesk& desk);
 
     // The "Lịch sử giao dịch" table (with both menus) and the "Lịch sử thi Quỹ" table.
     QTableWidget* history_table() const;
@@ -88,6 +97,11 @@ signals:
 private:
     // The window the tables are in: the parent of the menus and boxes.
     QWidget* _owner() const;
+    // Whether one of the tables is the current tab.
+    bool _on_show() const;
+    // The desk's records changed: rebuilt now when on show; a failure is written under the
+    // panel's scope and never reaches the announcer.
+    void _follow_records();
     void _message(QWidget* parent, const QString& kind, const QString& title, const QString& text);
 
     TradingSystem& _engine;
@@ -100,6 +114,12 @@ private:
     // The record count of the last rebuild that succeeded.
     std::optional<long long> _last_history_total;
     long long _items_written = 0;
+    // The desk announced records the tables have not shown yet.
+    bool _stale = false;
+    // A rebuild waits for the next turn of the event loop.
+    bool _follow_scheduled = false;
+    // The replay step's pace of the rebuilds, and the report of a failed one.
+    PanelPace _pace{0.5, QStringLiteral("history-ui")};
 };
 
 }  // namespace tessaro

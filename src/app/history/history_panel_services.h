@@ -1,7 +1,8 @@
 #pragma once
-// What the history tables need of the program around them: the theme their colours must read on,
-// the settings that keep the column choice, the shared display converter, the lot text of the
-// positions table and the replay's jump to a trade's close. The window's adapter answers every
+// What the history tables need of the program around them: whether the replay runs (the tables
+// then follow it at their own pace), the theme their colours must read on, the settings that keep
+// the column choice, the shared display converter, the lot text of the positions table and the
+// replay's jump to a trade's close. The window's adapter answers every
 // member; tests and tools start from NullHistoryPanelServices.
 
 #include "platform/base/number_format.h"
@@ -20,6 +21,8 @@ class IniFile;
 class HistoryPanelServices {
 public:
     virtual ~HistoryPanelServices() = default;
+    // The master chart's replay runs; no chart counts as not replaying.
+    virtual bool master_chart_replaying() const = 0;
     // The theme in force, whose table ground the loss red and profit green must read on; none:
     // the table's own palette.
     virtual const Theme* theme() const = 0;
@@ -35,10 +38,11 @@ public:
     virtual void view_trade_history_chart(int row) = 0;
 };
 
-// Tables outside the window: no theme or settings, a USD converter, lots with two decimals, and
+// Tables outside the window: no replay, no theme or settings, a USD converter, lots with two decimals, and
 // a review that goes nowhere.
 class NullHistoryPanelServices : public HistoryPanelServices {
 public:
+    bool master_chart_replaying() const override { return false; }
     const Theme* theme() const override { return nullptr; }
     ini::IniFile* settings() override { return nullptr; }
     void save_settings() override {}

@@ -1,6 +1,7 @@
-// The window's side of the account bar: the quotes copied from the master chart into the desk and
-// onto the order buttons, and the trade strip's controls in the bar's palette (the cards, their
-// refresh and the equity snapshot are the bar's own). The stop-out is in
+// The window's side of the account bar: the quotes on the order buttons, the master chart's quote
+// read back for an order or a close at the moment the trader confirms, and the trade strip's
+// controls in the bar's palette (the cards, their refresh and the equity snapshot are the bar's
+// own; every move of the master's quote reaches the desk from the chart itself). The stop-out is in
 // main_window_account_stopout.cpp.
 
 #include "app/account_bar/account_bar.h"
@@ -65,7 +66,6 @@ std::pair<std::optional<double>, std::optional<double>> VavororeZiz::_sync_tradi
 }
 
 void VavororeZiz::_refresh_order_quotes() {
-    _sync_trading_quotes_from_master_chart();
     ChartWidget* chart = nullptr;
     if (active_chart && std::find(charts.begin(), charts.end(), active_chart.data()) != charts.end()) {
         chart = active_chart.data();

@@ -125,6 +125,9 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             detail::clear_engine_chart_on_destroy(chart, w.trading_system, &w);
             detail::connect_replay_state(chart, &w);
             chart->is_master = p.old_is_master;
+            // Built before it was the master, the chart primed its replay without telling the desk.
+            if (chart->is_master && w.desk && chart->last_close_price() && chart->current_ask_price())
+                w.desk->place_quote(chart->last_close_price(), chart->current_ask_price(), chart->current_time());
             chart->btn_auto_trade = w.btn_auto_trade;
             chart->lot_size_input = w.lot_size_input;
             chart->close_order_dialog_factory = w._chart_close_dialog_factory();  // positions panel

@@ -45,6 +45,10 @@ void VavororeZiz::build_tabs(QVBoxLayout* trading_layout) {
     connect(tab_widget, &QTabWidget::currentChanged, this, [this](int index) { handle_tab_change(index); });
     connect(history_panel, &HistoryPanel::history_table_updated, stats_panel, &StatsPanel::follow_history);
     _follow_trader_closes_in_history();
+    if (desk) {
+        history_panel->follow_desk(*desk);
+        stats_panel->follow_desk(*desk);
+    }
 
     // 14. Final sizes.
     tab_widget->setMinimumHeight(30);

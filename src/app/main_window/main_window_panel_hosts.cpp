@@ -129,8 +129,13 @@ const CurrencyConverter& shared_converter(VavororeZiz& window) {
     return *window.converter;
 }
 
+bool master_replaying(const VavororeZiz& window) {
+    return !window.charts.empty() && window.charts.front() && window.charts.front()->is_backtest_running;
+}
+
 }  // namespace
 
+bool WindowHistoryServices::master_chart_replaying() const { return master_replaying(_window); }
 const Theme* WindowHistoryServices::theme() const { return _window.theme; }
 ini::IniFile* WindowHistoryServices::settings() { return _window.config; }
 void WindowHistoryServices::save_settings() { _window.save_config(); }
@@ -145,7 +150,6 @@ ChartWidget* master_chart(const VavororeZiz& window) { return window.charts.empt
 }  // namespace
 
 bool WindowPositionsServices::skip_ui_update() const { return _window.skip_ui_update; }
-void WindowPositionsServices::refresh_quotes() { _window._sync_trading_quotes_from_master_chart(); }
 bool WindowPositionsServices::can_value() const {
     ChartWidget* master = master_chart(_window);
     frame::FramePtr ticks = _window.data_processor ? _window.data_processor->filtered_data : nullptr;
@@ -178,10 +182,7 @@ std::shared_ptr<const CurrencyConverter> WindowAccountBarServices::converter() {
     return _window.converter;
 }
 bool WindowAccountBarServices::skip_ui_update() const { return _window.skip_ui_update; }
-void WindowAccountBarServices::refresh_quotes() {
-    _window._sync_trading_quotes_from_master_chart();
-    _window._refresh_order_quotes();
-}
+void WindowAccountBarServices::show_order_quotes() { _window._refresh_order_quotes(); }
 bool WindowAccountBarServices::risk_actions_enabled() const {
     return !_window._startup_restore_active && !_window._startup_safe_mode;
 }
@@ -194,9 +195,7 @@ void WindowAccountBarServices::style_trade_controls() { _window._style_trade_con
 
 // ---- the statistics page ----
 
-bool WindowStatsServices::master_chart_replaying() const {
-    return !_window.charts.empty() && _window.charts.front() && _window.charts.front()->is_backtest_running;
-}
+bool WindowStatsServices::master_chart_replaying() const { return master_replaying(_window); }
 const CurrencyConverter& WindowStatsServices::converter() { return shared_converter(_window); }
 QFont WindowStatsServices::control_font() const { return _window.font_; }
 std::optional<QString> WindowStatsServices::current_file() const {

@@ -12,6 +12,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QPointer>
@@ -98,13 +99,7 @@ public:
     // settings load gave it.
     void set_fund_challenge_state(bool enabled, const QString&, bool new_session) override {
         _w.fund_challenge_enabled = enabled;
-        TradingSystem* engine = _w.trading_system;
-        if (!engine) return;
-        engine->set_fund_challenge_enabled(enabled);
-        if (!enabled)
-            engine->clear_fund_day_start();
-        else if (new_session)
-            engine->start_fund_session();
+        if (_w.desk) _w.desk->set_fund_challenge(enabled, new_session);
     }
     std::pair<int, int> open_orders() const override {
         const int positions = _w.trading_system ? int(_w.trading_system->positions().size()) : 0;

@@ -96,6 +96,7 @@ private:
 class WindowHistoryServices final : public HistoryPanelServices {
 public:
     explicit WindowHistoryServices(VavororeZiz& window) : _window(window) {}
+    bool master_chart_replaying() const override;
     const Theme* theme() const override;
     ini::IniFile* settings() override;
     void save_settings() override;
@@ -111,7 +112,6 @@ class WindowPositionsServices final : public PositionsPanelServices {
 public:
     explicit WindowPositionsServices(VavororeZiz& window) : _window(window) {}
     bool skip_ui_update() const override;
-    void refresh_quotes() override;
     bool can_value() const override;
     const std::vector<PendingOrder>& pending_orders() const override;
     const CurrencyConverter* converter() const override;
@@ -137,7 +137,7 @@ public:
     const ini::IniFile* settings() const override;
     std::shared_ptr<const CurrencyConverter> converter() override;
     bool skip_ui_update() const override;
-    void refresh_quotes() override;
+    void show_order_quotes() override;
     bool risk_actions_enabled() const override;
     SoundManager* sound() override;
     // Once at a time: a refresh while the stop-out's box is open does not start another.

@@ -275,7 +275,6 @@ void PositionsPanel::_on_positions_button(int row, PositionsButton button) {
 void PositionsPanel::update_positions_table() {
     const auto announce = qScopeGuard([this] { emit positions_table_updated(); });
     if (_services.skip_ui_update()) return;
-    _services.refresh_quotes();
     QTableWidget* table = _table;
     if (!table) return;
     _install_positions_actions();

@@ -1,6 +1,6 @@
 #pragma once
 // What the positions table needs of the program around it: whether the replay is in skip mode,
-// the master chart's quote and pending orders, the shared display converter and lot text, the
+// the master chart's pending orders, the shared display converter and lot text, the
 // settings that keep the column choice, and the trading actions behind its row buttons and cells
 // (closing, cancelling and the editing dialogs stay with the window, which knows the charts and
 // the level rules). The window's adapter answers every member; tests and tools start from
@@ -30,8 +30,6 @@ public:
     virtual ~PositionsPanelServices() = default;
     // In skip mode the replay runs without showing anything: no refresh at all.
     virtual bool skip_ui_update() const = 0;
-    // The master chart's quote copied into the desk before the rows are valued.
-    virtual void refresh_quotes() = 0;
     // Whether the replay stands where open positions can be valued (ticks and a master chart with a
     // replay time); otherwise the rows show no profit.
     virtual bool can_value() const = 0;
@@ -60,12 +58,11 @@ public:
     virtual void show_sl_tp_context_menu(const QPoint& pos) = 0;
 };
 
-// A table outside the window: never in skip mode, no quote to copy, valued whenever asked, no
+// A table outside the window: never in skip mode, valued whenever asked, no
 // pending orders, amounts and lots with two decimals, no settings, and buttons that do nothing.
 class NullPositionsPanelServices : public PositionsPanelServices {
 public:
     bool skip_ui_update() const override { return false; }
-    void refresh_quotes() override {}
     bool can_value() const override { return true; }
     const std::vector<PendingOrder>& pending_orders() const override { return _none; }
     const CurrencyConverter* converter() const override { return nullptr; }

@@ -3,7 +3,11 @@
 // summary cards, the statistics table (metric grid, per-note comparison, equity curve) and the
 // report button. One refresh fetches the metrics of the chosen notes once and rebuilds the cards
 // and the table; the page keeps the last metrics that reported trades, which the report checks.
+// Once it follows the trading desk, a page on show counts every close and funding entry, whoever
+// made it: at the replay step's pace while the replay runs, on the next turn of the event loop
+// otherwise.
 
+#include "app/panel_pace.h"
 #include "app/statistics/stats_blocks.h"
 #include "trading/performance_metrics.h"
 
@@ -24,6 +28,7 @@ namespace tessaro {
 
 class CheckableComboBox;
 class StatsPanelServices;
+class TradingDesk;
 class TradingSystem;
 
 class StatsPanel final : public QWidget {
@@ -33,6 +38,12 @@ public:
     // the first refresh.
     StatsPanel(TradingSystem& engine, StatsPanelServices& services, QWidget* parent);
     ~StatsPanel() override;
+
+    // Listens to `desk` (the engine's own owner) from now on: a new trade or funding entry, or a
+    // replaced history, refills the filters and refreshes a page on show for the ticked notes,
+    // replay or not, when the count of records differs from that of the page's last refresh; a
+    // hidden page does so when it is opened.
+    void follow_desk(TradingDesk& desk);
 
     // Rebuilds the cards and the table from the metrics of `filters`; without `force` nothing
     // happens while the master chart replays. `analyze_fund` draws the challenge's trades on the
@@ -88,6 +99,9 @@ private:
     // The cards from `metrics`, or their error state when `error` is a non-empty text.
     void _render_stats_cards(const PerformanceMetrics& metrics, const std::optional<QString>& error = std::nullopt);
     NoteFilters _ticked_filters() const;
+    // The desk's records changed: a page on show refreshes when they are not the ones it shows; a
+    // failure is written under the page's scope and never reaches the announcer.
+    void _follow_records();
     void _message(const QString& kind, const QString& title, const QString& text);
 
     TradingSystem& _engine;
@@ -103,6 +117,14 @@ private:
     // Empty (Form::Empty) until a refresh finds trades.
     PerformanceMetrics _current_metrics;
     std::optional<QString> _last_report_path;
+    // The count of trades and funding entries of the last refresh that fetched metrics.
+    std::optional<size_t> _shown_records;
+    // The desk announced records the page has not counted yet.
+    bool _stale = false;
+    // A refresh waits for the next turn of the event loop.
+    bool _follow_scheduled = false;
+    // The replay step's pace of the refreshes, and the report of a failed one.
+    PanelPace _pace{1.0, QStringLiteral("stats-ui")};
 };
 
 }  // namespace tessaro
