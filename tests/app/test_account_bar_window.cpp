@@ -260,7 +260,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     w.level_based_training = true;
     w.user_progress.level = 3;
     w.user_profile = "<b>X</b>";
-    w.level_trades = 7;
+    w.level_progress().restore_trade_count(7);
     int boxes = 0;
     QString text;
     w.exec_stop_out_box = [&](QMessageBox& box) {
@@ -284,7 +284,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     // The rich text's warning sign is set in the colour emoji font.
     EXPECT_TRUE(text.contains(QString::fromUtf8("<span style=\"font-family:'Noto Color Emoji'\">⚠️</span> Vui lòng")));
     EXPECT_EQ(w.user_progress.level, 2);
-    EXPECT_EQ(w.level_trades, 0);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 0);
     EXPECT_EQ(w.config->get("Progress", "current_level"), "2");
     EXPECT_EQ(w.config->get("Progress", "trades_completed"), "0");
     EXPECT_EQ(w.calls, (std::vector<QString>{"apply_user_restrictions", "update_level_icon"}));
@@ -340,11 +340,13 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
     // A lock ending now ends in this tick; loss streak resets and says so once.
     e.lock_until = at(2024, 6, 1, 12);
     e.lock_reason = QString("loss_streak");
-    w.current_streak = 4;
+    LevelProgressSnapshot streak = w.level_progress().snapshot();
+    streak.current_streak = 4;
+    w.level_progress().restore(streak);
     w.update_lock_countdown();
     w.update_lock_countdown();
     flush();
-    EXPECT_EQ(w.current_streak, 0);
+    EXPECT_EQ(w.level_progress().current_streak(), 0);
     EXPECT_FALSE(e.lock_until);
     EXPECT_TRUE(w.lock_timer_label->isHidden());
     EXPECT_EQ(popup_texts(w).size(), 1u);

@@ -109,14 +109,14 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
                        "[Progress]\ncurrent_level = 4\ntrades_completed = 9\n");
         OnboardingWindow& w = onboarding_window();
         w.user_progress.level = 4;
-        w.level_trades = 7;
+        w.level_progress().restore_trade_count(7);
         w.dd_penalty_added = 3.0;
         w.dd_lock_count = 2;
         w.training_replay_lock_active = true;
         w.show_profile_result_popup(QString::fromLatin1(c.profile), finished_survey(QString::fromLatin1(c.letters)));
         EXPECT_EQ(w.user_profile, QLatin1String(c.stored_profile));
         EXPECT_EQ(w.user_progress.level, c.level);
-        EXPECT_EQ(w.level_trades, 0);
+        EXPECT_EQ(w.level_progress().stats().level_trades, 0);
         EXPECT_EQ(w.dd_penalty_added, 0.0);
         EXPECT_EQ(w.dd_lock_count, 0);
         EXPECT_FALSE(w.training_replay_lock_active);

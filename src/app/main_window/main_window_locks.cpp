@@ -87,7 +87,7 @@ void VavororeZiz::update_lock_countdown() {
     if (engine && end && now >= *end) {
         const std::optional<QString> reason = stored_reason(engine->lock_reason);
         if (reason == QLatin1String(REASON_LOSS_STREAK)) {
-            current_streak = 0;
+            _level_progress.clear_streak();
             show_popup(ui_text(u("Hết thời gian khóa chuỗi thua.\nStreak đã reset về 0. Bạn có thể trade lại.")));
         } else if (reason == QLatin1String(REASON_DD)) {
             const auto limits = trading_host().get_level_requirements(user_profile, user_progress.level.value_or(1));
