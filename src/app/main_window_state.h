@@ -85,12 +85,6 @@ struct ProfileProgressState {
 // 3. Drawdown, streak and pause bookkeeping.
 struct PenaltyState {
     bool _suppress_violation_check = false;
-    long long dd_violation_count = 0;
-    double dd_penalty_added = 0.0;  // percentage points
-    std::optional<double> current_dd_limit;
-    long long streak_lock_count = 0;
-    long long dd_lock_count = 0;
-    std::optional<double> hard_dd_cap;
 };
 
 // 4. Fund challenge.

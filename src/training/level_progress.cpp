@@ -21,6 +21,16 @@ long long LevelProgress::count_streak(bool is_loss) {
 
 void LevelProgress::clear_streak() { _current_streak = 0; }
 
+long long LevelProgress::count_streak_lock() { return ++_penalty.streak_lock_count; }
+
+void LevelProgress::apply_dd_limits(double limit, double hard_cap) {
+    _penalty.current_dd_limit = limit;
+    _penalty.hard_dd_cap = hard_cap;
+    _penalty.dd_penalty_added = 0.0;
+}
+
+void LevelProgress::clear_dd_violations() { _penalty.dd_violation_count = 0; }
+
 bool LevelProgress::count_pause_candle(long long candle_minutes) {
     if (!_in_pause_window) return false;
     _pause_candle_counter += candle_minutes;
@@ -39,6 +49,12 @@ void LevelProgress::reset(LevelReset kind, DateTime now, double balance, bool tr
         _in_pause_window = false;
         _pause_candle_counter = 0;
         _pause_required_candles = 0;
+    }
+    if (kind != LevelReset::Counters) {
+        _penalty.streak_lock_count = 0;
+        _penalty.dd_lock_count = 0;
+        _penalty.dd_violation_count = 0;
+        _penalty.dd_penalty_added = 0.0;
     }
     _active_windows.clear();
     if (training_on) _active_windows.push_back({level_window_time(now), std::nullopt});
@@ -79,14 +95,23 @@ void LevelProgress::restore(const LevelProgressSnapshot& snapshot) {
     _pause_required_candles = snapshot.pause_required_candles;
     _active_windows = snapshot.active_windows;
     _balance_origin = snapshot.balance_origin;
+    _penalty = snapshot.penalty;
     emit progress_changed();
 }
 
 void LevelProgress::restore_trade_count(long long trades) { _stats.level_trades = trades; }
 
+void LevelProgress::restore_penalty(const LevelPenalty& penalty) { _penalty = penalty; }
+
 LevelProgressSnapshot LevelProgress::snapshot() const {
-    return LevelProgressSnapshot{_stats,           _current_streak, _in_pause_window, _pause_candle_counter,
-                                 _pause_required_candles, _active_windows, _balance_origin};
+    return LevelProgressSnapshot{_stats,
+                                 _current_streak,
+                                 _in_pause_window,
+                                 _pause_candle_counter,
+                                 _pause_required_candles,
+                                 _active_windows,
+                                 _balance_origin,
+                                 _penalty};
 }
 
 int LevelProgress::load_windows(const QString& stored_windows, const QString& stored_origin, bool training_on, DateTime now,

@@ -1,7 +1,7 @@
 #pragma once
 // The owner of a level's progress while level training runs: the seven trade counters, the
-// losing streak, the pause after a breach, the active windows and the balance the level's
-// drawdown is measured from. Its fields are private; every change goes through a named
+// losing streak, the pause after a breach, the active windows, the balance the level's
+// drawdown is measured from and the penalty bookkeeping (lock counts, drawdown limits). Its fields are private; every change goes through a named
 // operation, and the owner announces what changed.
 
 #include "support/datetime.h"
@@ -18,16 +18,31 @@
 namespace tessaro {
 
 
-// What a reset of the level clears; each kind is one of the program's resets.
+// What a reset of the level clears; each kind is one of the program's resets. Every kind clears
+// the counters and the streak and opens the windows anew.
 enum class LevelReset {
-    // A level violation's demotion: counters, streak, pause and windows.
+    // A level violation's demotion: the pause and the penalty bookkeeping too.
     Violation,
-    // A level passed: counters, streak and windows; a running pause goes on.
+    // A level passed: the penalty bookkeeping too; a running pause goes on.
     LevelUp,
-    // A stop-out or the settings' reset of the progress: counters, streak, pause and windows.
+    // A stop-out or the settings' reset of the progress: the pause too; the lock counts and the
+    // drawdown limits stay.
     Counters,
-    // A new trader profile from the onboarding: counters, streak and windows; the pause goes on.
+    // A new trader profile from the onboarding: the penalty bookkeeping too; the pause goes on.
     Profile,
+};
+
+// The penalty bookkeeping of the level: locks and drawdown breaches counted, and the drawdown
+// limit in force with its hard cap (percent; absent until set).
+struct LevelPenalty {
+    long long dd_violation_count = 0;
+    double dd_penalty_added = 0.0;  // percentage points
+    std::optional<double> current_dd_limit;
+    long long streak_lock_count = 0;
+    long long dd_lock_count = 0;
+    std::optional<double> hard_dd_cap;
+
+    bool operator==(const LevelPenalty&) const = default;
 };
 
 // Everything the owner holds, for the session restore and the settings writer.
@@ -39,6 +54,7 @@ struct LevelProgressSnapshot {
     long long pause_required_candles = 0;
     std::vector<LevelActiveWindow> active_windows;
     double balance_origin = 0.01;
+    LevelPenalty penalty;
 
     bool operator==(const LevelProgressSnapshot&) const = default;
 };
@@ -57,6 +73,7 @@ public:
     const std::vector<LevelActiveWindow>& active_windows() const { return _active_windows; }
     // The balance the level's drawdown is measured from; at least 0.01 once set.
     double balance_origin() const { return _balance_origin; }
+    const LevelPenalty& penalty() const { return _penalty; }
 
     // Counts one closed trade on the level; `trade_profit` is the absolute profit in USD.
     void record_close(bool is_win, bool is_loss, double trade_profit);
@@ -64,6 +81,12 @@ public:
     long long count_streak(bool is_loss);
     // The losing streak starts again (its lock ran out).
     void clear_streak();
+    // One more losing-streak lock on the level; its number comes back.
+    long long count_streak_lock();
+    // The drawdown limit and hard cap in force, with no penalty added on top.
+    void apply_dd_limits(double limit, double hard_cap);
+    // The drawdown breaches counted so far are forgotten (a new start of the progress).
+    void clear_dd_violations();
     // Counts a new master candle of `candle_minutes` while the pause runs; true when this candle
     // ended the pause, which also clears the streak and announces `pause_window_ended`.
     bool count_pause_candle(long long candle_minutes);
@@ -81,6 +104,8 @@ public:
     // reload keeps the rest).
     void restore(const LevelProgressSnapshot& snapshot);
     void restore_trade_count(long long trades);
+    // The stored penalty bookkeeping, as the settings loader reads it.
+    void restore_penalty(const LevelPenalty& penalty);
     LevelProgressSnapshot snapshot() const;
     // Reads the stored windows and origin; the count of unreadable windows dropped comes back.
     int load_windows(const QString& stored_windows, const QString& stored_origin, bool training_on, DateTime now,
@@ -103,6 +128,7 @@ private:
     long long _pause_required_candles = 0;
     std::vector<LevelActiveWindow> _active_windows;
     double _balance_origin = 0.01;
+    LevelPenalty _penalty;
     // The windows as read for the last test, kept while the list's size and ends stay the same
     // (the list only grows, closes its last window or is replaced), so a metrics pass over the
     // whole history reads the windows once.

@@ -361,16 +361,18 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         const double max_dd = w.trading_host().get_level_requirements(row.profile, row.level).value_or(LevelRiskLimits{}).max_dd.value_or(0.0);
         w.user_profile = row.profile;
         w.user_progress.level = row.level;
-        w.dd_penalty_added = 3.0;
+        LevelPenalty penalty = w.level_progress().penalty();
+        penalty.dd_penalty_added = 3.0;
+        w.level_progress().restore_penalty(penalty);
         e.lock_until = at(2024, 6, 1, 11);
         e.lock_reason = QString("dd_violation");
         w.update_lock_countdown();
-        EXPECT_EQ(w.dd_penalty_added, 0.0);
+        EXPECT_EQ(w.level_progress().penalty().dd_penalty_added, 0.0);
         if (max_dd != 0.0) {
-            EXPECT_EQ(w.current_dd_limit, max_dd) << row.profile;
-            EXPECT_EQ(w.hard_dd_cap, max_dd * 2.5) << row.profile;
+            EXPECT_EQ(w.level_progress().penalty().current_dd_limit, max_dd) << row.profile;
+            EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, max_dd * 2.5) << row.profile;
         } else {
-            EXPECT_EQ(w.current_dd_limit, std::numeric_limits<double>::infinity()) << row.profile;
+            EXPECT_EQ(w.level_progress().penalty().current_dd_limit, std::numeric_limits<double>::infinity()) << row.profile;
         }
     }
 
@@ -400,7 +402,9 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         {QString("limit"), 0, 5, "Giới hạn: 00:05", "orange", QString("limit")},
     };
     for (const LabelRow& row : rows) {
-        w.streak_lock_count = row.streak_locks;
+        LevelPenalty penalty = w.level_progress().penalty();
+        penalty.streak_lock_count = row.streak_locks;
+        w.level_progress().restore_penalty(penalty);
         e.lock_until = at(2024, 6, 1, 12).add_seconds(row.seconds_left + 0.5);
         if (row.reason)
             e.lock_reason = *row.reason;

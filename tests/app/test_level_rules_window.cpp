@@ -64,14 +64,14 @@ TEST_F(LevelWindowTest, StartDerivesMinutesAndLimitsFromTheStoredProgress) {
     EXPECT_EQ(w.user_progress.candles, 60);
     EXPECT_EQ(w.config->get("Progress", "candles_counted"), QStringLiteral("60"));
     EXPECT_EQ(w.config->get("Progress", "practice_minutes_counted"), QStringLiteral("60"));
-    EXPECT_EQ(w.current_dd_limit, 18.0);
-    EXPECT_EQ(w.hard_dd_cap, 45.0);
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 18.0);
+    EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, 45.0);
 
     w.config->set("Progress", "level_real_seconds", "-20");
     w.config->set("Progress", "current_level", "2");
     w.init_progress_system();
     EXPECT_EQ(w.user_progress.candles, 0);
-    EXPECT_EQ(w.current_dd_limit, INF);
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, INF);
 }
 
 TEST_F(LevelWindowTest, ClosedTradesAreCountedAndKeepTheStoredTradeCountInStep) {
@@ -100,7 +100,7 @@ TEST_F(LevelWindowTest, LosingStreakLocksAfterTheLimit) {
     close_trade(w, -1);
     ASSERT_TRUE(w.trading_system->lock_until);
     EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("loss_streak"));
-    EXPECT_EQ(w.streak_lock_count, 1);
+    EXPECT_EQ(w.level_progress().penalty().streak_lock_count, 1);
     const double minutes = DateTime::seconds_between(*w.trading_system->lock_until, program_clock().now()) / 60.0;
     EXPECT_NEAR(minutes, 15.0, 0.1);
     close_trade(w, -1);
@@ -124,8 +124,8 @@ TEST_F(LevelWindowTest, SevereResetDemotesOnceWithItsCooldown) {
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(w.user_progress.level, 3);
     EXPECT_EQ(w.level_progress().stats().level_trades, 0);
-    EXPECT_EQ(w.current_dd_limit, 12.0);
-    EXPECT_EQ(w.hard_dd_cap, 30.0);
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 12.0);
+    EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, 30.0);
     ASSERT_TRUE(w.trading_system->lock_until);
     EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
     EXPECT_EQ(w.config->get("Progress", "current_level"), QStringLiteral("3"));
@@ -141,16 +141,18 @@ TEST_F(LevelWindowTest, DrawdownEnforcementFollowsTheLimitAndItsHardCap) {
     LevelProgressMetrics m;
     m.level_max_dd_pct = 18.0;
     EXPECT_FALSE(w._enforce_level_dd_violation(m));
-    EXPECT_EQ(w.current_dd_limit, 18.0);
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 18.0);
     m.level_max_dd_pct = 45.01;
     EXPECT_TRUE(w._enforce_level_dd_violation(m));
     EXPECT_EQ(w.user_progress.level, 3);
     EXPECT_FALSE(w._level_dd_reset_in_progress);
     m.level_max_dd_pct = std::nan("");
     w.user_progress.level = 4;
-    w.current_dd_limit = 1.0;
+    LevelPenalty penalty = w.level_progress().penalty();
+    penalty.current_dd_limit = 1.0;
+    w.level_progress().restore_penalty(penalty);
     EXPECT_FALSE(w._enforce_level_dd_violation(m));
-    EXPECT_EQ(w.current_dd_limit, 1.0);  // nothing written
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 1.0);  // nothing written
 }
 
 TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
@@ -179,7 +181,7 @@ TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
     EXPECT_EQ(w.trading_system->_effective_leverage(), 500);
     EXPECT_EQ(w.trading_system->max_positions, 50);
     EXPECT_FALSE(w.offset_input->isReadOnly());
-    EXPECT_EQ(w.current_dd_limit, 10.0);  // the limits keep their last values
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 10.0);  // the limits keep their last values
 }
 
 TEST_F(LevelWindowTest, SwitchOpensAndClosesWindowsAndWritesTheSettings) {

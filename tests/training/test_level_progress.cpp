@@ -26,6 +26,7 @@ LevelProgressSnapshot busy_level() {
     s.active_windows = {{QStringLiteral("2024-02-01T08:00:00"), QStringLiteral("2024-02-01T09:00:00")},
                         {QStringLiteral("2024-02-02T08:00:00"), std::nullopt}};
     s.balance_origin = 750.0;
+    s.penalty = LevelPenalty{2, 1.5, 12.0, 3, 1, 30.0};
     return s;
 }
 
@@ -43,12 +44,13 @@ TEST(LevelProgressReset, EachKindClearsItsOwnSet) {
         const char* name;
         LevelReset kind;
         bool clears_pause;
+        bool clears_penalty;  // the lock and breach counts and the penalty; the limits stay
     };
     const Row rows[] = {
-        {"violation", LevelReset::Violation, true},
-        {"level up", LevelReset::LevelUp, false},
-        {"counters", LevelReset::Counters, true},
-        {"profile", LevelReset::Profile, false},
+        {"violation", LevelReset::Violation, true, true},
+        {"level up", LevelReset::LevelUp, false, true},
+        {"counters", LevelReset::Counters, true, false},
+        {"profile", LevelReset::Profile, false, true},
     };
     const LevelProgressSnapshot before = busy_level();
     for (const Row& row : rows) {
@@ -76,6 +78,8 @@ TEST(LevelProgressReset, EachKindClearsItsOwnSet) {
             else
                 EXPECT_TRUE(after.active_windows.empty());
             EXPECT_EQ(after.balance_origin, 1234.5);
+            const LevelPenalty cleared{0, 0.0, before.penalty.current_dd_limit, 0, 0, before.penalty.hard_dd_cap};
+            EXPECT_EQ(after.penalty, row.clears_penalty ? cleared : before.penalty);
             EXPECT_EQ(changed.count(), 1);
         }
     }
@@ -88,6 +92,20 @@ TEST(LevelProgressReset, OriginIsAtLeastOneCentWhateverTheBalance) {
         level.reset(LevelReset::Counters, T0, balance, true);
         EXPECT_EQ(level.balance_origin(), 0.01) << balance;
     }
+}
+
+TEST(LevelProgressPenalty, LimitsLocksAndBreachesChangeOnlyThroughTheirOperations) {
+    LevelProgress level;
+    level.restore(busy_level());
+    EXPECT_EQ(level.count_streak_lock(), 4);
+    EXPECT_EQ(level.count_streak_lock(), 5);
+    level.apply_dd_limits(18.0, 45.0);  // a new limit takes no penalty along
+    EXPECT_EQ(level.penalty(), (LevelPenalty{2, 0.0, 18.0, 5, 1, 45.0}));
+    level.clear_dd_violations();
+    EXPECT_EQ(level.penalty(), (LevelPenalty{0, 0.0, 18.0, 5, 1, 45.0}));
+    level.restore_penalty(LevelPenalty{1, 2.0, std::nullopt, 0, 4, std::nullopt});
+    EXPECT_EQ(level.snapshot().penalty, (LevelPenalty{1, 2.0, std::nullopt, 0, 4, std::nullopt}));
+    EXPECT_EQ(level.snapshot().stats, busy_level().stats);  // nothing else moved
 }
 
 TEST(LevelProgressOrigin, TheFirstOrderSetsAnUnsetOriginOnly) {

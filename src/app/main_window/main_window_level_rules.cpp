@@ -49,7 +49,7 @@ QString VavororeZiz::check_violation(const LevelProgressMetrics& metrics) const 
     in.level_based_training = level_based_training;
     in.user_profile = user_profile;
     in.level = user_progress.level.value_or(1);
-    in.current_dd_limit = current_dd_limit;
+    in.current_dd_limit = _level_progress.penalty().current_dd_limit;
     in.level_trades = _level_progress.stats().level_trades;
     return tessaro::check_violation(in, metrics);
 }
@@ -81,9 +81,7 @@ bool VavororeZiz::_enforce_level_dd_violation(const std::optional<LevelProgressM
         m = trading_system->get_key_progress_metrics(QStringLiteral("level_dd"));
     const double current_dd = m.level_max_dd_pct;
     if (!std::isfinite(current_dd)) return false;
-    current_dd_limit = limit;
-    hard_dd_cap = limit * 2.5;
-    dd_penalty_added = 0.0;
+    _level_progress.apply_dd_limits(limit, limit * 2.5);
     const std::optional<QString> message = dd_enforcement_message(limit, current_dd, lvl);
     if (!message) return false;
     ActionResult reset = ActionResult::failure();
@@ -151,11 +149,8 @@ void VavororeZiz::_demote_for_violation(const ViolationResetOutcome& outcome, lo
     _level_realtime_last_tick = program_clock().monotonic_seconds();
     _reset_level(LevelReset::Violation);
     is_candle_counting_locked = false;
-    streak_lock_count = dd_lock_count = dd_violation_count = 0;
-    dd_penalty_added = 0.0;
     const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, outcome.new_level));
-    current_dd_limit = limits.current_dd_limit;
-    hard_dd_cap = limits.hard_dd_cap;
+    _level_progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
     if (cooldown_minutes > 0 && desk)
         desk->lock_trading(program_clock().now().add_seconds(double(cooldown_minutes) * 60.0),
                            cooldown_reason && !cooldown_reason->isEmpty() ? *cooldown_reason : QStringLiteral("dd_violation"));
@@ -215,7 +210,7 @@ void VavororeZiz::update_progress() {
         if (level_requirements_need_metrics(req)) {
             const LevelProgressMetrics m =
                 trading_system ? trading_system->get_key_progress_metrics(QStringLiteral("update_progress")) : LevelProgressMetrics{};
-            if (!level_quality_reached(req, m, current_dd_limit.value_or(std::numeric_limits<double>::infinity()))) return;
+            if (!level_quality_reached(req, m, _level_progress.penalty().current_dd_limit.value_or(std::numeric_limits<double>::infinity()))) return;
         }
         const long long completed = level;
         const long long next = level + 1;
@@ -224,11 +219,8 @@ void VavororeZiz::update_progress() {
         pending_candle_inc = 0;
         _reset_level(LevelReset::LevelUp);
         _level_realtime_last_tick = program_clock().monotonic_seconds();
-        streak_lock_count = dd_lock_count = dd_violation_count = 0;
-        dd_penalty_added = 0.0;
         const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, next));
-        current_dd_limit = limits.current_dd_limit;
-        hard_dd_cap = limits.hard_dd_cap;
+        _level_progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
         if (desk) desk->lift_lock();
         config->ensure_section(PROGRESS);
         config->set(PROGRESS, QStringLiteral("current_level"), QString::number(next));
@@ -279,12 +271,12 @@ void VavororeZiz::on_trade_closed(bool is_win, bool is_loss, double trade_profit
         if (level < 6 && has_streak_rule) {
             const long long streak = _level_progress.count_streak(is_loss);
             if (is_loss && double(streak) > std::trunc(*req.max_loss_streak)) {
-                ++streak_lock_count;
-                const long long minutes = streak_lock_minutes(streak_lock_count);
+                const long long lock_number = _level_progress.count_streak_lock();
+                const long long minutes = streak_lock_minutes(lock_number);
                 desk->lock_trading(program_clock().now().add_seconds(double(minutes) * 60.0),
                                    QStringLiteral("loss_streak"));
                 const LockMessage msg =
-                    lock_violation_message(QStringLiteral("loss_streak"), minutes, streak_lock_count, user_profile, level);
+                    lock_violation_message(QStringLiteral("loss_streak"), minutes, lock_number, user_profile, level);
                 show_popup(ui_text(msg.text), msg.title);
                 save_config();
                 return;

@@ -56,7 +56,7 @@ bool WindowLevelStatusHost::enforce_level_dd_violation(const std::optional<Level
 long long WindowLevelStatusHost::level_trades() const { return _window.level_progress().stats().level_trades; }
 long long WindowLevelStatusHost::pending_candle_inc() const { return _window.pending_candle_inc; }
 double WindowLevelStatusHost::level_avg_rr() const { return _window.level_progress().stats().level_avg_rr; }
-std::optional<double> WindowLevelStatusHost::current_dd_limit() const { return _window.current_dd_limit; }
+std::optional<double> WindowLevelStatusHost::current_dd_limit() const { return _window.level_progress().penalty().current_dd_limit; }
 long long WindowLevelStatusHost::current_streak() const { return _window.level_progress().current_streak(); }
 
 std::optional<DateTime> WindowLevelStatusHost::lock_until() const {
