@@ -25,6 +25,7 @@
 #include "trading/level_progress_metrics.h"
 #include "trading/records.h"
 #include "support/action_result.h"
+#include "training/level_progress.h"
 #include "training/level_windows.h"
 #include "training/practice_session.h"
 #include "updates/app_release.h"
@@ -832,26 +833,34 @@ public:
     // The penalty of a violation; a failure comes back as the result, never as an exception.
     virtual ActionResult _trigger_violation_reset(const QString& message, long long cooldown_minutes = 0,
                                                   const std::optional<QString>& cooldown_reason = std::nullopt);
+    // The reset's steps: every open position closed at the master's close as one batch that
+    // counts nothing on the level (fails with a text when there is no price), the demotion with
+    // its cooldown and stored progress, and what the window shows of it.
+    void _liquidate_for_violation();
+    void _demote_for_violation(const ViolationResetOutcome& outcome, long long cooldown_minutes,
+                               const std::optional<QString>& cooldown_reason);
+    void _show_violation_reset(const ViolationResetOutcome& outcome);
     virtual void update_progress();
     // The level bookkeeping of the trade just closed; never throws into the engine's close.
     virtual void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl);
     bool _level_trade_in_active_window(const ClosedTradeRecord* trade) const;
     void _load_level_windows();
-    void _reset_level_windows();
+    // Starts the level anew at the current time: the owner's reset of `kind`, with one window
+    // while training is on and the origin at the account's balance, stored when [Progress] is.
+    void _reset_level(LevelReset kind);
+    // Shows what the level's owner announces.
+    void _listen_to_level_progress();
     // The level's counters, its pause and its windows back to a fresh start (a stop-out, a
     // profile reset); the level itself and the progress keys are the caller's.
     void _reset_level_counters();
     void _set_level_training_active(bool enabled);
     // The hidden settings dialog a reset or level-up builds from the current settings.
     std::unique_ptr<SettingsDialogHandle> _make_hidden_settings_dialog();
-    std::vector<LevelActiveWindow> level_active_windows;
-    double level_balance_origin = 0.01;
+    // The owner of the level's counters, streak, pause and windows.
+    LevelProgress& level_progress() { return _level_progress; }
+    const LevelProgress& level_progress() const { return _level_progress; }
     bool _level_dd_reset_in_progress = false;
     bool _level_violation_reset_running = false;  // a second reset meanwhile is refused
-    // The windows as read for the last test, kept while the list's size and ends stay the same
-    // (the list only grows, closes its last window or is replaced), so a metrics pass over the
-    // whole history reads the windows once.
-    mutable std::optional<std::pair<std::vector<LevelActiveWindow>, ParsedLevelWindows>> _parsed_level_windows;
     // The replay speed caps of the level and the level-up story once nothing else is on show.
     virtual void apply_speed_restrictions(bool force_max = false);
     virtual void _show_level_up_story_when_clear(long long completed_level, long long new_level);
@@ -1083,6 +1092,7 @@ private:
     std::unique_ptr<ConfigHost> _config_host;
     std::unique_ptr<ConfigEngine> _config_engine;
     std::shared_ptr<ChartSubWindowHost> _chart_sub_window_host;
+    LevelProgress _level_progress;
 };
 
 }  // namespace tessaro

@@ -64,19 +64,12 @@ struct WindowFlagsState {
     // ---- end settings behaviour ----
 };
 
-// 2. Trader profile and level progress.
+// 2. Trader profile and level progress (the level's counters, streak, pause and windows are
+// the `LevelProgress` owner's).
 struct ProfileProgressState {
     QString user_profile = QStringLiteral("PRO");
     UserProgress user_progress{1, 0, 0, 0};
     bool is_candle_counting_locked = false;
-    long long level_trades = 0;
-    long long level_winning_trades = 0;
-    long long level_losing_trades = 0;
-    double level_gross_profit = 0.0;
-    double level_gross_loss = 0.0;
-    double level_win_rate = 0.0;
-    double level_avg_rr = 0.0;
-    long long current_streak = 0;
     bool has_checked_level_this_level = false;
     bool level_based_training = false;
     bool _training_session_override = false;
@@ -94,15 +87,6 @@ struct ProfileProgressState {
 // 3. Drawdown, streak and pause bookkeeping.
 struct PenaltyState {
     bool _suppress_violation_check = false;
-    long long dd_violation_count = 0;
-    double dd_penalty_added = 0.0;  // percentage points
-    std::optional<double> current_dd_limit;
-    long long streak_lock_count = 0;
-    long long dd_lock_count = 0;
-    std::optional<double> hard_dd_cap;
-    bool in_pause_window = false;
-    long long pause_candle_counter = 0;
-    long long pause_required_candles = 0;
 };
 
 // 4. Fund challenge.

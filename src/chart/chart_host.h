@@ -177,14 +177,9 @@ public:
     virtual void show_popup(const QString& message, const QString& title = QStringLiteral("Thông báo")) = 0;
     // A replay start ends the start-up fallback and the session restore.
     virtual void end_startup_fallback() = 0;
-    // The pause after a level-rule breach: whether it runs, the candles counted and required;
-    // without one nothing is counted.
-    virtual bool in_pause_window() = 0;
-    virtual void set_in_pause_window(bool on) = 0;
-    virtual long long pause_candle_counter() = 0;
-    virtual void set_pause_candle_counter(long long count) = 0;
-    virtual long long pause_required_candles() = 0;
-    virtual void set_current_streak(int streak) = 0;
+    // The master's new candle of `timeframe`, counted on the pause after a level-rule breach;
+    // true when it ended the pause.
+    virtual bool count_pause_candle(const QString& timeframe) = 0;
     // ---- chart navigation members ----
     // Arms a drawing tool by name; none (or "None") disarms.
     virtual void set_drawing_mode(std::optional<QString> mode) = 0;
@@ -250,12 +245,7 @@ public:
     void _handle_training_replay_end() override {}
     void show_popup(const QString&, const QString& = QStringLiteral("Thông báo")) override {}
     void end_startup_fallback() override {}
-    bool in_pause_window() override { return false; }
-    void set_in_pause_window(bool) override {}
-    long long pause_candle_counter() override { return 0; }
-    void set_pause_candle_counter(long long) override {}
-    long long pause_required_candles() override { return 0; }
-    void set_current_streak(int) override {}
+    bool count_pause_candle(const QString&) override { return false; }
     void set_drawing_mode(std::optional<QString>) override {}
     bool replay_point_mode() override { return false; }
     ChartWidget* replay_cut_chart() override { return nullptr; }

@@ -335,15 +335,7 @@ void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
 
 void count_pause_window(ChartWidget& chart) {
     ChartHost* app = chart.backtest_app;
-    if (!app || !app->in_pause_window()) return;
-    const long long counter = app->pause_candle_counter() + pause_minutes_of(chart.timeframe);
-    app->set_pause_candle_counter(counter);
-    if (counter < app->pause_required_candles()) return;
-    app->set_in_pause_window(false);
-    app->set_current_streak(0);
-    app->set_pause_candle_counter(0);
-    forget_stop_check();
-    app->show_popup(ui_text("Hết thời gian nghỉ bắt buộc."));
+    if (app && app->count_pause_candle(chart.timeframe)) forget_stop_check();
 }
 
 void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {

@@ -76,6 +76,8 @@ struct LevelTradeStats {
 
     // Counts one closed trade; `trade_profit` is the absolute profit in USD.
     void count(bool is_win, bool is_loss, double trade_profit);
+
+    bool operator==(const LevelTradeStats&) const = default;
 };
 
 // The practice target of a row in whole minutes; absent without one or when it is 0.

@@ -267,7 +267,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     w.level_based_training = true;
     w.user_progress.level = 3;
     w.user_profile = "<b>X</b>";
-    w.level_trades = 7;
+    w.level_progress().restore_trade_count(7);
     int boxes = 0;
     QString text;
     w.exec_stop_out_box = [&](QMessageBox& box) {
@@ -291,7 +291,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     // The rich text's warning sign is set in the colour emoji font.
     EXPECT_TRUE(text.contains(QString::fromUtf8("<span style=\"font-family:'Noto Color Emoji'\">⚠️</span> Vui lòng")));
     EXPECT_EQ(w.user_progress.level, 2);
-    EXPECT_EQ(w.level_trades, 0);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 0);
     EXPECT_EQ(w.config->get("Progress", "current_level"), "2");
     EXPECT_EQ(w.config->get("Progress", "trades_completed"), "0");
     EXPECT_EQ(w.calls, (std::vector<QString>{"apply_user_restrictions", "update_level_icon"}));
@@ -347,11 +347,13 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
     // A lock ending now ends in this tick; loss streak resets and says so once.
     e.lock_until = at(2024, 6, 1, 12);
     e.lock_reason = QString("loss_streak");
-    w.current_streak = 4;
+    LevelProgressSnapshot streak = w.level_progress().snapshot();
+    streak.current_streak = 4;
+    w.level_progress().restore(streak);
     w.update_lock_countdown();
     w.update_lock_countdown();
     flush();
-    EXPECT_EQ(w.current_streak, 0);
+    EXPECT_EQ(w.level_progress().current_streak(), 0);
     EXPECT_FALSE(e.lock_until);
     EXPECT_TRUE(w.lock_timer_label->isHidden());
     EXPECT_EQ(popup_texts(w).size(), 1u);
@@ -366,16 +368,18 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         const double max_dd = w.trading_host().get_level_requirements(row.profile, row.level).value_or(LevelRiskLimits{}).max_dd.value_or(0.0);
         w.user_profile = row.profile;
         w.user_progress.level = row.level;
-        w.dd_penalty_added = 3.0;
+        LevelPenalty penalty = w.level_progress().penalty();
+        penalty.dd_penalty_added = 3.0;
+        w.level_progress().restore_penalty(penalty);
         e.lock_until = at(2024, 6, 1, 11);
         e.lock_reason = QString("dd_violation");
         w.update_lock_countdown();
-        EXPECT_EQ(w.dd_penalty_added, 0.0);
+        EXPECT_EQ(w.level_progress().penalty().dd_penalty_added, 0.0);
         if (max_dd != 0.0) {
-            EXPECT_EQ(w.current_dd_limit, max_dd) << row.profile;
-            EXPECT_EQ(w.hard_dd_cap, max_dd * 2.5) << row.profile;
+            EXPECT_EQ(w.level_progress().penalty().current_dd_limit, max_dd) << row.profile;
+            EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, max_dd * 2.5) << row.profile;
         } else {
-            EXPECT_EQ(w.current_dd_limit, std::numeric_limits<double>::infinity()) << row.profile;
+            EXPECT_EQ(w.level_progress().penalty().current_dd_limit, std::numeric_limits<double>::infinity()) << row.profile;
         }
     }
 
@@ -405,7 +409,9 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
         {QString("limit"), 0, 5, "Giới hạn: 00:05", "orange", QString("limit")},
     };
     for (const LabelRow& row : rows) {
-        w.streak_lock_count = row.streak_locks;
+        LevelPenalty penalty = w.level_progress().penalty();
+        penalty.streak_lock_count = row.streak_locks;
+        w.level_progress().restore_penalty(penalty);
         e.lock_until = at(2024, 6, 1, 12).add_seconds(row.seconds_left + 0.5);
         if (row.reason)
             e.lock_reason = *row.reason;

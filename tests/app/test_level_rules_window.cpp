@@ -4,6 +4,7 @@
 #include "chart_window_fixtures.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 
 #include <cmath>
 #include <limits>
@@ -19,6 +20,14 @@ void commit_start_point(VavororeZiz& w) {
     if (w.current_symbol.isEmpty()) w.current_symbol = QStringLiteral("XAUUSD");
     w.training_replay_lock_active = true;
     w.training_replay_lock_symbol = w.current_symbol;
+}
+
+// The level's windows and origin as a stored level would give them.
+void set_level_windows(VavororeZiz& w, std::vector<LevelActiveWindow> windows, double origin = 0.01) {
+    LevelProgressSnapshot s = w.level_progress().snapshot();
+    s.active_windows = std::move(windows);
+    s.balance_origin = origin;
+    w.level_progress().restore(s);
 }
 
 class LevelWindowTest : public WindowTest {
@@ -37,7 +46,7 @@ protected:
         w.user_profile = profile;
         w.user_progress.level = level;
         w.level_based_training = true;
-        w.level_active_windows = {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}};
+        set_level_windows(w, {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}});
         commit_start_point(w);
         return w;
     }
@@ -55,22 +64,22 @@ TEST_F(LevelWindowTest, StartDerivesMinutesAndLimitsFromTheStoredProgress) {
     EXPECT_EQ(w.user_progress.candles, 60);
     EXPECT_EQ(w.config->get("Progress", "candles_counted"), QStringLiteral("60"));
     EXPECT_EQ(w.config->get("Progress", "practice_minutes_counted"), QStringLiteral("60"));
-    EXPECT_EQ(w.current_dd_limit, 18.0);
-    EXPECT_EQ(w.hard_dd_cap, 45.0);
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 18.0);
+    EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, 45.0);
 
     w.config->set("Progress", "level_real_seconds", "-20");
     w.config->set("Progress", "current_level", "2");
     w.init_progress_system();
     EXPECT_EQ(w.user_progress.candles, 0);
-    EXPECT_EQ(w.current_dd_limit, INF);
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, INF);
 }
 
 TEST_F(LevelWindowTest, ClosedTradesAreCountedAndKeepTheStoredTradeCountInStep) {
     RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 3);
     for (double p : {30.0, 10.0, -10.0, -10.0}) close_trade(w, p);
-    EXPECT_EQ(w.level_trades, 4);
-    EXPECT_EQ(w.level_win_rate, 50.0);
-    EXPECT_EQ(w.level_avg_rr, 2.0);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 4);
+    EXPECT_EQ(w.level_progress().stats().level_win_rate, 50.0);
+    EXPECT_EQ(w.level_progress().stats().level_avg_rr, 2.0);
     EXPECT_EQ(w.user_progress.trades, 4);
 
     // A trade outside every window, or closed while the check is suppressed, changes nothing.
@@ -81,7 +90,7 @@ TEST_F(LevelWindowTest, ClosedTradesAreCountedAndKeepTheStoredTradeCountInStep) 
     w._suppress_violation_check = true;
     close_trade(w, 5);
     w._suppress_violation_check = false;
-    EXPECT_EQ(w.level_trades, 4);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 4);
 }
 
 TEST_F(LevelWindowTest, LosingStreakLocksAfterTheLimit) {
@@ -91,7 +100,7 @@ TEST_F(LevelWindowTest, LosingStreakLocksAfterTheLimit) {
     close_trade(w, -1);
     ASSERT_TRUE(w.trading_system->lock_until);
     EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("loss_streak"));
-    EXPECT_EQ(w.streak_lock_count, 1);
+    EXPECT_EQ(w.level_progress().penalty().streak_lock_count, 1);
     const double minutes = DateTime::seconds_between(*w.trading_system->lock_until, program_clock().now()) / 60.0;
     EXPECT_NEAR(minutes, 15.0, 0.1);
     close_trade(w, -1);
@@ -101,22 +110,22 @@ TEST_F(LevelWindowTest, LosingStreakLocksAfterTheLimit) {
 TEST_F(LevelWindowTest, MissingStopLossResetsTheLevelAfterCountingTheTrade) {
     RecordingWindow& w = level_window(QStringLiteral("DISCIPLINED"), 3);
     close_trade(w, 4.0);
-    EXPECT_EQ(w.level_trades, 1);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 1);
     close_trade(w, 4.0, false);
-    EXPECT_EQ(w.level_trades, 0);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 0);
     EXPECT_EQ(w.user_progress.level, 3);
 }
 
 TEST_F(LevelWindowTest, SevereResetDemotesOnceWithItsCooldown) {
     RecordingWindow& w = level_window(QStringLiteral("DISCIPLINED"), 4);
-    w.level_trades = 7;
+    w.level_progress().restore_trade_count(7);
     const ActionResult result =
         w._trigger_violation_reset(QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%)."), 15, std::nullopt);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(w.user_progress.level, 3);
-    EXPECT_EQ(w.level_trades, 0);
-    EXPECT_EQ(w.current_dd_limit, 12.0);
-    EXPECT_EQ(w.hard_dd_cap, 30.0);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 0);
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 12.0);
+    EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, 30.0);
     ASSERT_TRUE(w.trading_system->lock_until);
     EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
     EXPECT_EQ(w.config->get("Progress", "current_level"), QStringLiteral("3"));
@@ -132,16 +141,18 @@ TEST_F(LevelWindowTest, DrawdownEnforcementFollowsTheLimitAndItsHardCap) {
     LevelProgressMetrics m;
     m.level_max_dd_pct = 18.0;
     EXPECT_FALSE(w._enforce_level_dd_violation(m));
-    EXPECT_EQ(w.current_dd_limit, 18.0);
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 18.0);
     m.level_max_dd_pct = 45.01;
     EXPECT_TRUE(w._enforce_level_dd_violation(m));
     EXPECT_EQ(w.user_progress.level, 3);
     EXPECT_FALSE(w._level_dd_reset_in_progress);
     m.level_max_dd_pct = std::nan("");
     w.user_progress.level = 4;
-    w.current_dd_limit = 1.0;
+    LevelPenalty penalty = w.level_progress().penalty();
+    penalty.current_dd_limit = 1.0;
+    w.level_progress().restore_penalty(penalty);
     EXPECT_FALSE(w._enforce_level_dd_violation(m));
-    EXPECT_EQ(w.current_dd_limit, 1.0);  // nothing written
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 1.0);  // nothing written
 }
 
 TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
@@ -170,21 +181,22 @@ TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
     EXPECT_EQ(w.trading_system->_effective_leverage(), 500);
     EXPECT_EQ(w.trading_system->max_positions, 50);
     EXPECT_FALSE(w.offset_input->isReadOnly());
-    EXPECT_EQ(w.current_dd_limit, 10.0);  // the limits keep their last values
+    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 10.0);  // the limits keep their last values
 }
 
 TEST_F(LevelWindowTest, SwitchOpensAndClosesWindowsAndWritesTheSettings) {
     RecordingWindow& w = make_window();
     w.level_based_training = false;
-    w.level_active_windows.clear();
+    set_level_windows(w, {});
     w._set_level_training_active(true);
-    ASSERT_EQ(w.level_active_windows.size(), 1u);
-    EXPECT_FALSE(w.level_active_windows.back().end);
+    const std::vector<LevelActiveWindow>& windows = w.level_progress().active_windows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_FALSE(windows.back().end);
     EXPECT_EQ(w.config->get("Settings", "level_based_training"), QStringLiteral("True"));
     w._set_level_training_active(true);
-    EXPECT_EQ(w.level_active_windows.size(), 1u);
+    EXPECT_EQ(windows.size(), 1u);
     w._set_level_training_active(false);
-    EXPECT_TRUE(w.level_active_windows.back().end);
+    EXPECT_TRUE(windows.back().end);
     EXPECT_EQ(w.config->get("Settings", "level_based_training"), QStringLiteral("False"));
     EXPECT_TRUE(w.config->get("Progress", "level_active_windows").startsWith(QStringLiteral("[{\"start\": ")));
 }
@@ -245,9 +257,8 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
     w.user_profile = QStringLiteral("FOUNDATION");
     w.user_progress.level = 4;
     w.level_based_training = true;
-    w.level_active_windows = {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}};
+    set_level_windows(w, {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}}, 10000);
     commit_start_point(w);
-    w.level_balance_origin = 10000;
     w.trading_system->account_balance = 10000;
     const DateTime opened = program_clock().now();
     for (int i = 0; i < 3; ++i) {
@@ -267,7 +278,7 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
     w.trading_system->check_sl_tp(price - 60.0, price - 60.0, *master->current_time());
     EXPECT_TRUE(w.trading_system->positions().empty());
     EXPECT_EQ(w.user_progress.level, 3);
-    EXPECT_EQ(w.level_trades, 0);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 0);
     EXPECT_FALSE(w._suppress_violation_check);
     EXPECT_FALSE(w._level_dd_reset_in_progress);
     ASSERT_TRUE(w.trading_system->lock_until);
@@ -360,6 +371,58 @@ TEST_F(LevelStopCloseTest, EveryPractisingTickMarksTheRunAsALevelRun) {
         if (row.level == 6) {
             EXPECT_EQ(w.level_real_seconds, 0.0);
         }
+        charts_window.reset();
+        flush();
+    }
+}
+
+// A level violation with positions open: trading locks for the cooldown, every position closes
+// at the master's close as one liquidation with its note, none of those closes counts on the level
+// (the owner hears the reset alone), the message shows once, and the switch that exempts Auto's
+// trades from the level comes back as it was.
+TEST_F(LevelStopCloseTest, ViolationLiquidatesThroughOneBatchThatCountsNothing) {
+    for (const bool auto_exempt : {false, true}) {
+        SCOPED_TRACE(auto_exempt ? "auto trading exempt" : "plain");
+        ChartsWindow& w = practising(4);
+        ChartWidget* master = w.charts[0];
+        ASSERT_TRUE(master->bars() && master->backtest_idx);
+        const double price = master->bars()->column("close").as_double(*master->backtest_idx);
+        set_level_windows(w, {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}});
+        commit_start_point(w);
+        for (int i = 0; i < 2; ++i) {
+            PositionRecord pos;
+            pos.status = QStringLiteral("open");
+            pos.type = QStringLiteral("buy");
+            pos.asset = QStringLiteral("XAUUSD");
+            pos.lot_size = 0.01;
+            pos.open_price = price - 1.0;
+            pos.stop_loss = price - 100.0;
+            pos.trade_id = QStringLiteral("v%1").arg(i);
+            pos.level_active_at_entry = true;
+            pos.real_open_time = program_clock().now();
+            pos.open_time = master->current_time();
+            w.trading_system->restore_position(pos);
+        }
+        take_shown_popups();
+        w._suppress_violation_check = auto_exempt;
+        QSignalSpy level_changes(&w.level_progress(), &LevelProgress::progress_changed);
+
+        const ActionResult result = w._trigger_violation_reset(
+            QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%). Vi phạm nghiêm trọng"), 15, QStringLiteral("dd_violation"));
+        flush();
+
+        EXPECT_TRUE(result.ok) << result.message.toStdString();
+        EXPECT_TRUE(w.trading_system->positions().empty());
+        ASSERT_EQ(w.trading_system->trade_history().size(), 2u);
+        for (const ClosedTradeRecord& trade : w.trading_system->trade_history())
+            EXPECT_EQ(trade.close_note, QStringLiteral("Thanh lý do vi phạm"));
+        EXPECT_EQ(level_changes.count(), 1);  // the reset; no close was recorded
+        EXPECT_EQ(w.level_progress().stats().level_trades, 0);
+        EXPECT_EQ(w.user_progress.level, 3);
+        ASSERT_TRUE(w.trading_system->lock_until);
+        EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
+        EXPECT_EQ(w._suppress_violation_check, auto_exempt);
+        EXPECT_EQ(take_shown_popups().size(), 1);
         charts_window.reset();
         flush();
     }

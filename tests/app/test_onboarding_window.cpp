@@ -109,16 +109,18 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
                        "[Progress]\ncurrent_level = 4\ntrades_completed = 9\n");
         OnboardingWindow& w = onboarding_window();
         w.user_progress.level = 4;
-        w.level_trades = 7;
-        w.dd_penalty_added = 3.0;
-        w.dd_lock_count = 2;
+        w.level_progress().restore_trade_count(7);
+        LevelPenalty penalty = w.level_progress().penalty();
+        penalty.dd_penalty_added = 3.0;
+        penalty.dd_lock_count = 2;
+        w.level_progress().restore_penalty(penalty);
         w.training_replay_lock_active = true;
         w.show_profile_result_popup(QString::fromLatin1(c.profile), finished_survey(QString::fromLatin1(c.letters)));
         EXPECT_EQ(w.user_profile, QLatin1String(c.stored_profile));
         EXPECT_EQ(w.user_progress.level, c.level);
-        EXPECT_EQ(w.level_trades, 0);
-        EXPECT_EQ(w.dd_penalty_added, 0.0);
-        EXPECT_EQ(w.dd_lock_count, 0);
+        EXPECT_EQ(w.level_progress().stats().level_trades, 0);
+        EXPECT_EQ(w.level_progress().penalty().dd_penalty_added, 0.0);
+        EXPECT_EQ(w.level_progress().penalty().dd_lock_count, 0);
         EXPECT_FALSE(w.training_replay_lock_active);
         EXPECT_TRUE(w.level_based_training);
         EXPECT_TRUE(w._startup_mission_shown);
@@ -137,8 +139,8 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
         EXPECT_TRUE(w._is_survey_completed());
         // The level's own drawdown limit, or none at all.
         const std::optional<double> max_dd = get_level_requirements(w.user_profile, c.level).max_dd;
-        EXPECT_EQ(w.current_dd_limit, max_dd ? *max_dd : INFINITY);
-        EXPECT_EQ(w.hard_dd_cap, max_dd ? *max_dd * 2.5 : INFINITY);
+        EXPECT_EQ(w.level_progress().penalty().current_dd_limit, max_dd ? *max_dd : INFINITY);
+        EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, max_dd ? *max_dd * 2.5 : INFINITY);
     }
 }
 

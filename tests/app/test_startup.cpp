@@ -123,18 +123,12 @@ TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
     ChartHost& host = w.chart_host();
     w.master_time = DateTime::from_fields(2024, 3, 4, 9);
     w.master_speed = 7;
-    w.in_pause_window = true;
-    w.pause_candle_counter = 2;
-    w.pause_required_candles = 5;
     w.is_closing = true;
     EXPECT_EQ(host.config(), w.config);
     EXPECT_EQ(host.theme(), w.theme);
     EXPECT_EQ(host.data_processor(), w.data_processor.get());
     EXPECT_EQ(host.master_time(), w.master_time);
     EXPECT_EQ(host.master_speed(), 7);
-    EXPECT_TRUE(host.in_pause_window());
-    EXPECT_EQ(host.pause_candle_counter(), 2);
-    EXPECT_EQ(host.pause_required_candles(), 5);
     EXPECT_TRUE(host.is_closing());
     w.drawing_key = QStringLiteral("note");
     EXPECT_EQ(host.drawing_key(), QStringLiteral("note"));
@@ -145,17 +139,27 @@ TEST_F(StartupTest, ChartsReadTheWindowThroughTheirHost) {
     // What the master chart publishes during a replay reaches the window's own state.
     host.set_master_time(DateTime::from_fields(2024, 3, 4, 11));
     host.set_master_speed(12);
-    host.set_in_pause_window(false);
-    host.set_pause_candle_counter(4);
-    host.set_current_streak(0);
     EXPECT_EQ(w.master_time, DateTime::from_fields(2024, 3, 4, 11));
     EXPECT_EQ(w.master_speed, 12);
-    EXPECT_FALSE(w.in_pause_window);
-    EXPECT_EQ(w.pause_candle_counter, 4);
-    EXPECT_EQ(w.current_streak, 0);
     EXPECT_EQ(host.main_widget(), &w);
-    host.show_popup(QStringLiteral("Hết thời gian nghỉ bắt buộc."), QStringLiteral("Thông báo"));
-    EXPECT_EQ(w.findChildren<QDialog*>().size(), 1);
+
+    // The master's new candles count on the level's pause in their own timeframe's minutes; the
+    // candle that ends it clears the streak and the window shows the end once.
+    LevelProgressSnapshot pause = w.level_progress().snapshot();
+    pause.in_pause_window = true;
+    pause.pause_candle_counter = 2;
+    pause.pause_required_candles = 8;
+    pause.current_streak = 4;
+    w.level_progress().restore(pause);
+    EXPECT_FALSE(host.count_pause_candle(QStringLiteral("M1")));
+    EXPECT_EQ(w.level_progress().pause_candle_counter(), 3);
+    EXPECT_TRUE(w.findChildren<QDialog*>().empty());
+    EXPECT_TRUE(host.count_pause_candle(QStringLiteral("M5")));
+    EXPECT_FALSE(w.level_progress().in_pause_window());
+    EXPECT_EQ(w.level_progress().pause_candle_counter(), 0);
+    EXPECT_EQ(w.level_progress().current_streak(), 0);
+    EXPECT_FALSE(host.count_pause_candle(QStringLiteral("M5")));
+    EXPECT_EQ(test::take_shown_popups(), QStringList{QStringLiteral("Hết thời gian nghỉ bắt buộc.")});
 }
 
 TEST_F(StartupTest, TheEngineAsksForAnAmountThroughAnInputDialog) {
@@ -404,14 +408,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "pause_candle_counter = 5\npause_required_candles = 9\nis_candle_counting_locked = on\n",
                  [](const VavororeZiz& w) {
                      EXPECT_EQ(w.user_profile, "DISCIPLINED");
-                     EXPECT_EQ(w.level_trades, 7);
+                     const LevelProgress& level = w.level_progress();
+                     EXPECT_EQ(level.stats().level_trades, 7);
                      EXPECT_EQ(w.user_progress.sl_count, 2);
-                     EXPECT_EQ(w.level_winning_trades, 4);
-                     EXPECT_EQ(w.level_gross_profit, 12.5);
-                     EXPECT_EQ(w.current_streak, 3);
-                     EXPECT_TRUE(w.in_pause_window);
-                     EXPECT_EQ(w.pause_candle_counter, 5);
-                     EXPECT_EQ(w.pause_required_candles, 9);
+                     EXPECT_EQ(level.stats().level_winning_trades, 4);
+                     EXPECT_EQ(level.stats().level_gross_profit, 12.5);
+                     EXPECT_EQ(level.current_streak(), 3);
+                     EXPECT_TRUE(level.in_pause_window());
+                     EXPECT_EQ(level.pause_candle_counter(), 5);
+                     EXPECT_EQ(level.pause_required_candles(), 9);
                      EXPECT_TRUE(w.is_candle_counting_locked);
                  },
                  0},
@@ -424,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_FALSE(w.level_based_training);
                      EXPECT_EQ(w.user_progress.level, 1);
                      EXPECT_EQ(w.level_real_seconds, 0.0);
-                     EXPECT_EQ(w.pause_candle_counter, 0);
+                     EXPECT_EQ(w.level_progress().pause_candle_counter(), 0);
                  },
                  // and one more: the settings loader stops at the practice time that is no number
                  6}),

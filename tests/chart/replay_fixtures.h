@@ -52,9 +52,7 @@ public:
     int minute_offset = 0;
     int syncs = 0, ends = 0;
     std::vector<QString> popups;
-    bool pause_window = false;
-    long long pause_counter = 0, pause_required = 0;
-    int streak = 5;
+    std::vector<QString> pause_candles;  // the timeframe of each new master candle handed over
 
     std::optional<DateTime> master_time() override { return master; }
     void set_master_time(std::optional<DateTime> t) override { master = t; }
@@ -67,12 +65,10 @@ public:
     }
     void _handle_training_replay_end() override { ++ends; }
     void show_popup(const QString& message, const QString&) override { popups.push_back(message); }
-    bool in_pause_window() override { return pause_window; }
-    void set_in_pause_window(bool on) override { pause_window = on; }
-    long long pause_candle_counter() override { return pause_counter; }
-    void set_pause_candle_counter(long long c) override { pause_counter = c; }
-    long long pause_required_candles() override { return pause_required; }
-    void set_current_streak(int s) override { streak = s; }
+    bool count_pause_candle(const QString& timeframe) override {
+        pause_candles.push_back(timeframe);
+        return false;
+    }
 };
 
 class ReplayChart : public ChartWidget {

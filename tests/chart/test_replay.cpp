@@ -427,24 +427,21 @@ TEST(ReplayStep, StageErrorsReportOncePerStageAndLaterStagesRun) {
     EXPECT_EQ(c.pending_calls, 100);
 }
 
-TEST(ReplayStep, PauseWindowCountsTheMastersOwnTimeframe) {
+// The pause after a breach is counted by the level's owner; the chart hands it each new master
+// candle with the master's own timeframe, whatever the setting says.
+TEST(ReplayStep, PauseWindowGetsEachNewMasterCandleWithTheMastersOwnTimeframe) {
     std::vector<test::Tick> ticks;
     for (int i = 0; i < 4; ++i) ticks.push_back({at(1 + i, 0), 100, 100.1});
     Replay r(test::make_ticks(ticks), test::make_bars(1), "H1");
     r.host.set("timeframe", "M1");  // the setting is not what the master shows
-    r.host.pause_window = true;
-    r.host.pause_required = 120;
     ReplayChart& c = *r.chart;
     c.edit_cursor().last_processed_idx.reset();
     c.edit_cursor().tick_idx.reset();
     c.advance_backtest();
-    EXPECT_EQ(r.host.pause_counter, 60);
-    EXPECT_TRUE(r.host.popups.empty());
+    EXPECT_EQ(r.host.pause_candles, std::vector<QString>{QStringLiteral("H1")});
     c.advance_backtest();
-    EXPECT_FALSE(r.host.pause_window);
-    EXPECT_EQ(r.host.pause_counter, 0);
-    EXPECT_EQ(r.host.streak, 0);
-    EXPECT_EQ(r.host.popups, std::vector<QString>{QStringLiteral("Hết thời gian nghỉ bắt buộc.")});
+    EXPECT_EQ(r.host.pause_candles, (std::vector<QString>{QStringLiteral("H1"), QStringLiteral("H1")}));
+    EXPECT_TRUE(r.host.popups.empty());
 }
 
 TEST(ReplayStep, ClosedBarStrategyRunsOncePerClosedBar) {

@@ -2,11 +2,13 @@
 // engine's answers to the settings layer.
 
 #include "app/main_window/main_window_p.h"
+#include "chart/chart_replay.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
 #include "support/folders.h"
 #include "trading/capital_discipline.h"
+#include "trading/constants.h"
 #include "trading/trading_system.h"
 #include "training/level_requirements.h"
 
@@ -96,15 +98,12 @@ std::optional<QString> WindowChartHost::drawing_key() { return w.drawing_key; }
 void WindowChartHost::set_drawing_key(const std::optional<QString>& key) { w.drawing_key = key; }
 bool WindowChartHost::skip_ui_update() { return w.skip_ui_update; }
 bool WindowChartHost::is_closing() { return w.is_closing; }
-bool WindowChartHost::in_pause_window() { return w.in_pause_window; }
-long long WindowChartHost::pause_candle_counter() { return w.pause_candle_counter; }
-long long WindowChartHost::pause_required_candles() { return w.pause_required_candles; }
 void WindowChartHost::set_master_time(std::optional<DateTime> time) { w.master_time = time; }
 void WindowChartHost::set_master_speed(int level) { w.master_speed = level; }
 void WindowChartHost::show_popup(const QString& message, const QString& title) { w.show_popup(message, title); }
-void WindowChartHost::set_in_pause_window(bool on) { w.in_pause_window = on; }
-void WindowChartHost::set_pause_candle_counter(long long count) { w.pause_candle_counter = count; }
-void WindowChartHost::set_current_streak(int streak) { w.current_streak = streak; }
+bool WindowChartHost::count_pause_candle(const QString& timeframe) {
+    return w.level_progress().count_pause_candle(pause_minutes_of(timeframe));
+}
 QWidget* WindowChartHost::main_widget() { return &w; }
 // ---- pending orders ----
 std::pair<double, int> WindowChartHost::lot_step_spec() { return w.lot_step_spec(); }
@@ -122,28 +121,47 @@ void WindowConfigHost::set_user_progress(const UserProgress& v) { w.user_progres
 std::optional<double> WindowConfigHost::level_real_seconds() const { return w.level_real_seconds; }
 void WindowConfigHost::set_level_real_seconds(double v) { w.level_real_seconds = v; }
 void WindowConfigHost::set_pending_candle_inc(long long v) { w.pending_candle_inc = v; }
-void WindowConfigHost::set_level_trades(long long v) { w.level_trades = v; }
+void WindowConfigHost::set_level_trades(long long v) { w.level_progress().restore_trade_count(v); }
 std::optional<DateTime> WindowConfigHost::level_start_time() const { return w.level_start_time; }
 void WindowConfigHost::set_level_start_time(DateTime v) { w.level_start_time = v; }
-std::optional<long long> WindowConfigHost::level_winning_trades() const { return w.level_winning_trades; }
-std::optional<long long> WindowConfigHost::level_losing_trades() const { return w.level_losing_trades; }
-std::optional<double> WindowConfigHost::level_gross_profit() const { return w.level_gross_profit; }
-std::optional<double> WindowConfigHost::level_gross_loss() const { return w.level_gross_loss; }
-std::optional<double> WindowConfigHost::level_win_rate() const { return w.level_win_rate; }
-std::optional<double> WindowConfigHost::level_avg_rr() const { return w.level_avg_rr; }
+std::optional<long long> WindowConfigHost::level_winning_trades() const { return w.level_progress().stats().level_winning_trades; }
+std::optional<long long> WindowConfigHost::level_losing_trades() const { return w.level_progress().stats().level_losing_trades; }
+std::optional<double> WindowConfigHost::level_gross_profit() const { return w.level_progress().stats().level_gross_profit; }
+std::optional<double> WindowConfigHost::level_gross_loss() const { return w.level_progress().stats().level_gross_loss; }
+std::optional<double> WindowConfigHost::level_win_rate() const { return w.level_progress().stats().level_win_rate; }
+std::optional<double> WindowConfigHost::level_avg_rr() const { return w.level_progress().stats().level_avg_rr; }
 std::optional<bool> WindowConfigHost::is_candle_counting_locked() const { return w.is_candle_counting_locked; }
-long long WindowConfigHost::streak_lock_count() const { return w.streak_lock_count; }
-void WindowConfigHost::set_streak_lock_count(long long v) { w.streak_lock_count = v; }
-long long WindowConfigHost::dd_lock_count() const { return w.dd_lock_count; }
-void WindowConfigHost::set_dd_lock_count(long long v) { w.dd_lock_count = v; }
-long long WindowConfigHost::dd_violation_count() const { return w.dd_violation_count; }
-void WindowConfigHost::set_dd_violation_count(long long v) { w.dd_violation_count = v; }
-std::optional<double> WindowConfigHost::current_dd_limit() const { return w.current_dd_limit; }
-void WindowConfigHost::set_current_dd_limit(const std::optional<double>& v) { w.current_dd_limit = v; }
-double WindowConfigHost::dd_penalty_added() const { return w.dd_penalty_added; }
-void WindowConfigHost::set_dd_penalty_added(double v) { w.dd_penalty_added = v; }
-std::optional<double> WindowConfigHost::hard_dd_cap() const { return w.hard_dd_cap; }
-void WindowConfigHost::set_hard_dd_cap(const std::optional<double>& v) { w.hard_dd_cap = v; }
+// The settings loader reads the penalty bookkeeping key by key; each key goes back to the owner.
+template <class Change>
+void restore_penalty_with(VavororeZiz& w, Change change) {
+    LevelPenalty penalty = w.level_progress().penalty();
+    change(penalty);
+    w.level_progress().restore_penalty(penalty);
+}
+long long WindowConfigHost::streak_lock_count() const { return w.level_progress().penalty().streak_lock_count; }
+void WindowConfigHost::set_streak_lock_count(long long v) {
+    restore_penalty_with(w, [v](LevelPenalty& p) { p.streak_lock_count = v; });
+}
+long long WindowConfigHost::dd_lock_count() const { return w.level_progress().penalty().dd_lock_count; }
+void WindowConfigHost::set_dd_lock_count(long long v) {
+    restore_penalty_with(w, [v](LevelPenalty& p) { p.dd_lock_count = v; });
+}
+long long WindowConfigHost::dd_violation_count() const { return w.level_progress().penalty().dd_violation_count; }
+void WindowConfigHost::set_dd_violation_count(long long v) {
+    restore_penalty_with(w, [v](LevelPenalty& p) { p.dd_violation_count = v; });
+}
+std::optional<double> WindowConfigHost::current_dd_limit() const { return w.level_progress().penalty().current_dd_limit; }
+void WindowConfigHost::set_current_dd_limit(const std::optional<double>& v) {
+    restore_penalty_with(w, [&v](LevelPenalty& p) { p.current_dd_limit = v; });
+}
+double WindowConfigHost::dd_penalty_added() const { return w.level_progress().penalty().dd_penalty_added; }
+void WindowConfigHost::set_dd_penalty_added(double v) {
+    restore_penalty_with(w, [v](LevelPenalty& p) { p.dd_penalty_added = v; });
+}
+std::optional<double> WindowConfigHost::hard_dd_cap() const { return w.level_progress().penalty().hard_dd_cap; }
+void WindowConfigHost::set_hard_dd_cap(const std::optional<double>& v) {
+    restore_penalty_with(w, [&v](LevelPenalty& p) { p.hard_dd_cap = v; });
+}
 
 std::optional<QString> WindowConfigHost::checked_timeframe() const {
     if (!w.tf_button_group) return std::nullopt;
@@ -241,8 +259,10 @@ std::optional<LevelRiskLimits> WindowTradingHost::get_level_requirements(const Q
 }
 void WindowTradingHost::notify_inactive_level_lock(DateTime now) { w._notify_inactive_level_lock(now); }
 void WindowTradingHost::trigger_violation_reset(const QString& message) { w._trigger_violation_reset(message); }
-double WindowTradingHost::level_balance_origin() const { return w.level_balance_origin; }
-void WindowTradingHost::set_level_balance_origin(double balance) { w.level_balance_origin = balance; }
+double WindowTradingHost::level_balance_origin() const { return w.level_progress().balance_origin(); }
+void WindowTradingHost::set_level_balance_origin(double balance) {
+    w.level_progress().adopt_balance_origin(balance, LEVEL_ORIGIN_UNSET_BELOW);
+}
 void WindowTradingHost::on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) {
     w.on_trade_closed(is_win, is_loss, trade_profit, has_sl);
 }
@@ -257,9 +277,9 @@ bool WindowTradingHost::level_trade_in_active_window(const ClosedTradeRecord& tr
 
 void WindowConfigHost::_load_level_windows() { w._load_level_windows(); }
 const json::Value* WindowConfigHost::_level_active_windows() const {
-    _windows_json = json::parse(level_windows_json(w.level_active_windows).toStdString());
+    _windows_json = json::parse(w.level_progress().windows_text().toStdString());
     return &_windows_json;
 }
-std::optional<double> WindowConfigHost::_level_balance_origin() const { return w.level_balance_origin; }
+std::optional<double> WindowConfigHost::_level_balance_origin() const { return w.level_progress().balance_origin(); }
 
 }  // namespace tessaro::detail

@@ -75,10 +75,8 @@ void VavororeZiz::init_progress_system() {
         config->set(PROGRESS, QStringLiteral("candles_counted"), QString::number(minutes));
         config->set(PROGRESS, QStringLiteral("practice_minutes_counted"), QString::number(minutes));
         const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, level));
-        dd_penalty_added = 0.0;
-        dd_violation_count = 0;
-        current_dd_limit = limits.current_dd_limit;
-        hard_dd_cap = limits.hard_dd_cap;
+        _level_progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
+        _level_progress.clear_dd_violations();
     } catch (const std::exception& e) {
         report(QStringLiteral("init_progress_system: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -91,9 +89,7 @@ void VavororeZiz::apply_user_restrictions() {
         const LevelUnlocks unlocks = level_unlocks(profile, level, level_based_training);
         if (level_based_training) {
             const LevelDdLimits limits = level_dd_limits(get_level_requirements(profile, level));
-            dd_penalty_added = 0.0;
-            current_dd_limit = limits.current_dd_limit;
-            hard_dd_cap = limits.hard_dd_cap;
+            _level_progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
         }
         const bool sections = config && config->has_section(SETTINGS);
         if (!level_based_training) {

@@ -87,19 +87,16 @@ void VavororeZiz::update_lock_countdown() {
     if (engine && end && now >= *end) {
         const std::optional<QString> reason = stored_reason(engine->lock_reason);
         if (reason == QLatin1String(REASON_LOSS_STREAK)) {
-            current_streak = 0;
+            _level_progress.clear_streak();
             show_popup(ui_text(u("Hết thời gian khóa chuỗi thua.\nStreak đã reset về 0. Bạn có thể trade lại.")));
         } else if (reason == QLatin1String(REASON_DD)) {
             const auto limits = trading_host().get_level_requirements(user_profile, user_progress.level.value_or(1));
             const std::optional<double> max_dd = limits ? limits->max_dd : std::nullopt;
-            if (max_dd && *max_dd != 0.0) {
-                current_dd_limit = *max_dd;
-                hard_dd_cap = *max_dd * 2.5;
-            } else {
-                current_dd_limit = std::numeric_limits<double>::infinity();
-                hard_dd_cap = std::numeric_limits<double>::infinity();
-            }
-            dd_penalty_added = 0.0;
+            if (max_dd && *max_dd != 0.0)
+                _level_progress.apply_dd_limits(*max_dd, *max_dd * 2.5);
+            else
+                _level_progress.apply_dd_limits(std::numeric_limits<double>::infinity(),
+                                                std::numeric_limits<double>::infinity());
             show_popup(ui_text(u("Hết thời gian cooldown sau vi phạm Drawdown.\nBạn có thể giao dịch lại. Giới hạn DD vẫn giữ nguyên theo Level.")));
         }
         // The engine has no `limit_reached`; the margin-call flag is the one this tick clears.
@@ -113,10 +110,10 @@ void VavororeZiz::update_lock_countdown() {
     const bool is_locked = end && now < *end;
     const bool lock_funding_active = engine && engine->lock_funding_enabled;
     if (is_locked && !lock_reason) {
-        if (streak_lock_count > 0) {
+        if (_level_progress.penalty().streak_lock_count > 0) {
             lock_reason = u(REASON_LOSS_STREAK);
             desk->name_lock_reason(*lock_reason);
-        } else if (dd_lock_count > 0) {
+        } else if (_level_progress.penalty().dd_lock_count > 0) {
             lock_reason = u(REASON_DD);
             desk->name_lock_reason(*lock_reason);
         } else {

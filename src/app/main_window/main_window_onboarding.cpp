@@ -143,12 +143,7 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
     user_progress.candles = 0;
     user_progress.trades = 0;
     user_progress.sl_count = 0;
-    level_trades = level_winning_trades = level_losing_trades = 0;
-    level_gross_profit = level_gross_loss = level_win_rate = level_avg_rr = 0.0;
-    current_streak = 0;
-    dd_penalty_added = 0.0;
-    dd_violation_count = streak_lock_count = dd_lock_count = 0;
-    _reset_level_windows();
+    _reset_level(LevelReset::Profile);
     _level_realtime_last_tick = program_clock().monotonic_seconds();
 
     if (config) {
@@ -161,12 +156,10 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
     }
 
     const LevelRequirements req = get_level_requirements(user_profile, level);
-    if (req.max_dd) {
-        current_dd_limit = *req.max_dd;
-        hard_dd_cap = *req.max_dd * HARD_DD_CAP_FACTOR;
-    } else {
-        current_dd_limit = hard_dd_cap = std::numeric_limits<double>::infinity();
-    }
+    if (req.max_dd)
+        _level_progress.apply_dd_limits(*req.max_dd, *req.max_dd * HARD_DD_CAP_FACTOR);
+    else
+        _level_progress.apply_dd_limits(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
 
     if (desk) {
         const ProfileResponses& rec = answers.recommendations;

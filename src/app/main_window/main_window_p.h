@@ -134,15 +134,10 @@ public:
     void set_drawing_key(const std::optional<QString>& key) override;
     bool skip_ui_update() override;
     bool is_closing() override;
-    bool in_pause_window() override;
-    long long pause_candle_counter() override;
-    long long pause_required_candles() override;
     void set_master_time(std::optional<DateTime> time) override;
     void set_master_speed(int level) override;
     void show_popup(const QString& message, const QString& title) override;
-    void set_in_pause_window(bool on) override;
-    void set_pause_candle_counter(long long count) override;
-    void set_current_streak(int streak) override;
+    bool count_pause_candle(const QString& timeframe) override;
     QWidget* main_widget() override;
     // ---- drawing modes (main_window_drawing.cpp) ----
     void set_drawing_mode(std::optional<QString> mode) override;

@@ -53,11 +53,11 @@ bool WindowLevelStatusHost::enforce_level_dd_violation(const std::optional<Level
     return _window._enforce_level_dd_violation(metrics);
 }
 
-long long WindowLevelStatusHost::level_trades() const { return _window.level_trades; }
+long long WindowLevelStatusHost::level_trades() const { return _window.level_progress().stats().level_trades; }
 long long WindowLevelStatusHost::pending_candle_inc() const { return _window.pending_candle_inc; }
-double WindowLevelStatusHost::level_avg_rr() const { return _window.level_avg_rr; }
-std::optional<double> WindowLevelStatusHost::current_dd_limit() const { return _window.current_dd_limit; }
-long long WindowLevelStatusHost::current_streak() const { return _window.current_streak; }
+double WindowLevelStatusHost::level_avg_rr() const { return _window.level_progress().stats().level_avg_rr; }
+std::optional<double> WindowLevelStatusHost::current_dd_limit() const { return _window.level_progress().penalty().current_dd_limit; }
+long long WindowLevelStatusHost::current_streak() const { return _window.level_progress().current_streak(); }
 
 std::optional<DateTime> WindowLevelStatusHost::lock_until() const {
     if (!_window.trading_system) return std::nullopt;

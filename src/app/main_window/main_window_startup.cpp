@@ -128,6 +128,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     QApplication::setStyle(new TintedMediaStyle(QStringLiteral("Fusion")));
     setWindowTitle(QStringLiteral("Tessaro Trading Simulator"));
     setMinimumSize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
+    _listen_to_level_progress();
 
     // 6-7. Shown before anything else is built, transparent while the intro video runs.
     if (qApp->property(APP_HAS_INTRO_PROPERTY).toBool()) setWindowOpacity(0.0);
@@ -311,18 +312,20 @@ void VavororeZiz::read_profile_settings() {
     user_progress.candles = pending_candle_inc;
     user_progress.trades = read_int(c, "Progress", "trades_completed", 0);
     user_progress.sl_count = read_int(c, "Progress", "sl_consistent_count", 0);
-    level_trades = *user_progress.trades;
-    level_winning_trades = read_int(c, "Progress", "level_winning_trades", 0);
-    level_losing_trades = read_int(c, "Progress", "level_losing_trades", 0);
-    level_gross_profit = read_float(c, "Progress", "level_gross_profit", 0.0);
-    level_gross_loss = read_float(c, "Progress", "level_gross_loss", 0.0);
-    level_win_rate = read_float(c, "Progress", "level_win_rate", 0.0);
-    level_avg_rr = read_float(c, "Progress", "level_avg_rr", 0.0);
+    LevelProgressSnapshot level = _level_progress.snapshot();
+    level.stats.level_trades = *user_progress.trades;
+    level.stats.level_winning_trades = read_int(c, "Progress", "level_winning_trades", 0);
+    level.stats.level_losing_trades = read_int(c, "Progress", "level_losing_trades", 0);
+    level.stats.level_gross_profit = read_float(c, "Progress", "level_gross_profit", 0.0);
+    level.stats.level_gross_loss = read_float(c, "Progress", "level_gross_loss", 0.0);
+    level.stats.level_win_rate = read_float(c, "Progress", "level_win_rate", 0.0);
+    level.stats.level_avg_rr = read_float(c, "Progress", "level_avg_rr", 0.0);
     is_candle_counting_locked = read_bool(c, "Progress", "is_candle_counting_locked", false);
-    in_pause_window = read_bool(c, "Progress", "in_pause_window", false);
-    pause_candle_counter = read_int(c, "Progress", "pause_candle_counter", 0);
-    pause_required_candles = read_int(c, "Progress", "pause_required_candles", 0);
-    current_streak = read_int(c, "Progress", "current_streak", 0);
+    level.in_pause_window = read_bool(c, "Progress", "in_pause_window", false);
+    level.pause_candle_counter = read_int(c, "Progress", "pause_candle_counter", 0);
+    level.pause_required_candles = read_int(c, "Progress", "pause_required_candles", 0);
+    level.current_streak = read_int(c, "Progress", "current_streak", 0);
+    _level_progress.restore(level);
 
     // A missing or unreadable start is the current time.
     std::optional<DateTime> start;
