@@ -619,6 +619,24 @@ TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
     EXPECT_TRUE(w.btn_wallet->isEnabled());
 }
 
+// The exit leaves nothing of the run in the engine: no package, the switch off, and so the day
+// change of a later step writes no day start back into the section the exit emptied.
+TEST_F(FundFlowTest, ExitClearsTheEnginesSwitchAndPackageSoADayChangeWritesNothingBack) {
+    VavororeZiz& w = make();
+    w.config->set(FC, "package", "10,000 USD");
+    w.load_fund_challenge_config();
+    TradingSystem& engine = *w.trading_system;
+    ASSERT_TRUE(engine.fund_challenge_enabled());
+    ASSERT_EQ(engine.fund_challenge_package().value(), QStringLiteral("10,000 USD"));
+    w.disable_fund_challenge_mode();
+    EXPECT_FALSE(engine.fund_challenge_enabled());
+    EXPECT_FALSE(engine.fund_challenge_package().has_value());
+    // The next replay day, as the step's referee rolls it.
+    engine._roll_fund_day_start(10000.0, 9950.0, QDate(2024, 3, 11));
+    EXPECT_EQ(w.config->get(FC, "daily_start_balance"), "");
+    EXPECT_EQ(w.config->get(FC, "daily_start_date"), "");
+}
+
 // The practice centre's switch through the window: off clears the engine's day start, on keeps
 // it unless a new session begins, which the engine's next check then bases on the capital; the
 // package stays the one the settings load gave the engine.

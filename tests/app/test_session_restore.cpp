@@ -4,6 +4,7 @@
 
 #include "chart_window_fixtures.h"
 #include "app/history/history_panel.h"
+#include "app/account_bar/account_figures.h"
 
 #include "app/charts/chart_look_managers.h"
 #include "app/restore_geometry.h"
@@ -18,7 +19,9 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QScreen>
@@ -406,6 +409,86 @@ TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) 
     // Saved before pending orders were kept: nothing of them, and the rest restores as before.
     write_file(state_path, "[BacktestState]\nlast_current_time = 2024-03-05T12:00:00\npositions = []\n");
     EXPECT_TRUE(restored("an older file").empty());
+}
+
+// A window that closes without asking: the exit's saves run as the user's confirmed close runs them.
+class ExitingWindow : public ChartsWindow {
+public:
+    using ChartsWindow::ChartsWindow;
+    std::pair<bool, QVariantMap> _show_exit_quick_review(bool) override { return {true, {}}; }
+};
+
+// Where one chart's replay stands: the time and the quote its price tags show.
+struct ChartPoint {
+    std::optional<DateTime> time;
+    std::optional<double> bid;
+    std::optional<double> ask;
+    bool operator==(const ChartPoint&) const = default;
+};
+
+std::string point_text(const ChartPoint& p) {
+    return (p.time ? p.time->isoformat(' ') : std::string("-")) + " " +
+           (p.bid ? QString::number(*p.bid, 'f', 3).toStdString() : std::string("-")) + "/" +
+           (p.ask ? QString::number(*p.ask, 'f', 3).toStdString() : std::string("-"));
+}
+
+ChartPoint point_of(const ChartWidget& chart) {
+    return {chart.current_time(), chart.last_close_price(), chart.current_ask_price()};
+}
+
+TEST_F(SessionRestoreTest, ARestartComesBackWhereTheExitLeftTheMasterTheFollowerAndTheTradingBar) {
+    struct Case {
+        const char* name;
+        bool running_at_exit;
+    };
+    for (const Case c : {Case{"paused before the exit", false}, Case{"running at the exit", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<ChartPoint> at_exit;
+        {
+            const PinnedRun pinned;
+            charts_window = std::make_unique<ExitingWindow>(options());
+            ChartsWindow& before = *charts_window;
+            ChartWidget* master = replay_charts(before, two_days(), at(2024, 3, 5, 12), {"M1"}, 0.0);
+            before.data_processor->current_file = data_file;
+            before.speed_slider->setValue(30);
+            before.toggle_backtest();
+            ASSERT_TRUE(run_loop_until([&] { return master->current_time() >= at(2024, 3, 5, 12, 7, 10); }, 60000));
+            if (!c.running_at_exit) before.pause_replay();
+            flush();
+            for (const ChartWidget* chart : before.charts) at_exit.push_back(point_of(*chart));
+            QCloseEvent event;
+            before.closeEvent(&event);
+            ASSERT_TRUE(event.isAccepted());
+            charts_window.reset();
+            flush();
+        }
+        ASSERT_EQ(at_exit.size(), 2u);
+        // Both charts stood on one tick, so the follower's quote is the master's.
+        ASSERT_EQ(at_exit[1], at_exit[0]) << point_text(at_exit[1]) << " vs " << point_text(at_exit[0]);
+
+        RestoreWindow& w = make_restore_window();
+        w.data_processor->data = two_days();
+        w.data_processor->filtered_data = w.data_processor->data;
+        w.trading_system->data = w.data_processor->data;
+        w.data_processor->current_file = data_file;
+        // The load leaves the start box where the user had it last, not at the exit's point.
+        set_start(w, at(2024, 3, 5, 12));
+        w.restore_after_load();
+        for (int guard = 0; guard < 100 && !w.pending.empty(); ++guard) w.run_next();
+        ASSERT_TRUE(w.pending.empty());
+        flush();
+
+        ASSERT_EQ(w.charts.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(point_text(point_of(*w.charts[i])), point_text(at_exit[i])) << "chart " << i + 1;
+        EXPECT_EQ(w.desk->bid(), at_exit[0].bid);
+        EXPECT_EQ(w.desk->ask(), at_exit[0].ask);
+        w.VavororeZiz::_refresh_order_quotes();
+        EXPECT_EQ(w.btn_buy->text(), order_quote_label(QString::fromUtf8("MUA"), at_exit[0].ask));
+        EXPECT_EQ(w.btn_sell->text(), order_quote_label(QString::fromUtf8("BÁN"), at_exit[0].bid));
+        restore_window.reset();
+        flush();
+    }
 }
 
 TEST_F(SessionRestoreTest, TheChartChainCallsBackOnceWhateverItsEntriesHold) {

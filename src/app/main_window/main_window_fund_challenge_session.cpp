@@ -80,6 +80,12 @@ void VavororeZiz::disable_fund_challenge_mode() {
         save_config();
     }
     fund_challenge_enabled = false;
+    // The engine's copy goes with the window's: a switch left on would write the day start the
+    // exit just emptied back into [FundChallenge] at the next day change.
+    if (trading_system) {
+        trading_system->set_fund_challenge_enabled(false);
+        trading_system->set_fund_challenge_package(std::nullopt);
+    }
     update_fund_challenge_icon();
     try {
         _clear_fund_challenge_strict_state();

@@ -329,6 +329,10 @@ void VavororeZiz::restore_after_load() {
                 active_chart = nullptr;
             }
             add_new_chart();
+            // A new master opens on the bar of the start, at its first tick; the saved point is
+            // inside that bar, where the followers (put on the master's time) and the exit stood.
+            ChartWidget* master = charts.empty() ? nullptr : charts.front();
+            if (master && run->loaded_time) master->initialize_backtest(TimeValue(*run->loaded_time));
         } catch (...) {
             report_swallowed("building the chart");
             run->finished = true;
