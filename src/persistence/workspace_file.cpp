@@ -173,39 +173,50 @@ DateTime shift_hours(DateTime time, double hours) {
     return *moved;
 }
 
-json::Value workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& a) {
+json::Value parse_record_times(const json::Value& value, double offset, const RecordTimeRules& rules,
+                               json::Allocator& a) {
     if (value.IsObject()) {
         json::Value out(rapidjson::kObjectType);
         for (const auto& m : value.GetObject()) {
             const std::string_view key(m.name.GetString(), m.name.GetStringLength());
-            const bool wall = is_one_of(key, WALL_CLOCK_KEYS);
-            if (m.value.IsString() && (wall || is_one_of(key, SHIFTED_TIME_KEYS))) {
+            const bool wall = is_one_of(key, rules.wall_clock_keys);
+            if (m.value.IsString() && (wall || is_one_of(key, rules.shifted_keys)) &&
+                !(rules.blank_stays && json::to_qstring(m.value).trimmed().isEmpty())) {
                 try {
                     const std::optional<DateTime> t = TimeUtils::normalize_time(json::to_qstring(m.value));
-                    json::Value converted;
-                    if (!wall && time_offset_hours != 0.0) {
-                        if (!t) throw Error(QStringLiteral("no time to move"));
-                        converted = json::make_string(shift_hours(*t, time_offset_hours).isoformat(), a);
-                    } else if (t) {
-                        converted = json::make_string(t->isoformat(), a);
-                    }
+                    const bool moved = !wall && offset != 0.0;
+                    if (!t && moved && rules.unreadable_stays) throw Error(QStringLiteral("no time to move"));
+                    json::Value converted;  // null when there is no time
+                    if (t) converted = json::make_string((moved ? shift_hours(*t, offset) : *t).isoformat(), a);
                     out.AddMember(json::Value(m.name, a), converted, a);
                     continue;
                 } catch (...) {
+                    log_caught_failure(rules.failure);
+                    if (!rules.unreadable_stays) {
+                        out.AddMember(json::Value(m.name, a), json::Value(), a);
+                        continue;
+                    }
                     // The stored text stays as it was.
-                    log_caught_failure("converting a workspace time");
                 }
             }
-            out.AddMember(json::Value(m.name, a), workspace_parse_times(m.value, time_offset_hours, a), a);
+            out.AddMember(json::Value(m.name, a), parse_record_times(m.value, offset, rules, a), a);
         }
         return out;
     }
     if (value.IsArray()) {
         json::Value out(rapidjson::kArrayType);
-        for (const json::Value& item : value.GetArray()) out.PushBack(workspace_parse_times(item, time_offset_hours, a), a);
+        for (const json::Value& item : value.GetArray()) out.PushBack(parse_record_times(item, offset, rules, a), a);
         return out;
     }
     return json::Value(value, a);
+}
+
+json::Value workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& a) {
+    static constexpr RecordTimeRules RULES = {.shifted_keys = SHIFTED_TIME_KEYS,
+                                              .wall_clock_keys = WALL_CLOCK_KEYS,
+                                              .unreadable_stays = true,
+                                              .failure = "converting a workspace time"};
+    return parse_record_times(value, time_offset_hours, RULES, a);
 }
 
 std::optional<DateTime> workspace_anchor(const json::Value* workspace, bool display_vietnam_time_now,
