@@ -27,6 +27,11 @@ namespace {
 constexpr std::array<std::string_view, 6> SHIFTED_RECORD_KEYS = {"open_time", "_open_ts", "entry_time",
                                                                  "close_time", "time",     "funding_time"};
 constexpr std::array<std::string_view, 2> WALL_CLOCK_RECORD_KEYS = {"real_close_time", "real_time"};
+// A time that cannot be read is stored as null: the record tests of the reader then drop its list.
+constexpr RecordTimeRules RECORD_TIME_RULES = {.shifted_keys = SHIFTED_RECORD_KEYS,
+                                               .wall_clock_keys = WALL_CLOCK_RECORD_KEYS,
+                                               .blank_stays = true,
+                                               .failure = "reading a symbol state record time"};
 
 QString section(const char* name) { return QString::fromLatin1(name); }
 
@@ -214,12 +219,7 @@ void write_symbol_state_file(const QString& path, const SymbolStateSections& sec
 }
 
 json::Value symbol_state_parse_times(const json::Value& value, double offset, json::Allocator& a) {
-    // A time that cannot be read is stored as null: the record tests of the reader then drop its list.
-    static constexpr RecordTimeRules RULES = {.shifted_keys = SHIFTED_RECORD_KEYS,
-                                              .wall_clock_keys = WALL_CLOCK_RECORD_KEYS,
-                                              .blank_stays = true,
-                                              .failure = "reading a symbol state record time"};
-    return parse_record_times(value, offset, RULES, a);
+    return parse_record_times(value, offset, RECORD_TIME_RULES, a);
 }
 
 json::Value symbol_state_session_times(const json::Value& value, json::Allocator& a) {

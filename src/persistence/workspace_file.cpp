@@ -21,6 +21,11 @@ namespace {
 constexpr std::array<std::string_view, 8> SHIFTED_TIME_KEYS = {"open_time", "close_time", "time",   "funding_time",
                                                                "entry_time", "_open_ts",  "start", "end"};
 constexpr std::array<std::string_view, 2> WALL_CLOCK_KEYS = {"real_time", "real_close_time"};
+// A text that cannot be read or moved keeps its stored form.
+constexpr RecordTimeRules WORKSPACE_TIME_RULES = {.shifted_keys = SHIFTED_TIME_KEYS,
+                                                  .wall_clock_keys = WALL_CLOCK_KEYS,
+                                                  .unreadable_stays = true,
+                                                  .failure = "converting a workspace time"};
 
 bool is_one_of(std::string_view key, const auto& keys) {
     for (std::string_view k : keys)
@@ -212,11 +217,7 @@ json::Value parse_record_times(const json::Value& value, double offset, const Re
 }
 
 json::Value workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& a) {
-    static constexpr RecordTimeRules RULES = {.shifted_keys = SHIFTED_TIME_KEYS,
-                                              .wall_clock_keys = WALL_CLOCK_KEYS,
-                                              .unreadable_stays = true,
-                                              .failure = "converting a workspace time"};
-    return parse_record_times(value, time_offset_hours, RULES, a);
+    return parse_record_times(value, time_offset_hours, WORKSPACE_TIME_RULES, a);
 }
 
 std::optional<DateTime> workspace_anchor(const json::Value* workspace, bool display_vietnam_time_now,
