@@ -114,6 +114,7 @@ struct FolderSettingsState {
 // 6. Usage-session identity and counters.
 struct UsageSessionState {
     DateTime _app_session_started_at;
+    double _app_session_started_monotonic_s = 0.0;  // the start on the monotonic clock
     QString _app_session_id;  // 32 lower-case hexadecimal digits
     long long _session_trade_open_count = 0;
     std::vector<ClosedTradeRecord> _session_closed_trades;  // copies as they stood at the close

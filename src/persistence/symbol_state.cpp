@@ -27,12 +27,11 @@ namespace {
 constexpr std::array<std::string_view, 6> SHIFTED_RECORD_KEYS = {"open_time", "_open_ts", "entry_time",
                                                                  "close_time", "time",     "funding_time"};
 constexpr std::array<std::string_view, 2> WALL_CLOCK_RECORD_KEYS = {"real_close_time", "real_time"};
-
-bool listed(std::string_view key, const auto& keys) {
-    for (std::string_view k : keys)
-        if (k == key) return true;
-    return false;
-}
+// A time that cannot be read is stored as null: the record tests of the reader then drop its list.
+constexpr RecordTimeRules RECORD_TIME_RULES = {.shifted_keys = SHIFTED_RECORD_KEYS,
+                                               .wall_clock_keys = WALL_CLOCK_RECORD_KEYS,
+                                               .blank_stays = true,
+                                               .failure = "reading a symbol state record time"};
 
 QString section(const char* name) { return QString::fromLatin1(name); }
 
@@ -220,35 +219,7 @@ void write_symbol_state_file(const QString& path, const SymbolStateSections& sec
 }
 
 json::Value symbol_state_parse_times(const json::Value& value, double offset, json::Allocator& a) {
-    if (value.IsObject()) {
-        json::Value out(rapidjson::kObjectType);
-        for (const auto& m : value.GetObject()) {
-            const std::string_view key(m.name.GetString(), m.name.GetStringLength());
-            const bool wall = listed(key, WALL_CLOCK_RECORD_KEYS);
-            if ((wall || listed(key, SHIFTED_RECORD_KEYS)) && m.value.IsString() &&
-                !json::to_qstring(m.value).trimmed().isEmpty()) {
-                json::Value converted;  // null when the text cannot be read
-                try {
-                    if (const std::optional<DateTime> t = TimeUtils::normalize_time(json::to_qstring(m.value)))
-                        converted = json::make_string(
-                            (wall || offset == 0.0 ? *t : shift_hours(*t, offset)).isoformat(), a);
-                } catch (...) {
-                    // Stored as null: the record tests of the reader then drop its list.
-                    log_caught_failure("reading a symbol state record time");
-                }
-                out.AddMember(json::Value(m.name, a), converted, a);
-                continue;
-            }
-            out.AddMember(json::Value(m.name, a), symbol_state_parse_times(m.value, offset, a), a);
-        }
-        return out;
-    }
-    if (value.IsArray()) {
-        json::Value out(rapidjson::kArrayType);
-        for (const json::Value& item : value.GetArray()) out.PushBack(symbol_state_parse_times(item, offset, a), a);
-        return out;
-    }
-    return json::Value(value, a);
+    return parse_record_times(value, offset, RECORD_TIME_RULES, a);
 }
 
 json::Value symbol_state_session_times(const json::Value& value, json::Allocator& a) {

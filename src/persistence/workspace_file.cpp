@@ -21,6 +21,11 @@ namespace {
 constexpr std::array<std::string_view, 8> SHIFTED_TIME_KEYS = {"open_time", "close_time", "time",   "funding_time",
                                                                "entry_time", "_open_ts",  "start", "end"};
 constexpr std::array<std::string_view, 2> WALL_CLOCK_KEYS = {"real_time", "real_close_time"};
+// A text that cannot be read or moved keeps its stored form.
+constexpr RecordTimeRules WORKSPACE_TIME_RULES = {.shifted_keys = SHIFTED_TIME_KEYS,
+                                                  .wall_clock_keys = WALL_CLOCK_KEYS,
+                                                  .unreadable_stays = true,
+                                                  .failure = "converting a workspace time"};
 
 bool is_one_of(std::string_view key, const auto& keys) {
     for (std::string_view k : keys)
@@ -173,39 +178,46 @@ DateTime shift_hours(DateTime time, double hours) {
     return *moved;
 }
 
-json::Value workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& a) {
+json::Value parse_record_times(const json::Value& value, double offset, const RecordTimeRules& rules,
+                               json::Allocator& a) {
     if (value.IsObject()) {
         json::Value out(rapidjson::kObjectType);
         for (const auto& m : value.GetObject()) {
             const std::string_view key(m.name.GetString(), m.name.GetStringLength());
-            const bool wall = is_one_of(key, WALL_CLOCK_KEYS);
-            if (m.value.IsString() && (wall || is_one_of(key, SHIFTED_TIME_KEYS))) {
+            const bool wall = is_one_of(key, rules.wall_clock_keys);
+            if (m.value.IsString() && (wall || is_one_of(key, rules.shifted_keys)) &&
+                !(rules.blank_stays && json::to_qstring(m.value).trimmed().isEmpty())) {
                 try {
                     const std::optional<DateTime> t = TimeUtils::normalize_time(json::to_qstring(m.value));
-                    json::Value converted;
-                    if (!wall && time_offset_hours != 0.0) {
-                        if (!t) throw Error(QStringLiteral("no time to move"));
-                        converted = json::make_string(shift_hours(*t, time_offset_hours).isoformat(), a);
-                    } else if (t) {
-                        converted = json::make_string(t->isoformat(), a);
-                    }
+                    const bool moved = !wall && offset != 0.0;
+                    if (!t && moved && rules.unreadable_stays) throw Error(QStringLiteral("no time to move"));
+                    json::Value converted;  // null when there is no time
+                    if (t) converted = json::make_string((moved ? shift_hours(*t, offset) : *t).isoformat(), a);
                     out.AddMember(json::Value(m.name, a), converted, a);
                     continue;
                 } catch (...) {
+                    log_caught_failure(rules.failure);
+                    if (!rules.unreadable_stays) {
+                        out.AddMember(json::Value(m.name, a), json::Value(), a);
+                        continue;
+                    }
                     // The stored text stays as it was.
-                    log_caught_failure("converting a workspace time");
                 }
             }
-            out.AddMember(json::Value(m.name, a), workspace_parse_times(m.value, time_offset_hours, a), a);
+            out.AddMember(json::Value(m.name, a), parse_record_times(m.value, offset, rules, a), a);
         }
         return out;
     }
     if (value.IsArray()) {
         json::Value out(rapidjson::kArrayType);
-        for (const json::Value& item : value.GetArray()) out.PushBack(workspace_parse_times(item, time_offset_hours, a), a);
+        for (const json::Value& item : value.GetArray()) out.PushBack(parse_record_times(item, offset, rules, a), a);
         return out;
     }
     return json::Value(value, a);
+}
+
+json::Value workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& a) {
+    return parse_record_times(value, time_offset_hours, WORKSPACE_TIME_RULES, a);
 }
 
 std::optional<DateTime> workspace_anchor(const json::Value* workspace, bool display_vietnam_time_now,

@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace tessaro {
 
@@ -35,6 +37,23 @@ void write_workspace_file(const QString& path, const QByteArray& text);
 // entry; `_loaded_from_backup` is added. Absent when neither passes. Writes nothing; a file that
 // is not valid JSON or no object is noted for the next save to keep aside.
 std::optional<json::Document> read_workspace_file(const QString& path, const QString& expected_name);
+
+// How a record walk reads the times of its records: the keys whose times the offset moves, the
+// keys of wall-clock times it leaves alone, and what becomes of a text that is no time.
+struct RecordTimeRules {
+    std::span<const std::string_view> shifted_keys;
+    std::span<const std::string_view> wall_clock_keys;
+    bool blank_stays = false;        // a blank text is copied as it is, not read
+    bool unreadable_stays = false;   // a text that cannot be read (or moved) is kept, else null
+    const char* failure = "";        // names the failure in the core line
+};
+
+// A converted copy: a text under one of the keys of `rules` becomes the ISO text of its
+// normalised date-time, moved by `time_offset_hours` unless it is a wall-clock key; a text that
+// cannot be read or moved follows the rules (a blank text read is null where it is not moved).
+// Everything else is copied.
+json::Value parse_record_times(const json::Value& value, double time_offset_hours, const RecordTimeRules& rules,
+                               json::Allocator& allocator);
 
 // A converted copy: a text under one of the ten workspace time keys becomes the ISO text of its
 // normalised date-time, moved by `time_offset_hours` except under `real_time`/`real_close_time`;

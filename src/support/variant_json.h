@@ -30,7 +30,7 @@ struct VariantWriteOptions {
     bool times = false;        // DateTime and QDateTime as ISO text (an unreadable QDateTime as null)
     // A kind none of the above writes: written as its toString() text when empty, otherwise it
     // fails with tessaro::Error carrying this text, "%1" standing for the kind's name.
-    QString refused_kind;
+    QString refused_kind = {};
 };
 
 QVariant variant_from_json(const json::Value& value, const VariantReadOptions& options = {});

@@ -107,11 +107,17 @@ void CustomPopup::set_message(const QString& message) {
 
 namespace {
 
-// The shown popup of `cause` among the popups of `parent` (the top-level windows without one).
-CustomPopup* shown_popup_of(QWidget* parent, const QString& cause) {
+// Marks a popup that waits, hidden, for the popups before it under its parent to close.
+constexpr const char* WAITING_PROPERTY = "_tsr_popup_waiting";
+
+bool waiting(const CustomPopup* popup) { return popup->property(WAITING_PROPERTY).toBool(); }
+
+// The popup of `cause` among the popups of `parent` (the top-level windows without one) that is
+// shown or waits its turn.
+CustomPopup* open_popup_of(QWidget* parent, const QString& cause) {
     const auto matches = [&](QWidget* widget) -> CustomPopup* {
         auto* popup = qobject_cast<CustomPopup*>(widget);
-        return popup && popup->isVisible() && popup->cause() == cause ? popup : nullptr;
+        return popup && (popup->isVisible() || waiting(popup)) && popup->cause() == cause ? popup : nullptr;
     };
     if (parent) {
         for (CustomPopup* popup : parent->findChildren<CustomPopup*>(QString(), Qt::FindDirectChildrenOnly))
@@ -123,6 +129,25 @@ CustomPopup* shown_popup_of(QWidget* parent, const QString& cause) {
     return nullptr;
 }
 
+bool any_open_under(QWidget* parent) {
+    for (CustomPopup* popup : parent->findChildren<CustomPopup*>(QString(), Qt::FindDirectChildrenOnly))
+        if (popup->isVisible() || waiting(popup)) return true;
+    return false;
+}
+
+// Shows the first waiting popup of `parent` (in the order they were asked for) once none is shown.
+void show_next_under(QWidget* parent) {
+    const QList<CustomPopup*> popups = parent->findChildren<CustomPopup*>(QString(), Qt::FindDirectChildrenOnly);
+    for (CustomPopup* popup : popups)
+        if (popup->isVisible()) return;
+    for (CustomPopup* popup : popups) {
+        if (!waiting(popup)) continue;
+        popup->setProperty(WAITING_PROPERTY, false);
+        popup->show();
+        return;
+    }
+}
+
 }  // namespace
 
 void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message, const QString& title,
@@ -131,8 +156,8 @@ void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& me
     const QString shown_title = ui_text(title);
     const QString shown_message = markup ? ui_html(message) : ui_text(message);
     const QString popup_cause = cause.isEmpty() ? shown_title + QChar(0x1F) + shown_message : cause;
-    if (CustomPopup* shown = shown_popup_of(parent, popup_cause)) {
-        shown->set_message(shown_message);
+    if (CustomPopup* open = open_popup_of(parent, popup_cause)) {
+        open->set_message(shown_message);
         return;
     }
     auto* popup = new CustomPopup(shown_title, shown_message, theme_from_settings(settings), parent, icon,
@@ -141,6 +166,17 @@ void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& me
     popup->setWindowModality(Qt::NonModal);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (!parent) {
+        popup->show();
+        return;
+    }
+    // Popups of one window are read one at a time: a later one would cover an earlier one, all
+    // but its title, so it waits until those before it are closed.
+    QObject::connect(popup, &QDialog::finished, parent, [parent] { show_next_under(parent); });
+    if (any_open_under(parent)) {
+        popup->setProperty(WAITING_PROPERTY, true);
+        return;
+    }
     popup->show();
 }
 

@@ -42,7 +42,9 @@ private:
 // of that cause opens no second window (a replay step that meets the same refusal again must not
 // bury the trader under windows); the shown popup takes the newer message instead. A message
 // whose text changes while its cause stays (a countdown) passes its cause; an empty cause is the
-// title and message themselves, so identical popups never stack either.
+// title and message themselves, so identical popups never stack either. Popups of one parent are
+// read in turn: one asked for while another is shown waits, hidden, until those before it are
+// closed (a waiting popup of the same cause takes the newer message too).
 void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message,
                 const QString& title = QStringLiteral("Thông báo"), const QString& icon = {},
                 Qt::TextFormat message_format = Qt::PlainText, const QString& cause = {});

@@ -173,14 +173,23 @@ TEST_F(OnboardingTest, UnsavedResultIsToldAndKeptInMemory) {
     QFile::remove(settings_path());
     ASSERT_TRUE(QDir().mkpath(settings_path()));
     w.show_profile_result_popup(QStringLiteral("FOUNDATION"), finished_survey(QStringLiteral("AAA")));
-    int windows_telling = 0;  // the message is told once, in one window
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        bool tells = false;
-        for (QLabel* label : top->findChildren<QLabel*>(Qt::FindChildrenRecursively))
-            tells = tells || label->text() == QStringLiteral("Không lưu được kết quả khảo sát; khảo sát sẽ được hỏi lại ở lần mở sau.");
-        windows_telling += top != &w && top->isVisible() && tells;
-    }
-    EXPECT_EQ(windows_telling, 1);
+    const auto windows_telling = [&] {
+        int count = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            bool tells = false;
+            for (QLabel* label : top->findChildren<QLabel*>(Qt::FindChildrenRecursively))
+                tells = tells || label->text() == QStringLiteral("Không lưu được kết quả khảo sát; khảo sát sẽ được hỏi lại ở lần mở sau.");
+            count += top != &w && top->isVisible() && tells;
+        }
+        return count;
+    };
+    // The message is told once, in one window, which waits its turn behind the result's popup.
+    EXPECT_EQ(windows_telling(), 0);
+    QList<QWidget*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != &w && top->isVisible()) shown << top;
+    for (QWidget* top : shown) top->close();
+    EXPECT_EQ(windows_telling(), 1);
     EXPECT_EQ(w.config->get("User", "survey_completed"), QStringLiteral("True"));
     EXPECT_EQ(w.user_profile, QStringLiteral("FOUNDATION"));
     EXPECT_EQ(w.calls.back(), QStringLiteral("story:FOUNDATION:1"));

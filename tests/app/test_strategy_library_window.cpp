@@ -184,6 +184,13 @@ TEST_F(StrategyRow, AnInvalidBuildIsRefusedAndTheStrategyInForceStaysNamed) {
     dialogs->built = built(R"({"rules": [{"type": "entry", "indicator": "SMA", "params": [0], "condition": ">"}]})", true);
     EXPECT_FALSE(w._create_new_strategy());
     EXPECT_EQ(dialogs->shown, QStringList{"Lỗi|Cấu hình chiến lược chưa hợp lệ hoặc chưa có Rule.\nRule số 1 không hợp lệ."});
+    // A rule naming an indicator the executor does not have is refused naming it.
+    dialogs->shown.clear();
+    dialogs->name = QStringLiteral("New");
+    dialogs->built = built(R"({"rules": [{"type": "entry", "indicator": "MissingInd", "condition": ">"}]})", true);
+    EXPECT_FALSE(w._create_new_strategy());
+    EXPECT_EQ(dialogs->shown, QStringList{"Lỗi|Cấu hình chiến lược chưa hợp lệ hoặc chưa có Rule.\n"
+                                          "Rule số 1: chỉ báo \"MissingInd\" không có trên biểu đồ"});
     EXPECT_EQ(w.strategy_dropdown->currentText(), QStringLiteral("Good"));
     EXPECT_FALSE(w.edit_strategy_btn->isHidden());
     EXPECT_EQ(load_strategy_library(library_path()).library.size(), 1u);

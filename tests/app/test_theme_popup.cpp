@@ -188,24 +188,37 @@ TEST(SafeFloat, ReadsCommaDecimalsAndFallsBack) {
 
 using PopupTest = WindowTest;
 
-TEST_F(PopupTest, PopupsAreNonModalOnTopInTheStoredThemeAndPileUp) {
+// A later popup waits until the earlier ones are closed, so that none covers another and each is
+// read in turn.
+TEST_F(PopupTest, PopupsAreNonModalOnTopInTheStoredThemeAndWaitTheirTurn) {
     RecordingWindow& w = make_window();
     w.config->set("Settings", "theme", "Midnight");
     w.show_popup(QStringLiteral("Chưa có biểu đồ nào để chạy backtest."));
     w.show_popup(QStringLiteral("Chưa có biểu đồ nào để tua."));
+    w.show_popup(QStringLiteral("Chưa có dữ liệu."));
     const QList<CustomPopup*> popups = w.findChildren<CustomPopup*>();
-    ASSERT_EQ(popups.size(), 2);
+    ASSERT_EQ(popups.size(), 3);
     for (CustomPopup* popup : popups) {
-        EXPECT_TRUE(popup->isVisible());
         EXPECT_EQ(popup->windowModality(), Qt::NonModal);
         EXPECT_TRUE(popup->testAttribute(Qt::WA_DeleteOnClose));
         EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_EQ(popup->windowTitle(), QString::fromUtf8("Thông báo"));
         EXPECT_TRUE(popup->styleSheet().contains(theme_by_name("Midnight").colour("popup"), Qt::CaseInsensitive));
     }
+    const auto shown = [&] {
+        QStringList out;
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
+            if (popup->isVisible()) out << popup->findChild<QLabel*>("msg")->text();
+        return out;
+    };
+    EXPECT_EQ(shown(), QStringList({QString::fromUtf8("Chưa có biểu đồ nào để chạy backtest.")}));
     popups[0]->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(w.findChildren<CustomPopup*>().size(), 1);
+    EXPECT_EQ(w.findChildren<CustomPopup*>().size(), 2);
+    EXPECT_EQ(shown(), QStringList({QString::fromUtf8("Chưa có biểu đồ nào để tua.")}));
+    popups[1]->findChild<QPushButton*>("ok")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown(), QStringList({QString::fromUtf8("Chưa có dữ liệu.")}));
 }
 
 // A popup tells of one cause: a second request of a cause whose popup is shown opens no window
@@ -213,10 +226,10 @@ TEST_F(PopupTest, PopupsAreNonModalOnTopInTheStoredThemeAndPileUp) {
 // Once it is closed, the cause opens a window again.
 TEST_F(PopupTest, OneWindowPerCauseWhileItIsShown) {
     RecordingWindow& w = make_window();
+    // Shown or waiting their turn.
     const auto texts = [&] {
         QStringList out;
-        for (CustomPopup* popup : w.findChildren<CustomPopup*>())
-            if (popup->isVisible()) out << popup->findChild<QLabel*>("msg")->text();
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>()) out << popup->findChild<QLabel*>("msg")->text();
         return out;
     };
     w.show_cause_popup("lock:a", QString::fromUtf8("Còn 5 phút"));

@@ -140,7 +140,9 @@ TEST(BrokenSymbolState, ADamagedFileSavedAndReadAgainKeepsWhatTheFirstReadKept) 
     testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(QFileInfo::exists(path + ".rejected"));
-    if (QFileInfo::exists(path + ".rejected")) EXPECT_EQ(test::read_file(path + ".rejected"), stored);
+    if (QFileInfo::exists(path + ".rejected")) {
+        EXPECT_EQ(test::read_file(path + ".rejected"), stored);
+    }
     EXPECT_EQ(records_of(second), records_of(first));
     EXPECT_TRUE(first.records_dropped);
     EXPECT_TRUE(second.records_dropped);

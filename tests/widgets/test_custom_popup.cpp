@@ -161,7 +161,8 @@ TEST_F(EnglishPopup, ServiceShowsANonBlockingPopupInTheSettingsTheme) {
     const QList<CustomPopup*> popups = window.findChildren<CustomPopup*>();
     ASSERT_EQ(popups.size(), 2);
     for (CustomPopup* popup : popups) {
-        EXPECT_TRUE(popup->isVisible());
+        // The later one waits until the earlier one is closed.
+        EXPECT_EQ(popup->isVisible(), popup == popups[0]);
         EXPECT_EQ(popup->windowModality(), Qt::NonModal);
         EXPECT_TRUE(popup->testAttribute(Qt::WA_DeleteOnClose));
         EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -182,6 +183,7 @@ TEST_F(EnglishPopup, ServiceShowsANonBlockingPopupInTheSettingsTheme) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
     EXPECT_EQ(window.findChildren<CustomPopup*>().size(), 1);
+    EXPECT_TRUE(rich->isVisible());
 }
 
 TEST(PopupService, UnknownThemeFallsBackToMintMinimal) {

@@ -157,6 +157,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     // 12-13. Usage-session identity.
     const DateTime started = program_clock().now();
     _app_session_started_at = TimeUtils::normalize_time(TimeValue(started)).value_or(started);
+    _app_session_started_monotonic_s = program_clock().monotonic_seconds();
     _app_session_id = QUuid::createUuid().toString(QUuid::Id128);
     _open_session_mark();
     _usage_sessions = _load_usage_sessions();

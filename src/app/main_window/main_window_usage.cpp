@@ -132,6 +132,7 @@ UsageSessionSnapshot VavororeZiz::_usage_session_snapshot() {
     UsageRunState run;
     run.session_id = _app_session_id;
     run.started_at = _app_session_started_at;
+    run.elapsed_seconds = program_clock().monotonic_seconds() - _app_session_started_monotonic_s;
     run.closed_trades = _session_closed_trades;
     run.trade_open_count = _session_trade_open_count;
     run.used_level = _session_used_level;

@@ -161,7 +161,9 @@ UsageSessionSnapshot build_usage_snapshot(const UsageRunState& run, const std::v
     c.session_id = run.session_id;
     c.start = iso_text(start);
     c.end = iso_text(end);
-    c.duration_seconds = std::max(0LL, truncated(static_cast<double>(end.micros() - start.micros()) / 1e6));
+    const double seconds =
+        run.elapsed_seconds ? *run.elapsed_seconds : static_cast<double>(end.micros() - start.micros()) / 1e6;
+    c.duration_seconds = std::max(0LL, truncated(seconds));
     c.trades = static_cast<long long>(run.closed_trades.size());
     double sum = 0.0;
     for (const ClosedTradeRecord& trade : run.closed_trades) {

@@ -53,6 +53,9 @@ struct UsageSessionRecord {
 struct UsageRunState {
     QString session_id;
     std::optional<DateTime> started_at;
+    // How long the run has lasted on the monotonic clock, so that a step of the machine's wall
+    // clock is no use time; absent: the end's wall time less `started_at`.
+    std::optional<double> elapsed_seconds;
     std::vector<ClosedTradeRecord> closed_trades;
     long long trade_open_count = 0;
     bool used_level = false;
