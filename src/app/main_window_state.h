@@ -3,7 +3,7 @@
 // VavororeZiz derives from all of them, so every other area addresses a value by its own name
 // (`window.training_mode`); each value starts as it does before the constructor's steps assign
 // it, because the layout's calls read some of them (`training_mode`, `psycho_active`,
-// `is_auto_trading_active`, `fund_fail_count`, `drawing_key`) before the constructor reaches them.
+// `is_auto_trading_active`, `drawing_key`) before the constructor reaches them.
 
 #include "app/usage_journal/usage_journal.h"
 #include "persistence/config_host.h"
@@ -38,6 +38,7 @@ class CurrencyConverter;
 class DataProcessor;
 class DesktopSoundManager;
 class TradingDesk;
+class ChallengeSession;
 class TradingSystem;
 struct Theme;
 namespace ini {
@@ -103,15 +104,10 @@ struct PenaltyState {
     long long pause_required_candles = 0;
 };
 
-// 4. Fund challenge.
+// 4. Fund challenge: its owner beside the desk (the switch, the end, the results, the lock);
+// the window shows what it announces. Made with the desk, gone before it.
 struct FundChallengeState {
-    bool _fund_resolution_in_progress = false;
-    std::optional<QString> _fund_terminal_session_key;
-    std::optional<QString> _fund_terminal_result;  // "PASSED" or "FAILED"
-    bool fund_challenge_enabled = false;
-    long long fund_fail_count = 0;
-    std::optional<DateTime> fund_lock_until;
-    QTimer* fund_lock_timer = nullptr;
+    std::unique_ptr<ChallengeSession> challenge;
 };
 
 // 5. Folders and settings.
