@@ -1,7 +1,7 @@
 #pragma once
 // ChallengeSession: the one owner of the fund challenge beside the trading desk. It holds whether
-// a challenge runs and is the only writer of that switch's copies (the engine's switch and
-// package, `[FundChallenge] enabled`), the run's terminal result and the end check after every
+// a challenge runs and writes that switch's copies (the engine's switch and package,
+// `[FundChallenge] enabled`), the run's terminal result and the end check after every
 // close, the results history with its failure streak, and the lock after three failures in a row
 // (fifteen minutes on the program's local wall clock, counted down each second). It announces
 // the switch, the end of a run and the lock; the window's boxes and bars listen.
