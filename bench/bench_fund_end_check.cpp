@@ -3,7 +3,7 @@
 // trades. The walk is linear, so ten times the trades should take about ten times as long.
 #include "bench_support.h"
 
-#include "app/fund_challenge/challenge_end_rules.h"
+#include "trading/challenge_end_rules.h"
 #include "platform/ini/ini_file.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"

@@ -29,7 +29,6 @@ inline constexpr const char* TESSARO_DATA_MANIFEST_URL = DATASET_DEFAULT_MANIFES
 inline constexpr int LEVEL_REALTIME_INTERVAL_MS = 1000;
 inline constexpr int EQUITY_UPDATE_INTERVAL_MS = 1000;
 inline constexpr int WORKSPACE_AUTOSAVE_INTERVAL_MS = 20000;
-inline constexpr int FUND_LOCK_INTERVAL_MS = 1000;
 inline constexpr int INTRO_POLL_INTERVAL_MS = 100;
 
 // Deferred start-up steps, from the moment they are scheduled.

@@ -22,6 +22,7 @@
 #include "support/time_utils.h"
 #include "widgets/desktop_sound_manager.h"
 #include "widgets/level_start_guided_button.h"
+#include "trading/challenge_session.h"
 #include "trading/level_progress_metrics.h"
 #include "trading/records.h"
 #include "support/action_result.h"
@@ -958,23 +959,22 @@ public:
     double _position_equity_base();
     // ==== Position editing dialogs and columns: END ====
     // ---- fund challenge flow ----
-    // (main_window_fund_challenge*.cpp, src/app/fund_challenge/challenge_*.h)
-    // The end check after every closed trade: a pass, a failure at the deadline, or nothing. No
-    // error leaves it: one is named in a "[Tessaro core] " line and the challenge stays as it was.
+    // (main_window_fund_challenge*.cpp; the owner is trading/challenge_session.h)
+    // Whether a challenge runs, as its owner says.
+    bool fund_challenge_on() const;
+    // The end check after a closed trade and the two outcomes, as the owner makes them.
     virtual void check_fund_challenge_violation(double trade_profit);
-    // The outcomes, each handled once per run (the run key, `_fund_session_key`).
     virtual void _handle_fund_pass();
     virtual void _handle_fund_failure(const QString& reason);
-    QString _fund_session_key() const;
-    // The results history: one whole entry, or nothing; never raises.
-    void _save_fund_challenge_result(const QString& result, const QString& reason,
-                                     const std::optional<QString>& start_time = std::nullopt,
-                                     const std::optional<QString>& end_time = std::nullopt);
+    // The outcome boxes of the owner's announcement; the answer goes back to the owner.
+    void _show_fund_outcome(FundEndVerdict verdict, const QString& reason, long long streak, bool locking);
     long long get_consecutive_fund_fail_count();
     // The 15-minute lock after three failures in a row: (locked, "Đang khóa (<m> phút còn lại)").
     std::pair<bool, QString> is_fund_challenge_locked();
     void start_fund_lock_countdown();
     void clear_fund_lock();
+    // The lock's second shown on an open settings dialog's check box (none: released).
+    void _show_fund_lock(std::optional<int64_t> seconds_left);
     // A new run of the same challenge, or the challenge switched off; neither shows a message of
     // its own, except a reset that cannot be formed.
     virtual void reset_fund_challenge_session();
@@ -987,8 +987,6 @@ public:
     // Runs an outcome box modally and gives the clicked button (null: closed without one).
     // Null: exec(). Tests answer the boxes.
     std::function<QAbstractButton*(QMessageBox&)> exec_fund_outcome_box;
-    // The unreadable rule values already named on standard error.
-    std::set<QString> _fund_rules_told;
     // ---- end fund challenge flow ----
     // ---- practice centre ----
     // Starts the fund challenge's strict mode in a later turn of the event loop; when it refuses,

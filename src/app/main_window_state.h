@@ -4,7 +4,7 @@
 // entry and drivers) address a value by its own name (`training_mode`); no panel and no other
 // area includes this header: they reach the window through their host interfaces. Each value
 // starts as it does before the constructor's steps assign it, because the layout's calls read
-// some of them (`training_mode`, `psycho_active`, `is_auto_trading_active`, `fund_fail_count`,
+// some of them (`training_mode`, `psycho_active`, `is_auto_trading_active`,
 // `drawing_key`) before the constructor reaches them.
 
 #include "app/usage_journal/usage_journal.h"
@@ -40,6 +40,7 @@ class CurrencyConverter;
 class DataProcessor;
 class DesktopSoundManager;
 class TradingDesk;
+class ChallengeSession;
 class TradingSystem;
 struct Theme;
 namespace ini {
@@ -89,15 +90,10 @@ struct PenaltyState {
     bool _suppress_violation_check = false;
 };
 
-// 4. Fund challenge.
+// 4. Fund challenge: its owner beside the desk (the switch, the end, the results, the lock);
+// the window shows what it announces. Made with the desk, gone before it.
 struct FundChallengeState {
-    bool _fund_resolution_in_progress = false;
-    std::optional<QString> _fund_terminal_session_key;
-    std::optional<QString> _fund_terminal_result;  // "PASSED" or "FAILED"
-    bool fund_challenge_enabled = false;
-    long long fund_fail_count = 0;
-    std::optional<DateTime> fund_lock_until;
-    QTimer* fund_lock_timer = nullptr;
+    std::unique_ptr<ChallengeSession> challenge;
 };
 
 // 5. Folders and settings.

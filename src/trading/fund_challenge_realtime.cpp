@@ -1,11 +1,12 @@
 // The real-time referee of the fund challenge, run on every master replay step: the challenge
 // equity now, the day start roll, the two loss limits, and on a breach the forced liquidation and
-// the hand-over to the main window's failure handling.
+// the hand-over to the challenge's owner.
 
 #include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
+#include "trading/challenge_referee.h"
 #include "trading/fund_challenge_constants.h"
 #include "trading/fund_challenge_p.h"
 #include "trading/trading_host.h"
@@ -48,7 +49,7 @@ bool TradingSystem::check_fund_challenge_realtime_violation() {
     const ini::IniFile* settings = app->config();
     const QString& section = detail::fund_section();
     if (!settings || !settings->has_section(section)) return false;
-    if (app->suppress_violation_check() || app->fund_resolution_in_progress()) return false;
+    if (app->suppress_violation_check() || (_challenge_referee && _challenge_referee->resolving())) return false;
 
     if (!settings->getboolean(section, detail::fund_key(FUND_KEY_ENABLED), false)) {
         _daily_start_balance = std::nullopt;
@@ -101,7 +102,7 @@ bool TradingSystem::_check_fund_challenge_realtime(const detail::FundLimits& lim
         // The failure is handed on whatever the liquidation did.
         log_caught_failure("TradingSystem::_check_fund_challenge_realtime");
     }
-    app->handle_fund_failure(reason);
+    if (_challenge_referee) _challenge_referee->breach(reason);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "trading/rounding.h"
 #include "trading/slippage.h"
 #include "trading/trading_host.h"
+#include "trading/challenge_referee.h"
 #include "trading/trading_system.h"
 
 #include <QLatin1StringView>
@@ -179,8 +180,11 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
     if (TradingHost* host = app) {
         guarded_step("on_trade_closed", [&] { host->on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl); },
                      report_exit_failure);
+    }
+    // The fund check comes after the level's reaction above.
+    if (ChallengeReferee* referee = _challenge_referee) {
         try {
-            host->check_fund_challenge_violation(profit);
+            referee->after_close(profit);
         } catch (...) {
             // The challenge check never undoes a close.
             log_caught_failure("TradingSystem::close_position (fund challenge check)");

@@ -35,15 +35,8 @@ public:
     // The run's one display converter, shared with the engine; null makes the engine build its own.
     virtual std::shared_ptr<CurrencyConverter> converter() const = 0;
 
-    // ---- fund challenge ----
-    // (`suppress_violation_check` is with the position exits.)
-    // True while the window handles the pass or failure of a challenge (its dialogs included).
-    virtual bool fund_resolution_in_progress() const = 0;
-    // Records the failed challenge with the breach reason and ends or restarts it.
-    virtual void handle_fund_failure(const QString& reason) = 0;
-    // The one writer of settings.ini.
+    // The one writer of settings.ini (the fund challenge's day start is saved through it).
     virtual void save_config() = 0;
-    // ---- end of fund challenge ----
 
     // ---- order execution ----
     // Modes and the trader's standing.
@@ -89,8 +82,6 @@ public:
     // Level-training bookkeeping of the newest closed trade; `trade_profit` is the absolute
     // profit. Among its reactions is the violation reset, which closes all positions.
     virtual void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) = 0;
-    // Pass or fail of the fund challenge after a trade of this signed profit (USD).
-    virtual void check_fund_challenge_violation(double trade_profit) = 0;
     // While true the window's reactions to each closed trade stand still.
     virtual bool suppress_violation_check() const = 0;
     virtual void set_suppress_violation_check(bool on) = 0;
@@ -131,8 +122,6 @@ class NullTradingHost : public TradingHost {
 public:
     ini::IniFile* config() const override { return nullptr; }
     std::shared_ptr<CurrencyConverter> converter() const override { return nullptr; }
-    bool fund_resolution_in_progress() const override { return false; }
-    void handle_fund_failure(const QString&) override {}
     void save_config() override {}
     bool level_based_training() const override { return false; }
     bool fund_challenge_enabled() const override { return false; }
@@ -154,7 +143,6 @@ public:
     void show_popup(const QString&, const QString&, const QString&) override {}
     void register_session_trade_close(ClosedTradeRecord&) override {}
     void on_trade_closed(bool, bool, double, bool) override {}
-    void check_fund_challenge_violation(double) override {}
     bool suppress_violation_check() const override { return false; }
     void set_suppress_violation_check(bool) override {}
     std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>&) const override { return std::nullopt; }

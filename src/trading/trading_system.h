@@ -36,6 +36,7 @@
 
 namespace tessaro {
 
+class ChallengeReferee;
 class CurrencyConverter;
 class TradingChart;
 class TradingDesk;
@@ -158,6 +159,11 @@ public:
     // reactions held (a plain batch, not a stop-out) and the reason in every close note.
     virtual ActionResult _fund_close_all_positions(double bid, double ask, DateTime close_time,
                                                    const QString& close_reason);
+
+    // The fund challenge's owner, told of each close after the level's reaction and of a breach
+    // the step check found (none: nobody referees, as in tests of the engine alone).
+    void set_challenge_referee(ChallengeReferee* referee) { _challenge_referee = referee; }
+    ChallengeReferee* challenge_referee() const { return _challenge_referee; }
 
     // The challenge's state, read only: it changes through the named methods above and the checks.
     bool fund_challenge_enabled() const { return _fund_challenge_enabled; }
@@ -541,6 +547,7 @@ private:
     friend class TradingDesk;
     // The fund challenge's state (see the read accessors above).
     bool _fund_challenge_enabled = false;
+    ChallengeReferee* _challenge_referee = nullptr;
     AddedKey<QString> _fund_challenge_package;
     AddedKey<double> _daily_start_balance;
     AddedKey<QDate> _daily_start_date;

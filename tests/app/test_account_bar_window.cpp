@@ -513,7 +513,7 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Margin Call: nạp vốn đang bị khóa"));
 
     // In the fund challenge the badge hides and the wallet is the challenge's; BUY/SELL stay locked.
-    w.fund_challenge_enabled = true;
+    w.challenge->start(std::nullopt, false);
     w.btn_wallet->setEnabled(true);
     w.update_lock_countdown();
     EXPECT_TRUE(w.wallet_lock_label->isHidden());
@@ -521,7 +521,7 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     EXPECT_FALSE(w.btn_buy->isEnabled());
 
     // The lock ends: the layout's tooltips come back.
-    w.fund_challenge_enabled = false;
+    w.challenge->stop();
     e.trading_lock_until.reset();
     e.trading_lock_reason.reset();
     w.update_lock_countdown();

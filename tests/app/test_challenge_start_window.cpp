@@ -85,7 +85,7 @@ TEST_F(ChallengeStartTest, PracticeOrdersAreClosedAtTheCurrentQuotesBeforeTheCha
     EXPECT_EQ(prompts->asked, QStringList{QString::fromUtf8("Còn lệnh đang mở")});
     EXPECT_EQ(w.trading_system->positions().size(), 1u);
     EXPECT_EQ(w.charts.front()->pending_orders().size(), 1u);
-    EXPECT_FALSE(w.fund_challenge_enabled);
+    EXPECT_FALSE(w.fund_challenge_on());
 
     prompts->answer = PromptAnswer::Yes;
     start_challenge(w);
@@ -95,7 +95,7 @@ TEST_F(ChallengeStartTest, PracticeOrdersAreClosedAtTheCurrentQuotesBeforeTheCha
     const ClosedTradeRecord& closed = w.trading_system->trade_history().back();
     EXPECT_DOUBLE_EQ(closed.close_price.value_or(0.0), 1995.0) << "closed at the practice quote, not the challenge's";
     EXPECT_NEAR(w.trading_system->account_balance, 1000.0 + closed.profit.value_or(0.0), 0.005);
-    EXPECT_TRUE(w.fund_challenge_enabled);
+    EXPECT_TRUE(w.fund_challenge_on());
 
     // The challenge's figures start at its capital: nothing of the practice account floats in it.
     const FundChallengeStatus status = w.trading_system->get_current_fund_challenge_status();
@@ -106,7 +106,7 @@ TEST_F(ChallengeStartTest, PracticeOrdersAreClosedAtTheCurrentQuotesBeforeTheCha
     // Stopped, the practice account keeps what it holds: the stop itself books nothing.
     const double balance = w.trading_system->account_balance;
     w.disable_fund_challenge_mode();
-    EXPECT_FALSE(w.fund_challenge_enabled);
+    EXPECT_FALSE(w.fund_challenge_on());
     EXPECT_EQ(w.trading_system->account_balance, balance);
     EXPECT_EQ(w.trading_system->trade_history().size(), 1u);
     EXPECT_EQ(w.config->value("FundChallenge", "locked_source").value_or(""), "");

@@ -2,9 +2,9 @@
 // their decision, the Prague day start, the outcome boxes, the lock after three failures, the
 // restart and exit of a run, and the wallet button.
 
-#include "app/fund_challenge/challenge_end_rules.h"
-#include "app/fund_challenge/challenge_history.h"
-#include "app/fund_challenge/prague_date.h"
+#include "trading/challenge_end_rules.h"
+#include "trading/challenge_history.h"
+#include "trading/prague_date.h"
 #include "app/main_window/settings_dialog_adapter.h"
 #include "app/training_hub/training_hub_host.h"
 #include "platform/ini/ini_text.h"
@@ -14,6 +14,7 @@
 #include "trading/trading_system.h"
 #include "window_fixtures.h"
 
+#include <QTimer>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QMenu>
@@ -277,15 +278,14 @@ protected:
         w.config->set(FC, "created_time", "2024-03-01T09:00:00");
         w.config->set(FC, "min_trading_days", "1");
         w.config->set(FC, "consistency", "100");
-        w.fund_challenge_enabled = true;
-        w.trading_system->set_fund_challenge_enabled(true);
+        w.challenge->start(std::nullopt, false);
         w.exec_fund_outcome_box = [this](QMessageBox& box) -> QAbstractButton* {
             Box seen{box.windowTitle(), box.text(), box.informativeText(), box.icon(), {}, {}};
             for (QAbstractButton* b : box.buttons()) seen.buttons << b->text();
             if (box.defaultButton()) seen.default_button = box.defaultButton()->text();
             boxes.push_back(seen);
-            locked_while_shown.push_back(window->fund_lock_timer->isActive());
-            in_progress_while_shown.push_back(window->_fund_resolution_in_progress);
+            locked_while_shown.push_back(window->challenge->lock_counting_down());
+            in_progress_while_shown.push_back(window->challenge->resolving());
             if (answer.isEmpty()) return nullptr;  // Escape or the close box
             for (QAbstractButton* b : box.buttons())
                 if (b->text() == answer) return b;
@@ -322,8 +322,7 @@ TEST_F(FundFlowTest, EndCheckGuardsEachStopTheCheck) {
     };
     const Case cases[] = {
         {"suppressed", [](VavororeZiz& w) { w._suppress_violation_check = true; }},
-        {"outcome in progress", [](VavororeZiz& w) { w._fund_resolution_in_progress = true; }},
-        {"window flag off", [](VavororeZiz& w) { w.fund_challenge_enabled = false; }},
+        {"switched off", [](VavororeZiz& w) { w.challenge->stop(); }},
         {"section off", [](VavororeZiz& w) { w.config->set(FC, "enabled", "False"); }},
         {"no section", [](VavororeZiz& w) { w.config->remove_section(FC); }},
         {"unreadable rule", [](VavororeZiz& w) { w.config->set(FC, "profit_target", "abc"); }},
@@ -363,8 +362,8 @@ TEST_F(FundFlowTest, PassIsShownOnceAndFinishSwitchesTheChallengeOff) {
         EXPECT_EQ(b.informative, QString::fromUtf8("Tất cả quy tắc đều đạt.\nBạn có muốn tiếp tục luyện tập thêm không?"));
         EXPECT_EQ(b.buttons, QStringList({QString::fromUtf8("Tiếp tục luyện tập"), QString::fromUtf8("Kết thúc")}));
         EXPECT_TRUE(in_progress_while_shown[0]);
-        EXPECT_FALSE(w._fund_resolution_in_progress);
-        EXPECT_EQ(w.fund_challenge_enabled, c.stays_on);
+        EXPECT_FALSE(w.challenge->resolving());
+        EXPECT_EQ(w.fund_challenge_on(), c.stays_on);
         EXPECT_EQ(w.config->get(FC, "enabled"), c.stays_on ? "True" : "False");
         EXPECT_EQ(history_entries(), 1);
         const QString line = w.config->items(HIST)[0].second;
@@ -398,16 +397,16 @@ TEST_F(FundFlowTest, FirstFailureOffersARestartOrAStop) {
         EXPECT_EQ(b.buttons, QStringList({QString::fromUtf8("Thi lại từ đầu"), "Dừng Challenge"}));
         EXPECT_EQ(b.default_button, QString::fromUtf8("Thi lại từ đầu"));
         EXPECT_FALSE(locked_while_shown[0]);
-        EXPECT_EQ(w.fund_challenge_enabled, c.restarted);
+        EXPECT_EQ(w.fund_challenge_on(), c.restarted);
         EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
         EXPECT_TRUE(w.config->items(HIST)[0].second.endsWith("|Max Loss (12.00pct > 10.0pct)"));
         if (c.restarted) {
             EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-10T05:00:00");
-            EXPECT_FALSE(w._fund_terminal_session_key.has_value());
+            EXPECT_FALSE(w.challenge->terminal_result().has_value());
         } else {
-            EXPECT_EQ(w._fund_terminal_session_key, QString("2024-03-01T09:00:00"));
+            EXPECT_EQ(w.challenge->terminal_result(), QString("FAILED"));
             // The same run reported again (the next replay step) shows and records nothing.
-            w.fund_challenge_enabled = true;
+            w.challenge->start(std::nullopt, false);
             w.config->set(FC, "enabled", "True");
             w._handle_fund_failure("Daily Loss (6.00% > 5.0%)");
             EXPECT_EQ(boxes.size(), 1u);
@@ -431,7 +430,7 @@ TEST_F(FundFlowTest, ThirdFailureInARowLocksBeforeTheBoxAndSwitchesOff) {
     EXPECT_EQ(boxes[0].buttons, QStringList({QString::fromUtf8("Đã hiểu")}));
     EXPECT_EQ(boxes[0].default_button, QString::fromUtf8("Đã hiểu"));
     EXPECT_TRUE(locked_while_shown[0]);
-    EXPECT_FALSE(w.fund_challenge_enabled);
+    EXPECT_FALSE(w.fund_challenge_on());
     EXPECT_EQ(w.config->get(FC, "lock_until"), "2024-03-10T05:15:00");
     EXPECT_EQ(w.config->get(FC, "fail_count"), "3");
     EXPECT_EQ(w.get_consecutive_fund_fail_count(), 3);
@@ -442,12 +441,12 @@ TEST_F(FundFlowTest, AnErrorInAnOutcomeNeverReachesTheCloseAndKeepsTheMarks) {
     trade(600.0, 4);
     w.exec_fund_outcome_box = [](QMessageBox&) -> QAbstractButton* { throw Error("box broke"); };
     EXPECT_NO_THROW(w.check_fund_challenge_violation(600.0));
-    EXPECT_FALSE(w._fund_resolution_in_progress);
-    EXPECT_EQ(w._fund_terminal_result, QString("PASSED"));
-    EXPECT_TRUE(w.fund_challenge_enabled);
-    EXPECT_NO_THROW(w.trading_host().handle_fund_failure("Max Loss (11.00% > 10.0%)"));
-    EXPECT_EQ(w._fund_terminal_result, QString("FAILED"));
-    EXPECT_TRUE(w.fund_challenge_enabled);  // still on: the box never answered
+    EXPECT_FALSE(w.challenge->resolving());
+    EXPECT_EQ(w.challenge->terminal_result(), QString("PASSED"));
+    EXPECT_TRUE(w.fund_challenge_on());
+    EXPECT_NO_THROW(w.trading_system->challenge_referee()->breach("Max Loss (11.00% > 10.0%)"));
+    EXPECT_EQ(w.challenge->terminal_result(), QString("FAILED"));
+    EXPECT_TRUE(w.fund_challenge_on());  // still on: the box never answered
 }
 
 TEST_F(FundFlowTest, OutcomeBoxesSpeakEnglish) {
@@ -466,7 +465,7 @@ TEST_F(FundFlowTest, OutcomeBoxesSpeakEnglish) {
     EXPECT_EQ(boxes[1].title, "Challenge Result");
     EXPECT_EQ(boxes[1].informative, "Reason: Max Loss (12.00% > 10.0%)\n\nFailure streak: 1/3");
     EXPECT_EQ(boxes[1].buttons, QStringList({"Restart Challenge", "Stop Challenge"}));
-    EXPECT_FALSE(w.fund_challenge_enabled);
+    EXPECT_FALSE(w.fund_challenge_on());
 }
 
 TEST_F(FundFlowTest, RealPassBoxAnswersEscapeWithFinish) {
@@ -480,7 +479,7 @@ TEST_F(FundFlowTest, RealPassBoxAnswersEscapeWithFinish) {
         QApplication::sendEvent(modal, &escape);
     });
     w.check_fund_challenge_violation(600.0);
-    EXPECT_FALSE(w.fund_challenge_enabled);
+    EXPECT_FALSE(w.fund_challenge_on());
 }
 
 // ---- lock ----
@@ -511,7 +510,7 @@ TEST_F(FundFlowTest, LockAnswersCountsDownAndReleases) {
         if (!c.locked) {
             EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
             EXPECT_EQ(w.config->get(FC, "fail_count"), "0");
-            EXPECT_FALSE(w.fund_lock_until.has_value());
+            EXPECT_FALSE(w.challenge->lock_until().has_value());
         }
     }
     // An empty end is no lock and is left as it stands.
@@ -522,12 +521,12 @@ TEST_F(FundFlowTest, LockAnswersCountsDownAndReleases) {
     // Start-up: a stored future end runs the countdown; a past one is released and saved.
     w.config->set(FC, "lock_until", "2024-03-10T05:05:00");
     w.VavororeZiz::load_fund_challenge_lock_status();
-    EXPECT_TRUE(w.fund_lock_timer->isActive());
-    EXPECT_EQ(w.fund_lock_timer->interval(), 1000);
-    EXPECT_EQ(w.fund_lock_until, at(2024, 3, 10, 5, 5));
+    EXPECT_TRUE(w.challenge->lock_counting_down());
+    EXPECT_EQ(w.challenge->findChild<QTimer*>()->interval(), 1000);
+    EXPECT_EQ(w.challenge->lock_until(), at(2024, 3, 10, 5, 5));
     clock.set_now(at(2024, 3, 10, 5, 5));
     w.update_fund_lock_countdown();
-    EXPECT_FALSE(w.fund_lock_timer->isActive());
+    EXPECT_FALSE(w.challenge->lock_counting_down());
     const ini::IniFile saved = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document;
     EXPECT_FALSE(saved.has_option(FC, "lock_until"));
     EXPECT_EQ(saved.get(FC, "fail_count"), "0");
@@ -546,7 +545,7 @@ TEST_F(FundFlowTest, OpenSettingsCheckBoxCountsDownAndIsGivenBack) {
     w.start_fund_lock_countdown();
     EXPECT_EQ(box->text(), QString::fromUtf8("Bật chế độ luyện thi quỹ (ĐANG KHÓA - 14:59)"));
     EXPECT_FALSE(box->isEnabled());
-    EXPECT_TRUE(w.fund_lock_timer->isActive());
+    EXPECT_TRUE(w.challenge->lock_counting_down());
     EXPECT_EQ(w.config->get(FC, "fail_count"), "3");
     set_ui_language("en");
     w.update_fund_lock_countdown();
@@ -555,7 +554,7 @@ TEST_F(FundFlowTest, OpenSettingsCheckBoxCountsDownAndIsGivenBack) {
     w.clear_fund_lock();
     EXPECT_EQ(box->text(), QString::fromUtf8("Bật chế độ luyện thi quỹ"));
     EXPECT_TRUE(box->isEnabled());
-    EXPECT_FALSE(w.fund_lock_timer->isActive());
+    EXPECT_FALSE(w.challenge->lock_counting_down());
     dialog->hide();
 }
 
@@ -575,18 +574,16 @@ TEST_F(FundFlowTest, RestartTakesThePackageCapitalAndThePragueDay) {
         if (c.package) w.config->set(FC, "package", *c.package);
         else w.config->remove_option(FC, "package");
         w.config->set(FC, "lock_until", "2024-03-10T05:10:00");
-        w._fund_terminal_session_key = "old";
-        w._fund_terminal_result = "FAILED";
-        w.fund_challenge_enabled = false;
+        w.challenge->stop();
         w.reset_fund_challenge_session();
         EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-10T05:00:00");
         EXPECT_EQ(w.config->get(FC, "enabled"), "True");
-        EXPECT_TRUE(w.fund_challenge_enabled);
+        EXPECT_TRUE(w.fund_challenge_on());
         EXPECT_EQ(w.trading_system->daily_start_balance().value(), c.capital);
         EXPECT_EQ(w.trading_system->daily_start_date().value(), QDate(2024, 3, 9));
         EXPECT_EQ(w.config->get(FC, "daily_start_date"), "2024-03-09");
         EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
-        EXPECT_FALSE(w._fund_terminal_session_key.has_value());
+        EXPECT_FALSE(w.challenge->terminal_result().has_value());
         EXPECT_FALSE(w.btn_wallet->isEnabled());
         // The strict mode restarts once the event loop runs, not before.
         auto& fw = static_cast<FlowWindow&>(w);
@@ -607,7 +604,7 @@ TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
     w.trading_system->start_fund_session();
     w.disable_fund_challenge_mode();
     EXPECT_EQ(w.config->get(FC, "enabled"), "False");
-    EXPECT_FALSE(w.fund_challenge_enabled);
+    EXPECT_FALSE(w.fund_challenge_on());
     EXPECT_EQ(w.config->get(FC, "daily_start_balance"), "");
     EXPECT_EQ(w.config->get(FC, "daily_start_date"), "");
     EXPECT_EQ(w.config->get(FC, "locked_source"), "");
@@ -637,9 +634,9 @@ TEST_F(FundFlowTest, ExitClearsTheEnginesSwitchAndPackageSoADayChangeWritesNothi
     EXPECT_EQ(w.config->get(FC, "daily_start_date"), "");
 }
 
-// The practice centre's switch through the window: off clears the engine's day start, on keeps
-// it unless a new session begins, which the engine's next check then bases on the capital; the
-// package stays the one the settings load gave the engine.
+// The practice centre's switch through the window: off clears the engine's day start and, as
+// every way off does, its package; on keeps the day start unless a new session begins, which the
+// engine's next check then bases on the capital, and the package the settings load gave it.
 TEST_F(FundFlowTest, ThePracticeCentresSwitchGivesTheEngineItsSession) {
     const struct {
         const char* name;
@@ -657,9 +654,10 @@ TEST_F(FundFlowTest, ThePracticeCentresSwitchGivesTheEngineItsSession) {
         engine.load_fund_challenge(!row.enabled, QStringLiteral("5,000 USD"), 4900.0, QDate(2024, 3, 9));
         const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
         host->set_fund_challenge_state(row.enabled, QStringLiteral("10,000 USD"), row.new_session);
-        EXPECT_EQ(w.fund_challenge_enabled, row.enabled);
+        EXPECT_EQ(w.fund_challenge_on(), row.enabled);
         EXPECT_EQ(engine.fund_challenge_enabled(), row.enabled);
-        EXPECT_EQ(engine.fund_challenge_package().value(), QStringLiteral("5,000 USD"));
+        EXPECT_EQ(engine.fund_challenge_package().value(),
+                  row.enabled ? std::optional<QString>(QStringLiteral("5,000 USD")) : std::nullopt);
         EXPECT_EQ(engine.daily_start_balance().value(), row.day_start_kept ? std::optional<double>(4900.0) : std::nullopt);
         EXPECT_EQ(engine.daily_start_date().value(),
                   row.day_start_kept ? std::optional<QDate>(QDate(2024, 3, 9)) : std::nullopt);
@@ -687,7 +685,10 @@ TEST_F(FundFlowTest, WalletLockedInTheChallengeAndByTheDepositLockOutside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        w.fund_challenge_enabled = c.challenge;
+        if (c.challenge)
+            w.challenge->start(std::nullopt, false);
+        else
+            w.challenge->stop();
         w.trading_system->deposit_lock_until = c.deposit_lock_until;
         w.trading_system->deposit_lock_reason = QStringLiteral("margin_call");
         w.update_fund_challenge_icon();

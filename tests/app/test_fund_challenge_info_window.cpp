@@ -2,6 +2,7 @@
 // re-read of the settings, the full dialog with the engine's figures, and the history-only
 // dialog whatever the challenge's state.
 
+#include "support/clock.h"
 #include "window_fixtures.h"
 
 #include "app/fund_challenge_info/fund_challenge_info_dialog.h"
@@ -9,6 +10,7 @@
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QMessageBox>
 #include <QTableWidget>
 
 namespace tessaro::test {
@@ -57,13 +59,13 @@ TEST_F(FundInfoWindowTest, WithTheChallengeOffOnlyTheNoticeShows) {
 
 TEST_F(FundInfoWindowTest, TheSettingsAreReadAgainBeforeTheCheck) {
     RecordingWindow& w = open();
-    ASSERT_FALSE(w.fund_challenge_enabled);
+    ASSERT_FALSE(w.fund_challenge_on());
     w.config->add_section("FundChallenge");
     w.config->set("FundChallenge", "enabled", "True");
     w.config->set("FundChallenge", "package", "10,000 USD");
     w.config->set("FundChallenge", "created_time", "2024-01-01T00:00:00");
     w.show_fund_challenge_info();
-    EXPECT_TRUE(w.fund_challenge_enabled);
+    EXPECT_TRUE(w.fund_challenge_on());
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].title, "Thông Tin Luyện Thi Quỹ");
@@ -84,14 +86,18 @@ TEST_F(FundInfoWindowTest, TheHistoryOpensWithoutAnyCheck) {
     EXPECT_FALSE(runs[0].has_tabs);
     EXPECT_TRUE(runs[0].parented);
     EXPECT_EQ(runs[0].history_rows, 1);
-    EXPECT_FALSE(w.fund_challenge_enabled);
+    EXPECT_FALSE(w.fund_challenge_on());
 }
 
 TEST_F(FundInfoWindowTest, AResultTheFlowSavedIsListed) {
     RecordingWindow& w = open();
     w.config->add_section("FundChallenge");
     w.config->set("FundChallenge", "created_time", "2025-03-01T09:00:00");
-    w._save_fund_challenge_result("FAILED", "Max Loss (10.5% > 10%)", std::nullopt, QStringLiteral("2025-03-05T10:00:00"));
+    FixedClock clock{DateTime::from_fields(2025, 3, 5, 10)};
+    ScopedClock pin{clock};
+    w.challenge->start(std::nullopt, false);
+    w.exec_fund_outcome_box = [](QMessageBox&) -> QAbstractButton* { return nullptr; };
+    w._handle_fund_failure("Max Loss (10.5% > 10%)");
     FundChallengeInfoInputs inputs;
     inputs.config = w.config;
     inputs.history_only = true;

@@ -563,12 +563,12 @@ TEST_F(PositionsWindowTest, AutoSwitchKeepsTheFundChallengeChecksOn) {
     w.btn_auto_trade->setChecked(false);
     EXPECT_FALSE(w._suppress_violation_check);
 
-    w.fund_challenge_enabled = true;
+    w.challenge->start(std::nullopt, false);
     w.btn_auto_trade->setChecked(true);
     EXPECT_TRUE(w.is_auto_trading_active);
     EXPECT_FALSE(w._suppress_violation_check);
     w.btn_auto_trade->setChecked(false);
-    w.fund_challenge_enabled = false;
+    w.challenge->stop();
 
     // Level training below level 6 refuses with the lock popup and the button back off.
     w.level_based_training = true;

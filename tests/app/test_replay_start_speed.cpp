@@ -134,7 +134,7 @@ TEST_F(ReplayStartTest, StartDateWithoutDataOnlyDisablesTheField) {
 TEST_F(ReplayStartTest, StartDateSucceedsSilentlyFailsWithItsPopupAndWaitsInAChallenge) {
     StartWindow& w = loaded();
     // A challenge moves the start only itself.
-    w.fund_challenge_enabled = true;
+    w.challenge->start(std::nullopt, false);
     w.data_processor->filtered_data = nullptr;
     w.update_start_date();
     EXPECT_EQ(w.data_processor->filtered_data, nullptr);
@@ -142,7 +142,7 @@ TEST_F(ReplayStartTest, StartDateSucceedsSilentlyFailsWithItsPopupAndWaitsInACha
     w.update_start_date();
     EXPECT_EQ(w.data_processor->filtered_data, w.data_processor->data);
     EXPECT_EQ(w.data_processor->start_date, at(2024, 3, 5, 12));
-    w.fund_challenge_enabled = false;
+    w.challenge->stop();
     w._fund_challenge_internal_replay_change = false;
     // An explicit start wins over the field's; success shows nothing.
     w.update_start_date(TimeUtils::to_qdatetime(at(2024, 3, 4, 9)));
@@ -530,10 +530,10 @@ TEST_F(ReplayStartTest, PickingIsRefusedInOrderWithItsPopups) {
     };
     ChartWidget* chart = nullptr;
     const Row rows[] = {
-        {"challenge without charts", [&] { w.fund_challenge_enabled = true; },
+        {"challenge without charts", [&] { w.challenge->start(std::nullopt, false); },
          "Replay Point bị khóa trong Challenge. Điểm bắt đầu đã được random và không thể cắt lại.",
          "Replay Point đã khóa"},
-        {"no chart", [&] { w.fund_challenge_enabled = false; }, "Không có biểu đồ để chọn mốc Replay.", "Thông báo"},
+        {"no chart", [&] { w.challenge->stop(); }, "Không có biểu đồ để chọn mốc Replay.", "Thông báo"},
         {"no candles",
          [&] {
              chart = chart_of(w);
@@ -772,7 +772,7 @@ protected:
 TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
     StartWindow& w = ready();
     // In a challenge: refused before the question, and a direct jump does nothing.
-    w.fund_challenge_enabled = true;
+    w.challenge->start(std::nullopt, false);
     close_time(w, "2024-03-05 14:20:00");
     w.on_view_trade_history_chart(0);
     EXPECT_TRUE(questions.empty());
@@ -783,7 +783,7 @@ TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
     run_events_for(200);
     EXPECT_TRUE(popups().empty());
     EXPECT_TRUE(w.refreshes.empty());
-    w.fund_challenge_enabled = false;
+    w.challenge->stop();
 
     // No: nothing.
     answer = false;

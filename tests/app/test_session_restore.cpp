@@ -97,6 +97,19 @@ protected:
         return *restore_window;
     }
 
+    // A new window whose load of `data_file` (two days of ticks, the start box at 2024-03-05 12:00)
+    // has just begun its restore, the stages waiting.
+    RestoreWindow& restoring_after_load() {
+        RestoreWindow& w = make_restore_window();
+        w.data_processor->data = two_days();
+        w.data_processor->filtered_data = w.data_processor->data;
+        w.trading_system->data = w.data_processor->data;
+        w.data_processor->current_file = data_file;
+        set_start(w, at(2024, 3, 5, 12));
+        w.restore_after_load();
+        return w;
+    }
+
     // A loaded file with a symbol-state file holding `state_text` under [BacktestState].
     void loaded_with_state(RestoreWindow& w, const QString& state_text) {
         w.data_processor->data = two_days();
@@ -372,13 +385,7 @@ TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) 
     }
     const auto restored = [this](const char* what) {
         SCOPED_TRACE(what);
-        RestoreWindow& w = make_restore_window();
-        w.data_processor->data = two_days();
-        w.data_processor->filtered_data = w.data_processor->data;
-        w.trading_system->data = w.data_processor->data;
-        w.data_processor->current_file = data_file;
-        set_start(w, at(2024, 3, 5, 12));
-        w.restore_after_load();
+        RestoreWindow& w = restoring_after_load();
         for (int step = 0; step < 3; ++step) w.run_next();  // the time, the chart, the account
         EXPECT_EQ(w.status(), QString::fromUtf8("Đang khôi phục lệnh và tài khoản…"));
         EXPECT_FALSE(w.charts.empty());
@@ -466,14 +473,8 @@ TEST_F(SessionRestoreTest, ARestartComesBackWhereTheExitLeftTheMasterTheFollower
         // Both charts stood on one tick, so the follower's quote is the master's.
         ASSERT_EQ(at_exit[1], at_exit[0]) << point_text(at_exit[1]) << " vs " << point_text(at_exit[0]);
 
-        RestoreWindow& w = make_restore_window();
-        w.data_processor->data = two_days();
-        w.data_processor->filtered_data = w.data_processor->data;
-        w.trading_system->data = w.data_processor->data;
-        w.data_processor->current_file = data_file;
         // The load leaves the start box where the user had it last, not at the exit's point.
-        set_start(w, at(2024, 3, 5, 12));
-        w.restore_after_load();
+        RestoreWindow& w = restoring_after_load();
         for (int guard = 0; guard < 100 && !w.pending.empty(); ++guard) w.run_next();
         ASSERT_TRUE(w.pending.empty());
         flush();

@@ -59,7 +59,7 @@ TEST_P(FundChallengeConfig, SetsTheWindowAndTheEngine) {
     w.load_fund_challenge_config();
     const std::string err = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(w.fund_challenge_enabled, c.enabled);
+    EXPECT_EQ(w.fund_challenge_on(), c.enabled);
     EXPECT_EQ(e.fund_challenge_enabled(), c.enabled);
     EXPECT_TRUE(e.fund_challenge_package().present());
     EXPECT_EQ(e.fund_challenge_package().value(), c.package);

@@ -13,6 +13,7 @@
 #include "trading/trading_system.h"
 
 #include <algorithm>
+#include <QTimer>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QProxyStyle>
@@ -199,7 +200,7 @@ TEST_F(StartupTest, TimersAfterConstruction) {
     for (const Row& r : {Row{w.level_realtime_timer, 1000, false, true}, Row{w.equity_update_timer, 1000, false, true},
                          Row{w.workspace_autosave_timer, 20000, false, true},
                          Row{w._startup_watchdog_timer, 12000, true, true}, Row{w.training_timer, 0, false, false},
-                         Row{w.psycho_timer, 0, false, false}, Row{w.fund_lock_timer, 1000, false, false}}) {
+                         Row{w.psycho_timer, 0, false, false}, Row{w.challenge->findChild<QTimer*>(), 1000, false, false}}) {
         ASSERT_NE(r.timer, nullptr);
         EXPECT_EQ(r.timer->interval(), r.interval_ms);
         EXPECT_EQ(r.timer->isSingleShot(), r.single_shot);

@@ -59,7 +59,7 @@ class TrainingButtonWindow : public WindowTest {};
 TEST_F(TrainingButtonWindow, TheModeBorderOutlivesTheAccountBarRestyle) {
     VavororeZiz w(options());
     w.level_based_training = true;
-    w.fund_challenge_enabled = false;
+    w.challenge->stop();
     w._update_training_manager_button();
     EXPECT_TRUE(w.btn_training_manager->styleSheet().contains(QStringLiteral("border: 1px solid #2F80ED")));
     EXPECT_TRUE(w.btn_training_manager->toolTip().startsWith(u("Theo Level đang bật\n\n• Theo Level: Bật")));

@@ -1,10 +1,12 @@
 #pragma once
-// Fakes for the fund-challenge tests: a main window with its settings, flags, failure handling, a
+// Fakes for the fund-challenge tests: a main window with its settings and flags, the challenge's
+// owner as the engine meets it (its failure handling), a
 // counting settings writer and the master chart's replay time; an engine that records the forced
 // liquidation and can be given a floating profit; and builders of challenge trades.
 
 #include "support/clock.h"
 #include "common/engine_desk.h"
+#include "trading/challenge_referee.h"
 #include "trading/trading_system.h"
 #include "trading_fixtures.h"
 
@@ -32,11 +34,6 @@ public:
     FakeChallengeHost() { settings = &file; }
 
     bool suppress_violation_check() const override { return suppress; }
-    bool fund_resolution_in_progress() const override { return resolving; }
-    void handle_fund_failure(const QString& reason) override {
-        failures.push_back(reason);
-        if (failure_raises) throw std::runtime_error("failure dialog broke");
-    }
     void save_config() override {
         ++saves;
         const QString section = QStringLiteral("FundChallenge");
@@ -53,6 +50,22 @@ public:
         file.ensure_section(QStringLiteral("FundChallenge"));
         file.set(QStringLiteral("FundChallenge"), QString::fromUtf8(key), QString::fromUtf8(value));
     }
+};
+
+// The challenge's owner as the engine meets it, with its resolving flag and the failures it was
+// handed kept on the host.
+class HostReferee final : public ChallengeReferee {
+public:
+    explicit HostReferee(FakeChallengeHost& host) : _host(host) {}
+    void after_close(double) override {}
+    void breach(const QString& reason) override {
+        _host.failures.push_back(reason);
+        if (_host.failure_raises) throw std::runtime_error("failure dialog broke");
+    }
+    bool resolving() const override { return _host.resolving; }
+
+private:
+    FakeChallengeHost& _host;
 };
 
 struct LiquidationCall {
@@ -101,11 +114,13 @@ struct ChallengeDesk {
     FakeChallengeHost host;
     EngineDesk<ChallengeEngine> trading{QStringLiteral("XAUUSD"), nullptr, &host};
     ChallengeEngine& engine = trading.engine;
+    HostReferee referee{host};
 
     explicit ChallengeDesk(const char* package = "5000 USD") {
         host.set_fund("enabled", "true");
         host.set_fund("package", package);
         engine.set_fund_challenge_enabled(true);
+        engine.set_challenge_referee(&referee);
     }
     void replay_at(std::optional<DateTime> time) { host.replay_time = time; }
 };

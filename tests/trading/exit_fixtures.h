@@ -6,6 +6,7 @@
 #include "common/engine_desk.h"
 #include "order_fixtures.h"
 #include "support/clock.h"
+#include "trading/challenge_referee.h"
 #include "trading/desk_reactions.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -19,7 +20,9 @@
 
 namespace tessaro::test {
 
-class FakeExitHost : public FakeOrderHost {
+// The main window of the exit tests, which also stands for the fund challenge's owner: the
+// engine hands it each close.
+class FakeExitHost : public FakeOrderHost, public ChallengeReferee {
 public:
     using FakeOrderHost::show_popup;
 
@@ -62,10 +65,12 @@ public:
         if (trade_closed_fails) throw std::runtime_error("level bookkeeping failed");
         if (on_close) on_close();
     }
-    void check_fund_challenge_violation(double trade_profit) override {
+    void after_close(double trade_profit) override {
         fund_checks.push_back(trade_profit);
         if (fund_check_fails) throw std::runtime_error("challenge check failed");
     }
+    void breach(const QString&) override {}
+    bool resolving() const override { return false; }
     bool suppress_violation_check() const override { return suppress_flag; }
     void set_suppress_violation_check(bool on) override {
         suppress_flag = on;
@@ -111,6 +116,7 @@ struct ExitDesk {
         // The charts' and speakers' part of a booking and a close, as the main window has it.
         new DeskReactions(*trading);
         host.engine = engine;
+        if (with_main_window) engine->set_challenge_referee(&host);
         engine->account_balance = 10000;
         engine->peak_balance = 10000;
     }

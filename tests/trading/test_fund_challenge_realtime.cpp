@@ -232,7 +232,7 @@ class ExitChallengeHost : public test::FakeExitHost {
 public:
     std::vector<QString> failures;
     std::optional<DateTime> replay;
-    void handle_fund_failure(const QString& reason) override { failures.push_back(reason); }
+    void breach(const QString& reason) override { failures.push_back(reason); }
     std::optional<DateTime> master_chart_time() const override { return replay; }
 };
 
@@ -250,6 +250,7 @@ TEST(FundRealtimeCheck, ABreachClosesEveryPositionWithTheReason) {
     TradingSystem& engine = desk.engine();
     host.engine = &engine;
     engine.set_fund_challenge_enabled(true);
+    engine.set_challenge_referee(&host);
     for (const char* id : {"a", "b"}) {
         PositionRecord pos = test::exit_position("buy", 2000.0, 0.1, id);
         pos.note = QStringLiteral("([Fund]) breakout");

@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
                 for (tessaro::ChartWidget* chart : window.charts) chart->jump_to_latest_view(true);
             });
         } else if (what == "strict") {
-            window.fund_challenge_enabled = true;
+            window.challenge->start(std::nullopt, false);
             window.offset_input->setText(QStringLiteral("15"));
             window._sync_fund_challenge_strict_ui();
             for (tessaro::ChartWidget* chart : window.charts) chart->update_plot(true);
@@ -841,7 +841,7 @@ int main(int argc, char** argv) {
         window.config->set(fc, "created_time", "2024-03-01T09:00:00");
         window.config->set(fc, "min_trading_days", "1");
         window.config->set(fc, "consistency", "100");
-        window.fund_challenge_enabled = what != "wallet-off";
+        window.load_fund_challenge_config();
         if (what == "fail3") {
             window.config->ensure_section("FundChallengeHistory");
             window.config->set("FundChallengeHistory", "session_1", "|2024-03-08T10:00:00|FAILED|3|-4.10|40.0|Max Loss");
@@ -887,9 +887,14 @@ int main(int argc, char** argv) {
         if (state.contains("fund-on")) {
             window.config->ensure_section("FundChallenge");
             window.config->set("FundChallenge", "enabled", "True");
-            window.fund_challenge_enabled = true;
+            window.load_fund_challenge_config();
         }
-        if (state.contains("locked")) window.fund_lock_until = program_clock().now().add_seconds(11 * 60 + 20);
+        if (state.contains("locked")) {
+            window.config->ensure_section("FundChallenge");
+            window.config->set("FundChallenge", "lock_until",
+                               program_clock().now().add_seconds(11 * 60 + 20).to_qstring());
+            window.load_fund_challenge_lock_status();
+        }
         hub_host = make_window_training_hub_host(window);
         hub = std::make_unique<TrainingManagerDialog>(*hub_host, &window);
         const bool bottom = state.contains("bottom");

@@ -3,7 +3,7 @@
 
 #include "app/fund_challenge_info/fund_challenge_info_dialog.h"
 
-#include "app/fund_challenge/challenge_history.h"
+#include "trading/challenge_history.h"
 #include "app/fund_challenge/equity_chart_widget.h"
 #include "app/fund_challenge_info/fund_info_format.h"
 #include "platform/base/core_log.h"

@@ -36,9 +36,9 @@ void VavororeZiz::_set_wallet_button_mode() {
 
 void VavororeZiz::update_wallet_challenge_lock() {
     if (!btn_wallet) return;
-    _wallet_challenge_mode = fund_challenge_enabled;
+    _wallet_challenge_mode = fund_challenge_on();
     _set_wallet_button_mode();
-    if (fund_challenge_enabled) {
+    if (fund_challenge_on()) {
         btn_wallet->setEnabled(false);
         btn_wallet->setToolTip(
             ui_text("Ví bị khóa trong thời gian luyện thi quỹ. Bấm thanh Challenge phía trên để xem tiến độ."));

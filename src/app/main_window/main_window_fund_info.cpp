@@ -68,7 +68,7 @@ void open_dialog(VavororeZiz& window, const std::function<FundChallengeInfoInput
 
 void VavororeZiz::show_fund_challenge_info() {
     load_fund_challenge_config();
-    if (!fund_challenge_enabled) {
+    if (!fund_challenge_on()) {
         show_box(*this, QStringLiteral("information"), ui_text("Luyện Thi Quỹ"),
                  ui_text("Chế độ luyện thi quỹ chưa được bật."));
         return;

@@ -111,7 +111,7 @@ void VavororeZiz::_show_funding_result(bool success, const QString& title, const
 }
 
 void VavororeZiz::handle_add_funds() {
-    if (fund_challenge_enabled) {
+    if (fund_challenge_on()) {
         show_popup(ui_text(CHALLENGE_REFUSAL), ui_text(CHALLENGE_REFUSAL_TITLE));
         return;
     }
@@ -207,7 +207,7 @@ void VavororeZiz::handle_add_funds() {
 }
 
 void VavororeZiz::withdraw_funds() {
-    if (fund_challenge_enabled) {
+    if (fund_challenge_on()) {
         show_popup(ui_text(CHALLENGE_REFUSAL), ui_text(CHALLENGE_REFUSAL_TITLE));
         return;
     }

@@ -23,10 +23,9 @@ namespace tessaro::detail {
 
 ini::IniFile* WindowTradingHost::config() const { return w.config; }
 std::shared_ptr<CurrencyConverter> WindowTradingHost::converter() const { return w.converter; }
-bool WindowTradingHost::fund_resolution_in_progress() const { return w._fund_resolution_in_progress; }
 void WindowTradingHost::save_config() { w.save_config(); }
 bool WindowTradingHost::level_based_training() const { return w.level_based_training; }
-bool WindowTradingHost::fund_challenge_enabled() const { return w.fund_challenge_enabled; }
+bool WindowTradingHost::fund_challenge_enabled() const { return w.fund_challenge_on(); }
 bool WindowTradingHost::is_mini_lot_enabled() const { return w.is_mini_lot_enabled(); }
 std::optional<QString> WindowTradingHost::format_lot_size(double lot) const { return w.format_lot_size(lot); }
 QString WindowTradingHost::app_session_id() const { return w._app_session_id; }

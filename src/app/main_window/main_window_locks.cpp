@@ -202,7 +202,7 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
         const bool trading_locked = engine->is_trading_entry_locked(now);
         const std::optional<DateTime> trading_end = normalized(engine->trading_lock_until);
         const QString trading_reason = engine->trading_lock_reason.value_or(QString()).trimmed().toLower();
-        const bool challenge_mode = fund_challenge_enabled;
+        const bool challenge_mode = fund_challenge_on();
         const bool margin_call_active = trading_locked && trading_reason == QLatin1String(REASON_MARGIN_CALL) &&
                                         trading_end && now < *trading_end;
         std::optional<DateTime> badge_end;

@@ -85,7 +85,7 @@ public:
         return w.data_processor->get_tick_arrays();
     }
     std::optional<DateTime> replay_time() const override { return chart ? chart->current_time() : std::nullopt; }
-    bool fund_challenge_enabled() const override { return w.fund_challenge_enabled; }
+    bool fund_challenge_enabled() const override { return w.fund_challenge_on(); }
     bool fund_challenge_setting_enabled() const override {
         return w.config && w.config->has_section(QStringLiteral("FundChallenge")) &&
                w.config->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
@@ -247,7 +247,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
         return;
     }
     setup.price = *price;
-    setup.is_training_mode = level_based_training && !fund_challenge_enabled;
+    setup.is_training_mode = level_based_training && !fund_challenge_on();
     setup.level = user_progress.level.value_or(1);
     setup.total_equity_usd = total_equity_usd(ts);
     setup.contract_size = ts.config ? ts.config->contract_size : 100000.0;

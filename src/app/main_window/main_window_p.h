@@ -66,7 +66,6 @@ public:
 
     ini::IniFile* config() const override;
     std::shared_ptr<CurrencyConverter> converter() const override;
-    bool fund_resolution_in_progress() const override;
     void save_config() override;
     bool level_based_training() const override;
     bool fund_challenge_enabled() const override;
@@ -102,10 +101,6 @@ public:
     void register_session_trade_open(const PositionRecord& pos) override;
     void register_session_trade_close(ClosedTradeRecord& trade) override;
     // ---- end of usage journal ----
-    // ---- fund challenge flow ----
-    void check_fund_challenge_violation(double trade_profit) override;
-    void handle_fund_failure(const QString& reason) override;
-    // ---- end fund challenge flow ----
     // ---- a margin refusal stops automatic trading ----
     void uncheck_auto_trade() override;
     void show_cause_popup(const QString& cause, const QString& message) override;

@@ -17,7 +17,7 @@ namespace tessaro {
 
 // ---- fund-challenge heads-up bar ----
 
-bool WindowFundChallengeHost::fund_challenge_enabled() const { return _window.fund_challenge_enabled; }
+bool WindowFundChallengeHost::fund_challenge_enabled() const { return _window.fund_challenge_on(); }
 ini::IniFile* WindowFundChallengeHost::config() const { return _window.config; }
 const CurrencyConverter* WindowFundChallengeHost::converter() const { return _window.converter.get(); }
 

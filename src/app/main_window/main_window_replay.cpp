@@ -269,7 +269,7 @@ void VavororeZiz::_handle_training_replay_end() {
 
 // ---- the lock tests ----
 
-bool VavororeZiz::_fund_challenge_strict_active() { return fund_challenge_enabled; }
+bool VavororeZiz::_fund_challenge_strict_active() { return fund_challenge_on(); }
 
 QString VavororeZiz::_fund_challenge_current_source_path() const {
     const std::optional<QString> file = data_processor ? data_processor->current_file : std::nullopt;

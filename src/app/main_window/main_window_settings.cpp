@@ -31,65 +31,14 @@ namespace {
 
 const QString FUND_SECTION = QStringLiteral("FundChallenge");
 
-// Blank gives null; otherwise a decimal number rounded to cents (half-even); unreadable gives null.
-std::optional<double> read_day_balance(const ini::IniFile& config) {
-    const QString text = config.get(FUND_SECTION, QStringLiteral("daily_start_balance")).trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return round_to_places(value, 2);
-}
-
-// Blank gives null; otherwise a calendar date YYYY-MM-DD; a time part or anything else gives null.
-std::optional<QDate> read_day_date(const ini::IniFile& config) {
-    static const QRegularExpression CALENDAR_DATE(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    const QString text = config.get(FUND_SECTION, QStringLiteral("daily_start_date")).trimmed();
-    if (text.isEmpty() || !CALENDAR_DATE.match(text).hasMatch()) return std::nullopt;
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (!date.isValid()) return std::nullopt;
-    return date;
-}
-
 }  // namespace
 
 void VavororeZiz::load_fund_challenge_config() {
-    fund_challenge_enabled = false;
-    TradingSystem* engine = trading_system;
-
-    if (!config->has_section(FUND_SECTION)) {
-        if (engine) engine->clear_fund_challenge();
-        update_wallet_challenge_lock();
-        return;
-    }
-
-    // The package and day start go to the engine, which owns them.
-    std::optional<QString> package;
-    std::optional<double> day_start_balance;
-    std::optional<QDate> day_start_date;
-    try {
-        fund_challenge_enabled = config->getboolean(FUND_SECTION, QStringLiteral("enabled"), false);
-        if (fund_challenge_enabled) {
-            package = config->value(FUND_SECTION, QStringLiteral("package"));
-            day_start_balance = read_day_balance(*config);
-            day_start_date = read_day_date(*config);
-            if (engine) (void)engine->get_fund_challenge_metrics();
-        }
-    } catch (const std::exception& e) {
-        // The challenge is off for this call only; the settings stay as stored. Said once, so an
-        // active challenge is never switched off without a trace.
-        fund_challenge_enabled = false;
-        package.reset();
-        day_start_balance.reset();
-        day_start_date.reset();
-        write_core_line(QStringLiteral("Không đọc được [FundChallenge] (%1); chế độ luyện thi quỹ tắt")
-                            .arg(QString::fromUtf8(e.what())));
-    }
-
-    if (engine) engine->load_fund_challenge(fund_challenge_enabled, package, day_start_balance, day_start_date);
+    if (challenge) challenge->load();
     update_wallet_challenge_lock();
+    if (!config->has_section(FUND_SECTION)) return;
     QTimer::singleShot(FUND_LOCK_STATUS_DELAY_MS, this, [this] { load_fund_challenge_lock_status(); });
-    if (fund_challenge_enabled)
+    if (fund_challenge_on())
         QTimer::singleShot(FUND_STRICT_UI_DELAY_MS, this, [this] { _sync_fund_challenge_strict_ui(); });
 }
 

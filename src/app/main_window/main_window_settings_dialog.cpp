@@ -40,7 +40,9 @@ public:
     bool level_based_training() const override { return _window.level_based_training; }
     QString training_mode() const override { return _window.training_mode; }
     std::optional<UserProgress> user_progress() const override { return _window.user_progress; }
-    std::optional<DateTime> fund_lock_until() const override { return _window.fund_lock_until; }
+    std::optional<DateTime> fund_lock_until() const override {
+        return _window.challenge ? _window.challenge->lock_until() : std::nullopt;
+    }
     QString working_dir() const override { return _window.user_working_dir; }
     // ---- trade history export: the tools tab's export button ----
     void export_history() override { _window.history_panel->export_history(); }
@@ -72,16 +74,13 @@ public:
         if (_window.desk) _window.desk->set_asset_leverage(leverage);
     }
     void set_fund_challenge(const FundChallengeChange& change) override {
-        // The day start is the engine's alone: `reset_daily` has nothing more to clear here.
-        _window.fund_challenge_enabled = change.enabled;
-        if (!change.engine || !_window.trading_system) return;
-        TradingSystem& engine = *_window.trading_system;
-        engine.set_fund_challenge_enabled(change.enabled);
-        engine.set_fund_challenge_package(change.package);
-        if (change.new_session)
-            engine.start_fund_session();
+        // The day start is the owner's and the engine's: `reset_daily` has nothing more to clear here.
+        ChallengeSession* challenge = _window.challenge.get();
+        if (!challenge) return;
+        if (!change.enabled)
+            challenge->stop();
         else
-            engine.clear_fund_day_start();
+            challenge->start(change.engine ? change.package : std::nullopt, change.engine && change.new_session);
     }
     void update_wallet_challenge_lock() override { _window.update_wallet_challenge_lock(); }
     bool hide_labels_axes() const override { return _window.hide_labels_axes; }

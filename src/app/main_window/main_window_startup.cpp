@@ -146,13 +146,12 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     // The charts' indicator lists and drawings as their saved look.
     chart_look_managers = std::make_shared<WindowChartLookManagers>();
 
-    // 10-11. Settings, then the fund challenge (before the engine exists).
+    // 10-11. Settings (the fund challenge is read by its owner, made with the engine).
     config_file = QDir(user_dir).filePath(QStringLiteral("settings.ini"));
     app_config = std::make_unique<AppConfig>(config_file);
     config = &app_config->config();
     app_config->load_config(*_config_host);
     _carry_rejected_settings_marks();
-    load_fund_challenge_config();
 
     // 12-13. Usage-session identity.
     const DateTime started = program_clock().now();
@@ -182,6 +181,12 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
     trading_system = &desk->engine();
     _listen_to_desk();
+    // The fund challenge's owner beside the desk, with its switch read from the settings.
+    challenge = std::make_unique<ChallengeSession>(*trading_system, config, [this] { save_config(); },
+                                                   [this] { return _suppress_violation_check; });
+    connect(challenge.get(), &ChallengeSession::ended, this, &VavororeZiz::_show_fund_outcome);
+    connect(challenge.get(), &ChallengeSession::lock_ticked, this, &VavororeZiz::_show_fund_lock);
+    load_fund_challenge_config();
     _config_engine = std::make_unique<detail::EngineConfigAdapter>(*trading_system, config);
     trading_system->amount_prompt = [this](const AmountPromptRequest& request) -> std::optional<double> {
         bool ok = false;
@@ -257,13 +262,6 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     // 37-42. Restore or ready, the watchdog, the welcome sound and the deferred steps.
     arm_startup_steps();
 
-    // 43. Fund-challenge run state.
-    fund_fail_count = 0;
-    fund_lock_until.reset();
-    fund_lock_timer = new QTimer(this);
-    fund_lock_timer->setInterval(FUND_LOCK_INTERVAL_MS);
-    connect(fund_lock_timer, &QTimer::timeout, this, [this] { update_fund_lock_countdown(); });
-
     // 44. Store the level start time chosen in step 16.
     if (!config->has_option(QStringLiteral("Progress"), QStringLiteral("level_start_time"))) save_config();
 }
@@ -285,6 +283,7 @@ VavororeZiz::~VavororeZiz() {
         trading_system->app = nullptr;
     }
     _config_engine.reset();
+    challenge.reset();
     trading_system = nullptr;
     desk.reset();
 }

@@ -71,7 +71,7 @@ public:
     bool level_based_training() const override { return _w.level_based_training; }
     std::optional<QString> training_mode() const override { return _w.training_mode; }
     bool random_jump_enabled() const override { return _w.random_jump_enabled; }
-    bool fund_challenge_enabled() const override { return _w.fund_challenge_enabled; }
+    bool fund_challenge_enabled() const override { return _w.fund_challenge_on(); }
     const CurrencyConverter* converter() const override { return _w.converter.get(); }
     std::pair<bool, QString> is_fund_challenge_locked() override { return _w.is_fund_challenge_locked(); }
 
@@ -96,10 +96,13 @@ public:
     void _clear_fund_challenge_strict_state() override { _w._clear_fund_challenge_strict_state(); }
     void _mark_session_mode_activity(const QString& mode) override { _w._mark_session_mode_activity(mode); }
     // The package is the settings' (the hub wrote it there); the engine keeps the one the
-    // settings load gave it.
+    // settings load gave it while the challenge runs.
     void set_fund_challenge_state(bool enabled, const QString&, bool new_session) override {
-        _w.fund_challenge_enabled = enabled;
-        if (_w.desk) _w.desk->set_fund_challenge(enabled, new_session);
+        if (!_w.challenge) return;
+        if (enabled)
+            _w.challenge->start(std::nullopt, new_session);
+        else
+            _w.challenge->stop();
     }
     std::pair<int, int> open_orders() const override {
         const int positions = _w.trading_system ? int(_w.trading_system->positions().size()) : 0;
@@ -150,12 +153,10 @@ void VavororeZiz::_start_fund_challenge_strict_later(bool randomize) {
             started = false;
             explained = false;
         }
-        if (started || !window->fund_challenge_enabled) return;
+        if (started || !window->fund_challenge_on()) return;
         // No challenge runs without its locked data source: switch it off again.
         try {
-            window->config->ensure_section(QStringLiteral("FundChallenge"));
-            window->config->set(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), QStringLiteral("False"));
-            WindowTrainingHubHost(*window).set_fund_challenge_state(false, QString(), false);
+            if (window->challenge) window->challenge->stop();
             window->_clear_fund_challenge_strict_state();
             window->update_fund_challenge_icon();
         } catch (...) {

@@ -29,7 +29,7 @@ const Theme& training_centre_theme(const VavororeZiz& w) {
 }
 
 TrainingButtonMode training_centre_mode(const VavororeZiz& w) {
-    return training_button_mode(w.fund_challenge_enabled, w.training_mode, w.level_based_training, training_centre_theme(w));
+    return training_button_mode(w.fund_challenge_on(), w.training_mode, w.level_based_training, training_centre_theme(w));
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ QString training_manager_mode_border(const VavororeZiz& window) {
 }
 
 void VavororeZiz::_sync_training_status_bars() {
-    const bool challenge_on = fund_challenge_enabled;
+    const bool challenge_on = fund_challenge_on();
     const bool level_on = level_based_training;
     if (auto* bar = dynamic_cast<FundChallengeStatusBar*>(fund_challenge_status_bar)) {
         try {
@@ -109,7 +109,7 @@ void VavororeZiz::_update_training_manager_button() {
     }
     btn_training_manager->setStyleSheet(training_manager_mode_sheet(theme, mode.accent));
     btn_training_manager->setToolTip(
-        training_manager_tooltip(mode.mode_line, level_based_training, training_mode, fund_challenge_enabled));
+        training_manager_tooltip(mode.mode_line, level_based_training, training_mode, fund_challenge_on()));
 }
 
 }  // namespace tessaro

@@ -34,7 +34,7 @@ void detail::WindowTradingHost::register_session_trade_close(ClosedTradeRecord& 
 
 QString VavororeZiz::_current_practice_mode_key() {
     PracticeModeInputs in;
-    in.fund_challenge_enabled = fund_challenge_enabled;
+    in.fund_challenge_enabled = fund_challenge_on();
     in.config = config;
     in.level_based_training = level_based_training;
     in.training_mode = training_mode;

@@ -584,7 +584,7 @@ private:
                                               click_as_user(_w->btn_training_manager);
                                           },
                                           [this] {
-                                              if (!_w->fund_challenge_enabled) return false;
+                                              if (!_w->fund_challenge_on()) return false;
                                               TradingSystem& ts = *_w->trading_system;
                                               const FundChallengeStatus status = ts.get_current_fund_challenge_status();
                                               std::printf("walk:   challenge box: %s\n", qPrintable(_challenge_box_text.simplified()));
@@ -605,7 +605,7 @@ private:
                                       click_as_user(_w->btn_training_manager);
                                   },
                                   [this] {
-                                      if (_w->fund_challenge_enabled || !_w->file_combo->isEnabled()) return false;
+                                      if (_w->fund_challenge_on() || !_w->file_combo->isEnabled()) return false;
                                       TradingSystem& ts = *_w->trading_system;
                                       const std::optional<DateTime> at = master() ? master()->current_time() : std::nullopt;
                                       std::printf("walk:   practice resumes: balance %.2f, %zu open, replay at %s\n",

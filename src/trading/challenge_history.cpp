@@ -1,4 +1,4 @@
-#include "app/fund_challenge/challenge_history.h"
+#include "trading/challenge_history.h"
 
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"

@@ -1,4 +1,4 @@
-#include "app/fund_challenge/prague_date.h"
+#include "trading/prague_date.h"
 
 #include <QDateTime>
 #include <QTimeZone>

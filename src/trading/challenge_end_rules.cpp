@@ -1,4 +1,4 @@
-#include "app/fund_challenge/challenge_end_rules.h"
+#include "trading/challenge_end_rules.h"
 
 #include "platform/base/core_log.h"
 #include "platform/base/number_format.h"

@@ -1,0 +1,116 @@
+#pragma once
+// ChallengeSession: the one owner of the fund challenge beside the trading desk. It holds whether
+// a challenge runs and writes that switch's copies (the engine's switch and package,
+// `[FundChallenge] enabled`), the run's terminal result and the end check after every
+// close, the results history with its failure streak, and the lock after three failures in a row
+// (fifteen minutes on the program's local wall clock, counted down each second). It announces
+// the switch, the end of a run and the lock; the window's boxes and bars listen.
+
+#include "support/datetime.h"
+#include "trading/challenge_end_rules.h"
+#include "trading/challenge_referee.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <utility>
+
+class QTimer;
+
+namespace tessaro {
+
+class TradingSystem;
+
+namespace ini {
+class IniFile;
+}
+
+class ChallengeSession : public QObject, public ChallengeReferee {
+    Q_OBJECT
+public:
+    // Over `engine` (whose closes and step checks it then hears) and the program's settings;
+    // `save_settings` writes them to their file. `suppressed` says when the window holds the
+    // end checks off (a batch close of its own).
+    ChallengeSession(TradingSystem& engine, ini::IniFile* settings, std::function<void()> save_settings,
+                     std::function<bool()> suppressed = {}, QObject* parent = nullptr);
+    ~ChallengeSession() override;
+
+    bool running() const { return _running; }
+    // "PASSED" or "FAILED" once this run ended; none while it goes on.
+    const std::optional<QString>& terminal_result() const { return _terminal_result; }
+
+    // ---- the switch ----
+    // As [FundChallenge] holds it (start-up, the info dialog): on or off, the package and the
+    // day start handed to the engine. An unreadable section counts as off for this call, said once.
+    void load();
+    // On, from the settings dialog or the practice centre once their practice orders are closed:
+    // the engine's switch and, when given, its package; a new session leaves the day start to the
+    // engine's next check. The caller has written the section's other keys.
+    void start(const std::optional<QString>& package, bool new_session);
+    // A new run after a failure: a new start time, the package's capital as the day start on the
+    // Prague day, the lock released, the section read again; true then. Without [FundChallenge]
+    // only the lock and the day start go (false). Fails with the reason before any write.
+    bool restart();
+    // Off (the switch, or the end of a run): `enabled` False, the engine's switch off, its package
+    // and day start cleared; the run's records and the stored day start keys stay.
+    void stop();
+    // The day start keys and the engine's day start emptied (the challenge's records stay).
+    void clear_day_start();
+
+    // ---- the end ----
+    void after_close(double trade_profit) override;
+    void breach(const QString& reason) override;
+    bool resolving() const override { return _resolving; }
+    // The run passed (or failed for `reason`): recorded once per run, then announced by `ended`.
+    void pass();
+    void fail(const QString& reason);
+    // FAILED results in a row at the newest end of the history.
+    long long fail_streak() const;
+
+    // ---- the lock ----
+    // Fifteen minutes from now, stored as `lock_until` with `fail_count` 3, counted down each second.
+    void lock();
+    // Whether a stored lock still holds, with its text ("Đang khóa (N phút còn lại)"); an ended,
+    // unreadable or zoned end releases it.
+    std::pair<bool, QString> lock_state();
+    // The lock released: `fail_count` 0, no `lock_until`, the countdown stopped.
+    void release_lock();
+    // At start-up: the countdown resumed for a lock that still holds.
+    void resume_lock();
+    // One second of the countdown (its timer's call): the seconds left announced, or an ended
+    // lock released.
+    void count_down();
+    std::optional<DateTime> lock_until() const { return _lock_until; }
+    bool lock_counting_down() const;
+
+signals:
+    void running_changed(bool running);
+    // A run ended: its verdict and reason, the failures in a row and whether they locked. The
+    // handler's answer (another run or the end) comes back through restart() or stop().
+    void ended(FundEndVerdict verdict, const QString& reason, long long streak, bool locking);
+    // Each second of the countdown with the seconds left; none when the lock is released.
+    void lock_ticked(std::optional<int64_t> seconds_left);
+
+private:
+    void _set_running(bool running);
+    QString _run_key() const;
+    void _record_result(const QString& result, const QString& reason);
+    bool _section_on() const;
+
+    TradingSystem& _engine;
+    ini::IniFile* _settings = nullptr;
+    std::function<void()> _save_settings;
+    std::function<bool()> _suppressed;
+    bool _running = false;
+    bool _resolving = false;
+    std::optional<QString> _terminal_key;
+    std::optional<QString> _terminal_result;
+    std::optional<DateTime> _lock_until;
+    QTimer* _lock_timer = nullptr;
+    std::set<QString> _rules_told;
+};
+
+}  // namespace tessaro
