@@ -1,7 +1,5 @@
 #include "trading/trading_desk.h"
 
-#include <QMetaMethod>
-
 #include <utility>
 
 namespace tessaro {
@@ -38,25 +36,11 @@ void TradingDesk::set_quote(std::optional<double> bid, std::optional<double> ask
     if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
     _engine->_latest_bid = bid;
     _engine->_latest_ask = ask;
-    if (_quote_listeners.load(std::memory_order_relaxed) > 0) emit quote_changed(bid, ask);
 }
 
 void TradingDesk::place_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time) {
     set_quote(bid, ask, time);
     emit account_restored();
-}
-
-// Qt calls these with its connection lock held, so they only count. A disconnection that
-// names no signal (everything at once) is not counted down: the emission then stays on, which
-// costs time but never a listener.
-void TradingDesk::connectNotify(const QMetaMethod& signal) {
-    if (signal == QMetaMethod::fromSignal(&TradingDesk::quote_changed))
-        _quote_listeners.fetch_add(1, std::memory_order_relaxed);
-}
-
-void TradingDesk::disconnectNotify(const QMetaMethod& signal) {
-    if (signal == QMetaMethod::fromSignal(&TradingDesk::quote_changed))
-        _quote_listeners.fetch_sub(1, std::memory_order_relaxed);
 }
 
 ActionResult TradingDesk::close_position(long long idx, double bid, double ask, const TimeValue& close_time,

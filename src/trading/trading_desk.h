@@ -13,7 +13,6 @@
 
 #include <QObject>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,7 +35,8 @@ public:
     // ---- the live quote ----
     // The latest bid and ask of the replay (an absent price clears it) and the time of the tick
     // they came from (none keeps the time of the last quote that had one). The engine values,
-    // margins and fills at them.
+    // margins and fills at them. Announced by nothing: the replay writes a quote on every tick,
+    // and what shows the account follows the step's announcement at its own pace.
     void set_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time = std::nullopt);
     std::optional<double> bid() const { return _engine->latest_bid(); }
     std::optional<double> ask() const { return _engine->latest_ask(); }
@@ -149,8 +149,6 @@ public:
     void announce_step_checked(bool new_candle);
 
 signals:
-    // The bid or the ask changed (not sent when a quote is written again unchanged).
-    void quote_changed(std::optional<double> bid, std::optional<double> ask);
     // Every change of the open positions, as it is made (see PositionChange): the one place a
     // listener that keeps something per position follows.
     void positions_changed(const tessaro::PositionChange& change);
@@ -177,16 +175,8 @@ signals:
     void pending_orders_changed();
     void step_checked(bool new_candle);
 
-protected:
-    // Count the listeners of quote_changed.
-    void connectNotify(const QMetaMethod& signal) override;
-    void disconnectNotify(const QMetaMethod& signal) override;
-
 private:
     class Events;
-    // The replay writes a new quote on every tick of every step; with nobody listening (the
-    // program's usual case) the emission is left out, which is most of what a quote costs.
-    std::atomic<int> _quote_listeners{0};
     std::unique_ptr<TradingSystem> _engine;
     std::unique_ptr<Events> _events;
     std::optional<DateTime> _quote_time;
