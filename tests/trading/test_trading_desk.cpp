@@ -2,6 +2,8 @@
 
 #include "trading/trading_desk.h"
 
+#include "common/no_slippage.h"
+#include "support/random.h"
 #include "trading/capital_discipline.h"
 
 #include <QSignalSpy>
@@ -151,6 +153,47 @@ TEST(TradingDeskMoney, PlacedQuotesAndTheChallengeSwitchAreAnnouncedAsARestore) 
         EXPECT_EQ(engine.is_new_fund_session(), row.session_waiting) << row.enabled << row.new_session;
     }
     EXPECT_EQ(restored.count(), 5);
+}
+
+// A level violation's liquidation closes every position at the one price with its note; a
+// reset and the challenge's day start are announced as restores (the reset as a discipline
+// change too).
+TEST(TradingDeskMoney, LiquidatesResetsAndTakesTheChallengesDayStart) {
+    test::NoSlippage no_slippage;
+    ScopedRandom pin_random{no_slippage};
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    desk.restore_balance({.initial_balance = 1000.0, .account_balance = 1000.0, .peak_balance = 1000.0});
+    for (const char* id : {"a", "b"}) {
+        PositionRecord pos;
+        pos.trade_id = QString::fromLatin1(id);
+        pos.status = QStringLiteral("open");
+        pos.type = QStringLiteral("buy");
+        pos.lot_size = 0.01;
+        pos.open_price = 2000.0;
+        pos.open_time = DateTime::from_fields(2024, 3, 4, 9);
+        pos.asset = QStringLiteral("XAUUSD");
+        engine.restore_position(pos);
+    }
+    ASSERT_TRUE(desk.liquidate_for_violation(1990.0, DateTime::from_fields(2024, 3, 4, 10)).ok);
+    EXPECT_TRUE(engine.positions().empty());
+    ASSERT_EQ(engine.trade_history().size(), 2u);
+    for (const ClosedTradeRecord& trade : engine.trade_history()) {
+        EXPECT_EQ(trade.close_price, 1990.0);
+        EXPECT_TRUE(trade.close_note.value_or(QString()).contains(QString::fromUtf8("Thanh lý do vi phạm")));
+    }
+
+    QSignalSpy restored(&desk, &TradingDesk::account_restored);
+    QSignalSpy discipline(&desk, &TradingDesk::discipline_changed);
+    desk.start_fund_session_at(5000.0, QDate(2024, 3, 4));
+    EXPECT_EQ(engine.daily_start_balance().value(), 5000.0);
+    EXPECT_TRUE(engine.is_new_fund_session());
+    desk.clear_fund_day_start();
+    EXPECT_FALSE(engine.daily_start_balance().value());
+    EXPECT_EQ(restored.count(), 2);
+    desk.reset(true, false);
+    EXPECT_EQ(restored.count(), 3);
+    EXPECT_EQ(discipline.count(), 1);
 }
 
 // The capital discipline: what the survey set, what a file load keeps across the asset table
