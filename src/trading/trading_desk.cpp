@@ -1,7 +1,5 @@
 #include "trading/trading_desk.h"
 
-#include <QMetaMethod>
-
 #include <utility>
 
 namespace tessaro {
@@ -38,25 +36,11 @@ void TradingDesk::set_quote(std::optional<double> bid, std::optional<double> ask
     if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
     _engine->_latest_bid = bid;
     _engine->_latest_ask = ask;
-    if (_quote_listeners.load(std::memory_order_relaxed) > 0) emit quote_changed(bid, ask);
 }
 
 void TradingDesk::place_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time) {
     set_quote(bid, ask, time);
     emit account_restored();
-}
-
-// Qt calls these with its connection lock held, so they only count. A disconnection that
-// names no signal (everything at once) is not counted down: the emission then stays on, which
-// costs time but never a listener.
-void TradingDesk::connectNotify(const QMetaMethod& signal) {
-    if (signal == QMetaMethod::fromSignal(&TradingDesk::quote_changed))
-        _quote_listeners.fetch_add(1, std::memory_order_relaxed);
-}
-
-void TradingDesk::disconnectNotify(const QMetaMethod& signal) {
-    if (signal == QMetaMethod::fromSignal(&TradingDesk::quote_changed))
-        _quote_listeners.fetch_sub(1, std::memory_order_relaxed);
 }
 
 ActionResult TradingDesk::close_position(long long idx, double bid, double ask, const TimeValue& close_time,
@@ -143,6 +127,64 @@ void TradingDesk::set_fund_challenge(bool enabled, bool new_session) {
         _engine->start_fund_session();
     emit account_restored();
 }
+
+void TradingDesk::start_fund_session_at(double capital, const QDate& day) {
+    _engine->start_fund_session_at(capital, day);
+    emit account_restored();
+}
+
+void TradingDesk::clear_fund_day_start() {
+    _engine->clear_fund_day_start();
+    emit account_restored();
+}
+
+void TradingDesk::replace_positions(std::vector<PositionRecord> positions) {
+    _engine->replace_positions(std::move(positions));
+}
+
+void TradingDesk::replace_trade_history(std::vector<ClosedTradeRecord> trades) {
+    _engine->replace_trade_history(std::move(trades));
+}
+
+void TradingDesk::replace_funding_history(std::vector<FundingRecord> entries) {
+    _engine->replace_funding_history(std::move(entries));
+}
+
+ActionResult TradingDesk::reset(bool preserve_profile, bool preserve_account) {
+    ActionResult result = _engine->reset(preserve_profile, preserve_account);
+    emit account_restored();
+    emit discipline_changed();
+    return result;
+}
+
+ActionResult TradingDesk::withdraw_funds(std::optional<double> amount, const TimeValue& timestamp,
+                                         const QString& currency) {
+    return _engine->withdraw_funds(amount, timestamp, currency);
+}
+
+ActionResult TradingDesk::liquidate_for_violation(double price, const TimeValue& close_time) {
+    return _engine->close_all_positions(price, price, close_time, false, QString::fromUtf8("Thanh lý do vi phạm"), true,
+                                        false);
+}
+
+void TradingDesk::load_risk_profile_and_penalty(const ini::IniFile& settings) {
+    _engine->load_risk_profile_and_penalty(settings);
+    emit discipline_changed();
+}
+
+void TradingDesk::set_strategy(const std::optional<QString>& name, const json::Value* settings, TradingChart* chart) {
+    _engine->set_strategy(name, settings, chart);
+}
+
+void TradingDesk::set_chart(TradingChart* chart) { _engine->chart_widget = chart; }
+
+void TradingDesk::set_skip_ui_update(bool skip) { _engine->skip_ui_update = skip; }
+
+void TradingDesk::set_converter(std::shared_ptr<CurrencyConverter> converter) {
+    _engine->converter = std::move(converter);
+}
+
+void TradingDesk::set_amount_prompt(AmountPrompt prompt) { _engine->amount_prompt = std::move(prompt); }
 
 void TradingDesk::set_risk_profile(std::shared_ptr<UserRiskProfile> profile, const FundingAdvice& advice) {
     TradingSystem& ts = *_engine;

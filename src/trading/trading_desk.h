@@ -13,7 +13,6 @@
 
 #include <QObject>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,7 +35,8 @@ public:
     // ---- the live quote ----
     // The latest bid and ask of the replay (an absent price clears it) and the time of the tick
     // they came from (none keeps the time of the last quote that had one). The engine values,
-    // margins and fills at them.
+    // margins and fills at them. Announced by nothing: the replay writes a quote on every tick,
+    // and what shows the account follows the step's announcement at its own pace.
     void set_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time = std::nullopt);
     std::optional<double> bid() const { return _engine->latest_bid(); }
     std::optional<double> ask() const { return _engine->latest_ask(); }
@@ -97,6 +97,28 @@ public:
     // figures are then the challenge's or the practice account's.
     void set_fund_challenge(bool enabled, bool new_session);
 
+    // The challenge's day start: taken at `capital` on `day` as a new session (a restart), or
+    // forgotten; `account_restored` either way.
+    void start_fund_session_at(double capital, const QDate& day);
+    void clear_fund_day_start();
+
+    // ---- the account's records put back or cleared from outside the trades ----
+    // Each list replaced whole (a restored session, a file switch, a wipe); the engine announces
+    // them as positions_changed, history_changed and funding_changed.
+    void replace_positions(std::vector<PositionRecord> positions);
+    void replace_trade_history(std::vector<ClosedTradeRecord> trades);
+    void replace_funding_history(std::vector<FundingRecord> entries);
+    // The engine's reset (see TradingSystem::reset); `account_restored` and `discipline_changed`.
+    ActionResult reset(bool preserve_profile = true, bool preserve_account = true);
+    // A withdrawal (see TradingSystem::withdraw_funds), announced by the engine as
+    // account_changed and funding_changed.
+    ActionResult withdraw_funds(std::optional<double> amount = std::nullopt, const TimeValue& timestamp = {},
+                                const QString& currency = {});
+    // Every open position closed as a level violation's liquidation: at `price` for both sides,
+    // noted "Thanh lý do vi phạm", the violation checks held off so that no liquidated trade counts
+    // on the level; the engine announces each close.
+    ActionResult liquidate_for_violation(double price, const TimeValue& close_time);
+
     // ---- the trader's capital discipline and the level's limits ----
     // What the survey advised of the money to bring in (absent: no advice).
     struct FundingAdvice {
@@ -122,6 +144,9 @@ public:
     // A new start: no profile, no advice, no margin calls, no lock, funding locked again after a
     // call; the money totals back to zero (`account_restored` as well).
     void reset_discipline();
+    // The risk profile and the penalty state read from the settings (see
+    // TradingSystem::load_risk_profile_and_penalty); `discipline_changed`.
+    void load_risk_profile_and_penalty(const ini::IniFile& settings);
     // The most positions the level lets the trader hold at once.
     void set_max_positions(long long max_positions);
     // Trading locked until `until` for `reason` ("loss_streak", "dd_violation", ...).
@@ -135,6 +160,17 @@ public:
     void forget_lock_reason();
 
     // ---- what the engine reads but shows nothing of: kept quietly ----
+    // The strategy that trades on its own (see TradingSystem::set_strategy).
+    void set_strategy(const std::optional<QString>& name, const json::Value* settings = nullptr,
+                      TradingChart* chart = nullptr);
+    // The chart the engine draws its order lines on and reads the replay time from.
+    void set_chart(TradingChart* chart);
+    // In skip mode the engine's own reports stay quiet.
+    void set_skip_ui_update(bool skip);
+    // The display converter the engine's texts use.
+    void set_converter(std::shared_ptr<CurrencyConverter> converter);
+    // Asks the trader for an amount (a withdrawal without one); null: none is asked.
+    void set_amount_prompt(AmountPrompt prompt);
     // The tick frame the replay runs on (a close without a quote takes its last spread from it).
     void set_tick_data(frame::FramePtr data);
     // The account's figures as the account bar last valued them (order entry and the chart's
@@ -149,8 +185,6 @@ public:
     void announce_step_checked(bool new_candle);
 
 signals:
-    // The bid or the ask changed (not sent when a quote is written again unchanged).
-    void quote_changed(std::optional<double> bid, std::optional<double> ask);
     // Every change of the open positions, as it is made (see PositionChange): the one place a
     // listener that keeps something per position follows.
     void positions_changed(const tessaro::PositionChange& change);
@@ -177,16 +211,8 @@ signals:
     void pending_orders_changed();
     void step_checked(bool new_candle);
 
-protected:
-    // Count the listeners of quote_changed.
-    void connectNotify(const QMetaMethod& signal) override;
-    void disconnectNotify(const QMetaMethod& signal) override;
-
 private:
     class Events;
-    // The replay writes a new quote on every tick of every step; with nobody listening (the
-    // program's usual case) the emission is left out, which is most of what a quote costs.
-    std::atomic<int> _quote_listeners{0};
     std::unique_ptr<TradingSystem> _engine;
     std::unique_ptr<Events> _events;
     std::optional<DateTime> _quote_time;

@@ -160,6 +160,22 @@ TEST_F(DeskWiringTest, TheStepsRefreshesKeepTheirPaceTableFirst) {
     }
 }
 
+// A lock the desk takes or lifts shows in the lock badge on the next turn of the event loop, not
+// at the next second's tick.
+TEST_F(DeskWiringTest, ALockShowsInTheBadgeAsSoonAsTheDeskTakesIt) {
+    FixedClock clock(at(2024, 6, 1, 9), 0.0);
+    ScopedClock pin(clock);
+    WiredWindow& w = make();
+    w.lock_countdown_timer->stop();
+    w.desk->lock_trading(at(2024, 6, 1, 9, 5), QStringLiteral("loss_streak"));
+    flush();
+    EXPECT_FALSE(w.lock_timer_label->isHidden());
+    EXPECT_EQ(w.lock_timer_label->text(), QString::fromUtf8("Khóa Chuỗi Thua: 05:00"));
+    w.desk->lift_lock();
+    flush();
+    EXPECT_TRUE(w.lock_timer_label->isHidden());
+}
+
 TEST(PanelPace, RefreshesAtItsIntervalAndReportsOncePerFiveSeconds) {
     FixedClock clock(DateTime::from_fields(2024, 1, 1), 0.0);
     ScopedClock pin(clock);

@@ -2,21 +2,21 @@
 
 #include "trading/trading_desk.h"
 
+#include "common/no_slippage.h"
+#include "support/random.h"
 #include "trading/capital_discipline.h"
 
 #include <QSignalSpy>
 
 #include <memory>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace tessaro {
 namespace {
 
-TEST(TradingDeskQuote, WritesTheEngineAndAnnouncesOnlyAChange) {
+TEST(TradingDeskQuote, WritesTheEngineAndKeepsTheLastTime) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    QSignalSpy quotes(&desk, &TradingDesk::quote_changed);
     EXPECT_FALSE(desk.bid() || desk.ask() || desk.quote_time());
 
     const DateTime tick = DateTime::from_fields(2024, 3, 4, 9, 30);
@@ -24,53 +24,15 @@ TEST(TradingDeskQuote, WritesTheEngineAndAnnouncesOnlyAChange) {
     EXPECT_EQ(desk.engine().latest_bid(), 2001.5);
     EXPECT_EQ(desk.engine().latest_ask(), 2001.8);
     EXPECT_EQ(desk.quote_time(), tick);
-    ASSERT_EQ(quotes.count(), 1);
-    EXPECT_EQ(quotes.at(0).at(0).value<std::optional<double>>(), 2001.5);
-    EXPECT_EQ(quotes.at(0).at(1).value<std::optional<double>>(), 2001.8);
 
-    // The same quote again (a repeated last tick) says nothing; a quote without a time keeps it.
+    // A quote without a time keeps the last one.
     desk.set_quote(2001.5, 2001.8);
-    EXPECT_EQ(quotes.count(), 1);
     EXPECT_EQ(desk.quote_time(), tick);
 
-    // One side cleared is a change; the engine values nothing without it.
+    // One side cleared: the engine values nothing without it.
     desk.set_quote(2001.5, std::nullopt);
-    EXPECT_EQ(quotes.count(), 2);
     EXPECT_FALSE(desk.engine().latest_ask());
     EXPECT_TRUE(desk.engine().calculate_unrealized_profit().empty());
-}
-
-// The desk leaves the emission out while nobody listens: whoever connects later, again after a
-// disconnection, after an earlier receiver went away or after everything was disconnected, hears
-// the next change.
-TEST(TradingDeskQuote, AListenerConnectedLaterHearsTheNextChange) {
-    TradingDesk desk(QStringLiteral("XAUUSD"));
-    desk.set_quote(2000.0, 2000.3);
-    std::vector<double> heard;
-    auto context = std::make_unique<QObject>();
-    QObject::connect(&desk, &TradingDesk::quote_changed, context.get(),
-                     [&](std::optional<double> bid, std::optional<double>) { heard.push_back(bid.value_or(-1)); });
-    desk.set_quote(2001.0, 2001.3);
-    context.reset();
-    desk.set_quote(2002.0, 2002.3);
-    const QMetaObject::Connection again = QObject::connect(
-        &desk, &TradingDesk::quote_changed, [&](std::optional<double> bid, std::optional<double>) { heard.push_back(bid.value_or(-1)); });
-    desk.set_quote(2003.0, 2003.3);
-    // Another signal's listener going away leaves this one heard.
-    {
-        QSignalSpy other(&desk, &TradingDesk::history_changed);
-    }
-    desk.set_quote(2004.0, 2004.3);
-    QObject::disconnect(again);
-    desk.set_quote(2005.0, 2005.3);
-    QObject::disconnect(&desk, nullptr, nullptr, nullptr);
-    desk.set_quote(2005.5, 2005.8);
-    QSignalSpy spy(&desk, &TradingDesk::quote_changed);
-    desk.set_quote(2006.0, 2006.3);
-    EXPECT_EQ(heard, (std::vector<double>{2001.0, 2003.0, 2004.0}));
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy.at(0).at(0).value<std::optional<double>>(), 2006.0);
-    EXPECT_EQ(desk.engine().latest_bid(), 2006.0);
 }
 
 TEST(TradingDeskQuote, OwnsTheEngineItIsGiven) {
@@ -191,6 +153,47 @@ TEST(TradingDeskMoney, PlacedQuotesAndTheChallengeSwitchAreAnnouncedAsARestore) 
         EXPECT_EQ(engine.is_new_fund_session(), row.session_waiting) << row.enabled << row.new_session;
     }
     EXPECT_EQ(restored.count(), 5);
+}
+
+// A level violation's liquidation closes every position at the one price with its note; a
+// reset and the challenge's day start are announced as restores (the reset as a discipline
+// change too).
+TEST(TradingDeskMoney, LiquidatesResetsAndTakesTheChallengesDayStart) {
+    test::NoSlippage no_slippage;
+    ScopedRandom pin_random{no_slippage};
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    TradingSystem& engine = desk.engine();
+    desk.restore_balance({.initial_balance = 1000.0, .account_balance = 1000.0, .peak_balance = 1000.0});
+    for (const char* id : {"a", "b"}) {
+        PositionRecord pos;
+        pos.trade_id = QString::fromLatin1(id);
+        pos.status = QStringLiteral("open");
+        pos.type = QStringLiteral("buy");
+        pos.lot_size = 0.01;
+        pos.open_price = 2000.0;
+        pos.open_time = DateTime::from_fields(2024, 3, 4, 9);
+        pos.asset = QStringLiteral("XAUUSD");
+        engine.restore_position(pos);
+    }
+    ASSERT_TRUE(desk.liquidate_for_violation(1990.0, DateTime::from_fields(2024, 3, 4, 10)).ok);
+    EXPECT_TRUE(engine.positions().empty());
+    ASSERT_EQ(engine.trade_history().size(), 2u);
+    for (const ClosedTradeRecord& trade : engine.trade_history()) {
+        EXPECT_EQ(trade.close_price, 1990.0);
+        EXPECT_TRUE(trade.close_note.value_or(QString()).contains(QString::fromUtf8("Thanh lý do vi phạm")));
+    }
+
+    QSignalSpy restored(&desk, &TradingDesk::account_restored);
+    QSignalSpy discipline(&desk, &TradingDesk::discipline_changed);
+    desk.start_fund_session_at(5000.0, QDate(2024, 3, 4));
+    EXPECT_EQ(engine.daily_start_balance().value(), 5000.0);
+    EXPECT_TRUE(engine.is_new_fund_session());
+    desk.clear_fund_day_start();
+    EXPECT_FALSE(engine.daily_start_balance().value());
+    EXPECT_EQ(restored.count(), 2);
+    desk.reset(true, false);
+    EXPECT_EQ(restored.count(), 3);
+    EXPECT_EQ(discipline.count(), 1);
 }
 
 // The capital discipline: what the survey set, what a file load keeps across the asset table

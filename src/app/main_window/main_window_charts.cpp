@@ -138,8 +138,8 @@ void VavororeZiz::_forget_chart(ChartWidget* chart) {
     const bool was_first = it == charts.begin();
     if (it != charts.end()) charts.erase(it);
     if (active_chart == chart) active_chart = charts.empty() ? nullptr : charts.back();
-    if (chart->trading_system && chart->trading_system->chart_widget == static_cast<TradingChart*>(chart))
-        chart->trading_system->chart_widget = active_chart.data();
+    if (chart->desk && chart->trading_system->chart_widget == static_cast<TradingChart*>(chart))
+        chart->desk->set_chart(active_chart.data());
     if (!chart->is_master || is_closing) return;
 
     master_time.reset();

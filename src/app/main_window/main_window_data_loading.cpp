@@ -366,11 +366,11 @@ void VavororeZiz::reset_app() {
         }
         loader_thread = nullptr;
         if (data_processor) data_processor->reset();
-        if (trading_system) {
-            trading_system->reset(true, false);
-            trading_system->replace_positions({});
-            trading_system->replace_trade_history({});
-            trading_system->replace_funding_history({});
+        if (desk) {
+            desk->reset(true, false);
+            desk->replace_positions({});
+            desk->replace_trade_history({});
+            desk->replace_funding_history({});
         }
         if (mdi_area) {
             const QList<QMdiSubWindow*> windows = mdi_area->subWindowList();

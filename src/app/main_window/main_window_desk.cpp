@@ -1,6 +1,7 @@
 // The window's listeners of the trading desk: the charts and the speakers follow a booking and a
-// close (DeskReactions). The positions panel and the account bar listen on their own, built
-// before the layout places them; the history tables follow a close the trader made after both.
+// close (DeskReactions), the lock display follows the capital discipline. The positions panel,
+// the account bar, the history tables and the statistics listen on their own; a close the trader
+// made rebuilds the history at once, after the table and the bar.
 
 #include "app/account_bar/account_bar.h"
 #include "app/history/history_panel.h"
@@ -11,10 +12,28 @@
 #include "trading/desk_reactions.h"
 #include "trading/trading_desk.h"
 
+#include <QTimer>
+
 namespace tessaro {
 
 void VavororeZiz::_listen_to_desk() {
-    if (TradingDesk* d = desk.get()) new DeskReactions(*d);
+    TradingDesk* d = desk.get();
+    if (!d) return;
+    new DeskReactions(*d);
+    // A lock, its reason, a margin call or the level's position limit shows in the lock badge and
+    // the gated controls on the next turn of the event loop instead of at the next second's tick;
+    // a burst of changes (a reset) is shown once.
+    auto* show_locks = new QTimer(this);
+    show_locks->setSingleShot(true);
+    show_locks->setInterval(0);
+    connect(show_locks, &QTimer::timeout, this, [this] {
+        try {
+            update_lock_countdown();
+        } catch (...) {
+            log_caught_failure("VavororeZiz::_listen_to_desk (lock display)");
+        }
+    });
+    connect(d, &TradingDesk::discipline_changed, show_locks, qOverload<>(&QTimer::start));
 }
 
 void VavororeZiz::_build_trading_panels() {

@@ -211,11 +211,11 @@ void VavororeZiz::withdraw_funds() {
         show_popup(ui_text(CHALLENGE_REFUSAL), ui_text(CHALLENGE_REFUSAL_TITLE));
         return;
     }
-    if (!trading_system) return;
+    if (!desk) return;
     // The engine asks for the amount itself (capped at the balance) through this prompt.
-    trading_system->amount_prompt = [this](const AmountPromptRequest& request) { return _ask_funding_amount(request); };
+    desk->set_amount_prompt([this](const AmountPromptRequest& request) { return _ask_funding_amount(request); });
     try {
-        const ActionResult result = trading_system->withdraw_funds();
+        const ActionResult result = desk->withdraw_funds();
         if (!result.ok) {
             show_popup(ui_text(result.message));
             return;

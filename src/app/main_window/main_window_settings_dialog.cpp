@@ -68,7 +68,7 @@ public:
         _window.converter->load_from_config();
     }
     void link_engine_converter() override {
-        if (_window.trading_system) _window.trading_system->converter = _window.converter;
+        if (_window.desk) _window.desk->set_converter(_window.converter);
     }
     void set_engine_leverage(long long leverage) override {
         if (_window.desk) _window.desk->set_asset_leverage(leverage);

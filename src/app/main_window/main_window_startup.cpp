@@ -188,15 +188,15 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     connect(challenge.get(), &ChallengeSession::lock_ticked, this, &VavororeZiz::_show_fund_lock);
     load_fund_challenge_config();
     _config_engine = std::make_unique<detail::EngineConfigAdapter>(*trading_system, config);
-    trading_system->amount_prompt = [this](const AmountPromptRequest& request) -> std::optional<double> {
+    desk->set_amount_prompt([this](const AmountPromptRequest& request) -> std::optional<double> {
         bool ok = false;
         const double value = QInputDialog::getDouble(this, request.title, request.label, request.value,
                                                      request.minimum, request.maximum, request.decimals, &ok);
         if (!ok) return std::nullopt;
         return value;
-    };
+    });
     _config_host->_load_level_windows();
-    trading_system->load_risk_profile_and_penalty(*config);
+    desk->load_risk_profile_and_penalty(*config);
 
     // 20-22. Replay registry, the level practice clock, loader state.
     _level_realtime_last_tick = program_clock().monotonic_seconds();
@@ -278,9 +278,9 @@ VavororeZiz::~VavororeZiz() {
     active_chart.clear();
     delete takeCentralWidget();
     // The engine's host and prompt point back here: drop them before the members go.
-    if (trading_system) {
-        trading_system->amount_prompt = nullptr;
-        trading_system->app = nullptr;
+    if (desk) {
+        desk->set_amount_prompt(nullptr);
+        desk->engine().app = nullptr;
     }
     _config_engine.reset();
     challenge.reset();

@@ -14,6 +14,7 @@
 #include "support/ui_text.h"
 #include "trading/constants.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QComboBox>
@@ -125,14 +126,14 @@ void VavororeZiz::_show_strategy_in_force() {
 
 void VavororeZiz::_clear_strategy_everywhere() {
     for (ChartWidget* chart : charts) {
-        if (!chart || !chart->trading_system) continue;
+        if (!chart || !chart->desk) continue;
         try {
-            chart->trading_system->set_strategy(QStringLiteral("None"));
+            chart->desk->set_strategy(QStringLiteral("None"));
         } catch (const std::exception&) {
             log_caught_failure("VavororeZiz::_clear_strategy_everywhere (one chart)");
         }
     }
-    if (trading_system) trading_system->set_strategy(QStringLiteral("None"));
+    if (desk) desk->set_strategy(QStringLiteral("None"));
 }
 
 void VavororeZiz::update_strategy(const QString& strategy_name) {
@@ -183,7 +184,7 @@ void VavororeZiz::update_ui_update_policy() {
             // A step deferred in skip mode is made in full outside it (the redraw, the trade refresh).
             chart->_stop_deferring();
         }
-    if (trading_system) trading_system->skip_ui_update = skip;
+    if (desk) desk->set_skip_ui_update(skip);
 }
 
 bool VavororeZiz::_validate_custom_strategy_config(const json::Value& config, QString* detail) {
@@ -202,18 +203,18 @@ bool VavororeZiz::_apply_saved_strategy_config(const QString& strategy_name, con
     bool any_target = false;
     const QString kind = QString::fromLatin1(CUSTOM_STRATEGY_NAME);
     for (ChartWidget* chart : charts) {
-        if (!chart || !chart->trading_system) continue;
+        if (!chart || !chart->desk) continue;
         any_target = true;
         try {
-            chart->trading_system->set_strategy(kind, current_config.get(), chart);
+            chart->desk->set_strategy(kind, current_config.get(), chart);
         } catch (const std::exception&) {
             log_caught_failure("VavororeZiz::_apply_saved_strategy_config (a chart's engine)");
             success = false;
         }
     }
-    if (!any_target && trading_system) {
+    if (!any_target && desk) {
         try {
-            trading_system->set_strategy(kind, current_config.get(), nullptr);
+            desk->set_strategy(kind, current_config.get(), nullptr);
         } catch (const std::exception&) {
             log_caught_failure("VavororeZiz::_apply_saved_strategy_config (the engine)");
             success = false;

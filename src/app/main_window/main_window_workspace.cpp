@@ -450,10 +450,10 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
     if (!path) return;
     SymbolStateRead read = read_symbol_state_file(*path, full_load, safe_validate, time_offset_hours);
     if (!read.exists) {
-        if (!full_load && trading_system) {
+        if (!full_load && desk) {
             const std::lock_guard lock(trading_system->positions_lock);
-            trading_system->replace_positions({});
-            trading_system->replace_trade_history({});
+            desk->replace_positions({});
+            desk->replace_trade_history({});
         }
         return;
     }
@@ -507,7 +507,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             if (read.funding_history) {
                 std::vector<FundingRecord> funding = funding_from_json(*read.funding_history);
                 normalise_records(funding);
-                trading_system->replace_funding_history(std::move(funding));
+                desk->replace_funding_history(std::move(funding));
             }
             if (!read.account_balance) throw Error(QStringLiteral("account_balance is missing or no number"));
             figures.account_balance = read.account_balance;
