@@ -119,6 +119,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     : QMainWindow(nullptr),
       _options(std::move(options)),
       _trading_host(std::make_unique<detail::WindowTradingHost>(*this)),
+      _level_listener(std::make_unique<detail::WindowLevelListener>(*this)),
       _chart_host(std::make_unique<detail::WindowChartHost>(*this)),
       _config_host(std::make_unique<detail::WindowConfigHost>(*this)) {
     // 1-5. Style, title and size; the lock and the control font exist as members.
@@ -177,6 +178,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     converter = std::make_shared<CurrencyConverter>(config);
     desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
     trading_system = &desk->engine();
+    trading_system->level_listener = _level_listener.get();
     _listen_to_desk();
     _config_engine = std::make_unique<detail::EngineConfigAdapter>(*trading_system, config);
     trading_system->amount_prompt = [this](const AmountPromptRequest& request) -> std::optional<double> {
@@ -279,6 +281,7 @@ VavororeZiz::~VavororeZiz() {
     if (trading_system) {
         trading_system->amount_prompt = nullptr;
         trading_system->app = nullptr;
+        trading_system->level_listener = nullptr;
     }
     _config_engine.reset();
     trading_system = nullptr;
