@@ -102,7 +102,9 @@ void WindowChartHost::set_master_time(std::optional<DateTime> time) { w.master_t
 void WindowChartHost::set_master_speed(int level) { w.master_speed = level; }
 void WindowChartHost::show_popup(const QString& message, const QString& title) { w.show_popup(message, title); }
 bool WindowChartHost::count_pause_candle(const QString& timeframe) {
-    return w.level_progress().count_pause_candle(pause_minutes_of(timeframe));
+    // Most candles come while no pause runs: the timeframe is read only when one does.
+    LevelProgress& level = w.level_progress();
+    return level.in_pause_window() && level.count_pause_candle(pause_minutes_of(timeframe));
 }
 QWidget* WindowChartHost::main_widget() { return &w; }
 // ---- pending orders ----
