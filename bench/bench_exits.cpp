@@ -8,6 +8,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/random.h"
 #include "support/sound_manager.h"
+#include "trading/level_close_listener.h"
 #include "trading/trading_chart.h"
 #include "trading/trading_host.h"
 #include "trading/trading_desk.h"
@@ -29,7 +30,7 @@ using bench::NoSlippage;
 using bench::QuietSound;
 
 // A main window with the T+2 switch in its settings, a sound service and some charts.
-class BenchHost final : public NullTradingHost {
+class BenchHost final : public NullTradingHost, public NullLevelCloseListener {
 public:
     explicit BenchHost(int chart_count = 1) : _charts(size_t(chart_count)) {
         _settings.ensure_section(QStringLiteral("Settings"));
@@ -79,6 +80,7 @@ std::vector<PositionRecord> book_of(int count, bool trailing = false) {
 void BM_CheckSlTp(benchmark::State& state) {
     BenchHost host;
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    desk.engine().level_listener = &host;
     TradingSystem& engine = desk.engine();
     engine.replace_positions(book_of(int(state.range(0)), state.range(1) != 0));
     int64_t passes = 0;
@@ -97,6 +99,7 @@ void BM_CloseAll(benchmark::State& state) {
     ScopedRandom pin(no_slippage);
     BenchHost host;
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    desk.engine().level_listener = &host;
     TradingSystem& engine = desk.engine();
     desk.set_quote(2000.0, 2000.3);
     const std::vector<PositionRecord> book = book_of(int(state.range(0)));
@@ -120,6 +123,7 @@ void BM_ClosePosition(benchmark::State& state) {
     ScopedRandom pin(no_slippage);
     BenchHost host(int(state.range(0)));
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    desk.engine().level_listener = &host;
     TradingSystem& engine = desk.engine();
     desk.set_quote(2000.0, 2000.3);
     desk.restore_balance({.account_balance = 1e9});
@@ -145,6 +149,7 @@ BENCHMARK(BM_ClosePosition)->ArgName("charts")->Arg(0)->Arg(3);
 void BM_LevelProgressMetrics(benchmark::State& state) {
     BenchHost host;
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
+    desk.engine().level_listener = &host;
     TradingSystem& engine = desk.engine();
     const int count = int(state.range(0));
     for (int i = 0; i < count; ++i) {

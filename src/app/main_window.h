@@ -80,6 +80,7 @@ class SoundManager;
 class SettingsDialog;  // settings dialog
 class ConfigEngine;
 class ConfigHost;
+class LevelCloseListener;
 class TradingHost;
 class AccountBarServices;  // account bar
 class HistoryPanelServices;  // history tables
@@ -1086,6 +1087,7 @@ private:
 
     WindowOptions _options;
     std::unique_ptr<TradingHost> _trading_host;
+    std::unique_ptr<LevelCloseListener> _level_listener;
     std::unique_ptr<ChartHost> _chart_host;
     std::unique_ptr<ConfigHost> _config_host;
     std::unique_ptr<ConfigEngine> _config_engine;

@@ -8,6 +8,7 @@
 #include "support/clock.h"
 #include "trading/challenge_referee.h"
 #include "trading/fund_challenge_constants.h"
+#include "trading/level_close_listener.h"
 #include "trading/fund_challenge_p.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
@@ -49,7 +50,9 @@ bool TradingSystem::check_fund_challenge_realtime_violation() {
     const ini::IniFile* settings = app->config();
     const QString& section = detail::fund_section();
     if (!settings || !settings->has_section(section)) return false;
-    if (app->suppress_violation_check() || (_challenge_referee && _challenge_referee->resolving())) return false;
+    if ((level_listener && level_listener->suppress_violation_check()) ||
+        (_challenge_referee && _challenge_referee->resolving()))
+        return false;
 
     if (!settings->getboolean(section, detail::fund_key(FUND_KEY_ENABLED), false)) {
         _daily_start_balance = std::nullopt;

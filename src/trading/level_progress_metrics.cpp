@@ -3,6 +3,7 @@
 // factor. Deposits, withdrawals, protection entries and open positions play no part.
 
 #include "platform/base/core_log.h"
+#include "trading/level_close_listener.h"
 #include "trading/rounding.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
@@ -37,11 +38,11 @@ bool is_strategy_entry(const std::optional<QString>& note) {
 
 // The trades that count, with their close times; a trade whose profit or close time cannot be
 // used is left out rather than spoiling the figures of the others.
-std::vector<ClosedPair> selected_trades(const TradingHost& app, const std::vector<ClosedTradeRecord>& history) {
+std::vector<ClosedPair> selected_trades(const LevelCloseListener& level, const std::vector<ClosedTradeRecord>& history) {
     std::vector<ClosedPair> pairs;
     pairs.reserve(history.size());
     for (const ClosedTradeRecord& trade : history) {
-        if (!app.level_trade_in_active_window(trade)) continue;
+        if (!level.level_trade_in_active_window(trade)) continue;
         if (is_strategy_entry(trade.open_note)) continue;
         if (!trade.real_close_time) continue;
         const double profit = trade.profit.value_or(0.0);
@@ -54,14 +55,14 @@ std::vector<ClosedPair> selected_trades(const TradingHost& app, const std::vecto
 }  // namespace
 
 LevelProgressMetrics TradingSystem::get_key_progress_metrics(const QString& /*caller*/) const {
-    if (!app || _trade_history.empty()) return {};
+    if (!level_listener || _trade_history.empty()) return {};
     try {
-        std::vector<ClosedPair> pairs = selected_trades(*app, _trade_history);
+        std::vector<ClosedPair> pairs = selected_trades(*level_listener, _trade_history);
         if (pairs.empty()) return {};
         std::stable_sort(pairs.begin(), pairs.end(),
                          [](const ClosedPair& a, const ClosedPair& b) { return a.close_time < b.close_time; });
 
-        double base = app->level_balance_origin();
+        double base = level_listener->level_balance_origin();
         if (!std::isfinite(base) || !(base > 0)) base = std::max(LEVEL_MIN_BALANCE_USD, account_balance);
         double balance = std::max(LEVEL_MIN_BALANCE_USD, base);
         double peak = balance;

@@ -5,6 +5,7 @@
 #include "platform/base/core_log.h"
 #include "support/clock.h"
 #include "trading/exits_p.h"
+#include "trading/level_close_listener.h"
 #include "trading/order_execution_p.h"
 #include "trading/rounding.h"
 #include "trading/slippage.h"
@@ -177,10 +178,9 @@ ActionResult TradingSystem::close_position(long long idx, double bid, double ask
         guarded_step("update_drawdown", [&] { update_drawdown(); }, report_exit_failure);
     }
 
-    if (TradingHost* host = app) {
-        guarded_step("on_trade_closed", [&] { host->on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl); },
+    if (LevelCloseListener* level = level_listener)
+        guarded_step("on_trade_closed", [&] { level->on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl); },
                      report_exit_failure);
-    }
     // The fund check comes after the level's reaction above.
     if (ChallengeReferee* referee = _challenge_referee) {
         try {

@@ -4,6 +4,7 @@
 
 #include "platform/base/core_log.h"
 #include "trading/exits_p.h"
+#include "trading/level_close_listener.h"
 #include "trading/order_execution_p.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
@@ -76,21 +77,21 @@ private:
     std::optional<QString> _saved_batch_id;
 };
 
-// Puts the main window's violation flag back on every way out.
+// Puts level training's violation flag back on every way out.
 class SuppressScope {
 public:
-    SuppressScope(TradingHost* app, bool suppress)
-        : _app(suppress ? app : nullptr), _saved(app && app->suppress_violation_check()) {
-        if (_app) _app->set_suppress_violation_check(true);
+    SuppressScope(LevelCloseListener* level, bool suppress)
+        : _level(suppress ? level : nullptr), _saved(level && level->suppress_violation_check()) {
+        if (_level) _level->set_suppress_violation_check(true);
     }
     ~SuppressScope() {
-        if (_app) _app->set_suppress_violation_check(_saved);
+        if (_level) _level->set_suppress_violation_check(_saved);
     }
     SuppressScope(const SuppressScope&) = delete;
     SuppressScope& operator=(const SuppressScope&) = delete;
 
 private:
-    TradingHost* _app;
+    LevelCloseListener* _level;
     bool _saved;
 };
 
@@ -107,7 +108,7 @@ ActionResult TradingSystem::close_all_positions(double bid, double ask, const Ti
     QStringList violations;  // distinct, in the order first seen
     bool nested = false;
     {
-        SuppressScope suppress(app, suppress_violation);
+        SuppressScope suppress(level_listener, suppress_violation);
         const std::vector<PositionRecord> snapshot = _positions;
         {
             BatchScope batch(*this, protect_zero ? std::optional<QString>(QUuid::createUuid().toString(QUuid::Id128))
@@ -124,10 +125,11 @@ ActionResult TradingSystem::close_all_positions(double bid, double ask, const Ti
                         success = false;
                         messages << QStringLiteral("Lỗi vị thế: ") + result.message;
                     }
-                    if (!suppress_violation && app) {
+                    if (!suppress_violation && level_listener) {
                         std::optional<LevelProgressMetrics> metrics;
-                        if (TradingSystem* engine = app->trading_system()) metrics = engine->get_key_progress_metrics();
-                        const std::optional<QString> violation = app->check_violation(metrics);
+                        if (TradingSystem* engine = app ? app->trading_system() : nullptr)
+                            metrics = engine->get_key_progress_metrics();
+                        const std::optional<QString> violation = level_listener->check_violation(metrics);
                         if (violation && !violation->isEmpty() && !violations.contains(*violation))
                             violations << *violation;
                     }
@@ -147,8 +149,8 @@ ActionResult TradingSystem::close_all_positions(double bid, double ask, const Ti
         }
     }
 
-    if (defer_violation_reset && !violations.isEmpty() && app)
-        app->trigger_violation_reset(QStringLiteral("VI PHẠM phát hiện trong quá trình đóng:\n") +
+    if (defer_violation_reset && !violations.isEmpty() && level_listener)
+        level_listener->trigger_violation_reset(QStringLiteral("VI PHẠM phát hiện trong quá trình đóng:\n") +
                                      violations.join(QLatin1Char('\n')));
 
     if (force_zero && success) {

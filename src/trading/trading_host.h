@@ -48,8 +48,6 @@ public:
     virtual bool reaction_order_allowed() = 0;
     // Shows the drawdown / loss-streak lock that outlives switching level training off.
     virtual void notify_inactive_level_lock(DateTime now) = 0;
-    // Handles a level-rule violation (a demotion for the "VI PHẠM NẶNG" wording).
-    virtual void trigger_violation_reset(const QString& message) = 0;
     virtual bool is_mini_lot_enabled() const = 0;
     // The lot as the order entry writes it; absent makes the engine write 2 or 3 decimals.
     virtual std::optional<QString> format_lot_size(double lot) const = 0;
@@ -63,9 +61,6 @@ public:
     virtual QString app_session_id() const = 0;
     virtual QString current_practice_mode_key() = 0;
     virtual void register_session_trade_open(const PositionRecord& pos) = 0;
-    // The balance at which the current level window started; 0 when not yet set.
-    virtual double level_balance_origin() const = 0;
-    virtual void set_level_balance_origin(double balance) = 0;
     // Null when the window has no sound service.
     virtual SoundManager* sound() const = 0;
     // The chart widgets, the master chart first.
@@ -79,19 +74,8 @@ public:
     // The usage journal of a close: writes `close_session_id` and `close_practice_mode` into the
     // record just appended to the trade history.
     virtual void register_session_trade_close(ClosedTradeRecord& trade) = 0;
-    // Level-training bookkeeping of the newest closed trade; `trade_profit` is the absolute
-    // profit. Among its reactions is the violation reset, which closes all positions.
-    virtual void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) = 0;
-    // While true the window's reactions to each closed trade stand still.
-    virtual bool suppress_violation_check() const = 0;
-    virtual void set_suppress_violation_check(bool on) = 0;
-    // The violation message of the current level's limits, absent while they hold (and while
-    // level training is off); absent metrics are the empty record.
-    virtual std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>& metrics) const = 0;
     // The engine the window owns; null when it has none.
     virtual TradingSystem* trading_system() const = 0;
-    // True when the trade was opened and closed inside one of the active level windows.
-    virtual bool level_trade_in_active_window(const ClosedTradeRecord& trade) const = 0;
     // ---- end of position exits ----
     // The program folder.
     virtual QString program_dir() const = 0;
@@ -128,7 +112,6 @@ public:
     std::optional<LevelRiskLimits> get_level_requirements(const QString&, long long) const override { return std::nullopt; }
     bool reaction_order_allowed() override { return true; }
     void notify_inactive_level_lock(DateTime) override {}
-    void trigger_violation_reset(const QString&) override {}
     bool is_mini_lot_enabled() const override { return false; }
     std::optional<QString> format_lot_size(double) const override { return std::nullopt; }
     void uncheck_auto_trade() override {}
@@ -136,18 +119,11 @@ public:
     QString app_session_id() const override { return {}; }
     QString current_practice_mode_key() override { return QString::fromLatin1(DEFAULT_PRACTICE_MODE); }
     void register_session_trade_open(const PositionRecord&) override {}
-    double level_balance_origin() const override { return 0.0; }
-    void set_level_balance_origin(double) override {}
     SoundManager* sound() const override { return nullptr; }
     std::vector<TradingChart*> charts() const override { return {}; }
     void show_popup(const QString&, const QString&, const QString&) override {}
     void register_session_trade_close(ClosedTradeRecord&) override {}
-    void on_trade_closed(bool, bool, double, bool) override {}
-    bool suppress_violation_check() const override { return false; }
-    void set_suppress_violation_check(bool) override {}
-    std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>&) const override { return std::nullopt; }
     TradingSystem* trading_system() const override { return nullptr; }
-    bool level_trade_in_active_window(const ClosedTradeRecord&) const override { return false; }
     QString program_dir() const override { return default_program_dir(); }
     QString user_dir() const override { return {}; }
     std::optional<QString> current_file() const override { return std::nullopt; }

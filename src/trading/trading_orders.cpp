@@ -9,6 +9,7 @@
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/level_close_listener.h"
 #include "trading/order_execution_p.h"
 #include "trading/trading_records_p.h"
 #include "trading/rounding.h"
@@ -177,9 +178,10 @@ PositionRecord build_position(TradingSystem& engine, const AdmittedOrder& order,
     const DateTime real_open_time = local_now();
 
     // The first order of a level window sets the balance the window is measured from.
-    if (app && app->level_based_training() && app->level_balance_origin() <= LEVEL_ORIGIN_UNSET_BELOW &&
+    LevelCloseListener* level = engine.level_listener;
+    if (app && level && app->level_based_training() && level->level_balance_origin() <= LEVEL_ORIGIN_UNSET_BELOW &&
         engine.account_balance > LEVEL_ORIGIN_UNSET_BELOW)
-        app->set_level_balance_origin(engine.account_balance);
+        level->set_level_balance_origin(engine.account_balance);
 
     QString practice_mode = QLatin1StringView(DEFAULT_PRACTICE_MODE);
     std::optional<long long> level_at_entry;
@@ -418,8 +420,8 @@ ActionResult TradingSystem::place_order(const QString& order_type, double bid, d
         const QString reason = lock_reason.value_or(QString());
         if (is_level_violation_reason(lock_reason.value())) {
             // Reached with level training on, or without a main window.
-            if (app)
-                app->trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM NẶNG: Mở lệnh trong lúc bị khóa ") + reason +
+            if (level_listener)
+                level_listener->trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM NẶNG: Mở lệnh trong lúc bị khóa ") + reason +
                                              QStringLiteral("!\n→ Giảm level ngay lập tức."));
             return ActionResult::failure(QStringLiteral("Vi phạm lock (giảm level)"));
         }

@@ -40,6 +40,7 @@ class ChallengeReferee;
 class CurrencyConverter;
 class TradingChart;
 class TradingDesk;
+class LevelCloseListener;
 class TradingHost;
 namespace ini {
 class IniFile;
@@ -386,6 +387,9 @@ public:
     long long max_positions = DEFAULT_MAX_POSITIONS;
     double risk_per_trade = RISK_PER_TRADE;
     TradingHost* app = nullptr;
+    // Level training's part of each close, an order's level origin and a batch's violations;
+    // null: nothing counts on a level.
+    LevelCloseListener* level_listener = nullptr;
     std::shared_ptr<CurrencyConverter> converter;
     bool skip_ui_update = false;
 

@@ -65,15 +65,15 @@ class LevelProgress : public QObject {
 public:
     explicit LevelProgress(QObject* parent = nullptr);
 
-    const LevelTradeStats& stats() const { return _stats; }
-    long long current_streak() const { return _current_streak; }
-    bool in_pause_window() const { return _in_pause_window; }
-    long long pause_candle_counter() const { return _pause_candle_counter; }
-    long long pause_required_candles() const { return _pause_required_candles; }
-    const std::vector<LevelActiveWindow>& active_windows() const { return _active_windows; }
+    const LevelTradeStats& stats() const { return _state.stats; }
+    long long current_streak() const { return _state.current_streak; }
+    bool in_pause_window() const { return _state.in_pause_window; }
+    long long pause_candle_counter() const { return _state.pause_candle_counter; }
+    long long pause_required_candles() const { return _state.pause_required_candles; }
+    const std::vector<LevelActiveWindow>& active_windows() const { return _state.active_windows; }
     // The balance the level's drawdown is measured from; at least 0.01 once set.
-    double balance_origin() const { return _balance_origin; }
-    const LevelPenalty& penalty() const { return _penalty; }
+    double balance_origin() const { return _state.balance_origin; }
+    const LevelPenalty& penalty() const { return _state.penalty; }
 
     // Counts one closed trade on the level; `trade_profit` is the absolute profit in USD.
     void record_close(bool is_win, bool is_loss, double trade_profit);
@@ -121,14 +121,7 @@ signals:
     void pause_window_ended();
 
 private:
-    LevelTradeStats _stats;
-    long long _current_streak = 0;
-    bool _in_pause_window = false;
-    long long _pause_candle_counter = 0;
-    long long _pause_required_candles = 0;
-    std::vector<LevelActiveWindow> _active_windows;
-    double _balance_origin = 0.01;
-    LevelPenalty _penalty;
+    LevelProgressSnapshot _state;
     // The windows as read for the last test, kept while the list's size and ends stay the same
     // (the list only grows, closes its last window or is replaced), so a metrics pass over the
     // whole history reads the windows once.

@@ -4,6 +4,7 @@
 // counting settings writer and the master chart's replay time; an engine that records the forced
 // liquidation and can be given a floating profit; and builders of challenge trades.
 
+#include "trading/level_close_listener.h"
 #include "support/clock.h"
 #include "common/engine_desk.h"
 #include "trading/challenge_referee.h"
@@ -18,7 +19,7 @@
 
 namespace tessaro::test {
 
-class FakeChallengeHost : public FakeHost {
+class FakeChallengeHost : public FakeHost, public NullLevelCloseListener {
 public:
     ini::IniFile file;
     bool suppress = false;
@@ -121,6 +122,7 @@ struct ChallengeDesk {
         host.set_fund("package", package);
         engine.set_fund_challenge_enabled(true);
         engine.set_challenge_referee(&referee);
+        engine.level_listener = &host;
     }
     void replay_at(std::optional<DateTime> time) { host.replay_time = time; }
 };

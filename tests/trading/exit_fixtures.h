@@ -116,7 +116,10 @@ struct ExitDesk {
         // The charts' and speakers' part of a booking and a close, as the main window has it.
         new DeskReactions(*trading);
         host.engine = engine;
-        if (with_main_window) engine->set_challenge_referee(&host);
+        if (with_main_window) {
+            engine->set_challenge_referee(&host);
+            engine->level_listener = &host;
+        }
         engine->account_balance = 10000;
         engine->peak_balance = 10000;
     }

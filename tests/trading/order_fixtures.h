@@ -6,6 +6,7 @@
 #include "common/no_slippage.h"
 #include "support/random.h"
 #include "support/sound_manager.h"
+#include "trading/level_close_listener.h"
 #include "trading/trading_chart.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
@@ -92,7 +93,7 @@ inline void run_queued_calls() {
 }
 
 // A main window with the members order execution reads; every call is recorded.
-class FakeOrderHost : public FakeHost {
+class FakeOrderHost : public FakeHost, public NullLevelCloseListener {
 public:
     bool level_training = false;
     bool fund_flag = false;

@@ -374,6 +374,24 @@ TEST(ClosePosition, MainWindowReactionsInOrder) {
     EXPECT_DOUBLE_EQ(*desk.engine->last_equity_info()->equity, desk.engine->account_balance);
 }
 
+// Level training hears each close once, where the close is complete: the drawdown already
+// follows it. The level's listener is its own hook: without one the challenge check still runs.
+TEST(ClosePosition, TheLevelListenerHearsEachCloseOnceAfterTheDrawdownUpdate) {
+    ExitDesk desk;
+    desk.open({{"buy", 2000}, {"buy", 2000}});
+    std::vector<double> drawdowns;
+    desk.host.on_close = [&] { drawdowns.push_back(desk.engine->max_drawdown); };
+    ASSERT_TRUE(desk.engine->close_position(0, 1950.0, 1950.3, EXIT_TIME).ok);
+    ASSERT_EQ(drawdowns.size(), 1u);
+    EXPECT_GT(drawdowns[0], 0.0);
+    EXPECT_EQ(drawdowns[0], desk.engine->max_drawdown);
+
+    desk.engine->level_listener = nullptr;
+    ASSERT_TRUE(desk.engine->close_position(0, 1950.0, 1950.3, EXIT_TIME).ok);
+    EXPECT_EQ(desk.host.trades_closed.size(), 1u);
+    EXPECT_EQ(desk.host.fund_checks.size(), 2u);
+}
+
 TEST(ClosePosition, FailingReactionsNeverUndoTheClose) {
     // Each failed reaction says on the core log line what failed; none undoes the close.
     static constexpr const char* JOURNAL_LINE =

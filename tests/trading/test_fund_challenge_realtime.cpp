@@ -249,6 +249,7 @@ TEST(FundRealtimeCheck, ABreachClosesEveryPositionWithTheReason) {
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
     TradingSystem& engine = desk.engine();
     host.engine = &engine;
+    engine.level_listener = &host;
     engine.set_fund_challenge_enabled(true);
     engine.set_challenge_referee(&host);
     for (const char* id : {"a", "b"}) {

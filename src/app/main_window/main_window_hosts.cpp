@@ -48,8 +48,8 @@ void WindowTradingHost::show_popup(const QString& message, const QString& title)
     w.show_popup(message, title.isNull() ? QStringLiteral("Thông báo") : title);
 }
 
-bool WindowTradingHost::suppress_violation_check() const { return w._suppress_violation_check; }
-void WindowTradingHost::set_suppress_violation_check(bool on) { w._suppress_violation_check = on; }
+bool WindowLevelListener::suppress_violation_check() const { return w._suppress_violation_check; }
+void WindowLevelListener::set_suppress_violation_check(bool on) { w._suppress_violation_check = on; }
 TradingSystem* WindowTradingHost::trading_system() const { return w.trading_system; }
 
 std::optional<QString> WindowTradingHost::current_file() const {
@@ -101,7 +101,9 @@ void WindowChartHost::set_master_time(std::optional<DateTime> time) { w.master_t
 void WindowChartHost::set_master_speed(int level) { w.master_speed = level; }
 void WindowChartHost::show_popup(const QString& message, const QString& title) { w.show_popup(message, title); }
 bool WindowChartHost::count_pause_candle(const QString& timeframe) {
-    return w.level_progress().count_pause_candle(pause_minutes_of(timeframe));
+    // Most candles come while no pause runs: the timeframe is read only when one does.
+    LevelProgress& level = w.level_progress();
+    return level.in_pause_window() && level.count_pause_candle(pause_minutes_of(timeframe));
 }
 QWidget* WindowChartHost::main_widget() { return &w; }
 // ---- pending orders ----
@@ -257,20 +259,20 @@ std::optional<LevelRiskLimits> WindowTradingHost::get_level_requirements(const Q
     return LevelRiskLimits{req.max_risk_pct, req.max_risk_usd, req.max_dd, req.rr_open};
 }
 void WindowTradingHost::notify_inactive_level_lock(DateTime now) { w._notify_inactive_level_lock(now); }
-void WindowTradingHost::trigger_violation_reset(const QString& message) { w._trigger_violation_reset(message); }
-double WindowTradingHost::level_balance_origin() const { return w.level_progress().balance_origin(); }
-void WindowTradingHost::set_level_balance_origin(double balance) {
+void WindowLevelListener::trigger_violation_reset(const QString& message) { w._trigger_violation_reset(message); }
+double WindowLevelListener::level_balance_origin() const { return w.level_progress().balance_origin(); }
+void WindowLevelListener::set_level_balance_origin(double balance) {
     w.level_progress().adopt_balance_origin(balance, LEVEL_ORIGIN_UNSET_BELOW);
 }
-void WindowTradingHost::on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) {
+void WindowLevelListener::on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) {
     w.on_trade_closed(is_win, is_loss, trade_profit, has_sl);
 }
-std::optional<QString> WindowTradingHost::check_violation(const std::optional<LevelProgressMetrics>& metrics) const {
+std::optional<QString> WindowLevelListener::check_violation(const std::optional<LevelProgressMetrics>& metrics) const {
     const QString text = w.check_violation(metrics.value_or(LevelProgressMetrics{}));
     if (text.isEmpty()) return std::nullopt;
     return text;
 }
-bool WindowTradingHost::level_trade_in_active_window(const ClosedTradeRecord& trade) const {
+bool WindowLevelListener::level_trade_in_active_window(const ClosedTradeRecord& trade) const {
     return w._level_trade_in_active_window(&trade);
 }
 

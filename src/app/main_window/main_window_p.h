@@ -8,6 +8,7 @@
 #include "persistence/config_host.h"
 #include "platform/base/core_log.h"
 #include "strategy/strategy_plugins.h"
+#include "trading/level_close_listener.h"
 #include "trading/trading_host.h"
 
 #include <QString>
@@ -60,6 +61,23 @@ std::shared_ptr<const StrategyPluginRegistry> strategy_plugins_of(const Vavorore
 inline QString what_of(const std::exception_ptr& error) { return failure_text(error); }
 // ---- end fund challenge flow ----
 
+// Level training's part of the engine's closes: the window's level rules over its level owner.
+class WindowLevelListener final : public LevelCloseListener {
+public:
+    explicit WindowLevelListener(VavororeZiz& w) : w(w) {}
+    void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) override;
+    bool suppress_violation_check() const override;
+    void set_suppress_violation_check(bool on) override;
+    std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>& metrics) const override;
+    void trigger_violation_reset(const QString& message) override;
+    double level_balance_origin() const override;
+    void set_level_balance_origin(double balance) override;
+    bool level_trade_in_active_window(const ClosedTradeRecord& trade) const override;
+
+private:
+    VavororeZiz& w;
+};
+
 class WindowTradingHost final : public TradingHost {
 public:
     explicit WindowTradingHost(VavororeZiz& w) : w(w) {}
@@ -75,8 +93,6 @@ public:
     SoundManager* sound() const override;
     std::vector<TradingChart*> charts() const override;
     void show_popup(const QString& message, const QString& title, const QString& icon) override;
-    bool suppress_violation_check() const override;
-    void set_suppress_violation_check(bool on) override;
     TradingSystem* trading_system() const override;
     std::optional<QString> current_file() const override;
     std::optional<QString> user_profile() const override;
@@ -89,12 +105,6 @@ public:
     // ---- level rules ----
     std::optional<LevelRiskLimits> get_level_requirements(const QString& profile, long long level) const override;
     void notify_inactive_level_lock(DateTime now) override;
-    void trigger_violation_reset(const QString& message) override;
-    double level_balance_origin() const override;
-    void set_level_balance_origin(double balance) override;
-    void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) override;
-    std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>& metrics) const override;
-    bool level_trade_in_active_window(const ClosedTradeRecord& trade) const override;
     // ---- end of level rules ----
     // ---- usage journal: the practice mode and the run's trade hooks ----
     QString current_practice_mode_key() override;

@@ -120,6 +120,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     : QMainWindow(nullptr),
       _options(std::move(options)),
       _trading_host(std::make_unique<detail::WindowTradingHost>(*this)),
+      _level_listener(std::make_unique<detail::WindowLevelListener>(*this)),
       _chart_host(std::make_unique<detail::WindowChartHost>(*this)),
       _config_host(std::make_unique<detail::WindowConfigHost>(*this)) {
     // 1-5. Style, title and size; the lock and the control font exist as members.
@@ -180,6 +181,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     converter = std::make_shared<CurrencyConverter>(config);
     desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
     trading_system = &desk->engine();
+    trading_system->level_listener = _level_listener.get();
     _listen_to_desk();
     // The fund challenge's owner beside the desk, with its switch read from the settings.
     challenge = std::make_unique<ChallengeSession>(*trading_system, config, [this] { save_config(); },
@@ -281,6 +283,7 @@ VavororeZiz::~VavororeZiz() {
     if (desk) {
         desk->set_amount_prompt(nullptr);
         desk->engine().app = nullptr;
+        desk->engine().level_listener = nullptr;
     }
     _config_engine.reset();
     challenge.reset();
