@@ -125,14 +125,14 @@ TEST_F(ChallengeStartTest, TheAccountBarShowsTheChallengesFiguresAtItsStartAndSt
 
     start_challenge(w);
     flush();
-    ASSERT_TRUE(w.fund_challenge_enabled);
+    ASSERT_TRUE(w.fund_challenge_on());
     const double capital = w.trading_system->get_current_fund_challenge_status().initial_capital;
     ASSERT_NE(capital, 1000.0);
     EXPECT_EQ(w.account_bar->equity_value()->text(), w.converter->format(capital)) << "at the start, before any step";
 
     start_challenge(w, false);
     flush();
-    ASSERT_FALSE(w.fund_challenge_enabled);
+    ASSERT_FALSE(w.fund_challenge_on());
     EXPECT_EQ(w.account_bar->equity_value()->text(), w.converter->format(1000.0)) << "at the stop, before any step";
 }
 

@@ -220,7 +220,7 @@ TEST(UiCatalogue, ReviewRowsMergedEverywhere) {
 }
 
 TEST(UiCatalogue, ReportTables) {
-    EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN.size(), 91u);
+    EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN.size(), 92u);
     EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN[2].source, S(u"Lãi gộp (.+); lỗ gộp (.+); Profit Factor (.+)\\."));
     EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN[22].replacement, u"The largest loss accounts for {0}% of total losses.");
     EXPECT_EQ(cat().UI_REPORT_PATTERNS_EN[33].source, S(u"Tổng\\ lệnh\\ sau\\ lọc:\\ (.*?)"));
