@@ -9,6 +9,7 @@
 #include "trading/challenge_history.h"
 #include "trading/fund_challenge_section.h"
 #include "trading/prague_date.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QRegularExpression>
@@ -60,10 +61,11 @@ struct ResolutionScope {
 
 }  // namespace
 
-ChallengeSession::ChallengeSession(TradingSystem& engine, ini::IniFile* settings, std::function<void()> save_settings,
+ChallengeSession::ChallengeSession(TradingDesk& desk, ini::IniFile* settings, std::function<void()> save_settings,
                                    std::function<bool()> suppressed, QObject* parent)
     : QObject(parent),
-      _engine(engine),
+      _desk(desk),
+      _engine(desk.engine()),
       _settings(settings),
       _save_settings(std::move(save_settings)),
       _suppressed(std::move(suppressed)),
@@ -124,10 +126,9 @@ void ChallengeSession::start(const std::optional<QString>& package, bool new_ses
         _settings->ensure_section(SECTION);
         _settings->set(SECTION, ENABLED, QStringLiteral("True"));
     }
-    _engine.set_fund_challenge_enabled(true);
     if (package) _engine.set_fund_challenge_package(*package);
+    _desk.set_fund_challenge(true, new_session);
     if (new_session) {
-        _engine.start_fund_session();
         _terminal_key.reset();
         _terminal_result.reset();
     }
@@ -135,7 +136,7 @@ void ChallengeSession::start(const std::optional<QString>& package, bool new_ses
 }
 
 void ChallengeSession::clear_day_start() {
-    _engine.clear_fund_day_start();
+    _desk.clear_fund_day_start();
     if (_settings && _settings->has_section(SECTION)) {
         _settings->set(SECTION, QStringLiteral("daily_start_balance"), QString());
         _settings->set(SECTION, QStringLiteral("daily_start_date"), QString());
@@ -163,7 +164,7 @@ bool ChallengeSession::restart() {
     _settings->set(SECTION, ENABLED, QStringLiteral("True"));
     if (_save_settings) _save_settings();
     _engine.set_fund_challenge_enabled(true);
-    _engine.start_fund_session_at(capital, prague_day);
+    _desk.start_fund_session_at(capital, prague_day);
     load();
     _terminal_key.reset();
     _terminal_result.reset();
@@ -178,8 +179,8 @@ void ChallengeSession::stop() {
     }
     // The engine's copy goes with the switch: left on, it would write the day start just emptied
     // back into [FundChallenge] at the next day change.
-    _engine.set_fund_challenge_enabled(false);
     _engine.set_fund_challenge_package(std::nullopt);
+    _desk.set_fund_challenge(false, false);
     _set_running(false);
 }
 

@@ -22,6 +22,7 @@ class QTimer;
 
 namespace tessaro {
 
+class TradingDesk;
 class TradingSystem;
 
 namespace ini {
@@ -31,10 +32,11 @@ class IniFile;
 class ChallengeSession : public QObject, public ChallengeReferee {
     Q_OBJECT
 public:
-    // Over `engine` (whose closes and step checks it then hears) and the program's settings;
-    // `save_settings` writes them to their file. `suppressed` says when the window holds the
-    // end checks off (a batch close of its own).
-    ChallengeSession(TradingSystem& engine, ini::IniFile* settings, std::function<void()> save_settings,
+    // Over the desk's engine (whose closes and step checks it then hears) and the program's
+    // settings; a switch that puts the account back goes through the desk, which announces it.
+    // `save_settings` writes the settings to their file. `suppressed` says when the window holds
+    // the end checks off (a batch close of its own).
+    ChallengeSession(TradingDesk& desk, ini::IniFile* settings, std::function<void()> save_settings,
                      std::function<bool()> suppressed = {}, QObject* parent = nullptr);
     ~ChallengeSession() override;
 
@@ -100,6 +102,7 @@ private:
     void _record_result(const QString& result, const QString& reason);
     bool _section_on() const;
 
+    TradingDesk& _desk;
     TradingSystem& _engine;
     ini::IniFile* _settings = nullptr;
     std::function<void()> _save_settings;

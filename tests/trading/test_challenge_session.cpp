@@ -27,7 +27,7 @@ struct ChallengeRun {
     test::NoSlippage no_slippage;
     ScopedRandom pin_random{no_slippage};
     test::ChallengeDesk desk;
-    ChallengeSession session{desk.engine, &desk.host.file, [this] { desk.host.save_config(); },
+    ChallengeSession session{desk.trading.desk, &desk.host.file, [this] { desk.host.save_config(); },
                              [this] { return desk.host.suppress; }};
     std::vector<std::string> told;
     // The end's handler: what the trader answers (run after the announcement is noted).

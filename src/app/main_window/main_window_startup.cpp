@@ -184,7 +184,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     trading_system->level_listener = _level_listener.get();
     _listen_to_desk();
     // The fund challenge's owner beside the desk, with its switch read from the settings.
-    challenge = std::make_unique<ChallengeSession>(*trading_system, config, [this] { save_config(); },
+    challenge = std::make_unique<ChallengeSession>(*desk, config, [this] { save_config(); },
                                                    [this] { return _suppress_violation_check; });
     connect(challenge.get(), &ChallengeSession::ended, this, &VavororeZiz::_show_fund_outcome);
     connect(challenge.get(), &ChallengeSession::lock_ticked, this, &VavororeZiz::_show_fund_lock);
