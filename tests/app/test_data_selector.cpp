@@ -8,6 +8,7 @@
 #include "support/ui_text.h"
 
 #include <QFont>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
@@ -178,7 +179,11 @@ TEST_F(SelectorTest, TheChoiceIsKeptSilently) {
     LoadingWindow& w = make_loading_window();
     write_file(data_dir() + "/m.parquet", "x");
     w.load_available_files();
-    w.file_combo->setCurrentIndex(2);
+    {
+        // Shown, not loaded: the file cannot be read, and a pick of it would go back to "None".
+        const QSignalBlocker quiet(w.file_combo);
+        w.file_combo->setCurrentIndex(2);
+    }
     const QString chosen = w.file_combo->currentData().toString();
     write_file(data_dir() + "/a.parquet", "x");  // the chosen row moves down
     QSignalSpy changes(w.file_combo, &QComboBox::currentTextChanged);

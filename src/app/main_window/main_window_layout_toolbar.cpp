@@ -53,7 +53,9 @@ inline constexpr std::array<const char*, 10> TIMEFRAMES{"M1", "M2", "M5", "M15",
 
 inline constexpr const char* TIMEFRAME_BUTTON_QSS =
     // No side padding: the window's button padding would leave too little of the 36 px for "M15".
-    "QPushButton { background-color: transparent; border: none; border-radius: 3px; padding: 1px 0px; }"
+    // A grey edge half blended into the strip marks each as a button on every theme's ground.
+    "QPushButton { background-color: transparent; border: 1px solid rgba(128, 128, 128, 120); border-radius: 3px; "
+    "padding: 0px 0px; }"
     "QPushButton:hover { background-color: #2a2e39; }"
     "QPushButton:checked { background-color: #2962ff; color: white; }";
 inline constexpr const char* CHART_TYPE_BUTTON_QSS =
@@ -188,11 +190,8 @@ void VavororeZiz::build_data_controls(QHBoxLayout* toolbar_layout) {
         combo->setMaximumWidth(widest);
         group->setMaximumWidth(group->minimumSizeHint().width() - combo->minimumWidth() + widest);
     };
-    QAbstractItemModel* entries = combo->model();
-    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(entries, signal, combo, fit_to_entries);
-    connect(entries, &QAbstractItemModel::modelReset, combo, fit_to_entries);
-    connect(entries, &QAbstractItemModel::dataChanged, combo, fit_to_entries);
+    // The catalogue sets a new model on every refresh: the box tells of every one.
+    combo->entries_changed = fit_to_entries;
     fit_to_entries();
 
     QHBoxLayout* replay_row = nullptr;
