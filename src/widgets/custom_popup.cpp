@@ -129,6 +129,10 @@ CustomPopup* shown_popup_of(QWidget* parent, const QString& cause) {
 
 }  // namespace
 
+void close_popups(QWidget* parent, const QString& cause) {
+    while (CustomPopup* shown = shown_popup_of(parent, cause)) shown->close();
+}
+
 void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message, const QString& title,
                 const QString& icon, Qt::TextFormat message_format, const QString& cause) {
     const bool markup = message.contains(QLatin1Char('<')) && message.contains(QLatin1Char('>'));

@@ -43,6 +43,10 @@ private:
 // bury the trader under windows); the shown popup takes the newer message instead. A message
 // whose text changes while its cause stays (a countdown) passes its cause; an empty cause is the
 // title and message themselves, so identical popups never stack either.
+// Closes the shown popups of `parent` told for `cause` (see show_popup): what they said no longer
+// holds.
+void close_popups(QWidget* parent, const QString& cause);
+
 void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message,
                 const QString& title = QStringLiteral("Thông báo"), const QString& icon = {},
                 Qt::TextFormat message_format = Qt::PlainText, const QString& cause = {});
