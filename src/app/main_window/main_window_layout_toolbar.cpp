@@ -183,7 +183,8 @@ void VavororeZiz::build_data_controls(QHBoxLayout* toolbar_layout) {
     combo->setFixedHeight(20);
     combo->setEditable(false);
     file_combo = combo;
-    data_row->addWidget(combo);
+    // The box, not its caption, takes the room the group is given.
+    data_row->addWidget(combo, 1);
     toolbar_layout->addWidget(data_source_group, DATA_GROUP_STRETCH);
     const auto fit_to_entries = [combo, group = data_source_group] {
         const int widest = std::clamp(combo->entries_width(), DATA_SELECTOR_MIN_WIDTH_PX, DATA_SELECTOR_MAX_WIDTH_PX);
