@@ -5,6 +5,7 @@
 #include "platform/plot/types.h"
 #include "platform/plot/view_box.h"
 
+#include <QColor>
 #include <QCursor>
 #include <QFont>
 #include <QPointF>
@@ -54,6 +55,13 @@ std::optional<double> reward_to_risk(ChartWidget* chart, const PositionRecord& p
 // The converter money is shown with: the main window's, else the engine's, else one made in
 // `fallback` from the main window's settings (USD without any).
 CurrencyConverter* display_converter(ChartWidget* chart, std::optional<CurrencyConverter>& fallback);
+
+// The chart's ground in its theme (white without one).
+QColor chart_ground(const ChartWidget& chart);
+
+// A pending order's line label: the line's colour, or its nearest shade that reads on `ground`
+// (the pure blue of a Buy Limit is dark on a dark chart).
+QColor pending_label_colour(const QColor& line, const QColor& ground);
 
 // ---- tags shared by the entry lines (entry_line_tags.cpp) ----
 // A price tag for the price axis: white text on `bg`, rounded, its left middle on its position;

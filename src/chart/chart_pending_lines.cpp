@@ -1,9 +1,11 @@
 // The price lines of pending orders: one thin dotted (or, for a stop-limit order waiting for its
 // stop, dashed) line per line key, coloured by type and labelled like the entry lines.
 
+#include "chart/chart_lines_p.h"
 #include "chart/chart_widget.h"
 #include "platform/base/core_log.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
 
 #include <set>
 
@@ -41,6 +43,12 @@ QString lot_text(ChartHost* host, double lot) {
 
 }  // namespace
 
+QColor detail::pending_label_colour(const QColor& line, const QColor& ground) {
+    QColor opaque = line;
+    opaque.setAlpha(255);
+    return readable_on(ground, opaque, READABLE_TEXT);
+}
+
 void ChartWidget::draw_single_pending_line(const PendingOrder& order) {
     const std::optional<pending::LineKey> key = pending::line_key(order);
     if (!key) return;
@@ -56,7 +64,7 @@ void ChartWidget::draw_single_pending_line(const PendingOrder& order) {
         plot::makePen(colour, PENDING_LINE_WIDTH, pending::line_dashed(order) ? Qt::DashLine : Qt::DotLine);
     plot::InfiniteLine::LabelOpts opts;
     opts.position = _position_line_label_fraction();
-    opts.color = colour;
+    opts.color = detail::pending_label_colour(colour, detail::chart_ground(*this));
     opts.anchors = LABEL_ANCHORS;
     auto* line = new plot::InfiniteLine(std::get<0>(*key), 0, pen, std::nullopt, false, label, opts);
     if (candle_plot) candle_plot->addItem(line);

@@ -1,6 +1,7 @@
 // Theme colours of a chart and its watermark (logo and "symbol · timeframe" behind the candles).
 
 #include "chart/chart_counters.h"
+#include "chart/chart_lines_p.h"
 #include "chart/chart_widget.h"
 #include "chart/constants.h"
 #include "chart/faded_label.h"
@@ -23,6 +24,11 @@ const Theme* watermark_theme(const ChartWidget& chart) {
 
 }  // namespace
 
+QColor detail::chart_ground(const ChartWidget& chart) {
+    const Theme* theme = watermark_theme(chart);
+    return QColor(theme ? theme->colour("chart_bg") : QStringLiteral("#FFFFFF"));
+}
+
 void ChartWidget::apply_chart_theme(const Theme& theme) {
     current_theme = &theme;
     if (!plot_widget) return;
@@ -44,6 +50,11 @@ void ChartWidget::apply_chart_theme(const Theme& theme) {
         axis->setGrid(0);
     }
     if (last_candle_label) last_candle_label->setColor(text_color);
+    // The pending orders' labels read on the new ground.
+    if (pending_line_map)
+        for (const auto& [key, line] : *pending_line_map)
+            if (line && line->label())
+                line->label()->setColor(detail::pending_label_colour(line->pen().color(), theme.colour("chart_bg")));
     if (v_line) {
         const QPen pen = plot::makePen(text_color, 1, Qt::DashLine);
         v_line->setPen(pen);

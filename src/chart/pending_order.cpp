@@ -117,11 +117,15 @@ bool line_dashed(const PendingOrder& order) {
            line_price(order) == order.stop_price.value();
 }
 
-QString line_label(const PendingOrder& order, const QString& lot_text) {
-    QStringList words = order.type.value_or(QString()).split(QLatin1Char('_'));
+QString type_name(const QString& type) {
+    QStringList words = type.split(QLatin1Char('_'));
     for (QString& word : words)
         if (!word.isEmpty()) word = word.left(1).toUpper() + word.mid(1).toLower();
-    QString text = words.join(QLatin1Char(' ')) + QStringLiteral(" (") + lot_text + QLatin1Char(')');
+    return words.join(QLatin1Char(' '));
+}
+
+QString line_label(const PendingOrder& order, const QString& lot_text) {
+    QString text = type_name(order.type.value_or(QString())) + QStringLiteral(" (") + lot_text + QLatin1Char(')');
     if (order.oco_id && !order.oco_id->isEmpty()) text += QStringLiteral(" OCO");
     return text;
 }

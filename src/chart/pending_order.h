@@ -83,6 +83,8 @@ std::optional<LineKey> line_key(const PendingOrder& order);
 QColor line_color(const QString& type);
 // Dashed while a stop-limit order waits for its stop; dotted otherwise.
 bool line_dashed(const PendingOrder& order);
+// An order's type as a trader reads it: "buy_limit" is "Buy Limit", "sell" is "Sell".
+QString type_name(const QString& type);
 // "Buy Stop Limit (0.10) OCO": the type words capitalised, the lot text, the pair mark.
 QString line_label(const PendingOrder& order, const QString& lot_text);
 // The lot as the shortest decimal text that reads back as it (0.1, 1.0).

@@ -1,5 +1,7 @@
 #include "chart/rounded_price_label.h"
 
+#include "widgets/readable_colour.h"
+
 #include <QPainter>
 
 namespace tessaro {
@@ -33,6 +35,15 @@ void RoundedPriceLabel::paint(QPainter* painter, const QStyleOptionGraphicsItem*
     painter->setBrush(QBrush(_bg_color));
     painter->setPen(Qt::NoPen);
     painter->drawRoundedRect(boundingRect(), _radius, _radius, Qt::AbsoluteSize);
+    // The fills are strong colours (the bid's light blue, the ask's red) on which white does not
+    // always read: the text takes the nearest shade of its colour that does. The inner item
+    // paints after this one, so a new colour shows in this same paint.
+    if (_bg_color != _shown_on || _text_color != _shown_wanted) {
+        _shown_on = _bg_color;
+        _shown_wanted = _text_color;
+        const QColor readable = readable_on(_bg_color, _text_color, READABLE_TEXT);
+        if (color() != readable) setColor(readable);
+    }
     TextItem::paint(painter, option, widget);
 }
 

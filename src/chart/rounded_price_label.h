@@ -27,6 +27,11 @@ public:
     double _radius;
     // The price the tag stands for, set by the owners that re-price their tags; none unless set.
     std::optional<double> target_price;
+
+private:
+    // The fill and wanted text colour the shown text colour was chosen for.
+    QColor _shown_on;
+    QColor _shown_wanted;
 };
 
 }  // namespace tessaro

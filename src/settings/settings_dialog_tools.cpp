@@ -8,9 +8,11 @@
 #include "settings/settings_dialog_p.h"
 #include "support/folders.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QPalette>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -51,9 +53,15 @@ const char* const RESET_CONFIG_STYLE =
     "QPushButton { background-color: #b45309; color: white; font-weight: bold; border-radius: 6px; padding: 8px; }\n"
     "QPushButton:hover { background-color: #92400e; }\n"
     "QPushButton:pressed { background-color: #78350f; }";
+// The group's frame and title: "%1" the title's red (or its nearest shade that reads on the
+// dialog's ground), "%2" the frame.
 const char* const RESET_GROUP_STYLE =
-    "QGroupBox { border: 1px solid #ffcccc; color: #d32f2f; font-weight: bold; padding-top: 25px; "
+    "QGroupBox { border: 1px solid %2; color: %1; font-weight: bold; padding-top: 25px; "
     "padding-bottom: 10px; margin-top: 10px; }";
+constexpr const char* RESET_TITLE_RED = "#d32f2f";
+constexpr const char* RESET_FRAME_LIGHT = "#ffcccc";
+// On a dark ground the light frame glares: the title's red, half blended into the ground.
+constexpr double DARK_FRAME_ALPHA = 0.55;
 
 QPushButton* data_button(const char* label, const char* tooltip, int height, const char* style) {
     auto* button = new QPushButton(ui_text(label));
@@ -117,7 +125,20 @@ void SettingsDialog::build_tools_tab(QTabWidget* tabs) {
     tools_layout->addWidget(group_data);
 
     auto* group_reset = new QGroupBox(ui_text("Vùng dữ liệu (Thao tác thận trọng)"));
-    group_reset->setStyleSheet(QString::fromLatin1(RESET_GROUP_STYLE));
+    {
+        const QColor ground = palette().color(QPalette::Window);
+        QColor frame(QString::fromLatin1(RESET_FRAME_LIGHT));
+        if (ground.lightnessF() < 0.5) {
+            frame = QColor(QString::fromLatin1(RESET_TITLE_RED));
+            frame.setAlphaF(DARK_FRAME_ALPHA);
+        }
+        const QString frame_text = frame.alpha() == 255 ? frame.name()
+                                                        : QStringLiteral("rgba(%1, %2, %3, %4)")
+                                                              .arg(frame.red()).arg(frame.green()).arg(frame.blue())
+                                                              .arg(frame.alphaF(), 0, 'f', 2);
+        group_reset->setStyleSheet(
+            QString::fromLatin1(RESET_GROUP_STYLE).arg(readable_on_window(*this, RESET_TITLE_RED), frame_text));
+    }
     auto* vbox_reset = new QVBoxLayout;
     vbox_reset->setSpacing(RESET_SPACING);
     vbox_reset->setContentsMargins(10, 0, 10, 10);

@@ -8,8 +8,11 @@
 
 namespace tessaro {
 
-// The path of an SVG chevron in `colour`, written once per colour into a folder of the run's own;
-// empty when the file cannot be written (told once on the program's log).
-QString chevron_image(const QColor& colour);
+// The marks drawn this way: a combo box's chevron, a number box's step arrows, a check box's tick.
+enum class ChevronMark { Down, Up, Tick };
+
+// The path of an SVG chevron (or other mark) in `colour`, written once per colour and mark into a
+// folder of the run's own; empty when the file cannot be written (told once on the program's log).
+QString chevron_image(const QColor& colour, ChevronMark mark = ChevronMark::Down);
 
 }  // namespace tessaro

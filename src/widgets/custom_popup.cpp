@@ -33,12 +33,16 @@ QString style_sheet(const Theme& theme) {
                "QDialog { background-color: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
                "font-family: 'Segoe UI'; }\n"
                "QLabel#msg { color: %2; font-size: 11pt; padding: 12px; background: transparent; }\n"
-               "QPushButton { background-color: %4; color: %6; border: none; border-radius: 6px; "
-               "padding: 8px 20px; font-weight: bold; min-width: 80px; }\n"
+               "QPushButton { background-color: %4; color: %6; border: 1px solid %7; border-radius: 6px; "
+               "padding: 7px 19px; font-weight: bold; min-width: 80px; }\n"
                "QPushButton:hover { background-color: %5; }\n"
                "QPushButton#ok { background-color: %4; }\n")
         .arg(theme.colour("popup"), text, theme.colour("border"), theme.colour("button"), theme.colour("button_hover"),
-             button_text);
+             button_text,
+             // The button's edge reads on the box, whose ground its fill shares in the dark themes.
+             readable_on_all({QColor(theme.colour("popup")), QColor(theme.colour("button"))},
+                             QColor(theme.colour("border")), READABLE_EDGE)
+                 .name());
 }
 
 QIcon icon_for(const QString& name) {
@@ -149,6 +153,18 @@ void show_next_under(QWidget* parent) {
 }
 
 }  // namespace
+
+void close_popups(QWidget* parent, const QString& cause) {
+    while (CustomPopup* open = open_popup_of(parent, cause)) {
+        if (waiting(open)) {
+            // Never shown: it goes without its turn.
+            open->setProperty(WAITING_PROPERTY, false);
+            open->deleteLater();
+        } else {
+            open->close();
+        }
+    }
+}
 
 void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& message, const QString& title,
                 const QString& icon, Qt::TextFormat message_format, const QString& cause) {

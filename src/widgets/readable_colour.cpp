@@ -35,6 +35,20 @@ double contrast_ratio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor readable_on_all(const std::vector<QColor>& grounds, const QColor& preferred, double ratio) {
+    // Each step moves the colour away from the ground it reads worst on; grounds on one side of
+    // it (all dark, or all light) are reached together.
+    QColor colour = preferred;
+    for (int step = 0; step <= STEPS; ++step) {
+        const auto worst = std::min_element(grounds.begin(), grounds.end(), [&colour](const QColor& a, const QColor& b) {
+            return contrast_ratio(colour, a) < contrast_ratio(colour, b);
+        });
+        if (worst == grounds.end() || contrast_ratio(colour, *worst) >= ratio) return colour;
+        colour = readable_on(*worst, colour, ratio);
+    }
+    return colour;
+}
+
 QColor readable_on(const QColor& background, const QColor& preferred, double ratio) {
     if (contrast_ratio(preferred, background) >= ratio) return preferred;
     const QColor end = contrast_ratio(Qt::white, background) >= contrast_ratio(Qt::black, background)

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QString>
 
+#include <vector>
+
 class QWidget;
 
 namespace tessaro {
@@ -18,6 +20,13 @@ QColor readable_on(const QColor& background, const QColor& preferred, double rat
 
 // A little above 4.5:1, so that the anti-aliased edges of small text still read at 4.5:1.
 inline constexpr double READABLE_TEXT = 4.7;
+
+// A button's edge stands out from its ground from this ratio up.
+inline constexpr double READABLE_EDGE = 1.8;
+
+// `preferred`, or its nearest shade that reaches `ratio` on every one of `grounds` (a button's
+// border drawn on whichever ground it is put on).
+QColor readable_on_all(const std::vector<QColor>& grounds, const QColor& preferred, double ratio);
 
 // A caption's colour on the window ground of `widget` (its palette's window colour, which the
 // theme sets): `preferred` where it reads there, else its nearest shade that does. "#rrggbb".

@@ -1,6 +1,6 @@
 #include "widgets/working_dir_dialogs.h"
+#include "widgets/file_chooser.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,8 +15,7 @@ void WorkingDirDialogs::warning(const QString& title, const QString& text) {
 }
 
 QString WorkingDirDialogs::choose_folder(const QString& caption, const QString& start_folder) {
-    return QFileDialog::getExistingDirectory(_parent, caption, start_folder,
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    return choose_existing_folder(_parent, caption, start_folder);
 }
 
 bool WorkingDirDialogs::retry(const QString& title, const QString& text, const QString& retry_text,

@@ -352,7 +352,9 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
     EXPECT_TRUE(popups[0].startsWith(QString::fromUtf8("Không thể truy cập file Parquet ") + copied)) << popups[0].toStdString();
     EXPECT_EQ(w.loader_thread, nullptr);
     EXPECT_FALSE(w.data_processor->data);
-    EXPECT_EQ(w.file_combo->currentIndex(), row);
+    // Nothing is loaded: the selector names no file rather than the one that failed.
+    EXPECT_NE(w.file_combo->currentIndex(), row);
+    EXPECT_EQ(w.file_combo->currentText(), "None");
 
     write_file(copied, whole);
     pick_from_open_list(*w.file_combo, row);
@@ -367,6 +369,17 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(w.loader_thread, nullptr);
     EXPECT_EQ(w.count("restore_after_load"), restores);
+
+    // Another file that cannot be read: the selector goes back to the file still loaded.
+    const QString broken = month_file("XAUUSD_2023_ticks.parquet");
+    write_file(broken, "not a parquet file at all");
+    w.load_available_files(true);
+    const int broken_row = w.file_combo->findText("XAUUSD_2023_ticks");
+    ASSERT_GE(broken_row, 0);
+    pick_from_open_list(*w.file_combo, broken_row);
+    ASSERT_EQ(take_popups(w).size(), 1);
+    EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_2024_ticks");
+    EXPECT_EQ(w.data_processor->current_file, copied);
 }
 
 TEST_F(DataLoadingTest, FailedResultsResetAndExplain) {

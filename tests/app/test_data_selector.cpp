@@ -7,9 +7,14 @@
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace tessaro::test {
 namespace {
@@ -174,11 +179,42 @@ TEST_F(SelectorTest, ServerHeaderOfAnEmptyCatalogueFollowsTheStatus) {
     }
 }
 
+// A wide window gives the selector the room to show the chosen file's name whole, after every
+// refresh of its list (each refresh brings a new model); a narrow one cuts it with "…".
+TEST_F(SelectorTest, GrowsToShowTheFileNameWholeWhereTheStripHasRoom) {
+    LoadingWindow& w = make_loading_window();
+    write_file(data_dir() + "/XAUUSD_demo_ticks_2024.parquet", "x");
+    w.showNormal();
+    w.resize(1920, 1000);
+    w.load_available_files();
+    w.load_available_files(true);
+    {
+        const QSignalBlocker quiet(w.file_combo);
+        w.file_combo->setCurrentIndex(w.file_combo->findText("XAUUSD_demo_ticks_2024"));
+    }
+    ASSERT_EQ(w.file_combo->currentText(), "XAUUSD_demo_ticks_2024");
+    const auto field_width = [&w] {
+        QStyleOptionComboBox opt;
+        opt.initFrom(w.file_combo);
+        opt.currentText = w.file_combo->currentText();
+        return w.file_combo->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, w.file_combo)
+            .width();
+    };
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    const int need = w.file_combo->fontMetrics().horizontalAdvance(w.file_combo->currentText());
+    EXPECT_GE(field_width(), need);
+}
+
 TEST_F(SelectorTest, TheChoiceIsKeptSilently) {
     LoadingWindow& w = make_loading_window();
     write_file(data_dir() + "/m.parquet", "x");
     w.load_available_files();
-    w.file_combo->setCurrentIndex(2);
+    {
+        // Shown, not loaded: the file cannot be read, and a pick of it would go back to "None".
+        const QSignalBlocker quiet(w.file_combo);
+        w.file_combo->setCurrentIndex(2);
+    }
     const QString chosen = w.file_combo->currentData().toString();
     write_file(data_dir() + "/a.parquet", "x");  // the chosen row moves down
     QSignalSpy changes(w.file_combo, &QComboBox::currentTextChanged);

@@ -7,12 +7,14 @@
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "trading/currency_converter.h"
+#include "widgets/readable_colour.h"
 
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -204,6 +206,24 @@ TEST(EquityChart, ATagWithNoLevelNearStaysOnItsLine) {
         EXPECT_EQ(tag.centre_y, tag.line_y) << tag.title.toStdString();
         EXPECT_EQ(tag.title_box, QRect(12, tag.line_y - 10, tag.title_box.width(), 20));
         EXPECT_EQ(tag.value_box.right(), 800 - 16 - 1);
+    }
+}
+
+// Each tag's title and value read on its colour: white on the red and teal tags, a dark shade on
+// the light green and grey ones (white reads 2.5:1 on the Profit Target's green).
+TEST(EquityChart, TagTextsReadOnTheirColours) {
+    EquityChartWidget chart(QVariantList{point(5000, 4750), point(5250, 4750)}, 5000, 5500, 4500);
+    const QImage image = render(chart, QSize(800, 400));
+    ASSERT_EQ(chart.tags().size(), 5u);
+    for (const EquityChartTag& tag : chart.tags()) {
+        for (const QRect& box : {tag.title_box, tag.value_box}) {
+            // The strongest ink inside the box, against the tag's own fill.
+            double best = 1.0;
+            for (int y = box.top() + 2; y < box.bottom() - 1; ++y)
+                for (int x = box.left() + 6; x < box.right() - 2; ++x)
+                    best = std::max(best, contrast_ratio(image.pixelColor(x, y), tag.colour));
+            EXPECT_GE(best, 4.5) << tag.title.toStdString();
+        }
     }
 }
 

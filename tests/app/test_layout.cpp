@@ -14,6 +14,7 @@
 #include "widgets/level_start_guided_button.h"
 #include "widgets/replay_controls_overlay.h"
 
+#include <QFrame>
 #include <QFontMetrics>
 #include <QAbstractItemView>
 #include <QAction>
@@ -585,6 +586,53 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
                 << card->objectName().toStdString();
         window.reset();
     }
+}
+
+// At a laptop's width the drawing palette stands below the level bar and the challenge HUD,
+// covering none of their cards, and follows a bar that shows after it was placed.
+TEST_F(LayoutTest, TheDrawingPaletteCoversNoCardOfTheTrainingBarsAtALaptopsWidth) {
+    LayoutWindow& w = make();
+    w.showNormal();
+    w.resize(1366, 768);
+    run_events_for(20);
+    const auto covered_cards = [&](QWidget* bar) {
+        QStringList covered;
+        const QRect palette = w.drawing_popup->frameGeometry();
+        for (QFrame* card : bar->findChildren<QFrame*>()) {
+            if (!card->isVisible() || card->width() <= 0) continue;
+            // What of the card shows: its holders clip it.
+            QRect on_screen(card->mapToGlobal(QPoint(0, 0)), card->size());
+            for (QWidget* holder = card->parentWidget(); holder && holder != bar->parentWidget();
+                 holder = holder->parentWidget())
+                on_screen &= QRect(holder->mapToGlobal(QPoint(0, 0)), holder->size());
+            if (palette.intersects(on_screen)) covered << card->objectName() + " " + card->metaObject()->className();
+        }
+        return covered;
+    };
+    auto* level = dynamic_cast<QWidget*>(w.level_status_bar);
+    auto* hud = dynamic_cast<QWidget*>(w.fund_challenge_status_bar);
+    w.level_based_training = true;
+    w._sync_training_status_bars();
+    run_events_for(20);
+    ASSERT_TRUE(level->isVisible());
+    EXPECT_TRUE(w.drawing_popup->isVisible());
+    EXPECT_EQ(covered_cards(level), QStringList());
+    EXPECT_GE(w.drawing_popup->y(), level->mapToGlobal(QPoint(0, level->height())).y());
+
+    w.level_based_training = false;
+    w.fund_challenge_enabled = true;
+    w._sync_training_status_bars();
+    run_events_for(20);
+    ASSERT_TRUE(hud->isVisible());
+    EXPECT_EQ(covered_cards(hud), QStringList());
+    EXPECT_GE(w.drawing_popup->y(), hud->mapToGlobal(QPoint(0, hud->height())).y());
+
+    // Both off: back under the strip.
+    w.fund_challenge_enabled = false;
+    w._sync_training_status_bars();
+    run_events_for(20);
+    const QPoint corner = w.toolbar->mapToGlobal(QPoint(w.toolbar->width(), w.toolbar->height()));
+    EXPECT_EQ(w.drawing_popup->y(), corner.y() + 4);
 }
 
 TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {

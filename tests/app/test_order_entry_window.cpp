@@ -177,6 +177,18 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     ASSERT_FALSE(popup_texts(w).empty());
     EXPECT_EQ(popup_texts(w).back(), u("Level 1 là giai đoạn quan sát: Mua/Bán mở sau 30 phút quan sát biểu đồ.\n\n"
                                        "Còn khoảng 12 phút quan sát."));
+    // The refusal stays only while its rule holds: level training turned off (the practice
+    // centre's road ends in the status bars' sync) closes it.
+    const auto shown_refusals = [&w] {
+        int shown = 0;
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>()) shown += popup->isVisible();
+        return shown;
+    };
+    EXPECT_EQ(shown_refusals(), 1);
+    w.level_based_training = false;
+    w._sync_training_status_bars();
+    EXPECT_EQ(shown_refusals(), 0);
+    w.level_based_training = true;
 
     w.user_progress.level = 2;
     w.apply_user_restrictions();

@@ -11,11 +11,13 @@
 #include "platform/base/error.h"
 #include "support/clock.h"
 #include "support/ui_language.h"
+#include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/readable_colour.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QPalette>
 #include <QSignalSpy>
@@ -162,8 +164,8 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     EXPECT_FALSE(t->item(1, 0)->flags() & Qt::ItemIsEditable);
     const QModelIndex first_action = t->model()->index(1, 11);
     ASSERT_EQ(PositionsActionDelegate::faces(first_action).size(), 2u);
-    EXPECT_EQ(PositionsActionDelegate::faces(first_action)[1].background, QColor("#4CAF50"));
-    EXPECT_EQ(PositionsActionDelegate::faces(t->model()->index(2, 11))[1].background, QColor("#3498db"));
+    EXPECT_EQ(PositionsActionDelegate::faces(first_action)[1].background, QColor("#2E7D32"));
+    EXPECT_EQ(PositionsActionDelegate::faces(t->model()->index(2, 11))[1].background, QColor("#2471A3"));
     EXPECT_EQ(PositionsActionDelegate::faces(t->model()->index(3, 11))[0].text, "Cancel");
 
     // Nothing changed: no item, widget or text is made; the profits are valued once.
@@ -180,7 +182,7 @@ TEST_F(PositionsPanelTest, TableRebuildsRowsAndRefreshesInPlaceWithoutWrites) {
     p.update_positions_table();
     EXPECT_EQ(p.counters().rebuilds, before.rebuilds);
     EXPECT_EQ(text(t, 2, 4), "1995.00000");
-    EXPECT_EQ(text(t, 2, 7), p.format_money(*engine().calculate_unrealized_profit()[1].net_profit, 4));
+    EXPECT_EQ(text(t, 2, 7), p.format_money(*engine().calculate_unrealized_profit()[1].net_profit, 2));
 
     // The same count with another position: the row is rebuilt whole, buttons included.
     test::drop_position(engine(), 0);
@@ -313,6 +315,61 @@ TEST_F(PositionsPanelTest, FormatMoneyAsksFourDecimalsOnlyWhereTheCurrencyHasDec
     EXPECT_EQ(p.format_money(12.0, 2), services.money->format(12.0));
     services.money->display_currency = "VND";
     EXPECT_EQ(p.format_money(12.3456, 4), services.money->format(12.3456));
+}
+
+// The Type cell names the order as a trader reads it, and a position's P/L shows cents as the
+// Total does ("-3.14 $", not "-3.1400 $").
+TEST_F(PositionsPanelTest, TheTypeCellNamesTheOrderAndTheProfitShowsCents) {
+    PositionsPanel& p = make_panel();
+    services.money.emplace();
+    services.money->display_currency = "USD";
+    add_position("a1", 2000.0, [](PositionRecord& r) { r.type = QStringLiteral("buy"); });
+    add_position("a2", 2004.1234, [](PositionRecord& r) { r.type = QStringLiteral("sell"); });
+    add_pending(1990.0);
+    add_pending(1980.0).type = QStringLiteral("sell_stop_limit");
+    QTableWidget* t = p.table();
+    p.update_positions_table();
+    ASSERT_EQ(t->rowCount(), 5);
+    const char* names[] = {"Buy", "Sell", "Buy Limit", "Sell Stop Limit"};
+    for (int row = 1; row <= 4; ++row) EXPECT_EQ(text(t, row, 0), names[row - 1]) << row;
+    const std::vector<UnrealizedRow> profits = engine().calculate_unrealized_profit();
+    for (int row = 1; row <= 2; ++row) {
+        const double net = profits[size_t(row - 1)].net_profit.value_or(0.0);
+        EXPECT_EQ(text(t, row, 7), services.money->format(net)) << row;
+    }
+    // The in-place refresh after a price move writes cents too.
+    desk.set_quote(2003.0, 2003.5);
+    p.update_positions_table();
+    const double moved = engine().calculate_unrealized_profit()[1].net_profit.value_or(0.0);
+    EXPECT_EQ(text(t, 2, 7), services.money->format(moved));
+}
+
+// The header before the first refresh, the header a refresh writes and the column menu's names
+// come from one list of the columns.
+TEST_F(PositionsPanelTest, HeadersAndColumnMenuNameTheColumnsInTheirOrder) {
+    set_ui_language(QStringLiteral("en"));
+    PositionsPanel& p = make_panel();
+    QTableWidget* t = p.table();
+    const auto headers = [t] {
+        QStringList out;
+        for (int c = 0; c < t->columnCount(); ++c) out << t->horizontalHeaderItem(c)->text();
+        return out;
+    };
+    const QStringList before = headers();
+    p.update_positions_table();
+    const QStringList after = headers();
+    QStringList menu;
+    for (const auto& [column, box] : p.column_checkboxes()) menu << QString::number(column) + " " + box->text();
+    const QStringList placeholder{ui_text("Giá"), ui_text("Phí chênh lệch"), ui_text("Lợi Nhuận")};
+    set_ui_language(QStringLiteral("vi"));
+    ASSERT_EQ(before.size(), 12);
+    EXPECT_EQ(QStringList({before[1], before[6], before[7]}), placeholder);
+    EXPECT_NE(placeholder[1], "Phí chênh lệch") << "the placeholder's headers are translated";
+    EXPECT_EQ(after[6], "Spread");
+    EXPECT_EQ(after[7], "P/L");
+    EXPECT_EQ(after[11], "Action");
+    EXPECT_EQ(menu, QStringList({"0 Type", "1 Price", "2 Time", "3 Lot Size", "4 SL", "5 TP", "6 Spread Cost",
+                                 "7 Net Profit", "8 Status", "9 OCO ID", "10 Note"}));
 }
 
 // Each button hands the window's action the order its row showed: a position by its trade id

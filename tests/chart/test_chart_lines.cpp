@@ -6,6 +6,7 @@
 #include "chart/crosshair_p.h"
 #include "chart/rounded_price_label.h"
 #include "chart/slow_sl_tp_line.h"
+#include "widgets/readable_colour.h"
 #include "lines_fixtures.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -63,6 +64,47 @@ TEST(RoundedPriceLabel, NewBackgroundShowsAtTheNextPaint) {
     label._bg_color = QColor(50, 200, 50);
     const QColor after = paint_label(label, origin).pixelColor(100, 30);
     EXPECT_EQ(after, QColor(50, 200, 50));
+}
+
+// White stays where it reads; on the bid's light blue, the ask's red and the hint tags' fills the
+// text turns to a shade that reads at 4.5:1, and the fill keeps its colour.
+TEST(RoundedPriceLabel, TextReadsOnItsFillOnceShown) {
+    const struct {
+        const char* fill;
+        bool stays_white;
+    } rows[] = {{"#4DA6FF", false}, {"#FF4D4D", false}, {"#E53935", false}, {"#43A047", false},
+                {"#1E64C8", true},  {"#202020", true}};
+    for (const auto& row : rows) {
+        RoundedPriceLabel label(QStringLiteral("2087.38000"), "#FFFFFF", row.fill, 6, {0, 0.5});
+        paint_label(label, {20, 30});
+        EXPECT_GE(contrast_ratio(label.color(), QColor(row.fill)), 4.5) << row.fill;
+        EXPECT_EQ(label.color() == QColor("#FFFFFF"), row.stays_white) << row.fill;
+        EXPECT_EQ(label._bg_color, QColor(row.fill));
+    }
+    // A fill changed later takes its text along at the next paint.
+    RoundedPriceLabel label(QStringLiteral("TP"), "#FFFFFF", "#202020", 4, {0.5, 0.5});
+    paint_label(label, {20, 30});
+    label._bg_color = QColor("#4DA6FF");
+    paint_label(label, {20, 30});
+    EXPECT_GE(contrast_ratio(label.color(), label._bg_color), 4.5);
+}
+
+// A pending order's label keeps its line's colour where it reads on the chart and takes the
+// nearest shade that does where not (the Buy Limit's pure blue on the dark themes' chart).
+TEST(PendingLabelColour, ReadsOnTheChartsGround) {
+    const struct {
+        QColor line;
+        const char* ground;
+        bool kept;
+    } rows[] = {{QColor(0, 0, 255), "#0F161B", false}, {QColor(128, 0, 128), "#0F161B", false},
+                {QColor(0, 0, 255), "#FFFFFF", true},  {QColor(0, 206, 209, 200), "#0F161B", true}};
+    for (const auto& row : rows) {
+        const QColor shown = detail::pending_label_colour(row.line, QColor(row.ground));
+        EXPECT_GE(contrast_ratio(shown, QColor(row.ground)), 4.5) << row.line.name().toStdString() << " on " << row.ground;
+        QColor opaque = row.line;
+        opaque.setAlpha(255);
+        EXPECT_EQ(shown == opaque, row.kept) << row.line.name().toStdString() << " on " << row.ground;
+    }
 }
 
 // ---- slow SL/TP line ----

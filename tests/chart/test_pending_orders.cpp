@@ -2,15 +2,18 @@
 // replay step, the pending lines, the order menu and the three order dialogs.
 
 #include "chart_fixtures.h"
+#include "chart/chart_lines_p.h"
 #include "chart/crosshair_p.h"
 #include "chart/pending_order.h"
 #include "chart/pending_order_dialog.h"
 #include "platform/base/error.h"
+#include "support/themes.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
+#include "widgets/readable_colour.h"
 
 #include <QAction>
 #include <QApplication>
@@ -639,8 +642,14 @@ TEST(PendingLines, ColourStyleAndLabel) {
         EXPECT_TRUE(line->isHorizontal());
         EXPECT_FALSE(line->movable());
         EXPECT_EQ(line->label()->toPlainText(), QString::fromUtf8(row.label));
-        EXPECT_EQ(line->label()->color(), row.colour);
+        // The line's colour, or its nearest shade that reads on the chart (white without a theme).
+        EXPECT_EQ(line->label()->color(), detail::pending_label_colour(row.colour, QColor("#FFFFFF"))) << row.json;
+        EXPECT_GE(contrast_ratio(line->label()->color(), QColor("#FFFFFF")), 4.5) << row.json;
         EXPECT_DOUBLE_EQ(line->label()->orthoPos, f.chart._position_line_label_fraction()) << "placed as entry labels";
+        // A dark theme recolours the label to read on its chart.
+        const Theme& midnight = theme_by_name(QStringLiteral("Midnight"));
+        f.chart.apply_chart_theme(midnight);
+        EXPECT_GE(contrast_ratio(line->label()->color(), QColor(midnight.colour("chart_bg"))), 4.5) << row.json;
     }
 
     // Without a main window the lot is its plain decimal text.

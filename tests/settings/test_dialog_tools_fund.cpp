@@ -4,6 +4,11 @@
 #include "settings/dialog_fixtures.h"
 #include "support/ui_text.h"
 
+#include "widgets/readable_colour.h"
+
+#include <QScopeGuard>
+#include <QPalette>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -11,7 +16,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +32,24 @@ QPushButton* button_named(SettingsDialog& d, const char* label) {
 }
 
 using ToolsTab = DialogTest;
+
+// On a dark ground the reset zone's red title takes its nearest shade that reads there and its
+// frame the red half blended into the ground, not the light frame that glares there.
+TEST_F(ToolsTab, TheResetZoneReadsOnADarkGround) {
+    const QPalette light = QApplication::palette();
+    const auto restore = qScopeGuard([&light] { QApplication::setPalette(light); });
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor("#0F161B"));
+    QApplication::setPalette(dark);
+    SettingsDialog& d = make();
+    auto* reset_group = qobject_cast<QGroupBox*>(d.reset_full_btn->parentWidget());
+    ASSERT_NE(reset_group, nullptr);
+    const QString title = readable_on(QColor("#0F161B"), QColor("#d32f2f"), READABLE_TEXT).name();
+    EXPECT_NE(title, "#d32f2f");
+    EXPECT_EQ(reset_group->styleSheet(),
+              "QGroupBox { border: 1px solid rgba(211, 47, 47, 0.55); color: " + title +
+                  "; font-weight: bold; padding-top: 25px; padding-bottom: 10px; margin-top: 10px; }");
+}
 
 TEST_F(ToolsTab, GridAndResetZone) {
     SettingsDialog& d = make();
@@ -53,9 +78,11 @@ TEST_F(ToolsTab, GridAndResetZone) {
     auto* reset_group = qobject_cast<QGroupBox*>(d.reset_full_btn->parentWidget());
     ASSERT_NE(reset_group, nullptr);
     EXPECT_EQ(reset_group->title(), QString::fromUtf8("Vùng dữ liệu (Thao tác thận trọng)"));
-    EXPECT_EQ(reset_group->styleSheet(),
-              "QGroupBox { border: 1px solid #ffcccc; color: #d32f2f; font-weight: bold; padding-top: 25px; "
-              "padding-bottom: 10px; margin-top: 10px; }");
+    // The title's red, or its nearest shade that reads on the dialog's ground.
+    const QString title = readable_on(d.palette().color(QPalette::Window), QColor("#d32f2f"), READABLE_TEXT).name();
+    EXPECT_EQ(reset_group->styleSheet(), "QGroupBox { border: 1px solid #ffcccc; color: " + title +
+                                             "; font-weight: bold; padding-top: 25px; "
+                                             "padding-bottom: 10px; margin-top: 10px; }");
     EXPECT_EQ(d.reset_full_btn->styleSheet(), d.reset_survey_btn->styleSheet());
     // An "&" in a title or a button text shows as written, not as a shortcut marker.
     EXPECT_EQ(d.reset_survey_btn->text(), QString::fromUtf8("⚠ Reset && Trả lời lại Khảo sát"));

@@ -9,6 +9,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -30,6 +35,10 @@
 
 namespace tessaro::uicheck {
 namespace {
+
+// The cases' light ground, with buttons that stand out from it by their border.
+const QString CASE_STYLE = QStringLiteral(
+    "QWidget { background: #f0f0f0; color: #101010; } QPushButton { background: #dcdcdc; border: 1px solid #7a7a7a; }");
 
 // A plain dialog-sized window on a light ground; `build` puts one widget on it at (20, 20).
 struct Case {
@@ -57,6 +66,60 @@ QLabel* label(QWidget& w, const QString& text, int width, const QString& style =
     l->setGeometry(20, 20, width, 24);
     if (!style.isEmpty()) l->setStyleSheet(style);
     return l;
+}
+
+QPushButton* button(QWidget& w, const QString& text, const QString& style) {
+    auto* b = new QPushButton(text, &w);
+    b->setStyleSheet(style);
+    b->setGeometry(20, 20, 90, 28);
+    return b;
+}
+
+// A tool button that shows only its picture, a green square.
+QToolButton* picture_button(QWidget& w) {
+    auto* b = new QToolButton(&w);
+    QPixmap picture(20, 20);
+    picture.fill(QColor(0x00, 0x69, 0x5C));
+    b->setIcon(QIcon(picture));
+    b->setIconSize(QSize(20, 20));
+    b->setGeometry(20, 20, 28, 28);
+    return b;
+}
+
+// Paints its current text cut with "…" where the field is too narrow for it.
+class ElidingCombo final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+};
+
+void sample_combo(QComboBox* combo) {
+    combo->addItems({QStringLiteral("XAUUSD_demo_ticks"), QStringLiteral("None")});
+    combo->setGeometry(20, 20, 90, 24);
+}
+
+// A chart's price tag: a text item on a blue box in a graphics view.
+void price_tag(QWidget& w, const QColor& text_colour) {
+    auto* scene = new QGraphicsScene(0, 0, 200, 60, &w);
+    scene->addRect(40, 20, 80, 22, Qt::NoPen, QColor(0x4D, 0xA6, 0xFF));
+    QGraphicsTextItem* text = scene->addText(QStringLiteral("2087.38"));
+    text->setDefaultTextColor(text_colour);
+    text->setPos(44, 20);
+    auto* view = new QGraphicsView(scene, &w);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setGeometry(20, 20, 200, 60);
 }
 
 // A label at `y` on a tall page in a 100 px high scroll area at (20, 20), scrolled to its top.
@@ -281,16 +344,25 @@ const Case CASES[] = {
          b->setGeometry(20, 20, 28, 28);
      },
      "icon-only button shows no icon"},
-    {"an icon-only button with its picture", "vi",
+    {"an icon-only button with its picture", "vi", [](QWidget& w) { picture_button(w); }, ""},
+    {"a button the colour of its ground", "vi",
+     [](QWidget& w) { button(w, QStringLiteral("Hủy"), QStringLiteral("background: #f0f0f0; border: none;")); },
+     "button \"Hủy\" does not stand out"},
+    {"a button on its ground's colour with a border", "vi",
      [](QWidget& w) {
-         auto* b = new QToolButton(&w);
-         QPixmap picture(20, 20);
-         picture.fill(QColor(0x00, 0x69, 0x5C));
-         b->setIcon(QIcon(picture));
-         b->setIconSize(QSize(20, 20));
-         b->setGeometry(20, 20, 28, 28);
+         button(w, QStringLiteral("Hủy"), QStringLiteral("background: #f0f0f0; border: 1px solid #7a7a7a;"));
      },
      ""},
+    {"a button with a fill of its own and no border", "vi",
+     [](QWidget& w) { button(w, QStringLiteral("Hủy"), QStringLiteral("background: #b0b8c0; border: none;")); }, ""},
+    {"an icon-only tool button on its ground's colour", "vi",
+     [](QWidget& w) { picture_button(w)->setStyleSheet(QStringLiteral("background: #f0f0f0; border: none;")); }, ""},
+    {"a combo box that slices its text", "en",
+     [](QWidget& w) { sample_combo(new QComboBox(&w)); }, "text \"XAUUSD_demo_ticks\" is cut"},
+    {"a combo box that cuts its text with an ellipsis", "en", [](QWidget& w) { sample_combo(new ElidingCombo(&w)); }, ""},
+    {"a painted price tag whose text does not read", "en", [](QWidget& w) { price_tag(w, QColor(Qt::white)); },
+     "painted text \"2087.38\" contrast"},
+    {"a painted price tag in dark text", "en", [](QWidget& w) { price_tag(w, QColor(0x10, 0x20, 0x30)); }, ""},
     {"a single & before a space", "vi",
      [](QWidget& w) {
          auto* b = new QPushButton(QStringLiteral("Phiên bản & cập nhật"), &w);
@@ -307,7 +379,7 @@ TEST_P(UiCheckCase, FindsExactlyTheFaultItWasMadeWith) {
     QPixmap logo(16, 16);
     logo.fill(Qt::darkCyan);
     window.setWindowIcon(QIcon(logo));
-    window.setStyleSheet(QStringLiteral("QWidget { background: #f0f0f0; color: #101010; }"));
+    window.setStyleSheet(CASE_STYLE);
     window.resize(360, 140);
     c.build(window);
     window.show();
@@ -340,7 +412,7 @@ struct Bar {
     QScrollArea* area = nullptr;
     explicit Bar(int window_px) {
         window.resize(window_px, 80);
-        window.setStyleSheet(QStringLiteral("QWidget { background: #f0f0f0; color: #101010; }"));
+        window.setStyleSheet(CASE_STYLE);
         area = new QScrollArea(&window);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -17,6 +17,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -96,6 +98,15 @@ constexpr double BOLD_OR_LARGE_MIN_RATIO = 3.0;
 constexpr double ICON_MIN_RATIO = 3.0;
 constexpr int LARGE_TEXT_PX = 24;   // 18 pt at 96 dpi
 constexpr int BOLD_WEIGHT = 600;    // semibold and heavier reads as bold
+// A button stands out from its ground by its fill or by its border; below this ratio for both it
+// reads as a label.
+constexpr double BUTTON_SHAPE_MIN_RATIO = 1.5;
+// The strip of a button's edge read as its border, and the ring around it read as its ground.
+constexpr int BUTTON_BORDER_PX = 2;
+constexpr int BUTTON_GROUND_GAP_PX = 1;
+constexpr int BUTTON_GROUND_PX = 2;
+// A combo box drawing its text cut with "…" differs from that rendering in fewer pixels than this.
+constexpr int ELIDED_SAME_PIXELS = 8;
 constexpr int NAME_CHARS = 28;
 // From this window width up, every control of a bar (a strip that scrolls only sideways) shows
 // without scrolling: a laptop's screen.
@@ -410,6 +421,7 @@ public:
             if (!shown(w)) continue;
             check_widget(w);
             check_system_white(w);
+            if (auto* view = qobject_cast<QGraphicsView*>(w)) check_painted_items(view);
             if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) check_bar_fits(area);
         }
         return std::move(_findings);
@@ -451,6 +463,7 @@ private:
     // what lies there is another widget's ink, not this one's.
     QRect drawn_part(QWidget* w) const {
         QRect r = in_window(w);
+        if (w == &_window) return r;
         for (QWidget* p = w->parentWidget(); p && p != &_window; p = p->parentWidget()) r &= in_window(p);
         return r;
     }
@@ -772,6 +785,7 @@ private:
             }
         }
         if (hidden) return;
+        check_button_shape(button, shown);
         check_text_contrast(button, shown, [button, text](bool words_stay) {
             const QIcon icon = button->icon();
             button->setText(words_stay ? without_emoji(text) : QString());
@@ -917,9 +931,14 @@ private:
         (combo->*(&ComboAccess::initStyleOption))(&opt);
         const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
         int need = combo->fontMetrics().horizontalAdvance(text);
-        if (!combo->itemIcon(combo->currentIndex()).isNull()) need += combo->iconSize().width() + 4;
-        report_cut(combo, text, need, field.width(), 0, 0);
+        int room = field.width();
+        if (!combo->itemIcon(combo->currentIndex()).isNull()) {
+            need += combo->iconSize().width() + 4;
+            room -= combo->iconSize().width() + 4;
+        }
         const int index = combo->currentIndex();
+        if (need > field.width() + SLACK_PX && !(index >= 0 && draws_elided(combo, index, text, room)))
+            report_cut(combo, text, need, field.width(), 0, 0);
         if (index < 0) return;
         check_text_contrast(combo, text, [combo, index, text](bool words_stay) {
             const QSignalBlocker quiet(combo);
@@ -929,6 +948,137 @@ private:
                 combo->setItemText(index, text);
             };
         });
+    }
+
+    // Whether the box draws its text cut with "…" where the text does not fit: it looks the same
+    // as with that shortened text in its place. A box that slices the text shows more letters.
+    bool draws_elided(QComboBox* combo, int index, const QString& text, int room) {
+        const QRect r = in_window(combo) & drawn_part(combo) & _picture.rect();
+        if (r.width() < 4 || r.height() < 4) return false;
+        const QString elided = combo->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, room));
+        QImage with_elided;
+        {
+            const QSignalBlocker quiet(combo);
+            combo->setItemText(index, elided);
+            with_elided = render_again(r);
+            combo->setItemText(index, text);
+        }
+        const QImage shown = crop(r);
+        int differing = 0;
+        for (int y = 0; y < std::min(shown.height(), with_elided.height()); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(with_elided.constScanLine(y));
+            for (int x = 0; x < std::min(shown.width(), with_elided.width()); ++x)
+                differing += distance(a[x], b[x]) > INK_THRESHOLD;
+        }
+        return differing < ELIDED_SAME_PIXELS;
+    }
+
+    // A button reads as one by a fill or a border that stands out from what lies around it. The
+    // ground is read in a ring just outside the button where no other widget lies (only the
+    // button's ancestors paint there); the border in the strip along each edge.
+    void check_button_shape(QAbstractButton* button, const QString& text) {
+        if (!button->isEnabled() || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) return;
+        if (qobject_cast<QTabBar*>(button->parentWidget())) return;
+        const QRect r = in_window(button);
+        if (!scrolled_into_view(button, r) || r.width() < 4 * BUTTON_BORDER_PX || r.height() < 4 * BUTTON_BORDER_PX)
+            return;
+        std::vector<QRect> others;
+        for (QWidget* w : _window.findChildren<QWidget*>()) {
+            if (w == button || !shown(w) || w->isAncestorOf(button) || button->isAncestorOf(w)) continue;
+            others.push_back(in_window(w));
+        }
+        const QRect inner_ring = r.adjusted(-BUTTON_GROUND_GAP_PX, -BUTTON_GROUND_GAP_PX, BUTTON_GROUND_GAP_PX,
+                                            BUTTON_GROUND_GAP_PX);
+        const QRect outer_ring = inner_ring.adjusted(-BUTTON_GROUND_PX, -BUTTON_GROUND_PX, BUTTON_GROUND_PX,
+                                                     BUTTON_GROUND_PX);
+        QWidget* holder = button->parentWidget();
+        if (!holder || (holder != &_window && !_window.isAncestorOf(holder))) return;
+        const QRect allowed = drawn_part(holder) & _picture.rect();
+        std::vector<QRgb> ground_pixels;
+        for (int y = outer_ring.top(); y <= outer_ring.bottom(); ++y) {
+            for (int x = outer_ring.left(); x <= outer_ring.right(); ++x) {
+                const QPoint p(x, y);
+                if (inner_ring.contains(p) || !allowed.contains(p)) continue;
+                if (std::any_of(others.begin(), others.end(), [&p](const QRect& o) { return o.contains(p); })) continue;
+                ground_pixels.push_back(_picture.pixel(p));
+            }
+        }
+        if (ground_pixels.size() < size_t(4 * (r.width() + r.height()) / 4)) return;  // too little of it in view
+        const QRgb ground = median_colour(ground_pixels);
+        const QRgb fill = median_of(_picture, r.adjusted(BUTTON_BORDER_PX + 1, BUTTON_BORDER_PX + 1,
+                                                         -BUTTON_BORDER_PX - 1, -BUTTON_BORDER_PX - 1));
+        // Each of the outermost lines along each side on its own: a 1 px border is one of them.
+        double border_ratio = 1.0;
+        QRgb border = ground;
+        for (int inset = 0; inset < BUTTON_BORDER_PX; ++inset) {
+            const QRect sides[] = {
+                QRect(r.left(), r.top() + inset, r.width(), 1),
+                QRect(r.left(), r.bottom() - inset, r.width(), 1),
+                QRect(r.left() + inset, r.top(), 1, r.height()),
+                QRect(r.right() - inset, r.top(), 1, r.height()),
+            };
+            for (const QRect& side : sides) {
+                const QRgb c = median_of(_picture, side);
+                if (const double ratio = contrast_ratio(c, ground); ratio > border_ratio) {
+                    border_ratio = ratio;
+                    border = c;
+                }
+            }
+        }
+        const double fill_ratio = contrast_ratio(fill, ground);
+        if (fill_ratio < BUTTON_SHAPE_MIN_RATIO && border_ratio < BUTTON_SHAPE_MIN_RATIO)
+            add(button, text, QStringLiteral("button %1 does not stand out: fill %2 and border %3 on %4 (%5:1 and %6:1), "
+                                             "needs %7:1 for one")
+                                  .arg(quoted(text), hex(fill), hex(border), hex(ground))
+                                  .arg(fill_ratio, 0, 'f', 2).arg(border_ratio, 0, 'f', 2)
+                                  .arg(BUTTON_SHAPE_MIN_RATIO, 0, 'f', 1));
+    }
+
+    // The texts a chart paints over its candles (price tags, line labels, the position and
+    // pending labels) are items of its scene, not widgets: each is read as the view shows it,
+    // with and without its text.
+    void check_painted_items(QGraphicsView* view) {
+        QGraphicsScene* scene = view->scene();
+        if (!scene) return;
+        QWidget* viewport = view->viewport();
+        const QRect viewport_in_window = in_window(viewport) & drawn_part(viewport) & _picture.rect();
+        if (viewport_in_window.isEmpty() || !scrolled_into_view(viewport, viewport_in_window)) return;
+        const QPoint origin = viewport->mapTo(&_window, QPoint(0, 0));
+        const QString owner = view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className())
+                                                           : view->objectName();
+        for (QGraphicsItem* item : scene->items()) {
+            auto* text_item = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text_item || !text_item->isVisible() || text_item->effectiveOpacity() < 1.0) continue;
+            const QString text = text_item->toPlainText();
+            if (text.trimmed().isEmpty()) continue;
+            const QRect in_view = view->mapFromScene(text_item->sceneBoundingRect()).boundingRect();
+            const QRect r = in_view.translated(origin) & viewport_in_window;
+            // Half hidden by the view's edge: read where the trader scrolls it into view.
+            if (r.width() < in_view.width() - SLACK_PX || r.height() < in_view.height() - SLACK_PX) continue;
+            if (r.width() < 4 || r.height() < 4) continue;
+            const QImage with = _window.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+            text_item->setVisible(false);
+            const QImage without = _window.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+            text_item->setVisible(true);
+            const QString name = QStringLiteral("%1 item %2").arg(owner, quoted(text));
+            report_painted_ink(name, text, text_item->font(), compare_renderings(with, without));
+        }
+    }
+
+    void report_painted_ink(const QString& name, const QString& text, const QFont& font, const InkSample& s) {
+        const double need = required_ratio(font);
+        // As for widgets' text, a ratio within the measuring error of the threshold passes.
+        constexpr double MEASURING_ERROR = 0.15;
+        QString what;
+        if (!s.drawn)
+            what = QStringLiteral("painted text %1 is not drawn (same colour as its background)").arg(quoted(text));
+        else if (s.ratio + MEASURING_ERROR < need)
+            what = QStringLiteral("painted text %1 contrast %2:1 (%3 on %4), needs %5:1")
+                       .arg(quoted(text)).arg(s.ratio, 0, 'f', 2).arg(hex(s.ink), hex(s.background)).arg(need, 0, 'f', 1);
+        if (what.isEmpty()) return;
+        if (!_seen.insert(name + QLatin1Char('|') + what).second) return;
+        _findings.push_back({_context.window, name, _context.theme, _context.language, _context.size, what});
     }
 
     void check_line_edit(QLineEdit* edit) {

@@ -3,6 +3,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/ui_language.h"
 #include "widgets/custom_popup.h"
+#include "widgets/readable_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,15 @@ TEST(CustomPopup, LayoutStyleAndButton) {
     EXPECT_TRUE(popup.isModal());
     EXPECT_EQ(popup.minimumWidth(), 400);
     EXPECT_EQ(popup.maximumWidth(), 600);
+    // The button's edge reads on the box and on the button's own fill, which is near the box's.
+    const QString edge = readable_on_all({QColor("#0C1217"), QColor("#1A2229")}, QColor("#252D35"), READABLE_EDGE).name();
+    EXPECT_GE(contrast_ratio(QColor(edge), QColor("#0C1217")), READABLE_EDGE);
     EXPECT_EQ(popup.styleSheet(),
               "QDialog { background-color: #0C1217; color: #B8C0CC; border: 1px solid #252D35; border-radius: 10px; "
               "font-family: 'Segoe UI'; }\n"
               "QLabel#msg { color: #B8C0CC; font-size: 11pt; padding: 12px; background: transparent; }\n"
-              "QPushButton { background-color: #1A2229; color: #B8C0CC; border: none; border-radius: 6px; "
-              "padding: 8px 20px; font-weight: bold; min-width: 80px; }\n"
+              "QPushButton { background-color: #1A2229; color: #B8C0CC; border: 1px solid " + edge +
+                  "; border-radius: 6px; padding: 7px 19px; font-weight: bold; min-width: 80px; }\n"
               "QPushButton:hover { background-color: #2A343D; }\n"
               "QPushButton#ok { background-color: #1A2229; }\n");
 

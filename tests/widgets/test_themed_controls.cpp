@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QDialog>
 #include <QImage>
 #include <QMdiArea>
@@ -103,6 +104,48 @@ TEST(ThemedControls, AComboBoxShowsAChevronInItsTextColour) {
     const QImage image = picture(combo);
     const QRect arrow(combo.width() - 14, 0, 14, combo.height());
     EXPECT_GE(pixels_near(image, arrow, text, 60), 4) << "the chevron is drawn in the combo box's text colour";
+}
+
+// A number box's step buttons show their arrows, and a ticked box its tick, drawn from the marks'
+// images in the given colour (a style sheet that styles the box draws neither otherwise).
+TEST(ThemedControls, StepArrowsAndATickAreDrawnFromTheirMarks) {
+    const QColor text(0xE0, 0x40, 0x40);
+    const QString up = chevron_image(text, ChevronMark::Up);
+    const QString down = chevron_image(text, ChevronMark::Down);
+    const QString tick = chevron_image(text, ChevronMark::Tick);
+    ASSERT_FALSE(up.isEmpty() || down.isEmpty() || tick.isEmpty());
+    EXPECT_EQ(QStringList({up, down, tick}).removeDuplicates(), 0) << "one file per mark";
+    EXPECT_EQ(chevron_image(text, ChevronMark::Tick), tick);
+
+    QSpinBox box;
+    box.setStyle(app_style());
+    box.setStyleSheet(QStringLiteral("QSpinBox { background: #1A2229; color: #B8C0CC; border: 1px solid #252D35; }"
+                                     "QSpinBox::up-button, QSpinBox::down-button { width: 14px; border: none; }"
+                                     "QSpinBox::up-arrow { width: 8px; height: 8px; image: url(%1); }"
+                                     "QSpinBox::down-arrow { width: 8px; height: 8px; image: url(%2); }")
+                          .arg(up, down));
+    box.resize(90, 26);
+    box.show();
+    QApplication::processEvents();
+    const QImage spin = picture(box);
+    const int half = box.height() / 2;
+    EXPECT_GE(pixels_near(spin, QRect(box.width() - 16, 0, 16, half), text, 60), 4) << "the up arrow";
+    EXPECT_GE(pixels_near(spin, QRect(box.width() - 16, half, 16, box.height() - half), text, 60), 4) << "the down arrow";
+
+    for (const bool checked : {false, true}) {
+        QCheckBox check(QStringLiteral("Trailing stop"));
+        check.setStyle(app_style());
+        check.setChecked(checked);
+        check.setStyleSheet(QStringLiteral("QCheckBox { background: #0F161B; color: #B8C0CC; }"
+                                           "QCheckBox::indicator { width: 16px; height: 16px; background: #0F161B; "
+                                           "border: 1px solid #3B82F6; }"
+                                           "QCheckBox::indicator:checked { background: #3B82F6; image: url(%1); }")
+                                .arg(tick));
+        check.resize(160, 24);
+        check.show();
+        QApplication::processEvents();
+        EXPECT_EQ(pixels_near(picture(check), QRect(0, 0, 24, 24), text, 60) >= 4, checked) << "a tick only when checked";
+    }
 }
 
 TEST(ThemedControls, TitleBarButtonsReadOnALightTitleBar) {

@@ -85,7 +85,11 @@ QString card_frame_sheet(const QString& name, const AccountBarPalette& p) {
 QString lot_button_sheet(const AccountBarPalette& p) {
     return QStringLiteral("QPushButton {background-color: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
                           "font-weight: 800; padding: 0;}QPushButton:hover {background-color: %4;}")
-        .arg(p.lot_bg, p.text_color, p.card_border, p.lot_hover);
+        .arg(p.lot_bg, p.text_color,
+             // The buttons' fill is near the bar's own ground: their edge makes them buttons.
+             readable_on_all({QColor(p.lot_bg), QColor(p.app_bg), QColor(p.combo)}, QColor(p.card_border), READABLE_EDGE)
+                 .name(),
+             p.lot_hover);
 }
 
 QString lot_box_sheet(const AccountBarPalette& p) {

@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 #include "platform/base/number_format.h"
 #include "support/variant_number.h"
+#include "widgets/readable_colour.h"
 #include "widgets/tag_column.h"
 
 #include <QFont>
@@ -257,7 +258,9 @@ void EquityChartWidget::paintEvent(QPaintEvent* /*event*/) {
         title_tag.addPolygon(right_arrow);
         title_tag.closeSubpath();
         painter.fillPath(title_tag, tag.colour);
-        painter.setPen(QColor("#ffffff"));
+        // White where it reads on the tag's colour; on the light greens and greys a dark shade.
+        const QColor text = readable_on(tag.colour, QColor("#ffffff"), READABLE_TEXT);
+        painter.setPen(text);
         painter.drawText(TITLE_X + 10, text_y, tag.title);
 
         const int x_right = tag.value_box.x();
@@ -269,7 +272,7 @@ void EquityChartWidget::paintEvent(QPaintEvent* /*event*/) {
         value_tag.addPolygon(left_arrow);
         value_tag.closeSubpath();
         painter.fillPath(value_tag, tag.colour);
-        painter.setPen(QColor("#ffffff"));
+        painter.setPen(text);
         painter.drawText(x_right + 10, text_y, tag.value_text);
     }
 }

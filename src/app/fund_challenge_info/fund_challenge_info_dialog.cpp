@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -145,6 +146,9 @@ FundChallengeInfoDialog::FundChallengeInfoDialog(QWidget* parent, FundChallengeI
         tabs = new QTabWidget;
         tabs->setObjectName(QStringLiteral("fcTabs"));
         tabs->setDocumentMode(true);
+        // A document-mode bar draws a base line in the style's light colour across the dialog;
+        // the open tab's underline marks it.
+        tabs->tabBar()->setDrawBase(false);
         tabs->setFont(QFont(QStringLiteral("Segoe UI"), 9));
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("fcTabPage"));

@@ -12,12 +12,12 @@
 #include "widgets/empty_state_table_widget.h"
 #include "widgets/readable_colour.h"
 #include "widgets/table_rows.h"
+#include "widgets/file_chooser.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -409,7 +409,7 @@ void HistoryPanel::export_history() {
     const QString caption = ui_text("Lưu dữ liệu");
     const QString filter = QStringLiteral("CSV Files (*.csv)");
     const QString path = get_export_path ? get_export_path(caption, filter)
-                                         : QFileDialog::getSaveFileName(owner, caption, QString(), filter);
+                                         : choose_save_file(owner, caption, QString(), filter);
     if (path.isEmpty()) return;
     const QString type = history->isChecked() ? QStringLiteral("history")
                          : stats->isChecked() ? QStringLiteral("stats")

@@ -5,6 +5,7 @@
 
 #include "app/data_selection.h"
 #include "app/main_window.h"
+#include "app/main_window/main_window_layout_p.h"
 #include "data/data_processor.h"
 #include "data/tick_source.h"
 #include "persistence/constants.h"
@@ -186,7 +187,10 @@ void VavororeZiz::load_available_files(bool preserve_current) {
         file_combo->blockSignals(true);
         blocked = true;
         // The combo deletes the model it replaces (it is that model's parent).
-        file_combo->setModel(model);
+        if (auto* picker = qobject_cast<DataFileCombo*>(file_combo))
+            picker->set_entries(model);
+        else
+            file_combo->setModel(model);
         int target = 0;
         const bool remembered_set = remembered.isValid() && !remembered.isNull() && !remembered.toString().isEmpty();
         if (preserve_current && remembered_set) {

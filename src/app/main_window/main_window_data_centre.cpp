@@ -14,10 +14,10 @@
 #include "platform/frame/parquet.h"
 #include "support/time_utils.h"
 #include "support/ui_text.h"
+#include "widgets/file_chooser.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
@@ -80,7 +80,7 @@ void VavororeZiz::download_file() {
     const QString start_folder = QDir::home().filePath(QStringLiteral("Downloads"));
     const QString filter = QStringLiteral("Data Files (*.parquet *.csv);;Parquet Files (*.parquet);;CSV Files (*.csv)");
     const QString src_path = choose_import_file ? choose_import_file(title, start_folder, filter)
-                                                : QFileDialog::getOpenFileName(this, title, start_folder, filter);
+                                                : choose_open_file(this, title, start_folder, filter);
     if (src_path.isEmpty()) return;
     try {
         if (!QDir().mkpath(data_subdir)) throw Error(QStringLiteral("Không tạo được thư mục: ") + data_subdir);

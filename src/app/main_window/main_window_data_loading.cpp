@@ -149,9 +149,19 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
                    ui_choice("Dữ liệu đã khóa", "Dataset locked"));
         return;
     }
+    // The selector goes back to the data still loaded, or to "None" when it does not list it, so
+    // that it never names a file that is not on the chart (a refused or declined one).
+    const auto show_loaded_file = [this, &file_path] {
+        _restore_file_combo_to_current_source();
+        if (file_combo && file_combo->currentData() == QVariant(selection_target(file_path))) {
+            const QSignalBlocker blocker(file_combo);
+            file_combo->setCurrentIndex(0);
+        }
+    };
     // 3. Existence.
     const QFileInfo info(file_path);
     if (!info.exists() || !info.isFile()) {
+        show_loaded_file();
         show_popup(ui_text(QStringLiteral("File ") + ui_data(file_path) + QStringLiteral(" không tồn tại hoặc không thể truy cập.")));
         return;
     }
@@ -164,6 +174,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
             log_caught_failure("VavororeZiz::_switch_to_data_path (opening the file)");
             const Error* error = dynamic_cast<const Error*>(&e);
             const QString text = error ? error->message() : QString::fromUtf8(e.what());
+            show_loaded_file();
             show_popup(ui_text(QStringLiteral("Không thể truy cập file Parquet ") + ui_data(file_path) + QStringLiteral(": ") + text));
             return;
         }
@@ -187,6 +198,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
             problem = QString::fromUtf8(e.what());
         }
         if (!problem.isEmpty()) {
+            show_loaded_file();
             show_popup(ui_text(QStringLiteral("Tessaro Data bị lỗi: ") + problem));
             return;
         }
@@ -208,13 +220,8 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
                                         : QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
                                                                 QMessageBox::No) == QMessageBox::Yes;
         if (!yes) {
-            // Declining keeps the loaded data: the selector goes back to it, or to "None" when it
-            // does not list it, so it never names a file that is not on the chart.
-            _restore_file_combo_to_current_source();
-            if (file_combo && file_combo->currentData() == QVariant(selection_target(file_path))) {
-                const QSignalBlocker blocker(file_combo);
-                file_combo->setCurrentIndex(0);
-            }
+            // Declining keeps the loaded data.
+            show_loaded_file();
             return;
         }
     }

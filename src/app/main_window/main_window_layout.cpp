@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -88,6 +90,37 @@ DataFileCombo::DataFileCombo(QWidget* parent) : QComboBox(parent) {
         const int before = std::exchange(_index_at_popup, -1);
         if (index >= 0 && index == before) emit repicked(index);
     });
+    _watch_entries();
+}
+
+void DataFileCombo::_watch_entries() {
+    QAbstractItemModel* entries = model();
+    const auto changed = [this] {
+        if (entries_changed) entries_changed();
+    };
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(entries, signal, this, changed);
+    connect(entries, &QAbstractItemModel::modelReset, this, changed);
+    connect(entries, &QAbstractItemModel::dataChanged, this, changed);
+}
+
+void DataFileCombo::set_entries(QAbstractItemModel* entries) {
+    setModel(entries);
+    _watch_entries();
+    if (entries_changed) entries_changed();
+}
+
+void DataFileCombo::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    int room = field.width();
+    if (!opt.currentIcon.isNull()) room -= opt.iconSize.width() + 4;
+    opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, std::max(0, room));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
 
 void DataFileCombo::showPopup() {
@@ -146,6 +179,9 @@ void VavororeZiz::setup_ui() {
     auto* fund_bar = new FundChallengeStatusBar(std::make_unique<WindowFundChallengeHost>(*this), this);
     fund_challenge_status_bar = fund_bar;
     main_layout->addWidget(fund_bar);
+    // The drawing palette moves below a bar that shows, hides or changes height.
+    level_bar->installEventFilter(this);
+    fund_bar->installEventFilter(this);
     _sync_training_status_bars();
 
     // 4-5. The splitter and the chart area.
@@ -234,6 +270,12 @@ void VavororeZiz::setup_ui() {
 }
 
 bool VavororeZiz::eventFilter(QObject* watched, QEvent* event) {
+    if (drawing_popup && watched && (watched == dynamic_cast<QObject*>(level_status_bar) ||
+                                     watched == dynamic_cast<QObject*>(fund_challenge_status_bar))) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Resize) && drawing_popup->isVisible())
+            QTimer::singleShot(0, this, [this] { update_popup_position(); });
+    }
     if (mdi_area && watched == mdi_area->viewport()) {
         const QEvent::Type type = event->type();
         if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::ChildAdded)

@@ -52,9 +52,16 @@ void VavororeZiz::update_popup_position() {
 }
 
 QWidget* VavororeZiz::_drawing_popup_anchor() const {
-    auto* level_bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar);
-    if (level_bar && level_bar->isVisible()) return level_bar;
-    return toolbar;
+    // The palette stands below the lowest strip shown: the level bar's cards and the challenge
+    // HUD stay uncovered whichever of them shows.
+    QWidget* anchor = toolbar;
+    for (ThemedStatusBar* strip : {level_status_bar, fund_challenge_status_bar}) {
+        auto* bar = dynamic_cast<QWidget*>(strip);
+        if (!bar || !bar->isVisible()) continue;
+        if (!anchor || bar->mapToGlobal(QPoint(0, bar->height())).y() > anchor->mapToGlobal(QPoint(0, anchor->height())).y())
+            anchor = bar;
+    }
+    return anchor;
 }
 
 // ---- Training modes: main_window_training.cpp ----

@@ -44,12 +44,18 @@ private:
 // The data-file selector: `before_popup` runs every time the list is about to open; the list is
 // shown only when it returns normally.
 // It asks for no more than its minimum width, so that a full strip narrows other controls before
-// it; the strip gives it the room left over, up to `entries_width`.
+// it; the strip gives it the room left over, up to `entries_width`, and where the room is short of
+// the current name it shows the name cut with "…".
 class DataFileCombo final : public QComboBox {
     Q_OBJECT
 public:
     explicit DataFileCombo(QWidget* parent = nullptr);
     std::function<void()> before_popup;
+    // Runs whenever the entries change, those of a model set by `set_entries` included (and while
+    // the box's signals are blocked).
+    std::function<void()> entries_changed;
+    // Shows `model`'s entries (the box takes it over and deletes the one it replaces).
+    void set_entries(QAbstractItemModel* model);
     void showPopup() override;
     QSize sizeHint() const override { return {minimumWidth(), QComboBox::sizeHint().height()}; }
     // The width that shows its longest entry whole.
@@ -61,7 +67,11 @@ signals:
     // when picked again.
     void repicked(int index);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void _watch_entries();
     int _index_at_popup = -1;
 };
 

@@ -53,7 +53,9 @@ inline constexpr std::array<const char*, 10> TIMEFRAMES{"M1", "M2", "M5", "M15",
 
 inline constexpr const char* TIMEFRAME_BUTTON_QSS =
     // No side padding: the window's button padding would leave too little of the 36 px for "M15".
-    "QPushButton { background-color: transparent; border: none; border-radius: 3px; padding: 1px 0px; }"
+    // A grey edge half blended into the strip marks each as a button on every theme's ground.
+    "QPushButton { background-color: transparent; border: 1px solid rgba(128, 128, 128, 120); border-radius: 3px; "
+    "padding: 0px 0px; }"
     "QPushButton:hover { background-color: #2a2e39; }"
     "QPushButton:checked { background-color: #2962ff; color: white; }";
 inline constexpr const char* CHART_TYPE_BUTTON_QSS =
@@ -181,18 +183,16 @@ void VavororeZiz::build_data_controls(QHBoxLayout* toolbar_layout) {
     combo->setFixedHeight(20);
     combo->setEditable(false);
     file_combo = combo;
-    data_row->addWidget(combo);
+    // The box, not its caption, takes the room the group is given.
+    data_row->addWidget(combo, 1);
     toolbar_layout->addWidget(data_source_group, DATA_GROUP_STRETCH);
     const auto fit_to_entries = [combo, group = data_source_group] {
         const int widest = std::clamp(combo->entries_width(), DATA_SELECTOR_MIN_WIDTH_PX, DATA_SELECTOR_MAX_WIDTH_PX);
         combo->setMaximumWidth(widest);
         group->setMaximumWidth(group->minimumSizeHint().width() - combo->minimumWidth() + widest);
     };
-    QAbstractItemModel* entries = combo->model();
-    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(entries, signal, combo, fit_to_entries);
-    connect(entries, &QAbstractItemModel::modelReset, combo, fit_to_entries);
-    connect(entries, &QAbstractItemModel::dataChanged, combo, fit_to_entries);
+    // The catalogue sets a new model on every refresh: the box tells of every one.
+    combo->entries_changed = fit_to_entries;
     fit_to_entries();
 
     QHBoxLayout* replay_row = nullptr;

@@ -1,6 +1,7 @@
 // Order entry: the BUY and SELL actions, one-click orders and the order dialog on the master chart.
 
 #include "app/main_window.h"
+#include "app/main_window/main_window_training_indicators_p.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "orders/order_dialog.h"
@@ -140,7 +141,8 @@ static void run_order_action(VavororeZiz& w, const QString& side) {
     // A level that opens no position says so at the click, before an order form is filled in.
     if (w.level_based_training && w.trading_system && w.trading_system->max_positions <= 0) {
         if (const std::optional<QString> rule = level_position_rule(w)) {
-            w.show_popup(*rule, ui_choice("Chưa thể giao dịch", "Trading not open yet"));
+            w.show_cause_popup(QString::fromLatin1(LEVEL_ENTRY_REFUSAL_CAUSE), *rule,
+                               ui_choice("Chưa thể giao dịch", "Trading not open yet"));
             return;
         }
     }

@@ -13,6 +13,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
 #include "widgets/chevron_image.h"
+#include "widgets/constants.h"
 #include "widgets/readable_colour.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessaro {
 
@@ -70,6 +72,14 @@ QString base_stylesheet(const Theme& t) {
     const QString combo_disabled = VavororeZiz::darken_color(combo, 0.3);
     const QString text_disabled = VavororeZiz::darken_color(text, 0.5);
     const QString solid_border = QStringLiteral("1px solid ") + border;
+    // A button's edge reads on each ground a button stands on, so that a button drawn in the
+    // colour of its ground (the dark themes' button is their field colour) still reads as one.
+    const QString button_edge =
+        QStringLiteral("1px solid ") +
+        readable_on_all({QColor(app_bg), QColor(toolbar), QColor(popup), QColor(combo), QColor(table_bg)}, QColor(border),
+                        READABLE_EDGE)
+            .name(QColor::HexRgb)
+            .toUpper();
 
     Rules r;
     r.add("QMainWindow", {decl("background-color", app_bg)});
@@ -89,14 +99,19 @@ QString base_stylesheet(const Theme& t) {
            decl("border-radius", "4px"), decl("padding", "0 5px"), decl("font-weight", "700")});
     r.add("QPushButton#topUpdateButton:hover", {decl("background-color", "#3D73FF")});
     r.add("QPushButton#topUpdateButton:pressed", {decl("background-color", "#1F4FCC")});
-    r.add("QPushButton", {decl("background-color", button), decl("color", button_text), decl("border", "none"),
-                          decl("border-radius", "4px"), decl("padding", "1px 8px"), decl("text-align", "center"),
+    // The edge takes a pixel of the padding's room, so that no button grows.
+    r.add("QPushButton", {decl("background-color", button), decl("color", button_text), decl("border", button_edge),
+                          decl("border-radius", "4px"), decl("padding", "0px 7px"), decl("text-align", "center"),
                           decl("font-size", "8pt")});
     r.add("QPushButton:hover", {decl("background-color", button_hover), decl("color", hover_text)});
+    // A dialog's OK, Cancel and Apply are as tall as the buttons dialogs draw themselves.
+    r.add("QDialogButtonBox QPushButton",
+          {decl("min-height", QStringLiteral("%1px").arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX)),
+           decl("padding", "0px 14px"), decl("font-size", "9pt")});
     // The toolbar's tool buttons are drawn on the theme's button colour, as its push buttons are,
     // so that their icons can be tinted to read on it.
     r.add("QFrame#toolbar QToolButton", {decl("background-color", button), decl("color", button_text),
-                                         decl("border", "none"), decl("border-radius", "4px")});
+                                         decl("border", button_edge), decl("border-radius", "4px")});
     r.add("QFrame#toolbar QToolButton:hover", {decl("background-color", button_hover)});
     // The timeframe buttons have no ground of their own: their text reads on the toolbar.
     r.add("QWidget#timeframeButtons QPushButton", {decl("color", readable_text(toolbar, text))});
@@ -105,6 +120,19 @@ QString base_stylesheet(const Theme& t) {
           {decl("background-color", combo), decl("color", text), decl("border", solid_border),
            decl("border-radius", "4px"), decl("padding", "1px 4px"), decl("font-size", "8pt")});
     r.add("QSpinBox:hover, QDoubleSpinBox:hover, QLineEdit:hover", {decl("background-color", combo_hover)});
+    // A styled number box draws its step buttons empty unless it is given their arrows.
+    r.add("QAbstractSpinBox::up-button, QAbstractSpinBox::down-button",
+          {decl("subcontrol-origin", "border"), decl("width", "14px"), decl("border", "none"),
+           decl("background-color", "transparent")});
+    r.add("QAbstractSpinBox::up-button", {decl("subcontrol-position", "top right")});
+    r.add("QAbstractSpinBox::down-button", {decl("subcontrol-position", "bottom right")});
+    for (const auto& [selector, mark] : {std::pair{"QAbstractSpinBox::up-arrow", ChevronMark::Up},
+                                         std::pair{"QAbstractSpinBox::down-arrow", ChevronMark::Down}}) {
+        QStringList step_arrow{decl("width", "7px"), decl("height", "7px")};
+        if (const QString image = chevron_image(QColor(combo_text), mark); !image.isEmpty())
+            step_arrow << decl("image", QStringLiteral("url(%1)").arg(image));
+        r.add(selector, step_arrow);
+    }
     // Text boxes of several lines are fields like the one-line ones.
     r.add("QPlainTextEdit, QTextEdit", {decl("background-color", combo), decl("color", combo_text), decl("border", solid_border),
                                         decl("border-radius", "4px"), decl("selection-background-color", button_hover),
@@ -170,9 +198,10 @@ QString base_stylesheet(const Theme& t) {
     r.add("QTabBar::tab:hover", {decl("background-color", combo_hover), decl("color", readable_text(combo_hover, text))});
     r.add("QMenu, QMessageBox", {decl("background-color", popup), decl("color", popup_text), decl("border", solid_border)});
     r.add("QMenu::item:selected", {decl("background-color", button), decl("color", button_text)});
-    // The small dialogs that open over the chart take the popups' ground, not the chart's own.
+    // The small dialogs that open over the chart take the panels' ground, which stands apart from
+    // the chart's own (the popups' ground is the chart's in the dark themes).
     r.add("QInputDialog, tessaro--PendingOrderDialog, QDialog#indicatorDialog",
-          {decl("background-color", popup), decl("color", popup_text)});
+          {decl("background-color", combo), decl("color", combo_text)});
     r.add("QMdiSubWindow", {decl("background-color", app_bg), decl("border", QStringLiteral("2px solid ") + border)});
     // Keeps a chart window and its title bar opaque, so no stale title glyphs show through.
     r.add("QMdiSubWindow > QWidget", {decl("background-color", app_bg)});

@@ -12,6 +12,8 @@
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
+#include "trading/trading_system.h"
+#include "widgets/custom_popup.h"
 
 #include <QLayout>
 #include <QPushButton>
@@ -41,6 +43,9 @@ QString training_manager_mode_border(const VavororeZiz& window) {
 void VavororeZiz::_sync_training_status_bars() {
     const bool challenge_on = fund_challenge_on();
     const bool level_on = level_based_training;
+    // A refusal of the level's entry rule stays only while that rule holds.
+    if (!level_on || (trading_system && trading_system->max_positions > 0))
+        close_popups(this, QString::fromLatin1(LEVEL_ENTRY_REFUSAL_CAUSE));
     if (auto* bar = dynamic_cast<FundChallengeStatusBar*>(fund_challenge_status_bar)) {
         try {
             bar->set_active(challenge_on);

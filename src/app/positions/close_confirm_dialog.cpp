@@ -6,6 +6,8 @@
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/ui_text.h"
+#include "widgets/constants.h"
+#include "widgets/readable_colour.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
 #include "trading/trading_host.h"
@@ -78,6 +80,8 @@ CloseDialogTokens CloseDialogTokens::from_theme(const Theme& theme) {
     c.strong = strong;
     c.muted = dark ? QStringLiteral("#9AA8B8") : QStringLiteral("#64748B");
     c.border = border;
+    // The secondary button has the fill of the box in the dark themes: its edge makes it one.
+    c.button_edge = readable_on_all({QColor(popup), QColor(button)}, QColor(border), READABLE_EDGE).name();
     c.button = button;
     c.button_hover = button_hover;
     c.accent = QStringLiteral("#3B82F6");
@@ -194,15 +198,17 @@ void CloseConfirmDialog::_apply_theme() {
         "QComboBox:hover, QComboBox:focus, QLineEdit:focus { border-color:%8; }\n"
         "QComboBox QAbstractItemView { background:%1; color:%6; border:1px solid %2; "
         "selection-background-color:%8; selection-color:white; }\n"
-        "QPushButton#closeSecondary { padding:10px; background:%9; color:%3; border:1px solid %2; "
-        "border-radius:8px; font-weight:700; }\n"
+        "QPushButton#closeSecondary { padding:0px 10px; min-height:%14px; background:%9; color:%3; "
+        "border:1px solid %15; border-radius:8px; font-weight:700; }\n"
         "QPushButton#closeSecondary:hover { background:%10; border-color:%8; }\n"
-        "QPushButton#closePrimary { padding:10px; background:%8; color:white; border:1px solid %8; "
-        "border-radius:8px; font-weight:900; }\n"
+        "QPushButton#closePrimary { padding:0px 10px; min-height:%14px; background:%8; color:white; "
+        "border:1px solid %8; border-radius:8px; font-weight:900; }\n"
         "QPushButton#closePrimary:hover:enabled { background:%11; }\n"
         "QPushButton#closePrimary:disabled { background:%12; color:%13; border-color:%2; }")
                       .arg(c.surface, c.border, c.strong, c.surface2, c.muted, c.text, c.input, c.accent, c.button)
-                      .arg(c.button_hover, c.accent_hover, c.disabled, c.disabled_text));
+                      .arg(c.button_hover, c.accent_hover, c.disabled, c.disabled_text)
+                      .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX)
+                      .arg(c.button_edge));
 }
 
 QLabel* CloseConfirmDialog::create_label(const QString& text, bool required) {

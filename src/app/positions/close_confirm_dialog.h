@@ -37,6 +37,7 @@ struct CloseDialogTokens {
     QString border;
     QString button;
     QString button_hover;
+    QString button_edge;  // the secondary button's border, readable on the box
     QString accent;
     QString accent_hover;
     QString disabled;

@@ -31,8 +31,9 @@ constexpr int CLOSE_ALL_PADDING_PX = 8;
 constexpr int SMALLEST_FONT_PX = 8;
 constexpr int SMALLEST_PADDING_PX = 1;
 
-const QColor CLOSE_RED(QStringLiteral("#e74c3c"));
-const QColor CLOSE_RED_HOVER(QStringLiteral("#c0392b"));
+// Darker shades of the close red (#e74c3c), so that the white label reads on it at 4.5:1.
+const QColor CLOSE_RED(QStringLiteral("#c0392b"));
+const QColor CLOSE_RED_HOVER(QStringLiteral("#a93226"));
 const QColor BUTTON_TEXT(Qt::white);
 
 constexpr int CLOSE_WIDTH_PX = 50;

@@ -33,31 +33,69 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace tessaro {
 
 namespace {
 
-constexpr int COLUMN_COUNT = 12;
-constexpr int COL_TYPE = 0;
-constexpr int COL_LOTS = 3;
-constexpr int COL_SL = 4;
-constexpr int COL_TP = 5;
-constexpr int COL_SPREAD = 6;
-constexpr int COL_PROFIT = 7;
-constexpr int COL_NOTE = 10;
-constexpr int COL_ACTION = 11;
-constexpr int POSITION_PROFIT_DECIMALS = 4;
+// The table's columns in their order: the key the saved visibility and the code name a column by,
+// the header before the first refresh, the header a refresh writes, the column menu's English name
+// (each passed through ui_text) and the least width a column keeps (0: its header and cells).
+struct PositionsColumn {
+    const char* key;
+    const char* layout_label;
+    const char* refresh_label;
+    const char* menu_name;
+    int min_width_px;
+};
 constexpr int NOTE_WIDTH_PX = 150;
 constexpr int ACTION_WIDTH_PX = 120;
+constexpr PositionsColumn COLUMNS[] = {
+    {"type", "Type", "Type", "Type", 0},
+    {"price", "Giá", "Giá", "Price", 0},
+    {"time", "Time", "Time", "Time", 0},
+    {"lot_size", "Lot Size", "Lot Size", "Lot Size", 0},
+    {"sl", "Dừng lỗ", "Dừng lỗ", "SL", 0},
+    {"tp", "Chốt lời", "Chốt lời", "TP", 0},
+    {"spread", "Phí chênh lệch", "Spread", "Spread Cost", 0},
+    {"profit", "Lợi Nhuận", "P/L", "Net Profit", 0},
+    {"status", "Status", "Status", "Status", 0},
+    {"oco_id", "OCO ID", "OCO ID", "OCO ID", 0},
+    {"note", "Note", "Note", "Note", NOTE_WIDTH_PX},
+    {"action", "Action", "Action", "Action", ACTION_WIDTH_PX},
+};
+constexpr int COLUMN_COUNT = int(std::size(COLUMNS));
+
+constexpr int column_of(std::string_view key) {
+    for (int i = 0; i < COLUMN_COUNT; ++i)
+        if (key == COLUMNS[i].key) return i;
+    return -1;
+}
+constexpr int COL_TYPE = column_of("type");
+constexpr int COL_PRICE = column_of("price");
+constexpr int COL_TIME = column_of("time");
+constexpr int COL_LOTS = column_of("lot_size");
+constexpr int COL_SL = column_of("sl");
+constexpr int COL_TP = column_of("tp");
+constexpr int COL_SPREAD = column_of("spread");
+constexpr int COL_PROFIT = column_of("profit");
+constexpr int COL_STATUS = column_of("status");
+constexpr int COL_OCO = column_of("oco_id");
+constexpr int COL_NOTE = column_of("note");
+constexpr int COL_ACTION = column_of("action");
+static_assert(COL_ACTION == COLUMN_COUNT - 1, "the Action column comes last");
+// A position's P/L reads in cents, as the Total does.
+constexpr int POSITION_PROFIT_DECIMALS = 2;
+
+QStringList column_labels(const char* PositionsColumn::*label) {
+    QStringList labels;
+    for (const PositionsColumn& column : COLUMNS) labels << QString::fromUtf8(column.*label);
+    return labels;
+}
 
 const QStringList& header_labels() {
-    static const QStringList labels{QStringLiteral("Type"),   QString::fromUtf8("Giá"),
-                                    QStringLiteral("Time"),   QStringLiteral("Lot Size"),
-                                    QString::fromUtf8("Dừng lỗ"), QString::fromUtf8("Chốt lời"),
-                                    QStringLiteral("Spread"), QStringLiteral("P/L"),
-                                    QStringLiteral("Status"), QStringLiteral("OCO ID"),
-                                    QStringLiteral("Note"),   QStringLiteral("Action")};
+    static const QStringList labels = column_labels(&PositionsColumn::refresh_label);
     return labels;
 }
 
@@ -85,7 +123,8 @@ constexpr int ACTION_TRADE_ID_ROLE = Qt::UserRole + 42;
 constexpr int ACTION_IDENTITY_ROLE = Qt::UserRole + 43;
 
 QString trailing_colour(const PositionRecord& pos) {
-    return pos.trailing_sl_enabled.value_or(false) ? QStringLiteral("#4CAF50") : QStringLiteral("#3498db");
+    // Darker shades of the green #4CAF50 and the blue #3498db, on which the white label reads.
+    return pos.trailing_sl_enabled.value_or(false) ? QStringLiteral("#2E7D32") : QStringLiteral("#2471A3");
 }
 
 QTableWidgetItem* centred_item(const QString& text) {
@@ -124,9 +163,7 @@ int table_price_decimals(const TradingSystem& ts) {
 // The placeholder the table shows before its first refresh: the Total row with its profit at 0.
 void put_placeholder_row(QTableWidget* table) {
     table->setColumnCount(COLUMN_COUNT);
-    table->setHorizontalHeaderLabels(ui_text_list(QStringList{"Type", "Giá", "Time", "Lot Size", "Dừng lỗ", "Chốt lời",
-                                                              "Phí chênh lệch", "Lợi Nhuận", "Status", "OCO ID",
-                                                              "Note", "Action"}));
+    table->setHorizontalHeaderLabels(ui_text_list(column_labels(&PositionsColumn::layout_label)));
     table->setRowCount(1);
     table->setItem(0, 0, new QTableWidgetItem(ui_text("Tổng lãi/lỗ")));
     table->setItem(0, COL_PROFIT, new QTableWidgetItem(QStringLiteral("0.00")));
@@ -152,9 +189,10 @@ PositionsPanel::PositionsPanel(TradingDesk& desk, PositionsPanelServices& servic
     // Twelve columns sharing the width equally cut the open time and the longer headers: each
     // column is as wide as its header and cells at least, and the table scrolls where the
     // window is too narrow for them all.
-    _positions_columns = new PositionsColumnFit(_table, COL_ACTION,
-                                                std::max(ACTION_WIDTH_PX, PositionsActionDelegate::widest_row_px()));
-    _positions_columns->set_minimum(COL_NOTE, NOTE_WIDTH_PX);
+    _positions_columns = new PositionsColumnFit(
+        _table, COL_ACTION, std::max(COLUMNS[COL_ACTION].min_width_px, PositionsActionDelegate::widest_row_px()));
+    for (int i = 0; i < COL_ACTION; ++i)
+        if (COLUMNS[i].min_width_px > 0) _positions_columns->set_minimum(i, COLUMNS[i].min_width_px);
     init_positions_table_context_menu();
     // The rows hold their Action buttons with room around them.
     set_row_height(_table, std::max(COMPACT_TABLE_ROW_PX, PositionsActionDelegate::row_px()));
@@ -280,7 +318,11 @@ void PositionsPanel::update_positions_table() {
     _install_positions_actions();
 
     table->setUpdatesEnabled(false);
-    table->blockSignals(true);
+    const bool was_blocked = table->blockSignals(true);
+    const auto restore = qScopeGuard([table, was_blocked] {
+        table->blockSignals(was_blocked);
+        table->setUpdatesEnabled(true);
+    });
     try {
         const std::vector<PositionRecord>& positions = _engine.positions();
         const std::vector<PendingOrder>& pending = _services.pending_orders();
@@ -337,23 +379,82 @@ void PositionsPanel::update_positions_table() {
         // A refresh that fails keeps the cells it wrote; the next one starts afresh.
         _pace.report(std::current_exception());
     }
-    table->blockSignals(false);
-    table->setUpdatesEnabled(true);
 }
+
+// The cells of one rebuild. A data row's cell takes its new text in the item already there, whose
+// alignment, flags and colour role are those of its column; a new cell is a copy of its column's
+// prototype, so that its data need not grow one role at a time.
+class detail::PositionsRowCells {
+public:
+    PositionsRowCells(QTableWidget& table, PositionsColumnFit* fit, long long& items_created)
+        : _table(table), _fit(fit), _items_created(items_created) {
+        const MoneyColours& money = money_colours(table);
+        red = QBrush(money.red);
+        green = QBrush(money.green);
+        _in_red->setForeground(red);
+        _in_green->setForeground(green);
+    }
+
+    QTableWidgetItem* put(int row, int column, QTableWidgetItem* item) {
+        ++_items_created;
+        _table.setItem(row, column, item);
+        return item;
+    }
+    void text(int row, int column, const QString& text) { copy(row, column, *_plain, text); }
+    void in_red(int row, int column, const QString& text) { copy(row, column, *_in_red, text); }
+    void in_money_colour(int row, int column, double amount, const QString& text) {
+        copy(row, column, amount < 0 ? *_in_red : *_in_green, text);
+    }
+    // The row's buttons are painted by the Action column's delegate from this item: the item of a
+    // row of the same kind takes the new values, any other is made anew.
+    void action(int row, PositionsActionRow kind, int role, const QVariant& value, const QString& trailing = {}) {
+        QTableWidgetItem* item = _table.item(row, COL_ACTION);
+        const bool same_kind = item &&
+                               PositionsActionDelegate::row_of(_table.model()->index(row, COL_ACTION)) == kind &&
+                               item->data(role).isValid() == value.isValid();
+        if (!same_kind) item = put(row, COL_ACTION, centred_item(QString()));
+        PositionsActionDelegate::set_row(*item, kind, trailing);
+        if (value.isValid()) item->setData(role, value);
+    }
+
+    QBrush red;
+    QBrush green;
+
+private:
+    void copy(int row, int column, const QTableWidgetItem& prototype, const QString& text) {
+        if (_fit) _fit->add_text(column, text);
+        if (QTableWidgetItem* item = _table.item(row, column)) {
+            item->setText(text);
+            if (&prototype != _plain.get()) item->setForeground(prototype.foreground());
+            return;
+        }
+        QTableWidgetItem* item = prototype.clone();
+        item->setText(text);
+        put(row, column, item);
+    }
+
+    QTableWidget& _table;
+    PositionsColumnFit* _fit;
+    long long& _items_created;
+    const std::unique_ptr<QTableWidgetItem> _plain{centred_item(QString())};
+    const std::unique_ptr<QTableWidgetItem> _in_red{_plain->clone()};
+    const std::unique_ptr<QTableWidgetItem> _in_green{_plain->clone()};
+};
+
+// The texts one rebuild writes again and again, each made once.
+struct detail::RowTexts {
+    AmountTexts price;
+    AmountTexts lot;
+    AmountTexts money;
+    QString stop(const std::optional<double>& v) { return v ? price(*v) : QString(); }
+};
 
 void PositionsPanel::_rebuild_positions_rows(const std::vector<UnrealizedRow>& profits, double total_lots,
                                              double total_spread_cost, double total_net_profit) {
     QTableWidget* table = _table;
     QAbstractItemModel* model = table->model();
-    const MoneyColours& money = money_colours(*table);
-    const QBrush red(money.red);
-    const QBrush green(money.green);
-    const std::vector<PositionRecord>& positions = _engine.positions();
-    const std::vector<PendingOrder>& pending = _services.pending_orders();
-    const int decimals = table_price_decimals(_engine);
-    const int total_rows = int(positions.size() + pending.size()) + 1;
+    const int total_rows = int(_engine.positions().size() + _services.pending_orders().size()) + 1;
     ++_counters.rebuilds;
-
     table->setRowCount(total_rows);
     // Each item is made whole before it goes into the table, and the model tells its views of the
     // new cells once at the end instead of once per cell.
@@ -361,116 +462,86 @@ void PositionsPanel::_rebuild_positions_rows(const std::vector<UnrealizedRow>& p
         const QSignalBlocker quiet(model);
         for (int j = 0; j < COLUMN_COUNT; ++j) delete table->takeItem(0, j);
         if (_positions_columns) _positions_columns->forget_cells();
-
-        const auto put = [&](int row, int column, QTableWidgetItem* item) {
-            ++_counters.items_created;
-            table->setItem(row, column, item);
-            return item;
-        };
-        // A data row's cell takes its new text in the item already there, whose alignment, flags
-        // and colour role are those of its column; a new cell is a copy of its column's prototype,
-        // so that its data need not grow one role at a time.
-        const std::unique_ptr<QTableWidgetItem> plain(centred_item(QString()));
-        const std::unique_ptr<QTableWidgetItem> in_red(plain->clone());
-        in_red->setForeground(red);
-        const std::unique_ptr<QTableWidgetItem> in_green(plain->clone());
-        in_green->setForeground(green);
-        const auto copy = [&](int row, int column, const QTableWidgetItem& prototype, const QString& text) {
-            if (_positions_columns) _positions_columns->add_text(column, text);
-            if (QTableWidgetItem* item = table->item(row, column)) {
-                item->setText(text);
-                if (&prototype != plain.get()) item->setForeground(prototype.foreground());
-                return;
-            }
-            QTableWidgetItem* item = prototype.clone();
-            item->setText(text);
-            put(row, column, item);
-        };
-        const auto text_cell = [&](int row, int column, const QString& text) { copy(row, column, *plain, text); };
-        // The row's buttons are painted by the Action column's delegate from this item: the item of
-        // a row of the same kind takes the new values, any other is made anew.
-        const auto action_cell = [&](int row, PositionsActionRow kind, int role, const QVariant& value,
-                                     const QString& trailing = {}) {
-            QTableWidgetItem* item = table->item(row, COL_ACTION);
-            const bool same_kind = item && PositionsActionDelegate::row_of(model->index(row, COL_ACTION)) == kind &&
-                                   item->data(role).isValid() == value.isValid();
-            if (!same_kind) item = put(row, COL_ACTION, centred_item(QString()));
-            PositionsActionDelegate::set_row(*item, kind, trailing);
-            if (value.isValid()) item->setData(role, value);
-        };
-        AmountTexts price_text([decimals](double v) { return safe_cell_value(std::optional<double>(v), decimals); });
-        AmountTexts lot_text([this](double v) { return _services.format_lot_size(v); });
-        AmountTexts money_text([this](double v) { return format_money(v); });
-        const auto stop_text = [&](const std::optional<double>& v) { return v ? price_text(*v) : QString(); };
-        const QString open_status = QStringLiteral("Open");
-        const QString pending_status = QStringLiteral("Pending");
-
-        for (size_t i = 0; i < positions.size(); ++i) {
-            const PositionRecord& pos = positions[i];
-            const int row = int(i) + 1;
-            const double net_profit = i < profits.size() ? profits[i].net_profit.value_or(0.0) : 0.0;
-            text_cell(row, 0, pos.type.value_or(QString()));
-            text_cell(row, 1, price_text(pos.open_price.value_or(0.0)));
-            text_cell(row, 2, safe_cell_value(TimeUtils::normalize_time(pos.open_time)));
-            text_cell(row, COL_LOTS, lot_text(pos.lot_size.value_or(0.0)));
-            text_cell(row, COL_SL, stop_text(pos.stop_loss));
-            text_cell(row, COL_TP, stop_text(pos.take_profit));
-            copy(row, COL_SPREAD, *in_red, money_text(-pos.spread_cost.value_or(0.0)));
-            copy(row, COL_PROFIT, net_profit < 0 ? *in_red : *in_green, format_money(net_profit, POSITION_PROFIT_DECIMALS));
-            text_cell(row, 8, open_status);
-            text_cell(row, 9, QString());  // positions carry no group id
-            text_cell(row, COL_NOTE, ui_system_note(pos.note.value_or(QString())));
-            action_cell(row, PositionsActionRow::Position, ACTION_TRADE_ID_ROLE,
-                        pos.trade_id ? QVariant(*pos.trade_id) : QVariant(), trailing_colour(pos));
-        }
-        for (size_t q = 0; q < pending.size(); ++q) {
-            const PendingOrder& order = pending[q];
-            const int row = int(positions.size() + q) + 1;
-            const std::optional<double> price = order.price ? order.price.value() : order.stop_price.value();
-            text_cell(row, 0, order.type.value_or(QString()));
-            text_cell(row, 1, price_text(price.value_or(0.0)));
-            text_cell(row, 2, safe_cell_value(TimeUtils::normalize_time(order.time.value())));
-            text_cell(row, COL_LOTS, lot_text(order.lot_size.value_or(0.0)));
-            text_cell(row, COL_SL, stop_text(order.stop_loss.value()));
-            text_cell(row, COL_TP, stop_text(order.take_profit.value()));
-            copy(row, COL_SPREAD, *in_red, money_text(0.0));  // pending orders carry no spread
-            copy(row, COL_PROFIT, *in_green, safe_cell_value(std::optional<double>(0.0)));
-            text_cell(row, 8, pending_status);
-            text_cell(row, 9, order.oco_id.value_or(QString()));
-            text_cell(row, COL_NOTE, ui_system_note(order.note.value_or(QString())));
-            action_cell(row, PositionsActionRow::Pending, ACTION_IDENTITY_ROLE, qulonglong(order.identity));
-        }
-
-        if (!positions.empty()) {
-            const QStringList total_display{QStringLiteral("Total"),
-                                            QString(),
-                                            QString(),
-                                            _services.format_lot_size(total_lots),
-                                            QString(),
-                                            QString(),
-                                            format_money(-total_spread_cost),
-                                            format_money(total_net_profit, 2),
-                                            QString(),
-                                            QString(),
-                                            QString(),
-                                            QString()};
-            for (int j = 0; j < COLUMN_COUNT; ++j) {
-                QTableWidgetItem* item = centred_item(total_display[j]);
-                item->setBackground(Qt::transparent);
-                if (j == COL_TYPE || j == COL_LOTS || j == COL_SPREAD || j == COL_PROFIT) {
-                    QFont font = item->font();
-                    font.setBold(true);
-                    item->setFont(font);
-                }
-                if (j == COL_SPREAD) item->setForeground(red);
-                if (j == COL_PROFIT) item->setForeground(total_net_profit < 0 ? red : green);
-                if (j == COL_ACTION) PositionsActionDelegate::set_row(*item, PositionsActionRow::Total);
-                put(0, j, item);
-            }
-        }
+        detail::PositionsRowCells cells(*table, _positions_columns, _counters.items_created);
+        const int decimals = table_price_decimals(_engine);
+        detail::RowTexts texts{AmountTexts([decimals](double v) { return safe_cell_value(std::optional<double>(v), decimals); }),
+                       AmountTexts([this](double v) { return _services.format_lot_size(v); }),
+                       AmountTexts([this](double v) { return format_money(v); })};
+        _fill_position_rows(cells, texts, profits);
+        _fill_pending_rows(cells, texts);
+        if (!_engine.positions().empty()) _style_total_row(cells, total_lots, total_spread_cost, total_net_profit);
     }
     model->dataChanged(model->index(0, 0), model->index(total_rows - 1, COLUMN_COUNT - 1));
     if (_positions_columns) _positions_columns->fit();
+}
+
+void PositionsPanel::_fill_position_rows(detail::PositionsRowCells& cells, detail::RowTexts& texts,
+                                         const std::vector<UnrealizedRow>& profits) {
+    const QString open_status = QStringLiteral("Open");
+    const std::vector<PositionRecord>& positions = _engine.positions();
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const PositionRecord& pos = positions[i];
+        const int row = int(i) + 1;
+        const double net_profit = i < profits.size() ? profits[i].net_profit.value_or(0.0) : 0.0;
+        cells.text(row, COL_TYPE, pending::type_name(pos.type.value_or(QString())));
+        cells.text(row, COL_PRICE, texts.price(pos.open_price.value_or(0.0)));
+        cells.text(row, COL_TIME, safe_cell_value(TimeUtils::normalize_time(pos.open_time)));
+        cells.text(row, COL_LOTS, texts.lot(pos.lot_size.value_or(0.0)));
+        cells.text(row, COL_SL, texts.stop(pos.stop_loss));
+        cells.text(row, COL_TP, texts.stop(pos.take_profit));
+        cells.in_red(row, COL_SPREAD, texts.money(-pos.spread_cost.value_or(0.0)));
+        cells.in_money_colour(row, COL_PROFIT, net_profit, format_money(net_profit, POSITION_PROFIT_DECIMALS));
+        cells.text(row, COL_STATUS, open_status);
+        cells.text(row, COL_OCO, QString());  // positions carry no group id
+        cells.text(row, COL_NOTE, ui_system_note(pos.note.value_or(QString())));
+        cells.action(row, PositionsActionRow::Position, ACTION_TRADE_ID_ROLE,
+                     pos.trade_id ? QVariant(*pos.trade_id) : QVariant(), trailing_colour(pos));
+    }
+}
+
+void PositionsPanel::_fill_pending_rows(detail::PositionsRowCells& cells, detail::RowTexts& texts) {
+    const QString pending_status = QStringLiteral("Pending");
+    const std::vector<PendingOrder>& pending = _services.pending_orders();
+    const size_t first = _engine.positions().size() + 1;
+    for (size_t q = 0; q < pending.size(); ++q) {
+        const PendingOrder& order = pending[q];
+        const int row = int(first + q);
+        const std::optional<double> price = order.price ? order.price.value() : order.stop_price.value();
+        cells.text(row, COL_TYPE, pending::type_name(order.type.value_or(QString())));
+        cells.text(row, COL_PRICE, texts.price(price.value_or(0.0)));
+        cells.text(row, COL_TIME, safe_cell_value(TimeUtils::normalize_time(order.time.value())));
+        cells.text(row, COL_LOTS, texts.lot(order.lot_size.value_or(0.0)));
+        cells.text(row, COL_SL, texts.stop(order.stop_loss.value()));
+        cells.text(row, COL_TP, texts.stop(order.take_profit.value()));
+        cells.in_red(row, COL_SPREAD, texts.money(0.0));  // pending orders carry no spread
+        cells.in_money_colour(row, COL_PROFIT, 0.0, safe_cell_value(std::optional<double>(0.0)));
+        cells.text(row, COL_STATUS, pending_status);
+        cells.text(row, COL_OCO, order.oco_id.value_or(QString()));
+        cells.text(row, COL_NOTE, ui_system_note(order.note.value_or(QString())));
+        cells.action(row, PositionsActionRow::Pending, ACTION_IDENTITY_ROLE, qulonglong(order.identity));
+    }
+}
+
+void PositionsPanel::_style_total_row(detail::PositionsRowCells& cells, double total_lots, double total_spread_cost,
+                                      double total_net_profit) {
+    QStringList total_display(COLUMN_COUNT);
+    total_display[COL_TYPE] = QStringLiteral("Total");
+    total_display[COL_LOTS] = _services.format_lot_size(total_lots);
+    total_display[COL_SPREAD] = format_money(-total_spread_cost);
+    total_display[COL_PROFIT] = format_money(total_net_profit, 2);
+    for (int j = 0; j < COLUMN_COUNT; ++j) {
+        QTableWidgetItem* item = centred_item(total_display[j]);
+        item->setBackground(Qt::transparent);
+        if (j == COL_TYPE || j == COL_LOTS || j == COL_SPREAD || j == COL_PROFIT) {
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+        }
+        if (j == COL_SPREAD) item->setForeground(cells.red);
+        if (j == COL_PROFIT) item->setForeground(total_net_profit < 0 ? cells.red : cells.green);
+        if (j == COL_ACTION) PositionsActionDelegate::set_row(*item, PositionsActionRow::Total);
+        cells.put(0, j, item);
+    }
 }
 
 void PositionsPanel::_update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,
@@ -534,8 +605,8 @@ void PositionsPanel::init_positions_table_context_menu() {
     connect(_table, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { _services.show_sl_tp_context_menu(pos); });
 
-    _column_names = {"Type", "Price", "Time", "Lot Size", "SL", "TP", "Spread Cost", "Net Profit",
-                     "Status", "OCO ID", "Note", "Action"};
+    _column_names.clear();
+    for (const PositionsColumn& column : COLUMNS) _column_names << QString::fromUtf8(column.menu_name);
     delete _columns_menu;
     _columns_menu = new QMenu(_table);
     _column_checkboxes.clear();

@@ -34,6 +34,10 @@ class PositionsPanelServices;
 class TradingDesk;
 class TradingSystem;
 enum class PositionsButton;
+namespace detail {
+class PositionsRowCells;
+struct RowTexts;
+}  // namespace detail
 
 class PositionsPanel final : public QObject {
     Q_OBJECT
@@ -103,8 +107,15 @@ private:
     void _refresh_guarded();
     void _install_positions_actions();
     void _on_positions_button(int row, PositionsButton button);
+    // A rebuild: the rows made anew, the positions' and pending orders' cells filled, then the
+    // Total row written and styled.
     void _rebuild_positions_rows(const std::vector<UnrealizedRow>& profits, double total_lots,
                                  double total_spread_cost, double total_net_profit);
+    void _fill_position_rows(detail::PositionsRowCells& cells, detail::RowTexts& texts,
+                             const std::vector<UnrealizedRow>& profits);
+    void _fill_pending_rows(detail::PositionsRowCells& cells, detail::RowTexts& texts);
+    void _style_total_row(detail::PositionsRowCells& cells, double total_lots, double total_spread_cost,
+                          double total_net_profit);
     void _update_positions_in_place(const std::vector<UnrealizedRow>& profits, double total_spread_cost,
                                     double total_net_profit);
 

@@ -3,6 +3,8 @@
 #include "app/training_hub/hub_theme.h"
 
 #include "support/themes.h"
+#include "widgets/chevron_image.h"
+#include "widgets/constants.h"
 #include "widgets/readable_colour.h"
 
 #include <QColor>
@@ -123,14 +125,21 @@ QString hub_style_sheet(const HubThemeTokens& c) {
                        "width: 18px; height: 18px; }")
             .arg(c.surface, c.outline),
         QStringLiteral("QCheckBox::indicator:hover { border: 1px solid %1; }").arg(c.accent),
-        QStringLiteral("QCheckBox::indicator:checked { background: %1; border: 1px solid %1; }").arg(c.accent),
+        // A ticked box shows its tick, in a colour that reads on the accent.
+        QStringLiteral("QCheckBox::indicator:checked { background: %1; border: 1px solid %1; image: url(%2); }")
+            .arg(c.accent, chevron_image(readable_on(QColor(c.accent), QColor(c.on_accent), READABLE_TEXT),
+                                         ChevronMark::Tick)),
         QStringLiteral("QCheckBox::indicator:unchecked { background: %1; }").arg(c.surface),
         QStringLiteral("QFrame#subCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
             .arg(c.surface3, c.outline),
+        // A mode card's edge reads on the card it stands on, so that it reads as a choice.
         QStringLiteral("QPushButton#reactionModeCard { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 14px; padding: 14px 14px; font-size: 11px; font-weight: 700; "
                        "text-align: left; line-height: 1.35; }")
-            .arg(c.surface3, c.strong, c.outline),
+            .arg(c.surface3, c.strong,
+                 readable_on_all({QColor(c.surface), QColor(c.surface2), QColor(c.surface3), QColor(c.outline)},
+                                 QColor(c.outline), READABLE_EDGE)
+                     .name()),
         QStringLiteral("QPushButton#reactionModeCard:hover { background: %1; border: 1px solid %2; }")
             .arg(c.button_hover, c.accent),
         QStringLiteral("QPushButton#reactionModeCard:checked { background: %1; color: %2; border: 2px solid %3; }")
@@ -148,13 +157,15 @@ QString hub_style_sheet(const HubThemeTokens& c) {
         QStringLiteral("QLabel#lockedBanner { background: %1; color: %2; border: 1px solid %2; border-radius: 12px; "
                        "padding: 12px 14px; font-size: 11px; font-weight: 800; line-height: 1.45; }")
             .arg(c.danger_soft, c.danger),
-        QStringLiteral("QPushButton#primaryButton { background: %1; color: %2; border: none; border-radius: 10px; "
-                       "padding: 10px 18px; font-size: 12px; font-weight: 900; }")
-            .arg(c.accent, c.on_accent),
+        QStringLiteral("QPushButton#primaryButton { background: %1; color: %2; border: 1px solid %1; border-radius: 10px; "
+                       "padding: 0px 18px; min-height: %3px; font-size: 12px; font-weight: 900; }")
+            .arg(c.accent, c.on_accent)
+            .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX),
         QStringLiteral("QPushButton#primaryButton:hover { background: #2B73E0; }"),
         QStringLiteral("QPushButton#secondaryButton { background: %1; color: %2; border: 1px solid %3; "
-                       "border-radius: 10px; padding: 10px 18px; font-size: 12px; font-weight: 800; }")
-            .arg(c.button, c.strong, c.outline),
+                       "border-radius: 10px; padding: 0px 18px; min-height: %4px; font-size: 12px; font-weight: 800; }")
+            .arg(c.button, c.strong, c.outline)
+            .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX),
         QStringLiteral("QPushButton#secondaryButton:hover { background: %1; }").arg(c.button_hover),
     };
     QString sheet;

@@ -83,11 +83,14 @@ void CustomStrategyDialog::_build_rules_area(QVBoxLayout* main_layout) {
     rule_view_toggle = new QPushButton(ui_text("☷ Bảng chi tiết"));
     rule_view_toggle->setCheckable(true);
     rule_view_toggle->setToolTip(ui_text("Chuyển giữa Logic Map và bảng dữ liệu rule cũ"));
-    rule_view_toggle->setStyleSheet(QStringLiteral(
-        "QPushButton { background:#13202b; color:#9fb3c8; border:1px solid #2b3b49; "
-        "border-radius:7px; padding:5px 10px; font-weight:700; } "
-        "QPushButton:checked { background:#17324a; color:#66b7ff; border-color:#2f79b8; } "
-        "QPushButton:hover { background:#1a2c3a; }"));
+    // Its edge reads on the dialog's ground too, which in some themes is as dark as its fill.
+    rule_view_toggle->setStyleSheet(
+        QStringLiteral("QPushButton { background:#13202b; color:#9fb3c8; border:1px solid %1; "
+                       "border-radius:7px; padding:5px 10px; font-weight:700; } "
+                       "QPushButton:checked { background:#17324a; color:#66b7ff; border-color:#2f79b8; } "
+                       "QPushButton:hover { background:#1a2c3a; }")
+            .arg(readable_on_all({palette().color(QPalette::Window), QColor("#13202b")}, QColor("#2b3b49"), READABLE_EDGE)
+                     .name()));
     header_layout->addWidget(rule_view_toggle);
     main_layout->addLayout(header_layout);
 

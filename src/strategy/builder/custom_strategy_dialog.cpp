@@ -208,7 +208,7 @@ void CustomStrategyDialog::_build_actions(QVBoxLayout* main_layout, std::optiona
     help_btn = new QPushButton(ui_text("❓ Hướng dẫn chi tiết"));
     help_btn->setFixedWidth(HELP_BUTTON_WIDTH);
     help_btn->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #e8f5e8; color: #2e7d32; border: 1px solid #c8e6c9; "
+        "QPushButton { background-color: #e8f5e8; color: #2e7d32; border: 1px solid #4caf50; "
         "border-radius: 6px; font-weight: bold; padding: 8px; } "
         "QPushButton:hover { background-color: #c8e6c9; }"));
     connect(help_btn, &QPushButton::clicked, this, [this] { show_help(); });

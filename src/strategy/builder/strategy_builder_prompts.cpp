@@ -1,7 +1,7 @@
 #include "strategy/builder/strategy_builder_prompts.h"
+#include "widgets/file_chooser.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace tessaro {
@@ -28,11 +28,11 @@ void StrategyBuilderPrompts::critical(QWidget* parent, const QString& title, con
 }
 
 QString StrategyBuilderPrompts::open_file_name(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return choose_open_file(parent, title, QString(), filter);
 }
 
 QString StrategyBuilderPrompts::save_file_name(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+    return choose_save_file(parent, title, QString(), filter);
 }
 
 int StrategyBuilderPrompts::exec(QDialog& dialog) { return dialog.exec(); }
