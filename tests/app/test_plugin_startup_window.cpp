@@ -1,7 +1,11 @@
 // The window's first plug-in scan runs behind it: the window opens and answers while a plug-in's
 // import blocks, the blocked plug-in is left out once the time limit passes and named once, and
 // the close never waits for it.
+#include "chart_window_fixtures.h"
 #include "window_fixtures.h"
+
+#include "chart/chart_widget.h"
+#include "indicators/plugins/ui/plugin_indicator_manager.h"
 
 #include "common/test_support.h"
 #include "indicators/plugins/plugin_files.h"
@@ -19,10 +23,10 @@
 namespace tessaro::test {
 namespace {
 
-class PluginStartupTest : public WindowTest {
+class PluginStartupTest : public ChartWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
+        ChartWindowTest::SetUp();
         // The working folder is chosen once per process: through the settings file before its
         // first use, else the plug-in folder may not be this test's own.
         QDir().mkpath(root.path() + "/local/TESSARO PRO");
@@ -43,9 +47,10 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        if (writer >= 0) ::close(writer);  // the import reads the end and finishes, unheard
+        charts_window.reset();
+        release_gate();  // the import reads the end and finishes, unheard
         indicators::set_plugin_call_limit_ms(indicators::PLUGIN_CALL_LIMIT_MS);
-        WindowTest::TearDown();
+        ChartWindowTest::TearDown();
     }
     // Holds the gate once the plug-in's import waits at it: a writer opens a pipe without waiting
     // only while a reader is there, and while the writer stays open and silent the import stays
@@ -53,6 +58,10 @@ protected:
     bool hold_gate() {
         if (writer < 0) writer = ::open(gate.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
         return writer >= 0;
+    }
+    void release_gate() {
+        if (writer >= 0) ::close(writer);
+        writer = -1;
     }
 
     QTemporaryDir root;
@@ -88,6 +97,40 @@ TEST_F(PluginStartupTest, TheWindowOpensWhileAPluginBlocksAtImportWhichIsLeftOut
 
     w.close();
     window.reset();
+}
+
+// A chart restored before the scan ends keeps its plug-in indicators waiting; when the plug-ins
+// arrive, the one whose plug-in loaded is drawn with its saved id, and the one whose plug-in is
+// not there is named and kept for the next save.
+TEST_F(PluginStartupTest, RestoredPluginIndicatorsAppearWhenTheirPluginArrivesAndAMissingOneIsNamed) {
+    indicators::set_plugin_call_limit_ms(600000);  // the gate, not the limit, decides when the scan ends
+    ChartsWindow& w = make_charts_window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));
+    load(w, two_days());
+    w.current_symbol = "XAUUSD";
+    set_start(w, at(2024, 3, 4, 12, 7));
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    auto* manager = dynamic_cast<indicators::PluginIndicatorManager*>(w.charts.front()->indicator_manager.get());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(w.external_indicators_loading);
+    const auto saved = [](const char* name, const char* id) {
+        return indicators::OrderedConfig{{"name", name}, {"indicator_id", id}, {"params", QVariantMap{}}};
+    };
+    std::vector<indicators::OrderedConfig> configs{saved("USER_FINE", "fine-1"), saved("USER_GONE", "gone-1")};
+    manager->load_and_add_indicators(configs);  // what the session restore does with them
+    EXPECT_EQ(manager->deferred_external_configs.size(), 2u);
+
+    release_gate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+    QStringList drawn;
+    for (const auto& record : manager->items)
+        if (record->kind == "external") drawn << record->name + "/" + record->indicator_id;
+    EXPECT_EQ(drawn, QStringList{"USER_FINE/fine-1"});
+    ASSERT_EQ(manager->deferred_external_configs.size(), 1u);
+    EXPECT_EQ(manager->deferred_external_configs[0].value("indicator_id").toString(), "gone-1");
+    EXPECT_EQ(take_shown_popups(),
+              QStringList{QString::fromUtf8("Chỉ báo USER_GONE trên biểu đồ chưa hiện được vì plugin của nó không nạp được")});
 }
 
 }  // namespace
