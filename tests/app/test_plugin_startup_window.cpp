@@ -2,6 +2,7 @@
 // import blocks, the blocked plug-in is left out once the time limit passes and named once, and
 // the close never waits for it.
 #include "chart_window_fixtures.h"
+#include "plugin_window_fixtures.h"
 #include "window_fixtures.h"
 
 #include "chart/chart_widget.h"
@@ -27,14 +28,8 @@ class PluginStartupTest : public ChartWindowTest {
 protected:
     void SetUp() override {
         ChartWindowTest::SetUp();
-        // The working folder is chosen once per process: through the settings file before its
-        // first use, else the plug-in folder may not be this test's own.
-        QDir().mkpath(root.path() + "/local/TESSARO PRO");
-        QDir().mkpath(root.path() + "/work");
-        write_file(root.path() + "/local/TESSARO PRO/settings.json",
-                   "{\"working_dir\": \"" + (root.path() + "/work").toStdString() + "\"}");
-        folder = indicators::get_indicators_dir();
-        if (!folder.startsWith(root.path())) GTEST_SKIP() << "the working folder was fixed earlier in this process";
+        folder = own_plugin_folder(root.path());
+        if (folder.isEmpty()) GTEST_SKIP() << "the working folder was fixed earlier in this process";
         ASSERT_TRUE(indicators::ensure_python().available) << indicators::ensure_python().reason.toStdString();
         ASSERT_EQ(::mkfifo(gate.toUtf8().constData(), 0600), 0);
         QFile source(data_path(QStringLiteral("plugins/blocks_at_import.py")));
