@@ -164,6 +164,8 @@ TEST_F(PluginLoading, AnImportThatBlocksIsLeftBehindAndTheLimitStillHoldsForTheR
     copy_fixture("blocks_at_import.py", "a_blocks.py");
     write("b_loops.py", "while True:\n    pass\n");
     write("c_fine.py", plugin("USER_FINE"));
+    // Its output is its own although the blocked import is still capturing in its thread.
+    write("d_prints.py", "print('clue')\nraise ValueError('bad')\n");
     const indicators::PluginScan result = indicators::scan_external_indicators();
     indicators::set_plugin_call_limit_ms(indicators::PLUGIN_CALL_LIMIT_MS);
     std::map<QString, QString> outcome;
@@ -171,7 +173,8 @@ TEST_F(PluginLoading, AnImportThatBlocksIsLeftBehindAndTheLimitStillHoldsForTheR
     const std::map<QString, QString> expected{
         {"a_blocks.py", QString::fromUtf8("error: Plugin nạp quá 5 giây nên đã bị bỏ qua")},
         {"b_loops.py", QString::fromUtf8("error: Plugin chạy quá 5 giây")},
-        {"c_fine.py", "loaded: "}};
+        {"c_fine.py", "loaded: "},
+        {"d_prints.py", "error: bad\nclue"}};
     EXPECT_EQ(outcome, expected);
     ASSERT_EQ(result.abandoned.size(), 1u);
     EXPECT_EQ(result.abandoned[0].entry, "a_blocks.py");
