@@ -292,6 +292,9 @@ public:
     virtual void refresh_tessaro_data_catalog(bool force = false);
     // Plug-in indicators (49, 51).
     virtual std::shared_ptr<void> load_external_indicators();
+    // Starts the first scan on a thread of its own; the plug-ins reach the combo, the charts'
+    // restored indicators and the diagnostics when it ends, and one popup names what failed.
+    void _start_external_indicator_load();
     virtual void _setup_external_indicator_watcher();
     // ---- plug-in reload, usage counts, the combo's custom rows and the folder watcher ----
     // Rescans and moves every chart's plug-in indicators onto the new registry; returns it.

@@ -187,6 +187,10 @@ struct DatasetCatalogueState {
 // 11. Plug-in indicators (the registry's class comes with the plug-in area).
 struct PluginIndicatorState {
     std::shared_ptr<void> external_indicators;
+    // True from the start of the window's first scan until its plug-ins arrive; the window is up
+    // and answers meanwhile.
+    bool external_indicators_loading = false;
+    int _external_indicator_rescans = 0;  // reloads since the first scan began: a later list wins
     bool _indicator_reload_pending = false;
     QFileSystemWatcher* _indicator_watcher = nullptr;
 };

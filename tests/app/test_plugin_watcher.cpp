@@ -2,6 +2,7 @@
 // (no "_" names, no links out of the folder), and the reloads that real writes to those files
 // bring, one per burst.
 #include "data_loading_fixtures.h"
+#include "plugin_window_fixtures.h"
 #include "window_fixtures.h"
 
 #include "indicators/plugins/plugin_files.h"
@@ -36,14 +37,8 @@ class PluginWatcherTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        // The working folder is chosen once per process: through the settings file before its
-        // first use, else it is already fixed and the plug-in folder may not be this test's own.
-        QDir().mkpath(root.path() + "/local/TESSARO PRO");
-        QDir().mkpath(root.path() + "/work");
-        write_file(root.path() + "/local/TESSARO PRO/settings.json",
-                   "{\"working_dir\": \"" + (root.path() + "/work").toStdString() + "\"}");
-        folder = indicators::get_indicators_dir();
-        if (!folder.startsWith(root.path())) GTEST_SKIP() << "the working folder was fixed earlier in this process";
+        folder = own_plugin_folder(root.path());
+        if (folder.isEmpty()) GTEST_SKIP() << "the working folder was fixed earlier in this process";
     }
     void TearDown() override {
         w.reset();

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QTest>
 
 namespace tessaro::test {
 namespace {
@@ -121,6 +122,8 @@ TEST_F(PluginStrategyTest, APluginOutputChosenInTheBuilderDrivesTheEntriesOnTheR
     } rows[] = {{0.0, true}, {1e9, false}};
     for (const auto& row : rows) {
         ChartsWindow& w = with_chart();
+        // The plug-ins are scanned behind the window: the builder offers them once they are in.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
         QStringList offered;
         dialogs->shown.clear();
         dialogs->name = QStringLiteral("Gate %1").arg(row.level);

@@ -5,9 +5,13 @@
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
 #include "indicators/plugins/plugin_registry.h"
+#include "indicators/plugins/python_runtime.h"
+#include "chart/chart_widget.h"
 #include "indicators/plugins/ui/plugin_form.h"
+#include "indicators/plugins/ui/plugin_indicator_manager.h"
 #include "indicators/plugins/ui/plugin_manager_dialog.h"
 #include "platform/base/core_log.h"
+#include "support/ui_text.h"
 
 #include <QPointer>
 
@@ -35,9 +39,7 @@ private:
     QPointer<VavororeZiz> _window;
 };
 
-}  // namespace
-
-std::shared_ptr<void> VavororeZiz::load_external_indicators() {
+void install_plugin_pieces() {
     static const bool installed = [] {
         indicators::install_plugin_form();
         indicators::set_plugin_registry_lookup([](QWidget* parent) -> indicators::PluginRegistryPtr {
@@ -47,6 +49,80 @@ std::shared_ptr<void> VavororeZiz::load_external_indicators() {
         return true;
     }();
     (void)installed;
+}
+
+indicators::PluginIndicatorManager* plugin_manager_of(ChartWidget* chart) {
+    return chart ? dynamic_cast<indicators::PluginIndicatorManager*>(chart->indicator_manager.get()) : nullptr;
+}
+
+// The charts' restored plug-in indicators that waited for the scan are added now; the names of
+// those whose plug-in is not in the registry are given back.
+QStringList add_waiting_indicators(VavororeZiz& window, const indicators::PluginRegistry& registry) {
+    QStringList not_shown;
+    const std::vector<ChartWidget*> snapshot = window.charts;
+    for (ChartWidget* chart : snapshot) {
+        indicators::PluginIndicatorManager* manager = plugin_manager_of(chart);
+        if (!manager || manager->deferred_external_configs.empty()) continue;
+        std::vector<indicators::OrderedConfig> waiting;
+        waiting.swap(manager->deferred_external_configs);
+        bool added = false;
+        for (indicators::OrderedConfig& config : waiting) {
+            const QString name = config.value(QStringLiteral("name")).toString().toUpper();
+            bool ok = false;
+            if (registry.contains(name)) {
+                try {
+                    ok = manager->add_indicator(config.to_map());
+                } catch (const std::exception&) {
+                    log_caught_failure("VavororeZiz::_start_external_indicator_load (a restored plug-in indicator)");
+                }
+            } else if (!not_shown.contains(name)) {
+                not_shown << name;
+            }
+            added = added || ok;
+            // Kept for the next save and the next reload: the trader's settings are never lost.
+            if (!ok) manager->deferred_external_configs.push_back(std::move(config));
+        }
+        if (!added) continue;
+        try {
+            chart->update_plot();
+        } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::_start_external_indicator_load (redrawing a chart)");
+        }
+    }
+    return not_shown;
+}
+
+}  // namespace
+
+void VavororeZiz::_start_external_indicator_load() {
+    install_plugin_pieces();
+    // The interpreter starts here, as it always did: the scan thread then only imports, and a
+    // process that ends early never meets Python half started.
+    indicators::ensure_python();
+    external_indicators = std::make_shared<indicators::PluginRegistry>();
+    external_indicators_loading = true;
+    const int rescans = _external_indicator_rescans;
+    indicators::scan_external_indicators_async(this, [this, rescans](indicators::PluginScan scan) {
+        external_indicators_loading = false;
+        if (_external_indicator_rescans != rescans) return;  // a reload meanwhile brought a newer list
+        if (!scan.failure.isEmpty())
+            write_core_line(QStringLiteral("plug-in indicators not loaded: ") + scan.failure);
+        else
+            indicators::set_external_indicator_diagnostics(scan.diagnostics);
+        external_indicators = std::const_pointer_cast<indicators::PluginRegistry>(scan.registry);
+        _refresh_external_slot_ui();
+        QStringList lines;
+        for (const indicators::PluginDiagnostic& record : scan.abandoned)
+            lines << ui_text(QString::fromUtf8("Plugin %1 nạp quá 5 giây nên đã bị bỏ qua").arg(record.entry));
+        for (const QString& name : add_waiting_indicators(*this, *scan.registry))
+            lines << ui_text(
+                QString::fromUtf8("Chỉ báo %1 trên biểu đồ chưa hiện được vì plugin của nó không nạp được").arg(name));
+        if (!lines.isEmpty()) show_popup(lines.join(QLatin1Char('\n')));
+    });
+}
+
+std::shared_ptr<void> VavororeZiz::load_external_indicators() {
+    install_plugin_pieces();
     try {
         return std::const_pointer_cast<indicators::PluginRegistry>(indicators::load_external_indicators());
     } catch (const std::exception& error) {

@@ -142,6 +142,7 @@ void VavororeZiz::on_select_indicator(const QString& indicator) {
 // ---- reload ----
 
 std::shared_ptr<void> VavororeZiz::reload_external_indicators(bool show_message) {
+    ++_external_indicator_rescans;
     external_indicators = load_external_indicators();
     _refresh_external_indicator_combo();
     const indicators::PluginRegistryPtr registry = registry_of(*this);

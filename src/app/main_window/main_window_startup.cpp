@@ -207,14 +207,14 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     connect(level_realtime_timer, &QTimer::timeout, this, [this] { _tick_level_realtime(); });
     level_realtime_timer->start();
 
-    // 23-25. Dataset catalogue and plug-in indicators.
+    // 23-25. Dataset catalogue and plug-in indicators (loaded behind the window, see step 26).
     tessaro_data_root = QDir(data_subdir).filePath(QStringLiteral("tessaro"));
     remove_stale_catalogue_files();
     tessaro_manifest_url = QString::fromLatin1(TESSARO_DATA_MANIFEST_URL);
-    external_indicators = load_external_indicators();
 
-    // 26-29. Layout, plug-in watcher, theme, status bars and wallet.
+    // 26-29. Layout, plug-ins and their watcher, theme, status bars and wallet.
     setup_ui();
+    _start_external_indicator_load();
     _setup_external_indicator_watcher();
     apply_theme();
     try {

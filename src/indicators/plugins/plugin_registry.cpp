@@ -1,5 +1,7 @@
 #include "indicators/plugins/plugin_registry.h"
 
+#include "indicators/constants.h"
+
 #include "indicators/plugins/plugin_files.h"
 #include "indicators/plugins/py_convert_p.h"
 #include "indicators/plugins/python_runtime.h"
@@ -8,7 +10,11 @@
 #include <QDir>
 #include <QSet>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 
 namespace tessaro::indicators {
 
@@ -117,7 +123,7 @@ const QString FAILED = QStringLiteral("error");
 const QString DISABLED = QStringLiteral("disabled");
 
 // Imports one candidate and registers it, or records why not.
-void load_one(const PluginCandidate& candidate, PluginDiagnostic& record, QSet<QString>& loaded_codes,
+void load_one(const PluginCandidate& candidate, PluginDiagnostic& record, const QSet<QString>& loaded_codes,
               PluginRegistry& registry) {
     const QString path = QDir::toNativeSeparators(candidate.path);
     const QString root = QDir::toNativeSeparators(candidate.plugin_root);
@@ -149,20 +155,61 @@ void load_one(const PluginCandidate& candidate, PluginDiagnostic& record, QSet<Q
         const QString id = copy.id;
         fill(LOADED, QString());
         registry.add(id, {copy, std::make_shared<ExternalIndicatorAdapter>(copy, std::move(impl))});
-        loaded_codes.insert(id);
     } catch (py::error_already_set& error) {
         record.error = detail::python_error_text(error);
     }
 }
 
+// One import on a thread of its own: a plug-in that blocks in a call the time limit cannot
+// interrupt (a sleep, a read) is left behind there, and what it gives later is dropped.
+struct ImportJob {
+    std::mutex mutex;
+    std::condition_variable done_signal;
+    bool done = false;
+    PluginDiagnostic record;
+    PluginRegistry registry;  // the candidate's entry when it loaded
+};
+
+// Imports one candidate within the time limit; false when it did not finish in time.
+bool import_within_limit(const PluginCandidate& candidate, PluginDiagnostic& record, const QSet<QString>& loaded_codes,
+                         PluginRegistry& registry) {
+    auto job = std::make_shared<ImportJob>();
+    job->record = record;
+    std::thread([job, candidate, loaded_codes] {
+        PluginDiagnostic mine = job->record;
+        PluginRegistry found;
+        try {
+            load_one(candidate, mine, loaded_codes, found);
+        } catch (const std::exception& error) {
+            mine.error = QString::fromUtf8(error.what());
+        }
+        std::lock_guard lock(job->mutex);
+        job->record = std::move(mine);
+        job->registry = std::move(found);
+        job->done = true;
+        job->done_signal.notify_all();
+    }).detach();
+    // The watchdog interrupts plug-in code that runs at the limit; the margin lets its own message
+    // stand for a loop, so only a call it cannot reach ends here.
+    const auto wait = std::chrono::milliseconds(plugin_call_limit_ms() + 2 * PLUGIN_CALL_REPEAT_MS);
+    std::unique_lock lock(job->mutex);
+    if (!job->done_signal.wait_for(lock, wait, [&] { return job->done; })) return false;
+    record = std::move(job->record);
+    for (auto& [id, entry] : job->registry.entries()) registry.add(id, entry);
+    return true;
+}
+
 }  // namespace
 
-PluginRegistryPtr load_external_indicators() {
+PluginScan scan_external_indicators() {
+    PluginScan scan;
     auto registry = std::make_shared<PluginRegistry>();
-    if (!ensure_python().available) return registry;
+    auto records = std::make_shared<std::vector<PluginDiagnostic>>();
+    scan.registry = registry;
+    scan.diagnostics = records;
+    if (!ensure_python().available) return scan;
     const QStringList dirs = get_indicator_search_dirs();
     const QSet<QString> disabled = load_external_disabled_plugins();
-    auto records = std::make_shared<std::vector<PluginDiagnostic>>();
     QSet<QString> loaded_entries, loaded_codes;
     for (const QString& dir : dirs) {
         for (const PluginCandidate& candidate : external_candidate_files(dir)) {
@@ -177,15 +224,75 @@ PluginRegistryPtr load_external_indicators() {
                     record.error = QString::fromUtf8("Đã tắt bởi người dùng");
                 } else if (!candidate.skipped.isEmpty()) {
                     record.error = candidate.skipped;
-                } else {
-                    load_one(candidate, record, loaded_codes, *registry);
+                } else if (!import_within_limit(candidate, record, loaded_codes, *registry)) {
+                    record.status = FAILED;
+                    record.error = QString::fromUtf8(PLUGIN_IMPORT_ABANDONED_TEXT);
+                    scan.abandoned.push_back(record);
+                } else if (record.status == LOADED && record.id) {
+                    loaded_codes.insert(*record.id);
                 }
             }
             records->push_back(std::move(record));
         }
     }
-    g_diagnostics = records;
-    return registry;
+    return scan;
+}
+
+namespace {
+
+// The scan thread's way back: deleted with its receiver, after which the scan's result is dropped.
+class ScanRelay final : public QObject {
+public:
+    struct Link {
+        std::mutex mutex;
+        ScanRelay* relay = nullptr;
+    };
+    ScanRelay(QObject* receiver, std::function<void(PluginScan)> done)
+        : QObject(receiver), link(std::make_shared<Link>()), _done(std::move(done)) {
+        link->relay = this;
+    }
+    ~ScanRelay() override {
+        std::lock_guard lock(link->mutex);
+        link->relay = nullptr;
+    }
+    void deliver(PluginScan scan) {
+        const auto done = std::move(_done);
+        deleteLater();
+        if (done) done(std::move(scan));
+    }
+    const std::shared_ptr<Link> link;
+
+private:
+    std::function<void(PluginScan)> _done;
+};
+
+}  // namespace
+
+void scan_external_indicators_async(QObject* receiver, std::function<void(PluginScan)> done) {
+    auto* relay = new ScanRelay(receiver, std::move(done));
+    std::thread([link = relay->link] {
+        PluginScan scan;
+        try {
+            scan = scan_external_indicators();
+        } catch (const std::exception& error) {
+            scan.registry = std::make_shared<PluginRegistry>();
+            scan.failure = QString::fromUtf8(error.what());
+        }
+        std::lock_guard lock(link->mutex);
+        if (ScanRelay* target = link->relay)
+            QMetaObject::invokeMethod(target, [target, scan = std::move(scan)]() mutable { target->deliver(std::move(scan)); },
+                                      Qt::QueuedConnection);
+    }).detach();
+}
+
+PluginRegistryPtr load_external_indicators() {
+    PluginScan scan = scan_external_indicators();
+    set_external_indicator_diagnostics(scan.diagnostics);
+    return scan.registry;
+}
+
+void set_external_indicator_diagnostics(std::shared_ptr<const std::vector<PluginDiagnostic>> diagnostics) {
+    if (diagnostics) g_diagnostics = std::move(diagnostics);
 }
 
 std::shared_ptr<const std::vector<PluginDiagnostic>> external_indicator_diagnostics() { return g_diagnostics; }

@@ -7,10 +7,12 @@
 #include "indicators/ordered_config.h"
 #include "platform/frame/frame.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -100,12 +102,33 @@ private:
 };
 using PluginRegistryPtr = std::shared_ptr<const PluginRegistry>;
 
-// Scans both folders and imports every enabled candidate. Fails with tessaro::Error only when a
-// folder cannot be created or listed; the previous diagnostics then stay. Without the
-// interpreter the registry is empty (plugin_system_status() says why).
+// Why a plug-in whose import did not finish within the time limit was left behind.
+inline constexpr const char* PLUGIN_IMPORT_ABANDONED_TEXT = "Plugin nạp quá 5 giây nên đã bị bỏ qua";
+
+// What one scan found: the registry, a record per candidate, and the candidates whose import was
+// left behind for running past the time limit.
+struct PluginScan {
+    PluginRegistryPtr registry;
+    std::shared_ptr<const std::vector<PluginDiagnostic>> diagnostics;
+    std::vector<PluginDiagnostic> abandoned;
+    QString failure;  // set by scan_external_indicators_async() when a folder could not be read
+};
+
+// Scans both folders and imports every enabled candidate, each on a thread of its own: an import
+// that has not finished within the time limit is left running and recorded as failed. Safe from
+// any thread; changes no shared state (set_external_indicator_diagnostics() publishes the
+// records). Fails with tessaro::Error only when a folder cannot be created or listed. Without
+// the interpreter the registry is empty (plugin_system_status() says why).
+PluginScan scan_external_indicators();
+// Runs scan_external_indicators() on a thread of its own and hands the scan to `done` on the
+// thread of `receiver` by a queued call. Nothing waits for the scan, and nothing arrives once
+// `receiver` is gone.
+void scan_external_indicators_async(QObject* receiver, std::function<void(PluginScan)> done);
+// A scan whose records become the diagnostics at once (the previous ones stay when it fails).
 PluginRegistryPtr load_external_indicators();
-// The records of the last completed scan, replaced as a whole by each scan.
+// The records of the last completed scan, replaced as a whole by each scan. GUI thread.
 std::shared_ptr<const std::vector<PluginDiagnostic>> external_indicator_diagnostics();
+void set_external_indicator_diagnostics(std::shared_ptr<const std::vector<PluginDiagnostic>> diagnostics);
 // Empty when the plug-in system works, else why it is off.
 QString plugin_system_status();
 

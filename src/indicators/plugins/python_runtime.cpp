@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace tessaro::indicators {
 
@@ -36,71 +37,88 @@ QString g_module_dir;
 PyObject* g_timeout_type = nullptr;     // tessaro_host.PluginTimeout (a BaseException)
 PyObject* g_call_error_type = nullptr;  // tessaro_host.PluginCallError (an Exception)
 
-// Raises PluginTimeout in the GUI thread's state while a plug-in call overruns, repeating until
-// the call returns. `active` and `call_id` change only under the interpreter lock, and the
-// watchdog checks them under it, so an interrupt never lands in a later call.
+// Raises PluginTimeout in the thread of each plug-in call that overruns, repeating until that call
+// returns. Every thread's call is timed on its own, so an import left behind in a stuck thread never
+// lifts the limit of the calls after it. Calls begin and end under the interpreter lock, and the
+// watchdog raises under it, so an interrupt never lands in a later call of the same thread.
 class Watchdog {
 public:
     Watchdog() : _thread([this] { run(); }) { _thread.detach(); }
 
-    bool active() const { return _active.load(); }
-
-    void begin() {
+    // Starts timing a call of the current thread; gives the ticket end() takes.
+    uint64_t begin() {
+        uint64_t ticket = 0;
         {
             std::lock_guard lock(_mutex);
-            ++_call_id;
-            _active = true;
-            _timed_out = false;
-            _thread_id = PyThread_get_thread_ident();
-            _deadline = Clock::now() + std::chrono::milliseconds(g_call_limit_ms.load());
+            ticket = ++_next_ticket;
+            _calls.push_back({ticket, PyThread_get_thread_ident(),
+                              Clock::now() + std::chrono::milliseconds(g_call_limit_ms.load()), false});
         }
         _wake.notify_all();
+        return ticket;
     }
 
     // Ends the call; says whether it overran. A timeout raised but not yet delivered is cleared.
-    bool end() {
+    bool end(uint64_t ticket) {
+        bool timed_out = false;
         unsigned long thread_id = 0;
         {
             std::lock_guard lock(_mutex);
-            _active = false;
-            ++_call_id;
-            thread_id = _thread_id;
+            for (auto it = _calls.begin(); it != _calls.end(); ++it) {
+                if (it->ticket != ticket) continue;
+                timed_out = it->timed_out;
+                thread_id = it->thread_id;
+                _calls.erase(it);
+                break;
+            }
         }
         _wake.notify_all();
-        PyThreadState_SetAsyncExc(thread_id, nullptr);
-        return _timed_out.exchange(false);
+        if (timed_out) PyThreadState_SetAsyncExc(thread_id, nullptr);
+        return timed_out;
     }
 
 private:
+    struct Call {
+        uint64_t ticket;
+        unsigned long thread_id;
+        Clock::time_point deadline;
+        bool timed_out;
+    };
+
     void run() {
         std::unique_lock lock(_mutex);
         for (;;) {
-            if (!_active) {
+            if (_calls.empty()) {
                 _wake.wait(lock);
                 continue;
             }
-            const uint64_t id = _call_id;
-            const Clock::time_point deadline = _deadline;
-            if (_wake.wait_until(lock, deadline, [&] { return _call_id != id || !_active; })) continue;
+            Clock::time_point first = _calls.front().deadline;
+            for (const Call& call : _calls) first = std::min(first, call.deadline);
+            if (Clock::now() < first) {
+                _wake.wait_until(lock, first);
+                continue;
+            }
             lock.unlock();
             const PyGILState_STATE state = PyGILState_Ensure();
-            if (_active && _call_id == id) {
-                PyThreadState_SetAsyncExc(_thread_id, g_timeout_type);
-                _timed_out = true;
+            lock.lock();
+            // Under the interpreter lock no call can begin or end: the list is as it stands.
+            const Clock::time_point now = Clock::now();
+            for (Call& call : _calls) {
+                if (call.deadline > now) continue;
+                PyThreadState_SetAsyncExc(call.thread_id, g_timeout_type);
+                call.timed_out = true;
+                call.deadline = now + std::chrono::milliseconds(PLUGIN_CALL_REPEAT_MS);
             }
+            lock.unlock();
             PyGILState_Release(state);
             lock.lock();
-            if (_active && _call_id == id) _deadline = Clock::now() + std::chrono::milliseconds(PLUGIN_CALL_REPEAT_MS);
         }
     }
 
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::atomic<uint64_t> _call_id{0};
-    std::atomic<bool> _active{false};
-    std::atomic<bool> _timed_out{false};
-    unsigned long _thread_id = 0;
-    Clock::time_point _deadline{};
+    uint64_t _next_ticket = 0;
+    std::vector<Call> _calls;
     std::thread _thread;
 };
 
@@ -108,6 +126,9 @@ Watchdog& watchdog() {
     static Watchdog* instance = new Watchdog;  // lives as long as the interpreter: never finalised
     return *instance;
 }
+
+// How deep the current thread is inside plug-in code: a nested entry runs under the outer limit.
+thread_local int t_plugin_depth = 0;
 
 [[noreturn]] void raise_call_error(const QString& message) {
     PyErr_SetString(g_call_error_type, message.toUtf8().constData());
@@ -119,17 +140,23 @@ Watchdog& watchdog() {
 // becomes an ordinary error of the plug-in, so plug-in code never ends the program.
 py::object guard(const py::function& function, const py::args& args) {
     Watchdog& dog = watchdog();
-    if (dog.active()) return function(*args);  // nested entry: the outer limit applies
-    dog.begin();
+    if (t_plugin_depth > 0) return function(*args);  // nested entry: the outer limit applies
+    const uint64_t ticket = dog.begin();
     py::object result;
     std::optional<py::error_already_set> failure;
+    ++t_plugin_depth;
     try {
         result = function(*args);
     } catch (py::error_already_set& error) {
         // Passed on: raised again below, once the watchdog has stopped.
         failure.emplace(std::move(error));
+    } catch (...) {
+        --t_plugin_depth;
+        dog.end(ticket);
+        throw;
     }
-    if (dog.end()) raise_call_error(QString::fromUtf8("Plugin chạy quá 5 giây"));
+    --t_plugin_depth;
+    if (dog.end(ticket)) raise_call_error(QString::fromUtf8("Plugin chạy quá 5 giây"));
     if (failure) {
         if (failure->matches(PyExc_SystemExit) || failure->matches(PyExc_KeyboardInterrupt) ||
             failure->matches(g_timeout_type))
@@ -197,7 +224,7 @@ QString python_error_text(py::error_already_set& error) {
 namespace {
 
 PythonStatus g_status;
-bool g_started = false;
+std::atomic<bool> g_started{false};
 
 QString find_module_dir() {
     if (!g_module_dir.isEmpty()) return g_module_dir;
@@ -233,14 +260,18 @@ QString import_pieces(const QString& folder) {
 }  // namespace
 
 const PythonStatus& ensure_python() {
+    // The plug-in scan asks from its own thread while the window may ask from the GUI thread: the
+    // first caller starts the interpreter, the others wait for its status.
+    static std::mutex starting;
+    std::lock_guard lock(starting);
     if (g_started) return g_status;
-    g_started = true;
     try {
         // Never finalised: Python objects held by widgets and registries may outlive any scope.
         new py::scoped_interpreter(false, 0, nullptr, false);
     } catch (const std::exception& error) {
         g_status.reason = QString::fromUtf8("Không khởi động được Python cho chỉ báo tự thêm: %1")
                               .arg(QString::fromUtf8(error.what()));
+        g_started = true;
         return g_status;
     }
     QString reason;
@@ -252,7 +283,8 @@ const PythonStatus& ensure_python() {
     watchdog();
     g_status.available = reason.isEmpty();
     g_status.reason = reason;
-    PyEval_SaveThread();  // the GUI thread takes the lock around each call from now on
+    PyEval_SaveThread();  // every thread takes the lock around each call from now on
+    g_started = true;
     return g_status;
 }
 

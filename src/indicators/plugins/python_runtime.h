@@ -1,8 +1,8 @@
 #pragma once
-// The embedded interpreter of the plug-in indicators: started once, lazily, on the GUI thread,
-// without Python's signal handlers. After start-up the GUI thread does not hold the interpreter
+// The embedded interpreter of the plug-in indicators: started once, lazily, by the first thread
+// that asks, without Python's signal handlers. After start-up no thread holds the interpreter
 // lock; code that calls into Python takes it (`PythonLock`). Every entry into plug-in code runs
-// under a time limit enforced by a watchdog thread.
+// under a time limit enforced by a watchdog thread, timed for each calling thread on its own.
 
 #include "indicators/constants.h"
 
@@ -16,7 +16,7 @@ struct PythonStatus {
 };
 
 // Starts the interpreter at the first call and imports numpy and the host module; later calls
-// give the same status. Never throws: a missing piece leaves the plug-in system off.
+// give the same status; safe from any thread. Never throws: a missing piece leaves the plug-in system off.
 const PythonStatus& ensure_python();
 // The status without starting anything (not started yet: unavailable with an empty reason).
 bool python_started();

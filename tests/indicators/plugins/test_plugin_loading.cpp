@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <map>
+
 namespace tessaro::test {
 namespace {
 
@@ -153,6 +155,34 @@ TEST_F(PluginLoading, PluginErrorsAreRecordedAndNeverEndTheProgram) {
     const auto* interrupts = registry->find("USER_INTERRUPT");
     ASSERT_NE(interrupts, nullptr);
     EXPECT_EQ(error_of([&] { (*interrupts->adapter)(make_bars({1, 2})); }), "KeyboardInterrupt");
+}
+
+// An import stuck in a call the time limit cannot interrupt is left behind once the limit has
+// passed: the scan goes on, and the plug-ins after it still run under a limit of their own.
+TEST_F(PluginLoading, AnImportThatBlocksIsLeftBehindAndTheLimitStillHoldsForTheRest) {
+    indicators::set_plugin_call_limit_ms(300);
+    copy_fixture("blocks_at_import.py", "a_blocks.py");
+    write("b_loops.py", "while True:\n    pass\n");
+    write("c_fine.py", plugin("USER_FINE"));
+    // Its output is its own although the blocked import is still capturing in its thread.
+    write("d_prints.py", "print('clue')\nraise ValueError('bad')\n");
+    const indicators::PluginScan result = indicators::scan_external_indicators();
+    indicators::set_plugin_call_limit_ms(indicators::PLUGIN_CALL_LIMIT_MS);
+    std::map<QString, QString> outcome;
+    for (const PluginDiagnostic& r : *result.diagnostics) outcome[r.entry] = r.status + ": " + r.error;
+    const std::map<QString, QString> expected{
+        {"a_blocks.py", QString::fromUtf8("error: Plugin nạp quá 5 giây nên đã bị bỏ qua")},
+        {"b_loops.py", QString::fromUtf8("error: Plugin chạy quá 5 giây")},
+        {"c_fine.py", "loaded: "},
+        {"d_prints.py", "error: bad\nclue"}};
+    EXPECT_EQ(outcome, expected);
+    ASSERT_EQ(result.abandoned.size(), 1u);
+    EXPECT_EQ(result.abandoned[0].entry, "a_blocks.py");
+    EXPECT_EQ(result.registry->ids(), QStringList{"USER_FINE"});
+    // The scan publishes nothing by itself: the diagnostics are the last published ones.
+    EXPECT_NE(indicators::external_indicator_diagnostics(), result.diagnostics);
+    // Python still answers other threads while the import sleeps in its own.
+    EXPECT_EQ(py_eval("sum(range(10))"), "45");
 }
 
 TEST_F(PluginLoading, LinksOutOfTheFolderAreRefused) {

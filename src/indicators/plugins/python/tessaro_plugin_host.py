@@ -12,6 +12,7 @@ import json
 import math
 import re
 import sys
+import threading
 
 import numpy as np
 
@@ -201,18 +202,66 @@ class CallOutput(io.TextIOBase):
         return "".join(self._kept)
 
 
+class _OutputSwitch(io.TextIOBase):
+    """Stands in for standard output or error while any thread runs plug-in code: a thread inside
+    plug-in code writes to its own call's CallOutput, every other thread to the stream replaced."""
+
+    def __init__(self, real):
+        super().__init__()
+        self.real = real
+
+    def writable(self):
+        return True
+
+    def write(self, text):
+        output = getattr(_in_call, "output", None)
+        if output is not None:
+            return output.write(text)
+        if self.real is None:
+            return len(str(text))
+        return self.real.write(text)
+
+    def flush(self):
+        if getattr(_in_call, "output", None) is None and self.real is not None:
+            self.real.flush()
+
+
+_in_call = threading.local()  # .output: the CallOutput of the thread's outermost plug-in call
+_capture_lock = threading.Lock()
+_capturing = 0  # threads inside plug-in code; an import left behind in a stuck thread counts
+_real_streams = (None, None)
 _dropped_output_told = set()
+
+
+def _begin_capture(output):
+    global _capturing, _real_streams
+    with _capture_lock:
+        if _capturing == 0:
+            _real_streams = (sys.stdout, sys.stderr)
+            sys.stdout, sys.stderr = _OutputSwitch(_real_streams[0]), _OutputSwitch(_real_streams[1])
+        _capturing += 1
+    _in_call.output = output
+
+
+def _end_capture():
+    global _capturing
+    _in_call.output = None
+    with _capture_lock:
+        _capturing -= 1
+        if _capturing == 0:
+            sys.stdout, sys.stderr = _real_streams
+        return _real_streams[1]
 
 
 def guarded(who, func, *args):
     """Runs plug-in code `func(*args)` for the plug-in `who` under the time limit with its output
-    captured. An error whose message is the default one carries the kept output after it; output
-    past the kept part is said once per plug-in on standard error."""
-    if isinstance(sys.stdout, CallOutput):
+    captured, each thread's apart from the others'. An error whose message is the default one
+    carries the kept output after it; output past the kept part is said once per plug-in on
+    standard error."""
+    if getattr(_in_call, "output", None) is not None:
         return tessaro_host.guard(func, *args)  # nested: the outer entry captures
     output = CallOutput()
-    saved = (sys.stdout, sys.stderr)
-    sys.stdout = sys.stderr = output
+    _begin_capture(output)
     try:
         return tessaro_host.guard(func, *args)
     except BaseException as error:
@@ -221,10 +270,10 @@ def guarded(who, func, *args):
             error.args = ((str(error) + "\n" if str(error) else "") + kept,)
         raise
     finally:
-        sys.stdout, sys.stderr = saved
+        replaced_stderr = _end_capture()
         if output.dropped and who not in _dropped_output_told:
             _dropped_output_told.add(who)
-            real = sys.__stderr__ or saved[1]
+            real = sys.__stderr__ or replaced_stderr
             if real is not None:
                 real.write("[Tessaro core] plug-in %s wrote more than %d characters in one call; the rest (%d "
                            "characters this time) is dropped, now and later without a word\n"

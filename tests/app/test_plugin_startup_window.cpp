@@ -1,0 +1,132 @@
+// The window's first plug-in scan runs behind it: the window opens and answers while a plug-in's
+// import blocks, the blocked plug-in is left out once the time limit passes and named once, and
+// the close never waits for it.
+#include "chart_window_fixtures.h"
+#include "plugin_window_fixtures.h"
+#include "window_fixtures.h"
+
+#include "chart/chart_widget.h"
+#include "indicators/plugins/ui/plugin_indicator_manager.h"
+
+#include "common/test_support.h"
+#include "indicators/plugins/plugin_files.h"
+#include "indicators/plugins/plugin_registry.h"
+#include "indicators/plugins/python_runtime.h"
+
+#include <QComboBox>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaro::test {
+namespace {
+
+class PluginStartupTest : public ChartWindowTest {
+protected:
+    void SetUp() override {
+        ChartWindowTest::SetUp();
+        folder = own_plugin_folder(root.path());
+        if (folder.isEmpty()) GTEST_SKIP() << "the working folder was fixed earlier in this process";
+        ASSERT_TRUE(indicators::ensure_python().available) << indicators::ensure_python().reason.toStdString();
+        ASSERT_EQ(::mkfifo(gate.toUtf8().constData(), 0600), 0);
+        QFile source(data_path(QStringLiteral("plugins/blocks_at_import.py")));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        write_file(folder + "/blocks.py", source.readAll().toStdString());
+        write_file(folder + "/fine.py",
+                   "INDICATOR = {'id': 'USER_FINE', 'outputs': {'a': '#fff'}}\n"
+                   "def calculate(data, params):\n    return {'a': [1.0] * data.height}\n");
+        indicators::set_plugin_call_limit_ms(300);
+    }
+    void TearDown() override {
+        window.reset();
+        charts_window.reset();
+        release_gate();  // the import reads the end and finishes, unheard
+        indicators::set_plugin_call_limit_ms(indicators::PLUGIN_CALL_LIMIT_MS);
+        ChartWindowTest::TearDown();
+    }
+    // Holds the gate once the plug-in's import waits at it: a writer opens a pipe without waiting
+    // only while a reader is there, and while the writer stays open and silent the import stays
+    // blocked in its read.
+    bool hold_gate() {
+        if (writer < 0) writer = ::open(gate.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    }
+    void release_gate() {
+        if (writer >= 0) ::close(writer);
+        writer = -1;
+    }
+
+    QTemporaryDir root;
+    QTemporaryDir pipes;
+    const QString gate = pipes.path() + "/gate";
+    ScopedEnv local_app_data{"LOCALAPPDATA", root.path() + "/local"};
+    ScopedEnv gate_env{"TESSARO_TEST_GATE", gate};
+    QString folder;
+    int writer = -1;
+};
+
+TEST_F(PluginStartupTest, TheWindowOpensWhileAPluginBlocksAtImportWhichIsLeftOutNamedOnceAndNeverAwaited) {
+    // The import cannot finish while the test holds the gate, so everything up to the close
+    // happens while it is blocked, and a close that waited for it would never return.
+    RecordingWindow& w = make_window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    bool answered = false;
+    QTimer::singleShot(0, &w, [&] { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+    QStringList outcome;
+    for (const indicators::PluginDiagnostic& r : *indicators::external_indicator_diagnostics())
+        outcome << r.entry + ": " + r.status + (r.error.isEmpty() ? QString() : ": " + r.error);
+    EXPECT_EQ(outcome, (QStringList{QString::fromUtf8("blocks.py: error: Plugin nạp quá 5 giây nên đã bị bỏ qua"),
+                                    "fine.py: loaded"}));
+    EXPECT_GE(w.indicator_combo->findData(QStringLiteral("USER_FINE")), 0);
+    EXPECT_EQ(take_shown_popups(), QStringList{QString::fromUtf8("Plugin blocks.py nạp quá 5 giây nên đã bị bỏ qua")});
+    QTest::qWait(0);
+    EXPECT_TRUE(take_shown_popups().isEmpty());
+
+    w.close();
+    window.reset();
+}
+
+// A chart restored before the scan ends keeps its plug-in indicators waiting; when the plug-ins
+// arrive, the one whose plug-in loaded is drawn with its saved id, and the one whose plug-in is
+// not there is named and kept for the next save.
+TEST_F(PluginStartupTest, RestoredPluginIndicatorsAppearWhenTheirPluginArrivesAndAMissingOneIsNamed) {
+    indicators::set_plugin_call_limit_ms(600000);  // the gate, not the limit, decides when the scan ends
+    ChartsWindow& w = make_charts_window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));
+    load(w, two_days());
+    w.current_symbol = "XAUUSD";
+    set_start(w, at(2024, 3, 4, 12, 7));
+    w.add_new_chart();
+    ASSERT_EQ(w.charts.size(), 1u);
+    auto* manager = dynamic_cast<indicators::PluginIndicatorManager*>(w.charts.front()->indicator_manager.get());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(w.external_indicators_loading);
+    const auto saved = [](const char* name, const char* id) {
+        return indicators::OrderedConfig{{"name", name}, {"indicator_id", id}, {"params", QVariantMap{}}};
+    };
+    std::vector<indicators::OrderedConfig> configs{saved("USER_FINE", "fine-1"), saved("USER_GONE", "gone-1")};
+    manager->load_and_add_indicators(configs);  // what the session restore does with them
+    EXPECT_EQ(manager->deferred_external_configs.size(), 2u);
+
+    release_gate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+    QStringList drawn;
+    for (const auto& record : manager->items)
+        if (record->kind == "external") drawn << record->name + "/" + record->indicator_id;
+    EXPECT_EQ(drawn, QStringList{"USER_FINE/fine-1"});
+    ASSERT_EQ(manager->deferred_external_configs.size(), 1u);
+    EXPECT_EQ(manager->deferred_external_configs[0].value("indicator_id").toString(), "gone-1");
+    EXPECT_EQ(take_shown_popups(),
+              QStringList{QString::fromUtf8("Chỉ báo USER_GONE trên biểu đồ chưa hiện được vì plugin của nó không nạp được")});
+}
+
+}  // namespace
+}  // namespace tessaro::test
