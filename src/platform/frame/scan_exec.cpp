@@ -783,9 +783,10 @@ FramePtr Executor::decode(const Task& t) const {
         FramePtr batch = bp.part->read_row_group(t.group, bp.read_columns, _options.cancel);
         return run_steps(t, std::move(batch));
     }
-    // A row group that the filters cut through: the filtered columns first, then each other
-    // column alone, cut to the passing rows at once, so that at most one whole column of the
-    // row group is held beside them.
+    // A row group that the filters cut through: the filtered columns first, then the other
+    // columns, each decoded and cut to the passing rows at once on a thread of its own (a
+    // window of a file with few, large row groups has only its two edge groups to read), so
+    // that no whole column outlives its own task.
     const FramePtr raw = bp.part->read_row_group(t.group, bp.filter_columns, _options.cancel);
     std::vector<int64_t> all(size_t(raw->height()));
     std::iota(all.begin(), all.end(), 0);
@@ -797,20 +798,26 @@ FramePtr Executor::decode(const Task& t) const {
         return run_steps(t, std::move(batch));
     }
     const Schema& own = bp.part->info().schema;
-    std::vector<Column> cols;
-    for (int c : bp.read_columns) {
+    std::vector<Column> cols(bp.read_columns.size());
+    std::vector<size_t> to_read;
+    for (size_t k = 0; k < bp.read_columns.size(); ++k) {
+        const int c = bp.read_columns[k];
         const std::string& name = own[size_t(c)].name;
-        if (const Column* filtered = raw->find(name)) {
-            cols.push_back(filtered->take(rows));
-            continue;
-        }
-        if (rows.empty()) {
-            cols.push_back(Column::nulls(name, own[size_t(c)].type, 0));
-            continue;
-        }
-        check_cancel();
-        cols.push_back(bp.part->read_row_group(t.group, {c}, _options.cancel)->column(0).take(rows));
+        if (const Column* filtered = raw->find(name))
+            cols[k] = filtered->take(rows);
+        else if (rows.empty())
+            cols[k] = Column::nulls(name, own[size_t(c)].type, 0);
+        else
+            to_read.push_back(k);
     }
+    detail::run_ordered(
+        to_read.size(), to_read.size(), workers(),
+        [&](size_t i) {
+            check_cancel();
+            const size_t k = to_read[i];
+            cols[k] = bp.part->read_row_group(t.group, {bp.read_columns[k]}, _options.cancel)->column(0).take(rows);
+        },
+        [](size_t) {});
     return run_steps(t, Frame::make(std::move(cols)));
 }
 
