@@ -1062,6 +1062,11 @@ FramePtr Executor::aggregate(const std::vector<ScanAggregate>& aggs) {
     return Frame::make(std::move(cols));
 }
 
+namespace {
+// What a streamed aggregation's threads may hold of decoded row groups at once.
+constexpr int64_t STREAMED_BYTES = 128LL << 20;
+}  // namespace
+
 FramePtr Executor::group_by_time(const std::string& time_column, const Interval& every,
                                  const std::vector<Aggregation>& aggs) {
     std::vector<std::string> needed{time_column};
@@ -1076,7 +1081,14 @@ FramePtr Executor::group_by_time(const std::string& time_column, const Interval&
     TimeWindowAggregator total(schema, time_column, every, aggs);
     std::vector<std::optional<TimeWindowAggregator>> partials(n);
     std::atomic<int64_t> decoded{0}, rows_decoded{0};
-    const int w = workers();
+    // Each thread holds one decoded row group while it folds it, so the threads are as many as
+    // STREAMED_BYTES of the largest row group allow: with one thread a core a file of ten large
+    // row groups would otherwise be decoded whole at once, beside the copy already loaded.
+    int64_t row_bytes = 0, largest = 0;
+    for (const auto& f : schema) row_bytes += std::max(f.type.value_width(), 8);
+    for (const auto& t : _tasks) largest = std::max(largest, t.rows);
+    const int64_t fit = std::max<int64_t>(1, STREAMED_BYTES / std::max<int64_t>(1, largest * row_bytes));
+    const int w = int(std::min<int64_t>(workers(), fit - 1));
     detail::run_ordered(
         n, size_t(w) + 2, w,
         [&](size_t i) {
