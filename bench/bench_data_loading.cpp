@@ -13,7 +13,10 @@
 //                             peak resident memory (peak_mb), the resident memory before the
 //                             switch, when the load was taken over and at the end, and when the
 //                             peak was first reached (peak_at_ms); one file per process, as the
-//                             peak never falls (skipped without the variable)
+//                             peak never falls (skipped without the variable); with
+//                             TESSARO_BENCH_PEAK_MODE=low_memory in that mode; process_to_paint_ms
+//                             is from this process's start (the window built on a fresh profile
+//                             included) to the chart's first paint
 // The 10 M-tick source is TESSARO_BENCH_TICKS_10M (default /tmp/tessaro_ticks_10m.parquet),
 // written with the build's gen_ticks when missing.
 
@@ -35,6 +38,12 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <cstdlib>
 #include <memory>
 
@@ -162,12 +171,28 @@ void BM_PickToFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_PickToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Milliseconds since this process started (the kernel's start time, to its clock tick).
+double ms_since_process_start() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && rest >> field; ++i) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double started_ms = std::stod(field) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - started_ms;
+}
+
 void BM_FullModePeak(benchmark::State& state) {
     const QString path = qEnvironmentVariable("TESSARO_BENCH_PEAK_TICKS");
     if (path.isEmpty() || !QFile::exists(path)) return state.SkipWithError("TESSARO_BENCH_PEAK_TICKS names no file");
     Desk desk;
     BenchWindow& w = *desk.window;
-    w.config->set(QStringLiteral("Settings"), QStringLiteral("data_mode"), QStringLiteral("full"));
+    const QString mode = qEnvironmentVariableIsSet("TESSARO_BENCH_PEAK_MODE") ? qEnvironmentVariable("TESSARO_BENCH_PEAK_MODE")
+                                                                               : QStringLiteral("full");
+    w.config->set(QStringLiteral("Settings"), QStringLiteral("data_mode"), mode);
     w.show();
     PaintSpy spy;
     qApp->installEventFilter(&spy);
@@ -198,7 +223,10 @@ void BM_FullModePeak(benchmark::State& state) {
                 loaded_mb = mb(bench::resident_kib("VmRSS:"));
                 w.refresh_chart_instantly(0);  // the update button: the chart at the chosen start
             }
-            if (spy.painted && painted_ms == 0.0) painted_ms = double(clock.elapsed());
+            if (spy.painted && painted_ms == 0.0) {
+                painted_ms = double(clock.elapsed());
+                state.counters["process_to_paint_ms"] = ms_since_process_start();
+            }
         }
         if (!spy.painted) return state.SkipWithError("no chart was painted");
         const qint64 settle = clock.elapsed() + 5000;
