@@ -752,7 +752,18 @@ FramePtr Executor::run_steps(const Task& t, FramePtr batch, bool final) const {
                 const Column& c = batch->column(st.predicate.column);
                 std::vector<uint8_t> mask(size_t(c.size()), 1);
                 apply_predicate(c, bp.predicates[j], mask);
-                if (std::find(mask.begin(), mask.end(), 0) != mask.end()) batch = batch->filter(mask);
+                if (std::find(mask.begin(), mask.end(), 0) == mask.end()) break;
+                // A probe of a cut row group (only read, never kept) takes one run of passing
+                // rows, what a time window over ordered rows leaves, as a view of the batch.
+                if (!final) {
+                    const auto first = std::find(mask.begin(), mask.end(), 1);
+                    const auto end = std::find(first, mask.end(), 0);
+                    if (std::find(end, mask.end(), 1) == mask.end()) {
+                        batch = batch->slice(first - mask.begin(), end - first);
+                        break;
+                    }
+                }
+                batch = batch->filter(mask);
                 break;
             }
         }
