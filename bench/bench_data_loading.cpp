@@ -8,6 +8,15 @@
 //                             same file (ui_share: what the user interface adds)
 //   BM_SelectorRebuild/F/D    the selector's rebuild over F data files and D downloaded
 //                             datasets: entries listed per second
+//   BM_FullModePeak           the file TESSARO_BENCH_PEAK_TICKS switched to in full mode until its
+//                             chart is painted and five more seconds have passed: the process's
+//                             peak resident memory (peak_mb), the resident memory before the
+//                             switch, when the load was taken over and at the end, and when the
+//                             peak was first reached (peak_at_ms); one file per process, as the
+//                             peak never falls (skipped without the variable); with
+//                             TESSARO_BENCH_PEAK_MODE=low_memory in that mode; process_to_paint_ms
+//                             is from this process's start (the window built on a fresh profile
+//                             included) to the chart's first paint
 // The 10 M-tick source is TESSARO_BENCH_TICKS_10M (default /tmp/tessaro_ticks_10m.parquet),
 // written with the build's gen_ticks when missing.
 
@@ -18,6 +27,7 @@
 #include "support/ui_language.h"
 
 #include "bench_support.h"
+#include "cli/process_stats.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,6 +38,12 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <cstdlib>
 #include <memory>
 
@@ -154,6 +170,78 @@ void BM_PickToFirstPaint(benchmark::State& state) {
     state.counters["ui_share"] = mean / loader_ms;
 }
 BENCHMARK(BM_PickToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Milliseconds since this process started (the kernel's start time, to its clock tick).
+double ms_since_process_start() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && rest >> field; ++i) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double started_ms = std::stod(field) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - started_ms;
+}
+
+void BM_FullModePeak(benchmark::State& state) {
+    const QString path = qEnvironmentVariable("TESSARO_BENCH_PEAK_TICKS");
+    if (path.isEmpty() || !QFile::exists(path)) return state.SkipWithError("TESSARO_BENCH_PEAK_TICKS names no file");
+    Desk desk;
+    BenchWindow& w = *desk.window;
+    const QString mode = qEnvironmentVariableIsSet("TESSARO_BENCH_PEAK_MODE") ? qEnvironmentVariable("TESSARO_BENCH_PEAK_MODE")
+                                                                               : QStringLiteral("full");
+    w.config->set(QStringLiteral("Settings"), QStringLiteral("data_mode"), mode);
+    w.show();
+    PaintSpy spy;
+    qApp->installEventFilter(&spy);
+    const auto mb = [](long kib) { return double(kib) * 1024.0 / 1e6; };
+    for (auto _ : state) {
+        const double before_mb = mb(bench::resident_kib("VmRSS:"));
+        QElapsedTimer clock;
+        clock.start();
+        double loaded_mb = 0.0, loaded_ms = 0.0, peak_at_ms = 0.0, painted_ms = 0.0;
+        long peak = bench::resident_kib("VmHWM:");
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            const long now = bench::resident_kib("VmHWM:");
+            if (now > peak) peak = now, peak_at_ms = double(clock.elapsed());
+        });
+        sampler.start(5);
+        // The first load's notice is a modal box: closed as it opens, as a user would.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+        closer.start(20);
+        QTimer::singleShot(0, &w, [&] { w._switch_to_data_path(path, false, true); });
+        while (!(loaded(w) && spy.painted) && clock.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (loaded(w) && loaded_ms == 0.0) {
+                loaded_ms = double(clock.elapsed());
+                loaded_mb = mb(bench::resident_kib("VmRSS:"));
+                w.refresh_chart_instantly(0);  // the update button: the chart at the chosen start
+            }
+            if (spy.painted && painted_ms == 0.0) {
+                painted_ms = double(clock.elapsed());
+                state.counters["process_to_paint_ms"] = ms_since_process_start();
+            }
+        }
+        if (!spy.painted) return state.SkipWithError("no chart was painted");
+        const qint64 settle = clock.elapsed() + 5000;
+        while (clock.elapsed() < settle) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.counters["before_mb"] = before_mb;
+        state.counters["loaded_mb"] = loaded_mb;
+        state.counters["loaded_ms"] = loaded_ms;
+        state.counters["painted_ms"] = painted_ms;
+        state.counters["end_mb"] = mb(bench::resident_kib("VmRSS:"));
+        state.counters["peak_mb"] = mb(bench::resident_kib("VmHWM:"));
+        state.counters["peak_at_ms"] = peak_at_ms;
+    }
+    qApp->removeEventFilter(&spy);
+}
+BENCHMARK(BM_FullModePeak)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_SelectorRebuild(benchmark::State& state) {
     Desk desk;

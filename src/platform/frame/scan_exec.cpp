@@ -752,7 +752,18 @@ FramePtr Executor::run_steps(const Task& t, FramePtr batch, bool final) const {
                 const Column& c = batch->column(st.predicate.column);
                 std::vector<uint8_t> mask(size_t(c.size()), 1);
                 apply_predicate(c, bp.predicates[j], mask);
-                if (std::find(mask.begin(), mask.end(), 0) != mask.end()) batch = batch->filter(mask);
+                if (std::find(mask.begin(), mask.end(), 0) == mask.end()) break;
+                // A probe of a cut row group (only read, never kept) takes one run of passing
+                // rows, what a time window over ordered rows leaves, as a view of the batch.
+                if (!final) {
+                    const auto first = std::find(mask.begin(), mask.end(), 1);
+                    const auto end = std::find(first, mask.end(), 0);
+                    if (std::find(end, mask.end(), 1) == mask.end()) {
+                        batch = batch->slice(first - mask.begin(), end - first);
+                        break;
+                    }
+                }
+                batch = batch->filter(mask);
                 break;
             }
         }
@@ -783,9 +794,10 @@ FramePtr Executor::decode(const Task& t) const {
         FramePtr batch = bp.part->read_row_group(t.group, bp.read_columns, _options.cancel);
         return run_steps(t, std::move(batch));
     }
-    // A row group that the filters cut through: the filtered columns first, then each other
-    // column alone, cut to the passing rows at once, so that at most one whole column of the
-    // row group is held beside them.
+    // A row group that the filters cut through: the filtered columns first, then the other
+    // columns, each decoded and cut to the passing rows at once on a thread of its own (a
+    // window of a file with few, large row groups has only its two edge groups to read), so
+    // that no whole column outlives its own task.
     const FramePtr raw = bp.part->read_row_group(t.group, bp.filter_columns, _options.cancel);
     std::vector<int64_t> all(size_t(raw->height()));
     std::iota(all.begin(), all.end(), 0);
@@ -797,20 +809,26 @@ FramePtr Executor::decode(const Task& t) const {
         return run_steps(t, std::move(batch));
     }
     const Schema& own = bp.part->info().schema;
-    std::vector<Column> cols;
-    for (int c : bp.read_columns) {
+    std::vector<Column> cols(bp.read_columns.size());
+    std::vector<size_t> to_read;
+    for (size_t k = 0; k < bp.read_columns.size(); ++k) {
+        const int c = bp.read_columns[k];
         const std::string& name = own[size_t(c)].name;
-        if (const Column* filtered = raw->find(name)) {
-            cols.push_back(filtered->take(rows));
-            continue;
-        }
-        if (rows.empty()) {
-            cols.push_back(Column::nulls(name, own[size_t(c)].type, 0));
-            continue;
-        }
-        check_cancel();
-        cols.push_back(bp.part->read_row_group(t.group, {c}, _options.cancel)->column(0).take(rows));
+        if (const Column* filtered = raw->find(name))
+            cols[k] = filtered->take(rows);
+        else if (rows.empty())
+            cols[k] = Column::nulls(name, own[size_t(c)].type, 0);
+        else
+            to_read.push_back(k);
     }
+    detail::run_ordered(
+        to_read.size(), to_read.size(), workers(),
+        [&](size_t i) {
+            check_cancel();
+            const size_t k = to_read[i];
+            cols[k] = bp.part->read_row_group(t.group, {bp.read_columns[k]}, _options.cancel)->column(0).take(rows);
+        },
+        [](size_t) {});
     return run_steps(t, Frame::make(std::move(cols)));
 }
 
@@ -1055,6 +1073,11 @@ FramePtr Executor::aggregate(const std::vector<ScanAggregate>& aggs) {
     return Frame::make(std::move(cols));
 }
 
+namespace {
+// What a streamed aggregation's threads may hold of decoded row groups at once.
+constexpr int64_t STREAMED_BYTES = 128LL << 20;
+}  // namespace
+
 FramePtr Executor::group_by_time(const std::string& time_column, const Interval& every,
                                  const std::vector<Aggregation>& aggs) {
     std::vector<std::string> needed{time_column};
@@ -1069,7 +1092,14 @@ FramePtr Executor::group_by_time(const std::string& time_column, const Interval&
     TimeWindowAggregator total(schema, time_column, every, aggs);
     std::vector<std::optional<TimeWindowAggregator>> partials(n);
     std::atomic<int64_t> decoded{0}, rows_decoded{0};
-    const int w = workers();
+    // Each thread holds one decoded row group while it folds it, so the threads are as many as
+    // STREAMED_BYTES of the largest row group allow: with one thread a core a file of ten large
+    // row groups would otherwise be decoded whole at once, beside the copy already loaded.
+    int64_t row_bytes = 0, largest = 0;
+    for (const auto& f : schema) row_bytes += std::max(f.type.value_width(), 8);
+    for (const auto& t : _tasks) largest = std::max(largest, t.rows);
+    const int64_t fit = std::max<int64_t>(1, STREAMED_BYTES / std::max<int64_t>(1, largest * row_bytes));
+    const int w = int(std::min<int64_t>(workers(), fit - 1));
     detail::run_ordered(
         n, size_t(w) + 2, w,
         [&](size_t i) {

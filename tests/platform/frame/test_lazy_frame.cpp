@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 #include "platform/frame/combine.h"
 #include "platform/frame/ops.h"
+#include "platform/frame/parquet.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,44 @@ TEST(LazyFrame, CsvScanReadsTextThatTheStepsConvert) {
 
 namespace tessaro::frame {
 namespace {
+
+// A file of a few large row groups, as a windowed load reads it: a window's edge groups are cut,
+// their other columns decoded and cut on threads of their own; whatever the window and the
+// threads, the rows are those of the full read within the window.
+TEST(LazyFrame, WindowsOverLargeRowGroupsOfAFileMatchTheFullRead) {
+    std::mt19937 rng(17);
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/ticks.parquet").toStdString();
+    parquet::WriteOptions options;
+    options.row_group_size = 8000;
+    parquet::write_file(*make_ticks(rng, 30000, TimeUnit::Microseconds, true), path, options);
+    const auto q = tick_query(LazyFrame::scan_parquet(path), false);
+    const FramePtr all = q.collect();
+    const auto t = all->column("datetime").i64();
+    ASSERT_GT(t.size(), 25000u);
+    struct Window {
+        const char* what;
+        int64_t lo, hi;
+    };
+    const Window windows[] = {
+        {"cuts the first two groups", t[4000], t[12000]},
+        {"cuts two groups and covers the one between", t[4000], t[20000]},
+        {"inside one group", t[9000], t[9500]},
+        {"between two ticks", t[9000] + 1, t[9000] + 1},
+        {"before the data", t[0] - 100 * HOUR_US, t[0] - 1},
+        {"the whole data", t[0], t[t.size() - 1]},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.what);
+        const FramePtr expected = filter_reference(all, w.lo, w.hi);
+        const auto windowed = q.filter_between("datetime", us(w.lo), us(w.hi));
+        qputenv(MAX_THREADS_ENV, "1");
+        const FramePtr serial = windowed.collect();
+        qunsetenv(MAX_THREADS_ENV);
+        expect_same_frames(serial, expected);
+        expect_same_frames(windowed.collect(), expected);
+    }
+}
 
 TEST(LazyFrame, ThreadLimitFromTheEnvironment) {
     std::mt19937 rng(13);
