@@ -49,4 +49,8 @@ void show_popup(QWidget* parent, const ini::IniFile& settings, const QString& me
                 const QString& title = QStringLiteral("Thông báo"), const QString& icon = {},
                 Qt::TextFormat message_format = Qt::PlainText, const QString& cause = {});
 
+// Closes the popups of `parent` told for `cause` (see show_popup), shown or waiting their turn:
+// what they said no longer holds.
+void close_popups(QWidget* parent, const QString& cause);
+
 }  // namespace tessaro
