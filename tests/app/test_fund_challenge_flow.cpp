@@ -321,7 +321,7 @@ TEST_F(FundFlowTest, EndCheckGuardsEachStopTheCheck) {
         std::function<void(VavororeZiz&)> change;
     };
     const Case cases[] = {
-        {"suppressed", [](VavororeZiz& w) { w._suppress_violation_check = true; }},
+        {"suppressed", [](VavororeZiz& w) { w.level_progress().suppress_violation_check(true); }},
         {"outcome in progress", [](VavororeZiz& w) { w._fund_resolution_in_progress = true; }},
         {"window flag off", [](VavororeZiz& w) { w.fund_challenge_enabled = false; }},
         {"section off", [](VavororeZiz& w) { w.config->set(FC, "enabled", "False"); }},

@@ -60,7 +60,7 @@ void detail::WindowTradingHost::handle_fund_failure(const QString& reason) {
 
 void VavororeZiz::check_fund_challenge_violation(double /*trade_profit*/) {
     try {
-        if (_suppress_violation_check || _fund_resolution_in_progress || !fund_challenge_enabled) return;
+        if (_level_progress.violation_check_suppressed() || _fund_resolution_in_progress || !fund_challenge_enabled) return;
         if (!trading_system || !config || !config->has_section(FUND_SECTION)) return;
         if (!config->getboolean(FUND_SECTION, QStringLiteral("enabled"), false)) return;
         const std::optional<FundEndRules> rules = read_fund_end_rules(*config, _fund_rules_told);
