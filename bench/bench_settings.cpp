@@ -138,8 +138,12 @@ struct BenchHost final : NullConfigHost {
     std::optional<double> level_real_seconds() const override { return seconds; }
     std::optional<DateTime> level_start_time() const override { return DateTime::from_fields(2025, 2, 10, 7, 45, 12); }
     std::optional<double> level_gross_profit() const override { return 1834.25; }
-    std::optional<double> current_dd_limit() const override { return 10.0; }
-    std::optional<double> hard_dd_cap() const override { return 30.0; }
+    LevelPenalty level_penalty() const override {
+        LevelPenalty penalty;
+        penalty.current_dd_limit = 10.0;
+        penalty.hard_dd_cap = 30.0;
+        return penalty;
+    }
     std::optional<QString> checked_timeframe() const override { return QStringLiteral("M5"); }
     std::optional<DataSelectorState> file_combo() const override {
         return DataSelectorState{QStringLiteral("XAUUSD (máy chủ)"), QStringLiteral("tessaro://XAUUSD")};

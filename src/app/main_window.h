@@ -145,7 +145,6 @@ struct WindowOptions {
 class VavororeZiz : public QMainWindow,
                     public WindowFlagsState,
                     public ProfileProgressState,
-                    public PenaltyState,
                     public FundChallengeState,
                     public FolderSettingsState,
                     public UsageSessionState,

@@ -85,18 +85,13 @@ struct ProfileProgressState {
     double _level_realtime_last_tick = 0.0;    // monotonic seconds
 };
 
-// 3. Drawdown, streak and pause bookkeeping.
-struct PenaltyState {
-    bool _suppress_violation_check = false;
-};
-
-// 4. Fund challenge: its owner beside the desk (the switch, the end, the results, the lock);
+// 3. Fund challenge: its owner beside the desk (the switch, the end, the results, the lock);
 // the window shows what it announces. Made with the desk, gone before it.
 struct FundChallengeState {
     std::unique_ptr<ChallengeSession> challenge;
 };
 
-// 5. Folders and settings.
+// 4. Folders and settings.
 struct FolderSettingsState {
     QString user_working_dir;
     QString user_dir;
@@ -107,7 +102,7 @@ struct FolderSettingsState {
     QString config_file;
 };
 
-// 6. Usage-session identity and counters.
+// 5. Usage-session identity and counters.
 struct UsageSessionState {
     DateTime _app_session_started_at;
     double _app_session_started_monotonic_s = 0.0;  // the start on the monotonic clock
@@ -126,7 +121,7 @@ struct UsageSessionState {
     bool _usage_journal_locked = false;
 };
 
-// 7. Shared services.
+// 6. Shared services.
 struct SharedServicesState {
     // An entry of THEMES (or a table the settings dialog passed); never a copy.
     const Theme* theme = nullptr;
@@ -141,7 +136,7 @@ struct SharedServicesState {
     TradingSystem* trading_system = nullptr;
 };
 
-// 8. Replay, chart and strategy state.
+// 7. Replay, chart and strategy state.
 struct ReplayChartState {
     bool is_running = false;
     std::vector<ChartWidget*> charts;  // the master first
@@ -162,7 +157,7 @@ struct ReplayChartState {
                             QStringLiteral("low")};
 };
 
-// 9. Data file, loader and level practice clock.
+// 8. Data file, loader and level practice clock.
 struct LoaderState {
     std::vector<QThread*> active_threads;
     QThread* loader_thread = nullptr;
@@ -172,7 +167,7 @@ struct LoaderState {
     QTimer* level_realtime_timer = nullptr;
 };
 
-// 10. Dataset catalogue.
+// 9. Dataset catalogue.
 struct DatasetCatalogueState {
     QString tessaro_data_root;
     QString tessaro_manifest_url;
@@ -184,7 +179,7 @@ struct DatasetCatalogueState {
     QString _tessaro_manifest_status = QStringLiteral("idle");
 };
 
-// 11. Plug-in indicators (the registry's class comes with the plug-in area).
+// 10. Plug-in indicators (the registry's class comes with the plug-in area).
 struct PluginIndicatorState {
     std::shared_ptr<void> external_indicators;
     // True from the start of the window's first scan until its plug-ins arrive; the window is up
@@ -195,7 +190,7 @@ struct PluginIndicatorState {
     QFileSystemWatcher* _indicator_watcher = nullptr;
 };
 
-// 12. Practice, reaction and countdown state.
+// 11. Practice, reaction and countdown state.
 struct PracticeReactionState {
     bool random_jump_enabled = false;
     bool flash_active = false;
@@ -212,7 +207,7 @@ struct PracticeReactionState {
     bool reaction_trade_window_open = true;
 };
 
-// 13. Start-up, restore and workspace autosave.
+// 12. Start-up, restore and workspace autosave.
 struct StartupRestoreState {
     bool _startup_post_sequence_started = false;
     bool _startup_notifications_done = false;

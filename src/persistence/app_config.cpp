@@ -198,12 +198,21 @@ void AppConfig::load_steps(ConfigHost& host) {
     }
 
     if (_config.has_section(penalty)) {
-        host.set_dd_lock_count(_config.getint(penalty, QStringLiteral("dd_lock_count"), 0));
-        host.set_dd_violation_count(_config.getint(penalty, QStringLiteral("dd_violation_count"), 0));
-        host.set_dd_penalty_added(_config.getfloat(penalty, QStringLiteral("dd_penalty_added"), 0.0));
-        host.set_current_dd_limit(get_limit(_config, penalty, QStringLiteral("current_dd_limit"), DEFAULT_DD_LIMIT_PERCENT));
-        host.set_hard_dd_cap(get_limit(_config, penalty, QStringLiteral("hard_dd_cap"), DEFAULT_HARD_DD_CAP_PERCENT));
-        host.set_streak_lock_count(_config.getint(penalty, QStringLiteral("streak_lock_count"), 0));
+        // Key by key: an unreadable value ends loading there, and the owner keeps the keys
+        // read before it.
+        LevelPenalty read = host.level_penalty();
+        try {
+            read.dd_lock_count = _config.getint(penalty, QStringLiteral("dd_lock_count"), 0);
+            read.dd_violation_count = _config.getint(penalty, QStringLiteral("dd_violation_count"), 0);
+            read.dd_penalty_added = _config.getfloat(penalty, QStringLiteral("dd_penalty_added"), 0.0);
+            read.current_dd_limit = get_limit(_config, penalty, QStringLiteral("current_dd_limit"), DEFAULT_DD_LIMIT_PERCENT);
+            read.hard_dd_cap = get_limit(_config, penalty, QStringLiteral("hard_dd_cap"), DEFAULT_HARD_DD_CAP_PERCENT);
+            read.streak_lock_count = _config.getint(penalty, QStringLiteral("streak_lock_count"), 0);
+        } catch (...) {
+            host.restore_level_penalty(read);
+            throw;
+        }
+        host.restore_level_penalty(read);
         if (ConfigEngine* engine = host.trading_system()) {
             engine->set_lock_until(engine_time(_config.value(penalty, QStringLiteral("lock_until"))));
             engine->set_lock_reason(_config.value(penalty, QStringLiteral("lock_reason")));
@@ -211,12 +220,10 @@ void AppConfig::load_steps(ConfigHost& host) {
             engine->set_last_margin_call_time(engine_time(_config.value(penalty, QStringLiteral("last_margin_call_time"))));
         }
     } else {
-        host.set_dd_lock_count(0);
-        host.set_dd_violation_count(0);
-        host.set_dd_penalty_added(0.0);
-        host.set_current_dd_limit(DEFAULT_DD_LIMIT_PERCENT);
-        host.set_hard_dd_cap(DEFAULT_HARD_DD_CAP_PERCENT);
-        host.set_streak_lock_count(0);
+        LevelPenalty first_run;
+        first_run.current_dd_limit = DEFAULT_DD_LIMIT_PERCENT;
+        first_run.hard_dd_cap = DEFAULT_HARD_DD_CAP_PERCENT;
+        host.restore_level_penalty(first_run);
     }
 
     for (std::string_view section : LOADED_SECTIONS) _config.ensure_section(qs(section));
@@ -354,12 +361,13 @@ void AppConfig::save_steps(ConfigHost& host) {
         _config.set(penalty, QStringLiteral("lock_until"), time_text(engine->lock_until()));
         const auto reason = engine->lock_reason();
         _config.set(penalty, QStringLiteral("lock_reason"), reason ? scalar_text(*reason) : QString());
-        _config.set(penalty, QStringLiteral("streak_lock_count"), ini::int_text(host.streak_lock_count()));
-        _config.set(penalty, QStringLiteral("dd_lock_count"), ini::int_text(host.dd_lock_count()));
-        _config.set(penalty, QStringLiteral("dd_violation_count"), ini::int_text(host.dd_violation_count()));
-        _config.set(penalty, QStringLiteral("current_dd_limit"), ini::decimal_or_none_text(host.current_dd_limit()));
-        _config.set(penalty, QStringLiteral("dd_penalty_added"), ini::decimal_text(host.dd_penalty_added()));
-        _config.set(penalty, QStringLiteral("hard_dd_cap"), ini::decimal_or_none_text(host.hard_dd_cap()));
+        const LevelPenalty level = host.level_penalty();
+        _config.set(penalty, QStringLiteral("streak_lock_count"), ini::int_text(level.streak_lock_count));
+        _config.set(penalty, QStringLiteral("dd_lock_count"), ini::int_text(level.dd_lock_count));
+        _config.set(penalty, QStringLiteral("dd_violation_count"), ini::int_text(level.dd_violation_count));
+        _config.set(penalty, QStringLiteral("current_dd_limit"), ini::decimal_or_none_text(level.current_dd_limit));
+        _config.set(penalty, QStringLiteral("dd_penalty_added"), ini::decimal_text(level.dd_penalty_added));
+        _config.set(penalty, QStringLiteral("hard_dd_cap"), ini::decimal_or_none_text(level.hard_dd_cap));
 
         try {
             engine->_ensure_capital_discipline_day(program_clock().now());

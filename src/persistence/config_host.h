@@ -7,6 +7,7 @@
 #include "platform/ini/text_forms.h"
 #include "support/datetime.h"
 #include "support/json.h"
+#include "training/level_progress.h"
 
 #include <QString>
 
@@ -148,19 +149,9 @@ public:
     virtual std::optional<double> level_avg_rr() const = 0;
     virtual std::optional<bool> is_candle_counting_locked() const = 0;
 
-    // Drawdown penalty state (a null limit is absent).
-    virtual long long streak_lock_count() const = 0;
-    virtual void set_streak_lock_count(long long) = 0;
-    virtual long long dd_lock_count() const = 0;
-    virtual void set_dd_lock_count(long long) = 0;
-    virtual long long dd_violation_count() const = 0;
-    virtual void set_dd_violation_count(long long) = 0;
-    virtual std::optional<double> current_dd_limit() const = 0;
-    virtual void set_current_dd_limit(const std::optional<double>&) = 0;
-    virtual double dd_penalty_added() const = 0;
-    virtual void set_dd_penalty_added(double) = 0;
-    virtual std::optional<double> hard_dd_cap() const = 0;
-    virtual void set_hard_dd_cap(const std::optional<double>&) = 0;
+    // The level's penalty bookkeeping as its owner holds it, and given back to the owner whole.
+    virtual LevelPenalty level_penalty() const = 0;
+    virtual void restore_level_penalty(const LevelPenalty&) = 0;
 
     // The text of the checked button of `tf_button_group`; absent without a group or a checked
     // button. May fail (the writer then leaves the timeframe as stored).
@@ -196,18 +187,8 @@ public:
     std::optional<double> level_win_rate() const override { return std::nullopt; }
     std::optional<double> level_avg_rr() const override { return std::nullopt; }
     std::optional<bool> is_candle_counting_locked() const override { return std::nullopt; }
-    long long streak_lock_count() const override { return 0; }
-    void set_streak_lock_count(long long) override {}
-    long long dd_lock_count() const override { return 0; }
-    void set_dd_lock_count(long long) override {}
-    long long dd_violation_count() const override { return 0; }
-    void set_dd_violation_count(long long) override {}
-    std::optional<double> current_dd_limit() const override { return std::nullopt; }
-    void set_current_dd_limit(const std::optional<double>&) override {}
-    double dd_penalty_added() const override { return 0.0; }
-    void set_dd_penalty_added(double) override {}
-    std::optional<double> hard_dd_cap() const override { return std::nullopt; }
-    void set_hard_dd_cap(const std::optional<double>&) override {}
+    LevelPenalty level_penalty() const override { return {}; }
+    void restore_level_penalty(const LevelPenalty&) override {}
     std::optional<QString> checked_timeframe() const override { return std::nullopt; }
     std::optional<DataSelectorState> file_combo() const override { return std::nullopt; }
     std::optional<QString> current_file() const override { return std::nullopt; }

@@ -74,6 +74,10 @@ public:
     // The balance the level's drawdown is measured from; at least 0.01 once set.
     double balance_origin() const { return _state.balance_origin; }
     const LevelPenalty& penalty() const { return _state.penalty; }
+    // While true the level's reactions to each closed trade stand still: a batch of closes that
+    // must count nothing, or Auto's trades outside a fund challenge. No reset changes it.
+    bool violation_check_suppressed() const { return _suppress_violation_check; }
+    void suppress_violation_check(bool on) { _suppress_violation_check = on; }
 
     // Counts one closed trade on the level; `trade_profit` is the absolute profit in USD.
     void record_close(bool is_win, bool is_loss, double trade_profit);
@@ -122,6 +126,7 @@ signals:
 
 private:
     LevelProgressSnapshot _state;
+    bool _suppress_violation_check = false;
     // The windows as read for the last test, kept while the list's size and ends stay the same
     // (the list only grows, closes its last window or is replaced), so a metrics pass over the
     // whole history reads the windows once.

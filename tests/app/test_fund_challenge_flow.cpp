@@ -321,7 +321,7 @@ TEST_F(FundFlowTest, EndCheckGuardsEachStopTheCheck) {
         std::function<void(VavororeZiz&)> change;
     };
     const Case cases[] = {
-        {"suppressed", [](VavororeZiz& w) { w._suppress_violation_check = true; }},
+        {"suppressed", [](VavororeZiz& w) { w.level_progress().suppress_violation_check(true); }},
         {"switched off", [](VavororeZiz& w) { w.challenge->stop(); }},
         {"section off", [](VavororeZiz& w) { w.config->set(FC, "enabled", "False"); }},
         {"no section", [](VavororeZiz& w) { w.config->remove_section(FC); }},

@@ -620,7 +620,7 @@ TEST_F(LayoutTest, TheDrawingPaletteCoversNoCardOfTheTrainingBarsAtALaptopsWidth
     EXPECT_GE(w.drawing_popup->y(), level->mapToGlobal(QPoint(0, level->height())).y());
 
     w.level_based_training = false;
-    w.fund_challenge_enabled = true;
+    w.challenge->start(std::nullopt, false);
     w._sync_training_status_bars();
     run_events_for(20);
     ASSERT_TRUE(hud->isVisible());
@@ -628,7 +628,7 @@ TEST_F(LayoutTest, TheDrawingPaletteCoversNoCardOfTheTrainingBarsAtALaptopsWidth
     EXPECT_GE(w.drawing_popup->y(), hud->mapToGlobal(QPoint(0, hud->height())).y());
 
     // Both off: back under the strip.
-    w.fund_challenge_enabled = false;
+    w.challenge->stop();
     w._sync_training_status_bars();
     run_events_for(20);
     const QPoint corner = w.toolbar->mapToGlobal(QPoint(w.toolbar->width(), w.toolbar->height()));

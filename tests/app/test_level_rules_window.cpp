@@ -87,9 +87,9 @@ TEST_F(LevelWindowTest, ClosedTradesAreCountedAndKeepTheStoredTradeCountInStep) 
     outside.real_open_time = DateTime::from_fields(2018, 1, 1);
     w.trading_system->restore_trade(outside);
     w.on_trade_closed(true, false, 5, true);
-    w._suppress_violation_check = true;
+    w.level_progress().suppress_violation_check(true);
     close_trade(w, 5);
-    w._suppress_violation_check = false;
+    w.level_progress().suppress_violation_check(false);
     EXPECT_EQ(w.level_progress().stats().level_trades, 4);
 }
 
@@ -279,7 +279,7 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
     EXPECT_TRUE(w.trading_system->positions().empty());
     EXPECT_EQ(w.user_progress.level, 3);
     EXPECT_EQ(w.level_progress().stats().level_trades, 0);
-    EXPECT_FALSE(w._suppress_violation_check);
+    EXPECT_FALSE(w.level_progress().violation_check_suppressed());
     EXPECT_FALSE(w._level_dd_reset_in_progress);
     ASSERT_TRUE(w.trading_system->lock_until);
     EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
@@ -404,7 +404,7 @@ TEST_F(LevelStopCloseTest, ViolationLiquidatesThroughOneBatchThatCountsNothing) 
             w.trading_system->restore_position(pos);
         }
         take_shown_popups();
-        w._suppress_violation_check = auto_exempt;
+        w.level_progress().suppress_violation_check(auto_exempt);
         QSignalSpy level_changes(&w.level_progress(), &LevelProgress::progress_changed);
 
         const ActionResult result = w._trigger_violation_reset(
@@ -421,7 +421,7 @@ TEST_F(LevelStopCloseTest, ViolationLiquidatesThroughOneBatchThatCountsNothing) 
         EXPECT_EQ(w.user_progress.level, 3);
         ASSERT_TRUE(w.trading_system->lock_until);
         EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
-        EXPECT_EQ(w._suppress_violation_check, auto_exempt);
+        EXPECT_EQ(w.level_progress().violation_check_suppressed(), auto_exempt);
         EXPECT_EQ(take_shown_popups().size(), 1);
         charts_window.reset();
         flush();

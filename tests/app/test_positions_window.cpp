@@ -557,16 +557,16 @@ TEST_F(PositionsWindowTest, AutoSwitchKeepsTheFundChallengeChecksOn) {
     PanelWindow& w = make();
     w.btn_auto_trade->setChecked(true);
     EXPECT_TRUE(w.is_auto_trading_active);
-    EXPECT_TRUE(w._suppress_violation_check);
+    EXPECT_TRUE(w.level_progress().violation_check_suppressed());
     EXPECT_TRUE(w.charts.front()->auto_trading);
     EXPECT_EQ(w.btn_auto_trade->text(), "Pause");
     w.btn_auto_trade->setChecked(false);
-    EXPECT_FALSE(w._suppress_violation_check);
+    EXPECT_FALSE(w.level_progress().violation_check_suppressed());
 
     w.challenge->start(std::nullopt, false);
     w.btn_auto_trade->setChecked(true);
     EXPECT_TRUE(w.is_auto_trading_active);
-    EXPECT_FALSE(w._suppress_violation_check);
+    EXPECT_FALSE(w.level_progress().violation_check_suppressed());
     w.btn_auto_trade->setChecked(false);
     w.challenge->stop();
 

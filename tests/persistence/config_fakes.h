@@ -84,10 +84,7 @@ struct FakeHost final : NullConfigHost {
     std::optional<long long> winning, losing;
     std::optional<double> gross_profit, gross_loss, win_rate, avg_rr;
     std::optional<bool> counting_locked;
-    long long streak_lock_count_v = 0, dd_lock_count_v = 0, dd_violation_count_v = 0;
-    std::optional<double> current_dd_limit_v;
-    double dd_penalty_added_v = 0.0;
-    std::optional<double> hard_dd_cap_v;
+    LevelPenalty penalty;
     std::function<std::optional<QString>()> timeframe = [] { return std::optional<QString>(); };
     std::optional<DataSelectorState> selector;
     std::optional<QString> current_file_v;
@@ -114,18 +111,8 @@ struct FakeHost final : NullConfigHost {
     std::optional<double> level_win_rate() const override { return win_rate; }
     std::optional<double> level_avg_rr() const override { return avg_rr; }
     std::optional<bool> is_candle_counting_locked() const override { return counting_locked; }
-    long long streak_lock_count() const override { return streak_lock_count_v; }
-    void set_streak_lock_count(long long v) override { streak_lock_count_v = v; }
-    long long dd_lock_count() const override { return dd_lock_count_v; }
-    void set_dd_lock_count(long long v) override { dd_lock_count_v = v; }
-    long long dd_violation_count() const override { return dd_violation_count_v; }
-    void set_dd_violation_count(long long v) override { dd_violation_count_v = v; }
-    std::optional<double> current_dd_limit() const override { return current_dd_limit_v; }
-    void set_current_dd_limit(const std::optional<double>& v) override { current_dd_limit_v = v; }
-    double dd_penalty_added() const override { return dd_penalty_added_v; }
-    void set_dd_penalty_added(double v) override { dd_penalty_added_v = v; }
-    std::optional<double> hard_dd_cap() const override { return hard_dd_cap_v; }
-    void set_hard_dd_cap(const std::optional<double>& v) override { hard_dd_cap_v = v; }
+    LevelPenalty level_penalty() const override { return penalty; }
+    void restore_level_penalty(const LevelPenalty& v) override { penalty = v; }
     std::optional<QString> checked_timeframe() const override { return timeframe(); }
     std::optional<DataSelectorState> file_combo() const override { return selector; }
     std::optional<QString> current_file() const override { return current_file_v; }

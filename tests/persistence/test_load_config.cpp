@@ -46,8 +46,8 @@ TEST_F(LoadConfig, FirstRunWritesTheDefaultFileAndKeepsVietnamese) {
     EXPECT_EQ(host.level_real_seconds_v, 0.0);
     EXPECT_EQ(host.level_start_time_v, clock.now());
     EXPECT_EQ(host.level_windows_loads, 1);
-    EXPECT_EQ(host.current_dd_limit_v, 12.0);
-    EXPECT_EQ(host.hard_dd_cap_v, 30.0);
+    EXPECT_EQ(host.penalty.current_dd_limit, 12.0);
+    EXPECT_EQ(host.penalty.hard_dd_cap, 30.0);
     EXPECT_FALSE(app.config().has_option("Settings", "ui_language"));
     EXPECT_EQ(folder_entries(), QStringList({"settings.ini"}));
 }
@@ -141,13 +141,13 @@ TEST_F(LoadConfig, AnUnparsableValueEndsLoadingThere) {
     write_config("[Progress]\nlevel_real_seconds = 90\ncurrent_level = 2.0\n[Penalty]\ndd_lock_count = 3\n");
     AppConfig app(config_path());
     FakeHost host;
-    host.dd_lock_count_v = -1;
+    host.penalty.dd_lock_count = -1;
     app.load_config(host);
     EXPECT_EQ(host.level_real_seconds_v, 90.0);
     ASSERT_TRUE(host.user_progress_v);
     EXPECT_EQ(host.user_progress_v->level, 1);  // the constructor's value stays
     EXPECT_EQ(host.pending_candle_inc_v, -1);
-    EXPECT_EQ(host.dd_lock_count_v, -1);
+    EXPECT_EQ(host.penalty.dd_lock_count, -1);
     EXPECT_EQ(host.level_windows_loads, 0);
     EXPECT_EQ(app.config().sections(), QStringList({"Progress", "Penalty"}));
 }
@@ -171,15 +171,11 @@ TEST_F(LoadConfig, PenaltyValuesWithNullLimitsRoundTrip) {
         "hard_dd_cap = None\nstreak_lock_count = 1\n");
     AppConfig app(config_path());
     FakeHost host;
-    host.current_dd_limit_v = 5.0;
-    host.hard_dd_cap_v = 5.0;
+    host.penalty.current_dd_limit = 5.0;
+    host.penalty.hard_dd_cap = 5.0;
     app.load_config(host);
-    EXPECT_EQ(host.dd_lock_count_v, 2);
-    EXPECT_EQ(host.dd_violation_count_v, 4);
-    EXPECT_EQ(host.dd_penalty_added_v, 1.5);
-    EXPECT_EQ(host.current_dd_limit_v, std::nullopt);
-    EXPECT_EQ(host.hard_dd_cap_v, std::nullopt);
-    EXPECT_EQ(host.streak_lock_count_v, 1);
+    EXPECT_EQ(host.penalty, (LevelPenalty{.dd_violation_count = 4, .dd_penalty_added = 1.5, .current_dd_limit = std::nullopt,
+                                          .streak_lock_count = 1, .dd_lock_count = 2, .hard_dd_cap = std::nullopt}));
     EXPECT_TRUE(app.config().has_section("GlobalMetrics"));  // loading ran to its end
 }
 
@@ -188,10 +184,11 @@ TEST_F(LoadConfig, PenaltyLimitsReadInfinityAndStopAtOtherText) {
     AppConfig app(config_path());
     FakeHost host;
     app.load_config(host);
-    ASSERT_TRUE(host.current_dd_limit_v);
-    EXPECT_TRUE(std::isinf(*host.current_dd_limit_v));
-    EXPECT_EQ(host.hard_dd_cap_v, std::nullopt);  // the constructor's null stays
-    EXPECT_EQ(host.streak_lock_count_v, 0);
+    ASSERT_TRUE(host.penalty.current_dd_limit);
+    EXPECT_TRUE(std::isinf(*host.penalty.current_dd_limit));
+    EXPECT_EQ(host.penalty.hard_dd_cap, std::nullopt);  // the constructor's null stays
+    EXPECT_EQ(host.penalty.streak_lock_count, 0);
+    EXPECT_EQ(host.penalty.dd_lock_count, 2);  // read before the unreadable key: kept
     EXPECT_FALSE(app.config().has_section("Settings"));
 }
 
@@ -201,15 +198,10 @@ TEST_F(LoadConfig, NoPenaltySectionGivesTheDefaultsInMemoryOnly) {
     FakeEngine engine;
     FakeHost host;
     host.engine = &engine;
-    host.dd_lock_count_v = host.dd_violation_count_v = host.streak_lock_count_v = 7;
-    host.dd_penalty_added_v = 7.0;
+    host.penalty.dd_lock_count = host.penalty.dd_violation_count = host.penalty.streak_lock_count = 7;
+    host.penalty.dd_penalty_added = 7.0;
     app.load_config(host);
-    EXPECT_EQ(host.dd_lock_count_v, 0);
-    EXPECT_EQ(host.dd_violation_count_v, 0);
-    EXPECT_EQ(host.dd_penalty_added_v, 0.0);
-    EXPECT_EQ(host.current_dd_limit_v, 12.0);
-    EXPECT_EQ(host.hard_dd_cap_v, 30.0);
-    EXPECT_EQ(host.streak_lock_count_v, 0);
+    EXPECT_EQ(host.penalty, (LevelPenalty{.current_dd_limit = 12.0, .hard_dd_cap = 30.0}));
     EXPECT_FALSE(engine.lock_reason_was_set);
     EXPECT_TRUE(app.config().has_section("Penalty"));
     EXPECT_TRUE(app.config().items("Penalty").empty());
@@ -254,7 +246,7 @@ TEST_F(LoadConfig, PercentSignsFollowTheDoubledRule) {
     host.engine = &engine;
     app.load_config(host);
     EXPECT_EQ(host.user_profile_v, "100% PRO");
-    EXPECT_EQ(host.dd_lock_count_v, 1);
+    EXPECT_EQ(host.penalty.dd_lock_count, 1);
     EXPECT_TRUE(engine.lock_until_v == std::nullopt);
     EXPECT_FALSE(engine.lock_reason_was_set);  // a lone "%" ends loading at that value
     EXPECT_FALSE(app.config().has_section("Settings"));
@@ -292,8 +284,8 @@ TEST_F(LoadConfig, ARejectedFileContributesItsReadableLinesAndStaysOnDisk) {
         EXPECT_EQ(app.config().get("User", "profile"), row.profile) << row.file;
         EXPECT_EQ(app.config().get("Settings", "display_vietnam_time"), "True") << row.file;
         EXPECT_EQ(host.user_profile_v, row.profile) << row.file;
-        EXPECT_EQ(host.current_dd_limit_v, row.dd_limit) << row.file;
-        EXPECT_EQ(host.hard_dd_cap_v, 30.0) << row.file;
+        EXPECT_EQ(host.penalty.current_dd_limit, row.dd_limit) << row.file;
+        EXPECT_EQ(host.penalty.hard_dd_cap, 30.0) << row.file;
         EXPECT_EQ(ui_language(), "vi");
         EXPECT_EQ(QLocale().name(), QLocale::c().name());
         EXPECT_TRUE(app.rejected_reason().has_value()) << row.file;

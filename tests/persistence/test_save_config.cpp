@@ -210,12 +210,12 @@ TEST_F(SaveConfig, EngineSectionsAreRefilledInTableOrder) {
     engine.funding.deposit_lock_reason = QStringLiteral("Nạp quá 100% hạn mức");
     engine.funding.margin_call_daily_count = 1;
     host.user_profile_v = QStringLiteral("DISCIPLINED");
-    host.streak_lock_count_v = 1;
-    host.dd_lock_count_v = 2;
-    host.dd_violation_count_v = 3;
-    host.current_dd_limit_v.reset();
-    host.dd_penalty_added_v = 2.5;
-    host.hard_dd_cap_v.reset();
+    host.penalty.streak_lock_count = 1;
+    host.penalty.dd_lock_count = 2;
+    host.penalty.dd_violation_count = 3;
+    host.penalty.current_dd_limit.reset();
+    host.penalty.dd_penalty_added = 2.5;
+    host.penalty.hard_dd_cap.reset();
     app->save_config(host);
 
     const ini::IniFile saved = reread();
@@ -265,13 +265,13 @@ TEST_F(SaveConfig, EngineSectionsAreRefilledInTableOrder) {
 
     // The null limits come back as null at the next start.
     FakeHost next;
-    next.current_dd_limit_v = 1.0;
-    next.hard_dd_cap_v = 1.0;
+    next.penalty.current_dd_limit = 1.0;
+    next.penalty.hard_dd_cap = 1.0;
     AppConfig again(config_path());
     again.load_config(next);
-    EXPECT_EQ(next.current_dd_limit_v, std::nullopt);
-    EXPECT_EQ(next.hard_dd_cap_v, std::nullopt);
-    EXPECT_EQ(next.streak_lock_count_v, 1);
+    EXPECT_EQ(next.penalty.current_dd_limit, std::nullopt);
+    EXPECT_EQ(next.penalty.hard_dd_cap, std::nullopt);
+    EXPECT_EQ(next.penalty.streak_lock_count, 1);
     EXPECT_TRUE(again.config().has_section("GlobalMetrics"));
 }
 

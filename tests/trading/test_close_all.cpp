@@ -164,6 +164,34 @@ TEST(CloseAll, ViolationsHeldOffDuringTheBatch) {
     }
 }
 
+// A level violation's liquidation through the desk: every position at the one price, each with
+// the liquidation note, none counting on the level (the reactions held, whatever the rule says)
+// and no second reset; the switch comes back as it was.
+TEST(CloseAll, TheDesksViolationLiquidationCountsNothingOnTheLevel) {
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier);
+        ExitDesk desk;
+        desk.host.suppress_flag = earlier;
+        desk.host.violation_rule = [](const std::optional<LevelProgressMetrics>&) -> std::optional<QString> {
+            return QStringLiteral("Drawdown vượt 10%");
+        };
+        open_buys(desk, {2000});
+        desk.open({{"sell", 2000}});
+        EXPECT_TRUE(desk.trading->liquidate_for_violation(2001.0, EXIT_TIME).ok);
+        EXPECT_TRUE(desk.engine->positions().empty());
+        ASSERT_EQ(desk.engine->trade_history().size(), 2u);
+        for (const auto& trade : desk.engine->trade_history()) {
+            EXPECT_EQ(trade.close_note, QStringLiteral("Thanh lý do vi phạm"));
+            EXPECT_DOUBLE_EQ(*trade.close_price, 2001.0);
+        }
+        ASSERT_EQ(desk.host.trades_closed.size(), 2u);
+        for (const auto& closed : desk.host.trades_closed) EXPECT_TRUE(closed.suppressed);
+        EXPECT_EQ(desk.host.suppress_flag, earlier);
+        EXPECT_TRUE(desk.host.violation_queries.empty());
+        EXPECT_TRUE(desk.host.violations.empty());
+    }
+}
+
 TEST(CloseAll, ViolationsCheckedAfterEveryClose) {
     struct Row {
         const char* name;

@@ -48,8 +48,8 @@ void WindowTradingHost::show_popup(const QString& message, const QString& title)
     w.show_popup(message, title.isNull() ? QStringLiteral("Thông báo") : title);
 }
 
-bool WindowLevelListener::suppress_violation_check() const { return w._suppress_violation_check; }
-void WindowLevelListener::set_suppress_violation_check(bool on) { w._suppress_violation_check = on; }
+bool WindowLevelListener::suppress_violation_check() const { return w.level_progress().violation_check_suppressed(); }
+void WindowLevelListener::set_suppress_violation_check(bool on) { w.level_progress().suppress_violation_check(on); }
 TradingSystem* WindowTradingHost::trading_system() const { return w.trading_system; }
 
 std::optional<QString> WindowTradingHost::current_file() const {
@@ -132,37 +132,8 @@ std::optional<double> WindowConfigHost::level_gross_loss() const { return w.leve
 std::optional<double> WindowConfigHost::level_win_rate() const { return w.level_progress().stats().level_win_rate; }
 std::optional<double> WindowConfigHost::level_avg_rr() const { return w.level_progress().stats().level_avg_rr; }
 std::optional<bool> WindowConfigHost::is_candle_counting_locked() const { return w.is_candle_counting_locked; }
-// The settings loader reads the penalty bookkeeping key by key; each key goes back to the owner.
-template <class Change>
-void restore_penalty_with(VavororeZiz& w, Change change) {
-    LevelPenalty penalty = w.level_progress().penalty();
-    change(penalty);
-    w.level_progress().restore_penalty(penalty);
-}
-long long WindowConfigHost::streak_lock_count() const { return w.level_progress().penalty().streak_lock_count; }
-void WindowConfigHost::set_streak_lock_count(long long v) {
-    restore_penalty_with(w, [v](LevelPenalty& p) { p.streak_lock_count = v; });
-}
-long long WindowConfigHost::dd_lock_count() const { return w.level_progress().penalty().dd_lock_count; }
-void WindowConfigHost::set_dd_lock_count(long long v) {
-    restore_penalty_with(w, [v](LevelPenalty& p) { p.dd_lock_count = v; });
-}
-long long WindowConfigHost::dd_violation_count() const { return w.level_progress().penalty().dd_violation_count; }
-void WindowConfigHost::set_dd_violation_count(long long v) {
-    restore_penalty_with(w, [v](LevelPenalty& p) { p.dd_violation_count = v; });
-}
-std::optional<double> WindowConfigHost::current_dd_limit() const { return w.level_progress().penalty().current_dd_limit; }
-void WindowConfigHost::set_current_dd_limit(const std::optional<double>& v) {
-    restore_penalty_with(w, [&v](LevelPenalty& p) { p.current_dd_limit = v; });
-}
-double WindowConfigHost::dd_penalty_added() const { return w.level_progress().penalty().dd_penalty_added; }
-void WindowConfigHost::set_dd_penalty_added(double v) {
-    restore_penalty_with(w, [v](LevelPenalty& p) { p.dd_penalty_added = v; });
-}
-std::optional<double> WindowConfigHost::hard_dd_cap() const { return w.level_progress().penalty().hard_dd_cap; }
-void WindowConfigHost::set_hard_dd_cap(const std::optional<double>& v) {
-    restore_penalty_with(w, [&v](LevelPenalty& p) { p.hard_dd_cap = v; });
-}
+LevelPenalty WindowConfigHost::level_penalty() const { return w.level_progress().penalty(); }
+void WindowConfigHost::restore_level_penalty(const LevelPenalty& penalty) { w.level_progress().restore_penalty(penalty); }
 
 std::optional<QString> WindowConfigHost::checked_timeframe() const {
     if (!w.tf_button_group) return std::nullopt;

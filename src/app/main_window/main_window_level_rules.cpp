@@ -69,7 +69,7 @@ bool VavororeZiz::_notify_inactive_level_lock(const std::optional<DateTime>& now
 }
 
 bool VavororeZiz::_enforce_level_dd_violation(const std::optional<LevelProgressMetrics>& metrics) {
-    if (!level_based_training || _suppress_violation_check || _level_dd_reset_in_progress) return false;
+    if (!level_based_training || _level_progress.violation_check_suppressed() || _level_dd_reset_in_progress) return false;
     const long long lvl = user_progress.level.value_or(1);
     const LevelRequirements req = get_level_requirements(user_profile, lvl);
     const double limit = req.max_dd.value_or(0.0);
@@ -126,18 +126,15 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
 }
 
 void VavororeZiz::_liquidate_for_violation() {
-    if (!trading_system || trading_system->positions().empty()) return;
+    if (!desk || desk->engine().positions().empty()) return;
     const ChartWidget* master = charts.empty() ? nullptr : charts.front();
     if (!master || !master->bars() || !master->backtest_idx || !master->bars()->has_column("close") ||
         *master->backtest_idx < 0 || *master->backtest_idx >= master->bars()->height())
         throw Error(QStringLiteral("Không có giá để thanh lý vị thế"));
     const double price = master->bars()->column("close").as_double(*master->backtest_idx);
     const std::optional<DateTime> time = TimeUtils::normalize_time(master->current_time());
-    // One batch with the level's reactions held (none of these closes counts on the level) and
-    // no second reset; the switch the batch holds comes back as it was. The charts follow the
-    // closes through the desk's reactions.
-    trading_system->close_all_positions(price, price, time, false, QStringLiteral("Thanh lý do vi phạm"),
-                                        /*suppress_violation=*/true, /*defer_violation_reset=*/false);
+    // The charts follow the closes through the desk's reactions.
+    desk->liquidate_for_violation(price, time);
 }
 
 void VavororeZiz::_demote_for_violation(const ViolationResetOutcome& outcome, long long cooldown_minutes,
@@ -247,7 +244,7 @@ void VavororeZiz::update_progress() {
 
 void VavororeZiz::on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) {
     try {
-        if (_suppress_violation_check || !level_based_training || _level_training_waiting_for_start()) return;
+        if (_level_progress.violation_check_suppressed() || !level_based_training || _level_training_waiting_for_start()) return;
         if (!trading_system || trading_system->trade_history().empty()) return;
         if (!_level_trade_in_active_window(&trading_system->trade_history().back())) return;
         _level_progress.record_close(is_win, is_loss, trade_profit);

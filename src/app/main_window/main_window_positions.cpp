@@ -290,7 +290,7 @@ void VavororeZiz::toggle_auto_trading(bool checked) {
     }
     // The fund challenge's checks stay on whatever Auto does: only outside the challenge does
     // Auto exempt its trades from the level bookkeeping.
-    _suppress_violation_check = checked && !fund_challenge_on();
+    _level_progress.suppress_violation_check(checked && !fund_challenge_on());
     is_auto_trading_active = checked;
     ChartWidget* target = active_chart ? active_chart.data() : charts.front();
     if (target) target->apply_auto_trading_state(checked);

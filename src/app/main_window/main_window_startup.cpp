@@ -185,7 +185,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     _listen_to_desk();
     // The fund challenge's owner beside the desk, with its switch read from the settings.
     challenge = std::make_unique<ChallengeSession>(*desk, config, [this] { save_config(); },
-                                                   [this] { return _suppress_violation_check; });
+                                                   [this] { return _level_progress.violation_check_suppressed(); });
     connect(challenge.get(), &ChallengeSession::ended, this, &VavororeZiz::_show_fund_outcome);
     connect(challenge.get(), &ChallengeSession::lock_ticked, this, &VavororeZiz::_show_fund_lock);
     load_fund_challenge_config();
