@@ -7,9 +7,14 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
+class QObject;
+
 namespace tessaro {
+
+class TradingDesk;
 
 class PanelPace {
 public:
@@ -32,5 +37,20 @@ private:
     std::optional<double> _last;
     std::optional<double> _last_report;
 };
+
+// How a panel that shows the account's trades and funding entries follows them.
+struct RecordsFollowing {
+    // The master chart replays: the records are followed at the replay step only.
+    std::function<bool()> replaying;
+    // The panel is the tab on show; a hidden panel follows the records when it is shown.
+    std::function<bool()> on_show;
+    // Shows the records (the panel keeps its own failures).
+    std::function<void()> follow;
+};
+// `panel` follows every new trade and funding entry the desk announces (history_changed,
+// funding_changed), whoever made it: while the master replays at the replay step at `pace`,
+// otherwise on the next turn of the event loop, once the one who made the change has finished;
+// only while it is on show, and not again until the desk announces more.
+void follow_desk_records(QObject& panel, TradingDesk& desk, PanelPace& pace, RecordsFollowing how);
 
 }  // namespace tessaro

@@ -9,6 +9,7 @@
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <algorithm>
@@ -99,9 +100,9 @@ void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_v
     // without the position lock. A drag step in progress is the engine's edit only: the tables
     // follow the stop at their own pace, as they do while the line is held.
     if (is_sl)
-        trading_system->set_stop_loss(idx, value);
+        desk->set_stop_loss(idx, value);
     else
-        trading_system->set_take_profit(idx, value);
+        desk->set_take_profit(idx, value);
 
     update_sl_tp_tooltip(value, _pl_at_price(pos, value), detail::reward_to_risk(this, pos), warning, dragging_type);
 

@@ -35,11 +35,11 @@ const std::optional<double>& level_field(const PositionRecord& pos, const QStrin
 }  // namespace
 
 void ChartWidget::remove_level(long long idx, const QString& kind) {
-    if (!trading_system) return;
+    if (!desk) return;
     if (kind == QLatin1String("sl"))
-        trading_system->set_stop_loss(idx, std::nullopt);
+        desk->set_stop_loss(idx, std::nullopt);
     else if (kind == QLatin1String("tp"))
-        trading_system->set_take_profit(idx, std::nullopt);
+        desk->set_take_profit(idx, std::nullopt);
 }
 
 void ChartWidget::announce_trader_edit(long long idx) {
@@ -117,7 +117,7 @@ void ChartWidget::_delete_trailing_group(detail::TrailingStopLine* line) {
     for (const int index : line->indices) {
         if (!detail::is_position_index(trading_system, index)) continue;
         if (!in_group(trading_system->positions()[size_t(index)])) continue;
-        trading_system->remove_trailing_stop(index);
+        desk->remove_trailing_stop(index);
         removed = removed ? -1 : index;
     }
     update_sl_tp_lines();
@@ -147,9 +147,9 @@ void ChartWidget::_handle_combined_line_click(const plot::MouseClickEvent& ev, d
         for (size_t i = 0; i < trading_system->positions().size(); ++i) {
             const PositionRecord& pos = trading_system->positions()[i];
             if (prefix == QLatin1String("sl") && !pos.trailing_sl_enabled.value_or(false) && matches(pos.stop_loss))
-                trading_system->set_stop_loss(static_cast<long long>(i), std::nullopt);
+                desk->set_stop_loss(static_cast<long long>(i), std::nullopt);
             else if (prefix == QLatin1String("tp") && matches(pos.take_profit))
-                trading_system->set_take_profit(static_cast<long long>(i), std::nullopt);
+                desk->set_take_profit(static_cast<long long>(i), std::nullopt);
         }
     }
     update_sl_tp_lines();

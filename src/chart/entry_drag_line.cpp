@@ -8,6 +8,7 @@
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QCursor>
@@ -261,9 +262,9 @@ void EntryDragLine::_finalize_sl_tp(QGraphicsSceneMouseEvent* ev) {
         // The engine's stop checks run on this thread between events, so no lock is taken.
         const long long idx = pos - chart->trading_system->positions().data();
         if (point.kind == KIND_SL)
-            chart->trading_system->set_stop_loss(idx, final_price);
+            chart->desk->set_stop_loss(idx, final_price);
         else
-            chart->trading_system->set_take_profit(idx, final_price);
+            chart->desk->set_take_profit(idx, final_price);
     }
     chart->_hide_sl_tp_hover_card();
     chart->dragging.reset();

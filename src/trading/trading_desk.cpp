@@ -270,6 +270,14 @@ void TradingDesk::record_equity(std::shared_ptr<EquityInfo> info) { _engine->_la
 
 void TradingDesk::announce_trader_change(const PositionChange& change) { emit trader_changed(change); }
 
+bool TradingDesk::set_stop_loss(long long idx, std::optional<double> level) { return _engine->set_stop_loss(idx, level); }
+
+bool TradingDesk::set_take_profit(long long idx, std::optional<double> level) {
+    return _engine->set_take_profit(idx, level);
+}
+
+bool TradingDesk::remove_trailing_stop(long long idx) { return _engine->remove_trailing_stop(idx); }
+
 void TradingDesk::announce_pending_orders() { emit pending_orders_changed(); }
 
 void TradingDesk::announce_step_checked(bool new_candle) { emit step_checked(new_candle); }

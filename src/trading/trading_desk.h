@@ -61,6 +61,13 @@ public:
     // tables show it at once. A change the engine makes on its own (the exit check, a liquidation)
     // and a drag step in progress are heard as positions_changed only.
     void announce_trader_change(const PositionChange& change);
+    // The stop or target of the open position at `idx` set or removed (none), a group's trailing
+    // stop removed: a chart's drag, double click or removal; the engine announces each as
+    // positions_changed, and the chart announces the finished change with announce_trader_change.
+    // False for an index without a position.
+    bool set_stop_loss(long long idx, std::optional<double> level);
+    bool set_take_profit(long long idx, std::optional<double> level);
+    bool remove_trailing_stop(long long idx);
 
     // ---- the account's terms and money, set from outside the trades ----
     // `symbol` made current with its entry of the asset table and the entry's lot, the table read

@@ -7,7 +7,6 @@
 #include "reports/history_rows.h"
 #include "support/themes.h"
 #include "support/ui_text.h"
-#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/empty_state_table_widget.h"
 #include "widgets/readable_colour.h"
@@ -29,7 +28,6 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -233,24 +231,10 @@ QMenu* HistoryPanel::history_menu() const { return _history_menu; }
 QWidget* HistoryPanel::_owner() const { return _history_table ? _history_table->window() : nullptr; }
 
 void HistoryPanel::follow_desk(TradingDesk& desk) {
-    // A close made by the engine itself (a stop-loss, a take-profit, a trailing stop, a stop-out,
-    // a liquidation) and a funding entry are announced only here, not as the trader's change.
-    const auto changed = [this] {
-        _stale = true;
-        // While the replay runs the step's pace decides; otherwise the change shows once the
-        // one who made it has finished (a trader's close shows after the positions and the bar).
-        if (_services.master_chart_replaying() || _follow_scheduled) return;
-        _follow_scheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            _follow_scheduled = false;
-            if (_stale) _follow_records();
-        });
-    };
-    connect(&desk, &TradingDesk::history_changed, this, changed);
-    connect(&desk, &TradingDesk::funding_changed, this, changed);
-    connect(&desk, &TradingDesk::step_checked, this, [this](bool new_candle) {
-        if (_stale && _on_show() && _pace.due(new_candle)) _follow_records();
-    });
+    // Unforced: a trader's close the window has shown already is not rebuilt again.
+    follow_desk_records(*this, desk, _pace,
+                        {[this] { return _services.master_chart_replaying(); }, [this] { return _on_show(); },
+                         [this] { _follow_records(); }});
 }
 
 bool HistoryPanel::_on_show() const {
@@ -259,8 +243,6 @@ bool HistoryPanel::_on_show() const {
 }
 
 void HistoryPanel::_follow_records() {
-    if (!_on_show()) return;
-    _stale = false;
     try {
         update_history_table();
     } catch (...) {

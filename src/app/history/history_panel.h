@@ -99,8 +99,8 @@ private:
     QWidget* _owner() const;
     // Whether one of the tables is the current tab.
     bool _on_show() const;
-    // The desk's records changed: rebuilt now when on show; a failure is written under the
-    // panel's scope and never reaches the announcer.
+    // The desk's records changed: rebuilt unforced; a failure is written under the panel's scope
+    // and never reaches the announcer.
     void _follow_records();
     void _message(QWidget* parent, const QString& kind, const QString& title, const QString& text);
 
@@ -114,10 +114,6 @@ private:
     // The record count of the last rebuild that succeeded.
     std::optional<long long> _last_history_total;
     long long _items_written = 0;
-    // The desk announced records the tables have not shown yet.
-    bool _stale = false;
-    // A rebuild waits for the next turn of the event loop.
-    bool _follow_scheduled = false;
     // The replay step's pace of the rebuilds, and the report of a failed one.
     PanelPace _pace{0.5, QStringLiteral("history-ui")};
 };

@@ -7,7 +7,6 @@
 #include "platform/base/error.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
-#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
 #include "widgets/table_rows.h"
@@ -268,28 +267,13 @@ void StatsPanel::sync_open_note_filter() {
 }
 
 void StatsPanel::follow_desk(TradingDesk& desk) {
-    const auto changed = [this] {
-        _stale = true;
-        // While the replay runs the step's pace decides; otherwise the change shows once the
-        // one who made it has finished.
-        if (_services.master_chart_replaying() || _follow_scheduled) return;
-        _follow_scheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            _follow_scheduled = false;
-            if (_stale) _follow_records();
-        });
-    };
-    connect(&desk, &TradingDesk::history_changed, this, changed);
-    connect(&desk, &TradingDesk::funding_changed, this, changed);
-    connect(&desk, &TradingDesk::step_checked, this, [this](bool new_candle) {
-        if (_stale && !isHidden() && _pace.due(new_candle)) _follow_records();
-    });
+    // A page that is not the current tab is hidden by its tabs; it refreshes when it is opened.
+    follow_desk_records(*this, desk, _pace,
+                        {[this] { return _services.master_chart_replaying(); }, [this] { return !isHidden(); },
+                         [this] { _follow_records(); }});
 }
 
 void StatsPanel::_follow_records() {
-    // A page that is not the current tab is hidden by its tabs; it refreshes when it is opened.
-    if (isHidden()) return;
-    _stale = false;
     if (_shown_records == _engine.trade_history().size() + _engine.funding_history().size()) return;
     try {
         refresh_note_filters();

@@ -99,7 +99,7 @@ private:
     // The cards from `metrics`, or their error state when `error` is a non-empty text.
     void _render_stats_cards(const PerformanceMetrics& metrics, const std::optional<QString>& error = std::nullopt);
     NoteFilters _ticked_filters() const;
-    // The desk's records changed: a page on show refreshes when they are not the ones it shows; a
+    // The desk's records changed: the page refreshes when they are not the ones it shows; a
     // failure is written under the page's scope and never reaches the announcer.
     void _follow_records();
     void _message(const QString& kind, const QString& title, const QString& text);
@@ -119,10 +119,6 @@ private:
     std::optional<QString> _last_report_path;
     // The count of trades and funding entries of the last refresh that fetched metrics.
     std::optional<size_t> _shown_records;
-    // The desk announced records the page has not counted yet.
-    bool _stale = false;
-    // A refresh waits for the next turn of the event loop.
-    bool _follow_scheduled = false;
     // The replay step's pace of the refreshes, and the report of a failed one.
     PanelPace _pace{1.0, QStringLiteral("stats-ui")};
 };
