@@ -61,11 +61,6 @@ ActionResult TradingDesk::close_all_positions(double bid, double ask, const Time
     return result;
 }
 
-ActionResult TradingDesk::liquidate_for_violation(double price, const TimeValue& close_time) {
-    return _engine->close_all_positions(price, price, close_time, false, QStringLiteral("Thanh lý do vi phạm"),
-                                        /*suppress_violation=*/true, /*defer_violation_reset=*/false);
-}
-
 bool TradingDesk::select_symbol(const QString& symbol, bool reread_assets) {
     if (reread_assets) {
         AssetTable fresh = _engine->_default_asset_configs();

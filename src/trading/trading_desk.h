@@ -191,12 +191,6 @@ public:
     // the panels to refresh at once instead of at their own pace.
     void announce_step_checked(bool new_candle);
 
-    // ---- level training ----
-    // A level violation's liquidation: every position closed at `price` as one batch with the
-    // level's reactions held, so none of these closes counts on the level, and no second reset;
-    // each close carries the note "Thanh lý do vi phạm". Heard as positions_changed, like any
-    // close the engine makes on its own.
-    ActionResult liquidate_for_violation(double price, const TimeValue& close_time);
 
 signals:
     // Every change of the open positions, as it is made (see PositionChange): the one place a
