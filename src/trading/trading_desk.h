@@ -191,7 +191,6 @@ public:
     // the panels to refresh at once instead of at their own pace.
     void announce_step_checked(bool new_candle);
 
-
 signals:
     // Every change of the open positions, as it is made (see PositionChange): the one place a
     // listener that keeps something per position follows.

@@ -170,7 +170,9 @@ TEST(ChallengeSession, EachEndOfARunLeavesItsStateAndAnnouncements) {
         EXPECT_EQ(run.history_entries(), row.history);
         EXPECT_EQ(run.key("lock_until"), QString::fromUtf8(row.lock_until));
         EXPECT_FALSE(run.session.resolving());
-        if (!row.running) EXPECT_FALSE(run.desk.engine.fund_challenge_package().has_value());
+        if (!row.running) {
+            EXPECT_FALSE(run.desk.engine.fund_challenge_package().has_value());
+        }
     }
 }
 

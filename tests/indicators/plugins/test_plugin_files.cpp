@@ -124,7 +124,9 @@ TEST_F(PluginFiles, AListThatCannotBeWrittenKeepsTheOldOneAndSaysWhyOncePerKind)
                                   QDir::toNativeSeparators(list).toStdString() + ": " + c.why;
         EXPECT_EQ(log.rfind(start, 0), 0u) << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-        if (c.left) EXPECT_EQ(read_file(list), c.left);
+        if (c.left) {
+            EXPECT_EQ(read_file(list), c.left);
+        }
         QDir(list).removeRecursively();
         QDir(kept).removeRecursively();
         QFile::remove(list);
