@@ -35,6 +35,8 @@ inline constexpr int CONTROL_STRIP_HEIGHT_PX = 64;
 inline constexpr int CONTROL_FRAME_HEIGHT_PX = 58;
 inline constexpr int CHART_AREA_START_SIZE = 700;
 inline constexpr int TRADING_PANEL_START_SIZE = 320;
+// Marks the training bars whose shows, hides and resizes move the drawing palette.
+inline constexpr const char* PALETTE_ANCHOR_PROPERTY = "_tsr_palette_anchor";
 
 QWidget* zone(QWidget* parent, QSizePolicy::Policy horizontal, int spacing, QHBoxLayout*& layout) {
     auto* widget = new QWidget(parent);
@@ -179,9 +181,13 @@ void VavororeZiz::setup_ui() {
     auto* fund_bar = new FundChallengeStatusBar(std::make_unique<WindowFundChallengeHost>(*this), this);
     fund_challenge_status_bar = fund_bar;
     main_layout->addWidget(fund_bar);
-    // The drawing palette moves below a bar that shows, hides or changes height.
-    level_bar->installEventFilter(this);
-    fund_bar->installEventFilter(this);
+    // The drawing palette moves below a bar that shows, hides or changes height. The bars are
+    // marked rather than compared with the window's pointers, which dangle while the window's
+    // children are deleted one after the other.
+    for (QWidget* bar : {static_cast<QWidget*>(level_bar), static_cast<QWidget*>(fund_bar)}) {
+        bar->setProperty(PALETTE_ANCHOR_PROPERTY, true);
+        bar->installEventFilter(this);
+    }
     _sync_training_status_bars();
 
     // 4-5. The splitter and the chart area.
@@ -270,10 +276,10 @@ void VavororeZiz::setup_ui() {
 }
 
 bool VavororeZiz::eventFilter(QObject* watched, QEvent* event) {
-    if (drawing_popup && watched && (watched == dynamic_cast<QObject*>(level_status_bar) ||
-                                     watched == dynamic_cast<QObject*>(fund_challenge_status_bar))) {
+    if (watched) {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Resize) && drawing_popup->isVisible())
+        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Resize) &&
+            watched->property(PALETTE_ANCHOR_PROPERTY).toBool() && drawing_popup && drawing_popup->isVisible())
             QTimer::singleShot(0, this, [this] { update_popup_position(); });
     }
     if (mdi_area && watched == mdi_area->viewport()) {

@@ -274,7 +274,10 @@ VavororeZiz::~VavororeZiz() {
     // The controls are destroyed after this body and signal as they go (tab and sub-window
     // changes, hides): none of that may reach a half-destroyed window.
     if (mdi_area) mdi_area->viewport()->removeEventFilter(this);
-    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
     // The layout's widgets (the charts among them) reach the engine and the hosts: they go first.
     charts.clear();
     active_chart.clear();
