@@ -5,7 +5,7 @@
 // chart with and without a pending order that stays reached and refused.
 // TESSARO_BENCH_DRIVEN_MS lengthens the driven runs, for a profiler that slows the program down.
 // The replay engine called directly: ticks per second in skip mode (0 and 10 open positions with
-// SL, TP and trailing stops, 1, 3 and 4 charts), the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
+// SL, TP and trailing stops, 1, 3 and 4 charts) beside a bare loop over the same tick arrays, the per-step cost in normal mode at 200 and 3000 visible candles, steps per second at
 // speed 30, redraws under an injected step load, the bars read after a step at 1000 and 100000 bars, and the
 // follower's first builds, in memory on 10 M one-second ticks of a random walk; and the window
 // moves per replayed day of a windowed load of a 10 M-tick file from tools/gen_ticks; skip-mode
@@ -34,6 +34,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <random>
+#include <span>
 
 namespace tessaro {
 namespace {
@@ -142,6 +143,34 @@ void B1_SkipModeTicksPerSecond(benchmark::State& state) {
     state.SetLabel("positions " + std::to_string(state.range(0)) + ", charts " + std::to_string(state.range(1)));
 }
 BENCHMARK(B1_SkipModeTicksPerSecond)->Args({0, 1})->Args({10, 1})->Args({10, 3})->Args({10, 4})->Unit(benchmark::kMillisecond);
+
+// The floor B1 is read against: a loop over the same tick arrays, 100 000 ticks an iteration and on
+// through the data as the replay goes, doing only what any loop over them must (read each tick's bid,
+// ask and time and fold them into a value the optimiser cannot drop). B1 / this is the share of the
+// bare loop the step keeps.
+void B1_BareLoopTicksPerSecond(benchmark::State& state) {
+    const frame::FramePtr& ticks = ten_million();
+    const std::span<const double> bid = ticks->column("bid").f64();
+    const std::span<const double> ask = ticks->column("ask").f64();
+    const std::span<const int64_t> ns = ticks->column("datetime").i64();
+    const size_t n = ns.size();
+    size_t at = 0;
+    double fold = 0.0;
+    int64_t last_ns = 0;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 100'000; ++i) {
+            if (++at == n) at = 0;
+            fold += ask[at] - bid[at];
+            last_ns ^= ns[at];
+            benchmark::DoNotOptimize(fold);
+        }
+        benchmark::DoNotOptimize(last_ns);
+        steps += 100'000;
+    }
+    state.counters["ticks_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
+}
+BENCHMARK(B1_BareLoopTicksPerSecond)->Unit(benchmark::kMillisecond);
 
 void B2_NormalModeStep(benchmark::State& state) {
     Rig rig(make_ticks(2'000'000, 0.25), 1, false, 0);
