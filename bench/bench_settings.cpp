@@ -137,7 +137,11 @@ struct BenchHost final : NullConfigHost {
     std::optional<UserProgress> user_progress() const override { return UserProgress{3, 205, 48, 41}; }
     std::optional<double> level_real_seconds() const override { return seconds; }
     std::optional<DateTime> level_start_time() const override { return DateTime::from_fields(2025, 2, 10, 7, 45, 12); }
-    std::optional<double> level_gross_profit() const override { return 1834.25; }
+    std::optional<LevelProgressRecord> level_progress_record() const override {
+        LevelProgressRecord record;
+        record.stats.level_gross_profit = 1834.25;
+        return record;
+    }
     LevelPenalty level_penalty() const override {
         LevelPenalty penalty;
         penalty.current_dd_limit = 10.0;

@@ -276,17 +276,18 @@ void AppConfig::save_steps(ConfigHost& host) {
                 ini::int_text(user_progress ? user_progress->sl_count.value_or(0) : 0));
     const auto start = host.level_start_time();
     _config.set(progress, QStringLiteral("level_start_time"), start ? start->to_qstring() : QString());
-    if (const json::Value* windows = host._level_active_windows()) {
-        _config.set(progress, QStringLiteral("level_active_windows"), ini_json_text(*windows, _config.dialect()));
-        _config.set(progress, QStringLiteral("level_balance_origin"),
-                    ini::decimal_text(host._level_balance_origin().value_or(DEFAULT_LEVEL_BALANCE_ORIGIN)));
+    if (const auto record = host.level_progress_record()) {
+        const json::Document windows = json::parse(record->windows_json.toStdString());
+        _config.set(progress, QStringLiteral("level_active_windows"), ini_json_text(windows, _config.dialect()));
+        _config.set(progress, QStringLiteral("level_balance_origin"), ini::decimal_text(record->balance_origin));
+        const LevelTradeStats& stats = record->stats;
+        _config.set(progress, QStringLiteral("level_winning_trades"), ini::int_text(stats.level_winning_trades));
+        _config.set(progress, QStringLiteral("level_losing_trades"), ini::int_text(stats.level_losing_trades));
+        _config.set(progress, QStringLiteral("level_gross_profit"), ini::rounded_decimal_text(stats.level_gross_profit));
+        _config.set(progress, QStringLiteral("level_gross_loss"), ini::rounded_decimal_text(stats.level_gross_loss));
+        _config.set(progress, QStringLiteral("level_win_rate"), ini::rounded_decimal_text(stats.level_win_rate));
+        _config.set(progress, QStringLiteral("level_avg_rr"), ini::rounded_decimal_text(stats.level_avg_rr));
     }
-    if (const auto v = host.level_winning_trades()) _config.set(progress, QStringLiteral("level_winning_trades"), ini::int_text(*v));
-    if (const auto v = host.level_losing_trades()) _config.set(progress, QStringLiteral("level_losing_trades"), ini::int_text(*v));
-    if (const auto v = host.level_gross_profit()) _config.set(progress, QStringLiteral("level_gross_profit"), ini::rounded_decimal_text(*v));
-    if (const auto v = host.level_gross_loss()) _config.set(progress, QStringLiteral("level_gross_loss"), ini::rounded_decimal_text(*v));
-    if (const auto v = host.level_win_rate()) _config.set(progress, QStringLiteral("level_win_rate"), ini::rounded_decimal_text(*v));
-    if (const auto v = host.level_avg_rr()) _config.set(progress, QStringLiteral("level_avg_rr"), ini::rounded_decimal_text(*v));
     if (const auto v = host.is_candle_counting_locked())
         _config.set(progress, QStringLiteral("is_candle_counting_locked"), ini::bool_text(*v));
 

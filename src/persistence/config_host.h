@@ -40,6 +40,14 @@ struct UserProgress {
     std::optional<long long> sl_count;
 };
 
+// The level's progress as its owner writes it to [Progress]: the trade counters, the practice
+// windows as their stored JSON text and the balance the level's drawdown is measured from.
+struct LevelProgressRecord {
+    LevelTradeStats stats;
+    QString windows_json = QStringLiteral("[]");
+    double balance_origin = 0.01;
+};
+
 // The data selector `file_combo`: its current text and the current entry's item data (a file
 // path, "tessaro://" followed by a dataset symbol, or null).
 struct DataSelectorState {
@@ -138,15 +146,9 @@ public:
     virtual std::optional<DateTime> level_start_time() const = 0;
     virtual void set_level_start_time(DateTime) = 0;
     virtual void _load_level_windows() = 0;
-    // Null when the main window holds no practice windows.
-    virtual const json::Value* _level_active_windows() const = 0;
-    virtual std::optional<double> _level_balance_origin() const = 0;
-    virtual std::optional<long long> level_winning_trades() const = 0;
-    virtual std::optional<long long> level_losing_trades() const = 0;
-    virtual std::optional<double> level_gross_profit() const = 0;
-    virtual std::optional<double> level_gross_loss() const = 0;
-    virtual std::optional<double> level_win_rate() const = 0;
-    virtual std::optional<double> level_avg_rr() const = 0;
+    // The owner's record of the level; absent when the main window holds no level progress
+    // (the stored counters, windows and origin then stay as they are).
+    virtual std::optional<LevelProgressRecord> level_progress_record() const = 0;
     virtual std::optional<bool> is_candle_counting_locked() const = 0;
 
     // The level's penalty bookkeeping as its owner holds it, and given back to the owner whole.
@@ -178,14 +180,7 @@ public:
     std::optional<DateTime> level_start_time() const override { return std::nullopt; }
     void set_level_start_time(DateTime) override {}
     void _load_level_windows() override {}
-    const json::Value* _level_active_windows() const override { return nullptr; }
-    std::optional<double> _level_balance_origin() const override { return std::nullopt; }
-    std::optional<long long> level_winning_trades() const override { return std::nullopt; }
-    std::optional<long long> level_losing_trades() const override { return std::nullopt; }
-    std::optional<double> level_gross_profit() const override { return std::nullopt; }
-    std::optional<double> level_gross_loss() const override { return std::nullopt; }
-    std::optional<double> level_win_rate() const override { return std::nullopt; }
-    std::optional<double> level_avg_rr() const override { return std::nullopt; }
+    std::optional<LevelProgressRecord> level_progress_record() const override { return std::nullopt; }
     std::optional<bool> is_candle_counting_locked() const override { return std::nullopt; }
     LevelPenalty level_penalty() const override { return {}; }
     void restore_level_penalty(const LevelPenalty&) override {}

@@ -79,10 +79,7 @@ struct FakeHost final : NullConfigHost {
     long long level_trades_v = 0;
     std::optional<DateTime> level_start_time_v;
     int level_windows_loads = 0;
-    std::optional<json::Document> level_windows;
-    std::optional<double> level_balance_origin_v;
-    std::optional<long long> winning, losing;
-    std::optional<double> gross_profit, gross_loss, win_rate, avg_rr;
+    std::optional<LevelProgressRecord> level_record;
     std::optional<bool> counting_locked;
     LevelPenalty penalty;
     std::function<std::optional<QString>()> timeframe = [] { return std::optional<QString>(); };
@@ -102,14 +99,7 @@ struct FakeHost final : NullConfigHost {
     std::optional<DateTime> level_start_time() const override { return level_start_time_v; }
     void set_level_start_time(DateTime v) override { level_start_time_v = v; }
     void _load_level_windows() override { ++level_windows_loads; }
-    const json::Value* _level_active_windows() const override { return level_windows ? &*level_windows : nullptr; }
-    std::optional<double> _level_balance_origin() const override { return level_balance_origin_v; }
-    std::optional<long long> level_winning_trades() const override { return winning; }
-    std::optional<long long> level_losing_trades() const override { return losing; }
-    std::optional<double> level_gross_profit() const override { return gross_profit; }
-    std::optional<double> level_gross_loss() const override { return gross_loss; }
-    std::optional<double> level_win_rate() const override { return win_rate; }
-    std::optional<double> level_avg_rr() const override { return avg_rr; }
+    std::optional<LevelProgressRecord> level_progress_record() const override { return level_record; }
     std::optional<bool> is_candle_counting_locked() const override { return counting_locked; }
     LevelPenalty level_penalty() const override { return penalty; }
     void restore_level_penalty(const LevelPenalty& v) override { penalty = v; }

@@ -84,12 +84,13 @@ TEST_F(SaveConfig, ProgressFromTheMainWindow) {
     }
     host.user_progress_v = UserProgress{};
     host.level_start_time_v = DateTime::from_fields(2025, 2, 3, 4, 5, 6, 7);
-    host.gross_profit = 12.3456;
-    host.gross_loss = -2.675;
-    host.win_rate = 55.555;
-    host.avg_rr = 1.0;
-    host.winning = 6;
-    host.losing = 2;
+    host.level_record = LevelProgressRecord{};
+    host.level_record->stats.level_gross_profit = 12.3456;
+    host.level_record->stats.level_gross_loss = -2.675;
+    host.level_record->stats.level_win_rate = 55.555;
+    host.level_record->stats.level_avg_rr = 1.0;
+    host.level_record->stats.level_winning_trades = 6;
+    host.level_record->stats.level_losing_trades = 2;
     host.counting_locked = true;
     app->save_config(host);
     const ini::IniFile saved = reread();
@@ -103,7 +104,8 @@ TEST_F(SaveConfig, ProgressFromTheMainWindow) {
     EXPECT_EQ(saved.get("Progress", "level_winning_trades"), "6");
     EXPECT_EQ(saved.get("Progress", "level_losing_trades"), "2");
     EXPECT_EQ(saved.get("Progress", "is_candle_counting_locked"), "True");
-    EXPECT_FALSE(saved.has_option("Progress", "level_active_windows"));
+    EXPECT_EQ(saved.get("Progress", "level_active_windows"), "[]");
+    EXPECT_EQ(saved.get("Progress", "level_balance_origin"), "0.01");
 }
 
 TEST_F(SaveConfig, LevelWindowsAsOneLineJsonAndMissingAttributesKeepStoredValues) {
@@ -116,12 +118,46 @@ TEST_F(SaveConfig, LevelWindowsAsOneLineJsonAndMissingAttributesKeepStoredValues
     EXPECT_EQ(saved.get("Progress", "level_gross_profit"), "9.0");
     EXPECT_EQ(saved.get("Progress", "level_start_time"), "");
 
-    host.level_windows = json::parse(R"([{"start": "2025-03-01T08:00:00", "nhãn": "Phiên sáng", "ratio": 12.5}])");
+    host.level_record = LevelProgressRecord{};
+    host.level_record->windows_json = QString::fromUtf8(R"([{"start":"2025-03-01T08:00:00","nhãn":"Phiên sáng","ratio":12.5}])");
     app->save_config(host);
     saved = reread();
     EXPECT_EQ(saved.get("Progress", "level_active_windows"),
               R"([{"start": "2025-03-01T08:00:00", "nhãn": "Phiên sáng", "ratio": 12.5}])");
     EXPECT_EQ(saved.get("Progress", "level_balance_origin"), "0.01");
+}
+
+// Every [Progress] key the file holds, written back from the window's state: the section's text
+// is pinned whole, so the keys, their order and their value texts stay as they are.
+TEST_F(SaveConfig, ProgressSectionTextOverAFileWithEveryKey) {
+    load("[Progress]\ncurrent_level = 2\nlevel_real_seconds = 61.5\npractice_minutes_counted = 1\n"
+         "candles_counted = 1\ntrades_completed = 7\nsl_consistent_count = 5\n"
+         "level_start_time = 2025-01-02T03:04:05\nlevel_active_windows = [\"old\"]\n"
+         "level_balance_origin = 250.0\nlevel_winning_trades = 1\nlevel_losing_trades = 1\n"
+         "level_gross_profit = 1.0\nlevel_gross_loss = -1.0\nlevel_win_rate = 50.0\nlevel_avg_rr = 1.0\n"
+         "is_candle_counting_locked = False\ncurrent_streak = 2\nin_pause_window = True\n");
+    host.user_progress_v = UserProgress{4, 0, 9, 6};
+    host.level_real_seconds_v = 3725.25;
+    host.level_start_time_v = DateTime::from_fields(2025, 3, 1, 8, 0, 0);
+    host.level_record = LevelProgressRecord{{0, 5, 4, 321.987, -120.004, 55.5556, 1.5},
+                                            QStringLiteral(R"([{"start":"2025-03-01T08:00:00","end":null}])"),
+                                            1234.5};
+    host.counting_locked = false;
+    app->save_config(host);
+    QFile file(config_path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype begin = text.indexOf(QStringLiteral("[Progress]\n"));
+    ASSERT_GE(begin, 0);
+    const qsizetype end = text.indexOf(QStringLiteral("\n["), begin);
+    EXPECT_EQ(text.mid(begin, end < 0 ? -1 : end + 1 - begin).toStdString(),
+              "[Progress]\ncurrent_level = 4\nlevel_real_seconds = 3725.250\npractice_minutes_counted = 62\n"
+              "candles_counted = 62\ntrades_completed = 9\nsl_consistent_count = 6\n"
+              "level_start_time = 2025-03-01T08:00:00\n"
+              "level_active_windows = [{\"start\": \"2025-03-01T08:00:00\", \"end\": null}]\n"
+              "level_balance_origin = 1234.5\nlevel_winning_trades = 5\nlevel_losing_trades = 4\n"
+              "level_gross_profit = 321.99\nlevel_gross_loss = -120.0\nlevel_win_rate = 55.56\nlevel_avg_rr = 1.5\n"
+              "is_candle_counting_locked = False\ncurrent_streak = 2\nin_pause_window = True\n\n");
 }
 
 TEST_F(SaveConfig, TimeframeAndGuideFlag) {

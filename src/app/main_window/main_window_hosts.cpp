@@ -125,12 +125,6 @@ void WindowConfigHost::set_pending_candle_inc(long long v) { w.pending_candle_in
 void WindowConfigHost::set_level_trades(long long v) { w.level_progress().restore_trade_count(v); }
 std::optional<DateTime> WindowConfigHost::level_start_time() const { return w.level_start_time; }
 void WindowConfigHost::set_level_start_time(DateTime v) { w.level_start_time = v; }
-std::optional<long long> WindowConfigHost::level_winning_trades() const { return w.level_progress().stats().level_winning_trades; }
-std::optional<long long> WindowConfigHost::level_losing_trades() const { return w.level_progress().stats().level_losing_trades; }
-std::optional<double> WindowConfigHost::level_gross_profit() const { return w.level_progress().stats().level_gross_profit; }
-std::optional<double> WindowConfigHost::level_gross_loss() const { return w.level_progress().stats().level_gross_loss; }
-std::optional<double> WindowConfigHost::level_win_rate() const { return w.level_progress().stats().level_win_rate; }
-std::optional<double> WindowConfigHost::level_avg_rr() const { return w.level_progress().stats().level_avg_rr; }
 std::optional<bool> WindowConfigHost::is_candle_counting_locked() const { return w.is_candle_counting_locked; }
 LevelPenalty WindowConfigHost::level_penalty() const { return w.level_progress().penalty(); }
 void WindowConfigHost::restore_level_penalty(const LevelPenalty& penalty) { w.level_progress().restore_penalty(penalty); }
@@ -248,10 +242,9 @@ bool WindowLevelListener::level_trade_in_active_window(const ClosedTradeRecord& 
 }
 
 void WindowConfigHost::_load_level_windows() { w._load_level_windows(); }
-const json::Value* WindowConfigHost::_level_active_windows() const {
-    _windows_json = json::parse(w.level_progress().windows_text().toStdString());
-    return &_windows_json;
+std::optional<LevelProgressRecord> WindowConfigHost::level_progress_record() const {
+    const LevelProgress& owner = w.level_progress();
+    return LevelProgressRecord{owner.stats(), owner.windows_text(), owner.balance_origin()};
 }
-std::optional<double> WindowConfigHost::_level_balance_origin() const { return w.level_progress().balance_origin(); }
 
 }  // namespace tessaro::detail

@@ -180,8 +180,7 @@ public:
     explicit WindowConfigHost(VavororeZiz& w) : w(w) {}
     // ---- level windows ----
     void _load_level_windows() override;
-    const json::Value* _level_active_windows() const override;
-    std::optional<double> _level_balance_origin() const override;
+    std::optional<LevelProgressRecord> level_progress_record() const override;
     // ---- end of level windows ----
 
     ConfigEngine* trading_system() override;
@@ -195,12 +194,6 @@ public:
     void set_level_trades(long long v) override;
     std::optional<DateTime> level_start_time() const override;
     void set_level_start_time(DateTime v) override;
-    std::optional<long long> level_winning_trades() const override;
-    std::optional<long long> level_losing_trades() const override;
-    std::optional<double> level_gross_profit() const override;
-    std::optional<double> level_gross_loss() const override;
-    std::optional<double> level_win_rate() const override;
-    std::optional<double> level_avg_rr() const override;
     std::optional<bool> is_candle_counting_locked() const override;
     LevelPenalty level_penalty() const override;
     void restore_level_penalty(const LevelPenalty& penalty) override;
@@ -210,7 +203,6 @@ public:
 
 private:
     VavororeZiz& w;
-    mutable json::Document _windows_json;  // the level windows as the settings writer reads them
 };
 
 // The trading engine as configuration loading and the writer see it.
