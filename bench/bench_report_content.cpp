@@ -65,7 +65,7 @@ struct Sections {
         profits = filtered_profit_list(filtered);
     }
     ReportContext context() const {
-        return ReportContext{metrics, usd, usd.symbol(), 1.0, 2, {}, filtered, profits, &a.funding, {}};
+        return ReportContext{metrics, usd, usd.symbol(), 1.0, 2, {}, filtered, profits, &a.funding, {}, {}};
     }
 };
 

@@ -62,7 +62,7 @@ struct SectionFixture {
         return ReportContext{metrics,  converter,
                              converter.symbol(), converter.rate_for(), converter.decimals_for(),
                              {},       filtered, profits,
-                             &funding, trade_balance_series(filtered, metrics.initial_balance.to_double(0.0))};
+                             &funding, trade_balance_series(filtered, metrics.initial_balance.to_double(0.0)), {}};
     }
 };
 
