@@ -761,8 +761,6 @@ public:
     // Reaction training as the gating asks it: orders allowed, and its own controls.
     virtual bool _reaction_order_allowed();
     virtual void _apply_reaction_controls();
-    // The wallet button in fund-challenge mode (the fund challenge flow sets it).
-    bool _wallet_challenge_mode = false;
     // Positions a stop-out could not close that the user has been told of.
     std::set<QString> _stop_out_open_reported;
     bool _stop_out_box_open = false;

@@ -137,7 +137,6 @@ void SettingsDialog::_commit(const SettingsValues& settings) {
 
 void SettingsDialog::_commit_fund_challenge() {
     SettingsDialogHost& app = *backtest_app;
-    ini::IniFile& config = app.config();
     const bool enabled = fund_mode_checkbox->isChecked();
     const QString package_data = fund_package_combo->currentData().toString();
     const QString package = package_data.isEmpty() ? fund_package_combo->currentText() : package_data;
@@ -161,35 +160,38 @@ void SettingsDialog::_commit_fund_challenge() {
     }
     if (!changed) return;
 
-    config.set(FUND, QStringLiteral("enabled"), ini::bool_text(enabled));
     if (!enabled) {
-        for (const char* key : SESSION_KEYS) config.remove_option(FUND, QString::fromLatin1(key));
-        config.set(FUND, QStringLiteral("enabled"), ini::bool_text(false));
-        app.set_fund_challenge({false, std::nullopt, true, true, false});
+        SettingsDialogHost::FundChallengeChange off;
+        for (const char* key : SESSION_KEYS) off.removed_keys.push_back(QString::fromLatin1(key));
+        (void)app.set_fund_challenge(off);
         return;
     }
     const bool package_changed = package != initial_fund_package;
-    config.set(FUND, QStringLiteral("package"), package);
-    config.set(FUND, QStringLiteral("max_drawdown"), text_or(max_dd_edit, "10"));
-    config.set(FUND, QStringLiteral("daily_loss"), text_or(daily_loss_edit, "5"));
-    config.set(FUND, QStringLiteral("consistency"), text_or(consistency_edit, "40"));
-    config.set(FUND, QStringLiteral("profit_target"), text_or(profit_target_edit, "10"));
     // A day field the validator let stand without a number takes that field's default.
     const long long min_days =
         std::max(1LL, parse_day_count(text_or(min_trading_days_edit, "4"), DEFAULT_MIN_TRADING_DAYS));
     const long long max_days =
         std::max(min_days, parse_day_count(text_or(max_challenge_days_edit, "30"), DEFAULT_MAX_CHALLENGE_DAYS));
-    config.set(FUND, QStringLiteral("min_trading_days"), QString::number(min_days));
-    config.set(FUND, QStringLiteral("max_challenge_days"), QString::number(max_days));
-
+    SettingsDialogHost::FundChallengeChange on;
+    on.enabled = true;
+    on.package = package;
+    on.terms = {{QStringLiteral("package"), package},
+                {QStringLiteral("max_drawdown"), text_or(max_dd_edit, "10")},
+                {QStringLiteral("daily_loss"), text_or(daily_loss_edit, "5")},
+                {QStringLiteral("consistency"), text_or(consistency_edit, "40")},
+                {QStringLiteral("profit_target"), text_or(profit_target_edit, "10")},
+                {QStringLiteral("min_trading_days"), QString::number(min_days)},
+                {QStringLiteral("max_challenge_days"), QString::number(max_days)}};
     if (!initial_fund_enabled || package_changed) {
-        config.set(FUND, QStringLiteral("created_time"), program_clock().now().to_qstring());
-        config.set(FUND, QStringLiteral("daily_start_balance"), QString());
-        config.set(FUND, QStringLiteral("daily_start_date"), QString());
-        app.set_fund_challenge({true, package, true, true, true});
-    } else {
-        app.set_fund_challenge({true, package, false, false, false});
+        on.terms.insert(on.terms.end(), {{QStringLiteral("created_time"), program_clock().now().to_qstring()},
+                                         {QStringLiteral("daily_start_balance"), QString()},
+                                         {QStringLiteral("daily_start_date"), QString()}});
+        on.engine = true;
+        on.new_session = true;
     }
+    const ActionResult started = app.set_fund_challenge(on);
+    // The fund tab stays hidden, so no box asks to close the orders first: the refusal is said here.
+    if (!started.ok) write_core_line(QStringLiteral("settings commit (fund challenge): ") + started.message);
 }
 
 void SettingsDialog::_refresh_money_views() {

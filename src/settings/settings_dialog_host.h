@@ -4,7 +4,9 @@
 // without any of them would.
 
 #include "persistence/config_host.h"
+#include "support/action_result.h"
 #include "support/datetime.h"
+#include "trading/challenge_terms.h"
 
 #include <QString>
 #include <QVariantList>
@@ -49,15 +51,16 @@ public:
     virtual void show_tessaro_data_center() = 0;
 
     // ---- settings behaviour: commit, deferred chart step, preview, cancel ----
-    // The fund-challenge state a commit hands to the window (and, with `engine`, to the engine).
+    // The fund-challenge switch a commit hands to the challenge's owner, which writes `enabled`
+    // and the terms (and, with `engine`, gives the engine the package and `new_session`).
     struct FundChallengeChange {
         bool enabled = false;
         std::optional<QString> package;
-        // Clears the daily start values (a new session, or the challenge switched off).
-        bool reset_daily = false;
-        // Also gives the engine the four values and `is_new_fund_session` = `new_session`.
         bool engine = false;
         bool new_session = false;
+        // On: the keys written after `enabled`, in order. Off: the run's keys removed with it.
+        ChallengeTerms terms;
+        std::vector<QString> removed_keys;
     };
     // What the commit copies into the window's attributes of the same names.
     struct CommittedValues {
@@ -91,7 +94,8 @@ public:
     virtual void link_engine_converter() = 0;
     // `trading_system.config["leverage"]`.
     virtual void set_engine_leverage(long long) = 0;
-    virtual void set_fund_challenge(const FundChallengeChange&) = 0;
+    // Refused (with the reason) when the owner cannot switch the challenge on.
+    virtual ActionResult set_fund_challenge(const FundChallengeChange&) = 0;
     virtual void update_wallet_challenge_lock() = 0;
     virtual bool hide_labels_axes() const = 0;
     virtual void set_hide_labels_axes(bool) = 0;
@@ -185,7 +189,7 @@ public:
     void replace_converter() override {}
     void link_engine_converter() override {}
     void set_engine_leverage(long long) override {}
-    void set_fund_challenge(const FundChallengeChange&) override {}
+    ActionResult set_fund_challenge(const FundChallengeChange&) override { return ActionResult::success(); }
     void update_wallet_challenge_lock() override {}
     bool hide_labels_axes() const override { return false; }
     void set_hide_labels_axes(bool) override {}

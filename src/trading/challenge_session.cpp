@@ -121,10 +121,16 @@ void ChallengeSession::load() {
     _set_running(on);
 }
 
-void ChallengeSession::start(const std::optional<QString>& package, bool new_session) {
+ActionResult ChallengeSession::start(const std::optional<QString>& package, bool new_session,
+                                     const ChallengeTerms& terms) {
+    const std::size_t open_positions = _engine.positions().size();
+    if (!_running && open_positions > 0)
+        return ActionResult::failure(
+            QStringLiteral("Challenge chưa bắt đầu: tài khoản còn %1 vị thế đang mở.").arg(open_positions));
     if (_settings) {
         _settings->ensure_section(SECTION);
         _settings->set(SECTION, ENABLED, QStringLiteral("True"));
+        for (const auto& [key, value] : terms) _settings->set(SECTION, key, value);
     }
     if (package) _engine.set_fund_challenge_package(*package);
     _desk.set_fund_challenge(true, new_session);
@@ -133,6 +139,7 @@ void ChallengeSession::start(const std::optional<QString>& package, bool new_ses
         _terminal_result.reset();
     }
     _set_running(true);
+    return ActionResult::success();
 }
 
 void ChallengeSession::clear_day_start() {
@@ -171,9 +178,12 @@ bool ChallengeSession::restart() {
     return true;
 }
 
-void ChallengeSession::stop() {
+void ChallengeSession::stop() { stop({}); }
+
+void ChallengeSession::stop(const std::vector<QString>& removed_keys) {
     _engine.clear_fund_day_start();
     if (_settings && _settings->has_section(SECTION)) {
+        for (const QString& key : removed_keys) _settings->remove_option(SECTION, key);
         _settings->set(SECTION, ENABLED, QStringLiteral("False"));
         if (_save_settings) _save_settings();
     }

@@ -7,8 +7,10 @@
 // the switch, the end of a run and the lock; the window's boxes and bars listen.
 
 #include "support/datetime.h"
+#include "support/action_result.h"
 #include "trading/challenge_end_rules.h"
 #include "trading/challenge_referee.h"
+#include "trading/challenge_terms.h"
 
 #include <QObject>
 #include <QString>
@@ -48,17 +50,21 @@ public:
     // As [FundChallenge] holds it (start-up, the info dialog): on or off, the package and the
     // day start handed to the engine. An unreadable section counts as off for this call, said once.
     void load();
-    // On, from the settings dialog or the practice centre once their practice orders are closed:
-    // the engine's switch and, when given, its package; a new session leaves the day start to the
-    // engine's next check. The caller has written the section's other keys.
-    void start(const std::optional<QString>& package, bool new_session);
+    // On, from the settings dialog or the practice centre: `enabled` True and the run's terms
+    // written in their order, the engine's switch and, when given, its package; a new session
+    // leaves the day start to the engine's next check. A challenge counts every order of the
+    // account, so switching it on refuses while positions are open (the practice centre's box
+    // closes them first), before any write; a running challenge only takes the new terms.
+    ActionResult start(const std::optional<QString>& package, bool new_session, const ChallengeTerms& terms);
     // A new run after a failure: a new start time, the package's capital as the day start on the
     // Prague day, the lock released, the section read again; true then. Without [FundChallenge]
     // only the lock and the day start go (false). Fails with the reason before any write.
     bool restart();
     // Off (the switch, or the end of a run): `enabled` False, the engine's switch off, its package
-    // and day start cleared; the run's records and the stored day start keys stay.
+    // and day start cleared; the run's records and the stored day start keys stay, unless the
+    // caller names keys of the run to remove with it (the settings dialog's switch).
     void stop();
+    void stop(const std::vector<QString>& removed_keys);
     // The day start keys and the engine's day start emptied (the challenge's records stay).
     void clear_day_start();
 

@@ -513,7 +513,7 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8("Margin Call: nạp vốn đang bị khóa"));
 
     // In the fund challenge the badge hides and the wallet is the challenge's; BUY/SELL stay locked.
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     w.btn_wallet->setEnabled(true);
     w.update_lock_countdown();
     EXPECT_TRUE(w.wallet_lock_label->isHidden());

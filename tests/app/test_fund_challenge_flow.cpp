@@ -12,6 +12,7 @@
 #include "support/clock.h"
 #include "support/ui_text.h"
 #include "trading/trading_system.h"
+#include "common/engine_desk.h"
 #include "window_fixtures.h"
 
 #include <QTimer>
@@ -278,7 +279,7 @@ protected:
         w.config->set(FC, "created_time", "2024-03-01T09:00:00");
         w.config->set(FC, "min_trading_days", "1");
         w.config->set(FC, "consistency", "100");
-        w.challenge->start(std::nullopt, false);
+        w.challenge->start(std::nullopt, false, {});
         w.exec_fund_outcome_box = [this](QMessageBox& box) -> QAbstractButton* {
             Box seen{box.windowTitle(), box.text(), box.informativeText(), box.icon(), {}, {}};
             for (QAbstractButton* b : box.buttons()) seen.buttons << b->text();
@@ -314,32 +315,6 @@ protected:
     std::vector<bool> locked_while_shown, in_progress_while_shown;
     QString answer;
 };
-
-TEST_F(FundFlowTest, EndCheckGuardsEachStopTheCheck) {
-    struct Case {
-        const char* name;
-        std::function<void(VavororeZiz&)> change;
-    };
-    const Case cases[] = {
-        {"suppressed", [](VavororeZiz& w) { w.level_progress().suppress_violation_check(true); }},
-        {"switched off", [](VavororeZiz& w) { w.challenge->stop(); }},
-        {"section off", [](VavororeZiz& w) { w.config->set(FC, "enabled", "False"); }},
-        {"no section", [](VavororeZiz& w) { w.config->remove_section(FC); }},
-        {"unreadable rule", [](VavororeZiz& w) { w.config->set(FC, "profit_target", "abc"); }},
-        {"metrics fail", [](VavororeZiz& w) { w.config->set(FC, "behavior_tracking", "maybe"); }},
-        {"nothing changed: the pass", [](VavororeZiz&) {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        boxes.clear();
-        VavororeZiz& w = make();
-        trade(600.0, 4);  // 12 % on one day
-        c.change(w);
-        answer = ui_text("Tiếp tục luyện tập");
-        EXPECT_NO_THROW(w.check_fund_challenge_violation(600.0));
-        EXPECT_EQ(boxes.size(), std::string(c.name).starts_with("nothing") ? 1u : 0u);
-    }
-}
 
 TEST_F(FundFlowTest, PassIsShownOnceAndFinishSwitchesTheChallengeOff) {
     struct Case {
@@ -406,7 +381,7 @@ TEST_F(FundFlowTest, FirstFailureOffersARestartOrAStop) {
         } else {
             EXPECT_EQ(w.challenge->terminal_result(), QString("FAILED"));
             // The same run reported again (the next replay step) shows and records nothing.
-            w.challenge->start(std::nullopt, false);
+            w.challenge->start(std::nullopt, false, {});
             w.config->set(FC, "enabled", "True");
             w._handle_fund_failure("Daily Loss (6.00% > 5.0%)");
             EXPECT_EQ(boxes.size(), 1u);
@@ -484,45 +459,14 @@ TEST_F(FundFlowTest, RealPassBoxAnswersEscapeWithFinish) {
 
 // ---- lock ----
 
-TEST_F(FundFlowTest, LockAnswersCountsDownAndReleases) {
+// The lock's answers are the owner's; the window resumes it at start-up and saves its release.
+TEST_F(FundFlowTest, AStoredLockResumesAtStartUpAndItsReleaseIsSaved) {
     VavororeZiz& w = make();
-    struct Case {
-        const char* name;
-        const char* lock_until;
-        bool locked;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"14 min 59.9 s", "2024-03-10T05:14:59.900000", true, "Đang khóa (15 phút còn lại)"},
-        {"30 s", "2024-03-10T05:00:30", true, "Đang khóa (1 phút còn lại)"},
-        {"exactly 600 s", "2024-03-10T05:10:00", true, "Đang khóa (11 phút còn lại)"},
-        {"ended", "2024-03-10T05:00:00", false, ""},
-        {"no date-time", "soon", false, ""},
-        {"with an offset", "2024-03-10T06:00:00+01:00", false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        w.config->set(FC, "lock_until", c.lock_until);
-        w.config->set(FC, "fail_count", "3");
-        const auto [locked, text] = w.is_fund_challenge_locked();
-        EXPECT_EQ(locked, c.locked);
-        EXPECT_EQ(text, QString::fromUtf8(c.text));
-        if (!c.locked) {
-            EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
-            EXPECT_EQ(w.config->get(FC, "fail_count"), "0");
-            EXPECT_FALSE(w.challenge->lock_until().has_value());
-        }
-    }
-    // An empty end is no lock and is left as it stands.
-    w.config->set(FC, "lock_until", "");
-    EXPECT_FALSE(w.is_fund_challenge_locked().first);
-    EXPECT_TRUE(w.config->has_option(FC, "lock_until"));
-
-    // Start-up: a stored future end runs the countdown; a past one is released and saved.
     w.config->set(FC, "lock_until", "2024-03-10T05:05:00");
+    w.config->set(FC, "fail_count", "3");
+    EXPECT_EQ(w.is_fund_challenge_locked(), std::make_pair(true, QString::fromUtf8("Đang khóa (6 phút còn lại)")));
     w.VavororeZiz::load_fund_challenge_lock_status();
     EXPECT_TRUE(w.challenge->lock_counting_down());
-    EXPECT_EQ(w.challenge->findChild<QTimer*>()->interval(), 1000);
     EXPECT_EQ(w.challenge->lock_until(), at(2024, 3, 10, 5, 5));
     clock.set_now(at(2024, 3, 10, 5, 5));
     w.update_fund_lock_countdown();
@@ -560,37 +504,25 @@ TEST_F(FundFlowTest, OpenSettingsCheckBoxCountsDownAndIsGivenBack) {
 
 // ---- restart and exit ----
 
-TEST_F(FundFlowTest, RestartTakesThePackageCapitalAndThePragueDay) {
-    struct Case {
-        std::optional<const char*> package;
-        double capital;
-    };
-    const Case cases[] = {{"10,000 USD", 10000.0}, {"2500.5 EUR", 2500.5}, {"1.000 USD", 1.0}, {"abc USD", 5000.0},
-                          {"", 5000.0},           {std::nullopt, 5000.0}};
+// The capital of each package is the owner's; the window's restart locks the wallet and restarts
+// the strict mode once the event loop runs.
+TEST_F(FundFlowTest, RestartLocksTheWalletAndRestartsTheStrictModeLater) {
     clock.set_utc_now(at(2024, 3, 9, 22));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.package.value_or("missing"));
-        VavororeZiz& w = make();
-        if (c.package) w.config->set(FC, "package", *c.package);
-        else w.config->remove_option(FC, "package");
-        w.config->set(FC, "lock_until", "2024-03-10T05:10:00");
-        w.challenge->stop();
-        w.reset_fund_challenge_session();
-        EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-10T05:00:00");
-        EXPECT_EQ(w.config->get(FC, "enabled"), "True");
-        EXPECT_TRUE(w.fund_challenge_on());
-        EXPECT_EQ(w.trading_system->daily_start_balance().value(), c.capital);
-        EXPECT_EQ(w.trading_system->daily_start_date().value(), QDate(2024, 3, 9));
-        EXPECT_EQ(w.config->get(FC, "daily_start_date"), "2024-03-09");
-        EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
-        EXPECT_FALSE(w.challenge->terminal_result().has_value());
-        EXPECT_FALSE(w.btn_wallet->isEnabled());
-        // The strict mode restarts once the event loop runs, not before.
-        auto& fw = static_cast<FlowWindow&>(w);
-        EXPECT_EQ(fw.count("strict_active"), 0);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(fw.count("strict_active"), 1);
-    }
+    VavororeZiz& w = make();
+    w.config->set(FC, "package", "10,000 USD");
+    w.config->set(FC, "lock_until", "2024-03-10T05:10:00");
+    w.challenge->stop();
+    w.reset_fund_challenge_session();
+    EXPECT_EQ(w.config->get(FC, "created_time"), "2024-03-10T05:00:00");
+    EXPECT_TRUE(w.fund_challenge_on());
+    EXPECT_EQ(w.trading_system->daily_start_balance().value(), 10000.0);
+    EXPECT_EQ(w.trading_system->daily_start_date().value(), QDate(2024, 3, 9));
+    EXPECT_FALSE(w.config->has_option(FC, "lock_until"));
+    EXPECT_FALSE(w.btn_wallet->isEnabled());
+    auto& fw = static_cast<FlowWindow&>(w);
+    EXPECT_EQ(fw.count("strict_active"), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fw.count("strict_active"), 1);
 }
 
 TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
@@ -634,35 +566,24 @@ TEST_F(FundFlowTest, ExitClearsTheEnginesSwitchAndPackageSoADayChangeWritesNothi
     EXPECT_EQ(w.config->get(FC, "daily_start_date"), "");
 }
 
-// The practice centre's switch through the window: off clears the engine's day start and, as
-// every way off does, its package; on keeps the day start unless a new session begins, which the
-// engine's next check then bases on the capital, and the package the settings load gave it.
-TEST_F(FundFlowTest, ThePracticeCentresSwitchGivesTheEngineItsSession) {
-    const struct {
-        const char* name;
-        bool enabled, new_session;
-        bool day_start_kept, new_session_waits;
-    } rows[] = {
-        {"off", false, false, false, false},
-        {"on, the same session", true, false, true, false},
-        {"on, a new session", true, true, false, true},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        VavororeZiz& w = make();
-        TradingSystem& engine = *w.trading_system;
-        engine.load_fund_challenge(!row.enabled, QStringLiteral("5,000 USD"), 4900.0, QDate(2024, 3, 9));
-        const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
-        host->set_fund_challenge_state(row.enabled, QStringLiteral("10,000 USD"), row.new_session);
-        EXPECT_EQ(w.fund_challenge_on(), row.enabled);
-        EXPECT_EQ(engine.fund_challenge_enabled(), row.enabled);
-        EXPECT_EQ(engine.fund_challenge_package().value(),
-                  row.enabled ? std::optional<QString>(QStringLiteral("5,000 USD")) : std::nullopt);
-        EXPECT_EQ(engine.daily_start_balance().value(), row.day_start_kept ? std::optional<double>(4900.0) : std::nullopt);
-        EXPECT_EQ(engine.daily_start_date().value(),
-                  row.day_start_kept ? std::optional<QDate>(QDate(2024, 3, 9)) : std::nullopt);
-        EXPECT_EQ(engine.is_new_fund_session(), row.new_session_waits);
-    }
+// The practice centre's switch reaches the owner through the window's host: refused while a
+// practice position is open, which leaves the challenge off.
+TEST_F(FundFlowTest, ThePracticeCentresSwitchReachesTheOwner) {
+    VavororeZiz& w = make();
+    const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
+    EXPECT_TRUE(host->set_fund_challenge_state(false, false, {}).ok);
+    EXPECT_FALSE(w.fund_challenge_on());
+    EXPECT_EQ(w.config->get(FC, "enabled"), "False");
+    test::restore_open_position(*w.trading_system, QStringLiteral("p1"));
+    const ActionResult refused = host->set_fund_challenge_state(true, true, {{"package", "10,000 USD"}});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(w.fund_challenge_on());
+    EXPECT_EQ(w.config->get(FC, "package"), "5,000 USD");
+    w.desk->replace_positions({});
+    EXPECT_TRUE(host->set_fund_challenge_state(true, true, {{"package", "10,000 USD"}}).ok);
+    EXPECT_TRUE(w.fund_challenge_on());
+    EXPECT_EQ(w.config->get(FC, "package"), "10,000 USD");
+    EXPECT_TRUE(w.trading_system->is_new_fund_session());
 }
 
 // ---- wallet ----
@@ -686,7 +607,7 @@ TEST_F(FundFlowTest, WalletLockedInTheChallengeAndByTheDepositLockOutside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.challenge)
-            w.challenge->start(std::nullopt, false);
+            w.challenge->start(std::nullopt, false, {});
         else
             w.challenge->stop();
         w.trading_system->deposit_lock_until = c.deposit_lock_until;

@@ -95,7 +95,7 @@ TEST_F(FundInfoWindowTest, AResultTheFlowSavedIsListed) {
     w.config->set("FundChallenge", "created_time", "2025-03-01T09:00:00");
     FixedClock clock{DateTime::from_fields(2025, 3, 5, 10)};
     ScopedClock pin{clock};
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     w.exec_fund_outcome_box = [](QMessageBox&) -> QAbstractButton* { return nullptr; };
     w._handle_fund_failure("Max Loss (10.5% > 10%)");
     FundChallengeInfoInputs inputs;

@@ -83,9 +83,9 @@ TEST_F(FundingTest, RefusalsOpenNoDialogAndBookNothing) {
         QString popup;
     };
     const std::vector<Case> cases{
-        {"challenge deposit", [](FundingWindow& w) { w.challenge->start(std::nullopt, false); }, true,
+        {"challenge deposit", [](FundingWindow& w) { w.challenge->start(std::nullopt, false, {}); }, true,
          QString::fromUtf8("Không thể nạp/rút vốn khi đang ở chế độ luyện thi quỹ.")},
-        {"challenge withdrawal", [](FundingWindow& w) { w.challenge->start(std::nullopt, false); }, false,
+        {"challenge withdrawal", [](FundingWindow& w) { w.challenge->start(std::nullopt, false, {}); }, false,
          QString::fromUtf8("Không thể nạp/rút vốn khi đang ở chế độ luyện thi quỹ.")},
         {"lock 90 s ahead",
          [](FundingWindow& w) { w.trading_system->deposit_lock_until = DateTime::from_fields(2024, 6, 1, 12, 1, 30); },

@@ -620,7 +620,7 @@ TEST_F(LayoutTest, TheDrawingPaletteCoversNoCardOfTheTrainingBarsAtALaptopsWidth
     EXPECT_GE(w.drawing_popup->y(), level->mapToGlobal(QPoint(0, level->height())).y());
 
     w.level_based_training = false;
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     w._sync_training_status_bars();
     run_events_for(20);
     ASSERT_TRUE(hud->isVisible());

@@ -563,7 +563,7 @@ TEST_F(PositionsWindowTest, AutoSwitchKeepsTheFundChallengeChecksOn) {
     w.btn_auto_trade->setChecked(false);
     EXPECT_FALSE(w.level_progress().violation_check_suppressed());
 
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     w.btn_auto_trade->setChecked(true);
     EXPECT_TRUE(w.is_auto_trading_active);
     EXPECT_FALSE(w.level_progress().violation_check_suppressed());

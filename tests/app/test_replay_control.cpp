@@ -358,7 +358,7 @@ TEST_F(ReplayControlTest, OneCandleMovesRefuseWithTheirPopupsAndRewindIsForwardO
     w.rewind_candles();
     EXPECT_EQ(master->current_time(), before);
 
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     const size_t shown = popup_texts(w).size();
     w.rewind_candles();
     EXPECT_EQ(master->current_time(), before);
@@ -559,7 +559,7 @@ TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKey
     EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));  // the challenge is off
     EXPECT_FALSE(w.config->has_section("FundChallenge") &&
                  !w.config->value("FundChallenge", "locked_source").value_or("").isEmpty());
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     w.random_jump_enabled = true;
     w.offset_input->setText("15");
     ASSERT_TRUE(w._activate_fund_challenge_strict_mode(true));
@@ -589,7 +589,7 @@ TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKey
 
 TEST_F(ReplayControlTest, StrictStartRefusesWithoutDataOrWhileALoadRuns) {
     ChartsWindow& w = loaded();
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     QThread loader;
     loader.start();
     w.loader_thread = &loader;
@@ -613,7 +613,7 @@ TEST_F(ReplayControlTest, StrictStartWithoutAStartPointLeavesEverythingAsItWas) 
     write_file(*w.data_processor->current_file, "x");
     w.add_new_chart();
     ChartWidget* chart = w.charts[0];
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     w.random_jump_enabled = true;
     w.training_replay_lock_active = true;
     w.training_replay_lock_symbol = "XAUUSD";
@@ -656,7 +656,7 @@ TEST_F(ReplayControlTest, StrictStartWhoseReplayMoveFailsPutsTheLocksBack) {
     w.training_replay_lock_anchor = "2024-03-04T12:07:00";
     w.random_jump_enabled = true;
     w.config->set("Settings", "random_jump_enabled", "True");
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     w.config->ensure_section("FundChallenge");
     w.config->set("FundChallenge", "enabled", "True");
 
@@ -714,7 +714,7 @@ TEST_F(ReplayControlTest, StrictModeLeavesTheTimeOutOfTheLastCandleLabel) {
     ChartWidget* chart = w.charts[0];
     chart->update_plot(true);
     EXPECT_TRUE(chart->last_candle_label->toPlainText().startsWith("Time: "));
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     chart->draw_candlestick(nullptr, true);
     EXPECT_TRUE(chart->last_candle_label->toPlainText().startsWith("O: ")) << chart->last_candle_label->toPlainText().toStdString();
 }
@@ -744,7 +744,7 @@ TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock
     EXPECT_EQ(w.update_chart_btn->width(), 68);
 
     // Strict mode wins over the level display.
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     w._sync_training_replay_lock_ui();
     EXPECT_FALSE(w.update_chart_btn->isEnabled());
     EXPECT_TRUE(w.update_chart_btn->isHidden());

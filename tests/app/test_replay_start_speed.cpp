@@ -134,7 +134,7 @@ TEST_F(ReplayStartTest, StartDateWithoutDataOnlyDisablesTheField) {
 TEST_F(ReplayStartTest, StartDateSucceedsSilentlyFailsWithItsPopupAndWaitsInAChallenge) {
     StartWindow& w = loaded();
     // A challenge moves the start only itself.
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     w.data_processor->filtered_data = nullptr;
     w.update_start_date();
     EXPECT_EQ(w.data_processor->filtered_data, nullptr);
@@ -530,7 +530,7 @@ TEST_F(ReplayStartTest, PickingIsRefusedInOrderWithItsPopups) {
     };
     ChartWidget* chart = nullptr;
     const Row rows[] = {
-        {"challenge without charts", [&] { w.challenge->start(std::nullopt, false); },
+        {"challenge without charts", [&] { w.challenge->start(std::nullopt, false, {}); },
          "Replay Point bị khóa trong Challenge. Điểm bắt đầu đã được random và không thể cắt lại.",
          "Replay Point đã khóa"},
         {"no chart", [&] { w.challenge->stop(); }, "Không có biểu đồ để chọn mốc Replay.", "Thông báo"},
@@ -772,7 +772,7 @@ protected:
 TEST_F(HistoryJumpTest, RefusalsComeBeforeAndAfterTheQuestion) {
     StartWindow& w = ready();
     // In a challenge: refused before the question, and a direct jump does nothing.
-    w.challenge->start(std::nullopt, false);
+    w.challenge->start(std::nullopt, false, {});
     close_time(w, "2024-03-05 14:20:00");
     w.on_view_trade_history_chart(0);
     EXPECT_TRUE(questions.empty());

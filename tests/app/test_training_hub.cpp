@@ -265,10 +265,19 @@ public:
         return strict_ok;
     }
     void _clear_fund_challenge_strict_state() override { calls.log << "clear_strict"; }
-    void set_fund_challenge_state(bool enabled, const QString&, bool new_session) override {
-        fund_flag = enabled;
+    // Writes the section as the challenge's owner does: `enabled`, then the terms in order; a
+    // refusal writes nothing.
+    ActionResult set_fund_challenge_state(bool enabled, bool new_session, const ChallengeTerms& terms) override {
         calls.log << QStringLiteral("fund:%1:%2").arg(enabled).arg(new_session);
+        if (enabled && !fund_refusal.isEmpty()) return ActionResult::failure(fund_refusal);
+        fund_flag = enabled;
+        const QString section = QStringLiteral("FundChallenge");
+        settings.ensure_section(section);
+        settings.set(section, QStringLiteral("enabled"), enabled ? QStringLiteral("True") : QStringLiteral("False"));
+        for (const auto& [key, value] : terms) settings.set(section, key, value);
+        return ActionResult::success();
     }
+    QString fund_refusal;
     std::pair<int, int> orders{0, 0};
     ActionResult close_result = ActionResult::success();
     std::pair<int, int> open_orders() const override { return orders; }
@@ -804,6 +813,20 @@ TEST_F(TrainingHubTest, AChallengeStartsOnlyOnceThePracticeOrdersAreClosed) {
     open().apply_btn->click();
     EXPECT_TRUE(prompts->choices.isEmpty());
     EXPECT_FALSE(host.calls.log.contains("close_orders"));
+}
+
+// The owner's own refusal (positions still open after all) is told, and nothing is applied.
+TEST_F(TrainingHubTest, AStartTheOwnerRefusesIsToldAndNothingIsSaved) {
+    host.level_on = false;
+    host.fund_refusal = QString::fromUtf8("Challenge chưa bắt đầu: tài khoản còn 1 vị thế đang mở.");
+    open().fund_checkbox->setChecked(true);
+    hub->apply_btn->click();
+    EXPECT_EQ(prompts->warnings,
+              QStringList{QString::fromUtf8("Chưa đủ điều kiện|Challenge chưa bắt đầu: tài khoản còn 1 vị thế đang mở.")});
+    EXPECT_FALSE(host.calls.log.contains("save"));
+    EXPECT_FALSE(host.fund_flag);
+    EXPECT_FALSE(host.settings.has_option(fc(), "enabled"));
+    EXPECT_EQ(hub->result(), 0);
 }
 
 TEST_F(TrainingHubTest, ASaveThatFailsKeepsTheHubOpen) {

@@ -88,7 +88,16 @@ struct BehaviourHost : FakeHost {
     }
     void link_engine_converter() override { engine_converter = live_converter; }
     void set_engine_leverage(long long value) override { leverage = value; }
-    void set_fund_challenge(const FundChallengeChange& change) override { fund = change; }
+    // Writes the section as the challenge's owner does: `enabled` first and then the terms, or the
+    // run's keys removed and `enabled` False.
+    ActionResult set_fund_challenge(const FundChallengeChange& change) override {
+        fund = change;
+        ini.ensure_section("FundChallenge");
+        for (const QString& key : change.removed_keys) ini.remove_option("FundChallenge", key);
+        ini.set("FundChallenge", "enabled", change.enabled ? "True" : "False");
+        for (const auto& [key, value] : change.terms) ini.set("FundChallenge", key, value);
+        return ActionResult::success();
+    }
     void update_wallet_challenge_lock() override { log << "update_wallet_challenge_lock"; }
     bool hide_labels_axes() const override { return hide_axes; }
     void set_hide_labels_axes(bool hide) override { hide_axes = hide; }

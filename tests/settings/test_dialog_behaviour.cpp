@@ -152,7 +152,7 @@ TEST_F(BehaviourTest, FundChallengeSectionFollowsWhatChanged) {
         EXPECT_EQ(host.ini.get("FundChallenge", "created_time"), now);
         EXPECT_EQ(host.ini.value("FundChallenge", "daily_start_balance"), QString(""));
         ASSERT_TRUE(host.fund);
-        EXPECT_TRUE(host.fund->enabled && host.fund->engine && host.fund->new_session && host.fund->reset_daily);
+        EXPECT_TRUE(host.fund->enabled && host.fund->engine && host.fund->new_session);
     }
     // A rule changed on a running challenge: rules rewritten, the session kept, the engine untouched.
     {
@@ -169,7 +169,7 @@ TEST_F(BehaviourTest, FundChallengeSectionFollowsWhatChanged) {
         EXPECT_EQ(host.ini.get("FundChallenge", "daily_start_balance"), "10000.0");
         ASSERT_TRUE(host.fund);
         EXPECT_FALSE(host.fund->engine);
-        EXPECT_FALSE(host.fund->reset_daily);
+        EXPECT_EQ(host.fund->terms.size(), 7u);
     }
     // A changed package is a new session.
     {
@@ -190,7 +190,7 @@ TEST_F(BehaviourTest, FundChallengeSectionFollowsWhatChanged) {
         QStringList keys;
         for (const auto& [key, value] : host.ini.items("FundChallenge")) keys << key + "=" + value;
         EXPECT_EQ(keys, QStringList({"enabled=False", "lock_until=", "fail_count=1"}));
-        EXPECT_TRUE(host.fund->engine);
+        EXPECT_EQ(host.fund->removed_keys.size(), 10u);
         EXPECT_FALSE(host.fund->enabled || host.fund->new_session);
     }
 }

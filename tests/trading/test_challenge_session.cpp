@@ -65,7 +65,17 @@ struct ChallengeRun {
                                        TimeValue(at(2024, 3, 4, 12)));
         EXPECT_TRUE(closed.ok) << closed.message.toStdString();
     }
+    // A practice position of the account (no challenge tag), left open.
+    void hold_practice_position() {
+        test::restore_open_position(desk.engine, QStringLiteral("p1"), 2000.0, [](PositionRecord& p) { p.lot_size = 0.1; });
+    }
     QString key(const char* name) const { return desk.host.file.get(FC, QString::fromUtf8(name)); }
+    // The section as "key=value" lines in its order.
+    QStringList section() const {
+        QStringList lines;
+        for (const auto& [k, value] : desk.host.file.items(FC)) lines << k + "=" + value;
+        return lines;
+    }
     long long history_entries() const {
         long long n = 0;
         for (const auto& [k, value] : desk.host.file.items(HIST)) n += value.contains('|');
@@ -88,7 +98,7 @@ TEST(ChallengeSession, LoadGivesTheEngineTheSwitchThePackageAndTheDayStart) {
     EXPECT_EQ(run.key("enabled"), "maybe");
 
     run.desk.host.file.remove_section(FC);
-    run.session.start(QStringLiteral("10,000 USD"), true);
+    EXPECT_TRUE(run.session.start(QStringLiteral("10,000 USD"), true, {}).ok);
     EXPECT_TRUE(run.session.running());
     EXPECT_EQ(run.key("enabled"), "True");
     EXPECT_EQ(run.desk.engine.fund_challenge_package().value(), QStringLiteral("10,000 USD"));
@@ -108,6 +118,7 @@ TEST(ChallengeSession, EachEndOfARunLeavesItsStateAndAnnouncements) {
         std::optional<QString> terminal;
         long long history;
         const char* lock_until;  // the stored key; "" none
+        QStringList section = {};  // the whole section in order, when given
     };
     const auto finish = [](ChallengeRun& r) {
         r.session.clear_day_start();
@@ -119,7 +130,57 @@ TEST(ChallengeSession, EachEndOfARunLeavesItsStateAndAnnouncements) {
         r.desk.host.file.set(HIST, "session_1", "|2024-03-08T10:00:00|FAILED|1|-1.00|0.0|a");
         r.desk.host.file.set(HIST, "session_2", "|2024-03-09T10:00:00|FAILED|1|-1.00|0.0|b");
     };
+    const ChallengeTerms terms{{"package", "10,000 USD"}, {"max_drawdown", "8"}, {"created_time", "2024-03-10T09:00:00"}};
+    const auto winning_close_after = [](std::function<void(ChallengeRun&)> change) {
+        return [change](ChallengeRun& r) {
+            change(r);
+            r.close_at(2060.0);
+        };
+    };
     const Row rows[] = {
+        {"switched on: enabled first, then the terms in their order",
+         [](ChallengeRun& r) {
+             r.desk.host.file.remove_section(FC);
+             r.session.load();
+             r.told.clear();
+         },
+         [&](ChallengeRun& r) { EXPECT_TRUE(r.session.start(std::nullopt, true, terms).ok); }, {}, {"on"}, true,
+         std::nullopt, 0, "",
+         {"enabled=True", "package=10,000 USD", "max_drawdown=8", "created_time=2024-03-10T09:00:00"}},
+        {"switched on with a practice position open: refused before any write",
+         [](ChallengeRun& r) {
+             r.session.stop();
+             r.told.clear();
+             r.hold_practice_position();
+         },
+         [&](ChallengeRun& r) {
+             const ActionResult started = r.session.start(QStringLiteral("10,000 USD"), true, terms);
+             EXPECT_FALSE(started.ok);
+             EXPECT_EQ(started.message, QString::fromUtf8("Challenge chưa bắt đầu: tài khoản còn 1 vị thế đang mở."));
+         },
+         {}, {}, false, std::nullopt, 0, "",
+         {"enabled=False", "package=5000 USD", "created_time=2024-03-01T09:00:00", "min_trading_days=1",
+          "consistency=100"}},
+        {"a running challenge takes new terms with its positions open",
+         [](ChallengeRun& r) { r.hold_practice_position(); },
+         [](ChallengeRun& r) { EXPECT_TRUE(r.session.start(std::nullopt, false, {{"max_drawdown", "12.5"}}).ok); },
+         {}, {}, true, std::nullopt, 0, "",
+         {"enabled=True", "package=5000 USD", "created_time=2024-03-01T09:00:00", "min_trading_days=1",
+          "consistency=100", "max_drawdown=12.5"}},
+        {"switched off from the settings: the run's keys go, the lock's stay",
+         [](ChallengeRun& r) { r.desk.host.set_fund("fail_count", "1"); },
+         [](ChallengeRun& r) { r.session.stop({"package", "created_time", "min_trading_days", "consistency"}); }, {},
+         {"off"}, false, std::nullopt, 0, "", {"enabled=False", "fail_count=1"}},
+        {"the section off holds the end", {},
+         winning_close_after([](ChallengeRun& r) { r.desk.host.set_fund("enabled", "False"); }), {}, {}, true,
+         std::nullopt, 0, "", {"enabled=False", "package=5000 USD", "created_time=2024-03-01T09:00:00",
+                               "min_trading_days=1", "consistency=100"}},
+        {"an unreadable rule holds the end", {},
+         winning_close_after([](ChallengeRun& r) { r.desk.host.set_fund("profit_target", "abc"); }), {}, {}, true,
+         std::nullopt, 0, ""},
+        {"failing metrics hold the end", {},
+         winning_close_after([](ChallengeRun& r) { r.desk.host.set_fund("behavior_tracking", "maybe"); }), {}, {},
+         true, std::nullopt, 0, ""},
         {"a winning close passes, finish", {}, [](ChallengeRun& r) { r.close_at(2060.0); }, finish,
          {"passed streak 0 resolving", "off"}, false, QStringLiteral("PASSED"), 1, ""},
         {"a winning close passes, practice on", {}, [](ChallengeRun& r) { r.close_at(2060.0); }, {},
@@ -165,7 +226,10 @@ TEST(ChallengeSession, EachEndOfARunLeavesItsStateAndAnnouncements) {
         EXPECT_EQ(run.told, row.told);
         EXPECT_EQ(run.session.running(), row.running);
         EXPECT_EQ(run.desk.engine.fund_challenge_enabled(), row.running);
-        EXPECT_EQ(run.desk.host.file.getboolean(FC, "enabled", false), row.running);
+        if (row.section.isEmpty())
+            EXPECT_EQ(run.desk.host.file.getboolean(FC, "enabled", false), row.running);
+        else
+            EXPECT_EQ(run.section(), row.section);
         EXPECT_EQ(run.session.terminal_result(), row.terminal);
         EXPECT_EQ(run.history_entries(), row.history);
         EXPECT_EQ(run.key("lock_until"), QString::fromUtf8(row.lock_until));
@@ -194,6 +258,54 @@ TEST(ChallengeSession, ARestartIsANewRunOnThePackagesCapitalAndThePragueDay) {
 
     run.desk.host.file.remove_section(FC);
     EXPECT_FALSE(run.session.restart());
+
+    // The capital is the package's first word; one that does not read takes 5 000.
+    const struct {
+        std::optional<const char*> package;
+        double capital;
+    } packages[] = {{"10,000 USD", 10000.0}, {"2500.5 EUR", 2500.5}, {"1.000 USD", 1.0},
+                    {"abc USD", 5000.0},     {"", 5000.0},           {std::nullopt, 5000.0}};
+    for (const auto& p : packages) {
+        SCOPED_TRACE(p.package.value_or("missing"));
+        ChallengeRun fresh;
+        if (p.package) fresh.desk.host.set_fund("package", *p.package);
+        else fresh.desk.host.file.remove_option(FC, "package");
+        fresh.session.stop();
+        ASSERT_TRUE(fresh.session.restart());
+        EXPECT_TRUE(fresh.session.running());
+        EXPECT_EQ(fresh.desk.engine.daily_start_balance().value(), p.capital);
+    }
+}
+
+// The practice centre's switch: off clears the engine's day start and package; on keeps the day
+// start unless a new session begins, which the engine's next check then bases on the capital.
+TEST(ChallengeSession, TheSwitchGivesTheEngineItsSession) {
+    const struct {
+        const char* name;
+        bool enabled, new_session;
+        bool day_start_kept, new_session_waits;
+    } rows[] = {
+        {"off", false, false, false, false},
+        {"on, the same session", true, false, true, false},
+        {"on, a new session", true, true, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChallengeRun run;
+        TradingSystem& engine = run.desk.engine;
+        engine.load_fund_challenge(!row.enabled, QStringLiteral("5,000 USD"), 4900.0, QDate(2024, 3, 9));
+        if (row.enabled)
+            EXPECT_TRUE(run.session.start(std::nullopt, row.new_session, {}).ok);
+        else
+            run.session.stop();
+        EXPECT_EQ(engine.fund_challenge_enabled(), row.enabled);
+        EXPECT_EQ(engine.fund_challenge_package().value(),
+                  row.enabled ? std::optional<QString>(QStringLiteral("5,000 USD")) : std::nullopt);
+        EXPECT_EQ(engine.daily_start_balance().value(), row.day_start_kept ? std::optional<double>(4900.0) : std::nullopt);
+        EXPECT_EQ(engine.daily_start_date().value(),
+                  row.day_start_kept ? std::optional<QDate>(QDate(2024, 3, 9)) : std::nullopt);
+        EXPECT_EQ(engine.is_new_fund_session(), row.new_session_waits);
+    }
 }
 
 // The exit empties the day start and leaves the engine neither the switch nor the package, so
@@ -231,6 +343,37 @@ TEST(ChallengeSession, TheLockCountsDownOnTheLocalClockAndIsReleasedAtItsEnd) {
     EXPECT_FALSE(run.session.lock_counting_down());
     EXPECT_FALSE(run.desk.host.file.has_option(FC, "lock_until"));
     EXPECT_EQ(run.key("fail_count"), "0");
+
+    // What a stored end answers: the minutes left rounded up past a whole minute, and an end that
+    // passed, does not read or carries an offset released with the failure count.
+    const struct {
+        const char* name;
+        const char* lock_until;
+        bool locked;
+        const char* text;
+    } states[] = {
+        {"14 min 59.9 s", "2024-03-10T09:29:59.900000", true, "Đang khóa (15 phút còn lại)"},
+        {"30 s", "2024-03-10T09:15:30", true, "Đang khóa (1 phút còn lại)"},
+        {"exactly 600 s", "2024-03-10T09:25:00", true, "Đang khóa (11 phút còn lại)"},
+        {"ended", "2024-03-10T09:15:00", false, ""},
+        {"no date-time", "soon", false, ""},
+        {"with an offset", "2024-03-10T10:00:00+01:00", false, ""},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.name);
+        run.desk.host.set_fund("lock_until", s.lock_until);
+        run.desk.host.set_fund("fail_count", "3");
+        EXPECT_EQ(run.session.lock_state(), std::make_pair(s.locked, QString::fromUtf8(s.text)));
+        if (!s.locked) {
+            EXPECT_FALSE(run.desk.host.file.has_option(FC, "lock_until"));
+            EXPECT_EQ(run.key("fail_count"), "0");
+            EXPECT_FALSE(run.session.lock_until().has_value());
+        }
+    }
+    // An empty end is no lock and is left as it stands.
+    run.desk.host.set_fund("lock_until", "");
+    EXPECT_FALSE(run.session.lock_state().first);
+    EXPECT_TRUE(run.desk.host.file.has_option(FC, "lock_until"));
 
     const struct {
         const char* stored;

@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
                 for (tessaro::ChartWidget* chart : window.charts) chart->jump_to_latest_view(true);
             });
         } else if (what == "strict") {
-            window.challenge->start(std::nullopt, false);
+            (void)window.challenge->start(std::nullopt, false, {});
             window.offset_input->setText(QStringLiteral("15"));
             window._sync_fund_challenge_strict_ui();
             for (tessaro::ChartWidget* chart : window.charts) chart->update_plot(true);
@@ -591,8 +591,9 @@ int main(int argc, char** argv) {
             window.config->set("FundChallenge", "enabled", "true");
             window.config->set("FundChallenge", "package", "5,000 USD");
         }
+        // The wallet's challenge colours come with a running challenge, which starts on an empty account.
+        if (kind == "wallet" && window.challenge) (void)window.challenge->start(std::nullopt, false, {});
         engine.restore_position(pos);
-        if (kind == "wallet") window._wallet_challenge_mode = true;
         auto* chart = new ChartWidget(demo_bars(), DateTime::from_fields(2024, 3, 4, 5), QStringLiteral("M1"), window.desk.get(),
                                       &window.chart_host());
         chart->is_master = true;

@@ -36,7 +36,6 @@ void VavororeZiz::_set_wallet_button_mode() {
 
 void VavororeZiz::update_wallet_challenge_lock() {
     if (!btn_wallet) return;
-    _wallet_challenge_mode = fund_challenge_on();
     _set_wallet_button_mode();
     if (fund_challenge_on()) {
         btn_wallet->setEnabled(false);

@@ -175,7 +175,7 @@ void WindowPositionsServices::show_sl_tp_context_menu(const QPoint& pos) { _wind
 // ---- the account bar ----
 
 const Theme* WindowAccountBarServices::theme() const { return _window.theme; }
-bool WindowAccountBarServices::wallet_challenge_mode() const { return _window._wallet_challenge_mode; }
+bool WindowAccountBarServices::wallet_challenge_mode() const { return _window.fund_challenge_on(); }
 const ini::IniFile* WindowAccountBarServices::settings() const { return _window.config; }
 std::shared_ptr<const CurrencyConverter> WindowAccountBarServices::converter() {
     shared_converter(_window);

@@ -73,14 +73,15 @@ public:
     void set_engine_leverage(long long leverage) override {
         if (_window.desk) _window.desk->set_asset_leverage(leverage);
     }
-    void set_fund_challenge(const FundChallengeChange& change) override {
-        // The day start is the owner's and the engine's: `reset_daily` has nothing more to clear here.
+    ActionResult set_fund_challenge(const FundChallengeChange& change) override {
         ChallengeSession* challenge = _window.challenge.get();
-        if (!challenge) return;
-        if (!change.enabled)
-            challenge->stop();
-        else
-            challenge->start(change.engine ? change.package : std::nullopt, change.engine && change.new_session);
+        if (!challenge) return ActionResult::success();
+        if (!change.enabled) {
+            challenge->stop(change.removed_keys);
+            return ActionResult::success();
+        }
+        return challenge->start(change.engine ? change.package : std::nullopt, change.engine && change.new_session,
+                                change.terms);
     }
     void update_wallet_challenge_lock() override { _window.update_wallet_challenge_lock(); }
     bool hide_labels_axes() const override { return _window.hide_labels_axes; }

@@ -95,14 +95,13 @@ public:
     }
     void _clear_fund_challenge_strict_state() override { _w._clear_fund_challenge_strict_state(); }
     void _mark_session_mode_activity(const QString& mode) override { _w._mark_session_mode_activity(mode); }
-    // The package is the settings' (the hub wrote it there); the engine keeps the one the
-    // settings load gave it while the challenge runs.
-    void set_fund_challenge_state(bool enabled, const QString&, bool new_session) override {
-        if (!_w.challenge) return;
-        if (enabled)
-            _w.challenge->start(std::nullopt, new_session);
-        else
-            _w.challenge->stop();
+    // The package is the terms'; the engine keeps the one the settings load gave it while the
+    // challenge runs.
+    ActionResult set_fund_challenge_state(bool enabled, bool new_session, const ChallengeTerms& terms) override {
+        if (!_w.challenge) return ActionResult::success();
+        if (enabled) return _w.challenge->start(std::nullopt, new_session, terms);
+        _w.challenge->stop();
+        return ActionResult::success();
     }
     std::pair<int, int> open_orders() const override {
         const int positions = _w.trading_system ? int(_w.trading_system->positions().size()) : 0;

@@ -291,16 +291,15 @@ bool TrainingManagerDialog::_apply_fund_challenge() {
 
     config.ensure_section(section);
     if (!enabled) {
-        config.set(section, u8(FUND_KEY_ENABLED), ini::bool_text(false));
-        app.set_fund_challenge_state(false, QString(), false);
+        (void)app.set_fund_challenge_state(false, false, {});
         try {
             app._clear_fund_challenge_strict_state();
         } catch (...) {
             log_caught_failure("TrainingManagerDialog::_apply_fund_challenge (clearing the strict state)");
         }
     } else {
-        const auto put = [&](std::string_view key, const QString& value) { config.set(section, u8(key), value); };
-        put(FUND_KEY_ENABLED, ini::bool_text(true));
+        ChallengeTerms terms;
+        const auto put = [&](std::string_view key, const QString& value) { terms.emplace_back(u8(key), value); };
         put(FUND_KEY_PACKAGE, package);
         put(FUND_KEY_MAX_DRAWDOWN, values.max_drawdown);
         put(FUND_KEY_DAILY_LOSS, values.daily_loss);
@@ -318,7 +317,11 @@ bool TrainingManagerDialog::_apply_fund_challenge() {
             put(FUND_KEY_DAILY_START_BALANCE, QString());
             put(FUND_KEY_DAILY_START_DATE, QString());
         }
-        app.set_fund_challenge_state(true, package, new_session);
+        const ActionResult started = app.set_fund_challenge_state(true, new_session, terms);
+        if (!started.ok) {
+            refuse(this, started.message);
+            return false;
+        }
         try {
             app._mark_session_mode_activity(QStringLiteral("challenge"));
         } catch (...) {

@@ -3,6 +3,7 @@
 // every member; tests start their fakes from NullTrainingHubHost.
 
 #include "support/action_result.h"
+#include "trading/challenge_terms.h"
 
 #include <QString>
 
@@ -67,10 +68,10 @@ public:
     // Clears the strict-mode keys and saves. May throw.
     virtual void _clear_fund_challenge_strict_state() = 0;
     virtual void _mark_session_mode_activity(const QString& mode) = 0;
-    // The window's and the engine's challenge state: on (with `package`, which the settings
-    // hold), or off (the engine's day start cleared). `new_session` clears the day start and marks
-    // the engine's next check as a new session.
-    virtual void set_fund_challenge_state(bool enabled, const QString& package, bool new_session) = 0;
+    // The challenge's owner switches it: on, with the terms written after `enabled` (refused with
+    // the reason while positions are open), or off (the engine's day start cleared). `new_session`
+    // clears the day start and marks the engine's next check as a new session.
+    virtual ActionResult set_fund_challenge_state(bool enabled, bool new_session, const ChallengeTerms& terms) = 0;
     virtual void update_wallet_challenge_lock() = 0;
     virtual void update_fund_challenge_icon() = 0;
     // The account's open positions and pending orders (the master chart's): a new challenge
@@ -118,7 +119,7 @@ public:
     bool _fund_challenge_can_start_strict(bool) override { return true; }
     void _clear_fund_challenge_strict_state() override {}
     void _mark_session_mode_activity(const QString&) override {}
-    void set_fund_challenge_state(bool, const QString&, bool) override {}
+    ActionResult set_fund_challenge_state(bool, bool, const ChallengeTerms&) override { return ActionResult::success(); }
     void update_wallet_challenge_lock() override {}
     void update_fund_challenge_icon() override {}
     std::pair<int, int> open_orders() const override { return {0, 0}; }
