@@ -316,6 +316,19 @@ protected:
     QString answer;
 };
 
+// The owner decides the end; the window's batch close holds it off through the level's switch.
+TEST_F(FundFlowTest, TheWindowsBatchCloseHoldsTheEndCheckOff) {
+    VavororeZiz& w = make();
+    trade(600.0, 4);
+    w.level_progress().suppress_violation_check(true);
+    w.check_fund_challenge_violation(600.0);
+    EXPECT_TRUE(boxes.empty());
+    w.level_progress().suppress_violation_check(false);
+    answer = ui_text("Tiếp tục luyện tập");
+    w.check_fund_challenge_violation(600.0);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
 TEST_F(FundFlowTest, PassIsShownOnceAndFinishSwitchesTheChallengeOff) {
     struct Case {
         const char* answer;  // "": Escape or the close box

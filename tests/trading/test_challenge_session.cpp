@@ -118,7 +118,7 @@ TEST(ChallengeSession, EachEndOfARunLeavesItsStateAndAnnouncements) {
         std::optional<QString> terminal;
         long long history;
         const char* lock_until;  // the stored key; "" none
-        QStringList section = {};  // the whole section in order, when given
+        std::optional<QStringList> section = std::nullopt;  // the whole section in order, when given
     };
     const auto finish = [](ChallengeRun& r) {
         r.session.clear_day_start();
@@ -146,7 +146,7 @@ TEST(ChallengeSession, EachEndOfARunLeavesItsStateAndAnnouncements) {
          },
          [&](ChallengeRun& r) { EXPECT_TRUE(r.session.start(std::nullopt, true, terms).ok); }, {}, {"on"}, true,
          std::nullopt, 0, "",
-         {"enabled=True", "package=10,000 USD", "max_drawdown=8", "created_time=2024-03-10T09:00:00"}},
+         QStringList{"enabled=True", "package=10,000 USD", "max_drawdown=8", "created_time=2024-03-10T09:00:00"}},
         {"switched on with a practice position open: refused before any write",
          [](ChallengeRun& r) {
              r.session.stop();
@@ -159,22 +159,25 @@ TEST(ChallengeSession, EachEndOfARunLeavesItsStateAndAnnouncements) {
              EXPECT_EQ(started.message, QString::fromUtf8("Challenge chưa bắt đầu: tài khoản còn 1 vị thế đang mở."));
          },
          {}, {}, false, std::nullopt, 0, "",
-         {"enabled=False", "package=5000 USD", "created_time=2024-03-01T09:00:00", "min_trading_days=1",
+         QStringList{"enabled=False", "package=5000 USD", "created_time=2024-03-01T09:00:00", "min_trading_days=1",
           "consistency=100"}},
         {"a running challenge takes new terms with its positions open",
          [](ChallengeRun& r) { r.hold_practice_position(); },
          [](ChallengeRun& r) { EXPECT_TRUE(r.session.start(std::nullopt, false, {{"max_drawdown", "12.5"}}).ok); },
          {}, {}, true, std::nullopt, 0, "",
-         {"enabled=True", "package=5000 USD", "created_time=2024-03-01T09:00:00", "min_trading_days=1",
+         QStringList{"enabled=True", "package=5000 USD", "created_time=2024-03-01T09:00:00", "min_trading_days=1",
           "consistency=100", "max_drawdown=12.5"}},
         {"switched off from the settings: the run's keys go, the lock's stay",
          [](ChallengeRun& r) { r.desk.host.set_fund("fail_count", "1"); },
          [](ChallengeRun& r) { r.session.stop({"package", "created_time", "min_trading_days", "consistency"}); }, {},
-         {"off"}, false, std::nullopt, 0, "", {"enabled=False", "fail_count=1"}},
+         {"off"}, false, std::nullopt, 0, "", QStringList{"enabled=False", "fail_count=1"}},
         {"the section off holds the end", {},
          winning_close_after([](ChallengeRun& r) { r.desk.host.set_fund("enabled", "False"); }), {}, {}, true,
-         std::nullopt, 0, "", {"enabled=False", "package=5000 USD", "created_time=2024-03-01T09:00:00",
+         std::nullopt, 0, "", QStringList{"enabled=False", "package=5000 USD", "created_time=2024-03-01T09:00:00",
                                "min_trading_days=1", "consistency=100"}},
+        {"no section holds the end", {},
+         winning_close_after([](ChallengeRun& r) { r.desk.host.file.remove_section(FC); }), {}, {}, true,
+         std::nullopt, 0, "", QStringList{}},
         {"an unreadable rule holds the end", {},
          winning_close_after([](ChallengeRun& r) { r.desk.host.set_fund("profit_target", "abc"); }), {}, {}, true,
          std::nullopt, 0, ""},
@@ -226,10 +229,10 @@ TEST(ChallengeSession, EachEndOfARunLeavesItsStateAndAnnouncements) {
         EXPECT_EQ(run.told, row.told);
         EXPECT_EQ(run.session.running(), row.running);
         EXPECT_EQ(run.desk.engine.fund_challenge_enabled(), row.running);
-        if (row.section.isEmpty())
-            EXPECT_EQ(run.desk.host.file.getboolean(FC, "enabled", false), row.running);
+        if (row.section)
+            EXPECT_EQ(run.section(), *row.section);
         else
-            EXPECT_EQ(run.section(), row.section);
+            EXPECT_EQ(run.desk.host.file.getboolean(FC, "enabled", false), row.running);
         EXPECT_EQ(run.session.terminal_result(), row.terminal);
         EXPECT_EQ(run.history_entries(), row.history);
         EXPECT_EQ(run.key("lock_until"), QString::fromUtf8(row.lock_until));
