@@ -3,6 +3,7 @@
 // mode, recomputed on every tick and never stored.
 
 #include "app/account_bar/account_figures.h"
+#include "app/level_status/level_training_status_bar.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "platform/base/core_log.h"
@@ -123,8 +124,7 @@ void VavororeZiz::update_lock_countdown() {
 
     // Step 5: the countdown label, unless the level status bar shows the lock itself.
     if (lock_timer_label) {
-        auto* bar = dynamic_cast<QWidget*>(level_status_bar);
-        const bool bar_shows_lock = level_based_training && bar && !bar->isHidden();
+        const bool bar_shows_lock = level_based_training && level_status_bar && !level_status_bar->isHidden();
         if (is_locked && !bar_shows_lock) {
             const ReasonLook look = reason_look(*lock_reason);
             const QString text = ui_text(u(look.text) + QStringLiteral(": ") + minutes_seconds(whole_seconds_left(*end, now)));

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <exception>
+#include <initializer_list>
 
 namespace tessaro::detail {
 
@@ -31,6 +32,9 @@ QString base_stylesheet(const Theme& theme);
 // edges), else that colour moved towards white or black by the least tenth that reads.
 QString readable_text(const QString& background, const QString& preferred);
 QString header_stylesheet(const Theme& theme);
+// Each bar given (null: skipped) restyled for `theme`; a bar that fails keeps its old look and
+// the rest are themed all the same.
+void theme_status_bars(std::initializer_list<ThemedStatusBar*> bars, const Theme& theme);
 
 // ---- dialogs over the running replay (positions panel, position editing) ----
 // The index of the open position with `trade_id` now; none once it has gone, or without an id.

@@ -83,7 +83,7 @@ std::optional<QString> WindowRoadmapHost::lock_reason() const {
 }
 
 LevelTrainingStatusBar* WindowRoadmapHost::level_status_bar() {
-    return dynamic_cast<LevelTrainingStatusBar*>(_window.level_status_bar);
+    return _window.level_status_bar;
 }
 
 // ---- data centre ----

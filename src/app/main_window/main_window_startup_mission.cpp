@@ -151,8 +151,7 @@ ChallengeStartupFigures VavororeZiz::_challenge_startup_data() {
 
 LevelMissionConditionRow VavororeZiz::_format_level_condition(const QString& name, bool ok, const QVariant& current,
                                                               const QVariant& required) const {
-    return format_level_condition(name, ok, current, required,
-                                  dynamic_cast<LevelTrainingStatusBar*>(level_status_bar) != nullptr);
+    return format_level_condition(name, ok, current, required, level_status_bar != nullptr);
 }
 
 VavororeZiz::LevelMissionRows VavororeZiz::_level_mission_rows() {
@@ -163,7 +162,7 @@ VavororeZiz::LevelMissionRows VavororeZiz::_level_mission_rows() {
         if (out.rows.size() == MISSION_MAX_ROWS) break;
         out.rows.push_back(_format_level_condition(c.name, c.ok, c.current, c.target));
     }
-    if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
+    if (auto* bar = level_status_bar) {
         try {
             out.objective = bar->_build_objective(*snap).text;
         } catch (...) {

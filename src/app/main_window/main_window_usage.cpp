@@ -78,7 +78,7 @@ void VavororeZiz::_mark_session_mode_activity(const QString& mode_in) {
 }
 
 std::optional<LevelSnapshot> VavororeZiz::_current_level_snapshot() {
-    auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar);
+    auto* bar = level_status_bar;
     if (!bar) return std::nullopt;
     try {
         return bar->_condition_snapshot(true);
