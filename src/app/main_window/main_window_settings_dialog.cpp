@@ -130,7 +130,7 @@ public:
     std::optional<QString> user_profile() const override { return _window.user_profile; }
     bool toggle_lock_funding(bool enabled) override {
         if (!_window.trading_system) return false;
-        _window.trading_system->toggle_lock_funding(enabled);
+        _window.desk->toggle_lock_funding(enabled);
         return true;
     }
     void apply_user_restrictions() override { _window.apply_user_restrictions(); }

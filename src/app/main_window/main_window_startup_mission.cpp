@@ -11,6 +11,7 @@
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "trading/fund_challenge.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
@@ -142,7 +143,7 @@ void VavororeZiz::_show_level_story_dialog(const QString& profile, long long lev
 ChallengeStartupFigures VavororeZiz::_challenge_startup_data() {
     return challenge_startup_data(config, [this]() -> std::optional<ChallengeSummaryFigures> {
         if (!trading_system) return std::nullopt;
-        const FundChallengeMetrics metrics = trading_system->get_fund_challenge_metrics();
+        const FundChallengeMetrics metrics = desk->get_fund_challenge_metrics();
         if (!metrics.summary) return std::nullopt;
         return ChallengeSummaryFigures{metrics.summary->profit_pct, metrics.summary->total_trades,
                                        metrics.summary->winrate};
