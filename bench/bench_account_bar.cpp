@@ -3,6 +3,7 @@
 // ones, and the stop-out's tick lookup on 10 k against 10 M ticks.
 
 #include "bench_support.h"
+#include "common/desk_seam.h"
 
 #include "app/account_bar/account_bar_theme.h"
 #include "app/account_bar/account_figures.h"
@@ -35,7 +36,7 @@ void BM_AccountFigures(benchmark::State& state) {
     Host host;
     host.cfg = &ini;
     TradingDesk desk(QStringLiteral("XAUUSD"), &ini, &host);
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     for (int i = 0; i < state.range(0); ++i) {
         ClosedTradeRecord t;
         t.profit = (i % 3 == 0) ? -4.0 : 5.0;
@@ -58,7 +59,7 @@ void BM_AccountFigures(benchmark::State& state) {
         engine.restore_position(p);
     }
     desk.set_quote(2001.0, 2001.3);
-    for (auto _ : state) benchmark::DoNotOptimize(compute_account_figures(engine, &ini));
+    for (auto _ : state) benchmark::DoNotOptimize(compute_account_figures(desk, &ini));
     state.SetItemsProcessed(state.iterations());
     state.SetComplexityN(state.range(0));
 }

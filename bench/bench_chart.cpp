@@ -12,6 +12,7 @@
 #include "chart/chart_counters.h"
 #include "chart/chart_trade_overlay_p.h"
 #include "chart/chart_view_box.h"
+#include "common/desk_seam.h"
 #include "data/data_processor.h"
 #include "platform/plot/events.h"
 #include "chart/chart_widget.h"
@@ -153,7 +154,7 @@ BENCHMARK(B5_BidAskLineUpdates)->Unit(benchmark::kMicrosecond);
 void B6_EntryLinesPerPan(benchmark::State& state) {
     const int n = int(state.range(0));
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     for (int i = 0; i < n; ++i) {
         PositionRecord pos;
         pos.type = QStringLiteral("buy");
@@ -423,7 +424,7 @@ BENCHMARK(C4_SessionForcedRebuild)->Unit(benchmark::kMillisecond);
 // entry price changed (0 expected), and updates per second.
 void D1_EntryLineUpdates(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     for (int i = 0; i < 100; ++i) {
         PositionRecord pos;
         pos.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
@@ -494,7 +495,7 @@ void add_closed_trades(TradingSystem& engine, DateTime start, int trades) {
 void D3_OverlayItemsPerRefresh(benchmark::State& state) {
     const int trades = int(state.range(0));
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     const DateTime start = DateTime::from_fields(2024, 3, 4);
     // The replay stands at the last bar, so the whole window is drawn.
     ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &desk);
@@ -513,7 +514,7 @@ BENCHMARK(D3_OverlayItemsPerRefresh)->Arg(10)->Arg(1000)->Arg(10000)->Unit(bench
 void D4_OverlayRefreshWithRepaint(benchmark::State& state) {
     const int trades = int(state.range(0));
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     const DateTime start = DateTime::from_fields(2024, 3, 4);
     ChartWidget chart(bars(600), start.add_micros(599 * 60'000'000LL), "M1", &desk);
     chart.resize(1200, 700);
@@ -624,7 +625,7 @@ BENCHMARK(N3_JumpCostPerCandleCount)->Iterations(2)->Unit(benchmark::kMillisecon
 // created and lines moved per call (0 expected), and calls per second.
 void E1_SlTpLinesUnchanged(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     for (int i = 0; i < 50; ++i) {
         PositionRecord pos;
         pos.type = i % 2 ? QStringLiteral("sell") : QStringLiteral("buy");
@@ -653,7 +654,7 @@ BENCHMARK(E1_SlTpLinesUnchanged)->Unit(benchmark::kMicrosecond);
 // hover-card texts set per 1000 steps (1 expected) and steps per second.
 void E2_DragStepsAlongOneLine(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     PositionRecord pos;
     pos.type = QStringLiteral("buy");
     pos.open_price = 2000;

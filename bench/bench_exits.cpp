@@ -3,6 +3,7 @@
 // second with 0 and 3 charts attached (a close only flags charts and queues their redraws); and
 // level progress metrics over 10 000 and 100 000 closed trades.
 #include "bench_support.h"
+#include "common/desk_seam.h"
 #include "trading_fakes.h"
 
 #include "platform/ini/ini_file.h"
@@ -80,8 +81,8 @@ std::vector<PositionRecord> book_of(int count, bool trailing = false) {
 void BM_CheckSlTp(benchmark::State& state) {
     BenchHost host;
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
-    desk.engine().level_listener = &host;
-    TradingSystem& engine = desk.engine();
+    test::engine_of(desk).level_listener = &host;
+    TradingSystem& engine = test::engine_of(desk);
     engine.replace_positions(book_of(int(state.range(0)), state.range(1) != 0));
     int64_t passes = 0;
     for (auto _ : state) {
@@ -99,8 +100,8 @@ void BM_CloseAll(benchmark::State& state) {
     ScopedRandom pin(no_slippage);
     BenchHost host;
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
-    desk.engine().level_listener = &host;
-    TradingSystem& engine = desk.engine();
+    test::engine_of(desk).level_listener = &host;
+    TradingSystem& engine = test::engine_of(desk);
     desk.set_quote(2000.0, 2000.3);
     const std::vector<PositionRecord> book = book_of(int(state.range(0)));
     for (auto _ : state) {
@@ -123,8 +124,8 @@ void BM_ClosePosition(benchmark::State& state) {
     ScopedRandom pin(no_slippage);
     BenchHost host(int(state.range(0)));
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
-    desk.engine().level_listener = &host;
-    TradingSystem& engine = desk.engine();
+    test::engine_of(desk).level_listener = &host;
+    TradingSystem& engine = test::engine_of(desk);
     desk.set_quote(2000.0, 2000.3);
     desk.restore_balance({.account_balance = 1e9});
     engine.replace_positions(book_of(10));
@@ -149,8 +150,8 @@ BENCHMARK(BM_ClosePosition)->ArgName("charts")->Arg(0)->Arg(3);
 void BM_LevelProgressMetrics(benchmark::State& state) {
     BenchHost host;
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
-    desk.engine().level_listener = &host;
-    TradingSystem& engine = desk.engine();
+    test::engine_of(desk).level_listener = &host;
+    TradingSystem& engine = test::engine_of(desk);
     const int count = int(state.range(0));
     for (int i = 0; i < count; ++i) {
         ClosedTradeRecord trade;

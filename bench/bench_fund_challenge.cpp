@@ -3,6 +3,7 @@
 // and 100k trades (one walk of the history: about 10 times the time); the challenge summary at
 // 10k and 100k trades (a sort and two pointers: a little over 10 times).
 #include "bench_support.h"
+#include "common/desk_seam.h"
 
 #include "platform/ini/ini_file.h"
 #include "trading/fund_challenge_p.h"
@@ -39,7 +40,7 @@ public:
 struct ChallengeAccount {
     BenchHost host;
     TradingDesk desk{QStringLiteral("XAUUSD"), nullptr, &host};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
 
     ChallengeAccount(int trade_count, int open_positions) {
         std::mt19937 random(20240102);

@@ -6,6 +6,7 @@
 #include "bench_records.h"
 #include "bench_support.h"
 #include "bench_window_desk.h"
+#include "common/desk_seam.h"
 
 #include "app/history/history_panel.h"
 #include "reports/history_csv.h"
@@ -36,7 +37,7 @@ std::vector<ClosedTradeRecord> trades(int count) {
 void HistoryRebuild(benchmark::State& state) {
     bench::Desk desk(10);
     VavororeZiz& w = *desk.window;
-    w.trading_system->replace_trade_history(trades(int(state.range(0))));
+    test::engine_of(*w.desk).replace_trade_history(trades(int(state.range(0))));
     HistoryPanel& panel = *w.history_panel;
     for (auto _ : state) panel.update_history_table(true);
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -2,6 +2,7 @@
 // at 0, 100 and 1000 open positions; the quote chain's common path against the tick-frame
 // fallback; the tick search from 1e5 to 1e7 ticks, with the allocations of one resolution.
 #include "bench_support.h"
+#include "common/desk_seam.h"
 
 #include "orders/order_dialog.h"
 #include "orders/order_quotes.h"
@@ -41,7 +42,7 @@ public:
 
 void BM_DialogTick(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     desk.restore_balance({.account_balance = 1e9});
     desk.set_quote(2000.0, 2000.5);
     for (int64_t i = 0; i < state.range(0); ++i) {
@@ -56,6 +57,7 @@ void BM_DialogTick(benchmark::State& state) {
     QuietHost host;
     OrderDialogSetup setup;
     setup.order_type = QStringLiteral("buy");
+    setup.desk = &desk;
     setup.ts = &engine;
     setup.converter = std::make_shared<CurrencyConverter>();
     setup.price = 2000.5;

@@ -3,6 +3,7 @@
 // used margin in positions per second, and the unrealised-profit valuation in positions per
 // second at 1000 positions.
 #include "bench_support.h"
+#include "common/desk_seam.h"
 #include "trading_fakes.h"
 
 #include "support/sound_manager.h"
@@ -56,7 +57,7 @@ std::vector<PositionRecord> book_of(int count) {
 void BM_PlaceOrder(benchmark::State& state) {
     BenchHost host;
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     desk.restore_balance({.account_balance = 1e9});
     desk.set_quote(2000.0, 2000.3);
     const std::vector<PositionRecord> book = book_of(int(state.range(0)));
@@ -80,7 +81,7 @@ BENCHMARK(BM_PlaceOrder)->Arg(0)->Arg(10)->Arg(100);
 
 void BM_HedgedUsedMargin(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     engine.replace_positions(book_of(int(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(engine._hedged_used_margin());
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -89,7 +90,7 @@ BENCHMARK(BM_HedgedUsedMargin)->Arg(100)->Arg(1000);
 
 void BM_UnrealizedProfit(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     desk.set_quote(2010.0, 2010.3);
     engine.replace_positions(book_of(int(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(engine.calculate_unrealized_profit());

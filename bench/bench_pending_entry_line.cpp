@@ -2,6 +2,7 @@
 // (its hover tags hidden) against none, and drag moves out of the line per second, each one
 // running the dialog's stop-loss chain synchronously.
 #include "bench_support.h"
+#include "common/desk_seam.h"
 #include "indicator_bench_chart.h"
 
 #include "chart/chart_widget.h"
@@ -55,7 +56,7 @@ BENCHMARK(BM_RangeChangeWithPendingLine)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_DragMovesThroughTheDialog(benchmark::State& state) {
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     desk.restore_balance({.account_balance = 10000});
     desk.set_quote(2000.0, 2000.0);
     ChartWidget chart(bench::indicator_bench_bars(1000), DateTime::from_fields(2024, 3, 4), "M1", &desk);
@@ -66,6 +67,7 @@ void BM_DragMovesThroughTheDialog(benchmark::State& state) {
     host.chart = &chart;
     OrderDialogSetup setup;
     setup.order_type = QStringLiteral("buy");
+    setup.desk = &desk;
     setup.ts = &engine;
     setup.converter = std::make_shared<CurrencyConverter>();
     setup.price = 2000.0;

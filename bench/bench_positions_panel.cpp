@@ -7,6 +7,7 @@
 // refresh in positions valued per second at 100, 1,000 and 10,000.
 #include "bench_support.h"
 #include "bench_window_desk.h"
+#include "common/desk_seam.h"
 
 #include "app/positions/close_confirm_dialog.h"
 #include "app/positions/positions_panel.h"
@@ -60,7 +61,7 @@ struct PanelDesk {
             p.open_time = bench::FIRST_TICK;
             p.spread_cost = 0.3;
             p.stop_loss = 1990.0;
-            w.trading_system->restore_position(p);
+            test::engine_of(*w.desk).restore_position(p);
         }
         for (int i = 0; i < pending; ++i) {
             PendingOrder o;
@@ -144,7 +145,7 @@ void PositionsRefreshWithRepaint(benchmark::State& state) {
     QApplication::processEvents();
     d.w.positions_panel->update_positions_table();
     table->viewport()->repaint();
-    TradingSystem& engine = *d.w.trading_system;
+    TradingSystem& engine = test::engine_of(*d.w.desk);
     // The lists a close of the newest or of the oldest position leaves, and the whole one back.
     const std::vector<PositionRecord> full = engine.positions();
     const std::vector<PositionRecord> without_last(full.begin(), full.end() - 1);

@@ -15,6 +15,7 @@
 #include "chart/chart_replay.h"
 #include "chart/chart_replay_p.h"
 #include "chart/chart_widget.h"
+#include "common/desk_seam.h"
 #include "data/data_processor.h"
 #include "trading/records.h"
 #include "trading/trading_desk.h"
@@ -128,7 +129,7 @@ struct Rig {
     DataProcessor dp;
     Host host;
     TradingDesk trading_desk{QStringLiteral("XAUUSD")};
-    TradingSystem& engine = trading_desk.engine();
+    TradingSystem& engine = test::engine_of(trading_desk);
     std::vector<std::unique_ptr<LoadedChart>> owned;
 };
 
@@ -277,7 +278,7 @@ void B7_WindowMovesPerReplayedDay(benchmark::State& state) {
     Host host;
     host.dp = &dp;
     TradingDesk trading_desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = trading_desk.engine();
+    TradingSystem& engine = test::engine_of(trading_desk);
     engine.skip_ui_update = true;
     const std::optional<DateTime> first = dp.global_min_date;
     ChartWidget chart(dp.resample_data("M1", first, true), first.value_or(START), "M1", &trading_desk, &host);
@@ -431,7 +432,7 @@ void R1_SkipModeAsDriven(benchmark::State& state) {
     desk.start_at(bench::FIRST_TICK.add_seconds(600));
     for (int i = 0; i < charts; ++i) w.add_new_chart();
     bench::run_event_loop_for(50);
-    TradingSystem& engine = *w.trading_system;
+    TradingSystem& engine = test::engine_of(*w.desk);
     open_stopped_positions(engine, positions);
     ChartWidget& master = *w.charts.front();
     for (int i = 0; i < pending; ++i)  // far below the market: never triggers
@@ -467,7 +468,7 @@ void R2_Speed30AsDriven(benchmark::State& state) {
     desk.start_at(bench::FIRST_TICK.add_seconds(600));
     for (int i = 0; i < charts; ++i) w.add_new_chart();
     bench::run_event_loop_for(200);
-    TradingSystem& engine = *w.trading_system;
+    TradingSystem& engine = test::engine_of(*w.desk);
     // Money enough that the account bar never calls a stop-out.
     w.desk->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
     open_stopped_positions(engine, 10);
@@ -492,7 +493,7 @@ void R3_Speed30WithAReachedRefusedOrder(benchmark::State& state) {
     w.add_new_chart();
     bench::run_event_loop_for(200);
     w.desk->restore_balance({.initial_balance = 100'000.0, .account_balance = 100'000.0, .peak_balance = 100'000.0});
-    open_stopped_positions(*w.trading_system, 10);
+    open_stopped_positions(test::engine_of(*w.desk), 10);
     ChartWidget& master = *w.charts.front();
     if (state.range(0) > 0) master.add_pending_order("buy_limit", 1e6, 5000.0, {}, {}, false, 0.0, nullptr);
     w.speed_slider->setValue(30);

@@ -7,6 +7,7 @@
 #include "app/guide/guide_steps.h"
 #include "app/main_window.h"
 #include "data/data_processor.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QDateTimeEdit>
@@ -96,7 +97,7 @@ struct Desk {
         answer_modal_windows(*window);
         window->data_processor->data = t;
         window->data_processor->filtered_data = t;
-        window->trading_system->data = t;
+        window->desk->set_tick_data(t);
     }
     void start_at(DateTime t) { window->start_date_edit->setDateTime(TimeUtils::to_qdatetime(t)); }
 };

@@ -89,6 +89,8 @@ class StatsPanelServices;    // statistics page
 class VavororeZiz;
 class FolderOpener;      // data centre
 class DataCentreDialog;  // data centre
+class FundChallengeStatusBar;
+class LevelTrainingStatusBar;
 // ---- replay point and speed: the plot items of the start-point picking ----
 namespace plot {
 class InfiniteLine;
@@ -228,8 +230,8 @@ public:
     QDoubleSpinBox* lot_size_input = nullptr;
     QToolButton* btn_wallet = nullptr;
     QTabWidget* tab_widget = nullptr;
-    ThemedStatusBar* level_status_bar = nullptr;
-    ThemedStatusBar* fund_challenge_status_bar = nullptr;
+    LevelTrainingStatusBar* level_status_bar = nullptr;
+    FundChallengeStatusBar* fund_challenge_status_bar = nullptr;
     QWidget* replay_overlay = nullptr;
 
     // ---- start-up report (the session restore area fills the restore itself) ----

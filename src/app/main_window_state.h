@@ -132,8 +132,8 @@ struct SharedServicesState {
     // The one owner of the engine and the quotes; loading another file resets the engine but
     // never replaces the desk.
     std::unique_ptr<TradingDesk> desk;
-    // The desk's engine, for reading it and calling its named operations.
-    TradingSystem* trading_system = nullptr;
+    // The desk's engine, for reading it; every change goes through the desk.
+    const TradingSystem* trading_system = nullptr;
 };
 
 // 7. Replay, chart and strategy state.

@@ -94,8 +94,8 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
     const std::optional<DateTime> order_time =
         has_time(time) ? TimeUtils::normalize_time(time) : TimeUtils::normalize_time(current_time());
     const ActionResult result =
-        trading_system->place_order(side, *quote_bid, *quote_ask, order_time, lots, level(stop_loss),
-                                    level(take_profit), trailing_sl_enabled, trailing_distance, note, initial_risk_usd);
+        desk->place_order(side, *quote_bid, *quote_ask, order_time, lots, level(stop_loss), level(take_profit),
+                          trailing_sl_enabled, trailing_distance, note, initial_risk_usd);
 
     return result;
 }

@@ -405,8 +405,8 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
         try {
             // The order stays listed when refused and is tried again next step: its refusal is
             // told once per cause, not at every step.
-            std::optional<TradingSystem::RetriedOrderScope> retried;
-            if (trading_system) retried.emplace(*trading_system, _pending_refusals_told[order.identity]);
+            std::optional<TradingDesk::RetriedOrderScope> retried;
+            if (desk) retried.emplace(*desk, _pending_refusals_told[order.identity]);
             result = _fill_pending_order(order, side, fill, ask - bid, lot, time);
         } catch (...) {
             if (desk) desk->set_quote(bid, ask, time);

@@ -171,7 +171,7 @@ void ChartWidget::update_position_hlines() {
 }
 
 void ChartWidget::_handle_entry_double_click(int pos_idx) {
-    TradingSystem* ts = trading_system;
+    const TradingSystem* ts = trading_system;
     if (!detail::is_position_index(ts, pos_idx)) return;
     // The replay goes on behind the modal dialog: a stop or a stop-out may shift the list, so the
     // confirmation acts on the position with this trade id, wherever it then is.
@@ -209,8 +209,7 @@ void ChartWidget::_handle_entry_double_click(int pos_idx) {
     const double bid = ts->latest_bid().value_or(pos.open_price.value_or(0.0));
     const double ask = ts->latest_ask().value_or(pos.open_price.value_or(0.0));
     // The trader's close: the desk tells the tables once it is complete.
-    const ActionResult result = desk ? desk->close_position(idx, bid, ask, current_time(), final_note)
-                                     : ts->close_position(idx, bid, ask, current_time(), std::nullopt, final_note);
+    const ActionResult result = desk->close_position(idx, bid, ask, current_time(), final_note);
     if (!result.ok) return;  // the engine tells the user about its own refusals
     if (backtest_app && ts->app)
         if (SoundManager* sound = ts->app->sound()) sound->play(QStringLiteral("close_order.wav"), cc::CLOSE_SOUND_VOLUME);

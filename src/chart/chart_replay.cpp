@@ -416,12 +416,12 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
         add_tick_to_candle(*c.current_candle, bid, ask, volume);
     }
     chart._candle_rows_changed(false);
-    TradingSystem* engine = chart.trading_system;
+    const TradingSystem* engine = chart.trading_system;
     if (engine && !stop_check_done(*engine, bid, ask, time) && chart.backtest_app &&
         chart.backtest_app->master_time() == master_time)
         run_stage(chart, "sl-tp", [&] {
             forget_stop_check();
-            if (engine->check_sl_tp(bid, ask, time).empty()) note_stop_check(*engine, bid, ask, time);
+            if (chart.desk->check_sl_tp(bid, ask, time).empty()) note_stop_check(*engine, bid, ask, time);
         });
     return true;
 }
@@ -811,11 +811,11 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
     const bool at_master_time =
         step.is_master || !follower || (chart.backtest_app && chart.backtest_app->master_time() == master_time);
     auto stops = [&] {
-        TradingSystem* engine = chart.trading_system;
+        const TradingSystem* engine = chart.trading_system;
         if (!engine || !at_master_time) return;
         if (stop_check_done(*engine, step.bid, step.ask, *c.current_time)) return;
         forget_stop_check();
-        if (engine->check_sl_tp(step.bid, step.ask, *c.current_time).empty())
+        if (chart.desk->check_sl_tp(step.bid, step.ask, *c.current_time).empty())
             note_stop_check(*engine, step.bid, step.ask, *c.current_time);
     };
     auto pending = [&] {
@@ -826,7 +826,7 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
     run_stage(chart, "pending-orders", pending);
     if (!step.skip_ui && step.is_master)
         run_stage(chart, "fund-realtime", [&] {
-            if (chart.trading_system) chart.trading_system->check_fund_challenge_realtime_violation();
+            if (chart.desk) chart.desk->check_fund_challenge_realtime_violation();
         });
     // Every follower runs the step on every tick, and most ticks close no bar: the strategy's
     // stage is not entered then.

@@ -5,16 +5,16 @@
 #include "data/bars.h"
 #include "data/data_processor.h"
 #include "platform/base/error.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 namespace tessaro {
 
 std::pair<std::optional<bool>, std::optional<QString>> ChartWidget::execute_auto_strategy(
     const frame::FramePtr& closed_bars, long long closed_idx, DateTime time, double bid, double ask) {
-    if (!trading_system) return {};
+    if (!desk) return {};
     // The chart whose bar closed is the one the step reads and orders through.
-    const StrategyStepResult step =
-        trading_system->execute_auto_strategy(closed_bars, closed_idx, time, true, bid, ask, this);
+    const StrategyStepResult step = desk->execute_auto_strategy(closed_bars, closed_idx, time, true, bid, ask, this);
     return {step.result, step.message};
 }
 

@@ -88,7 +88,7 @@ ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QStr
 
     indicator_manager = backtest_app ? backtest_app->make_indicator_manager(this)
                                      : std::make_unique<IndicatorManager>(this);
-    if (trading_system) trading_system->chart_widget = this;
+    if (desk) desk->set_chart(this);
 
     setup_ui();
 

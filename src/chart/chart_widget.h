@@ -370,10 +370,10 @@ private:
 public:
     DateTime start_date;
     QString timeframe;
-    // The trading desk the chart trades and quotes through, and its engine (both null without
-    // one); set together by the constructor and set_desk.
+    // The trading desk the chart trades and quotes through, and its engine to read (both null
+    // without one); set together by the constructor and set_desk.
     TradingDesk* desk = nullptr;
-    TradingSystem* trading_system = nullptr;
+    const TradingSystem* trading_system = nullptr;
     void set_desk(TradingDesk* desk);
     ChartHost* backtest_app;
     long long _data_window_generation = 0;

@@ -25,6 +25,6 @@ public:
 };
 
 using CloseOrderDialogFactory = std::function<std::unique_ptr<CloseOrderDialog>(
-    int pos_idx, TradingSystem* trading_system, ChartWidget* chart_widget, QWidget* parent)>;
+    int pos_idx, const TradingSystem* trading_system, ChartWidget* chart_widget, QWidget* parent)>;
 
 }  // namespace tessaro

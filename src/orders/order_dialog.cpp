@@ -6,6 +6,7 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/point_validator.h"
 #include "widgets/readable_colour.h"
@@ -451,7 +452,7 @@ void OrderDialog::refresh_dialog_quote() {
         log_caught_failure("OrderDialog::refresh_dialog_quote (SL and R:R)");
     }
     try {
-        std::shared_ptr<const EquityInfo> eq = s.ts->_fresh_equity_snapshot_for_order();
+        std::shared_ptr<const EquityInfo> eq = s.desk->fresh_equity_for_order();
         if (!eq || eq->empty()) eq = s.ts->last_equity_info();
         if (eq && eq->available_margin) avail_margin = *eq->available_margin;
     } catch (...) {
@@ -460,7 +461,7 @@ void OrderDialog::refresh_dialog_quote() {
     std::tie(raw_max_lot_by_margin, max_lot_by_margin) = margin_lot_limits(price, avail_margin);
     const double lot_now = lot_of(lot_input->text());
     const double required_now =
-        lot_now > 0 ? s.ts->_hedged_margin_for_new_order(s.order_type, lot_now, price, s.ts->symbol).increase : 0.0;
+        lot_now > 0 ? s.desk->hedged_margin_for_new_order(s.order_type, lot_now, price, s.ts->symbol).increase : 0.0;
     // The tick never touches the field's own border: that is the edit handler's.
     show_lot_status(required_now > 0 && TradingSystem::_margin_shortfall_usd(required_now, avail_margin) > 0);
 }
@@ -497,7 +498,7 @@ void OrderDialog::set_mini_lot_hint(const QString& message) {
 
 std::pair<double, double> OrderDialog::margin_lot_limits(double current_price, double available) {
     if (!s.ts) return {0.0, 0.0};
-    return tessaro::margin_lot_limits(*s.ts, s.order_type, current_price, available, s.contract_size, s.leverage,
+    return tessaro::margin_lot_limits(*s.desk, s.order_type, current_price, available, s.contract_size, s.leverage,
                                       lot_step(), s.lot_decimals);
 }
 
@@ -605,7 +606,7 @@ void OrderDialog::on_lot_text_changed(const QString& text) {
     const QString t = text.trimmed();
     const std::optional<double> v = t.isEmpty() ? std::optional<double>(0.0) : read_plain(t);
     const double required_now =
-        v && *v > 0 ? s.ts->_hedged_margin_for_new_order(s.order_type, *v, price, s.ts->symbol).increase : 0.0;
+        v && *v > 0 ? s.desk->hedged_margin_for_new_order(s.order_type, *v, price, s.ts->symbol).increase : 0.0;
     const bool over = v && required_now > 0 && TradingSystem::_margin_shortfall_usd(required_now, avail_margin) > 0;
     show_lot_status(over);
     lot_input->setStyleSheet(over ? QStringLiteral("border: 1px solid #FF9800;") : QString());
@@ -962,8 +963,8 @@ bool OrderDialog::validate_and_place_order() {
         }
         const QuotePair q = resolve_order_quotes();
         const double live_price = (buy ? q.ask : q.bid).value_or(price);
-        const std::shared_ptr<const EquityInfo> eq = s.ts->_fresh_equity_snapshot_for_order();
-        const double required = s.ts->_hedged_margin_for_new_order(s.order_type, lot, live_price, s.ts->symbol).increase;
+        const std::shared_ptr<const EquityInfo> eq = s.desk->fresh_equity_for_order();
+        const double required = s.desk->hedged_margin_for_new_order(s.order_type, lot, live_price, s.ts->symbol).increase;
         const double free_margin = eq ? eq->available_margin.value_or(0.0) : 0.0;
         const double shortfall = required > 0 ? TradingSystem::_margin_shortfall_usd(required, free_margin) : 0.0;
         if (!host.fund_challenge_setting_enabled() && shortfall > 0) {

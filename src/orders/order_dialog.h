@@ -28,6 +28,7 @@ namespace tessaro {
 
 class ChartWidget;
 class CurrencyConverter;
+class TradingDesk;
 class TradingSystem;
 
 // The arguments the dialog hands to the chart's place_order.
@@ -95,7 +96,9 @@ public:
 // What the opener works out before the dialog is built.
 struct OrderDialogSetup {
     QString order_type;  // "buy" or "sell"
-    TradingSystem* ts = nullptr;
+    // The desk the order goes to, and its engine to read (both null or both set).
+    TradingDesk* desk = nullptr;
+    const TradingSystem* ts = nullptr;
     std::shared_ptr<CurrencyConverter> converter;
     double price = 0.0;
     bool is_training_mode = false;

@@ -2,6 +2,7 @@
 
 #include "platform/base/core_log.h"
 #include "platform/base/number_format.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <algorithm>
@@ -58,9 +59,10 @@ QuotePair resolve_order_quotes(const QuoteSources& s) {
     return q;
 }
 
-std::pair<double, double> margin_lot_limits(TradingSystem& ts, const QString& order_type, double price,
+std::pair<double, double> margin_lot_limits(TradingDesk& desk, const QString& order_type, double price,
                                             double available, double contract_size, double leverage,
                                             double lot_step, int lot_decimals) {
+    const TradingSystem& ts = desk.engine();
     const double per_lot = ts._calculate_margin(1.0, price, ts.symbol, contract_size, leverage);
     if (!(per_lot > 0.0)) return {0.0, 0.0};
     const QString own = ts.symbol.toUpper();
@@ -75,7 +77,7 @@ std::pair<double, double> margin_lot_limits(TradingSystem& ts, const QString& or
         if (pos->type == QStringLiteral("buy")) buy += lots;
         else if (pos->type == QStringLiteral("sell")) sell += lots;
     }
-    const double used_own = ts._hedged_used_margin(matching);
+    const double used_own = desk.hedged_used_margin(matching);
     const double budget = std::max(0.0, available + used_own);
     const double side = order_type == QStringLiteral("buy") ? 1.0 : -1.0;
     const double raw = std::max(0.0, budget / per_lot - side * (buy - sell));

@@ -14,6 +14,7 @@
 
 namespace tessaro {
 
+class TradingDesk;
 class TradingSystem;
 
 struct QuotePair {
@@ -45,7 +46,7 @@ QuotePair resolve_order_quotes(const QuoteSources& sources);
 // The largest lot a new order of `order_type` may add under the hedged margin rule: (raw,
 // floored to the lot step and rounded to `lot_decimals`). An open position of the other side
 // of the same symbol raises the limit, since the new order offsets it first.
-std::pair<double, double> margin_lot_limits(TradingSystem& ts, const QString& order_type, double price,
+std::pair<double, double> margin_lot_limits(TradingDesk& desk, const QString& order_type, double price,
                                             double available, double contract_size, double leverage,
                                             double lot_step, int lot_decimals);
 

@@ -65,7 +65,7 @@ ChallengeSession::ChallengeSession(TradingDesk& desk, ini::IniFile* settings, st
                                    std::function<bool()> suppressed, QObject* parent)
     : QObject(parent),
       _desk(desk),
-      _engine(desk.engine()),
+      _engine(*desk._engine),
       _settings(settings),
       _save_settings(std::move(save_settings)),
       _suppressed(std::move(suppressed)),

@@ -59,7 +59,7 @@ DeskReactions::DeskReactions(TradingDesk& desk) : QObject(&desk), _desk(desk) {
 }
 
 void DeskReactions::_order_booked(const BookedOrder& order) {
-    TradingSystem& engine = _desk.engine();
+    TradingSystem& engine = *_desk._engine;
     TradingHost* app = engine.app;
     if (!engine.skip_ui_update && app) {
         guarded_step("sound", [&] {
@@ -91,7 +91,7 @@ void DeskReactions::_order_booked(const BookedOrder& order) {
 
 void DeskReactions::_positions_changed(const PositionChange& change) {
     if (change.kind != PositionChange::Kind::Closed) return;
-    TradingSystem& engine = _desk.engine();
+    TradingSystem& engine = *_desk._engine;
     // Charts are only flagged; their line redraws run after the close has returned.
     if (!engine.skip_ui_update) {
         guarded_step("chart refresh", [&] { refresh_charts_later(engine); }, detail::report_exit_failure);

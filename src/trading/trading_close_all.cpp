@@ -127,7 +127,7 @@ ActionResult TradingSystem::close_all_positions(double bid, double ask, const Ti
                     }
                     if (!suppress_violation && level_listener) {
                         std::optional<LevelProgressMetrics> metrics;
-                        if (TradingSystem* engine = app ? app->trading_system() : nullptr)
+                        if (const TradingSystem* engine = app ? app->trading_system() : nullptr)
                             metrics = engine->get_key_progress_metrics();
                         const std::optional<QString> violation = level_listener->check_violation(metrics);
                         if (violation && !violation->isEmpty() && !violations.contains(*violation))

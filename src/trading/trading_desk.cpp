@@ -150,6 +150,10 @@ void TradingDesk::replace_funding_history(std::vector<FundingRecord> entries) {
     _engine->replace_funding_history(std::move(entries));
 }
 
+void TradingDesk::restore_position(PositionRecord position) { _engine->restore_position(std::move(position)); }
+
+void TradingDesk::restore_trade(ClosedTradeRecord trade) { _engine->restore_trade(std::move(trade)); }
+
 ActionResult TradingDesk::reset(bool preserve_profile, bool preserve_account) {
     ActionResult result = _engine->reset(preserve_profile, preserve_account);
     emit account_restored();
@@ -272,6 +276,117 @@ bool TradingDesk::set_take_profit(long long idx, std::optional<double> level) {
 }
 
 bool TradingDesk::remove_trailing_stop(long long idx) { return _engine->remove_trailing_stop(idx); }
+
+ActionResult TradingDesk::place_order(const QString& order_type, double bid, double ask, const TimeValue& time,
+                                      std::optional<double> lot_size, std::optional<double> stop_loss,
+                                      std::optional<double> take_profit, bool trailing_sl_enabled,
+                                      double trailing_distance, const std::optional<QString>& note,
+                                      std::optional<double> initial_risk_usd) {
+    return _engine->place_order(order_type, bid, ask, time, lot_size, stop_loss, take_profit, trailing_sl_enabled,
+                                trailing_distance, note, initial_risk_usd);
+}
+
+std::vector<ActionResult> TradingDesk::check_sl_tp(double bid, double ask, DateTime time) {
+    return _engine->check_sl_tp(bid, ask, time);
+}
+
+bool TradingDesk::check_fund_challenge_realtime_violation() { return _engine->check_fund_challenge_realtime_violation(); }
+
+StrategyStepResult TradingDesk::execute_auto_strategy(const frame::FramePtr& data, long long idx, DateTime time,
+                                                      bool is_end_bar, std::optional<double> current_bid,
+                                                      std::optional<double> current_ask, TradingChart* chart) {
+    return _engine->execute_auto_strategy(data, idx, time, is_end_bar, current_bid, current_ask, chart);
+}
+
+ActionResult TradingDesk::close_all_positions_as_batch(double bid, double ask, const TimeValue& close_time,
+                                                       bool force_zero, const std::optional<QString>& note,
+                                                       bool suppress_violation, bool defer_violation_reset,
+                                                       bool protect_zero, const std::optional<QString>& close_reason) {
+    return _engine->close_all_positions(bid, ask, close_time, force_zero, note, suppress_violation,
+                                        defer_violation_reset, protect_zero, close_reason);
+}
+
+ActionResult TradingDesk::enable_trailing_sl(long long idx, double distance_usd) {
+    return _engine->enable_trailing_sl(idx, distance_usd);
+}
+
+ActionResult TradingDesk::disable_trailing_sl(long long idx) { return _engine->disable_trailing_sl(idx); }
+
+std::vector<UnrealizedRow> TradingDesk::calculate_unrealized_profit() { return _engine->calculate_unrealized_profit(); }
+
+FundChallengeStatus TradingDesk::get_current_fund_challenge_status() {
+    return _engine->get_current_fund_challenge_status();
+}
+
+FundChallengeMetrics TradingDesk::get_fund_challenge_metrics() { return _engine->get_fund_challenge_metrics(); }
+
+std::vector<EquityHistoryPoint> TradingDesk::get_equity_chart_history() { return _engine->get_equity_chart_history(); }
+
+std::shared_ptr<const EquityInfo> TradingDesk::fresh_equity_for_order() {
+    return _engine->_fresh_equity_snapshot_for_order();
+}
+
+long long TradingDesk::effective_leverage() { return _engine->_effective_leverage(); }
+
+double TradingDesk::hedged_used_margin(const std::vector<const PositionRecord*>& positions) {
+    return _engine->_hedged_used_margin(positions);
+}
+
+NewOrderMargin TradingDesk::hedged_margin_for_new_order(const QString& order_type, double lot_size, double price,
+                                                        const QString& symbol) {
+    return _engine->_hedged_margin_for_new_order(order_type, lot_size, price, symbol);
+}
+
+bool TradingDesk::is_deposit_locked(const TimeValue& now) { return _engine->is_deposit_locked(now); }
+
+bool TradingDesk::is_trading_entry_locked(const TimeValue& now) { return _engine->is_trading_entry_locked(now); }
+
+FundingCycleStatus TradingDesk::get_funding_cycle_status(const TimeValue& now) {
+    return _engine->get_funding_cycle_status(now);
+}
+
+double TradingDesk::get_remaining_limit() { return _engine->get_remaining_limit(); }
+
+void TradingDesk::ensure_capital_discipline_day(const TimeValue& now) { _engine->_ensure_capital_discipline_day(now); }
+
+ActionResult TradingDesk::add_funds(double amount, const TimeValue& time, const QString& currency) {
+    return _engine->add_funds(amount, time, currency);
+}
+
+std::pair<long long, DateTime> TradingDesk::register_margin_call(const TimeValue& now) {
+    const std::pair<long long, DateTime> call = _engine->register_margin_call(now);
+    emit discipline_changed();
+    return call;
+}
+
+QString TradingDesk::toggle_lock_funding(bool enabled) {
+    QString text = _engine->toggle_lock_funding(enabled);
+    emit discipline_changed();
+    return text;
+}
+
+void TradingDesk::restore_lock_until(const std::optional<DateTime>& until) {
+    _engine->lock_until = until;
+    emit discipline_changed();
+}
+
+void TradingDesk::restore_lock_reason(const std::optional<QString>& reason) {
+    if (reason)
+        _engine->lock_reason = *reason;
+    else
+        _engine->lock_reason = std::nullopt;
+    emit discipline_changed();
+}
+
+void TradingDesk::restore_margin_calls(long long count, const std::optional<DateTime>& last) {
+    _engine->margin_call_count = count;
+    _engine->last_margin_call_time = last;
+    emit discipline_changed();
+}
+
+void TradingDesk::set_level_listener(LevelCloseListener* listener) { _engine->level_listener = listener; }
+
+void TradingDesk::set_host(TradingHost* host) { _engine->app = host; }
 
 void TradingDesk::announce_pending_orders() { emit pending_orders_changed(); }
 

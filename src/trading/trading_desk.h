@@ -19,6 +19,12 @@
 
 namespace tessaro {
 
+class ChallengeSession;
+class DeskReactions;
+namespace test {
+struct DeskSeam;
+}  // namespace test
+
 class TradingDesk : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +35,7 @@ public:
                          ini::IniFile* settings = nullptr, TradingHost* app = nullptr, QObject* parent = nullptr);
     ~TradingDesk() override;
 
-    TradingSystem& engine() { return *_engine; }
+    // What the engine holds, to read; every change goes through the desk's methods below.
     const TradingSystem& engine() const { return *_engine; }
 
     // ---- the live quote ----
@@ -115,6 +121,9 @@ public:
     void replace_positions(std::vector<PositionRecord> positions);
     void replace_trade_history(std::vector<ClosedTradeRecord> trades);
     void replace_funding_history(std::vector<FundingRecord> entries);
+    // One restored record appended to its list, announced as the replaced lists are.
+    void restore_position(PositionRecord position);
+    void restore_trade(ClosedTradeRecord trade);
     // The engine's reset (see TradingSystem::reset); `account_restored` and `discipline_changed`.
     ActionResult reset(bool preserve_profile = true, bool preserve_account = true);
     // A withdrawal (see TradingSystem::withdraw_funds), announced by the engine as
@@ -184,6 +193,80 @@ public:
     // tools read the equity and the free margin from them between the engine's own valuations).
     void record_equity(std::shared_ptr<EquityInfo> info);
 
+    // ---- the replay's and the charts' trading ----
+    // A market order (see TradingSystem::place_order); the engine announces the booking.
+    ActionResult place_order(const QString& order_type, double bid, double ask, const TimeValue& time,
+                             std::optional<double> lot_size = {}, std::optional<double> stop_loss = {},
+                             std::optional<double> take_profit = {}, bool trailing_sl_enabled = false,
+                             double trailing_distance = 0.0, const std::optional<QString>& note = {},
+                             std::optional<double> initial_risk_usd = {});
+    // While it lives, a refusal of the order placed again at every step is told once per cause
+    // (see TradingSystem::RetriedOrderScope).
+    class RetriedOrderScope {
+    public:
+        RetriedOrderScope(TradingDesk& desk, QString& told) : _scope(*desk._engine, told) {}
+
+    private:
+        TradingSystem::RetriedOrderScope _scope;
+    };
+    // The exit check of a replay step (see TradingSystem::check_sl_tp).
+    std::vector<ActionResult> check_sl_tp(double bid, double ask, DateTime time);
+    // The fund challenge's referee of a master step (see
+    // TradingSystem::check_fund_challenge_realtime_violation).
+    bool check_fund_challenge_realtime_violation();
+    // One step of the automatic strategy (see TradingSystem::execute_auto_strategy).
+    StrategyStepResult execute_auto_strategy(const frame::FramePtr& data, long long idx, DateTime time,
+                                             bool is_end_bar = false, std::optional<double> current_bid = {},
+                                             std::optional<double> current_ask = {}, TradingChart* chart = nullptr);
+    // Every open position closed as one batch outside the trader's Close All (a stop-out, the
+    // practice centre's switch); see TradingSystem::close_all_positions.
+    ActionResult close_all_positions_as_batch(double bid, double ask, const TimeValue& close_time, bool force_zero,
+                                              const std::optional<QString>& note, bool suppress_violation,
+                                              bool defer_violation_reset, bool protect_zero = false,
+                                              const std::optional<QString>& close_reason = {});
+    // The trailing stop of the position at `idx` switched on at `distance_usd` or off (see
+    // TradingSystem::enable_trailing_sl).
+    ActionResult enable_trailing_sl(long long idx, double distance_usd);
+    ActionResult disable_trailing_sl(long long idx);
+
+    // ---- valuations that roll the engine's own day and caches as they read ----
+    std::vector<UnrealizedRow> calculate_unrealized_profit();
+    FundChallengeStatus get_current_fund_challenge_status();
+    FundChallengeMetrics get_fund_challenge_metrics();
+    std::vector<EquityHistoryPoint> get_equity_chart_history();
+    std::shared_ptr<const EquityInfo> fresh_equity_for_order();
+    // The leverage orders are margined at, settled from the setting, the engine and the entry.
+    long long effective_leverage();
+    // The hedged margin of `positions` (the engine settles its leverage first).
+    double hedged_used_margin(const std::vector<const PositionRecord*>& positions);
+    // What a new order would add to the hedged margin (see TradingSystem::_hedged_margin_for_new_order).
+    NewOrderMargin hedged_margin_for_new_order(const QString& order_type, double lot_size, double price,
+                                               const QString& symbol = {});
+    bool is_deposit_locked(const TimeValue& now = {});
+    bool is_trading_entry_locked(const TimeValue& now = {});
+    FundingCycleStatus get_funding_cycle_status(const TimeValue& now = {});
+    double get_remaining_limit();
+    // A new capital-discipline day where the date changed, expired locks cleared.
+    void ensure_capital_discipline_day(const TimeValue& now = {});
+
+    // ---- money and discipline booked by the window's dialogs ----
+    // A deposit (see TradingSystem::add_funds), announced by the engine.
+    ActionResult add_funds(double amount, const TimeValue& time, const QString& currency = {});
+    // A margin call counted (see TradingSystem::register_margin_call); `discipline_changed`.
+    std::pair<long long, DateTime> register_margin_call(const TimeValue& now = {});
+    // Deposit control switched (see TradingSystem::toggle_lock_funding); `discipline_changed`.
+    QString toggle_lock_funding(bool enabled);
+    // The penalty record read from the settings put back field by field; `discipline_changed`.
+    void restore_lock_until(const std::optional<DateTime>& until);
+    void restore_lock_reason(const std::optional<QString>& reason);
+    void restore_margin_calls(long long count, const std::optional<DateTime>& last);
+
+    // ---- the engine's call-backs ----
+    // Who hears of each close on the level, and the window the engine asks; null: none. The
+    // window drops both before it goes.
+    void set_level_listener(LevelCloseListener* listener);
+    void set_host(TradingHost* host);
+
     // ---- announcements of the state the desk does not hold ----
     // A chart's pending orders changed (recorded, filled, cancelled, replaced).
     void announce_pending_orders();
@@ -219,6 +302,11 @@ signals:
     void step_checked(bool new_candle);
 
 private:
+    // The desk's collaborators that act on the engine as the desk's own parts: the reactions to
+    // its announcements and the fund challenge's session. A test reaches it through its seam.
+    friend class DeskReactions;
+    friend class ChallengeSession;
+    friend struct test::DeskSeam;
     class Events;
     std::unique_ptr<TradingSystem> _engine;
     std::unique_ptr<Events> _events;

@@ -75,7 +75,7 @@ public:
     // record just appended to the trade history.
     virtual void register_session_trade_close(ClosedTradeRecord& trade) = 0;
     // The engine the window owns; null when it has none.
-    virtual TradingSystem* trading_system() const = 0;
+    virtual const TradingSystem* trading_system() const = 0;
     // ---- end of position exits ----
     // The program folder.
     virtual QString program_dir() const = 0;
@@ -123,7 +123,7 @@ public:
     std::vector<TradingChart*> charts() const override { return {}; }
     void show_popup(const QString&, const QString&, const QString&) override {}
     void register_session_trade_close(ClosedTradeRecord&) override {}
-    TradingSystem* trading_system() const override { return nullptr; }
+    const TradingSystem* trading_system() const override { return nullptr; }
     QString program_dir() const override { return default_program_dir(); }
     QString user_dir() const override { return {}; }
     std::optional<QString> current_file() const override { return std::nullopt; }

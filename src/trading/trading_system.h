@@ -412,8 +412,9 @@ public:
     // afresh (closes and restore_trade append and keep it).
     uint64_t trade_history_revision() const { return _trade_history_revision; }
     // Guards `positions`. Re-entrant: a close, a level reset or a fund check may run inside the
-    // per-tick stop check, which already holds it.
-    std::recursive_mutex positions_lock;
+    // per-tick stop check, which already holds it. A reader of the list takes it too, hence
+    // mutable.
+    mutable std::recursive_mutex positions_lock;
     // Column names and types of the frame of open positions.
     std::vector<std::pair<std::string, frame::DataType>> _position_frame_schema;
 

@@ -3,6 +3,7 @@
 // processor, with the later areas' members the chart windows call recorded.
 
 #include "window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "chart/chart_fixtures.h"
 #include "chart/replay_fixtures.h"
@@ -85,7 +86,7 @@ protected:
     void load(ChartsWindow& w, const frame::FramePtr& ticks) {
         w.data_processor->data = ticks;
         w.data_processor->filtered_data = ticks;
-        if (w.trading_system) w.trading_system->data = ticks;
+        if (w.trading_system) w.desk->set_tick_data(ticks);
     }
 
     static void set_start(ChartsWindow& w, DateTime t) { w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(t)); }
@@ -153,7 +154,7 @@ protected:
         const frame::FramePtr ticks = tick_run(at(2024, 3, 4), 100, 30.0);
         w.data_processor->data = ticks;
         w.data_processor->filtered_data = ticks;
-        w.trading_system->data = ticks;
+        w.desk->set_tick_data(ticks);
         auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.desk.get(), &w.chart_host(), &w);
         chart->is_master = true;
         chart->backtest_idx = 10;
@@ -170,7 +171,7 @@ protected:
     // engine refused the deposit or an order.
     static ChartWidget* master_with_open_positions(VavororeZiz& w, int open) {
         ChartWidget* master = add_master_chart(w, 2001.0, 2001.5);
-        const ActionResult funded = w.trading_system->add_funds(2000.0, at(2024, 3, 4));
+        const ActionResult funded = engine_of(*w.desk).add_funds(2000.0, at(2024, 3, 4));
         EXPECT_TRUE(funded.ok) << funded.message.toStdString();
         if (!funded.ok) return nullptr;
         for (int i = 0; i < open; ++i) {

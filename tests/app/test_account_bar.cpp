@@ -4,6 +4,7 @@
 
 #include "app/account_bar/account_bar.h"
 #include "app/account_bar/account_bar_services.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "common/test_support.h"
 #include "platform/ini/ini_file.h"
@@ -68,7 +69,7 @@ protected:
         for (QFrame* card : bar->metric_cards()) row->addWidget(card);
         return *bar;
     }
-    TradingSystem& engine() { return desk.engine(); }
+    TradingSystem& engine() { return engine_of(desk); }
     void add_position(const char* trade_id) {
         PositionRecord p;
         p.trade_id = QString::fromLatin1(trade_id);

@@ -2,6 +2,7 @@
 // the stop-out with its report and level consequence, and the lock tick with its gating.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 
 #include "app/account_bar/account_bar.h"
@@ -90,14 +91,14 @@ protected:
         p.lot_size = 0.01;
         p.status = QStringLiteral("open");
         p.open_time = at(2024, 3, 4);
-        w.trading_system->restore_position(p);
+        engine_of(*w.desk).restore_position(p);
     }
     // Ticks and a master chart whose replay stands at 00:10.
     void replay_at(AccountWindow& w, DateTime time) {
         const frame::FramePtr ticks = tick_run(at(2024, 3, 4), 100, 30.0);
         w.data_processor->data = ticks;
         w.data_processor->filtered_data = ticks;
-        w.trading_system->data = ticks;
+        w.desk->set_tick_data(ticks);
         auto* chart = new ChartWidget(make_bars(50), bar_start(), "M1", w.desk.get(), &w.chart_host(), &w);
         chart->is_master = true;
         chart->edit_cursor().current_time = time;
@@ -110,7 +111,7 @@ TEST_F(AccountBarTest, RefreshShowsTheFiguresWarnsAndFallsBackToDashes) {
     AccountWindow& w = make();
     FundingRecord deposit;
     deposit.amount = 0.3;
-    w.trading_system->restore_funding_record(deposit);
+    engine_of(*w.desk).restore_funding_record(deposit);
     add_position(w, "p1");
     w.account_bar->update_equity_label();
     // No quotes: the margin counts, the open P/L is 0; a low margin level warns at the critical volume.
@@ -157,8 +158,8 @@ TEST_F(AccountBarTest, PausedThePositionsRowAndTheAccountBarShowTheSameOpenResul
     AccountWindow& w = make();
     FundingRecord deposit;
     deposit.amount = 1000.0;
-    w.trading_system->restore_funding_record(deposit);
-    w.trading_system->account_balance = 1000.0;
+    engine_of(*w.desk).restore_funding_record(deposit);
+    engine_of(*w.desk).account_balance = 1000.0;
     add_position(w, "p1");
     replay_at(w, at(2024, 3, 4, 0, 10));
     ChartWidget* master = w.charts.front();
@@ -186,8 +187,8 @@ TEST_F(AccountBarTest, ALiveThemeChangeRecoloursTheValuesAtOnce) {
     w.apply_theme(QStringLiteral("Mint Minimal"));
     FundingRecord deposit;
     deposit.amount = 1000.0;
-    w.trading_system->restore_funding_record(deposit);
-    w.trading_system->account_balance = 1000.0;
+    engine_of(*w.desk).restore_funding_record(deposit);
+    engine_of(*w.desk).account_balance = 1000.0;
     w.account_bar->update_equity_label();
     for (const char* name : {"Midnight", "Sunset Gold", "Mint Minimal"}) {
         w.apply_theme(QString::fromLatin1(name));
@@ -209,12 +210,12 @@ TEST_F(AccountBarTest, FundModeNeverStopsOutTheChallengeAccount) {
     w.config->set("FundChallenge", "enabled", "true");
     w.config->set("FundChallenge", "package", "5,000 USD");
     add_position(w, "p1");
-    test::edit_position(*w.trading_system, w.trading_system->positions().size() - 1, [&](PositionRecord& p) { p.note = QStringLiteral("([Fund])"); });
+    test::edit_position(engine_of(*w.desk), w.trading_system->positions().size() - 1, [&](PositionRecord& p) { p.note = QStringLiteral("([Fund])"); });
     ClosedTradeRecord loss;
     loss.profit = -10000.0;
     loss.close_note = QStringLiteral("([Fund])");
     loss.real_close_time = at(2024, 6, 1);
-    w.trading_system->restore_trade(loss);
+    engine_of(*w.desk).restore_trade(loss);
     w.exec_stop_out_box = [](QMessageBox&) { ADD_FAILURE() << "no report"; };
     w.account_bar->update_equity_label();
     EXPECT_EQ(w.trading_system->positions().size(), 1u);
@@ -305,7 +306,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
 
     // An earlier, longer lock is the one the report states.
     w.level_based_training = false;
-    w.trading_system->trading_lock_until = at(2024, 6, 1, 15);
+    engine_of(*w.desk).trading_lock_until = at(2024, 6, 1, 15);
     add_position(w, "p2");
     w.account_bar->update_equity_label();
     EXPECT_EQ(boxes, 2);
@@ -342,7 +343,7 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
     AccountWindow& w = make();
     FixedClock clock(at(2024, 6, 1, 12));
     ScopedClock pin(clock);
-    TradingSystem& e = *w.trading_system;
+    TradingSystem& e = engine_of(*w.desk);
 
     // A lock ending now ends in this tick; loss streak resets and says so once.
     e.lock_until = at(2024, 6, 1, 12);
@@ -430,7 +431,7 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
     AccountWindow& w = make();
     FixedClock clock(at(2024, 6, 1, 12));
     ScopedClock pin(clock);
-    TradingSystem& e = *w.trading_system;
+    TradingSystem& e = engine_of(*w.desk);
     struct Row {
         const char* name;
         std::optional<QString> penalty;
@@ -534,7 +535,7 @@ TEST_F(AccountBarTest, MarginCallPenaltyLockForcesTheReplayToSpeedThree) {
     const frame::FramePtr ticks = two_days();
     w.data_processor->data = ticks;
     w.data_processor->filtered_data = ticks;
-    w.trading_system->data = ticks;
+    w.desk->set_tick_data(ticks);
     w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
     w.current_symbol = "XAUUSD";
     w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 12, 7)));
@@ -544,8 +545,8 @@ TEST_F(AccountBarTest, MarginCallPenaltyLockForcesTheReplayToSpeedThree) {
     FixedClock clock(at(2024, 6, 1, 12));
     ScopedClock pin(clock);
     w.speed_slider->setValue(9);
-    w.trading_system->lock_until = at(2024, 6, 1, 13);
-    w.trading_system->lock_reason = QString("margin_call");
+    engine_of(*w.desk).lock_until = at(2024, 6, 1, 13);
+    engine_of(*w.desk).lock_reason = QString("margin_call");
     w.update_lock_countdown();
     EXPECT_TRUE(master->is_backtest_running);
     EXPECT_EQ(master->speed, 3);

@@ -5,10 +5,12 @@
 #include "app/account_bar/account_bar_theme.h"
 #include "app/account_bar/account_figures.h"
 #include "chart/replay_fixtures.h"
+#include "common/desk_seam.h"
 #include "data/tick_arrays.h"
 #include "platform/base/error.h"
 #include "platform/ini/ini_file.h"
 #include "support/themes.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 
@@ -31,10 +33,12 @@ public:
 struct Desk {
     ini::IniFile ini;
     ConfigHost host;
-    std::unique_ptr<TradingSystem> engine;
+    std::unique_ptr<TradingDesk> desk;
+    TradingSystem* engine = nullptr;
     Desk() {
         host.cfg = &ini;
-        engine = std::make_unique<TradingSystem>(QStringLiteral("XAUUSD"), &ini, &host);
+        desk = std::make_unique<TradingDesk>(QStringLiteral("XAUUSD"), &ini, &host);
+        engine = &engine_of(*desk);
     }
     void fund(const QString& enabled, const std::optional<QString>& package) {
         ini.ensure_section("FundChallenge");
@@ -67,7 +71,7 @@ struct Desk {
         p.note = note;
         engine->restore_position(p);
     }
-    AccountFigures figures() { return compute_account_figures(*engine, &ini); }
+    AccountFigures figures() { return compute_account_figures(*desk, &ini); }
 };
 
 TEST(AccountFigures, NormalAccountLeavesFundRecordsOutOfEveryFigure) {

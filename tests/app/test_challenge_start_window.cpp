@@ -3,6 +3,7 @@
 // none of them, closed at the current quotes; the challenge's figures then begin at its capital.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "common/no_slippage.h"
 
@@ -54,7 +55,7 @@ protected:
         w.data_processor->current_file = working() + "/data/XAUUSD_ticks.parquet";
         w.data_processor->global_min_date = at(2024, 3, 4);
         w.data_processor->global_max_date = at(2024, 3, 4, 0, 49, 30);
-        w.trading_system->account_balance = 1000.0;
+        engine_of(*w.desk).account_balance = 1000.0;
         EXPECT_TRUE(master->place_order("buy", std::nullopt, std::nullopt, {}, QVariant(0.05)).ok);
         master->add_pending_order("buy_stop", 2010.0, 0.01, {}, {}, false, 0.0, nullptr);
         master->edit_cursor().last_close_price = 1995.0;
@@ -98,7 +99,7 @@ TEST_F(ChallengeStartTest, PracticeOrdersAreClosedAtTheCurrentQuotesBeforeTheCha
     EXPECT_TRUE(w.fund_challenge_on());
 
     // The challenge's figures start at its capital: nothing of the practice account floats in it.
-    const FundChallengeStatus status = w.trading_system->get_current_fund_challenge_status();
+    const FundChallengeStatus status = engine_of(*w.desk).get_current_fund_challenge_status();
     ASSERT_EQ(status.shape, FundChallengeStatus::Shape::Running);
     EXPECT_DOUBLE_EQ(status.floating_profit, 0.0);
     EXPECT_DOUBLE_EQ(status.current_equity, status.initial_capital);
@@ -126,7 +127,7 @@ TEST_F(ChallengeStartTest, TheAccountBarShowsTheChallengesFiguresAtItsStartAndSt
     start_challenge(w);
     flush();
     ASSERT_TRUE(w.fund_challenge_on());
-    const double capital = w.trading_system->get_current_fund_challenge_status().initial_capital;
+    const double capital = engine_of(*w.desk).get_current_fund_challenge_status().initial_capital;
     ASSERT_NE(capital, 1000.0);
     EXPECT_EQ(w.account_bar->equity_value()->text(), w.converter->format(capital)) << "at the start, before any step";
 

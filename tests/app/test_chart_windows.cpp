@@ -2,6 +2,7 @@
 // active chart, the timeframe buttons and the chart type.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "app/charts/chart_window_rules.h"
 #include "app/charts/custom_mdi_sub_window.h"
@@ -312,7 +313,7 @@ TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheC
 
     // The active chart's window: the last remaining chart takes over, the engine's chart too.
     w.active_chart = second;
-    w.trading_system->chart_widget = second;
+    engine_of(*w.desk).chart_widget = second;
     second->draw_timer->start(10000);
     window_of(second)->close();
     EXPECT_EQ(w.charts, (std::vector<ChartWidget*>{first, third}));

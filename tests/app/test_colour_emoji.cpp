@@ -2,6 +2,7 @@
 // dialog: their faces and signs come in colour, in the closed combo box and in its popup.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "app/positions/close_confirm_dialog.h"
 #include "widgets/colour_emoji_text.h"
@@ -40,7 +41,7 @@ TEST_F(ColourEmojiWindowTest, TheCloseDialogsJournalListsShowTheirEmojiInColour)
     p.lot_size = 0.01;
     p.status = QStringLiteral("open");
     p.open_time = at(2024, 3, 4);
-    w.trading_system->restore_position(p);
+    engine_of(*w.desk).restore_position(p);
 
     CloseConfirmDialog dialog(0, w.trading_system, w.charts.front(), &w, false, &w.chart_host());
     dialog.show();

@@ -3,6 +3,7 @@
 // the load result (range, symbol, shared frame, settings, notices, failures) and the reset.
 
 #include "app/main_window/settings_dialog_adapter.h"
+#include "common/desk_seam.h"
 #include "data_loading_fixtures.h"
 #include "platform/ini/ini_text.h"
 #include "support/ui_language.h"
@@ -282,7 +283,7 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
     // A symbol the engine knew but the fresh asset table lacks: refused, and a re-pick retries.
     w.calls.clear();
     const QString eur = month_file("EURUSD_2024.parquet");
-    w.trading_system->asset_configs.insert_or_assign("EURUSD", std::make_shared<AssetConfig>());
+    engine_of(*w.desk).asset_configs.insert_or_assign("EURUSD", std::make_shared<AssetConfig>());
     w._switch_to_data_path(eur, false);
     ASSERT_TRUE(wait_until([&] { return w.loader_thread == nullptr; }));
     EXPECT_TRUE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: EURUSD")));
@@ -485,7 +486,7 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
 
 TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     LoadingWindow& w = make_loading_window();
-    TradingSystem* engine = w.trading_system;
+    TradingSystem* engine = &engine_of(*w.desk);
     const auto profile = engine->user_risk_profile;
     engine->account_balance = 1.0;
     engine->restore_funding_record(FundingRecord{});
@@ -541,7 +542,7 @@ TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAcco
     for (const Row& row : rows) {
         LoadingWindow& w = make_loading_window();
         handed = 0;
-        TradingSystem& engine = *w.trading_system;
+        TradingSystem& engine = engine_of(*w.desk);
         w.user_profile = "PRO";
         w.user_progress.level = 1;
         engine.lock_funding_enabled = true;

@@ -4,6 +4,7 @@
 // their pace. Each panel announces its own refreshes.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "app/account_bar/account_bar.h"
 #include "app/account_bar/account_figures.h"
@@ -51,9 +52,9 @@ protected:
         // The account bar counts the funding, the engine the balance.
         FundingRecord deposit;
         deposit.amount = 10000;
-        window->trading_system->restore_funding_record(deposit);
-        window->trading_system->account_balance = 10000;
-        window->trading_system->leverage = 100;
+        engine_of(*window->desk).restore_funding_record(deposit);
+        engine_of(*window->desk).account_balance = 10000;
+        engine_of(*window->desk).leverage = 100;
         window->calls.clear();
         return *window;
     }
@@ -124,7 +125,7 @@ TEST_F(DeskWiringTest, AnEngineCloseWaitsForTheStepsRefresh) {
     ASSERT_TRUE(master->place_order(QStringLiteral("buy"), std::nullopt, std::nullopt, {}, QVariant(0.01), 1990.0).ok);
     flush();
     w.calls.clear();
-    w.trading_system->check_sl_tp(1989.0, 1989.5, at(2024, 3, 4, 0, 11));
+    engine_of(*w.desk).check_sl_tp(1989.0, 1989.5, at(2024, 3, 4, 0, 11));
     ASSERT_TRUE(w.trading_system->positions().empty());
     flush();
     EXPECT_TRUE(w.calls.empty()) << "the stop's close shows at the step's own refresh";
@@ -245,7 +246,7 @@ TEST_F(ReplayCloseTest, AStopHitShowsInTheOpenHistoryTabAtTheAccountsBalance) {
     const Run run = replay_with_tab_shown(w, w.history_panel->history_table());
     EXPECT_EQ(run.history_rebuilds, 1) << "once for the close, not at every step";
     // What a fresh build of the account's records shows, cell for cell.
-    const TradingSystem& engine = *w.trading_system;
+    const TradingSystem& engine = engine_of(*w.desk);
     const HistoryTables fresh = build_history_rows({engine.trade_history(), engine.funding_history(), engine.symbol,
                                                     *w.converter, fund_challenge_capital(w.config),
                                                     [&w](double lot) { return w.format_lot_size(lot); }});
@@ -272,7 +273,7 @@ TEST_F(ReplayCloseTest, ADepositWhilePausedShowsInTheOpenHistoryTab) {
     w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.history_panel->history_table()));
     flush();
     const int rows = w.history_panel->history_table()->rowCount();
-    ASSERT_TRUE(w.trading_system->add_funds(500.0, at(2024, 3, 4)).ok);
+    ASSERT_TRUE(engine_of(*w.desk).add_funds(500.0, at(2024, 3, 4)).ok);
     flush();
     EXPECT_EQ(w.history_panel->history_table()->rowCount(), rows + 1);
 }
@@ -312,7 +313,7 @@ TEST_F(ReplayCloseTest, EveryMoveOfTheMastersQuoteReachesTheAccountBar) {
         EXPECT_NE(master->last_close_price(), before) << row.path << ": the quote did not move";
         EXPECT_EQ(w.desk->bid(), master->last_close_price()) << row.path;
         EXPECT_EQ(w.desk->ask(), master->current_ask_price()) << row.path;
-        const AccountFigures fresh = compute_account_figures(*w.trading_system, w.config);
+        const AccountFigures fresh = compute_account_figures(*w.desk, w.config);
         EXPECT_EQ(w.account_bar->equity_value()->text(), w.converter->format(fresh.total_equity)) << row.path;
     }
 }

@@ -3,6 +3,7 @@
 // restart and exit of a run, and the wallet button.
 
 #include "trading/challenge_end_rules.h"
+#include "common/desk_seam.h"
 #include "trading/challenge_history.h"
 #include "trading/prague_date.h"
 #include "app/main_window/settings_dialog_adapter.h"
@@ -301,7 +302,7 @@ protected:
         t.close_time = at(2024, 3, day, 12);
         t.real_close_time = at(2024, 3, 2, 12);
         t.open_note = QStringLiteral("([Fund]) setup");
-        window->trading_system->restore_trade(t);
+        test::engine_of(*window->desk).restore_trade(t);
     }
     long long history_entries() const {
         long long n = 0;
@@ -546,7 +547,7 @@ TEST_F(FundFlowTest, ExitSwitchesOffAndKeepsTheRunsRecords) {
     w.config->set(FC, "lock_until", "2024-03-10T05:10:00");
     w.config->ensure_section(HIST);
     w.config->set(HIST, "session_1", "|2024-03-08T10:00:00|FAILED|1|-1.00|0.0|a");
-    w.trading_system->start_fund_session();
+    test::engine_of(*w.desk).start_fund_session();
     w.disable_fund_challenge_mode();
     EXPECT_EQ(w.config->get(FC, "enabled"), "False");
     EXPECT_FALSE(w.fund_challenge_on());
@@ -567,7 +568,7 @@ TEST_F(FundFlowTest, ExitClearsTheEnginesSwitchAndPackageSoADayChangeWritesNothi
     VavororeZiz& w = make();
     w.config->set(FC, "package", "10,000 USD");
     w.load_fund_challenge_config();
-    TradingSystem& engine = *w.trading_system;
+    TradingSystem& engine = test::engine_of(*w.desk);
     ASSERT_TRUE(engine.fund_challenge_enabled());
     ASSERT_EQ(engine.fund_challenge_package().value(), QStringLiteral("10,000 USD"));
     w.disable_fund_challenge_mode();
@@ -587,7 +588,7 @@ TEST_F(FundFlowTest, ThePracticeCentresSwitchReachesTheOwner) {
     EXPECT_TRUE(host->set_fund_challenge_state(false, false, {}).ok);
     EXPECT_FALSE(w.fund_challenge_on());
     EXPECT_EQ(w.config->get(FC, "enabled"), "False");
-    test::restore_open_position(*w.trading_system, QStringLiteral("p1"));
+    test::restore_open_position(test::engine_of(*w.desk), QStringLiteral("p1"));
     const ActionResult refused = host->set_fund_challenge_state(true, true, {{"package", "10,000 USD"}});
     EXPECT_FALSE(refused.ok);
     EXPECT_FALSE(w.fund_challenge_on());
@@ -623,8 +624,8 @@ TEST_F(FundFlowTest, WalletLockedInTheChallengeAndByTheDepositLockOutside) {
             w.challenge->start(std::nullopt, false, {});
         else
             w.challenge->stop();
-        w.trading_system->deposit_lock_until = c.deposit_lock_until;
-        w.trading_system->deposit_lock_reason = QStringLiteral("margin_call");
+        test::engine_of(*w.desk).deposit_lock_until = c.deposit_lock_until;
+        test::engine_of(*w.desk).deposit_lock_reason = QStringLiteral("margin_call");
         w.update_fund_challenge_icon();
         EXPECT_EQ(w.btn_wallet->isEnabled(), c.enabled);
         EXPECT_EQ(w.btn_wallet->toolTip(), QString::fromUtf8(c.tooltip));

@@ -2,6 +2,7 @@
 // the display currency, the booking, the result boxes and the follow-up's order.
 
 #include "data_loading_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "support/clock.h"
 #include "support/sound_manager.h"
@@ -59,7 +60,7 @@ protected:
         FundingWindow& w = *window;
         w.user_profile = profile;
         w.user_progress.level = level;
-        TradingSystem& engine = *w.trading_system;
+        TradingSystem& engine = engine_of(*w.desk);
         engine.lock_funding_enabled = protected_mode;
         engine.funding_reference = 1000.0;
         engine.funding_cycle_date = "2024-06-01";
@@ -88,12 +89,12 @@ TEST_F(FundingTest, RefusalsOpenNoDialogAndBookNothing) {
         {"challenge withdrawal", [](FundingWindow& w) { w.challenge->start(std::nullopt, false, {}); }, false,
          QString::fromUtf8("Không thể nạp/rút vốn khi đang ở chế độ luyện thi quỹ.")},
         {"lock 90 s ahead",
-         [](FundingWindow& w) { w.trading_system->deposit_lock_until = DateTime::from_fields(2024, 6, 1, 12, 1, 30); },
+         [](FundingWindow& w) { engine_of(*w.desk).deposit_lock_until = DateTime::from_fields(2024, 6, 1, 12, 1, 30); },
          true, QString::fromUtf8("Nạp vốn đang bị khóa. Vui lòng đợi 1.5 phút.")},
-        {"nothing left", [](FundingWindow& w) { w.trading_system->funding_cycle_used = 1000.0; }, true,
+        {"nothing left", [](FundingWindow& w) { engine_of(*w.desk).funding_cycle_used = 1000.0; }, true,
          QString::fromUtf8("Nạp vốn hiện đang bị khóa.")},
         // Half a cent left: the dialog could only offer a cent, which the engine would refuse.
-        {"less than a cent", [](FundingWindow& w) { w.trading_system->funding_cycle_used = 999.995; }, true,
+        {"less than a cent", [](FundingWindow& w) { engine_of(*w.desk).funding_cycle_used = 999.995; }, true,
          QString::fromUtf8("Hạn mức còn lại nhỏ hơn mức nạp tối thiểu 0.01 $.")},
     };
     for (const Case& c : cases) {
@@ -140,7 +141,7 @@ TEST_F(FundingTest, FreeDepositProposesFiftyWithoutBoundAndFollowsUpInOrder) {
 
 TEST_F(FundingTest, ProtectedDepositIsBoundedByWhatTheEngineAccepts) {
     FundingWindow& w = make(true);
-    w.trading_system->funding_cycle_used = 970.0;
+    engine_of(*w.desk).funding_cycle_used = 970.0;
     answer = 30.0;  // the whole maximum
     w.handle_add_funds();
     ASSERT_EQ(asked.size(), 1u);
@@ -161,7 +162,7 @@ TEST_F(FundingTest, ProtectedDepositIsBoundedByWhatTheEngineAccepts) {
 
 TEST_F(FundingTest, ProtectedLabelShowsTheLevelPercentageAndTheWithdrawalCredit) {
     FundingWindow& w = make(true, "FOUNDATION", 4);  // multiplier 1.1
-    w.trading_system->funding_withdrawal_credit = 20.0;
+    engine_of(*w.desk).funding_withdrawal_credit = 20.0;
     answer.reset();
     w.handle_add_funds();
     ASSERT_EQ(asked.size(), 1u);
@@ -174,7 +175,7 @@ TEST_F(FundingTest, ProtectedLabelShowsTheLevelPercentageAndTheWithdrawalCredit)
     // In English the whole label is one translated text, with both its variants.
     set_ui_language("en");
     for (const double credit : {20.0, 0.0}) {
-        w.trading_system->funding_withdrawal_credit = credit;
+        engine_of(*w.desk).funding_withdrawal_credit = credit;
         asked.clear();
         w.handle_add_funds();
         ASSERT_EQ(asked.size(), 1u);
@@ -207,8 +208,8 @@ TEST_F(FundingTest, EngineRefusalIsAWarningAndNothingIsSaved) {
     // A deposit lock that began while the dialog was open: the engine refuses at booking.
     answer = 10.0;
     w.funding_amount_dialog = [&](const AmountPromptRequest&) -> std::optional<double> {
-        w.trading_system->lock_funding_enabled = false;
-        w.trading_system->register_margin_call(DateTime::from_fields(2024, 6, 1, 12));
+        engine_of(*w.desk).lock_funding_enabled = false;
+        engine_of(*w.desk).register_margin_call(DateTime::from_fields(2024, 6, 1, 12));
         return 10.0;
     };
     w.handle_add_funds();
@@ -220,7 +221,7 @@ TEST_F(FundingTest, EngineRefusalIsAWarningAndNothingIsSaved) {
 
 TEST_F(FundingTest, WithdrawalAsksThroughTheEngineAndFollowsUp) {
     FundingWindow& w = make(false);
-    w.trading_system->account_balance = 500.0;
+    engine_of(*w.desk).account_balance = 500.0;
     answer.reset();
     w.withdraw_funds();
     EXPECT_EQ(take_popups(w), QStringList{QString::fromUtf8("Hủy rút vốn.")});

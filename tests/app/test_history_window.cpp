@@ -3,6 +3,7 @@
 
 #include "app/history/history_panel.h"
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "platform/ini/ini_file.h"
 #include "reports/history_rows.h"
@@ -42,8 +43,8 @@ protected:
         deposit.real_time = day(0);
         ClosedTradeRecord loss = trade(-30.0, day(1, 10));
         loss.real_close_time = day(1);
-        w.trading_system->replace_funding_history({deposit});
-        w.trading_system->replace_trade_history({loss});
+        engine_of(*w.desk).replace_funding_history({deposit});
+        engine_of(*w.desk).replace_trade_history({loss});
         return w;
     }
     QString cell(const QTableWidget* table, int row, int column) {
@@ -75,7 +76,7 @@ int cell_need(const QTableWidget* table, const QTableWidgetItem* item) {
 // scrolls. The challenge table has no rows: its columns are as wide as their headers alone.
 TEST_F(HistoryWindowTest, HeadersAndCellsReadWholeAtEveryWindowWidth) {
     RecordingWindow& w = window_with_history();
-    test::edit_trade(*w.trading_system, 0, [](ClosedTradeRecord& t) { t.close_note = QString::fromUtf8("Đóng do chạm SL"); });
+    test::edit_trade(engine_of(*w.desk), 0, [](ClosedTradeRecord& t) { t.close_note = QString::fromUtf8("Đóng do chạm SL"); });
     w.apply_theme(QStringLiteral("Midnight"));
     w.showNormal();
     const struct {

@@ -3,6 +3,7 @@
 // control's signal goes.
 
 #include "app/main_window/main_window_layout_p.h"
+#include "common/desk_seam.h"
 #include "window_fixtures.h"
 
 #include "app/history/history_panel.h"
@@ -687,7 +688,7 @@ TEST_F(LayoutTest, TabsTablesAndWhatATabChangeRefreshes) {
     int trades = 0;
     for (const Switch& s : switches) {
         const QString note = QStringLiteral("N%1").arg(++trades);
-        w.trading_system->restore_trade(trade(1.0, day(trades), note));
+        engine_of(*w.desk).restore_trade(trade(1.0, day(trades), note));
         history_rebuilds.clear();
         stats_refreshes = 0;
         w.tab_widget->setCurrentIndex(s.index);

@@ -1,4 +1,5 @@
 #include "app/main_window/main_window_layout_p.h"
+#include "common/desk_seam.h"
 #include "support/clock.h"
 #include "trading/trading_system.h"
 #include "chart_window_fixtures.h"
@@ -51,7 +52,7 @@ protected:
         return w;
     }
     void close_trade(RecordingWindow& w, double profit, bool has_sl = true) {
-        w.trading_system->restore_trade(counted_trade(profit));
+        engine_of(*w.desk).restore_trade(counted_trade(profit));
         w.on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl);
     }
 };
@@ -85,7 +86,7 @@ TEST_F(LevelWindowTest, ClosedTradesAreCountedAndKeepTheStoredTradeCountInStep) 
     // A trade outside every window, or closed while the check is suppressed, changes nothing.
     ClosedTradeRecord outside = counted_trade(5);
     outside.real_open_time = DateTime::from_fields(2018, 1, 1);
-    w.trading_system->restore_trade(outside);
+    engine_of(*w.desk).restore_trade(outside);
     w.on_trade_closed(true, false, 5, true);
     w.level_progress().suppress_violation_check(true);
     close_trade(w, 5);
@@ -174,11 +175,11 @@ TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
     w.level_based_training = false;
     w.VavororeZiz::apply_user_restrictions();
     EXPECT_EQ(w.trading_system->leverage, 100);
-    EXPECT_EQ(w.trading_system->_effective_leverage(), 100);
+    EXPECT_EQ(engine_of(*w.desk)._effective_leverage(), 100);
     w.config->remove_option("Settings", "leverage");
     w.VavororeZiz::apply_user_restrictions();
     EXPECT_EQ(w.trading_system->leverage, 500);
-    EXPECT_EQ(w.trading_system->_effective_leverage(), 500);
+    EXPECT_EQ(engine_of(*w.desk)._effective_leverage(), 500);
     EXPECT_EQ(w.trading_system->max_positions, 50);
     EXPECT_FALSE(w.offset_input->isReadOnly());
     EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 10.0);  // the limits keep their last values
@@ -204,14 +205,14 @@ TEST_F(LevelWindowTest, SwitchOpensAndClosesWindowsAndWritesTheSettings) {
 TEST_F(LevelWindowTest, InactiveLockNoticeOnlyWhileLevelTrainingIsOff) {
     RecordingWindow& w = make_window();
     const DateTime now = DateTime::from_fields(2024, 1, 1, 12, 0);
-    w.trading_system->lock_until = now.add_seconds(61);
-    w.trading_system->lock_reason = QStringLiteral("loss_streak");
+    engine_of(*w.desk).lock_until = now.add_seconds(61);
+    engine_of(*w.desk).lock_reason = QStringLiteral("loss_streak");
     w.level_based_training = true;
     EXPECT_FALSE(w._notify_inactive_level_lock(now));
     w.level_based_training = false;
     EXPECT_TRUE(w._notify_inactive_level_lock(now));
     EXPECT_FALSE(w._notify_inactive_level_lock(now.add_seconds(61)));
-    w.trading_system->lock_reason = QStringLiteral("margin_call");
+    engine_of(*w.desk).lock_reason = QStringLiteral("margin_call");
     EXPECT_FALSE(w._notify_inactive_level_lock(now));
 }
 
@@ -259,7 +260,7 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
     w.level_based_training = true;
     set_level_windows(w, {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}}, 10000);
     commit_start_point(w);
-    w.trading_system->account_balance = 10000;
+    engine_of(*w.desk).account_balance = 10000;
     const DateTime opened = program_clock().now();
     for (int i = 0; i < 3; ++i) {
         PositionRecord pos;
@@ -273,9 +274,9 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
         pos.level_active_at_entry = true;
         pos.real_open_time = opened;
         pos.open_time = master->current_time();
-        w.trading_system->restore_position(pos);
+        engine_of(*w.desk).restore_position(pos);
     }
-    w.trading_system->check_sl_tp(price - 60.0, price - 60.0, *master->current_time());
+    engine_of(*w.desk).check_sl_tp(price - 60.0, price - 60.0, *master->current_time());
     EXPECT_TRUE(w.trading_system->positions().empty());
     EXPECT_EQ(w.user_progress.level, 3);
     EXPECT_EQ(w.level_progress().stats().level_trades, 0);
@@ -401,7 +402,7 @@ TEST_F(LevelStopCloseTest, ViolationLiquidatesThroughOneBatchThatCountsNothing) 
             pos.level_active_at_entry = true;
             pos.real_open_time = program_clock().now();
             pos.open_time = master->current_time();
-            w.trading_system->restore_position(pos);
+            engine_of(*w.desk).restore_position(pos);
         }
         take_shown_popups();
         w.level_progress().suppress_violation_check(auto_exempt);

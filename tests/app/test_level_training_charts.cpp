@@ -47,7 +47,7 @@ TEST_F(LevelChartsTest, LevelsThatHideTheLabelsKeepThePriceAxisAndTheLastCandleL
 TEST_F(LevelChartsTest, AStopLossDragIsHeldAtTheOrdersRisk) {
     ChartWidget* chart = level_chart(3);
     ASSERT_TRUE(chart);
-    TradingSystem& engine = *charts_window->trading_system;
+    TradingSystem& engine = engine_of(*charts_window->desk);
     engine.config->contract_size = 100;
     PositionRecord pos;
     pos.type = QStringLiteral("buy");

@@ -2,6 +2,7 @@
 // finished survey does to the settings, the level path and the trading engine.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "app/onboarding/user_survey_dialog.h"
 #include "platform/ini/ini_text.h"
@@ -149,7 +150,7 @@ TEST_F(OnboardingTest, FundingFiguresReachTheEngine) {
         OnboardingWindow& w = onboarding_window();
         ASSERT_TRUE(w.trading_system);
         w.show_profile_result_popup(QStringLiteral("DISCIPLINED"), finished_survey(QStringLiteral("CAAAA"), with_rec));
-        const TradingSystem& ts = *w.trading_system;
+        const TradingSystem& ts = engine_of(*w.desk);
         ASSERT_TRUE(ts.user_risk_profile);
         EXPECT_EQ(ts.user_risk_profile->profile, QStringLiteral("DISCIPLINED"));
         EXPECT_EQ(ts.user_risk_profile->risk_level, QStringLiteral("Thấp"));

@@ -4,6 +4,7 @@
 // the dialog (Escape cancels it) on a real window system.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "orders/order_dialog.h"
 #include "trading/records.h"
@@ -34,7 +35,7 @@ protected:
         w.resize(1366, 768);
         w.show();
         add_master_chart(w, 2000.0, 2000.3);
-        w.trading_system->account_balance = balance;
+        engine_of(*w.desk).account_balance = balance;
         w.current_symbol = "XAUUSD";
         w.lot_size_input->setValue(0.01);
         return w;
@@ -198,7 +199,7 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     open.lot_size = 0.01;
     open.open_price = 2000.3;
     open.status = "open";
-    w.trading_system->replace_positions({open});
+    engine_of(*w.desk).replace_positions({open});
     OrderDialog* d = buy(w);
     ASSERT_TRUE(d);
     d->sl_input->setText(u("1998.30"));

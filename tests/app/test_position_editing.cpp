@@ -3,6 +3,7 @@
 // dialog's distance, engine calls and refusals.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 
 #include "app/history/history_panel.h"
@@ -204,7 +205,7 @@ protected:
         p.status = QStringLiteral("open");
         p.open_time = at(2024, 3, 4);
         if (finish) finish(p);
-        w.trading_system->restore_position(p);
+        engine_of(*w.desk).restore_position(p);
         return w.trading_system->positions().back();
     }
     // Right-clicks a cell of the table; the runner answers for the dialog, if one opens.
@@ -332,7 +333,7 @@ TEST_F(PositionEditingTest, CommitRefusesLevelsTheExitCheckWouldTakeAtOnce) {
             p.stop_loss = 1234.0;
             p.take_profit = 1234.0;
         });
-        w.trading_system->price_decimals = 2;
+        engine_of(*w.desk).price_decimals = 2;
         w.position_dialog_runner = [&row](QDialog& d) {
             static_cast<SlTpDialog&>(d).price_input->setText(row.typed);
             return int(QDialog::Accepted);
@@ -359,7 +360,7 @@ TEST_F(PositionEditingTest, EditorWritesThePositionItWasOpenedForWhileTheListMov
     add(w, "B");
     // Opened on B (row 2); A closes during the modal wait, so B moves to index 0.
     w.position_dialog_runner = [&w](QDialog& d) {
-        test::drop_position(*w.trading_system, 0);
+        test::drop_position(engine_of(*w.desk), 0);
         static_cast<SlTpDialog&>(d).price_input->setText("1995");
         return int(QDialog::Accepted);
     };
@@ -373,10 +374,10 @@ TEST_F(PositionEditingTest, EditorWritesThePositionItWasOpenedForWhileTheListMov
     {
         std::vector<PositionRecord> list = w.trading_system->positions();
         std::swap(list[0], list[1]);  // C, B
-        w.trading_system->replace_positions(std::move(list));
+        engine_of(*w.desk).replace_positions(std::move(list));
     }
     w.position_dialog_runner = [&w](QDialog& d) {
-        test::drop_position(*w.trading_system, 0);
+        test::drop_position(engine_of(*w.desk), 0);
         static_cast<SlTpDialog&>(d).price_input->setText("1990");
         return int(QDialog::Accepted);
     };
@@ -433,7 +434,7 @@ TEST_F(PositionEditingTest, TrailingAcceptHandsTheChangeToTheEngineForTheSamePos
         title = dialog.windowTitle();
         shown = dialog.trailing_distance_input->value();
         dialog.trailing_checkbox->setChecked(true);
-        test::drop_position(*w.trading_system, 0);  // A closes
+        test::drop_position(engine_of(*w.desk), 0);  // A closes
         return int(QDialog::Accepted);
     };
     w.show_trailing_sl_dialog(1);
@@ -454,8 +455,8 @@ TEST_F(PositionEditingTest, TrailingAcceptHandsTheChangeToTheEngineForTheSamePos
 TEST_F(PositionEditingTest, TrailingLeavesARunningStopAloneAndTellsRefusals) {
     EditingWindow& w = make();
     add(w, "A");
-    ASSERT_TRUE(w.trading_system->enable_trailing_sl(0, 10.0).ok);
-    test::edit_position(*w.trading_system, 0, [](PositionRecord& p) { p.stop_loss = 2000.5; });  // trailed into profit since
+    ASSERT_TRUE(engine_of(*w.desk).enable_trailing_sl(0, 10.0).ok);
+    test::edit_position(engine_of(*w.desk), 0, [](PositionRecord& p) { p.stop_loss = 2000.5; });  // trailed into profit since
     w.position_dialog_runner = [](QDialog&) { return int(QDialog::Accepted); };
     w.show_trailing_sl_dialog(0);
     EXPECT_EQ(w.trading_system->positions()[0].stop_loss, 2000.5);
@@ -476,9 +477,9 @@ TEST_F(PositionEditingTest, TrailingLeavesARunningStopAloneAndTellsRefusals) {
         std::function<void(EditingWindow&)> during;
         const char* message;
     } refusals[] = {
-        {"closed", [](EditingWindow& ew) { ew.trading_system->replace_positions({}); }, "Vị thế này đã được đóng."},
+        {"closed", [](EditingWindow& ew) { engine_of(*ew.desk).replace_positions({}); }, "Vị thế này đã được đóng."},
         {"no open price", [](EditingWindow& ew) {
-             test::edit_position(*ew.trading_system, 0, [](PositionRecord& p) { p.open_price.reset(); });
+             test::edit_position(engine_of(*ew.desk), 0, [](PositionRecord& p) { p.open_price.reset(); });
          }, nullptr},
     };
     for (const auto& row : refusals) {

@@ -6,6 +6,7 @@
 #include "app/positions/positions_panel.h"
 #include "app/positions/positions_panel_services.h"
 #include "app/positions/positions_action_delegate.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "common/test_support.h"
 #include "platform/base/error.h"
@@ -85,7 +86,7 @@ protected:
         layout->addWidget(panel->table());
         return *panel;
     }
-    TradingSystem& engine() { return desk.engine(); }
+    TradingSystem& engine() { return engine_of(desk); }
     // `finish` completes the record before it is put in.
     const PositionRecord& add_position(const QString& trade_id, double open_price = 2000.0,
                                        const std::function<void(PositionRecord&)>& finish = {}) {

@@ -3,6 +3,7 @@
 // the order their row showed; Close All at the confirmed quotes; cancelling; the Auto switch.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 
 #include "app/positions/close_confirm_dialog.h"
@@ -128,7 +129,7 @@ protected:
     // `finish` completes the record before it is put in.
     static const PositionRecord& add_position(PanelWindow& w, const QString& trade_id, double open_price = 2000.0,
                                               const std::function<void(PositionRecord&)>& finish = {}) {
-        return restore_open_position(*w.trading_system, trade_id, open_price, finish);
+        return restore_open_position(engine_of(*w.desk), trade_id, open_price, finish);
     }
     static void add_pending(PanelWindow& w, double price, const QString& oco = {}) {
         PendingOrder o;
@@ -192,7 +193,7 @@ TEST_F(PositionsWindowTest, DialogStartsUnconfirmableAndBuildsTheCloseNote) {
     EXPECT_EQ(one.size(), QSize(380, 420));
     EXPECT_TRUE(one.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(one.testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_EQ(one.pnl_display->text(), w.converter->format(*w.trading_system->calculate_unrealized_profit()[0].net_profit));
+    EXPECT_EQ(one.pnl_display->text(), w.converter->format(*engine_of(*w.desk).calculate_unrealized_profit()[0].net_profit));
     EXPECT_EQ(one.timer->interval(), 200);
     EXPECT_FALSE(one.btn_ok->isEnabled());
     int required = 0;
@@ -239,7 +240,7 @@ TEST_F(PositionsWindowTest, ExpectedResultFollowsTheConfirmedPositionAndColoursB
     PanelWindow& w = make();
     add_position(w, "first", 2010.0);   // a loss at 2001
     add_position(w, "second", 1990.0);  // a gain at 2001
-    const std::vector<UnrealizedRow> rows = w.trading_system->calculate_unrealized_profit();
+    const std::vector<UnrealizedRow> rows = engine_of(*w.desk).calculate_unrealized_profit();
     ASSERT_EQ(rows.size(), 2u);
     const double first = *rows[0].net_profit;
     const double second = *rows[1].net_profit;
@@ -251,11 +252,11 @@ TEST_F(PositionsWindowTest, ExpectedResultFollowsTheConfirmedPositionAndColoursB
     EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
     EXPECT_TRUE(one.pnl_display->styleSheet().contains("#27ae60"));
     // The first position closes meanwhile: the card still shows the confirmed one, now at index 0.
-    test::drop_position(*w.trading_system, 0);
+    test::drop_position(engine_of(*w.desk), 0);
     one.refresh_pnl();
     EXPECT_EQ(one.pnl_display->text(), w.converter->format(second));
     // Once it is gone too, nothing is left to show.
-    w.trading_system->replace_positions({});
+    engine_of(*w.desk).replace_positions({});
     one.refresh_pnl();
     EXPECT_EQ(one.pnl_display->text(), w.converter->format(0.0));
 
@@ -269,7 +270,7 @@ TEST_F(PositionsWindowTest, ExpectedResultFollowsTheConfirmedPositionAndColoursB
     // Without a replay time the card keeps what it shows.
     const QString shown = all.pnl_display->text();
     w.charts.front()->edit_cursor().current_time.reset();
-    test::drop_position(*w.trading_system, w.trading_system->positions().size() - 1);
+    test::drop_position(engine_of(*w.desk), w.trading_system->positions().size() - 1);
     all.refresh_pnl();
     EXPECT_EQ(all.pnl_display->text(), shown);
 }
@@ -438,7 +439,7 @@ TEST_F(PositionsWindowTest, CloseActsOnThePositionTheDialogShowed) {
         return std::make_unique<FakeCloseDialog>(QDialog::Accepted, QString::fromUtf8("[😇 Tự tin] 🎯 Chạm TP"), [&] {
             speed_during = w.charts.front()->speed;
             // A stop closes position 0 while the dialog waits.
-            test::drop_position(*w.trading_system, 0);
+            test::drop_position(engine_of(*w.desk), 0);
         });
     };
     button(w.positions_panel->table(), 2, 0)->click();
@@ -454,7 +455,7 @@ TEST_F(PositionsWindowTest, CloseActsOnThePositionTheDialogShowed) {
     add_position(w, "other", 1995.0);
     add_position(w, "gone", 1990.0);
     w.close_dialog_factory = [&](int, bool) -> std::unique_ptr<CloseOrderDialog> {
-        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "x", [&] { test::drop_position(*w.trading_system, w.trading_system->positions().size() - 1); });
+        return std::make_unique<FakeCloseDialog>(QDialog::Accepted, "x", [&] { test::drop_position(engine_of(*w.desk), w.trading_system->positions().size() - 1); });
     };
     w.close_position_at_index(1);
     EXPECT_EQ(w.trading_system->positions().size(), 1u);

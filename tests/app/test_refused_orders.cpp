@@ -4,6 +4,7 @@
 // cause changes; and the play button always shows whether the replay runs.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "support/clock.h"
 #include "support/ui_language.h"
@@ -58,7 +59,7 @@ protected:
         set_start(w, at(2024, 3, 4, 0, 10));
         w.add_new_chart();
         flush();
-        TradingSystem& engine = *w.trading_system;
+        TradingSystem& engine = engine_of(*w.desk);
         engine.initial_balance = engine.account_balance = engine.peak_balance = 10'000.0;
         return w;
     }
@@ -75,7 +76,7 @@ protected:
 TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListedUntilTheCauseChanges) {
     ChartsWindow& w = locked_window();
     ChartWidget* master = w.charts.front();
-    TradingSystem& engine = *w.trading_system;
+    TradingSystem& engine = engine_of(*w.desk);
     ASSERT_TRUE(engine.is_trading_entry_locked(NOW));
     // A buy limit above the ask: reached at the first step.
     master->add_pending_order("buy_limit", 2100.0, 0.01, QVariant(), QVariant(), false, 0.0, nullptr);
@@ -141,7 +142,7 @@ TEST_F(RefusedOrdersTest, ReachedOrderDuringTheLockIsToldOncePausesAndStaysListe
 TEST_F(RefusedOrdersTest, PlayButtonShowsThePauseOfARefusedOrder) {
     ChartsWindow& w = locked_window();
     ChartWidget* master = w.charts.front();
-    TradingSystem& engine = *w.trading_system;
+    TradingSystem& engine = engine_of(*w.desk);
     engine.trading_lock_until.reset();
     engine.trading_lock_reason.reset();
     engine.initial_balance = engine.account_balance = engine.peak_balance = 1.0;

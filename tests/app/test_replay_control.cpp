@@ -2,6 +2,7 @@
 // the end of a locked level-training replay, the two replay locks and their display.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "chart/chart_fixtures.h"
 #include "support/clock.h"
@@ -297,8 +298,8 @@ TEST_F(ReplayControlTest, MarginCallLockRunsAtSpeedThreeOnlyWhileItLasts) {
         w.pause_replay();
         w.run_pause_btn->setEnabled(true);
         w.speed_slider->setValue(9);
-        w.trading_system->lock_until = row.until;
-        w.trading_system->lock_reason = QString(row.reason);
+        engine_of(*w.desk).lock_until = row.until;
+        engine_of(*w.desk).lock_reason = QString(row.reason);
         w.toggle_backtest();
         EXPECT_TRUE(master->is_backtest_running);
         EXPECT_EQ(master->speed, row.margin_run ? 3 : 9) << row.reason;
@@ -576,7 +577,7 @@ TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKey
     EXPECT_EQ(w._fund_challenge_prev_offset, "15");
 
     w.challenge->stop();
-    w.trading_system->lock_funding_enabled = false;
+    engine_of(*w.desk).lock_funding_enabled = false;
     w._clear_fund_challenge_strict_state();
     EXPECT_EQ(w.config->value("FundChallenge", "locked_source"), "");
     EXPECT_EQ(w.config->value("FundChallenge", "random_anchor"), "");

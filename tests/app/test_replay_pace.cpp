@@ -5,6 +5,7 @@
 
 #include "app/history/history_panel.h"
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "support/clock.h"
 #include "support/json.h"
@@ -92,7 +93,7 @@ protected:
         NotingWindow& w = *window;
         ChartWidget* master = replay_charts(w, six_hours(), at(2024, 3, 4, 0, 10), follower_timeframes, budget_ms);
 
-        TradingSystem& engine = *w.trading_system;
+        TradingSystem& engine = engine_of(*w.desk);
         struct Opening {
             const char* side;
             double lot;

@@ -3,6 +3,7 @@
 // the placement and look of the floating replay bar.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "app/history/history_panel.h"
 #include "app/main_window/main_window_p.h"
@@ -178,7 +179,7 @@ TEST_F(ReplayStartTest, OnlyAMovedWindowReplacesTheEnginesFrameAndMarksEveryChar
     ChartWidget* second = chart_of(w);
     const frame::FramePtr engine_frame = tick_run(at(2024, 3, 4), 10, 30.0);
     const auto mark = [&] {
-        w.trading_system->data = engine_frame;
+        w.desk->set_tick_data(engine_frame);
         for (ChartWidget* c : {first, second}) {
             c->_np_cache_source = engine_frame;
             c->_data_window_generation = 7;
@@ -448,19 +449,19 @@ TEST_F(ReplayStartTest, SliderLocksDuringAMarginCallOrLimitLockAndAWaitingReacti
         {now.add_seconds(600), QString("limit"), true, true, false},
     };
     for (const Row& r : rows) {
-        w.trading_system->lock_until = r.until;
+        engine_of(*w.desk).lock_until = r.until;
         if (r.reason)
-            w.trading_system->lock_reason = *r.reason;
+            engine_of(*w.desk).lock_reason = *r.reason;
         else
-            w.trading_system->lock_reason = std::nullopt;
+            engine_of(*w.desk).lock_reason = std::nullopt;
         w.reaction = r.reaction;
         w.reaction_session_started = r.started;
         w._sync_speed_slider_enabled();
         EXPECT_EQ(w.speed_slider->isEnabled(), r.enabled) << r.reason.value_or("-").toStdString() << r.reaction << r.started;
     }
     // The end of every restriction pass resynchronises the lock.
-    w.trading_system->lock_until = now.add_seconds(60);
-    w.trading_system->lock_reason = QString("margin_call");
+    engine_of(*w.desk).lock_until = now.add_seconds(60);
+    engine_of(*w.desk).lock_reason = QString("margin_call");
     w.reaction = false;
     w.apply_speed_restrictions();
     EXPECT_FALSE(w.speed_slider->isEnabled());

@@ -5,6 +5,7 @@
 #include "chart_window_fixtures.h"
 #include "app/history/history_panel.h"
 #include "app/account_bar/account_figures.h"
+#include "common/desk_seam.h"
 
 #include "app/charts/chart_look_managers.h"
 #include "app/restore_geometry.h"
@@ -103,7 +104,7 @@ protected:
         RestoreWindow& w = make_restore_window();
         w.data_processor->data = two_days();
         w.data_processor->filtered_data = w.data_processor->data;
-        w.trading_system->data = w.data_processor->data;
+        w.desk->set_tick_data(w.data_processor->data);
         w.data_processor->current_file = data_file;
         set_start(w, at(2024, 3, 5, 12));
         w.restore_after_load();
@@ -114,7 +115,7 @@ protected:
     void loaded_with_state(RestoreWindow& w, const QString& state_text) {
         w.data_processor->data = two_days();
         w.data_processor->filtered_data = w.data_processor->data;
-        if (w.trading_system) w.trading_system->data = w.data_processor->data;
+        if (w.trading_system) w.desk->set_tick_data(w.data_processor->data);
         w.data_processor->current_file = data_file;
         set_start(w, at(2024, 3, 5, 12));
         const QString path = *w._symbol_state_path_for_file(data_file);
@@ -331,7 +332,7 @@ TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
 
 TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
     RestoreWindow& w = make_restore_window();
-    TradingSystem& ts = *w.trading_system;
+    TradingSystem& ts = engine_of(*w.desk);
     ClosedTradeRecord kept;
     kept.close_time = at(2024, 3, 1, 9);
     ts.replace_trade_history({kept});

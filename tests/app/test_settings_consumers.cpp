@@ -2,6 +2,7 @@
 // mode and the settings dialog's completion.
 
 #include "window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "app/history/history_panel.h"
 #include "trading/trading_system.h"
@@ -33,7 +34,7 @@ class FundChallengeConfig : public WindowTest, public ::testing::WithParamInterf
 TEST_P(FundChallengeConfig, SetsTheWindowAndTheEngine) {
     const FundCase& c = GetParam();
     RecordingWindow& w = make_window();
-    TradingSystem& e = *w.trading_system;
+    TradingSystem& e = engine_of(*w.desk);
     // A summary of a running challenge leaves its closed profit on the engine.
     w.config->ensure_section("FundChallenge");
     w.config->set("FundChallenge", "enabled", "True");

@@ -2,6 +2,7 @@
 // the full configuration reset's rewrite, and the restart.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "app/startup/working_folder_lock.h"
 #include "platform/ini/ini_file.h"
@@ -31,8 +32,8 @@ TEST_F(SettingsToolsWindow, WipedSessionsAndAccountDoNotComeBackFromTheSavedStat
     ClosedTradeRecord trade;
     trade.real_close_time = at(2024, 3, 5, 9, 40);
     trade.profit = 25.0;
-    w.trading_system->replace_trade_history({trade});
-    w.trading_system->account_balance = 12345.5;
+    engine_of(*w.desk).replace_trade_history({trade});
+    engine_of(*w.desk).account_balance = 12345.5;
     w.training_sessions = {QVariantMap{{"start", QVariant::fromValue(at(2024, 3, 5, 9))}, {"mode", "Dễ"}}};
     w.training_mode = QString::fromUtf8("Khó");
     w.save_symbol_state_for_current_file(true);
@@ -47,7 +48,7 @@ TEST_F(SettingsToolsWindow, WipedSessionsAndAccountDoNotComeBackFromTheSavedStat
 
     // What the next load of the file reads back.
     w.training_sessions = {QVariantMap{{"mode", "stale"}}};
-    w.trading_system->account_balance = 1.0;
+    engine_of(*w.desk).account_balance = 1.0;
     w.load_symbol_state(data_file, false, true, 0.0);
     EXPECT_TRUE(w.training_sessions.isEmpty());
     EXPECT_TRUE(w.trading_system->trade_history().empty());

@@ -4,6 +4,7 @@
 #include "app/main_window/main_window_p.h"
 #include "app/history/history_panel.h"
 #include "chart/chart_host.h"
+#include "common/desk_seam.h"
 #include "window_fixtures.h"
 
 #include "data/data_processor.h"
@@ -105,10 +106,10 @@ TEST_F(StartupTest, TheEngineIsWiredToThisWindow) {
     EXPECT_EQ(w.trading_host().trading_system(), w.trading_system);
     EXPECT_TRUE(w.trading_host().charts().empty());
 
-    w.trading_system->account_balance = 10000.0;
-    w.trading_system->initial_balance = 10000.0;
-    w.trading_system->peak_balance = 10000.0;
-    const ActionResult placed = w.trading_system->place_order(QStringLiteral("buy"), 2000.0, 2000.5,
+    engine_of(*w.desk).account_balance = 10000.0;
+    engine_of(*w.desk).initial_balance = 10000.0;
+    engine_of(*w.desk).peak_balance = 10000.0;
+    const ActionResult placed = engine_of(*w.desk).place_order(QStringLiteral("buy"), 2000.0, 2000.5,
                                                               DateTime::from_fields(2024, 3, 4, 10), 0.01);
     ASSERT_TRUE(placed.ok) << placed.message.toStdString() << '|';
     ASSERT_EQ(w.trading_system->positions().size(), 1u);

@@ -6,6 +6,7 @@
 #include "app/statistics/stats_panel.h"
 #include "app/statistics/stats_room.h"
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
@@ -31,8 +32,8 @@ using StatisticsWindowTest = WindowTest;
 TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
     RecordingWindow& w = make_window();
     ASSERT_NE(w.trading_system, nullptr);
-    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
-    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+    engine_of(*w.desk).restore_funding_record(funding(1000.0, day(0)));
+    engine_of(*w.desk).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
     w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
     EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 2);
     EXPECT_EQ(w.stats_panel->stats_table()->columnCount(), 4);
@@ -50,11 +51,11 @@ TEST_F(StatisticsWindowTest, SwitchingToTheTabFillsFiltersAndTable) {
 // statistics on show follow it instead of keeping the old file's figures.
 TEST_F(StatisticsWindowTest, AnotherFilesHistoryShowsItsOwnFigures) {
     RecordingWindow& w = make_window();
-    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
-    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+    engine_of(*w.desk).restore_funding_record(funding(1000.0, day(0)));
+    engine_of(*w.desk).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
     w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
     ASSERT_EQ(w.stats_panel->current_metrics().total_trades, 2);
-    w.trading_system->replace_trade_history({trade(5.0, day(1), QStringLiteral("C"))});
+    engine_of(*w.desk).replace_trade_history({trade(5.0, day(1), QStringLiteral("C"))});
     w.history_panel->update_history_table(true);
     EXPECT_EQ(w.stats_panel->current_metrics().total_trades, 1);
     EXPECT_EQ(w.stats_panel->open_note_combo()->itemData(3, Qt::UserRole).toString(), QStringLiteral("C"));
@@ -69,8 +70,8 @@ TEST_F(StatisticsWindowTest, EveryRowShowsWholeAndThePageScrolls) {
         RecordingWindow& w = make_window();
         w.resize(1600, 1000);
         w.show();
-        w.trading_system->restore_funding_record(funding(1000.0, day(0)));
-        w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+        engine_of(*w.desk).restore_funding_record(funding(1000.0, day(0)));
+        engine_of(*w.desk).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
         w.tab_widget->setCurrentIndex(w.tab_widget->indexOf(w.stats_panel));
         QTableWidget* table = w.stats_panel->stats_table();
         auto* page = w.stats_panel->page_scroll();
@@ -155,8 +156,8 @@ TEST_F(StatisticsWindowTest, OnALaptopTheTabOpensWithItsCardsAndEightRowsInView)
     w.showNormal();
     w.resize(1366, 768);
     run_events_for(20);
-    w.trading_system->restore_funding_record(funding(1000.0, day(0)));
-    w.trading_system->replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
+    engine_of(*w.desk).restore_funding_record(funding(1000.0, day(0)));
+    engine_of(*w.desk).replace_trade_history({trade(10.0, day(1), QStringLiteral("A")), trade(-4.0, day(2), QStringLiteral("B"))});
     QScrollArea* page = w.stats_panel->page_scroll();
     ASSERT_NE(page, nullptr);
     QTableWidget* table = w.stats_panel->stats_table();

@@ -2,6 +2,7 @@
 // plug-in indicator that the builder offers, the check lets through and the replay evaluates.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "app/strategy_library_dialogs.h"
 #include "indicators/plugins/plugin_files.h"
@@ -57,8 +58,8 @@ protected:
         FundingRecord deposit;
         deposit.type = QString::fromUtf8("Nạp vốn");
         deposit.amount = 10000.0;
-        w.trading_system->restore_funding_record(deposit);
-        w.trading_system->account_balance = 10000.0;
+        engine_of(*w.desk).restore_funding_record(deposit);
+        engine_of(*w.desk).account_balance = 10000.0;
         w.add_new_chart();
         return w;
     }
@@ -80,7 +81,7 @@ TEST_F(StrategyReplayTest, RecordsFlaggedClosedDoNotCountAgainstThePositionLimit
     for (const char* record : {R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01, "is_open": true})",
                                R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01, "is_open": false})",
                                R"({"type": "buy", "open_price": 2000.0, "lot_size": 0.01})"})
-        w.trading_system->restore_position(PositionRecord::from_json(json::parse(record)));
+        engine_of(*w.desk).restore_position(PositionRecord::from_json(json::parse(record)));
     ChartWidget* master = w.charts.front();
     const frame::FramePtr closed = master->bars()->slice(0, 20);
     const auto step = master->execute_auto_strategy(closed, 19, at(2024, 3, 4, 12, 7), 2000.0, 2000.3);

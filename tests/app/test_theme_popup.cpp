@@ -3,7 +3,10 @@
 #include "app/main_window/main_window_p.h"
 #include "window_fixtures.h"
 
+#include "app/fund_challenge/fund_challenge_status_bar.h"
 #include "app/history/history_panel.h"
+#include "app/level_status/hud_theme_presets.h"
+#include "app/level_status/level_training_status_bar.h"
 #include "app/statistics/stats_panel.h"
 #include "chart/chart_fixtures.h"
 #include "chart/chart_widget.h"
@@ -128,12 +131,19 @@ TEST_F(ThemeTest, TableHeadersAreStyled) {
     }
 }
 
-TEST_F(ThemeTest, StatusBarsRunGuardedAndChartWindowsAreThemedTwice) {
+TEST(StatusBarTheme, AFailingBarKeepsItsLookAndTheOthersAreThemed) {
+    ThrowingBar failing;
+    CountingBar after;
+    const Theme& t = theme_by_name("Ocean Mist");
+    detail::theme_status_bars({&failing, nullptr, &after}, t);
+    EXPECT_EQ(failing.calls, 1);
+    EXPECT_EQ(after.themes, std::vector<const Theme*>{&t});
+}
+
+TEST_F(ThemeTest, StatusBarsFollowTheThemeAndChartWindowsAreThemedTwice) {
     RecordingWindow& w = make_window();
-    ThrowingBar level;
-    CountingBar fund;
-    w.level_status_bar = &level;
-    w.fund_challenge_status_bar = &fund;
+    ASSERT_NE(w.level_status_bar, nullptr);
+    ASSERT_NE(w.fund_challenge_status_bar, nullptr);
 
     auto* chart = new ChartWidget(make_bars(300), DateTime::from_fields(2024, 3, 4, 2), QStringLiteral("M1"),
                                   w.desk.get(), &w.chart_host());
@@ -144,8 +154,9 @@ TEST_F(ThemeTest, StatusBarsRunGuardedAndChartWindowsAreThemedTwice) {
 
     const Theme& t = theme_by_name("Ocean Mist");
     w.apply_theme(t);
-    EXPECT_EQ(level.calls, 1);
-    EXPECT_EQ(fund.themes, std::vector<const Theme*>{&t});
+    ASSERT_NE(hud_theme_preset(QStringLiteral("Ocean Mist")), nullptr);
+    EXPECT_EQ(&w.level_status_bar->_colours(), hud_theme_preset(QStringLiteral("Ocean Mist")));
+    EXPECT_EQ(w.fund_challenge_status_bar->styleSheet(), detail::fund_hud_stylesheet(t));
     EXPECT_EQ(chart_window->styled, std::vector<const Theme*>{&t});
     EXPECT_EQ(chart->current_theme, &t);
     EXPECT_EQ(chart_window->styleSheet(), "border: 2px solid #4A9BE0;");
@@ -155,8 +166,6 @@ TEST_F(ThemeTest, StatusBarsRunGuardedAndChartWindowsAreThemedTwice) {
     chart->current_theme = nullptr;
     run_events_for(60);
     EXPECT_EQ(chart->current_theme, &t);
-    w.level_status_bar = nullptr;
-    w.fund_challenge_status_bar = nullptr;
 }
 
 TEST(ColourFunctions, DarkenAndLighten) {

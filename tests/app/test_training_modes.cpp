@@ -2,6 +2,7 @@
 // window cycle, the end of a timed session with its record and report, and the status overlay.
 
 #include "window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "support/clock.h"
 #include "support/random.h"
@@ -77,11 +78,11 @@ TEST_F(TrainingModesTest, OrderRuleAndEngineLocks) {
         {now.add_seconds(1), QStringLiteral("limit"), true, true},
     };
     for (const Lock& l : locks) {
-        w.trading_system->lock_until = l.until;
+        engine_of(*w.desk).lock_until = l.until;
         if (l.reason)
-            w.trading_system->lock_reason = *l.reason;
+            engine_of(*w.desk).lock_reason = *l.reason;
         else
-            w.trading_system->lock_reason.erase();
+            engine_of(*w.desk).lock_reason.erase();
         EXPECT_EQ(w._reaction_entry_blocked_by_system(), l.blocked) << l.reason.value_or("-").toStdString();
         EXPECT_EQ(w._reaction_replay_hard_locked(), l.hard) << l.reason.value_or("-").toStdString();
     }
@@ -104,8 +105,8 @@ TEST_F(TrainingModesTest, ReactionControlsHoldTheSpeedAndResumeOnlyWhenFree) {
     EXPECT_EQ(w.starts, 0);  // no chart: nothing to resume
 
     w.speed_slider->setValue(27);
-    w.trading_system->lock_until = clock.now().add_seconds(60);
-    w.trading_system->lock_reason = QStringLiteral("margin_call");
+    engine_of(*w.desk).lock_until = clock.now().add_seconds(60);
+    engine_of(*w.desk).lock_reason = QStringLiteral("margin_call");
     w._apply_reaction_controls();
     EXPECT_EQ(w.speed_slider->value(), 27);
     EXPECT_FALSE(w.speed_slider->isEnabled());
@@ -228,7 +229,7 @@ TEST_F(TrainingModesTest, SessionEndRecordsAndReports) {
         t.profit = p;
         t.type = QStringLiteral("buy");
         t.real_close_time = start.add_seconds(60);
-        w.trading_system->restore_trade(t);
+        engine_of(*w.desk).restore_trade(t);
     }
     clock.set_now(start.add_seconds(1799.4));
     w.update_training_timer();

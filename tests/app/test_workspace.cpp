@@ -2,6 +2,7 @@
 // autosave's skip rules, the chart and window capture, and the symbol-state save and restore.
 
 #include "chart_window_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "common/golden_file.h"
 #include "persistence/runtime_state.h"
@@ -48,7 +49,7 @@ TEST_F(WorkspaceTest, TheSavedWorkspaceHoldsItsKeysInOrder) {
     PositionRecord position;
     position.note = QString::fromUtf8("Lệnh thử");
     position.open_time = at(2024, 3, 5, 12, 1);
-    w.trading_system->replace_positions({position});
+    engine_of(*w.desk).replace_positions({position});
     ASSERT_TRUE(w._save_workspace_file(false, false));
     EXPECT_EQ(workspace_path(w), state.path() + "/Tessaro/runtime_state_v10/workspaces/" +
                                      runtime_state_key(data_file) + ".workspace.v3.json");
@@ -221,9 +222,9 @@ TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
     trade.open_time = at(2024, 3, 5, 9);
     trade.close_time = at(2024, 3, 5, 9, 30);
     trade.real_close_time = at(2024, 3, 5, 9, 40);
-    w.trading_system->replace_positions({position});
-    w.trading_system->replace_trade_history({trade});
-    w.trading_system->account_balance = 12345.5;
+    engine_of(*w.desk).replace_positions({position});
+    engine_of(*w.desk).replace_trade_history({trade});
+    engine_of(*w.desk).account_balance = 12345.5;
     w.training_sessions = {QVariantMap{{"start", QVariant::fromValue(at(2024, 3, 5, 9))}, {"mode", "timed"}}};
     w.config->set("Settings", "display_vietnam_time", "False");
     w.save_symbol_state_for_current_file(true);
@@ -232,9 +233,9 @@ TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
     EXPECT_NE(text.find("last_current_time = 2024-03-05T10:00:00\ndisplay_vietnam_time_at_save = false\n"),
               std::string::npos);
 
-    w.trading_system->replace_positions({});
-    w.trading_system->replace_trade_history({});
-    w.trading_system->account_balance = 0.0;
+    engine_of(*w.desk).replace_positions({});
+    engine_of(*w.desk).replace_trade_history({});
+    engine_of(*w.desk).account_balance = 0.0;
     w.training_sessions.clear();
     w.load_symbol_state(data_file, false, true, 5.0);
     ASSERT_EQ(w.trading_system->positions().size(), 1u);
@@ -267,8 +268,8 @@ TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
     ChartsWindow& w = window_with_chart();
 
     // The symbol state: a peak balance that is no number keeps the balance read before it.
-    w.trading_system->account_balance = 2500.0;
-    w.trading_system->peak_balance = 3000.0;
+    engine_of(*w.desk).account_balance = 2500.0;
+    engine_of(*w.desk).peak_balance = 3000.0;
     w.save_symbol_state_for_current_file(true);
     const QString path = *w._symbol_state_path_for_file();
     std::string text = read_file(path);
@@ -276,8 +277,8 @@ TEST_F(WorkspaceTest, AnUnreadableSavedValueIsSkippedWithOneLineNamingTheStep) {
     ASSERT_NE(peak, std::string::npos) << text;
     text.replace(peak, text.find('\n', peak) - peak, "peak_balance = abc");
     write_file(path, text);
-    w.trading_system->account_balance = 1.0;
-    w.trading_system->peak_balance = 7.0;
+    engine_of(*w.desk).account_balance = 1.0;
+    engine_of(*w.desk).peak_balance = 7.0;
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; ++i) w.load_symbol_state(data_file, false, true, 0.0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -5,6 +5,7 @@
 
 #include "chart/chart_widget.h"
 #include "chart_fixtures.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "common/widget_mouse.h"
 #include "support/ui_language.h"
@@ -90,7 +91,7 @@ inline PositionRecord level_position(const char* type, double open, std::optiona
 // view at x 0..100 and y 1990..2010; the card may show.
 struct ShownLevels {
     TradingDesk desk{QStringLiteral("XAUUSD")};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = engine_of(desk);
     LevelsHost host;
     LevelsChart chart{make_bars(300), bar_start(), "M1", &desk, &host};
 

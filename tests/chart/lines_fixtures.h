@@ -5,6 +5,7 @@
 
 #include "chart/chart_widget.h"
 #include "chart_fixtures.h"
+#include "common/desk_seam.h"
 #include "common/widget_mouse.h"
 #include "platform/base/number_format.h"
 #include "trading/currency_converter.h"
@@ -87,7 +88,7 @@ inline PositionRecord make_position(const char* type, double open_price, const c
 // x 0..100 and y 1990..2010 without padding (the candles, around 100, are out of view).
 struct ShownLinesChart {
     TradingDesk desk{QStringLiteral("XAUUSD")};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = engine_of(desk);
     LinesHost host;
     LinesChart chart{make_bars(300), bar_start(), "M1", &desk, &host};
 

@@ -6,6 +6,7 @@
 #include "chart/crosshair_p.h"
 #include "chart/rounded_price_label.h"
 #include "chart/slow_sl_tp_line.h"
+#include "common/desk_seam.h"
 #include "widgets/readable_colour.h"
 #include "lines_fixtures.h"
 
@@ -537,7 +538,7 @@ TEST(PriceTexts, TickSizeGivesTheDecimals) {
                                            {std::numeric_limits<double>::quiet_NaN(), 5}};
     for (const auto& [tick, decimals] : rows) EXPECT_EQ(detail::tick_size_decimals(tick), decimals) << tick;
     TradingDesk desk(QStringLiteral("US100"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     EXPECT_EQ(detail::symbol_price_decimals(&engine), 2);
     EXPECT_EQ(detail::symbol_price_decimals(nullptr), 5);
 }

@@ -4,6 +4,7 @@
 #include "chart/constants.h"
 #include "chart/faded_label.h"
 #include "chart_fixtures.h"
+#include "common/desk_seam.h"
 #include "platform/base/error.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/plot/view_box.h"
@@ -142,7 +143,7 @@ TEST(ChartConstruction, GridSpacingOfZeroOrLessIsOne) {
 
 TEST(ChartConstruction, TradingSystemGivesTheAssetAndHoldsTheLastChart) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     ChartWidget first(nullptr, test::bar_start(), "M1", &desk);
     EXPECT_EQ(first.asset, "XAUUSD");
     EXPECT_EQ(engine.chart_widget, &first);
@@ -227,7 +228,7 @@ TEST(ChartConstruction, SurfaceFailureOfTheFirstDrawRetriesWithFewerCandles) {
 
 TEST(ChartConstruction, OpenPositionsScheduleTheOverlaysInOrder) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     std::vector<QString> calls;
     {
         RecordingChart chart(nullptr, test::bar_start(), "M1", &desk);

@@ -2,6 +2,7 @@
 
 #include "chart/chart_counters.h"
 #include "chart/crosshair_p.h"
+#include "common/desk_seam.h"
 #include "crosshair_fixture.h"
 #include "platform/plot/types.h"
 #include "trading/trading_desk.h"
@@ -238,7 +239,7 @@ public:
 struct ShownHub {
     test::CrossHost host;
     TradingDesk desk{QStringLiteral("XAUUSD")};
-    TradingSystem& trading = desk.engine();
+    TradingSystem& trading = test::engine_of(desk);
     std::unique_ptr<HubChart> chart;
     ShownHub() {
         auto bars = test::make_bars(20);

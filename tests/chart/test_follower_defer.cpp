@@ -5,6 +5,7 @@
 // jumps of the master both ways, a closed-bar strategy, and a follower shifted in time.
 
 #include "replay_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "support/random.h"
 #include "trading/records.h"
@@ -115,7 +116,7 @@ struct Rig {
     DataProcessor dp;
     ReplayHost host;
     TradingDesk desk{QStringLiteral("XAUUSD")};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     std::unique_ptr<ReplayChart> master;
     std::vector<std::unique_ptr<Follower>> followers;
     EngineRandom random{5};

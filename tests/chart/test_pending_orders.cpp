@@ -6,6 +6,7 @@
 #include "chart/crosshair_p.h"
 #include "chart/pending_order.h"
 #include "chart/pending_order_dialog.h"
+#include "common/desk_seam.h"
 #include "platform/base/error.h"
 #include "support/themes.h"
 #include "support/ui_language.h"
@@ -93,7 +94,7 @@ public:
 
 struct PendingFixture {
     TradingDesk desk{QStringLiteral("XAUUSD")};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     PendingHost host;
     PendingChart chart{test::make_bars(300), test::bar_start(), "M1", &desk, &host};
     RecordingDialog dialog;
@@ -779,7 +780,7 @@ TEST(PendingDialogs, LimitStopFrame) {
     };
     for (const Row& row : rows) {
         TradingDesk desk{QStringLiteral("XAUUSD")};
-        TradingSystem& engine = desk.engine();
+        TradingSystem& engine = test::engine_of(desk);
         engine.config->tick_size = row.tick;
         PendingHost host;
         host.lot_spec = row.spec;

@@ -1,6 +1,7 @@
 // The replay engine of a chart: preparation, priming, the replay step and its clock.
 
 #include "replay_fixtures.h"
+#include "common/desk_seam.h"
 
 #include "chart/chart_replay_p.h"
 #include "chart/skip_mode_popup.h"
@@ -44,7 +45,7 @@ struct Replay {
     DataProcessor dp;
     ReplayHost host;
     TradingDesk desk{QStringLiteral("XAUUSD")};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     std::unique_ptr<ReplayChart> chart;
     // What the desk heard of the master's steps: whether each asked for an immediate refresh.
     std::vector<bool> step_checks;

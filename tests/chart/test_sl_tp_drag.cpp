@@ -2,6 +2,7 @@
 // is held, and the hover card.
 
 #include "trading/trading_desk.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "chart/chart_counters.h"
 #include "chart/chart_view_box.h"
@@ -49,7 +50,7 @@ public:
 // training outside the fund challenge, equity 10000.
 struct DragChart {
     TradingDesk desk{QStringLiteral("XAUUSD")};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     test::LevelsHost host;
     CardChart chart{test::make_bars(300), test::bar_start(), "M1", &desk, &host};
 

@@ -2,6 +2,7 @@
 // chart's time and quotes.
 
 #include "replay_fixtures.h"
+#include "common/desk_seam.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
@@ -31,7 +32,7 @@ TEST(StrategyOnChart, TheStepRunsOnTheClosingChartWithItsQuotes) {
     test::ReplayHost host;
     host.processor = &dp;
     TradingDesk desk{QStringLiteral("XAUUSD")};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     test::load_ticks(dp, test::tick_series(10, test::bar_start()));
     ChartWidget chart(test::make_bars(5), test::bar_start(), QStringLiteral("M1"), &desk, &host);
     auto executor = std::make_shared<RecordingExecutor>();

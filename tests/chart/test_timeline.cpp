@@ -1,6 +1,7 @@
 // The chart's timeline: candle duration, rewind, forward jump, timeframe change and reset.
 
 #include "nav_fixtures.h"
+#include "common/desk_seam.h"
 #include "replay_fixtures.h"
 
 #include "support/ui_text.h"
@@ -42,7 +43,7 @@ struct Timeline {
     DataProcessor dp;
     TimelineHost host;
     TradingDesk desk{QStringLiteral("XAUUSD")};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     std::unique_ptr<NavChart> chart;
 };
 

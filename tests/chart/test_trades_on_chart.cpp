@@ -3,6 +3,7 @@
 // market orders and closes through the chart.
 
 #include "trading/trading_desk.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "chart/chart_orders_p.h"
 #include "chart/chart_trade_overlay_p.h"
@@ -85,7 +86,7 @@ public:
 // A shown 900 x 600 chart of 300 one-minute bars, its view at bars 0..100.
 struct OverlayFixture {
     TradingDesk desk{QStringLiteral("XAUUSD")};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     test::LinesHost host;
     OverlayChart chart{test::make_bars(300), test::bar_start(), "M1", &desk, &host};
     OverlayFixture() {
@@ -411,7 +412,7 @@ struct CloseFixture {
     RecordingSound sound;
     SoundHost trading_host;
     TradingDesk desk{QStringLiteral("XAUUSD"), nullptr, &trading_host};
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     TablesHost host;
     test::LinesChart chart{test::make_bars(300), test::bar_start(), "M1", &desk, &host};
     int dialogs = 0;
@@ -431,7 +432,7 @@ struct CloseFixture {
         engine.replace_positions({a, b});
         chart.edit_cursor().current_time = bar(100);
         chart.backtest_idx = 100;
-        chart.close_order_dialog_factory = [this](int, TradingSystem*, ChartWidget*, QWidget*) {
+        chart.close_order_dialog_factory = [this](int, const TradingSystem*, ChartWidget*, QWidget*) {
             ++dialogs;
             auto dialog = std::make_unique<FakeDialog>();
             dialog->on_exec = on_exec;

@@ -4,6 +4,7 @@
 // open position in place, through the engine's restore, as the records are read-only.
 
 #include "trading/order_records.h"
+#include "common/desk_seam.h"
 #include "trading/trading_desk.h"
 
 #include <functional>
@@ -24,7 +25,7 @@ template <class Engine>
 struct EngineDesk {
     template <class... Args>
     explicit EngineDesk(Args&&... args)
-        : desk(std::make_unique<Engine>(std::forward<Args>(args)...)), engine(static_cast<Engine&>(desk.engine())) {}
+        : desk(std::make_unique<Engine>(std::forward<Args>(args)...)), engine(static_cast<Engine&>(engine_of(desk))) {}
 
     TradingDesk desk;
     Engine& engine;

@@ -3,6 +3,7 @@
 
 #include "common/qt_printers.h"
 #include "orders/order_dialog.h"
+#include "common/desk_seam.h"
 #include "support/clock.h"
 #include "support/random.h"
 #include "trading/currency_converter.h"
@@ -54,7 +55,7 @@ struct Desk {
     explicit Desk(const char* side = "buy", double price = 1.1, double contract_size = 100000.0,
                   std::function<void(OrderDialogSetup&)> tweak = {}) {
         trading = std::make_unique<TradingDesk>(QStringLiteral("XAUUSD"), nullptr, nullptr);
-        engine = &trading->engine();
+        engine = &test::engine_of(*trading);
         engine->account_balance = 10000;
         engine->leverage = 100;
         trading->set_quote(price, price);
@@ -62,6 +63,7 @@ struct Desk {
         host.engine = engine;
         OrderDialogSetup setup;
         setup.order_type = QString::fromLatin1(side);
+        setup.desk = trading.get();
         setup.ts = engine;
         setup.converter = converter;
         setup.price = price;

@@ -56,6 +56,7 @@ struct LineDesk : test::ShownLinesChart {
     std::unique_ptr<OrderDialog> open(const char* side, double equity = 10000) {
         OrderDialogSetup setup;
         setup.order_type = QString::fromLatin1(side);
+        setup.desk = &desk;
         setup.ts = &engine;
         setup.converter = converter;
         setup.price = 2000;

@@ -1,6 +1,7 @@
 // Journal tags and the refusal predicate, the quote chain, the tick search and the lot limit by
 // margin.
 
+#include "common/desk_seam.h"
 #include "orders/order_dialog.h"
 #include "orders/order_quotes.h"
 #include "support/action_result.h"
@@ -150,14 +151,12 @@ TEST(OrderQuotes, UsablePriceIsFiniteAndPositive) {
 
 // XAUUSD at 2000 with 100 ounces a lot and leverage 1000: 200 USD of margin a lot.
 struct MarginDesk {
-    MarginDesk() {
-        engine = std::make_unique<TradingSystem>(QStringLiteral("XAUUSD"), nullptr, nullptr);
-        engine->leverage = 1000;
-    }
+    MarginDesk() { engine->leverage = 1000; }
     std::pair<double, double> limits(const char* side, double available, double step = 0.01, int decimals = 2) {
-        return margin_lot_limits(*engine, QString::fromLatin1(side), 2000.0, available, 100.0, 1000.0, step, decimals);
+        return margin_lot_limits(trading, QString::fromLatin1(side), 2000.0, available, 100.0, 1000.0, step, decimals);
     }
-    std::unique_ptr<TradingSystem> engine;
+    TradingDesk trading{QStringLiteral("XAUUSD"), nullptr, nullptr};
+    TradingSystem* engine = &test::engine_of(trading);
 };
 
 TEST(OrderMargin, LotLimitCountsTheOtherSideAsOffsetAndFloorsToTheStep) {
@@ -174,7 +173,7 @@ TEST(OrderMargin, LotLimitCountsTheOtherSideAsOffsetAndFloorsToTheStep) {
     EXPECT_EQ(raw.limits("buy", 0.0349 * 200, 0.001, 3).second, 0.034);
     // A whole number of steps computed a hair low keeps its last step.
     EXPECT_EQ(raw.limits("buy", 0.03 * 200).second, 0.03);
-    EXPECT_EQ(margin_lot_limits(*raw.engine, QStringLiteral("buy"), 0.0, 1000, 100, 1000, 0.01, 2), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(margin_lot_limits(raw.trading, QStringLiteral("buy"), 0.0, 1000, 100, 1000, 0.01, 2), std::make_pair(0.0, 0.0));
 }
 
 TEST(OrderLimits, LargerCapAppliesAndOnlyAPositiveMinimumRatioCounts) {

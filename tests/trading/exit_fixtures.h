@@ -80,7 +80,7 @@ public:
         violation_queries.push_back(metrics);
         return violation_rule ? violation_rule(metrics) : std::nullopt;
     }
-    TradingSystem* trading_system() const override { return engine; }
+    const TradingSystem* trading_system() const override { return engine; }
     bool level_trade_in_active_window(const ClosedTradeRecord& trade) const override {
         return window_test ? window_test(trade) : true;
     }
@@ -112,7 +112,7 @@ struct ExitDesk {
         host.chart_list = {&chart};
         trading = std::make_unique<TradingDesk>(
             std::make_unique<ExitEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr));
-        engine = static_cast<ExitEngine*>(&trading->engine());
+        engine = static_cast<ExitEngine*>(&engine_of(*trading));
         // The charts' and speakers' part of a booking and a close, as the main window has it.
         new DeskReactions(*trading);
         host.engine = engine;

@@ -15,6 +15,7 @@
 // TradingSequence takes further actions (pending orders) through add_action.
 
 #include "exit_fixtures.h"
+#include "common/desk_seam.h"
 #include "platform/base/number_format.h"
 #include "platform/ini/ini_file.h"
 #include "support/json.h"
@@ -113,7 +114,7 @@ public:
         host.settings = &settings;
         settings.ensure_section(QStringLiteral("Settings"));
         _desk = std::make_unique<TradingDesk>(QString::fromLatin1(market.symbol), nullptr, &host);
-        _engine = &_desk->engine();
+        _engine = &engine_of(*_desk);
         host.engine = _engine;
         _engine->price_decimals = market.decimals;
     }

@@ -3,6 +3,7 @@
 // of the results, bad records, and closes made while the check holds the positions lock.
 
 #include "exit_fixtures.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "platform/base/error.h"
 #include "trading/rounding.h"
@@ -289,11 +290,11 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
         const QString symbol = QString::fromLatin1(market.symbol);
         const auto make_desk = [&] {
             auto desk = std::make_unique<TradingDesk>(symbol);
-            desk->engine().price_decimals = 3;
+            test::engine_of(*desk).price_decimals = 3;
             return desk;
         };
         const std::unique_ptr<TradingDesk> warm_desk = make_desk();
-        TradingSystem* const warm = &warm_desk->engine();
+        TradingSystem* const warm = &test::engine_of(*warm_desk);
         for (const Seed& seed : seeds) {
             PositionRecord pos = exit_position(seed.type, market.start, seed.lot, seed.type);
             pos.asset = symbol;
@@ -319,7 +320,7 @@ TEST(CheckSlTp, TrailingStopsCarriedAcrossTicksMatchAFreshEngine) {
             if (tick % 30 != 0) bid += move(gen);
             const double ask = bid + market.spread;
             const std::unique_ptr<TradingDesk> fresh_desk = make_desk();
-            TradingSystem* const fresh = &fresh_desk->engine();
+            TradingSystem* const fresh = &test::engine_of(*fresh_desk);
             fresh->price_decimals = warm->price_decimals;
             fresh->replace_positions(warm->positions());
             for (TradingDesk* desk : {warm_desk.get(), fresh_desk.get()}) desk->set_quote(bid, ask);

@@ -1,4 +1,5 @@
 #include "trading/currency_converter.h"
+#include "common/desk_seam.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
@@ -59,7 +60,7 @@ TEST(QuoteConversion, ProfitInUsd) {
                      0.06);
 
     TradingDesk yen_desk(QStringLiteral("USDJPY"));
-    TradingSystem& yen = yen_desk.engine();
+    TradingSystem& yen = test::engine_of(yen_desk);
     // Before the first quote the converter's JPY rate applies.
     EXPECT_DOUBLE_EQ(yen._calculate_profit(QStringLiteral("buy"), 150, 151, 0.01, QStringLiteral("USDJPY")), 6.67);
     yen_desk.set_quote(150.99, 151.01);
@@ -131,7 +132,7 @@ TEST(QuoteConversion, PriceDistanceAndUsdValueAreInverse) {
 
     // In another quote currency the two still undo each other.
     TradingDesk yen_desk(QStringLiteral("USDJPY"));
-    TradingSystem& yen = yen_desk.engine();
+    TradingSystem& yen = test::engine_of(yen_desk);
     yen_desk.set_quote(151.0, yen_desk.ask());
     const double value = yen._price_move_value_usd(0.37, 0.2);
     EXPECT_NEAR(yen._price_distance_for_usd(value, 0.2), 0.37, 1e-12);

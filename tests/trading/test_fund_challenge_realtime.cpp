@@ -3,6 +3,7 @@
 // hand-over, and the closed profit it counts as of now.
 
 #include "challenge_fixtures.h"
+#include "common/desk_seam.h"
 #include "exit_fixtures.h"
 #include "platform/base/error.h"
 
@@ -247,7 +248,7 @@ TEST(FundRealtimeCheck, ABreachClosesEveryPositionWithTheReason) {
     host.settings = &settings;
     host.replay = at(2021, 6, 1, 15, 30);
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, &host);
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     host.engine = &engine;
     engine.level_listener = &host;
     engine.set_fund_challenge_enabled(true);

@@ -1,6 +1,7 @@
 // Deposits, withdrawals and the remaining deposit limit.
 
 #include "common/test_support.h"
+#include "common/desk_seam.h"
 #include "funding_fixtures.h"
 #include "platform/base/error.h"
 #include "support/ui_language.h"
@@ -53,7 +54,7 @@ struct Account {
     FundingHost own_host;
     FundingHost* host;
     TradingDesk desk;
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     // What the account bar heard: one announcement per booked withdrawal.
     int account_changes = 0;
     bool account_bar_fails = false;

@@ -1,4 +1,5 @@
 #include "common/test_support.h"
+#include "common/desk_seam.h"
 #include "order_fixtures.h"
 #include "common/engine_desk.h"
 #include "trading/decimal_cents.h"
@@ -199,7 +200,7 @@ TEST(MarginHedged, Table) {
     for (const auto& row : hedge_rows()) {
         SCOPED_TRACE(row.name);
         TradingDesk desk(QStringLiteral("XAUUSD"));
-        TradingSystem& engine = desk.engine();
+        TradingSystem& engine = test::engine_of(desk);
         engine.leverage = 100;
         desk.set_quote(std::nullopt, row.latest_ask);
         engine.replace_positions(row.positions);

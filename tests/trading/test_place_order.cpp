@@ -50,7 +50,7 @@ struct Desk {
         host.chart_list = {&chart};
         trading = std::make_unique<TradingDesk>(
             std::make_unique<OrderEngine>(QString::fromLatin1(symbol), nullptr, with_main_window ? &host : nullptr));
-        engine = static_cast<OrderEngine*>(&trading->engine());
+        engine = static_cast<OrderEngine*>(&test::engine_of(*trading));
         if (with_main_window) engine->level_listener = &host;
         // The charts' and speakers' part of a booking, as the main window has it.
         new DeskReactions(*trading);

@@ -1,6 +1,7 @@
 // The trading desk: the one writer of the live quote, and what it announces.
 
 #include "trading/trading_desk.h"
+#include "common/desk_seam.h"
 
 #include "common/no_slippage.h"
 #include "support/random.h"
@@ -9,11 +10,17 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 namespace tessaro {
 namespace {
+
+// The desk hands its engine out to read only, a writable desk too: every change goes through
+// the desk's methods.
+static_assert(std::is_same_v<decltype(std::declval<TradingDesk&>().engine()), const TradingSystem&>);
 
 TEST(TradingDeskQuote, WritesTheEngineAndKeepsTheLastTime) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
@@ -32,22 +39,22 @@ TEST(TradingDeskQuote, WritesTheEngineAndKeepsTheLastTime) {
     // One side cleared: the engine values nothing without it.
     desk.set_quote(2001.5, std::nullopt);
     EXPECT_FALSE(desk.engine().latest_ask());
-    EXPECT_TRUE(desk.engine().calculate_unrealized_profit().empty());
+    EXPECT_TRUE(test::engine_of(desk).calculate_unrealized_profit().empty());
 }
 
 TEST(TradingDeskQuote, OwnsTheEngineItIsGiven) {
     auto engine = std::make_unique<TradingSystem>(QStringLiteral("USDJPY"));
     TradingSystem* given = engine.get();
     TradingDesk desk(std::move(engine));
-    EXPECT_EQ(&desk.engine(), given);
-    EXPECT_EQ(desk.engine().symbol, QStringLiteral("USDJPY"));
+    EXPECT_EQ(&test::engine_of(desk), given);
+    EXPECT_EQ(test::engine_of(desk).symbol, QStringLiteral("USDJPY"));
 }
 
 // The symbol and the leverage are the desk's to change: the engine's symbol, its entry and its
 // lot move together, and a symbol the table lacks changes nothing, the table included.
 TEST(TradingDeskTerms, SelectsASymbolWithItsEntryOrChangesNothing) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     QSignalSpy terms(&desk, &TradingDesk::terms_changed);
     const std::shared_ptr<AssetConfig> gold = engine.config;
     ASSERT_TRUE(gold);
@@ -90,7 +97,7 @@ TEST(TradingDeskTerms, SelectsASymbolWithItsEntryOrChangesNothing) {
 
 TEST(TradingDeskMoney, PutsBackTheFiguresGivenAndTakesOverFunding) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     QSignalSpy restored(&desk, &TradingDesk::account_restored);
     engine.total_profit = 12.0;
 
@@ -131,7 +138,7 @@ TEST(TradingDeskMoney, PutsBackTheFiguresGivenAndTakesOverFunding) {
 // restore, each once, the quote even when it stands where it was (a paused re-cut on the same tick).
 TEST(TradingDeskMoney, PlacedQuotesAndTheChallengeSwitchAreAnnouncedAsARestore) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     QSignalSpy restored(&desk, &TradingDesk::account_restored);
     const DateTime tick = DateTime::from_fields(2024, 3, 4, 9, 30);
     desk.place_quote(2001.5, 2001.8, tick);
@@ -162,7 +169,7 @@ TEST(TradingDeskMoney, LiquidatesResetsAndTakesTheChallengesDayStart) {
     test::NoSlippage no_slippage;
     ScopedRandom pin_random{no_slippage};
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     desk.restore_balance({.initial_balance = 1000.0, .account_balance = 1000.0, .peak_balance = 1000.0});
     for (const char* id : {"a", "b"}) {
         PositionRecord pos;
@@ -200,7 +207,7 @@ TEST(TradingDeskMoney, LiquidatesResetsAndTakesTheChallengesDayStart) {
 // read again, and a new start that clears it all; each announced once.
 TEST(TradingDeskDiscipline, SetsKeepsAcrossAReloadAndResets) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     QSignalSpy discipline(&desk, &TradingDesk::discipline_changed);
     QSignalSpy restored(&desk, &TradingDesk::account_restored);
 
@@ -268,7 +275,7 @@ TEST(TradingDeskDiscipline, SetsKeepsAcrossAReloadAndResets) {
 // The trading lock: set with its reason, named, lifted; a reason already null is no change.
 TEST(TradingDeskDiscipline, LocksNamesAndLiftsTheLock) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     QSignalSpy discipline(&desk, &TradingDesk::discipline_changed);
     const DateTime until = DateTime::from_fields(2024, 3, 4, 10, 0);
 
@@ -299,6 +306,35 @@ TEST(TradingDeskDiscipline, LocksNamesAndLiftsTheLock) {
     desk.forget_lock_reason();
     EXPECT_FALSE(engine.lock_reason.has_value());
     EXPECT_EQ(discipline.count(), 7);
+}
+
+
+// The penalty record put back from the settings, a margin call and the deposit control switch
+// each reach the engine and are announced, so that the lock badge follows them.
+TEST(TradingDeskDiscipline, PutsBackThePenaltyAndAnnouncesEachChange) {
+    TradingDesk desk(QStringLiteral("XAUUSD"));
+    const TradingSystem& engine = desk.engine();
+    QSignalSpy discipline(&desk, &TradingDesk::discipline_changed);
+    const DateTime until = DateTime::from_fields(2024, 3, 4, 10, 0);
+    const DateTime call = DateTime::from_fields(2024, 3, 4, 9, 0);
+
+    desk.restore_lock_until(until);
+    desk.restore_lock_reason(QStringLiteral("margin_call"));
+    desk.restore_margin_calls(2, call);
+    EXPECT_EQ(engine.lock_until, until);
+    EXPECT_EQ(engine.lock_reason.value(), QStringLiteral("margin_call"));
+    EXPECT_EQ(engine.margin_call_count, 2);
+    EXPECT_EQ(engine.last_margin_call_time, call);
+    // A null reason read back stays present, as the settings had it.
+    desk.restore_lock_reason(std::nullopt);
+    EXPECT_TRUE(engine.lock_reason.present());
+    EXPECT_FALSE(engine.lock_reason.has_value());
+    EXPECT_EQ(discipline.count(), 4);
+
+    desk.toggle_lock_funding(false);
+    EXPECT_FALSE(engine.lock_funding_enabled);
+    EXPECT_GE(desk.register_margin_call(DateTime::from_fields(2024, 3, 4, 11, 0)).first, 1);
+    EXPECT_EQ(discipline.count(), 6);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // decimal rounding every money and price figure goes through.
 
 #include "common/test_support.h"
+#include "common/desk_seam.h"
 #include "common/engine_desk.h"
 #include "order_fixtures.h"
 #include "trading/rounding.h"
@@ -99,7 +100,7 @@ PositionRecord with_spread(PositionRecord pos, double spread_cost) {
 
 TEST(UnrealizedProfit, XauusdBuyAndSell) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     desk.set_quote(2010.00, 2010.30);
     engine.replace_positions({with_spread(open_position("buy", 0.01, 2000.0), 0.30),
                         with_spread(open_position("sell", 0.01, 2000.0), 0.30)});
@@ -112,7 +113,7 @@ TEST(UnrealizedProfit, XauusdBuyAndSell) {
 
 TEST(UnrealizedProfit, QuoteCurrencyUsesTheMidRateOnceAndUnrounded) {
     TradingDesk desk(QStringLiteral("USDJPY"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     desk.set_quote(151.00, 151.02);
     engine.replace_positions({with_spread(open_position("buy", 0.01, 150.0, "", "USDJPY"), 0.07)});
     const auto rows = engine.calculate_unrealized_profit();
@@ -128,7 +129,7 @@ TEST(UnrealizedProfit, QuoteCurrencyUsesTheMidRateOnceAndUnrounded) {
 
 TEST(UnrealizedProfit, EmptyAndPartialResults) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     desk.set_quote(2010.0, 2010.3);
     EXPECT_TRUE(engine.calculate_unrealized_profit().empty());  // no positions
 
@@ -158,7 +159,7 @@ TEST(UnrealizedProfit, EmptyAndPartialResults) {
 
 TEST(UnrealizedProfit, ReentrantForTheLockHolderAndExclusiveForOthers) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     desk.set_quote(2010.0, 2010.3);
     engine.replace_positions({open_position("buy", 0.01, 2000.0)});
     std::unique_lock held(engine.positions_lock);
@@ -253,7 +254,7 @@ TEST(EquitySnapshot, FirstSnapshotOfTheFundChallenge) {
 
 TEST(EquitySnapshot, KeepsTheAccountBarsTimeAndComputesWithoutPositions) {
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
+    TradingSystem& engine = test::engine_of(desk);
     engine.account_balance = 1234.5;
     auto figures = std::make_shared<EquityInfo>();
     figures->equity = 99.0;

@@ -101,7 +101,7 @@ void send_mouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButton
 
 // The bid and ask of the last bar, and an open buy whose entry line the pointer hovers or drags
 // (held below the entry, so the temporary stop-loss line and its tag show).
-void show_lines(ChartWidget& chart, TradingSystem& engine, const frame::FramePtr& window, double lo, double hi,
+void show_lines(ChartWidget& chart, TradingDesk& desk, const frame::FramePtr& window, double lo, double hi,
                 const QString& mode) {
     const int64_t last = window->height() - 1;
     chart.edit_cursor().last_close_price = window->column("close").f64()[size_t(last)];
@@ -114,7 +114,7 @@ void show_lines(ChartWidget& chart, TradingSystem& engine, const frame::FramePtr
     pos.open_price = entry;
     pos.lot_size = 0.1;
     pos.trade_id = QStringLiteral("demo");
-    engine.restore_position(pos);
+    desk.restore_position(pos);
     auto* line = new EntryDragLine(0, &chart, entry, 0, std::nullopt, QStringLiteral("BUY 0.1"),
                                    {.position = 0.05, .color = QColor(30, 100, 200, 230), .anchors = {}});
     chart.candle_plot->addItem(line);
@@ -135,7 +135,7 @@ void show_lines(ChartWidget& chart, TradingSystem& engine, const frame::FramePtr
 
 // Closed trades on the window's bars (markers, entry-to-exit lines, SL/TP zones) and two open
 // positions with their entry lines, labels and axis tags.
-void show_trades(ChartWidget& chart, TradingSystem& engine, const frame::FramePtr& window, double lo, double hi) {
+void show_trades(ChartWidget& chart, TradingDesk& desk, const frame::FramePtr& window, double lo, double hi) {
     const int64_t n = window->height();
     const auto time_of = [&](int64_t row) {
         return DateTime::from_micros(window->column("datetime").i64()[size_t(std::clamp<int64_t>(row, 0, n - 1))]);
@@ -159,7 +159,7 @@ void show_trades(ChartWidget& chart, TradingSystem& engine, const frame::FramePt
         const double sign = trade.type == QLatin1String("buy") ? 1 : -1;
         if (t.sl) trade.stop_loss = *trade.open_price - sign * span * 0.06;
         if (t.tp) trade.take_profit = *trade.open_price + sign * span * 0.1;
-        engine.restore_trade(trade);
+        desk.restore_trade(trade);
     }
     for (const auto& [type, share, trade_id] : {std::tuple{"buy", 0.85, "long"}, std::tuple{"sell", 0.9, "short"}}) {
         PositionRecord pos;
@@ -168,7 +168,7 @@ void show_trades(ChartWidget& chart, TradingSystem& engine, const frame::FramePt
         pos.open_price = lo + span * (pos.type == QLatin1String("buy") ? 0.62 : 0.2);
         pos.lot_size = pos.type == QLatin1String("buy") ? 0.1 : 0.25;
         pos.trade_id = QString::fromLatin1(trade_id);
-        engine.restore_position(pos);
+        desk.restore_position(pos);
     }
     chart.update_position_hlines();
     chart.refresh_overlays(true);
@@ -218,7 +218,7 @@ frame::FramePtr generated_ticks(int n) {
 // card; "question" double-clicks the sell's take-profit line and shows the removal question.
 QPointer<QWidget> demo_question;
 
-void show_levels(ChartWidget& chart, DemoHost& host, TradingSystem& engine, const frame::FramePtr& window, double lo,
+void show_levels(ChartWidget& chart, DemoHost& host, TradingDesk& desk, const frame::FramePtr& window, double lo,
                  double hi, const QString& mode) {
     const auto at = [&](double share) { return lo + (hi - lo) * share; };
     const auto position = [&](const char* type, double open, std::optional<double> sl, std::optional<double> tp,
@@ -229,9 +229,9 @@ void show_levels(ChartWidget& chart, DemoHost& host, TradingSystem& engine, cons
         pos.lot_size = 0.5;
         pos.stop_loss = sl;
         pos.take_profit = tp;
-        pos.trade_id = QStringLiteral("demo-%1").arg(engine.positions().size());
+        pos.trade_id = QStringLiteral("demo-%1").arg(desk.engine().positions().size());
         pos.trailing_sl_enabled = trailing;
-        engine.restore_position(pos);
+        desk.restore_position(pos);
     };
     position("buy", at(0.55), at(0.38), at(0.88), false);
     position("sell", at(0.5), at(0.72), at(0.12), false);
@@ -260,9 +260,9 @@ void show_levels(ChartWidget& chart, DemoHost& host, TradingSystem& engine, cons
             host.training = true;
             // Half the loss at the drag's end: the stop is held halfway.
             const double end_price = box->mapSceneToView(QPointF(to)).y();
-            std::vector<PositionRecord> held = engine.positions();
+            std::vector<PositionRecord> held = desk.engine().positions();
             held[0].initial_risk_usd = -chart._pl_at_price(held[0], (at(0.38) + end_price) / 2);
-            engine.replace_positions(std::move(held));
+            desk.replace_positions(std::move(held));
         }
         send_mouse(viewport, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
         send_mouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -336,7 +336,6 @@ int main(int argc, char** argv) {
     const Theme& theme = theme_by_name(parser.value(theme_opt));
     host.app_theme = &theme;
     TradingDesk desk(QStringLiteral("XAUUSD"));
-    TradingSystem& engine = desk.engine();
     frame::FramePtr bars = generated_bars(600, std::max(1, parser.value(minutes_opt).toInt()));
     DateTime start = DateTime::from_fields(2024, 3, 4);
     const int replay_steps = parser.value(replay_opt).toInt();
@@ -444,15 +443,15 @@ int main(int argc, char** argv) {
     };
     if (parser.isSet(lines_opt))
         on_drawn_window([&](const frame::FramePtr& window, double lo, double hi) {
-            show_lines(chart, engine, window, lo, hi, parser.value(lines_opt));
+            show_lines(chart, desk, window, lo, hi, parser.value(lines_opt));
         });
     if (parser.isSet(levels_opt))
         on_drawn_window([&](const frame::FramePtr& window, double lo, double hi) {
-            show_levels(chart, host, engine, window, lo, hi, parser.value(levels_opt));
+            show_levels(chart, host, desk, window, lo, hi, parser.value(levels_opt));
         });
     if (parser.isSet(trades_opt))
         on_drawn_window([&](const frame::FramePtr& window, double lo, double hi) {
-            show_trades(chart, engine, window, lo, hi);
+            show_trades(chart, desk, window, lo, hi);
         });
 
 

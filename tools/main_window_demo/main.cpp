@@ -10,9 +10,11 @@
 
 // ---- practice centre ----
 #include "app/account_bar/account_bar.h"
+#include "app/level_status/level_training_status_bar.h"
 #include "app/positions/positions_panel.h"
 #include "app/training_hub/training_hub_host.h"
 #include "app/training_hub/training_manager_dialog.h"
+#include "common/desk_seam.h"
 #include "support/clock.h"
 #include <QScrollArea>
 #include <QScrollBar>
@@ -319,7 +321,7 @@ int main(int argc, char** argv) {
         const frame::FramePtr ticks = demo::two_days_of_ticks();
         window.data_processor->data = ticks;
         window.data_processor->filtered_data = ticks;
-        window.trading_system->data = ticks;
+        window.desk->set_tick_data(ticks);
         window.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 5, 14, 7)));
         const QStringList frames{"M1", "M5", "H1", "M15"};
         for (int i = 0; i < parser.value(charts_opt).toInt(); ++i) {
@@ -451,7 +453,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(history_look_opt)) {
         const QString what = parser.value(history_look_opt);
         const QString shot_file = parser.value(shot_opt);
-        tessaro::TradingSystem& engine = *window.trading_system;
+        tessaro::TradingSystem& engine = tessaro::test::engine_of(*window.desk);
         tessaro::FundingRecord deposit;
         deposit.type = QString::fromUtf8("Nạp vốn");
         deposit.amount = 1000.0;
@@ -531,8 +533,7 @@ int main(int argc, char** argv) {
         window.user_progress.level = kind == "level1" ? 1 : 4;
         if (kind == "lock") {
             window.level_based_training = false;
-            window.trading_system->lock_until = tessaro::program_clock().now().add_seconds(61);
-            window.trading_system->lock_reason = QStringLiteral("loss_streak");
+            window.desk->lock_trading(tessaro::program_clock().now().add_seconds(61), QStringLiteral("loss_streak"));
             window._notify_inactive_level_lock();
         } else if (kind == "demote" || kind == "level1") {
             window.level_based_training = true;
@@ -568,7 +569,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(account_opt)) {
         using namespace tessaro;
         const QString kind = parser.value(account_opt);
-        TradingSystem& engine = *window.trading_system;
+        TradingSystem& engine = tessaro::test::engine_of(*window.desk);
         window.equity_update_timer->stop();
         FundingRecord deposit;
         deposit.amount = kind == "stopout" ? 1.0 : 1000.0;
@@ -682,10 +683,10 @@ int main(int argc, char** argv) {
                 t.type = QStringLiteral("buy");
                 t.profit = 12.5;
                 t.real_close_time = program_clock().now();
-                window.trading_system->restore_trade(t);
+                window.desk->restore_trade(t);
                 t.type = QStringLiteral("sell");
                 t.profit = -4.0;
-                window.trading_system->restore_trade(t);
+                window.desk->restore_trade(t);
                 window.training_sessions.append(make_session_record(program_clock().now().add_seconds(-1800),
                                                                     program_clock().now().add_seconds(1),
                                                                     QString::fromUtf8("Khó"), {}, 30)
@@ -720,7 +721,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(positions_opt)) {
         using namespace tessaro;
         const QString what = parser.value(positions_opt);
-        TradingSystem& engine = *window.trading_system;
+        TradingSystem& engine = tessaro::test::engine_of(*window.desk);
         window.equity_update_timer->stop();
         const DateTime open = DateTime::from_fields(2024, 3, 4, 5);
         const double prices[] = {1998.25, 2010.5, 2001.75};
@@ -793,7 +794,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(edit_opt) && parser.isSet(positions_opt)) {
         using namespace tessaro;
         const QString what = parser.value(edit_opt);
-        TradingSystem& engine = *window.trading_system;
+        TradingSystem& engine = tessaro::test::engine_of(*window.desk);
         // A base that makes the percentages readable.
         window.desk->restore_balance({.account_balance = 5000.0});
         if (what == "columns") {
@@ -856,7 +857,7 @@ int main(int argc, char** argv) {
                 trade.close_time = DateTime::from_fields(2024, 3, 4, 12);
                 trade.real_close_time = DateTime::from_fields(2024, 3, 2, 12);
                 trade.open_note = QStringLiteral("([Fund]) Setup");
-                window.trading_system->restore_trade(trade);
+                window.desk->restore_trade(trade);
                 window.check_fund_challenge_violation(600.0);
             } else if (what == "fail" || what == "fail3") {
                 window._handle_fund_failure(QStringLiteral("Max Loss (12.00% > 10.0%)"));
@@ -952,7 +953,7 @@ int main(int argc, char** argv) {
     // ---- drawing palette ----
     QTimer::singleShot(300, [&] {
         if (parser.isSet(level_bar_opt)) {
-            if (auto* bar = dynamic_cast<QWidget*>(window.level_status_bar)) bar->show();
+            if (QWidget* bar = window.level_status_bar) bar->show();
             QCoreApplication::processEvents();
             window.update_popup_position();
         }

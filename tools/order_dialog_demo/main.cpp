@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/order_dialog_demo");
     QDir().mkpath(out);
     TradingDesk desk(QStringLiteral("XAUUSD"), nullptr, nullptr);
-    TradingSystem& engine = desk.engine();
+    const TradingSystem& engine = desk.engine();
     desk.restore_balance({.account_balance = 10000});
     desk.set_quote(2345.12, 2345.42);
     DemoHost host;
@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
                 for (const char* side : {"buy", "sell"}) {
                     OrderDialogSetup setup;
                     setup.order_type = QString::fromLatin1(side);
+                    setup.desk = &desk;
                     setup.ts = &engine;
                     setup.converter = std::make_shared<CurrencyConverter>();
                     setup.price = QString::fromLatin1(side) == "buy" ? 2345.42 : 2345.12;

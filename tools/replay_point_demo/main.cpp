@@ -12,6 +12,7 @@
 #include "platform/plot/plot_item.h"
 #include "platform/plot/view_box.h"
 #include "support/time_utils.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/replay_controls_overlay.h"
 
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     window.data_processor->filtered_data = ticks;
     window.data_processor->global_min_date = DateTime::from_fields(2024, 3, 4);
     window.data_processor->global_max_date = DateTime::from_fields(2024, 3, 5, 23, 59, 50);
-    window.trading_system->data = ticks;
+    window.desk->set_tick_data(ticks);
     window.start_date_edit->setDateTime(TimeUtils::to_qdatetime(DateTime::from_fields(2024, 3, 4, 14, 7)));
     for (QAbstractButton* b : window.tf_button_group->buttons())
         if (b->text() == "M5") b->setChecked(true);

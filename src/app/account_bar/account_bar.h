@@ -74,7 +74,7 @@ private:
     void _style_cards();
 
     TradingDesk& _desk;
-    TradingSystem& _engine;
+    const TradingSystem& _engine;
     AccountBarServices& _services;
     QPointer<QFrame> _capital_card;
     QHBoxLayout* _capital_layout = nullptr;

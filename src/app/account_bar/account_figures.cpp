@@ -1,4 +1,5 @@
 #include "app/account_bar/account_figures.h"
+#include "trading/trading_desk.h"
 
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -33,14 +34,15 @@ std::optional<double> package_capital(const QString& package) {
     return capital;
 }
 
-void fund_balance(TradingSystem& engine, const ini::IniFile& config, AccountFigures& f) {
+void fund_balance(TradingDesk& desk, const ini::IniFile& config, AccountFigures& f) {
+    const TradingSystem& engine = desk.engine();
     bool realized_done = false;
     try {
         const auto capital = package_capital(config.get(QStringLiteral("FundChallenge"), QStringLiteral("package"),
                                                         QStringLiteral("0 USD")));
         if (!capital) throw Error(QStringLiteral("package"));
         f.initial_balance = *capital > 0.0 ? *capital : engine.get_initial_balance();
-        const double closed_profit = engine.get_current_fund_challenge_status().closed_profit;
+        const double closed_profit = desk.get_current_fund_challenge_status().closed_profit;
         f.realized_profit = closed_profit;
         realized_done = true;
         f.account_balance = f.initial_balance + closed_profit;
@@ -53,7 +55,7 @@ void fund_balance(TradingSystem& engine, const ini::IniFile& config, AccountFigu
     }
 }
 
-void normal_balance(TradingSystem& engine, AccountFigures& f) {
+void normal_balance(const TradingSystem& engine, AccountFigures& f) {
     f.initial_balance = engine.get_initial_balance();
     f.realized_profit = normal_realized_profit(engine.trade_history());
     double funding = 0.0;
@@ -107,18 +109,19 @@ double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades) {
     return sum;
 }
 
-AccountFigures compute_account_figures(TradingSystem& engine, const ini::IniFile* config) {
+AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* config) {
+    const TradingSystem& engine = desk.engine();
     AccountFigures f;
     f.is_fund_active = config && config->has_section(QStringLiteral("FundChallenge")) &&
                        config->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
     if (f.is_fund_active)
-        fund_balance(engine, *config, f);
+        fund_balance(desk, *config, f);
     else
         normal_balance(engine, f);
 
     std::vector<UnrealizedRow> rows;
     try {
-        rows = engine.calculate_unrealized_profit();
+        rows = desk.calculate_unrealized_profit();
     } catch (...) {
         log_caught_failure("compute_account_figures (open positions' valuation)");
         rows.clear();  // no valuation: open P/L 0, the margin still counts
@@ -135,7 +138,7 @@ AccountFigures compute_account_figures(TradingSystem& engine, const ini::IniFile
         if (row < rows.size()) f.total_unrealized += rows[row].net_profit.value_or(0.0);
     }
 
-    f.current_margin = engine._hedged_used_margin(kept);
+    f.current_margin = desk.hedged_used_margin(kept);
     f.total_equity = f.account_balance + f.total_unrealized;
     f.available_margin = f.total_equity - f.current_margin;
     f.margin_level = f.current_margin > 0.0 ? f.total_equity / f.current_margin * 100.0 : INF;

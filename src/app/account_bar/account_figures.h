@@ -18,6 +18,7 @@
 
 namespace tessaro {
 
+class TradingDesk;
 class TradingSystem;
 struct ClosedTradeRecord;
 namespace ini {
@@ -52,7 +53,7 @@ struct AccountFigures {
 
 // The figures of the account the bar shows. Fails (tessaro::Error) where the refresh falls back
 // to dashes: a [FundChallenge] enabled value that is no boolean word, a failing engine call.
-AccountFigures compute_account_figures(TradingSystem& engine, const ini::IniFile* config);
+AccountFigures compute_account_figures(TradingDesk& desk, const ini::IniFile* config);
 
 // The realized profit of the normal account: untagged closed trades, a missing profit as 0.0.
 double normal_realized_profit(const std::vector<ClosedTradeRecord>& trades);

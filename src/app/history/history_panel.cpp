@@ -208,7 +208,7 @@ void apply_stored_columns(QTableWidget* table, const QString& stored, bool trim)
 
 }  // namespace
 
-HistoryPanel::HistoryPanel(TradingSystem& engine, HistoryPanelServices& services, QWidget* parent)
+HistoryPanel::HistoryPanel(const TradingSystem& engine, HistoryPanelServices& services, QWidget* parent)
     : QObject(parent), _engine(engine), _services(services) {
     // The tables get their columns from the first rebuild; the menu built before it is built
     // again once the window is complete.

@@ -34,7 +34,7 @@ class HistoryPanel final : public QObject {
 public:
     // Makes both tables as children of `parent` (the window places them as tabs), builds the
     // column menu and the row menu, applies the stored column choice and fills the tables once.
-    HistoryPanel(TradingSystem& engine, HistoryPanelServices& services, QWidget* parent);
+    HistoryPanel(const TradingSystem& engine, HistoryPanelServices& services, QWidget* parent);
 
     // Listens to `desk` (the engine's own owner) from now on: a new trade or funding entry, or a
     // replaced history, rebuilds the tables while one of them is on show (unforced, so the count
@@ -104,7 +104,7 @@ private:
     void _follow_records();
     void _message(QWidget* parent, const QString& kind, const QString& title, const QString& text);
 
-    TradingSystem& _engine;
+    const TradingSystem& _engine;
     HistoryPanelServices& _services;
     QPointer<QTableWidget> _history_table;
     QPointer<QTableWidget> _fund_history_table;

@@ -89,7 +89,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
     current_time = master ? master->current_time() : std::nullopt;
     // Without a replay time there is no quote to close at; the next refresh tries again.
     if (!current_time) return;
-    TradingSystem& engine = *trading_system;
+    const TradingSystem& engine = *trading_system;
     bool closed_any = false;
     bool reported = false;
     try {
@@ -99,7 +99,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
         const double bid = arrays->bids[*pos_idx];
         const double ask = arrays->asks[*pos_idx];
         const size_t trades_before = engine.trade_history().size();
-        const ActionResult result = engine.close_all_positions(bid, ask, TimeValue(*current_time), false, std::nullopt,
+        const ActionResult result = desk->close_all_positions_as_batch(bid, ask, TimeValue(*current_time), false, std::nullopt,
                                                                true, false, true, QString::fromLatin1(STOP_OUT_CLOSE_REASON));
         const size_t closed_count = engine.trade_history().size() - trades_before;
         closed_any = closed_count > 0;
@@ -118,7 +118,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
         report.unrealized_usd = f.total_unrealized;
 
         const DateTime now = program_clock().now();
-        report.margin_call_count = engine.register_margin_call(now).first;
+        report.margin_call_count = desk->register_margin_call(now).first;
         save_config();
 
         f.total_unrealized = 0.0;
@@ -138,7 +138,7 @@ void VavororeZiz::_run_stop_out(AccountFigures& f, std::optional<DateTime>& curr
         }
 
         try {
-            const FundingCycleStatus cycle = engine.get_funding_cycle_status(now);
+            const FundingCycleStatus cycle = desk->get_funding_cycle_status(now);
             report.per_deposit_limit = cycle.limit;
             report.remaining_cycle = cycle.remaining_new;
             report.total_deposited = engine.total_deposited;

@@ -68,7 +68,7 @@ void VavororeZiz::add_new_chart() {
         }
 
         auto* chart = new ChartWidget(bars, start.value_or(DateTime()), timeframe, desk.get(), &chart_host());
-        detail::clear_engine_chart_on_destroy(chart, trading_system, this);
+        detail::clear_engine_chart_on_destroy(chart, desk.get(), this);
         detail::connect_replay_state(chart, this);
         const bool first = charts.empty();
         chart->is_master = first;

@@ -5,6 +5,7 @@
 
 #include "chart/chart_widget.h"
 #include "platform/base/core_log.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/stored_title_window.h"
 
@@ -27,11 +28,11 @@ inline void connect_follower(ChartWidget* master, ChartWidget* follower) {
 void connect_replay_state(ChartWidget* chart, VavororeZiz* window);
 
 // The engine keeps a plain pointer to its chart: a deleted chart must not stay there.
-inline void clear_engine_chart_on_destroy(ChartWidget* chart, TradingSystem* engine, QObject* context) {
-    if (!engine) return;
+inline void clear_engine_chart_on_destroy(ChartWidget* chart, TradingDesk* desk, QObject* context) {
+    if (!desk) return;
     TradingChart* as_engine_chart = chart;
-    QObject::connect(chart, &QObject::destroyed, context, [engine, as_engine_chart] {
-        if (engine->chart_widget == as_engine_chart) engine->chart_widget = nullptr;
+    QObject::connect(chart, &QObject::destroyed, context, [desk, as_engine_chart] {
+        if (desk->engine().chart_widget == as_engine_chart) desk->set_chart(nullptr);
     });
 }
 

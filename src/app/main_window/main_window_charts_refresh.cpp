@@ -122,7 +122,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
         } else {
             chart = new ChartWidget(p.resampled_data, p.new_start.value_or(DateTime()), p.timeframe,
                                     w.desk.get(), &w.chart_host());
-            detail::clear_engine_chart_on_destroy(chart, w.trading_system, &w);
+            detail::clear_engine_chart_on_destroy(chart, w.desk.get(), &w);
             detail::connect_replay_state(chart, &w);
             chart->is_master = p.old_is_master;
             // Built before it was the master, the chart primed its replay without telling the desk.

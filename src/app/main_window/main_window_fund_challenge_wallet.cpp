@@ -8,6 +8,7 @@
 #include "platform/icons/icon_font.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QMenu>
@@ -45,7 +46,7 @@ void VavororeZiz::update_wallet_challenge_lock() {
     }
     if (!trading_system) return;
     try {
-        btn_wallet->setEnabled(!trading_system->is_deposit_locked(program_clock().now()));
+        btn_wallet->setEnabled(!desk->is_deposit_locked(program_clock().now()));
     } catch (const std::exception& e) {
         // A lock that cannot be asked is kept, never opened: deposits stay closed until it answers.
         btn_wallet->setEnabled(false);

@@ -26,7 +26,7 @@ public:
     const CurrencyConverter* converter() const override { return _window.converter.get(); }
     std::optional<std::vector<EquityHistoryPoint>> equity_chart_history() override {
         if (!_window.trading_system) return std::nullopt;
-        return _window.trading_system->get_equity_chart_history();
+        return _window.desk->get_equity_chart_history();
     }
 
 private:
@@ -76,8 +76,8 @@ void VavororeZiz::show_fund_challenge_info() {
     open_dialog(*this, [this] {
         FundChallengeInfoInputs inputs;
         if (trading_system) {
-            inputs.metrics = trading_system->get_fund_challenge_metrics();
-            inputs.current_status = trading_system->get_current_fund_challenge_status();
+            inputs.metrics = desk->get_fund_challenge_metrics();
+            inputs.current_status = desk->get_current_fund_challenge_status();
         }
         inputs.config = config;
         return inputs;

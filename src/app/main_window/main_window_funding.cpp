@@ -116,7 +116,7 @@ void VavororeZiz::handle_add_funds() {
         return;
     }
     if (!trading_system) return;
-    TradingSystem& engine = *trading_system;
+    const TradingSystem& engine = *trading_system;
     const QString profile = _funding_normalise_profile(user_profile);
     const long long level = user_progress.level.value_or(1);
     const FundingMoney money(converter);
@@ -124,7 +124,7 @@ void VavororeZiz::handle_add_funds() {
         const DateTime now = program_clock().now();
         // Free or protected follows the engine's own switch, which also decides how it books.
         const bool lock_enabled = engine.lock_funding_enabled;
-        if (engine.is_deposit_locked(now)) {
+        if (desk->is_deposit_locked(now)) {
             const std::optional<DateTime> end = TimeUtils::normalize_time(engine.deposit_lock_until);
             const double minutes = end ? std::max(0.0, DateTime::seconds_between(*end, now) / 60.0) : 0.0;
             show_popup(ui_text(QStringLiteral("Nạp vốn đang bị khóa. Vui lòng đợi ") + fixed_point_text(minutes, 1) +
@@ -138,8 +138,8 @@ void VavororeZiz::handle_add_funds() {
             request.label = ui_text(QStringLiteral("Nhập số tiền nạp (") + money.currency + QStringLiteral("):"));
             entered = _ask_funding_amount(request);
         } else {
-            const double per_tx_limit = engine.get_remaining_limit();
-            const FundingCycleStatus cycle = engine.get_funding_cycle_status(now);
+            const double per_tx_limit = desk->get_remaining_limit();
+            const FundingCycleStatus cycle = desk->get_funding_cycle_status(now);
             if (per_tx_limit <= 0) {
                 show_popup(ui_text("Nạp vốn hiện đang bị khóa."));
                 return;
@@ -181,14 +181,14 @@ void VavororeZiz::handle_add_funds() {
         // takes its place among the trades. No chart: the wall clock.
         const TimeValue trade_time = charts.empty() || !charts.front() ? TimeValue(program_clock().now())
                                                                        : TimeValue(charts.front()->current_time());
-        const ActionResult result = engine.add_funds(amount_usd, trade_time, money.currency);
+        const ActionResult result = desk->add_funds(amount_usd, trade_time, money.currency);
         if (!result.ok) {
             _show_funding_result(false, ui_text("Nạp Vốn Thất Bại"), ui_text(result.message));
             return;
         }
         QString message = ui_text(QStringLiteral("Nạp thành công ") + money.fmt(amount_usd) + QStringLiteral("."));
         if (lock_enabled) {
-            const FundingCycleStatus after = engine.get_funding_cycle_status(program_clock().now());
+            const FundingCycleStatus after = desk->get_funding_cycle_status(program_clock().now());
             message += ui_text(QStringLiteral("\n\nChu kỳ ") + QString::number(after.cycle) +
                                QStringLiteral("/4 · Còn vốn mới: ") + money.fmt(after.remaining_new));
         }

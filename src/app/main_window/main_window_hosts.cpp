@@ -50,7 +50,7 @@ void WindowTradingHost::show_popup(const QString& message, const QString& title)
 
 bool WindowLevelListener::suppress_violation_check() const { return w.level_progress().violation_check_suppressed(); }
 void WindowLevelListener::set_suppress_violation_check(bool on) { w.level_progress().suppress_violation_check(on); }
-TradingSystem* WindowTradingHost::trading_system() const { return w.trading_system; }
+const TradingSystem* WindowTradingHost::trading_system() const { return w.trading_system; }
 
 std::optional<QString> WindowTradingHost::current_file() const {
     return w.data_processor ? w.data_processor->current_file : std::nullopt;
@@ -152,17 +152,14 @@ std::optional<QString> WindowConfigHost::current_file() const {
 
 // ---- the engine for the settings layer ----
 
-void EngineConfigAdapter::set_lock_until(const std::optional<DateTime>& v) { e.lock_until = v; }
-
-void EngineConfigAdapter::set_lock_reason(const std::optional<QString>& v) {
-    if (v)
-        e.lock_reason = *v;
-    else
-        e.lock_reason = std::nullopt;
+void EngineConfigAdapter::set_lock_until(const std::optional<DateTime>& v) { _desk.restore_lock_until(v); }
+void EngineConfigAdapter::set_lock_reason(const std::optional<QString>& v) { _desk.restore_lock_reason(v); }
+void EngineConfigAdapter::set_margin_call_count(long long v) {
+    _desk.restore_margin_calls(v, e.last_margin_call_time);
 }
-
-void EngineConfigAdapter::set_margin_call_count(long long v) { e.margin_call_count = v; }
-void EngineConfigAdapter::set_last_margin_call_time(const std::optional<DateTime>& v) { e.last_margin_call_time = v; }
+void EngineConfigAdapter::set_last_margin_call_time(const std::optional<DateTime>& v) {
+    _desk.restore_margin_calls(e.margin_call_count, v);
+}
 bool EngineConfigAdapter::lock_funding_enabled() const { return e.lock_funding_enabled; }
 
 ConfigScalarMap EngineConfigAdapter::user_risk_profile() const {
@@ -210,7 +207,7 @@ FundingState EngineConfigAdapter::funding_state() const {
     return f;
 }
 
-void EngineConfigAdapter::_ensure_capital_discipline_day(DateTime now) { e._ensure_capital_discipline_day(now); }
+void EngineConfigAdapter::_ensure_capital_discipline_day(DateTime now) { _desk.ensure_capital_discipline_day(now); }
 ini::IniFile* EngineConfigAdapter::config() { return _config; }
 
 }  // namespace tessaro::detail

@@ -55,8 +55,7 @@ QWidget* VavororeZiz::_drawing_popup_anchor() const {
     // The palette stands below the lowest strip shown: the level bar's cards and the challenge
     // HUD stay uncovered whichever of them shows.
     QWidget* anchor = toolbar;
-    for (ThemedStatusBar* strip : {level_status_bar, fund_challenge_status_bar}) {
-        auto* bar = dynamic_cast<QWidget*>(strip);
+    for (QWidget* bar : std::initializer_list<QWidget*>{level_status_bar, fund_challenge_status_bar}) {
         if (!bar || !bar->isVisible()) continue;
         if (!anchor || bar->mapToGlobal(QPoint(0, bar->height())).y() > anchor->mapToGlobal(QPoint(0, anchor->height())).y())
             anchor = bar;

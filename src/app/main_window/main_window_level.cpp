@@ -170,7 +170,7 @@ void VavororeZiz::_tick_level_realtime() {
             config->set(PROGRESS, QStringLiteral("practice_minutes_counted"), QString::number(pending_candle_inc));
             config->set(PROGRESS, QStringLiteral("candles_counted"), QString::number(pending_candle_inc));
         }
-        if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) bar->refresh(false);
+        if (auto* bar = level_status_bar) bar->refresh(false);
         if (tick.save) save_config();
     } catch (const std::exception& e) {
         report(QStringLiteral("_tick_level_realtime: %1").arg(QString::fromUtf8(e.what())));

@@ -172,10 +172,10 @@ void VavororeZiz::_show_violation_reset(const ViolationResetOutcome& outcome) {
     } catch (...) {
         report(QStringLiteral("_trigger_violation_reset restrictions: %1").arg(what_of(std::current_exception())));
     }
-    if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
+    if (auto* bar = level_status_bar) {
         bar->invalidate_metrics();
         QTimer::singleShot(0, this, [this] {
-            if (auto* b = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) b->refresh(true);
+            if (auto* b = level_status_bar) b->refresh(true);
         });
     }
     try {
@@ -252,10 +252,10 @@ void VavororeZiz::on_trade_closed(bool is_win, bool is_loss, double trade_profit
         // The stored trade count follows the level's trades, so every save writes the trade,
         // win and loss counts together.
         user_progress.trades = level_trades;
-        if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
+        if (auto* bar = level_status_bar) {
             bar->invalidate_metrics();
             QTimer::singleShot(0, this, [this] {
-                if (auto* b = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) b->refresh(true);
+                if (auto* b = level_status_bar) b->refresh(true);
             });
         }
         const long long level = user_progress.level.value_or(1);

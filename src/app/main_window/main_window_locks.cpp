@@ -3,6 +3,7 @@
 // mode, recomputed on every tick and never stored.
 
 #include "app/account_bar/account_figures.h"
+#include "app/level_status/level_training_status_bar.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "platform/base/core_log.h"
@@ -80,7 +81,7 @@ void enable(Button* button, bool on) {
 
 void VavororeZiz::update_lock_countdown() {
     const DateTime now = program_clock().now();
-    TradingSystem* engine = trading_system;
+    const TradingSystem* engine = trading_system;
 
     // Step 2: an expired penalty lock ends in this tick, with its popup once.
     std::optional<DateTime> end = engine ? normalized(engine->lock_until) : std::nullopt;
@@ -123,8 +124,7 @@ void VavororeZiz::update_lock_countdown() {
 
     // Step 5: the countdown label, unless the level status bar shows the lock itself.
     if (lock_timer_label) {
-        auto* bar = dynamic_cast<QWidget*>(level_status_bar);
-        const bool bar_shows_lock = level_based_training && bar && !bar->isHidden();
+        const bool bar_shows_lock = level_based_training && level_status_bar && !level_status_bar->isHidden();
         if (is_locked && !bar_shows_lock) {
             const ReasonLook look = reason_look(*lock_reason);
             const QString text = ui_text(u(look.text) + QStringLiteral(": ") + minutes_seconds(whole_seconds_left(*end, now)));
@@ -143,7 +143,7 @@ void VavororeZiz::update_lock_countdown() {
 }
 
 void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& reason, bool lock_funding_active) {
-    TradingSystem* engine = trading_system;
+    const TradingSystem* engine = trading_system;
     // Step 6: the penalty lock, the level and the wait for the level start.
     if (is_locked) {
         if (reason == QLatin1String(REASON_MARGIN_CALL) || reason == QLatin1String(REASON_LIMIT)) {
@@ -164,7 +164,7 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
             }
         } else if (reason == QLatin1String(REASON_DD) || reason == QLatin1String(REASON_LOSS_STREAK)) {
             if (!level_based_training) {
-                const bool allowed = _reaction_order_allowed() && !(engine && engine->is_trading_entry_locked(now));
+                const bool allowed = _reaction_order_allowed() && !(engine && desk->is_trading_entry_locked(now));
                 enable(btn_buy, allowed);
                 enable(btn_sell, allowed);
             } else if (reason == QLatin1String(REASON_DD) ||
@@ -197,9 +197,9 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
     // Step 7: the capital-discipline indicators; an engine error leaves them as they were.
     if (!engine) return;
     try {
-        engine->_ensure_capital_discipline_day(now);
-        const bool deposit_locked = engine->is_deposit_locked(now);
-        const bool trading_locked = engine->is_trading_entry_locked(now);
+        desk->ensure_capital_discipline_day(now);
+        const bool deposit_locked = desk->is_deposit_locked(now);
+        const bool trading_locked = desk->is_trading_entry_locked(now);
         const std::optional<DateTime> trading_end = normalized(engine->trading_lock_until);
         const QString trading_reason = engine->trading_lock_reason.value_or(QString()).trimmed().toLower();
         const bool challenge_mode = fund_challenge_on();

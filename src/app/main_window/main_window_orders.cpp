@@ -11,6 +11,7 @@
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
 #include "trading/trading_host.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
@@ -109,11 +110,12 @@ private:
 };
 
 // Balance plus the floating profit of the open positions; a row without a figure adds nothing.
-double total_equity_usd(TradingSystem& ts) {
+double total_equity_usd(TradingDesk& desk) {
+    const TradingSystem& ts = desk.engine();
     double total = ts.account_balance;
     if (ts.positions().empty()) return total;
     try {
-        for (const UnrealizedRow& row : ts.calculate_unrealized_profit()) total += row.net_profit.value_or(0.0);
+        for (const UnrealizedRow& row : desk.calculate_unrealized_profit()) total += row.net_profit.value_or(0.0);
     } catch (...) {
         log_caught_failure("order dialog (total equity)");
         return ts.account_balance;
@@ -187,9 +189,9 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
         return;
     }
     ChartWidget* chart = charts.front();
-    TradingSystem& ts = *chart->trading_system;
+    const TradingSystem& ts = *chart->trading_system;
 
-    ts.select_symbol((!current_symbol.isEmpty() ? current_symbol : ts.symbol).trimmed());
+    desk->select_symbol((!current_symbol.isEmpty() ? current_symbol : ts.symbol).trimmed());
 
     // While the dialog is open a running replay slows to the order speed, within the slider.
     std::optional<int> old_speed;
@@ -229,6 +231,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     auto* host = new WindowOrderDialogHost(*this, chart);
     OrderDialogSetup setup;
     setup.order_type = order_type;
+    setup.desk = desk.get();
     setup.ts = &ts;
     setup.converter = converter ? converter : std::make_shared<CurrencyConverter>(config);
 
@@ -251,10 +254,10 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     setup.price = *price;
     setup.is_training_mode = level_based_training && !fund_challenge_on();
     setup.level = user_progress.level.value_or(1);
-    setup.total_equity_usd = total_equity_usd(ts);
+    setup.total_equity_usd = total_equity_usd(*desk);
     setup.contract_size = ts.config ? ts.config->contract_size : 100000.0;
-    setup.leverage = double(ts._effective_leverage());
-    std::shared_ptr<const EquityInfo> eq = ts._fresh_equity_snapshot_for_order();
+    setup.leverage = double(desk->effective_leverage());
+    std::shared_ptr<const EquityInfo> eq = desk->fresh_equity_for_order();
     if (!eq || eq->empty()) eq = ts.last_equity_info();
     setup.avail_margin = eq ? eq->available_margin.value_or(0.0) : 0.0;
     setup.mini_lot_enabled = is_mini_lot_enabled();

@@ -9,11 +9,13 @@
 #include "platform/base/core_log.h"
 #include "strategy/strategy_plugins.h"
 #include "trading/level_close_listener.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_host.h"
 
 #include <QString>
 
 #include <exception>
+#include <initializer_list>
 
 namespace tessaro::detail {
 
@@ -31,6 +33,9 @@ QString base_stylesheet(const Theme& theme);
 // edges), else that colour moved towards white or black by the least tenth that reads.
 QString readable_text(const QString& background, const QString& preferred);
 QString header_stylesheet(const Theme& theme);
+// Each bar given (null: skipped) restyled for `theme`; a bar that fails keeps its old look and
+// the rest are themed all the same.
+void theme_status_bars(std::initializer_list<ThemedStatusBar*> bars, const Theme& theme);
 
 // ---- dialogs over the running replay (positions panel, position editing) ----
 // The index of the open position with `trade_id` now; none once it has gone, or without an id.
@@ -93,7 +98,7 @@ public:
     SoundManager* sound() const override;
     std::vector<TradingChart*> charts() const override;
     void show_popup(const QString& message, const QString& title, const QString& icon) override;
-    TradingSystem* trading_system() const override;
+    const TradingSystem* trading_system() const override;
     std::optional<QString> current_file() const override;
     std::optional<QString> user_profile() const override;
     std::optional<long long> user_level() const override;
@@ -208,7 +213,7 @@ private:
 // The trading engine as configuration loading and the writer see it.
 class EngineConfigAdapter final : public ConfigEngine {
 public:
-    EngineConfigAdapter(TradingSystem& engine, ini::IniFile* config) : e(engine), _config(config) {}
+    EngineConfigAdapter(TradingDesk& desk, ini::IniFile* config) : _desk(desk), e(desk.engine()), _config(config) {}
 
     void set_lock_until(const std::optional<DateTime>& v) override;
     void set_lock_reason(const std::optional<QString>& v) override;
@@ -227,7 +232,8 @@ public:
     ini::IniFile* config() override;
 
 private:
-    TradingSystem& e;
+    TradingDesk& _desk;
+    const TradingSystem& e;
     ini::IniFile* _config;  // the shared settings object the engine was built with
 };
 

@@ -9,6 +9,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/folders.h"
 #include "trading/currency_converter.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QTimer>
@@ -23,12 +24,12 @@ const CurrencyConverter* WindowFundChallengeHost::converter() const { return _wi
 
 std::optional<FundChallengeStatus> WindowFundChallengeHost::current_fund_challenge_status() {
     if (!_window.trading_system) return std::nullopt;
-    return _window.trading_system->get_current_fund_challenge_status();
+    return _window.desk->get_current_fund_challenge_status();
 }
 
 std::optional<FundChallengeMetrics> WindowFundChallengeHost::fund_challenge_metrics() {
     if (!_window.trading_system) return std::nullopt;
-    return _window.trading_system->get_fund_challenge_metrics();
+    return _window.desk->get_fund_challenge_metrics();
 }
 
 const Theme* WindowFundChallengeHost::theme() const { return _window.theme; }
@@ -83,7 +84,7 @@ std::optional<QString> WindowRoadmapHost::lock_reason() const {
 }
 
 LevelTrainingStatusBar* WindowRoadmapHost::level_status_bar() {
-    return dynamic_cast<LevelTrainingStatusBar*>(_window.level_status_bar);
+    return _window.level_status_bar;
 }
 
 // ---- data centre ----

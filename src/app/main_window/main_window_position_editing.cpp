@@ -80,7 +80,7 @@ double VavororeZiz::_position_equity_base() {
     if (trading_system->positions().empty()) return base;
     try {
         double net = 0.0;
-        for (const UnrealizedRow& row : trading_system->calculate_unrealized_profit()) net += row.net_profit.value_or(0.0);
+        for (const UnrealizedRow& row : desk->calculate_unrealized_profit()) net += row.net_profit.value_or(0.0);
         base += net;
     } catch (const std::exception&) {
         log_caught_failure("VavororeZiz::_position_equity_base (open profit)");
@@ -98,7 +98,7 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
     const int row = item->row();
     const int column = item->column();
     if (row == 0 || (column != COL_SL && column != COL_TP)) return;
-    TradingSystem& ts = *trading_system;
+    const TradingSystem& ts = *trading_system;
     const int pos_idx = row - 1;
     if (size_t(pos_idx) >= ts.positions().size()) return;  // pending-order rows follow the positions
 
@@ -151,9 +151,9 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
             const std::optional<int> now = index_by_trade_id(ts, trade_id, pos_idx);
             if (now) {
                 if (take_profit)
-                    ts.set_take_profit(*now, new_price);
+                    desk->set_take_profit(*now, new_price);
                 else
-                    ts.set_stop_loss(*now, new_price);
+                    desk->set_stop_loss(*now, new_price);
             } else {
                 accepted.reset();
             }
@@ -172,7 +172,7 @@ void VavororeZiz::show_sl_tp_context_menu(const QPoint& pos) {
 
 void VavororeZiz::show_trailing_sl_dialog(int idx) {
     if (!trading_system) return;
-    TradingSystem& ts = *trading_system;
+    const TradingSystem& ts = *trading_system;
     if (idx < 0 || size_t(idx) >= ts.positions().size()) return;
     const PositionRecord& record = ts.positions()[size_t(idx)];
     const std::optional<QString> trade_id = record.trade_id;
@@ -206,8 +206,8 @@ void VavororeZiz::show_trailing_sl_dialog(int idx) {
     }
     ActionResult outcome;
     try {
-        outcome = dialog.trailing_checkbox->isChecked() ? ts.enable_trailing_sl(*now, dialog.distance_usd())
-                                                        : ts.disable_trailing_sl(*now);
+        outcome = dialog.trailing_checkbox->isChecked() ? desk->enable_trailing_sl(*now, dialog.distance_usd())
+                                                        : desk->disable_trailing_sl(*now);
     } catch (const std::exception& e) {
         log_caught_failure("VavororeZiz::show_trailing_sl_dialog");
         refuse(QString::fromUtf8(e.what()));

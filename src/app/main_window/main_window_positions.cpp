@@ -93,7 +93,7 @@ std::unique_ptr<CloseOrderDialog> VavororeZiz::_make_close_dialog(int pos_idx, b
 }
 
 CloseOrderDialogFactory VavororeZiz::_chart_close_dialog_factory() {
-    return [](int pos_idx, TradingSystem* ts, ChartWidget* chart, QWidget* parent) -> std::unique_ptr<CloseOrderDialog> {
+    return [](int pos_idx, const TradingSystem* ts, ChartWidget* chart, QWidget* parent) -> std::unique_ptr<CloseOrderDialog> {
         return std::make_unique<CloseConfirmDialog>(pos_idx, ts, chart, parent, false, chart ? chart->backtest_app : nullptr);
     };
 }

@@ -339,7 +339,7 @@ void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double 
     if (!workspace || !workspace->IsObject() || workspace->MemberCount() == 0) return;
     const json::Value* account = json::find(*workspace, "account");
     if (trading_system && account && account->IsObject() && account->MemberCount() > 0) {
-        TradingSystem& ts = *trading_system;
+        const TradingSystem& ts = *trading_system;
         try {
             json::Document scratch;
             json::Allocator& a = scratch.GetAllocator();
@@ -347,7 +347,7 @@ void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double 
             if (const json::Value* v = json::find(*account, "positions"); v && v->IsArray()) {
                 std::vector<PositionRecord> positions = positions_from_json(_workspace_parse_times(*v, time_offset_hours, a));
                 const std::lock_guard lock(ts.positions_lock);
-                ts.replace_positions(std::move(positions));
+                desk->replace_positions(std::move(positions));
             }
             if (const json::Value* v = json::find(*account, "pending_orders"); v && v->IsArray())
                 detail::restore_saved_pending_orders(*this, _workspace_parse_times(*v, time_offset_hours, a), "workspace");
@@ -355,20 +355,27 @@ void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double 
                 std::vector<ClosedTradeRecord> trades = trades_from_json(_workspace_parse_times(*v, time_offset_hours, a));
                 normalise_records(trades);
                 const std::lock_guard lock(ts.positions_lock);
-                ts.replace_trade_history(std::move(trades));
+                desk->replace_trade_history(std::move(trades));
             }
             if (const json::Value* v = json::find(*account, "funding_history"); v && v->IsArray()) {
                 std::vector<FundingRecord> funding = funding_from_json(_workspace_parse_times(*v, time_offset_hours, a));
                 normalise_records(funding);
-                ts.replace_funding_history(std::move(funding));
+                desk->replace_funding_history(std::move(funding));
             }
-            const std::pair<const char*, double*> figures[] = {
-                {"account_balance", &ts.account_balance}, {"peak_balance", &ts.peak_balance},
-                {"max_drawdown", &ts.max_drawdown},       {"total_profit", &ts.total_profit},
-                {"total_deposited", &ts.total_deposited}, {"total_withdrawn", &ts.total_withdrawn},
+            // Each figure is put back as it is read, so a figure that fails keeps those before it.
+            using Figures = TradingDesk::BalanceFigures;
+            const std::pair<const char*, std::optional<double> Figures::*> figures[] = {
+                {"account_balance", &Figures::account_balance}, {"peak_balance", &Figures::peak_balance},
+                {"max_drawdown", &Figures::max_drawdown},       {"total_profit", &Figures::total_profit},
+                {"total_deposited", &Figures::total_deposited}, {"total_withdrawn", &Figures::total_withdrawn},
             };
-            for (const auto& [key, target] : figures)
-                if (const json::Value* v = json::find(*account, key)) *target = account_figure(*v);
+            for (const auto& [key, field] : figures) {
+                const json::Value* v = json::find(*account, key);
+                if (!v) continue;
+                Figures one;
+                one.*field = account_figure(*v);
+                desk->restore_balance(one);
+            }
         } catch (const std::exception& e) {
             write_core_line(QStringLiteral("Session restore: workspace account stopped at %1").arg(QString::fromUtf8(e.what())));
         }

@@ -13,6 +13,7 @@
 #include "platform/ini/ini_file.h"
 #include "support/clock.h"
 #include "support/ui_text.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 
 #include <QDoubleSpinBox>
@@ -111,7 +112,7 @@ void VavororeZiz::open_settings_dialog() {
         const QString initial_language = settings_dialog->_initial_ui_language();
         const QVariantMap values = settings_dialog->get_settings();
         const auto lock = values.constFind(QStringLiteral("lock_funding"));
-        trading_system->toggle_lock_funding(lock == values.constEnd() || lock->toBool());
+        desk->toggle_lock_funding(lock == values.constEnd() || lock->toBool());
         const auto duration = values.constFind(QStringLiteral("training_duration"));
         if (duration == values.constEnd()) throw Error(QStringLiteral("Thiếu training_duration trong cài đặt"));
         config->set(QStringLiteral("Settings"), QStringLiteral("training_duration"), duration->toString());

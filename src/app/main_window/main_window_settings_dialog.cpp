@@ -89,7 +89,7 @@ public:
     void _set_level_training_active(bool active) override { _window._set_level_training_active(active); }
     void save_config() override { _window.save_config(); }
     void sync_level_status_bar() override {
-        if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(_window.level_status_bar))
+        if (auto* bar = _window.level_status_bar)
             bar->set_training_enabled(_window.level_based_training);
     }
     void update_level_icon() override { _window.update_level_icon(); }
@@ -131,7 +131,7 @@ public:
     std::optional<QString> user_profile() const override { return _window.user_profile; }
     bool toggle_lock_funding(bool enabled) override {
         if (!_window.trading_system) return false;
-        _window.trading_system->toggle_lock_funding(enabled);
+        _window.desk->toggle_lock_funding(enabled);
         return true;
     }
     void apply_user_restrictions() override { _window.apply_user_restrictions(); }

@@ -39,12 +39,12 @@ const char* const KEPT_SECTIONS[] = {"BacktestState", "AccountState"};
 
 void VavororeZiz::_wipe_open_file_state() {
     if (trading_system) {
-        TradingSystem& ts = *trading_system;
+        const TradingSystem& ts = *trading_system;
         {
             const std::lock_guard lock(ts.positions_lock);
-            ts.replace_trade_history({});
-            ts.replace_funding_history({});
-            ts.replace_positions({});
+            desk->replace_trade_history({});
+            desk->replace_funding_history({});
+            desk->replace_positions({});
         }
         TradingDesk::BalanceFigures wiped;
         wiped.account_balance = wiped.peak_balance = wiped.max_drawdown = 0.0;

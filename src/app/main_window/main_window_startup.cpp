@@ -181,7 +181,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     converter = std::make_shared<CurrencyConverter>(config);
     desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
     trading_system = &desk->engine();
-    trading_system->level_listener = _level_listener.get();
+    desk->set_level_listener(_level_listener.get());
     _listen_to_desk();
     // The fund challenge's owner beside the desk, with its switch read from the settings.
     challenge = std::make_unique<ChallengeSession>(*desk, config, [this] { save_config(); },
@@ -189,7 +189,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     connect(challenge.get(), &ChallengeSession::ended, this, &VavororeZiz::_show_fund_outcome);
     connect(challenge.get(), &ChallengeSession::lock_ticked, this, &VavororeZiz::_show_fund_lock);
     load_fund_challenge_config();
-    _config_engine = std::make_unique<detail::EngineConfigAdapter>(*trading_system, config);
+    _config_engine = std::make_unique<detail::EngineConfigAdapter>(*desk, config);
     desk->set_amount_prompt([this](const AmountPromptRequest& request) -> std::optional<double> {
         bool ok = false;
         const double value = QInputDialog::getDouble(this, request.title, request.label, request.value,
@@ -285,8 +285,8 @@ VavororeZiz::~VavororeZiz() {
     // The engine's host and prompt point back here: drop them before the members go.
     if (desk) {
         desk->set_amount_prompt(nullptr);
-        desk->engine().app = nullptr;
-        desk->engine().level_listener = nullptr;
+        desk->set_host(nullptr);
+        desk->set_level_listener(nullptr);
     }
     _config_engine.reset();
     challenge.reset();

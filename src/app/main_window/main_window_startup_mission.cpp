@@ -11,6 +11,7 @@
 #include "platform/base/core_log.h"
 #include "platform/ini/ini_file.h"
 #include "trading/fund_challenge.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
@@ -142,7 +143,7 @@ void VavororeZiz::_show_level_story_dialog(const QString& profile, long long lev
 ChallengeStartupFigures VavororeZiz::_challenge_startup_data() {
     return challenge_startup_data(config, [this]() -> std::optional<ChallengeSummaryFigures> {
         if (!trading_system) return std::nullopt;
-        const FundChallengeMetrics metrics = trading_system->get_fund_challenge_metrics();
+        const FundChallengeMetrics metrics = desk->get_fund_challenge_metrics();
         if (!metrics.summary) return std::nullopt;
         return ChallengeSummaryFigures{metrics.summary->profit_pct, metrics.summary->total_trades,
                                        metrics.summary->winrate};
@@ -151,8 +152,7 @@ ChallengeStartupFigures VavororeZiz::_challenge_startup_data() {
 
 LevelMissionConditionRow VavororeZiz::_format_level_condition(const QString& name, bool ok, const QVariant& current,
                                                               const QVariant& required) const {
-    return format_level_condition(name, ok, current, required,
-                                  dynamic_cast<LevelTrainingStatusBar*>(level_status_bar) != nullptr);
+    return format_level_condition(name, ok, current, required, level_status_bar != nullptr);
 }
 
 VavororeZiz::LevelMissionRows VavororeZiz::_level_mission_rows() {
@@ -163,7 +163,7 @@ VavororeZiz::LevelMissionRows VavororeZiz::_level_mission_rows() {
         if (out.rows.size() == MISSION_MAX_ROWS) break;
         out.rows.push_back(_format_level_condition(c.name, c.ok, c.current, c.target));
     }
-    if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
+    if (auto* bar = level_status_bar) {
         try {
             out.objective = bar->_build_objective(*snap).text;
         } catch (...) {

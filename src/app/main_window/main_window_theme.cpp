@@ -3,7 +3,9 @@
 // headers; and the two colour functions the style sheet uses.
 
 #include "app/constants.h"
+#include "app/fund_challenge/fund_challenge_status_bar.h"
 #include "app/history/history_panel.h"
+#include "app/level_status/level_training_status_bar.h"
 #include "app/positions/positions_panel.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
@@ -224,6 +226,18 @@ QString header_stylesheet(const Theme& t) {
     return r.text;
 }
 
+void theme_status_bars(std::initializer_list<ThemedStatusBar*> bars, const Theme& theme) {
+    for (ThemedStatusBar* bar : bars) {
+        if (!bar) continue;
+        try {
+            bar->apply_theme(theme);
+        } catch (const std::exception&) {
+            // A status bar keeps its old look; the rest of the window is themed.
+            log_caught_failure("VavororeZiz::apply_theme_table (a status bar)");
+        }
+    }
+}
+
 }  // namespace detail
 
 QString VavororeZiz::darken_color(const QString& color_str, double factor) {
@@ -297,15 +311,7 @@ void VavororeZiz::apply_theme_table(const Theme& t) {
     const QString header_style = detail::header_stylesheet(t);
     qApp->setStyleSheet(detail::base_stylesheet(t) + header_style);
 
-    for (ThemedStatusBar* bar : {level_status_bar, fund_challenge_status_bar}) {
-        if (!bar) continue;
-        try {
-            bar->apply_theme(t);
-        } catch (const std::exception&) {
-            // A status bar keeps its old look; the rest of the window is themed.
-            log_caught_failure("VavororeZiz::apply_theme_table (a status bar)");
-        }
-    }
+    detail::theme_status_bars({level_status_bar, fund_challenge_status_bar}, t);
     _apply_replay_overlay_theme();
     _tint_toolbar_icons(t);
     if (btn_training_manager) _update_training_manager_button();

@@ -80,7 +80,7 @@ bool VavororeZiz::_reaction_entry_blocked_by_system() {
     try {
         if (!trading_system) return false;
         const DateTime now = program_clock().now();
-        if (trading_system->is_trading_entry_locked(now)) return true;
+        if (desk->is_trading_entry_locked(now)) return true;
         const std::optional<DateTime> end = TimeUtils::normalize_time(trading_system->lock_until);
         return end && now < *end;
     } catch (...) {

@@ -25,7 +25,7 @@ namespace {
 // Before a challenge starts: every open position closed at the master chart's current quotes, as
 // the trader's own close-all books it, and every pending order cancelled with its line.
 ActionResult close_orders_before_challenge(VavororeZiz& w) {
-    TradingSystem* engine = w.trading_system;
+    const TradingSystem* engine = w.trading_system;
     ChartWidget* master = w.charts.empty() ? nullptr : w.charts.front();
     if (engine && !engine->positions().empty()) {
         w._sync_trading_quotes_from_master_chart();
@@ -35,7 +35,7 @@ ActionResult close_orders_before_challenge(VavororeZiz& w) {
             return ActionResult::failure(QString::fromUtf8("Chưa có giá hiện tại để đóng lệnh."));
         const std::optional<DateTime> close_time =
             master ? TimeUtils::normalize_time(master->current_time()) : std::optional<DateTime>();
-        const ActionResult closed = engine->close_all_positions(
+        const ActionResult closed = w.desk->close_all_positions_as_batch(
             *bid, *ask, close_time, false, QString::fromUtf8("Đóng trước khi bắt đầu Challenge"), false, true);
         if (!closed.ok) return closed;
         if (!engine->positions().empty())
@@ -82,7 +82,7 @@ public:
     void set_hide_labels_axes(bool hide) override { _w.hide_labels_axes = hide; }
     void apply_user_restrictions() override { _w.apply_user_restrictions(); }
     void set_level_bar_training_enabled(bool enabled) override {
-        if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(_w.level_status_bar)) bar->set_training_enabled(enabled);
+        if (auto* bar = _w.level_status_bar) bar->set_training_enabled(enabled);
     }
     void update_level_icon() override { _w.update_level_icon(); }
 

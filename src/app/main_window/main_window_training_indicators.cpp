@@ -46,7 +46,7 @@ void VavororeZiz::_sync_training_status_bars() {
     // A refusal of the level's entry rule stays only while that rule holds.
     if (!level_on || (trading_system && trading_system->max_positions > 0))
         close_popups(this, QString::fromLatin1(LEVEL_ENTRY_REFUSAL_CAUSE));
-    if (auto* bar = dynamic_cast<FundChallengeStatusBar*>(fund_challenge_status_bar)) {
+    if (auto* bar = fund_challenge_status_bar) {
         try {
             bar->set_active(challenge_on);
         } catch (...) {
@@ -54,7 +54,7 @@ void VavororeZiz::_sync_training_status_bars() {
             bar->hide();
         }
     }
-    if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) {
+    if (auto* bar = level_status_bar) {
         try {
             bar->set_training_enabled(level_on && !challenge_on);
             if (level_on && !challenge_on) bar->refresh(true);

@@ -78,7 +78,7 @@ void VavororeZiz::_mark_session_mode_activity(const QString& mode_in) {
 }
 
 std::optional<LevelSnapshot> VavororeZiz::_current_level_snapshot() {
-    auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar);
+    auto* bar = level_status_bar;
     if (!bar) return std::nullopt;
     try {
         return bar->_condition_snapshot(true);
@@ -112,7 +112,7 @@ void VavororeZiz::_capture_training_session_baseline(const QString& mode_in) {
         try {
             double start = 0.0;
             if (trading_system) {
-                const FundChallengeMetrics metrics = trading_system->get_fund_challenge_metrics();
+                const FundChallengeMetrics metrics = desk->get_fund_challenge_metrics();
                 if (metrics.summary) start = metrics.summary->profit_pct;
             }
             _session_challenge_start_profit_pct = start;

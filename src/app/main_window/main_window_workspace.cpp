@@ -78,7 +78,7 @@ void add_geometry(json::Value& target, const char* key, const QRect& g, json::Al
 
 // The account's record lists, under their stored keys, with the engine's lists locked; the
 // master chart's pending orders go beside the positions.
-void add_record_lists(json::Value& target, const VavororeZiz& w, TradingSystem& ts, json::Allocator& a) {
+void add_record_lists(json::Value& target, const VavororeZiz& w, const TradingSystem& ts, json::Allocator& a) {
     const std::lock_guard lock(ts.positions_lock);
     target.AddMember("positions", to_json(ts.positions(), a), a);
     if (std::optional<json::Value> pending = detail::saved_pending_orders(w, a))
@@ -269,7 +269,7 @@ std::optional<json::Document> VavororeZiz::_snapshot_workspace_v2(bool clean_shu
     doc.AddMember("ui", json::Value(ui, a), a);
     json::Value account(rapidjson::kObjectType);
     if (trading_system) {
-        TradingSystem& ts = *trading_system;
+        const TradingSystem& ts = *trading_system;
         add_record_lists(account, *this, ts, a);
         account.AddMember("account_balance", ts.account_balance, a);
         account.AddMember("peak_balance", ts.peak_balance, a);
@@ -396,7 +396,7 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
         if (tf_button_group && tf_button_group->checkedButton()) in.last_timeframe = tf_button_group->checkedButton()->text();
         in.last_file = QFileInfo(file).fileName();
         if (trading_system) {
-            TradingSystem& ts = *trading_system;
+            const TradingSystem& ts = *trading_system;
             add_record_lists(lists, *this, ts, a);
             in.has_trading_engine = true;
             in.account_balance = ts.account_balance;
@@ -459,7 +459,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
     }
     if (!read.has_backtest) return;
     if (trading_system) {
-        TradingSystem& ts = *trading_system;
+        const TradingSystem& ts = *trading_system;
         {
             const std::lock_guard lock(ts.positions_lock);
             std::vector<PositionRecord> positions;
@@ -468,7 +468,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             } catch (...) {
                 log_caught_failure("VavororeZiz::load_symbol_state (positions)");
             }
-            ts.replace_positions(std::move(positions));
+            desk->replace_positions(std::move(positions));
             std::vector<ClosedTradeRecord> trades;
             try {
                 trades = trades_from_json(read.trade_history);
@@ -476,7 +476,7 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
             } catch (...) {
                 log_caught_failure("VavororeZiz::load_symbol_state (trade history)");
             }
-            ts.replace_trade_history(std::move(trades));
+            desk->replace_trade_history(std::move(trades));
         }
         if (read.pending_orders) detail::restore_saved_pending_orders(*this, *read.pending_orders, "symbol state");
         if (active_chart && !ts.positions().empty()) {

@@ -10,6 +10,7 @@
 #include "widgets/readable_colour.h"
 #include "trading/currency_converter.h"
 #include "trading/journal_tags.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_host.h"
 #include "trading/trading_system.h"
 #include "widgets/rounded_corners.h"
@@ -92,7 +93,7 @@ CloseDialogTokens CloseDialogTokens::from_theme(const Theme& theme) {
     return c;
 }
 
-CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, TradingSystem* trading_system, ChartWidget* chart_widget,
+CloseConfirmDialog::CloseConfirmDialog(int pos_idx_, const TradingSystem* trading_system, ChartWidget* chart_widget,
                                        QWidget* parent, bool is_all_, ChartHost* owner)
     : QDialog(parent), pos_idx(pos_idx_), ts(trading_system), chart(chart_widget), is_all(is_all_), _owner(owner) {
     if (!_owner && chart) _owner = chart->backtest_app;
@@ -243,8 +244,8 @@ QString CloseConfirmDialog::get_data() const {
 }
 
 std::optional<double> CloseConfirmDialog::_expected_amount() {
-    if (!chart || !chart->bars() || !chart->current_time() || !ts) return std::nullopt;
-    const std::vector<UnrealizedRow> rows = ts->calculate_unrealized_profit();
+    if (!chart || !chart->bars() || !chart->current_time() || !ts || !chart->desk) return std::nullopt;
+    const std::vector<UnrealizedRow> rows = chart->desk->calculate_unrealized_profit();
     if (is_all || pos_idx == -1) {
         double sum = 0.0;
         for (const UnrealizedRow& row : rows) sum += row.net_profit.value_or(0.0);

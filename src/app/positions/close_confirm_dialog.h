@@ -57,7 +57,7 @@ public:
     // position that holds `pos_idx` now, by its trade id, wherever the list later moves it.
     // `owner` is where the theme, the settings and the money converter come from; without one
     // the chart's main window is asked.
-    CloseConfirmDialog(int pos_idx, TradingSystem* trading_system, ChartWidget* chart_widget,
+    CloseConfirmDialog(int pos_idx, const TradingSystem* trading_system, ChartWidget* chart_widget,
                        QWidget* parent = nullptr, bool is_all = false, ChartHost* owner = nullptr);
 
     int exec() override;
@@ -71,7 +71,7 @@ public:
     const CloseDialogTokens& tokens() const { return _c; }
 
     int pos_idx;
-    TradingSystem* ts;
+    const TradingSystem* ts;
     ChartWidget* chart;
     bool is_all;
     // The position the dialog was opened for; absent for all positions or a position without id.

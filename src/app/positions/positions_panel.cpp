@@ -336,7 +336,7 @@ void PositionsPanel::update_positions_table() {
         const bool revalue =
             !_last_unrealized || quotes != _last_bid_ask || _last_unrealized->size() != positions.size();
         if (revalue && _services.can_value()) {
-            profits = _engine.calculate_unrealized_profit();
+            profits = _desk.calculate_unrealized_profit();
             ++_counters.valuations;
             _last_unrealized = profits;
             _last_bid_ask = quotes;

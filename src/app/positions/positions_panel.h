@@ -120,7 +120,7 @@ private:
                                     double total_net_profit);
 
     TradingDesk& _desk;
-    TradingSystem& _engine;
+    const TradingSystem& _engine;
     PositionsPanelServices& _services;
     QPointer<QTableWidget> _table;
     // The painted buttons of the Action column, made with the first refresh.

@@ -51,7 +51,7 @@ public:
 std::string account_line(VavororeZiz& window) {
     if (!window.trading_system) return {};
     try {
-        const AccountFigures figures = compute_account_figures(*window.trading_system, window.config);
+        const AccountFigures figures = compute_account_figures(*window.desk, window.config);
         char line[160];
         std::snprintf(line, sizeof line, "account balance=%.2f equity=%.2f trades=%zu", figures.account_balance,
                       figures.total_equity, window.trading_system->trade_history().size());

@@ -146,7 +146,7 @@ private:
     // deposit, as a trader puts it in, and the replay starts once the balance shows it (or the
     // deposit was refused; the lines then show a balance of 0 and no trades).
     bool funded() {
-        TradingSystem* engine = _window->trading_system;
+        const TradingSystem* engine = _window->trading_system;
         if (!engine) return false;
         if (!_deposit_asked) {
             _deposit_asked = true;
@@ -196,7 +196,7 @@ private:
             return;
         }
         ChartWidget* master = _window->charts.front();
-        TradingSystem* engine = _window->trading_system;
+        const TradingSystem* engine = _window->trading_system;
         const std::optional<double> quoted_bid = engine ? engine->latest_bid() : std::nullopt;
         const std::optional<double> quoted_ask = engine ? engine->latest_ask() : std::nullopt;
         if (!master || !quoted_bid || !quoted_ask) return;
@@ -207,7 +207,7 @@ private:
             if (position.status.value_or(QString()) == QLatin1String("open")) ++open;
         // A trader told of the lock waits for its end before placing market orders again; the
         // pending orders stay and meet the lock at every step.
-        if (!engine->is_trading_entry_locked())
+        if (!_window->desk->is_trading_entry_locked())
             for (size_t i = open; i < KEPT_POSITIONS; ++i) {
                 const bool buy = (_orders_placed++ % 2) == 0;
                 const double entry = buy ? ask : bid;

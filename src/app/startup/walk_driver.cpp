@@ -15,6 +15,7 @@
 #include "orders/order_dialog.h"
 #include "support/ui_text.h"
 #include "trading/fund_challenge.h"
+#include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "widgets/level_start_guided_button.h"
 #include "widgets/replay_date_edit.h"
@@ -585,8 +586,8 @@ private:
                                           },
                                           [this] {
                                               if (!_w->fund_challenge_on()) return false;
-                                              TradingSystem& ts = *_w->trading_system;
-                                              const FundChallengeStatus status = ts.get_current_fund_challenge_status();
+                                              const TradingSystem& ts = *_w->trading_system;
+                                              const FundChallengeStatus status = _w->desk->get_current_fund_challenge_status();
                                               std::printf("walk:   challenge box: %s\n", qPrintable(_challenge_box_text.simplified()));
                                               std::printf("walk:   challenge starts at equity %.2f of %.2f, %zu open, balance %.2f\n",
                                                           status.current_equity, status.initial_capital, ts.positions().size(),
@@ -606,7 +607,7 @@ private:
                                   },
                                   [this] {
                                       if (_w->fund_challenge_on() || !_w->file_combo->isEnabled()) return false;
-                                      TradingSystem& ts = *_w->trading_system;
+                                      const TradingSystem& ts = *_w->trading_system;
                                       const std::optional<DateTime> at = master() ? master()->current_time() : std::nullopt;
                                       std::printf("walk:   practice resumes: balance %.2f, %zu open, replay at %s\n",
                                                   ts.account_balance, ts.positions().size(),

@@ -78,7 +78,7 @@ CheckableComboBox* note_filter(QWidget* parent, QHBoxLayout* row, const char* ca
 
 }  // namespace
 
-StatsPanel::StatsPanel(TradingSystem& engine, StatsPanelServices& services, QWidget* parent)
+StatsPanel::StatsPanel(const TradingSystem& engine, StatsPanelServices& services, QWidget* parent)
     : QWidget(parent), _engine(engine), _services(services) {
     _build_page();
 }

@@ -36,7 +36,7 @@ class StatsPanel final : public QWidget {
 public:
     // Builds the page under `parent` (the window places it as a tab); the table stays empty until
     // the first refresh.
-    StatsPanel(TradingSystem& engine, StatsPanelServices& services, QWidget* parent);
+    StatsPanel(const TradingSystem& engine, StatsPanelServices& services, QWidget* parent);
     ~StatsPanel() override;
 
     // Listens to `desk` (the engine's own owner) from now on: a new trade or funding entry, or a
@@ -104,7 +104,7 @@ private:
     void _follow_records();
     void _message(const QString& kind, const QString& title, const QString& text);
 
-    TradingSystem& _engine;
+    const TradingSystem& _engine;
     StatsPanelServices& _services;
     QTableWidget* _stats_table = nullptr;
     QScrollArea* _page_scroll = nullptr;
