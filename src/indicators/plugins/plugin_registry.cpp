@@ -340,14 +340,19 @@ void scan_external_indicators_async(QObject* receiver, std::function<void(Plugin
 
 void ExternalIndicatorAdapter::calculate_async(frame::FramePtr data, QVariantMap params, QString caller,
                                                QObject* receiver, std::function<void(PluginOutcome)> done) {
-    auto* relay = new Relay<PluginOutcome>(receiver, std::move(done));
+    // The outcome with whether this very run was left behind.
+    using Answer = std::pair<PluginOutcome, bool>;
+    auto* relay = new Relay<Answer>(receiver, [id = _meta.id, done = std::move(done)](Answer answer) {
+        if (answer.second) mark_external_indicator_failed(id, *answer.first.error);
+        if (done) done(std::move(answer.first));
+    });
     std::thread([self = shared_from_this(), data = std::move(data), params = std::move(params),
                  caller = std::move(caller), link = relay->link] {
         PluginOutcome outcome;
         // The turn is waited for here, so the limit counts from the run's own start.
         if (!self->_take_turn()) {
             outcome.error = self->failure();
-            Relay<PluginOutcome>::post(link, std::move(outcome));
+            Relay<Answer>::post(link, {std::move(outcome), false});
             return;
         }
         std::optional<PluginOutcome> ran = run_within_limit<PluginOutcome>([self, data, params, caller] {
@@ -361,13 +366,13 @@ void ExternalIndicatorAdapter::calculate_async(frame::FramePtr data, QVariantMap
             return mine;
         });
         if (ran) {
-            outcome = std::move(*ran);
-        } else {
-            // The run keeps its turn where it is stuck: every later run fails at once instead.
-            self->_abandon(QString::fromUtf8(PLUGIN_CALL_LIMIT_TEXT));
-            outcome.error = QString::fromUtf8(PLUGIN_CALL_LIMIT_TEXT);
+            Relay<Answer>::post(link, {std::move(*ran), false});
+            return;
         }
-        Relay<PluginOutcome>::post(link, std::move(outcome));
+        // The run keeps its turn where it is stuck: every later run fails at once instead.
+        self->_abandon(QString::fromUtf8(PLUGIN_CALL_LIMIT_TEXT));
+        outcome.error = QString::fromUtf8(PLUGIN_CALL_LIMIT_TEXT);
+        Relay<Answer>::post(link, {std::move(outcome), true});
     }).detach();
 }
 
@@ -382,6 +387,16 @@ void set_external_indicator_diagnostics(std::shared_ptr<const std::vector<Plugin
 }
 
 std::shared_ptr<const std::vector<PluginDiagnostic>> external_indicator_diagnostics() { return g_diagnostics; }
+
+void mark_external_indicator_failed(const QString& id, const QString& reason) {
+    auto records = std::make_shared<std::vector<PluginDiagnostic>>(*g_diagnostics);
+    for (PluginDiagnostic& record : *records)
+        if (record.status == LOADED && record.id == id) {
+            record.status = FAILED;
+            record.error = reason;
+        }
+    g_diagnostics = std::move(records);
+}
 
 QString plugin_system_status() {
     const PythonStatus& status = ensure_python();

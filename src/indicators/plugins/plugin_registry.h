@@ -68,6 +68,10 @@ struct PluginOutcome {
     std::optional<QString> error;
 };
 
+// Marks the loaded plug-in `id` failed with `reason` in the records of the last scan (the
+// plug-in list shows it until the next scan). GUI thread.
+void mark_external_indicator_failed(const QString& id, const QString& reason);
+
 // Runs one loaded plug-in (shared by every chart and strategy series that uses it): parameters
 // completed with their defaults, a cache of 24 recent results, whole-frame or bar by bar. Its runs
 // take turns, so the plug-in's own state is never entered by two threads at once.
@@ -88,7 +92,8 @@ public:
     // by a queued call (nothing arrives once `receiver` is gone). The calling thread never waits
     // for the interpreter. A run that does not come back within the time limit (a call blocked
     // where the limit cannot reach it) is left behind: the plug-in is then failed for good, and
-    // this run and every later one end with PLUGIN_CALL_LIMIT_TEXT.
+    // this run and every later one end with PLUGIN_CALL_LIMIT_TEXT, and the plug-in is marked failed
+    // in the records of the last scan when this run's outcome arrives.
     void calculate_async(frame::FramePtr data, QVariantMap params, QString caller, QObject* receiver,
                          std::function<void(PluginOutcome)> done);
     // Why the plug-in no longer runs (a run left behind), else nothing.

@@ -119,6 +119,11 @@ TEST_F(PluginCalculation, ARunBlockedPastTheLimitIsLeftBehindAndThePluginFailsWi
     EXPECT_EQ(state().error_message, QString::fromUtf8("Plugin chạy quá 5 giây"));
     EXPECT_EQ(adapter().failure(), QString::fromUtf8("Plugin chạy quá 5 giây"));
     EXPECT_EQ(drawn_bars(), before);
+    // The plug-in list tells it failed, with the reason.
+    records = indicators::external_indicator_diagnostics();
+    ASSERT_NE(record("paced.py"), nullptr);
+    EXPECT_EQ(record("paced.py")->status, "error");
+    EXPECT_EQ(record("paced.py")->error, QString::fromUtf8("Plugin chạy quá 5 giây"));
 
     // Later runs fail at once with the same reason, the stuck one still holding the plug-in.
     state().params.insert("seconds", 0.0);
