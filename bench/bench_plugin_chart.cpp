@@ -158,6 +158,8 @@ void P2_PluginCallsPerRedrawWhilePanning(benchmark::State& state) {
             for (int step = 0; step < windows; ++step) {
                 show(sweep % 2 == 0 ? step : windows - 1 - step);
                 manager._redraw_external(item);
+                // The run is on a worker: each redraw is counted once its values are drawn.
+                while (item.external_state->calc_running) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 ++redraws;
             }
     }

@@ -35,6 +35,18 @@ inline constexpr long long REPLAY_BUDGET_CHECK_STEPS = 8;
 // The interval of a level, the level clamped to 1..30.
 int replay_interval_ms(int level);
 
+// Held while a step waits for a value it needs from a worker (a plug-in's calculation a strategy
+// reads): the window's event loop keeps turning, and no replay step runs until every hold ends,
+// so the replay makes the same steps however long the value takes. GUI thread only.
+class ReplayHold {
+public:
+    ReplayHold();
+    ~ReplayHold();
+    ReplayHold(const ReplayHold&) = delete;
+    ReplayHold& operator=(const ReplayHold&) = delete;
+    static bool active();
+};
+
 // The start of the candle of `timeframe` that holds `t`: windows of the timeframe's length from
 // 1970-01-01 00:00 (H7 included, so a tick's candle is the bar the data processor builds for
 // it), days at 00:00, weeks at Monday 00:00; a text outside the ten timeframes as "M1".

@@ -38,9 +38,21 @@ long long elapsed_intervals(double elapsed_s, int interval_ms) {
     return elapsed_ns > 0 ? elapsed_ns / (qint64(interval_ms) * NANOS_PER_MS) : 0;
 }
 
+int replay_holds = 0;
+
 }  // namespace
 
+ReplayHold::ReplayHold() { ++replay_holds; }
+ReplayHold::~ReplayHold() { --replay_holds; }
+bool ReplayHold::active() { return replay_holds > 0; }
+
 void ChartWidget::_on_backtest_timer() {
+    if (ReplayHold::active()) {
+        // The step under way waits for a value; the pace starts afresh once it has it, so the
+        // wait is not made up at a burst.
+        _replay_pace.since_s.reset();
+        return;
+    }
     const QPointer<ChartWidget> self(this);
     const auto running = [&] { return self && is_backtest_running && backtest_timer->isActive(); };
     // What the event loop delivers between two timeouts (queued single shots and signals of the

@@ -175,6 +175,35 @@ TEST(ReplayClock, SkipModeRunsStepsUntilItsBudgetIsSpentWithWhatEachStepQueuedDe
     }
 }
 
+TEST(ReplayClock, AHeldReplayMakesNoStepAndStartsItsPaceAfreshAfterTheHold) {
+    FixedClock clock;
+    const ScopedClock pin(clock);
+    CountingReplay replay;
+    CountingStepsChart& chart = *replay.chart;
+    chart.is_backtest_ready = true;
+    chart.start_backtest(30);
+    int timeouts = 0;
+    std::optional<int> steps_after_hold;
+    bool held = true;
+    // Connected after the chart's own handler: it sees the steps that timeout made.
+    QObject::connect(chart.backtest_timer, &QTimer::timeout, [&] {
+        ++timeouts;
+        if (!held && !steps_after_hold) steps_after_hold = chart.steps;
+    });
+    {
+        const ReplayHold hold;
+        // A step waits 5 s for a plug-in's value: the clock moves, the timer keeps firing.
+        clock.advance_seconds(5.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return timeouts >= 5; }, 10000));
+        EXPECT_EQ(chart.steps, 0);
+    }
+    held = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps_after_hold.has_value(); }, 10000));
+    // One step, not the 250 a stall of that length would make up.
+    EXPECT_EQ(steps_after_hold, 1);
+    chart.pause_backtest();
+}
+
 TEST(ReplayClock, ALateTimerMakesUpTheStepsDueByTheElapsedTime) {
     // Steps the first timeouts run when the clock has moved on by `held_ms` since the start, each
     // step taking `step_ms` of it; the replay pauses after `timeouts` timeouts.

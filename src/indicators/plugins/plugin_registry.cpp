@@ -70,6 +70,45 @@ ExternalIndicatorAdapter::~ExternalIndicatorAdapter() {
 std::shared_ptr<const PluginResult> ExternalIndicatorAdapter::operator()(const frame::FramePtr& data,
                                                                          const QVariantMap& params,
                                                                          const QString& caller) {
+    if (!_take_turn()) throw Error(*failure());
+    struct Turn {
+        ExternalIndicatorAdapter& adapter;
+        ~Turn() { adapter._give_turn(); }
+    } turn{*this};
+    return _run(data, params, caller);
+}
+
+bool ExternalIndicatorAdapter::_take_turn() {
+    std::unique_lock lock(_turn_mutex);
+    _turn_free.wait(lock, [&] { return !_busy || _failure; });
+    if (_failure) return false;
+    _busy = true;
+    return true;
+}
+
+void ExternalIndicatorAdapter::_give_turn() {
+    {
+        std::lock_guard lock(_turn_mutex);
+        _busy = false;
+    }
+    _turn_free.notify_all();
+}
+
+void ExternalIndicatorAdapter::_abandon(const QString& reason) {
+    {
+        std::lock_guard lock(_turn_mutex);
+        _failure = reason;
+    }
+    _turn_free.notify_all();
+}
+
+std::optional<QString> ExternalIndicatorAdapter::failure() const {
+    std::lock_guard lock(_turn_mutex);
+    return _failure;
+}
+
+std::shared_ptr<const PluginResult> ExternalIndicatorAdapter::_run(const frame::FramePtr& data,
+                                                                   const QVariantMap& params, const QString& caller) {
     PythonLock lock;
     try {
         py::object frame = detail::frame_to_py(data);
@@ -160,42 +199,50 @@ void load_one(const PluginCandidate& candidate, PluginDiagnostic& record, const 
     }
 }
 
-// One import on a thread of its own: a plug-in that blocks in a call the time limit cannot
-// interrupt (a sleep, a read) is left behind there, and what it gives later is dropped.
-struct ImportJob {
-    std::mutex mutex;
-    std::condition_variable done_signal;
-    bool done = false;
-    PluginDiagnostic record;
-    PluginRegistry registry;  // the candidate's entry when it loaded
-};
-
-// Imports one candidate within the time limit; false when it did not finish in time.
-bool import_within_limit(const PluginCandidate& candidate, PluginDiagnostic& record, const QSet<QString>& loaded_codes,
-                         PluginRegistry& registry) {
-    auto job = std::make_shared<ImportJob>();
-    job->record = record;
-    std::thread([job, candidate, loaded_codes] {
-        PluginDiagnostic mine = job->record;
-        PluginRegistry found;
-        try {
-            load_one(candidate, mine, loaded_codes, found);
-        } catch (const std::exception& error) {
-            mine.error = QString::fromUtf8(error.what());
-        }
+// Runs `body` (which never throws) on a thread of its own and waits for it up to the time limit:
+// plug-in code that blocks in a call the limit cannot interrupt (a sleep, a read) is left behind
+// there, and what it gives later is dropped. Nothing when it did not finish in time.
+template <class T>
+std::optional<T> run_within_limit(std::function<T()> body) {
+    struct Job {
+        std::mutex mutex;
+        std::condition_variable done_signal;
+        std::optional<T> value;
+    };
+    auto job = std::make_shared<Job>();
+    std::thread([job, body = std::move(body)] {
+        T value = body();
         std::lock_guard lock(job->mutex);
-        job->record = std::move(mine);
-        job->registry = std::move(found);
-        job->done = true;
+        job->value = std::move(value);
         job->done_signal.notify_all();
     }).detach();
     // The watchdog interrupts plug-in code that runs at the limit; the margin lets its own message
     // stand for a loop, so only a call it cannot reach ends here.
     const auto wait = std::chrono::milliseconds(plugin_call_limit_ms() + 2 * PLUGIN_CALL_REPEAT_MS);
     std::unique_lock lock(job->mutex);
-    if (!job->done_signal.wait_for(lock, wait, [&] { return job->done; })) return false;
-    record = std::move(job->record);
-    for (auto& [id, entry] : job->registry.entries()) registry.add(id, entry);
+    if (!job->done_signal.wait_for(lock, wait, [&] { return job->value.has_value(); })) return std::nullopt;
+    return std::move(job->value);
+}
+
+// Imports one candidate within the time limit; false when it did not finish in time.
+bool import_within_limit(const PluginCandidate& candidate, PluginDiagnostic& record, const QSet<QString>& loaded_codes,
+                         PluginRegistry& registry) {
+    struct Imported {
+        PluginDiagnostic record;
+        PluginRegistry registry;  // the candidate's entry when it loaded
+    };
+    std::optional<Imported> imported = run_within_limit<Imported>([start = record, candidate, loaded_codes] {
+        Imported mine{start, {}};
+        try {
+            load_one(candidate, mine.record, loaded_codes, mine.registry);
+        } catch (const std::exception& error) {
+            mine.record.error = QString::fromUtf8(error.what());
+        }
+        return mine;
+    });
+    if (!imported) return false;
+    record = std::move(imported->record);
+    for (auto& [id, entry] : imported->registry.entries()) registry.add(id, entry);
     return true;
 }
 
@@ -240,36 +287,45 @@ PluginScan scan_external_indicators() {
 
 namespace {
 
-// The scan thread's way back: deleted with its receiver, after which the scan's result is dropped.
-class ScanRelay final : public QObject {
+// A worker's way back to the thread of its receiver: deleted with the receiver, after which the
+// worker's result is dropped.
+template <class T>
+class Relay final : public QObject {
 public:
     struct Link {
         std::mutex mutex;
-        ScanRelay* relay = nullptr;
+        Relay* relay = nullptr;
     };
-    ScanRelay(QObject* receiver, std::function<void(PluginScan)> done)
+    Relay(QObject* receiver, std::function<void(T)> done)
         : QObject(receiver), link(std::make_shared<Link>()), _done(std::move(done)) {
         link->relay = this;
     }
-    ~ScanRelay() override {
+    ~Relay() override {
         std::lock_guard lock(link->mutex);
         link->relay = nullptr;
     }
-    void deliver(PluginScan scan) {
-        const auto done = std::move(_done);
-        deleteLater();
-        if (done) done(std::move(scan));
+    // From the worker: queues the result for the receiver's thread.
+    static void post(const std::shared_ptr<Link>& link, T value) {
+        std::lock_guard lock(link->mutex);
+        if (Relay* target = link->relay)
+            QMetaObject::invokeMethod(target, [target, value = std::move(value)]() mutable { target->deliver(std::move(value)); },
+                                      Qt::QueuedConnection);
     }
     const std::shared_ptr<Link> link;
 
 private:
-    std::function<void(PluginScan)> _done;
+    void deliver(T value) {
+        const auto done = std::move(_done);
+        deleteLater();
+        if (done) done(std::move(value));
+    }
+    std::function<void(T)> _done;
 };
 
 }  // namespace
 
 void scan_external_indicators_async(QObject* receiver, std::function<void(PluginScan)> done) {
-    auto* relay = new ScanRelay(receiver, std::move(done));
+    auto* relay = new Relay<PluginScan>(receiver, std::move(done));
     std::thread([link = relay->link] {
         PluginScan scan;
         try {
@@ -278,10 +334,45 @@ void scan_external_indicators_async(QObject* receiver, std::function<void(Plugin
             scan.registry = std::make_shared<PluginRegistry>();
             scan.failure = QString::fromUtf8(error.what());
         }
-        std::lock_guard lock(link->mutex);
-        if (ScanRelay* target = link->relay)
-            QMetaObject::invokeMethod(target, [target, scan = std::move(scan)]() mutable { target->deliver(std::move(scan)); },
-                                      Qt::QueuedConnection);
+        Relay<PluginScan>::post(link, std::move(scan));
+    }).detach();
+}
+
+void ExternalIndicatorAdapter::calculate_async(frame::FramePtr data, QVariantMap params, QString caller,
+                                               QObject* receiver, std::function<void(PluginOutcome)> done) {
+    // The outcome with whether this very run was left behind.
+    using Answer = std::pair<PluginOutcome, bool>;
+    auto* relay = new Relay<Answer>(receiver, [id = _meta.id, done = std::move(done)](Answer answer) {
+        if (answer.second) mark_external_indicator_failed(id, *answer.first.error);
+        if (done) done(std::move(answer.first));
+    });
+    std::thread([self = shared_from_this(), data = std::move(data), params = std::move(params),
+                 caller = std::move(caller), link = relay->link] {
+        PluginOutcome outcome;
+        // The turn is waited for here, so the limit counts from the run's own start.
+        if (!self->_take_turn()) {
+            outcome.error = self->failure();
+            Relay<Answer>::post(link, {std::move(outcome), false});
+            return;
+        }
+        std::optional<PluginOutcome> ran = run_within_limit<PluginOutcome>([self, data, params, caller] {
+            PluginOutcome mine;
+            try {
+                mine.result = self->_run(data, params, caller);
+            } catch (const std::exception& error) {
+                mine.error = QString::fromUtf8(error.what());
+            }
+            self->_give_turn();
+            return mine;
+        });
+        if (ran) {
+            Relay<Answer>::post(link, {std::move(*ran), false});
+            return;
+        }
+        // The run keeps its turn where it is stuck: every later run fails at once instead.
+        self->_abandon(QString::fromUtf8(PLUGIN_CALL_LIMIT_TEXT));
+        outcome.error = QString::fromUtf8(PLUGIN_CALL_LIMIT_TEXT);
+        Relay<Answer>::post(link, {std::move(outcome), true});
     }).detach();
 }
 
@@ -296,6 +387,16 @@ void set_external_indicator_diagnostics(std::shared_ptr<const std::vector<Plugin
 }
 
 std::shared_ptr<const std::vector<PluginDiagnostic>> external_indicator_diagnostics() { return g_diagnostics; }
+
+void mark_external_indicator_failed(const QString& id, const QString& reason) {
+    auto records = std::make_shared<std::vector<PluginDiagnostic>>(*g_diagnostics);
+    for (PluginDiagnostic& record : *records)
+        if (record.status == LOADED && record.id == id) {
+            record.status = FAILED;
+            record.error = reason;
+        }
+    g_diagnostics = std::move(records);
+}
 
 QString plugin_system_status() {
     const PythonStatus& status = ensure_python();

@@ -12,8 +12,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -59,9 +61,21 @@ struct PluginRunCounts {
     long long initialize_calls = 0;
 };
 
+// What one calculation on a worker gave: the series (null for a result that is not a mapping),
+// or the text of its failure.
+struct PluginOutcome {
+    std::shared_ptr<const PluginResult> result;
+    std::optional<QString> error;
+};
+
+// Marks the loaded plug-in `id` failed with `reason` in the records of the last scan (the
+// plug-in list shows it until the next scan). GUI thread.
+void mark_external_indicator_failed(const QString& id, const QString& reason);
+
 // Runs one loaded plug-in (shared by every chart and strategy series that uses it): parameters
-// completed with their defaults, a cache of 24 recent results, whole-frame or bar by bar.
-class ExternalIndicatorAdapter {
+// completed with their defaults, a cache of 24 recent results, whole-frame or bar by bar. Its runs
+// take turns, so the plug-in's own state is never entered by two threads at once.
+class ExternalIndicatorAdapter : public std::enable_shared_from_this<ExternalIndicatorAdapter> {
 public:
     struct Impl;
     ExternalIndicatorAdapter(PluginMeta meta, std::unique_ptr<Impl> impl);
@@ -74,13 +88,34 @@ public:
     // shared, never changed.
     std::shared_ptr<const PluginResult> operator()(const frame::FramePtr& data, const QVariantMap& params = {},
                                                    const QString& caller = {});
+    // The same run on a thread of its own, its outcome handed to `done` on the thread of `receiver`
+    // by a queued call (nothing arrives once `receiver` is gone). The calling thread never waits
+    // for the interpreter. A run that does not come back within the time limit (a call blocked
+    // where the limit cannot reach it) is left behind: the plug-in is then failed for good, and
+    // this run and every later one end with PLUGIN_CALL_LIMIT_TEXT, and the plug-in is marked failed
+    // in the records of the last scan when this run's outcome arrives.
+    void calculate_async(frame::FramePtr data, QVariantMap params, QString caller, QObject* receiver,
+                         std::function<void(PluginOutcome)> done);
+    // Why the plug-in no longer runs (a run left behind), else nothing.
+    std::optional<QString> failure() const;
     void clear_cache();
     const PluginMeta& meta() const { return _meta; }
     PluginRunCounts counts() const;
 
 private:
+    // Waits for the turn to run; false when the plug-in has failed meanwhile.
+    bool _take_turn();
+    void _give_turn();
+    void _abandon(const QString& reason);
+    std::shared_ptr<const PluginResult> _run(const frame::FramePtr& data, const QVariantMap& params,
+                                             const QString& caller);
+
     PluginMeta _meta;
     std::unique_ptr<Impl> _impl;
+    mutable std::mutex _turn_mutex;
+    std::condition_variable _turn_free;
+    bool _busy = false;
+    std::optional<QString> _failure;
 };
 
 // The loaded plug-ins by id, in load order.

@@ -156,7 +156,7 @@ py::object guard(const py::function& function, const py::args& args) {
         throw;
     }
     --t_plugin_depth;
-    if (dog.end(ticket)) raise_call_error(QString::fromUtf8("Plugin chạy quá 5 giây"));
+    if (dog.end(ticket)) raise_call_error(QString::fromUtf8(PLUGIN_CALL_LIMIT_TEXT));
     if (failure) {
         if (failure->matches(PyExc_SystemExit) || failure->matches(PyExc_KeyboardInterrupt) ||
             failure->matches(g_timeout_type))

@@ -5,6 +5,7 @@
 
 #include "indicators/dialog/plugin_values.h"
 
+#include "chart/chart_replay.h"
 #include "chart/chart_widget.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
@@ -18,6 +19,7 @@
 #include "platform/plot/view_box.h"
 #include "support/ui_text.h"
 
+#include <QEventLoop>
 #include <QFrame>
 #include <QGraphicsScene>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace tessaro::indicators {
 
@@ -43,6 +46,29 @@ std::shared_ptr<const PluginResult> RegistryPluginSource::calculate(const QStrin
     const PluginRegistry::Entry* entry = registry ? registry->find(id) : nullptr;
     if (!entry || !entry->adapter) throw Error("Plugin không còn tồn tại. Hãy Reload hoặc bật lại plugin.");
     return (*entry->adapter)(bars, params, _caller);
+}
+
+void PluginSource::calculate_async(const QString& id, const frame::FramePtr& bars, const QVariantMap& params,
+                                   QObject* receiver, std::function<void(PluginOutcome)> done) {
+    (void)receiver;
+    PluginOutcome outcome;
+    try {
+        outcome.result = calculate(id, bars, params);
+    } catch (const std::exception& error) {
+        outcome.error = QString::fromUtf8(error.what());
+    }
+    done(std::move(outcome));
+}
+
+void RegistryPluginSource::calculate_async(const QString& id, const frame::FramePtr& bars, const QVariantMap& params,
+                                           QObject* receiver, std::function<void(PluginOutcome)> done) {
+    const PluginRegistryPtr registry = _registry ? _registry() : nullptr;
+    const PluginRegistry::Entry* entry = registry ? registry->find(id) : nullptr;
+    if (!entry || !entry->adapter) {
+        done({nullptr, QString::fromUtf8("Plugin không còn tồn tại. Hãy Reload hoặc bật lại plugin.")});
+        return;
+    }
+    entry->adapter->calculate_async(bars, params, _caller, receiver, std::move(done));
 }
 
 // ---- value texts and conversions ----
@@ -81,6 +107,16 @@ std::pair<plot::Vec, plot::Vec> finite_points(const std::vector<double>& values,
             y.push_back(values[size_t(i)]);
         }
     return {x, y};
+}
+
+// Whether row `row` is the same bar in both frames (by its time; frames without times by position).
+bool same_bar(const frame::Frame& a, const frame::Frame& b, long long row) {
+    const frame::Column* ta = a.find("datetime");
+    const frame::Column* tb = b.find("datetime");
+    if (!ta || !tb || !ta->type().is_datetime() || !tb->type().is_datetime()) return true;
+    if (row >= a.height() || row >= b.height()) return false;
+    if (ta->is_null(row) || tb->is_null(row)) return ta->is_null(row) == tb->is_null(row);
+    return ta->type().unit == tb->type().unit && ta->i64()[size_t(row)] == tb->i64()[size_t(row)];
 }
 
 const PluginSeries* find_series(const PluginResult& result, const QString& key) {
@@ -345,7 +381,7 @@ std::optional<std::vector<frame::Column>> PluginIndicatorManager::_external_seri
     QVariantMap named;
     for (qsizetype i = 0; i < params.size() && i < qsizetype(meta.params.size()); ++i)
         named.insert(meta.params[size_t(i)].value(QStringLiteral("name")).toString(), params[i]);
-    const std::shared_ptr<const PluginResult> result = _source->calculate(key, bars, named);
+    const std::shared_ptr<const PluginResult> result = _calculate_waiting(key, bars, named);
     if (!result) fail(QStringLiteral("calculate/update phải trả dict"));
     const QString source =
         spec->second.contains(QStringLiteral("source")) ? spec->second.value(QStringLiteral("source")).toString() : output;
@@ -354,19 +390,102 @@ std::optional<std::vector<frame::Column>> PluginIndicatorManager::_external_seri
 
 // ---- redraw ----
 
+std::pair<frame::FramePtr, QVariantMap> PluginIndicatorManager::_calc_input(const IndicatorItem& item) const {
+    if (!chart->plot_data || chart->plot_data->height() == 0 || !chart->bars()) return {};
+    const long long start = std::max(0LL, chart->start_idx);
+    const long long end = std::min<long long>(chart->bars()->height(), start + chart->plot_data->height());
+    const ExternalState* state = state_of(item);
+    return {chart->bars()->slice(0, end), state ? state->params.to_map() : item.external.value("params").toMap()};
+}
+
+std::shared_ptr<const PluginResult> PluginIndicatorManager::_calculate_waiting(const QString& id,
+                                                                               const frame::FramePtr& bars,
+                                                                               const QVariantMap& params) {
+    std::optional<PluginOutcome> outcome;
+    QEventLoop loop;
+    const ReplayHold hold;
+    _source->calculate_async(id, bars, params, &loop, [&](PluginOutcome answer) {
+        outcome = std::move(answer);
+        loop.quit();
+    });
+    // Input stays queued: a click could take away the chart or the step that waits here.
+    if (!outcome) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (outcome->error) fail(*outcome->error);
+    return outcome->result;
+}
+
 void PluginIndicatorManager::_redraw_external(IndicatorItem& item) {
     ExternalState* state = state_of(item);
     if (state && state->runtime_disabled) return;
+    if (!_source->meta(item.name)) fail(QStringLiteral("Plugin không còn tồn tại. Hãy Reload hoặc bật lại plugin."));
+    const auto [bars, params] = _calc_input(item);
+    if (!bars) return;
+    if (state && state->calc_running) {
+        state->calc_wanted = true;
+        return;
+    }
+    std::weak_ptr<IndicatorItem> record;
+    for (const ItemPtr& held : items)
+        if (held.get() == &item) record = held;
+    // An answer given at once is drawn here and its failure thrown; a later one comes by the event loop.
+    struct Call {
+        bool asking = true;
+        std::optional<PluginOutcome> at_once;
+    };
+    auto call = std::make_shared<Call>();
+    if (state) state->calc_running = true;
+    try {
+        _source->calculate_async(item.name, bars, params, chart, [this, call, record, bars = bars](PluginOutcome outcome) {
+            if (call->asking) {
+                call->at_once = std::move(outcome);
+                return;
+            }
+            _take_outcome(record, bars, std::move(outcome));
+        });
+    } catch (...) {
+        // No worker could be started: nothing will answer.
+        if (state) state->calc_running = false;
+        throw;
+    }
+    call->asking = false;
+    if (!call->at_once) return;
+    if (state) state->calc_running = false;
+    if (call->at_once->error) fail(*call->at_once->error);
+    _draw_result(item, bars, call->at_once->result);
+}
+
+void PluginIndicatorManager::_take_outcome(const std::weak_ptr<IndicatorItem>& record, const frame::FramePtr& bars,
+                                           PluginOutcome outcome) {
+    const ItemPtr held = record.lock();
+    if (!held || std::find(items.begin(), items.end(), held) == items.end()) return;
+    IndicatorItem& item = *held;
+    ExternalState* state = state_of(item);
+    if (!state) return;
+    state->calc_running = false;
+    bool failed = false;
+    try {
+        if (outcome.error) fail(*outcome.error);
+        if (!state->runtime_disabled) _draw_result(item, bars, outcome.result);
+    } catch (const std::exception& error) {
+        failed = true;
+        _set_external_error(item, error);
+    }
+    // The redraws merged into a run that failed go with it (a loop would only be run into the
+    // limit again); the next redraw asked tries anew.
+    if (!std::exchange(state->calc_wanted, false) || failed) return;
+    try {
+        _redraw_external(item);
+    } catch (const std::exception& error) {
+        _set_external_error(item, error);
+    }
+}
+
+void PluginIndicatorManager::_draw_result(IndicatorItem& item, const frame::FramePtr& bars,
+                                          const std::shared_ptr<const PluginResult>& result) {
+    ExternalState* state = state_of(item);
     const PluginMeta* found = _source->meta(item.name);
     if (!found) fail(QStringLiteral("Plugin không còn tồn tại. Hãy Reload hoặc bật lại plugin."));
     const PluginMeta meta = *found;
-    if (!chart->plot_data || chart->plot_data->height() == 0 || !chart->bars()) return;
-
-    const long long start = std::max(0LL, chart->start_idx);
-    const long long end = std::min<long long>(chart->bars()->height(), start + chart->plot_data->height());
-    const frame::FramePtr bars = chart->bars()->slice(0, end);
-    const QVariantMap params = state ? state->params.to_map() : item.external.value("params").toMap();
-    const std::shared_ptr<const PluginResult> result = _source->calculate(item.name, bars, params);
     if (!result) fail(QStringLiteral("calculate/update phải trả dict"));
 
     QStringList missing;
@@ -376,6 +495,17 @@ void PluginIndicatorManager::_redraw_external(IndicatorItem& item) {
     missing.removeDuplicates();
     if (!missing.isEmpty()) fail(QStringLiteral("Thiếu output: ") + missing.join(QStringLiteral(", ")));
 
+    if (!chart->plot_data || chart->plot_data->height() == 0 || !chart->bars()) return;
+    // Lengths are checked against the bars handed in (`n`); the window drawn is the chart's now,
+    // cut at the last bar the result covers.
+    const long long n = bars->height();
+    const long long start = std::max(0LL, chart->start_idx);
+    const long long end = std::min<long long>({n, chart->bars()->height(), start + chart->plot_data->height()});
+    if (end > start && !same_bar(*chart->bars(), *bars, end - 1)) {
+        // The chart moved to other bars meanwhile: the old values stay until a result for these comes.
+        if (state) state->calc_wanted = true;
+        return;
+    }
     const long long visible = std::max(0LL, end - start);
     const plot::Vec x = positions(visible);
     for (const auto& [out_name, spec] : meta.outputs) {
@@ -388,11 +518,11 @@ void PluginIndicatorManager::_redraw_external(IndicatorItem& item) {
         const QString source = spec.contains(QStringLiteral("source")) ? spec.value(QStringLiteral("source")).toString()
                                                                        : out_name;
         if (type == "line") {
-            const auto values = numeric_series(*result, source, end);
+            const auto values = numeric_series(*result, source, n);
             const auto [px, py] = finite_points(values, start, end);
             static_cast<plot::CurveItem*>(ro.main)->setData(px, py);
         } else if (type == "histogram") {
-            const auto values = numeric_series(*result, source, end);
+            const auto values = numeric_series(*result, source, n);
             const double baseline = real_of(spec, "baseline", 0.0);
             const double width = real_of(spec, "width", 0.72);
             plot::Vec heights;
@@ -405,7 +535,7 @@ void PluginIndicatorManager::_redraw_external(IndicatorItem& item) {
         } else if (type == "marker") {
             const PluginSeries* series = find_series(*result, source);
             if (!series) fail(QStringLiteral("calculate thiếu output '%1'").arg(source));
-            if (series->ndim != 1 || series->size() != end) wrong_length(source, end);
+            if (series->ndim != 1 || series->size() != n) wrong_length(source, n);
             const bool signal_mode = series->kind == PluginSeries::Kind::Boolean ||
                                      (spec.contains(QStringLiteral("signal")) &&
                                       spec.value(QStringLiteral("signal")).toBool());
@@ -427,13 +557,13 @@ void PluginIndicatorManager::_redraw_external(IndicatorItem& item) {
                     my.push_back(column.as_double(i));
                 }
             } else {
-                const auto values = numeric_series(*result, source, end);
+                const auto values = numeric_series(*result, source, n);
                 std::tie(mx, my) = finite_points(values, start, end);
             }
             static_cast<plot::ScatterItem*>(ro.main)->setData(mx, my);
         } else if (type == "band") {
-            const auto up = numeric_series(*result, spec.value(QStringLiteral("upper")).toString(), end);
-            const auto lo = numeric_series(*result, spec.value(QStringLiteral("lower")).toString(), end);
+            const auto up = numeric_series(*result, spec.value(QStringLiteral("upper")).toString(), n);
+            const auto lo = numeric_series(*result, spec.value(QStringLiteral("lower")).toString(), n);
             const auto [ux, uy] = finite_points(up, start, end);
             const auto [lx, ly] = finite_points(lo, start, end);
             if (ro.upper) ro.upper->setData(ux, uy);
@@ -443,7 +573,7 @@ void PluginIndicatorManager::_redraw_external(IndicatorItem& item) {
             if (spec.contains(QStringLiteral("value"))) {
                 level = to_real(spec.value(QStringLiteral("value")));
             } else {
-                const auto values = numeric_series(*result, source, end);
+                const auto values = numeric_series(*result, source, n);
                 for (auto r = values.rbegin(); r != values.rend(); ++r)
                     if (std::isfinite(*r)) {
                         level = *r;
@@ -454,7 +584,7 @@ void PluginIndicatorManager::_redraw_external(IndicatorItem& item) {
             line->setValue(level);
             line->setVisible(true);
         } else if (type == "candle_color") {
-            const auto values = generic_series(*result, source, end);
+            const auto values = generic_series(*result, source, n);
             const double width = real_of(spec, "width", 0.42);
             const frame::Column& open = bars->column("open");
             const frame::Column& close = bars->column("close");
@@ -465,7 +595,7 @@ void PluginIndicatorManager::_redraw_external(IndicatorItem& item) {
                 const double o = open.as_double(i), c = close.as_double(i);
                 y0.push_back(std::min(o, c));
                 heights.push_back(std::abs(c - o));
-                const QColor colour = candle_colour(values.size() == 1 && end == 1 ? values[0] : values[size_t(i)], spec);
+                const QColor colour = candle_colour(values.size() == 1 && n == 1 ? values[0] : values[size_t(i)], spec);
                 brushes.push_back(plot::makeBrush(colour));
                 pens.push_back(plot::makePen(colour));
             }
@@ -551,7 +681,11 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
                             {QStringLiteral("plugin_version"), state->plugin_version},
                             {QStringLiteral("api_version"), state->api_version}};
 
-        _redraw_external(*record);
+        {
+            // The first values come before the indicator is shown: a plug-in that fails on them is not added.
+            const auto [bars, params] = _calc_input(*record);
+            if (bars) _draw_result(*record, bars, _calculate_waiting(name, bars, params));
+        }
 
         QString colour = QString::fromUtf8(PLUGIN_DEFAULT_COLOR);
         for (const auto& [out_name, spec] : meta.outputs) {

@@ -33,6 +33,11 @@ public:
     // The plug-in's series over the bars; null stands for a result that is not a mapping.
     virtual std::shared_ptr<const PluginResult> calculate(const QString& id, const frame::FramePtr& bars,
                                                           const QVariantMap& params) = 0;
+    // The same calculation, its outcome handed to `done` on the thread of `receiver` (never once
+    // `receiver` is gone). The registry's plug-ins run on a worker and answer later; by default
+    // the answer comes at once, from calculate().
+    virtual void calculate_async(const QString& id, const frame::FramePtr& bars, const QVariantMap& params,
+                                 QObject* receiver, std::function<void(PluginOutcome)> done);
 };
 
 // A source over a registry read anew at every call (a reload replaces it as a whole).
@@ -44,6 +49,8 @@ public:
     const PluginMeta* meta(const QString& id) override;
     std::shared_ptr<const PluginResult> calculate(const QString& id, const frame::FramePtr& bars,
                                                   const QVariantMap& params) override;
+    void calculate_async(const QString& id, const frame::FramePtr& bars, const QVariantMap& params,
+                         QObject* receiver, std::function<void(PluginOutcome)> done) override;
 
 private:
     std::function<PluginRegistryPtr()> _registry;
@@ -73,6 +80,11 @@ struct ExternalState {
     QString error_message;
     int max_errors = 5;
     bool runtime_disabled = false;
+    // A calculation of this record is under way on a worker; a redraw asked for meanwhile only
+    // marks `calc_wanted`, so redraws that fall behind merge into one run over the chart as it
+    // then stands.
+    bool calc_running = false;
+    bool calc_wanted = false;
 };
 
 inline constexpr int PLUGIN_PANEL_FIRST_ROW = 10;
@@ -101,6 +113,9 @@ public:
     void _clear_external_error(IndicatorItem& item);
 
     // ---- redraw, add, remove ----
+    // Asks for the plug-in's values over the chart's bars up to the window's last one; the drawn
+    // values stay until they come (from a worker for the registry's plug-ins, merged while one
+    // runs). A failure known at once (no such plug-in, an answer given at once) is thrown.
     void _redraw_external(IndicatorItem& item) override;
     bool _add_external(IndicatorConfig config) override;
     // Adds from an ordered configuration; `popup` false sends a failure to the caller instead of
@@ -120,6 +135,19 @@ public:
 
 private:
     void _paint_error(IndicatorItem& item, ExternalState& state);
+    // The plug-in's result over `bars` drawn for the chart's window as it stands now, up to the
+    // last of `bars`; throws the first fault found in the result. A result whose bars no longer
+    // match the chart's draws nothing and asks again.
+    void _draw_result(IndicatorItem& item, const frame::FramePtr& bars, const std::shared_ptr<const PluginResult>& result);
+    // An answer that came from a worker, for the record it was asked for (dropped when the record
+    // has left the chart meanwhile).
+    void _take_outcome(const std::weak_ptr<IndicatorItem>& record, const frame::FramePtr& bars, PluginOutcome outcome);
+    // The bars and parameters of a redraw of `item` now; no bars while the chart has no window.
+    std::pair<frame::FramePtr, QVariantMap> _calc_input(const IndicatorItem& item) const;
+    // Runs the plug-in and waits for its outcome, the replay held and the window's event loop
+    // turning without input (it paints, its timers run); throws the plug-in's failure.
+    std::shared_ptr<const PluginResult> _calculate_waiting(const QString& id, const frame::FramePtr& bars,
+                                                           const QVariantMap& params);
     std::shared_ptr<PluginSource> _source;
 };
 
