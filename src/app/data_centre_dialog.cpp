@@ -168,7 +168,7 @@ void DataCentreDialog::build_server_tab() {
     btn_refresh_server = new QPushButton(ui_text("↻ Làm mới từ Server"), server_tab);
     btn_sync_server = new QPushButton(ui_text("Tải / Cập nhật khoảng đã chọn"), server_tab);
     btn_sync_server->setStyleSheet(QStringLiteral(
-        "font-weight: 700; background:#00897B; color:white; padding:6px 12px; border-radius:6px;"));
+        "font-weight: 700; background:#00796B; color:white; padding:6px 12px; border-radius:6px;"));
     btn_open_server = new QPushButton(ui_text("Mở thư mục Tessaro Data"), server_tab);
     for (QPushButton* b : {btn_refresh_server, btn_sync_server, btn_open_server}) buttons->addWidget(b);
     buttons->addStretch(1);

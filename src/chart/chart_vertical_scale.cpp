@@ -34,11 +34,12 @@ frame::FramePtr frame_or(const frame::FramePtr& frame, const frame::FramePtr& fa
 namespace detail {
 
 QString auto_y_colour(bool automatic) {
-    if (!automatic) return QStringLiteral("#f44336");
-    constexpr double BOLD_READABLE = 3.2;
+    // The white letter on the green or red face: the nearest shades on which it reads.
     static const QString green =
-        readable_on(QColor(Qt::white), QColor(QStringLiteral("#4CAF50")), BOLD_READABLE).name(QColor::HexRgb).toUpper();
-    return green;
+        readable_on(QColor(Qt::white), QColor(QStringLiteral("#4CAF50")), READABLE_TEXT).name(QColor::HexRgb).toUpper();
+    static const QString red =
+        readable_on(QColor(Qt::white), QColor(QStringLiteral("#f44336")), READABLE_TEXT).name(QColor::HexRgb).toUpper();
+    return automatic ? green : red;
 }
 
 void set_auto_y_look(QPushButton* button, bool automatic) {

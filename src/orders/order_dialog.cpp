@@ -48,17 +48,18 @@ constexpr double MIN_SHOWN_EQUITY_USD = 0.01;
 constexpr const char* WIDEST_LOT_TEXT = "9999.999";
 constexpr int LOT_FIELD_FRAME_PX = 16;
 
-const char* const STATUS_OVER_STYLE = "color: #D32F2F; font-weight: bold;";
-const char* const RISK_STYLE = "color: #D32F2F; font-weight: bold;";
+// The warning red where it reads on the dialog's ground, else its nearest shade that does; on
+// the pale red warning grounds a darker red.
+QString warning_style(const QWidget& dialog) {
+    return QStringLiteral("color: %1; font-weight: bold;").arg(readable_on_window(dialog, "#D32F2F"));
+}
 // The margin caption's blue, the estimate's green and the live hint's grey where they read on the
 // dialog's ground, else their nearest shades that do (the dark themes' and Ocean Mist's grounds).
 QString status_ok_style(const QWidget& dialog) {
     return QStringLiteral("color: %1; font-size: 9pt;").arg(readable_on_window(dialog, "#1976D2"));
 }
-// Bold text reads at 3:1; a little above it for the anti-aliased edges.
-constexpr double BOLD_READABLE = 3.3;
 QString profit_style(const QWidget& dialog) {
-    const QColor shade = readable_on(dialog.palette().color(QPalette::Window), QColor(0x38, 0x8E, 0x3C), BOLD_READABLE);
+    const QColor shade = readable_on(dialog.palette().color(QPalette::Window), QColor(0x38, 0x8E, 0x3C), READABLE_TEXT);
     return QStringLiteral("color: %1; font-weight: bold;").arg(shade.name());
 }
 const char* const MARK_STYLE = "color: #D32F2F; font-weight: bold; font-size: 20pt; padding: 0px 2px;";
@@ -209,7 +210,7 @@ void OrderDialog::build_form() {
     price_label = new QLabel(ui_choice(QStringLiteral("Giá ") + side + QStringLiteral(" hiện tại: ") + fixed(price, 5),
                                        QStringLiteral("Current ") + side + QStringLiteral(" price: ") + fixed(price, 5)));
     price_label->setAlignment(Qt::AlignCenter);
-    price_label->setStyleSheet(QStringLiteral("font-size: 13pt; color: #1976D2; font-weight: 900; padding: 7px; "
+    price_label->setStyleSheet(QStringLiteral("font-size: 13pt; color: #1565C0; font-weight: 900; padding: 7px; "
                                               "background: #EAF3FF; border: 1px solid #B7D4F5; border-radius: 8px;"));
     layout->addWidget(price_label);
     live_hint = new QLabel(ui_choice("Giá đồng bộ theo tick · Replay tạm giảm về x2 khi có thể",
@@ -279,7 +280,7 @@ void OrderDialog::build_form() {
     sl_v_layout->addLayout(sl_h_layout);
     const QString zero_money = s.converter ? s.converter->format(0.0) : QStringLiteral("$0.00");
     risk_label = new QLabel(ui_text(QStringLiteral("Thực tế: 0.00% | ") + zero_money));
-    risk_label->setStyleSheet(QString::fromLatin1(RISK_STYLE));
+    risk_label->setStyleSheet(warning_style(*this));
     sl_v_layout->addWidget(risk_label);
     if (s.limits.has_risk_limit && s.limits.initial_risk_usd) {
         const double pct = s.total_equity_usd >= MIN_SHOWN_EQUITY_USD
@@ -470,7 +471,7 @@ void OrderDialog::show_lot_status(bool over_margin) {
     lot_warning->setVisible(over_margin);
     if (over_margin) {
         lot_status_label->setText(ui_text(QString::fromUtf8("Lot lớn hơn giới hạn margin (") + fmt_lot(max_lot_by_margin) + QStringLiteral(")")));
-        lot_status_label->setStyleSheet(QString::fromLatin1(STATUS_OVER_STYLE));
+        lot_status_label->setStyleSheet(warning_style(*this));
     } else {
         lot_status_label->setText(ui_choice(QStringLiteral("Lot tối đa theo margin: ") + fmt_lot(max_lot_by_margin),
                                             QStringLiteral("Maximum lot by margin: ") + fmt_lot(max_lot_by_margin)));
@@ -621,10 +622,10 @@ void OrderDialog::update_ui_from_sl() {
     const double risk_usd = get_current_risk_usd();
     const double pct = show_actual_risk(risk_usd);
     if (s.limits.has_risk_limit && s.limits.initial_risk_usd && risk_usd > *s.limits.initial_risk_usd) {
-        risk_label->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold; background: #FFCDD2;"));
+        risk_label->setStyleSheet(QStringLiteral("color: #B71C1C; font-weight: bold; background: #FFCDD2;"));
         risk_label->setText(ui_text(risk_label->text() + ui_text(" (Vượt giới hạn level!)")));
     } else {
-        risk_label->setStyleSheet(QString::fromLatin1(RISK_STYLE));
+        risk_label->setStyleSheet(warning_style(*this));
     }
     bool updated = false;
     const bool rule_holds = pct >= HIGH_RISK_PCT && !host.fund_challenge_enabled();
@@ -729,7 +730,7 @@ double OrderDialog::show_actual_risk(double risk_usd) {
 void OrderDialog::refresh_risk_label_later() {
     QTimer::singleShot(RISK_LABEL_REFRESH_MS, this, [this] {
         show_actual_risk(get_current_risk_usd());
-        risk_label->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold; background: #FFEBEE;"));
+        risk_label->setStyleSheet(QStringLiteral("color: #C62828; font-weight: bold; background: #FFEBEE;"));
     });
 }
 

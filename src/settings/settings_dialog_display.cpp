@@ -169,7 +169,9 @@ void SettingsDialog::build_display_tab(QTabWidget* tabs, QWidget* tab_visual, QV
     color_filter_checkbox = make_box("Hiện filter màu SL/TP(của đương lịch sử)", "show_color_filter", true);
     sound_checkbox = make_box("Âm thanh hệ thống (Hiệu ứng & Cảnh báo)", "enable_sound", true);
     hide_labels_axes_checkbox = new QCheckBox(detail::literal_ampersands(ui_text("Ẩn Labels & Axes (OHLC cuối + Trục giá + Trục thời gian)")));
-    hide_labels_axes_checkbox->setStyleSheet(QStringLiteral("color: #2e7d32; font-weight: bold;"));
+    // The green where it reads on the dialog's ground, else its nearest shade that does.
+    hide_labels_axes_checkbox->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;").arg(readable_on_window(*this, "#2e7d32")));
     bool hide_value = read_bool(detail::SETTINGS, QStringLiteral("hide_labels_axes"), false);
     if (backtest_app && backtest_app->level_based_training() && current_level() < HIDE_LABELS_UNTIL_LEVEL)
         hide_value = true;

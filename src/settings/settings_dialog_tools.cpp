@@ -36,19 +36,19 @@ const char* const DOWNLOAD_STYLE =
     "QPushButton:hover { background-color: #1565C0; }\n"
     "QPushButton:pressed { background-color: #0D47A1; }";
 const char* const DATA_CENTER_STYLE =
-    "QPushButton { background-color: #00897B; color: white; border: none; border-radius: 8px; "
+    "QPushButton { background-color: #00796B; color: white; border: none; border-radius: 8px; "
     "padding: 3px 8px; font-weight: bold; font-size: 13px; }\n"
-    "QPushButton:hover { background-color: #00796B; }\n"
-    "QPushButton:pressed { background-color: #00695C; }";
+    "QPushButton:hover { background-color: #00695C; }\n"
+    "QPushButton:pressed { background-color: #004D40; }";
 const char* const EXPORT_STYLE =
     "QPushButton { background-color: #8e24aa; color: white; border: none; border-radius: 10px; "
     "padding: 1px 2px; font-weight: bold; font-size: 14px; }\n"
     "QPushButton:hover { background-color: #00b140; }\n"
     "QPushButton:pressed { background-color: #009624; }";
 const char* const RESET_STYLE =
-    "QPushButton { background-color: #ef5350; color: white; font-weight: bold; border-radius: 6px; padding: 8px; }\n"
-    "QPushButton:hover { background-color: #e53935; }\n"
-    "QPushButton:pressed { background-color: #c62828; }";
+    "QPushButton { background-color: #d32f2f; color: white; font-weight: bold; border-radius: 6px; padding: 8px; }\n"
+    "QPushButton:hover { background-color: #c62828; }\n"
+    "QPushButton:pressed { background-color: #b71c1c; }";
 const char* const RESET_CONFIG_STYLE =
     "QPushButton { background-color: #b45309; color: white; font-weight: bold; border-radius: 6px; padding: 8px; }\n"
     "QPushButton:hover { background-color: #92400e; }\n"

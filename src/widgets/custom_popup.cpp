@@ -24,10 +24,9 @@ constexpr int ICON_SIZE_PX = 32;
 
 QString style_sheet(const Theme& theme) {
     // The buttons' text in the theme's text colour where it reads on the theme's button, else in
-    // its nearest shade that does (bold text, 3:1).
-    constexpr double BOLD_READABLE = 3.2;
+    // its nearest shade that does.
     const QString text = theme.colour("text");
-    const QColor on_button = readable_on(QColor(theme.colour("button")), QColor(text), BOLD_READABLE);
+    const QColor on_button = readable_on(QColor(theme.colour("button")), QColor(text), READABLE_TEXT);
     const QString button_text = on_button == QColor(text) ? text : on_button.name(QColor::HexRgb).toUpper();
     return QStringLiteral(
                "QDialog { background-color: %1; color: %2; border: 1px solid %3; border-radius: 10px; "

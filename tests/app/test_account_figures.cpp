@@ -285,8 +285,8 @@ TEST(AccountBarTheme, PaletteOfEachThemeAndTheWalletModes) {
     const Row rows[] = {
         {"Midnight", true, "#94A3B8", "#3A4655", "#1A2229", "#2A343D", "#F6C344", "#2A343D"},
         {"Sunset Gold", true, "#94A3B8", "#3A4655", "#322A25", "#4A3A2F", "#F6C344", "#E07F2E"},
-        {"Ocean Mist", false, "#64748B", "#4A9BE0", "#D6E6EF", "#B8D6E8", "#C28A18", "#3B8BD4"},
-        {"Mint Minimal", false, "#64748B", "#B9C6D1", "#DFE4E9", "#CCD4DB", "#C28A18", "#7A95A8"},
+        {"Ocean Mist", false, "#465161", "#4A9BE0", "#D6E6EF", "#B8D6E8", "#C28A18", "#3B8BD4"},
+        {"Mint Minimal", false, "#505D6F", "#B9C6D1", "#DFE4E9", "#CCD4DB", "#C28A18", "#7A95A8"},
     };
     for (const Row& row : rows) {
         const Theme& theme = theme_by_name(QString::fromUtf8(row.theme));

@@ -308,7 +308,7 @@ TEST_F(InfoDialogTest, KeyFiguresTakeTheirFallbacksAndColours) {
         EXPECT_EQ(label_with(*strip, row.equity_text)->styleSheet(), "color:#14B8A6; font-size:11pt; font-weight:800;");
         QLabel* profit = label_with(*strip, row.profit_text);
         ASSERT_NE(profit, nullptr);
-        EXPECT_TRUE(profit->styleSheet().startsWith(row.green ? "color:#10B981;" : "color:#EF4444;"));
+        EXPECT_TRUE(profit->styleSheet().startsWith(row.green ? "color:#10B981;" : "color:#F15757;"));
         EXPECT_NE(label_with(*strip, QString::number(row.days)), nullptr);
         int separators = 0;
         for (QFrame* frame : strip->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
@@ -458,11 +458,11 @@ TEST_F(InfoDialogTest, RuleCardsShowLimitsAndStates) {
     };
     const Row rows[] = {
         {5000, 5100, 4900, 125, "25%", "CẢNH BÁO", "AN TOÀN", "#14B8A6", "#F59E0B", "#10B981"},
-        {5000, 5000, 4500, 500, "ĐẠT", "VI PHẠM", "CẢNH BÁO", "#10B981", "#EF4444", "#F59E0B"},  // daily 2.0, max 1.0
+        {5000, 5000, 4500, 500, "ĐẠT", "VI PHẠM", "CẢNH BÁO", "#10B981", "#F15757", "#F59E0B"},  // daily 2.0, max 1.0
         {5000, 5000, 4812.5, 62.5, "12%", "CẢNH BÁO", "AN TOÀN", "#14B8A6", "#F59E0B", "#10B981"},  // daily 0.75
         {5000, 5000, 4812.6, 498, "100%", "AN TOÀN", "AN TOÀN", "#14B8A6", "#10B981", "#10B981"},
         // A day start of 0 counts as the capital.
-        {5000, 0, 4000, -50, "0%", "VI PHẠM", "VI PHẠM", "#14B8A6", "#EF4444", "#EF4444"},
+        {5000, 0, 4000, -50, "0%", "VI PHẠM", "VI PHẠM", "#14B8A6", "#F15757", "#F15757"},
         {0, 0, 0, 0, "0%", "AN TOÀN", "AN TOÀN", "#14B8A6", "#10B981", "#10B981"},
     };
     for (const Row& row : rows) {
@@ -642,7 +642,7 @@ TEST_F(InfoDialogTest, DisciplineRowsOfAnEmptySummary) {
     struct Row {
         const char *value, *colour;
     };
-    const Row rows[] = {{"0.0%", "#EF4444"}, {"Avg 0.00  •  Max 0.00  •  0.0x", "#10B981"}, {"0.00:1", "#EF4444"},
+    const Row rows[] = {{"0.0%", "#F15757"}, {"Avg 0.00  •  Max 0.00  •  0.0x", "#10B981"}, {"0.00:1", "#F15757"},
                         {"0.00 $  •  0.00%", "#10B981"}};
     for (const Row& row : rows) {
         QLabel* value = label_with(*group, row.value);
@@ -678,13 +678,13 @@ TEST_F(InfoDialogTest, DisciplineGradesAtTheirBands) {
     };
     const Row rows[] = {
         {80.0, 0, 0, 0, 0, 0, 0, "80.0%", "#10B981"},   {79.9, 0, 0, 0, 0, 0, 0, "79.9%", "#F59E0B"},
-        {60.0, 0, 0, 0, 0, 0, 0, "60.0%", "#F59E0B"},   {59.9, 0, 0, 0, 0, 0, 0, "59.9%", "#EF4444"},
-        {0, 2.04, 0, 0, 0, 0, 0, "2.0x", "#F59E0B"},     {0, 2.51, 0, 0, 0, 0, 0, "2.5x", "#EF4444"},
+        {60.0, 0, 0, 0, 0, 0, 0, "60.0%", "#F59E0B"},   {59.9, 0, 0, 0, 0, 0, 0, "59.9%", "#F15757"},
+        {0, 2.04, 0, 0, 0, 0, 0, "2.0x", "#F59E0B"},     {0, 2.51, 0, 0, 0, 0, 0, "2.5x", "#F15757"},
         {0, 0, 1.5, 0, 0, 0, 0, "1.50:1", "#10B981"},    {0, 0, 1.49, 0, 0, 0, 0, "1.49:1", "#F59E0B"},
-        {0, 0, 0.99, 0, 0, 0, 0, "0.99:1", "#EF4444"},   {0, 0, 0, 2.01, 0, 0, 0, "2.01%", "#F59E0B"},
-        {0, 0, 0, 5.01, 0, 0, 0, "5.01%", "#EF4444"},    {0, 0, 0, 0, 3, 0, 0, "3", "#EF4444"},
-        {0, 0, 0, 0, 0, 2, 0, "2", "#F59E0B"},           {0, 0, 0, 0, 0, 5, 0, "5", "#EF4444"},
-        {0, 0, 0, 0, 0, 0, 6, "6", "#EF4444"},
+        {0, 0, 0.99, 0, 0, 0, 0, "0.99:1", "#F15757"},   {0, 0, 0, 2.01, 0, 0, 0, "2.01%", "#F59E0B"},
+        {0, 0, 0, 5.01, 0, 0, 0, "5.01%", "#F15757"},    {0, 0, 0, 0, 3, 0, 0, "3", "#F15757"},
+        {0, 0, 0, 0, 0, 2, 0, "2", "#F59E0B"},           {0, 0, 0, 0, 0, 5, 0, "5", "#F15757"},
+        {0, 0, 0, 0, 0, 0, 6, "6", "#F15757"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
@@ -708,7 +708,7 @@ TEST_F(InfoDialogTest, DisciplineGradesAtTheirBands) {
     }
     const auto dialog = full(running(5000, 5000, 5000));
     const std::pair<double, const char*> bands[] = {
-        {0.0, "#10B981"}, {1.0, "#10B981"}, {2.0, "#F59E0B"}, {4.0, "#F59E0B"}, {5.0, "#EF4444"}};
+        {0.0, "#10B981"}, {1.0, "#10B981"}, {2.0, "#F59E0B"}, {4.0, "#F59E0B"}, {5.0, "#F15757"}};
     for (const auto& [count, colour] : bands) EXPECT_EQ(dialog->_behavior_color(count, 2, 5), colour) << count;
 }
 

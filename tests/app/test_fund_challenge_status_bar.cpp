@@ -272,7 +272,8 @@ TEST_F(FundBar, PicksItsPaletteByTheBackgroundLightness) {
     const QString sheet = bar.styleSheet();
     EXPECT_TRUE(sheet.contains(QStringLiteral("QLabel { background: transparent; border: none; color: #263549; }")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("QLabel#fundHudValue { color: #263549;")));
-    EXPECT_TRUE(sheet.contains(QStringLiteral("QLabel#fundHudWarning { color: #A96C00;")));
+    // The amber in its shade that reads on every light card.
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QLabel#fundHudWarning { color: #875600;")));
     EXPECT_EQ(sheet.count(QLatin1Char('{')), 17);
 
     // Without an argument: the window's theme, else Mint Minimal; a name is not looked up.
@@ -288,7 +289,7 @@ TEST_F(FundBar, AWarningLabelTakesTheNewAmberAtOnceAfterAThemeChange) {
     bar.set_active(true);
     ASSERT_EQ(bar.risk_state->objectName(), QStringLiteral("fundHudWarning"));
     bar.apply_theme(theme_by_name(QStringLiteral("Mint Minimal")));
-    EXPECT_EQ(bar.risk_state->palette().color(QPalette::WindowText), QColor("#A96C00"));
+    EXPECT_EQ(bar.risk_state->palette().color(QPalette::WindowText), QColor("#875600"));
     bar.apply_theme(theme_by_name(QStringLiteral("Midnight")));
     EXPECT_EQ(bar.risk_state->palette().color(QPalette::WindowText), QColor("#F5C451"));
 }

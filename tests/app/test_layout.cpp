@@ -9,6 +9,7 @@
 #include "app/history/history_panel.h"
 #include "app/statistics/stats_panel.h"
 #include "platform/ini/ini_file.h"
+#include "trading/currency_converter.h"
 #include "trading/metrics_fixtures.h"
 #include "trading/trading_system.h"
 #include "widgets/checkable_combo_box.h"
@@ -464,7 +465,7 @@ TEST_F(LayoutTest, OrderStripAndWallet) {
     EXPECT_EQ(w.btn_buy->text(), "MUA");
     EXPECT_EQ(w.btn_sell->text(), QString::fromUtf8("BÁN"));
     // BUY and SELL keep their own sheets after the account bar's theme ran.
-    EXPECT_TRUE(w.btn_buy->styleSheet().startsWith("QPushButton#buy { background-color: #00897B;"));
+    EXPECT_TRUE(w.btn_buy->styleSheet().startsWith("QPushButton#buy { background-color: #00796B;"));
     EXPECT_TRUE(w.btn_sell->styleSheet().startsWith("QPushButton#sell { background-color: #C62828;"));
     w.btn_buy->click();
     w.btn_sell->click();
@@ -585,6 +586,46 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
         for (QFrame* card : w.account_bar->metric_cards())
             EXPECT_TRUE(qobject_cast<QLabel*>(card->property("_metric_icon_label").value<QObject*>())->isVisible())
                 << card->objectName().toStdString();
+        window.reset();
+    }
+}
+
+// The trading bar keeps its buttons where they are while its figures change width: every card
+// keeps room for a figure of five digits with its sign, and the bar still fits a laptop's width.
+TEST_F(LayoutTest, TheTradingBarsButtonsStayPutAsItsFiguresWiden) {
+    for (const char* language : {"vi", "en"}) {
+        SCOPED_TRACE(language);
+        set_ui_language(QString::fromLatin1(language));
+        LayoutWindow& w = make();
+        w.showNormal();
+        w.resize(1366, 768);
+        const std::function<QString(double)> money = [&w](double usd) { return w.converter->format(usd); };
+        const auto show = [&](double amount, double pct, double margin_level) {
+            w.account_bar->render_compact_equity(amount, amount, amount, amount, amount, amount, pct, margin_level, money);
+            run_events_for(20);
+        };
+        const std::vector<QWidget*> controls{w.strategy_dropdown, w.btn_auto_trade, w.btn_buy,  w.btn_lot_minus,
+                                             w.lot_size_input,    w.btn_lot_plus,   w.btn_sell, w.btn_training_manager};
+        const auto places = [&] {
+            std::vector<QRect> out;
+            for (QWidget* c : controls) out.emplace_back(c->mapTo(&w, QPoint(0, 0)), c->size());
+            return out;
+        };
+        show(0.0, 0.0, 0.0);
+        ASSERT_EQ(w.account_bar->change_value()->text(), money(0.0));
+        const std::vector<QRect> before = places();
+        show(-12345.67, -12.35, 1234.56);
+        ASSERT_EQ(w.account_bar->equity_value()->text(), money(-12345.67));
+        const std::vector<QRect> after = places();
+        for (size_t i = 0; i < controls.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << controls[i]->objectName().toStdString() << " "
+                                          << controls[i]->metaObject()->className();
+        // Whole figures, and nothing past the bar's edge.
+        EXPECT_EQ(w.trade_control_scroll->horizontalScrollBar()->maximum(), 0);
+        for (QLabel* figure : {w.account_bar->initial_capital_label(), w.account_bar->equity_value(),
+                               w.account_bar->change_value(), w.account_bar->change_pct(), w.account_bar->open_pl_value(),
+                               w.account_bar->margin_value(), w.account_bar->ml_value()})
+            EXPECT_GE(figure->width(), figure->sizeHint().width()) << figure->text().toStdString();
         window.reset();
     }
 }

@@ -295,7 +295,8 @@ TEST_F(BarTest, PageStylingFollowsStateAndThemeAndRestylesOnlyOnAChange) {
               "QProgressBar#levelProgress { background:#D5DEE5; border:1px solid #C1CED7; border-radius:4px; }"
               "QProgressBar#levelProgress::chunk { background:qlineargradient(x1:0,y1:0,x2:1,y2:0, stop:0 #E9283B, "
               "stop:1 #FF6070); border-radius:3px; }");
-    EXPECT_EQ(page.percent->styleSheet(), "color:#E9283B; font-size:14px; font-weight:900;");
+    // The percentage is small bold text: the state's red in its shade that reads on the card.
+    EXPECT_EQ(page.percent->styleSheet(), "color:#A31C29; font-size:14px; font-weight:900;");
     EXPECT_EQ(page.hint->styleSheet(), "color:#E9283B; font-size:9px;");
     EXPECT_EQ(page.primary->styleSheet(), "color:#E9283B; font-size:14px; font-weight:800;");
     const long long sheets = bar.counts.set_style_sheet;
@@ -304,7 +305,7 @@ TEST_F(BarTest, PageStylingFollowsStateAndThemeAndRestylesOnlyOnAChange) {
 
     bar.apply_theme(QStringLiteral("Midnight"));
     bar._style_progress_state(page, QStringLiteral("breach"));
-    EXPECT_EQ(page.percent->styleSheet(), "color:#FF4054; font-size:14px; font-weight:900;");
+    EXPECT_EQ(page.percent->styleSheet(), "color:#FF8390; font-size:14px; font-weight:900;");
     bar._style_progress_state(page, QStringLiteral("normal"));
     // The preset's muted caption, in the shade that reads on the card's ground.
     EXPECT_EQ(page.hint->styleSheet(), "color:#99AAB6; font-size:9px;");
@@ -456,7 +457,8 @@ TEST_F(BarTest, ARefreshKeepsTheUnlockPositionAndRhythmWhileTheTextsStay) {
 TEST_F(BarTest, ObjectiveStateStylesTheTextAndTheBadge) {
     LevelTrainingStatusBar& bar = make_bar(false);
     bar._apply_objective_state(QStringLiteral("danger"));
-    EXPECT_EQ(bar.objective_value->styleSheet(), "color:#C73743; font-size:12px; font-weight:700;");
+    // The objective's text in its shade that reads on the card; the badge keeps the state's colour.
+    EXPECT_EQ(bar.objective_value->styleSheet(), "color:#9F2C36; font-size:12px; font-weight:700;");
     EXPECT_EQ(bar.objective_state_badge->text(), QString::fromUtf8("RỦI RO"));
     EXPECT_EQ(bar.objective_state_badge->styleSheet(),
               "color:#C73743; background:#F9E4E6; border:1px solid #C73743; border-radius:5px; padding:1px 5px; "
@@ -468,7 +470,7 @@ TEST_F(BarTest, ObjectiveStateStylesTheTextAndTheBadge) {
 
     bar._apply_objective_state(QStringLiteral("sideways"));
     EXPECT_EQ(bar._last_objective_state, QStringLiteral("sideways"));
-    EXPECT_EQ(bar.objective_value->styleSheet(), "color:#4E83A8; font-size:12px; font-weight:700;");
+    EXPECT_EQ(bar.objective_value->styleSheet(), "color:#375C76; font-size:12px; font-weight:700;");
     EXPECT_TRUE(bar.objective_state_badge->isHidden());
 
     set_ui_language(QStringLiteral("en"));

@@ -54,15 +54,15 @@ TEST(SlTpDialog, PresetsPutTheLevelOnItsSideAndProjectTheResult) {
         double preset;
         const char* price;
         const char* projection;
-        const char* colour;
+        const char* colour;  // the red or green in its shade that reads on the dialog's ground
     } rows[] = {
-        {false, "buy", 1.0, "49.50000", "Dự kiến: -1.00% (-5.00 $)", "#D32F2F"},
-        {false, "buy", 0.5, "49.75000", "Dự kiến: -0.50% (-2.50 $)", "#D32F2F"},
-        {false, "buy", 2.0, "49.00000", "Dự kiến: -2.00% (-10.00 $)", "#D32F2F"},
-        {false, "buy", 5.0, "47.50000", "Dự kiến: -5.00% (-25.00 $)", "#D32F2F"},
-        {true, "buy", 1.0, "50.50000", "Dự kiến: 1.00% (+5.00 $)", "#2E7D32"},
-        {false, "sell", 1.0, "50.50000", "Dự kiến: -1.00% (-5.00 $)", "#D32F2F"},
-        {true, "sell", 1.0, "49.50000", "Dự kiến: 1.00% (+5.00 $)", "#2E7D32"},
+        {false, "buy", 1.0, "49.50000", "Dự kiến: -1.00% (-5.00 $)", "#be2a2a"},
+        {false, "buy", 0.5, "49.75000", "Dự kiến: -0.50% (-2.50 $)", "#be2a2a"},
+        {false, "buy", 2.0, "49.00000", "Dự kiến: -2.00% (-10.00 $)", "#be2a2a"},
+        {false, "buy", 5.0, "47.50000", "Dự kiến: -5.00% (-25.00 $)", "#be2a2a"},
+        {true, "buy", 1.0, "50.50000", "Dự kiến: 1.00% (+5.00 $)", "#29712d"},
+        {false, "sell", 1.0, "50.50000", "Dự kiến: -1.00% (-5.00 $)", "#be2a2a"},
+        {true, "sell", 1.0, "49.50000", "Dự kiến: 1.00% (+5.00 $)", "#29712d"},
     };
     for (const auto& row : rows) {
         SlTpDialog dialog(worked_example(row.take_profit, row.side));

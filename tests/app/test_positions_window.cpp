@@ -42,16 +42,17 @@ TEST(CloseDialogTokens, FollowTheThemeLightnessAndBlendTheDisabledColour) {
         const char* theme;
         const char* disabled;
         bool dark;
+        const char* muted;  // the grey in its shade that reads on the box and on its P/L card
     } rows[] = {
-        {"Midnight", "#151c22", true},
-        {"Mint Minimal", "#e3e8ec", false},  // red 227.95 truncates to 227
-        {"Sunset Gold", "#2e2722", true},
-        {"Ocean Mist", "#cedfe8", false},
+        {"Midnight", "#151c22", true, "#9AA8B8"},
+        {"Mint Minimal", "#e3e8ec", false, "#5A687D"},  // red 227.95 truncates to 227
+        {"Sunset Gold", "#2e2722", true, "#9AA8B8"},
+        {"Ocean Mist", "#cedfe8", false, "#505D6F"},
     };
     for (const auto& row : rows) {
         const CloseDialogTokens c = CloseDialogTokens::from_theme(theme_by_name(row.theme));
         EXPECT_EQ(c.disabled, row.disabled) << row.theme;
-        EXPECT_EQ(c.muted, row.dark ? "#9AA8B8" : "#64748B") << row.theme;
+        EXPECT_EQ(c.muted, row.muted) << row.theme;
         EXPECT_EQ(c.disabled_text, row.dark ? "#657386" : "#94A3B8") << row.theme;
         EXPECT_EQ(c.warning_bg, row.dark ? "#3A2C13" : "#FFF2C7") << row.theme;
     }

@@ -283,12 +283,12 @@ TEST_F(Cards, CardValuesAndColours) {
     };
     const Row rows[] = {
         {"pf inf", [](auto& m) { m.profit_factor = QStringLiteral("inf"); }, "pf", "∞", "#182f4b"},
-        {"pf below one", [](auto& m) { m.profit_factor = 0.8; }, "pf", "0.80", "#e35b62"},
+        {"pf below one", [](auto& m) { m.profit_factor = 0.8; }, "pf", "0.80", "#b6494e"},
         {"pf one", [](auto& m) { m.profit_factor = 1.0; }, "pf", "1.00", "#182f4b"},
-        {"dd 20", [](auto& m) { m.max_drawdown_percent_original = 20.0; }, "drawdown", "20.00%", "#e35b62"},
+        {"dd 20", [](auto& m) { m.max_drawdown_percent_original = 20.0; }, "drawdown", "20.00%", "#b6494e"},
         {"dd 19.99", [](auto& m) { m.max_drawdown_percent_original = 19.99; }, "drawdown", "19.99%", "#182f4b"},
-        {"loss", [](auto& m) { m.total_profit = -0.01; }, "profit", "-0.01 $", "#e35b62"},
-        {"flat", [](auto& m) { m.total_profit = 0.0; }, "profit", "0.00 $", "#16ab80"},
+        {"loss", [](auto& m) { m.total_profit = -0.01; }, "profit", "-0.01 $", "#b6494e"},
+        {"flat", [](auto& m) { m.total_profit = 0.0; }, "profit", "0.00 $", "#0f785a"},
         {"win rate", [](auto& m) { m.win_rate = 57.14; }, "winrate", "57.1%", "#182f4b"},
         {"capital inf", [](auto& m) { m.von_goc = INF; }, "capital", "—", "#182f4b"},
         {"capital", [](auto& m) { m.von_goc = 1000LL; }, "capital", "1,000.00 $", "#182f4b"},
@@ -411,7 +411,7 @@ TEST_F(PanelPage, NoTradePathsEmptyTheTable) {
     EXPECT_EQ(panel->current_metrics().form, PerformanceMetrics::Form::Empty);
     EXPECT_EQ(card("pf").value->text(), QString::fromUtf8("—"));
     EXPECT_EQ(card("pf").hint->text(), QString::fromUtf8("Chưa có lệnh đã đóng"));
-    EXPECT_EQ(colour_of("profit"), QStringLiteral("#16ab80"));
+    EXPECT_EQ(colour_of("profit"), QStringLiteral("#0f785a"));
 
     card("pf").hint->setText(QStringLiteral("kept"));
     fetch([](const NoteFilters&) { return PerformanceMetrics{}; });

@@ -196,7 +196,7 @@ TEST_F(TrainingModesTest, TradeWindowCountsDownAndCloses) {
     w.update_psycho_timer();
     EXPECT_EQ(w.psycho_timer_label->text(), QStringLiteral("00:10:000"));
     EXPECT_EQ(w.psycho_timer_label->styleSheet(),
-              QStringLiteral("font-weight: bold; color: white; background: red; border-radius: 4px;"));
+              QStringLiteral("font-weight: bold; color: white; background: #D50000; border-radius: 4px;"));
     clock.set_monotonic(5015.0);
     w.update_psycho_timer();
     EXPECT_FALSE(w.reaction_trade_window_open);

@@ -246,7 +246,7 @@ TEST(PriceAxisDrag, ScalesAboutTheMiddleAndSwitchesToManual) {
         EXPECT_NEAR((y.min + y.max) / 2, 105, 1e-9);
         EXPECT_FALSE(chart.auto_adjust_y);
         EXPECT_EQ(chart.btn_auto_y->text(), "N");
-        EXPECT_TRUE(chart.btn_auto_y->styleSheet().contains("#f44336"));
+        EXPECT_TRUE(chart.btn_auto_y->styleSheet().contains("#C3362B"));
         EXPECT_EQ(chart.price_axis->_drag_y_range, std::make_pair(100.0, 110.0));
     }
     EXPECT_NEAR(std::exp(-0.5), 0.607, 5e-4);

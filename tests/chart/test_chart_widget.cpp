@@ -347,7 +347,7 @@ TEST(ChartPlotAssembly, AutoYButtonAndLastCandleLabel) {
     EXPECT_EQ(chart.btn_auto_y->pos(), QPoint(canvas.width() - 50, canvas.height() - 50));
     EXPECT_EQ(chart.btn_auto_y->size(), QSize(23, 23));
     EXPECT_EQ(chart.btn_auto_y->text(), "A");
-    EXPECT_TRUE(chart.btn_auto_y->styleSheet().contains("#449E48"));
+    EXPECT_TRUE(chart.btn_auto_y->styleSheet().contains("#357B38"));
     EXPECT_EQ(chart.btn_auto_y->toolTip(),
               QString::fromUtf8("Auto Adjust Y\nA = Auto (gọi adjust_axes)\nN = None (giữ zoom thủ công)"));
 

@@ -302,7 +302,7 @@ TEST(VerticalScale, ButtonLooksAndTwoClicks) {
     EXPECT_FALSE(chart.auto_adjust_y);
     EXPECT_EQ(chart.btn_auto_y->text(), "N");
     EXPECT_EQ(chart.btn_auto_y->styleSheet(),
-              "QPushButton { background-color: #f44336; color: white; border: none; font-weight: bold; "
+              "QPushButton { background-color: #C3362B; color: white; border: none; font-weight: bold; "
               "font-size: 13px; }");
     chart.btn_auto_y->setStyleSheet("untouched");
     chart._set_manual_y_mode();  // already manual: nothing
@@ -317,7 +317,7 @@ TEST(VerticalScale, ButtonLooksAndTwoClicks) {
     EXPECT_TRUE(chart.auto_adjust_y);
     EXPECT_EQ(chart.btn_auto_y->text(), "A");
     EXPECT_EQ(chart.btn_auto_y->styleSheet(),
-              "QPushButton { background-color: #449E48; color: white; border: none; font-weight: bold; "
+              "QPushButton { background-color: #357B38; color: white; border: none; font-weight: bold; "
               "font-size: 13px; }");
     EXPECT_NEAR(chart.box()->viewRange().y.min, 98.0, 1e-9);
 }

@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -102,6 +104,40 @@ protected:
         painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
     }
 };
+
+// Paints a red "Close" button in each cell of its column, white on `fill`, as a table's row
+// buttons are painted.
+class ButtonCellDelegate final : public QStyledItemDelegate {
+public:
+    ButtonCellDelegate(const QColor& fill, QObject* parent) : QStyledItemDelegate(parent), _fill(fill) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        const QRect face = option.rect.adjusted(3, 2, -3, -2);
+        painter->fillRect(face, _fill);
+        QFont font = option.font;
+        font.setPixelSize(11);
+        font.setBold(true);
+        painter->setFont(font);
+        painter->setPen(Qt::white);
+        painter->drawText(face, Qt::AlignCenter, QStringLiteral("Close"));
+        painter->restore();
+    }
+
+private:
+    QColor _fill;
+};
+
+void button_cells(QWidget& w, const QColor& fill) {
+    auto* table = new QTableWidget(1, 1, &w);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setItem(0, 0, new QTableWidgetItem);
+    table->setItemDelegateForColumn(0, new ButtonCellDelegate(fill, table));
+    table->setColumnWidth(0, 60);
+    table->setRowHeight(0, 22);
+    table->setGeometry(20, 20, 200, 60);
+}
 
 void sample_combo(QComboBox* combo) {
     combo->addItems({QStringLiteral("XAUUSD_demo_ticks"), QStringLiteral("None")});
@@ -218,8 +254,15 @@ const Case CASES[] = {
     {"low contrast text", "vi",
      [](QWidget& w) { label(w, QStringLiteral("Chưa có bản ghi nào"), 200, QStringLiteral("color: #c8c8c8;")); },
      "text \"Chưa có bản ghi nào\" contrast"},
-    {"bold text passes at 3:1", "vi",
-     [](QWidget& w) { label(w, QStringLiteral("Vốn gốc"), 200, QStringLiteral("color: #8a8a8a; font-weight: 700;")); }, ""},
+    {"small bold text needs the ratio of plain text", "vi",
+     [](QWidget& w) { label(w, QStringLiteral("Vốn gốc"), 200, QStringLiteral("color: #8a8a8a; font-weight: 700;")); },
+     "text \"Vốn gốc\" contrast"},
+    {"large bold text passes at 3:1", "vi",
+     [](QWidget& w) {
+         label(w, QStringLiteral("Vốn gốc"), 200, QStringLiteral("color: #8a8a8a; font-weight: 700; font-size: 19px;"))
+             ->setFixedHeight(30);
+     },
+     ""},
     {"text the colour of its ground", "vi",
      [](QWidget& w) { label(w, QStringLiteral("SỐ DƯ"), 200, QStringLiteral("color: #f0f0f0;")); },
      "text \"SỐ DƯ\" is not drawn"},
@@ -363,6 +406,9 @@ const Case CASES[] = {
     {"a painted price tag whose text does not read", "en", [](QWidget& w) { price_tag(w, QColor(Qt::white)); },
      "painted text \"2087.38\" contrast"},
     {"a painted price tag in dark text", "en", [](QWidget& w) { price_tag(w, QColor(0x10, 0x20, 0x30)); }, ""},
+    {"a button a table's delegate paints, whose text does not read", "en",
+     [](QWidget& w) { button_cells(w, QColor(0xe7, 0x4c, 0x3c)); }, "cell (0, 0) painted text \"Close\" contrast"},
+    {"the same button on a darker red", "en", [](QWidget& w) { button_cells(w, QColor(0xc0, 0x39, 0x2b)); }, ""},
     {"a single & before a space", "vi",
      [](QWidget& w) {
          auto* b = new QPushButton(QStringLiteral("Phiên bản & cập nhật"), &w);

@@ -23,6 +23,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QItemDelegate>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,7 +33,9 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -55,6 +59,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <typeinfo>
 
 namespace tessaro::uicheck {
 
@@ -97,6 +102,9 @@ constexpr double TEXT_MIN_RATIO = 4.5;
 constexpr double BOLD_OR_LARGE_MIN_RATIO = 3.0;
 constexpr double ICON_MIN_RATIO = 3.0;
 constexpr int LARGE_TEXT_PX = 24;   // 18 pt at 96 dpi
+// Bold text counts as large from 14 pt (18.66 px at 96 dpi): smaller bold letters need the
+// ratio of plain text.
+constexpr double LARGE_BOLD_TEXT_PX = 18.66;
 constexpr int BOLD_WEIGHT = 600;    // semibold and heavier reads as bold
 // A button stands out from its ground by its fill or by its border; below this ratio for both it
 // reads as a label.
@@ -395,6 +403,144 @@ QImage render_part_of(QWidget& window, const QRect& r, const std::vector<QRect>&
                                    [&r](const QRect& area) { return area.intersects(r); });
     if (whole) return window.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(r);
     return window.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// ---- what a delegate paints ----
+
+// A paint engine that draws on an image through a painter of its own, as the painter driving it
+// asks, and notes each text drawn (its words, font and place on the image), leaving out the one
+// numbered `drop` (none where it is negative).
+class TextNotingEngine final : public QPaintEngine {
+public:
+    struct Text {
+        QString text;
+        QFont font;
+        QRect rect;
+    };
+    TextNotingEngine(QImage& image, int drop) : QPaintEngine(QPaintEngine::AllFeatures), _image(image), _drop(drop) {}
+    bool begin(QPaintDevice*) override { return _inner.begin(&_image); }
+    bool end() override { return _inner.end(); }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& state) override {
+        const QPaintEngine::DirtyFlags f = state.state();
+        if (f & DirtyPen) _inner.setPen(state.pen());
+        if (f & DirtyBrush) _inner.setBrush(state.brush());
+        if (f & DirtyBrushOrigin) _inner.setBrushOrigin(state.brushOrigin());
+        if (f & DirtyFont) _inner.setFont(state.font());
+        if (f & DirtyBackground) _inner.setBackground(state.backgroundBrush());
+        if (f & DirtyBackgroundMode) _inner.setBackgroundMode(state.backgroundMode());
+        if (f & DirtyTransform) _inner.setTransform(state.transform());
+        if (f & DirtyClipRegion) _inner.setClipRegion(state.clipRegion(), state.clipOperation());
+        if (f & DirtyClipPath) _inner.setClipPath(state.clipPath(), state.clipOperation());
+        if (f & DirtyClipEnabled) _inner.setClipping(state.isClipEnabled());
+        if (f & DirtyHints) _inner.setRenderHints(state.renderHints());
+        if (f & DirtyCompositionMode) _inner.setCompositionMode(state.compositionMode());
+        if (f & DirtyOpacity) _inner.setOpacity(state.opacity());
+    }
+    void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override { _inner.drawPixmap(r, pm, sr); }
+    void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags flags) override {
+        _inner.drawImage(r, image, sr, flags);
+    }
+    void drawTiledPixmap(const QRectF& r, const QPixmap& pm, const QPointF& p) override { _inner.drawTiledPixmap(r, pm, p); }
+    void drawPath(const QPainterPath& path) override { _inner.drawPath(path); }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+        if (mode == PolylineMode)
+            _inner.drawPolyline(points, count);
+        else
+            _inner.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+    }
+    void drawRects(const QRectF* rects, int count) override { _inner.drawRects(rects, count); }
+    void drawLines(const QLineF* lines, int count) override { _inner.drawLines(lines, count); }
+    void drawEllipse(const QRectF& r) override { _inner.drawEllipse(r); }
+    void drawPoints(const QPointF* points, int count) override { _inner.drawPoints(points, count); }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override {
+        const QRectF box(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        const bool dropped = int(texts.size()) == _drop;
+        texts.push_back({item.text(), item.font(), _inner.transform().mapRect(box).toAlignedRect()});
+        if (dropped) return;
+        _inner.setFont(item.font());
+        _inner.drawText(p, item.text());
+    }
+    std::vector<Text> texts;
+
+private:
+    QImage& _image;
+    int _drop;
+    QPainter _inner;
+};
+
+class TextNotingDevice final : public QPaintDevice {
+public:
+    TextNotingDevice(QImage& image, int drop) : _image(image), _engine(image, drop) {}
+    QPaintEngine* paintEngine() const override { return &_engine; }
+    const std::vector<TextNotingEngine::Text>& texts() const { return _engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth: return _image.width();
+            case PdmHeight: return _image.height();
+            case PdmWidthMM: return _image.widthMM();
+            case PdmHeightMM: return _image.heightMM();
+            case PdmNumColors: return _image.colorCount();
+            case PdmDepth: return _image.depth();
+            case PdmDpiX: return _image.logicalDpiX();
+            case PdmDpiY: return _image.logicalDpiY();
+            case PdmPhysicalDpiX: return _image.physicalDpiX();
+            case PdmPhysicalDpiY: return _image.physicalDpiY();
+            case PdmDevicePixelRatio: return int(_image.devicePixelRatio());
+            case PdmDevicePixelRatioScaled: return int(_image.devicePixelRatio() * devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QImage& _image;
+    mutable TextNotingEngine _engine;
+};
+
+// Stands in for a view's delegate while one cell is read: every other cell is painted by the
+// delegate itself; that cell is painted by it on an image of its own, which notes the texts it
+// draws and leaves out the one numbered `drop`, and the image is then put where the cell lies.
+class TextNotingDelegate final : public QAbstractItemDelegate {
+public:
+    TextNotingDelegate(QAbstractItemDelegate& delegate, const QModelIndex& cell, int drop)
+        : _delegate(delegate), _cell(cell), _drop(drop) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index != _cell) return _delegate.paint(painter, option, index);
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        TextNotingDevice device(image, _drop);
+        {
+            QPainter on_image(&device);
+            on_image.translate(-option.rect.topLeft());
+            _delegate.paint(&on_image, option, index);
+        }
+        texts = device.texts();
+        cell_rect = option.rect;
+        painter->drawImage(option.rect.topLeft(), image);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return _delegate.sizeHint(option, index);
+    }
+    // What the last painting of the cell drew, on the cell's image, and where the cell lay.
+    mutable std::vector<TextNotingEngine::Text> texts;
+    mutable QRect cell_rect;
+
+private:
+    QAbstractItemDelegate& _delegate;
+    QPersistentModelIndex _cell;
+    int _drop;
+};
+
+// A delegate of the program's own (Qt's are named "Q…") may paint more than the cell's text. A
+// subclass without a meta-object of its own carries the name of Qt's class it derives from.
+bool paints_its_own(const QAbstractItemDelegate* delegate) {
+    if (!delegate) return false;
+    const QString name = QString::fromLatin1(delegate->metaObject()->className());
+    if (name == QLatin1String("QStyledItemDelegate")) return typeid(*delegate) != typeid(QStyledItemDelegate);
+    if (name == QLatin1String("QItemDelegate")) return typeid(*delegate) != typeid(QItemDelegate);
+    return !name.startsWith(QLatin1Char('Q'));
 }
 
 // ---- the walk ----
@@ -1127,6 +1273,8 @@ private:
                     table && (table->isRowHidden(row) || table->isColumnHidden(column)))
                     continue;
                 const QString text = index.data(Qt::DisplayRole).toString();
+                if (paints_its_own(view->itemDelegateForIndex(index)) && index.flags() & Qt::ItemIsEnabled)
+                    check_delegate_texts(view, index, text);
                 if (text.trimmed().isEmpty()) continue;
                 check_language(view, text);
                 check_locale_names(view, text);
@@ -1142,6 +1290,39 @@ private:
                 report_ink(view, text, font, cluster_rendering(crop(r)), TEXT_MIN_RATIO,
                            QStringLiteral("cell (%1, %2) ").arg(row).arg(column));
             }
+        }
+    }
+
+    // What a delegate of the program's own paints in a cell beyond the cell's text (the buttons
+    // of a row, say) is read text by text: the cell drawn again without one of them.
+    void check_delegate_texts(QAbstractItemView* view, const QModelIndex& index, const QString& cell_text) {
+        QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
+        const int column = index.column();
+        const QPointer<QAbstractItemDelegate> column_delegate = view->itemDelegateForColumn(column);
+        const QRect cell = view->visualRect(index);
+        const QPoint origin = view->viewport()->mapTo(&_window, QPoint(0, 0));
+        const QRect cell_in_window = (cell & view->viewport()->rect()).translated(origin);
+        if (!scrolled_into_view(view->viewport(), cell_in_window)) return;
+        const QRect drawn = cell_in_window & drawn_part(view->viewport()) & _picture.rect();
+        if (drawn.width() < 4 || drawn.height() < 4) return;
+        const auto painted = [&](int drop, QImage* out, const QRect& r) {
+            TextNotingDelegate noting(*delegate, index, drop);
+            view->setItemDelegateForColumn(column, &noting);
+            const QImage image = render_again(r);
+            view->setItemDelegateForColumn(column, column_delegate.data());
+            if (out) *out = image;
+            return std::pair{noting.texts, noting.cell_rect};
+        };
+        const auto [texts, cell_rect] = painted(-1, nullptr, drawn);
+        for (int i = 0; i < int(texts.size()); ++i) {
+            const TextNotingEngine::Text& t = texts[size_t(i)];
+            if (t.text.trimmed().isEmpty() || cell_text.contains(t.text)) continue;
+            const QRect r = t.rect.translated(cell_rect.topLeft() + origin) & drawn;
+            if (r.width() < 2 || r.height() < 2) continue;
+            QImage without;
+            painted(i, &without, r);
+            report_ink(view, t.text, t.font, compare_renderings(crop(r), without), TEXT_MIN_RATIO,
+                       QStringLiteral("cell (%1, %2) painted ").arg(index.row()).arg(column));
         }
     }
 
@@ -1254,8 +1435,9 @@ private:
 
     double required_ratio(const QFont& font) const {
         const QFontInfo info(font);
-        return info.pixelSize() >= LARGE_TEXT_PX || info.weight() >= BOLD_WEIGHT ? BOLD_OR_LARGE_MIN_RATIO
-                                                                                  : TEXT_MIN_RATIO;
+        const bool large = info.pixelSize() >= LARGE_TEXT_PX ||
+                           (info.weight() >= BOLD_WEIGHT && info.pixelSize() >= LARGE_BOLD_TEXT_PX);
+        return large ? BOLD_OR_LARGE_MIN_RATIO : TEXT_MIN_RATIO;
     }
 
     void report_ink(QObject* object, const QString& text, const QFont& font, const InkSample& s, double min_ratio,

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace tessaro {
 
@@ -35,6 +36,12 @@ inline constexpr int CARD_ICON_SPACING_PX = 7;
 // The left border line and the frame's rounding.
 inline constexpr int CARD_EDGE_SLACK_PX = 2;
 inline constexpr int CARD_HEIGHT_PX = 44;
+// The figures each card keeps room for, so that the bar does not move sideways as they change: an
+// amount of five figures with its sign, a percentage of three and a margin level of four. A
+// wider figure still widens its card rather than being cut.
+inline constexpr double RESERVED_AMOUNT_USD = -12345.67;
+inline constexpr double RESERVED_PERCENT = -100.0;
+inline constexpr double RESERVED_MARGIN_LEVEL = 9999.99;
 
 const QString& dash() {
     static const QString text = QString::fromUtf8("—");
@@ -132,7 +139,7 @@ MetricCard make_account_metric_card(QWidget* zone, const char* object_name, cons
     val_row->setContentsMargins(0, 0, 0, 0);
     val_row->setSpacing(5);
     card.value = new QLabel(dash());
-    card.value->setStyleSheet(QStringLiteral("font-size:10.2pt; font-weight:850; background:transparent;"));
+    card.value->setStyleSheet(QStringLiteral("font-size:9pt; font-weight:850; background:transparent;"));
     val_row->addWidget(card.value);
     if (with_badge) {
         card.badge = new QLabel(dash());
@@ -164,7 +171,7 @@ AccountBar::AccountBar(TradingDesk& desk, AccountBarServices& services, QWidget*
     _initial_capital_label->setFont(bold_control_font());
     _initial_capital_label->setAlignment(Qt::AlignVCenter);
     _initial_capital_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    _initial_capital_label->setStyleSheet(QStringLiteral("font-size:10.5pt; font-weight:800; background:transparent;"));
+    _initial_capital_label->setStyleSheet(QStringLiteral("font-size:9pt; font-weight:800; background:transparent;"));
     _capital_card = new QFrame(parent);
     _capital_card->setObjectName(QStringLiteral("accountCapitalCard"));
     _capital_card->setStyleSheet(QStringLiteral(
@@ -337,9 +344,24 @@ void AccountBar::render_compact_equity(double initial_balance, double total_equi
     show(_ml_value, ml_text, value_label_sheet(ml_color));
     tip(ml_card, ui_choice(QString::fromUtf8("Margin Level chỉ có ý nghĩa khi đang sử dụng margin."),
                            QStringLiteral("Margin Level is meaningful only when margin is in use.")));
-    for (QLabel* label : {_initial_capital_label.data(), _equity_value.data(), _change_value.data(), _change_pct.data(),
-                          _open_pl_value.data(), _margin_value.data(), _ml_value.data()})
-        if (label) label->updateGeometry();
+    const QString reserved_amount = format_money(RESERVED_AMOUNT_USD);
+    const QString reserved_pct = fixed_point_text(RESERVED_PERCENT, 2) + QLatin1Char('%');
+    const QString reserved_ml = fixed_point_text(RESERVED_MARGIN_LEVEL, 2) + QLatin1Char('%');
+    const std::pair<QLabel*, const QString*> reserves[] = {
+        {_initial_capital_label.data(), &reserved_amount}, {_equity_value.data(), &reserved_amount},
+        {_change_value.data(), &reserved_amount},          {_change_pct.data(), &reserved_pct},
+        {_open_pl_value.data(), &reserved_amount},         {_margin_value.data(), &reserved_amount},
+        {_ml_value.data(), &reserved_ml}};
+    for (const auto& [label, reserved] : reserves) {
+        if (!label) continue;
+        // As the label would ask for the reserved figure, in its style sheet's font and padding.
+        const QString shown_text = label->text();
+        label->setText(*reserved);
+        const int room = label->sizeHint().width();
+        label->setText(shown_text);
+        if (label->minimumWidth() != room) label->setMinimumWidth(room);
+        label->updateGeometry();
+    }
 }
 
 void AccountBar::apply_theme() {
@@ -362,7 +384,7 @@ void AccountBar::_style_cards() {
     set_sheet_if_changed(_initial_capital_caption,
                          QStringLiteral("font-size:8.5pt; color:%1; font-weight:700; background:transparent;").arg(p.muted));
     set_sheet_if_changed(_initial_capital_label,
-                         QStringLiteral("font-size:10.5pt; font-weight:850; color:%1; background:transparent;").arg(p.text_color));
+                         QStringLiteral("font-size:9pt; font-weight:850; color:%1; background:transparent;").arg(p.text_color));
     for (QFrame* frame : _metric_cards) {
         if (!frame) continue;
         set_sheet_if_changed(frame, card_frame_sheet(frame->objectName(), p));

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <vector>
+
 namespace tessaro {
 
 namespace {
@@ -30,6 +32,11 @@ bool is_dark(const QString& app_bg) {
     return QColor(app_bg).lightnessF() < 0.5;
 }
 
+// The grounds the cards' texts stand on: the window's and the trading strip's (the header colour).
+std::vector<QColor> strip_grounds(const Theme* theme, const QString& app_bg) {
+    return {QColor(app_bg), QColor(key_or(theme, "header_bg", app_bg))};
+}
+
 }  // namespace
 
 AccountBarPalette account_bar_palette(const Theme* theme_in, bool challenge) {
@@ -40,7 +47,12 @@ AccountBarPalette account_bar_palette(const Theme* theme_in, bool challenge) {
     p.border = key_or(theme, "border", QStringLiteral("#4A5058"));
     p.combo = key_or(theme, "combo", key_or(theme, "toolbar", QStringLiteral("#20252B")));
     p.dark = is_dark(p.app_bg);
-    p.muted = p.dark ? QStringLiteral("#94A3B8") : QStringLiteral("#64748B");
+    // The cards' small captions on the strip's ground: the muted grey where it reads there, else
+    // its nearest shade that does.
+    p.muted = readable_on_all(strip_grounds(theme, p.app_bg), QColor(p.dark ? QStringLiteral("#94A3B8") : QStringLiteral("#64748B")),
+                              READABLE_TEXT)
+                  .name(QColor::HexRgb)
+                  .toUpper();
     p.card_border = p.dark ? QStringLiteral("#3A4655") : p.border;
     p.hover_bg = p.dark ? QStringLiteral("rgba(255,255,255,0.05)") : QStringLiteral("rgba(38,53,73,0.05)");
     p.lot_bg = p.combo;
@@ -68,11 +80,17 @@ CardPalette card_palette(const Theme* theme) {
     CardPalette c;
     const QString app_bg = theme && !theme->app_bg.empty() ? theme->colour("app_bg") : QStringLiteral("#202020");
     c.dark = is_dark(app_bg);
-    c.positive = c.dark ? QStringLiteral("#4ADE80") : QStringLiteral("#138A4B");
-    c.negative = c.dark ? QStringLiteral("#FF7575") : QStringLiteral("#C62828");
+    // The figures' colours where they read on the strip, else their nearest shades that do.
+    const std::vector<QColor> grounds = strip_grounds(theme, app_bg);
+    const auto readable = [&grounds](const QString& colour) {
+        const QColor shade = readable_on_all(grounds, QColor(colour), READABLE_TEXT);
+        return shade == QColor(colour) ? colour : shade.name(QColor::HexRgb).toUpper();
+    };
+    c.positive = readable(c.dark ? QStringLiteral("#4ADE80") : QStringLiteral("#138A4B"));
+    c.negative = readable(c.dark ? QStringLiteral("#FF7575") : QStringLiteral("#C62828"));
     const QString text = theme ? theme->colour("text") : QString();
     c.neutral = !text.isEmpty() ? text : (c.dark ? QStringLiteral("#E0E0E0") : QStringLiteral("#263549"));
-    c.warning = c.dark ? QStringLiteral("#F59E0B") : QStringLiteral("#B86B00");
+    c.warning = readable(c.dark ? QStringLiteral("#F59E0B") : QStringLiteral("#B86B00"));
     return c;
 }
 
@@ -118,7 +136,7 @@ QString training_manager_sheet(const AccountBarPalette& p) {
 }
 
 QString value_label_sheet(const QString& colour) {
-    return QStringLiteral("font-size:10.2pt; font-weight:850; color:%1; background:transparent;").arg(colour);
+    return QStringLiteral("font-size:9pt; font-weight:850; color:%1; background:transparent;").arg(colour);
 }
 
 QString change_badge_sheet(double pct, const CardPalette& c) {

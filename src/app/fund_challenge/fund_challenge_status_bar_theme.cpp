@@ -12,6 +12,7 @@
 #include <QColor>
 
 #include <array>
+#include <vector>
 
 namespace tessaro {
 
@@ -75,19 +76,29 @@ QString fund_hud_stylesheet(const Theme& theme) {
     const QString text = key_or(theme, "text", QStringLiteral("#263549"));
     const QString strong = key_or(theme, "header_text", text);
     const HudPalette& p = palette_for(fund_hud_is_dark(theme));
-    const QString muted = QString::fromLatin1(p.muted);
-    const QString green = QString::fromLatin1(p.green);
-    const QString red = QString::fromLatin1(p.red);
-    const QString amber = QString::fromLatin1(p.amber);
-    const QString purple = QString::fromLatin1(p.purple);
-    // The badge's small bold letters on its green wash: the green where it reads there, else its
-    // nearest shade that does (the wash taken at its strongest over a light card).
+    const bool dark = fund_hud_is_dark(theme);
+    // The HUD's small text (bold letters under 14 pt need the ratio of plain text) on every card's
+    // ground: each colour where it reads on all of them, else its nearest shade that does.
+    std::vector<QColor> grounds;
+    for (const CardColours& card : CARD_COLOURS)
+        for (const auto* stops : {&card.bg_start, &card.bg_mid, &card.bg_end}) grounds.emplace_back(QLatin1String((*stops)[dark ? 0 : 1]));
+    const auto readable = [&grounds](const char* colour) {
+        return readable_on_all(grounds, QColor(QLatin1String(colour)), READABLE_TEXT).name(QColor::HexRgb).toUpper();
+    };
+    const QString muted = readable(p.muted);
+    const QString green = readable(p.green);
+    const QString red = readable(p.red);
+    const QString amber = readable(p.amber);
+    const QString purple = readable(p.purple);
+    // The badge's letters on its green wash, taken at its strongest over the cards' grounds.
     constexpr double BADGE_WASH_SHARE = 0.25;
-    constexpr double BOLD_READABLE = 3.3;
-    const QColor wash(QColor::fromRgbF(1.0f - float(BADGE_WASH_SHARE * (1.0 - 16 / 255.0)),
-                                       1.0f - float(BADGE_WASH_SHARE * (1.0 - 185 / 255.0)),
-                                       1.0f - float(BADGE_WASH_SHARE * (1.0 - 129 / 255.0))));
-    const QString badge_green = readable_on(wash, QColor(green), BOLD_READABLE).name(QColor::HexRgb).toUpper();
+    const QColor wash_colour(16, 185, 129);
+    std::vector<QColor> washed;
+    for (const QColor& ground : grounds)
+        washed.push_back(QColor::fromRgbF(float(ground.redF() + (wash_colour.redF() - ground.redF()) * BADGE_WASH_SHARE),
+                                          float(ground.greenF() + (wash_colour.greenF() - ground.greenF()) * BADGE_WASH_SHARE),
+                                          float(ground.blueF() + (wash_colour.blueF() - ground.blueF()) * BADGE_WASH_SHARE)));
+    const QString badge_green = readable_on_all(washed, QColor(green), READABLE_TEXT).name(QColor::HexRgb).toUpper();
     return QStringLiteral("QFrame#FundChallengeStatusBar { background: transparent; border: none; }\n") +
            QStringLiteral("QLabel { background: transparent; border: none; color: %1; }\n").arg(text) +
            QStringLiteral("QLabel#fundHudIcon { background: %1; border: 1px solid rgba(124,58,237,0.32); "

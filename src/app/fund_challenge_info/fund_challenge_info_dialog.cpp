@@ -104,17 +104,16 @@ FundChallengeInfoDialog::FundChallengeInfoDialog(QWidget* parent, FundChallengeI
     const ThemeTokens tokens = _build_theme_tokens(_theme_name, theme);
     _dark = tokens.dark;
     c = tokens.c;
-    // The status and figure colours are drawn as bold text, the muted one as small text, on the
-    // dialog's cards: each where it reads on all of them, else its nearest shade that does.
-    constexpr double BOLD_READABLE = 3.2;
+    // The status, figure and muted colours are drawn as small text (bold letters under 14 pt need
+    // the ratio of plain text) on the dialog's cards: each where it reads on all of them, else its
+    // nearest shade that does.
     const auto make_readable = [this](QString& colour, double ratio) {
         QColor readable(colour);
         for (const QString& ground : {c.bg, c.surface, c.card, c.card_alt})
             readable = readable_on(QColor(ground), readable, ratio);
         if (readable != QColor(colour)) colour = readable.name(QColor::HexRgb).toUpper();
     };
-    for (QString* colour : {&c.green, &c.red, &c.amber, &c.cyan}) make_readable(*colour, BOLD_READABLE);
-    make_readable(c.muted, READABLE_TEXT);
+    for (QString* colour : {&c.green, &c.red, &c.amber, &c.cyan, &c.muted}) make_readable(*colour, READABLE_TEXT);
 
     const bool history_only = inputs.history_only;
     setObjectName(QStringLiteral("fundChallengeDialog"));
@@ -321,8 +320,12 @@ void FundChallengeInfoDialog::_build_header(QVBoxLayout* main_layout) {
     column->setSpacing(1);
     auto* package_row = new QHBoxLayout;
     package_row->setSpacing(6);
+    // The caption in the accent's nearest shade that reads on the dialog's grounds.
+    QColor caption(c.accent);
+    for (const QString& ground : {c.bg, c.surface, c.card, c.card_alt}) caption = readable_on(QColor(ground), caption, READABLE_TEXT);
     package_row->addWidget(styled_label(ui_choice("GÓI THI", "CHALLENGE"),
-                                        "color:" + c.accent + "; font-size:7.5pt; font-weight:800; letter-spacing:0.4px;"));
+                                        "color:" + caption.name(QColor::HexRgb).toUpper() +
+                                            "; font-size:7.5pt; font-weight:800; letter-spacing:0.4px;"));
     package_row->addWidget(styled_label(ui_text(_fmt_money(current_status.initial_capital)),
                                         "color:" + c.text + "; font-size:9.5pt; font-weight:800;"));
     package_row->addStretch(1);

@@ -86,8 +86,13 @@ RoadmapPalette ProgressDialog::resolve_palette(const QString& theme_name) {
     p.button_hover = theme_colour(theme, "button_hover", p.button_bg);
     p.muted_color = _blend(p.text_color, p.app_bg, 0.42);
     p.soft_text = _blend(p.text_color, p.app_bg, 0.2);
-    p.button_text = QColor(p.button_bg).lightness() > BUTTON_LIGHTNESS_THRESHOLD ? QStringLiteral("#071018")
-                                                                                 : QStringLiteral("#FFFFFF");
+    // Dark or white on the button, whichever reads better there, moved as far as it must to read
+    // on the fill and under the pointer.
+    const QString button_text = QColor(p.button_bg).lightness() > BUTTON_LIGHTNESS_THRESHOLD ? QStringLiteral("#071018")
+                                                                                            : QStringLiteral("#FFFFFF");
+    p.button_text = readable_on_all({QColor(p.button_bg), QColor(p.button_hover)}, QColor(button_text), READABLE_TEXT)
+                        .name(QColor::HexRgb)
+                        .toUpper();
     const bool light = QColor(p.app_bg).lightness() > BACKGROUND_LIGHTNESS_THRESHOLD;
     p.success = light ? QStringLiteral("#16a34a") : QStringLiteral("#34d399");
     p.danger = light ? QStringLiteral("#dc2626") : QStringLiteral("#fb7185");

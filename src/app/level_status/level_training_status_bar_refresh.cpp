@@ -184,7 +184,8 @@ void LevelTrainingStatusBar::_apply_objective_state(const QString& state) {
         look = {c.ready, c.ready_bg, ui_choice("DUY TRÌ", "MAINTAIN")};
     const QString text = hud_colour(look.text);
     const QString background = hud_colour(look.background);
-    _set_style_sheet(objective_value, QStringLiteral("color:%1; font-size:12px; font-weight:700;").arg(text));
+    _set_style_sheet(objective_value,
+                     QStringLiteral("color:%1; font-size:12px; font-weight:700;").arg(hud_caption_colour(c, look.text)));
     objective_state_badge->setText(ui_text(look.badge));
     ++counts.set_text;
     objective_state_badge->setVisible(!look.badge.isEmpty());

@@ -39,12 +39,12 @@ QString bar_style_sheet(const HudThemePreset& c) {
     s += QStringLiteral("QLabel#levelTitle { color:%1; font-size:14px; font-weight:800; }").arg(hud_colour(c.text));
     s += QStringLiteral("QLabel#profileText { color:%1; font-size:12px; font-weight:800; }").arg(hud_colour(c.level_text));
     s += QStringLiteral("QLabel#levelSubtitle { color:%1; font-size:10px; }").arg(hud_caption_colour(c, c.muted));
-    s += QStringLiteral("QLabel#hudCaption { color:%1; font-size:10px; font-weight:650; }").arg(hud_colour(c.muted));
-    s += QStringLiteral("QLabel#hudCaptionBlue { color:%1; font-size:10px; font-weight:750; }").arg(hud_colour(c.objective_text));
+    s += QStringLiteral("QLabel#hudCaption { color:%1; font-size:10px; font-weight:650; }").arg(hud_caption_colour(c, c.muted));
+    s += QStringLiteral("QLabel#hudCaptionBlue { color:%1; font-size:10px; font-weight:750; }").arg(hud_caption_colour(c, c.objective_text));
     s += QStringLiteral("QLabel#progressPrimary { color:%1; font-size:14px; font-weight:800; }").arg(hud_colour(c.text_soft));
-    s += QStringLiteral("QLabel#progressPercent { color:%1; font-size:14px; font-weight:900; }").arg(hud_colour(c.level_text));
+    s += QStringLiteral("QLabel#progressPercent { color:%1; font-size:14px; font-weight:900; }").arg(hud_caption_colour(c, c.level_text));
     s += QStringLiteral("QLabel#progressMeta { color:%1; font-size:9px; }").arg(hud_caption_colour(c, c.muted2));
-    s += QStringLiteral("QLabel#objectiveValue { color:%1; font-size:12px; font-weight:700; }").arg(hud_colour(c.text_soft));
+    s += QStringLiteral("QLabel#objectiveValue { color:%1; font-size:12px; font-weight:700; }").arg(hud_caption_colour(c, c.text_soft));
     s += QStringLiteral("QLabel#objectiveStateBadge { color:%1; background:%2; border:1px solid %3; border-radius:5px; "
                         "padding:1px 5px; font-size:8px; font-weight:800; }")
              .arg(hud_colour(c.objective_text), hud_colour(c.normal_bg), hud_colour(c.objective));

@@ -44,12 +44,13 @@ inline constexpr const char* SPEED_SLIDER_QSS =
     "QSlider::handle:horizontal:hover { background: #4a90e2; border: 2px solid #ffffff; width: 18px; height: 18px; "
     "margin: -6px 0; }"
     "QSlider::handle:horizontal:pressed { background: #357abd; width: 17px; height: 17px; margin: -5.5px 0; }";
+// White on a teal and a red dark enough for it to read at 4.5:1, under the pointer too.
 inline constexpr const char* BUY_QSS =
-    "QPushButton#buy { background-color: #00897B; color: #E0E0E0; font-weight: bold; border: none; border-radius: 8px; }"
-    "QPushButton#buy:hover { background-color: #00A693; }";
+    "QPushButton#buy { background-color: #00796B; color: #FFFFFF; font-weight: bold; border: none; border-radius: 8px; }"
+    "QPushButton#buy:hover { background-color: #00695C; }";
 inline constexpr const char* SELL_QSS =
-    "QPushButton#sell { background-color: #C62828; color: #E0E0E0; font-weight: bold; border: none; border-radius: 8px; }"
-    "QPushButton#sell:hover { background-color: #E53935; }";
+    "QPushButton#sell { background-color: #C62828; color: #FFFFFF; font-weight: bold; border: none; border-radius: 8px; }"
+    "QPushButton#sell:hover { background-color: #B71C1C; }";
 inline constexpr const char* WALLET_QSS =
     "QToolButton#walletButton { background-color: #20252B; border: 1px solid #4A5058; border-radius: 5px; padding: 4px; }"
     "QToolButton#walletButton:hover { background-color: #2C333B; border: 1px solid #F6C344; }"
@@ -77,9 +78,9 @@ QPushButton* replay_button(QPushButton* button, QStyle::StandardPixmap pixmap, i
 
 // The card's inner margins and icon: its full look, and the look it takes where the bar has no
 // room for the full one (no icon, narrow margins), so that on a laptop's screen every card shows.
-// BUY and SELL: 124 px where the bar has room, down to 100 on a laptop's screen.
+// BUY and SELL: 124 px where the bar has room, down to 90 on a laptop's screen.
 inline constexpr int ORDER_BUTTON_WIDTH_PX = 124;
-inline constexpr int ORDER_BUTTON_MIN_WIDTH_PX = 100;
+inline constexpr int ORDER_BUTTON_MIN_WIDTH_PX = 90;
 inline constexpr int ORDER_BUTTON_HEIGHT_PX = 42;
 inline constexpr int STRATEGY_BOX_WIDTH_PX = 150;
 inline constexpr int STRATEGY_BOX_MIN_WIDTH_PX = 96;
@@ -299,7 +300,7 @@ void VavororeZiz::build_account_cards(QHBoxLayout* right_status_layout) {
     psycho_timer_label->setFixedHeight(22);
     psycho_timer_label->setAlignment(Qt::AlignCenter);
     psycho_timer_label->setStyleSheet(
-        QStringLiteral("font-weight: bold; font-size: 11pt; color: white; background: red; border-radius: 4px;"));
+        QStringLiteral("font-weight: bold; font-size: 11pt; color: white; background: #D50000; border-radius: 4px;"));
     psycho_timer_label->hide();
     reaction_status_layout->addWidget(psycho_timer_label, 0, Qt::AlignVCenter);
     training_timer_label = new QLabel(ui_text("30:00"), reaction_status_overlay);

@@ -8,10 +8,10 @@ inline constexpr const char* TRAINING_MEDIUM = "Trung bình";
 inline constexpr const char* TRAINING_HARD = "Khó";
 
 inline constexpr const char* REACTION_BUY_QSS =
-    "QPushButton#buy { background-color: #00897B; color: #E0E0E0; font-weight: bold; border: none; border-radius: 3px; }"
-    "QPushButton#buy:hover { background-color: #00A693; }";
+    "QPushButton#buy { background-color: #00796B; color: #FFFFFF; font-weight: bold; border: none; border-radius: 3px; }"
+    "QPushButton#buy:hover { background-color: #00695C; }";
 inline constexpr const char* REACTION_SELL_QSS =
-    "QPushButton#sell { background-color: #C62828; color: #E0E0E0; font-weight: bold; border: none; border-radius: 3px; }"
-    "QPushButton#sell:hover { background-color: #E53935; }";
+    "QPushButton#sell { background-color: #C62828; color: #FFFFFF; font-weight: bold; border: none; border-radius: 3px; }"
+    "QPushButton#sell:hover { background-color: #B71C1C; }";
 
 }  // namespace tessaro::detail

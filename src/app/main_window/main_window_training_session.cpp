@@ -52,9 +52,9 @@ constexpr int PLAIN_CONTINUE_MS = 100;
 constexpr int PLAIN_REBUILD_MS = 300;
 constexpr int PLAIN_FINISH_MS = 500;
 
-const char* WAIT_QSS = "font-weight: bold; font-size: 11pt; color: white; background: red; border-radius: 4px;";
+const char* WAIT_QSS = "font-weight: bold; font-size: 11pt; color: white; background: #D50000; border-radius: 4px;";
 const char* OPEN_QSS = "font-weight: bold; font-size: 11pt; color: white; background: green; border-radius: 4px;";
-const char* LAST_QSS = "font-weight: bold; color: white; background: red; border-radius: 4px;";
+const char* LAST_QSS = "font-weight: bold; color: white; background: #D50000; border-radius: 4px;";
 const char* BUY_BLINK_QSS = "background-color: #00FF00; color: black; font-weight: bold;";
 const char* SELL_BLINK_QSS = "background-color: #FF0000; color: white; font-weight: bold;";
 

@@ -2,6 +2,7 @@
 
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
+#include "widgets/chevron_image.h"
 #include "widgets/readable_colour.h"
 #include "widgets/rounded_corners.h"
 
@@ -299,8 +300,13 @@ QWidget* UserSurveyDialog::create_risk_page() {
 
     risk_combo = new QComboBox;
     for (const char* level : RISK_LEVELS) risk_combo->addItem(ui_text(level), QString::fromUtf8(level));
-    risk_combo->setStyleSheet(QStringLiteral(
-        "QComboBox { background: #ffffff; color: #34495e; border: 1px solid #bdc3c7; border-radius: 6px; padding: 8px; }"));
+    // The chevron in the box's own text colour: the theme's is drawn for the theme's fields, and
+    // a dark theme's light chevron hardly shows on this white box.
+    QString risk_style = QStringLiteral(
+        "QComboBox { background: #ffffff; color: #34495e; border: 1px solid #bdc3c7; border-radius: 6px; padding: 8px; }");
+    if (const QString chevron = chevron_image(QColor(QStringLiteral("#34495e"))); !chevron.isEmpty())
+        risk_style += QStringLiteral("QComboBox::down-arrow { image: url(%1); }").arg(chevron);
+    risk_combo->setStyleSheet(risk_style);
     form_layout->addRow(make_label(ui_text("Mức chấp nhận rủi ro:"), LABEL_STYLE), risk_combo);
     v_layout->addLayout(form_layout);
 

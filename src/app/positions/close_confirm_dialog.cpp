@@ -79,14 +79,21 @@ CloseDialogTokens CloseDialogTokens::from_theme(const Theme& theme) {
     c.input = combo;
     c.text = text;
     c.strong = strong;
-    c.muted = dark ? QStringLiteral("#9AA8B8") : QStringLiteral("#64748B");
+    // The small captions on the box and on the P/L card: the muted grey where it reads on both,
+    // else its nearest shade that does.
+    c.muted = readable_on_all({QColor(popup), QColor(alt)}, QColor(dark ? QStringLiteral("#9AA8B8") : QStringLiteral("#64748B")),
+                              READABLE_TEXT)
+                  .name(QColor::HexRgb)
+                  .toUpper();
     c.border = border;
     // The secondary button has the fill of the box in the dark themes: its edge makes it one.
     c.button_edge = readable_on_all({QColor(popup), QColor(button)}, QColor(border), READABLE_EDGE).name();
     c.button = button;
     c.button_hover = button_hover;
-    c.accent = QStringLiteral("#3B82F6");
-    c.accent_hover = QStringLiteral("#2563EB");
+    c.button_text = readable_on_all({QColor(button), QColor(button_hover)}, QColor(strong), READABLE_TEXT).name();
+    // Darker shades of the blue #3B82F6, on which the confirm button's white reads.
+    c.accent = QStringLiteral("#2563EB");
+    c.accent_hover = QStringLiteral("#1D4ED8");
     c.disabled = blend(combo, base, DISABLED_BLEND_RATIO);
     c.disabled_text = dark ? QStringLiteral("#657386") : QStringLiteral("#94A3B8");
     c.warning_bg = dark ? QStringLiteral("#3A2C13") : QStringLiteral("#FFF2C7");
@@ -199,7 +206,7 @@ void CloseConfirmDialog::_apply_theme() {
         "QComboBox:hover, QComboBox:focus, QLineEdit:focus { border-color:%8; }\n"
         "QComboBox QAbstractItemView { background:%1; color:%6; border:1px solid %2; "
         "selection-background-color:%8; selection-color:white; }\n"
-        "QPushButton#closeSecondary { padding:0px 10px; min-height:%14px; background:%9; color:%3; "
+        "QPushButton#closeSecondary { padding:0px 10px; min-height:%14px; background:%9; color:%16; "
         "border:1px solid %15; border-radius:8px; font-weight:700; }\n"
         "QPushButton#closeSecondary:hover { background:%10; border-color:%8; }\n"
         "QPushButton#closePrimary { padding:0px 10px; min-height:%14px; background:%8; color:white; "
@@ -209,7 +216,7 @@ void CloseConfirmDialog::_apply_theme() {
                       .arg(c.surface, c.border, c.strong, c.surface2, c.muted, c.text, c.input, c.accent, c.button)
                       .arg(c.button_hover, c.accent_hover, c.disabled, c.disabled_text)
                       .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX)
-                      .arg(c.button_edge));
+                      .arg(c.button_edge, c.button_text));
 }
 
 QLabel* CloseConfirmDialog::create_label(const QString& text, bool required) {

@@ -38,6 +38,7 @@ struct CloseDialogTokens {
     QString button;
     QString button_hover;
     QString button_edge;  // the secondary button's border, readable on the box
+    QString button_text;  // the secondary button's text, readable on its fill
     QString accent;
     QString accent_hover;
     QString disabled;

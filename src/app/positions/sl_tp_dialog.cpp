@@ -5,6 +5,7 @@
 
 #include "platform/base/number_format.h"
 #include "support/ui_text.h"
+#include "widgets/readable_colour.h"
 #include "trading/currency_converter.h"
 
 #include <QDialogButtonBox>
@@ -145,7 +146,9 @@ void SlTpDialog::update_calc_info() {
             const QSignalBlocker blocker(pct_input);
             pct_input->setText(ui_text(fixed_point_text(std::fabs(pct), 2)));
         }
-        const QString colour = QString::fromLatin1(profit_usd > 0 ? GAIN_COLOUR : LOSS_COLOUR);
+        // The gain's green or the loss's red where it reads on the dialog's ground, else its
+        // nearest shade that does.
+        const QString colour = readable_on_window(*this, profit_usd > 0 ? GAIN_COLOUR : LOSS_COLOUR);
         calc_label->setText(ui_text(QString::fromUtf8("Dự kiến: ") + fixed_point_text(pct, 2) + QStringLiteral("% (") +
                                     money(profit_usd, true) + QLatin1Char(')')));
         calc_label->setStyleSheet(QStringLiteral("color: ") + colour + QStringLiteral("; font-weight: bold;"));

@@ -7,7 +7,9 @@
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
 #include "trading/records.h"
+#include "widgets/readable_colour.h"
 
+#include <QColor>
 #include <QFont>
 #include <QFrame>
 #include <QHeaderView>
@@ -462,12 +464,17 @@ std::array<StatsCardView, 6> stats_card_views(const PerformanceMetrics& metrics,
     const bool pf_inf = is_infinite_ratio(pf);
     const double pf_number = pf_inf ? 0.0 : metric_number(pf).value_or(0.0);
     const bool pf_is_inf_text = pf.is_text() && pf.to_text() == QLatin1String("inf");
-    const QString red = QLatin1String(CARD_RED);
+    // The red and green figures where they read on the card, else their nearest shades that do.
+    const auto on_card = [&colors](const char* colour) {
+        return readable_on(QColor(colors.surface), QColor(QLatin1String(colour)), READABLE_TEXT).name();
+    };
+    const QString red = on_card(CARD_RED);
+    const QString green = on_card(CARD_GREEN);
     return {{
         {money("von_goc"), ui_choice("Sau nạp / rút", "After deposits / withdrawals"), colors.text},
         {money("ending_balance"), ui_choice("Vốn + kết quả đã đóng", "Capital + closed trade P/L"), colors.text},
         {converter.format(profit), signed_fixed_point_text(profit_pct, 2) + u("% ") + ui_choice("vốn", "of capital"),
-         profit < 0 ? red : QString(QLatin1String(CARD_GREEN))},
+         profit < 0 ? red : green},
         {fixed(drawdown, 2) + u("%"), ui_choice("Mức giảm vốn tối đa", "Maximum drawdown"),
          drawdown >= CARD_DRAWDOWN_ALERT_PCT ? red : colors.text},
         {fixed(win_rate, 1) + u("%"), QString::number(trades) + ui_choice(" lệnh đã đóng", " closed trades"), colors.text},

@@ -87,6 +87,12 @@ QString hub_style_sheet(const HubThemeTokens& c) {
     // they sit on, else in the nearest shade that does.
     const QString muted = readable_text_on({c.surface, c.surface2, c.surface3}, c.muted);
     const QString accent_on_soft = readable_text_on({c.accent_soft}, c.accent);
+    const QString accent_text = readable_text_on({c.app_bg, c.surface, c.surface2, c.surface3}, c.accent);
+    // The main button's white on the accent's nearest shade that it reads on, and a darker one
+    // under the pointer; the other buttons' text on their own fill.
+    const QString primary = readable_on(readable(c.on_accent), readable(c.accent), READABLE_TEXT).name();
+    const QString primary_hover = hub_blend(primary, QStringLiteral("#000000"), 0.12);
+    const QString on_button = readable_text_on({c.button, c.button_hover}, c.strong);
     const QString rules[] = {
         QStringLiteral("QDialog { background: %1; color: %2; }").arg(c.app_bg, c.text),
         QStringLiteral("QWidget#trainingHubContent { background: transparent; }"),
@@ -109,7 +115,7 @@ QString hub_style_sheet(const HubThemeTokens& c) {
                        "background: %1; color: %2; border: 1px solid %3; border-radius: 11px; padding: 6px 12px; "
                        "font-size: 11px; font-weight: 800; }")
             .arg(c.surface3, c.strong, c.outline),
-        QStringLiteral("QLabel#trainingHubChip { color: %1; }").arg(c.accent),
+        QStringLiteral("QLabel#trainingHubChip { color: %1; }").arg(accent_text),
         QStringLiteral("QLabel#quickStatusChip { background: %1; color: %2; }").arg(c.accent_soft, accent_on_soft),
         QStringLiteral("QLabel#sectionNumber { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 10px; font-size: 13px; font-weight: 900; }")
@@ -117,7 +123,7 @@ QString hub_style_sheet(const HubThemeTokens& c) {
         QStringLiteral("QLabel#cardTitle { color: %1; font-size: 15px; font-weight: 900; }").arg(c.strong),
         QStringLiteral("QLabel#cardDescription, QLabel#hintText, QLabel#footerHint { color: %1; font-size: 11px; }")
             .arg(muted),
-        QStringLiteral("QLabel#fieldLabel { color: %1; font-size: 11px; font-weight: 800; }").arg(c.accent),
+        QStringLiteral("QLabel#fieldLabel { color: %1; font-size: 11px; font-weight: 800; }").arg(accent_text),
         QStringLiteral("QCheckBox#masterToggle { color: %1; font-size: 13px; font-weight: 800; spacing: 10px; }")
             .arg(c.strong),
         QStringLiteral("QCheckBox { color: %1; font-size: 12px; spacing: 8px; }").arg(c.text),
@@ -159,12 +165,12 @@ QString hub_style_sheet(const HubThemeTokens& c) {
             .arg(c.danger_soft, c.danger),
         QStringLiteral("QPushButton#primaryButton { background: %1; color: %2; border: 1px solid %1; border-radius: 10px; "
                        "padding: 0px 18px; min-height: %3px; font-size: 12px; font-weight: 900; }")
-            .arg(c.accent, c.on_accent)
+            .arg(primary, c.on_accent)
             .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX),
-        QStringLiteral("QPushButton#primaryButton:hover { background: #2B73E0; }"),
+        QStringLiteral("QPushButton#primaryButton:hover { background: %1; border: 1px solid %1; }").arg(primary_hover),
         QStringLiteral("QPushButton#secondaryButton { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 10px; padding: 0px 18px; min-height: %4px; font-size: 12px; font-weight: 800; }")
-            .arg(c.button, c.strong, c.outline)
+            .arg(c.button, on_button, c.outline)
             .arg(widget_constants::DIALOG_BUTTON_CONTENTS_PX),
         QStringLiteral("QPushButton#secondaryButton:hover { background: %1; }").arg(c.button_hover),
     };
