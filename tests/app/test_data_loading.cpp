@@ -543,7 +543,7 @@ TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAcco
         handed = 0;
         TradingSystem& engine = *w.trading_system;
         w.user_profile = "PRO";
-        w.user_progress.level = 1;
+        put_level(w, 1);
         engine.lock_funding_enabled = true;
         engine.funding_reference = 1000.0;
         std::optional<double> answer;
