@@ -316,12 +316,13 @@ void LevelProgress::prepare_progress_section(ini::IniFile& c) {
     }
     for (const char* key : {"level_real_seconds", "practice_minutes_counted"})
         if (!c.has_option(PROGRESS, key_of(key))) c.set(PROGRESS, key_of(key), QStringLiteral("0"));
-    // Quietly: only the level is named when unreadable, since the start-up read that follows
-    // names the others once.
+    // Only the level is named by key when unreadable, since the start-up read that follows names
+    // the others; these fall back with one line for the kind.
     const auto quiet = [&](auto get, auto fallback) {
         try {
             return get();
         } catch (const Error&) {
+            log_caught_failure("LevelProgress::prepare_progress_section");
             return fallback;
         }
     };

@@ -316,6 +316,43 @@ TEST_F(LevelProgressLevels, StartUpReadTakesEachReadableValueAndFallsBackOnTheRe
     EXPECT_EQ(level.start_time(), T0);
 }
 
+// The section the start-up makes or completes: the first run's keys in their order, then the
+// level and the whole minutes of the stored seconds written back.
+TEST(LevelProgressStore, StartUpPreparesTheSectionAndTakesTheLevelAndMinutes) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* section;
+        long long level;
+        long long minutes;
+    } rows[] = {
+        {"missing", "[User]\nprofile = PRO\n",
+         "[Progress]\ncurrent_level = 1\ncandles_counted = 0\npractice_minutes_counted = 0\nlevel_real_seconds = 0\n"
+         "trades_completed = 0\nsl_consistent_count = 0\n",
+         1, 0},
+        {"stored", "[Progress]\ncurrent_level = 4\nlevel_real_seconds = 3659.5\ncandles_counted = 90\ntrades_completed = 2\n",
+         "[Progress]\ncurrent_level = 4\nlevel_real_seconds = 3659.5\ncandles_counted = 60\ntrades_completed = 2\n"
+         "practice_minutes_counted = 60\n",
+         4, 60},
+        {"unreadable", "[Progress]\ncurrent_level = x\nlevel_real_seconds = -20\ntrades_completed = 1.5\n",
+         "[Progress]\ncurrent_level = 1\nlevel_real_seconds = -20\ntrades_completed = 1.5\npractice_minutes_counted = 0\n"
+         "candles_counted = 0\n",
+         1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ini::IniFile c = ini::parse_ini(row.file, ini::Dialect::settings_ini()).document;
+        LevelProgress level;
+        level.prepare_progress_section(c);
+        ini::IniFile progress_only;
+        progress_only.ensure_section(QStringLiteral("Progress"));
+        for (const auto& [key, value] : c.items(QStringLiteral("Progress"))) progress_only.set(QStringLiteral("Progress"), key, value);
+        EXPECT_EQ(ini::write_ini(progress_only).toStdString(), std::string(row.section) + "\n");
+        EXPECT_EQ(level.level(), row.level);
+        EXPECT_EQ(level.practice_minutes(), row.minutes);
+    }
+}
+
 TEST(LevelProgressStore, EraseRemovesOnlyTheLevelsSections) {
     ini::IniFile c = ini::parse_ini("[User]\nprofile = PRO\n[Progress]\ncurrent_level = 3\n[Penalty]\ndd_lock_count = 1\n",
                                     ini::Dialect::settings_ini())
