@@ -131,23 +131,11 @@ struct BenchEngine final : NullConfigEngine {
 
 struct BenchHost final : NullConfigHost {
     BenchEngine engine;
-    double seconds = 12345.678;
+    LevelProgress level;  // loaded from the file with the rest
+    double monotonic_seconds = 0.0;
     ConfigEngine* trading_system() override { return &engine; }
     std::optional<QString> user_profile() const override { return QStringLiteral("DISCIPLINED"); }
-    std::optional<UserProgress> user_progress() const override { return UserProgress{3, 205, 48, 41}; }
-    std::optional<double> level_real_seconds() const override { return seconds; }
-    std::optional<DateTime> level_start_time() const override { return DateTime::from_fields(2025, 2, 10, 7, 45, 12); }
-    std::optional<LevelProgressRecord> level_progress_record() const override {
-        LevelProgressRecord record;
-        record.stats.level_gross_profit = 1834.25;
-        return record;
-    }
-    LevelPenalty level_penalty() const override {
-        LevelPenalty penalty;
-        penalty.current_dd_limit = 10.0;
-        penalty.hard_dd_cap = 30.0;
-        return penalty;
-    }
+    LevelProgress* level_progress() override { return &level; }
     std::optional<QString> checked_timeframe() const override { return QStringLiteral("M5"); }
     std::optional<DataSelectorState> file_combo() const override {
         return DataSelectorState{QStringLiteral("XAUUSD (máy chủ)"), QStringLiteral("tessaro://XAUUSD")};
@@ -172,7 +160,8 @@ void SaveConfig(benchmark::State& state) {
     app.load_config(host);
     const long syncs_before = g_disk_syncs.load();
     for (auto _ : state) {
-        host.seconds += 1.0;  // the level clock ticks between saves
+        // the level clock ticks between saves
+        host.level.add_practice_time(host.monotonic_seconds += 1.0, true, std::nullopt);
         app.save_config(host);
     }
     const long syncs = g_disk_syncs.load() - syncs_before;

@@ -849,18 +849,16 @@ public:
     virtual void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl);
     bool _level_trade_in_active_window(const ClosedTradeRecord* trade) const;
     void _load_level_windows();
-    // Starts the level anew at the current time: the owner's reset of `kind`, with one window
-    // while training is on and the origin at the account's balance, stored when [Progress] is.
-    void _reset_level(LevelReset kind);
+    // The balance a fresh level's drawdown is measured from: the account's, 0 without an engine.
+    double _level_balance() const;
+    // The owner writes the level's progress into the settings held in memory.
+    void _store_level_progress();
     // Shows what the level's owner announces.
     void _listen_to_level_progress();
-    // The level's counters, its pause and its windows back to a fresh start (a stop-out, a
-    // profile reset); the level itself and the progress keys are the caller's.
-    void _reset_level_counters();
     void _set_level_training_active(bool enabled);
     // The hidden settings dialog a reset or level-up builds from the current settings.
     std::unique_ptr<SettingsDialogHandle> _make_hidden_settings_dialog();
-    // The owner of the level's counters, streak, pause and windows.
+    // The owner of the level, its practice time, counters, streak, pause and windows.
     LevelProgress& level_progress() { return _level_progress; }
     const LevelProgress& level_progress() const { return _level_progress; }
     bool _level_dd_reset_in_progress = false;

@@ -65,12 +65,10 @@ struct WindowFlagsState {
     // ---- end settings behaviour ----
 };
 
-// 2. Trader profile and level progress (the level's counters, streak, pause and windows are
-// the `LevelProgress` owner's).
+// 2. Trader profile and level training (the level, its practice time, counters, streak, pause
+// and windows are the `LevelProgress` owner's).
 struct ProfileProgressState {
     QString user_profile = QStringLiteral("PRO");
-    UserProgress user_progress{1, 0, 0, 0};
-    bool is_candle_counting_locked = false;
     bool has_checked_level_this_level = false;
     bool level_based_training = false;
     bool _training_session_override = false;
@@ -79,10 +77,6 @@ struct ProfileProgressState {
     QString training_replay_lock_anchor;
     std::optional<QString> _training_replay_notice_symbol;
     bool _training_replay_completion_handled = false;
-    double level_real_seconds = 0.0;
-    long long pending_candle_inc = 0;
-    std::optional<DateTime> level_start_time;  // read at construction
-    double _level_realtime_last_tick = 0.0;    // monotonic seconds
 };
 
 // 3. Fund challenge: its owner beside the desk (the switch, the end, the results, the lock);

@@ -49,23 +49,6 @@ void set_first_run_sections(ini::IniFile& config) {
 
 namespace {
 
-// Whole minutes in a count of seconds (the number of full 60-second spans).
-long long whole_minutes(double seconds) {
-    constexpr double MINUTES_LIMIT = 9223372036854775808.0;  // 2^63: past the range of a whole number
-    const double minutes = std::floor(seconds / SECONDS_PER_MINUTE);
-    if (!(std::fabs(minutes) < MINUTES_LIMIT)) throw Error(QStringLiteral("Too many seconds: %1").arg(seconds));
-    return static_cast<long long>(minutes);
-}
-
-// A present key of the penalty limits: a Decimal, or "None" for a null limit.
-std::optional<double> get_limit(const ini::IniFile& config, const QString& section, const QString& key, double fallback) {
-    const auto text = config.value(section, key);
-    if (!text) return fallback;
-    std::optional<double> out;
-    if (!ini::parse_decimal_or_none(*text, out)) throw Error(QStringLiteral("Not a decimal number: %1").arg(*text));
-    return out;
-}
-
 // An engine time read from the file: a non-empty ISO 8601 date-time, normalised (a zoned value
 // becomes naive UTC); empty or unreadable gives null.
 std::optional<DateTime> engine_time(const std::optional<QString>& text) {
@@ -174,56 +157,22 @@ void AppConfig::load_steps(ConfigHost& host) {
 
     host.set_user_profile(_config.get(qs(SECTION_USER), QStringLiteral("profile"), QString::fromLatin1(DEFAULT_USER_PROFILE)));
 
-    if (_config.has_section(progress)) {
-        double seconds = _config.getfloat(progress, QStringLiteral("level_real_seconds"), 0.0);
-        if (seconds < 0.0) seconds = 0.0;
-        // A count too large for minutes ends loading here, before the practice clock takes it:
-        // once held, it would make every later save fail.
-        const long long minutes = whole_minutes(seconds);
-        host.set_level_real_seconds(seconds);
-        UserProgress user_progress;
-        user_progress.level = _config.getint(progress, QStringLiteral("current_level"), 1);
-        user_progress.candles = minutes;
-        user_progress.trades = _config.getint(progress, QStringLiteral("trades_completed"), 0);
-        user_progress.sl_count = _config.getint(progress, QStringLiteral("sl_consistent_count"), 0);
-        host.set_user_progress(user_progress);
-        host.set_pending_candle_inc(minutes);
-        host.set_level_trades(*user_progress.trades);
-        std::optional<DateTime> start;
-        if (const auto text = _config.value(progress, QStringLiteral("level_start_time"))) {
-            if (const auto parsed = try_parse_iso8601(text->trimmed())) start = parsed->wall;
-        }
-        host.set_level_start_time(start.value_or(program_clock().now()));
+    LevelProgress* level = host.level_progress();
+    if (level && _config.has_section(progress)) {
+        level->reload_progress(_config, program_clock().now());
         host._load_level_windows();
     }
 
     if (_config.has_section(penalty)) {
-        // Key by key: an unreadable value ends loading there, and the owner keeps the keys
-        // read before it.
-        LevelPenalty read = host.level_penalty();
-        try {
-            read.dd_lock_count = _config.getint(penalty, QStringLiteral("dd_lock_count"), 0);
-            read.dd_violation_count = _config.getint(penalty, QStringLiteral("dd_violation_count"), 0);
-            read.dd_penalty_added = _config.getfloat(penalty, QStringLiteral("dd_penalty_added"), 0.0);
-            read.current_dd_limit = get_limit(_config, penalty, QStringLiteral("current_dd_limit"), DEFAULT_DD_LIMIT_PERCENT);
-            read.hard_dd_cap = get_limit(_config, penalty, QStringLiteral("hard_dd_cap"), DEFAULT_HARD_DD_CAP_PERCENT);
-            read.streak_lock_count = _config.getint(penalty, QStringLiteral("streak_lock_count"), 0);
-        } catch (...) {
-            host.restore_level_penalty(read);
-            throw;
-        }
-        host.restore_level_penalty(read);
+        if (level) level->read_penalty(_config);
         if (ConfigEngine* engine = host.trading_system()) {
             engine->set_lock_until(engine_time(_config.value(penalty, QStringLiteral("lock_until"))));
             engine->set_lock_reason(_config.value(penalty, QStringLiteral("lock_reason")));
             engine->set_margin_call_count(_config.getint(penalty, QStringLiteral("margin_call_count"), 0));
             engine->set_last_margin_call_time(engine_time(_config.value(penalty, QStringLiteral("last_margin_call_time"))));
         }
-    } else {
-        LevelPenalty first_run;
-        first_run.current_dd_limit = DEFAULT_DD_LIMIT_PERCENT;
-        first_run.hard_dd_cap = DEFAULT_HARD_DD_CAP_PERCENT;
-        host.restore_level_penalty(first_run);
+    } else if (level) {
+        level->read_penalty(_config);
     }
 
     for (std::string_view section : LOADED_SECTIONS) _config.ensure_section(qs(section));
@@ -252,44 +201,9 @@ void AppConfig::save_steps(ConfigHost& host) {
     _config.set(qs(SECTION_USER), QStringLiteral("profile"),
                 host.user_profile().value_or(QString::fromLatin1(DEFAULT_USER_PROFILE)));
 
-    // Progress.
-    std::optional<UserProgress> user_progress = host.user_progress();
-    _config.set(progress, QStringLiteral("current_level"),
-                ini::int_text(user_progress && user_progress->level ? *user_progress->level : 1));
-    const double raw_seconds = host.level_real_seconds().value_or(0.0);
-    // A count that cannot be written as minutes is saved as no practice time rather than
-    // blocking every save of the run.
-    double seconds = raw_seconds > 0.0 ? raw_seconds : 0.0;
-    if (!std::isfinite(seconds) || seconds / SECONDS_PER_MINUTE >= 9.2e18) seconds = 0.0;
-    const long long minutes = whole_minutes(seconds);
-    host.set_pending_candle_inc(minutes);
-    if (user_progress) {
-        user_progress->candles = minutes;
-        host.set_user_progress(*user_progress);
-    }
-    _config.set(progress, QStringLiteral("level_real_seconds"), ini::fixed3_text(seconds));
-    _config.set(progress, QStringLiteral("practice_minutes_counted"), ini::int_text(minutes));
-    _config.set(progress, QStringLiteral("candles_counted"), ini::int_text(minutes));
-    _config.set(progress, QStringLiteral("trades_completed"),
-                ini::int_text(user_progress ? user_progress->trades.value_or(0) : 0));
-    _config.set(progress, QStringLiteral("sl_consistent_count"),
-                ini::int_text(user_progress ? user_progress->sl_count.value_or(0) : 0));
-    const auto start = host.level_start_time();
-    _config.set(progress, QStringLiteral("level_start_time"), start ? start->to_qstring() : QString());
-    if (const auto record = host.level_progress_record()) {
-        const json::Document windows = json::parse(record->windows_json.toStdString());
-        _config.set(progress, QStringLiteral("level_active_windows"), ini_json_text(windows, _config.dialect()));
-        _config.set(progress, QStringLiteral("level_balance_origin"), ini::decimal_text(record->balance_origin));
-        const LevelTradeStats& stats = record->stats;
-        _config.set(progress, QStringLiteral("level_winning_trades"), ini::int_text(stats.level_winning_trades));
-        _config.set(progress, QStringLiteral("level_losing_trades"), ini::int_text(stats.level_losing_trades));
-        _config.set(progress, QStringLiteral("level_gross_profit"), ini::rounded_decimal_text(stats.level_gross_profit));
-        _config.set(progress, QStringLiteral("level_gross_loss"), ini::rounded_decimal_text(stats.level_gross_loss));
-        _config.set(progress, QStringLiteral("level_win_rate"), ini::rounded_decimal_text(stats.level_win_rate));
-        _config.set(progress, QStringLiteral("level_avg_rr"), ini::rounded_decimal_text(stats.level_avg_rr));
-    }
-    if (const auto v = host.is_candle_counting_locked())
-        _config.set(progress, QStringLiteral("is_candle_counting_locked"), ini::bool_text(*v));
+    // Progress: the level's owner writes it; without one the section stays as stored.
+    LevelProgress* level = host.level_progress();
+    if (level) level->write_progress(_config);
 
     // Timeframe and guide flag; an error here leaves both as they were.
     try {
@@ -362,13 +276,9 @@ void AppConfig::save_steps(ConfigHost& host) {
         _config.set(penalty, QStringLiteral("lock_until"), time_text(engine->lock_until()));
         const auto reason = engine->lock_reason();
         _config.set(penalty, QStringLiteral("lock_reason"), reason ? scalar_text(*reason) : QString());
-        const LevelPenalty level = host.level_penalty();
-        _config.set(penalty, QStringLiteral("streak_lock_count"), ini::int_text(level.streak_lock_count));
-        _config.set(penalty, QStringLiteral("dd_lock_count"), ini::int_text(level.dd_lock_count));
-        _config.set(penalty, QStringLiteral("dd_violation_count"), ini::int_text(level.dd_violation_count));
-        _config.set(penalty, QStringLiteral("current_dd_limit"), ini::decimal_or_none_text(level.current_dd_limit));
-        _config.set(penalty, QStringLiteral("dd_penalty_added"), ini::decimal_text(level.dd_penalty_added));
-        _config.set(penalty, QStringLiteral("hard_dd_cap"), ini::decimal_or_none_text(level.hard_dd_cap));
+        // Without the level's owner its keys are those of a level with nothing counted.
+        const LevelProgress no_level;
+        (level ? *level : no_level).write_penalty(_config);
 
         try {
             engine->_ensure_capital_discipline_day(program_clock().now());

@@ -32,7 +32,7 @@ using ConfigScalarMap = std::vector<std::pair<QString, ConfigScalar>>;
 using ini::scalar_text;
 using ini::scalar_truthy;
 
-// The main window's `user_progress` map; an entry it lacks is absent.
+// The level and its counts as the settings dialog reads them; an entry it lacks is absent.
 struct UserProgress {
     std::optional<long long> level;
     std::optional<long long> candles;
@@ -40,13 +40,10 @@ struct UserProgress {
     std::optional<long long> sl_count;
 };
 
-// The level's progress as its owner writes it to [Progress]: the trade counters, the practice
-// windows as their stored JSON text and the balance the level's drawdown is measured from.
-struct LevelProgressRecord {
-    LevelTradeStats stats;
-    QString windows_json = QStringLiteral("[]");
-    double balance_origin = 0.01;
-};
+// The owner's level and counts in that form.
+inline UserProgress user_progress_of(const LevelProgress& level) {
+    return UserProgress{level.level(), level.practice_minutes(), level.stats().level_trades, level.sl_count()};
+}
 
 // The data selector `file_combo`: its current text and the current entry's item data (a file
 // path, "tessaro://" followed by a dataset symbol, or null).
@@ -137,23 +134,12 @@ public:
     // Trader profile and level progress.
     virtual std::optional<QString> user_profile() const = 0;
     virtual void set_user_profile(const QString&) = 0;
-    virtual std::optional<UserProgress> user_progress() const = 0;
-    virtual void set_user_progress(const UserProgress&) = 0;
-    virtual std::optional<double> level_real_seconds() const = 0;
-    virtual void set_level_real_seconds(double) = 0;
-    virtual void set_pending_candle_inc(long long) = 0;
-    virtual void set_level_trades(long long) = 0;
-    virtual std::optional<DateTime> level_start_time() const = 0;
-    virtual void set_level_start_time(DateTime) = 0;
+    // The level's owner, the one reader and writer of [Progress] and of the level's keys of
+    // [Penalty]; null when the main window holds no level (the first run's progress is written).
+    virtual LevelProgress* level_progress() = 0;
+    // Reads the stored level windows into the owner, with what the window knows of the
+    // training switch and the account's balance.
     virtual void _load_level_windows() = 0;
-    // The owner's record of the level; absent when the main window holds no level progress
-    // (the stored counters, windows and origin then stay as they are).
-    virtual std::optional<LevelProgressRecord> level_progress_record() const = 0;
-    virtual std::optional<bool> is_candle_counting_locked() const = 0;
-
-    // The level's penalty bookkeeping as its owner holds it, and given back to the owner whole.
-    virtual LevelPenalty level_penalty() const = 0;
-    virtual void restore_level_penalty(const LevelPenalty&) = 0;
 
     // The text of the checked button of `tf_button_group`; absent without a group or a checked
     // button. May fail (the writer then leaves the timeframe as stored).
@@ -171,19 +157,8 @@ public:
     ConfigEngine* trading_system() override { return nullptr; }
     std::optional<QString> user_profile() const override { return std::nullopt; }
     void set_user_profile(const QString&) override {}
-    std::optional<UserProgress> user_progress() const override { return std::nullopt; }
-    void set_user_progress(const UserProgress&) override {}
-    std::optional<double> level_real_seconds() const override { return std::nullopt; }
-    void set_level_real_seconds(double) override {}
-    void set_pending_candle_inc(long long) override {}
-    void set_level_trades(long long) override {}
-    std::optional<DateTime> level_start_time() const override { return std::nullopt; }
-    void set_level_start_time(DateTime) override {}
+    LevelProgress* level_progress() override { return nullptr; }
     void _load_level_windows() override {}
-    std::optional<LevelProgressRecord> level_progress_record() const override { return std::nullopt; }
-    std::optional<bool> is_candle_counting_locked() const override { return std::nullopt; }
-    LevelPenalty level_penalty() const override { return {}; }
-    void restore_level_penalty(const LevelPenalty&) override {}
     std::optional<QString> checked_timeframe() const override { return std::nullopt; }
     std::optional<DataSelectorState> file_combo() const override { return std::nullopt; }
     std::optional<QString> current_file() const override { return std::nullopt; }

@@ -92,8 +92,6 @@ inline constexpr DefaultKey FIRST_RUN_FUNDING[] = {
 };
 
 // Loading's fallbacks for keys the file does not hold.
-inline constexpr double DEFAULT_DD_LIMIT_PERCENT = 12.0;
-inline constexpr double DEFAULT_HARD_DD_CAP_PERCENT = 30.0;
 inline constexpr const char* DEFAULT_USER_PROFILE = "PRO";
 inline constexpr const char* RISK_PROFILE_FALLBACK_PROFILE = "FOUNDATION";
 inline constexpr const char* DEFAULT_TIMEFRAME = "M1";

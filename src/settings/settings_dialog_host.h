@@ -36,7 +36,7 @@ public:
     virtual bool level_based_training() const = 0;
     // `training_mode`: "Bình thường", "Dễ", "Trung bình" or "Khó".
     virtual QString training_mode() const = 0;
-    // `user_progress`; absent when the window has none.
+    // The level and its counts (`user_progress_of` the level's owner); absent without a window.
     virtual std::optional<UserProgress> user_progress() const = 0;
     // `is_fund_challenge_locked()`: (locked, text); it also refreshes `fund_lock_until`.
     virtual std::pair<bool, QString> is_fund_challenge_locked() = 0;
@@ -155,6 +155,8 @@ public:
     virtual void refresh_after_open_file_wipe() = 0;
     // The profile, level progress and capital-discipline figures back to a new trader's.
     virtual void reset_profile_progress() = 0;
+    // The owner of the level's progress, which alone removes its stored sections.
+    virtual LevelProgress& level_progress() = 0;
     // The onboarding survey, modal; returns when it closes.
     virtual void init_onboarding_survey() = 0;
     // Before a full configuration reset: `is_resetting` and `_skip_persistence_on_close` set and
@@ -226,10 +228,14 @@ public:
     void wipe_open_file_state() override {}
     void refresh_after_open_file_wipe() override {}
     void reset_profile_progress() override {}
+    LevelProgress& level_progress() override { return _level; }
     void init_onboarding_survey() override {}
     void prepare_config_reset(bool) override {}
     void reset_app_config() override {}
     void _restart_after_reset() override {}
+
+private:
+    LevelProgress _level;  // holds nothing of the program's: its sections are only removed
 };
 
 }  // namespace tessaro

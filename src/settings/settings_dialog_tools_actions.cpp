@@ -146,8 +146,9 @@ void SettingsDialog::reset_and_resurvey() {
         return;
     }
     ini::IniFile& cfg = config();
-    for (const char* section : {"User", "RiskProfile", "Progress", "Penalty", "Funding", "AccountState"})
+    for (const char* section : {"User", "RiskProfile", "Funding", "AccountState"})
         if (cfg.has_section(QString::fromLatin1(section))) cfg.remove_section(QString::fromLatin1(section));
+    backtest_app->level_progress().erase_sections(cfg);
     const QString user = QStringLiteral("User");
     cfg.ensure_section(user);
     cfg.set(user, QStringLiteral("profile"), QStringLiteral("UNKNOWN"));

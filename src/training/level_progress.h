@@ -1,10 +1,13 @@
 #pragma once
-// The owner of a level's progress while level training runs: the seven trade counters, the
-// losing streak, the pause after a breach, the active windows, the balance the level's
-// drawdown is measured from and the penalty bookkeeping (lock counts, drawdown limits). Its fields are private; every change goes through a named
-// operation, and the owner announces what changed.
+// The owner of a level's progress while level training runs: the level and its practice time,
+// the seven trade counters, the losing streak, the pause after a breach, the active windows, the
+// balance the level's drawdown is measured from and the penalty bookkeeping (lock counts,
+// drawdown limits). Its fields are private; every change goes through a named operation, and
+// the owner announces what changed. It is the one reader and writer of the settings' [Progress]
+// keys and of the level's keys in [Penalty].
 
 #include "support/datetime.h"
+#include "training/level_practice_clock.h"
 #include "training/level_rules.h"
 #include "training/level_windows.h"
 
@@ -16,6 +19,10 @@
 #include <vector>
 
 namespace tessaro {
+
+namespace ini {
+class IniFile;
+}
 
 
 // What a reset of the level clears; each kind is one of the program's resets. Every kind clears
@@ -47,6 +54,13 @@ struct LevelPenalty {
 
 // Everything the owner holds, for the session restore and the settings writer.
 struct LevelProgressSnapshot {
+    long long level = 1;
+    long long sl_count = 0;  // trades with a stop-loss in a row, as stored
+    // Practice time on the level: real seconds and the whole minutes last counted of them.
+    double real_seconds = 0.0;
+    long long practice_minutes = 0;
+    std::optional<DateTime> start_time;  // when the level began
+    bool candle_counting_locked = false;
     LevelTradeStats stats;
     long long current_streak = 0;
     bool in_pause_window = false;
@@ -65,6 +79,12 @@ class LevelProgress : public QObject {
 public:
     explicit LevelProgress(QObject* parent = nullptr);
 
+    long long level() const { return _state.level; }
+    long long sl_count() const { return _state.sl_count; }
+    double practice_seconds() const { return _state.real_seconds; }
+    long long practice_minutes() const { return _state.practice_minutes; }
+    const std::optional<DateTime>& start_time() const { return _state.start_time; }
+    bool candle_counting_locked() const { return _state.candle_counting_locked; }
     const LevelTradeStats& stats() const { return _state.stats; }
     long long current_streak() const { return _state.current_streak; }
     bool in_pause_window() const { return _state.in_pause_window; }
@@ -94,9 +114,26 @@ public:
     // Counts a new master candle of `candle_minutes` while the pause runs; true when this candle
     // ended the pause, which also clears the streak and announces `pause_window_ended`.
     bool count_pause_candle(long long candle_minutes);
-    // Clears what `kind` names and opens the level anew at `now`: one window when training is on
-    // and the origin at `balance` (at least 0.01).
+    // Clears what `kind` names and opens the level anew at `now`: one window when training is on,
+    // the origin at `balance` (at least 0.01), the practice time at zero from the monotonic
+    // clock's reading and `now` as the level's start.
     void reset(LevelReset kind, DateTime now, double balance, bool training_on);
+    // The level passed: the next level with the stop-loss count kept.
+    void level_up(DateTime now, double balance, bool training_on);
+    // A violation demotes to `new_level`: the stop-loss count and the candle-count lock go too.
+    void demote(long long new_level, DateTime now, double balance, bool training_on);
+    // A stop-out: one level down above level 1 (`demote`), the counters and the practice time at
+    // zero; the level it ends on comes back.
+    long long stop_out(bool demote, DateTime now, double balance, bool training_on);
+    // A new trader profile starts at `level` with nothing counted.
+    void start_profile(long long level, DateTime now, double balance, bool training_on);
+    // The settings' reset of the profile: level 1, nothing counted, no candle-count lock.
+    void clear_profile(DateTime now, double balance, bool training_on);
+
+    // Credits the practice time since the previous reading (see LevelPracticeClock::tick).
+    LevelPracticeTick add_practice_time(double monotonic_now, bool counting, std::optional<long long> target_minutes);
+    // The practice clock reads from here on without crediting the time before (start-up).
+    void start_practice_clock(double monotonic_now);
     // Opens or closes the current window when training switches; the same state changes nothing.
     void set_training_active(bool prior, bool enabled, DateTime now);
     // The first order of a level sets the origin when none was set (below `unset_below`).
@@ -104,11 +141,11 @@ public:
     // True when the trade counts on the level: opened and closed inside one active window.
     bool trade_counts(const ClosedTradeRecord& trade, DateTime now) const;
 
-    // The stored counters as read at start-up, and the stored trade count alone (a settings
-    // reload keeps the rest).
+    // Everything the owner holds, given back whole (the session restore).
     void restore(const LevelProgressSnapshot& snapshot);
+    // The trade count alone (a fixture's level in the middle of its trades).
     void restore_trade_count(long long trades);
-    // The stored penalty bookkeeping, as the settings loader reads it.
+    // The stored penalty bookkeeping.
     void restore_penalty(const LevelPenalty& penalty);
     LevelProgressSnapshot snapshot() const;
     // Reads the stored windows and origin; the count of unreadable windows dropped comes back.
@@ -118,6 +155,30 @@ public:
     QString windows_text() const;
     QString balance_origin_text() const;
 
+    // The settings file. `read_progress` takes all of [Progress] but the windows at start-up,
+    // naming each unreadable value once and going on with its fallback; `reload_progress` is the
+    // settings loader's read of the level, the practice time, the trade and stop-loss counts and
+    // the start (the rest stays), and fails at the first unreadable value. `read_windows` reads
+    // the windows and origin (see load_windows). `read_penalty` fails at the first unreadable
+    // key and keeps those read before it; without the section the first run's limits apply.
+    void read_progress(const ini::IniFile& config, DateTime now);
+    void reload_progress(const ini::IniFile& config, DateTime now);
+    void read_windows(const ini::IniFile& config, bool training_on, DateTime now, double balance);
+    void read_penalty(const ini::IniFile& config);
+    // True when `config` holds the level's start.
+    bool start_is_stored(const ini::IniFile& config) const;
+    // At start-up: makes [Progress] with the first run's values when it is missing, adds the
+    // practice keys it lacks, takes the level, the counted minutes and the trade and stop-loss
+    // counts from it and writes the level and the minutes back.
+    void prepare_progress_section(ini::IniFile& config);
+    // Writes every key of [Progress] (the section is made when missing); the counted minutes
+    // are settled from the practice seconds first.
+    void write_progress(ini::IniFile& config);
+    // Writes the level's keys of [Penalty] after whatever the section holds.
+    void write_penalty(ini::IniFile& config) const;
+    // Removes [Progress] and [Penalty] from `config` (the settings' reset of the profile).
+    void erase_sections(ini::IniFile& config) const;
+
 signals:
     // The counters, the streak or the windows changed.
     void progress_changed();
@@ -125,7 +186,10 @@ signals:
     void pause_window_ended();
 
 private:
+    void _start_level(LevelReset kind, long long level, DateTime now, double balance, bool training_on);
+
     LevelProgressSnapshot _state;
+    double _practice_last_tick = 0.0;  // monotonic seconds; 0: no reading yet
     bool _suppress_violation_check = false;
     // The windows as read for the last test, kept while the list's size and ends stay the same
     // (the list only grows, closes its last window or is replaced), so a metrics pass over the

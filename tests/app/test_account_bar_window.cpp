@@ -266,7 +266,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     replay_at(w, at(2024, 3, 4, 0, 10));
     add_position(w, "p1");
     w.level_based_training = true;
-    w.user_progress.level = 3;
+    put_level(w, 3);
     w.user_profile = "<b>X</b>";
     w.level_progress().restore_trade_count(7);
     int boxes = 0;
@@ -291,7 +291,7 @@ TEST_F(AccountBarTest, StopOutClosesRegistersDemotesAndReportsTheEnforcedLock) {
     EXPECT_FALSE(text.contains("**"));
     // The rich text's warning sign is set in the colour emoji font.
     EXPECT_TRUE(text.contains(QString::fromUtf8("<span style=\"font-family:'Noto Color Emoji'\">⚠️</span> Vui lòng")));
-    EXPECT_EQ(w.user_progress.level, 2);
+    EXPECT_EQ(w.level_progress().level(), 2);
     EXPECT_EQ(w.level_progress().stats().level_trades, 0);
     EXPECT_EQ(w.config->get("Progress", "current_level"), "2");
     EXPECT_EQ(w.config->get("Progress", "trades_completed"), "0");
@@ -368,7 +368,7 @@ TEST_F(AccountBarTest, LockTickEndsExpiredLocksAndShowsTheCountdown) {
     for (const DdRow& row : {DdRow{"FOUNDATION", 1}, DdRow{"NOBODY", 1}}) {
         const double max_dd = w.trading_host().get_level_requirements(row.profile, row.level).value_or(LevelRiskLimits{}).max_dd.value_or(0.0);
         w.user_profile = row.profile;
-        w.user_progress.level = row.level;
+        put_level(w, row.level);
         LevelPenalty penalty = w.level_progress().penalty();
         penalty.dd_penalty_added = 3.0;
         w.level_progress().restore_penalty(penalty);
@@ -471,7 +471,7 @@ TEST_F(AccountBarTest, GatingTableAndTheCapitalDisciplineBadges) {
         w.btn_sell->setEnabled(true);
         w.level_based_training = row.level_training;
         w.user_profile = row.profile;
-        w.user_progress.level = row.level;
+        put_level(w, row.level);
         w.waiting = row.waiting;
         e.lock_funding_enabled = row.funding_lock;
         e.lock_until = row.penalty ? std::optional<DateTime>(at(2024, 6, 1, 13)) : std::nullopt;

@@ -544,7 +544,7 @@ TEST_F(DataLoadingTest, FundingBookedBeforeAnyFileIsCarriedIntoTheFirstFilesAcco
         handed = 0;
         TradingSystem& engine = engine_of(*w.desk);
         w.user_profile = "PRO";
-        w.user_progress.level = 1;
+        put_level(w, 1);
         engine.lock_funding_enabled = true;
         engine.funding_reference = 1000.0;
         std::optional<double> answer;

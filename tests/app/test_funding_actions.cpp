@@ -59,7 +59,7 @@ protected:
         window = std::make_unique<FundingWindow>(options());
         FundingWindow& w = *window;
         w.user_profile = profile;
-        w.user_progress.level = level;
+        put_level(w, level);
         TradingSystem& engine = engine_of(*w.desk);
         engine.lock_funding_enabled = protected_mode;
         engine.funding_reference = 1000.0;

@@ -45,7 +45,7 @@ protected:
     RecordingWindow& level_window(const QString& profile, long long level) {
         RecordingWindow& w = make_window();
         w.user_profile = profile;
-        w.user_progress.level = level;
+        put_level(w, level);
         w.level_based_training = true;
         set_level_windows(w, {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}});
         commit_start_point(w);
@@ -62,7 +62,7 @@ TEST_F(LevelWindowTest, StartDerivesMinutesAndLimitsFromTheStoredProgress) {
         "[User]\nprofile = FOUNDATION\n[Progress]\ncurrent_level = 4\nlevel_real_seconds = 3659.5\ncandles_counted = 90\n"
         "[Penalty]\ncurrent_dd_limit = 7.5\n");
     RecordingWindow& w = make_window();
-    EXPECT_EQ(w.user_progress.candles, 60);
+    EXPECT_EQ(w.level_progress().practice_minutes(), 60);
     EXPECT_EQ(w.config->get("Progress", "candles_counted"), QStringLiteral("60"));
     EXPECT_EQ(w.config->get("Progress", "practice_minutes_counted"), QStringLiteral("60"));
     EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 18.0);
@@ -71,7 +71,7 @@ TEST_F(LevelWindowTest, StartDerivesMinutesAndLimitsFromTheStoredProgress) {
     w.config->set("Progress", "level_real_seconds", "-20");
     w.config->set("Progress", "current_level", "2");
     w.init_progress_system();
-    EXPECT_EQ(w.user_progress.candles, 0);
+    EXPECT_EQ(w.level_progress().practice_minutes(), 0);
     EXPECT_EQ(w.level_progress().penalty().current_dd_limit, INF);
 }
 
@@ -81,7 +81,7 @@ TEST_F(LevelWindowTest, ClosedTradesAreCountedAndKeepTheStoredTradeCountInStep) 
     EXPECT_EQ(w.level_progress().stats().level_trades, 4);
     EXPECT_EQ(w.level_progress().stats().level_win_rate, 50.0);
     EXPECT_EQ(w.level_progress().stats().level_avg_rr, 2.0);
-    EXPECT_EQ(w.user_progress.trades, 4);
+    EXPECT_EQ(w.level_progress().stats().level_trades, 4);
 
     // A trade outside every window, or closed while the check is suppressed, changes nothing.
     ClosedTradeRecord outside = counted_trade(5);
@@ -114,7 +114,7 @@ TEST_F(LevelWindowTest, MissingStopLossResetsTheLevelAfterCountingTheTrade) {
     EXPECT_EQ(w.level_progress().stats().level_trades, 1);
     close_trade(w, 4.0, false);
     EXPECT_EQ(w.level_progress().stats().level_trades, 0);
-    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_EQ(w.level_progress().level(), 3);
 }
 
 TEST_F(LevelWindowTest, SevereResetDemotesOnceWithItsCooldown) {
@@ -123,7 +123,7 @@ TEST_F(LevelWindowTest, SevereResetDemotesOnceWithItsCooldown) {
     const ActionResult result =
         w._trigger_violation_reset(QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%)."), 15, std::nullopt);
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_EQ(w.level_progress().level(), 3);
     EXPECT_EQ(w.level_progress().stats().level_trades, 0);
     EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 12.0);
     EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, 30.0);
@@ -133,7 +133,7 @@ TEST_F(LevelWindowTest, SevereResetDemotesOnceWithItsCooldown) {
 
     // A reset without cooldown lifts the lock.
     w._trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
-    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_EQ(w.level_progress().level(), 3);
     EXPECT_FALSE(w.trading_system->lock_until);
 }
 
@@ -145,10 +145,10 @@ TEST_F(LevelWindowTest, DrawdownEnforcementFollowsTheLimitAndItsHardCap) {
     EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 18.0);
     m.level_max_dd_pct = 45.01;
     EXPECT_TRUE(w._enforce_level_dd_violation(m));
-    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_EQ(w.level_progress().level(), 3);
     EXPECT_FALSE(w._level_dd_reset_in_progress);
     m.level_max_dd_pct = std::nan("");
-    w.user_progress.level = 4;
+    put_level(w, 4);
     LevelPenalty penalty = w.level_progress().penalty();
     penalty.current_dd_limit = 1.0;
     w.level_progress().restore_penalty(penalty);
@@ -238,7 +238,7 @@ protected:
         w.add_new_chart();
         EXPECT_EQ(w.charts.size(), 1u);
         w.user_profile = QStringLiteral("FOUNDATION");
-        w.user_progress.level = level;
+        put_level(w, level);
         w.level_based_training = true;
         return w;
     }
@@ -256,7 +256,7 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
     ASSERT_TRUE(master->bars() && master->backtest_idx);
     const double price = master->bars()->column("close").as_double(*master->backtest_idx);
     w.user_profile = QStringLiteral("FOUNDATION");
-    w.user_progress.level = 4;
+    put_level(w, 4);
     w.level_based_training = true;
     set_level_windows(w, {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}}, 10000);
     commit_start_point(w);
@@ -278,7 +278,7 @@ TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
     }
     engine_of(*w.desk).check_sl_tp(price - 60.0, price - 60.0, *master->current_time());
     EXPECT_TRUE(w.trading_system->positions().empty());
-    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_EQ(w.level_progress().level(), 3);
     EXPECT_EQ(w.level_progress().stats().level_trades, 0);
     EXPECT_FALSE(w.level_progress().violation_check_suppressed());
     EXPECT_FALSE(w._level_dd_reset_in_progress);
@@ -302,10 +302,10 @@ TEST_F(LevelStopCloseTest, ThePracticeClockPromotesOnTheTickThatReachesTheTarget
         }
     };
     tick_seconds(29 * 60);
-    EXPECT_EQ(w.pending_candle_inc, 29);
-    EXPECT_EQ(w.user_progress.level, 1);
+    EXPECT_EQ(w.level_progress().practice_minutes(), 29);
+    EXPECT_EQ(w.level_progress().level(), 1);
     tick_seconds(60);
-    EXPECT_EQ(w.user_progress.level, 2);
+    EXPECT_EQ(w.level_progress().level(), 2);
 }
 
 // A reset whose follow-up throws what is no std::exception: the drawdown enforcement and the
@@ -327,7 +327,7 @@ TEST_F(LevelStopCloseTest, AFailingDrawdownResetLeavesTheEnforcementOn) {
     ThrowingRestrictionsWindow w(options());
     load(w, two_days());
     w.user_profile = QStringLiteral("FOUNDATION");
-    w.user_progress.level = 4;
+    put_level(w, 4);
     w.level_based_training = true;
     LevelProgressMetrics breach;
     breach.level_max_dd_pct = 90.0;
@@ -341,11 +341,11 @@ TEST_F(LevelStopCloseTest, AFailingDrawdownResetLeavesTheEnforcementOn) {
     EXPECT_FALSE(escaped);
     EXPECT_FALSE(w._level_dd_reset_in_progress);
     EXPECT_FALSE(w._level_violation_reset_running);
-    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_EQ(w.level_progress().level(), 3);
 
-    w.user_progress.level = 4;
+    put_level(w, 4);
     EXPECT_TRUE(w._enforce_level_dd_violation(breach));
-    EXPECT_EQ(w.user_progress.level, 3);
+    EXPECT_EQ(w.level_progress().level(), 3);
     EXPECT_FALSE(w._level_dd_reset_in_progress);
 }
 
@@ -370,7 +370,7 @@ TEST_F(LevelStopCloseTest, EveryPractisingTickMarksTheRunAsALevelRun) {
         EXPECT_EQ(w._session_used_level, row.marked) << row.level;
         EXPECT_EQ(w._session_level_start_percent.has_value(), row.marked) << row.level;
         if (row.level == 6) {
-            EXPECT_EQ(w.level_real_seconds, 0.0);
+            EXPECT_EQ(w.level_progress().practice_seconds(), 0.0);
         }
         charts_window.reset();
         flush();
@@ -419,7 +419,7 @@ TEST_F(LevelStopCloseTest, ViolationLiquidatesThroughOneBatchThatCountsNothing) 
             EXPECT_EQ(trade.close_note, QStringLiteral("Thanh lý do vi phạm"));
         EXPECT_EQ(level_changes.count(), 1);  // the reset; no close was recorded
         EXPECT_EQ(w.level_progress().stats().level_trades, 0);
-        EXPECT_EQ(w.user_progress.level, 3);
+        EXPECT_EQ(w.level_progress().level(), 3);
         ASSERT_TRUE(w.trading_system->lock_until);
         EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
         EXPECT_EQ(w.level_progress().violation_check_suppressed(), auto_exempt);

@@ -18,7 +18,7 @@ protected:
         load(w, two_days());
         set_start(w, at(2024, 3, 4, 12, 7));
         w.level_based_training = true;
-        w.user_progress.level = level;
+        put_level(w, level);
         w.apply_user_restrictions();
         w.add_new_chart();
         return w.charts.empty() ? nullptr : w.charts.front();

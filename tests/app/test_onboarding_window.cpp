@@ -109,7 +109,7 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
         write_settings("[Settings]\ntraining_replay_lock_active = True\ntraining_replay_lock_symbol = EURUSD\n"
                        "[Progress]\ncurrent_level = 4\ntrades_completed = 9\n");
         OnboardingWindow& w = onboarding_window();
-        w.user_progress.level = 4;
+        put_level(w, 4);
         w.level_progress().restore_trade_count(7);
         LevelPenalty penalty = w.level_progress().penalty();
         penalty.dd_penalty_added = 3.0;
@@ -118,7 +118,7 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
         w.training_replay_lock_active = true;
         w.show_profile_result_popup(QString::fromLatin1(c.profile), finished_survey(QString::fromLatin1(c.letters)));
         EXPECT_EQ(w.user_profile, QLatin1String(c.stored_profile));
-        EXPECT_EQ(w.user_progress.level, c.level);
+        EXPECT_EQ(w.level_progress().level(), c.level);
         EXPECT_EQ(w.level_progress().stats().level_trades, 0);
         EXPECT_EQ(w.level_progress().penalty().dd_penalty_added, 0.0);
         EXPECT_EQ(w.level_progress().penalty().dd_lock_count, 0);
@@ -255,7 +255,7 @@ TEST_F(OnboardingTest, ARejectedSettingsFileKeepsTheTradersStateOverARestart) {
             take_shown_popups();
             EXPECT_EQ(welcomes, 0);
             EXPECT_EQ(guide_offers, 0);
-            EXPECT_EQ(w.user_progress.level, 3);
+            EXPECT_EQ(w.level_progress().level(), 3);
             EXPECT_EQ(w.trading_system->lock_until, at(2024, 6, 2, 9));
             EXPECT_EQ(w.trading_system->funding_cycle_limit, 2000.0);
             EXPECT_EQ(w.trading_system->funding_cycles_completed, 1);

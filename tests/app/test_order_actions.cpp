@@ -90,7 +90,7 @@ TEST_F(OrderActionTest, OneClickOnlyWhereTheLevelLeavesItFree) {
                       row.one_click ? QStringLiteral("True") : QStringLiteral("False"));
         w.level_based_training = row.training;
         w.user_profile = QString::fromLatin1(row.profile);
-        w.user_progress.level = row.level;
+        put_level(w, row.level);
         click(w, row.buy);
         EXPECT_EQ(action_outcomes(w), std::vector<QString>{QString::fromUtf8(row.outcome)});
     }

@@ -168,12 +168,12 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     ChartsWindow& w = window_with_quotes(1000.0);
     w.level_based_training = true;
     w.user_profile = "FOUNDATION";
-    w.user_progress.level = 1;
+    put_level(w, 1);
     w.training_replay_lock_active = true;
     w.training_replay_lock_symbol = "XAUUSD";
     w.apply_user_restrictions();
     ASSERT_EQ(w.trading_system->max_positions, 0);
-    w.level_real_seconds = 18 * 60 + 5;
+    put_level(w, w.level_progress().level(), 18 * 60 + 5);
     EXPECT_EQ(buy(w), nullptr);
     ASSERT_FALSE(popup_texts(w).empty());
     EXPECT_EQ(popup_texts(w).back(), u("Level 1 là giai đoạn quan sát: Mua/Bán mở sau 30 phút quan sát biểu đồ.\n\n"
@@ -191,7 +191,7 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     EXPECT_EQ(shown_refusals(), 0);
     w.level_based_training = true;
 
-    w.user_progress.level = 2;
+    put_level(w, 2);
     w.apply_user_restrictions();
     ASSERT_EQ(w.trading_system->max_positions, 1);
     PositionRecord open;

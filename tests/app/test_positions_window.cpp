@@ -485,7 +485,7 @@ TEST_F(PositionsWindowTest, ManualClosingIsLockedForEarlyLevels) {
         w.config->set("Settings", "one_click_trading", "true");
         w.level_based_training = true;
         w.user_profile = row.profile;
-        w.user_progress.level = row.level;
+        put_level(w, row.level);
         add_position(w, "p1");
         w.close_all_positions();
         EXPECT_EQ(w.trading_system->positions().empty(), !row.locked) << row.profile << row.level;
@@ -574,7 +574,7 @@ TEST_F(PositionsWindowTest, AutoSwitchKeepsTheFundChallengeChecksOn) {
 
     // Level training below level 6 refuses with the lock popup and the button back off.
     w.level_based_training = true;
-    w.user_progress.level = 5;
+    put_level(w, 5);
     w.btn_auto_trade->setChecked(true);
     EXPECT_FALSE(w.btn_auto_trade->isChecked());
     EXPECT_FALSE(w.is_auto_trading_active);

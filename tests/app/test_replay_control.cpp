@@ -64,7 +64,7 @@ protected:
     }
     static void level_training(ChartsWindow& w, long long level) {
         w.level_based_training = true;
-        w.user_progress.level = level;
+        put_level(w, level);
     }
     QString saved_settings() const {
         QFile f(settings_path());
@@ -78,15 +78,14 @@ TEST_F(ReplayControlTest, DateLockIsRequiredBelowLevelSixWithLevelTrainingOn) {
     ChartsWindow& w = loaded();
     struct Row {
         bool training;
-        std::optional<long long> level;
+        long long level;
         bool required;
     };
-    const Row rows[] = {{false, 1, false}, {true, 1, true}, {true, 5, true}, {true, 6, false},
-                        {true, 9, false},  {true, std::nullopt, true}};
+    const Row rows[] = {{false, 1, false}, {true, 1, true}, {true, 5, true}, {true, 6, false}, {true, 9, false}};
     for (const Row& row : rows) {
         w.level_based_training = row.training;
-        w.user_progress.level = row.level;
-        EXPECT_EQ(w._training_date_lock_required(), row.required) << row.training << " " << row.level.value_or(-1);
+        put_level(w, row.level);
+        EXPECT_EQ(w._training_date_lock_required(), row.required) << row.training << " " << row.level;
         EXPECT_EQ(w._level_training_waiting_for_start(), row.required);
     }
 }

@@ -258,7 +258,7 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.profile) + " " + std::to_string(r.level));
         w.user_profile = r.profile;
-        w.user_progress.level = r.level;
+        put_level(w, r.level);
         w.level_based_training = r.training;
         {
             const QSignalBlocker blocker(w.speed_slider);
@@ -284,7 +284,7 @@ TEST_F(ReplayStartTest, SpeedCapsFollowProfileLevelAndTraining) {
     EXPECT_EQ(w.speed_value_label->styleSheet(), shown("#f59e0b"));
     w.level_based_training = true;
     w.user_profile = "FOUNDATION";
-    w.user_progress.level = 1;
+    put_level(w, 1);
     w.apply_speed_restrictions();
     EXPECT_EQ(w.speed_value_label->styleSheet(), shown("#22c55e"));
     set_ui_language("en");
@@ -325,7 +325,7 @@ TEST_F(ReplayStartTest, UpdateSpeedClampsCorrectsTheSliderQuietlyAndFeedsOnlyThe
     EXPECT_EQ(master->speed, 30);
     w.level_based_training = true;
     w.user_profile = "FOUNDATION";
-    w.user_progress.level = 1;
+    put_level(w, 1);
     w.apply_speed_restrictions();
     w.speed_calls = 0;
     w.speed_slider->setMaximum(30);  // a range the slider would let through
@@ -385,7 +385,7 @@ TEST_F(ReplayStartTest, OrderDialogIsOneAndGivesBackAtMostTheCapInForce) {
 
     // Level 1 of FOUNDATION caps the replay at 15 while the dialog is open.
     w.user_profile = "FOUNDATION";
-    w.user_progress.level = 1;
+    put_level(w, 1);
     w.level_based_training = true;
     w.apply_speed_restrictions();
     dialog->reject();

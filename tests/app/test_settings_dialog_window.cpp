@@ -19,7 +19,7 @@ TEST_F(SettingsActionTest, OpensTheRealDialogOverTheWindow) {
     RecordingWindow& w = make_window();
     w.config->set("Settings", "theme", "Ocean Mist");
     w.level_based_training = true;
-    w.user_progress.level = 2;
+    put_level(w, 2);
     QString shown_title;
     QTimer::singleShot(0, [&] {
         if (auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget())) {

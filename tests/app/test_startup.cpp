@@ -377,19 +377,19 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const VavororeZiz& w) { EXPECT_FALSE(w.level_based_training); }, 0},
         ReadCase{"NegativeSecondsBecomeZero", "[Settings]\n[Progress]\nlevel_real_seconds = -5\n",
                  [](const VavororeZiz& w) {
-                     EXPECT_EQ(w.level_real_seconds, 0.0);
-                     EXPECT_EQ(w.pending_candle_inc, 0);
+                     EXPECT_EQ(w.level_progress().practice_seconds(), 0.0);
+                     EXPECT_EQ(w.level_progress().practice_minutes(), 0);
                  },
                  0},
         ReadCase{"SecondsGiveWholeMinutes", "[Settings]\n[Progress]\nlevel_real_seconds = 119.9\ncurrent_level = 3\n",
                  [](const VavororeZiz& w) {
-                     EXPECT_EQ(w.pending_candle_inc, 1);
-                     EXPECT_EQ(w.user_progress.candles, 1);
-                     EXPECT_EQ(w.user_progress.level, 3);
+                     EXPECT_EQ(w.level_progress().practice_minutes(), 1);
+                     EXPECT_EQ(w.level_progress().practice_minutes(), 1);
+                     EXPECT_EQ(w.level_progress().level(), 3);
                  },
                  0},
         ReadCase{"UnreadableStartTimeIsNow", "[Settings]\n[Progress]\nlevel_start_time = yesterday\n",
-                 [](const VavororeZiz& w) { EXPECT_EQ(w.level_start_time, NOW_FIXED); }, 1},
+                 [](const VavororeZiz& w) { EXPECT_EQ(w.level_progress().start_time(), NOW_FIXED); }, 1},
         // The read at start says what it used, and the theme pass, which reads the value again, says
         // once that it failed.
         ReadCase{"UnreadableThemeIsMintMinimal", "[Settings]\ntheme = %(nope)s\n",
@@ -412,14 +412,14 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(w.user_profile, "DISCIPLINED");
                      const LevelProgress& level = w.level_progress();
                      EXPECT_EQ(level.stats().level_trades, 7);
-                     EXPECT_EQ(w.user_progress.sl_count, 2);
+                     EXPECT_EQ(w.level_progress().sl_count(), 2);
                      EXPECT_EQ(level.stats().level_winning_trades, 4);
                      EXPECT_EQ(level.stats().level_gross_profit, 12.5);
                      EXPECT_EQ(level.current_streak(), 3);
                      EXPECT_TRUE(level.in_pause_window());
                      EXPECT_EQ(level.pause_candle_counter(), 5);
                      EXPECT_EQ(level.pause_required_candles(), 9);
-                     EXPECT_TRUE(w.is_candle_counting_locked);
+                     EXPECT_TRUE(w.level_progress().candle_counting_locked());
                  },
                  0},
         // A typo in a present value gives that value's fallback, reported once each.
@@ -429,8 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const VavororeZiz& w) {
                      EXPECT_TRUE(w.sound_enabled);
                      EXPECT_FALSE(w.level_based_training);
-                     EXPECT_EQ(w.user_progress.level, 1);
-                     EXPECT_EQ(w.level_real_seconds, 0.0);
+                     EXPECT_EQ(w.level_progress().level(), 1);
+                     EXPECT_EQ(w.level_progress().practice_seconds(), 0.0);
                      EXPECT_EQ(w.level_progress().pause_candle_counter(), 0);
                  },
                  // and one more: the settings loader stops at the practice time that is no number

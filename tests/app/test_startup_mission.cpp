@@ -160,7 +160,7 @@ TEST_F(MissionTest, VisibleMessageBoxOrModalBlocksTheScreenCheck) {
 TEST_F(MissionTest, LevelModeHandsOverToTheStoryAfterTheBaseline) {
     MissionWindow& w = mission_window();
     w.level_based_training = true;
-    w.user_progress.level.reset();
+    put_level(w, 0);
     w.user_profile.clear();
     LevelSnapshot snap;
     snap.percent = 57;

@@ -82,6 +82,22 @@ bool run_loop_until(Pred done, int bound_ms) {
 }
 
 // The popup windows shown now, as the trader counts them on the screen.
+// Changes the window's level progress through its owner's snapshot, as a session restore does.
+template <typename Edit>
+void edit_level(VavororeZiz& w, Edit edit) {
+    LevelProgressSnapshot state = w.level_progress().snapshot();
+    edit(state);
+    w.level_progress().restore(state);
+}
+
+// Puts the window at `level`, with `practice_seconds` of practice when given.
+inline void put_level(VavororeZiz& w, long long level, std::optional<double> practice_seconds = std::nullopt) {
+    edit_level(w, [&](LevelProgressSnapshot& s) {
+        s.level = level;
+        if (practice_seconds) s.real_seconds = *practice_seconds;
+    });
+}
+
 inline std::vector<CustomPopup*> shown_popups() {
     std::vector<CustomPopup*> out;
     for (QWidget* widget : QApplication::allWidgets())

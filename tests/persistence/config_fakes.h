@@ -73,15 +73,9 @@ struct FakeHost final : NullConfigHost {
     std::mutex* lock = nullptr;
 
     std::optional<QString> user_profile_v = QStringLiteral("PRO");
-    std::optional<UserProgress> user_progress_v = UserProgress{1, 0, 0, 0};
-    std::optional<double> level_real_seconds_v;
-    long long pending_candle_inc_v = -1;
-    long long level_trades_v = 0;
-    std::optional<DateTime> level_start_time_v;
+    LevelProgress level;
+    bool holds_level = true;
     int level_windows_loads = 0;
-    std::optional<LevelProgressRecord> level_record;
-    std::optional<bool> counting_locked;
-    LevelPenalty penalty;
     std::function<std::optional<QString>()> timeframe = [] { return std::optional<QString>(); };
     std::optional<DataSelectorState> selector;
     std::optional<QString> current_file_v;
@@ -90,23 +84,20 @@ struct FakeHost final : NullConfigHost {
     std::mutex* config_lock() override { return lock; }
     std::optional<QString> user_profile() const override { return user_profile_v; }
     void set_user_profile(const QString& v) override { user_profile_v = v; }
-    std::optional<UserProgress> user_progress() const override { return user_progress_v; }
-    void set_user_progress(const UserProgress& v) override { user_progress_v = v; }
-    std::optional<double> level_real_seconds() const override { return level_real_seconds_v; }
-    void set_level_real_seconds(double v) override { level_real_seconds_v = v; }
-    void set_pending_candle_inc(long long v) override { pending_candle_inc_v = v; }
-    void set_level_trades(long long v) override { level_trades_v = v; }
-    std::optional<DateTime> level_start_time() const override { return level_start_time_v; }
-    void set_level_start_time(DateTime v) override { level_start_time_v = v; }
+    LevelProgress* level_progress() override { return holds_level ? &level : nullptr; }
     void _load_level_windows() override { ++level_windows_loads; }
-    std::optional<LevelProgressRecord> level_progress_record() const override { return level_record; }
-    std::optional<bool> is_candle_counting_locked() const override { return counting_locked; }
-    LevelPenalty level_penalty() const override { return penalty; }
-    void restore_level_penalty(const LevelPenalty& v) override { penalty = v; }
     std::optional<QString> checked_timeframe() const override { return timeframe(); }
     std::optional<DataSelectorState> file_combo() const override { return selector; }
     std::optional<QString> current_file() const override { return current_file_v; }
 };
+
+// Changes the owner's state through its snapshot, as a restore does.
+template <typename Edit>
+void edit_level(LevelProgress& level, Edit edit) {
+    LevelProgressSnapshot state = level.snapshot();
+    edit(state);
+    level.restore(state);
+}
 
 // A fresh working folder per test; restores the interface language and the default locale.
 class ConfigTest : public ::testing::Test {

@@ -31,23 +31,25 @@ TEST_F(LoadConfig, FirstRunWritesTheDefaultFileAndKeepsVietnamese) {
     set_ui_language(QStringLiteral("vi"));
     AppConfig app(config_path());
     FakeHost host;
-    host.user_progress_v = UserProgress{4, 9, 9, 9};
+    edit_level(host.level, [](LevelProgressSnapshot& l) {
+        l.level = 4;
+        l.practice_minutes = l.stats.level_trades = l.sl_count = 9;
+    });
     app.load_config(host);
 
     expect_same_as_reference(file_text(), data_path(QStringLiteral("persistence/first_run_settings.ini")));
     EXPECT_EQ(ui_language(), "vi");
     EXPECT_EQ(QLocale().name(), QLocale::c().name());  // the default locale is left alone
     EXPECT_EQ(host.user_profile_v, "PRO");
-    ASSERT_TRUE(host.user_progress_v);
-    EXPECT_EQ(host.user_progress_v->level, 1);
-    EXPECT_EQ(host.user_progress_v->candles, 0);
-    EXPECT_EQ(host.user_progress_v->trades, 0);
-    EXPECT_EQ(host.user_progress_v->sl_count, 0);
-    EXPECT_EQ(host.level_real_seconds_v, 0.0);
-    EXPECT_EQ(host.level_start_time_v, clock.now());
+    EXPECT_EQ(host.level.level(), 1);
+    EXPECT_EQ(host.level.practice_minutes(), 0);
+    EXPECT_EQ(host.level.stats().level_trades, 0);
+    EXPECT_EQ(host.level.sl_count(), 0);
+    EXPECT_EQ(host.level.practice_seconds(), 0.0);
+    EXPECT_EQ(host.level.start_time(), clock.now());
     EXPECT_EQ(host.level_windows_loads, 1);
-    EXPECT_EQ(host.penalty.current_dd_limit, 12.0);
-    EXPECT_EQ(host.penalty.hard_dd_cap, 30.0);
+    EXPECT_EQ(host.level.penalty().current_dd_limit, 12.0);
+    EXPECT_EQ(host.level.penalty().hard_dd_cap, 30.0);
     EXPECT_FALSE(app.config().has_option("Settings", "ui_language"));
     EXPECT_EQ(folder_entries(), QStringList({"settings.ini"}));
 }
@@ -101,15 +103,14 @@ TEST_F(LoadConfig, ProgressMinutesAndTrades) {
         AppConfig app(config_path());
         FakeHost host;
         app.load_config(host);
-        EXPECT_EQ(host.level_real_seconds_v, c.level_real_seconds) << c.seconds;
-        ASSERT_TRUE(host.user_progress_v);
-        EXPECT_EQ(host.user_progress_v->level, 3);
-        EXPECT_EQ(host.user_progress_v->candles, c.minutes) << c.seconds;
-        EXPECT_EQ(host.user_progress_v->trades, 7);
-        EXPECT_EQ(host.user_progress_v->sl_count, 5);
-        EXPECT_EQ(host.pending_candle_inc_v, c.minutes) << c.seconds;
-        EXPECT_EQ(host.level_trades_v, 7);
-        EXPECT_EQ(host.level_start_time_v, DateTime::from_fields(2025, 2, 1, 8));
+        EXPECT_EQ(host.level.practice_seconds(), c.level_real_seconds) << c.seconds;
+            EXPECT_EQ(host.level.level(), 3);
+        EXPECT_EQ(host.level.practice_minutes(), c.minutes) << c.seconds;
+        EXPECT_EQ(host.level.stats().level_trades, 7);
+        EXPECT_EQ(host.level.sl_count(), 5);
+        EXPECT_EQ(host.level.practice_minutes(), c.minutes) << c.seconds;
+        EXPECT_EQ(host.level.stats().level_trades, 7);
+        EXPECT_EQ(host.level.start_time(), DateTime::from_fields(2025, 2, 1, 8));
         EXPECT_EQ(host.level_windows_loads, 1);
         // Missing sections are added in memory.
         EXPECT_EQ(app.config().sections(), QStringList({"Progress", "Settings", "User", "GlobalMetrics",
@@ -132,7 +133,7 @@ TEST_F(LoadConfig, LevelStartTimeFallsBackToNowAndKeepsItsWallClock) {
         AppConfig app(config_path());
         FakeHost host;
         app.load_config(host);
-        EXPECT_EQ(host.level_start_time_v, c.expected) << c.value;
+        EXPECT_EQ(host.level.start_time(), c.expected) << c.value;
         EXPECT_TRUE(app.config().has_section("Penalty")) << "loading goes on: " << c.value;
     }
 }
@@ -141,13 +142,15 @@ TEST_F(LoadConfig, AnUnparsableValueEndsLoadingThere) {
     write_config("[Progress]\nlevel_real_seconds = 90\ncurrent_level = 2.0\n[Penalty]\ndd_lock_count = 3\n");
     AppConfig app(config_path());
     FakeHost host;
-    host.penalty.dd_lock_count = -1;
+    edit_level(host.level, [](LevelProgressSnapshot& l) {
+        l.penalty.dd_lock_count = -1;
+        l.practice_minutes = -1;
+    });
     app.load_config(host);
-    EXPECT_EQ(host.level_real_seconds_v, 90.0);
-    ASSERT_TRUE(host.user_progress_v);
-    EXPECT_EQ(host.user_progress_v->level, 1);  // the constructor's value stays
-    EXPECT_EQ(host.pending_candle_inc_v, -1);
-    EXPECT_EQ(host.penalty.dd_lock_count, -1);
+    EXPECT_EQ(host.level.practice_seconds(), 90.0);
+    EXPECT_EQ(host.level.level(), 1);  // the constructor's value stays
+    EXPECT_EQ(host.level.practice_minutes(), -1);
+    EXPECT_EQ(host.level.penalty().dd_lock_count, -1);
     EXPECT_EQ(host.level_windows_loads, 0);
     EXPECT_EQ(app.config().sections(), QStringList({"Progress", "Penalty"}));
 }
@@ -159,8 +162,8 @@ TEST_F(LoadConfig, SecondsWithoutAWholeMinuteCountEndLoading) {
         FakeHost host;
         app.load_config(host);
         // The practice clock never takes a count it could not save again.
-        EXPECT_FALSE(host.level_real_seconds_v.has_value()) << seconds;
-        EXPECT_EQ(host.user_progress_v->level, 1) << seconds;
+        EXPECT_EQ(host.level.practice_seconds(), 0.0) << seconds;
+        EXPECT_EQ(host.level.level(), 1) << seconds;
         EXPECT_FALSE(app.config().has_section("Penalty")) << seconds;
     }
 }
@@ -171,10 +174,9 @@ TEST_F(LoadConfig, PenaltyValuesWithNullLimitsRoundTrip) {
         "hard_dd_cap = None\nstreak_lock_count = 1\n");
     AppConfig app(config_path());
     FakeHost host;
-    host.penalty.current_dd_limit = 5.0;
-    host.penalty.hard_dd_cap = 5.0;
+    edit_level(host.level, [](LevelProgressSnapshot& l) { l.penalty.current_dd_limit = l.penalty.hard_dd_cap = 5.0; });
     app.load_config(host);
-    EXPECT_EQ(host.penalty, (LevelPenalty{.dd_violation_count = 4, .dd_penalty_added = 1.5, .current_dd_limit = std::nullopt,
+    EXPECT_EQ(host.level.penalty(), (LevelPenalty{.dd_violation_count = 4, .dd_penalty_added = 1.5, .current_dd_limit = std::nullopt,
                                           .streak_lock_count = 1, .dd_lock_count = 2, .hard_dd_cap = std::nullopt}));
     EXPECT_TRUE(app.config().has_section("GlobalMetrics"));  // loading ran to its end
 }
@@ -184,11 +186,11 @@ TEST_F(LoadConfig, PenaltyLimitsReadInfinityAndStopAtOtherText) {
     AppConfig app(config_path());
     FakeHost host;
     app.load_config(host);
-    ASSERT_TRUE(host.penalty.current_dd_limit);
-    EXPECT_TRUE(std::isinf(*host.penalty.current_dd_limit));
-    EXPECT_EQ(host.penalty.hard_dd_cap, std::nullopt);  // the constructor's null stays
-    EXPECT_EQ(host.penalty.streak_lock_count, 0);
-    EXPECT_EQ(host.penalty.dd_lock_count, 2);  // read before the unreadable key: kept
+    ASSERT_TRUE(host.level.penalty().current_dd_limit);
+    EXPECT_TRUE(std::isinf(*host.level.penalty().current_dd_limit));
+    EXPECT_EQ(host.level.penalty().hard_dd_cap, std::nullopt);  // the constructor's null stays
+    EXPECT_EQ(host.level.penalty().streak_lock_count, 0);
+    EXPECT_EQ(host.level.penalty().dd_lock_count, 2);  // read before the unreadable key: kept
     EXPECT_FALSE(app.config().has_section("Settings"));
 }
 
@@ -198,10 +200,12 @@ TEST_F(LoadConfig, NoPenaltySectionGivesTheDefaultsInMemoryOnly) {
     FakeEngine engine;
     FakeHost host;
     host.engine = &engine;
-    host.penalty.dd_lock_count = host.penalty.dd_violation_count = host.penalty.streak_lock_count = 7;
-    host.penalty.dd_penalty_added = 7.0;
+    edit_level(host.level, [](LevelProgressSnapshot& l) {
+        l.penalty.dd_lock_count = l.penalty.dd_violation_count = l.penalty.streak_lock_count = 7;
+        l.penalty.dd_penalty_added = 7.0;
+    });
     app.load_config(host);
-    EXPECT_EQ(host.penalty, (LevelPenalty{.current_dd_limit = 12.0, .hard_dd_cap = 30.0}));
+    EXPECT_EQ(host.level.penalty(), (LevelPenalty{.current_dd_limit = 12.0, .hard_dd_cap = 30.0}));
     EXPECT_FALSE(engine.lock_reason_was_set);
     EXPECT_TRUE(app.config().has_section("Penalty"));
     EXPECT_TRUE(app.config().items("Penalty").empty());
@@ -246,7 +250,7 @@ TEST_F(LoadConfig, PercentSignsFollowTheDoubledRule) {
     host.engine = &engine;
     app.load_config(host);
     EXPECT_EQ(host.user_profile_v, "100% PRO");
-    EXPECT_EQ(host.penalty.dd_lock_count, 1);
+    EXPECT_EQ(host.level.penalty().dd_lock_count, 1);
     EXPECT_TRUE(engine.lock_until_v == std::nullopt);
     EXPECT_FALSE(engine.lock_reason_was_set);  // a lone "%" ends loading at that value
     EXPECT_FALSE(app.config().has_section("Settings"));
@@ -284,8 +288,8 @@ TEST_F(LoadConfig, ARejectedFileContributesItsReadableLinesAndStaysOnDisk) {
         EXPECT_EQ(app.config().get("User", "profile"), row.profile) << row.file;
         EXPECT_EQ(app.config().get("Settings", "display_vietnam_time"), "True") << row.file;
         EXPECT_EQ(host.user_profile_v, row.profile) << row.file;
-        EXPECT_EQ(host.penalty.current_dd_limit, row.dd_limit) << row.file;
-        EXPECT_EQ(host.penalty.hard_dd_cap, 30.0) << row.file;
+        EXPECT_EQ(host.level.penalty().current_dd_limit, row.dd_limit) << row.file;
+        EXPECT_EQ(host.level.penalty().hard_dd_cap, 30.0) << row.file;
         EXPECT_EQ(ui_language(), "vi");
         EXPECT_EQ(QLocale().name(), QLocale::c().name());
         EXPECT_TRUE(app.rejected_reason().has_value()) << row.file;

@@ -59,39 +59,43 @@ TEST_F(SaveConfig, KeepsUnknownSectionsAndAppendsMissingOnes) {
     EXPECT_EQ(folder_entries(), QStringList({"settings.ini"}));
 }
 
-TEST_F(SaveConfig, ProgressFromTheMainWindow) {
+TEST_F(SaveConfig, ProgressFromTheLevelsOwner) {
     const struct {
-        std::optional<double> seconds;
+        double seconds;
         const char* stored;
         long long minutes;
-    } cases[] = {{-5.0, "0.000", 0},          {125.5, "125.500", 2},    {3599.9996, "3600.000", 59},
-                 {std::nullopt, "0.000", 0}, {INFINITY, "0.000", 0}, {NAN, "0.000", 0}};
+    } cases[] = {{-5.0, "0.000", 0}, {125.5, "125.500", 2}, {3599.9996, "3600.000", 59},
+                 {0.0, "0.000", 0},  {INFINITY, "0.000", 0}, {NAN, "0.000", 0}};
     load();
     for (const auto& c : cases) {
-        host.level_real_seconds_v = c.seconds;
-        host.user_progress_v = UserProgress{3, 0, 11, 4};
-        host.pending_candle_inc_v = -1;
+        edit_level(host.level, [&](LevelProgressSnapshot& l) {
+            l.real_seconds = c.seconds;
+            l.level = 3;
+            l.stats.level_trades = 11;
+            l.sl_count = 4;
+            l.practice_minutes = -1;
+        });
         app->save_config(host);
         const ini::IniFile saved = reread();
         EXPECT_EQ(saved.get("Progress", "level_real_seconds"), c.stored);
         EXPECT_EQ(saved.get("Progress", "practice_minutes_counted"), QString::number(c.minutes));
         EXPECT_EQ(saved.get("Progress", "candles_counted"), QString::number(c.minutes));
-        EXPECT_EQ(host.pending_candle_inc_v, c.minutes);
-        EXPECT_EQ(host.user_progress_v->candles, c.minutes);
+        EXPECT_EQ(host.level.practice_minutes(), c.minutes);
         EXPECT_EQ(saved.get("Progress", "current_level"), "3");
         EXPECT_EQ(saved.get("Progress", "trades_completed"), "11");
         EXPECT_EQ(saved.get("Progress", "sl_consistent_count"), "4");
     }
-    host.user_progress_v = UserProgress{};
-    host.level_start_time_v = DateTime::from_fields(2025, 2, 3, 4, 5, 6, 7);
-    host.level_record = LevelProgressRecord{};
-    host.level_record->stats.level_gross_profit = 12.3456;
-    host.level_record->stats.level_gross_loss = -2.675;
-    host.level_record->stats.level_win_rate = 55.555;
-    host.level_record->stats.level_avg_rr = 1.0;
-    host.level_record->stats.level_winning_trades = 6;
-    host.level_record->stats.level_losing_trades = 2;
-    host.counting_locked = true;
+    edit_level(host.level, [](LevelProgressSnapshot& l) {
+        l = LevelProgressSnapshot{};
+        l.start_time = DateTime::from_fields(2025, 2, 3, 4, 5, 6, 7);
+        l.stats.level_gross_profit = 12.3456;
+        l.stats.level_gross_loss = -2.675;
+        l.stats.level_win_rate = 55.555;
+        l.stats.level_avg_rr = 1.0;
+        l.stats.level_winning_trades = 6;
+        l.stats.level_losing_trades = 2;
+        l.candle_counting_locked = true;
+    });
     app->save_config(host);
     const ini::IniFile saved = reread();
     EXPECT_EQ(saved.get("Progress", "current_level"), "1");
@@ -108,56 +112,26 @@ TEST_F(SaveConfig, ProgressFromTheMainWindow) {
     EXPECT_EQ(saved.get("Progress", "level_balance_origin"), "0.01");
 }
 
-TEST_F(SaveConfig, LevelWindowsAsOneLineJsonAndMissingAttributesKeepStoredValues) {
+TEST_F(SaveConfig, LevelWindowsAsOneLineJsonAndWithoutTheOwnerTheStoredProgressStays) {
     load("[Progress]\nlevel_active_windows = [\"old\"]\nlevel_balance_origin = 250.0\nlevel_gross_profit = 9.0\n");
-    host.level_start_time_v.reset();
+    host.holds_level = false;
     app->save_config(host);
     ini::IniFile saved = reread();
     EXPECT_EQ(saved.get("Progress", "level_active_windows"), "[\"old\"]");
     EXPECT_EQ(saved.get("Progress", "level_balance_origin"), "250.0");
     EXPECT_EQ(saved.get("Progress", "level_gross_profit"), "9.0");
-    EXPECT_EQ(saved.get("Progress", "level_start_time"), "");
+    EXPECT_FALSE(saved.has_option("Progress", "current_level"));
 
-    host.level_record = LevelProgressRecord{};
-    host.level_record->windows_json = QString::fromUtf8(R"([{"start":"2025-03-01T08:00:00","nhãn":"Phiên sáng","ratio":12.5}])");
+    host.holds_level = true;
+    edit_level(host.level, [](LevelProgressSnapshot& l) {
+        l.active_windows = {{QStringLiteral("2025-03-01T08:00:00"), std::nullopt}, {QString::fromUtf8("Phiên sáng"), QStringLiteral("x")}};
+        l.balance_origin = 0.01;
+    });
     app->save_config(host);
     saved = reread();
     EXPECT_EQ(saved.get("Progress", "level_active_windows"),
-              R"([{"start": "2025-03-01T08:00:00", "nhãn": "Phiên sáng", "ratio": 12.5}])");
+              QString::fromUtf8(R"([{"start": "2025-03-01T08:00:00", "end": null}, {"start": "Phiên sáng", "end": "x"}])"));
     EXPECT_EQ(saved.get("Progress", "level_balance_origin"), "0.01");
-}
-
-// Every [Progress] key the file holds, written back from the window's state: the section's text
-// is pinned whole, so the keys, their order and their value texts stay as they are.
-TEST_F(SaveConfig, ProgressSectionTextOverAFileWithEveryKey) {
-    load("[Progress]\ncurrent_level = 2\nlevel_real_seconds = 61.5\npractice_minutes_counted = 1\n"
-         "candles_counted = 1\ntrades_completed = 7\nsl_consistent_count = 5\n"
-         "level_start_time = 2025-01-02T03:04:05\nlevel_active_windows = [\"old\"]\n"
-         "level_balance_origin = 250.0\nlevel_winning_trades = 1\nlevel_losing_trades = 1\n"
-         "level_gross_profit = 1.0\nlevel_gross_loss = -1.0\nlevel_win_rate = 50.0\nlevel_avg_rr = 1.0\n"
-         "is_candle_counting_locked = False\ncurrent_streak = 2\nin_pause_window = True\n");
-    host.user_progress_v = UserProgress{4, 0, 9, 6};
-    host.level_real_seconds_v = 3725.25;
-    host.level_start_time_v = DateTime::from_fields(2025, 3, 1, 8, 0, 0);
-    host.level_record = LevelProgressRecord{{0, 5, 4, 321.987, -120.004, 55.5556, 1.5},
-                                            QStringLiteral(R"([{"start":"2025-03-01T08:00:00","end":null}])"),
-                                            1234.5};
-    host.counting_locked = false;
-    app->save_config(host);
-    QFile file(config_path());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    const qsizetype begin = text.indexOf(QStringLiteral("[Progress]\n"));
-    ASSERT_GE(begin, 0);
-    const qsizetype end = text.indexOf(QStringLiteral("\n["), begin);
-    EXPECT_EQ(text.mid(begin, end < 0 ? -1 : end + 1 - begin).toStdString(),
-              "[Progress]\ncurrent_level = 4\nlevel_real_seconds = 3725.250\npractice_minutes_counted = 62\n"
-              "candles_counted = 62\ntrades_completed = 9\nsl_consistent_count = 6\n"
-              "level_start_time = 2025-03-01T08:00:00\n"
-              "level_active_windows = [{\"start\": \"2025-03-01T08:00:00\", \"end\": null}]\n"
-              "level_balance_origin = 1234.5\nlevel_winning_trades = 5\nlevel_losing_trades = 4\n"
-              "level_gross_profit = 321.99\nlevel_gross_loss = -120.0\nlevel_win_rate = 55.56\nlevel_avg_rr = 1.5\n"
-              "is_candle_counting_locked = False\ncurrent_streak = 2\nin_pause_window = True\n\n");
 }
 
 TEST_F(SaveConfig, TimeframeAndGuideFlag) {
@@ -246,12 +220,8 @@ TEST_F(SaveConfig, EngineSectionsAreRefilledInTableOrder) {
     engine.funding.deposit_lock_reason = QStringLiteral("Nạp quá 100% hạn mức");
     engine.funding.margin_call_daily_count = 1;
     host.user_profile_v = QStringLiteral("DISCIPLINED");
-    host.penalty.streak_lock_count = 1;
-    host.penalty.dd_lock_count = 2;
-    host.penalty.dd_violation_count = 3;
-    host.penalty.current_dd_limit.reset();
-    host.penalty.dd_penalty_added = 2.5;
-    host.penalty.hard_dd_cap.reset();
+    host.level.restore_penalty(LevelPenalty{.dd_violation_count = 3, .dd_penalty_added = 2.5, .current_dd_limit = std::nullopt,
+                                            .streak_lock_count = 1, .dd_lock_count = 2, .hard_dd_cap = std::nullopt});
     app->save_config(host);
 
     const ini::IniFile saved = reread();
@@ -301,13 +271,12 @@ TEST_F(SaveConfig, EngineSectionsAreRefilledInTableOrder) {
 
     // The null limits come back as null at the next start.
     FakeHost next;
-    next.penalty.current_dd_limit = 1.0;
-    next.penalty.hard_dd_cap = 1.0;
+    next.level.restore_penalty(LevelPenalty{.current_dd_limit = 1.0, .hard_dd_cap = 1.0});
     AppConfig again(config_path());
     again.load_config(next);
-    EXPECT_EQ(next.penalty.current_dd_limit, std::nullopt);
-    EXPECT_EQ(next.penalty.hard_dd_cap, std::nullopt);
-    EXPECT_EQ(next.penalty.streak_lock_count, 1);
+    EXPECT_EQ(next.level.penalty().current_dd_limit, std::nullopt);
+    EXPECT_EQ(next.level.penalty().hard_dd_cap, std::nullopt);
+    EXPECT_EQ(next.level.penalty().streak_lock_count, 1);
     EXPECT_TRUE(again.config().has_section("GlobalMetrics"));
 }
 

@@ -3,10 +3,17 @@
 
 #include "training/level_progress.h"
 
+#include "platform/ini/ini_file.h"
+#include "platform/ini/ini_text.h"
+#include "support/clock.h"
+
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -157,6 +164,201 @@ TEST(LevelProgressSnapshot, RestoreGivesBackEveryField) {
     LevelProgressSnapshot expected = busy_level();
     expected.stats.level_trades = 9;
     EXPECT_EQ(level.snapshot(), expected);
+}
+
+// The program's clock pinned for the owner's resets and its practice time.
+class LevelProgressClockTest : public ::testing::Test {
+protected:
+    FixedClock clock{T0};
+    ScopedClock scoped{clock};
+};
+
+using LevelProgressLevels = LevelProgressClockTest;
+
+// Each named start of a level: where the level goes, what of the stop-loss count and the
+// candle-count lock stays, and that the practice time and the start begin again at the clock.
+TEST_F(LevelProgressLevels, EachStartPutsTheLevelAndKeepsItsOwnSet) {
+    struct Row {
+        const char* name;
+        std::function<long long(LevelProgress&)> start;
+        long long level;
+        bool keeps_sl_count;
+        bool keeps_counting_lock;
+        bool clears_pause;
+    };
+    const DateTime at = T0.add_seconds(3600);
+    const Row rows[] = {
+        {"level up", [at](LevelProgress& l) { l.level_up(at, 900.0, true); return 4LL; }, 4, true, true, false},
+        {"demotion", [at](LevelProgress& l) { l.demote(2, at, 900.0, true); return 2LL; }, 2, false, false, true},
+        {"stop-out above 1", [at](LevelProgress& l) { return l.stop_out(true, at, 900.0, true); }, 2, true, true, true},
+        {"stop-out in free mode", [at](LevelProgress& l) { return l.stop_out(false, at, 900.0, true); }, 3, true, true, true},
+        {"new profile", [at](LevelProgress& l) { l.start_profile(6, at, 900.0, true); return 6LL; }, 6, false, true, false},
+        {"profile cleared", [at](LevelProgress& l) { l.clear_profile(at, 900.0, true); return 1LL; }, 1, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LevelProgressSnapshot before = busy_level();
+        before.level = 3;
+        before.sl_count = 5;
+        before.real_seconds = 1234.0;
+        before.practice_minutes = 20;
+        before.start_time = T0;
+        before.candle_counting_locked = true;
+        LevelProgress level;
+        level.restore(before);
+        clock.set_monotonic(500.0);
+        EXPECT_EQ(row.start(level), row.level);
+        EXPECT_EQ(level.level(), row.level);
+        EXPECT_EQ(level.sl_count(), row.keeps_sl_count ? 5 : 0);
+        EXPECT_EQ(level.candle_counting_locked(), row.keeps_counting_lock);
+        EXPECT_EQ(level.in_pause_window(), !row.clears_pause);
+        EXPECT_EQ(level.practice_seconds(), 0.0);
+        EXPECT_EQ(level.practice_minutes(), 0);
+        EXPECT_EQ(level.start_time(), at);
+        EXPECT_EQ(level.stats(), LevelTradeStats{});
+        // The practice clock reads from the reset on: the seconds before it are not credited.
+        level.add_practice_time(503.0, true, std::nullopt);
+        EXPECT_EQ(level.practice_seconds(), 3.0);
+    }
+}
+
+TEST_F(LevelProgressLevels, PracticeTimeCountsWholeMinutesOfCreditedSeconds) {
+    LevelProgress level;
+    level.start_practice_clock(100.0);
+    LevelPracticeTick tick;
+    for (double t = 104.0; t < 160.0; t += 4.0) tick = level.add_practice_time(t, true, 1);
+    EXPECT_EQ(level.practice_minutes(), 0);
+    tick = level.add_practice_time(164.0, true, 1);  // 56 seconds and 5 of the 8 (one tick's most)
+    EXPECT_TRUE(tick.minute_changed);
+    EXPECT_TRUE(tick.evaluate_level_up);
+    EXPECT_EQ(level.practice_minutes(), 1);
+    level.add_practice_time(400.0, false, 1);  // blocked time is never credited later
+    level.add_practice_time(402.0, true, 1);
+    EXPECT_EQ(level.practice_seconds(), 63.0);
+}
+
+// What the settings file holds comes back through the owner as the old writers wrote it: the
+// keys in the file's order, numbers in their stored forms, the windows as one spaced line.
+TEST_F(LevelProgressLevels, ProgressAndPenaltyTextRoundTripOverAFileWithEveryKey) {
+    const QByteArray file_text =
+        "[Progress]\ncurrent_level = 4\nlevel_real_seconds = 3725.25\npractice_minutes_counted = 1\n"
+        "candles_counted = 1\ntrades_completed = 9\nsl_consistent_count = 6\n"
+        "level_start_time = 2025-03-01T08:00:00\n"
+        "level_active_windows = [{\"start\":\"2025-03-01T08:00:00\",\"end\":null}]\n"
+        "level_balance_origin = 1234.5\nlevel_winning_trades = 5\nlevel_losing_trades = 4\n"
+        "level_gross_profit = 321.987\nlevel_gross_loss = -120.004\nlevel_win_rate = 55.5556\nlevel_avg_rr = 1.5\n"
+        "is_candle_counting_locked = False\ncurrent_streak = 2\nin_pause_window = True\n"
+        "pause_candle_counter = 30\npause_required_candles = 120\n\n"
+        "[Penalty]\nmargin_call_count = 1\nlast_margin_call_time = \nlock_until = \nlock_reason = \n"
+        "streak_lock_count = 1\ndd_lock_count = 2\ndd_violation_count = 3\ncurrent_dd_limit = None\n"
+        "dd_penalty_added = 2.5\nhard_dd_cap = 30\n";
+    // The old writers' text of the same state.
+    const QByteArray golden =
+        "[Progress]\ncurrent_level = 4\nlevel_real_seconds = 3725.250\npractice_minutes_counted = 62\n"
+        "candles_counted = 62\ntrades_completed = 9\nsl_consistent_count = 6\n"
+        "level_start_time = 2025-03-01T08:00:00\n"
+        "level_active_windows = [{\"start\": \"2025-03-01T08:00:00\", \"end\": null}]\n"
+        "level_balance_origin = 1234.5\nlevel_winning_trades = 5\nlevel_losing_trades = 4\n"
+        "level_gross_profit = 321.99\nlevel_gross_loss = -120.0\nlevel_win_rate = 55.56\nlevel_avg_rr = 1.5\n"
+        "is_candle_counting_locked = False\ncurrent_streak = 2\nin_pause_window = True\n"
+        "pause_candle_counter = 30\npause_required_candles = 120\n\n"
+        "[Penalty]\nmargin_call_count = 1\nlast_margin_call_time = \nlock_until = \nlock_reason = \n"
+        "streak_lock_count = 1\ndd_lock_count = 2\ndd_violation_count = 3\ncurrent_dd_limit = None\n"
+        "dd_penalty_added = 2.5\nhard_dd_cap = 30.0\n\n";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(file_text);
+    file.close();
+    ini::ReadResult read = ini::read_ini_file(path, ini::Dialect::settings_ini());
+    ASSERT_TRUE(read.ok()) << read.error->toStdString();
+
+    LevelProgress level;
+    level.read_progress(read.document, T0);
+    level.read_windows(read.document, true, T0, 10.0);
+    level.read_penalty(read.document);
+    EXPECT_EQ(level.level(), 4);
+    EXPECT_EQ(level.practice_minutes(), 62);
+    EXPECT_EQ(level.pause_required_candles(), 120);
+    EXPECT_EQ(level.balance_origin(), 1234.5);
+    EXPECT_EQ(level.penalty(), (LevelPenalty{3, 2.5, std::nullopt, 1, 2, 30.0}));
+
+    ini::IniFile& written = read.document;
+    level.write_progress(written);
+    level.write_penalty(written);
+    EXPECT_EQ(ini::write_ini(written).toStdString(), golden.toStdString());
+
+    // A snapshot handed to another owner writes the same text.
+    LevelProgress again;
+    again.restore(level.snapshot());
+    ini::IniFile fresh = ini::parse_ini(golden, ini::Dialect::settings_ini()).document;
+    again.write_progress(fresh);
+    again.write_penalty(fresh);
+    EXPECT_EQ(ini::write_ini(fresh).toStdString(), golden.toStdString());
+}
+
+// Unreadable stored values fall back one by one at start-up; the start falls back on now.
+TEST_F(LevelProgressLevels, StartUpReadTakesEachReadableValueAndFallsBackOnTheRest) {
+    const ini::IniFile c =
+        ini::parse_ini("[Progress]\ncurrent_level = 2.5\nlevel_real_seconds = inf\ntrades_completed = 3\n"
+                       "in_pause_window = maybe\npause_candle_counter = 15\nlevel_start_time = soon\n",
+                       ini::Dialect::settings_ini())
+            .document;
+    LevelProgress level;
+    level.read_progress(c, T0);
+    EXPECT_EQ(level.level(), 1);
+    EXPECT_EQ(level.practice_seconds(), 0.0);
+    EXPECT_EQ(level.stats().level_trades, 3);
+    EXPECT_FALSE(level.in_pause_window());
+    EXPECT_EQ(level.pause_candle_counter(), 15);
+    EXPECT_EQ(level.start_time(), T0);
+}
+
+// The section the start-up makes or completes: the first run's keys in their order, then the
+// level and the whole minutes of the stored seconds written back.
+TEST(LevelProgressStore, StartUpPreparesTheSectionAndTakesTheLevelAndMinutes) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* section;
+        long long level;
+        long long minutes;
+    } rows[] = {
+        {"missing", "[User]\nprofile = PRO\n",
+         "[Progress]\ncurrent_level = 1\ncandles_counted = 0\npractice_minutes_counted = 0\nlevel_real_seconds = 0\n"
+         "trades_completed = 0\nsl_consistent_count = 0\n",
+         1, 0},
+        {"stored", "[Progress]\ncurrent_level = 4\nlevel_real_seconds = 3659.5\ncandles_counted = 90\ntrades_completed = 2\n",
+         "[Progress]\ncurrent_level = 4\nlevel_real_seconds = 3659.5\ncandles_counted = 60\ntrades_completed = 2\n"
+         "practice_minutes_counted = 60\n",
+         4, 60},
+        {"unreadable", "[Progress]\ncurrent_level = x\nlevel_real_seconds = -20\ntrades_completed = 1.5\n",
+         "[Progress]\ncurrent_level = 1\nlevel_real_seconds = -20\ntrades_completed = 1.5\npractice_minutes_counted = 0\n"
+         "candles_counted = 0\n",
+         1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ini::IniFile c = ini::parse_ini(row.file, ini::Dialect::settings_ini()).document;
+        LevelProgress level;
+        level.prepare_progress_section(c);
+        ini::IniFile progress_only;
+        progress_only.ensure_section(QStringLiteral("Progress"));
+        for (const auto& [key, value] : c.items(QStringLiteral("Progress"))) progress_only.set(QStringLiteral("Progress"), key, value);
+        EXPECT_EQ(ini::write_ini(progress_only).toStdString(), std::string(row.section) + "\n");
+        EXPECT_EQ(level.level(), row.level);
+        EXPECT_EQ(level.practice_minutes(), row.minutes);
+    }
+}
+
+TEST(LevelProgressStore, EraseRemovesOnlyTheLevelsSections) {
+    ini::IniFile c = ini::parse_ini("[User]\nprofile = PRO\n[Progress]\ncurrent_level = 3\n[Penalty]\ndd_lock_count = 1\n",
+                                    ini::Dialect::settings_ini())
+                         .document;
+    LevelProgress().erase_sections(c);
+    EXPECT_EQ(c.sections(), QStringList({"User"}));
 }
 
 // The pause against its rule: while it runs each master candle adds its minutes; reaching the

@@ -79,6 +79,14 @@
 
 namespace {
 
+// Puts the window's level where a scene needs it, through the owner's snapshot.
+void put_level(tessaro::VavororeZiz& window, long long level, std::optional<double> practice_seconds = std::nullopt) {
+    tessaro::LevelProgressSnapshot state = window.level_progress().snapshot();
+    state.level = level;
+    if (practice_seconds) state.real_seconds = *practice_seconds;
+    window.level_progress().restore(state);
+}
+
 // 400 one-minute bars around 2000 from 4 March 2024.
 tessaro::frame::FramePtr demo_bars() {
     using namespace tessaro;
@@ -379,7 +387,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         if (what.startsWith("guide") || what == "confirm") {
             window.level_based_training = true;
-            window.user_progress.level = 2;
+            put_level(window, 2);
             window.current_symbol = QStringLiteral("XAUUSD");
             if (what == "guide-nodata") window.data_processor->data = nullptr;
             window._sync_training_replay_lock_ui();
@@ -390,7 +398,7 @@ int main(int argc, char** argv) {
                 window._show_training_start_notice();
         } else if (what == "end") {
             window.level_based_training = true;
-            window.user_progress.level = 2;
+            put_level(window, 2);
             window.current_symbol = QStringLiteral("XAUUSD");
             window.training_replay_lock_active = true;
             window.training_replay_lock_symbol = QStringLiteral("XAUUSD");
@@ -530,7 +538,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(level_popup_opt)) {
         const QString kind = parser.value(level_popup_opt);
         window.user_profile = QStringLiteral("DISCIPLINED");
-        window.user_progress.level = kind == "level1" ? 1 : 4;
+        put_level(window, kind == "level1" ? 1 : 4);
         if (kind == "lock") {
             window.level_based_training = false;
             window.desk->lock_trading(tessaro::program_clock().now().add_seconds(61), QStringLiteral("loss_streak"));
@@ -545,13 +553,13 @@ int main(int argc, char** argv) {
         } else if (kind == "observe") {
             // BUY at the first FOUNDATION level, 18 of its 30 watching minutes done.
             window.user_profile = QStringLiteral("FOUNDATION");
-            window.user_progress.level = 1;
+            put_level(window, 1);
             window.level_based_training = true;
             window.current_symbol = QStringLiteral("XAUUSD");
             window.training_replay_lock_active = true;
             window.training_replay_lock_symbol = QStringLiteral("XAUUSD");
             window.VavororeZiz::apply_user_restrictions();
-            window.level_real_seconds = 18 * 60;
+            put_level(window, 1, 18 * 60);
             window.VavororeZiz::handle_buy_click();
         } else if (kind == "offset") {
             window.level_based_training = true;
@@ -626,7 +634,7 @@ int main(int argc, char** argv) {
             sub->resize(900, 460);
             sub->show();
             window.level_based_training = true;
-            window.user_progress.level = 3;
+            put_level(window, 3);
         }
         if (kind == "lock") {
             const DateTime now = program_clock().now();
@@ -883,7 +891,7 @@ int main(int argc, char** argv) {
         using namespace tessaro;
         const QStringList state = parser.value(hub_opt).split(',', Qt::SkipEmptyParts);
         for (const QString& item : state)
-            if (item.startsWith("level=")) window.user_progress.level = item.mid(6).toLongLong();
+            if (item.startsWith("level=")) put_level(window, item.mid(6).toLongLong());
         window.level_based_training = state.contains("level-on");
         window.user_profile = QStringLiteral("FOUNDATION");
         if (state.contains("fund-on")) {

@@ -105,7 +105,11 @@ int main(int argc, char** argv) {
     // The caps of a FOUNDATION trader on level 1.
     window.level_based_training = true;
     window.user_profile = "FOUNDATION";
-    window.user_progress.level = 1;
+    {
+        tessaro::LevelProgressSnapshot state = window.level_progress().snapshot();
+        state.level = 1;
+        window.level_progress().restore(state);
+    }
     window.apply_speed_restrictions();
     window.speed_slider->setValue(13);
 

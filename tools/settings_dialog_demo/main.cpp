@@ -38,7 +38,9 @@ public:
     const tessaro::CurrencyConverter* converter() const override { return _window.converter.get(); }
     bool level_based_training() const override { return _window.level_based_training; }
     QString training_mode() const override { return _window.training_mode; }
-    std::optional<tessaro::UserProgress> user_progress() const override { return _window.user_progress; }
+    std::optional<tessaro::UserProgress> user_progress() const override {
+        return tessaro::user_progress_of(_window.level_progress());
+    }
     std::pair<bool, QString> is_fund_challenge_locked() override { return {lock_until.has_value(), QString()}; }
     std::optional<tessaro::DateTime> fund_lock_until() const override { return lock_until; }
     QString working_dir() const override { return _window.user_working_dir; }
@@ -163,7 +165,11 @@ int main(int argc, char** argv) {
     window.apply_theme(parser.value(theme_opt));
     if (parser.isSet(level_opt)) {
         window.level_based_training = true;
-        window.user_progress.level = parser.value(level_opt).toLongLong();
+        {
+        tessaro::LevelProgressSnapshot state = window.level_progress().snapshot();
+        state.level = parser.value(level_opt).toLongLong();
+        window.level_progress().restore(state);
+    }
     }
     DemoHost host(window);
     if (parser.isSet(lock_opt))

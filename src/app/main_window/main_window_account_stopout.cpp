@@ -40,11 +40,10 @@ inline constexpr const char* STOP_OUT_BOX_QSS =
 
 QString VavororeZiz::_stop_out_level_consequence() {
     if (!level_based_training) return html_line("Chế độ Tự Do đang bật → Không bị hạ level.");
-    const long long current = user_progress.level.value_or(1);
-    const long long new_level = current > 1 ? current - 1 : current;
+    const long long current = _level_progress.level();
+    const long long new_level = _level_progress.stop_out(true, program_clock().now(), _level_balance(), level_based_training);
     QString html;
     if (current > 1) {
-        user_progress.level = new_level;
         // The program's own emphasis; the profile comes from settings.ini and is escaped.
         html = ui_choice(u("Bạn bị <b>hạ cấp</b>: "), u("You have been <b>demoted</b>: ")) +
                QStringLiteral("Level %1 → Level %2 (%3)").arg(current).arg(new_level).arg(user_profile.toHtmlEscaped()) +
@@ -53,14 +52,7 @@ QString VavororeZiz::_stop_out_level_consequence() {
         html = html_line("Level 1: Tiến trình đã reset về 0 (không hạ cấp).");
     }
     _stop_out_penalty_html = html;
-    user_progress.trades = 0;
-    _reset_level_counters();
-    if (config) {
-        const QString progress = QStringLiteral("Progress");
-        config->set(progress, QStringLiteral("current_level"), QString::number(new_level));
-        for (const char* key : {"level_real_seconds", "practice_minutes_counted", "candles_counted", "trades_completed"})
-            config->set(progress, QString::fromLatin1(key), QStringLiteral("0"));
-    }
+    _store_level_progress();
     save_config();
     apply_user_restrictions();
     update_level_icon();

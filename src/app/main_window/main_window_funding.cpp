@@ -118,7 +118,7 @@ void VavororeZiz::handle_add_funds() {
     if (!trading_system) return;
     const TradingSystem& engine = *trading_system;
     const QString profile = _funding_normalise_profile(user_profile);
-    const long long level = user_progress.level.value_or(1);
+    const long long level = _level_progress.level();
     const FundingMoney money(converter);
     try {
         const DateTime now = program_clock().now();

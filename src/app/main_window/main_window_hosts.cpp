@@ -57,7 +57,7 @@ std::optional<QString> WindowTradingHost::current_file() const {
 }
 
 std::optional<QString> WindowTradingHost::user_profile() const { return w.user_profile; }
-std::optional<long long> WindowTradingHost::user_level() const { return w.user_progress.level; }
+std::optional<long long> WindowTradingHost::user_level() const { return w.level_progress().level(); }
 bool WindowTradingHost::has_charts() const { return !w.charts.empty(); }
 std::optional<DateTime> WindowTradingHost::master_chart_time() const {
     return w.charts.empty() ? std::nullopt : w.charts.front()->current_time();
@@ -117,17 +117,7 @@ std::optional<QString> WindowChartHost::format_lot_size(double lot) { return w.f
 ConfigEngine* WindowConfigHost::trading_system() { return w.config_engine(); }
 std::optional<QString> WindowConfigHost::user_profile() const { return w.user_profile; }
 void WindowConfigHost::set_user_profile(const QString& v) { w.user_profile = v; }
-std::optional<UserProgress> WindowConfigHost::user_progress() const { return w.user_progress; }
-void WindowConfigHost::set_user_progress(const UserProgress& v) { w.user_progress = v; }
-std::optional<double> WindowConfigHost::level_real_seconds() const { return w.level_real_seconds; }
-void WindowConfigHost::set_level_real_seconds(double v) { w.level_real_seconds = v; }
-void WindowConfigHost::set_pending_candle_inc(long long v) { w.pending_candle_inc = v; }
-void WindowConfigHost::set_level_trades(long long v) { w.level_progress().restore_trade_count(v); }
-std::optional<DateTime> WindowConfigHost::level_start_time() const { return w.level_start_time; }
-void WindowConfigHost::set_level_start_time(DateTime v) { w.level_start_time = v; }
-std::optional<bool> WindowConfigHost::is_candle_counting_locked() const { return w.is_candle_counting_locked; }
-LevelPenalty WindowConfigHost::level_penalty() const { return w.level_progress().penalty(); }
-void WindowConfigHost::restore_level_penalty(const LevelPenalty& penalty) { w.level_progress().restore_penalty(penalty); }
+LevelProgress* WindowConfigHost::level_progress() { return &w.level_progress(); }
 
 std::optional<QString> WindowConfigHost::checked_timeframe() const {
     if (!w.tf_button_group) return std::nullopt;
@@ -239,9 +229,5 @@ bool WindowLevelListener::level_trade_in_active_window(const ClosedTradeRecord& 
 }
 
 void WindowConfigHost::_load_level_windows() { w._load_level_windows(); }
-std::optional<LevelProgressRecord> WindowConfigHost::level_progress_record() const {
-    const LevelProgress& owner = w.level_progress();
-    return LevelProgressRecord{owner.stats(), owner.windows_text(), owner.balance_origin()};
-}
 
 }  // namespace tessaro::detail

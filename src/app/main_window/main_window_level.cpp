@@ -25,7 +25,6 @@
 namespace tessaro {
 namespace {
 
-const QString PROGRESS = QStringLiteral("Progress");
 const QString SETTINGS = QStringLiteral("Settings");
 
 void report(const QString& what) { report_core_failure(what); }
@@ -42,39 +41,14 @@ long long read_int(const ini::IniFile& config, const QString& section, const QSt
     return fallback;
 }
 
-double read_float(const ini::IniFile& config, const QString& section, const QString& key, double fallback) {
-    const std::optional<QString> text = config.value(section, key);
-    double out = 0.0;
-    if (text && parse_float_strict(text->trimmed().toStdString(), out) && !std::isnan(out)) return out;
-    return fallback;
-}
-
 }  // namespace
 
 void VavororeZiz::init_progress_system() {
     try {
-        if (!config->has_section(PROGRESS)) {
-            config->add_section(PROGRESS);
-            for (const char* key : {"current_level", "candles_counted", "practice_minutes_counted", "level_real_seconds",
-                                    "trades_completed", "sl_consistent_count"})
-                config->set(PROGRESS, QString::fromLatin1(key),
-                            QString::fromLatin1(std::string_view(key) == "current_level" ? "1" : "0"));
-        }
-        for (const char* key : {"level_real_seconds", "practice_minutes_counted"})
-            if (!config->has_option(PROGRESS, QString::fromLatin1(key))) config->set(PROGRESS, QString::fromLatin1(key), QStringLiteral("0"));
-        double seconds = read_float(*config, PROGRESS, QStringLiteral("level_real_seconds"), 0.0);
-        if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
-        const long long minutes = static_cast<long long>(std::floor(seconds / 60.0));
-        user_progress = UserProgress{read_int(*config, PROGRESS, QStringLiteral("current_level"), 1, true), minutes,
-                                     read_int(*config, PROGRESS, QStringLiteral("trades_completed"), 0),
-                                     read_int(*config, PROGRESS, QStringLiteral("sl_consistent_count"), 0)};
+        _level_progress.prepare_progress_section(*config);
         user_profile = level_profile_or(config->value(QStringLiteral("User"), QStringLiteral("profile")),
                                         LEVEL_PROFILE_FALLBACK_RULES);
-        const long long level = user_progress.level.value_or(1);
-        config->set(PROGRESS, QStringLiteral("current_level"), QString::number(level));
-        config->set(PROGRESS, QStringLiteral("candles_counted"), QString::number(minutes));
-        config->set(PROGRESS, QStringLiteral("practice_minutes_counted"), QString::number(minutes));
-        const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, level));
+        const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, _level_progress.level()));
         _level_progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
         _level_progress.clear_dd_violations();
     } catch (const std::exception& e) {
@@ -85,7 +59,7 @@ void VavororeZiz::init_progress_system() {
 void VavororeZiz::apply_user_restrictions() {
     try {
         const QString profile = user_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : user_profile;
-        const long long level = user_progress.level.value_or(1);
+        const long long level = _level_progress.level();
         const LevelUnlocks unlocks = level_unlocks(profile, level, level_based_training);
         if (level_based_training) {
             const LevelDdLimits limits = level_dd_limits(get_level_requirements(profile, level));
@@ -141,11 +115,7 @@ void VavororeZiz::apply_user_restrictions() {
 }
 
 void VavororeZiz::_tick_level_realtime() {
-    LevelPracticeClock clock;
-    clock.level_real_seconds = level_real_seconds;
-    clock.pending_candle_inc = pending_candle_inc;
-    clock.last_tick = _level_realtime_last_tick;
-    const long long level = user_progress.level.value_or(1);
+    const long long level = _level_progress.level();
     const QVariant revealed = qApp->property("_tsr_intro_revealed");
     const bool intro_revealed = !revealed.isValid() || revealed.toBool();
     const bool practising =
@@ -158,18 +128,10 @@ void VavororeZiz::_tick_level_realtime() {
         const QString profile = user_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : user_profile;
         target = level_target_minutes(get_level_requirements(profile, level));
     }
-    const LevelPracticeTick tick = clock.tick(program_clock().monotonic_seconds(), counting, target);
-    _level_realtime_last_tick = clock.last_tick;
-    level_real_seconds = clock.level_real_seconds;
-    pending_candle_inc = clock.pending_candle_inc;
+    const LevelPracticeTick tick = _level_progress.add_practice_time(program_clock().monotonic_seconds(), counting, target);
     if (!tick.minute_changed) return;
     try {
-        user_progress.candles = pending_candle_inc;
-        if (config && config->has_section(PROGRESS)) {
-            config->set(PROGRESS, QStringLiteral("level_real_seconds"), QString::fromStdString(format_fixed(level_real_seconds, 3)));
-            config->set(PROGRESS, QStringLiteral("practice_minutes_counted"), QString::number(pending_candle_inc));
-            config->set(PROGRESS, QStringLiteral("candles_counted"), QString::number(pending_candle_inc));
-        }
+        if (config) _level_progress.write_progress(*config);
         if (auto* bar = level_status_bar) bar->refresh(false);
         if (tick.save) save_config();
     } catch (const std::exception& e) {

@@ -40,15 +40,13 @@ void report(const QString& what) { report_core_failure(what); }
 QString what_of(const std::exception& e) { return QString::fromUtf8(e.what()); }
 QString what_of(const std::exception_ptr& error) { return failure_text(error); }
 
-QString two_decimals(double v) { return QString::fromStdString(format_float_repr(round_to_places(v, 2))); }
-
 }  // namespace
 
 QString VavororeZiz::check_violation(const LevelProgressMetrics& metrics) const {
     LevelCheckInput in;
     in.level_based_training = level_based_training;
     in.user_profile = user_profile;
-    in.level = user_progress.level.value_or(1);
+    in.level = _level_progress.level();
     in.current_dd_limit = _level_progress.penalty().current_dd_limit;
     in.level_trades = _level_progress.stats().level_trades;
     return tessaro::check_violation(in, metrics);
@@ -70,7 +68,7 @@ bool VavororeZiz::_notify_inactive_level_lock(const std::optional<DateTime>& now
 
 bool VavororeZiz::_enforce_level_dd_violation(const std::optional<LevelProgressMetrics>& metrics) {
     if (!level_based_training || _level_progress.violation_check_suppressed() || _level_dd_reset_in_progress) return false;
-    const long long lvl = user_progress.level.value_or(1);
+    const long long lvl = _level_progress.level();
     const LevelRequirements req = get_level_requirements(user_profile, lvl);
     const double limit = req.max_dd.value_or(0.0);
     if (!std::isfinite(limit) || limit <= 0.0) return false;
@@ -113,7 +111,7 @@ ActionResult VavororeZiz::_trigger_violation_reset(const QString& message, long 
 
     ViolationResetOutcome outcome;
     try {
-        outcome = violation_reset_outcome(message, user_progress.level.value_or(1), std::max<long long>(0, cooldown_minutes));
+        outcome = violation_reset_outcome(message, _level_progress.level(), std::max<long long>(0, cooldown_minutes));
         _liquidate_for_violation();
         _demote_for_violation(outcome, cooldown_minutes, cooldown_reason);
     } catch (...) {
@@ -140,28 +138,13 @@ void VavororeZiz::_liquidate_for_violation() {
 void VavororeZiz::_demote_for_violation(const ViolationResetOutcome& outcome, long long cooldown_minutes,
                                         const std::optional<QString>& cooldown_reason) {
     if (desk) desk->lift_lock();
-    user_progress = UserProgress{outcome.new_level, 0, 0, 0};
-    level_real_seconds = 0.0;
-    pending_candle_inc = 0;
-    _level_realtime_last_tick = program_clock().monotonic_seconds();
-    _reset_level(LevelReset::Violation);
-    is_candle_counting_locked = false;
+    _level_progress.demote(outcome.new_level, program_clock().now(), _level_balance(), level_based_training);
     const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, outcome.new_level));
     _level_progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
     if (cooldown_minutes > 0 && desk)
         desk->lock_trading(program_clock().now().add_seconds(double(cooldown_minutes) * 60.0),
                            cooldown_reason && !cooldown_reason->isEmpty() ? *cooldown_reason : QStringLiteral("dd_violation"));
-    config->ensure_section(PROGRESS);
-    config->set(PROGRESS, QStringLiteral("current_level"), QString::number(outcome.new_level));
-    for (const char* key : {"level_real_seconds", "practice_minutes_counted", "candles_counted", "trades_completed",
-                            "sl_consistent_count", "level_winning_trades", "level_losing_trades", "pause_candle_counter",
-                            "pause_required_candles"})
-        config->set(PROGRESS, QString::fromLatin1(key), QStringLiteral("0"));
-    for (const char* key : {"level_gross_profit", "level_gross_loss", "level_win_rate", "level_avg_rr"})
-        config->set(PROGRESS, QString::fromLatin1(key), QStringLiteral("0.0"));
-    if (level_start_time) config->set(PROGRESS, QStringLiteral("level_start_time"), level_start_time->to_qstring());
-    for (const char* key : {"is_candle_counting_locked", "in_pause_window"})
-        config->set(PROGRESS, QString::fromLatin1(key), QStringLiteral("False"));
+    _store_level_progress();
     save_config();
 }
 
@@ -199,11 +182,11 @@ void VavororeZiz::_show_violation_reset(const ViolationResetOutcome& outcome) {
 
 void VavororeZiz::update_progress() {
     try {
-        const long long level = user_progress.level.value_or(1);
+        const long long level = _level_progress.level();
         if (level >= 6) return;
         const LevelRequirements req = get_level_requirements(user_profile, level);
         if (req.empty()) return;
-        if (!level_time_and_trades_reached(req, pending_candle_inc, _level_progress.stats().level_trades)) return;
+        if (!level_time_and_trades_reached(req, _level_progress.practice_minutes(), _level_progress.stats().level_trades)) return;
         if (level_requirements_need_metrics(req)) {
             const LevelProgressMetrics m =
                 trading_system ? trading_system->get_key_progress_metrics(QStringLiteral("update_progress")) : LevelProgressMetrics{};
@@ -211,19 +194,11 @@ void VavororeZiz::update_progress() {
         }
         const long long completed = level;
         const long long next = level + 1;
-        user_progress = UserProgress{next, 0, 0, user_progress.sl_count};
-        level_real_seconds = 0.0;
-        pending_candle_inc = 0;
-        _reset_level(LevelReset::LevelUp);
-        _level_realtime_last_tick = program_clock().monotonic_seconds();
+        _level_progress.level_up(program_clock().now(), _level_balance(), level_based_training);
         const LevelDdLimits limits = level_dd_limits(get_level_requirements(user_profile, next));
         _level_progress.apply_dd_limits(limits.current_dd_limit, limits.hard_dd_cap);
         if (desk) desk->lift_lock();
-        config->ensure_section(PROGRESS);
-        config->set(PROGRESS, QStringLiteral("current_level"), QString::number(next));
-        for (const char* key : {"level_real_seconds", "practice_minutes_counted", "candles_counted", "trades_completed"})
-            config->set(PROGRESS, QString::fromLatin1(key), QStringLiteral("0"));
-        if (level_start_time) config->set(PROGRESS, QStringLiteral("level_start_time"), level_start_time->to_qstring());
+        _store_level_progress();
         update_level_icon();
         apply_speed_restrictions();
         apply_user_restrictions();
@@ -249,16 +224,13 @@ void VavororeZiz::on_trade_closed(bool is_win, bool is_loss, double trade_profit
         if (!_level_trade_in_active_window(&trading_system->trade_history().back())) return;
         _level_progress.record_close(is_win, is_loss, trade_profit);
         const long long level_trades = _level_progress.stats().level_trades;
-        // The stored trade count follows the level's trades, so every save writes the trade,
-        // win and loss counts together.
-        user_progress.trades = level_trades;
         if (auto* bar = level_status_bar) {
             bar->invalidate_metrics();
             QTimer::singleShot(0, this, [this] {
                 if (auto* b = level_status_bar) b->refresh(true);
             });
         }
-        const long long level = user_progress.level.value_or(1);
+        const long long level = _level_progress.level();
         if (level < 6 && level_requires_stop_loss(user_profile, level) && !has_sl) {
             _trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
             return;
@@ -281,7 +253,7 @@ void VavororeZiz::on_trade_closed(bool is_win, bool is_loss, double trade_profit
         }
         if (_enforce_level_dd_violation()) return;
         const std::optional<long long> target = level_target_minutes(req);
-        const bool reached_time = !target || pending_candle_inc >= *target;
+        const bool reached_time = !target || _level_progress.practice_minutes() >= *target;
         const bool reached_min_trades = !req.min_trades || *req.min_trades == 0.0 || double(level_trades) >= *req.min_trades;
         if (reached_time && reached_min_trades && req.min_pf && *req.min_pf != 0.0) {
             const QString violation = check_violation(trading_system->get_key_progress_metrics(QStringLiteral("on_trade_closed")));
@@ -302,35 +274,18 @@ bool VavororeZiz::_level_trade_in_active_window(const ClosedTradeRecord* trade) 
 }
 
 void VavororeZiz::_load_level_windows() {
-    const DateTime now = program_clock().now();
-    const QString stored = config ? config->get(PROGRESS, QStringLiteral("level_active_windows")) : QString();
-    const double balance = trading_system ? trading_system->account_balance : 0.0;
-    const int unreadable = _level_progress.load_windows(
-        stored, config ? config->get(PROGRESS, QStringLiteral("level_balance_origin"), QStringLiteral("0")) : QString(),
-        level_based_training, now, balance);
-    if (unreadable > 0) report(QStringLiteral("Progress level_active_windows: %1 mục không đọc được đã bỏ").arg(unreadable));
+    if (config) _level_progress.read_windows(*config, level_based_training, program_clock().now(), _level_balance());
 }
 
-void VavororeZiz::_reset_level_counters() {
-    level_real_seconds = 0.0;
-    pending_candle_inc = 0;
-    _level_realtime_last_tick = program_clock().monotonic_seconds();
-    _reset_level(LevelReset::Counters);
+double VavororeZiz::_level_balance() const { return trading_system ? trading_system->account_balance : 0.0; }
+
+void VavororeZiz::_store_level_progress() {
+    if (config) _level_progress.write_progress(*config);
 }
 
 void VavororeZiz::_listen_to_level_progress() {
     connect(&_level_progress, &LevelProgress::pause_window_ended, this,
             [this] { show_popup(ui_text("Hết thời gian nghỉ bắt buộc.")); });
-}
-
-void VavororeZiz::_reset_level(LevelReset kind) {
-    const DateTime now = program_clock().now();
-    level_start_time = now;
-    _level_progress.reset(kind, now, trading_system ? trading_system->account_balance : 0.0, level_based_training);
-    if (config && config->has_section(PROGRESS)) {
-        config->set(PROGRESS, QStringLiteral("level_active_windows"), _level_progress.windows_text());
-        config->set(PROGRESS, QStringLiteral("level_balance_origin"), _level_progress.balance_origin_text());
-    }
 }
 
 void VavororeZiz::_set_level_training_active(bool enabled) {
@@ -345,39 +300,13 @@ void VavororeZiz::_set_level_training_active(bool enabled) {
     if (!config) return;
     if (config->has_section(SETTINGS))
         config->set(SETTINGS, QStringLiteral("level_based_training"), enabled ? QStringLiteral("True") : QStringLiteral("False"));
-    if (config->has_section(PROGRESS))
-        config->set(PROGRESS, QStringLiteral("level_active_windows"), _level_progress.windows_text());
+    _store_level_progress();
 }
 
 void VavororeZiz::flush_pending_candles_if_needed() {
     try {
-        user_progress.candles = pending_candle_inc;
-        const LevelProgressSnapshot level = _level_progress.snapshot();
-        user_progress.trades = level.stats.level_trades;
         if (!config || !config->has_section(PROGRESS)) return;
-        config->set(PROGRESS, QStringLiteral("current_level"), QString::number(user_progress.level.value_or(1)));
-        const double seconds = std::max(0.0, level_real_seconds);
-        pending_candle_inc = static_cast<long long>(std::floor(seconds / 60.0));
-        user_progress.candles = pending_candle_inc;
-        auto set = [&](const char* key, const QString& value) { config->set(PROGRESS, QString::fromLatin1(key), value); };
-        auto flag = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
-        set("level_real_seconds", QString::fromStdString(format_fixed(seconds, 3)));
-        set("practice_minutes_counted", QString::number(pending_candle_inc));
-        set("candles_counted", QString::number(pending_candle_inc));
-        set("trades_completed", QString::number(level.stats.level_trades));
-        set("sl_consistent_count", QString::number(user_progress.sl_count.value_or(0)));
-        set("level_winning_trades", QString::number(level.stats.level_winning_trades));
-        set("level_losing_trades", QString::number(level.stats.level_losing_trades));
-        set("level_gross_profit", two_decimals(level.stats.level_gross_profit));
-        set("level_gross_loss", two_decimals(level.stats.level_gross_loss));
-        set("level_win_rate", two_decimals(level.stats.level_win_rate));
-        set("level_avg_rr", two_decimals(level.stats.level_avg_rr));
-        set("is_candle_counting_locked", flag(is_candle_counting_locked));
-        if (level_start_time) set("level_start_time", level_start_time->to_qstring());
-        set("in_pause_window", flag(level.in_pause_window));
-        set("pause_candle_counter", QString::number(level.pause_candle_counter));
-        set("pause_required_candles", QString::number(level.pause_required_candles));
-        set("current_streak", QString::number(level.current_streak));
+        _store_level_progress();
         save_config();
     } catch (const std::exception& e) {
         report(QStringLiteral("flush_pending_candles_if_needed: %1").arg(what_of(e)));

@@ -33,10 +33,10 @@ void VavororeZiz::_show_level_up_story_when_clear(long long completed_level, lon
     }
     LevelStoryInputs in;
     in.profile = user_profile.isEmpty() ? QStringLiteral("FOUNDATION") : user_profile;
-    in.level = new_level != 0 ? new_level : (user_progress.level && *user_progress.level != 0 ? *user_progress.level : 1);
+    in.level = new_level != 0 ? new_level : ((_level_progress.level() != 0 ? _level_progress.level() : 1));
     in.completed_level = completed_level;
     in.target_minutes = level_target_minutes(get_level_requirements(in.profile, in.level));
-    in.counted_minutes = pending_candle_inc;
+    in.counted_minutes = _level_progress.practice_minutes();
     LevelStoryDialog dialog(in, [this] { show_progress_dialog(); }, this);
     dialog.exec();
 }

@@ -91,7 +91,7 @@ void VavororeZiz::update_lock_countdown() {
             _level_progress.clear_streak();
             show_popup(ui_text(u("Hết thời gian khóa chuỗi thua.\nStreak đã reset về 0. Bạn có thể trade lại.")));
         } else if (reason == QLatin1String(REASON_DD)) {
-            const auto limits = trading_host().get_level_requirements(user_profile, user_progress.level.value_or(1));
+            const auto limits = trading_host().get_level_requirements(user_profile, _level_progress.level());
             const std::optional<double> max_dd = limits ? limits->max_dd : std::nullopt;
             if (max_dd && *max_dd != 0.0)
                 _level_progress.apply_dd_limits(*max_dd, *max_dd * 2.5);
@@ -168,7 +168,7 @@ void VavororeZiz::_gate_controls(DateTime now, bool is_locked, const QString& re
                 enable(btn_buy, allowed);
                 enable(btn_sell, allowed);
             } else if (reason == QLatin1String(REASON_DD) ||
-                       streak_blocks_orders(user_profile, user_progress.level.value_or(1))) {
+                       streak_blocks_orders(user_profile, _level_progress.level())) {
                 enable(btn_buy, false);
                 enable(btn_sell, false);
             }

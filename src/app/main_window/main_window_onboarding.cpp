@@ -110,7 +110,7 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
                        profile_in == QLatin1String("PRO");
     user_profile = known ? profile_in : QStringLiteral("FOUNDATION");
 
-    const QString user = QStringLiteral("User"), settings = QStringLiteral("Settings"), progress = QStringLiteral("Progress");
+    const QString user = QStringLiteral("User"), settings = QStringLiteral("Settings");
     if (config) {
         config->ensure_section(user);
         config->set(user, QStringLiteral("profile"), user_profile);
@@ -137,23 +137,8 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
     }
 
     const long long level = user_profile == QLatin1String("PRO") ? 6 : 1;
-    user_progress.level = level;
-    level_real_seconds = 0.0;
-    pending_candle_inc = 0;
-    user_progress.candles = 0;
-    user_progress.trades = 0;
-    user_progress.sl_count = 0;
-    _reset_level(LevelReset::Profile);
-    _level_realtime_last_tick = program_clock().monotonic_seconds();
-
-    if (config) {
-        config->ensure_section(progress);
-        config->set(progress, QStringLiteral("current_level"), QString::number(level));
-        for (const char* key :
-             {"level_real_seconds", "practice_minutes_counted", "candles_counted", "trades_completed", "sl_consistent_count"})
-            config->set(progress, QString::fromLatin1(key), QStringLiteral("0"));
-        config->set(progress, QStringLiteral("level_start_time"), level_start_time ? level_start_time->to_qstring() : QString());
-    }
+    _level_progress.start_profile(level, program_clock().now(), _level_balance(), level_based_training);
+    _store_level_progress();
 
     const LevelRequirements req = get_level_requirements(user_profile, level);
     if (req.max_dd)
@@ -199,7 +184,7 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
     // The settings dialog saves again; a result that still is not on disk is told once.
     if (!told && !_survey_result_saved()) tell_unsaved();
 
-    const long long story_level = user_progress.level && *user_progress.level != 0 ? *user_progress.level : 1;
+    const long long story_level = (_level_progress.level() != 0 ? _level_progress.level() : 1);
     _show_survey_roadmap_story(user_profile, story_level);
 }
 
@@ -209,7 +194,7 @@ void VavororeZiz::_show_survey_roadmap_story(const QString& profile, long long l
     in.level = level;
     in.survey_intro = true;
     in.target_minutes = level_target_minutes(get_level_requirements(profile, level));
-    in.counted_minutes = pending_candle_inc;
+    in.counted_minutes = _level_progress.practice_minutes();
     LevelStoryDialog dialog(in, [this] { show_progress_dialog(); }, this);
     dialog.exec();
 }

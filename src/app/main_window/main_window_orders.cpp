@@ -40,7 +40,7 @@ const char* const POSITION_LIMIT_REFUSAL = "Quá giới hạn vị thế";
 std::optional<QString> level_position_rule(const VavororeZiz& w) {
     if (!w.level_based_training || !w.trading_system) return std::nullopt;
     const long long limit = w.trading_system->max_positions;
-    const long long level = w.user_progress.level.value_or(1);
+    const long long level = w.level_progress().level();
     if (limit > 0)
         return ui_choice(QStringLiteral("Level %1 cho phép tối đa %2 vị thế mở cùng lúc.").arg(level).arg(limit),
                          QStringLiteral("Level %1 allows at most %2 open positions at a time.").arg(level).arg(limit));
@@ -50,7 +50,7 @@ std::optional<QString> level_position_rule(const VavororeZiz& w) {
         return ui_choice(QStringLiteral("Level %1 chưa cho phép mở vị thế.").arg(level),
                          QStringLiteral("Level %1 does not allow opening positions yet.").arg(level));
     // The practice clock counts whole seconds watched; what is left is shown in started minutes.
-    const double left_s = double(*target) * 60.0 - std::max(0.0, w.level_real_seconds);
+    const double left_s = double(*target) * 60.0 - std::max(0.0, w.level_progress().practice_seconds());
     const long long left_min = std::max(1LL, static_cast<long long>(std::ceil(left_s / 60.0)));
     return ui_choice(QStringLiteral("Level %1 là giai đoạn quan sát: Mua/Bán mở sau %2 phút quan sát biểu đồ.\n\n"
                                     "Còn khoảng %3 phút quan sát.")
@@ -127,7 +127,7 @@ double total_equity_usd(TradingDesk& desk) {
 
 bool VavororeZiz::_one_click_free_at_level() const {
     if (!level_based_training) return true;
-    const long long level = user_progress.level.value_or(1);
+    const long long level = _level_progress.level();
     const bool foundation = user_profile.trimmed().toUpper() == QStringLiteral("FOUNDATION");
     return level >= (foundation ? ONE_CLICK_LEVEL_FOUNDATION : ONE_CLICK_LEVEL_OTHERS);
 }
@@ -253,7 +253,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     }
     setup.price = *price;
     setup.is_training_mode = level_based_training && !fund_challenge_on();
-    setup.level = user_progress.level.value_or(1);
+    setup.level = _level_progress.level();
     setup.total_equity_usd = total_equity_usd(*desk);
     setup.contract_size = ts.config ? ts.config->contract_size : 100000.0;
     setup.leverage = double(desk->effective_leverage());

@@ -185,23 +185,12 @@ public:
     explicit WindowConfigHost(VavororeZiz& w) : w(w) {}
     // ---- level windows ----
     void _load_level_windows() override;
-    std::optional<LevelProgressRecord> level_progress_record() const override;
     // ---- end of level windows ----
 
     ConfigEngine* trading_system() override;
     std::optional<QString> user_profile() const override;
     void set_user_profile(const QString& v) override;
-    std::optional<UserProgress> user_progress() const override;
-    void set_user_progress(const UserProgress& v) override;
-    std::optional<double> level_real_seconds() const override;
-    void set_level_real_seconds(double v) override;
-    void set_pending_candle_inc(long long v) override;
-    void set_level_trades(long long v) override;
-    std::optional<DateTime> level_start_time() const override;
-    void set_level_start_time(DateTime v) override;
-    std::optional<bool> is_candle_counting_locked() const override;
-    LevelPenalty level_penalty() const override;
-    void restore_level_penalty(const LevelPenalty& penalty) override;
+    LevelProgress* level_progress() override;
     std::optional<QString> checked_timeframe() const override;
     std::optional<DataSelectorState> file_combo() const override;
     std::optional<QString> current_file() const override;

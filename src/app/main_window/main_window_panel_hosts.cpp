@@ -39,7 +39,7 @@ void WindowFundChallengeHost::show_fund_challenge_info() { _window.show_fund_cha
 
 bool WindowLevelStatusHost::level_based_training() const { return _window.level_based_training; }
 QString WindowLevelStatusHost::user_profile() const { return _window.user_profile; }
-std::optional<long long> WindowLevelStatusHost::stored_level() const { return _window.user_progress.level; }
+std::optional<long long> WindowLevelStatusHost::stored_level() const { return _window.level_progress().level(); }
 
 LevelRequirements WindowLevelStatusHost::level_requirements(const QString& profile, long long level) const {
     return get_level_requirements(profile, level);
@@ -55,7 +55,7 @@ bool WindowLevelStatusHost::enforce_level_dd_violation(const std::optional<Level
 }
 
 long long WindowLevelStatusHost::level_trades() const { return _window.level_progress().stats().level_trades; }
-long long WindowLevelStatusHost::pending_candle_inc() const { return _window.pending_candle_inc; }
+long long WindowLevelStatusHost::pending_candle_inc() const { return _window.level_progress().practice_minutes(); }
 double WindowLevelStatusHost::level_avg_rr() const { return _window.level_progress().stats().level_avg_rr; }
 std::optional<double> WindowLevelStatusHost::current_dd_limit() const { return _window.level_progress().penalty().current_dd_limit; }
 long long WindowLevelStatusHost::current_streak() const { return _window.level_progress().current_streak(); }

@@ -113,7 +113,7 @@ void VavororeZiz::refresh_all_tables_and_stats() {
 
 bool VavororeZiz::_manual_close_locked() {
     if (!level_based_training) return false;
-    const long long level = user_progress.level.value_or(1);
+    const long long level = _level_progress.level();
     QString reason;
     if (user_profile == QLatin1StringView("FOUNDATION") && level <= 2)
         reason = QString::fromUtf8("Nút tạm khóa. Hãy tập trung quan sát lệnh chạm SL/TP (FOUNDATION lv1-2).");
@@ -281,7 +281,7 @@ void VavororeZiz::toggle_auto_trading(bool checked) {
         _reset_auto_trade_button();
         return;
     }
-    if (checked && level_based_training && user_progress.level.value_or(1) < AUTO_TRADING_MIN_LEVEL) {
+    if (checked && level_based_training && _level_progress.level() < AUTO_TRADING_MIN_LEVEL) {
         show_markup_popup(ui_choice("Tính năng Auto Trading yêu cầu <b>Level 6</b> trở lên.",
                              "Auto Trading requires <b>Level 6</b> or above."),
                    ui_text("Kỷ Luật Hệ Thống"), QStringLiteral("lock"));

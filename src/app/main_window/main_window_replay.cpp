@@ -308,7 +308,7 @@ bool VavororeZiz::_fund_challenge_source_matches(const QString& path) const {
 }
 
 bool VavororeZiz::_training_date_lock_required() {
-    const long long level = user_progress.level.value_or(1);
+    const long long level = _level_progress.level();
     return level_based_training && level < LEVEL_WITHOUT_DATE_LOCK;
 }
 

@@ -112,7 +112,7 @@ void VavororeZiz::update_speed(int value) {
 }
 
 void VavororeZiz::apply_speed_restrictions(bool force_max) {
-    const long long level = user_progress.level.value_or(1);
+    const long long level = _level_progress.level();
     if (force_max || !level_based_training)
         current_max_speed = SPEED_MAX;
     else

@@ -39,7 +39,7 @@ public:
     const CurrencyConverter* converter() const override { return _window.converter.get(); }
     bool level_based_training() const override { return _window.level_based_training; }
     QString training_mode() const override { return _window.training_mode; }
-    std::optional<UserProgress> user_progress() const override { return _window.user_progress; }
+    std::optional<UserProgress> user_progress() const override { return user_progress_of(_window.level_progress()); }
     std::optional<DateTime> fund_lock_until() const override {
         return _window.challenge ? _window.challenge->lock_until() : std::nullopt;
     }
@@ -149,6 +149,7 @@ public:
     void wipe_open_file_state() override { _window._wipe_open_file_state(); }
     void refresh_after_open_file_wipe() override { _window._refresh_after_open_file_wipe(); }
     void reset_profile_progress() override { _window._reset_profile_progress(); }
+    LevelProgress& level_progress() override { return _window.level_progress(); }
     void init_onboarding_survey() override { _window.init_onboarding_survey(); }
     void prepare_config_reset(bool active) override { _window._prepare_config_reset(active); }
     void reset_app_config() override { _window._reset_app_config(); }

@@ -94,9 +94,7 @@ void VavororeZiz::_refresh_after_open_file_wipe() {
 
 void VavororeZiz::_reset_profile_progress() {
     user_profile = QStringLiteral("UNKNOWN");
-    user_progress = UserProgress{1, 0, 0, 0};
-    is_candle_counting_locked = false;
-    _reset_level_counters();
+    _level_progress.clear_profile(program_clock().now(), _level_balance(), level_based_training);
     if (desk) desk->reset_discipline();
 }
 

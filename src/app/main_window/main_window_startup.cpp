@@ -201,7 +201,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     desk->load_risk_profile_and_penalty(*config);
 
     // 20-22. Replay registry, the level practice clock, loader state.
-    _level_realtime_last_tick = program_clock().monotonic_seconds();
+    _level_progress.start_practice_clock(program_clock().monotonic_seconds());
     level_realtime_timer = new QTimer(this);
     level_realtime_timer->setInterval(LEVEL_REALTIME_INTERVAL_MS);
     connect(level_realtime_timer, &QTimer::timeout, this, [this] { _tick_level_realtime(); });
@@ -265,7 +265,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     arm_startup_steps();
 
     // 44. Store the level start time chosen in step 16.
-    if (!config->has_option(QStringLiteral("Progress"), QStringLiteral("level_start_time"))) save_config();
+    if (!_level_progress.start_is_stored(*config)) save_config();
 }
 
 VavororeZiz::~VavororeZiz() {
@@ -306,44 +306,7 @@ void VavororeZiz::read_profile_settings() {
     _training_replay_notice_symbol.reset();
     _training_replay_completion_handled = false;
 
-    double seconds = read_float(c, "Progress", "level_real_seconds", 0.0);
-    if (!std::isfinite(seconds)) {
-        write_core_line(QStringLiteral("Giá trị [Progress] level_real_seconds không hợp lệ (%1); dùng 0.0").arg(seconds));
-        seconds = 0.0;
-    }
-    level_real_seconds = std::max(0.0, seconds);
-    pending_candle_inc = static_cast<long long>(std::floor(level_real_seconds / 60.0));
-
-    user_progress.level = read_int(c, "Progress", "current_level", 1);
-    user_progress.candles = pending_candle_inc;
-    user_progress.trades = read_int(c, "Progress", "trades_completed", 0);
-    user_progress.sl_count = read_int(c, "Progress", "sl_consistent_count", 0);
-    LevelProgressSnapshot level = _level_progress.snapshot();
-    level.stats.level_trades = *user_progress.trades;
-    level.stats.level_winning_trades = read_int(c, "Progress", "level_winning_trades", 0);
-    level.stats.level_losing_trades = read_int(c, "Progress", "level_losing_trades", 0);
-    level.stats.level_gross_profit = read_float(c, "Progress", "level_gross_profit", 0.0);
-    level.stats.level_gross_loss = read_float(c, "Progress", "level_gross_loss", 0.0);
-    level.stats.level_win_rate = read_float(c, "Progress", "level_win_rate", 0.0);
-    level.stats.level_avg_rr = read_float(c, "Progress", "level_avg_rr", 0.0);
-    is_candle_counting_locked = read_bool(c, "Progress", "is_candle_counting_locked", false);
-    level.in_pause_window = read_bool(c, "Progress", "in_pause_window", false);
-    level.pause_candle_counter = read_int(c, "Progress", "pause_candle_counter", 0);
-    level.pause_required_candles = read_int(c, "Progress", "pause_required_candles", 0);
-    level.current_streak = read_int(c, "Progress", "current_streak", 0);
-    _level_progress.restore(level);
-
-    // A missing or unreadable start is the current time.
-    std::optional<DateTime> start;
-    const QString text = read_text(c, "Progress", "level_start_time", QString());
-    if (!text.isNull()) {
-        if (const auto parsed = try_parse_iso8601(text.trimmed()))
-            start = parsed->wall;
-        else
-            write_core_line(QStringLiteral("Giá trị [Progress] level_start_time không hợp lệ (%1); dùng thời điểm hiện tại")
-                                .arg(text));
-    }
-    level_start_time = start.value_or(program_clock().now());
+    _level_progress.read_progress(c, program_clock().now());
 }
 
 void VavororeZiz::remove_stale_catalogue_files() {

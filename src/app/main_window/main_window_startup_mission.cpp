@@ -112,7 +112,7 @@ void VavororeZiz::show_startup_mission_popup() {
     const QString mode = _current_practice_mode_key();
     if (mode == QLatin1String("level") || mode == QLatin1String("challenge")) _capture_training_session_baseline(mode);
     if (mode == QLatin1String("level")) {
-        const long long level = user_progress.level && *user_progress.level != 0 ? *user_progress.level : 1;
+        const long long level = (_level_progress.level() != 0 ? _level_progress.level() : 1);
         const QString profile = user_profile.isEmpty() ? QStringLiteral("FOUNDATION") : user_profile;
         _show_level_story_dialog(profile, level);
         return;
@@ -135,7 +135,7 @@ void VavororeZiz::_show_level_story_dialog(const QString& profile, long long lev
     in.profile = profile;
     in.level = level;
     in.target_minutes = level_target_minutes(get_level_requirements(profile, level));
-    in.counted_minutes = pending_candle_inc;
+    in.counted_minutes = _level_progress.practice_minutes();
     LevelStoryDialog dialog(in, [this] { show_progress_dialog(); }, this);
     dialog.exec();
 }

@@ -84,7 +84,7 @@ void VavororeZiz::update_level_icon() {
         old_badge->setObjectName(QString());
         old_badge->deleteLater();
     }
-    auto* badge = new QPushButton(ui_text(level_badge_text(user_profile, user_progress.level)), this);
+    auto* badge = new QPushButton(ui_text(level_badge_text(user_profile, _level_progress.level())), this);
     badge->setObjectName(badge_name);
     badge->setCursor(Qt::PointingHandCursor);
     badge->setStyleSheet(QStringLiteral("QPushButton {font-size:22px; border:none; background:transparent;}"));

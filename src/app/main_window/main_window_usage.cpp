@@ -90,7 +90,7 @@ std::optional<LevelSnapshot> VavororeZiz::_current_level_snapshot() {
 
 void VavororeZiz::_capture_training_session_baseline(const QString& mode_in) {
     const QString mode = mode_in.isEmpty() ? _current_practice_mode_key() : mode_in;
-    const long long progress_level = user_progress.level && *user_progress.level != 0 ? *user_progress.level : 1;
+    const long long progress_level = (_level_progress.level() != 0 ? _level_progress.level() : 1);
     if (mode == QLatin1String("level") && !_session_level_start_percent) {
         std::optional<LevelSnapshot> snap;
         try {
