@@ -31,13 +31,6 @@ TradingDesk::~TradingDesk() {
     if (_engine) _engine->set_events(nullptr);
 }
 
-void TradingDesk::set_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time) {
-    if (time) _quote_time = time;
-    if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
-    _engine->_latest_bid = bid;
-    _engine->_latest_ask = ask;
-}
-
 void TradingDesk::place_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time) {
     set_quote(bid, ask, time);
     emit account_restored();

@@ -36,8 +36,14 @@ public:
     // The latest bid and ask of the replay (an absent price clears it) and the time of the tick
     // they came from (none keeps the time of the last quote that had one). The engine values,
     // margins and fills at them. Announced by nothing: the replay writes a quote on every tick,
-    // and what shows the account follows the step's announcement at its own pace.
-    void set_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time = std::nullopt);
+    // and what shows the account follows the step's announcement at its own pace. Inline: the
+    // replay's step writes it on every tick.
+    void set_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time = std::nullopt) {
+        if (time) _quote_time = time;
+        if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
+        _engine->_latest_bid = bid;
+        _engine->_latest_ask = ask;
+    }
     std::optional<double> bid() const { return _engine->latest_bid(); }
     std::optional<double> ask() const { return _engine->latest_ask(); }
     std::optional<DateTime> quote_time() const { return _quote_time; }
