@@ -293,9 +293,15 @@ public:
     virtual void refresh_tessaro_data_catalog(bool force = false);
     // Plug-in indicators (49, 51).
     virtual std::shared_ptr<void> load_external_indicators();
-    // Starts the first scan on a thread of its own; the plug-ins reach the combo, the charts'
-    // restored indicators and the diagnostics when it ends, and one popup names what failed.
+    // Arms the first scan: the window starts with no plug-ins, loading. The scan itself (the
+    // embedded interpreter's start on the GUI thread, then the imports on a thread of their own)
+    // waits for the first chart paint, or for the start's end, whichever comes first, so that the
+    // interpreter holds neither the window's build nor the chart's first paint. The plug-ins reach
+    // the combo, the charts' restored indicators and the diagnostics when it ends, and one popup
+    // names what failed.
     void _start_external_indicator_load();
+    void _scan_external_indicators_if_due();
+    bool _external_scan_due = false;
     virtual void _setup_external_indicator_watcher();
     // ---- plug-in reload, usage counts, the combo's custom rows and the folder watcher ----
     // Rescans and moves every chart's plug-in indicators onto the new registry; returns it.

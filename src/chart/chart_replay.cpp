@@ -17,7 +17,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessaro {
 
@@ -44,6 +50,9 @@ struct detail::ReplayEngine {
     // The stops, the pending orders, the fund challenge's live check and the strategy.
     static void run_account_stages(ChartWidget& chart, ReplayStep& step, std::optional<DateTime> master_time,
                                    bool follower);
+    // The master's skip-mode step on a quiet tick, taken without the whole step's frame; false,
+    // with nothing done, when the tick asks for the whole step.
+    static bool quiet_master_step(ChartWidget& chart);
 };
 
 namespace {
@@ -52,6 +61,21 @@ constexpr int JUST_CHANGED_TIMEFRAME_MS = 250;
 constexpr int64_t END_OF_DATA_MARGIN_MICROS = MICROS_PER_SECOND;
 constexpr long long STRATEGY_MIN_ROWS = 11;
 constexpr int64_t NANOS_PER_MICRO = 1000;
+
+// An engaged optional time built in one 16-byte register rather than as a value and then its
+// flag: the quiet step hands it on at once (to the cursor, the desk and the host), and reading
+// back in one piece what was just written in two pieces stalls the processor on every tick.
+std::optional<DateTime> engaged(DateTime t) {
+#if defined(__SSE2__)
+    static_assert(sizeof(std::optional<DateTime>) == sizeof(__m128i) && std::endian::native == std::endian::little);
+    const __m128i both = _mm_set_epi64x(1, t.micros());  // the flag is the byte after the value
+    std::optional<DateTime> out;
+    std::memcpy(static_cast<void*>(&out), &both, sizeof out);
+    return out;
+#else
+    return t;
+#endif
+}
 
 DataProcessor* processor_of(const ChartWidget& chart) {
     return chart.backtest_app ? chart.backtest_app->data_processor() : nullptr;
@@ -124,6 +148,15 @@ struct MasterStepScope {
     MasterStepScope& operator=(const MasterStepScope&) = delete;
     bool active;
 };
+
+// The stop check of a tick, left out when an earlier chart of the same master step made it at the
+// same prices and closed nothing.
+void check_stops_once(TradingDesk& desk, double bid, double ask, DateTime time) {
+    const TradingSystem& engine = desk.engine();
+    if (stop_check_done(engine, bid, ask, time)) return;
+    forget_stop_check();
+    if (desk.check_sl_tp(bid, ask, time).empty()) note_stop_check(engine, bid, ask, time);
+}
 
 void take_arrays(ChartWidget& chart, const TickArraysPtr& arrays) {
     const TickArraysPtr held = arrays ? arrays : empty_tick_arrays();
@@ -315,6 +348,13 @@ void run_stage(ChartWidget& chart, const char* stage, F&& body) {
     }
 }
 
+void run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
+    run_stage(chart, "pending-orders", [&] {
+        if (!chart.pending_orders().empty()) forget_stop_check();
+        chart.manage_pending_orders(bid, ask, time);
+    });
+}
+
 void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
     const ChartWidget::ReplayCursor& c = chart.cursor();
     if (!chart.auto_trading || !step.is_new_candle || (long long)c.data_rows.size() < STRATEGY_MIN_ROWS) return;
@@ -416,13 +456,10 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
         add_tick_to_candle(*c.current_candle, bid, ask, volume);
     }
     chart._candle_rows_changed(false);
-    const TradingSystem* engine = chart.trading_system;
-    if (engine && !stop_check_done(*engine, bid, ask, time) && chart.backtest_app &&
+    TradingDesk* desk = chart.desk;
+    if (desk && !stop_check_done(desk->engine(), bid, ask, time) && chart.backtest_app &&
         chart.backtest_app->master_time() == master_time)
-        run_stage(chart, "sl-tp", [&] {
-            forget_stop_check();
-            if (chart.desk->check_sl_tp(bid, ask, time).empty()) note_stop_check(*engine, bid, ask, time);
-        });
+        run_stage(chart, "sl-tp", [&] { check_stops_once(*desk, bid, ask, time); });
     return true;
 }
 
@@ -670,7 +707,10 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
 
 void ChartWidget::advance_backtest(std::optional<DateTime> master_time, std::optional<int> master_speed) {
     // The master never defers: its step goes straight on to the whole step, with no frame here.
-    if (is_master || !skip_ui_update_ || !master_time) return _advance_backtest_in_full(master_time, master_speed);
+    if (is_master || !skip_ui_update_ || !master_time) {
+        if (is_master && skip_ui_update_ && detail::ReplayEngine::quiet_master_step(*this)) return;
+        return _advance_backtest_in_full(master_time, master_speed);
+    }
     detail::ReplayEngine::follow_in_skip_mode(*this, *master_time, master_speed);
 }
 
@@ -811,19 +851,12 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
     const bool at_master_time =
         step.is_master || !follower || (chart.backtest_app && chart.backtest_app->master_time() == master_time);
     auto stops = [&] {
-        const TradingSystem* engine = chart.trading_system;
-        if (!engine || !at_master_time) return;
-        if (stop_check_done(*engine, step.bid, step.ask, *c.current_time)) return;
-        forget_stop_check();
-        if (chart.desk->check_sl_tp(step.bid, step.ask, *c.current_time).empty())
-            note_stop_check(*engine, step.bid, step.ask, *c.current_time);
-    };
-    auto pending = [&] {
-        if (!chart._pending_orders.empty()) forget_stop_check();
-        chart.manage_pending_orders(step.bid, step.ask, *c.current_time);
+        TradingDesk* desk = chart.desk;
+        if (!desk || !at_master_time) return;
+        check_stops_once(*desk, step.bid, step.ask, *c.current_time);
     };
     run_stage(chart, "sl-tp", stops);
-    run_stage(chart, "pending-orders", pending);
+    run_pending_stage(chart, step.bid, step.ask, *c.current_time);
     if (!step.skip_ui && step.is_master)
         run_stage(chart, "fund-realtime", [&] {
             if (chart.desk) chart.desk->check_fund_challenge_realtime_violation();
@@ -832,6 +865,61 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
     // stage is not entered then.
     if (chart.auto_trading && step.is_new_candle)
         run_stage(chart, "auto-strategy", [&] { run_auto_strategy_on_closed_bar(chart, step); });
+}
+
+// A master's step in skip mode while nothing but the tick changes: the next tick lies in the forming
+// candle and before the last second of the data, the load is held whole and its tick arrays are
+// the chart's, the candle rows stand as the last step left them, and no other chart follows. The
+// whole step then lands on the tick, publishes its quote and time, folds it into the forming
+// candle and runs the stops and the pending orders (each tells a quiet tick in a few comparisons);
+// no strategy, redraw or trade refresh is due. This does the same with no more than those reads.
+bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
+    ChartHost* app = chart.backtest_app;
+    if (!app || chart.has_deferred_steps()) return false;
+    const DataProcessor* dp = app->data_processor();
+    if (!dp || dp->windowed || !dp->global_max_date || !dp->filtered_data ||
+        chart._np_cache_source != dp->filtered_data)
+        return false;
+    ChartWidget::ReplayCursor& c = chart._cursor;
+    if (!c.tick_idx || *c.tick_idx < 0 || c.last_processed_idx != c.tick_idx) return false;
+    const long long idx = *c.tick_idx + 1;
+    const frame::SharedArray<int64_t>& times = chart.time_array;
+    // The last tick is the whole step's: it tests what is left of the data there.
+    if (idx >= times.size - 1) return false;
+    const int64_t tick_ns = times[idx];
+    if (tick_ns == NOT_A_TIME) return false;
+    const int64_t t = tick_ns >= 0 ? tick_ns / NANOS_PER_MICRO : floor_div(tick_ns, NANOS_PER_MICRO);
+    if (chart._candle_span_end_micros == 0 || t < chart._candle_span_start_micros ||
+        t >= chart._candle_span_end_micros || !chart.last_candle_start ||
+        chart.last_candle_start->micros() != chart._candle_span_start_micros)
+        return false;
+    if (chart._candle_timeframe.isNull() || chart._candle_timeframe.constData() != chart.timeframe.constData() ||
+        chart._candle_timeframe.size() != chart.timeframe.size())
+        return false;
+    if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return false;
+    const ChartWidget::FormingCandle& open = *c.current_candle;
+    if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
+    if (t >= dp->global_max_date->micros() - END_OF_DATA_MARGIN_MICROS) return false;
+    if (app->chart_count() > 1) return false;
+
+    ++chart.step_counter;
+    ++chart.replay_quiet_step_count;
+    const double bid = chart.bid_array[idx], ask = chart.ask_array[idx], volume = chart.volume_array[idx];
+    const DateTime time = DateTime::from_micros(t);
+    const std::optional<DateTime> when = engaged(time);
+    c.land(idx, bid, ask, when);
+    if (TradingDesk* desk = chart.desk) desk->set_quote(bid, ask, when);
+    app->set_master_time(when);
+    app->set_master_speed(chart.speed);
+    chart._replay_end_queued = false;
+    add_tick_to_candle(*c.current_candle, bid, ask, volume);
+    chart._candle_rows_changed(false);
+    // No other chart steps inside this one, so no stop check is shared: the step keeps no memo
+    // of it (outside a master step's scope none is noted or read).
+    if (TradingDesk* desk = chart.desk)
+        run_stage(chart, "sl-tp", [&] { desk->check_sl_tp(bid, ask, time); });
+    run_pending_stage(chart, bid, ask, time);
+    return true;
 }
 
 // Kept out of line: its frame is far heavier than the short way's.

@@ -464,9 +464,11 @@ public:
     std::optional<DateTime> _last_strategy_closed_bar_time;
     // The end-of-data handler is queued once per arrival at the end of the data.
     bool _replay_end_queued = false;
-    // Counts for the benchmarks: candle rows built from ticks, redraws by the step.
+    // Counts for the benchmarks: candle rows built from ticks, redraws by the step, master steps
+    // that took the quiet way.
     long long replay_build_count = 0;
     long long replay_redraw_count = 0;
+    long long replay_quiet_step_count = 0;
     // The growable bar columns behind the bars during the replay (bars()).
     std::shared_ptr<detail::ReplayBars> _replay_bars;
     // The pace of the running master's timer: when the steps at its interval started counting

@@ -31,13 +31,6 @@ TradingDesk::~TradingDesk() {
     if (_engine) _engine->set_events(nullptr);
 }
 
-void TradingDesk::set_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time) {
-    if (time) _quote_time = time;
-    if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
-    _engine->_latest_bid = bid;
-    _engine->_latest_ask = ask;
-}
-
 void TradingDesk::place_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time) {
     set_quote(bid, ask, time);
     emit account_restored();
@@ -286,9 +279,6 @@ ActionResult TradingDesk::place_order(const QString& order_type, double bid, dou
                                 trailing_distance, note, initial_risk_usd);
 }
 
-std::vector<ActionResult> TradingDesk::check_sl_tp(double bid, double ask, DateTime time) {
-    return _engine->check_sl_tp(bid, ask, time);
-}
 
 bool TradingDesk::check_fund_challenge_realtime_violation() { return _engine->check_fund_challenge_realtime_violation(); }
 

@@ -42,8 +42,14 @@ public:
     // The latest bid and ask of the replay (an absent price clears it) and the time of the tick
     // they came from (none keeps the time of the last quote that had one). The engine values,
     // margins and fills at them. Announced by nothing: the replay writes a quote on every tick,
-    // and what shows the account follows the step's announcement at its own pace.
-    void set_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time = std::nullopt);
+    // and what shows the account follows the step's announcement at its own pace. Inline: the
+    // replay's step writes it on every tick.
+    void set_quote(std::optional<double> bid, std::optional<double> ask, std::optional<DateTime> time = std::nullopt) {
+        if (time) _quote_time = time;
+        if (_engine->_latest_bid == bid && _engine->_latest_ask == ask) return;
+        _engine->_latest_bid = bid;
+        _engine->_latest_ask = ask;
+    }
     std::optional<double> bid() const { return _engine->latest_bid(); }
     std::optional<double> ask() const { return _engine->latest_ask(); }
     std::optional<DateTime> quote_time() const { return _quote_time; }
@@ -210,7 +216,10 @@ public:
         TradingSystem::RetriedOrderScope _scope;
     };
     // The exit check of a replay step (see TradingSystem::check_sl_tp).
-    std::vector<ActionResult> check_sl_tp(double bid, double ask, DateTime time);
+    // Inline, as the engine's own quiet-tick return is: the step calls it on every tick.
+    std::vector<ActionResult> check_sl_tp(double bid, double ask, DateTime time) {
+        return _engine->check_sl_tp(bid, ask, time);
+    }
     // The fund challenge's referee of a master step (see
     // TradingSystem::check_fund_challenge_realtime_violation).
     bool check_fund_challenge_realtime_violation();

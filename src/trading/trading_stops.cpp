@@ -131,39 +131,17 @@ detail::QuietBand join_bands(const std::vector<detail::PositionBand>& bands) {
 
 }  // namespace
 
-TradingSystem::TrailingBasis TradingSystem::_trailing_basis_now() const {
-    // Asked on every quiet tick: a symbol quoted in USD whose memo still holds the very texts of
-    // the symbol and the configured unit (a changed text no longer shares them) is worth 1.0 per
-    // unit without a lookup; anything else converts as every valuation does.
-    const BaseQuoteMemo& memo = _base_quote_memo;
-    const auto same_chars = [](const QString& a, const QString& b) {
-        return a.constData() == b.constData() && a.size() == b.size();
-    };
-    const bool memo_is_usd = memo.valid && memo.quote_is_usd && config && same_chars(memo.symbol, symbol) &&
-                             same_chars(memo.unit, config->unit);
-    const double usd_per_quote = memo_is_usd ? 1.0 : std::fabs(_convert_to_usd(1.0, symbol));
+TradingSystem::TrailingBasis TradingSystem::_trailing_basis_converted() const {
+    const double usd_per_quote = std::fabs(_convert_to_usd(1.0, symbol));
     return {std::bit_cast<uint64_t>(usd_per_quote), config ? config->contract_size : DEFAULT_CONTRACT_SIZE,
             price_decimals};
 }
 
-std::vector<ActionResult> TradingSystem::check_sl_tp(double bid, double ask, DateTime time) {
+std::vector<ActionResult> TradingSystem::_check_sl_tp_pass(double bid, double ask, DateTime time) {
     std::vector<ActionResult> closed;
     bool updated_trailing = false;
     bool hit_sl_sound = false;
     bool hit_tp_sound = false;
-
-    // Every writer of the list and of the bands runs on the GUI thread, as this step does, and
-    // the lock below only keeps out that thread's own re-entry: so the step reads without it
-    // what no other thread writes. A tick with no position, or inside every position's band,
-    // costs neither the lock nor the T+2 switch (read only when a buy could be held back).
-    if (_positions.empty()) return closed;
-    {
-        const detail::QuietBand& quiet = _quiet;
-        if (quiet.valid && quiet.bid_low < bid && bid < quiet.bid_high && quiet.ask_low < ask &&
-            ask < quiet.ask_high && !(quiet.any_buy && _tplus2_mode()) &&
-            (!quiet.any_trailing || _trailing_basis_now() == _band_basis))
-            return closed;
-    }
 
     const int decimals = price_decimals;
     const double contract_size = config ? config->contract_size : DEFAULT_CONTRACT_SIZE;

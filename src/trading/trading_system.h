@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QString>
 
+#include <bit>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -323,7 +324,11 @@ public:
     // and plays at most one hit sound. Returns what each close returned, highest index first.
     // Holds positions_lock for the pass. A position without type (or without open price where
     // trailing needs it) ends the pass with tessaro::Error: no sound, the lock released.
-    std::vector<ActionResult> check_sl_tp(double bid, double ask, DateTime time);
+    // A tick with no position, or inside every position's band, is told here without a call.
+    std::vector<ActionResult> check_sl_tp(double bid, double ask, DateTime time) {
+        if (_positions.empty() || _is_quiet_tick(bid, ask)) return {};
+        return _check_sl_tp_pass(bid, ask, time);
+    }
 
     // Switches the trailing stop of a position on with a distance in USD for its whole lot and
     // places its first stop from the open price; or off, leaving the stop where it is.
@@ -630,8 +635,33 @@ private:
     // Follows one change of the list (see PositionChange) in the bands.
     void _bands_follow(PositionChange::Kind kind, long long index);
     // The basis a trailing candidate is worked out under now: the quote currency's USD value,
-    // the contract size and the price decimals.
-    TrailingBasis _trailing_basis_now() const;
+    // the contract size and the price decimals. Asked on every quiet tick: a symbol quoted in USD
+    // whose memo still holds the very texts of the symbol and the configured unit (a changed text
+    // no longer shares them) is worth 1.0 per unit without a lookup; anything else converts as
+    // every valuation does.
+    TrailingBasis _trailing_basis_now() const {
+        const BaseQuoteMemo& memo = _base_quote_memo;
+        const auto same_chars = [](const QString& a, const QString& b) {
+            return a.constData() == b.constData() && a.size() == b.size();
+        };
+        if (memo.valid && memo.quote_is_usd && config && same_chars(memo.symbol, symbol) &&
+            same_chars(memo.unit, config->unit))
+            return {std::bit_cast<uint64_t>(1.0), config->contract_size, price_decimals};
+        return _trailing_basis_converted();
+    }
+    TrailingBasis _trailing_basis_converted() const;
+    // Every writer of the list and of the bands runs on the GUI thread, as the replay step does,
+    // and positions_lock only keeps out that thread's own re-entry: so the quiet test reads
+    // without it what no other thread writes. The T+2 switch is read only when a buy could be
+    // held back, the trailing basis only when a band leans on it.
+    bool _is_quiet_tick(double bid, double ask) {
+        const detail::QuietBand& quiet = _quiet;
+        return quiet.valid && quiet.bid_low < bid && bid < quiet.bid_high && quiet.ask_low < ask &&
+               ask < quiet.ask_high && !(quiet.any_buy && _tplus2_mode()) &&
+               (!quiet.any_trailing || _trailing_basis_now() == _band_basis);
+    }
+    // The exit check's pass through every position whose band the tick left.
+    std::vector<ActionResult> _check_sl_tp_pass(double bid, double ask, DateTime time);
 };
 
 }  // namespace tessaro

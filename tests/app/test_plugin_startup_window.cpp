@@ -94,6 +94,20 @@ TEST_F(PluginStartupTest, TheWindowOpensWhileAPluginBlocksAtImportWhichIsLeftOut
     window.reset();
 }
 
+// The window's build starts neither the interpreter nor the scan: the first chart paint or the
+// start's end does (here a window with no chart, at the start's end), so no import waits at the
+// gate until the event loop has turned.
+TEST_F(PluginStartupTest, TheFirstScanWaitsForTheStartsEndNotForTheWindowsBuild) {
+    RecordingWindow& w = make_window();
+    EXPECT_TRUE(w.external_indicators_loading);
+    EXPECT_FALSE(hold_gate()) << "an import already runs while the window is built";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));
+    release_gate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.external_indicators_loading; }, 60000));
+    EXPECT_GE(w.indicator_combo->findData(QStringLiteral("USER_FINE")), 0);
+    take_shown_popups();
+}
+
 // A chart restored before the scan ends keeps its plug-in indicators waiting; when the plug-ins
 // arrive, the one whose plug-in loaded is drawn with its saved id, and the one whose plug-in is
 // not there is named and kept for the next save.

@@ -654,6 +654,79 @@ TEST(ReplayFollowers, AShiftedFollowerNeverClosesAtAnotherMomentsPrice) {
     }
 }
 
+// The master's step in skip mode takes a short way on a quiet tick (inside the forming candle,
+// before the last second of the data, one chart). A processor that does not know the data's last
+// time sends every step the whole way, which finds the same end in the data itself: both runs
+// must stand alike after every step, with stops and trailing stops reached inside candles,
+// positions opened and stops edited on the way, a rewind, and the closed-bar strategy.
+TEST(ReplayStep, TheMastersQuietStepInSkipModeLeavesWhatTheWholeStepLeaves) {
+    const frame::FramePtr ticks = uneven_ticks(4000);
+    const frame::Column& times = ticks->column("datetime");
+    Replay quick(ticks), full(ticks);
+    // Each run draws its closes' slippage from a source of its own, seeded alike.
+    EngineRandom quick_random{5}, full_random{5};
+    quick.dp.global_max_date = DateTime::from_micros(times.i64().back() / 1000);
+    for (Replay* run : {&quick, &full}) {
+        run->chart->skip_ui_update_ = true;
+        run->chart->auto_trading = true;
+        test::open_stopped_positions(run->engine, {std::tuple{"buy", 99.0, 101.0}, std::tuple{"buy", 99.5, 1e6},
+                                                   std::tuple{"sell", 102.0, 90.0}, std::tuple{"sell", 1e6, 1.0},
+                                                   std::tuple{"buy", 1.0, 1e6}});
+        run->engine.enable_trailing_sl(1, 0.6);
+        run->engine.enable_trailing_sl(4, 2.0);
+    }
+    const auto state = [](Replay& run, bool read) {
+        const ReplayChart& c = *run.chart;
+        std::ostringstream s;
+        s.precision(17);
+        s << "step " << c.step_counter << " tick " << c.tick_idx().value_or(-1) << " processed "
+          << c.last_processed_idx().value_or(-1) << " time " << (c.current_time() ? c.current_time()->micros() : -1)
+          << " reference " << (c.last_reference_time() ? c.last_reference_time()->micros() : -1) << " bid "
+          << c.last_close_price().value_or(-1) << " ask " << c.current_ask_price().value_or(-1) << " rows "
+          << c.data_rows().size() << " builds " << c.replay_build_count << " pending " << c.pending_calls
+          << " strategy " << c.strategy_bars.size() << " quote " << run.desk.bid().value_or(-1) << ' '
+          << run.desk.ask().value_or(-1) << ' ' << (run.desk.quote_time() ? run.desk.quote_time()->micros() : -1)
+          << " master " << (run.host.master ? run.host.master->micros() : -1) << " speed " << run.host.speed
+          << " syncs " << run.host.syncs << " balance " << run.engine.account_balance << " trades "
+          << run.engine.trade_history().size() << " candle";
+        if (c.current_candle())
+            for (const std::optional<double>& v :
+                 {c.current_candle()->open, c.current_candle()->high, c.current_candle()->low, c.current_candle()->close,
+                  c.current_candle()->ask_open, c.current_candle()->ask_high, c.current_candle()->ask_low,
+                  c.current_candle()->ask_close, c.current_candle()->volume})
+                s << ' ' << v.value_or(-1);
+        for (const PositionRecord& p : run.engine.positions())
+            s << " | " << p.type.value_or(QString()).toStdString() << ' ' << p.stop_loss.value_or(-1) << ' '
+              << p.take_profit.value_or(-1) << ' ' << p.highest_since_open.value_or(-1) << ' '
+              << p.lowest_since_open.value_or(-1);
+        if (read && c.bars()) {
+            const frame::FramePtr& bars = c.bars();
+            for (int64_t row = 0; row < bars->height(); ++row)
+                for (const frame::Column& col : bars->columns()) s << ' ' << col.as_double(row);
+        }
+        return s.str();
+    };
+    for (int step = 0; step < 4100; ++step) {  // on past the end of the data
+        for (Replay* run : {&quick, &full}) {
+            const ScopedRandom random(run == &quick ? quick_random : full_random);
+            if (step == 1200) test::open_stopped_positions(run->engine, {std::tuple{"sell", 1e6, 1.0}});
+            if (step == 1800) run->engine.set_stop_loss(0, run->chart->last_close_price().value_or(0) - 0.05);
+            if (step == 2200) run->engine.enable_trailing_sl(static_cast<long long>(run->engine.positions().size()) - 1, 0.4);
+            if (step == 2600) run->chart->edit_cursor().tick_idx = *run->chart->tick_idx() - 40;
+            run->chart->advance_backtest();
+        }
+        const bool read = step % 89 == 0 || step % 89 == 7;
+        ASSERT_EQ(state(quick, read), state(full, read)) << "step " << step;
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(quick.host.ends, full.host.ends);
+    EXPECT_EQ(quick.host.ends, 1);
+    EXPECT_EQ(full.chart->replay_quiet_step_count, 0);
+    EXPECT_GT(quick.chart->replay_quiet_step_count, 2000);
+    EXPECT_LT(quick.engine.positions().size(), 5u) << "stops were reached on the way";
+    EXPECT_GT(quick.chart->strategy_bars.size(), 10u);
+}
+
 TEST(SkipModePopup, TextsSpansAndCounters) {
     EXPECT_EQ(skip_mode_span_text(at(1, 0), at(1, 0)), QStringLiteral("0h 00'"));
     EXPECT_EQ(skip_mode_span_text(at(3, 5, 0, 5), at(1, 0)), QStringLiteral("1 ngày 2h 05'"));

@@ -96,11 +96,23 @@ QStringList add_waiting_indicators(VavororeZiz& window, const indicators::Plugin
 
 void VavororeZiz::_start_external_indicator_load() {
     install_plugin_pieces();
-    // The interpreter starts here, as it always did: the scan thread then only imports, and a
-    // process that ends early never meets Python half started.
-    indicators::ensure_python();
     external_indicators = std::make_shared<indicators::PluginRegistry>();
     external_indicators_loading = true;
+    _external_scan_due = true;
+}
+
+void VavororeZiz::_scan_external_indicators_if_due() {
+    if (!_external_scan_due) return;
+    _external_scan_due = false;
+    // A reload since the window's build brought its own list, which a later first scan would
+    // only be dropped for.
+    if (_external_indicator_rescans != 0) {
+        external_indicators_loading = false;
+        return;
+    }
+    // The interpreter starts here, on the GUI thread: the scan thread then only imports, and a
+    // process that ends early never meets Python half started.
+    indicators::ensure_python();
     const int rescans = _external_indicator_rescans;
     indicators::scan_external_indicators_async(this, [this, rescans](indicators::PluginScan scan) {
         external_indicators_loading = false;

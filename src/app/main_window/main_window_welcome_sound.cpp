@@ -1,5 +1,5 @@
-// What waits for the run's first chart paint: the welcome sound (played once) and the coarse bars'
-// pre-build of the first load.
+// What waits for the run's first chart paint: the welcome sound (played once), the coarse bars'
+// pre-build of the first load and the first plug-in scan (which also goes at the start's end).
 
 #include "app/main_window.h"
 #include "app/main_window/window_data_processor.h"
@@ -50,6 +50,7 @@ void VavororeZiz::_arm_welcome_sound() {
     _welcome_sound_due = true;
     auto* watch = new FirstChartPaintWatch(this, [this] {
         _play_welcome_sound_if_due();
+        _scan_external_indicators_if_due();
         if (auto* processor = dynamic_cast<detail::WindowDataProcessor*>(data_processor.get()))
             processor->release_coarse_prewarm();
     });
@@ -61,6 +62,8 @@ void VavororeZiz::_arm_welcome_sound() {
         [this] {
             if (charts.empty() && !(loader_thread && loader_thread->isRunning()))
                 QTimer::singleShot(0, this, [this] { _play_welcome_sound_if_due(); });
+            // A chart that is never painted (a window not shown) holds no plug-in back.
+            QTimer::singleShot(0, this, [this] { _scan_external_indicators_if_due(); });
         },
         Qt::SingleShotConnection);
 }
