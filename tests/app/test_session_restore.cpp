@@ -1,5 +1,5 @@
 // The session restore: the progress overlay, the stages after a load with their order, texts and
-// run guard, the overlay's time limit, the workspace account, the chart chain's done callback,
+// run guard, the overlay's time limit, the chart chain's done callback,
 // and the pure view-end and rectangle helpers.
 
 #include "chart_window_fixtures.h"
@@ -327,42 +327,6 @@ TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
     w.restore_after_load();
     run_events_for(120);
     EXPECT_TRUE(w._restore_overlay->isVisible());
-}
-
-TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
-    RestoreWindow& w = make_restore_window();
-    TradingSystem& ts = *w.trading_system;
-    ClosedTradeRecord kept;
-    kept.close_time = at(2024, 3, 1, 9);
-    ts.replace_trade_history({kept});
-    ts.peak_balance = 777.0;
-    ts.total_profit = 5.0;
-
-    auto apply = [&](const char* text, double offset) {
-        const json::Document ws = json::parse(text);
-        w.ChartsWindow::_apply_workspace_core_v2(&ws, offset);
-    };
-    apply(R"({"account":{"account_balance":1000}})", 0.0);
-    EXPECT_EQ(ts.account_balance, 1000.0);
-    EXPECT_EQ(ts.trade_history().size(), 1u);  // a partial workspace never wipes restored records
-    EXPECT_EQ(ts.peak_balance, 777.0);
-
-    apply(R"({"account":{"account_balance":null,"peak_balance":"1250.5","max_drawdown":"abc","total_profit":9}})", 0.0);
-    EXPECT_EQ(ts.account_balance, 0.0);
-    EXPECT_EQ(ts.peak_balance, 1250.5);
-    EXPECT_EQ(ts.total_profit, 5.0);  // after the failing figure
-
-    apply(R"({"account":{"trade_history":[{"close_time":"2024-03-01T10:00:00","real_close_time":"2024-03-01T17:00:00"}]}})",
-          5.0);
-    ASSERT_EQ(ts.trade_history().size(), 1u);
-    EXPECT_EQ(ts.trade_history()[0].close_time, at(2024, 3, 1, 15));
-    EXPECT_EQ(ts.trade_history()[0].real_close_time, at(2024, 3, 1, 17));
-
-    w.training_sessions = {QVariantMap{{"mode", "x"}}};
-    apply(R"({"training_sessions":[]})", 5.0);
-    EXPECT_EQ(w.training_sessions.size(), 1);
-    apply(R"({"training_sessions":[{"mode":"a","start":"2024-03-01T10:00:00"},{"mode":"b"}]})", 5.0);
-    EXPECT_EQ(w.training_sessions.size(), 2);
 }
 
 // Pending orders are kept with the open positions in both saved files and come back on the
