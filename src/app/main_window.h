@@ -477,11 +477,9 @@ public:
     // Fails with tessaro::Error for a symbol-state file the INI reader rejects, before any change.
     void load_symbol_state(const QString& file_path, bool full_load = true, bool safe_validate = true,
                            double time_offset_hours = 0.0);
-    std::optional<json::Document> _snapshot_workspace_v2(bool clean_shutdown = false);
     std::optional<json::Document> _load_workspace_v2(const QString& file_path = QString());
     json::Document _capture_chart_workspace_state(ChartWidget* chart);
     json::Document _capture_workspace_ui_state();
-    json::Value _workspace_parse_times(const json::Value& value, double time_offset_hours, json::Allocator& allocator);
     // `display_vietnam_time` of [Settings]; true when missing or not a boolean word (reported once).
     bool _display_vietnam_time_setting() const;
     // A save of user data that failed: each cause is told once in the popup and logged once,

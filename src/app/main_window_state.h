@@ -41,6 +41,8 @@ class DataProcessor;
 class DesktopSoundManager;
 class TradingDesk;
 class ChallengeSession;
+class WorkspaceHost;
+class WorkspaceStore;
 class TradingSystem;
 struct Theme;
 namespace ini {
@@ -213,8 +215,10 @@ struct StartupRestoreState {
     long long _restore_spinner_index = 0;
     QWidget* _restore_overlay = nullptr;
     QTimer* _restore_spinner_timer = nullptr;
-    bool _workspace_dirty = true;
-    bool _workspace_save_in_progress = false;
+    // The one writer and reader of the data file's workspace, made with the desk, over the
+    // window's answers for its charts and layout.
+    std::unique_ptr<WorkspaceHost> _workspace_host;
+    std::unique_ptr<WorkspaceStore> workspace_store;
     QTimer* equity_update_timer = nullptr;
     QTimer* workspace_autosave_timer = nullptr;
     QTimer* _startup_watchdog_timer = nullptr;

@@ -1,5 +1,5 @@
 // The session restore: the progress overlay, the stages after a load with their order, texts and
-// run guard, the overlay's time limit, the workspace account, the chart chain's done callback,
+// run guard, the overlay's time limit, the chart chain's done callback,
 // and the pure view-end and rectangle helpers.
 
 #include "chart_window_fixtures.h"
@@ -9,6 +9,8 @@
 
 #include "app/charts/chart_look_managers.h"
 #include "app/restore_geometry.h"
+#include "app/training_hub/training_hub_host.h"
+#include "app/training_hub/training_manager_dialog.h"
 #include "chart/chart_widget.h"
 #include "chart/pending_order.h"
 #include "data/bars.h"
@@ -16,11 +18,15 @@
 #include "data/tick_arrays.h"
 #include "trading/records.h"
 #include "trading/trading_system.h"
+#include "support/clock.h"
+#include "support/random.h"
+#include "widgets/prompt_service.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QDateTimeEdit>
@@ -33,6 +39,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+
+#include <random>
 
 namespace tessaro::test {
 namespace {
@@ -330,42 +338,6 @@ TEST_F(SessionRestoreTest, ARunThatNeverEndsGivesTheOverlayBackAfterItsLimit) {
     EXPECT_TRUE(w._restore_overlay->isVisible());
 }
 
-TEST_F(SessionRestoreTest, WorkspaceAccountAppliesOnlyWhatItHolds) {
-    RestoreWindow& w = make_restore_window();
-    TradingSystem& ts = engine_of(*w.desk);
-    ClosedTradeRecord kept;
-    kept.close_time = at(2024, 3, 1, 9);
-    ts.replace_trade_history({kept});
-    ts.peak_balance = 777.0;
-    ts.total_profit = 5.0;
-
-    auto apply = [&](const char* text, double offset) {
-        const json::Document ws = json::parse(text);
-        w.ChartsWindow::_apply_workspace_core_v2(&ws, offset);
-    };
-    apply(R"({"account":{"account_balance":1000}})", 0.0);
-    EXPECT_EQ(ts.account_balance, 1000.0);
-    EXPECT_EQ(ts.trade_history().size(), 1u);  // a partial workspace never wipes restored records
-    EXPECT_EQ(ts.peak_balance, 777.0);
-
-    apply(R"({"account":{"account_balance":null,"peak_balance":"1250.5","max_drawdown":"abc","total_profit":9}})", 0.0);
-    EXPECT_EQ(ts.account_balance, 0.0);
-    EXPECT_EQ(ts.peak_balance, 1250.5);
-    EXPECT_EQ(ts.total_profit, 5.0);  // after the failing figure
-
-    apply(R"({"account":{"trade_history":[{"close_time":"2024-03-01T10:00:00","real_close_time":"2024-03-01T17:00:00"}]}})",
-          5.0);
-    ASSERT_EQ(ts.trade_history().size(), 1u);
-    EXPECT_EQ(ts.trade_history()[0].close_time, at(2024, 3, 1, 15));
-    EXPECT_EQ(ts.trade_history()[0].real_close_time, at(2024, 3, 1, 17));
-
-    w.training_sessions = {QVariantMap{{"mode", "x"}}};
-    apply(R"({"training_sessions":[]})", 5.0);
-    EXPECT_EQ(w.training_sessions.size(), 1);
-    apply(R"({"training_sessions":[{"mode":"a","start":"2024-03-01T10:00:00"},{"mode":"b"}]})", 5.0);
-    EXPECT_EQ(w.training_sessions.size(), 2);
-}
-
 // Pending orders are kept with the open positions in both saved files and come back on the
 // master chart with their lines at the next start; a file saved without them reads as before.
 TEST_F(SessionRestoreTest, PendingOrdersComeBackWithThePositionsAtTheNextStart) {
@@ -492,6 +464,188 @@ TEST_F(SessionRestoreTest, ARestartComesBackWhereTheExitLeftTheMasterTheFollower
         flush();
     }
 }
+
+// What a saved session holds as the trader sees it: the account, the orders, the history, the
+// replay point and every chart's quote.
+struct SessionView {
+    double balance = 0.0;
+    std::vector<PositionRecord> positions;
+    std::vector<std::string> pending;  // each pending order as it is stored
+    std::vector<ClosedTradeRecord> history;
+    std::optional<DateTime> replay_point;
+    std::vector<std::string> quotes;
+    bool operator==(const SessionView&) const = default;
+};
+
+SessionView view_of(const VavororeZiz& w) {
+    SessionView v;
+    const TradingSystem& ts = *w.trading_system;
+    v.balance = ts.account_balance;
+    v.positions = ts.positions();
+    v.history = ts.trade_history();
+    if (!w.charts.empty()) {
+        json::Document scratch;
+        for (const PendingOrder& order : w.charts.front()->pending_orders())
+            v.pending.push_back(json::write(order.to_json(scratch.GetAllocator())));
+        v.replay_point = w.charts.front()->current_time();
+    }
+    for (const ChartWidget* chart : w.charts) v.quotes.push_back(point_text(point_of(*chart)));
+    return v;
+}
+
+std::string view_text(const SessionView& v) {
+    std::string out = "balance " + QString::number(v.balance, 'f', 4).toStdString() + ", " +
+                      std::to_string(v.positions.size()) + " positions, " + std::to_string(v.history.size()) +
+                      " closed, replay " + (v.replay_point ? v.replay_point->isoformat(' ') : std::string("-"));
+    for (const std::string& p : v.pending) out += "\n  pending " + p;
+    for (const std::string& q : v.quotes) out += "\n  chart " + q;
+    return out;
+}
+
+void start_challenge_from_the_hub(VavororeZiz& w) {
+    const std::unique_ptr<TrainingHubHost> host = make_window_training_hub_host(w);
+    TrainingManagerDialog hub(*host);
+    hub.fund_checkbox->setChecked(true);
+    hub.apply_btn->click();
+}
+
+// Answers every box with its first button.
+struct YesPrompts final : PromptService {
+    PromptAnswer choice(QWidget*, QMessageBox::Icon, const QString&, const QString&, const QString&,
+                        const QString&) override {
+        return PromptAnswer::Yes;
+    }
+    void warning(QWidget*, const QString&, const QString&) override {}
+    PromptAnswer question(QWidget*, QMessageBox::Icon, const QString&, const QString&, PromptAnswer) override {
+        return PromptAnswer::Yes;
+    }
+};
+
+// Random sessions (trades, pending orders, replay steps, the challenge switched on at a drawn
+// start point and off again) are saved as the exit saves them; after the restart, and after a
+// switch to another file and back, each comes back as it was saved.
+class RandomSessionRestore : public SessionRestoreTest, public ::testing::WithParamInterface<uint64_t> {
+protected:
+    void SetUp() override {
+        SessionRestoreTest::SetUp();
+        set_prompt_service(prompts);
+    }
+    void TearDown() override {
+        restore_window.reset();
+        charts_window.reset();
+        flush();
+        set_prompt_service(nullptr);
+        SessionRestoreTest::TearDown();
+    }
+    std::shared_ptr<YesPrompts> prompts = std::make_shared<YesPrompts>();
+};
+
+TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
+    const uint64_t seed = GetParam();
+    std::mt19937_64 draw(seed);
+    EngineRandom seeded{seed};  // the challenge's start point and the fills draw from it
+    const ScopedRandom random{seeded};
+    FixedClock clock{at(2024, 6, 1, 9)};
+    const ScopedClock pin{clock};
+    charts_window = std::make_unique<ChartsWindow>(options());
+    VavororeZiz* live = charts_window.get();
+    const double opening = live->trading_system->initial_balance;
+    replay_charts(*charts_window, two_days(), at(2024, 3, 5, 12), {"M5"}, 0.0);
+    charts_window->data_processor->current_file = data_file;
+    // The money comes in as the trader's deposit, which the saved account keeps.
+    live->desk->restore_balance({.initial_balance = opening, .account_balance = opening, .peak_balance = opening});
+    const ActionResult funded = live->trading_system->add_funds(2000.0, at(2024, 3, 5, 12));
+    ASSERT_TRUE(funded.ok) << funded.message.toStdString();
+    const auto no_stop_out = [](VavororeZiz& w) {
+        w.exec_stop_out_box = [&w](QMessageBox& box) {
+            ADD_FAILURE() << "stopped out: " << view_text(view_of(w)) << "\n" << box.text().toStdString();
+        };
+    };
+    no_stop_out(*live);
+
+    const auto restored = [&](const SessionView& saved, const char* what) {
+        SCOPED_TRACE(what);
+        for (int guard = 0; guard < 200 && !restore_window->pending.empty(); ++guard) restore_window->run_next();
+        flush();
+        const SessionView now = view_of(*restore_window);
+        EXPECT_EQ(now, saved) << "now:\n" << view_text(now) << "\nsaved:\n" << view_text(saved);
+    };
+    std::string ops;  // what the sequence did, for a failure's message
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int op = 0; op < 6; ++op) {
+            SCOPED_TRACE(ops);
+            ChartWidget* master = live->charts.front();
+            const int kind = int(draw() % 5);
+            ops += "tpsxc"[kind];
+            switch (kind) {
+            case 0:
+                (void)master->place_order(draw() % 2 ? QStringLiteral("buy") : QStringLiteral("sell"), std::nullopt,
+                                          std::nullopt, {}, QVariant(0.01 * double(1 + draw() % 3)));
+                break;
+            case 1: {
+                const double bid = master->last_close_price().value_or(2000.0);
+                master->add_pending_order(QStringLiteral("buy_limit"), bid - 1.0 - double(draw() % 50) / 10.0, 0.01,
+                                          {}, {}, false, 0.0, nullptr);
+                break;
+            }
+            case 2:
+                for (int k = int(1 + draw() % 40); k > 0; --k) {
+                    master->advance_backtest();
+                    live->sync_backtest();
+                }
+                break;
+            case 3:
+                if (live->trading_system->positions().empty()) break;
+                (void)live->desk->close_position(0, *live->desk->bid(), *live->desk->ask(),
+                                                 TimeValue(*master->current_time()));
+                break;
+            case 4:
+                if (live->fund_challenge_on())
+                    live->disable_fund_challenge_mode();
+                else {
+                    // The start moves the active chart to the drawn point: the master here.
+                    live->active_chart = master;
+                    start_challenge_from_the_hub(*live);
+                }
+                run_events_for(150);  // the start's chart refresh waits 80 ms
+                // That refresh rebuilds the active chart only; the followers join it at the
+                // master's next step.
+                live->charts.front()->advance_backtest();
+                live->sync_backtest();
+                break;
+            }
+            flush();
+        }
+        // The challenge is stopped, then the exit's saves.
+        if (live->fund_challenge_on()) live->disable_fund_challenge_mode();
+        flush();
+        ASSERT_TRUE(live->_save_workspace_file(true, true));
+        live->save_symbol_state_for_current_file(true);
+        live->save_config();
+        const SessionView saved = view_of(*live);
+        charts_window.reset();
+        restore_window.reset();
+        flush();
+
+        RestoreWindow& w = restoring_after_load();
+        no_stop_out(w);
+        restored(saved, "after the restart");
+
+        // A switch saves the file it leaves, restores the other one and later this one again.
+        ASSERT_TRUE(w._save_workspace_file(true, true));
+        w.save_symbol_state_for_current_file(true);
+        w.data_processor->current_file = QStringLiteral("/data/other.parquet");
+        w.restore_after_load();
+        for (int guard = 0; guard < 200 && !w.pending.empty(); ++guard) w.run_next();
+        w.data_processor->current_file = data_file;
+        w.restore_after_load();
+        restored(saved, "after a switch to another file and back");
+        live = &w;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSessionRestore, ::testing::Values(11u, 23u, 37u, 41u));
 
 TEST_F(SessionRestoreTest, TheChartChainCallsBackOnceWhateverItsEntriesHold) {
     RestoreWindow& w = make_restore_window();

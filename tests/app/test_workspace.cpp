@@ -5,6 +5,7 @@
 #include "common/desk_seam.h"
 
 #include "common/golden_file.h"
+#include "app/workspace_store/workspace_store.h"
 #include "persistence/runtime_state.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_text.h"
@@ -75,7 +76,7 @@ TEST_F(WorkspaceTest, TheSavedWorkspaceHoldsItsKeysInOrder) {
                                         "total_deposited", "total_withdrawn"}));
     EXPECT_EQ(json::to_qstring(doc["account"]["positions"][0]["note"]), QString::fromUtf8("Lệnh thử"));
     EXPECT_NE(read_file(workspace_path(w)).find("Lệnh thử"), std::string::npos);
-    EXPECT_FALSE(w._workspace_dirty);
+    EXPECT_FALSE(w.workspace_store->dirty());
 }
 
 TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
@@ -85,7 +86,6 @@ TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
         bool force;
     };
     const Case cases[] = {
-        {"a save in progress", [](ChartsWindow& w) { w._workspace_save_in_progress = true; }, true},
         {"resetting, not forced", [](ChartsWindow& w) { w.is_resetting = true; }, false},
         {"no data file", [](ChartsWindow& w) { w.data_processor->current_file.reset(); }, true},
         {"no chart", [](ChartsWindow& w) { w.charts.clear(); }, true},
@@ -102,7 +102,7 @@ TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
     ChartsWindow& w = window_with_chart();
     w.is_resetting = true;
     EXPECT_TRUE(w._save_workspace_file(true, true));
-    EXPECT_FALSE(w._workspace_save_in_progress);
+    EXPECT_FALSE(w.workspace_store->saving());
 }
 
 TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
@@ -305,7 +305,7 @@ TEST_F(WorkspaceTest, NoDataFileWritesNothingAndMakesNoFolder) {
     ChartsWindow& w = window_with_chart();
     w.data_processor->current_file.reset();
     w.save_symbol_state_for_current_file(true);
-    EXPECT_FALSE(w._snapshot_workspace_v2(false));
+    EXPECT_FALSE(w.workspace_store->snapshot(false));
     EXPECT_FALSE(w._load_workspace_v2());
     EXPECT_FALSE(QFileInfo::exists(state.path() + "/Tessaro/runtime_state_v10/symbols"));
 }

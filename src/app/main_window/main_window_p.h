@@ -4,6 +4,7 @@
 // window holds attributes of those very names, so each interface gets an adapter of its own.
 
 #include "app/main_window.h"
+#include "app/workspace_store/workspace_host.h"
 #include "chart/chart_host.h"
 #include "persistence/config_host.h"
 #include "platform/base/core_log.h"
@@ -153,7 +154,7 @@ public:
     void set_drawing_mode(std::optional<QString> mode) override;
     DrawingManager* make_drawing_manager(plot::PlotItem* plot, ChartWidget* chart) override;
     // ---- drawings ----
-    void mark_workspace_dirty() override { w._workspace_dirty = true; }
+    void mark_workspace_dirty() override;
     // ---- end of drawings ----
     // ---- pending orders ----
     std::pair<double, int> lot_step_spec() override;
@@ -176,6 +177,25 @@ public:
     ChartWidget* replay_cut_chart() override;
     void _update_speed_value_label(std::optional<int> value = std::nullopt) override;
     // ---- end of replay point and speed ----
+private:
+    VavororeZiz& w;
+};
+
+// The window's answers for the parts of the workspace its widgets hold (main_window_workspace.cpp).
+class WindowWorkspaceHost final : public WorkspaceHost {
+public:
+    explicit WindowWorkspaceHost(VavororeZiz& window) : w(window) {}
+    QString workspace_file() const override;
+    bool display_vietnam_time_at_save() const override;
+    WorkspaceReplay replay() const override;
+    int active_chart_index() const override;
+    json::Value chart_entries(json::Allocator& allocator) override;
+    json::Value ui_state(json::Allocator& allocator) override;
+    std::optional<json::Value> pending_orders(json::Allocator& allocator) const override;
+    void restore_pending_orders(const json::Value& list, const char* source) override;
+    QVariantList training_sessions() const override;
+    void restore_training_sessions(const QVariantList& sessions) override;
+
 private:
     VavororeZiz& w;
 };

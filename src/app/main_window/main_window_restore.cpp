@@ -8,6 +8,7 @@
 #include "app/positions/positions_panel.h"
 #include "app/history/history_panel.h"
 #include "app/main_window.h"
+#include "app/workspace_store/workspace_store.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "data/tick_arrays.h"
@@ -42,7 +43,6 @@ inline constexpr int STAGE_FINISH_DELAY_MS = 25;
 inline constexpr int SECOND_SNAP_DELAY_MS = 120;
 inline constexpr int LATE_TABLE_REFRESH_DELAY_MS = 250;
 inline constexpr int OVERLAY_PASS_DELAYS_MS[] = {80, 220, 500};
-inline constexpr double VIETNAM_SHIFT_HOURS = 5.0;
 
 struct PostLoadRestoreRun {
     long long id = 0;
@@ -135,66 +135,24 @@ void VavororeZiz::restore_after_load() {
         return;
     }
 
-    // 4-6. The symbol-state file; an unreadable one counts as one without BacktestState.
-    std::optional<DateTime> anchor;
-    QString saved_timeframe;
+    // 4-7. The symbol-state file (an unreadable one counts as one without BacktestState) and the
+    // workspace, which wins where it holds a value.
+    std::optional<SavedSymbolState> saved_state;
     if (state_exists) {
         const ini::ReadResult read = ini::read_ini_file(*state_path, ini::Dialect::symbol_state());
         const QString section = QStringLiteral("BacktestState");
         if (read.ok() && read.document.has_section(section)) {
-            const QString text = read.document.get(section, QStringLiteral("last_current_time"));
-            if (!text.isEmpty()) {
-                try {
-                    anchor = TimeUtils::normalize_time(text);
-                    const bool saved_on =
-                        read.document.get(section, QStringLiteral("display_vietnam_time_at_save"), QStringLiteral("false"))
-                            .toLower() == QStringLiteral("true");
-                    const bool now_on = _display_vietnam_time_setting();
-                    if (saved_on != now_on) run->time_offset_hours = now_on ? VIETNAM_SHIFT_HOURS : -VIETNAM_SHIFT_HOURS;
-                    if (anchor) anchor = shift_hours(*anchor, run->time_offset_hours);
-                } catch (...) {
-                    log_caught_failure("VavororeZiz::restore_after_load (saved anchor)");
-                    anchor.reset();
-                }
-            }
-            saved_timeframe = read.document.get(section, QStringLiteral("last_timeframe"));
+            saved_state = SavedSymbolState{
+                read.document.get(section, QStringLiteral("last_current_time")),
+                read.document.get(section, QStringLiteral("display_vietnam_time_at_save"), QStringLiteral("false")),
+                read.document.get(section, QStringLiteral("last_timeframe"))};
         }
     }
-
-    // 7. The workspace wins where it holds a value.
-    if (non_empty_object(run->workspace_value())) {
-        const json::Value& ws = *run->workspace;
-        try {
-            run->time_offset_hours = 0.0;
-            const json::Value* replay = json::find(ws, "replay");
-            const json::Value* current = replay && replay->IsObject() ? json::find(*replay, "current_time") : nullptr;
-            if (current && json_truthy(*current)) {
-                // A time the typed reader cannot read is left out rather than passed on as text.
-                std::optional<DateTime> t = current->IsString() ? TimeUtils::normalize_time(json::to_qstring(*current))
-                                                                : std::nullopt;
-                if (t) {
-                    const json::Value* saved_flag = json::find(ws, "display_vietnam_time_at_save");
-                    const bool saved_on = saved_flag ? json_truthy(*saved_flag) : true;
-                    const bool now_on = _display_vietnam_time_setting();
-                    if (saved_on != now_on) run->time_offset_hours = now_on ? VIETNAM_SHIFT_HOURS : -VIETNAM_SHIFT_HOURS;
-                    anchor = shift_hours(*t, run->time_offset_hours);
-                }
-            }
-            const json::Value* chart_list = json::find(ws, "charts");
-            if (chart_list && chart_list->IsArray() && !chart_list->Empty()) {
-                const json::Value& first = (*chart_list)[0];
-                const json::Value* tf = first.IsObject() ? json::find(first, "timeframe") : nullptr;
-                if (tf && tf->IsString())
-                    saved_timeframe = json::to_qstring(*tf);
-                else if (tf && tf->IsNumber())
-                    saved_timeframe = QString::number(tf->GetDouble());
-                else if (saved_timeframe.isEmpty())
-                    saved_timeframe = QStringLiteral("M1");
-            }
-        } catch (...) {
-            report_swallowed("reading the workspace anchor");
-        }
-    }
+    const RestorePoint point =
+        WorkspaceStore::restore_point(run->workspace_value(), saved_state, _display_vietnam_time_setting());
+    std::optional<DateTime> anchor = point.anchor;
+    run->time_offset_hours = point.time_offset_hours;
+    const QString saved_timeframe = point.timeframe;
 
     // 8-9. Data to restore onto, and the overlay.
     if (!data_processor->data || data_processor->data->height() == 0) {

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
 #include "app/restore_geometry.h"
+#include "app/workspace_store/workspace_store.h"
 #include "chart/chart_widget.h"
 #include "data/bars.h"
 #include "data/data_processor.h"
@@ -72,19 +73,6 @@ long long whole_or_fail(const json::Value* v) {
     const std::optional<long long> n = whole_number(v);
     if (!n) throw std::runtime_error("not a whole number");
     return *n;
-}
-
-// A figure of the account: null and 0 give 0.0; a text must hold a number.
-double account_figure(const json::Value& v) {
-    if (v.IsNull() || v.IsFalse()) return 0.0;
-    if (v.IsTrue()) return 1.0;
-    if (v.IsNumber()) return v.GetDouble();
-    if (v.IsString()) {
-        bool ok = false;
-        const double d = json::to_qstring(v).trimmed().toDouble(&ok);
-        if (ok) return d;
-    }
-    throw std::runtime_error("account figure is not a number");
 }
 
 QString timeframe_text(const json::Value* v) {
@@ -336,80 +324,7 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
 // ---- the workspace's account ----
 
 void VavororeZiz::_apply_workspace_core_v2(const json::Value* workspace, double time_offset_hours) {
-    if (!workspace || !workspace->IsObject() || workspace->MemberCount() == 0) return;
-    const json::Value* account = json::find(*workspace, "account");
-    if (trading_system && account && account->IsObject() && account->MemberCount() > 0) {
-        const TradingSystem& ts = *trading_system;
-        try {
-            json::Document scratch;
-            json::Allocator& a = scratch.GetAllocator();
-            // Only lists the workspace holds replace those the symbol-state file restored.
-            if (const json::Value* v = json::find(*account, "positions"); v && v->IsArray()) {
-                std::vector<PositionRecord> positions = positions_from_json(_workspace_parse_times(*v, time_offset_hours, a));
-                const std::lock_guard lock(ts.positions_lock);
-                desk->replace_positions(std::move(positions));
-            }
-            if (const json::Value* v = json::find(*account, "pending_orders"); v && v->IsArray())
-                detail::restore_saved_pending_orders(*this, _workspace_parse_times(*v, time_offset_hours, a), "workspace");
-            if (const json::Value* v = json::find(*account, "trade_history"); v && v->IsArray()) {
-                std::vector<ClosedTradeRecord> trades = trades_from_json(_workspace_parse_times(*v, time_offset_hours, a));
-                normalise_records(trades);
-                const std::lock_guard lock(ts.positions_lock);
-                desk->replace_trade_history(std::move(trades));
-            }
-            if (const json::Value* v = json::find(*account, "funding_history"); v && v->IsArray()) {
-                std::vector<FundingRecord> funding = funding_from_json(_workspace_parse_times(*v, time_offset_hours, a));
-                normalise_records(funding);
-                desk->replace_funding_history(std::move(funding));
-            }
-            // Each figure is put back as it is read, so a figure that fails keeps those before it.
-            using Figures = TradingDesk::BalanceFigures;
-            const std::pair<const char*, std::optional<double> Figures::*> figures[] = {
-                {"account_balance", &Figures::account_balance}, {"peak_balance", &Figures::peak_balance},
-                {"max_drawdown", &Figures::max_drawdown},       {"total_profit", &Figures::total_profit},
-                {"total_deposited", &Figures::total_deposited}, {"total_withdrawn", &Figures::total_withdrawn},
-            };
-            for (const auto& [key, field] : figures) {
-                const json::Value* v = json::find(*account, key);
-                if (!v) continue;
-                Figures one;
-                one.*field = account_figure(*v);
-                desk->restore_balance(one);
-            }
-        } catch (const std::exception& e) {
-            write_core_line(QStringLiteral("Session restore: workspace account stopped at %1").arg(QString::fromUtf8(e.what())));
-        }
-    }
-    try {
-        const json::Value* sessions = json::find(*workspace, "training_sessions");
-        if (sessions && sessions->IsArray() && !sessions->Empty()) {
-            json::Document converted;
-            json::Value parsed = _workspace_parse_times(*sessions, 0.0, converted.GetAllocator());
-            QVariantList list;
-            for (const json::Value& item : parsed.GetArray()) {
-                if (!item.IsObject()) continue;
-                QVariantMap record;
-                for (const auto& member : item.GetObject()) {
-                    const QString key = QString::fromUtf8(member.name.GetString(), int(member.name.GetStringLength()));
-                    const json::Value& v = member.value;
-                    if (v.IsString())
-                        record.insert(key, json::to_qstring(v));
-                    else if (v.IsBool())
-                        record.insert(key, v.GetBool());
-                    else if (v.IsInt64())
-                        record.insert(key, qlonglong(v.GetInt64()));
-                    else if (v.IsNumber())
-                        record.insert(key, v.GetDouble());
-                    else
-                        record.insert(key, QVariant());
-                }
-                list.push_back(record);
-            }
-            if (!list.isEmpty()) training_sessions = list;
-        }
-    } catch (...) {
-        write_core_line(QStringLiteral("Session restore: workspace training sessions were not applied"));
-    }
+    if (workspace_store) workspace_store->restore_account(workspace, time_offset_hours);
 }
 
 // ---- the main window's layout ----

@@ -14,6 +14,7 @@
 #include "app/charts/window_chart_look_managers.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
+#include "app/workspace_store/workspace_store.h"
 #include "data/data_processor.h"
 #include "persistence/app_config.h"
 #include "platform/base/core_log.h"
@@ -183,6 +184,8 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     trading_system = &desk->engine();
     desk->set_level_listener(_level_listener.get());
     _listen_to_desk();
+    _workspace_host = std::make_unique<detail::WindowWorkspaceHost>(*this);
+    workspace_store = std::make_unique<WorkspaceStore>(*desk, *_workspace_host);
     // The fund challenge's owner beside the desk, with its switch read from the settings.
     challenge = std::make_unique<ChallengeSession>(*desk, config, [this] { save_config(); },
                                                    [this] { return _level_progress.violation_check_suppressed(); });
@@ -289,6 +292,7 @@ VavororeZiz::~VavororeZiz() {
         desk->set_level_listener(nullptr);
     }
     _config_engine.reset();
+    workspace_store.reset();
     challenge.reset();
     trading_system = nullptr;
     desk.reset();

@@ -5,6 +5,7 @@
 #include "app/charts/chart_look_managers.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/workspace_store/workspace_store.h"
 #include "chart/chart_widget.h"
 #include "chart/pending_order.h"
 #include "data/bars.h"
@@ -74,17 +75,6 @@ void add_geometry(json::Value& target, const char* key, const QRect& g, json::Al
     json::Value list(rapidjson::kArrayType);
     for (int v : {g.x(), g.y(), g.width(), g.height()}) list.PushBack(v, a);
     target.AddMember(rapidjson::StringRef(key), list, a);
-}
-
-// The account's record lists, under their stored keys, with the engine's lists locked; the
-// master chart's pending orders go beside the positions.
-void add_record_lists(json::Value& target, const VavororeZiz& w, const TradingSystem& ts, json::Allocator& a) {
-    const std::lock_guard lock(ts.positions_lock);
-    target.AddMember("positions", to_json(ts.positions(), a), a);
-    if (std::optional<json::Value> pending = detail::saved_pending_orders(w, a))
-        target.AddMember("pending_orders", *pending, a);
-    target.AddMember("trade_history", to_json(ts.trade_history(), a), a);
-    target.AddMember("funding_history", to_json(ts.funding_history(), a), a);
 }
 
 std::optional<DateTime> frame_time(const frame::Column& column, int64_t row) {
@@ -229,58 +219,57 @@ json::Document VavororeZiz::_capture_workspace_ui_state() {
     return ui;
 }
 
-std::optional<json::Document> VavororeZiz::_snapshot_workspace_v2(bool clean_shutdown) {
-    const QString file = current_file_of(*this);
-    if (file.isEmpty()) return std::nullopt;
-    std::optional<DateTime> replay_time = master_time;
-    if (!replay_time && !charts.empty() && charts.front()) replay_time = charts.front()->current_time();
-    int active_index = 0;
-    for (size_t i = 0; i < charts.size(); ++i)
-        if (active_chart && charts[i] == active_chart.data()) {
-            active_index = int(i);
-            break;
-        }
+// ---- the window's parts of the workspace ----
 
-    json::Document doc;
-    doc.SetObject();
-    json::Allocator& a = doc.GetAllocator();
-    doc.AddMember("schema_version", WORKSPACE_SCHEMA_VERSION, a);
-    doc.AddMember("state_namespace", rapidjson::StringRef(RUNTIME_STATE_NAMESPACE), a);
-    doc.AddMember("saved_at", json::make_string(program_clock().now().isoformat(), a), a);
-    doc.AddMember("clean_shutdown", clean_shutdown, a);
-    doc.AddMember("file_name", json::make_string(QFileInfo(file).fileName(), a), a);
+QString detail::WindowWorkspaceHost::workspace_file() const { return current_file_of(w); }
+
+bool detail::WindowWorkspaceHost::display_vietnam_time_at_save() const {
     // During the settings dialog's Vietnam-time restart the setting has already changed; the
     // saved times were written under the one before (the symbol state records it the same way).
-    doc.AddMember("display_vietnam_time_at_save", restarting_for_vn_time ? old_vietnam_time : _display_vietnam_time_setting(), a);
-    json::Value replay(rapidjson::kObjectType);
-    replay.AddMember("current_time", time_or_null(replay_time, a), a);
-    replay.AddMember("speed", master_speed != 0 ? master_speed : 1, a);
-    replay.AddMember("is_running", is_running, a);
-    doc.AddMember("replay", replay, a);
-    doc.AddMember("active_chart_index", active_index, a);
+    return w.restarting_for_vn_time ? w.old_vietnam_time : w._display_vietnam_time_setting();
+}
+
+WorkspaceReplay detail::WindowWorkspaceHost::replay() const {
+    std::optional<DateTime> replay_time = w.master_time;
+    if (!replay_time && !w.charts.empty() && w.charts.front()) replay_time = w.charts.front()->current_time();
+    return {replay_time, w.master_speed, w.is_running};
+}
+
+int detail::WindowWorkspaceHost::active_chart_index() const {
+    for (size_t i = 0; i < w.charts.size(); ++i)
+        if (w.active_chart && w.charts[i] == w.active_chart.data()) return int(i);
+    return 0;
+}
+
+json::Value detail::WindowWorkspaceHost::chart_entries(json::Allocator& a) {
     json::Value chart_list(rapidjson::kArrayType);
-    const std::vector<ChartWidget*> chart_copy = charts;
+    const std::vector<ChartWidget*> chart_copy = w.charts;
     for (ChartWidget* chart : chart_copy) {
-        json::Document entry = _capture_chart_workspace_state(chart);
+        json::Document entry = w._capture_chart_workspace_state(chart);
         chart_list.PushBack(json::Value(entry, a), a);
     }
-    doc.AddMember("charts", chart_list, a);
-    json::Document ui = _capture_workspace_ui_state();
-    doc.AddMember("ui", json::Value(ui, a), a);
-    json::Value account(rapidjson::kObjectType);
-    if (trading_system) {
-        const TradingSystem& ts = *trading_system;
-        add_record_lists(account, *this, ts, a);
-        account.AddMember("account_balance", ts.account_balance, a);
-        account.AddMember("peak_balance", ts.peak_balance, a);
-        account.AddMember("max_drawdown", ts.max_drawdown, a);
-        account.AddMember("total_profit", ts.total_profit, a);
-        account.AddMember("total_deposited", ts.total_deposited, a);
-        account.AddMember("total_withdrawn", ts.total_withdrawn, a);
-    }
-    doc.AddMember("account", account, a);
-    doc.AddMember("training_sessions", variant_json(QVariant(training_sessions), a), a);
-    return doc;
+    return chart_list;
+}
+
+json::Value detail::WindowWorkspaceHost::ui_state(json::Allocator& a) {
+    const json::Document ui = w._capture_workspace_ui_state();
+    return json::Value(ui, a);
+}
+
+std::optional<json::Value> detail::WindowWorkspaceHost::pending_orders(json::Allocator& a) const {
+    return detail::saved_pending_orders(w, a);
+}
+
+void detail::WindowWorkspaceHost::restore_pending_orders(const json::Value& list, const char* source) {
+    detail::restore_saved_pending_orders(w, list, source);
+}
+
+QVariantList detail::WindowWorkspaceHost::training_sessions() const { return w.training_sessions; }
+
+void detail::WindowWorkspaceHost::restore_training_sessions(const QVariantList& sessions) { w.training_sessions = sessions; }
+
+void detail::WindowChartHost::mark_workspace_dirty() {
+    if (w.workspace_store) w.workspace_store->mark_dirty();
 }
 
 std::optional<json::Document> VavororeZiz::_load_workspace_v2(const QString& file_path) {
@@ -293,27 +282,20 @@ std::optional<json::Document> VavororeZiz::_load_workspace_v2(const QString& fil
 void VavororeZiz::save_workspace_v2(bool clean_shutdown, bool force) { (void)_save_workspace_file(clean_shutdown, force); }
 
 bool VavororeZiz::_save_workspace_file(bool clean_shutdown, bool force) {
-    if (_workspace_save_in_progress) return false;
+    if (!workspace_store || workspace_store->saving()) return false;
     if (is_resetting && !force) return false;
     const std::optional<QString> path = _workspace_path_for_file();
     if (!path) return false;
     if (charts.empty()) return false;
-    _workspace_save_in_progress = true;
-    bool saved = false;
     try {
-        const std::optional<json::Document> doc = _snapshot_workspace_v2(clean_shutdown);
-        if (doc && doc->IsObject() && doc->MemberCount() > 0) {
-            write_workspace_file(*path, workspace_text(*doc));
-            _workspace_dirty = false;
-            saved = true;
-            _save_failures.succeeded(SaveTarget::Workspace);
-        }
+        if (!workspace_store->save(*path, clean_shutdown)) return false;
+        _save_failures.succeeded(SaveTarget::Workspace);
+        return true;
     } catch (const std::exception& e) {
         // The previous file stays whole; the next save, forced or automatic, tries again.
         _report_failed_save(SaveTarget::Workspace, QString::fromUtf8(e.what()));
+        return false;
     }
-    _workspace_save_in_progress = false;
-    return saved;
 }
 
 void VavororeZiz::_report_failed_save(SaveTarget target, const QString& cause) {
@@ -353,11 +335,6 @@ void VavororeZiz::_workspace_autosave_tick() {
     save_workspace_v2(false, false);
 }
 
-json::Value VavororeZiz::_workspace_parse_times(const json::Value& value, double time_offset_hours,
-                                                json::Allocator& allocator) {
-    return workspace_parse_times(value, time_offset_hours, allocator);
-}
-
 std::optional<DateTime> VavororeZiz::_workspace_anchor_for_file(const QString& file_path) {
     std::optional<json::Document> workspace;
     try {
@@ -395,9 +372,9 @@ void VavororeZiz::save_symbol_state_for_current_file(bool save_current_time, boo
         if (save_vn_flag) in.display_vietnam_time_at_save = override_vn_flag ? override_vn_value : _display_vietnam_time_setting();
         if (tf_button_group && tf_button_group->checkedButton()) in.last_timeframe = tf_button_group->checkedButton()->text();
         in.last_file = QFileInfo(file).fileName();
-        if (trading_system) {
+        if (trading_system && workspace_store) {
             const TradingSystem& ts = *trading_system;
-            add_record_lists(lists, *this, ts, a);
+            workspace_store->add_account_lists(lists, a);
             in.has_trading_engine = true;
             in.account_balance = ts.account_balance;
             in.peak_balance = ts.peak_balance;

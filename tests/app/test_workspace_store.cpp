@@ -1,0 +1,248 @@
+// The workspace store without the window: the payload it builds from each part, its save's
+// guards, the account it hands back to the desk, and where a restore resumes.
+
+#include "app/workspace_store/workspace_store.h"
+
+#include "common/test_support.h"
+#include "persistence/workspace_file.h"
+#include "platform/base/error.h"
+#include "support/json.h"
+#include "trading/records.h"
+#include "trading/trading_desk.h"
+#include "trading/trading_system.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tessaro::test {
+namespace {
+
+DateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return DateTime::from_fields(y, mo, d, h, mi); }
+
+std::string text_of(const json::Value& v) { return json::write(v, {.allow_nan_inf = true}); }
+
+std::vector<std::string> keys_of(const json::Value& object) {
+    std::vector<std::string> keys;
+    for (const auto& m : object.GetObject()) keys.emplace_back(m.name.GetString());
+    return keys;
+}
+
+// A session's window parts as plain values; what the store hands back is noted.
+class SessionParts final : public NullWorkspaceHost {
+public:
+    QString file = QStringLiteral("/data/Vàng XAUUSD.parquet");
+    WorkspaceReplay replay_now{at(2024, 3, 5, 12, 30), 0, true};
+    std::string pending_text = R"([{"type":"buy_stop","price":2105.5}])";
+    QVariantList sessions;
+    std::function<void()> while_capturing;
+    std::vector<std::string> restored_pending;
+
+    QString workspace_file() const override { return file; }
+    bool display_vietnam_time_at_save() const override { return false; }
+    WorkspaceReplay replay() const override { return replay_now; }
+    int active_chart_index() const override { return 1; }
+    json::Value chart_entries(json::Allocator& a) override {
+        if (while_capturing) while_capturing();
+        json::Value list(rapidjson::kArrayType);
+        for (const char* tf : {"M1", "H1"}) {
+            json::Value entry(rapidjson::kObjectType);
+            entry.AddMember("timeframe", json::make_string(std::string_view(tf), a), a);
+            list.PushBack(entry, a);
+        }
+        return list;
+    }
+    std::optional<json::Value> pending_orders(json::Allocator& a) const override {
+        const json::Document doc = json::parse(pending_text);
+        return json::Value(doc, a);
+    }
+    void restore_pending_orders(const json::Value& list, const char*) override { restored_pending.push_back(text_of(list)); }
+    QVariantList training_sessions() const override { return sessions; }
+    void restore_training_sessions(const QVariantList& list) override { sessions = list; }
+};
+
+class WorkspaceStoreTest : public ::testing::Test {
+protected:
+    TradingDesk desk{QStringLiteral("XAUUSD")};
+    SessionParts parts;
+    WorkspaceStore store{desk, parts};
+    QTemporaryDir folder;
+};
+
+TEST_F(WorkspaceStoreTest, TheSnapshotHoldsEachPartUnderItsKeyInTheStoredOrder) {
+    PositionRecord position;
+    position.note = QString::fromUtf8("Lệnh thử");
+    position.open_time = at(2024, 3, 5, 12, 1);
+    desk.replace_positions({position});
+    desk.restore_balance({.account_balance = 12345.5, .total_deposited = 100.0});
+
+    const std::optional<json::Document> doc = store.snapshot(true);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(keys_of(*doc), (std::vector<std::string>{"schema_version", "state_namespace", "saved_at", "clean_shutdown",
+                                                        "file_name", "display_vietnam_time_at_save", "replay",
+                                                        "active_chart_index", "charts", "ui", "account",
+                                                        "training_sessions"}));
+    EXPECT_EQ(json::to_qstring((*doc)["file_name"]), QString::fromUtf8("Vàng XAUUSD.parquet"));
+    EXPECT_FALSE((*doc)["display_vietnam_time_at_save"].GetBool());
+    EXPECT_EQ(text_of((*doc)["replay"]), R"({"current_time":"2024-03-05T12:30:00","speed":1,"is_running":true})");
+    EXPECT_EQ((*doc)["active_chart_index"].GetInt(), 1);
+    EXPECT_EQ(text_of((*doc)["charts"]), R"([{"timeframe":"M1"},{"timeframe":"H1"}])");
+    EXPECT_EQ(keys_of((*doc)["account"]),
+              (std::vector<std::string>{"positions", "pending_orders", "trade_history", "funding_history",
+                                        "account_balance", "peak_balance", "max_drawdown", "total_profit",
+                                        "total_deposited", "total_withdrawn"}));
+    EXPECT_EQ(text_of((*doc)["account"]["pending_orders"]), parts.pending_text);
+    EXPECT_EQ(json::to_qstring((*doc)["account"]["positions"][0]["note"]), QString::fromUtf8("Lệnh thử"));
+    EXPECT_EQ((*doc)["account"]["account_balance"].GetDouble(), 12345.5);
+    EXPECT_EQ((*doc)["account"]["total_deposited"].GetDouble(), 100.0);
+
+    parts.file.clear();
+    EXPECT_FALSE(store.snapshot(false));
+}
+
+TEST_F(WorkspaceStoreTest, ASaveClearsTheChangeAndASecondSaveInsideItOrAFailedOneWritesNothing) {
+    const QString path = folder.filePath("workspaces/x.workspace.v3.json");
+    std::optional<bool> inner;
+    parts.while_capturing = [&] { inner = store.save(path, false); };
+    EXPECT_TRUE(store.dirty());
+    ASSERT_TRUE(store.save(path, false));
+    EXPECT_EQ(inner, false);
+    EXPECT_FALSE(store.dirty());
+    EXPECT_FALSE(store.saving());
+    EXPECT_TRUE(read_workspace_file(path, QString::fromUtf8("Vàng XAUUSD.parquet")));
+    parts.while_capturing = nullptr;
+
+    store.mark_dirty();
+    // A folder where the file's folder should be: the save fails, the change stays to be saved.
+    write_file(folder.filePath("blocked"), "x");
+    EXPECT_THROW(store.save(folder.filePath("blocked/x.workspace.v3.json"), false), Error);
+    EXPECT_TRUE(store.dirty());
+    EXPECT_FALSE(store.saving());
+
+    parts.file.clear();
+    EXPECT_FALSE(store.save(path, false));
+}
+
+TEST_F(WorkspaceStoreTest, TheAccountGoesBackToTheDeskWithOnlyWhatTheWorkspaceHolds) {
+    const TradingSystem& ts = desk.engine();
+    ClosedTradeRecord kept;
+    kept.close_time = at(2024, 3, 1, 9);
+    desk.replace_trade_history({kept});
+    desk.restore_balance({.peak_balance = 777.0, .total_profit = 5.0});
+
+    auto apply = [&](const char* text, double offset) {
+        const json::Document ws = json::parse(text);
+        store.restore_account(&ws, offset);
+    };
+    apply(R"({"account":{"account_balance":1000}})", 0.0);
+    EXPECT_EQ(ts.account_balance, 1000.0);
+    EXPECT_EQ(ts.trade_history().size(), 1u);  // a partial workspace never wipes restored records
+    EXPECT_EQ(ts.peak_balance, 777.0);
+
+    apply(R"({"account":{"account_balance":null,"peak_balance":"1250.5","max_drawdown":"abc","total_profit":9}})", 0.0);
+    EXPECT_EQ(ts.account_balance, 0.0);
+    EXPECT_EQ(ts.peak_balance, 1250.5);
+    EXPECT_EQ(ts.total_profit, 5.0);  // after the failing figure
+
+    apply(R"({"account":{"trade_history":[{"close_time":"2024-03-01T10:00:00","real_close_time":"2024-03-01T17:00:00"}],)"
+          R"("pending_orders":[{"type":"sell_limit","time":"2024-03-01T10:00:00"}]}})",
+          5.0);
+    ASSERT_EQ(ts.trade_history().size(), 1u);
+    EXPECT_EQ(ts.trade_history()[0].close_time, at(2024, 3, 1, 15));
+    EXPECT_EQ(ts.trade_history()[0].real_close_time, at(2024, 3, 1, 17));
+    ASSERT_EQ(parts.restored_pending.size(), 1u);
+    EXPECT_NE(parts.restored_pending[0].find("sell_limit"), std::string::npos);
+
+    parts.sessions = {QVariantMap{{"mode", "x"}}};
+    apply(R"({"training_sessions":[]})", 5.0);
+    EXPECT_EQ(parts.sessions.size(), 1);
+    apply(R"({"training_sessions":[{"mode":"a","start":"2024-03-01T10:00:00"},{"mode":"b"}]})", 5.0);
+    ASSERT_EQ(parts.sessions.size(), 2);
+    EXPECT_EQ(parts.sessions[0].toMap().value("start").toString(), QStringLiteral("2024-03-01T10:00:00"));
+}
+
+TEST_F(WorkspaceStoreTest, ASavedAccountComesBackOnAnotherDeskAsItWas) {
+    PositionRecord position;
+    position.type = QStringLiteral("buy");
+    position.open_price = 2090.5;
+    position.open_time = at(2024, 3, 5, 12, 1);
+    ClosedTradeRecord trade;
+    trade.close_time = at(2024, 3, 5, 11);
+    trade.profit = -15.02;
+    FundingRecord funding;
+    funding.amount = 250.0;
+    funding.time = at(2024, 3, 4, 9);
+    desk.replace_positions({position});
+    desk.replace_trade_history({trade});
+    desk.replace_funding_history({funding});
+    desk.restore_balance({.account_balance = 10234.98, .peak_balance = 10300.0, .max_drawdown = 0.6,
+                          .total_profit = -15.02, .total_deposited = 250.0, .total_withdrawn = 0.0});
+    const std::optional<json::Document> saved = store.snapshot(false);
+    ASSERT_TRUE(saved);
+
+    TradingDesk other{QStringLiteral("XAUUSD")};
+    SessionParts other_parts;
+    WorkspaceStore(other, other_parts).restore_account(&*saved, 0.0);
+    const TradingSystem& a = desk.engine();
+    const TradingSystem& b = other.engine();
+    EXPECT_EQ(b.positions(), a.positions());
+    EXPECT_EQ(b.trade_history(), a.trade_history());
+    EXPECT_EQ(b.funding_history(), a.funding_history());
+    for (auto figure : {&TradingSystem::account_balance, &TradingSystem::peak_balance, &TradingSystem::max_drawdown,
+                        &TradingSystem::total_profit, &TradingSystem::total_deposited, &TradingSystem::total_withdrawn})
+        EXPECT_EQ(b.*figure, a.*figure);
+    EXPECT_EQ(other_parts.restored_pending, std::vector<std::string>{parts.pending_text});
+}
+
+TEST(WorkspaceRestorePoint, AnchorOffsetAndTimeframeRules) {
+    struct Case {
+        const char* name;
+        std::optional<SavedSymbolState> state;
+        const char* workspace;  // nullptr: none
+        bool display_now;
+        std::optional<DateTime> anchor;
+        double offset;
+        QString timeframe;
+    };
+    const SavedSymbolState saved_10_false{"2024-03-04T10:00:00", "false", "H1"};
+    const SavedSymbolState saved_10_missing{"2024-03-04T10:00:00", "false", ""};
+    const Case cases[] = {
+        {"nothing saved", std::nullopt, nullptr, true, std::nullopt, 0.0, ""},
+        {"state saved under the other display, now on", saved_10_missing, nullptr, true, at(2024, 3, 4, 15), 5.0, ""},
+        {"state saved on, now off", SavedSymbolState{"2024-03-04T10:00:00", "TRUE", "M5"}, nullptr, false,
+         at(2024, 3, 4, 5), -5.0, "M5"},
+        {"equal flags", saved_10_false, nullptr, false, at(2024, 3, 4, 10), 0.0, "H1"},
+        {"an unreadable state time leaves no anchor and keeps its timeframe",
+         SavedSymbolState{"nonsense", "false", "H1"}, nullptr, true, std::nullopt, 0.0, "H1"},
+        {"the workspace's time and first chart win", saved_10_false,
+         R"({"replay":{"current_time":"2024-03-05T12:00:00"},"display_vietnam_time_at_save":true,)"
+         R"("charts":[{"timeframe":"M15"},{"timeframe":"D1"}]})",
+         true, at(2024, 3, 5, 12), 0.0, "M15"},
+        {"a workspace time without its flag counts as saved on", std::nullopt,
+         R"({"replay":{"current_time":"2024-03-05T12:00:00"}})", false, at(2024, 3, 5, 7), -5.0, ""},
+        {"a null workspace time keeps the state's shifted anchor with offset 0", saved_10_missing,
+         R"({"replay":{"current_time":null},"charts":[]})", true, at(2024, 3, 4, 15), 0.0, ""},
+        {"a first chart without timeframe takes the state's", saved_10_false, R"({"charts":[{}]})", false,
+         at(2024, 3, 4, 10), 0.0, "H1"},
+        {"or M1 without one", saved_10_missing, R"({"charts":[{"timeframe":null}]})", false, at(2024, 3, 4, 10), 0.0,
+         "M1"},
+        {"a numeric timeframe as its text", std::nullopt, R"({"charts":[{"timeframe":5}]})", true, std::nullopt, 0.0,
+         "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<json::Document> ws;
+        if (c.workspace) ws = json::parse(c.workspace);
+        const RestorePoint point = WorkspaceStore::restore_point(ws ? &*ws : nullptr, c.state, c.display_now);
+        EXPECT_EQ(point.anchor, c.anchor);
+        EXPECT_EQ(point.time_offset_hours, c.offset);
+        EXPECT_EQ(point.timeframe, c.timeframe);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test
