@@ -554,7 +554,7 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
     charts_window->data_processor->current_file = data_file;
     // The money comes in as the trader's deposit, which the saved account keeps.
     live->desk->restore_balance({.initial_balance = opening, .account_balance = opening, .peak_balance = opening});
-    const ActionResult funded = live->trading_system->add_funds(2000.0, at(2024, 3, 5, 12));
+    const ActionResult funded = live->desk->add_funds(2000.0, at(2024, 3, 5, 12));
     ASSERT_TRUE(funded.ok) << funded.message.toStdString();
     const auto no_stop_out = [](VavororeZiz& w) {
         w.exec_stop_out_box = [&w](QMessageBox& box) {
