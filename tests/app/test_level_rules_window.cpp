@@ -1,9 +1,11 @@
+#include "app/level_status/level_training_status_bar.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "common/desk_seam.h"
 #include "support/clock.h"
 #include "trading/trading_system.h"
 #include "chart_window_fixtures.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -14,6 +16,10 @@ namespace tessaro::test {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+
+void deliver_queued() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
 
 // Below the date-lock level, trades count only once the replay's start point is committed for
 // the current symbol.
@@ -92,6 +98,32 @@ TEST_F(LevelWindowTest, ClosedTradesAreCountedAndKeepTheStoredTradeCountInStep) 
     close_trade(w, 5);
     w.level_progress().suppress_violation_check(false);
     EXPECT_EQ(w.level_progress().stats().level_trades, 4);
+}
+
+// The level bar follows what the owner announces: a batch of counted closes refreshes it once
+// with fresh metrics after the batch, and a restored level shows without a close.
+TEST_F(LevelWindowTest, TheLevelBarFollowsTheOwnersAnnouncements) {
+    RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 3);
+    auto* bar = dynamic_cast<LevelTrainingStatusBar*>(w.level_status_bar);
+    ASSERT_TRUE(bar);
+    deliver_queued();
+    // What one forced refresh fetches, to compare the batch's refreshes with.
+    long long fetches = bar->counts.metrics_fetches;
+    bar->invalidate_metrics();
+    bar->refresh(true);
+    const long long per_refresh = bar->counts.metrics_fetches - fetches;
+    ASSERT_GT(per_refresh, 0);
+    fetches = bar->counts.metrics_fetches;
+    for (double p : {5.0, -2.0, 3.0}) close_trade(w, p);
+    EXPECT_EQ(bar->counts.metrics_fetches, fetches);  // nothing before the batch is done
+    deliver_queued();
+    EXPECT_EQ(bar->counts.metrics_fetches, fetches + per_refresh);
+
+    LevelProgressSnapshot s = w.level_progress().snapshot();
+    s.level = 4;
+    w.level_progress().restore(s);
+    deliver_queued();
+    EXPECT_EQ(bar->level_title->text(), QStringLiteral("LEVEL 4"));
 }
 
 TEST_F(LevelWindowTest, LosingStreakLocksAfterTheLimit) {

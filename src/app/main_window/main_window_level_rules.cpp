@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace tessaro {
 namespace {
@@ -155,12 +156,6 @@ void VavororeZiz::_show_violation_reset(const ViolationResetOutcome& outcome) {
     } catch (...) {
         report(QStringLiteral("_trigger_violation_reset restrictions: %1").arg(what_of(std::current_exception())));
     }
-    if (auto* bar = level_status_bar) {
-        bar->invalidate_metrics();
-        QTimer::singleShot(0, this, [this] {
-            if (auto* b = level_status_bar) b->refresh(true);
-        });
-    }
     try {
         if (std::unique_ptr<SettingsDialogHandle> dialog = _make_hidden_settings_dialog())
             dialog->save_and_apply_config_restrictions();
@@ -224,12 +219,6 @@ void VavororeZiz::on_trade_closed(bool is_win, bool is_loss, double trade_profit
         if (!_level_trade_in_active_window(&trading_system->trade_history().back())) return;
         _level_progress.record_close(is_win, is_loss, trade_profit);
         const long long level_trades = _level_progress.stats().level_trades;
-        if (auto* bar = level_status_bar) {
-            bar->invalidate_metrics();
-            QTimer::singleShot(0, this, [this] {
-                if (auto* b = level_status_bar) b->refresh(true);
-            });
-        }
         const long long level = _level_progress.level();
         if (level < 6 && level_requires_stop_loss(user_profile, level) && !has_sl) {
             _trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
@@ -284,6 +273,18 @@ void VavororeZiz::_store_level_progress() {
 }
 
 void VavororeZiz::_listen_to_level_progress() {
+    // The bar reads the counters and the metrics they change once the close or reset is done; a
+    // batch of announcements refreshes it once.
+    auto queued = std::make_shared<bool>(false);
+    connect(&_level_progress, &LevelProgress::progress_changed, this, [this, queued] {
+        if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) bar->invalidate_metrics();
+        if (*queued) return;
+        *queued = true;
+        QTimer::singleShot(0, this, [this, queued] {
+            *queued = false;
+            if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) bar->refresh(true);
+        });
+    });
     connect(&_level_progress, &LevelProgress::pause_window_ended, this,
             [this] { show_popup(ui_text("Hết thời gian nghỉ bắt buộc.")); });
 }
