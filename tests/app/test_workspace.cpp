@@ -2,6 +2,7 @@
 // autosave's skip rules, the chart and window capture, and the symbol-state save and restore.
 
 #include "chart_window_fixtures.h"
+#include "held_load.h"
 
 #include "common/golden_file.h"
 #include "persistence/runtime_state.h"
@@ -85,7 +86,7 @@ TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
     };
     const Case cases[] = {
         {"a save in progress", [](ChartsWindow& w) { w._workspace_save_in_progress = true; }, true},
-        {"resetting, not forced", [](ChartsWindow& w) { w.is_resetting = true; }, false},
+        {"resetting, not forced", [](ChartsWindow& w) { w.data_session->hold_reset(true); }, false},
         {"no data file", [](ChartsWindow& w) { w.data_processor->current_file.reset(); }, true},
         {"no chart", [](ChartsWindow& w) { w.charts.clear(); }, true},
     };
@@ -99,14 +100,16 @@ TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
         w.charts.clear();
     }
     ChartsWindow& w = window_with_chart();
-    w.is_resetting = true;
+    w.data_session->hold_reset(true);
     EXPECT_TRUE(w._save_workspace_file(true, true));
+    w.data_session->hold_reset(false);
     EXPECT_FALSE(w._workspace_save_in_progress);
 }
 
 TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
     QThread running;
     running.start();
+    std::unique_ptr<HeldLoad> held;
     struct Case {
         const char* name;
         std::function<void(ChartsWindow&)> set;
@@ -116,14 +119,14 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         {"idle, replay running", [](ChartsWindow& w) { w.is_running = true; }, true},
         {"closing", [](ChartsWindow& w) { w.is_closing = true; }, false},
         {"start-up restore", [](ChartsWindow& w) { w._startup_restore_active = true; }, false},
-        {"loading", [&](ChartsWindow& w) { w.loader_thread = &running; }, false},
+        {"loading", [&](ChartsWindow& w) { held = std::make_unique<HeldLoad>(*w.data_session); }, false},
         {"downloading", [&](ChartsWindow& w) { w._tessaro_sync_thread = &running; }, false},
         {"dragging", [](ChartsWindow& w) { w.charts[0]->is_scrolling = true; }, false},
         {"light navigation", [](ChartsWindow& w) { w.charts[0]->_tv_nav_light_active = true; }, false},
         {"timeframe just changed", [](ChartsWindow& w) { w.charts[0]->just_changed_timeframe = true; }, false},
         {"adjusting", [](ChartsWindow& w) { w.charts[0]->_is_adjusting = true; }, false},
         {"full navigation pending", [](ChartsWindow& w) { w.charts[0]->_tv_nav_full_timer->start(100000); }, false},
-        {"resetting", [](ChartsWindow& w) { w.is_resetting = true; }, false},
+        {"resetting", [](ChartsWindow& w) { w.data_session->hold_reset(true); }, false},
     };
     for (const Case& c : cases) {
         ChartsWindow& w = window_with_chart();
@@ -139,7 +142,8 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         if (c.saves) {
             EXPECT_FALSE(saved(w)["clean_shutdown"].GetBool());
         }
-        w.loader_thread = nullptr;
+        held.reset();
+        w.data_session->hold_reset(false);
         w._tessaro_sync_thread = nullptr;
     }
     running.quit();
