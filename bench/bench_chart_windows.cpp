@@ -131,7 +131,7 @@ void BM_CloseWithWorkers(benchmark::State& state) {
         for (int i = 0; i < stubborn; ++i) {
             workers.push_back(std::make_unique<StubbornWorker>());
             workers.back()->start();
-            desk->window->active_threads.push_back(workers.back().get());
+            desk->window->data_session->register_worker(workers.back().get());
         }
         state.ResumeTiming();
         QCloseEvent event;

@@ -77,7 +77,7 @@ struct Desk {
     }
 };
 
-bool loaded(const VavororeZiz& w) { return w.data_processor->data && !w.loader_thread && !w._load_starting; }
+bool loaded(const VavororeZiz& w) { return w.data_processor->data && !w.data_session->loader() && !w.data_session->is_starting(); }
 
 const QString& source_10m() {
     static const QString path = bench::generated_tick_file(

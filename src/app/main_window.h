@@ -7,6 +7,7 @@
 // main_window/main_window_neighbours.cpp names the file of each.
 
 #include "app/constants.h"
+#include "app/data_session/data_session.h"
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
 #include "app/panel_pace.h"
@@ -696,11 +697,19 @@ public:
     // The loader's start (refused while another start is under way) and its end. Without
     // `use_saved_anchor` the load is placed without the file's saved replay time.
     void load_file_from_path(const QString& file_path, bool use_saved_anchor = true);
-    void on_thread_finished(QThread* thread = nullptr);
-    // Forgets a worker whose `finished` arrived; `alive` is null when it was already deleted.
-    void _forget_thread(QThread* thread, QThread* alive);
-    // Back to an empty replay state; threads stopped cooperatively, charts closed.
+    // Names the file current and starts its load at `anchor`; a refusal is shown.
+    void _open_data_file(const QString& file_path, std::optional<DateTime> anchor);
+    // Back to an empty replay state; threads stopped cooperatively, charts closed (on `gone`).
     void reset_app();
+    // What the window does on the data session's announcements.
+    void _listen_to_data_session();
+    void _on_data_loaded(const QString& symbol, const DataRange& range);
+    void _on_data_failed(const QString& file, const QString& reason);
+    void _on_data_gone(const QString& file);
+    // The loaded source's name: the current file, else the selector's text.
+    QString _loaded_source_name() const;
+    // The load under way started during the start-up restore: its progress goes to the overlay.
+    bool _load_progress_to_overlay = false;
     // The symbol of a data file's name when the engine knows it; absent after a popup.
     std::optional<QString> infer_symbol_from_filename(const QString& filename);
     static bool is_vn_stock_file(const QString& filename);
@@ -710,7 +719,6 @@ public:
     // Asks before a switch; true for Yes. Null: Qt's question box. Tests give their own answer.
     std::function<bool(const QString& title, const QString& text)> confirm_switch;
     QString current_symbol;
-    bool _load_starting = false;  // load_file_from_path is between its lock and its return
     // The file whose symbol had no asset entry: loading it again is not "the same file".
     std::optional<QString> _unsupported_asset_file;
     // The replay paused on every chart before a switch (Play icon, account timer stopped).

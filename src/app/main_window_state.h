@@ -15,7 +15,6 @@
 
 #include <QDate>
 #include <QFont>
-#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -38,6 +37,7 @@ class AppConfig;
 class ChartWidget;
 class CurrencyConverter;
 class DataProcessor;
+class DataSession;
 class DesktopSoundManager;
 class TradingDesk;
 class ChallengeSession;
@@ -54,8 +54,6 @@ inline constexpr const char* TRAINING_MODE_NORMAL = "Bình thường";
 // 1. Window-wide objects and flags.
 struct WindowFlagsState {
     bool _startup_ready_emitted = false;
-    // Held by the data file loading while it starts and connects the loader thread.
-    QMutex thread_lock;
     // The control font the layout applies ("font" would hide QWidget::font()).
     QFont font_{QStringLiteral("Segoe UI"), 10};
     bool is_closing = false;
@@ -123,13 +121,29 @@ struct SharedServicesState {
     const Theme* theme = nullptr;
     bool sound_enabled = true;
     DesktopSoundManager* sound = nullptr;  // child of the window
-    std::unique_ptr<DataProcessor> data_processor;
+    // The data session's processor as the window's files read it: always the one the session
+    // holds now (null before the session exists).
+    class ProcessorView {
+    public:
+        explicit ProcessorView(const std::unique_ptr<DataSession>& session) : _session(session) {}
+        DataProcessor* get() const;
+        DataProcessor* operator->() const { return get(); }
+        DataProcessor& operator*() const { return *get(); }
+        explicit operator bool() const { return get() != nullptr; }
+
+    private:
+        const std::unique_ptr<DataSession>& _session;
+    };
     std::shared_ptr<CurrencyConverter> converter;
     // The one owner of the engine and the quotes; loading another file resets the engine but
     // never replaces the desk.
     std::unique_ptr<TradingDesk> desk;
     // The desk's engine, for reading it; every change goes through the desk.
     const TradingSystem* trading_system = nullptr;
+    // The owner of the loading: the processor, the loader and the dataset workers, the current
+    // file. Made after the desk it hands the ticks to, gone before it.
+    std::unique_ptr<DataSession> data_session;
+    ProcessorView data_processor{data_session};
 };
 
 // 7. Replay, chart and strategy state.
@@ -153,12 +167,8 @@ struct ReplayChartState {
                             QStringLiteral("low")};
 };
 
-// 8. Data file, loader and level practice clock.
+// 8. Data file selector and level practice clock (the loading is the data session's).
 struct LoaderState {
-    std::vector<QThread*> active_threads;
-    QThread* loader_thread = nullptr;
-    QThread* filter_thread = nullptr;
-    bool is_resetting = false;
     QComboBox* file_combo = nullptr;
     QTimer* level_realtime_timer = nullptr;
 };

@@ -168,9 +168,10 @@ TEST_F(CloseTest, AWorkerThatOutlivesItsWaitIsHandedToAReaper) {
         quick->start();
         stubborn->start();
         quick->wait();
-        w.active_threads = {quick, stubborn};
+        w.data_session->register_worker(quick);
+        w.data_session->register_worker(stubborn);
         EXPECT_TRUE(close(w)) << persist;
-        EXPECT_TRUE(w.active_threads.empty());
+        EXPECT_TRUE(w.data_session->workers().empty());
         EXPECT_TRUE(stubborn->isInterruptionRequested());
         EXPECT_EQ(stubborn->parent(), nullptr);  // the window going away does not destroy it
         charts_window.reset();

@@ -5,6 +5,7 @@
 #include "app/main_window/settings_dialog_adapter.h"
 #include "common/desk_seam.h"
 #include "data_loading_fixtures.h"
+#include "held_load.h"
 #include "platform/ini/ini_text.h"
 #include "support/ui_language.h"
 #include "support/ui_text.h"
@@ -26,19 +27,6 @@ namespace tessaro::test {
 namespace {
 
 DateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return DateTime::from_fields(y, mo, d, h, mi); }
-
-// A loader that ignores every stop request until the test lets it go.
-class StubbornLoader final : public FileThread {
-public:
-    StubbornLoader(const QString& path, QSemaphore& release) : FileThread(path, nullptr, {}), _release(release) {}
-    ~StubbornLoader() override { wait(); }
-
-protected:
-    void run() override { _release.acquire(); }
-
-private:
-    QSemaphore& _release;
-};
 
 // The real loader, except that a load placed around a saved time finds that window empty.
 class GapAnchorLoader final : public FileThread {
@@ -79,14 +67,14 @@ protected:
         auto processor = std::make_unique<ScriptedProcessor>();
         processor->app_config = w.config;
         ScriptedProcessor& ref = *processor;
-        w.data_processor = std::move(processor);
+        w.data_session->replace_processor(std::move(processor));
         return ref;
     }
     // A load is over once it has been handed to the restore and its loader is gone (a file
     // without saved state opens no chart: the restore has nothing to bring back).
     bool wait_for_handover(LoadingWindow& w) {
         const int before = handed;
-        const bool ok = wait_until([&] { return w.count("restore_after_load") > before && w.loader_thread == nullptr; });
+        const bool ok = wait_until([&] { return w.count("restore_after_load") > before && w.data_session->loader() == nullptr; });
         handed = w.count("restore_after_load");
         return ok;
     }
@@ -119,7 +107,7 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     EXPECT_EQ(w.current_symbol, "XAUUSD");
     EXPECT_EQ(w.trading_system->symbol, "XAUUSD");
     EXPECT_DOUBLE_EQ(w.lot_size_input->value(), 0.1);
-    EXPECT_TRUE(w.active_threads.empty());
+    EXPECT_TRUE(w.data_session->workers().empty());
     EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_2024_ticks");
     // Saved through the one writer.
     const ini::ReadResult saved = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
@@ -133,7 +121,7 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     // The same entry again asks nothing and loads nothing; a forced reload does not ask either.
     w._switch_to_data_path(path, true);
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(w.loader_thread, nullptr);
+    EXPECT_EQ(w.data_session->loader(), nullptr);
     // The small file may be loaded and its loader gone before the switch returns, so the reload
     // is seen by its hand-over to the restore rather than by a loader still running.
     const int restores = w.count("restore_after_load");
@@ -152,7 +140,7 @@ TEST_F(DataLoadingTest, AnswerNoChangesNothing) {
     w._switch_to_data_path(path, true);
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(w.data_processor->current_file, "/the/old/file.parquet");
-    EXPECT_EQ(w.loader_thread, nullptr);
+    EXPECT_EQ(w.data_session->loader(), nullptr);
     EXPECT_EQ(w.count("save_workspace"), 0);
     // The selector goes back to what is loaded, never naming a file that is not on the chart: to
     // the loaded file when it lists it, else to "None".
@@ -231,7 +219,7 @@ TEST_F(DataLoadingTest, TheSwitchRefusesFilesItCannotRead) {
         ASSERT_EQ(popups.size(), 1) << c.name;
         EXPECT_TRUE(popups[0].startsWith(QString::fromUtf8(c.popup).replace("%1", path))) << c.name << ": " << popups[0].toStdString();
         EXPECT_TRUE(questions.isEmpty()) << c.name;
-        EXPECT_EQ(w.loader_thread, nullptr) << c.name;
+        EXPECT_EQ(w.data_session->loader(), nullptr) << c.name;
     }
     EXPECT_EQ(w.count("save_workspace"), 0);
 }
@@ -285,7 +273,7 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
     const QString eur = month_file("EURUSD_2024.parquet");
     engine_of(*w.desk).asset_configs.insert_or_assign("EURUSD", std::make_shared<AssetConfig>());
     w._switch_to_data_path(eur, false);
-    ASSERT_TRUE(wait_until([&] { return w.loader_thread == nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return w.data_session->loader() == nullptr; }));
     EXPECT_TRUE(take_popups(w).contains(QString::fromUtf8("Tài sản không hỗ trợ: EURUSD")));
     EXPECT_EQ(w.count("add_new_chart"), 0);
     // The engine goes on trading what it had, with that symbol's own entry.
@@ -295,8 +283,8 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
     EXPECT_EQ(w.trading_system->config, *held);
     EXPECT_EQ(w.data_processor->current_file, eur);
     w._switch_to_data_path(eur, false);
-    EXPECT_NE(w.loader_thread, nullptr);
-    ASSERT_TRUE(wait_until([&] { return w.loader_thread == nullptr; }));
+    EXPECT_NE(w.data_session->loader(), nullptr);
+    ASSERT_TRUE(wait_until([&] { return w.data_session->loader() == nullptr; }));
 
     // The not-configured popup names the symbol as written.
     take_popups(w);
@@ -351,7 +339,7 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
     const QStringList popups = take_popups(w);
     ASSERT_EQ(popups.size(), 1);
     EXPECT_TRUE(popups[0].startsWith(QString::fromUtf8("Không thể truy cập file Parquet ") + copied)) << popups[0].toStdString();
-    EXPECT_EQ(w.loader_thread, nullptr);
+    EXPECT_EQ(w.data_session->loader(), nullptr);
     EXPECT_FALSE(w.data_processor->data);
     // Nothing is loaded: the selector names no file rather than the one that failed.
     EXPECT_NE(w.file_combo->currentIndex(), row);
@@ -368,7 +356,7 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
     pick_from_open_list(*w.file_combo, row);
     QCoreApplication::processEvents();
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(w.loader_thread, nullptr);
+    EXPECT_EQ(w.data_session->loader(), nullptr);
     EXPECT_EQ(w.count("restore_after_load"), restores);
 
     // Another file that cannot be read: the selector goes back to the file still loaded.
@@ -429,19 +417,17 @@ TEST_F(DataLoadingTest, AStubbornLoaderBlocksTheNextLoadAndANestedStartIsRefused
     processor.make = [&](const QString& path, const TimeValue&) { return new StubbornLoader(path, release); };
     const QString path = month_file("XAUUSD_s.parquet");
     w.load_file_from_path(path);
-    FileThread* stubborn = qobject_cast<FileThread*>(w.loader_thread);
+    FileThread* stubborn = qobject_cast<FileThread*>(w.data_session->loader());
     ASSERT_TRUE(stubborn && stubborn->isRunning());
     EXPECT_TRUE(stubborn->stop_requested() == false);
 
     w.load_file_from_path(path);
     EXPECT_EQ(take_popups(w), QStringList({QString::fromUtf8("Lỗi: Không thể dừng thread tải file Parquet")}));
-    EXPECT_EQ(w.loader_thread, stubborn);
+    EXPECT_EQ(w.data_session->loader(), stubborn);
     EXPECT_TRUE(stubborn->stop_requested());
     EXPECT_EQ(processor.made, 1);
-    EXPECT_TRUE(w.thread_lock.tryLock());
-    w.thread_lock.unlock();
     release.release();
-    ASSERT_TRUE(wait_until([&] { return w.loader_thread == nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return w.data_session->loader() == nullptr; }));
 
     // A start requested while another processes its events is refused, never waited for.
     processor.make = nullptr;
@@ -495,14 +481,14 @@ TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     w.master_time = at(2024, 1, 1);
     w.equity_update_timer->start(2000);
     auto* finished = new QThread(&w);  // already ended: removed without a wait
-    w.active_threads = {nullptr, finished};
+    w.data_session->register_worker(finished);
     QPointer<QMdiSubWindow> sub = w.mdi_area->addSubWindow(new QWidget);
     const std::vector<ChartWidget*>* chart_list = &w.charts;
 
-    w.is_resetting = true;  // a nested call does nothing
+    w.data_session->hold_reset(true);  // a nested call does nothing
     w.reset_app();
     EXPECT_EQ(w.master_speed, 20);
-    w.is_resetting = false;
+    w.data_session->hold_reset(false);
 
     w.reset_app();
     EXPECT_EQ(w.trading_system, engine);
@@ -512,14 +498,14 @@ TEST_F(DataLoadingTest, TheResetEmptiesTheWindowInPlace) {
     EXPECT_EQ(engine->user_risk_profile, profile);
     EXPECT_EQ(w.master_speed, 1);
     EXPECT_FALSE(w.master_time);
-    EXPECT_EQ(w.active_threads, std::vector<QThread*>({nullptr}));
+    EXPECT_TRUE(w.data_session->workers().empty());
     EXPECT_EQ(w.equity_update_timer->interval(), 1000);
     EXPECT_TRUE(w.equity_update_timer->isActive());
     EXPECT_TRUE(w.mdi_area->subWindowList().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(sub.isNull());
     EXPECT_EQ(&w.charts, chart_list);
-    EXPECT_FALSE(w.is_resetting);
+    EXPECT_FALSE(w.data_session->is_resetting());
 
     w.equity_update_timer->stop();  // a paused replay stays paused
     w.reset_app();

@@ -3,6 +3,7 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "held_load.h"
 
 #include "chart/chart_fixtures.h"
 #include "support/clock.h"
@@ -11,6 +12,7 @@
 #include "widgets/level_start_guided_button.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -590,16 +592,16 @@ TEST_F(ReplayControlTest, StrictActivationLocksTheSourceAndClearingEmptiesTheKey
 TEST_F(ReplayControlTest, StrictStartRefusesWithoutDataOrWhileALoadRuns) {
     ChartsWindow& w = loaded();
     w.challenge->start(std::nullopt, false, {});
-    QThread loader;
-    loader.start();
-    w.loader_thread = &loader;
-    EXPECT_FALSE(w._fund_challenge_can_start_strict(false));
-    EXPECT_TRUE(popup_texts(w).empty());
-    EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));
-    EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Đang có tác vụ tải/cập nhật dữ liệu.")));
-    loader.quit();
-    loader.wait();
-    w.loader_thread = nullptr;
+    {
+        const TickFrame data = w.data_processor->data;
+        HeldLoad held(*w.data_session);
+        w.data_processor->data = data;  // the held load's processor, with the ticks on the chart
+        EXPECT_FALSE(w._fund_challenge_can_start_strict(false));
+        EXPECT_TRUE(popup_texts(w).empty());
+        EXPECT_FALSE(w._activate_fund_challenge_strict_mode(true));
+        EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Đang có tác vụ tải/cập nhật dữ liệu.")));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.data_session->loader() == nullptr; }, 10000));
     w.data_processor->data = nullptr;
     EXPECT_FALSE(w._fund_challenge_can_start_strict(true));
     EXPECT_TRUE(popup_texts(w).back().startsWith(QString::fromUtf8("Hãy tải và chọn một mã dữ liệu")));

@@ -45,6 +45,12 @@
 namespace tessaro::test {
 namespace {
 
+// A processor that makes no loader: every load declines with its popup at once.
+class RefusingProcessor final : public DataProcessor {
+protected:
+    FileThread* _make_loader(const QString&, const TimeValue&) override { return nullptr; }
+};
+
 struct Step {
     int delay_ms;
     std::function<void()> run;
@@ -744,7 +750,8 @@ TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwi
         }
         w.config->set("BacktestState", "last_file", c.saved);
         w._startup_restore_active = true;
-        w._load_starting = true;  // the load declines with its popup: the test sees the hand-over only
+        // The load declines with its popup: the test sees the hand-over only.
+        w.data_session->replace_processor(std::make_unique<RefusingProcessor>());
         QSignalSpy ready(&w, &VavororeZiz::startup_ready);
         w.restore_backtest_state();
         if (c.selected < 0) {
@@ -763,7 +770,6 @@ TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwi
             EXPECT_EQ(popup_texts(w).size(), 1u);  // the load was asked for
             EXPECT_TRUE(w._startup_restore_active);
         }
-        w._load_starting = false;
         restore_window.reset();
         flush();
     }

@@ -64,7 +64,7 @@ TEST_F(SettingsToolsWindow, FullResetRewritesTheSettingsKeepingTheDataSetupAndAc
     w.config->ensure_section("FundChallenge");
     w.config->set("FundChallenge", "enabled", "True");
     w._prepare_config_reset(true);
-    EXPECT_TRUE(w.is_resetting);
+    EXPECT_TRUE(w.data_session->is_resetting());
     EXPECT_TRUE(w._skip_persistence_on_close);
     w._reset_app_config();
     const ini::ReadResult read = ini::read_ini_file(settings_path(), w.config->dialect());
@@ -78,7 +78,7 @@ TEST_F(SettingsToolsWindow, FullResetRewritesTheSettingsKeepingTheDataSetupAndAc
     EXPECT_FALSE(file.has_section("FundChallenge"));
     EXPECT_EQ(w.config->get("Settings", "theme", "none"), "none");
     w._prepare_config_reset(false);
-    EXPECT_FALSE(w.is_resetting);
+    EXPECT_FALSE(w.data_session->is_resetting());
     EXPECT_FALSE(w._skip_persistence_on_close);
 }
 

@@ -3,6 +3,7 @@
 
 #include "chart_window_fixtures.h"
 #include "common/desk_seam.h"
+#include "held_load.h"
 
 #include "common/golden_file.h"
 #include "app/workspace_store/workspace_store.h"
@@ -86,7 +87,7 @@ TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
         bool force;
     };
     const Case cases[] = {
-        {"resetting, not forced", [](ChartsWindow& w) { w.is_resetting = true; }, false},
+        {"resetting, not forced", [](ChartsWindow& w) { w.data_session->hold_reset(true); }, false},
         {"no data file", [](ChartsWindow& w) { w.data_processor->current_file.reset(); }, true},
         {"no chart", [](ChartsWindow& w) { w.charts.clear(); }, true},
     };
@@ -100,14 +101,16 @@ TEST_F(WorkspaceTest, TheWriterSkipsWhatItMustNotSave) {
         w.charts.clear();
     }
     ChartsWindow& w = window_with_chart();
-    w.is_resetting = true;
+    w.data_session->hold_reset(true);
     EXPECT_TRUE(w._save_workspace_file(true, true));
     EXPECT_FALSE(w.workspace_store->saving());
+    w.data_session->hold_reset(false);
 }
 
 TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
     QThread running;
     running.start();
+    std::unique_ptr<HeldLoad> held;
     struct Case {
         const char* name;
         std::function<void(ChartsWindow&)> set;
@@ -117,14 +120,14 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         {"idle, replay running", [](ChartsWindow& w) { w.is_running = true; }, true},
         {"closing", [](ChartsWindow& w) { w.is_closing = true; }, false},
         {"start-up restore", [](ChartsWindow& w) { w._startup_restore_active = true; }, false},
-        {"loading", [&](ChartsWindow& w) { w.loader_thread = &running; }, false},
+        {"loading", [&](ChartsWindow& w) { held = std::make_unique<HeldLoad>(*w.data_session); }, false},
         {"downloading", [&](ChartsWindow& w) { w._tessaro_sync_thread = &running; }, false},
         {"dragging", [](ChartsWindow& w) { w.charts[0]->is_scrolling = true; }, false},
         {"light navigation", [](ChartsWindow& w) { w.charts[0]->_tv_nav_light_active = true; }, false},
         {"timeframe just changed", [](ChartsWindow& w) { w.charts[0]->just_changed_timeframe = true; }, false},
         {"adjusting", [](ChartsWindow& w) { w.charts[0]->_is_adjusting = true; }, false},
         {"full navigation pending", [](ChartsWindow& w) { w.charts[0]->_tv_nav_full_timer->start(100000); }, false},
-        {"resetting", [](ChartsWindow& w) { w.is_resetting = true; }, false},
+        {"resetting", [](ChartsWindow& w) { w.data_session->hold_reset(true); }, false},
     };
     for (const Case& c : cases) {
         ChartsWindow& w = window_with_chart();
@@ -140,7 +143,8 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         if (c.saves) {
             EXPECT_FALSE(saved(w)["clean_shutdown"].GetBool());
         }
-        w.loader_thread = nullptr;
+        held.reset();
+        w.data_session->hold_reset(false);
         w._tessaro_sync_thread = nullptr;
     }
     running.quit();

@@ -57,7 +57,7 @@ void stop_close_timers(VavororeZiz& w) {
 // Asks each running worker to stop and waits for it. One still running after its wait is never
 // destroyed with the window: it loses its parent and deletes itself once it has finished.
 void stop_workers(VavororeZiz& w, int wait_ms) {
-    for (QThread* thread : std::vector<QThread*>(w.active_threads)) {
+    for (QThread* thread : std::vector<QThread*>(w.data_session->workers())) {
         guarded("VavororeZiz::closeEvent (stopping a worker)", [&] {
             if (!thread || !thread->isRunning()) return;
             if (auto* loader = qobject_cast<FileThread*>(thread)) loader->request_stop();
@@ -152,7 +152,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
             is_closing = true;
             stop_close_timers(*this);
             stop_workers(*this, close_thread_wait_no_persistence_ms);
-            guarded("VavororeZiz::closeEvent (forgetting the workers)", [this] { active_threads.clear(); });
+            guarded("VavororeZiz::closeEvent (forgetting the workers)", [this] { data_session->forget_all_workers(); });
             // A full reset discards the data; an update's close saved and asked beforehand.
             if (!_quit_without_saving) _close_session_mark();
             event->accept();
@@ -211,7 +211,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
 
         stop_close_timers(*this);
         stop_workers(*this, close_thread_wait_ms);
-        active_threads.clear();
+        data_session->forget_all_workers();
 
         if (tf_button_group) {
             for (QAbstractButton* button : tf_button_group->buttons())

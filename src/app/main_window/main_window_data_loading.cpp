@@ -6,6 +6,7 @@
 #include "app/account_bar/account_bar.h"
 #include "app/positions/positions_panel.h"
 #include "app/data_selection.h"
+#include "app/data_session/data_session.h"
 #include "app/main_window.h"
 #include "chart/chart_widget.h"
 #include "data/bar_cache.h"
@@ -45,9 +46,6 @@ namespace tessaro {
 
 namespace {
 
-// Waits of the loader's stop and of a worker's stop in the reset.
-inline constexpr int OLD_LOADER_WAIT_MS = 5000;
-inline constexpr int RESET_THREAD_WAIT_MS = 300;
 // The pause after stopping a running replay before the switch saves.
 inline constexpr int SWITCH_PAUSE_SETTLE_MS = 150;
 inline constexpr int SWITCH_REFRESH_DELAY_MS = 1000;
@@ -68,26 +66,6 @@ bool is_placeholder_text(const QString& text) {
     for (const char* t : shown)
         if (text == ui_text(t)) return true;
     return false;
-}
-
-// A worker that did not stop within its wait is deleted once it finishes, never while it runs.
-void reap_when_finished(QThread* thread) {
-    if (!thread->isRunning()) return;
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::UniqueConnection);
-}
-
-void disconnect_worker(QThread* thread) {
-    if (auto* loader = qobject_cast<FileThread*>(thread)) {
-        QObject::disconnect(loader, &FileThread::result, nullptr, nullptr);
-        QObject::disconnect(loader, &FileThread::progress, nullptr, nullptr);
-    }
-    QObject::disconnect(thread, &QThread::finished, nullptr, nullptr);
-}
-
-void ask_to_stop(QThread* thread) {
-    if (auto* loader = qobject_cast<FileThread*>(thread)) loader->request_stop();
-    thread->requestInterruption();
-    thread->quit();
 }
 
 QString missing_columns_list(const QStringList& names) {
@@ -239,8 +217,7 @@ void VavororeZiz::_switch_to_data_path(const QString& file_path, bool ask_confir
     }
     // 11-13. Reset, name the new file, start its load.
     reset_app();
-    if (data_processor) data_processor->current_file = file_path;
-    load_file_from_path(file_path);
+    _open_data_file(file_path, _workspace_anchor_for_file(file_path));
     // 14. The T+2 rule follows the kind of file. The whole settings object is written at once,
     // outside the settings writer's upkeep, through a temporary file: a failed write keeps the
     // new value in memory and the old file whole on disk.
@@ -273,139 +250,60 @@ void VavororeZiz::_pause_replay_before_switch() { pause_replay(); }
 // ---- The loader's start and end ----
 
 void VavororeZiz::load_file_from_path(const QString& file_path, bool use_saved_anchor) {
-    // A request that arrives while a start processes its events (a pick made meanwhile) is
-    // refused: waiting for the lock its own thread holds would never end.
-    if (_load_starting) {
-        show_popup(ui_text("Đang bắt đầu tải một file khác, vui lòng thử lại sau."));
-        return;
-    }
-    _load_starting = true;
-    FileThread* started = nullptr;
-    try {
-        QMutexLocker lock(&thread_lock);
-        // 2. The old loader: asked to stop and waited for; one that ignores it stays recorded.
-        if (loader_thread && loader_thread->isRunning()) {
-            ask_to_stop(loader_thread);
-            if (!loader_thread->wait(OLD_LOADER_WAIT_MS)) {
-                show_popup(ui_text("Lỗi: Không thể dừng thread tải file Parquet"));
-                _load_starting = false;
-                return;
-            }
-            disconnect_worker(loader_thread);
-            std::erase(active_threads, loader_thread);
-            loader_thread = nullptr;
-        }
-        // 3-4. The new loader.
-        const std::optional<DateTime> anchor = use_saved_anchor ? _workspace_anchor_for_file(file_path) : std::nullopt;
-        FileThread* fresh =
-            data_processor ? data_processor->load_file(file_path, anchor ? TimeValue(*anchor) : TimeValue()) : nullptr;
-        if (!fresh) {
-            show_popup(ui_text("Lỗi: Không thể tải file Parquet"));
-            _load_starting = false;
-            return;
-        }
-        // 5-6. Recorded and connected.
-        loader_thread = fresh;
-        active_threads.push_back(fresh);
-        const QPointer<FileThread> guard(fresh);
-        const bool connected =
-            connect(fresh, &FileThread::result, this,
-                    [this, guard](const FileLoadResult& result) { handle_file_load_result(result, guard.data()); }) &&
-            connect(fresh, &QThread::finished, this, [this, fresh, guard] { _forget_thread(fresh, guard.data()); }) &&
-            (!_startup_restore_active ||
-             connect(fresh, &FileThread::progress, this, [this](int value) { _on_restore_file_progress(value); }));
-        if (!connected) {
-            show_popup(ui_text(QStringLiteral("Lỗi kết nối signal cho thread Parquet: ") +
-                               QStringLiteral("connect() failed")));
-            _load_starting = false;
-            return;
-        }
-        // 7. Started; the lock is released before pending events run.
-        fresh->start();
-        started = fresh;
-    } catch (...) {
-        _load_starting = false;
-        throw;
-    }
-    if (started) QCoreApplication::processEvents();
-    _load_starting = false;
+    const std::optional<DateTime> anchor = use_saved_anchor ? _workspace_anchor_for_file(file_path) : std::nullopt;
+    if (const ActionResult started = data_session->start(file_path, anchor); !started.ok) show_popup(started.message);
 }
 
-void VavororeZiz::on_thread_finished(QThread* thread) {
-    if (!thread) thread = qobject_cast<QThread*>(sender());
-    if (!thread) return;
-    _forget_thread(thread, thread);
-}
-
-void VavororeZiz::_forget_thread(QThread* thread, QThread* alive) {
-    // `thread` may already be deleted (its finish notice arrived late): it is only compared.
-    std::erase(active_threads, thread);
-    if (alive) {
-        alive->quit();
-        alive->wait(OLD_LOADER_WAIT_MS);
-    }
-    if (loader_thread == thread) loader_thread = nullptr;
+void VavororeZiz::_open_data_file(const QString& file_path, std::optional<DateTime> anchor) {
+    if (const ActionResult started = data_session->open(file_path, anchor); !started.ok) show_popup(started.message);
 }
 
 // ---- The application reset ----
 
 void VavororeZiz::reset_app() {
-    if (is_resetting) return;
-    is_resetting = true;
+    if (data_session->is_resetting()) return;
     bool was_equity_timer_active = false;
+    if (equity_update_timer && equity_update_timer->isActive()) {
+        equity_update_timer->stop();
+        was_equity_timer_active = true;
+    }
+    // The session stops the workers and empties the processor; its `gone` closes the rest.
+    data_session->reset();
     try {
-        if (equity_update_timer && equity_update_timer->isActive()) {
-            equity_update_timer->stop();
-            was_equity_timer_active = true;
-        }
-        // Workers: disconnected, asked to stop and waited for; none is terminated.
-        const std::vector<QThread*> threads = active_threads;
-        for (QThread* thread : threads) {
-            if (!thread) continue;
-            if (thread->isRunning()) {
-                disconnect_worker(thread);
-                ask_to_stop(thread);
-                // The processor retires its own loader below; any other worker is reaped here.
-                if (!thread->wait(RESET_THREAD_WAIT_MS) && (!data_processor || thread != data_processor->loader_thread))
-                    reap_when_finished(thread);
-            }
-            std::erase(active_threads, thread);
-        }
-        loader_thread = nullptr;
-        if (data_processor) data_processor->reset();
-        if (desk) {
-            desk->reset(true, false);
-            desk->replace_positions({});
-            desk->replace_trade_history({});
-            desk->replace_funding_history({});
-        }
-        if (mdi_area) {
-            const QList<QMdiSubWindow*> windows = mdi_area->subWindowList();
-            for (QMdiSubWindow* window : windows) {
-                if (auto* chart = qobject_cast<ChartWidget*>(window->widget())) {
-                    for (QTimer* timer : {chart->draw_timer, chart->backtest_timer})
-                        if (timer && timer->isActive()) timer->stop();
-                    try {
-                        chart->reset();
-                    } catch (...) {
-                        log_caught_failure("VavororeZiz::reset_app (resetting a chart)");
-                    }
-                }
-                mdi_area->removeSubWindow(window);
-                window->deleteLater();
-            }
-            charts.clear();
-            active_chart = nullptr;
-        }
-        master_time.reset();
-        master_speed = 1;
         if (was_equity_timer_active && equity_update_timer) equity_update_timer->start(EQUITY_UPDATE_INTERVAL_MS);
         release_free_memory();
     } catch (...) {
-        // The reset ends where it failed; the caller goes on as after a whole reset.
         log_caught_failure("VavororeZiz::reset_app");
     }
-    is_resetting = false;
+}
+
+void VavororeZiz::_on_data_gone(const QString&) {
+    if (desk) {
+        desk->reset(true, false);
+        desk->replace_positions({});
+        desk->replace_trade_history({});
+        desk->replace_funding_history({});
+    }
+    if (mdi_area) {
+        const QList<QMdiSubWindow*> windows = mdi_area->subWindowList();
+        for (QMdiSubWindow* window : windows) {
+            if (auto* chart = qobject_cast<ChartWidget*>(window->widget())) {
+                for (QTimer* timer : {chart->draw_timer, chart->backtest_timer})
+                    if (timer && timer->isActive()) timer->stop();
+                try {
+                    chart->reset();
+                } catch (...) {
+                    log_caught_failure("VavororeZiz::reset_app (resetting a chart)");
+                }
+            }
+            mdi_area->removeSubWindow(window);
+            window->deleteLater();
+        }
+        charts.clear();
+        active_chart = nullptr;
+    }
+    master_time.reset();
+    master_speed = 1;
 }
 
 // ---- Symbols ----
@@ -448,19 +346,13 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
     if (!result.success && loader && loader->anchor_time &&
         result.message.contains(QString::fromUtf8(EMPTY_WINDOW_MESSAGE))) {
         const QString path = loader->file_path;
-        QTimer::singleShot(0, this, [this, path] {
-            if (data_processor) data_processor->current_file = path;
-            load_file_from_path(path, false);
-        });
+        QTimer::singleShot(0, this, [this, path] { _open_data_file(path, std::nullopt); });
         return;
     }
 
     // 2. A failed load.
     if (!result.success) {
-        reset_app();
-        _finish_restore_overlay();
-        show_popup(ui_text(result.message + QStringLiteral(". Vui lòng kiểm tra file và thử lại.")));
-        if (start_date_edit) start_date_edit->setEnabled(false);
+        data_session->fail(loader ? loader->file_path : data_session->current_file().value_or(QString()), result.message);
         return;
     }
     const TickFrame& data = result.data;
@@ -476,71 +368,58 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
         return;
     }
 
-    // 4-5. Dates and the account state the asset reload must not lose.
-    const std::optional<DateTime> min_dt = result.min_date.isValid() ? std::optional(DateTime::from_qdate(result.min_date)) : std::nullopt;
-    const std::optional<DateTime> max_dt = result.max_date.isValid() ? std::optional(DateTime::from_qdate(result.max_date)) : std::nullopt;
-    const TradingDesk::DisciplineMark discipline_backup = desk->discipline_mark();
-
-    // 6-7. The overlay, then the one frame everywhere.
+    // 6-10. The overlay, then the one frame everywhere; the range of the start date: from the
+    // day after the first tick to the last day.
     _set_restore_status(ui_text("Đang chuẩn bị dữ liệu biểu đồ…"));
-    data_processor->data = data;
-    data_processor->filtered_data = data;
-    data_processor->_data_sorted_unique = true;
-
-    // 8. The loader's arrays and window; without them the result's days bound the data.
-    try {
-        data_processor->set_tick_array_cache(data, loader ? loader->tick_arrays : nullptr);
-        data_processor->configure_from_loader(loader, data);
-    } catch (...) {
-        log_caught_failure("VavororeZiz::handle_file_load_result (tick cache)");
-        data_processor->set_tick_array_cache(data, nullptr);
-        data_processor->min_date = min_dt;
-        data_processor->max_date = max_dt;
-    }
-
-    // 9-10. The range of the start date: from the day after the first tick to the last day.
-    const std::optional<DateTime> effective_min = data_processor->global_min_date ? data_processor->global_min_date : min_dt;
-    const std::optional<DateTime> effective_max = data_processor->global_max_date ? data_processor->global_max_date : max_dt;
-    data_processor->min_date = effective_min;
-    data_processor->max_date = effective_max;
+    const DataRange range = data_session->install(result, loader);
     if (start_date_edit) {
         const QSignalBlocker blocker(start_date_edit);
         start_date_edit->setEnabled(true);
-        if (effective_min && effective_max) {
-            const QDate min_qdate = effective_min->date().addDays(1);
-            const QDate max_qdate = effective_max->date();
+        if (range.first && range.last) {
+            const QDate min_qdate = range.first->date().addDays(1);
+            const QDate max_qdate = range.last->date();
             start_date_edit->setMinimumDate(min_qdate);
             start_date_edit->setMaximumDate(max_qdate);
             if (start_date_edit->date() < min_qdate) start_date_edit->setDate(min_qdate);
         }
     }
 
-    // 11-13. The source's name and its symbol.
-    QString source_name;
-    if (data_processor->current_file && !data_processor->current_file->isEmpty())
-        source_name = *data_processor->current_file;
-    else if (file_combo)
-        source_name = file_combo->currentText();
-    const std::optional<QString> inferred = infer_symbol_from_filename(source_name);
+    // 11-13. The source's symbol.
+    const std::optional<QString> inferred = infer_symbol_from_filename(_loaded_source_name());
     current_symbol = inferred && !inferred->isEmpty() ? *inferred : QString::fromLatin1(FALLBACK_SYMBOL);
     _prepare_training_replay_for_loaded_symbol(current_symbol);
 
     // 14. The asset table, read afresh, and the symbol's entry in it. A symbol the table lacks
-    // leaves the engine trading the one it had, with that one's entry.
-    desk->set_tick_data(data);
-    if (!desk->select_symbol(current_symbol, true)) {
+    // leaves the engine trading the one it had, with that one's entry. Selected, the session
+    // announces the load and `_on_data_loaded` goes on.
+    if (!data_session->select(current_symbol)) {
         _finish_restore_overlay();
         show_popup(ui_text(QStringLiteral("Tài sản không hỗ trợ: ") + ui_data(current_symbol)));
         // The file stays named as current, but a re-pick after fixing the asset file loads it.
-        _unsupported_asset_file = data_processor->current_file;
+        _unsupported_asset_file = data_session->current_file();
         return;
     }
-    _unsupported_asset_file.reset();
+}
 
-    // 15-16. The account state back, the display, the settings.
-    desk->restore_discipline(discipline_backup);
+QString VavororeZiz::_loaded_source_name() const {
+    if (const std::optional<QString> file = data_session->current_file(); file && !file->isEmpty()) return *file;
+    return file_combo ? file_combo->currentText() : QString();
+}
+
+void VavororeZiz::_on_data_failed(const QString&, const QString& reason) {
+    reset_app();
+    _finish_restore_overlay();
+    show_popup(ui_text(reason + QStringLiteral(". Vui lòng kiểm tra file và thử lại.")));
+    if (start_date_edit) start_date_edit->setEnabled(false);
+}
+
+void VavororeZiz::_on_data_loaded(const QString& symbol, const DataRange&) {
+    _unsupported_asset_file.reset();
+    const QString source_name = _loaded_source_name();
+
+    // 15-16. The display, the settings.
     update_trading_system_ui();
-    config->set(QStringLiteral("Settings"), QStringLiteral("symbol"), current_symbol);
+    config->set(QStringLiteral("Settings"), QStringLiteral("symbol"), symbol);
     config->set(QStringLiteral("Settings"), QStringLiteral("default_files"), source_name);
     save_config();
 
@@ -555,14 +434,14 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
 
     // 18. A dataset becomes a used one, and the selector shows it so.
     try {
-        const QString current = data_processor->current_file.value_or(QString());
+        const QString current = data_session->current_file().value_or(QString());
         if (is_dataset_descriptor(current)) {
             _mark_tessaro_dataset_used(current);
             load_available_files(true);
             _restore_file_combo_to_current_source();
         }
     } catch (...) {
-        log_caught_failure("VavororeZiz::handle_file_load_result (dataset mark and selector)");
+        log_caught_failure("VavororeZiz::_on_data_loaded (dataset mark and selector)");
     }
 
     // 19-21. The notice, the hand-over to the restore, the strict display.
@@ -578,5 +457,21 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
     if (_fund_challenge_strict_active())
         QTimer::singleShot(STRICT_SYNC_DELAY_MS, this, [this] { _sync_fund_challenge_strict_ui(); });
 }
+
+void VavororeZiz::_listen_to_data_session() {
+    connect(data_session.get(), &DataSession::result_arrived, this,
+            [this](const FileLoadResult& result, FileThread* loader) { handle_file_load_result(result, loader); });
+    // A load started during the start-up restore shows its progress on the restore's overlay.
+    connect(data_session.get(), &DataSession::started, this,
+            [this](const QString&) { _load_progress_to_overlay = _startup_restore_active; });
+    connect(data_session.get(), &DataSession::progress, this, [this](int value) {
+        if (_load_progress_to_overlay) _on_restore_file_progress(value);
+    });
+    connect(data_session.get(), &DataSession::failed, this, &VavororeZiz::_on_data_failed);
+    connect(data_session.get(), &DataSession::loaded, this, &VavororeZiz::_on_data_loaded);
+    connect(data_session.get(), &DataSession::gone, this, &VavororeZiz::_on_data_gone);
+}
+
+DataProcessor* SharedServicesState::ProcessorView::get() const { return _session ? _session->processor() : nullptr; }
 
 }  // namespace tessaro

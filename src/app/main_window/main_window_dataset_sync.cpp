@@ -70,7 +70,7 @@ void VavororeZiz::refresh_tessaro_data_catalog(bool force) {
     auto* worker = new TessaroDataClientThread(QStringLiteral("manifest"), tessaro_data_root, tessaro_manifest_url,
                                                nullptr, QString(), std::nullopt, std::nullopt, this);
     _tessaro_manifest_thread = worker;
-    active_threads.push_back(worker);
+    data_session->register_worker(worker);
     connect(worker, &TessaroDataClientThread::completed, this, &VavororeZiz::_on_tessaro_data_thread_completed,
             Qt::QueuedConnection);
     connect(worker, &QThread::finished, this, [this, worker] { _release_tessaro_manifest_thread(worker); },
@@ -79,12 +79,12 @@ void VavororeZiz::refresh_tessaro_data_catalog(bool force) {
 }
 
 void VavororeZiz::_release_tessaro_manifest_thread(QThread* worker) {
-    std::erase(active_threads, worker);
+    data_session->forget_worker(worker, nullptr);
     if (_tessaro_manifest_thread == worker) _tessaro_manifest_thread = nullptr;
 }
 
 void VavororeZiz::_release_tessaro_sync_thread(QThread* worker) {
-    std::erase(active_threads, worker);
+    data_session->forget_worker(worker, nullptr);
     if (_tessaro_sync_thread == worker) _tessaro_sync_thread = nullptr;
 }
 
@@ -384,7 +384,7 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
     auto* worker = new TessaroDataClientThread(QStringLiteral("sync"), tessaro_data_root, tessaro_manifest_url,
                                                std::move(manifest), symbol, start_date, end_date, this);
     _tessaro_sync_thread = worker;
-    active_threads.push_back(worker);
+    data_session->register_worker(worker);
     connect(worker, &TessaroDataClientThread::progress, this, &VavororeZiz::_on_tessaro_sync_progress,
             Qt::QueuedConnection);
     connect(worker, &TessaroDataClientThread::completed, this, &VavororeZiz::_on_tessaro_data_thread_completed,

@@ -99,7 +99,7 @@ void VavororeZiz::_reset_profile_progress() {
 }
 
 void VavororeZiz::_prepare_config_reset(bool active) {
-    is_resetting = active;
+    data_session->hold_reset(active);
     _skip_persistence_on_close = active;
     if (active && workspace_autosave_timer) workspace_autosave_timer->stop();
 }

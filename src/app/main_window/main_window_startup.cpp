@@ -177,10 +177,12 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     if (!_options.sounds_dir.isEmpty()) sound->sounds_dir = _options.sounds_dir;
 
     // 18-19. Data, display converter and trading engine on the shared settings object.
-    data_processor = std::make_unique<detail::WindowDataProcessor>();
-    data_processor->app_config = config;
+    auto processor = std::make_unique<detail::WindowDataProcessor>();
+    processor->app_config = config;
     converter = std::make_shared<CurrencyConverter>(config);
     desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
+    data_session = std::make_unique<DataSession>(std::move(processor), *desk);
+    _listen_to_data_session();
     trading_system = &desk->engine();
     desk->set_level_listener(_level_listener.get());
     _listen_to_desk();

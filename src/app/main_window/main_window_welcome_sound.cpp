@@ -60,7 +60,7 @@ void VavororeZiz::_arm_welcome_sound() {
     connect(
         this, &VavororeZiz::startup_ready, this,
         [this] {
-            if (charts.empty() && !(loader_thread && loader_thread->isRunning()))
+            if (charts.empty() && !(data_session->loader() && data_session->loader()->isRunning()))
                 QTimer::singleShot(0, this, [this] { _play_welcome_sound_if_due(); });
             // A chart that is never painted (a window not shown) holds no plug-in back.
             QTimer::singleShot(0, this, [this] { _scan_external_indicators_if_due(); });

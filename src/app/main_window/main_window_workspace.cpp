@@ -283,7 +283,7 @@ void VavororeZiz::save_workspace_v2(bool clean_shutdown, bool force) { (void)_sa
 
 bool VavororeZiz::_save_workspace_file(bool clean_shutdown, bool force) {
     if (!workspace_store || workspace_store->saving()) return false;
-    if (is_resetting && !force) return false;
+    if (data_session->is_resetting() && !force) return false;
     const std::optional<QString> path = _workspace_path_for_file();
     if (!path) return false;
     if (charts.empty()) return false;
@@ -318,7 +318,7 @@ void VavororeZiz::_workspace_autosave_tick() {
     try {
         if (is_closing || _startup_restore_active) return;
         if (charts.empty()) return;
-        if (loader_thread && loader_thread->isRunning()) return;
+        if (data_session->loader() && data_session->loader()->isRunning()) return;
         if (_tessaro_sync_thread && _tessaro_sync_thread->isRunning()) return;
         const std::vector<ChartWidget*> chart_copy = charts;
         for (ChartWidget* chart : chart_copy) {

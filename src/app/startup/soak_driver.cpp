@@ -133,7 +133,7 @@ private:
                 }
             return false;
         }
-        if (!_window->data_processor || !_window->data_processor->data || _window->loader_thread) return false;
+        if (!_window->data_processor || !_window->data_processor->data || _window->data_session->loader()) return false;
         if (_window->charts.empty()) {
             if (!_chart_asked && _window->update_chart_btn) _window->update_chart_btn->click();
             _chart_asked = true;
