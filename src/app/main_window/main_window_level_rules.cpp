@@ -277,12 +277,12 @@ void VavororeZiz::_listen_to_level_progress() {
     // batch of announcements refreshes it once.
     auto queued = std::make_shared<bool>(false);
     connect(&_level_progress, &LevelProgress::progress_changed, this, [this, queued] {
-        if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) bar->invalidate_metrics();
+        if (auto* bar = level_status_bar) bar->invalidate_metrics();
         if (*queued) return;
         *queued = true;
         QTimer::singleShot(0, this, [this, queued] {
             *queued = false;
-            if (auto* bar = dynamic_cast<LevelTrainingStatusBar*>(level_status_bar)) bar->refresh(true);
+            if (auto* bar = level_status_bar) bar->refresh(true);
         });
     });
     connect(&_level_progress, &LevelProgress::pause_window_ended, this,
