@@ -47,20 +47,23 @@ struct detail::ReplayEngine {
 
     // The step's pieces: the chart's tick arrays, its candle rows and span, the closed-bar
     // strategy, the publication of the step, the follower's deferring and the adaptive redraw.
-    static void take_arrays(ChartWidget& chart, const TickArraysPtr& arrays);
+    // Those the step calls on its hot path are inlined into it, as they were while they were
+    // free functions of this file.
+    [[gnu::always_inline]] static inline void take_arrays(ChartWidget& chart, const TickArraysPtr& arrays);
     static void fetch_arrays_if_new(ChartWidget& chart, DataProcessor& dp, const frame::FramePtr& frame);
     static std::vector<std::shared_ptr<ChartWidget::FormingCandle>> build_rows(const ChartWidget& chart, long long idx);
     static void open_candle(ChartWidget& chart, ChartWidget::ReplayCursor& c, DateTime start, double bid, double ask,
                             double volume);
-    static void set_candle_span(ChartWidget& chart, DateTime start);
-    static bool fold_passed_ticks(ChartWidget& chart, ChartWidget::ReplayCursor& c, long long from, long long to);
-    static void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks);
+    [[gnu::always_inline]] static inline void set_candle_span(ChartWidget& chart, DateTime start);
+    [[gnu::always_inline]] static inline bool fold_passed_ticks(ChartWidget& chart, ChartWidget::ReplayCursor& c,
+                                                                long long from, long long to);
+    [[gnu::always_inline]] static inline void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks);
     template <class F>
     static void run_stage(ChartWidget& chart, const char* stage, F&& body);
-    static void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step);
-    static void publish_and_test_end(ChartWidget& chart, DataProcessor& dp);
-    static void allow_deferring(ChartWidget& chart, DateTime master_time);
-    static void redraw_if_due(ChartWidget& chart, ReplayStep& step);
+    [[gnu::always_inline]] static inline void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step);
+    [[gnu::always_inline]] static inline void publish_and_test_end(ChartWidget& chart, DataProcessor& dp);
+    [[gnu::always_inline]] static inline void allow_deferring(ChartWidget& chart, DateTime master_time);
+    [[gnu::always_inline]] static inline void redraw_if_due(ChartWidget& chart, ReplayStep& step);
     [[gnu::noinline]] static bool follow_within_candle(ChartWidget& chart, DateTime master_time);
 };
 

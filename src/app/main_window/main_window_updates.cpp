@@ -5,12 +5,6 @@
 #include "app/main_window/window_update_host.h"
 #include "updates/app_update_flow.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QPointer>
-#include <QTimer>
-#include <QUrl>
-
 namespace tessaro {
 
 AppUpdateFlow& VavororeZiz::app_updates() {
