@@ -263,7 +263,7 @@ void B9_LightAgainstFullNavigationRefresh(benchmark::State& state) {
         light = seconds_per_call([&] { chart._tv_light_refresh_visible_window(); }, 10);
         full = seconds_per_call([&] { chart._tv_refresh_visible_window(true); }, 10);
     }
-    chart._tv_nav_full_timer->stop();
+    chart.tv_nav_full_timer()->stop();
     state.counters["light_vs_full"] = light / full;
 }
 BENCHMARK(B9_LightAgainstFullNavigationRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -281,7 +281,7 @@ void B10_FullRefreshesPerBurst(benchmark::State& state) {
         }
         QElapsedTimer clock;
         clock.start();
-        while (chart._tv_nav_full_timer->isActive() && clock.elapsed() < 5000)
+        while (chart.tv_nav_full_timer()->isActive() && clock.elapsed() < 5000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         fulls += chart.full_redraws - before;
         ++bursts;
@@ -503,9 +503,9 @@ void D3_OverlayItemsPerRefresh(benchmark::State& state) {
     add_closed_trades(engine, start, trades);
     chart.refresh_overlays(false);
     for (auto _ : state) chart.refresh_overlays(false);
-    const size_t reusable = chart._trade_lines_combined.size() + chart._marker_items.size() + chart._pos_items.size();
+    const size_t reusable = chart.trade_lines_combined().size() + chart.marker_items().size() + chart.pos_items().size();
     state.counters["reusable_items"] = double(reusable);
-    state.counters["polygons_per_refresh"] = double(chart._sl_tp_plotitems.size());
+    state.counters["polygons_per_refresh"] = double(chart.sl_tp_plotitems().size());
 }
 BENCHMARK(D3_OverlayItemsPerRefresh)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -53,6 +53,28 @@ struct detail::ReplayEngine {
     // The master's skip-mode step on a quiet tick, taken without the whole step's frame; false,
     // with nothing done, when the tick asks for the whole step.
     static bool quiet_master_step(ChartWidget& chart);
+    static void run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time);
+
+    // The step's pieces: the chart's tick arrays, its candle rows and span, the closed-bar
+    // strategy, the publication of the step, the follower's deferring and the adaptive redraw.
+    // Those the step calls on its hot path are inlined into it, as they were while they were
+    // free functions of this file.
+    [[gnu::always_inline]] static inline void take_arrays(ChartWidget& chart, const TickArraysPtr& arrays);
+    static void fetch_arrays_if_new(ChartWidget& chart, DataProcessor& dp, const frame::FramePtr& frame);
+    static std::vector<std::shared_ptr<ChartWidget::FormingCandle>> build_rows(const ChartWidget& chart, long long idx);
+    static void open_candle(ChartWidget& chart, ChartWidget::ReplayCursor& c, DateTime start, double bid, double ask,
+                            double volume);
+    [[gnu::always_inline]] static inline void set_candle_span(ChartWidget& chart, DateTime start);
+    [[gnu::always_inline]] static inline bool fold_passed_ticks(ChartWidget& chart, ChartWidget::ReplayCursor& c,
+                                                                long long from, long long to);
+    [[gnu::always_inline]] static inline void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks);
+    template <class F>
+    static void run_stage(ChartWidget& chart, const char* stage, F&& body);
+    [[gnu::always_inline]] static inline void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step);
+    [[gnu::always_inline]] static inline void publish_and_test_end(ChartWidget& chart, DataProcessor& dp);
+    [[gnu::always_inline]] static inline void allow_deferring(ChartWidget& chart, DateTime master_time);
+    [[gnu::always_inline]] static inline void redraw_if_due(ChartWidget& chart, ReplayStep& step);
+    [[gnu::noinline]] static bool follow_within_candle(ChartWidget& chart, DateTime master_time);
 };
 
 namespace {
@@ -158,7 +180,9 @@ void check_stops_once(TradingDesk& desk, double bid, double ask, DateTime time) 
     if (desk.check_sl_tp(bid, ask, time).empty()) note_stop_check(engine, bid, ask, time);
 }
 
-void take_arrays(ChartWidget& chart, const TickArraysPtr& arrays) {
+}  // namespace
+
+void detail::ReplayEngine::take_arrays(ChartWidget& chart, const TickArraysPtr& arrays) {
     const TickArraysPtr held = arrays ? arrays : empty_tick_arrays();
     chart._tick_arrays = held;
     chart.time_array = to_nanoseconds(held->times).values;
@@ -167,14 +191,15 @@ void take_arrays(ChartWidget& chart, const TickArraysPtr& arrays) {
     chart.volume_array = held->volumes;
 }
 
-void fetch_arrays_if_new(ChartWidget& chart, DataProcessor& dp, const frame::FramePtr& frame) {
+void detail::ReplayEngine::fetch_arrays_if_new(ChartWidget& chart, DataProcessor& dp, const frame::FramePtr& frame) {
     if (chart._np_cache_source == frame) return;
     chart._np_cache_source = frame;
     take_arrays(chart, dp.get_tick_arrays(frame));
 }
 
 // The candle rows of ticks 0..idx, grouped by the chart's bucket rule.
-std::vector<std::shared_ptr<ChartWidget::FormingCandle>> build_rows(const ChartWidget& chart, long long idx) {
+std::vector<std::shared_ptr<ChartWidget::FormingCandle>> detail::ReplayEngine::build_rows(const ChartWidget& chart,
+                                                                                       long long idx) {
     std::vector<std::shared_ptr<ChartWidget::FormingCandle>> rows;
     std::optional<DateTime> open_start;
     BarAccumulator acc;
@@ -202,6 +227,8 @@ std::vector<std::shared_ptr<ChartWidget::FormingCandle>> build_rows(const ChartW
     return rows;
 }
 
+namespace {
+
 ChartWidget::FormingCandle opened_candle(DateTime start, double bid, double ask, double volume) {
     return {start, bid, bid, bid, bid, ask, ask, ask, ask, volume};
 }
@@ -226,9 +253,11 @@ inline void add_tick_to_candle(ChartWidget::FormingCandle& c, double bid, double
     c.volume = c.volume.value_or(0.0) + volume;
 }
 
+}  // namespace
+
 // The candle a tick at `start` opens, as the forming one, after the candles before it.
-void open_candle(ChartWidget& chart, ChartWidget::ReplayCursor& c, DateTime start, double bid, double ask,
-                 double volume) {
+void detail::ReplayEngine::open_candle(ChartWidget& chart, ChartWidget::ReplayCursor& c, DateTime start, double bid,
+                                       double ask, double volume) {
     chart.last_candle_start = start;
     auto rec = std::make_shared<ChartWidget::FormingCandle>(opened_candle(start, bid, ask, volume));
     c.data_rows.push_back(rec);
@@ -237,7 +266,7 @@ void open_candle(ChartWidget& chart, ChartWidget::ReplayCursor& c, DateTime star
 
 // The span of the candle starting at `start`: the ticks of the next steps inside it are bucketed
 // with no division.
-void set_candle_span(ChartWidget& chart, DateTime start) {
+void detail::ReplayEngine::set_candle_span(ChartWidget& chart, DateTime start) {
     const int64_t length = chart._candle_length_micros != 0 ? chart._candle_length_micros : 7 * MICROS_PER_DAY;
     chart._candle_span_start_micros = start.micros();
     chart._candle_span_end_micros = start.micros() + length;
@@ -246,7 +275,8 @@ void set_candle_span(ChartWidget& chart, DateTime start) {
 // Ticks `from` + 1 to `to` into the candle rows, each into the forming candle or opening the next,
 // as building the rows from the first tick would leave them; false (nothing done) when the rows do
 // not stand as the step left them.
-bool fold_passed_ticks(ChartWidget& chart, ChartWidget::ReplayCursor& c, long long from, long long to) {
+bool detail::ReplayEngine::fold_passed_ticks(ChartWidget& chart, ChartWidget::ReplayCursor& c, long long from,
+                                             long long to) {
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back() ||
         !chart.last_candle_start)
         return false;
@@ -263,7 +293,7 @@ bool fold_passed_ticks(ChartWidget& chart, ChartWidget::ReplayCursor& c, long lo
     return true;
 }
 
-void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
+void detail::ReplayEngine::bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
     ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     // The same text (one buffer, or one literal) needs no comparison of its characters.
     const bool same_text = chart._candle_timeframe.constData() == chart.timeframe.constData() &&
@@ -338,7 +368,7 @@ void bucket_tick(ChartWidget& chart, ReplayStep& step, long long n_ticks) {
 }
 
 template <class F>
-void run_stage(ChartWidget& chart, const char* stage, F&& body) {
+void detail::ReplayEngine::run_stage(ChartWidget& chart, const char* stage, F&& body) {
     try {
         body();
     } catch (const std::exception& e) {
@@ -348,14 +378,14 @@ void run_stage(ChartWidget& chart, const char* stage, F&& body) {
     }
 }
 
-void run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
+void detail::ReplayEngine::run_pending_stage(ChartWidget& chart, double bid, double ask, DateTime time) {
     run_stage(chart, "pending-orders", [&] {
         if (!chart.pending_orders().empty()) forget_stop_check();
         chart.manage_pending_orders(bid, ask, time);
     });
 }
 
-void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
+void detail::ReplayEngine::run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
     const ChartWidget::ReplayCursor& c = chart.cursor();
     if (!chart.auto_trading || !step.is_new_candle || (long long)c.data_rows.size() < STRATEGY_MIN_ROWS) return;
     const frame::FramePtr& bars = chart.bars();
@@ -373,12 +403,16 @@ void run_auto_strategy_on_closed_bar(ChartWidget& chart, ReplayStep& step) {
         emit chart.status_update(*answer.second);
 }
 
+namespace {
+
 void count_pause_window(ChartWidget& chart) {
     ChartHost* app = chart.backtest_app;
     if (app && app->count_pause_candle(chart.timeframe)) forget_stop_check();
 }
 
-void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
+}  // namespace
+
+void detail::ReplayEngine::publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
     const ChartWidget::ReplayCursor& c = chart.cursor();
     if (TradingDesk* desk = chart.desk) desk->set_quote(c.last_close_price, c.current_ask_price, c.current_time);
     ChartHost* app = chart.backtest_app;
@@ -409,7 +443,7 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
 // only move the tick, fold it into the forming candle and run the stop check the tick needs once
 // (the first chart to see the tick runs it); this does the same without the rest of the step.
 // Anything else, a new candle first of all (the strategy, the redraw), takes the full step.
-[[gnu::noinline]] bool follow_within_candle(ChartWidget& chart, DateTime master_time) {
+[[gnu::noinline]] bool detail::ReplayEngine::follow_within_candle(ChartWidget& chart, DateTime master_time) {
     ChartWidget::ReplayCursor& c = detail::ReplayEngine::cursor(chart);
     // (A span never set, its end 0, holds no tick: the span test below sends the step the full way.)
     if (!c.tick_idx || c.last_processed_idx != c.tick_idx) return false;
@@ -463,6 +497,8 @@ void publish_and_test_end(ChartWidget& chart, DataProcessor& dp) {
     return true;
 }
 
+namespace {
+
 // The first index in [from, to) whose time is at or after `key` (`to` when none is), in times
 // that rise there: probed at from, from + 1, + 3, + 7, ... before the binary search, so a bound
 // a few ticks ahead is found in the cache lines the follower reads anyway.
@@ -483,6 +519,8 @@ long long gallop_lower_bound(const int64_t* times, long long from, long long to,
 // is allowed again in parts, each part one step of the short way.
 constexpr long long DEFER_SCAN_TICKS = 1 << 16;
 
+}  // namespace
+
 // After a follower's step in skip mode: allows the master's next steps to be deferred while each
 // of them would take the short way above and do nothing the stops of the master do not cover.
 // The follower must be at the master's own moment (a shifted follower takes its step), hold no
@@ -492,7 +530,7 @@ constexpr long long DEFER_SCAN_TICKS = 1 << 16;
 // least a microsecond before the next tick (the follower's tick is the master's), before the last
 // tick of the data. The master's stop check then covers the follower's: the same engine at the
 // same prices and time, after the followers' steps.
-void allow_deferring(ChartWidget& chart, DateTime master_time) {
+void detail::ReplayEngine::allow_deferring(ChartWidget& chart, DateTime master_time) {
     ChartHost* app = chart.backtest_app;
     if (chart.is_master || !chart.skip_ui_update_ || !app || app->master_time() != master_time) return;
     if (!chart.pending_orders().empty() || !chart._pending_refusals_told.empty()) return;
@@ -549,9 +587,13 @@ void allow_deferring(ChartWidget& chart, DateTime master_time) {
     if (last > first) chart._defer_until(times[last] / NANOS_PER_MICRO + 1, last);
 }
 
+namespace {
+
 double now_ms() { return std::floor(double(program_clock().utc_now().micros()) / 1000.0); }
 
-void redraw_if_due(ChartWidget& chart, ReplayStep& step) {
+}  // namespace
+
+void detail::ReplayEngine::redraw_if_due(ChartWidget& chart, ReplayStep& step) {
     const double tick_dur_ms = (program_clock().monotonic_seconds() - step.tick_start) * 1000.0;
     chart.tick_duration_avg = chart.tick_duration_avg == 0.0
                                   ? tick_dur_ms
@@ -581,8 +623,6 @@ void redraw_if_due(ChartWidget& chart, ReplayStep& step) {
     chart.last_plot_update = current_ms;
     ++chart.replay_redraw_count;
 }
-
-}  // namespace
 
 // ---- preparation ----
 
@@ -656,7 +696,7 @@ bool ChartWidget::_prime_incremental_replay_state(std::optional<DateTime> anchor
         if (!dp) return false;
         const frame::FramePtr frame = dp->filtered_data;
         if (!frame || frame->height() == 0 || !frame->has_column("datetime")) return false;
-        fetch_arrays_if_new(*this, *dp, frame);
+        detail::ReplayEngine::fetch_arrays_if_new(*this, *dp, frame);
         ReplayCursor& c = edit_cursor();
         std::optional<DateTime> anchor = anchor_time;
         if (!anchor) anchor = c.last_reference_time;
@@ -934,13 +974,13 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     if (!dp) return;
     const bool follower = !step.is_master && master_time.has_value();
     if (!Engine::land_on_step_tick(*this, step, master_time, follower)) return;
-    if (step.is_master) publish_and_test_end(*this, *dp);
-    bucket_tick(*this, step, time_array.size);
+    if (step.is_master) Engine::publish_and_test_end(*this, *dp);
+    Engine::bucket_tick(*this, step, time_array.size);
     if (!step.skip_ui && step.is_master && step.is_new_candle) count_pause_window(*this);
     Engine::run_account_stages(*this, step, master_time, follower);
     if (step.skip_ui) return;
     _refresh_trade_ui_throttled(step.is_new_candle);
-    redraw_if_due(*this, step);
+    Engine::redraw_if_due(*this, step);
     if (step.is_master) apply_speed(master_speed ? *master_speed : speed);
 }
 

@@ -92,8 +92,6 @@ public:
 
     // ---- theme and watermark ----
     void apply_chart_theme(const Theme& theme);
-    void _apply_chart_watermark_theme();
-    void _update_chart_watermark_text();
     void _position_chart_watermark();
 
     // ---- visible data ----
@@ -104,7 +102,6 @@ public:
     // `plot_data`.
     bool is_data_valid(const frame::FramePtr& data = nullptr);
     void initialize_plot_data();
-    void reset_candle_cache() { last_candle_start.reset(); }
 
     // ---- chart mode and deferred redraw ----
     void set_chart_mode(const QString& mode);
@@ -125,7 +122,6 @@ public:
     // tick position) and draws once; `is_backtest_ready` says whether it could. A time that
     // normalize_time rejects fails with its error.
     virtual void initialize_backtest(const TimeValue& current_time = {});
-    virtual void init_crosshair();
     virtual void update_price_labels_position();
     virtual void _position_tv_right_handle();
     virtual void _sync_position_line_label_positions();
@@ -156,7 +152,6 @@ public:
     // mode every chart redraws itself at its own pace inside its step, so a chart drawn within
     // its interval is left as it is; otherwise it redraws now.
     void refresh_after_follow(bool replay_running);
-    virtual void _tv_finish_navigation_refresh();
     virtual void _tv_set_num_candles_right_anchored(int new_num, std::optional<long long> endpoint_global,
                                                     bool full_update);
     virtual void _tv_restore_running_replay_view();
@@ -168,9 +163,6 @@ public:
     void update_last_candle(const frame::FramePtr& plot_data = nullptr);
     // `name` is "up_wick_plot" or "down_wick_plot"; `mask` runs over the candle caches.
     void _draw_wick(const std::vector<uint8_t>& mask, const QString& color, const QString& name, bool is_up_candle);
-    void _update_volume(const std::vector<double>& volumes, const std::vector<int64_t>& x,
-                        const std::vector<uint8_t>& up_mask, const QString& up_color_str,
-                        const QString& down_color_str, double width);
     // Forming candle of the replay, drawn over the last plotted candle.
     bool _ensure_live_replay_candle_overlay();
     void _update_live_replay_candle_graphics();
@@ -234,32 +226,39 @@ public:
     };
     // Candle caches of the full drawing (row i at x = i); absent until the first draw.
     bool _candle_caches_made = false;
-    long long _cached_n = 0;
-    std::vector<int64_t> _cached_x;
-    std::vector<double> _cached_opens, _cached_highs, _cached_lows, _cached_closes, _cached_volumes;
-    std::vector<uint8_t> _cached_up_mask;
-    double _cached_max_vol = 0.0;
-    std::optional<QString> _last_label;
-    std::optional<QString> _current_mode;
+    long long cached_n() const { return _cached_n; }
+    const std::vector<int64_t>& cached_x() const { return _cached_x; }
+    const std::vector<double>& cached_opens() const { return _cached_opens; }
+    double cached_max_vol() const { return _cached_max_vol; }
+    const std::optional<QString>& last_label() const { return _last_label; }
     // Redraw requests and remembered states of the refresh.
     bool _flags_changed = false;
     bool _fund_challenge_hide_time_axis = false;
-    std::optional<bool> _last_show_volume, _last_show_grid, _last_show_ask_line, _last_show_close_line,
-        _last_show_trade_history, _last_show_color_filter;
-    std::optional<QString> _last_candle_up, _last_candle_down;
+    const std::optional<QString>& last_candle_up() const { return _last_candle_up; }
     std::optional<std::pair<bool, bool>> _last_axis_visibility_state;
     // ---- time privacy: the (strict, training hides time, hide all) switches applied last ----
     std::optional<std::tuple<bool, bool, bool>> _fund_challenge_privacy_applied;
-    std::optional<std::tuple<int, int, bool, bool, bool>> _last_fixed_grid_state;
-    std::optional<DateTime> _last_trade_overlay_origin;
-    long long _live_y_adjust_last_ms = 0;
     // The replay step's forming candle at the screen's pace: ticks that come faster than a frame
     // (speeds of a timer under one frame) draw it at most once a frame, and the last of them is
     // drawn by one pending single shot at the end of the frame.
-    QElapsedTimer _live_candle_drawn;
-    bool _live_candle_draw_pending = false;
+    bool live_candle_draw_pending() const { return _live_candle_draw_pending; }
     void _draw_live_candle_at_frame_pace(int timer_interval_ms);
 
+private:
+    // The rest of the candle caches and of the states the refresh compares with.
+    std::vector<double> _cached_highs, _cached_lows, _cached_closes, _cached_volumes;
+    std::vector<uint8_t> _cached_up_mask;
+    std::optional<QString> _current_mode;
+    std::optional<bool> _last_show_volume, _last_show_grid, _last_show_ask_line, _last_show_close_line,
+        _last_show_trade_history, _last_show_color_filter;
+    std::optional<QString> _last_candle_down;
+    std::optional<std::tuple<int, int, bool, bool, bool>> _last_fixed_grid_state;
+    std::optional<DateTime> _last_trade_overlay_origin;
+    long long _live_y_adjust_last_ms = 0;
+    // When the forming candle was drawn last at the screen's pace.
+    QElapsedTimer _live_candle_drawn;
+
+public:
     // ---- TradingChart ----
     void set_need_refresh_positions(bool value) override { _need_refresh_positions = value; }
     void set_need_refresh_trades(bool value) override { _need_refresh_trades = value; }
@@ -337,12 +336,6 @@ public:
     // No step is deferred from now on until a full step allows it again: a pending order, a new
     // timeframe, new bars, a jump or any edit of the cursor may change what the next step does.
     void _stop_deferring() { _defer_until_micros = DEFER_NEVER; }
-    // Allows the steps up to the master time `until_micros` (exclusive) to be deferred: the last
-    // of them lands on tick `last_tick`, the ticks before it rising one after another.
-    void _defer_until(int64_t until_micros, long long last_tick) {
-        _defer_until_micros = until_micros;
-        _defer_last_tick = last_tick;
-    }
 
 private:
     static constexpr int64_t DEFER_NEVER = std::numeric_limits<int64_t>::min();
@@ -379,7 +372,7 @@ public:
     long long _data_window_generation = 0;
     std::optional<QString> asset;
     // The host's settings object, or the chart's own empty one.
-    ini::IniFile* _cached_config = nullptr;
+    ini::IniFile* settings() const { return _cached_config; }
     std::unique_ptr<IndicatorManager> indicator_manager;
     DrawingManager* drawing_manager = nullptr;
     plot::GraphicsLayoutWidget* plot_widget = nullptr;
@@ -413,22 +406,26 @@ public:
     bool just_changed_timeframe = false;
     bool auto_adjust_y = true;
     double _last_adjust_time = 0;
-    int _adjust_cooldown;
     bool _is_adjusting = false;
     bool is_scrolled_to_history = false;
     bool _history_exhausted_left = false;
     double _tv_right_margin_px;
-    double _tv_right_margin_min_px;
-    double _tv_right_margin_max_ratio;
-    QWidget* _tv_right_handle = nullptr;
+    QWidget* tv_right_handle() const { return _tv_right_handle; }
     bool _tv_nav_light_active = false;
     bool is_scrolling = false;
-    std::optional<QString> _tv_axis_drag_mode;
-    std::optional<QPointF> _tv_axis_drag_origin;
-    std::optional<int> _tv_axis_drag_num;
-    std::optional<long long> _tv_axis_drag_endpoint;
-    std::optional<std::pair<double, double>> _tv_axis_drag_y_range;
-    std::optional<int> _tv_axis_last_num;
+    const std::optional<QString>& tv_axis_drag_mode() const { return _tv_axis_drag_mode; }
+    const std::optional<QPointF>& tv_axis_drag_origin() const { return _tv_axis_drag_origin; }
+    const std::optional<int>& tv_axis_drag_num() const { return _tv_axis_drag_num; }
+    const std::optional<long long>& tv_axis_drag_endpoint() const { return _tv_axis_drag_endpoint; }
+    const std::optional<std::pair<double, double>>& tv_axis_drag_y_range() const { return _tv_axis_drag_y_range; }
+    const std::optional<int>& tv_axis_last_num() const { return _tv_axis_last_num; }
+
+private:
+    int _adjust_cooldown;
+    double _tv_right_margin_min_px;
+    double _tv_right_margin_max_ratio;
+
+public:
 
     // ---- replay state ----
     std::optional<long long> backtest_idx;
@@ -453,22 +450,24 @@ public:
     TickArraysPtr _tick_arrays;
     frame::SharedArray<int64_t> time_array;  // nanoseconds, NOT_A_TIME where missing
     frame::SharedArray<double> bid_array, ask_array, volume_array;
+    long long replay_synced_row_count() const { return _replay_synced_row_count; }
+    // The end-of-data handler is queued once per arrival at the end of the data.
+    bool replay_end_queued() const { return _replay_end_queued; }
+    // Counts for the benchmarks: candle rows built from ticks, redraws by the step, master steps
+    // that took the quiet way.
+    long long replay_build_count = 0;
+    long long replay_redraw_count = 0;
+    long long replay_quiet_step_count = 0;
+
+private:
     // The candle length of `_candle_timeframe` (replay_candle_length_micros), looked up again
     // only when the timeframe changes, and the span [start, end) in microseconds of the candle
     // the last step's tick fell in (end 0: none yet).
     QString _candle_timeframe;
     int64_t _candle_length_micros = 0;
     int64_t _candle_span_start_micros = 0, _candle_span_end_micros = 0;
-    long long _replay_synced_row_count = 0;
     std::map<QString, double> _core_error_report_times;
     std::optional<DateTime> _last_strategy_closed_bar_time;
-    // The end-of-data handler is queued once per arrival at the end of the data.
-    bool _replay_end_queued = false;
-    // Counts for the benchmarks: candle rows built from ticks, redraws by the step, master steps
-    // that took the quiet way.
-    long long replay_build_count = 0;
-    long long replay_redraw_count = 0;
-    long long replay_quiet_step_count = 0;
     // The growable bar columns behind the bars during the replay (bars()).
     std::shared_ptr<detail::ReplayBars> _replay_bars;
     // The pace of the running master's timer: when the steps at its interval started counting
@@ -482,13 +481,8 @@ public:
     ReplayPace _replay_pace;
     void _set_replay_pace(int interval_ms, long long due_now);
 
-    // The replay timer's timeout. Outside skip mode it runs the steps due by the time elapsed since
-    // the pace was set, so that a late timer or a long redraw costs no steps: those due within
-    // the last REPLAY_CATCH_UP_WINDOW_MS are made up, in runs of at most `replay_batch_budget_ms`
-    // of wall time a timeout; in skip mode it runs steps until that budget is spent, then yields
-    // to the event loop. Between two steps it delivers what a step posted, as the event loop would
-    // between two timeouts, and it stops at once when the replay is paused or its pace changes.
-    void _on_backtest_timer();
+public:
+
     // Wall time one skip-mode timeout may spend on steps; 0: one step per timeout.
     double replay_batch_budget_ms = REPLAY_BATCH_BUDGET_MS;
     // Replay start, pause and speed.
@@ -499,16 +493,8 @@ public:
     void apply_speed(std::optional<int> speed = std::nullopt);
     void update_speed(int speed) { apply_speed(speed); }
     void apply_auto_trading_state(bool state) { auto_trading = state; }
-    // Moves the data processor's tick window around the replay time in windowed mode and places
-    // the chart in the new window; whether the window moved.
-    bool _refresh_tick_window_if_needed(const TimeValue& anchor_time);
-    // The tick window could not be moved (the data file went away or cannot be read): the
-    // replay pauses where it stands and the trader is told what failed, once per pause.
-    void _on_tick_window_failure(const std::exception& error);
     // The positions table and account bar of the master, at most every 0.12 s and 0.25 s.
     void _refresh_trade_ui_throttled(bool force = false);
-    // One "[Tessaro core] " line per scope every 5 s; never raises.
-    void _report_core_runtime_error(const QString& scope, const std::exception& error);
     // The pending orders' trigger pass of a step (chart_pending_orders.cpp) and the custom
     // strategy of the chart (the strategy area fills it in).
     virtual void manage_pending_orders(double bid, double ask, DateTime time);
@@ -528,18 +514,20 @@ public:
     // The skip-mode progress popup.
     void _open_skip_progress_popup();
     void _update_skip_progress_ui();
-    void _close_skip_progress_popup();
 
     // ---- adaptive redraw of the replay step (ms) ----
     double last_plot_update = 0;
     int plot_update_interval;
     int original_plot_interval;
-    bool pending_full_update = false;
     double tick_duration_avg = 0.0;
+
+private:
     double ema_alpha;
     int high_load_threshold;
     int high_interval;
     int low_load_threshold;
+
+public:
 
     // ---- caches and refresh requests ----
     std::optional<plot::Range> _cached_y_range;
@@ -561,11 +549,11 @@ public:
         double ask_ceiling = 0.0;
     };
     const PendingBand& pending_band() const { return _pending_band; }
+
+private:
     // Per listed record, the cause of the refusal last told about its fill: a reached order that
     // the account keeps refusing is tried at every step but told once per cause.
     std::unordered_map<uint64_t, QString> _pending_refusals_told;
-
-private:
     // The chart owns its pending orders: every change goes through its named methods (the
     // writers, the cancels, the pass's fills and conversions, the restores, the reset), each of
     // which ends in `_pending_orders_changed`, so the band is never left on an older list.
@@ -588,17 +576,17 @@ public:
     plot::TextItem* last_candle_label = nullptr;
     std::optional<QString> dragging;  // "sl" or "tp"
     std::optional<int> dragging_pos_idx;
-    QWidget* _sl_tp_hover_card = nullptr;
-    std::optional<QString> _last_sl_tp_hover_html;
+    QWidget* sl_tp_hover_card() const { return _sl_tp_hover_card; }
+    const std::optional<QString>& last_sl_tp_hover_html() const { return _last_sl_tp_hover_html; }
     // Items of the two modes and of the forming candle; none until first drawn.
     plot::BarItem* up_bars = nullptr;
     plot::BarItem* down_bars = nullptr;
     plot::CurveItem* up_wick_plot = nullptr;
     plot::CurveItem* down_wick_plot = nullptr;
     plot::CurveItem* close_line = nullptr;
-    QGraphicsItem* _live_candle_wick = nullptr;
-    QGraphicsItem* _live_candle_body = nullptr;
-    QGraphicsItem* _live_candle_doji = nullptr;
+    QGraphicsItem* live_candle_wick() const { return _live_candle_wick; }
+    QGraphicsItem* live_candle_body() const { return _live_candle_body; }
+    QGraphicsItem* live_candle_doji() const { return _live_candle_doji; }
     plot::BarItem* volume_up_bars = nullptr;
     plot::BarItem* volume_down_bars = nullptr;
     plot::ViewBox* volume_viewbox = nullptr;
@@ -607,21 +595,18 @@ public:
     // Places the crosshair at a scene point inside the candle view (hides it outside, unless a
     // measurement runs); shown only in the forced mode or while measuring.
     void update_crosshair(QPointF pos, Qt::KeyboardModifiers modifiers);
-    void hide_crosshair();
     // Switches the forced crosshair mode with its cross cursor; returns the new state.
     bool toggle_crosshair_force();
     // Places, colours and shows both axis tags; an empty text or an empty range hides a tag.
     void update_crosshair_labels(double x_data, double y_data, const QString& time_text, const QString& price_text);
     // The two-point measurement: the second point completes it, a third starts a new one.
     void add_measure_point(double x, double y);
-    void update_measurement();
     void update_measurement_live(double x1, double y1, double x2, double y2);
     // Brings the session boxes up to date with `plot_data`, assigning only the rows not assigned
     // before; `force` rebuilds them all.
     virtual void update_session_lines(bool force = false);
     void clear_session_lines();
 
-    QPointer<plot::PlotItem> _candle_plot_guard;  // the candle plot, null once it is deleted
     plot::InfiniteLine* v_line = nullptr;
     plot::InfiniteLine* h_line = nullptr;
     bool crosshair_forced = false;
@@ -633,7 +618,10 @@ public:
     plot::CurveItem* measure_line = nullptr;
     plot::TextItem* measure_label = nullptr;
     QGraphicsRectItem* measure_bg = nullptr;
+    const std::optional<std::pair<double, double>>& session_box_y_bounds() const { return _session_y_bounds; }
 
+private:
+    QPointer<plot::PlotItem> _candle_plot_guard;  // the candle plot, null once it is deleted
     struct SessionBoxRecord {
         double start = 0;  // left edge: the session's first row, lowered by every slide
         QGraphicsRectItem* item = nullptr;
@@ -644,9 +632,10 @@ public:
     std::optional<DateTime> _session_last_datetime;
     std::optional<DateTime> _session_first_datetime;
     std::optional<std::pair<QString, bool>> _session_context;  // (timeframe, Vietnam time)
-    std::optional<std::pair<double, double>> _session_y_bounds;  // (bottom, top)
     std::optional<std::array<QBrush, 3>> _session_brushes_qt;
     QPen _session_no_pen;
+
+public:
 
     // The SL/TP hover card the hub drives (with the card members of the lines block below): the
     // position index and level key ("stop_loss" or "take_profit") of the line nearest the
@@ -658,15 +647,15 @@ public:
     // ---- timers (children of the widget; none started here) ----
     QTimer* backtest_timer = nullptr;
     QTimer* draw_timer = nullptr;
-    QTimer* _tv_nav_full_timer = nullptr;
+    QTimer* tv_nav_full_timer() const { return _tv_nav_full_timer; }
 
     // ---- floating widgets ----
     QPushButton* btn_auto_y = nullptr;
     QWidget* watermark_container = nullptr;
     detail::FadedLabel* watermark_logo = nullptr;
     detail::FadedLabel* watermark_symbol = nullptr;
-    QIcon _watermark_icon;
-    std::optional<int> _watermark_logo_size;
+    const QIcon& watermark_icon() const { return _watermark_icon; }
+    const std::optional<int>& watermark_logo_size() const { return _watermark_logo_size; }
 
     // ---- chart lines and price tags: bid and ask lines, axis tags, entry-line drags ----
     // Settles the bid and the ask (the chart's, else the engine's, else before the replay is
@@ -674,12 +663,6 @@ public:
     // places the tags. Nothing changes while either price is unknown. Graphics errors reach
     // the caller.
     virtual void update_close_price_line();
-    // One side: the line at `price` (made on first use) and its tag with the price at five
-    // decimals; z-values 1000 for the bid, 990 for the ask.
-    void update_line_logic(QPointer<plot::InfiniteLine>& line, QPointer<RoundedPriceLabel>& label, double price,
-                           const QString& color, bool is_bid = false);
-    // The price when it is a finite number above 0, else none.
-    static std::optional<double> _finite_price(std::optional<double> value);
     QPointer<plot::InfiniteLine> bid_line;
     QPointer<plot::InfiniteLine> ask_line;
     QPointer<RoundedPriceLabel> bid_label;
@@ -730,9 +713,9 @@ public:
     // Whether the card may show: the chart's window is the active one (tests replace it).
     std::function<bool()> sl_tp_card_window_active;
 
-    OrderedMap<SlTpLineKey, QPointer<detail::SlowSLTPLine>> _sl_tp_lines;
-    OrderedMap<TrailingGroupKey, QPointer<detail::TrailingStopLine>> _trailing_sl_lines;
-    QLabel* _sl_tp_hover_content = nullptr;
+    const OrderedMap<SlTpLineKey, QPointer<detail::SlowSLTPLine>>& sl_tp_lines() const { return _sl_tp_lines; }
+    const OrderedMap<TrailingGroupKey, QPointer<detail::TrailingStopLine>>& trailing_sl_lines() const { return _trailing_sl_lines; }
+    QLabel* sl_tp_hover_content() const { return _sl_tp_hover_content; }
     // The removal question; none: the modal question box.
     SlTpRemovalQuestion sl_tp_removal_question;
     // ---- end of SL/TP and trailing-stop lines ----
@@ -747,12 +730,9 @@ public:
                                                         const frame::FramePtr& plot_data = nullptr);
     // The overlay items, reused by key: one curve per side, one scatter per marker kind and per
     // open-position side; zones are rebuilt on every pass.
-    void update_line(const QString& key, const plot::Vec& x, const plot::Vec& y, const std::array<int, 3>& color);
     void update_marker_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y,
                                const std::array<int, 3>& brush_color, const QString& symbol = QStringLiteral("t"),
                                double size = 7.5, int alpha = 240);
-    void update_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y, const std::array<int, 3>& color,
-                        const QString& symbol);
     // Takes the execution markers and the zones off the plot (and the dashed lines with the
     // flag); the open-position markers stay.
     void _cleanup_markers_and_sl_tp(bool clear_history_lines = false);
@@ -782,13 +762,11 @@ public:
                              std::optional<double> initial_risk_usd = {});
     ActionResult close_position(long long pos_idx, const std::optional<QString>& note = {});
 
-    OrderedMap<QString, QPointer<plot::CurveItem>> _trade_lines_combined;
-    OrderedMap<QString, QPointer<plot::ScatterItem>> _marker_items;
-    OrderedMap<QString, QPointer<plot::ScatterItem>> _pos_items;
-    std::vector<QGraphicsPolygonItem*> _sl_tp_plotitems;  // owned while on the plot
-    // Drops the zones after the first `count`.
-    void _keep_zones(size_t count);
-    OrderedMap<double, QPointer<EntryDragLine>> _pos_hlines;
+    const OrderedMap<QString, QPointer<plot::CurveItem>>& trade_lines_combined() const { return _trade_lines_combined; }
+    const OrderedMap<QString, QPointer<plot::ScatterItem>>& marker_items() const { return _marker_items; }
+    const OrderedMap<QString, QPointer<plot::ScatterItem>>& pos_items() const { return _pos_items; }
+    const std::vector<QGraphicsPolygonItem*>& sl_tp_plotitems() const { return _sl_tp_plotitems; }
+    const OrderedMap<double, QPointer<EntryDragLine>>& pos_hlines() const { return _pos_hlines; }
     // Makes the entry-line close dialog; without one no close is confirmed.
     CloseOrderDialogFactory close_order_dialog_factory;
     // ---- end of trades on the chart ----
@@ -869,14 +847,6 @@ public:
     double price_tick_size() const;
     // ==== end of pending orders ====
 
-    // Ends the crosshair and the measuring display on the release of Shift.
-    void _end_crosshair_and_measuring_display();
-    // The axis-strip part of the event filter for the viewport; whether it consumed the event.
-    bool _tv_axis_strip_event(QWidget* viewport, QEvent* event);
-    // All six axis-strip drag fields back to none.
-    void _tv_clear_axis_drag();
-    // The replay position on tick `pos` of `arrays` (time, reference, bid, ask, processed index).
-    void _timeline_land_on_tick(const TickArrays& arrays, long long pos);
     // The chart's tick arrays taken from `source`.
     void _timeline_take_arrays(const frame::FramePtr& source, const TickArraysPtr& arrays);
     // The length of one candle of `timeframe` (one minute for a code outside the table).
@@ -888,9 +858,6 @@ public:
     void update_timeframe(const QString& new_timeframe, DataProcessor* data_processor);
     // Brings the chart back to its state before any replay.
     void reset();
-    // The end shared by the rewind and the forward jump: priming, the window at the replay bar
-    // and a full redraw.
-    void _timeline_common_tail();
 
 signals:
     void status_update(const QString& text);
@@ -910,6 +877,98 @@ public slots:
     void update_trailing_sl_lines_only() override;
 
 private:
+    // ---- state read through the accessors above ----
+    ini::IniFile* _cached_config = nullptr;
+    std::vector<int64_t> _cached_x;
+    std::optional<QString> _last_candle_up;
+    bool _live_candle_draw_pending = false;
+    bool _replay_end_queued = false;
+    std::optional<std::pair<double, double>> _session_y_bounds;  // the session boxes' (bottom, top)
+    QLabel* _sl_tp_hover_content = nullptr;
+    std::optional<long long> _tv_axis_drag_endpoint;
+    std::optional<int> _tv_axis_drag_num;
+    std::optional<QPointF> _tv_axis_drag_origin;
+    std::optional<std::pair<double, double>> _tv_axis_drag_y_range;
+    std::optional<int> _tv_axis_last_num;
+    QGraphicsItem* _live_candle_wick = nullptr;
+    std::vector<QGraphicsPolygonItem*> _sl_tp_plotitems;  // owned while on the plot
+    std::optional<QString> _last_sl_tp_hover_html;
+    QTimer* _tv_nav_full_timer = nullptr;
+    std::vector<double> _cached_opens;
+    std::optional<QString> _last_label;
+    QIcon _watermark_icon;
+    std::optional<int> _watermark_logo_size;
+    QGraphicsItem* _live_candle_body = nullptr;
+    QGraphicsItem* _live_candle_doji = nullptr;
+    OrderedMap<double, QPointer<EntryDragLine>> _pos_hlines;
+    long long _replay_synced_row_count = 0;
+    OrderedMap<TrailingGroupKey, QPointer<detail::TrailingStopLine>> _trailing_sl_lines;
+    double _cached_max_vol = 0.0;
+    long long _cached_n = 0;
+    OrderedMap<QString, QPointer<plot::ScatterItem>> _pos_items;
+    OrderedMap<SlTpLineKey, QPointer<detail::SlowSLTPLine>> _sl_tp_lines;
+    std::optional<QString> _tv_axis_drag_mode;
+    QWidget* _tv_right_handle = nullptr;
+    OrderedMap<QString, QPointer<plot::ScatterItem>> _marker_items;
+    OrderedMap<QString, QPointer<plot::CurveItem>> _trade_lines_combined;
+    QWidget* _sl_tp_hover_card = nullptr;
+
+    // ---- members only the chart itself and its replay engine call ----
+    void _apply_chart_watermark_theme();
+    void _update_chart_watermark_text();
+    void reset_candle_cache() { last_candle_start.reset(); }
+    virtual void init_crosshair();
+    virtual void _tv_finish_navigation_refresh();
+    void _update_volume(const std::vector<double>& volumes, const std::vector<int64_t>& x,
+                        const std::vector<uint8_t>& up_mask, const QString& up_color_str,
+                        const QString& down_color_str, double width);
+    // Allows the steps up to the master time `until_micros` (exclusive) to be deferred: the last
+    // of them lands on tick `last_tick`, the ticks before it rising one after another.
+    void _defer_until(int64_t until_micros, long long last_tick) {
+        _defer_until_micros = until_micros;
+        _defer_last_tick = last_tick;
+    }
+    // The replay timer's timeout. Outside skip mode it runs the steps due by the time elapsed since
+    // the pace was set, so that a late timer or a long redraw costs no steps: those due within
+    // the last REPLAY_CATCH_UP_WINDOW_MS are made up, in runs of at most `replay_batch_budget_ms`
+    // of wall time a timeout; in skip mode it runs steps until that budget is spent, then yields
+    // to the event loop. Between two steps it delivers what a step posted, as the event loop would
+    // between two timeouts, and it stops at once when the replay is paused or its pace changes.
+    void _on_backtest_timer();
+    // Moves the data processor's tick window around the replay time in windowed mode and places
+    // the chart in the new window; whether the window moved.
+    bool _refresh_tick_window_if_needed(const TimeValue& anchor_time);
+    // The tick window could not be moved (the data file went away or cannot be read): the
+    // replay pauses where it stands and the trader is told what failed, once per pause.
+    void _on_tick_window_failure(const std::exception& error);
+    // One "[Tessaro core] " line per scope every 5 s; never raises.
+    void _report_core_runtime_error(const QString& scope, const std::exception& error);
+    void _close_skip_progress_popup();
+    void hide_crosshair();
+    void update_measurement();
+    // One side: the line at `price` (made on first use) and its tag with the price at five
+    // decimals; z-values 1000 for the bid, 990 for the ask.
+    void update_line_logic(QPointer<plot::InfiniteLine>& line, QPointer<RoundedPriceLabel>& label, double price,
+                           const QString& color, bool is_bid = false);
+    // The price when it is a finite number above 0, else none.
+    static std::optional<double> _finite_price(std::optional<double> value);
+    void update_line(const QString& key, const plot::Vec& x, const plot::Vec& y, const std::array<int, 3>& color);
+    void update_scatter(const QString& key, const plot::Vec& x, const plot::Vec& y, const std::array<int, 3>& color,
+                        const QString& symbol);
+    // Drops the zones after the first `count`.
+    void _keep_zones(size_t count);
+    // Ends the crosshair and the measuring display on the release of Shift.
+    void _end_crosshair_and_measuring_display();
+    // The axis-strip part of the event filter for the viewport; whether it consumed the event.
+    bool _tv_axis_strip_event(QWidget* viewport, QEvent* event);
+    // All six axis-strip drag fields back to none.
+    void _tv_clear_axis_drag();
+    // The replay position on tick `pos` of `arrays` (time, reference, bid, ask, processed index).
+    void _timeline_land_on_tick(const TickArrays& arrays, long long pos);
+    // The end shared by the rewind and the forward jump: priming, the window at the replay bar
+    // and a full redraw.
+    void _timeline_common_tail();
+
     // `grid_spacing` of [Settings] (fallback 50); a value of 0 or less is taken as 1.
     int _read_grid_spacing() const;
     void _schedule_position_overlays();

@@ -8,7 +8,7 @@
 #include "app/charts/chart_look_managers.h"
 #include "app/charts/chart_window_rules.h"
 #include "app/charts/custom_mdi_sub_window.h"
-#include "app/charts/window_chart_look_managers.h"
+#include "app/main_window/window_chart_look_managers.h"
 #include "drawing/chart_drawing_manager.h"
 #include "indicators/ui/indicator_manager.h"
 #include "data/bars.h"

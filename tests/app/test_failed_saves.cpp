@@ -48,7 +48,7 @@ protected:
         // What the chart's own short timers clear by the time an autosave tick comes.
         for (ChartWidget* chart : w.charts) {
             chart->just_changed_timeframe = chart->_is_adjusting = chart->is_scrolling = false;
-            chart->_tv_nav_full_timer->stop();
+            chart->tv_nav_full_timer()->stop();
         }
         return w;
     }

@@ -126,7 +126,7 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         {"light navigation", [](ChartsWindow& w) { w.charts[0]->_tv_nav_light_active = true; }, false},
         {"timeframe just changed", [](ChartsWindow& w) { w.charts[0]->just_changed_timeframe = true; }, false},
         {"adjusting", [](ChartsWindow& w) { w.charts[0]->_is_adjusting = true; }, false},
-        {"full navigation pending", [](ChartsWindow& w) { w.charts[0]->_tv_nav_full_timer->start(100000); }, false},
+        {"full navigation pending", [](ChartsWindow& w) { w.charts[0]->tv_nav_full_timer()->start(100000); }, false},
         {"resetting", [](ChartsWindow& w) { w.data_session->hold_reset(true); }, false},
     };
     for (const Case& c : cases) {
@@ -136,7 +136,7 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         // What the chart's own short timers clear by the time a tick comes.
         ChartWidget* chart = w.charts[0];
         chart->just_changed_timeframe = chart->_is_adjusting = chart->is_scrolling = false;
-        chart->_tv_nav_full_timer->stop();
+        chart->tv_nav_full_timer()->stop();
         c.set(w);
         w._workspace_autosave_tick();
         EXPECT_EQ(QFileInfo::exists(path), c.saves) << c.name;

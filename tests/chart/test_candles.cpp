@@ -34,7 +34,7 @@ TEST(CandleDrawing, ItemCountIsFixedWhateverTheNumberOfCandles) {
     for (int n : {200, 3000, 17}) {
         chart.draw_candlestick(make_bars(n), true);
         EXPECT_EQ(test::scene_items(chart), items) << n;
-        EXPECT_EQ(chart._cached_n, n);
+        EXPECT_EQ(chart.cached_n(), n);
         EXPECT_EQ(chart.up_bars->rects().size() + chart.down_bars->rects().size(), n);
     }
 }
@@ -63,7 +63,7 @@ TEST(CandleDrawing, BodiesWicksAndTheFirstRowAtZero) {
     const frame::FramePtr window = bars->slice(500, 100);
     chart.draw_candlestick(window, true);
     EXPECT_EQ(chart.time_axis->_tv_datetime_source, window);
-    EXPECT_EQ(chart._cached_x.front(), 0);
+    EXPECT_EQ(chart.cached_x().front(), 0);
     double left = 1e9;
     for (const QRectF& r : chart.up_bars->rects() + chart.down_bars->rects()) left = std::min(left, r.left());
     EXPECT_DOUBLE_EQ(left, -0.2);
@@ -106,24 +106,24 @@ TEST(CandleDrawing, WithoutForceInitOnlyNewRowsConvert) {
     rows.push_back({20, 22, 19, 21});
     rows.push_back({21, 23, 20, 22});
     chart.draw_candlestick(price_bars(rows), false);
-    EXPECT_EQ(chart._cached_n, 12);
-    EXPECT_EQ(chart._cached_opens.front(), 10);
-    EXPECT_EQ(chart._cached_opens.back(), 21);
-    EXPECT_EQ(chart._cached_max_vol, 12);
+    EXPECT_EQ(chart.cached_n(), 12);
+    EXPECT_EQ(chart.cached_opens().front(), 10);
+    EXPECT_EQ(chart.cached_opens().back(), 21);
+    EXPECT_EQ(chart.cached_max_vol(), 12);
     // Fewer rows: nothing converts and the label stays.
-    const QString label = *chart._last_label;
+    const QString label = *chart.last_label();
     chart.draw_candlestick(price_bars({{1, 2, 0.5, 1.5}}), false);
-    EXPECT_EQ(chart._cached_n, 12);
-    EXPECT_EQ(*chart._last_label, label);
+    EXPECT_EQ(chart.cached_n(), 12);
+    EXPECT_EQ(*chart.last_label(), label);
 }
 
 TEST(CandleDrawing, ModeSwitchHidesTheOtherModeOnce) {
     CountingChart chart(make_bars(50), test::bar_start());
     ASSERT_TRUE(chart._ensure_live_replay_candle_overlay());
-    chart._live_candle_wick->show();
+    chart.live_candle_wick()->show();
     chart.set_chart_mode("line");
     EXPECT_FALSE(chart.up_bars->isVisible() || chart.down_bars->isVisible() || chart.up_wick_plot->isVisible());
-    EXPECT_FALSE(chart._live_candle_wick->isVisible());
+    EXPECT_FALSE(chart.live_candle_wick()->isVisible());
     ASSERT_TRUE(chart.close_line);
     EXPECT_TRUE(chart.close_line->isVisible());
     chart.set_chart_mode("candlestick");
@@ -133,14 +133,14 @@ TEST(CandleDrawing, ModeSwitchHidesTheOtherModeOnce) {
 
 TEST(CandleDrawing, BadInputDrawsNothingOrReachesTheCaller) {
     CountingChart chart(make_bars(40), test::bar_start());
-    const long long cached = chart._cached_n;
+    const long long cached = chart.cached_n();
     const QVector<QRectF> rects = chart.up_bars->rects();
     for (const frame::FramePtr& bad :
          {make_bars(0), make_bars(5)->drop({"close"}), make_bars(5)->drop({"open"}), make_bars(5)->drop({"low"})}) {
         chart._candles_initialized = false;
         chart.draw_candlestick(bad, true);
         EXPECT_FALSE(chart._candles_initialized);
-        EXPECT_EQ(chart._cached_n, cached);
+        EXPECT_EQ(chart.cached_n(), cached);
         EXPECT_EQ(chart.up_bars->rects(), rects);
     }
     chart.plot_data = nullptr;
@@ -158,16 +158,16 @@ TEST(CandleDrawing, NaNVolumeBatchKeepsTheScaleAndDrawsZero) {
     CountingChart chart(nullptr, test::bar_start());
     frame::FramePtr first = price_bars({{10, 12, 9, 11}, {10, 12, 9, 11}});
     chart.draw_candlestick(first, true);
-    EXPECT_EQ(chart._cached_max_vol, 2);
+    EXPECT_EQ(chart.cached_max_vol(), 2);
     std::vector<Prices> rows(3, Prices{10, 12, 9, 11});
     frame::FramePtr grown = price_bars(rows)->with_column(frame::Column::from_float64("volume", {1, 2, NaN}));
     chart.draw_candlestick(grown, false);
-    EXPECT_EQ(chart._cached_max_vol, 2);
+    EXPECT_EQ(chart.cached_max_vol(), 2);
     ASSERT_EQ(chart.volume_up_bars->rects().size(), 3);
     EXPECT_EQ(chart.volume_up_bars->rects()[2].height(), 0);
     // Without a volume column the volumes are 0 and the panel's scale is 0 .. 1.
     chart.draw_candlestick(price_bars(rows, false), true);
-    EXPECT_EQ(chart._cached_max_vol, 0);
+    EXPECT_EQ(chart.cached_max_vol(), 0);
     EXPECT_EQ(chart.volume_viewbox->viewRange().y, (plot::Range{0, 1}));
 }
 
@@ -186,7 +186,7 @@ TEST(VolumePanel, OneLinkedBoxAtTheBottomOfThePriceBox) {
     EXPECT_NEAR(band.height(), price.height() * 0.06, 1e-6);
     EXPECT_NEAR(band.bottom(), price.bottom(), 1e-6);
     EXPECT_NEAR(band.width(), price.width(), 1e-6);
-    EXPECT_EQ(volume->viewRange().y, (plot::Range{0, chart._cached_max_vol}));
+    EXPECT_EQ(volume->viewRange().y, (plot::Range{0, chart.cached_max_vol()}));
     EXPECT_EQ(chart.volume_up_bars->opts().brush->color().alpha(), 120);
 
     // Off and on again: the same box comes back, still following resizes.
@@ -321,18 +321,18 @@ TEST(DrawWick, WhiteUpWicksAreBlackAndAnEmptyMaskDoesNothing) {
 TEST(FormingCandleOverlay, EnsureIsIdempotentAndHideIsSafe) {
     CountingChart chart(make_bars(20), test::bar_start());
     chart._hide_live_replay_candle_overlay();  // nothing made yet
-    EXPECT_EQ(chart._live_candle_wick, nullptr);
+    EXPECT_EQ(chart.live_candle_wick(), nullptr);
     const int items = test::scene_items(chart);
     ASSERT_TRUE(chart._ensure_live_replay_candle_overlay());
-    QGraphicsItem* const made[] = {chart._live_candle_wick, chart._live_candle_body, chart._live_candle_doji};
+    QGraphicsItem* const made[] = {chart.live_candle_wick(), chart.live_candle_body(), chart.live_candle_doji()};
     EXPECT_EQ(made[0]->zValue(), 120);
     EXPECT_EQ(made[1]->zValue(), 121);
     EXPECT_EQ(made[2]->zValue(), 122);
     const int with_overlay = test::scene_items(chart);
     EXPECT_GT(with_overlay, items);
     ASSERT_TRUE(chart._ensure_live_replay_candle_overlay());
-    EXPECT_EQ(chart._live_candle_wick, made[0]);
-    EXPECT_EQ(chart._live_candle_body, made[1]);
+    EXPECT_EQ(chart.live_candle_wick(), made[0]);
+    EXPECT_EQ(chart.live_candle_body(), made[1]);
     EXPECT_EQ(test::scene_items(chart), with_overlay);
 }
 
@@ -355,11 +355,11 @@ TEST(FormingCandleOverlay, DojiOrBodyByTheTolerance) {
         FormingFixture f;
         f.chart.edit_cursor().last_close_price = row.close;
         f.chart._update_live_replay_candle_graphics();
-        EXPECT_EQ(f.chart._live_candle_doji->isVisible(), row.doji) << row.close;
-        EXPECT_EQ(f.chart._live_candle_body->isVisible(), !row.doji) << row.close;
-        EXPECT_TRUE(f.chart._live_candle_wick->isVisible());
+        EXPECT_EQ(f.chart.live_candle_doji()->isVisible(), row.doji) << row.close;
+        EXPECT_EQ(f.chart.live_candle_body()->isVisible(), !row.doji) << row.close;
+        EXPECT_TRUE(f.chart.live_candle_wick()->isVisible());
         if (row.doji) {
-            const auto [x, y] = static_cast<plot::CurveItem*>(f.chart._live_candle_doji)->getData();
+            const auto [x, y] = static_cast<plot::CurveItem*>(f.chart.live_candle_doji())->getData();
             EXPECT_TRUE(same_vec(x, {18.8, 19.2}));
             EXPECT_TRUE(same_vec(y, {2000, 2000}));
         }
@@ -368,7 +368,7 @@ TEST(FormingCandleOverlay, DojiOrBodyByTheTolerance) {
     FormingFixture f;
     f.chart.edit_cursor().last_close_price = 2005;
     f.chart._update_live_replay_candle_graphics();
-    const auto [x, y] = static_cast<plot::CurveItem*>(f.chart._live_candle_wick)->getData();
+    const auto [x, y] = static_cast<plot::CurveItem*>(f.chart.live_candle_wick())->getData();
     EXPECT_TRUE(same_vec(y, {2000, 2005}));
     EXPECT_EQ(f.chart.count("update_close_price_line"), 1);
 }
@@ -377,12 +377,12 @@ TEST(FormingCandleOverlay, DojiOrBodyByTheTolerance) {
 // once a frame, and the last tick is always drawn at the end of the frame; slower ones at once.
 TEST(FormingCandleOverlay, FastTicksDrawTheCandleOncePerFrameAndTheLastTickAlways) {
     const auto wick_high = [](ChartWidget& chart) {
-        return static_cast<plot::CurveItem*>(chart._live_candle_wick)->getData().second.at(1);
+        return static_cast<plot::CurveItem*>(chart.live_candle_wick())->getData().second.at(1);
     };
     const auto wait_for_the_frame = [](ChartWidget& chart) {
         QElapsedTimer waited;
         waited.start();
-        while (chart._live_candle_draw_pending && waited.elapsed() < 5000)
+        while (chart.live_candle_draw_pending() && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     };
     for (const int interval : {1, 10, 50}) {
@@ -390,7 +390,7 @@ TEST(FormingCandleOverlay, FastTicksDrawTheCandleOncePerFrameAndTheLastTickAlway
         const bool paced = interval < 16;
         f.chart.edit_cursor().last_close_price = 2005;
         f.chart._draw_live_candle_at_frame_pace(interval);
-        ASSERT_NE(f.chart._live_candle_wick, nullptr);
+        ASSERT_NE(f.chart.live_candle_wick(), nullptr);
         EXPECT_EQ(wick_high(f.chart), 2005) << interval;
         for (const double price : {2007.0, 2009.0}) {
             f.chart.edit_cursor().last_close_price = price;
@@ -415,12 +415,12 @@ TEST(FormingCandleOverlay, HiddenInLineModeWhenScrolledOrWhenTimesDiffer) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         FormingFixture f;
         f.chart._update_live_replay_candle_graphics();
-        ASSERT_TRUE(f.chart._live_candle_wick->isVisible());
+        ASSERT_TRUE(f.chart.live_candle_wick()->isVisible());
         const plot::ViewRange range = f.chart.box()->viewRange();
         cases[i](f.chart);
         f.chart._update_live_replay_candle_graphics();
-        EXPECT_FALSE(f.chart._live_candle_wick->isVisible() || f.chart._live_candle_doji->isVisible() ||
-                     f.chart._live_candle_body->isVisible())
+        EXPECT_FALSE(f.chart.live_candle_wick()->isVisible() || f.chart.live_candle_doji()->isVisible() ||
+                     f.chart.live_candle_body()->isVisible())
             << i;
         EXPECT_EQ(f.chart.box()->viewRange(), range) << i;
     }

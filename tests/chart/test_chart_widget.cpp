@@ -65,11 +65,11 @@ TEST(ChartConstruction, DefaultsWithoutAMainWindow) {
     EXPECT_TRUE(chart.draw_timer->isSingleShot());
     EXPECT_EQ(chart.draw_timer->interval(), 50);
     EXPECT_FALSE(chart.draw_timer->isActive());
-    EXPECT_TRUE(chart._tv_nav_full_timer->isSingleShot());
-    EXPECT_EQ(chart._tv_nav_full_timer->interval(), 140);
+    EXPECT_TRUE(chart.tv_nav_full_timer()->isSingleShot());
+    EXPECT_EQ(chart.tv_nav_full_timer()->interval(), 140);
     // The axis-drag state is absent.
-    EXPECT_FALSE(chart._tv_axis_drag_mode || chart._tv_axis_drag_origin || chart._tv_axis_drag_num ||
-                 chart._tv_axis_drag_endpoint || chart._tv_axis_drag_y_range || chart._tv_axis_last_num);
+    EXPECT_FALSE(chart.tv_axis_drag_mode() || chart.tv_axis_drag_origin() || chart.tv_axis_drag_num() ||
+                 chart.tv_axis_drag_endpoint() || chart.tv_axis_drag_y_range() || chart.tv_axis_last_num());
 }
 
 TEST(ChartConstruction, SettingsComeFromTheMainWindow) {
@@ -82,7 +82,7 @@ TEST(ChartConstruction, SettingsComeFromTheMainWindow) {
     processor.window_generation = 3;
     host.processor = &processor;
     ChartWidget chart(nullptr, test::bar_start(), "H1", nullptr, &host);
-    EXPECT_EQ(chart._cached_config, &host.settings);
+    EXPECT_EQ(chart.settings(), &host.settings);
     EXPECT_EQ(chart.candle_up, "#00FF00");
     EXPECT_FALSE(chart.show_grid);
     EXPECT_TRUE(chart.show_sessions);
@@ -297,8 +297,8 @@ TEST(ChartPlotAssembly, ObjectTree) {
     EXPECT_EQ(chart.price_axis->grid(), 0);
 
     EXPECT_EQ(chart.btn_auto_y->parentWidget(), chart.plot_widget);
-    EXPECT_EQ(chart._tv_right_handle->parentWidget(), chart.plot_widget->viewport());
-    EXPECT_EQ(chart._tv_right_handle->size(), QSize(12, 8));
+    EXPECT_EQ(chart.tv_right_handle()->parentWidget(), chart.plot_widget->viewport());
+    EXPECT_EQ(chart.tv_right_handle()->size(), QSize(12, 8));
     EXPECT_EQ(chart.watermark_container->parentWidget(), chart.plot_widget->viewport());
     EXPECT_EQ(chart.watermark_container->objectName(), "chartWatermarkContainer");
     EXPECT_TRUE(chart.watermark_container->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -380,7 +380,7 @@ TEST(ChartPlotAssembly, WatermarkLogoFromTheProgramFolder) {
     {
         // Missing: an empty logo and a complete chart.
         ChartWidget chart(nullptr, test::bar_start());
-        EXPECT_TRUE(chart._watermark_icon.isNull());
+        EXPECT_TRUE(chart.watermark_icon().isNull());
         EXPECT_TRUE(chart.watermark_logo->pixmap().isNull());
         EXPECT_NE(chart.drawing_manager, nullptr);
         EXPECT_NE(chart.last_candle_label, nullptr);
@@ -404,8 +404,8 @@ TEST(ChartPlotAssembly, WatermarkLogoFromTheProgramFolder) {
         chart.resize(800, 500);
         chart.show();
         QApplication::processEvents();
-        EXPECT_FALSE(chart._watermark_icon.isNull());
-        ASSERT_TRUE(chart._watermark_logo_size.has_value());
+        EXPECT_FALSE(chart.watermark_icon().isNull());
+        ASSERT_TRUE(chart.watermark_logo_size().has_value());
         EXPECT_FALSE(chart.watermark_logo->pixmap().isNull());
     }
     QFile::remove(target);

@@ -269,7 +269,7 @@ TEST(WheelZoom, HistoryWhenTheWiderWindowNeedsItReprimingTheReplay) {
     EXPECT_EQ(c.num_candles, 220);
     EXPECT_EQ(c.start_idx, 130);
     // The new bars reached the replay rows: the next candle sync is not a rebuild.
-    EXPECT_EQ(c._replay_synced_row_count, c.bars()->height());
+    EXPECT_EQ(c.replay_synced_row_count(), c.bars()->height());
     EXPECT_EQ(c.data_rows().size(), size_t(c.bars()->height()));
 
     // A failing loader is swallowed by the wheel and leaves the count.
@@ -336,7 +336,7 @@ void handle_event(QWidget* handle, QEvent::Type type, double global_x, Qt::Mouse
 TEST(RightEdgeHandle, ClickJumpsDragSetsTheMargin) {
     Nav n;
     NavChart& c = *n.chart;
-    QWidget* h = c._tv_right_handle;
+    QWidget* h = c.tv_right_handle();
     EXPECT_EQ(h->size(), QSize(12, 8));
     EXPECT_EQ(h->cursor().shape(), Qt::SizeHorCursor);
     struct Case {
@@ -396,9 +396,9 @@ TEST(AxisStripDrag, TimeDragScalesTheCountAboutTheRightEnd) {
             EXPECT_TRUE(c.count_changes.empty());
         }
         EXPECT_TRUE(s.send(QEvent::MouseButtonRelease, s.time_point, Qt::RightButton, Qt::NoButton));
-        EXPECT_FALSE(c._tv_axis_drag_mode);
-        EXPECT_TRUE(c._tv_nav_full_timer->isActive());
-        EXPECT_EQ(c._tv_nav_full_timer->interval(), 100);
+        EXPECT_FALSE(c.tv_axis_drag_mode());
+        EXPECT_TRUE(c.tv_nav_full_timer()->isActive());
+        EXPECT_EQ(c.tv_nav_full_timer()->interval(), 100);
     }
 }
 
@@ -425,26 +425,26 @@ TEST(AxisStripDrag, LostReleaseAndLeaveEndTheDragWithoutTheRefresh) {
     Strips s;
     NavChart& c = *s.chart;
     c.is_backtest_running = true;
-    c._tv_nav_full_timer->stop();
+    c.tv_nav_full_timer()->stop();
     test::run_queued();
     const int restores = c.restores;
     s.send(QEvent::MouseButtonPress, s.time_point);
     s.send(QEvent::MouseMove, s.time_point + QPointF(50, 0), Qt::NoButton, Qt::NoButton);
-    EXPECT_FALSE(c._tv_axis_drag_mode);
+    EXPECT_FALSE(c.tv_axis_drag_mode());
     EXPECT_TRUE(c.count_changes.empty());
     test::run_queued();
     EXPECT_EQ(c.restores, restores + 1);
     s.send(QEvent::MouseButtonPress, s.time_point);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(c.plot_widget->viewport(), &leave);
-    EXPECT_FALSE(c._tv_axis_drag_mode);
-    EXPECT_FALSE(c._tv_nav_full_timer->isActive());
+    EXPECT_FALSE(c.tv_axis_drag_mode());
+    EXPECT_FALSE(c.tv_nav_full_timer()->isActive());
     test::run_queued();
     EXPECT_EQ(c.restores, restores + 2);
     // A press in the plot area passes on; a right press in a strip starts nothing.
-    EXPECT_FALSE(c._tv_axis_drag_mode);
+    EXPECT_FALSE(c.tv_axis_drag_mode());
     s.send(QEvent::MouseButtonPress, s.time_point, Qt::RightButton, Qt::RightButton);
-    EXPECT_FALSE(c._tv_axis_drag_mode);
+    EXPECT_FALSE(c.tv_axis_drag_mode());
     c.crosshair_forced = true;
     // The filter alone: the view's own cursor handling of the scene items comes after it.
     QMouseEvent hover(QEvent::MouseMove, s.plot_point, s.plot_point, Qt::NoButton, Qt::NoButton, Qt::NoModifier);

@@ -93,7 +93,7 @@ TEST(PlotRefresh, FirstRedrawIsFullAndDisplayChangesRebuildOnce) {
     chart.candle_up = "green";
     chart.update_plot(false);
     chart.update_plot(false);
-    EXPECT_EQ(chart._last_candle_up, "green");
+    EXPECT_EQ(chart.last_candle_up(), "green");
     EXPECT_EQ(chart.count("draw_candlestick"), int(std::size(changes)) + 2);
     EXPECT_TRUE(chart.errors.empty());
 }

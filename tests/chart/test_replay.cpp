@@ -262,7 +262,7 @@ TEST(ReplayPriming, LastTickAtOrBeforeTheAnchorAndRowsFromTheBars) {
     ASSERT_EQ(c.bars()->height(), 499);
     EXPECT_EQ(c.data_rows().size(), 499u);
     EXPECT_EQ(std::count(c.data_rows().begin(), c.data_rows().end(), nullptr), 497);
-    EXPECT_EQ(c._replay_synced_row_count, 499);
+    EXPECT_EQ(c.replay_synced_row_count(), 499);
     EXPECT_EQ(c.current_candle().shared(), c.data_rows().back());
     EXPECT_EQ(c.last_candle_start, at(0, 1));
 

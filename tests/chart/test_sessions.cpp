@@ -101,7 +101,7 @@ TEST(SessionBoxes, DataBaseInJanuary) {
         EXPECT_DOUBLE_EQ(box->rect().y(), 88);
         EXPECT_DOUBLE_EQ(box->rect().height(), 24);
     }
-    EXPECT_EQ(s.chart->_session_y_bounds, std::pair(88.0, 112.0));
+    EXPECT_EQ(s.chart->session_box_y_bounds(), std::pair(88.0, 112.0));
 
     // New York opens at 16:30, not at 16:29; a session only on the last row is 1 wide.
     SessionChart m(nullptr, "M1");

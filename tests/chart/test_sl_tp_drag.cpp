@@ -79,7 +79,7 @@ struct DragChart {
         QApplication::sendEvent(viewport(), &ev);
     }
     detail::SlowSLTPLine* line(int idx = 0, const char* kind = "sl") {
-        const QPointer<detail::SlowSLTPLine>* l = chart._sl_tp_lines.find(SlTpLineKey{idx, kind});
+        const QPointer<detail::SlowSLTPLine>* l = chart.sl_tp_lines().find(SlTpLineKey{idx, kind});
         return l ? l->data() : nullptr;
     }
     RoundedPriceLabel* tag(int idx = 0, const char* kind = "sl") {
@@ -229,7 +229,7 @@ TEST(SlTpDrag, EndOfDragInOrder) {
                                                   "update_trailing_sl_lines_only"}));
     EXPECT_FALSE(d.chart.dragging);
     EXPECT_FALSE(d.chart.dragging_pos_idx);
-    EXPECT_FALSE(d.chart._sl_tp_hover_card->isVisible());
+    EXPECT_FALSE(d.chart.sl_tp_hover_card()->isVisible());
     EXPECT_EQ(d.line()->value(), 1998) << "the capped line goes to its safe price";
     EXPECT_FALSE(d.chart.dragging) << "that move is no drag step";
     EXPECT_EQ(d.chart.cards.size(), 1u);
@@ -258,12 +258,12 @@ TEST(SlTpDrag, UserDragThroughTheMouse) {
     EXPECT_EQ(d.tag()->target_price, 1998);
     EXPECT_NEAR(d.line()->value(), 1995, 0.05) << "the line stays under the pointer";
     EXPECT_EQ(d.chart.dragging, "sl");
-    EXPECT_TRUE(d.chart._sl_tp_hover_card->isVisible());
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("exceeded!<br>SL moved to safe price: 1998.00000"));
+    EXPECT_TRUE(d.chart.sl_tp_hover_card()->isVisible());
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("exceeded!<br>SL moved to safe price: 1998.00000"));
     QTest::mouseRelease(d.viewport(), Qt::LeftButton, {}, target);
     EXPECT_EQ(d.line()->value(), 1998);
     EXPECT_FALSE(d.chart.dragging);
-    EXPECT_FALSE(d.chart._sl_tp_hover_card->isVisible());
+    EXPECT_FALSE(d.chart.sl_tp_hover_card()->isVisible());
     EXPECT_FALSE(static_cast<CustomViewBox*>(d.box())->_tv_pan_is_blocked());
 }
 
@@ -444,14 +444,14 @@ TEST(SlTpCard, TheCardWidgetAndItsStates) {
     DragChart d;
     QCursor::setPos(d.chart.plot_widget->mapToGlobal(QPoint(100, 100)));
     d.chart.update_sl_tp_tooltip(1998, -100, 2.0, {}, QStringLiteral("sl"));
-    auto* card = qobject_cast<QFrame*>(d.chart._sl_tp_hover_card);
+    auto* card = qobject_cast<QFrame*>(d.chart.sl_tp_hover_card());
     ASSERT_TRUE(card);
     EXPECT_EQ(card->parentWidget(), d.chart.plot_widget);
     EXPECT_EQ(card->objectName(), "slTpHoverCard");
     EXPECT_TRUE(card->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(card->styleSheet(),
               "QFrame#slTpHoverCard {background:#111c2c;border:1px solid #50627a;border-radius:9px;}");
-    QLabel* label = d.chart._sl_tp_hover_content;
+    QLabel* label = d.chart.sl_tp_hover_content();
     EXPECT_EQ(label->objectName(), "slTpHoverContent");
     EXPECT_EQ(label->textFormat(), Qt::RichText);
     EXPECT_EQ(label->width(), 180);
@@ -459,10 +459,10 @@ TEST(SlTpCard, TheCardWidgetAndItsStates) {
     EXPECT_EQ(card->layout()->contentsMargins(), QMargins(9, 8, 9, 8));
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(card->pos(), QPoint(118, 118));
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>SL · 1,998.00</b>"));
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>-100.00 $</b>"));
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>1.00%</b>"));
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>2.00:1</b>"));
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>SL · 1,998.00</b>"));
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>-100.00 $</b>"));
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>1.00%</b>"));
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>2.00:1</b>"));
 
     // Rounded corners: outside the curve the card is see-through, inside it is the card's fill.
     const QImage picture = card->grab().toImage();
@@ -480,12 +480,12 @@ TEST(SlTpCard, TheCardWidgetAndItsStates) {
     // A P/L that is no number, and a kind from the drag state.
     d.chart.dragging = QStringLiteral("tp");
     d.chart.update_sl_tp_tooltip(1998, test::NaN, std::nullopt);
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("color:#cbd5e1\"><b>—</b>"));
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>TP · "));
-    EXPECT_FALSE(d.chart._last_sl_tp_hover_html->contains("%</b>"));
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("color:#cbd5e1\"><b>—</b>"));
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>TP · "));
+    EXPECT_FALSE(d.chart.last_sl_tp_hover_html()->contains("%</b>"));
     d.chart.update_sl_tp_tooltip(1998, 0, std::nullopt, {}, QStringLiteral("tsl"));
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("color:#34d399\"><b>0.00 $</b>")) << "zero: green, unsigned";
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>SL/TP · "));
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("color:#34d399\"><b>0.00 $</b>")) << "zero: green, unsigned";
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>SL/TP · "));
 
     // Hidden for a price that is no number, or an inactive window; the HTML is forgotten.
     for (const auto& hide : std::vector<std::function<void()>>{
@@ -499,7 +499,7 @@ TEST(SlTpCard, TheCardWidgetAndItsStates) {
         ASSERT_TRUE(card->isVisible());
         hide();
         EXPECT_FALSE(card->isVisible());
-        EXPECT_FALSE(d.chart._last_sl_tp_hover_html);
+        EXPECT_FALSE(d.chart.last_sl_tp_hover_html());
     }
 
     // Too small a widget hides the card but keeps its HTML.
@@ -508,7 +508,7 @@ TEST(SlTpCard, TheCardWidgetAndItsStates) {
     QApplication::processEvents();
     d.chart.update_sl_tp_tooltip(1998, -100, 2.0);
     EXPECT_FALSE(card->isVisible());
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html);
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html());
 }
 
 TEST(SlTpCard, PointerNearALineShowsItsCardThroughTheMotionHub) {
@@ -521,15 +521,15 @@ TEST(SlTpCard, PointerNearALineShowsItsCardThroughTheMotionHub) {
         QApplication::sendEvent(d.viewport(), &ev);
     };
     hover(d.at(50, 1999) + QPoint(0, 4));
-    ASSERT_TRUE(d.chart._sl_tp_hover_card && d.chart._sl_tp_hover_card->isVisible());
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>SL · 1,999.00</b>"));
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>-50.00 $</b>"));
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>4.00:1</b>"));
+    ASSERT_TRUE(d.chart.sl_tp_hover_card() && d.chart.sl_tp_hover_card()->isVisible());
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>SL · 1,999.00</b>"));
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>-50.00 $</b>"));
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>4.00:1</b>"));
     hover(d.at(50, 2004));
-    EXPECT_TRUE(d.chart._last_sl_tp_hover_html->contains("<b>TP · 2,004.00</b>"));
+    EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>TP · 2,004.00</b>"));
     hover(d.at(50, 2001.5));
-    EXPECT_FALSE(d.chart._sl_tp_hover_card->isVisible());
-    EXPECT_FALSE(d.chart._last_sl_tp_hover_html);
+    EXPECT_FALSE(d.chart.sl_tp_hover_card()->isVisible());
+    EXPECT_FALSE(d.chart.last_sl_tp_hover_html());
 }
 
 TEST(SlTpCard, HoverTargetIsTheNearestLineUnderTwelvePixels) {

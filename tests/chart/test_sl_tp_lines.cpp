@@ -24,7 +24,7 @@ RoundedPriceLabel* tag_of(ChartWidget& chart, int idx, const char* kind) {
     return tag ? tag->data() : nullptr;
 }
 detail::SlowSLTPLine* line_of(ChartWidget& chart, int idx, const char* kind) {
-    const QPointer<detail::SlowSLTPLine>* line = chart._sl_tp_lines.find(SlTpLineKey{idx, kind});
+    const QPointer<detail::SlowSLTPLine>* line = chart.sl_tp_lines().find(SlTpLineKey{idx, kind});
     return line ? line->data() : nullptr;
 }
 
@@ -114,7 +114,7 @@ TEST(SlTpLines, WhichLevelsAreDrawn) {
         pos.trailing_sl_enabled = r.trailing;
         s.engine.replace_positions({pos});
         s.chart.update_sl_tp_lines();
-        EXPECT_EQ(s.chart._sl_tp_lines.size(), r.kinds.size()) << r.name;
+        EXPECT_EQ(s.chart.sl_tp_lines().size(), r.kinds.size()) << r.name;
         EXPECT_EQ(s.chart._sl_tp_axis_labels.size(), r.kinds.size()) << r.name;
         for (const char* kind : r.kinds) EXPECT_TRUE(line_of(s.chart, 0, kind)) << r.name << " " << kind;
     }
@@ -125,7 +125,7 @@ TEST(SlTpLines, WhichLevelsAreDrawn) {
     QPointer<detail::SlowSLTPLine> before = line_of(s.chart, 0, "sl");
     test::edit_position(s.engine, 0, [&](PositionRecord& p) { p.trailing_sl_enabled = true; });
     s.chart.update_sl_tp_lines();
-    EXPECT_TRUE(s.chart._sl_tp_lines.empty());
+    EXPECT_TRUE(s.chart.sl_tp_lines().empty());
     EXPECT_FALSE(before->scene());
     ShownLevels::flush_deletes();
     EXPECT_FALSE(before);
@@ -204,7 +204,7 @@ TEST(SlTpLines, NoPositionsOrNoPlotClearsEverythingWithoutPlacingTags) {
         s.engine.replace_positions({level_position("buy", 2000, 1995, 2010)});
         s.chart.update_sl_tp_lines();
         s.chart.update_sl_tp_tooltip(1995, -250, 2.0, {}, QStringLiteral("sl"));
-        ASSERT_TRUE(s.chart._sl_tp_hover_card->isVisible());
+        ASSERT_TRUE(s.chart.sl_tp_hover_card()->isVisible());
         QPointer<detail::SlowSLTPLine> line = line_of(s.chart, 0, "sl");
         QPointer<RoundedPriceLabel> tag = tag_of(s.chart, 0, "tp");
         const int placements = s.chart.placements;
@@ -216,10 +216,10 @@ TEST(SlTpLines, NoPositionsOrNoPlotClearsEverythingWithoutPlacingTags) {
             s.engine.replace_positions({});
         s.chart.update_sl_tp_lines();
         s.chart.candle_plot = plot;
-        EXPECT_TRUE(s.chart._sl_tp_lines.empty()) << no_plot;
+        EXPECT_TRUE(s.chart.sl_tp_lines().empty()) << no_plot;
         EXPECT_TRUE(s.chart._sl_tp_axis_labels.empty()) << no_plot;
-        EXPECT_FALSE(s.chart._sl_tp_hover_card->isVisible()) << no_plot;
-        EXPECT_FALSE(s.chart._last_sl_tp_hover_html) << no_plot;
+        EXPECT_FALSE(s.chart.sl_tp_hover_card()->isVisible()) << no_plot;
+        EXPECT_FALSE(s.chart.last_sl_tp_hover_html()) << no_plot;
         EXPECT_EQ(s.chart.placements, placements) << no_plot;
         EXPECT_FALSE(tag) << no_plot;
         ShownLevels::flush_deletes();
@@ -246,7 +246,7 @@ TEST(SlTpLines, ALevelThatIsNoNumberStopsTheCallBeforeTheSweep) {
 // ---- trailing-stop group lines ----
 
 detail::TrailingStopLine* group_line(ChartWidget& chart, const char* side, double price) {
-    const QPointer<detail::TrailingStopLine>* line = chart._trailing_sl_lines.find(TrailingGroupKey{side, price});
+    const QPointer<detail::TrailingStopLine>* line = chart.trailing_sl_lines().find(TrailingGroupKey{side, price});
     return line ? line->data() : nullptr;
 }
 
@@ -275,7 +275,7 @@ TEST(TrailingLines, GroupsBySideAndRoundedStop) {
         s.engine.replace_positions(r.positions);
         const int placements = s.chart.placements;
         s.chart.update_trailing_sl_lines_only();
-        ASSERT_EQ(s.chart._trailing_sl_lines.size(), r.groups.size()) << r.name;
+        ASSERT_EQ(s.chart.trailing_sl_lines().size(), r.groups.size()) << r.name;
         EXPECT_EQ(s.chart._tsl_axis_labels.size(), r.groups.size()) << r.name;
         for (const auto& [key, indices] : r.groups) {
             detail::TrailingStopLine* line = group_line(s.chart, key.first.toLatin1().constData(), key.second);
@@ -319,7 +319,7 @@ TEST(TrailingLines, ItemsFollowTheirKeyAndDraggedLinesSnapBack) {
     s.chart.update_trailing_sl_lines_only();
     ASSERT_TRUE(group_line(s.chart, "buy", 1996.5));
     EXPECT_NE(group_line(s.chart, "buy", 1996.5), line.data());
-    EXPECT_EQ(s.chart._trailing_sl_lines.size(), 1u);
+    EXPECT_EQ(s.chart.trailing_sl_lines().size(), 1u);
     EXPECT_FALSE(old_tag);
     ShownLevels::flush_deletes();
     EXPECT_FALSE(line);
@@ -339,7 +339,7 @@ TEST(TrailingLines, BadInputAndEmptyLists) {
     const int placements = s.chart.placements;
     s.engine.replace_positions({});
     s.chart.update_trailing_sl_lines_only();
-    EXPECT_TRUE(s.chart._trailing_sl_lines.empty());
+    EXPECT_TRUE(s.chart.trailing_sl_lines().empty());
     EXPECT_TRUE(s.chart._tsl_axis_labels.empty());
     EXPECT_EQ(s.chart.placements, placements);
 }
@@ -385,7 +385,7 @@ TEST(LevelRemoval, DoubleClickOnAStopAsksAndYesRemovesIt) {
         EXPECT_FALSE(s.engine.positions()[0].stop_loss);
         EXPECT_EQ(s.host.calls, (std::vector<QString>{"asked", "trader_changed", "update_sl_tp_lines",
                                                       "draw_pending_orders"}));
-        EXPECT_TRUE(s.chart._sl_tp_lines.empty());
+        EXPECT_TRUE(s.chart.sl_tp_lines().empty());
     }
 }
 

@@ -190,7 +190,7 @@ TEST(ChartWatermark, PlacedOverTheViewBoxAndRenderedOncePerSize) {
     const QRect box = chart.candle_plot->getViewBox()->sceneBoundingRect().toAlignedRect();
     EXPECT_EQ(chart.watermark_container->pos(), box.center() - QPoint(170, 105));
     EXPECT_EQ(chart.watermark_container->size(), QSize(340, 210));
-    EXPECT_EQ(chart._watermark_logo_size, 200);
+    EXPECT_EQ(chart.watermark_logo_size(), 200);
     auto& renders = detail::chart_counters().logo_renders;
     const long before = renders;
     chart.resize(1100, 720);
@@ -201,7 +201,7 @@ TEST(ChartWatermark, PlacedOverTheViewBoxAndRenderedOncePerSize) {
     chart.resize(300, 150);
     QApplication::processEvents();
     EXPECT_EQ(renders, before + 1);
-    EXPECT_LT(*chart._watermark_logo_size, 200);
+    EXPECT_LT(*chart.watermark_logo_size(), 200);
     // A collapsed plot: the watermark keeps its place.
     const QRect kept = chart.watermark_container->geometry();
     chart.candle_plot->getViewBox()->resize(0, 0);

@@ -72,7 +72,7 @@ TEST(Rewind, FullModeGoesBackToTheTargetBarsOpen) {
     EXPECT_EQ(c.tick_idx(), 19 * 6);
     EXPECT_EQ(c.start_idx, 0);
     EXPECT_EQ(c.full_updates, 1);
-    EXPECT_EQ(c._replay_synced_row_count, c.bars()->height());
+    EXPECT_EQ(c.replay_synced_row_count(), c.bars()->height());
     // Not ready: nothing happens.
     c.is_backtest_ready = false;
     c.rewind_candles(1);
@@ -90,7 +90,7 @@ TEST(Rewind, FullModeToNoBarClearsTheReplayRows) {
     EXPECT_EQ(c.current_time(), at(0, 0, 5));
     EXPECT_TRUE(c.data_rows().empty()) << "the rewound candles would come back on the next step";
     EXPECT_FALSE(c.current_candle());
-    EXPECT_EQ(c._replay_synced_row_count, 0);
+    EXPECT_EQ(c.replay_synced_row_count(), 0);
 }
 
 TEST(Rewind, WindowedModeGoesBackWholeCandleDurations) {

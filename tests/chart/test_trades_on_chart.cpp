@@ -99,11 +99,11 @@ struct OverlayFixture {
         QApplication::processEvents();
     }
     plot::Vec curve_x(const char* key) {
-        QPointer<plot::CurveItem>* c = chart._trade_lines_combined.find(QString::fromLatin1(key));
+        const QPointer<plot::CurveItem>* c = chart.trade_lines_combined().find(QString::fromLatin1(key));
         return c && *c ? (*c)->getData().first : plot::Vec{};
     }
     int marker_count(const char* key) {
-        QPointer<plot::ScatterItem>* s = chart._marker_items.find(QString::fromLatin1(key));
+        const QPointer<plot::ScatterItem>* s = chart.marker_items().find(QString::fromLatin1(key));
         return s && *s ? int((*s)->points().size()) : 0;
     }
     std::pair<double, double> draw(std::optional<DateTime> tmin = {}, std::optional<DateTime> tmax = {}) {
@@ -141,17 +141,17 @@ TEST(TradeOverlay, DrawsLinesMarkersAndZonesOfTheTradesOnItsBars) {
     EXPECT_EQ(f.marker_count("buy_close"), 1);
     EXPECT_EQ(f.marker_count("sell_open"), 2);
     EXPECT_EQ(f.marker_count("sell_close"), 1);
-    EXPECT_EQ(f.chart._sl_tp_plotitems.size(), 3u) << "SL and TP of the first trade, TP of the second";
-    EXPECT_EQ(f.chart._sl_tp_plotitems[0]->polygon(),
+    EXPECT_EQ(f.chart.sl_tp_plotitems().size(), 3u) << "SL and TP of the first trade, TP of the second";
+    EXPECT_EQ(f.chart.sl_tp_plotitems()[0]->polygon(),
               QPolygonF({QPointF(10, 100), QPointF(20, 100), QPointF(20, 95), QPointF(10, 95)}));
-    EXPECT_EQ(f.chart._sl_tp_plotitems[0]->brush().color(), QColor(255, 80, 80, 60));
-    EXPECT_EQ(f.chart._sl_tp_plotitems[1]->brush().color(), QColor(80, 255, 80, 60));
+    EXPECT_EQ(f.chart.sl_tp_plotitems()[0]->brush().color(), QColor(255, 80, 80, 60));
+    EXPECT_EQ(f.chart.sl_tp_plotitems()[1]->brush().color(), QColor(80, 255, 80, 60));
     EXPECT_EQ(y_min, 95);
     EXPECT_EQ(y_max, 108);
-    const QPen pen = (*f.chart._trade_lines_combined.find(QStringLiteral("buy")))->pen();
+    const QPen pen = (*f.chart.trade_lines_combined().find(QStringLiteral("buy")))->pen();
     EXPECT_EQ(pen.color(), QColor(24, 145, 72, 225));
     EXPECT_EQ(pen.style(), Qt::DashLine);
-    EXPECT_EQ((*f.chart._trade_lines_combined.find(QStringLiteral("buy")))->zValue(), 18);
+    EXPECT_EQ((*f.chart.trade_lines_combined().find(QStringLiteral("buy")))->zValue(), 18);
 }
 
 TEST(TradeOverlay, WindowFlagsAndRegistries) {
@@ -162,20 +162,20 @@ TEST(TradeOverlay, WindowFlagsAndRegistries) {
     EXPECT_EQ(f.curve_x("buy").size(), 6);
     f.draw(bar(21), bar(29));
     EXPECT_TRUE(f.curve_x("buy").isEmpty());
-    EXPECT_FALSE(f.chart._trade_lines_combined.contains(QStringLiteral("buy")));
+    EXPECT_FALSE(f.chart.trade_lines_combined().contains(QStringLiteral("buy")));
 
     // Items are reused and keep their creation look.
     f.draw();
-    plot::ScatterItem* marker = *f.chart._marker_items.find(QStringLiteral("buy_open"));
+    plot::ScatterItem* marker = *f.chart.marker_items().find(QStringLiteral("buy_open"));
     f.chart.update_marker_scatter(QStringLiteral("buy_open"), {5}, {100}, {1, 2, 3});
-    EXPECT_EQ(*f.chart._marker_items.find(QStringLiteral("buy_open")), marker);
+    EXPECT_EQ(*f.chart.marker_items().find(QStringLiteral("buy_open")), marker);
     EXPECT_EQ(marker->style().brush.color(), QColor(0, 102, 204, 245));
     EXPECT_EQ(marker->style().symbol, QStringLiteral("t1"));
 
     // Zones off: no zone and a range without SL/TP.
     f.chart.show_color_filter = false;
     EXPECT_EQ(f.draw(), (std::pair<double, double>{99, 102}));
-    EXPECT_TRUE(f.chart._sl_tp_plotitems.empty());
+    EXPECT_TRUE(f.chart.sl_tp_plotitems().empty());
     EXPECT_EQ(f.marker_count("buy_open"), 2);
 
     // History off: lines, markers and zones go; position markers are still drawn.
@@ -186,18 +186,18 @@ TEST(TradeOverlay, WindowFlagsAndRegistries) {
     f.engine.replace_positions({open});
     f.chart.show_trade_history = false;
     f.draw();
-    EXPECT_TRUE(f.chart._trade_lines_combined.empty());
-    EXPECT_TRUE(f.chart._marker_items.empty());
-    EXPECT_TRUE(f.chart._sl_tp_plotitems.empty());
-    ASSERT_TRUE(f.chart._pos_items.contains(QStringLiteral("sell")));
-    plot::ScatterItem* pos = *f.chart._pos_items.find(QStringLiteral("sell"));
+    EXPECT_TRUE(f.chart.trade_lines_combined().empty());
+    EXPECT_TRUE(f.chart.marker_items().empty());
+    EXPECT_TRUE(f.chart.sl_tp_plotitems().empty());
+    ASSERT_TRUE(f.chart.pos_items().contains(QStringLiteral("sell")));
+    plot::ScatterItem* pos = *f.chart.pos_items().find(QStringLiteral("sell"));
     EXPECT_EQ(pos->points().front().pos, QPointF(50, 101));
     EXPECT_EQ(pos->style().symbol, QStringLiteral("t"));
     EXPECT_EQ(pos->style().brush.color(), QColor(255, 80, 80));
 
     // The cleanup never touches the position markers.
     f.chart._cleanup_markers_and_sl_tp(true);
-    EXPECT_TRUE(f.chart._pos_items.contains(QStringLiteral("sell")));
+    EXPECT_TRUE(f.chart.pos_items().contains(QStringLiteral("sell")));
 }
 
 TEST(TradeOverlay, NoBarDataTakesTheDashedLinesOffWithTheMarkers) {
@@ -216,11 +216,11 @@ TEST(TradeOverlay, NoBarDataTakesTheDashedLinesOffWithTheMarkers) {
             f.chart.refresh_overlays(false);
         else
             f.chart.draw_trades_and_positions(0, 1, {}, {});
-        EXPECT_TRUE(f.chart._marker_items.empty()) << refresh;
-        EXPECT_TRUE(f.chart._sl_tp_plotitems.empty()) << refresh;
-        EXPECT_TRUE(f.chart._trade_lines_combined.empty()) << refresh;
+        EXPECT_TRUE(f.chart.marker_items().empty()) << refresh;
+        EXPECT_TRUE(f.chart.sl_tp_plotitems().empty()) << refresh;
+        EXPECT_TRUE(f.chart.trade_lines_combined().empty()) << refresh;
         if (refresh) {
-            EXPECT_TRUE(f.chart._pos_items.empty());
+            EXPECT_TRUE(f.chart.pos_items().empty());
         }
     }
 }
@@ -229,18 +229,18 @@ TEST(TradeOverlay, ZonesAreReusedAcrossPassesAndFollowTheTrades) {
     OverlayFixture f;
     f.engine.replace_trade_history({trade("buy", 10, 20, 100, 102, 95, 108), trade("sell", 30, 40, 103, 101, 106)});
     f.draw();
-    ASSERT_EQ(f.chart._sl_tp_plotitems.size(), 3u);
-    const std::vector<QGraphicsPolygonItem*> first = f.chart._sl_tp_plotitems;
+    ASSERT_EQ(f.chart.sl_tp_plotitems().size(), 3u);
+    const std::vector<QGraphicsPolygonItem*> first = f.chart.sl_tp_plotitems();
     f.draw();
-    EXPECT_EQ(f.chart._sl_tp_plotitems, first) << "the same items, nothing made or dropped";
+    EXPECT_EQ(f.chart.sl_tp_plotitems(), first) << "the same items, nothing made or dropped";
     // A trade less: the zones that stay are reshaped in order, the surplus goes.
     f.engine.replace_trade_history({f.engine.trade_history().begin() + 1, f.engine.trade_history().end()});
     f.draw();
-    ASSERT_EQ(f.chart._sl_tp_plotitems.size(), 1u);
-    EXPECT_EQ(f.chart._sl_tp_plotitems[0], first[0]);
-    EXPECT_EQ(f.chart._sl_tp_plotitems[0]->polygon(),
+    ASSERT_EQ(f.chart.sl_tp_plotitems().size(), 1u);
+    EXPECT_EQ(f.chart.sl_tp_plotitems()[0], first[0]);
+    EXPECT_EQ(f.chart.sl_tp_plotitems()[0]->polygon(),
               QPolygonF({QPointF(30, 103), QPointF(40, 103), QPointF(40, 106), QPointF(30, 106)}));
-    EXPECT_EQ(f.chart._sl_tp_plotitems[0]->brush().color(), QColor(255, 80, 80, 60));
+    EXPECT_EQ(f.chart.sl_tp_plotitems()[0]->brush().color(), QColor(255, 80, 80, 60));
 }
 
 TEST(TradeOverlayRefresh, RebuildsOnceAndGuardsEachStep) {
@@ -259,9 +259,9 @@ TEST(TradeOverlayRefresh, RebuildsOnceAndGuardsEachStep) {
     f.chart.refresh_overlays(true);
     f.chart.refresh_overlays(false);
     EXPECT_EQ(f.chart.steps, (std::vector<QString>{"sl_tp", "pending", "trailing", "sl_tp", "pending", "trailing"}));
-    EXPECT_EQ(f.chart._sl_tp_plotitems.size(), 2u);
-    EXPECT_EQ(f.chart._pos_items.size(), 1u);
-    EXPECT_EQ(f.chart._marker_items.size(), 2u);
+    EXPECT_EQ(f.chart.sl_tp_plotitems().size(), 2u);
+    EXPECT_EQ(f.chart.pos_items().size(), 1u);
+    EXPECT_EQ(f.chart.marker_items().size(), 2u);
     // One curve (drawn through a child path), two markers, one position marker, two zones.
     EXPECT_EQ(f.chart.candle_plot->scene()->items().size(), items_before + 7);
     EXPECT_FALSE(box->autoRangeEnabled().first);
@@ -286,7 +286,7 @@ struct LinesFixture : test::ShownLinesChart {
         chart.update_position_hlines();
     }
     EntryDragLine* line(double price) {
-        QPointer<EntryDragLine>* l = chart._pos_hlines.find(price);
+        const QPointer<EntryDragLine>* l = chart.pos_hlines().find(price);
         return l ? l->data() : nullptr;
     }
 };
@@ -295,7 +295,7 @@ TEST(EntryLines, OneLineAndTagPerEntryPrice) {
     LinesFixture f;
     f.set({make_position("buy", 2001.5, "a", 0.1), make_position("sell", 2001.5, "b", 2),
            make_position("SELL", 1995, "c", 0.005), make_position("buy", 0, "d")});
-    ASSERT_EQ(f.chart._pos_hlines.size(), 2u);
+    ASSERT_EQ(f.chart.pos_hlines().size(), 2u);
     ASSERT_EQ(f.chart._pos_axis_labels.size(), 2u);
     EntryDragLine* shared = f.line(2001.5);
     EXPECT_EQ(shared->pos_idx, 0);
@@ -328,7 +328,7 @@ TEST(EntryLines, OneLineAndTagPerEntryPrice) {
     EXPECT_EQ(sell->label()->toPlainText(), QStringLiteral("SELL 2.00"));
     EXPECT_EQ(sell->default_pen.color(), QColor(200, 100, 30, 230));
     EXPECT_EQ((*f.chart._pos_axis_labels.find(2001.5))->_bg_color, QColor(200, 100, 30, 230));
-    EXPECT_EQ(f.chart._pos_hlines.size(), 2u);
+    EXPECT_EQ(f.chart.pos_hlines().size(), 2u);
     f.set({make_position("sell", 2001.5, "b", 2), make_position("SELL", 1995, "c", 0.005)});
     EXPECT_EQ(f.line(2001.5), sell);
     // Another lot at the same price and side: the same line with a new label.
@@ -340,7 +340,7 @@ TEST(EntryLines, OneLineAndTagPerEntryPrice) {
     EXPECT_FALSE(f.chart._pos_axis_labels.contains(2001.5));
     EXPECT_EQ(f.line(1995)->pos_idx, 0);
     f.set({});
-    EXPECT_TRUE(f.chart._pos_hlines.empty());
+    EXPECT_TRUE(f.chart.pos_hlines().empty());
     EXPECT_TRUE(f.chart._pos_axis_labels.empty());
 }
 

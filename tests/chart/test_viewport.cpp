@@ -113,7 +113,7 @@ TEST(CandleWindow, RightMarginInPixelsAndBars) {
 
 TEST(CandleWindow, HandleSitsAtTheConfiguredMarginAndShrinksForGood) {
     CountingChart chart(make_bars(300), test::bar_start());
-    QWidget* handle = chart._tv_right_handle;
+    QWidget* handle = chart.tv_right_handle();
     ASSERT_NE(handle, nullptr);
     chart.fixed_bounds = QRect(0, 0, 800, 500);  // last column 799
     chart._position_tv_right_handle();
@@ -225,7 +225,7 @@ TEST(WindowChanges, JumpToLatestWithoutRefreshStillFitsAndPlaces) {
     EXPECT_GT(range.y.max, high);
     EXPECT_LT(range.y.max, 1000);
     EXPECT_NEAR(range.x.max, chart._tv_x_range_for_plot().second, 1e-9);
-    EXPECT_EQ(chart._tv_right_handle->pos(), QPoint(799 - 84 - 6, 0));
+    EXPECT_EQ(chart.tv_right_handle()->pos(), QPoint(799 - 84 - 6, 0));
 }
 
 TEST(NavigationRefresh, ABurstOfLightRefreshesEndsInOneFullRefresh) {
@@ -235,13 +235,13 @@ TEST(NavigationRefresh, ABurstOfLightRefreshesEndsInOneFullRefresh) {
     for (int i = 0; i < 10; ++i) {
         chart.start_idx = 700 - i;
         chart._tv_refresh_visible_window(false);
-        EXPECT_TRUE(chart._tv_nav_full_timer->isActive());
-        EXPECT_EQ(chart._tv_nav_full_timer->interval(), 140);
+        EXPECT_TRUE(chart.tv_nav_full_timer()->isActive());
+        EXPECT_EQ(chart.tv_nav_full_timer()->interval(), 140);
         EXPECT_FALSE(chart._tv_nav_light_active);
     }
     EXPECT_EQ(chart.count("draw_candlestick") - draws_before, 10);
     EXPECT_EQ(chart.count("update_plot(full)"), full_before);
-    ASSERT_TRUE(wait_until([&] { return !chart._tv_nav_full_timer->isActive(); }));
+    ASSERT_TRUE(wait_until([&] { return !chart.tv_nav_full_timer()->isActive(); }));
     QApplication::processEvents();
     EXPECT_EQ(chart.count("update_plot(full)") - full_before, 1);
 }
@@ -250,11 +250,11 @@ TEST(NavigationRefresh, ScheduledDelayNeverBelowSixtyMs) {
     CountingChart chart(make_bars(50), test::bar_start());
     for (auto [asked, interval] : {std::pair{20.0, 60}, {100.0, 100}, {140.0, 140}, {99.9, 99}}) {
         chart._tv_schedule_full_refresh(asked);
-        EXPECT_EQ(chart._tv_nav_full_timer->interval(), interval) << asked;
+        EXPECT_EQ(chart.tv_nav_full_timer()->interval(), interval) << asked;
     }
     chart._tv_schedule_full_refresh();
-    EXPECT_EQ(chart._tv_nav_full_timer->interval(), 140);
-    chart._tv_nav_full_timer->stop();
+    EXPECT_EQ(chart.tv_nav_full_timer()->interval(), 140);
+    chart.tv_nav_full_timer()->stop();
 }
 
 TEST(NavigationRefresh, LightRefreshDrawsOnlyTheCandlesAndAlwaysClearsItsFlag) {
@@ -276,10 +276,10 @@ TEST(NavigationRefresh, LightRefreshDrawsOnlyTheCandlesAndAlwaysClearsItsFlag) {
 
     // Scrolled into history: the forming candle goes.
     ASSERT_TRUE(chart._ensure_live_replay_candle_overlay());
-    chart._live_candle_wick->show();
+    chart.live_candle_wick()->show();
     chart.is_scrolled_to_history = true;
     chart._tv_light_refresh_visible_window();
-    EXPECT_FALSE(chart._live_candle_wick->isVisible());
+    EXPECT_FALSE(chart.live_candle_wick()->isVisible());
     chart.is_scrolled_to_history = false;
 
     // An empty slice changes nothing, not even plot_data.

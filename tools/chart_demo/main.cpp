@@ -507,7 +507,7 @@ int main(int argc, char** argv) {
         }
         if (notches != 0) std::cout << "num_candles " << chart.num_candles << "\n";
         if (parser.isSet(handle_opt)) {
-            QWidget* handle = chart._tv_right_handle;
+            QWidget* handle = chart.tv_right_handle();
             const double travel = parser.value(handle_opt).toDouble();
             const auto send = [&](QEvent::Type type, double x, Qt::MouseButtons held) {
                 QMouseEvent ev(type, QPointF(6, 4), QPointF(x, 10), Qt::LeftButton, held, Qt::NoModifier);

@@ -4,6 +4,7 @@
 #include "app/fund_challenge_info/fund_challenge_info_dialog.h"
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/main_window/window_fund_info_host.h"
 #include "platform/base/core_log.h"
 #include "support/ui_text.h"
 #include "trading/currency_converter.h"
@@ -18,20 +19,6 @@
 namespace tessaro {
 
 namespace {
-
-class WindowFundInfoHost final : public FundChallengeInfoHost {
-public:
-    explicit WindowFundInfoHost(VavororeZiz& window) : _window(window) {}
-    const Theme* theme() const override { return _window.theme; }
-    const CurrencyConverter* converter() const override { return _window.converter.get(); }
-    std::optional<std::vector<EquityHistoryPoint>> equity_chart_history() override {
-        if (!_window.trading_system) return std::nullopt;
-        return _window.desk->get_equity_chart_history();
-    }
-
-private:
-    VavororeZiz& _window;
-};
 
 // Error and reason texts come from outside the dialog: never read as rich text.
 void show_box(VavororeZiz& window, const QString& kind, const QString& title, const QString& text) {

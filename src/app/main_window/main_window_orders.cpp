@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_training_indicators_p.h"
+#include "app/main_window/window_order_dialog_host.h"
 #include "chart/chart_widget.h"
 #include "data/data_processor.h"
 #include "orders/order_dialog.h"
@@ -71,44 +72,6 @@ ActionResult with_level_rule(const VavororeZiz& w, ActionResult result) {
     return result;
 }
 
-// The dialog's view of the window and its master chart.
-class WindowOrderDialogHost final : public OrderDialogHost {
-public:
-    WindowOrderDialogHost(VavororeZiz& w, ChartWidget* chart) : w(w), chart(chart) {}
-
-    QuotePair master_quotes() override {
-        const auto [bid, ask] = w._sync_trading_quotes_from_master_chart();
-        return {bid, ask};
-    }
-    std::optional<double> chart_last_close() const override { return chart ? chart->last_close_price() : std::nullopt; }
-    std::optional<double> chart_current_ask() const override { return chart ? chart->current_ask_price() : std::nullopt; }
-    TickArraysPtr tick_arrays() override {
-        if (!w.data_processor || !w.data_processor->filtered_data) return nullptr;
-        return w.data_processor->get_tick_arrays();
-    }
-    std::optional<DateTime> replay_time() const override { return chart ? chart->current_time() : std::nullopt; }
-    bool fund_challenge_enabled() const override { return w.fund_challenge_on(); }
-    bool fund_challenge_setting_enabled() const override {
-        return w.config && w.config->has_section(QStringLiteral("FundChallenge")) &&
-               w.config->getboolean(QStringLiteral("FundChallenge"), QStringLiteral("enabled"), false);
-    }
-    // ---- order dialog: the chart of the pending entry line ----
-    ChartWidget* entry_chart() const override { return chart; }
-    // ---- end of order dialog ----
-    ActionResult place_order(const OrderRequest& r) override {
-        if (!chart) return ActionResult::failure(QStringLiteral("Lệnh không hợp lệ"));
-        return with_level_rule(w, chart->place_order(r.side, std::nullopt, std::nullopt, {}, QVariant(r.lot_size),
-                                                     r.stop_loss ? QVariant(*r.stop_loss) : QVariant(),
-                                                     r.take_profit ? QVariant(*r.take_profit) : QVariant(),
-                                                     r.trailing_sl_enabled, r.trailing_distance, r.note,
-                                                     r.initial_risk_usd));
-    }
-
-private:
-    VavororeZiz& w;
-    QPointer<ChartWidget> chart;
-};
-
 // Balance plus the floating profit of the open positions; a row without a figure adds nothing.
 double total_equity_usd(TradingDesk& desk) {
     const TradingSystem& ts = desk.engine();
@@ -124,6 +87,15 @@ double total_equity_usd(TradingDesk& desk) {
 }
 
 }  // namespace
+
+ActionResult WindowOrderDialogHost::place_order(const OrderRequest& r) {
+    if (!chart) return ActionResult::failure(QStringLiteral("Lệnh không hợp lệ"));
+    return with_level_rule(w, chart->place_order(r.side, std::nullopt, std::nullopt, {}, QVariant(r.lot_size),
+                                                 r.stop_loss ? QVariant(*r.stop_loss) : QVariant(),
+                                                 r.take_profit ? QVariant(*r.take_profit) : QVariant(),
+                                                 r.trailing_sl_enabled, r.trailing_distance, r.note,
+                                                 r.initial_risk_usd));
+}
 
 bool VavororeZiz::_one_click_free_at_level() const {
     if (!level_based_training) return true;

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
+#include "app/main_window/window_plugin_manager_host.h"
 #include "indicators/plugins/plugin_registry.h"
 #include "indicators/plugins/python_runtime.h"
 #include "chart/chart_widget.h"
@@ -22,22 +23,6 @@ namespace {
 indicators::PluginRegistryPtr registry_of(const VavororeZiz& window) {
     return std::static_pointer_cast<const indicators::PluginRegistry>(window.external_indicators);
 }
-
-// What the manager asks of the window: the reload that moves the charts' plug-in indicators
-// onto the new registry, and the usage counts.
-class WindowPluginManagerHost final : public indicators::PluginManagerHost {
-public:
-    explicit WindowPluginManagerHost(VavororeZiz& window) : _window(&window) {}
-    void reload_external_indicators(bool show_message) override {
-        if (_window) _window->reload_external_indicators(show_message);
-    }
-    std::map<QString, int> get_custom_indicator_usage_counts() override {
-        return _window ? _window->get_custom_indicator_usage_counts() : std::map<QString, int>{};
-    }
-
-private:
-    QPointer<VavororeZiz> _window;
-};
 
 void install_plugin_pieces() {
     static const bool installed = [] {

@@ -11,7 +11,7 @@
 #include "app/statistics/stats_panel_services.h"
 #include "app/main_window.h"
 #include "app/main_window/window_data_processor.h"
-#include "app/charts/window_chart_look_managers.h"
+#include "app/main_window/window_chart_look_managers.h"
 #include "app/main_window/main_window_layout_p.h"
 #include "app/main_window/main_window_p.h"
 #include "app/workspace_store/workspace_store.h"

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
+#include "app/main_window/window_builder_owner.h"
 #include "indicators/plugins/plugin_registry.h"
 #include "indicators/ui/saved_indicator_json.h"
 #include "platform/base/core_log.h"
@@ -21,22 +22,6 @@ namespace {
 const QStringList RESERVED_NAMES{QStringLiteral("none"), QStringLiteral("+ thêm chiến lược..."),
                                  QStringLiteral("＋ thêm chiến lược..."), QStringLiteral("__none__"),
                                  QStringLiteral("__new__")};
-
-class WindowBuilderOwner final : public StrategyBuilderOwner {
-public:
-    explicit WindowBuilderOwner(VavororeZiz& window) : _window(window) {}
-    QWidget* owner_window() const override { return &_window; }
-    std::shared_ptr<BuilderConverter> converter() const override {
-        if (!_window.converter) return nullptr;
-        return std::make_shared<SharedConverter>(_window.converter);
-    }
-    std::shared_ptr<const StrategyPluginRegistry> external_indicators() const override {
-        return detail::strategy_plugins_of(_window);
-    }
-
-private:
-    VavororeZiz& _window;
-};
 
 }  // namespace
 

@@ -326,7 +326,7 @@ void VavororeZiz::_workspace_autosave_tick() {
             if (chart->is_scrolling || chart->_tv_nav_light_active || chart->just_changed_timeframe ||
                 chart->_is_adjusting)
                 return;
-            if (chart->_tv_nav_full_timer && chart->_tv_nav_full_timer->isActive()) return;
+            if (chart->tv_nav_full_timer() && chart->tv_nav_full_timer()->isActive()) return;
         }
     } catch (...) {
         log_caught_failure("VavororeZiz::_workspace_autosave_tick");

@@ -1,4 +1,4 @@
-#include "app/charts/window_chart_look_managers.h"
+#include "app/main_window/window_chart_look_managers.h"
 
 #include "chart/chart_widget.h"
 #include "drawing/chart_drawing_manager.h"
