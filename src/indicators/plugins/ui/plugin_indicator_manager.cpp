@@ -467,6 +467,7 @@ void PluginIndicatorManager::_take_outcome(const std::weak_ptr<IndicatorItem>& r
         if (outcome.error) fail(*outcome.error);
         if (!state->runtime_disabled) _draw_result(item, bars, outcome.result);
     } catch (const std::exception& error) {
+        // Passed on: the indicator's label shows it.
         failed = true;
         _set_external_error(item, error);
     }
@@ -476,6 +477,7 @@ void PluginIndicatorManager::_take_outcome(const std::weak_ptr<IndicatorItem>& r
     try {
         _redraw_external(item);
     } catch (const std::exception& error) {
+        // Passed on: the indicator's label shows it.
         _set_external_error(item, error);
     }
 }
