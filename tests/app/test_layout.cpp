@@ -85,6 +85,14 @@ protected:
         window = std::make_unique<LayoutWindow>(options());
         return static_cast<LayoutWindow&>(*window);
     }
+    // A window shown at a laptop's screen size, in `language`.
+    LayoutWindow& make_at_laptop_width(const char* language) {
+        set_ui_language(QString::fromLatin1(language));
+        LayoutWindow& w = make();
+        w.showNormal();
+        w.resize(1366, 768);
+        return w;
+    }
 };
 
 QStringList item_texts(const QLayout* layout) {
@@ -554,10 +562,7 @@ TEST_F(LayoutTest, AccountCardsAndTheOverlayThatLetsClicksThrough) {
 TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
-        set_ui_language(QString::fromLatin1(language));
-        LayoutWindow& w = make();
-        w.showNormal();
-        w.resize(1366, 768);
+        LayoutWindow& w = make_at_laptop_width(language);
         const struct {
             QLabel* label;
             const char* text;
@@ -595,10 +600,7 @@ TEST_F(LayoutTest, TheTradingBarFitsALaptopsWidthAndScrollsOnlyBelowIt) {
 TEST_F(LayoutTest, TheTradingBarsButtonsStayPutAsItsFiguresWiden) {
     for (const char* language : {"vi", "en"}) {
         SCOPED_TRACE(language);
-        set_ui_language(QString::fromLatin1(language));
-        LayoutWindow& w = make();
-        w.showNormal();
-        w.resize(1366, 768);
+        LayoutWindow& w = make_at_laptop_width(language);
         const std::function<QString(double)> money = [&w](double usd) { return w.converter->format(usd); };
         const auto show = [&](double amount, double pct, double margin_level) {
             w.account_bar->render_compact_equity(amount, amount, amount, amount, amount, amount, pct, margin_level, money);
