@@ -317,12 +317,12 @@ void LevelProgress::prepare_progress_section(ini::IniFile& c) {
     for (const char* key : {"level_real_seconds", "practice_minutes_counted"})
         if (!c.has_option(PROGRESS, key_of(key))) c.set(PROGRESS, key_of(key), QStringLiteral("0"));
     // Only the level is named by key when unreadable, since the start-up read that follows names
-    // the others; these fall back with one line for the kind.
+    // the others; these fall back here without a line of their own.
     const auto quiet = [&](auto get, auto fallback) {
         try {
             return get();
         } catch (const Error&) {
-            log_caught_failure("LevelProgress::prepare_progress_section");
+            // Passed on: the start-up read that follows names each unreadable value once.
             return fallback;
         }
     };
