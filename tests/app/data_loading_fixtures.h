@@ -73,6 +73,17 @@ inline bool wait_until(const std::function<bool()>& done) {
     return true;
 }
 
+// The texts of the popups shown until one with `text` came (closing each as it comes, so a popup
+// queued behind another one shows too), or until the bound passed; oldest first.
+inline QStringList popups_until(QWidget& w, const QString& text) {
+    QStringList seen;
+    (void)wait_until([&] {
+        seen << take_popups(w);
+        return seen.join(QString()).contains(text);
+    });
+    return seen;
+}
+
 // Ticks every `step_minutes` from `first` to `last`; bid rises by 0.01 a tick.
 inline frame::FramePtr ticks_between(DateTime first, DateTime last, int step_minutes,
                                      bool with_volume = true) {

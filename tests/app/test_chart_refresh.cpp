@@ -155,6 +155,10 @@ protected:
         set_start(w, at(2024, 3, 5, 12));
         w.add_new_chart();
         flush();
+        // The load's own notices (shown on a timer, late on a loaded machine) are put away, so a
+        // case reads only the popups its refresh shows.
+        run_events_for(120);
+        for (CustomPopup* popup : w.findChildren<CustomPopup*>()) delete popup;
         return w;
     }
     static QString popup_title(QWidget& w) {

@@ -113,8 +113,8 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     const ini::ReadResult saved = ini::read_ini_file(settings_path(), ini::Dialect::settings_ini());
     EXPECT_EQ(saved.document.get("Settings", "symbol", ""), "XAUUSD");
     // A file without saved state is greeted; the refresh follows the switch.
-    ASSERT_TRUE(wait_until([&] { return !w.findChildren<CustomPopup*>().isEmpty() && w.count("refresh_tables") > 0; }));
-    EXPECT_TRUE(take_popups(w).join("").contains(QString::fromUtf8("Load file thành công!")));
+    ASSERT_TRUE(wait_until([&] { return w.count("refresh_tables") > 0; }));
+    EXPECT_TRUE(popups_until(w, QString::fromUtf8("Load file thành công!")).join("").contains(QString::fromUtf8("Load file thành công!")));
     EXPECT_EQ(w.count("save_workspace"), 1);
     EXPECT_EQ(w.count("save_symbol_state"), 1);
 
@@ -405,8 +405,10 @@ TEST_F(DataLoadingTest, ASavedTimeInAGapNeverMakesTheFileUnloadable) {
     w._switch_to_data_path(month_file("XAUUSD_gap.parquet"), false);
     ASSERT_TRUE(wait_for_handover(w));
     EXPECT_EQ(processor.made, 2);
-    ASSERT_TRUE(wait_until([&] { return !w.findChildren<CustomPopup*>().isEmpty(); }));
-    EXPECT_EQ(take_popups(w).join("").count(QString::fromUtf8("Load file thành công!")), 1);
+    QStringList popups = popups_until(w, QString::fromUtf8("Load file thành công!"));
+    run_events_for(100);  // a second greeting would come within the same turn of events
+    popups << take_popups(w);
+    EXPECT_EQ(popups.join("").count(QString::fromUtf8("Load file thành công!")), 1);
     EXPECT_TRUE(w.data_processor->data);
 }
 

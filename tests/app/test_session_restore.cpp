@@ -610,11 +610,15 @@ TEST_P(RandomSessionRestore, ComesBackAsItWasSavedAfterEachRestore) {
                 if (live->fund_challenge_on())
                     live->disable_fund_challenge_mode();
                 else {
-                    // The start moves the active chart to the drawn point: the master here.
+                    // The start moves the active chart to the drawn point: the master here. Its
+                    // chart refresh waits 80 ms on a timer, which a loaded machine runs late:
+                    // the sequence goes on once the master stands at the new point.
                     live->active_chart = master;
+                    const std::optional<DateTime> before = master->current_time();
                     start_challenge_from_the_hub(*live);
+                    (void)QTest::qWaitFor([&] { return live->charts.front()->current_time() != before; }, 10000);
                 }
-                run_events_for(150);  // the start's chart refresh waits 80 ms
+                run_events_for(150);
                 // That refresh rebuilds the active chart only; the followers join it at the
                 // master's next step.
                 live->charts.front()->advance_backtest();

@@ -43,9 +43,14 @@ namespace tessaro::demo {
 
 namespace {
 
-void main_tab(DemoWindow& window, const Visit& visit, int index, const QString& name) {
-    // The replay controls as the trader sees them with the mouse over them.
+// The replay controls as the trader sees them with the mouse over them: dimmed, they are drawn
+// faint over the chart on purpose, and a box closing over them dims them on a timer of its own.
+void reveal_replay_controls(DemoWindow& window) {
     if (auto* overlay = qobject_cast<ReplayControlsOverlay*>(window.replay_overlay)) overlay->set_revealed(true, false);
+}
+
+void main_tab(DemoWindow& window, const Visit& visit, int index, const QString& name) {
+    reveal_replay_controls(window);
     window.tab_widget->setCurrentIndex(index);
     settle();
     visit(window, name);
@@ -326,6 +331,8 @@ void level_training(DemoWindow& window, const Visit& visit) {
                  [](TrainingManagerDialog& hub) { hub.level_checkbox->setChecked(true); });
     on_each_modal([&visit](QWidget& w, int n) { visit(w, QStringLiteral("level-start-%1").arg(n)); },
                   [] { settle(600); });
+    reveal_replay_controls(window);
+    settle();
     visit(window, QStringLiteral("main-level"));
     modal_scene("level-story", visit, [&window] { window._show_level_story_dialog(QStringLiteral("FOUNDATION"), 1); });
     startup_mission(window, visit, QStringLiteral("mission-level"));
@@ -338,6 +345,8 @@ void fund_challenge(DemoWindow& window, const Visit& visit) {
                  [](TrainingManagerDialog& hub) { hub.fund_checkbox->setChecked(true); });
     on_each_modal([&visit](QWidget& w, int n) { visit(w, QStringLiteral("fund-start-%1").arg(n)); },
                   [] { settle(600); });
+    reveal_replay_controls(window);
+    settle();
     visit(window, QStringLiteral("main-fund"));
     window.fund_info_dialog_runner = [&visit](QDialog& dialog) {
         dialog.show();
@@ -367,6 +376,8 @@ void reaction_wait(DemoWindow& window, const Visit& visit) {
     window.training_total_minutes = 30;
     window.start_psycho_mode(15, 30, 30, true);
     settle();
+    reveal_replay_controls(window);
+    settle();
     visit(window, QStringLiteral("main-reaction"));
     window.stop_psycho_mode();
     window.training_mode = QString::fromUtf8("Bình thường");
@@ -393,6 +404,8 @@ void narrow_window(DemoWindow& window, const Visit& visit) {
     const QRect old = window.geometry();
     window.setGeometry(QRect(old.topLeft(), QSize(1000, 700)));
     settle();
+    reveal_replay_controls(window);
+    settle();
     visit(window, QStringLiteral("main-1000"));
     window.setGeometry(old);
     settle();
@@ -417,6 +430,8 @@ void saved_strategy(DemoWindow& window, const Visit& visit) {
     library.close();
     window._refresh_strategy_dropdown(QStringLiteral("Trend H1"));
     window.strategy_dropdown->setCurrentIndex(window.strategy_dropdown->findText(QStringLiteral("Trend H1")));
+    settle();
+    reveal_replay_controls(window);
     settle();
     visit(window, QStringLiteral("main-strategy"));
     window.strategy_dropdown->setCurrentIndex(0);
