@@ -351,6 +351,9 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
     ASSERT_TRUE(w.data_processor->data);
     EXPECT_EQ(w.data_processor->current_file, copied);
     EXPECT_EQ(questions.size(), 1);
+    // The load greets the file a moment after it is handed over; that notice is read here, so
+    // the later picks count only their own.
+    EXPECT_TRUE(popups_until(w, QString::fromUtf8("Load file thành công!")).join("").contains(QString::fromUtf8("Load file thành công!")));
 
     const int restores = w.count("restore_after_load");
     pick_from_open_list(*w.file_combo, row);
@@ -366,7 +369,8 @@ TEST_F(DataLoadingTest, AFileThatFailedWhileBeingCopiedLoadsWhenPickedAgain) {
     const int broken_row = w.file_combo->findText("XAUUSD_2023_ticks");
     ASSERT_GE(broken_row, 0);
     pick_from_open_list(*w.file_combo, broken_row);
-    ASSERT_EQ(take_popups(w).size(), 1);
+    const QStringList refused = take_popups(w);
+    ASSERT_EQ(refused.size(), 1) << refused.join(" | ").toStdString();
     EXPECT_EQ(w.file_combo->currentText(), "XAUUSD_2024_ticks");
     EXPECT_EQ(w.data_processor->current_file, copied);
 }
