@@ -184,6 +184,10 @@ std::unique_ptr<CountingWindow> plugin_window(QTemporaryDir& dir) {
     plugin_folder();
     auto window = std::make_unique<CountingWindow>(bench::returning_user_options(dir.path()));
     bench::answer_modal_windows(*window);
+    // The window's plug-ins arrive behind it: the measurements start once a list is in.
+    bool arrived = false;
+    window->reload_external_indicators(false, [&arrived] { arrived = true; });
+    while (!arrived) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return window;
 }
 
