@@ -173,10 +173,10 @@ BENCHMARK(P2_PluginCallsPerRedrawWhilePanning)->Arg(8)->Arg(24)->Arg(30)->Unit(b
 class CountingWindow : public VavororeZiz {
 public:
     using VavororeZiz::VavororeZiz;
-    int scans = 0;
-    std::shared_ptr<void> load_external_indicators() override {
-        ++scans;
-        return VavororeZiz::load_external_indicators();
+    int scans = 0;  // reloads' scans (the first scan is no reload)
+    void _scan_external_indicators(std::function<void(indicators::PluginScan)> done) override {
+        if (_external_indicator_rescans != 0) ++scans;
+        VavororeZiz::_scan_external_indicators(std::move(done));
     }
 };
 
@@ -184,6 +184,10 @@ std::unique_ptr<CountingWindow> plugin_window(QTemporaryDir& dir) {
     plugin_folder();
     auto window = std::make_unique<CountingWindow>(bench::returning_user_options(dir.path()));
     bench::answer_modal_windows(*window);
+    // The window's plug-ins arrive behind it: the measurements start once a list is in.
+    bool arrived = false;
+    window->reload_external_indicators(false, [&arrived] { arrived = true; });
+    while (!arrived) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return window;
 }
 
@@ -222,7 +226,10 @@ void P3_ReloadPerIndicatorVsFirstDrawing(benchmark::State& state) {
             static_cast<indicators::PluginIndicatorManager&>(*charts[size_t(i % 2)]->indicator_manager)
                 .add_indicator({{"name", "USER_MEAN"}});
         t0 = std::chrono::steady_clock::now();
-        window->reload_external_indicators(false);
+        // The scan runs behind the window: the reload ends when its list has arrived and moved.
+        bool arrived = false;
+        window->reload_external_indicators(false, [&arrived] { arrived = true; });
+        while (!arrived) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         reload_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         for (auto& chart : charts)
             static_cast<indicators::PluginIndicatorManager&>(*chart->indicator_manager).remove_indicator(std::nullopt, QStringLiteral("USER_MEAN"));

@@ -99,6 +99,9 @@ class MouseClickEvent;
 class RegionBand;
 }  // namespace plot
 class AppUpdateFlow;  // application updates
+namespace indicators {
+struct PluginScan;
+}  // namespace indicators
 
 // The settings dialog as opening it needs it; the settings area gives the real one, which
 // answers every member.
@@ -293,7 +296,9 @@ public:
     // Datasets.
     virtual void refresh_tessaro_data_catalog(bool force = false);
     // Plug-in indicators (49, 51).
-    virtual std::shared_ptr<void> load_external_indicators();
+    // Runs one scan of the plug-in folders behind the window and hands it to `done` on the GUI
+    // thread; nothing arrives once the window is gone. Tests answer with a registry of their own.
+    virtual void _scan_external_indicators(std::function<void(indicators::PluginScan)> done);
     // Arms the first scan: the window starts with no plug-ins, loading. The scan itself (the
     // embedded interpreter's start on the GUI thread, then the imports on a thread of their own)
     // waits for the first chart paint, or for the start's end, whichever comes first, so that the
@@ -302,11 +307,23 @@ public:
     // names what failed.
     void _start_external_indicator_load();
     void _scan_external_indicators_if_due();
+    // Starts a scan whose list wins over every scan begun before it.
+    void _begin_external_indicator_scan();
+    // A winning scan's list: the registry, the charts' plug-in indicators, and what failed.
+    void _take_external_indicator_scan(indicators::PluginScan scan);
     bool _external_scan_due = false;
     virtual void _setup_external_indicator_watcher();
     // ---- plug-in reload, usage counts, the combo's custom rows and the folder watcher ----
-    // Rescans and moves every chart's plug-in indicators onto the new registry; returns it.
-    std::shared_ptr<void> reload_external_indicators(bool show_message = true);
+    // Rescans behind the window: the window keeps answering while plug-ins import. When the list
+    // arrives (the latest reload's list; an earlier one still running is dropped) the registry is
+    // replaced, every chart's plug-in indicators move onto it, and `done` runs. A reload that a
+    // later one overtakes has its `done` run when the later list arrives.
+    void reload_external_indicators(bool show_message = true, std::function<void()> done = {});
+    // Moves every chart's plug-in indicators onto the registry in force, keeping each one's place
+    // and settings; one whose plug-in is gone or fails keeps its place with the failure shown.
+    void _move_plugin_indicators_onto_registry();
+    // The reload's summary of the last list: loaded, failed and switched off.
+    void _show_external_indicator_summary();
     // Upper-case plug-in id -> charts that carry at least one of its indicators.
     std::map<QString, int> get_custom_indicator_usage_counts() const;
     void _refresh_external_indicator_combo();

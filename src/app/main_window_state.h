@@ -21,6 +21,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -188,10 +189,16 @@ struct DatasetCatalogueState {
 // 10. Plug-in indicators (the registry's class comes with the plug-in area).
 struct PluginIndicatorState {
     std::shared_ptr<void> external_indicators;
-    // True from the start of the window's first scan until its plug-ins arrive; the window is up
-    // and answers meanwhile.
+    // True while a scan runs (the window's first scan or a reload) until its plug-ins arrive; the
+    // window is up and answers meanwhile.
     bool external_indicators_loading = false;
     int _external_indicator_rescans = 0;  // reloads since the first scan began: a later list wins
+    bool _external_indicators_arrived = false;  // a list has arrived (restored charts waited for it)
+    bool _external_indicator_summary_due = false;  // a reload asked for the summary of its list
+    // What waits for the running reload's list (the plug-in manager's refresh).
+    std::vector<std::function<void()>> _external_indicator_reload_waiters;
+    // Plug-ins told left behind at import: each is told once, again only after it loaded.
+    QStringList _external_indicators_told_abandoned;
     bool _indicator_reload_pending = false;
     QFileSystemWatcher* _indicator_watcher = nullptr;
 };

@@ -32,15 +32,18 @@ PluginMeta line_meta(const QString& id, const QString& name = {}) {
     return m;
 }
 
-// The reload's scan answers with the registry the test sets.
+// The scan answers at once with the registry the test sets.
 class PluginWindow : public RecordingWindow {
 public:
     using RecordingWindow::RecordingWindow;
     std::shared_ptr<PluginRegistry> next;
     int scans = 0;
-    std::shared_ptr<void> load_external_indicators() override {
+    void _scan_external_indicators(std::function<void(indicators::PluginScan)> done) override {
         ++scans;
-        return next ? std::shared_ptr<void>(next) : RecordingWindow::load_external_indicators();
+        if (!next) return RecordingWindow::_scan_external_indicators(std::move(done));
+        indicators::PluginScan scan;
+        scan.registry = next;
+        done(std::move(scan));
     }
 };
 

@@ -13,14 +13,17 @@
 namespace tessaro::test {
 namespace {
 
-// The reload's scan answers with an empty registry and counts its calls.
+// The scan answers at once with an empty registry; the reloads are counted (the first scan is no
+// reload).
 class WatchedWindow : public RecordingWindow {
 public:
     using RecordingWindow::RecordingWindow;
     int scans = 0;
-    std::shared_ptr<void> load_external_indicators() override {
-        ++scans;
-        return std::make_shared<indicators::PluginRegistry>();
+    void _scan_external_indicators(std::function<void(indicators::PluginScan)> done) override {
+        if (_external_indicator_rescans != 0) ++scans;
+        indicators::PluginScan scan;
+        scan.registry = std::make_shared<indicators::PluginRegistry>();
+        done(std::move(scan));
     }
 };
 

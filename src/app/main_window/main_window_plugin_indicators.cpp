@@ -1,5 +1,5 @@
-// The plug-in indicators of the window: the registry's scan at start-up, its rows in the
-// indicator list, the plug-in edit's lookup and the plug-in manager.
+// The plug-in indicators of the window: the registry's scans (the first one and each reload's),
+// its rows in the indicator list, the plug-in edit's lookup and the plug-in manager.
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_layout_p.h"
@@ -15,6 +15,8 @@
 #include "support/ui_text.h"
 
 #include <QPointer>
+
+#include <utility>
 
 namespace tessaro {
 
@@ -89,43 +91,70 @@ void VavororeZiz::_start_external_indicator_load() {
 void VavororeZiz::_scan_external_indicators_if_due() {
     if (!_external_scan_due) return;
     _external_scan_due = false;
-    // A reload since the window's build brought its own list, which a later first scan would
+    // A reload since the window's build brought its own scan, which a later first scan would
     // only be dropped for.
-    if (_external_indicator_rescans != 0) {
-        external_indicators_loading = false;
-        return;
-    }
+    if (_external_indicator_rescans != 0) return;
+    _begin_external_indicator_scan();
+}
+
+void VavororeZiz::_scan_external_indicators(std::function<void(indicators::PluginScan)> done) {
     // The interpreter starts here, on the GUI thread: the scan thread then only imports, and a
     // process that ends early never meets Python half started.
     indicators::ensure_python();
+    // The scan's thread answers through a relay owned by the window: a close never waits for an
+    // import that blocks, and what such a scan finds later is dropped with the relay.
+    indicators::scan_external_indicators_async(this, std::move(done));
+}
+
+void VavororeZiz::_begin_external_indicator_scan() {
+    external_indicators_loading = true;
     const int rescans = _external_indicator_rescans;
-    indicators::scan_external_indicators_async(this, [this, rescans](indicators::PluginScan scan) {
+    _scan_external_indicators([this, rescans](indicators::PluginScan scan) {
+        if (_external_indicator_rescans != rescans) return;  // a later reload brings a newer list
         external_indicators_loading = false;
-        if (_external_indicator_rescans != rescans) return;  // a reload meanwhile brought a newer list
-        if (!scan.failure.isEmpty())
-            write_core_line(QStringLiteral("plug-in indicators not loaded: ") + scan.failure);
-        else
-            indicators::set_external_indicator_diagnostics(scan.diagnostics);
-        external_indicators = std::const_pointer_cast<indicators::PluginRegistry>(scan.registry);
-        _refresh_external_slot_ui();
-        QStringList lines;
-        for (const indicators::PluginDiagnostic& record : scan.abandoned)
-            lines << ui_text(QString::fromUtf8("Plugin %1 nạp quá 5 giây nên đã bị bỏ qua").arg(record.entry));
-        for (const QString& name : add_waiting_indicators(*this, *scan.registry))
-            lines << ui_text(
-                QString::fromUtf8("Chỉ báo %1 trên biểu đồ chưa hiện được vì plugin của nó không nạp được").arg(name));
-        if (!lines.isEmpty()) show_popup(lines.join(QLatin1Char('\n')));
+        _take_external_indicator_scan(std::move(scan));
     });
 }
 
-std::shared_ptr<void> VavororeZiz::load_external_indicators() {
-    install_plugin_pieces();
-    try {
-        return std::const_pointer_cast<indicators::PluginRegistry>(indicators::load_external_indicators());
-    } catch (const std::exception& error) {
-        // A folder that cannot be made or listed leaves the window without plug-ins, never down.
-        write_core_line(QStringLiteral("plug-in indicators not loaded: ") + QString::fromUtf8(error.what()));
-        return std::make_shared<indicators::PluginRegistry>();
+void VavororeZiz::_take_external_indicator_scan(indicators::PluginScan scan) {
+    if (!scan.failure.isEmpty())
+        write_core_line(QStringLiteral("plug-in indicators not loaded: ") + scan.failure);
+    else
+        indicators::set_external_indicator_diagnostics(scan.diagnostics);
+    if (!scan.registry) scan.registry = std::make_shared<indicators::PluginRegistry>();
+    external_indicators = std::const_pointer_cast<indicators::PluginRegistry>(scan.registry);
+    _refresh_external_slot_ui();
+
+    QStringList lines;
+    // A plug-in left behind at import is told once; it is told again only after it has loaded.
+    if (scan.diagnostics)
+        for (const indicators::PluginDiagnostic& record : *scan.diagnostics)
+            if (record.error != QString::fromUtf8(indicators::PLUGIN_IMPORT_ABANDONED_TEXT))
+                _external_indicators_told_abandoned.removeAll(record.entry);
+    for (const indicators::PluginDiagnostic& record : scan.abandoned) {
+        if (_external_indicators_told_abandoned.contains(record.entry)) continue;
+        _external_indicators_told_abandoned << record.entry;
+        lines << ui_text(QString::fromUtf8("Plugin %1 nạp quá 5 giây nên đã bị bỏ qua").arg(record.entry));
+    }
+    // The charts restored at start-up wait for the first list, whichever scan brings it.
+    if (!_external_indicators_arrived) {
+        _external_indicators_arrived = true;
+        for (const QString& name : add_waiting_indicators(*this, *scan.registry))
+            lines << ui_text(
+                QString::fromUtf8("Chỉ báo %1 trên biểu đồ chưa hiện được vì plugin của nó không nạp được").arg(name));
+    }
+    if (_external_indicator_rescans != 0) _move_plugin_indicators_onto_registry();
+    if (!lines.isEmpty()) show_popup(lines.join(QLatin1Char('\n')));
+    if (std::exchange(_external_indicator_summary_due, false)) _show_external_indicator_summary();
+
+    std::vector<std::function<void()>> waiters;
+    waiters.swap(_external_indicator_reload_waiters);
+    for (const std::function<void()>& waiter : waiters) {
+        try {
+            waiter();
+        } catch (const std::exception&) {
+            log_caught_failure("VavororeZiz::_take_external_indicator_scan (a reload's follower)");
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The window's tools for plug-in indicators: the combo's custom rows, choosing an indicator, the
-// plug-in reload (which never loses an indicator), the usage counts and the folder watcher.
+// plug-in reload (which runs behind the window and never loses an indicator), the usage counts
+// and the folder watcher.
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_p.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <set>
+#include <utility>
 
 namespace tessaro {
 
@@ -141,12 +143,15 @@ void VavororeZiz::on_select_indicator(const QString& indicator) {
 
 // ---- reload ----
 
-std::shared_ptr<void> VavororeZiz::reload_external_indicators(bool show_message) {
+void VavororeZiz::reload_external_indicators(bool show_message, std::function<void()> done) {
+    if (done) _external_indicator_reload_waiters.push_back(std::move(done));
+    _external_indicator_summary_due = _external_indicator_summary_due || show_message;
     ++_external_indicator_rescans;
-    external_indicators = load_external_indicators();
-    _refresh_external_indicator_combo();
-    const indicators::PluginRegistryPtr registry = registry_of(*this);
+    _begin_external_indicator_scan();
+}
 
+void VavororeZiz::_move_plugin_indicators_onto_registry() {
+    const indicators::PluginRegistryPtr registry = registry_of(*this);
     const std::vector<ChartWidget*> snapshot = charts;
     for (ChartWidget* chart : snapshot) {
         indicators::PluginIndicatorManager* manager = plugin_manager_of(chart);
@@ -172,33 +177,32 @@ std::shared_ptr<void> VavororeZiz::reload_external_indicators(bool show_message)
                 else if (!failure.isEmpty())
                     manager->_set_external_error(*record, failure);
             } catch (const std::exception& error) {
-                log_caught_failure("VavororeZiz::reload_external_indicators");
+                log_caught_failure("VavororeZiz::_move_plugin_indicators_onto_registry");
                 manager->_set_external_error(*record, error);
             }
         }
         try {
             chart->update_plot();
         } catch (const std::exception&) {
-            log_caught_failure("VavororeZiz::reload_external_indicators (redrawing a chart)");
+            log_caught_failure("VavororeZiz::_move_plugin_indicators_onto_registry (redrawing a chart)");
         }
     }
     _reset_external_indicator_watcher_paths();
+}
 
-    if (show_message) {
-        int loaded = 0, errors = 0, disabled = 0;
-        if (const auto diagnostics = indicators::external_indicator_diagnostics())
-            for (const indicators::PluginDiagnostic& d : *diagnostics) {
-                if (d.status == "loaded") ++loaded;
-                if (d.status == "error") ++errors;
-                if (d.status == "disabled") ++disabled;
-            }
-        QMessageBox::information(this, ui_text("Chỉ báo tự thêm"),
-                                 ui_text(QStringLiteral("Reload xong: %1 loaded · %2 lỗi · %3 đang tắt")
-                                             .arg(loaded)
-                                             .arg(errors)
-                                             .arg(disabled)));
-    }
-    return external_indicators;
+void VavororeZiz::_show_external_indicator_summary() {
+    int loaded = 0, errors = 0, disabled = 0;
+    if (const auto diagnostics = indicators::external_indicator_diagnostics())
+        for (const indicators::PluginDiagnostic& d : *diagnostics) {
+            if (d.status == "loaded") ++loaded;
+            if (d.status == "error") ++errors;
+            if (d.status == "disabled") ++disabled;
+        }
+    QMessageBox::information(this, ui_text("Chỉ báo tự thêm"),
+                             ui_text(QStringLiteral("Reload xong: %1 loaded · %2 lỗi · %3 đang tắt")
+                                         .arg(loaded)
+                                         .arg(errors)
+                                         .arg(disabled)));
 }
 
 // ---- usage counts ----

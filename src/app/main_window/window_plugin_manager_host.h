@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace tessaro {
 
 // What the manager asks of the window: the reload that moves the charts' plug-in indicators
@@ -14,8 +16,11 @@ namespace tessaro {
 class WindowPluginManagerHost final : public indicators::PluginManagerHost {
 public:
     explicit WindowPluginManagerHost(VavororeZiz& window) : _window(&window) {}
-    void reload_external_indicators(bool show_message) override {
-        if (_window) _window->reload_external_indicators(show_message);
+    void reload_external_indicators(bool show_message, std::function<void()> done) override {
+        if (_window)
+            _window->reload_external_indicators(show_message, std::move(done));
+        else if (done)
+            done();
     }
     std::map<QString, int> get_custom_indicator_usage_counts() override {
         return _window ? _window->get_custom_indicator_usage_counts() : std::map<QString, int>{};

@@ -16,21 +16,29 @@
 #include <QTextBrowser>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaro::test {
 namespace {
 
 using indicators::ExternalIndicatorManagerDialog;
 
-// The window's side: a rescan that replaces the registry, and fixed usage counts.
+// The window's side: a rescan that replaces the registry (at once, or when the test hands the
+// list over), and fixed usage counts.
 class FakeHost final : public indicators::NullPluginManagerHost {
 public:
-    void reload_external_indicators(bool show_message) override {
+    void reload_external_indicators(bool show_message, std::function<void()> done) override {
         ++reloads;
         EXPECT_FALSE(show_message);
-        registry = indicators::load_external_indicators();
+        arrive = [this, done = std::move(done)] {
+            registry = indicators::load_external_indicators();
+            if (done) done();
+        };
+        if (!held) std::exchange(arrive, {})();
     }
     std::map<QString, int> get_custom_indicator_usage_counts() override { return counts; }
+    bool held = false;  // the list waits for arrive()
+    std::function<void()> arrive;
     int reloads = 0;
     indicators::PluginRegistryPtr registry;
     std::map<QString, int> counts;
@@ -155,6 +163,44 @@ TEST_F(PluginManager, TheSwitchWritesTheListAndReloadsOnlyAfterASave) {
         << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
     QDir(indicators::external_disabled_path()).removeRecursively();
+    EXPECT_TRUE(boxes.empty());
+}
+
+// While the host's list is on its way the table holds one waiting row and the button is off; the
+// list's arrival draws the table from the new scan and gives the button back, and a list that
+// arrives after the dialog has closed touches nothing.
+TEST_F(PluginManager, TheReloadWaitsForItsListWithAWaitingRowAndTheButtonOff) {
+    fill_folder();
+    host.held = true;
+    for (const char* language : {"vi", "en"}) {
+        set_ui_language(language);
+        SCOPED_TRACE(language);
+        ExternalIndicatorManagerDialog dialog(&host);
+        write("f_new.py", "INDICATOR = {'id': 'USER_NEW', 'outputs': {'a': '#fff'}}\ndef calculate(d, p):\n    return {}\n");
+        dialog.reload_btn->click();
+        ASSERT_TRUE(host.arrive);
+        ASSERT_EQ(dialog.table->rowCount(), 1);
+        EXPECT_EQ(dialog.table->item(0, 0)->text(), QString(language) == "en" ? "Scanning..." : QString::fromUtf8("Đang quét..."));
+        EXPECT_EQ(dialog.table->columnSpan(0, 0), 7);
+        EXPECT_FALSE(dialog.reload_btn->isEnabled());
+        dialog.table->setCurrentCell(0, 0);
+        dialog.toggle_selected();  // the waiting row switches nothing
+        EXPECT_EQ(host.reloads, QString(language) == "en" ? 2 : 1);
+
+        std::exchange(host.arrive, {})();
+        EXPECT_TRUE(dialog.reload_btn->isEnabled());
+        ASSERT_EQ(dialog.table->rowCount(), 6);
+        EXPECT_EQ(dialog.table->columnSpan(0, 0), 1);
+        QStringList sources;
+        for (int r = 0; r < dialog.table->rowCount(); ++r) sources << row(*dialog.table, r)[5];
+        EXPECT_TRUE(sources.contains("f_new.py")) << sources.join(", ").toStdString();
+        QFile::remove(indicators::get_indicators_dir() + "/f_new.py");
+    }
+    {
+        ExternalIndicatorManagerDialog dialog(&host);
+        dialog.reload_plugins();
+    }
+    std::exchange(host.arrive, {})();  // the dialog is gone: nothing to draw
     EXPECT_TRUE(boxes.empty());
 }
 

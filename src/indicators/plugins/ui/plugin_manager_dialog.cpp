@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTableWidget>
@@ -169,14 +170,33 @@ void ExternalIndicatorManagerDialog::toggle_selected() {
 }
 
 void ExternalIndicatorManagerDialog::reload_plugins() {
-    try {
-        if (app) app->reload_external_indicators(false);
-    } catch (const std::exception&) {
-        log_caught_failure("the plug-in manager's reload");
+    if (!app) {
         refresh_table();
         return;
     }
-    refresh_table();
+    _show_scanning();
+    // The list arrives later (or at once): whenever it does, the table is drawn from it and the
+    // button comes back, unless the dialog has been closed meanwhile.
+    QPointer<ExternalIndicatorManagerDialog> self(this);
+    const auto arrived = [self] {
+        if (!self) return;
+        self->reload_btn->setEnabled(true);
+        self->refresh_table();
+    };
+    try {
+        app->reload_external_indicators(false, arrived);
+    } catch (const std::exception&) {
+        log_caught_failure("the plug-in manager's reload");
+        arrived();
+    }
+}
+
+void ExternalIndicatorManagerDialog::_show_scanning() {
+    reload_btn->setEnabled(false);
+    table->clearContents();
+    table->setRowCount(1);
+    table->setSpan(0, 0, 1, table->columnCount());
+    table->setItem(0, 0, new QTableWidgetItem(ui_text(QString::fromUtf8("Đang quét..."))));
 }
 
 void ExternalIndicatorManagerDialog::open_folder() {
@@ -201,6 +221,7 @@ void ExternalIndicatorManagerDialog::refresh_table() {
         rows.push_back(&r);
     }
     const std::map<QString, int> usage = app ? app->get_custom_indicator_usage_counts() : std::map<QString, int>{};
+    table->clearSpans();  // the waiting row's
     table->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const PluginDiagnostic& record = *rows[size_t(r)];

@@ -21,16 +21,21 @@ inline constexpr const char* PLUGIN_GUIDE_FILE = "EXTERNAL_INDICATOR_API_V2_READ
 class PluginManagerHost {
 public:
     virtual ~PluginManagerHost() = default;
-    // Rebuilds the registry and the charts' plug-in indicators; shows a summary when asked.
-    virtual void reload_external_indicators(bool show_message) = 0;
+    // Rebuilds the registry and the charts' plug-in indicators behind the window; shows a summary
+    // when asked. `done` runs once the new list has arrived (at once when there is nothing to
+    // wait for), and always on the GUI thread.
+    virtual void reload_external_indicators(bool show_message, std::function<void()> done) = 0;
     // Upper-case plug-in id → number of charts that draw it.
     virtual std::map<QString, int> get_custom_indicator_usage_counts() = 0;
 };
 
-// A manager without a window: the reload does nothing and no chart draws a plug-in.
+// A manager without a window: the reload does nothing (so its list is there at once) and no
+// chart draws a plug-in.
 class NullPluginManagerHost : public PluginManagerHost {
 public:
-    void reload_external_indicators(bool) override {}
+    void reload_external_indicators(bool, std::function<void()> done) override {
+        if (done) done();
+    }
     std::map<QString, int> get_custom_indicator_usage_counts() override { return {}; }
 };
 
@@ -55,6 +60,8 @@ public:
     QPushButton* folder_btn = nullptr;
 
     void toggle_selected();
+    // Asks the host for a new list: the table shows a waiting row and the reload button is off
+    // until the list arrives.
     void reload_plugins();
     void open_folder();
     void refresh_table();
@@ -66,6 +73,7 @@ public:
     void copy_indicator_guide(const std::optional<QString>& text = std::nullopt);
 
 private:
+    void _show_scanning();
     void _show_box(const QString& kind, const QString& title, const QString& text);
 };
 
