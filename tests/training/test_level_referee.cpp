@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <optional>
 #include <vector>
 
@@ -399,6 +400,98 @@ TEST_F(RefereeTest, ThePracticeClockPassesTheLevelOnTheReadingThatReachesItsTarg
     ASSERT_EQ(passed.count(), 1);
     EXPECT_EQ(passed.at(0).at(0).toLongLong(), 1);
     EXPECT_EQ(passed.at(0).at(1).toLongLong(), 2);
+}
+
+// The kept counters against a fresh count over random runs of opens, trader closes, stop hits,
+// suppressed stop-out batches, violation resets (each liquidating what is open, some demoting)
+// and level-ups: after every step the seven counters equal a count over the trades opened and
+// closed since the last reset or level-up, leaving out the batch's and the liquidation's closes.
+TEST_F(RefereeTest, KeptCountersEqualAFreshCountOverRandomRuns) {
+    std::mt19937 rng(106);
+    const QString batch_note = QStringLiteral("stop-out batch");
+    // The history's size and the time at the last reset or level-up: the level's window opens
+    // anew then, so a position opened before it counts nothing when it closes after.
+    size_t mark = 0;
+    DateTime mark_time = T0;
+    const auto set_mark = [&] {
+        mark = desk.engine().trade_history().size();
+        mark_time = program_clock().now();
+    };
+    QObject::connect(&referee, &LevelReferee::violation_reset, set_mark);
+    QObject::connect(&referee, &LevelReferee::level_passed, set_mark);
+    long long counted_steps = 0, resets = 0, level_ups = 0;
+    for (int run = 0; run < 20; ++run) {
+        progress.reset(LevelReset::Violation, program_clock().now(), 10000, true);
+        put_level(QStringLiteral("FOUNDATION"), 1 + static_cast<long long>(rng() % 5), 0, 0);
+        engine().replace_trade_history({});
+        engine().replace_positions({});
+        engine().account_balance = 10000;
+        engine().peak_balance = 10000;
+        desk.lift_lock();
+        mark = 0;
+        mark_time = DateTime::from_fields(2019, 1, 1);
+        for (int step = 0; step < 80; ++step) {
+            clock.advance_seconds(double(rng() % 120));
+            const size_t before = desk.engine().trade_history().size();
+            switch (rng() % 8) {
+            case 0:
+            case 1:
+                open(QStringLiteral("r%1s%2").arg(run).arg(step), rng() % 4 != 0);
+                break;
+            case 2:
+            case 3:
+                if (!desk.engine().positions().empty()) close_newest(double(int(rng() % 41) - 20));
+                break;
+            case 4:
+                // The stops sit 100 below the open: a fall of 150 hits every one still set.
+                desk.check_sl_tp(PRICE - 150.0, PRICE - 150.0, T0);
+                break;
+            case 5:
+                desk.close_all_positions_as_batch(PRICE - 3, PRICE - 3, T0, false, batch_note, true, false);
+                break;
+            case 6:
+                referee.reset_for_violation(rng() % 2 ? QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%).")
+                                                      : QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
+                ++resets;
+                break;
+            default: {
+                // The level's time and trades reached: the next close passes it where the level
+                // asks for no more than these (its quality aside).
+                LevelProgressSnapshot s = progress.snapshot();
+                const LevelRequirements req = get_level_requirements(host.profile, s.level);
+                const long long minutes = level_target_minutes(req).value_or(0);
+                s.practice_minutes = minutes;
+                s.real_seconds = double(minutes) * 60.0;
+                progress.restore(s);
+                const long long level = progress.level();
+                referee.check_level_up();
+                if (progress.level() != level) ++level_ups;
+            }
+            }
+            LevelTradeStats fresh;
+            const std::vector<ClosedTradeRecord>& history = desk.engine().trade_history();
+            for (size_t i = mark; i < history.size(); ++i) {
+                const ClosedTradeRecord& t = history[i];
+                if (t.close_note == batch_note || t.close_note == LIQUIDATION_NOTE) continue;
+                if (!t.real_open_time || *t.real_open_time < mark_time) continue;
+                const double p = t.profit.value_or(0.0);
+                fresh.count(p > 0, p < 0, std::fabs(p));
+            }
+            if (history.size() > before) ++counted_steps;
+            const LevelTradeStats& kept = progress.stats();
+            ASSERT_EQ(kept.level_trades, fresh.level_trades) << run << ":" << step;
+            ASSERT_EQ(kept.level_winning_trades, fresh.level_winning_trades) << run << ":" << step;
+            ASSERT_EQ(kept.level_losing_trades, fresh.level_losing_trades) << run << ":" << step;
+            ASSERT_NEAR(kept.level_gross_profit, fresh.level_gross_profit, 1e-9) << run << ":" << step;
+            ASSERT_NEAR(kept.level_gross_loss, fresh.level_gross_loss, 1e-9) << run << ":" << step;
+            ASSERT_NEAR(kept.level_win_rate, fresh.level_win_rate, 1e-9) << run << ":" << step;
+            ASSERT_NEAR(kept.level_avg_rr, fresh.level_avg_rr, 1e-9) << run << ":" << step;
+        }
+    }
+    // Every path was taken for the comparison to mean something.
+    EXPECT_GT(counted_steps, 200);
+    EXPECT_GT(resets, 20);
+    EXPECT_GT(level_ups, 5);
 }
 
 }  // namespace
