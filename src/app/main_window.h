@@ -81,7 +81,8 @@ class SoundManager;
 class SettingsDialog;  // settings dialog
 class ConfigEngine;
 class ConfigHost;
-class LevelCloseListener;
+class LevelReferee;
+class LevelRefereeHost;
 class TradingHost;
 class AccountBarServices;  // account bar
 class HistoryPanelServices;  // history tables
@@ -856,27 +857,14 @@ public:
     // ==== Training modes and reaction training: END ====
 
     // ==== Level rules and level windows ====
-    // The verdict of the level's drawdown and profit-factor rules; empty while they hold.
-    QString check_violation(const LevelProgressMetrics& metrics) const;
     // Shows the notice of a level lock that outlives switching level training off; true when
     // shown (the order action then stops).
     virtual bool _notify_inactive_level_lock(const std::optional<DateTime>& now = std::nullopt);
-    // True when a drawdown breach was found and the reset ran.
-    virtual bool _enforce_level_dd_violation(const std::optional<LevelProgressMetrics>& metrics = std::nullopt);
-    // The penalty of a violation; a failure comes back as the result, never as an exception.
-    virtual ActionResult _trigger_violation_reset(const QString& message, long long cooldown_minutes = 0,
-                                                  const std::optional<QString>& cooldown_reason = std::nullopt);
-    // The reset's steps: every open position closed at the master's close as one batch that
-    // counts nothing on the level (fails with a text when there is no price), the demotion with
-    // its cooldown and stored progress, and what the window shows of it.
-    void _liquidate_for_violation();
-    void _demote_for_violation(const ViolationResetOutcome& outcome, long long cooldown_minutes,
-                               const std::optional<QString>& cooldown_reason);
+    // What the window shows of the referee's announcements: a violation's reset (the
+    // restrictions, the level icon, the settings dialog's restrictions, the lock countdown, the
+    // message) and a level passed (the same, the speed caps, the saved settings, the story).
     void _show_violation_reset(const ViolationResetOutcome& outcome);
-    virtual void update_progress();
-    // The level bookkeeping of the trade just closed; never throws into the engine's close.
-    virtual void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl);
-    bool _level_trade_in_active_window(const ClosedTradeRecord* trade) const;
+    void _show_level_passed(long long completed_level, long long new_level);
     void _load_level_windows();
     // The balance a fresh level's drawdown is measured from: the account's, 0 without an engine.
     double _level_balance() const;
@@ -884,14 +872,15 @@ public:
     void _store_level_progress();
     // Shows what the level's owner announces.
     void _listen_to_level_progress();
+    void _listen_to_level_referee();
     void _set_level_training_active(bool enabled);
     // The hidden settings dialog a reset or level-up builds from the current settings.
     std::unique_ptr<SettingsDialogHandle> _make_hidden_settings_dialog();
     // The owner of the level, its practice time, counters, streak, pause and windows.
     LevelProgress& level_progress() { return _level_progress; }
     const LevelProgress& level_progress() const { return _level_progress; }
-    bool _level_dd_reset_in_progress = false;
-    bool _level_violation_reset_running = false;  // a second reset meanwhile is refused
+    // The referee of the level's rules on each close and on the practice clock; made with the desk.
+    LevelReferee& level_referee() { return *_level_referee; }
     // The replay speed caps of the level and the level-up story once nothing else is on show.
     virtual void apply_speed_restrictions(bool force_max = false);
     virtual void _show_level_up_story_when_clear(long long completed_level, long long new_level);
@@ -1116,7 +1105,8 @@ private:
 
     WindowOptions _options;
     std::unique_ptr<TradingHost> _trading_host;
-    std::unique_ptr<LevelCloseListener> _level_listener;
+    std::unique_ptr<LevelRefereeHost> _level_referee_host;
+    std::unique_ptr<LevelReferee> _level_referee;
     std::unique_ptr<ChartHost> _chart_host;
     std::unique_ptr<ConfigHost> _config_host;
     std::unique_ptr<ConfigEngine> _config_engine;

@@ -3,7 +3,8 @@
 // each close once it is complete (after the drawdown update), the switch a batch holds so that
 // its closes count nothing on the level, the violation check and reset around a batch, the
 // balance the level's drawdown is measured from and whether a closed trade counts on the level.
-// An engine without a listener counts nothing on a level.
+// An engine without a listener counts nothing on a level; the program's listener is the level's
+// referee in the training area.
 
 #include "trading/level_progress_metrics.h"
 #include "trading/records.h"

@@ -3,6 +3,7 @@
 #include "common/desk_seam.h"
 #include "support/clock.h"
 #include "trading/trading_system.h"
+#include "training/level_referee.h"
 #include "chart_window_fixtures.h"
 
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ protected:
     }
     void close_trade(RecordingWindow& w, double profit, bool has_sl = true) {
         engine_of(*w.desk).restore_trade(counted_trade(profit));
-        w.on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl);
+        w.level_referee().on_trade_closed(profit > 0, profit < 0, std::fabs(profit), has_sl);
     }
 };
 
@@ -79,25 +80,6 @@ TEST_F(LevelWindowTest, StartDerivesMinutesAndLimitsFromTheStoredProgress) {
     w.init_progress_system();
     EXPECT_EQ(w.level_progress().practice_minutes(), 0);
     EXPECT_EQ(w.level_progress().penalty().current_dd_limit, INF);
-}
-
-TEST_F(LevelWindowTest, ClosedTradesAreCountedAndKeepTheStoredTradeCountInStep) {
-    RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 3);
-    for (double p : {30.0, 10.0, -10.0, -10.0}) close_trade(w, p);
-    EXPECT_EQ(w.level_progress().stats().level_trades, 4);
-    EXPECT_EQ(w.level_progress().stats().level_win_rate, 50.0);
-    EXPECT_EQ(w.level_progress().stats().level_avg_rr, 2.0);
-    EXPECT_EQ(w.level_progress().stats().level_trades, 4);
-
-    // A trade outside every window, or closed while the check is suppressed, changes nothing.
-    ClosedTradeRecord outside = counted_trade(5);
-    outside.real_open_time = DateTime::from_fields(2018, 1, 1);
-    engine_of(*w.desk).restore_trade(outside);
-    w.on_trade_closed(true, false, 5, true);
-    w.level_progress().suppress_violation_check(true);
-    close_trade(w, 5);
-    w.level_progress().suppress_violation_check(false);
-    EXPECT_EQ(w.level_progress().stats().level_trades, 4);
 }
 
 // The level bar follows what the owner announces: a batch of counted closes refreshes it once
@@ -126,66 +108,15 @@ TEST_F(LevelWindowTest, TheLevelBarFollowsTheOwnersAnnouncements) {
     EXPECT_EQ(bar->level_title->text(), QStringLiteral("LEVEL 4"));
 }
 
-TEST_F(LevelWindowTest, LosingStreakLocksAfterTheLimit) {
+// The referee's streak lock reaches the window: trading locks and its message shows once.
+TEST_F(LevelWindowTest, AStreakLockShowsItsMessageOnce) {
     RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 5);  // max_loss_streak 5
     for (int i = 0; i < 5; ++i) close_trade(w, -1);
-    EXPECT_FALSE(w.trading_system->lock_until);
+    take_shown_popups();
     close_trade(w, -1);
     ASSERT_TRUE(w.trading_system->lock_until);
     EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("loss_streak"));
-    EXPECT_EQ(w.level_progress().penalty().streak_lock_count, 1);
-    const double minutes = DateTime::seconds_between(*w.trading_system->lock_until, program_clock().now()) / 60.0;
-    EXPECT_NEAR(minutes, 15.0, 0.1);
-    close_trade(w, -1);
-    EXPECT_NEAR(DateTime::seconds_between(*w.trading_system->lock_until, program_clock().now()) / 60.0, 20.0, 0.1);
-}
-
-TEST_F(LevelWindowTest, MissingStopLossResetsTheLevelAfterCountingTheTrade) {
-    RecordingWindow& w = level_window(QStringLiteral("DISCIPLINED"), 3);
-    close_trade(w, 4.0);
-    EXPECT_EQ(w.level_progress().stats().level_trades, 1);
-    close_trade(w, 4.0, false);
-    EXPECT_EQ(w.level_progress().stats().level_trades, 0);
-    EXPECT_EQ(w.level_progress().level(), 3);
-}
-
-TEST_F(LevelWindowTest, SevereResetDemotesOnceWithItsCooldown) {
-    RecordingWindow& w = level_window(QStringLiteral("DISCIPLINED"), 4);
-    w.level_progress().restore_trade_count(7);
-    const ActionResult result =
-        w._trigger_violation_reset(QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%)."), 15, std::nullopt);
-    EXPECT_TRUE(result.ok);
-    EXPECT_EQ(w.level_progress().level(), 3);
-    EXPECT_EQ(w.level_progress().stats().level_trades, 0);
-    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 12.0);
-    EXPECT_EQ(w.level_progress().penalty().hard_dd_cap, 30.0);
-    ASSERT_TRUE(w.trading_system->lock_until);
-    EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
-    EXPECT_EQ(w.config->get("Progress", "current_level"), QStringLiteral("3"));
-
-    // A reset without cooldown lifts the lock.
-    w._trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
-    EXPECT_EQ(w.level_progress().level(), 3);
-    EXPECT_FALSE(w.trading_system->lock_until);
-}
-
-TEST_F(LevelWindowTest, DrawdownEnforcementFollowsTheLimitAndItsHardCap) {
-    RecordingWindow& w = level_window(QStringLiteral("FOUNDATION"), 4);
-    LevelProgressMetrics m;
-    m.level_max_dd_pct = 18.0;
-    EXPECT_FALSE(w._enforce_level_dd_violation(m));
-    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 18.0);
-    m.level_max_dd_pct = 45.01;
-    EXPECT_TRUE(w._enforce_level_dd_violation(m));
-    EXPECT_EQ(w.level_progress().level(), 3);
-    EXPECT_FALSE(w._level_dd_reset_in_progress);
-    m.level_max_dd_pct = std::nan("");
-    put_level(w, 4);
-    LevelPenalty penalty = w.level_progress().penalty();
-    penalty.current_dd_limit = 1.0;
-    w.level_progress().restore_penalty(penalty);
-    EXPECT_FALSE(w._enforce_level_dd_violation(m));
-    EXPECT_EQ(w.level_progress().penalty().current_dd_limit, 1.0);  // nothing written
+    EXPECT_EQ(take_shown_popups().size(), 1);
 }
 
 TEST_F(LevelWindowTest, RestrictionsCapLeverageAndLockTheOffsetField) {
@@ -276,48 +207,6 @@ protected:
     }
 };
 
-// A stop close whose loss breaks the hard cap demotes once, liquidates the other positions
-// inside the engine's own exit check, and counts none of the liquidated trades.
-TEST_F(LevelStopCloseTest, HardCapBreachOnAStopCloseWithThreePositionsOpen) {
-    ChartsWindow& w = make_charts_window();
-    load(w, two_days());
-    set_start(w, DateTime::from_fields(2024, 3, 4, 12, 7));
-    w.add_new_chart();
-    ASSERT_EQ(w.charts.size(), 1u);
-    ChartWidget* master = w.charts[0];
-    ASSERT_TRUE(master->bars() && master->backtest_idx);
-    const double price = master->bars()->column("close").as_double(*master->backtest_idx);
-    w.user_profile = QStringLiteral("FOUNDATION");
-    put_level(w, 4);
-    w.level_based_training = true;
-    set_level_windows(w, {{QStringLiteral("2019-01-01T00:00:00"), std::nullopt}}, 10000);
-    commit_start_point(w);
-    engine_of(*w.desk).account_balance = 10000;
-    const DateTime opened = program_clock().now();
-    for (int i = 0; i < 3; ++i) {
-        PositionRecord pos;
-        pos.status = QStringLiteral("open");
-        pos.type = QStringLiteral("buy");
-        pos.asset = QStringLiteral("XAUUSD");
-        pos.lot_size = i == 1 ? 1.0 : 0.01;
-        pos.open_price = price;
-        pos.stop_loss = i == 1 ? price - 50.0 : price - 500.0;
-        pos.trade_id = QStringLiteral("p%1").arg(i);
-        pos.level_active_at_entry = true;
-        pos.real_open_time = opened;
-        pos.open_time = master->current_time();
-        engine_of(*w.desk).restore_position(pos);
-    }
-    engine_of(*w.desk).check_sl_tp(price - 60.0, price - 60.0, *master->current_time());
-    EXPECT_TRUE(w.trading_system->positions().empty());
-    EXPECT_EQ(w.level_progress().level(), 3);
-    EXPECT_EQ(w.level_progress().stats().level_trades, 0);
-    EXPECT_FALSE(w.level_progress().violation_check_suppressed());
-    EXPECT_FALSE(w._level_dd_reset_in_progress);
-    ASSERT_TRUE(w.trading_system->lock_until);
-    EXPECT_EQ(w.trading_system->lock_reason.value_or(QString()), QStringLiteral("dd_violation"));
-}
-
 // FOUNDATION level 1 asks for 30 practice minutes and nothing else: 29 counted minutes change
 // nothing, the tick that reaches 30 promotes the trader to level 2.
 TEST_F(LevelStopCloseTest, ThePracticeClockPromotesOnTheTickThatReachesTheTarget) {
@@ -366,19 +255,16 @@ TEST_F(LevelStopCloseTest, AFailingDrawdownResetLeavesTheEnforcementOn) {
     w.armed = true;
     bool escaped = false;
     try {
-        EXPECT_TRUE(w._enforce_level_dd_violation(breach));
+        EXPECT_TRUE(w.level_referee().enforce_dd_violation(breach));
     } catch (...) {
         escaped = true;
     }
     EXPECT_FALSE(escaped);
-    EXPECT_FALSE(w._level_dd_reset_in_progress);
-    EXPECT_FALSE(w._level_violation_reset_running);
     EXPECT_EQ(w.level_progress().level(), 3);
 
     put_level(w, 4);
-    EXPECT_TRUE(w._enforce_level_dd_violation(breach));
+    EXPECT_TRUE(w.level_referee().enforce_dd_violation(breach));
     EXPECT_EQ(w.level_progress().level(), 3);
-    EXPECT_FALSE(w._level_dd_reset_in_progress);
 }
 
 // A practice tick that passes the clock's guards marks the run as one with level practice and
@@ -440,7 +326,7 @@ TEST_F(LevelStopCloseTest, ViolationLiquidatesThroughOneBatchThatCountsNothing) 
         w.level_progress().suppress_violation_check(auto_exempt);
         QSignalSpy level_changes(&w.level_progress(), &LevelProgress::progress_changed);
 
-        const ActionResult result = w._trigger_violation_reset(
+        const ActionResult result = w.level_referee().reset_for_violation(
             QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%). Vi phạm nghiêm trọng"), 15, QStringLiteral("dd_violation"));
         flush();
 

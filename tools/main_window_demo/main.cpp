@@ -27,6 +27,7 @@
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
 #include "app/main_window.h"
+#include "training/level_referee.h"
 #include "app/startup/program.h"
 #include "demo_scenes.h"
 #include "data_list_demo.h"
@@ -545,11 +546,12 @@ int main(int argc, char** argv) {
             window._notify_inactive_level_lock();
         } else if (kind == "demote" || kind == "level1") {
             window.level_based_training = true;
-            window._trigger_violation_reset(QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%). Vi phạm nghiêm trọng – hạ "
-                                                           "level nếu có thể."), 15, QStringLiteral("dd_violation"));
+            window.level_referee().reset_for_violation(
+                QStringLiteral("DD vượt HARD CAP (26.00% > 25.00%). Vi phạm nghiêm trọng – hạ level nếu có thể."), 15,
+                QStringLiteral("dd_violation"));
         } else if (kind == "reset") {
             window.level_based_training = true;
-            window._trigger_violation_reset(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
+            window.level_referee().reset_for_violation(QStringLiteral("⚠️ VI PHẠM: Lệnh không có Stop Loss!"));
         } else if (kind == "observe") {
             // BUY at the first FOUNDATION level, 18 of its 30 watching minutes done.
             window.user_profile = QStringLiteral("FOUNDATION");

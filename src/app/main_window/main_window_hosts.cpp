@@ -48,8 +48,6 @@ void WindowTradingHost::show_popup(const QString& message, const QString& title)
     w.show_popup(message, title.isNull() ? QStringLiteral("Thông báo") : title);
 }
 
-bool WindowLevelListener::suppress_violation_check() const { return w.level_progress().violation_check_suppressed(); }
-void WindowLevelListener::set_suppress_violation_check(bool on) { w.level_progress().suppress_violation_check(on); }
 const TradingSystem* WindowTradingHost::trading_system() const { return w.trading_system; }
 
 std::optional<QString> WindowTradingHost::current_file() const {
@@ -211,22 +209,6 @@ std::optional<LevelRiskLimits> WindowTradingHost::get_level_requirements(const Q
     return LevelRiskLimits{req.max_risk_pct, req.max_risk_usd, req.max_dd, req.rr_open};
 }
 void WindowTradingHost::notify_inactive_level_lock(DateTime now) { w._notify_inactive_level_lock(now); }
-void WindowLevelListener::trigger_violation_reset(const QString& message) { w._trigger_violation_reset(message); }
-double WindowLevelListener::level_balance_origin() const { return w.level_progress().balance_origin(); }
-void WindowLevelListener::set_level_balance_origin(double balance) {
-    w.level_progress().adopt_balance_origin(balance, LEVEL_ORIGIN_UNSET_BELOW);
-}
-void WindowLevelListener::on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) {
-    w.on_trade_closed(is_win, is_loss, trade_profit, has_sl);
-}
-std::optional<QString> WindowLevelListener::check_violation(const std::optional<LevelProgressMetrics>& metrics) const {
-    const QString text = w.check_violation(metrics.value_or(LevelProgressMetrics{}));
-    if (text.isEmpty()) return std::nullopt;
-    return text;
-}
-bool WindowLevelListener::level_trade_in_active_window(const ClosedTradeRecord& trade) const {
-    return w._level_trade_in_active_window(&trade);
-}
 
 void WindowConfigHost::_load_level_windows() { w._load_level_windows(); }
 

@@ -1,5 +1,5 @@
 // Level training in the main window: the progress state at start, the restrictions by level and
-// the practice clock, each from the level rules of the training area.
+// the practice timer's guards (the referee counts the time), each from the training area.
 
 #include "app/main_window.h"
 #include "app/main_window/main_window_layout_p.h"
@@ -9,7 +9,7 @@
 #include "support/clock.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
-#include "training/level_practice_clock.h"
+#include "training/level_referee.h"
 #include "training/level_requirements.h"
 #include "training/level_rules.h"
 #include "support/ui_text.h"
@@ -115,30 +115,14 @@ void VavororeZiz::apply_user_restrictions() {
 }
 
 void VavororeZiz::_tick_level_realtime() {
-    const long long level = _level_progress.level();
     const QVariant revealed = qApp->property("_tsr_intro_revealed");
     const bool intro_revealed = !revealed.isValid() || revealed.toBool();
     const bool practising =
         !is_closing && intro_revealed && level_based_training && !charts.empty() && !_level_training_waiting_for_start();
     // A run with level practice is journalled as one, at level 6 too, where no minute counts.
     if (practising) _mark_session_mode_activity(QStringLiteral("level"));
-    const bool counting = practising && level < 6;
-    std::optional<long long> target;
-    if (counting) {
-        const QString profile = user_profile.isEmpty() ? QString::fromLatin1(LEVEL_PROFILE_FALLBACK_RULES) : user_profile;
-        target = level_target_minutes(get_level_requirements(profile, level));
-    }
-    const LevelPracticeTick tick = _level_progress.add_practice_time(program_clock().monotonic_seconds(), counting, target);
-    if (!tick.minute_changed) return;
-    try {
-        if (config) _level_progress.write_progress(*config);
-        if (auto* bar = level_status_bar) bar->refresh(false);
-        if (tick.save) save_config();
-    } catch (const std::exception& e) {
-        report(QStringLiteral("_tick_level_realtime: %1").arg(QString::fromUtf8(e.what())));
-    }
-    // The tick at which the minutes first reach the level's target tests the level-up.
-    if (tick.evaluate_level_up) update_progress();
+    // The referee counts the minute, stores it and tests the level-up at the target.
+    if (_level_referee) _level_referee->count_practice_time(practising);
 }
 
 }  // namespace tessaro

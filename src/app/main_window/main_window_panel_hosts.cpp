@@ -11,6 +11,7 @@
 #include "trading/currency_converter.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
+#include "training/level_referee.h"
 
 #include <QTimer>
 
@@ -51,7 +52,7 @@ std::optional<LevelProgressMetrics> WindowLevelStatusHost::key_progress_metrics(
 }
 
 bool WindowLevelStatusHost::enforce_level_dd_violation(const std::optional<LevelProgressMetrics>& metrics) {
-    return _window._enforce_level_dd_violation(metrics);
+    return _window.level_referee().enforce_dd_violation(metrics);
 }
 
 long long WindowLevelStatusHost::level_trades() const { return _window.level_progress().stats().level_trades; }

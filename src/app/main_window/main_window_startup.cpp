@@ -30,6 +30,7 @@
 #include "trading/currency_converter.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_system.h"
+#include "training/level_referee.h"
 #include "widgets/desktop_sound_manager.h"
 #include "widgets/tinted_media_style.h"
 
@@ -121,7 +122,7 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     : QMainWindow(nullptr),
       _options(std::move(options)),
       _trading_host(std::make_unique<detail::WindowTradingHost>(*this)),
-      _level_listener(std::make_unique<detail::WindowLevelListener>(*this)),
+      _level_referee_host(std::make_unique<detail::WindowLevelRefereeHost>(*this)),
       _chart_host(std::make_unique<detail::WindowChartHost>(*this)),
       _config_host(std::make_unique<detail::WindowConfigHost>(*this)) {
     // 1-5. Style, title and size; the lock and the control font exist as members.
@@ -184,7 +185,9 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     data_session = std::make_unique<DataSession>(std::move(processor), *desk);
     _listen_to_data_session();
     trading_system = &desk->engine();
-    desk->set_level_listener(_level_listener.get());
+    _level_referee = std::make_unique<LevelReferee>(_level_progress, *desk, *_level_referee_host, config);
+    _listen_to_level_referee();
+    desk->set_level_listener(_level_referee.get());
     _listen_to_desk();
     _workspace_host = std::make_unique<detail::WindowWorkspaceHost>(*this);
     workspace_store = std::make_unique<WorkspaceStore>(*desk, *_workspace_host);
@@ -298,6 +301,7 @@ VavororeZiz::~VavororeZiz() {
     challenge.reset();
     trading_system = nullptr;
     desk.reset();
+    _level_referee.reset();
 }
 
 void VavororeZiz::read_profile_settings() {

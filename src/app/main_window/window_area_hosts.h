@@ -1,7 +1,6 @@
 #pragma once
-// The main window as the lower areas call back into it: the engine's level-close listener, the
-// trading, chart, configuration and workspace hosts, and the engine as the configuration loader
-// sees it.
+// The main window as the lower areas call back into it: the level referee's host, the trading,
+// chart, configuration and workspace hosts, and the engine as the configuration loader sees it.
 // The interfaces share member names (trading_system, charts, config) whose shapes differ, and the
 // window holds attributes of those very names, so each interface gets an adapter of its own.
 
@@ -9,24 +8,21 @@
 #include "app/workspace_store/workspace_host.h"
 #include "chart/chart_host.h"
 #include "persistence/config_host.h"
-#include "trading/level_close_listener.h"
 #include "trading/trading_desk.h"
 #include "trading/trading_host.h"
+#include "training/level_referee_host.h"
 
 namespace tessaro::detail {
 
-// Level training's part of the engine's closes: the window's level rules over its level owner.
-class WindowLevelListener final : public LevelCloseListener {
+// What the level's referee asks of the window: the training switch, the profile, the start point
+// still awaited and the master chart's price for a liquidation.
+class WindowLevelRefereeHost final : public LevelRefereeHost {
 public:
-    explicit WindowLevelListener(VavororeZiz& w) : w(w) {}
-    void on_trade_closed(bool is_win, bool is_loss, double trade_profit, bool has_sl) override;
-    bool suppress_violation_check() const override;
-    void set_suppress_violation_check(bool on) override;
-    std::optional<QString> check_violation(const std::optional<LevelProgressMetrics>& metrics) const override;
-    void trigger_violation_reset(const QString& message) override;
-    double level_balance_origin() const override;
-    void set_level_balance_origin(double balance) override;
-    bool level_trade_in_active_window(const ClosedTradeRecord& trade) const override;
+    explicit WindowLevelRefereeHost(VavororeZiz& w) : w(w) {}
+    bool level_based_training() const override;
+    QString user_profile() const override;
+    bool waiting_for_start() const override;
+    std::optional<LiquidationQuote> liquidation_quote() const override;
 
 private:
     VavororeZiz& w;
