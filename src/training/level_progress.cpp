@@ -390,4 +390,61 @@ QString LevelProgress::windows_text() const { return level_windows_json(_state.a
 
 QString LevelProgress::balance_origin_text() const { return QString::fromStdString(format_float_repr(_state.balance_origin)); }
 
+// ---- the training replay's lock ----
+
+namespace {
+
+const QString SETTINGS = QStringLiteral("Settings");
+const QString LOCK_ACTIVE_KEY = QStringLiteral("training_replay_lock_active");
+const QString LOCK_SYMBOL_KEY = QStringLiteral("training_replay_lock_symbol");
+const QString LOCK_ANCHOR_KEY = QStringLiteral("training_replay_lock_anchor");
+
+// A stored lock value read by `get`, or `fallback` (named in the core log) when it cannot be read.
+template <typename T, typename Get>
+T tolerant_setting(const QString& key, T fallback, const QString& fallback_text, Get get) {
+    try {
+        return get();
+    } catch (const Error& e) {
+        write_core_line(QStringLiteral("Giá trị [%1] %2 không hợp lệ (%3); dùng %4").arg(SETTINGS, key, e.message(), fallback_text));
+        return fallback;
+    }
+}
+
+}  // namespace
+
+void LevelProgress::lock_replay(const QString& symbol, const std::optional<DateTime>& anchor) {
+    const LevelReplayLock lock{true, symbol, anchor ? anchor->to_qstring() : QString()};
+    if (lock == _replay_lock) return;
+    _replay_lock = lock;
+    emit replay_lock_changed();
+}
+
+bool LevelProgress::clear_replay_lock() {
+    if (_replay_lock == LevelReplayLock{}) return false;
+    _replay_lock = LevelReplayLock{};
+    emit replay_lock_changed();
+    return true;
+}
+
+void LevelProgress::restore_replay_lock(const LevelReplayLock& lock) { _replay_lock = lock; }
+
+void LevelProgress::read_replay_lock(const ini::IniFile& c) {
+    const auto text = [&](const QString& key) {
+        return tolerant_setting(key, QString(), QString(), [&] { return c.get(SETTINGS, key, QString()).trimmed(); });
+    };
+    LevelReplayLock read;
+    read.active = tolerant_setting(LOCK_ACTIVE_KEY, false, ini::bool_text(false),
+                                   [&] { return c.getboolean(SETTINGS, LOCK_ACTIVE_KEY, false); });
+    read.symbol = text(LOCK_SYMBOL_KEY);
+    read.anchor = text(LOCK_ANCHOR_KEY);
+    restore_replay_lock(read);
+}
+
+void LevelProgress::write_replay_lock(ini::IniFile& c) const {
+    c.ensure_section(SETTINGS);
+    c.set(SETTINGS, LOCK_ACTIVE_KEY, ini::bool_text(_replay_lock.active));
+    c.set(SETTINGS, LOCK_SYMBOL_KEY, _replay_lock.symbol);
+    c.set(SETTINGS, LOCK_ANCHOR_KEY, _replay_lock.anchor);
+}
+
 }  // namespace tessaro

@@ -73,6 +73,17 @@ struct LevelProgressSnapshot {
     bool operator==(const LevelProgressSnapshot&) const = default;
 };
 
+// The training replay's lock: while active, the start of the replay stays where the trader
+// confirmed it for `symbol` until the replay reaches the end of the data. `symbol` and `anchor`
+// (the confirmed start as ISO text, empty when none) are kept as stored, even while inactive.
+struct LevelReplayLock {
+    bool active = false;
+    QString symbol;
+    QString anchor;
+
+    bool operator==(const LevelReplayLock&) const = default;
+};
+
 class LevelProgress : public QObject {
     Q_OBJECT
 
@@ -195,6 +206,30 @@ private:
     // (the list only grows, closes its last window or is replaced), so a metrics pass over the
     // whole history reads the windows once.
     mutable std::optional<std::pair<std::vector<LevelActiveWindow>, ParsedLevelWindows>> _parsed_windows;
+
+    // ---- the training replay's lock ----
+public:
+    const LevelReplayLock& replay_lock() const { return _replay_lock; }
+    // Locks the replay's start at `anchor` for `symbol` (announced when the lock changes).
+    void lock_replay(const QString& symbol, const std::optional<DateTime>& anchor);
+    // Drops the lock, with the symbol and anchor an inactive one may keep; true when that changed
+    // it, which is announced.
+    bool clear_replay_lock();
+    // Takes `lock` as it stands, unannounced: the start-up read and a failed start's undo show it
+    // once the rest of their state is back.
+    void restore_replay_lock(const LevelReplayLock& lock);
+    // The lock's keys of [Settings]. An unreadable value is named once in the core log and read
+    // as its fallback (no lock, an empty symbol or anchor); a missing key is its fallback too.
+    void read_replay_lock(const ini::IniFile& config);
+    // Writes the lock's three keys (the section is made when missing).
+    void write_replay_lock(ini::IniFile& config) const;
+
+signals:
+    // The lock was set or dropped.
+    void replay_lock_changed();
+
+private:
+    LevelReplayLock _replay_lock;
 };
 
 }  // namespace tessaro

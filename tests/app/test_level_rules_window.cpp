@@ -26,8 +26,7 @@ void deliver_queued() {
 // the current symbol.
 void commit_start_point(VavororeZiz& w) {
     if (w.current_symbol.isEmpty()) w.current_symbol = QStringLiteral("XAUUSD");
-    w.training_replay_lock_active = true;
-    w.training_replay_lock_symbol = w.current_symbol;
+    w.level_progress().restore_replay_lock({true, w.current_symbol, {}});
 }
 
 // The level's windows and origin as a stored level would give them.

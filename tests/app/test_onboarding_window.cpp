@@ -115,14 +115,14 @@ TEST_F(OnboardingTest, AppliedSurveyResetsTheLevelPathAndStoresTheRecord) {
         penalty.dd_penalty_added = 3.0;
         penalty.dd_lock_count = 2;
         w.level_progress().restore_penalty(penalty);
-        w.training_replay_lock_active = true;
+        w.level_progress().restore_replay_lock({true, "EURUSD", {}});
         w.show_profile_result_popup(QString::fromLatin1(c.profile), finished_survey(QString::fromLatin1(c.letters)));
         EXPECT_EQ(w.user_profile, QLatin1String(c.stored_profile));
         EXPECT_EQ(w.level_progress().level(), c.level);
         EXPECT_EQ(w.level_progress().stats().level_trades, 0);
         EXPECT_EQ(w.level_progress().penalty().dd_penalty_added, 0.0);
         EXPECT_EQ(w.level_progress().penalty().dd_lock_count, 0);
-        EXPECT_FALSE(w.training_replay_lock_active);
+        EXPECT_FALSE(w.level_progress().replay_lock().active);
         EXPECT_TRUE(w.level_based_training);
         EXPECT_TRUE(w._startup_mission_shown);
         EXPECT_EQ(w.calls, (std::vector<QString>{"update_level_icon", "apply_speed_restrictions", "apply_user_restrictions",

@@ -169,8 +169,7 @@ TEST_F(OrderEntryTest, TheLevelsPositionRuleIsNamedWithTheTimeLeft) {
     w.level_based_training = true;
     w.user_profile = "FOUNDATION";
     put_level(w, 1);
-    w.training_replay_lock_active = true;
-    w.training_replay_lock_symbol = "XAUUSD";
+    w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     w.apply_user_restrictions();
     ASSERT_EQ(w.trading_system->max_positions, 0);
     put_level(w, w.level_progress().level(), 18 * 60 + 5);

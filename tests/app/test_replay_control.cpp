@@ -106,15 +106,14 @@ TEST_F(ReplayControlTest, LockHoldsOnlyForTheSameNonEmptySymbolKey) {
                         {true, "", "XAUUSD", false},        {true, "XAUUSD", "", false},
                         {true, "EURUSD", "XAUUSD", false}};
     for (const Row& row : rows) {
-        w.training_replay_lock_active = row.active;
-        w.training_replay_lock_symbol = row.stored;
+        w.level_progress().restore_replay_lock({row.active, row.stored, {}});
         w.current_symbol = row.current;
         EXPECT_EQ(w._training_replay_locked_for_current_symbol(), row.locked) << row.stored << "/" << row.current;
         EXPECT_EQ(w._level_training_waiting_for_start(), !row.locked);
     }
     w.level_based_training = false;
-    w.training_replay_lock_active = true;
-    w.training_replay_lock_symbol = w.current_symbol = "XAUUSD";
+    w.current_symbol = "XAUUSD";
+    w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     EXPECT_FALSE(w._training_replay_locked_for_current_symbol());
 }
 
@@ -136,9 +135,7 @@ TEST_F(ReplayControlTest, SourceMatchFollowsTheFileSystemsCaseRule) {
 TEST_F(ReplayControlTest, SavingTheLockWritesCapitalisedFlagsAndReachesTheDisk) {
     ChartsWindow& w = loaded();
     w.config->remove_section("Settings");
-    w.training_replay_lock_active = true;
-    w.training_replay_lock_symbol = "XAUUSD";
-    w.training_replay_lock_anchor = "2024-03-04T12:07:00";
+    w.level_progress().restore_replay_lock({true, "XAUUSD", "2024-03-04T12:07:00"});
     w._save_training_replay_lock_state();
     EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "True");
     EXPECT_EQ(w.config->value("Settings", "training_replay_lock_anchor"), "2024-03-04T12:07:00");
@@ -375,9 +372,7 @@ TEST_F(ReplayControlTest, EndOfDataReleasesTheLockOnceWithOnePopup) {
     ChartsWindow& w = loaded();
     w.add_new_chart();
     level_training(w, 2);
-    w.training_replay_lock_active = true;
-    w.training_replay_lock_symbol = "xauusd";
-    w.training_replay_lock_anchor = "2024-03-04T12:07:00";
+    w.level_progress().restore_replay_lock({true, "xauusd", "2024-03-04T12:07:00"});
     w.toggle_backtest();
     ASSERT_TRUE(w.charts[0]->is_backtest_running);
     const size_t before = popup_texts(w).size();
@@ -385,7 +380,7 @@ TEST_F(ReplayControlTest, EndOfDataReleasesTheLockOnceWithOnePopup) {
     flush();
     EXPECT_FALSE(w.charts[0]->is_backtest_running);
     EXPECT_FALSE(w.equity_update_timer->isActive());
-    EXPECT_FALSE(w.training_replay_lock_active);
+    EXPECT_FALSE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
     EXPECT_EQ(popup_texts(w).size(), before + 1);
     // Outside a locked replay nothing happens.
@@ -421,7 +416,7 @@ TEST_F(ReplayControlTest, ConfirmAsksOnlyWhenRequiredAndNotLockedAndCommitLocksT
 
     w._commit_training_replay_lock(start);
     EXPECT_TRUE(w._training_replay_locked_for_current_symbol());
-    EXPECT_EQ(w.training_replay_lock_anchor, "2024-03-04T12:07:00");
+    EXPECT_EQ(w.level_progress().replay_lock().anchor, "2024-03-04T12:07:00");
     EXPECT_EQ(w.config->value("Settings", "training_replay_lock_symbol"), "XAUUSD");
     EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Đang luyện"));
     EXPECT_EQ(w.run_pause_btn->toolTip(), QString::fromUtf8("Chạy / Tạm dừng\n Phím tắt: Space"));
@@ -436,16 +431,15 @@ TEST_F(ReplayControlTest, LoadingAnotherSymbolDropsTheLockAndPausesWhileAStartIs
     level_training(w, 1);
     int guides = 0;
     w.exec_level_start_guide = [&](QDialog&) { return ++guides, int(QDialog::Rejected); };
-    w.training_replay_lock_active = true;
-    w.training_replay_lock_symbol = "XAUUSD";
+    w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     w.current_symbol = " xauusd";
     w._prepare_training_replay_for_loaded_symbol(" xauusd");  // the same key: kept
-    EXPECT_TRUE(w.training_replay_lock_active);
+    EXPECT_TRUE(w.level_progress().replay_lock().active);
 
     w.charts[0]->start_backtest(5);
     w.current_symbol = "EURUSD";
     w._prepare_training_replay_for_loaded_symbol("EURUSD");
-    EXPECT_FALSE(w.training_replay_lock_active);
+    EXPECT_FALSE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
     EXPECT_FALSE(w.charts[0]->is_backtest_running);
     run_events_for(320);
@@ -617,9 +611,7 @@ TEST_F(ReplayControlTest, StrictStartWithoutAStartPointLeavesEverythingAsItWas) 
     ChartWidget* chart = w.charts[0];
     w.challenge->start(std::nullopt, false, {});
     w.random_jump_enabled = true;
-    w.training_replay_lock_active = true;
-    w.training_replay_lock_symbol = "XAUUSD";
-    w.training_replay_lock_anchor = "2024-03-04T12:07:00";
+    w.level_progress().restore_replay_lock({true, "XAUUSD", "2024-03-04T12:07:00"});
     chart->is_backtest_running = true;
     w.data_processor->data = frame::Frame::make({frame::Column::from_float64("bid", {2000.0, 2000.5})});
     w.data_processor->global_min_date.reset();
@@ -629,8 +621,8 @@ TEST_F(ReplayControlTest, StrictStartWithoutAStartPointLeavesEverythingAsItWas) 
     EXPECT_EQ(w.config->value("FundChallenge", "locked_source").value_or(""), "");
     EXPECT_EQ(w.config->value("FundChallenge", "random_anchor").value_or(""), "");
     EXPECT_TRUE(w.random_jump_enabled);
-    EXPECT_TRUE(w.training_replay_lock_active);
-    EXPECT_EQ(w.training_replay_lock_anchor, "2024-03-04T12:07:00");
+    EXPECT_TRUE(w.level_progress().replay_lock().active);
+    EXPECT_EQ(w.level_progress().replay_lock().anchor, "2024-03-04T12:07:00");
     EXPECT_TRUE(chart->is_backtest_running);
     EXPECT_EQ(popup_texts(w), std::vector<QString>{QString::fromUtf8("Không tìm được mốc dữ liệu hợp lệ để bắt đầu Challenge.")});
 }
@@ -653,9 +645,7 @@ TEST_F(ReplayControlTest, StrictStartWhoseReplayMoveFailsPutsTheLocksBack) {
     w.data_processor->global_max_date = at(2024, 3, 5, 23, 59);
     w.current_symbol = "XAUUSD";
     level_training(w, 5);
-    w.training_replay_lock_active = true;
-    w.training_replay_lock_symbol = "XAUUSD";
-    w.training_replay_lock_anchor = "2024-03-04T12:07:00";
+    w.level_progress().restore_replay_lock({true, "XAUUSD", "2024-03-04T12:07:00"});
     w.random_jump_enabled = true;
     w.config->set("Settings", "random_jump_enabled", "True");
     w.challenge->start(std::nullopt, false, {});
@@ -666,9 +656,9 @@ TEST_F(ReplayControlTest, StrictStartWhoseReplayMoveFailsPutsTheLocksBack) {
     flush();
     EXPECT_EQ(w.config->value("FundChallenge", "locked_source").value_or(""), "");
     EXPECT_EQ(w.config->value("FundChallenge", "random_anchor").value_or(""), "");
-    EXPECT_TRUE(w.training_replay_lock_active);
-    EXPECT_EQ(w.training_replay_lock_symbol, "XAUUSD");
-    EXPECT_EQ(w.training_replay_lock_anchor, "2024-03-04T12:07:00");
+    EXPECT_TRUE(w.level_progress().replay_lock().active);
+    EXPECT_EQ(w.level_progress().replay_lock().symbol, "XAUUSD");
+    EXPECT_EQ(w.level_progress().replay_lock().anchor, "2024-03-04T12:07:00");
     EXPECT_EQ(w.config->get("Settings", "training_replay_lock_active"), "True");
     EXPECT_TRUE(w.random_jump_enabled);
     EXPECT_EQ(w.config->get("Settings", "random_jump_enabled"), "True");
@@ -721,6 +711,22 @@ TEST_F(ReplayControlTest, StrictModeLeavesTheTimeOutOfTheLastCandleLabel) {
     EXPECT_TRUE(chart->last_candle_label->toPlainText().startsWith("O: ")) << chart->last_candle_label->toPlainText().toStdString();
 }
 
+// The start-date controls follow the lock as its owner announces it, with no call of the window's.
+TEST_F(ReplayControlTest, StartControlsFollowTheLocksAnnouncements) {
+    ChartsWindow& w = loaded();
+    level_training(w, 3);
+    w._sync_training_replay_lock_ui();
+    ASSERT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
+    w.level_progress().lock_replay("XAUUSD", at(2024, 3, 4, 12, 7));
+    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Đang luyện"));
+    EXPECT_FALSE(w.start_date_edit->isEnabled());
+    EXPECT_FALSE(w.replay_point_btn->isEnabled());
+    w.level_progress().clear_replay_lock();
+    EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("BẮT ĐẦU LV"));
+    EXPECT_TRUE(w.start_date_edit->isEnabled());
+    EXPECT_TRUE(w.replay_point_btn->isEnabled());
+}
+
 TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock) {
     ChartsWindow& w = loaded();
     level_training(w, 3);
@@ -737,10 +743,9 @@ TEST_F(ReplayControlTest, LevelDisplayShowsTheApplyButtonStateAndDropsAStaleLock
     EXPECT_TRUE(w.btn_buy->toolTip().startsWith(QString::fromUtf8("🔒 Chưa bắt đầu Level")));
 
     w.level_based_training = false;
-    w.training_replay_lock_active = true;
-    w.training_replay_lock_symbol = "XAUUSD";
+    w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     w._sync_training_replay_lock_ui();
-    EXPECT_FALSE(w.training_replay_lock_active);
+    EXPECT_FALSE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
     EXPECT_EQ(w.update_chart_btn->text(), QString::fromUtf8("Cập nhật"));
     EXPECT_EQ(w.update_chart_btn->width(), 68);

@@ -398,8 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const VavororeZiz& w) { EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal")); }, 0},
         ReadCase{"LockSymbolIsTrimmed", "[Settings]\ntraining_replay_lock_symbol =   XAUUSD  \ntraining_replay_lock_active = yes\n",
                  [](const VavororeZiz& w) {
-                     EXPECT_EQ(w.training_replay_lock_symbol, "XAUUSD");
-                     EXPECT_TRUE(w.training_replay_lock_active);
+                     EXPECT_EQ(w.level_progress().replay_lock().symbol, "XAUUSD");
+                     EXPECT_TRUE(w.level_progress().replay_lock().active);
                  },
                  0},
         ReadCase{"MissingProfileIsPro", "[Settings]\n[User]\nsurvey_completed = False\n",

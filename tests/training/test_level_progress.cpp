@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -473,6 +474,152 @@ TEST(LevelProgressDifferential, CountersAndWindowTestEqualAFreshComputation) {
     }
     EXPECT_GT(counted, 500);
     EXPECT_GT(left_out, 500);
+}
+
+// ---- the training replay's lock ----
+
+ini::IniFile settings_text(const QByteArray& text) { return ini::parse_ini(text, ini::Dialect::settings_ini()).document; }
+
+std::string stderr_of(const std::function<void()>& run) {
+    testing::internal::CaptureStderr();
+    run();
+    return testing::internal::GetCapturedStderr();
+}
+
+// The lock written and read back through a temporary file is the same lock, its keys at the end of
+// [Settings] in their stored forms; a second write changes them in place.
+TEST(LevelReplayLockStore, WrittenLockReadsBackTheSameThroughAFile) {
+    const struct {
+        const char* name;
+        LevelReplayLock lock;
+        const char* keys;  // the lock's lines as written
+    } rows[] = {
+        {"locked", {true, "XAUUSD", "2024-03-04T12:07:00"},
+         "training_replay_lock_active = True\ntraining_replay_lock_symbol = XAUUSD\n"
+         "training_replay_lock_anchor = 2024-03-04T12:07:00\n"},
+        {"none", {}, "training_replay_lock_active = False\ntraining_replay_lock_symbol = \ntraining_replay_lock_anchor = \n"},
+        {"locked without a start", {true, "EURUSD", ""},
+         "training_replay_lock_active = True\ntraining_replay_lock_symbol = EURUSD\ntraining_replay_lock_anchor = \n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const char* before : {"[Settings]\ntheme = Midnight\n\n[User]\nprofile = PRO\n", "[User]\nprofile = PRO\n"}) {
+            ini::IniFile config = settings_text(before);
+            LevelProgress writer;
+            writer.restore_replay_lock({true, "OLD", "2020-01-01T00:00:00"});
+            writer.write_replay_lock(config);
+            writer.restore_replay_lock(row.lock);
+            writer.write_replay_lock(config);
+            const bool had_settings = QByteArray(before).startsWith("[Settings]");
+            const std::string expected = had_settings
+                                             ? std::string("[Settings]\ntheme = Midnight\n") + row.keys + "\n[User]\nprofile = PRO\n\n"
+                                             : std::string("[User]\nprofile = PRO\n\n[Settings]\n") + row.keys + "\n";
+            EXPECT_EQ(ini::write_ini(config).toStdString(), expected);
+
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.filePath(QStringLiteral("settings.ini"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(ini::write_ini(config));
+            file.close();
+            const ini::ReadResult read = ini::read_ini_file(path, ini::Dialect::settings_ini());
+            ASSERT_TRUE(read.ok()) << read.error->toStdString();
+            LevelProgress reader;
+            reader.read_replay_lock(read.document);
+            EXPECT_EQ(reader.replay_lock(), row.lock);
+        }
+    }
+}
+
+// What a stored lock reads as: a missing key is its fallback without a word, an unreadable one is
+// its fallback with one core line naming it, and the texts are trimmed.
+TEST(LevelReplayLockStore, AbsentOrUnreadableValuesReadAsNoLock) {
+    const struct {
+        const char* name;
+        const char* text;
+        LevelReplayLock expected;
+        const char* line;  // the one core line, or none
+    } rows[] = {
+        {"no section", "[User]\nprofile = PRO\n", {}, nullptr},
+        {"no keys", "[Settings]\ntheme = Midnight\n", {}, nullptr},
+        {"trimmed", "[Settings]\ntraining_replay_lock_symbol =   xauusd  \ntraining_replay_lock_active = yes\n"
+                    "training_replay_lock_anchor =  2024-03-04T12:07:00 \n",
+         {true, "xauusd", "2024-03-04T12:07:00"}, nullptr},
+        {"unreadable flag", "[Settings]\ntraining_replay_lock_active = maybe\ntraining_replay_lock_symbol = XAUUSD\n",
+         {false, "XAUUSD", ""},
+         "[Tessaro core] Giá trị [Settings] training_replay_lock_active không hợp lệ (Not a boolean: maybe); dùng False\n"},
+        {"unreadable symbol", "[Settings]\ntraining_replay_lock_active = True\ntraining_replay_lock_symbol = %(nope)s\n",
+         {true, "", ""}, "training_replay_lock_symbol"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ini::IniFile config = settings_text(row.text);
+        LevelProgress level;
+        level.restore_replay_lock({true, "OLD", "2020-01-01T00:00:00"});
+        QSignalSpy changed(&level, &LevelProgress::replay_lock_changed);
+        const std::string log = stderr_of([&] { level.read_replay_lock(config); });
+        EXPECT_EQ(level.replay_lock(), row.expected);
+        EXPECT_EQ(changed.count(), 0);  // the start-up shows the lock once it is built
+        if (!row.line) {
+            EXPECT_EQ(log, "");
+        } else if (std::string(row.line).starts_with("[")) {
+            EXPECT_EQ(log, row.line);
+        } else {
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            EXPECT_NE(log.find(std::string("Giá trị [Settings] ") + row.line + " không hợp lệ ("), std::string::npos) << log;
+        }
+    }
+}
+
+// Setting and dropping the lock announce a change only; the restore never does.
+TEST(LevelReplayLockOperations, LockAndClearAnnounceOnlyAChange) {
+    LevelProgress level;
+    QSignalSpy changed(&level, &LevelProgress::replay_lock_changed);
+    EXPECT_FALSE(level.clear_replay_lock());
+    EXPECT_EQ(changed.count(), 0);
+
+    level.lock_replay("XAUUSD", DateTime::from_fields(2024, 3, 4, 12, 7, 0));
+    EXPECT_EQ(level.replay_lock(), (LevelReplayLock{true, "XAUUSD", "2024-03-04T12:07:00"}));
+    EXPECT_EQ(changed.count(), 1);
+    level.lock_replay("XAUUSD", DateTime::from_fields(2024, 3, 4, 12, 7, 0));
+    EXPECT_EQ(changed.count(), 1);
+    level.lock_replay("XAUUSD", std::nullopt);
+    EXPECT_EQ(level.replay_lock(), (LevelReplayLock{true, "XAUUSD", ""}));
+    EXPECT_EQ(changed.count(), 2);
+
+    EXPECT_TRUE(level.clear_replay_lock());
+    EXPECT_EQ(level.replay_lock(), LevelReplayLock{});
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_FALSE(level.clear_replay_lock());
+    EXPECT_EQ(changed.count(), 3);
+
+    // An inactive lock read from the file keeps its symbol and anchor until dropped.
+    const LevelReplayLock stale{false, "EURUSD", "2024-01-02T00:00:00"};
+    level.restore_replay_lock(stale);
+    EXPECT_EQ(level.replay_lock(), stale);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_TRUE(level.clear_replay_lock());
+    EXPECT_EQ(level.replay_lock(), LevelReplayLock{});
+    EXPECT_EQ(changed.count(), 4);
+}
+
+// The lock is not level progress: no reset, start of a level or restore of the progress touches it.
+TEST_F(LevelProgressLevels, ResetsAndTheProgressRestoreLeaveTheLock) {
+    LevelProgress level;
+    level.lock_replay("XAUUSD", T0);
+    const LevelReplayLock locked = level.replay_lock();
+    QSignalSpy changed(&level, &LevelProgress::replay_lock_changed);
+    for (const LevelReset kind : {LevelReset::Violation, LevelReset::LevelUp, LevelReset::Counters, LevelReset::Profile})
+        level.reset(kind, T0, 100.0, true);
+    level.level_up(T0, 100.0, true);
+    level.demote(1, T0, 100.0, true);
+    level.stop_out(true, T0, 100.0, true);
+    level.start_profile(6, T0, 100.0, true);
+    level.clear_profile(T0, 100.0, false);
+    level.restore(busy_level());
+    EXPECT_EQ(level.replay_lock(), locked);
+    EXPECT_EQ(changed.count(), 0);
 }
 
 }  // namespace

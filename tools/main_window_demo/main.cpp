@@ -401,8 +401,7 @@ int main(int argc, char** argv) {
             window.level_based_training = true;
             put_level(window, 2);
             window.current_symbol = QStringLiteral("XAUUSD");
-            window.training_replay_lock_active = true;
-            window.training_replay_lock_symbol = QStringLiteral("XAUUSD");
+            window.level_progress().restore_replay_lock({true, QStringLiteral("XAUUSD"), {}});
             window._handle_training_replay_end();
         } else if (what == "skip") {
             // The replay as a strategy runs it without its display: a buy placed on a follower, every
@@ -558,8 +557,7 @@ int main(int argc, char** argv) {
             put_level(window, 1);
             window.level_based_training = true;
             window.current_symbol = QStringLiteral("XAUUSD");
-            window.training_replay_lock_active = true;
-            window.training_replay_lock_symbol = QStringLiteral("XAUUSD");
+            window.level_progress().restore_replay_lock({true, QStringLiteral("XAUUSD"), {}});
             window.VavororeZiz::apply_user_restrictions();
             put_level(window, 1, 18 * 60);
             window.VavororeZiz::handle_buy_click();

@@ -124,16 +124,12 @@ void VavororeZiz::show_profile_result_popup(const QString& profile_in, const Use
     }
 
     level_based_training = true;
-    training_replay_lock_active = false;
-    training_replay_lock_symbol.clear();
-    training_replay_lock_anchor.clear();
+    _level_progress.clear_replay_lock();
     _training_replay_notice_symbol.reset();
     if (config) {
         config->ensure_section(settings);
         config->set(settings, QStringLiteral("level_based_training"), QStringLiteral("True"));
-        config->set(settings, QStringLiteral("training_replay_lock_active"), QStringLiteral("False"));
-        config->set(settings, QStringLiteral("training_replay_lock_symbol"), QString());
-        config->set(settings, QStringLiteral("training_replay_lock_anchor"), QString());
+        _level_progress.write_replay_lock(*config);
     }
 
     const long long level = user_profile == QLatin1String("PRO") ? 6 : 1;

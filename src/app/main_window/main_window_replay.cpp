@@ -257,11 +257,8 @@ void VavororeZiz::_handle_training_replay_end() {
     } catch (...) {
         log_caught_failure("VavororeZiz::_handle_training_replay_end (pausing)");
     }
-    training_replay_lock_active = false;
-    training_replay_lock_symbol.clear();
-    training_replay_lock_anchor.clear();
+    _level_progress.clear_replay_lock();
     _save_training_replay_lock_state();
-    _sync_training_replay_lock_ui();
     show_markup_popup(ui_text("<b>✓ Bạn đã replay tới cuối dữ liệu hiện tại.</b><br><br>Mốc Level Training đã được "
                               "mở lại. Bạn có thể chọn một mốc bắt đầu mới và tiếp tục luyện tập."),
                       ui_text("Hoàn thành dữ liệu"), QString());
@@ -319,9 +316,10 @@ QString VavororeZiz::_training_symbol_key(const std::optional<QString>& symbol) 
 
 bool VavororeZiz::_training_replay_locked_for_current_symbol() {
     if (!_training_date_lock_required()) return false;
-    if (!training_replay_lock_active) return false;
+    const LevelReplayLock& lock = _level_progress.replay_lock();
+    if (!lock.active) return false;
     const QString current = _training_symbol_key();
-    const QString stored = _training_symbol_key(training_replay_lock_symbol);
+    const QString stored = _training_symbol_key(lock.symbol);
     return !current.isEmpty() && !stored.isEmpty() && current == stored;
 }
 
@@ -332,11 +330,7 @@ bool VavororeZiz::_level_training_waiting_for_start() {
 void VavororeZiz::_save_training_replay_lock_state() {
     try {
         if (!config) return;
-        config->ensure_section(SETTINGS);
-        config->set(SETTINGS, QStringLiteral("training_replay_lock_active"),
-                    training_replay_lock_active ? QStringLiteral("True") : QStringLiteral("False"));
-        config->set(SETTINGS, QStringLiteral("training_replay_lock_symbol"), training_replay_lock_symbol);
-        config->set(SETTINGS, QStringLiteral("training_replay_lock_anchor"), training_replay_lock_anchor);
+        _level_progress.write_replay_lock(*config);
         save_config();
     } catch (...) {
         log_caught_failure("VavororeZiz::_save_training_replay_lock_state");

@@ -129,25 +129,26 @@ void build_start_guide(QDialog& dialog, bool has_data) {
 // ---- the lock's life ----
 
 void VavororeZiz::_clear_training_replay_lock(bool save) {
-    training_replay_lock_active = false;
-    training_replay_lock_symbol.clear();
-    training_replay_lock_anchor.clear();
+    // A dropped lock is announced and the controls follow it; with none to drop they are still
+    // set for the training state now in force.
+    const bool dropped = _level_progress.clear_replay_lock();
     _training_replay_completion_handled = false;
     if (save) _save_training_replay_lock_state();
-    _sync_training_replay_lock_ui();
+    if (!dropped) _sync_training_replay_lock_ui();
 }
 
 void VavororeZiz::_prepare_training_replay_for_loaded_symbol(const QString& symbol) {
     const QString current = _training_symbol_key(symbol);
-    const QString stored = _training_symbol_key(training_replay_lock_symbol);
-    if (training_replay_lock_active && !stored.isEmpty() && current != stored) {
-        training_replay_lock_active = false;
-        training_replay_lock_symbol.clear();
-        training_replay_lock_anchor.clear();
+    const LevelReplayLock& lock = _level_progress.replay_lock();
+    const QString stored = _training_symbol_key(lock.symbol);
+    if (lock.active && !stored.isEmpty() && current != stored) {
+        // Another symbol's lock goes; its announcement sets the controls for this one.
+        _level_progress.clear_replay_lock();
         _training_replay_completion_handled = false;
         _save_training_replay_lock_state();
+    } else {
+        _sync_training_replay_lock_ui();
     }
-    _sync_training_replay_lock_ui();
     if (!_training_date_lock_required() || _training_replay_locked_for_current_symbol()) return;
     for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
         try {
@@ -201,13 +202,10 @@ bool VavororeZiz::_confirm_training_replay_anchor(const std::optional<DateTime>&
 void VavororeZiz::_commit_training_replay_lock(const std::optional<DateTime>& start_time) {
     if (!_training_date_lock_required()) return;
     const std::optional<DateTime> start = start_time ? TimeUtils::normalize_time(TimeValue(*start_time)) : std::nullopt;
-    training_replay_lock_active = true;
-    training_replay_lock_symbol = _training_symbol_key();
-    training_replay_lock_anchor = start ? start->to_qstring() : QString();
+    _level_progress.lock_replay(_training_symbol_key(), start);
     _training_replay_completion_handled = false;
     _mark_session_mode_activity(QStringLiteral("level"));
     _save_training_replay_lock_state();
-    _sync_training_replay_lock_ui();
     try {
         apply_user_restrictions();
         apply_speed_restrictions();

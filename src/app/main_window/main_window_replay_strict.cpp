@@ -159,9 +159,7 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
     const std::optional<QString> before_jump_setting =
         config->has_section(SETTINGS) ? stored("Settings", "random_jump_enabled") : std::nullopt;
     const bool before_jump = random_jump_enabled;
-    const bool before_lock_active = training_replay_lock_active;
-    const QString before_lock_symbol = training_replay_lock_symbol;
-    const QString before_lock_anchor = training_replay_lock_anchor;
+    const LevelReplayLock before_lock = _level_progress.replay_lock();
     const bool before_lock_handled = _training_replay_completion_handled;
     const auto put_back = [&] {
         const auto restore = [this](const QString& section, const char* key, const std::optional<QString>& value) {
@@ -175,9 +173,7 @@ bool VavororeZiz::_activate_fund_challenge_strict_mode(bool randomize) {
         restore(FUND_CHALLENGE, "random_remaining_days", before_days);
         if (config->has_section(SETTINGS)) restore(SETTINGS, "random_jump_enabled", before_jump_setting);
         random_jump_enabled = before_jump;
-        training_replay_lock_active = before_lock_active;
-        training_replay_lock_symbol = before_lock_symbol;
-        training_replay_lock_anchor = before_lock_anchor;
+        _level_progress.restore_replay_lock(before_lock);
         _training_replay_completion_handled = before_lock_handled;
         _save_training_replay_lock_state();
         save_config();
@@ -381,30 +377,28 @@ void VavororeZiz::_sync_fund_challenge_strict_ui() {
 }
 
 void VavororeZiz::_sync_training_replay_lock_ui() {
+    const bool required = _training_date_lock_required();
+    if (_level_progress.replay_lock().active && !required) {
+        // A lock the level no longer asks for goes; its announcement comes back here without it
+        // and sets the controls.
+        _level_progress.clear_replay_lock();
+        try {
+            if (config && config->has_section(SETTINGS)) {
+                _level_progress.write_replay_lock(*config);
+                save_config();
+            }
+        } catch (...) {
+            log_caught_failure("VavororeZiz::_sync_training_replay_lock_ui (clearing the stored lock)");
+        }
+        return;
+    }
     bool has_data = false;
     try {
         has_data = _has_loaded_data();
     } catch (...) {
         log_caught_failure("VavororeZiz::_sync_training_replay_lock_ui (loaded data)");
     }
-    const bool required = _training_date_lock_required();
-    bool locked = _training_replay_locked_for_current_symbol();
-    if (training_replay_lock_active && !required) {
-        training_replay_lock_active = false;
-        training_replay_lock_symbol.clear();
-        training_replay_lock_anchor.clear();
-        try {
-            if (config && config->has_section(SETTINGS)) {
-                config->set(SETTINGS, QStringLiteral("training_replay_lock_active"), QStringLiteral("False"));
-                config->set(SETTINGS, QStringLiteral("training_replay_lock_symbol"), QString());
-                config->set(SETTINGS, QStringLiteral("training_replay_lock_anchor"), QString());
-                save_config();
-            }
-        } catch (...) {
-            log_caught_failure("VavororeZiz::_sync_training_replay_lock_ui (clearing the stored lock)");
-        }
-        locked = false;
-    }
+    const bool locked = _training_replay_locked_for_current_symbol();
     if (start_date_edit) {
         start_date_edit->setEnabled(has_data && !locked);
         start_date_edit->setToolTip(

@@ -132,6 +132,8 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     setWindowTitle(QStringLiteral("Tessaro Trading Simulator"));
     setMinimumSize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
     _listen_to_level_progress();
+    // The start-date controls, the apply and replay-point buttons follow the replay's lock.
+    connect(&_level_progress, &LevelProgress::replay_lock_changed, this, [this] { _sync_training_replay_lock_ui(); });
 
     // 6-7. Shown before anything else is built, transparent while the intro video runs.
     if (qApp->property(APP_HAS_INTRO_PROPERTY).toBool()) setWindowOpacity(0.0);
@@ -310,9 +312,7 @@ void VavororeZiz::read_profile_settings() {
     const bool survey_completed = read_bool(c, "User", "survey_completed", false);
     level_based_training = read_bool(c, "Settings", "level_based_training", survey_completed);
     _training_session_override = false;
-    training_replay_lock_active = read_bool(c, "Settings", "training_replay_lock_active", false);
-    training_replay_lock_symbol = read_text(c, "Settings", "training_replay_lock_symbol", QString()).trimmed();
-    training_replay_lock_anchor = read_text(c, "Settings", "training_replay_lock_anchor", QString()).trimmed();
+    _level_progress.read_replay_lock(c);
     _training_replay_notice_symbol.reset();
     _training_replay_completion_handled = false;
 
