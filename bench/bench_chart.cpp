@@ -94,12 +94,12 @@ BENCHMARK(B2_GridPaintsWhileNavigating)->Iterations(5)->Unit(benchmark::kMillise
 void B3_DatetimeRebuildsPerLabelRequest(benchmark::State& state) {
     ChartWidget chart(bars(1000), DateTime::from_fields(2024, 3, 4));
     chart.plot_data = chart.get_visible_data();
-    chart.time_axis->tickStrings({0, 27, 54}, 1, 27);  // binds the frame once
+    chart.time_axis()->tickStrings({0, 27, 54}, 1, 27);  // binds the frame once
     const plot::Vec ticks{0, 27, 54, 81, 108, 135, 162, 189};
     long requests = 0;
     const long before = detail::chart_counters().datetime_rebuilds;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(chart.time_axis->tickStrings(ticks, 1, 27));
+        benchmark::DoNotOptimize(chart.time_axis()->tickStrings(ticks, 1, 27));
         ++requests;
     }
     state.counters["rebuilds_per_request"] =
@@ -112,10 +112,10 @@ void B4_SceneItemsAcrossModeSwitches(benchmark::State& state) {
     double after_construction = 0, after_switches = 0;
     for (auto _ : state) {
         ChartWidget chart(bars(500), DateTime::from_fields(2024, 3, 4));
-        after_construction = double(chart.plot_widget->plotScene()->items().size());
+        after_construction = double(chart.plot_widget()->plotScene()->items().size());
         chart.set_chart_mode("line");
         chart.set_chart_mode("candlestick");
-        after_switches = double(chart.plot_widget->plotScene()->items().size());
+        after_switches = double(chart.plot_widget()->plotScene()->items().size());
     }
     state.counters["items_after_construction"] = after_construction;
     state.counters["items_after_two_switches"] = after_switches;
@@ -133,7 +133,7 @@ void B5_BidAskLineUpdates(benchmark::State& state) {
     chart.edit_cursor().last_close_price = 2000.0;
     chart.edit_cursor().current_ask_price = 2000.3;
     chart.update_close_price_line();
-    QGraphicsScene* scene = chart.plot_widget->plotScene();
+    QGraphicsScene* scene = chart.plot_widget()->plotScene();
     const qsizetype items_before = scene->items().size();
     long updates = 0;
     for (auto _ : state) {
@@ -224,7 +224,7 @@ void B8_IncrementalAgainstFullDraw(benchmark::State& state) {
     const frame::FramePtr ticked = window->with_column(frame::Column::from_float64("close", closes));
     int tick = 0;
     const auto next = [&] { return (tick++ % 2) ? ticked : window; };
-    const auto items = [&] { return chart.plot_widget->plotScene()->items().size(); };
+    const auto items = [&] { return chart.plot_widget()->plotScene()->items().size(); };
     long ranges = 0;
     QObject::connect(chart.candle_plot->getViewBox(), &plot::ViewBox::sigRangeChanged, &chart, [&] { ++ranges; });
     double incremental = 0, full = 0, created = 0, ranges_set = 0;
@@ -347,7 +347,7 @@ void C1_CrosshairMovesThroughTheHub(benchmark::State& state) {
     chart.toggle_crosshair_force();
     QApplication::processEvents();
     const QRectF area = box->sceneBoundingRect();
-    plot::GraphicsScene* scene = chart.plot_widget->plotScene();
+    plot::GraphicsScene* scene = chart.plot_widget()->plotScene();
     const int items = scene->items().size();
     const long fits = plot::counters().boundsComputations;
     long moves = 0;
@@ -391,7 +391,7 @@ struct SessionBench {
     frame::FramePtr all = bars(int(WINDOW + STEPS + 1));
     ChartWidget chart{nullptr, DateTime::from_fields(2024, 3, 4), QStringLiteral("M5")};
     SessionBench() {
-        chart.show_sessions = true;
+        chart.set_show_sessions(true);
         chart.candle_plot->getViewBox()->setRange(plot::Range{0, double(WINDOW)}, plot::Range{1975, 2025}, 0.0);
     }
 };
@@ -408,7 +408,7 @@ void C3_SessionStepIncremental(benchmark::State& state) {
     }
     state.counters["rows_assigned_per_step"] =
         double(detail::chart_counters().session_rows_assigned - before) / double(steps);
-    state.counters["boxes"] = double(b.chart.session_lines.size());
+    state.counters["boxes"] = double(b.chart.session_lines().size());
 }
 BENCHMARK(C3_SessionStepIncremental)->Iterations(SessionBench::STEPS)->Unit(benchmark::kMicrosecond);
 
@@ -416,7 +416,7 @@ void C4_SessionForcedRebuild(benchmark::State& state) {
     SessionBench b;
     b.chart.plot_data = b.all->slice(0, SessionBench::WINDOW);
     for (auto _ : state) b.chart.update_session_lines(true);
-    state.counters["boxes"] = double(b.chart.session_lines.size());
+    state.counters["boxes"] = double(b.chart.session_lines().size());
 }
 BENCHMARK(C4_SessionForcedRebuild)->Unit(benchmark::kMillisecond);
 
@@ -572,7 +572,7 @@ void N2_WheelStepsAt3000Candles(benchmark::State& state) {
     for (auto _ : state) {
         QWheelEvent ev(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, out ? 120 : -120), Qt::NoButton,
                        Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(chart.plot_widget->viewport(), &ev);
+        QApplication::sendEvent(chart.plot_widget()->viewport(), &ev);
         out = !out;
         ++steps;
     }
@@ -663,7 +663,7 @@ void E2_DragStepsAlongOneLine(benchmark::State& state) {
     pos.take_profit = 2010;
     engine.restore_position(pos);
     ChartWidget chart(bars(600), DateTime::from_fields(2024, 3, 4), "M1", &desk);
-    chart.sl_tp_card_window_active = [] { return true; };
+    chart.set_sl_tp_card_window_active([] { return true; });
     chart.resize(900, 600);
     chart.show();
     QApplication::processEvents();

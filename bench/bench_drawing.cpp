@@ -70,7 +70,7 @@ public:
 struct ManagerSetup {
     BenchChartHost host;
     ChartWidget chart{nullptr, DateTime::from_fields(2024, 1, 2), QStringLiteral("M1"), nullptr, &host};
-    CountingManager* manager = dynamic_cast<CountingManager*>(chart.drawing_manager);
+    CountingManager* manager = dynamic_cast<CountingManager*>(chart.drawing_manager());
     explicit ManagerSetup(int drawings) {
         const char* types[] = {"rectangle", "line", "note", "long_position", "fibonacci"};
         for (int i = 0; i < drawings; ++i) {

@@ -33,7 +33,7 @@ struct Chart {
             manager().add_indicator({{"name", name}});
     }
     indicators::IndicatorManager& manager() {
-        return static_cast<indicators::IndicatorManager&>(*chart.indicator_manager);
+        return static_cast<indicators::IndicatorManager&>(*chart.indicator_manager());
     }
     void window(long long start) {
         chart.start_idx = start;

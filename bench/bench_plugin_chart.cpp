@@ -72,7 +72,7 @@ double ms_per_redraw(const char* type, long long visible) {
     ChartWidget chart(bench::indicator_bench_bars(6'000), DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host);
     chart.start_idx = 6'000 - visible;
     chart.plot_data = chart.bars()->slice(chart.start_idx, visible);
-    auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager);
+    auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager());
     manager.add_indicator({{"name", "USER_BENCH"}});
     auto& item = *manager.items.back();
     constexpr int passes = 40;
@@ -147,7 +147,7 @@ void P2_PluginCallsPerRedrawWhilePanning(benchmark::State& state) {
         chart.plot_data = chart.bars()->slice(chart.start_idx, PAN_VISIBLE);
     };
     show(0);
-    auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager);
+    auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager());
     manager.add_indicator({{"name", "USER_MEAN"}});
     auto& item = *manager.items.back();
     auto& adapter = *registry->find("USER_MEAN")->adapter;
@@ -210,7 +210,7 @@ void P3_ReloadPerIndicatorVsFirstDrawing(benchmark::State& state) {
     double first_ms = 0, reload_ms = 0;
     {
         // The interpreter's first run of the plug-in is no drawing's cost.
-        auto& warm = static_cast<indicators::PluginIndicatorManager&>(*charts[0]->indicator_manager);
+        auto& warm = static_cast<indicators::PluginIndicatorManager&>(*charts[0]->indicator_manager());
         warm.add_indicator({{"name", "USER_MEAN"}});
         warm.remove_indicator(std::nullopt, QStringLiteral("USER_MEAN"));
     }
@@ -218,12 +218,12 @@ void P3_ReloadPerIndicatorVsFirstDrawing(benchmark::State& state) {
         // One first drawing: the cache is empty, so the plug-in runs once over the bars.
         auto registry = host.registry();
         registry->find("USER_MEAN")->adapter->clear_cache();
-        auto& probe = static_cast<indicators::PluginIndicatorManager&>(*charts[0]->indicator_manager);
+        auto& probe = static_cast<indicators::PluginIndicatorManager&>(*charts[0]->indicator_manager());
         auto t0 = std::chrono::steady_clock::now();
         probe.add_indicator({{"name", "USER_MEAN"}});
         first_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         for (int i = 1; i < count; ++i)
-            static_cast<indicators::PluginIndicatorManager&>(*charts[size_t(i % 2)]->indicator_manager)
+            static_cast<indicators::PluginIndicatorManager&>(*charts[size_t(i % 2)]->indicator_manager())
                 .add_indicator({{"name", "USER_MEAN"}});
         t0 = std::chrono::steady_clock::now();
         // The scan runs behind the window: the reload ends when its list has arrived and moved.
@@ -232,7 +232,7 @@ void P3_ReloadPerIndicatorVsFirstDrawing(benchmark::State& state) {
         while (!arrived) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         reload_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         for (auto& chart : charts)
-            static_cast<indicators::PluginIndicatorManager&>(*chart->indicator_manager).remove_indicator(std::nullopt, QStringLiteral("USER_MEAN"));
+            static_cast<indicators::PluginIndicatorManager&>(*chart->indicator_manager()).remove_indicator(std::nullopt, QStringLiteral("USER_MEAN"));
     }
     first_ms /= double(state.iterations());
     reload_ms /= double(state.iterations());

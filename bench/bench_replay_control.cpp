@@ -130,14 +130,14 @@ void BM_TimePrivacy(benchmark::State& state) {
         for (ChartWidget* chart : w.charts) {
             if (!second_call) chart->_fund_challenge_privacy_applied.reset();
             chart->_last_axis_visibility_state.reset();  // any axis call stores it again
-            chart->fixed_grid->margin_right = -1;        // any margin write replaces it
+            chart->fixed_grid()->margin_right = -1;        // any margin write replaces it
         }
         state.ResumeTiming();
         w._apply_fund_challenge_time_privacy(true);
         state.PauseTiming();
         for (ChartWidget* chart : w.charts) {
             axis_calls += chart->_last_axis_visibility_state ? 2 : 0;
-            margin_writes += chart->fixed_grid->margin_right != -1 ? 1 : 0;
+            margin_writes += chart->fixed_grid()->margin_right != -1 ? 1 : 0;
         }
         calls += static_cast<long long>(w.charts.size());
         state.ResumeTiming();

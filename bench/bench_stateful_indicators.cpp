@@ -37,7 +37,7 @@ struct Chart {
         manager().add_indicator({{"name", indicator}});
     }
     indicators::IndicatorManager& manager() {
-        return static_cast<indicators::IndicatorManager&>(*chart.indicator_manager);
+        return static_cast<indicators::IndicatorManager&>(*chart.indicator_manager());
     }
     void show(int rows) {
         chart.set_bars(all->slice(0, rows));

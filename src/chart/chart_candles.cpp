@@ -228,8 +228,8 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
         if (!right_hidden) candle_plot->showAxis(QStringLiteral("right"));
     }
 
-    const QString up_text = candle_up;
-    const QString down_text = candle_down;
+    const QString up_text = _candle_up;
+    const QString down_text = _candle_down;
     const QString up_outline_text = up_text.toLower() == QLatin1String("#ffffff") ? QStringLiteral("k") : up_text;
     const QColor up_color = detail::chart_color(up_text);
     const QColor down_color = detail::chart_color(down_text);
@@ -265,8 +265,8 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
         const auto clear_if_unselected = [](plot::CurveItem* wick, const std::vector<uint8_t>& mask) {
             if (wick && std::none_of(mask.begin(), mask.end(), [](uint8_t m) { return m != 0; })) wick->setData({}, {});
         };
-        clear_if_unselected(up_wick_plot, _cached_up_mask);
-        clear_if_unselected(down_wick_plot, down_mask);
+        clear_if_unselected(_up_wick_plot, _cached_up_mask);
+        clear_if_unselected(_down_wick_plot, down_mask);
     } else if (chart_mode == QLatin1String("line") && candle_plot) {
         if (!close_line) {
             close_line = new plot::CurveItem({}, {}, plot::makePen(up_color, CLOSE_LINE_WIDTH_PX));
@@ -278,7 +278,7 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
         close_line->show();
     }
 
-    if (show_volume) {
+    if (_show_volume) {
         std::vector<double> display = _cached_volumes;
         for (double& v : display)
             if (!std::isfinite(v)) v = 0;
@@ -287,7 +287,7 @@ void ChartWidget::draw_candlestick(const frame::FramePtr& given, bool force_init
         _hide_volume_items();
     }
 
-    if (last_candle_label && _last_label) last_candle_label->setText(ui_text(*_last_label));
+    if (_last_candle_label && _last_label) _last_candle_label->setText(ui_text(*_last_label));
     _candles_initialized = true;
 }
 
@@ -296,8 +296,8 @@ void ChartWidget::_draw_wick(const std::vector<uint8_t>& mask, const QString& co
     if (std::none_of(mask.begin(), mask.end(), [](uint8_t m) { return m != 0; })) return;
     const QString wick_text = is_up_candle && detail::is_white_text(color) ? QStringLiteral("k") : color;
     const QColor wick_color = detail::chart_color(wick_text);
-    plot::CurveItem** slot = name == QLatin1String("up_wick_plot")     ? &up_wick_plot
-                             : name == QLatin1String("down_wick_plot") ? &down_wick_plot
+    plot::CurveItem** slot = name == QLatin1String("up_wick_plot")     ? &_up_wick_plot
+                             : name == QLatin1String("down_wick_plot") ? &_down_wick_plot
                                                                        : nullptr;
     if (!slot) throw Error(QStringLiteral("Không có mục nến: %1").arg(name));
     const auto [wx, wy] = wick_arrays(_cached_x, _cached_lows, _cached_highs, mask);
@@ -340,15 +340,15 @@ void ChartWidget::update_last_candle(const frame::FramePtr& given) {
             const std::vector<uint8_t> down = negated(up);
             const auto [ux, uy] = wick_arrays(x, lows, highs, up);
             const auto [dx, dy] = wick_arrays(x, lows, highs, down);
-            if (up_wick_plot) up_wick_plot->setData(ux, uy);
-            if (down_wick_plot) down_wick_plot->setData(dx, dy);
+            if (_up_wick_plot) _up_wick_plot->setData(ux, uy);
+            if (_down_wick_plot) _down_wick_plot->setData(dx, dy);
         } else if (chart_mode == QLatin1String("line") && close_line) {
             plot::Vec px(static_cast<qsizetype>(n));
             for (int64_t i = 0; i < n; ++i) px[qsizetype(i)] = double(i);
             close_line->setData(px, plot::Vec(closes.begin(), closes.end()));
         }
-        if (show_volume) {
-            for (auto [item, is_up] : {std::pair{volume_up_bars, true}, std::pair{volume_down_bars, false}}) {
+        if (_show_volume) {
+            for (auto [item, is_up] : {std::pair{_volume_up_bars, true}, std::pair{_volume_down_bars, false}}) {
                 if (!item) continue;
                 const auto [vx, vh] = volume_arrays(x, volumes, up, is_up);
                 item->setOpts({.x = vx, .height = vh, .width = BODY_WIDTH});
@@ -381,7 +381,7 @@ void ChartWidget::update_last_candle(const frame::FramePtr& given) {
         }
 
         const QString label = last_candle_text(*frame, true, !(backtest_app && backtest_app->fund_challenge_enabled()));
-        if (last_candle_label) last_candle_label->setText(ui_text(label));
+        if (_last_candle_label) _last_candle_label->setText(ui_text(label));
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("update_last_candle"), e);
         draw_candlestick(frame, true);

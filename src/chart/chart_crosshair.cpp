@@ -45,11 +45,11 @@ inline constexpr double PRICE_TAG_GAP = chart_constants::CROSS_PRICE_TAG_GAP_PX;
 
 // Each item is hidden only when it exists.
 void hide_lines_and_tags(ChartWidget& c) {
-    if (c.v_line) c.v_line->hide();
-    if (c.h_line) c.h_line->hide();
-    if (c.time_axis) {
-        if (c.time_axis->cross_time_label) c.time_axis->cross_time_label->hide();
-        if (c.time_axis->cross_time_bg) c.time_axis->cross_time_bg->hide();
+    if (c.v_line()) c.v_line()->hide();
+    if (c.h_line()) c.h_line()->hide();
+    if (c.time_axis()) {
+        if (c.time_axis()->cross_time_label) c.time_axis()->cross_time_label->hide();
+        if (c.time_axis()->cross_time_bg) c.time_axis()->cross_time_bg->hide();
     }
     if (c.price_axis) {
         if (c.price_axis->cross_price_label) c.price_axis->cross_price_label->hide();
@@ -58,9 +58,9 @@ void hide_lines_and_tags(ChartWidget& c) {
 }
 
 void hide_measure_items(ChartWidget& c) {
-    if (c.measure_bg) c.measure_bg->hide();
-    if (c.measure_line) c.measure_line->hide();
-    if (c.measure_label) c.measure_label->hide();
+    if (c.measure_bg()) c.measure_bg()->hide();
+    if (c.measure_line()) c.measure_line()->hide();
+    if (c.measure_label()) c.measure_label()->hide();
 }
 
 // The live measurement's press and release on the candle view and the Shift release on the
@@ -71,15 +71,15 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         ChartWidget& c = *_chart;
-        if (!c.plot_widget || !c.candle_plot) return false;
-        const bool on_viewport = watched == c.plot_widget->viewport();
+        if (!c.plot_widget() || !c.candle_plot) return false;
+        const bool on_viewport = watched == c.plot_widget()->viewport();
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             return on_viewport && _press(static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease:
             return on_viewport && _release(static_cast<QMouseEvent*>(event));
         case QEvent::KeyRelease:
-            if (watched == c.plot_widget && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
+            if (watched == c.plot_widget() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
                 _shift_released();
                 return true;
             }
@@ -92,14 +92,13 @@ public:
 private:
     bool _press(QMouseEvent* ev) {
         ChartWidget& c = *_chart;
-        if (ev->button() != Qt::LeftButton || !c.crosshair_forced) return false;
+        if (ev->button() != Qt::LeftButton || !c.crosshair_forced()) return false;
         const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers() | ev->modifiers();
         if (!(modifiers & Qt::ShiftModifier)) return false;
         plot::ViewBox* box = c.candle_plot->getViewBox();
-        const QPointF scene_pos = c.plot_widget->mapToScene(ev->position().toPoint());
+        const QPointF scene_pos = c.plot_widget()->mapToScene(ev->position().toPoint());
         if (!box->sceneBoundingRect().contains(scene_pos)) return false;
-        c.is_measuring = true;
-        c.measure_start_pos = box->mapSceneToView(scene_pos);
+        c.begin_measuring(box->mapSceneToView(scene_pos));
         hide_measure_items(c);
         ev->accept();
         return true;
@@ -107,9 +106,8 @@ private:
 
     bool _release(QMouseEvent* ev) {
         ChartWidget& c = *_chart;
-        if (ev->button() != Qt::LeftButton || !c.is_measuring) return false;
-        c.is_measuring = false;
-        c.measure_start_pos.reset();
+        if (ev->button() != Qt::LeftButton || !c.is_measuring()) return false;
+        c.end_measuring();
         hide_measure_items(c);
         ev->accept();
         return true;
@@ -118,7 +116,7 @@ private:
     // The items go, the measurement stays: with the button still held the next move shows it again.
     void _shift_released() {
         hide_lines_and_tags(*_chart);
-        _chart->measure_points.clear();
+        _chart->clear_measure_points();
         hide_measure_items(*_chart);
     }
 
@@ -236,46 +234,46 @@ QString crosshair_price_text(double price) {
 void ChartWidget::init_crosshair() {
     _candle_plot_guard = candle_plot;
     const QPen pen = plot::makePen(CROSSHAIR_COLOR, 1, Qt::DashLine);
-    v_line = new plot::InfiniteLine(0, 90, pen, std::nullopt, false);
-    h_line = new plot::InfiniteLine(0, 0, pen, std::nullopt, false);
-    candle_plot->addItem(v_line, true);
-    candle_plot->addItem(h_line, true);
-    v_line->hide();
-    h_line->hide();
+    _v_line = new plot::InfiniteLine(0, 90, pen, std::nullopt, false);
+    _h_line = new plot::InfiniteLine(0, 0, pen, std::nullopt, false);
+    candle_plot->addItem(_v_line, true);
+    candle_plot->addItem(_h_line, true);
+    _v_line->hide();
+    _h_line->hide();
 
-    measure_color = MEASURE_COLOR;
-    measure_bg_color = QColor(MEASURE_COLOR);
-    measure_bg_color.setAlpha(MEASURE_BG_ALPHA);
+    _measure_color = MEASURE_COLOR;
+    _measure_bg_color = QColor(MEASURE_COLOR);
+    _measure_bg_color.setAlpha(MEASURE_BG_ALPHA);
 
-    measure_line = new plot::CurveItem({}, {}, plot::makePen(measure_color, MEASURE_LINE_WIDTH));
-    candle_plot->addItem(measure_line, true);
-    measure_line->hide();
+    _measure_line = new plot::CurveItem({}, {}, plot::makePen(_measure_color, MEASURE_LINE_WIDTH));
+    candle_plot->addItem(_measure_line, true);
+    _measure_line->hide();
 
-    measure_bg = new QGraphicsRectItem();
-    measure_bg->setPen(plot::makePen(measure_color, MEASURE_BG_WIDTH));
-    measure_bg->setBrush(measure_bg_color);
-    measure_bg->setZValue(MEASURE_BG_Z);
-    candle_plot->addItem(measure_bg, true);
-    measure_bg->hide();
+    _measure_bg = new QGraphicsRectItem();
+    _measure_bg->setPen(plot::makePen(_measure_color, MEASURE_BG_WIDTH));
+    _measure_bg->setBrush(_measure_bg_color);
+    _measure_bg->setZValue(MEASURE_BG_Z);
+    candle_plot->addItem(_measure_bg, true);
+    _measure_bg->hide();
 
-    measure_label = new plot::TextItem(QString(), MEASURE_TEXT_COLOR, QPointF(0.5, 0.5));
+    _measure_label = new plot::TextItem(QString(), MEASURE_TEXT_COLOR, QPointF(0.5, 0.5));
     QFont font(QStringLiteral("Segoe UI"), MEASURE_FONT_POINTS);
     font.setBold(true);
-    measure_label->setFont(font);
-    measure_label->setZValue(MEASURE_LABEL_Z);
-    candle_plot->addItem(measure_label, true);
-    measure_label->hide();
+    _measure_label->setFont(font);
+    _measure_label->setZValue(MEASURE_LABEL_Z);
+    candle_plot->addItem(_measure_label, true);
+    _measure_label->hide();
 
     QGraphicsScene* scene = candle_plot->scene();
-    for (QGraphicsItem* tag : {static_cast<QGraphicsItem*>(time_axis->cross_time_bg),
-                               static_cast<QGraphicsItem*>(time_axis->cross_time_label),
+    for (QGraphicsItem* tag : {static_cast<QGraphicsItem*>(_time_axis->cross_time_bg),
+                               static_cast<QGraphicsItem*>(_time_axis->cross_time_label),
                                static_cast<QGraphicsItem*>(price_axis->cross_price_bg),
                                static_cast<QGraphicsItem*>(price_axis->cross_price_label)})
         if (scene && tag) scene->addItem(tag);
 
     auto* input = new MeasureInputFilter(this);
-    plot_widget->installEventFilter(input);
-    plot_widget->viewport()->installEventFilter(input);
+    _plot_widget->installEventFilter(input);
+    _plot_widget->viewport()->installEventFilter(input);
 }
 
 void ChartWidget::update_crosshair(QPointF pos, Qt::KeyboardModifiers) {
@@ -283,40 +281,40 @@ void ChartWidget::update_crosshair(QPointF pos, Qt::KeyboardModifiers) {
     plot::ViewBox* box = candle_plot->getViewBox();
     if (!box->sceneBoundingRect().contains(pos)) {
         // A measurement keeps its last picture while the pointer is outside.
-        if (!is_measuring) hide_crosshair();
+        if (!_is_measuring) hide_crosshair();
         return;
     }
     const QPointF view = box->mapSceneToView(pos);
-    if (!crosshair_forced && !is_measuring) {
+    if (!_crosshair_forced && !_is_measuring) {
         hide_crosshair();
         return;
     }
-    v_line->setPos(view.x());
-    v_line->show();
-    h_line->setPos(view.y());
-    h_line->show();
+    _v_line->setPos(view.x());
+    _v_line->show();
+    _h_line->setPos(view.y());
+    _h_line->show();
     const QString time_text = bar_time_text(plot_data, detail::nearest_bar(view.x()), backtest_app);
     update_crosshair_labels(view.x(), view.y(), time_text, detail::crosshair_price_text(view.y()));
-    if (is_measuring && measure_start_pos)
-        update_measurement_live(measure_start_pos->x(), measure_start_pos->y(), view.x(), view.y());
+    if (_is_measuring && _measure_start_pos)
+        update_measurement_live(_measure_start_pos->x(), _measure_start_pos->y(), view.x(), view.y());
 }
 
 void ChartWidget::hide_crosshair() {
     hide_lines_and_tags(*this);
-    is_measuring = false;
-    measure_start_pos.reset();
+    _is_measuring = false;
+    _measure_start_pos.reset();
     hide_measure_items(*this);
 }
 
 bool ChartWidget::toggle_crosshair_force() {
-    crosshair_forced = !crosshair_forced;
-    if (!crosshair_forced) {
-        if (plot_widget) plot_widget->unsetCursor();
+    _crosshair_forced = !_crosshair_forced;
+    if (!_crosshair_forced) {
+        if (_plot_widget) _plot_widget->unsetCursor();
         hide_crosshair();
-    } else if (plot_widget) {
-        plot_widget->setCursor(Qt::CrossCursor);
+    } else if (_plot_widget) {
+        _plot_widget->setCursor(Qt::CrossCursor);
     }
-    return crosshair_forced;
+    return _crosshair_forced;
 }
 
 // ---- axis tags ----
@@ -338,8 +336,8 @@ void ChartWidget::update_crosshair_labels(double x_data, double y_data, const QS
 
     // The time tag is centred on the scene x of x_data under the data area; the price tag starts
     // right of the data area, centred on the scene y of y_data.
-    QGraphicsRectItem* time_bg = time_axis ? time_axis->cross_time_bg : nullptr;
-    QGraphicsSimpleTextItem* time_label = time_axis ? time_axis->cross_time_label : nullptr;
+    QGraphicsRectItem* time_bg = _time_axis ? _time_axis->cross_time_bg : nullptr;
+    QGraphicsSimpleTextItem* time_label = _time_axis ? _time_axis->cross_time_label : nullptr;
     if (range.x.max > range.x.min) {
         const double px = area.left() + (x_data - range.x.min) / (range.x.max - range.x.min) * area.width();
         show_tag(time_bg, time_label, time_text, box_color, [&](double w, double h) {
@@ -383,7 +381,7 @@ void ChartWidget::on_motion_notify(QPointF scene_pos) {
 
     update_crosshair(scene_pos, QGuiApplication::keyboardModifiers());
     if (is_master) emit crosshairTimeChanged(current_time ? QVariant::fromValue(*current_time) : QVariant());
-    if (dragging) return;  // the drag keeps its own card up to date
+    if (_dragging) return;  // the drag keeps its own card up to date
 
     const auto [index, key] = _sl_tp_hover_target(box, scene_pos, view.x());
     if (!index || !key || !trading_system || *index < 0 || size_t(*index) >= trading_system->positions().size()) {
@@ -421,9 +419,9 @@ void ChartWidget::on_crosshair_time_changed(const QVariant& target_time) {
         return;
     }
     const double x_pos = double(idx);
-    if (v_line) {
-        v_line->setPos(x_pos);
-        v_line->show();
+    if (_v_line) {
+        _v_line->setPos(x_pos);
+        _v_line->show();
     }
     const QString time_text = bar_time_text(plot_data, idx, backtest_app);
     update_crosshair_labels(x_pos, *close, time_text, detail::crosshair_price_text(*close));

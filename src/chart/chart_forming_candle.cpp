@@ -40,7 +40,7 @@ bool ChartWidget::_ensure_live_replay_candle_overlay() {
             candle_plot->addItem(_live_candle_wick);
         }
         if (!_live_candle_body) {
-            const QColor up = detail::chart_color(candle_up);
+            const QColor up = detail::chart_color(_candle_up);
             _live_candle_body = new plot::BarItem({.x = plot::Vec{0.0}, .y0 = plot::Vec{0.0}, .height = plot::Vec{0.0},
                                                    .width = BODY_WIDTH, .brush = plot::makeBrush(up),
                                                    .pen = plot::makePen(up, 1)});
@@ -96,7 +96,7 @@ void ChartWidget::_update_live_replay_candle_graphics() {
         const double x = double(frame->height() - 1);
 
         const bool rising = close >= open;
-        const QString color_text = rising ? candle_up : candle_down;
+        const QString color_text = rising ? _candle_up : _candle_down;
         const QColor color = detail::chart_color(color_text);
         const QColor wick_color = rising && detail::is_white_text(color_text) ? QColor(Qt::black) : color;
         const QPen wick_pen = plot::makePen(wick_color, 1);
@@ -183,7 +183,7 @@ void ChartWidget::_live_replay_autoscale_if_needed(double live_low, double live_
             high += pad;
         }
         const double price_span = high - low;
-        const double bottom_margin = BOTTOM_MARGIN + (show_volume ? VOLUME_EXTRA_MARGIN : 0.0);
+        const double bottom_margin = BOTTOM_MARGIN + (_show_volume ? VOLUME_EXTRA_MARGIN : 0.0);
         vb->setRange(range.x, plot::Range{low - price_span * bottom_margin, high + price_span * TOP_MARGIN}, 0.0,
                      true);
     } catch (const std::exception& e) {

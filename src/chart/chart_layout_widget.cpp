@@ -123,9 +123,9 @@ void CustomGraphicsLayoutWidget::_zoom_step(int delta) {
 void CustomGraphicsLayoutWidget::resizeEvent(QResizeEvent* event) {
     plot::GraphicsLayoutWidget::resizeEvent(event);
     if (!pw) return;
-    if (pw->btn_auto_y)
-        pw->btn_auto_y->move(pw->width() - AUTO_Y_RIGHT_OFFSET_PX, pw->height() - AUTO_Y_BOTTOM_OFFSET_PX);
-    if (pw->fixed_grid) pw->fixed_grid->update_size(width(), height());
+    if (pw->btn_auto_y())
+        pw->btn_auto_y()->move(pw->width() - AUTO_Y_RIGHT_OFFSET_PX, pw->height() - AUTO_Y_BOTTOM_OFFSET_PX);
+    if (pw->fixed_grid()) pw->fixed_grid()->update_size(width(), height());
     if (pw->candle_plot) pw->candle_plot->update();
     pw->_position_chart_watermark();
     pw->_position_tv_right_handle();
@@ -141,7 +141,7 @@ void CustomGraphicsLayoutWidget::showEvent(QShowEvent* event) {
 void CustomGraphicsLayoutWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         try {
-            if (pw && pw->drawing_manager) pw->drawing_manager->_handle_mouse_release(event->position());
+            if (pw && pw->drawing_manager()) pw->drawing_manager()->_handle_mouse_release(event->position());
         } catch (const std::exception& e) {
             pw->_on_refresh_error(QStringLiteral("_handle_mouse_release"), e);
         }

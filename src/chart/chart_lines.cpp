@@ -100,13 +100,13 @@ void ChartWidget::update_close_price_line() {
     }
     if (!bid || !ask) return;
 
-    if (show_ask_line) {
-        update_line_logic(ask_line, ask_label, *ask, QString::fromLatin1(cc::ASK_COLOR), false);
+    if (_show_ask_line) {
+        update_line_logic(_ask_line, ask_label, *ask, QString::fromLatin1(cc::ASK_COLOR), false);
     } else {
-        discard(ask_line);
+        discard(_ask_line);
         discard(ask_label);
     }
-    if (show_close_line) {
+    if (_show_close_line) {
         update_line_logic(bid_line, bid_label, *bid, QString::fromLatin1(cc::BID_COLOR), true);
     } else {
         discard(bid_line);
@@ -157,7 +157,7 @@ void ChartWidget::update_price_labels_position() {
         if (label->isVisibleTo(price_axis)) shown.push_back({label, wanted_y, label->boundingRect().height()});
     };
     if (bid_label) place(bid_label, bid_line ? bid_line->value() : 0.0);
-    if (ask_label) place(ask_label, ask_line ? ask_line->value() : 0.0);
+    if (ask_label) place(ask_label, _ask_line ? _ask_line->value() : 0.0);
     for (const auto& [price, label] : _pos_axis_labels) place(label, price);
     for (const auto& [key, label] : _sl_tp_axis_labels)
         if (label) place(label, label->target_price);

@@ -19,15 +19,15 @@ void ChartWidget::set_chart_mode(const QString& mode) {
 
 void ChartWidget::_hide_all_items() {
     for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(up_bars), static_cast<QGraphicsItem*>(down_bars),
-                                static_cast<QGraphicsItem*>(up_wick_plot), static_cast<QGraphicsItem*>(down_wick_plot),
+                                static_cast<QGraphicsItem*>(_up_wick_plot), static_cast<QGraphicsItem*>(_down_wick_plot),
                                 static_cast<QGraphicsItem*>(close_line), _live_candle_wick, _live_candle_body,
                                 _live_candle_doji})
         if (item) item->hide();
 }
 
 void ChartWidget::_hide_volume_items() {
-    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(volume_up_bars),
-                                static_cast<QGraphicsItem*>(volume_down_bars),
+    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(_volume_up_bars),
+                                static_cast<QGraphicsItem*>(_volume_down_bars),
                                 static_cast<QGraphicsItem*>(volume_viewbox)})
         if (item) item->hide();
 }
@@ -35,11 +35,11 @@ void ChartWidget::_hide_volume_items() {
 void ChartWidget::deferred_draw() {
     if (!plot_data || plot_data->height() == 0) {
         emit status_update(QStringLiteral("xin chào"));
-        if (plot_widget) plot_widget->viewport()->update();
+        if (_plot_widget) _plot_widget->viewport()->update();
         return;
     }
     update_plot(false);
-    if (plot_widget) plot_widget->viewport()->update();
+    if (_plot_widget) _plot_widget->viewport()->update();
 }
 
 namespace detail {

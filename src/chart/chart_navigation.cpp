@@ -69,20 +69,20 @@ void ChartWidget::on_end_time_changed(const QVariant& time) {
 }
 
 void ChartWidget::_end_crosshair_and_measuring_display() {
-    if (v_line) v_line->hide();
-    if (h_line) h_line->hide();
-    if (time_axis) {
-        if (time_axis->cross_time_label) time_axis->cross_time_label->hide();
-        if (time_axis->cross_time_bg) time_axis->cross_time_bg->hide();
+    if (_v_line) _v_line->hide();
+    if (_h_line) _h_line->hide();
+    if (_time_axis) {
+        if (_time_axis->cross_time_label) _time_axis->cross_time_label->hide();
+        if (_time_axis->cross_time_bg) _time_axis->cross_time_bg->hide();
     }
     if (price_axis) {
         if (price_axis->cross_price_label) price_axis->cross_price_label->hide();
         if (price_axis->cross_price_bg) price_axis->cross_price_bg->hide();
     }
-    measure_points.clear();
-    if (measure_line) measure_line->hide();
-    if (measure_label) measure_label->hide();
-    if (measure_bg) measure_bg->hide();
+    _measure_points.clear();
+    if (_measure_line) _measure_line->hide();
+    if (_measure_label) _measure_label->hide();
+    if (_measure_bg) _measure_bg->hide();
 }
 
 void ChartWidget::_tv_clear_axis_drag() {
@@ -95,7 +95,7 @@ void ChartWidget::_tv_clear_axis_drag() {
 }
 
 bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
-    QWidget* viewport = plot_widget ? plot_widget->viewport() : nullptr;
+    QWidget* viewport = _plot_widget ? _plot_widget->viewport() : nullptr;
     const QEvent::Type type = event->type();
     if (viewport && watched == viewport &&
         (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
@@ -106,9 +106,9 @@ bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
             _on_refresh_error(QStringLiteral("eventFilter"), e);
         }
     }
-    if (plot_widget && (watched == plot_widget || watched == viewport) && type == QEvent::Leave)
+    if (_plot_widget && (watched == _plot_widget || watched == viewport) && type == QEvent::Leave)
         _hide_sl_tp_hover_card();
-    if (plot_widget && watched == plot_widget && type == QEvent::KeyRelease &&
+    if (_plot_widget && watched == _plot_widget && type == QEvent::KeyRelease &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
         _end_crosshair_and_measuring_display();
         return true;
@@ -125,7 +125,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
             viewport->setCursor(Qt::SizeHorCursor);
         else if (hit.price)
             viewport->setCursor(Qt::SizeVerCursor);
-        else if (crosshair_forced)
+        else if (_crosshair_forced)
             viewport->setCursor(Qt::CrossCursor);
         else
             viewport->unsetCursor();
@@ -135,7 +135,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
         _tv_axis_drag_mode.reset();
         _tv_axis_drag_origin.reset();
         _tv_axis_drag_y_range.reset();
-        if (crosshair_forced)
+        if (_crosshair_forced)
             viewport->setCursor(Qt::CrossCursor);
         else
             viewport->unsetCursor();
@@ -146,7 +146,7 @@ bool ChartWidget::_tv_axis_strip_event(QWidget* viewport, QEvent* event) {
     StripHit hit;
     if (candle_plot) {
         const QRectF p = candle_plot->getViewBox()->sceneBoundingRect();
-        const QPointF s = plot_widget->mapToScene(
+        const QPointF s = _plot_widget->mapToScene(
             QPoint(static_cast<int>(std::nearbyint(pos.x())), static_cast<int>(std::nearbyint(pos.y()))));
         const double sx = s.x(), sy = s.y();
         plot::AxisItem* bottom = candle_plot->getAxis(QStringLiteral("bottom"));
@@ -284,9 +284,9 @@ long long ChartWidget::_prepend_history_bars(std::optional<long long> requested_
     _cached_time_range.reset();
     _force_full_update = true;
     _indicator_dirty = true;
-    if (indicator_manager) {
+    if (_indicator_manager) {
         try {
-            indicator_manager->redraw_all();
+            _indicator_manager->redraw_all();
         } catch (const std::exception& e) {
             _on_refresh_error(QStringLiteral("redraw_all"), e);
         }

@@ -83,8 +83,8 @@ ActionResult ChartWidget::place_order(const QString& side, std::optional<double>
 
     QVariant lot = lot_size;
     if (!lot.isValid() || lot.isNull()) {
-        if (!skip_ui && lot_size_input)
-            lot = detail::safe_float(lot_size_input->value()).value_or(0.0);
+        if (!skip_ui && _lot_size_input)
+            lot = detail::safe_float(_lot_size_input->value()).value_or(0.0);
         else
             lot = cc::DEFAULT_ORDER_LOT;
     }

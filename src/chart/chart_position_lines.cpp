@@ -192,7 +192,7 @@ void ChartWidget::_handle_entry_double_click(int pos_idx) {
     } restore{this, old_speed};
 
     std::unique_ptr<CloseOrderDialog> dialog =
-        close_order_dialog_factory ? close_order_dialog_factory(pos_idx, ts, this, this) : nullptr;
+        _close_order_dialog_factory ? _close_order_dialog_factory(pos_idx, ts, this, this) : nullptr;
     if (!dialog || dialog->exec() != QDialog::Accepted) return;
     const QString final_note = dialog->get_data();
 

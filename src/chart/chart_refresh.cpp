@@ -86,14 +86,14 @@ void ChartWidget::update_plot(bool full_update) {
         }
         bool layout_changed = false;
         // Every pair is compared and remembered: the loop never stops at the first difference.
-        layout_changed |= remember(show_volume, _last_show_volume);
-        layout_changed |= remember(show_grid, _last_show_grid);
-        layout_changed |= remember(show_ask_line, _last_show_ask_line);
-        layout_changed |= remember(show_close_line, _last_show_close_line);
-        layout_changed |= remember(show_trade_history, _last_show_trade_history);
-        layout_changed |= remember(show_color_filter, _last_show_color_filter);
-        layout_changed |= remember(candle_up, _last_candle_up);
-        layout_changed |= remember(candle_down, _last_candle_down);
+        layout_changed |= remember(_show_volume, _last_show_volume);
+        layout_changed |= remember(_show_grid, _last_show_grid);
+        layout_changed |= remember(_show_ask_line, _last_show_ask_line);
+        layout_changed |= remember(_show_close_line, _last_show_close_line);
+        layout_changed |= remember(_show_trade_history, _last_show_trade_history);
+        layout_changed |= remember(_show_color_filter, _last_show_color_filter);
+        layout_changed |= remember(_candle_up, _last_candle_up);
+        layout_changed |= remember(_candle_down, _last_candle_down);
         if (layout_changed || !_candles_initialized) {
             need_full_rebuild = true;
             _candles_initialized = true;
@@ -110,14 +110,14 @@ void ChartWidget::update_plot(bool full_update) {
         const bool challenge_hide_time =
             (backtest_app && backtest_app->fund_challenge_enabled()) || _fund_challenge_hide_time_axis;
         const bool level_training_active = backtest_app && backtest_app->level_based_training();
-        const bool training_hide_time = level_training_active && hide_labels_axes;
-        const bool manual_hide_all = hide_labels_axes && !level_training_active;
+        const bool training_hide_time = level_training_active && _hide_labels_axes;
+        const bool manual_hide_all = _hide_labels_axes && !level_training_active;
         const bool hide_time_axis = challenge_hide_time || training_hide_time || manual_hide_all;
         const bool desired_right_axis = !manual_hide_all;
         const bool desired_bottom_axis = !hide_time_axis;
         const int margin_right = manual_hide_all ? 0 : AXIS_MARGIN_RIGHT;
         const int margin_bottom = hide_time_axis ? 0 : AXIS_MARGIN_BOTTOM;
-        if (last_candle_label) last_candle_label->setVisible(!manual_hide_all);
+        if (_last_candle_label) _last_candle_label->setVisible(!manual_hide_all);
         const std::pair axis_state{desired_right_axis, desired_bottom_axis};
         if (_last_axis_visibility_state != axis_state) {
             guarded("axes", [&] {
@@ -128,12 +128,12 @@ void ChartWidget::update_plot(bool full_update) {
             });
         }
 
-        if (fixed_grid) {
-            const std::tuple new_grid_state{margin_right, margin_bottom, manual_hide_all, hide_time_axis, show_grid};
-            fixed_grid->margin_right = margin_right;
-            fixed_grid->margin_bottom = margin_bottom;
+        if (_fixed_grid) {
+            const std::tuple new_grid_state{margin_right, margin_bottom, manual_hide_all, hide_time_axis, _show_grid};
+            _fixed_grid->margin_right = margin_right;
+            _fixed_grid->margin_bottom = margin_bottom;
             if (need_full_rebuild || layout_changed || _last_fixed_grid_state != new_grid_state) {
-                guarded("grid", [&] { fixed_grid->update_pixmap(); });
+                guarded("grid", [&] { _fixed_grid->update_pixmap(); });
                 _last_fixed_grid_state = new_grid_state;
             }
         }
@@ -152,16 +152,16 @@ void ChartWidget::update_plot(bool full_update) {
             }
         }
 
-        if (indicator_manager && (need_full_rebuild || _indicator_dirty)) {
+        if (_indicator_manager && (need_full_rebuild || _indicator_dirty)) {
             // The dirty flag stays set after a failure, so the next redraw recomputes again.
             guarded("indicators", [&] {
-                indicator_manager->redraw_all();
+                _indicator_manager->redraw_all();
                 _indicator_dirty = false;
             });
         }
-        if (drawing_manager) {
-            if (need_full_rebuild) guarded("drawings", [&] { drawing_manager->update_objects(df); });
-            guarded("position_progress", [&] { drawing_manager->update_position_progress(); });
+        if (_drawing_manager) {
+            if (need_full_rebuild) guarded("drawings", [&] { _drawing_manager->update_objects(df); });
+            guarded("position_progress", [&] { _drawing_manager->update_position_progress(); });
         }
 
         const bool need_positions = _need_refresh_positions;
@@ -179,8 +179,8 @@ void ChartWidget::update_plot(bool full_update) {
         }
 
         guarded("price_lines", [&] { update_close_price_line(); });
-        if (need_full_rebuild && drawing_manager)
-            guarded("position_view_sync", [&] { drawing_manager->schedule_position_view_sync(); });
+        if (need_full_rebuild && _drawing_manager)
+            guarded("position_view_sync", [&] { _drawing_manager->schedule_position_view_sync(); });
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("update_plot"), e);
     }
@@ -225,7 +225,7 @@ void ChartWidget::_tv_light_refresh_visible_window() {
     }
     if (is_scrolled_to_history) _hide_live_replay_candle_overlay();
     _position_tv_right_handle();
-    if (plot_widget) plot_widget->viewport()->update();
+    if (_plot_widget) _plot_widget->viewport()->update();
 }
 
 void ChartWidget::_tv_schedule_full_refresh(double delay_ms) {

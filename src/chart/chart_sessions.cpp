@@ -58,7 +58,7 @@ using sessions::SESSION_KEYS;
 
 void ChartWidget::clear_session_lines() {
     std::vector<QGraphicsRectItem*> taken;
-    taken.swap(session_lines);
+    taken.swap(_session_lines);
     // Boxes of a deleted plot went with it.
     if (plot::PlotItem* plot = _candle_plot_guard.data()) {
         for (QGraphicsRectItem* box : taken) {
@@ -75,7 +75,7 @@ void ChartWidget::clear_session_lines() {
 }
 
 void ChartWidget::_sync_session_rect_vertical_range() {
-    if (session_lines.empty()) return;
+    if (_session_lines.empty()) return;
     plot::PlotItem* plot = _candle_plot_guard.data();
     plot::ViewBox* box = plot ? plot->getViewBox() : nullptr;
     if (!box) return;
@@ -84,7 +84,7 @@ void ChartWidget::_sync_session_rect_vertical_range() {
     if (!bounds || _session_y_bounds == bounds) return;
     _session_y_bounds = bounds;
     const auto [bottom, top] = *bounds;
-    for (QGraphicsRectItem* item : session_lines) {
+    for (QGraphicsRectItem* item : _session_lines) {
         if (!item->scene()) return;  // a box taken off the plot: the next update rebuilds
         const QRectF r = item->rect();
         item->setRect(r.x(), bottom, r.width(), top - bottom);
@@ -94,8 +94,8 @@ void ChartWidget::_sync_session_rect_vertical_range() {
 void ChartWidget::update_session_lines(bool force) {
     if (!plot_data || plot_data->is_empty() || plot_data->height() <= 0) return;
     const frame::Frame& bars = *plot_data;
-    if (!sessions::has_session_boxes(timeframe) || !show_sessions) {
-        if (!session_lines.empty()) clear_session_lines();
+    if (!sessions::has_session_boxes(timeframe) || !_show_sessions) {
+        if (!_session_lines.empty()) clear_session_lines();
         return;
     }
     plot::PlotItem* plot = _candle_plot_guard.data();
@@ -107,7 +107,7 @@ void ChartWidget::update_session_lines(bool force) {
     const bool is_vn_time = tick_source_options(backtest_app ? backtest_app->config() : nullptr).display_vietnam_time;
     const std::pair<QString, bool> context{timeframe, is_vn_time};
 
-    if (std::any_of(session_lines.begin(), session_lines.end(),
+    if (std::any_of(_session_lines.begin(), _session_lines.end(),
                     [scene = plot->scene()](QGraphicsRectItem* b) { return !scene || b->scene() != scene; }))
         clear_session_lines();
     if (force || _session_context != context) {
@@ -129,13 +129,13 @@ void ChartWidget::update_session_lines(bool force) {
                 const long long old_index = can_shift ? detail::first_bar_at(bars, *previous_dt) : -1;
                 const long long shift = (processed - 1) - old_index;
                 if (old_index >= 0 && shift > 0) {
-                    const std::vector<QGraphicsRectItem*> boxes = session_lines;
+                    const std::vector<QGraphicsRectItem*> boxes = _session_lines;
                     for (QGraphicsRectItem* item : boxes) {
                         const QRectF r = item->rect();
                         const double x = r.x() - double(shift);
                         if (x + r.width() <= 0) {
                             plot->removeItem(item);
-                            session_lines.erase(std::find(session_lines.begin(), session_lines.end(), item));
+                            _session_lines.erase(std::find(_session_lines.begin(), _session_lines.end(), item));
                             for (auto& open : _session_active)
                                 if (open && open->item == item) open.reset();
                             delete item;
@@ -189,7 +189,7 @@ void ChartWidget::update_session_lines(bool force) {
         item->setZValue(sessions::SESSION_Z);
         item->setRect(double(start_index), bottom, sessions::MIN_BOX_WIDTH, height);
         plot->addItem(item, true);
-        session_lines.push_back(item);
+        _session_lines.push_back(item);
         return SessionBoxRecord{double(start_index), item};
     };
 

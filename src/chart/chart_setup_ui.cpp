@@ -51,15 +51,15 @@ void ChartWidget::setup_ui() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    plot_widget = new CustomGraphicsLayoutWidget(this);
-    plot_widget->setBackground("w");
-    plot_widget->setAntialiasing(false);
-    plot_widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    layout->addWidget(plot_widget);
+    _plot_widget = new CustomGraphicsLayoutWidget(this);
+    _plot_widget->setBackground("w");
+    _plot_widget->setAntialiasing(false);
+    _plot_widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(_plot_widget);
     setLayout(layout);
 
     const int grid_spacing = _read_grid_spacing();
-    time_axis = new TimeAxis({}, QStringLiteral("bottom"), grid_spacing, this);
+    _time_axis = new TimeAxis({}, QStringLiteral("bottom"), grid_spacing, this);
     price_axis = new PriceAxis(QStringLiteral("right"), grid_spacing, this);
     price_axis->setWidth(price_axis_width(*price_axis));
 
@@ -72,77 +72,77 @@ void ChartWidget::setup_ui() {
     connect(view_box, &plot::ViewBox::sigResized, this, [this] { _sync_position_line_label_positions(); });
     connect(view_box, &plot::ViewBox::sigYRangeChanged, this, [this] { _sync_session_rect_vertical_range(); });
 
-    candle_plot = new plot::PlotItem(view_box, {{QStringLiteral("bottom"), time_axis},
+    candle_plot = new plot::PlotItem(view_box, {{QStringLiteral("bottom"), _time_axis},
                                                 {QStringLiteral("left"), new plot::AxisItem(QStringLiteral("left"))},
                                                 {QStringLiteral("right"), price_axis}});
     candle_plot->setMenuEnabled(false);
     view_box->setMenuEnabled(false);
     candle_plot->showGrid(false, false, 0);
-    time_axis->set_viewbox(view_box);
+    _time_axis->set_viewbox(view_box);
     price_axis->set_viewbox(view_box);
-    plot_widget->addItem(candle_plot, 0, 0);
+    _plot_widget->addItem(candle_plot, 0, 0);
     // The tags are the axis' children, placed in its pixels: when the axes come back or the time
     // axis goes, the price axis changes height while the visible range stays, and the tags must
     // follow their prices then, not at the next replay step.
     connect(price_axis, &QGraphicsWidget::geometryChanged, this, [this] { update_price_labels_position(); });
 
-    connect(plot_widget->plotScene(), &plot::GraphicsScene::sigMouseMoved, this,
+    connect(_plot_widget->plotScene(), &plot::GraphicsScene::sigMouseMoved, this,
             [this](QPointF pos) { on_motion_notify(pos); });
-    plot_widget->installEventFilter(this);
-    plot_widget->viewport()->installEventFilter(this);
-    plot_widget->viewport()->setMouseTracking(true);
+    _plot_widget->installEventFilter(this);
+    _plot_widget->viewport()->installEventFilter(this);
+    _plot_widget->viewport()->setMouseTracking(true);
 
     _tv_clear_axis_drag();
 
-    btn_auto_y = new QPushButton(ui_text("A"), plot_widget);
-    btn_auto_y->setFixedSize(cc::AUTO_Y_BUTTON_PX, cc::AUTO_Y_BUTTON_PX);
-    btn_auto_y->setToolTip(ui_text("Auto Adjust Y\nA = Auto (gọi adjust_axes)\nN = None (giữ zoom thủ công)"));
-    btn_auto_y->setStyleSheet(detail::auto_y_style(detail::auto_y_colour(true)));
-    connect(btn_auto_y, &QPushButton::clicked, this, [this] { toggle_auto_y(); });
-    btn_auto_y->move(plot_widget->width() - cc::AUTO_Y_BUTTON_INSET_PX,
-                     plot_widget->height() - cc::AUTO_Y_BUTTON_INSET_PX);
-    btn_auto_y->raise();
+    _btn_auto_y = new QPushButton(ui_text("A"), _plot_widget);
+    _btn_auto_y->setFixedSize(cc::AUTO_Y_BUTTON_PX, cc::AUTO_Y_BUTTON_PX);
+    _btn_auto_y->setToolTip(ui_text("Auto Adjust Y\nA = Auto (gọi adjust_axes)\nN = None (giữ zoom thủ công)"));
+    _btn_auto_y->setStyleSheet(detail::auto_y_style(detail::auto_y_colour(true)));
+    connect(_btn_auto_y, &QPushButton::clicked, this, [this] { toggle_auto_y(); });
+    _btn_auto_y->move(_plot_widget->width() - cc::AUTO_Y_BUTTON_INSET_PX,
+                     _plot_widget->height() - cc::AUTO_Y_BUTTON_INSET_PX);
+    _btn_auto_y->raise();
 
-    _tv_right_handle = new TVRightEdgeHandle(this, plot_widget->viewport());
+    _tv_right_handle = new TVRightEdgeHandle(this, _plot_widget->viewport());
     _tv_right_handle->show();
     _tv_right_handle->raise();
     connect(view_box, &plot::ViewBox::sigResized, this, [this] { _position_tv_right_handle(); });
     connect(view_box, &plot::ViewBox::sigRangeChanged, this, [this] { _position_tv_right_handle(); });
     QTimer::singleShot(0, this, [this] { _position_tv_right_handle(); });
 
-    watermark_container = new QWidget(plot_widget->viewport());
-    watermark_container->setObjectName(QStringLiteral("chartWatermarkContainer"));
-    watermark_container->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    watermark_container->setStyleSheet(TRANSPARENT_STYLE);
-    watermark_logo = new detail::FadedLabel(watermark_container);
-    watermark_logo->setObjectName(QStringLiteral("chartWatermarkLogo"));
-    watermark_logo->setAlignment(Qt::AlignCenter);
-    watermark_logo->setStyleSheet(TRANSPARENT_STYLE);
+    _watermark_container = new QWidget(_plot_widget->viewport());
+    _watermark_container->setObjectName(QStringLiteral("chartWatermarkContainer"));
+    _watermark_container->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    _watermark_container->setStyleSheet(TRANSPARENT_STYLE);
+    _watermark_logo = new detail::FadedLabel(_watermark_container);
+    _watermark_logo->setObjectName(QStringLiteral("chartWatermarkLogo"));
+    _watermark_logo->setAlignment(Qt::AlignCenter);
+    _watermark_logo->setStyleSheet(TRANSPARENT_STYLE);
     // A missing or unreadable file gives a null icon and an empty logo.
     _watermark_icon = QIcon(QDir(desktop::executable_dir()).filePath(LOGO_FILE));
     if (_watermark_icon.availableSizes().isEmpty()) _watermark_icon = QIcon();
     _watermark_logo_size.reset();
-    watermark_symbol = new detail::FadedLabel(watermark_container);
-    watermark_symbol->setObjectName(QStringLiteral("chartWatermarkSymbol"));
-    watermark_symbol->setAlignment(Qt::AlignCenter);
+    _watermark_symbol = new detail::FadedLabel(_watermark_container);
+    _watermark_symbol->setObjectName(QStringLiteral("chartWatermarkSymbol"));
+    _watermark_symbol->setAlignment(Qt::AlignCenter);
     _apply_chart_watermark_theme();
     _update_chart_watermark_text();
     connect(view_box, &plot::ViewBox::sigResized, this, [this] { _position_chart_watermark(); });
     _position_chart_watermark();
-    watermark_container->show();
+    _watermark_container->show();
 
-    drawing_manager = backtest_app ? backtest_app->make_drawing_manager(candle_plot, this)
+    _drawing_manager = backtest_app ? backtest_app->make_drawing_manager(candle_plot, this)
                                    : new DrawingManager(candle_plot, this);
-    drawing_manager->connect_mouse_events(plot_widget->plotScene());
-    connect(view_box, &plot::ViewBox::sigRangeChanged, drawing_manager,
-            [manager = drawing_manager] { manager->schedule_position_view_sync(); });
+    _drawing_manager->connect_mouse_events(_plot_widget->plotScene());
+    connect(view_box, &plot::ViewBox::sigRangeChanged, _drawing_manager,
+            [manager = _drawing_manager] { manager->schedule_position_view_sync(); });
 
     init_crosshair();
 
     // A child of the box itself (box pixels, not the scaled data group): it keeps its size and
     // its place 2 px from the top-left corner at any zoom.
-    last_candle_label = new plot::TextItem(QString(), "k", QPointF(0, 0), Qt::NoPen, Qt::NoBrush, view_box);
-    last_candle_label->setPos(cc::LAST_CANDLE_LABEL_INSET_PX, cc::LAST_CANDLE_LABEL_INSET_PX);
+    _last_candle_label = new plot::TextItem(QString(), "k", QPointF(0, 0), Qt::NoPen, Qt::NoBrush, view_box);
+    _last_candle_label->setPos(cc::LAST_CANDLE_LABEL_INSET_PX, cc::LAST_CANDLE_LABEL_INSET_PX);
 
     _draw_first_candles();
     _schedule_position_overlays();
@@ -151,14 +151,14 @@ void ChartWidget::setup_ui() {
 void ChartWidget::_draw_first_candles() {
     plot_data = bars() ? get_visible_data() : nullptr;
     if (!plot_data || plot_data->height() == 0) return;
-    plot_widget->setUpdatesEnabled(false);
+    _plot_widget->setUpdatesEnabled(false);
     struct Restore {
         plot::GraphicsLayoutWidget* canvas;
         ~Restore() {
             canvas->setUpdatesEnabled(true);
             canvas->viewport()->update();
         }
-    } restore{plot_widget};
+    } restore{_plot_widget};
     try {
         draw_candlestick(plot_data, true);
     } catch (const std::exception& e) {

@@ -69,8 +69,8 @@ void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_v
     if (!detail::is_position_index(trading_system, idx)) return;
     const PositionRecord& pos = trading_system->positions()[size_t(idx)];
     const bool is_sl = dragging_type == QLatin1String("sl");
-    dragging = dragging_type;
-    dragging_pos_idx = idx;
+    _dragging = dragging_type;
+    _dragging_pos_idx = idx;
 
     double value = new_value;
     const double pl_at_line = _pl_at_price(pos, new_value);
@@ -116,11 +116,11 @@ void ChartWidget::drag_sl_tp(int idx, const QString& dragging_type, double new_v
 void ChartWidget::end_drag_sl_tp(int, const QString&) {
     _end_sl_tp_drag_slowdown();
     _hide_sl_tp_hover_card();
-    dragging.reset();
-    dragging_pos_idx.reset();
+    _dragging.reset();
+    _dragging_pos_idx.reset();
     update_sl_tp_lines();
     update_trailing_sl_lines_only();
-    if (plot_widget) plot_widget->update();
+    if (_plot_widget) _plot_widget->update();
 }
 
 void ChartWidget::_begin_sl_tp_drag_slowdown() {

@@ -80,8 +80,8 @@ std::function<bool(QGraphicsSceneMouseEvent*)> ChartWidget::_make_line_click_han
         // The replay goes on behind the modal question and may close or shift positions: the
         // answer applies to the position the question named, wherever it then is.
         const std::optional<QString> trade_id = pos.trade_id;
-        const bool yes = sl_tp_removal_question
-                             ? sl_tp_removal_question(this, title, text)
+        const bool yes = _sl_tp_removal_question
+                             ? _sl_tp_removal_question(this, title, text)
                              : detail::make_removal_question_box(this, title, text)->exec() == QMessageBox::Yes;
         if (!yes) return true;
         std::optional<long long> target;
@@ -98,7 +98,7 @@ std::function<bool(QGraphicsSceneMouseEvent*)> ChartWidget::_make_line_click_han
         announce_trader_edit(*target);
         update_sl_tp_lines();
         draw_pending_orders();
-        if (plot_widget) plot_widget->update();
+        if (_plot_widget) _plot_widget->update();
         return true;
     };
 }

@@ -41,8 +41,8 @@ std::optional<std::vector<frame::Column>> ChartWidget::strategy_external_series(
                                                                                 const QString& output,
                                                                                 const QVariantList& params,
                                                                                 const frame::FramePtr& bars) {
-    if (!indicator_manager) return std::nullopt;
-    return indicator_manager->_external_series(id, output, params, bars);
+    if (!_indicator_manager) return std::nullopt;
+    return _indicator_manager->_external_series(id, output, params, bars);
 }
 
 }  // namespace tessaro

@@ -31,16 +31,16 @@ QColor detail::chart_ground(const ChartWidget& chart) {
 
 void ChartWidget::apply_chart_theme(const Theme& theme) {
     current_theme = &theme;
-    if (!plot_widget) return;
-    plot_widget->setBackground(theme.colour("chart_bg"));
-    if (watermark_container) _apply_chart_watermark_theme();
+    if (!_plot_widget) return;
+    _plot_widget->setBackground(theme.colour("chart_bg"));
+    if (_watermark_container) _apply_chart_watermark_theme();
     const QColor text_color(theme.colour("text"));
     QColor grid_color(theme.colour("grid"));
-    const int alpha = show_grid ? cc::GRID_DEFAULT_ALPHA : 0;
+    const int alpha = _show_grid ? cc::GRID_DEFAULT_ALPHA : 0;
     grid_color.setAlpha(alpha);
-    if (fixed_grid) {
-        fixed_grid->set_grid_params(std::nullopt, grid_color, alpha);
-        fixed_grid->setVisible(show_grid);
+    if (_fixed_grid) {
+        _fixed_grid->set_grid_params(std::nullopt, grid_color, alpha);
+        _fixed_grid->setVisible(_show_grid);
     }
     for (const char* side : {"bottom", "right"}) {
         plot::AxisItem* axis = candle_plot ? candle_plot->getAxis(QString::fromLatin1(side)) : nullptr;
@@ -49,16 +49,16 @@ void ChartWidget::apply_chart_theme(const Theme& theme) {
         axis->setPen(QPen(text_color));
         axis->setGrid(0);
     }
-    if (last_candle_label) last_candle_label->setColor(text_color);
+    if (_last_candle_label) _last_candle_label->setColor(text_color);
     // The pending orders' labels read on the new ground.
     if (pending_line_map)
         for (const auto& [key, line] : *pending_line_map)
             if (line && line->label())
                 line->label()->setColor(detail::pending_label_colour(line->pen().color(), theme.colour("chart_bg")));
-    if (v_line) {
+    if (_v_line) {
         const QPen pen = plot::makePen(text_color, 1, Qt::DashLine);
-        v_line->setPen(pen);
-        if (h_line) h_line->setPen(pen);
+        _v_line->setPen(pen);
+        if (_h_line) _h_line->setPen(pen);
     }
     if (candle_plot) candle_plot->update();
 }
@@ -69,41 +69,41 @@ void ChartWidget::_apply_chart_watermark_theme() {
     const bool darkish = bg.lightnessF() < 0.5;
     const QString primary =
         QColor(theme ? theme->colour("text") : (darkish ? QStringLiteral("#EAF2FB") : QStringLiteral("#263549"))).name();
-    watermark_symbol->setStyleSheet(
+    _watermark_symbol->setStyleSheet(
         QStringLiteral("background: transparent; border: none; color: %1; font-family: 'Segoe UI'; font-size: 24px; "
                        "font-weight: 800;")
             .arg(primary));
-    watermark_logo->set_opacity(darkish ? cc::WATERMARK_LOGO_OPACITY_DARK : cc::WATERMARK_LOGO_OPACITY_LIGHT);
-    watermark_symbol->set_opacity(darkish ? cc::WATERMARK_TEXT_OPACITY_DARK : cc::WATERMARK_TEXT_OPACITY_LIGHT);
+    _watermark_logo->set_opacity(darkish ? cc::WATERMARK_LOGO_OPACITY_DARK : cc::WATERMARK_LOGO_OPACITY_LIGHT);
+    _watermark_symbol->set_opacity(darkish ? cc::WATERMARK_TEXT_OPACITY_DARK : cc::WATERMARK_TEXT_OPACITY_LIGHT);
 }
 
 void ChartWidget::_update_chart_watermark_text() {
     QString symbol = trading_system ? trading_system->symbol : QString();
     if (symbol.isEmpty()) symbol = asset.value_or(QString());
-    watermark_symbol->setText(ui_text(detail::watermark_text(symbol, timeframe)));
+    _watermark_symbol->setText(ui_text(detail::watermark_text(symbol, timeframe)));
 }
 
 void ChartWidget::_position_chart_watermark() {
-    if (!watermark_container || !candle_plot || !plot_widget) return;
+    if (!_watermark_container || !candle_plot || !_plot_widget) return;
     const QRectF scene_rect = candle_plot->getViewBox()->sceneBoundingRect();
     // The exact pixel cover of the box: a collapsed box stays empty (a mapped polygon's integer
     // bounds would count one pixel).
     const QRect bounds =
-        plot_widget->viewportTransform().mapRect(scene_rect).toAlignedRect().intersected(plot_widget->viewport()->rect());
+        _plot_widget->viewportTransform().mapRect(scene_rect).toAlignedRect().intersected(_plot_widget->viewport()->rect());
     const auto layout = detail::watermark_layout(bounds);
     if (!layout) return;
-    watermark_container->setGeometry(layout->container);
-    watermark_logo->setGeometry(layout->logo);
+    _watermark_container->setGeometry(layout->container);
+    _watermark_logo->setGeometry(layout->logo);
     if (_watermark_logo_size != layout->logo_size) {
         _watermark_logo_size = layout->logo_size;
         ++detail::chart_counters().logo_renders;
-        watermark_logo->setPixmap(_watermark_icon.pixmap(layout->logo_size, layout->logo_size));
+        _watermark_logo->setPixmap(_watermark_icon.pixmap(layout->logo_size, layout->logo_size));
     }
-    watermark_symbol->setGeometry(layout->text);
-    watermark_logo->lower();
-    watermark_symbol->raise();
-    watermark_container->raise();
-    if (btn_auto_y) btn_auto_y->raise();
+    _watermark_symbol->setGeometry(layout->text);
+    _watermark_logo->lower();
+    _watermark_symbol->raise();
+    _watermark_container->raise();
+    if (_btn_auto_y) _btn_auto_y->raise();
     if (_tv_right_handle) _tv_right_handle->raise();
 }
 

@@ -340,7 +340,7 @@ void ChartWidget::reset() {
         if (backtest_timer && backtest_timer->isActive()) backtest_timer->stop();
     });
     guarded("draw_timer", [this] {
-        if (draw_timer && draw_timer->isActive()) draw_timer->stop();
+        if (_draw_timer && _draw_timer->isActive()) _draw_timer->stop();
     });
     guarded("reset_candle_cache", [this] { reset_candle_cache(); });
     is_backtest_running = false;
@@ -349,7 +349,7 @@ void ChartWidget::reset() {
     edit_cursor().current_time.reset();
     auto_trading = false;
     guarded("btn_auto_trade", [this] {
-        if (auto* button = qobject_cast<QAbstractButton*>(btn_auto_trade)) {
+        if (auto* button = qobject_cast<QAbstractButton*>(_btn_auto_trade)) {
             button->setChecked(false);
             button->setText(ui_text(QStringLiteral("Auto")));
         }
@@ -371,14 +371,14 @@ void ChartWidget::reset() {
     _pending_orders.clear();
     _pending_orders_changed();
     guarded("clear_all", [this] {
-        if (drawing_manager) drawing_manager->clear_all();
+        if (_drawing_manager) _drawing_manager->clear_all();
     });
     guarded("plot_widget", [this] {
-        if (plot_widget) {
-            if (plot_widget->scene()) plot_widget->clear();
+        if (_plot_widget) {
+            if (_plot_widget->scene()) _plot_widget->clear();
         } else {
-            plot_widget = new CustomGraphicsLayoutWidget(this);
-            candle_plot = plot_widget->addPlot(0, 0);
+            _plot_widget = new CustomGraphicsLayoutWidget(this);
+            candle_plot = _plot_widget->addPlot(0, 0);
         }
     });
     guarded("initialize_backtest", [this] { initialize_backtest(); });

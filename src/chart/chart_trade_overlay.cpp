@@ -210,7 +210,7 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
     }
 
     const auto draw_trades = [&]() -> bool {
-        if (!show_trade_history || !trading_system || trading_system->trade_history().empty()) return false;
+        if (!_show_trade_history || !trading_system || trading_system->trade_history().empty()) return false;
         // A snapshot: a close during the pass never changes what this pass walks.
         const std::vector<ClosedTradeRecord> history = trading_system->trade_history();
         std::vector<TradeRow> rows;
@@ -286,7 +286,7 @@ std::pair<double, double> ChartWidget::draw_trades_and_positions(double y_min, d
 
         // The zones of this pass, in trade order, SL before TP: the zone items already on the plot
         // take them in that order (moved only where they differ), the rest are made or dropped.
-        if (!show_color_filter) {
+        if (!_show_color_filter) {
             _keep_zones(0);
             return true;
         }

@@ -58,7 +58,7 @@ void ChartWidget::adjust_axes(plot::ViewBox* vb, std::pair<double, double> y_ran
     auto [y_min, y_max] = y_range;
     if (!(y_max > y_min)) y_max = y_min + FLAT_SPAN;
     const double span = y_max - y_min;
-    const double bottom = BOTTOM_MARGIN + (show_volume ? VOLUME_EXTRA_MARGIN : 0.0);
+    const double bottom = BOTTOM_MARGIN + (_show_volume ? VOLUME_EXTRA_MARGIN : 0.0);
     const double lo = y_min - span * bottom;
     const double hi = y_max + span * TOP_MARGIN;
     // Manual panning and zooming stop one span beyond the fit, until the next automatic fit.
@@ -74,7 +74,7 @@ bool ChartWidget::_tv_fit_visible_y_once(const frame::FramePtr& given) {
     const auto [y_min, y_max] = detail::low_high_extent(*frame);
     if (!std::isfinite(y_min) || !std::isfinite(y_max)) return false;
     const double span = std::max(y_max - y_min, std::max(std::abs(y_max), 1.0) * ONE_OFF_MIN_SPAN_SHARE);
-    const double bottom_pad = span * (show_volume ? ONE_OFF_VOLUME_BOTTOM : BOTTOM_MARGIN);
+    const double bottom_pad = span * (_show_volume ? ONE_OFF_VOLUME_BOTTOM : BOTTOM_MARGIN);
     const double y0 = y_min - bottom_pad;
     const double y1 = y_max + span * TOP_MARGIN;
     plot::ViewBox* vb = candle_plot->getViewBox();
@@ -125,7 +125,7 @@ bool ChartWidget::_tv_validate_visible_y(const frame::FramePtr& given, bool forc
 
 void ChartWidget::toggle_auto_y() {
     auto_adjust_y = !auto_adjust_y;
-    detail::set_auto_y_look(btn_auto_y, auto_adjust_y);
+    detail::set_auto_y_look(_btn_auto_y, auto_adjust_y);
     try {
         // Back to automatic always refits; into manual keeps the range unless it is unusable.
         _tv_validate_visible_y(plot_data, auto_adjust_y);

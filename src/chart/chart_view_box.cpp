@@ -19,7 +19,7 @@
 namespace tessaro {
 
 namespace {
-// The window moves at most once per this many seconds while dragging.
+// The window moves at most once per this many seconds while _dragging.
 constexpr double PAN_RENDER_INTERVAL_S = 0.022;
 constexpr long long MIN_PAN_HISTORY_REQUEST = 500;
 
@@ -37,26 +37,26 @@ bool CustomViewBox::_tv_pan_is_blocked() const {
     if (ChartHost* app = pw->backtest_app) {
         if (app->replay_point_mode() && app->replay_cut_chart() == pw) return true;
     }
-    if (pw->dragging) return true;
-    if (DrawingManager* dm = pw->drawing_manager) {
+    if (pw->dragging()) return true;
+    if (DrawingManager* dm = pw->drawing_manager()) {
         if ((dm->drawing_mode && !dm->drawing_mode->isEmpty()) || dm->is_dragging) return true;
     }
     return false;
 }
 
 void CustomViewBox::_hide_measure_items() {
-    if (pw->measure_bg) pw->measure_bg->hide();
-    if (pw->measure_line) pw->measure_line->hide();
-    if (pw->measure_label) pw->measure_label->hide();
+    if (pw->measure_bg()) pw->measure_bg()->hide();
+    if (pw->measure_line()) pw->measure_line()->hide();
+    if (pw->measure_label()) pw->measure_label()->hide();
 }
 
 void CustomViewBox::_place_note(double x, double y) {
-    if (pw->object_properties_dialog_factory) {
-        std::unique_ptr<ObjectPropertiesDialog> dialog = pw->object_properties_dialog_factory(NoteDraft{}, pw);
+    if (pw->object_properties_dialog_factory()) {
+        std::unique_ptr<ObjectPropertiesDialog> dialog = pw->object_properties_dialog_factory()(NoteDraft{}, pw);
         if (dialog && dialog->exec_accepted()) {
             const QString text = dialog->content_text().trimmed();
-            if (!text.isEmpty() && pw->drawing_manager)
-                pw->drawing_manager->add_object(QStringLiteral("note"), {QPointF(x, y)}, dialog->selected_color(),
+            if (!text.isEmpty() && pw->drawing_manager())
+                pw->drawing_manager()->add_object(QStringLiteral("note"), {QPointF(x, y)}, dialog->selected_color(),
                                                 text);
         }
     }
@@ -75,9 +75,8 @@ void CustomViewBox::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
         return;
     }
     if (ev->button() == Qt::LeftButton) {
-        if (pw->crosshair_forced && shift_held()) {
-            pw->is_measuring = true;
-            pw->measure_start_pos = view;
+        if (pw->crosshair_forced() && shift_held()) {
+            pw->begin_measuring(view);
             _hide_measure_items();
             ev->accept();
             return;
@@ -91,7 +90,7 @@ void CustomViewBox::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
             } else {
                 app->set_drawing_mode(lower.left(1).toUpper() + lower.mid(1));
                 app->set_drawing_mode(lower);
-                if (pw->drawing_manager) pw->drawing_manager->on_button_press(ev);
+                if (pw->drawing_manager()) pw->drawing_manager()->on_button_press(ev);
             }
             ev->accept();
             return;
@@ -101,9 +100,8 @@ void CustomViewBox::mousePressEvent(QGraphicsSceneMouseEvent* ev) {
 }
 
 void CustomViewBox::mouseReleaseEvent(QGraphicsSceneMouseEvent* ev) {
-    if (ev->button() == Qt::LeftButton && pw->is_measuring) {
-        pw->is_measuring = false;
-        pw->measure_start_pos.reset();
+    if (ev->button() == Qt::LeftButton && pw->is_measuring()) {
+        pw->end_measuring();
         _hide_measure_items();
         ev->accept();
         return;
@@ -113,9 +111,9 @@ void CustomViewBox::mouseReleaseEvent(QGraphicsSceneMouseEvent* ev) {
 
 void CustomViewBox::mouseMoveEvent(QGraphicsSceneMouseEvent* ev) {
     plot::ViewBox::mouseMoveEvent(ev);
-    if (pw->is_measuring && pw->measure_start_pos) {
+    if (pw->is_measuring() && pw->measure_start_pos()) {
         const QPointF p2 = mapSceneToView(ev->scenePos());
-        pw->update_measurement_live(pw->measure_start_pos->x(), pw->measure_start_pos->y(), p2.x(), p2.y());
+        pw->update_measurement_live(pw->measure_start_pos()->x(), pw->measure_start_pos()->y(), p2.x(), p2.y());
     }
 }
 
@@ -130,7 +128,7 @@ void CustomViewBox::mouseDragEvent(plot::MouseDragEvent* ev, std::optional<int> 
         ev->ignore();
         return;
     }
-    if (pw->is_measuring || (pw->crosshair_forced && shift_held())) {
+    if (pw->is_measuring() || (pw->crosshair_forced() && shift_held())) {
         ev->accept();
         return;
     }

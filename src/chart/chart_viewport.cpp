@@ -32,9 +32,9 @@ long long ChartWidget::_tv_max_start_idx() const {
 
 std::optional<QRect> ChartWidget::_tv_plot_bounds() const {
     plot::ViewBox* vb = candle_plot ? candle_plot->getViewBox() : nullptr;
-    if (!vb || !plot_widget || !plot_widget->viewport()) return std::nullopt;
-    const QPolygon mapped = plot_widget->mapFromScene(vb->sceneBoundingRect());
-    return mapped.boundingRect() & plot_widget->viewport()->rect();
+    if (!vb || !_plot_widget || !_plot_widget->viewport()) return std::nullopt;
+    const QPolygon mapped = _plot_widget->mapFromScene(vb->sceneBoundingRect());
+    return mapped.boundingRect() & _plot_widget->viewport()->rect();
 }
 
 double ChartWidget::_tv_plot_width() const {
@@ -116,7 +116,7 @@ void ChartWidget::_tv_sync_time_axis(const frame::FramePtr& given) {
         }
         axis->owner = this;
         axis->set_viewbox(candle_plot->getViewBox());
-        time_axis = axis;
+        _time_axis = axis;
         axis->sync_plot_window(frame, true);
     } catch (const std::exception& e) {
         _on_refresh_error(QStringLiteral("_tv_sync_time_axis"), e);

@@ -66,8 +66,8 @@ void ChartWidget::_update_volume(const std::vector<double>& volumes, const std::
         item->setOpts({.x = bx, .height = bh, .width = width, .brush = brush, .pen = pen});
         item->show();
     };
-    feed(volume_up_bars, true, up_fill, up_outline);
-    feed(volume_down_bars, false, down_fill, down_outline);
+    feed(_volume_up_bars, true, up_fill, up_outline);
+    feed(_volume_down_bars, false, down_fill, down_outline);
 
     const double max_vol = _cached_max_vol > 0 ? _cached_max_vol : 1.0;
     volume_viewbox->setYRange(0.0, max_vol, 0.0);

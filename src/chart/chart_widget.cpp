@@ -61,42 +61,42 @@ ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QStr
         _cached_config = _own_config.get();
     }
     const ini::IniFile& config = *_cached_config;
-    candle_up = config.get(SETTINGS, QStringLiteral("candle_up_color"), QStringLiteral("green"));
-    candle_down = config.get(SETTINGS, QStringLiteral("candle_down_color"), QStringLiteral("red"));
-    show_grid = config.getboolean(SETTINGS, QStringLiteral("show_grid"), true);
-    show_close_line = config.getboolean(SETTINGS, QStringLiteral("show_close_line"), true);
-    show_volume = config.getboolean(SETTINGS, QStringLiteral("show_volume"), true);
-    show_trade_history = config.getboolean(SETTINGS, QStringLiteral("show_trade_history"), true);
-    show_color_filter = config.getboolean(SETTINGS, QStringLiteral("show_color_filter"), true);
-    show_ask_line = config.getboolean(SETTINGS, QStringLiteral("show_ask_line"), true);
-    hide_labels_axes = config.getboolean(SETTINGS, QStringLiteral("hide_labels_axes"), false);
-    show_sessions = config.getboolean(SETTINGS, QStringLiteral("show_sessions"), false);
+    _candle_up = config.get(SETTINGS, QStringLiteral("candle_up_color"), QStringLiteral("green"));
+    _candle_down = config.get(SETTINGS, QStringLiteral("candle_down_color"), QStringLiteral("red"));
+    _show_grid = config.getboolean(SETTINGS, QStringLiteral("show_grid"), true);
+    _show_close_line = config.getboolean(SETTINGS, QStringLiteral("show_close_line"), true);
+    _show_volume = config.getboolean(SETTINGS, QStringLiteral("show_volume"), true);
+    _show_trade_history = config.getboolean(SETTINGS, QStringLiteral("show_trade_history"), true);
+    _show_color_filter = config.getboolean(SETTINGS, QStringLiteral("show_color_filter"), true);
+    _show_ask_line = config.getboolean(SETTINGS, QStringLiteral("show_ask_line"), true);
+    _hide_labels_axes = config.getboolean(SETTINGS, QStringLiteral("hide_labels_axes"), false);
+    _show_sessions = config.getboolean(SETTINGS, QStringLiteral("show_sessions"), false);
 
     backtest_timer = new QTimer(this);
     backtest_timer->setSingleShot(false);
     // At the fastest levels a coarse timer would stretch every 1 ms interval.
     backtest_timer->setTimerType(Qt::PreciseTimer);
     connect(backtest_timer, &QTimer::timeout, this, [this] { _on_backtest_timer(); });
-    draw_timer = new QTimer(this);
-    draw_timer->setSingleShot(true);
-    draw_timer->setInterval(cc::DRAW_TIMER_MS);
-    connect(draw_timer, &QTimer::timeout, this, [this] { deferred_draw(); });
+    _draw_timer = new QTimer(this);
+    _draw_timer->setSingleShot(true);
+    _draw_timer->setInterval(cc::DRAW_TIMER_MS);
+    connect(_draw_timer, &QTimer::timeout, this, [this] { deferred_draw(); });
     _tv_nav_full_timer = new QTimer(this);
     _tv_nav_full_timer->setSingleShot(true);
     _tv_nav_full_timer->setInterval(cc::NAV_FULL_REFRESH_MS);
     connect(_tv_nav_full_timer, &QTimer::timeout, this, [this] { _tv_finish_navigation_refresh(); });
 
-    indicator_manager = backtest_app ? backtest_app->make_indicator_manager(this)
+    _indicator_manager = backtest_app ? backtest_app->make_indicator_manager(this)
                                      : std::make_unique<IndicatorManager>(this);
     if (desk) desk->set_chart(this);
 
     setup_ui();
 
-    fixed_grid = new FixedGridItem(_read_grid_spacing(), QColor(220, 220, 220), 0);
-    if (plot_widget && plot_widget->plotScene())
-        plot_widget->plotScene()->addItem(fixed_grid);
-    fixed_grid->setVisible(show_grid);
-    fixed_grid->update_size(cc::GRID_SCENE_WIDTH, cc::GRID_SCENE_HEIGHT);
+    _fixed_grid = new FixedGridItem(_read_grid_spacing(), QColor(220, 220, 220), 0);
+    if (_plot_widget && _plot_widget->plotScene())
+        _plot_widget->plotScene()->addItem(_fixed_grid);
+    _fixed_grid->setVisible(_show_grid);
+    _fixed_grid->update_size(cc::GRID_SCENE_WIDTH, cc::GRID_SCENE_HEIGHT);
 
     if (_bars && _bars->height() > 0) initialize_plot_data();
     initialize_backtest();
@@ -105,7 +105,7 @@ ChartWidget::ChartWidget(frame::FramePtr initial_bars, DateTime start_date, QStr
 ChartWidget::~ChartWidget() {
     // The grid is a top-level scene item: the scene (a child of the canvas) deletes it. One that
     // never reached a scene is ours.
-    if (fixed_grid && !fixed_grid->scene()) delete fixed_grid;
+    if (_fixed_grid && !_fixed_grid->scene()) delete _fixed_grid;
 }
 
 int ChartWidget::_read_grid_spacing() const {
@@ -130,8 +130,8 @@ long long ChartWidget::_tv_visible_end_global() const {
 void ChartWidget::_set_manual_y_mode() {
     if (!auto_adjust_y) return;
     auto_adjust_y = false;
-    if (!btn_auto_y) return;
-    detail::set_auto_y_look(btn_auto_y, false);
+    if (!_btn_auto_y) return;
+    detail::set_auto_y_look(_btn_auto_y, false);
 }
 
 }  // namespace tessaro

@@ -225,7 +225,6 @@ public:
         std::shared_ptr<FormingCandle> _p;
     };
     // Candle caches of the full drawing (row i at x = i); absent until the first draw.
-    bool _candle_caches_made = false;
     long long cached_n() const { return _cached_n; }
     const std::vector<int64_t>& cached_x() const { return _cached_x; }
     const std::vector<double>& cached_opens() const { return _cached_opens; }
@@ -263,8 +262,8 @@ public:
     void set_need_refresh_positions(bool value) override { _need_refresh_positions = value; }
     void set_need_refresh_trades(bool value) override { _need_refresh_trades = value; }
     bool skip_ui_update() const override { return skip_ui_update_; }
-    void count_skip_mode_order_opened() override { ++skip_mode_orders_opened; }
-    void count_skip_mode_order_closed() override { ++skip_mode_orders_closed; }
+    void count_skip_mode_order_opened() override { ++_skip_mode_orders_opened; }
+    void count_skip_mode_order_closed() override { ++_skip_mode_orders_closed; }
     QObject* timer_context() override { return this; }
 
     // ---- inputs and collaborators ----
@@ -373,30 +372,42 @@ public:
     std::optional<QString> asset;
     // The host's settings object, or the chart's own empty one.
     ini::IniFile* settings() const { return _cached_config; }
-    std::unique_ptr<IndicatorManager> indicator_manager;
-    DrawingManager* drawing_manager = nullptr;
-    plot::GraphicsLayoutWidget* plot_widget = nullptr;
+    IndicatorManager* indicator_manager() const { return _indicator_manager.get(); }
+    DrawingManager* drawing_manager() const { return _drawing_manager; }
+    plot::GraphicsLayoutWidget* plot_widget() const { return _plot_widget; }
     plot::PlotItem* candle_plot = nullptr;
-    TimeAxis* time_axis = nullptr;
+    TimeAxis* time_axis() const { return _time_axis; }
     PriceAxis* price_axis = nullptr;
-    FixedGridItem* fixed_grid = nullptr;
+    FixedGridItem* fixed_grid() const { return _fixed_grid; }
     const Theme* current_theme = nullptr;  // none before the first apply_chart_theme
     // Set by the main window after creation.
     bool is_master = false;
-    QDoubleSpinBox* lot_size_input = nullptr;
-    QWidget* btn_auto_trade = nullptr;
+    QDoubleSpinBox* lot_size_input() const { return _lot_size_input; }
+    void set_lot_size_input(QDoubleSpinBox* input) { _lot_size_input = input; }
+    QWidget* btn_auto_trade() const { return _btn_auto_trade; }
+    void set_btn_auto_trade(QWidget* button) { _btn_auto_trade = button; }
 
     // ---- display settings ----
-    QString candle_up;
-    QString candle_down;
-    bool show_grid = true;
-    bool show_close_line = true;
-    bool show_volume = true;
-    bool show_trade_history = true;
-    bool show_color_filter = true;
-    bool show_ask_line = true;
-    bool hide_labels_axes = false;
-    bool show_sessions = false;
+    const QString& candle_up() const { return _candle_up; }
+    void set_candle_up(QString value) { _candle_up = std::move(value); }
+    const QString& candle_down() const { return _candle_down; }
+    void set_candle_down(QString value) { _candle_down = std::move(value); }
+    bool show_grid() const { return _show_grid; }
+    void set_show_grid(bool value) { _show_grid = value; }
+    bool show_close_line() const { return _show_close_line; }
+    void set_show_close_line(bool value) { _show_close_line = value; }
+    bool show_volume() const { return _show_volume; }
+    void set_show_volume(bool value) { _show_volume = value; }
+    bool show_trade_history() const { return _show_trade_history; }
+    void set_show_trade_history(bool value) { _show_trade_history = value; }
+    bool show_color_filter() const { return _show_color_filter; }
+    void set_show_color_filter(bool value) { _show_color_filter = value; }
+    bool show_ask_line() const { return _show_ask_line; }
+    void set_show_ask_line(bool value) { _show_ask_line = value; }
+    bool hide_labels_axes() const { return _hide_labels_axes; }
+    void set_hide_labels_axes(bool value) { _hide_labels_axes = value; }
+    bool show_sessions() const { return _show_sessions; }
+    void set_show_sessions(bool value) { _show_sessions = value; }
 
     // ---- view state ----
     frame::FramePtr plot_data;  // null: absent
@@ -435,13 +446,25 @@ public:
     bool auto_trading = false;
     bool skip_ui_update_ = false;
     std::optional<DateTime> last_candle_start;
-    std::optional<DateTime> skip_start_real_time;  // wall clock
-    std::optional<DateTime> skip_start_backtest_time;
-    QPointer<QDialog> skip_progress_dialog;  // a child window of the chart: it closes with it
-    QPointer<QTimer> progress_timer;
-    int skip_mode_orders_opened = 0;
-    int skip_mode_orders_closed = 0;
-    QPointer<QLabel> lbl_time, lbl_orders, lbl_equity;
+    // When the skip mode started, on the wall clock and in the replay.
+    const std::optional<DateTime>& skip_start_real_time() const { return _skip_start_real_time; }
+    const std::optional<DateTime>& skip_start_backtest_time() const { return _skip_start_backtest_time; }
+    // The skip-mode progress popup, a child window of the chart: it closes with it.
+    const QPointer<QDialog>& skip_progress_dialog() const { return _skip_progress_dialog; }
+    const QPointer<QTimer>& progress_timer() const { return _progress_timer; }
+    // The chart's window closes: the popup's refresh timer stops and goes.
+    void stop_skip_progress_timer() {
+        if (QTimer* progress = _progress_timer) {
+            progress->stop();
+            progress->deleteLater();
+            _progress_timer = nullptr;
+        }
+    }
+    int skip_mode_orders_opened() const { return _skip_mode_orders_opened; }
+    int skip_mode_orders_closed() const { return _skip_mode_orders_closed; }
+    const QPointer<QLabel>& lbl_time() const { return _lbl_time; }
+    const QPointer<QLabel>& lbl_orders() const { return _lbl_orders; }
+    const QPointer<QLabel>& lbl_equity() const { return _lbl_equity; }
 
     // ---- replay engine (chart_replay*.cpp) ----
     long long step_counter = 0;
@@ -530,13 +553,19 @@ private:
 public:
 
     // ---- caches and refresh requests ----
-    std::optional<plot::Range> _cached_y_range;
-    std::optional<std::pair<DateTime, DateTime>> _cached_time_range;
+    const std::optional<plot::Range>& cached_y_range() const { return _cached_y_range; }
+    // The candle caches and the remembered price and time ranges are made again at the next draw
+    // (the window moved the chart to other bars).
+    void forget_candle_caches() {
+        _candle_caches_made = false;
+        _cached_y_range.reset();
+        _cached_time_range.reset();
+    }
     bool _force_full_update = false;
     bool _candles_initialized = false;
     bool _indicator_dirty = true;
-    bool _need_refresh_positions = false;
-    bool _need_refresh_trades = false;
+    bool need_refresh_positions() const { return _need_refresh_positions; }
+    bool need_refresh_trades() const { return _need_refresh_trades; }
 
     // ---- overlay items and collections ----
     // The quotes inside which no listed record triggers: a bid above every bid-tested trigger
@@ -572,23 +601,28 @@ private:
     void _unlist_pending_order(uint64_t identity);
 
 public:
-    std::vector<QGraphicsRectItem*> session_lines;
-    plot::TextItem* last_candle_label = nullptr;
-    std::optional<QString> dragging;  // "sl" or "tp"
-    std::optional<int> dragging_pos_idx;
+    const std::vector<QGraphicsRectItem*>& session_lines() const { return _session_lines; }
+    plot::TextItem* last_candle_label() const { return _last_candle_label; }
+    // The level line being dragged ("sl" or "tp") and its position's index; none: no drag.
+    const std::optional<QString>& dragging() const { return _dragging; }
+    const std::optional<int>& dragging_pos_idx() const { return _dragging_pos_idx; }
+    void set_level_drag(std::optional<QString> kind, std::optional<int> pos_idx) {
+        _dragging = std::move(kind);
+        _dragging_pos_idx = pos_idx;
+    }
     QWidget* sl_tp_hover_card() const { return _sl_tp_hover_card; }
     const std::optional<QString>& last_sl_tp_hover_html() const { return _last_sl_tp_hover_html; }
     // Items of the two modes and of the forming candle; none until first drawn.
     plot::BarItem* up_bars = nullptr;
     plot::BarItem* down_bars = nullptr;
-    plot::CurveItem* up_wick_plot = nullptr;
-    plot::CurveItem* down_wick_plot = nullptr;
+    plot::CurveItem* up_wick_plot() const { return _up_wick_plot; }
+    plot::CurveItem* down_wick_plot() const { return _down_wick_plot; }
     plot::CurveItem* close_line = nullptr;
     QGraphicsItem* live_candle_wick() const { return _live_candle_wick; }
     QGraphicsItem* live_candle_body() const { return _live_candle_body; }
     QGraphicsItem* live_candle_doji() const { return _live_candle_doji; }
-    plot::BarItem* volume_up_bars = nullptr;
-    plot::BarItem* volume_down_bars = nullptr;
+    plot::BarItem* volume_up_bars() const { return _volume_up_bars; }
+    plot::BarItem* volume_down_bars() const { return _volume_down_bars; }
     plot::ViewBox* volume_viewbox = nullptr;
 
     // ---- crosshair, motion hub, follower crosshair, measuring tool and session boxes ----
@@ -607,17 +641,28 @@ public:
     virtual void update_session_lines(bool force = false);
     void clear_session_lines();
 
-    plot::InfiniteLine* v_line = nullptr;
-    plot::InfiniteLine* h_line = nullptr;
-    bool crosshair_forced = false;
-    bool is_measuring = false;
-    std::optional<QPointF> measure_start_pos;
-    std::vector<QPointF> measure_points;
-    QColor measure_color;
-    QColor measure_bg_color;
-    plot::CurveItem* measure_line = nullptr;
-    plot::TextItem* measure_label = nullptr;
-    QGraphicsRectItem* measure_bg = nullptr;
+    plot::InfiniteLine* v_line() const { return _v_line; }
+    plot::InfiniteLine* h_line() const { return _h_line; }
+    bool crosshair_forced() const { return _crosshair_forced; }
+    bool is_measuring() const { return _is_measuring; }
+    const std::optional<QPointF>& measure_start_pos() const { return _measure_start_pos; }
+    // A Shift-drag measurement from `start` (view coordinates), until end_measuring.
+    void begin_measuring(QPointF start) {
+        _is_measuring = true;
+        _measure_start_pos = start;
+    }
+    void end_measuring() {
+        _is_measuring = false;
+        _measure_start_pos.reset();
+    }
+    // The measurement's points go; its items stay until they are hidden.
+    void clear_measure_points() { _measure_points.clear(); }
+    const std::vector<QPointF>& measure_points() const { return _measure_points; }
+    const QColor& measure_color() const { return _measure_color; }
+    const QColor& measure_bg_color() const { return _measure_bg_color; }
+    plot::CurveItem* measure_line() const { return _measure_line; }
+    plot::TextItem* measure_label() const { return _measure_label; }
+    QGraphicsRectItem* measure_bg() const { return _measure_bg; }
     const std::optional<std::pair<double, double>>& session_box_y_bounds() const { return _session_y_bounds; }
 
 private:
@@ -646,14 +691,14 @@ public:
 
     // ---- timers (children of the widget; none started here) ----
     QTimer* backtest_timer = nullptr;
-    QTimer* draw_timer = nullptr;
+    QTimer* draw_timer() const { return _draw_timer; }
     QTimer* tv_nav_full_timer() const { return _tv_nav_full_timer; }
 
     // ---- floating widgets ----
-    QPushButton* btn_auto_y = nullptr;
-    QWidget* watermark_container = nullptr;
-    detail::FadedLabel* watermark_logo = nullptr;
-    detail::FadedLabel* watermark_symbol = nullptr;
+    QPushButton* btn_auto_y() const { return _btn_auto_y; }
+    QWidget* watermark_container() const { return _watermark_container; }
+    detail::FadedLabel* watermark_logo() const { return _watermark_logo; }
+    detail::FadedLabel* watermark_symbol() const { return _watermark_symbol; }
     const QIcon& watermark_icon() const { return _watermark_icon; }
     const std::optional<int>& watermark_logo_size() const { return _watermark_logo_size; }
 
@@ -664,7 +709,7 @@ public:
     // the caller.
     virtual void update_close_price_line();
     QPointer<plot::InfiniteLine> bid_line;
-    QPointer<plot::InfiniteLine> ask_line;
+    const QPointer<plot::InfiniteLine>& ask_line() const { return _ask_line; }
     QPointer<RoundedPriceLabel> bid_label;
     QPointer<RoundedPriceLabel> ask_label;
     // Tags on the price axis that update_price_labels_position keeps at their prices: entry
@@ -711,13 +756,13 @@ public:
     // grouped.
     QString _format_sl_tp_hover_price(double price) const;
     // Whether the card may show: the chart's window is the active one (tests replace it).
-    std::function<bool()> sl_tp_card_window_active;
+    void set_sl_tp_card_window_active(std::function<bool()> active) { _sl_tp_card_window_active = std::move(active); }
 
     const OrderedMap<SlTpLineKey, QPointer<detail::SlowSLTPLine>>& sl_tp_lines() const { return _sl_tp_lines; }
     const OrderedMap<TrailingGroupKey, QPointer<detail::TrailingStopLine>>& trailing_sl_lines() const { return _trailing_sl_lines; }
     QLabel* sl_tp_hover_content() const { return _sl_tp_hover_content; }
     // The removal question; none: the modal question box.
-    SlTpRemovalQuestion sl_tp_removal_question;
+    void set_sl_tp_removal_question(SlTpRemovalQuestion question) { _sl_tp_removal_question = std::move(question); }
     // ---- end of SL/TP and trailing-stop lines ----
 
     // ---- trades on the chart: trade overlay, entry lines, market orders and closes ----
@@ -768,12 +813,13 @@ public:
     const std::vector<QGraphicsPolygonItem*>& sl_tp_plotitems() const { return _sl_tp_plotitems; }
     const OrderedMap<double, QPointer<EntryDragLine>>& pos_hlines() const { return _pos_hlines; }
     // Makes the entry-line close dialog; without one no close is confirmed.
-    CloseOrderDialogFactory close_order_dialog_factory;
+    void set_close_order_dialog_factory(CloseOrderDialogFactory factory) { _close_order_dialog_factory = std::move(factory); }
     // ---- end of trades on the chart ----
 
     // ---- order dialog: its pending entry line ----
     // The entry line of the order dialog opened last, or none; set and cleared by that dialog.
-    QPointer<PendingEntryLine> pending_entry_line;
+    const QPointer<PendingEntryLine>& pending_entry_line() const { return _pending_entry_line; }
+    void set_pending_entry_line(PendingEntryLine* line) { _pending_entry_line = line; }
     // ---- end of order dialog ----
 
     // ==== navigation and timeline: view box pan, wheel zoom, right-edge handle, axis-strip
@@ -781,10 +827,16 @@ public:
     // (chart_navigation.cpp, chart_timeline.cpp) ====
     // The pending-order menu of a right press at price `y` (x is not used); counted.
     virtual void show_order_menu(double x, double y);
-    int order_menu_requests = 0;
+    int order_menu_requests() const { return _order_menu_requests; }
     // The properties dialog of a new note; none: no dialog can be shown, the note is not added.
-    std::function<std::unique_ptr<ObjectPropertiesDialog>(const NoteDraft& draft, QWidget* parent)>
-        object_properties_dialog_factory;
+    using ObjectPropertiesDialogFactory =
+        std::function<std::unique_ptr<ObjectPropertiesDialog>(const NoteDraft& draft, QWidget* parent)>;
+    const ObjectPropertiesDialogFactory& object_properties_dialog_factory() const {
+        return _object_properties_dialog_factory;
+    }
+    void set_object_properties_dialog_factory(ObjectPropertiesDialogFactory factory) {
+        _object_properties_dialog_factory = std::move(factory);
+    }
     // ==== pending orders: records, triggering, lines, the order menu and its dialogs
     // (chart_pending_orders.cpp, chart_pending_lines.cpp, pending_order_dialog.cpp) ====
     // The writers parse the dialogs' texts, record the order, draw its line and refresh the
@@ -878,6 +930,66 @@ public slots:
 
 private:
     // ---- state read through the accessors above ----
+    QString _candle_up;
+    QString _candle_down;
+    bool _show_grid = true;
+    bool _show_close_line = true;
+    bool _show_volume = true;
+    bool _show_trade_history = true;
+    bool _show_color_filter = true;
+    bool _show_ask_line = true;
+    bool _hide_labels_axes = false;
+    bool _show_sessions = false;
+    QPointer<QLabel> _lbl_time, _lbl_orders, _lbl_equity;
+    bool _is_measuring = false;
+    std::optional<QPointF> _measure_start_pos;
+    std::optional<QString> _dragging;
+    std::optional<int> _dragging_pos_idx;
+    bool _need_refresh_positions = false;
+    bool _need_refresh_trades = false;
+    QPointer<QTimer> _progress_timer;
+    ObjectPropertiesDialogFactory _object_properties_dialog_factory;
+    bool _crosshair_forced = false;
+    std::vector<QPointF> _measure_points;
+    QPointer<PendingEntryLine> _pending_entry_line;
+    QDoubleSpinBox* _lot_size_input = nullptr;
+    QWidget* _btn_auto_trade = nullptr;
+    CloseOrderDialogFactory _close_order_dialog_factory;
+    std::function<bool()> _sl_tp_card_window_active;
+    SlTpRemovalQuestion _sl_tp_removal_question;
+    std::optional<plot::Range> _cached_y_range;
+    std::optional<std::pair<DateTime, DateTime>> _cached_time_range;
+    bool _candle_caches_made = false;
+    std::unique_ptr<IndicatorManager> _indicator_manager;
+    DrawingManager* _drawing_manager = nullptr;
+    plot::GraphicsLayoutWidget* _plot_widget = nullptr;
+    TimeAxis* _time_axis = nullptr;
+    FixedGridItem* _fixed_grid = nullptr;
+    std::optional<DateTime> _skip_start_real_time;
+    std::optional<DateTime> _skip_start_backtest_time;
+    QPointer<QDialog> _skip_progress_dialog;
+    int _skip_mode_orders_opened = 0;
+    int _skip_mode_orders_closed = 0;
+    std::vector<QGraphicsRectItem*> _session_lines;
+    plot::TextItem* _last_candle_label = nullptr;
+    plot::CurveItem* _up_wick_plot = nullptr;
+    plot::CurveItem* _down_wick_plot = nullptr;
+    plot::BarItem* _volume_up_bars = nullptr;
+    plot::BarItem* _volume_down_bars = nullptr;
+    plot::InfiniteLine* _v_line = nullptr;
+    plot::InfiniteLine* _h_line = nullptr;
+    QColor _measure_color;
+    QColor _measure_bg_color;
+    plot::CurveItem* _measure_line = nullptr;
+    plot::TextItem* _measure_label = nullptr;
+    QGraphicsRectItem* _measure_bg = nullptr;
+    QTimer* _draw_timer = nullptr;
+    QPushButton* _btn_auto_y = nullptr;
+    QWidget* _watermark_container = nullptr;
+    detail::FadedLabel* _watermark_logo = nullptr;
+    detail::FadedLabel* _watermark_symbol = nullptr;
+    QPointer<plot::InfiniteLine> _ask_line;
+    int _order_menu_requests = 0;
     ini::IniFile* _cached_config = nullptr;
     std::vector<int64_t> _cached_x;
     std::optional<QString> _last_candle_up;

@@ -247,8 +247,7 @@ void EntryDragLine::_update_temp_line(QGraphicsSceneMouseEvent* ev) {
     }
 
     chart->update_sl_tp_tooltip(price, pl, ratio, warning, point.kind);
-    chart->dragging = point.kind;
-    chart->dragging_pos_idx = int(pos - chart->trading_system->positions().data());
+    chart->set_level_drag(point.kind, int(pos - chart->trading_system->positions().data()));
 }
 
 void EntryDragLine::_finalize_sl_tp(QGraphicsSceneMouseEvent* ev) {
@@ -267,8 +266,7 @@ void EntryDragLine::_finalize_sl_tp(QGraphicsSceneMouseEvent* ev) {
             chart->desk->set_take_profit(idx, final_price);
     }
     chart->_hide_sl_tp_hover_card();
-    chart->dragging.reset();
-    chart->dragging_pos_idx.reset();
+    chart->set_level_drag(std::nullopt, std::nullopt);
     schedule_sl_tp_rebuild(chart);
 }
 

@@ -87,53 +87,53 @@ QRectF measure_rect(double x1, double y1, double x2, double y2) {
 }  // namespace
 
 void ChartWidget::add_measure_point(double x, double y) {
-    if (measure_points.size() >= 2) measure_points.clear();
-    measure_points.emplace_back(x, y);
-    if (measure_points.size() == 2) {
+    if (_measure_points.size() >= 2) _measure_points.clear();
+    _measure_points.emplace_back(x, y);
+    if (_measure_points.size() == 2) {
         update_measurement();
         return;
     }
-    if (measure_line) {
-        measure_line->setData({x, x}, {y, y});
-        measure_line->show();
+    if (_measure_line) {
+        _measure_line->setData({x, x}, {y, y});
+        _measure_line->show();
     }
 }
 
 void ChartWidget::update_measurement() {
-    if (measure_points.size() != 2 || !plot_data || plot_data->is_empty()) return;
-    const QPointF a = measure_points[0], b = measure_points[1];
+    if (_measure_points.size() != 2 || !plot_data || plot_data->is_empty()) return;
+    const QPointF a = _measure_points[0], b = _measure_points[1];
     const std::optional<double> minutes = span_minutes(plot_data, a.x(), b.x());
     if (!minutes) return;
     const QString text = measure::measurement_text(*minutes, a.y(), b.y());
-    if (measure_bg) {
-        measure_bg->setRect(measure_rect(a.x(), a.y(), b.x(), b.y()));
-        measure_bg->show();
+    if (_measure_bg) {
+        _measure_bg->setRect(measure_rect(a.x(), a.y(), b.x(), b.y()));
+        _measure_bg->show();
     }
-    if (measure_line) {
-        measure_line->setData({a.x(), b.x()}, {a.y(), b.y()});
-        measure_line->show();
+    if (_measure_line) {
+        _measure_line->setData({a.x(), b.x()}, {a.y(), b.y()});
+        _measure_line->show();
     }
-    if (measure_label) {
-        measure_label->setText(ui_text(text));
-        measure_label->setPos((a.x() + b.x()) / 2, (a.y() + b.y()) / 2);
-        measure_label->show();
+    if (_measure_label) {
+        _measure_label->setText(ui_text(text));
+        _measure_label->setPos((a.x() + b.x()) / 2, (a.y() + b.y()) / 2);
+        _measure_label->show();
     }
 }
 
 void ChartWidget::update_measurement_live(double x1, double y1, double x2, double y2) {
-    measure_bg->setRect(measure_rect(x1, y1, x2, y2));
-    measure_bg->show();
-    measure_line->setData({x1, x2}, {y1, y2});
-    measure_line->show();
+    _measure_bg->setRect(measure_rect(x1, y1, x2, y2));
+    _measure_bg->show();
+    _measure_line->setData({x1, x2}, {y1, y2});
+    _measure_line->show();
     // Without bars there is no time to measure: the box and the line show the span, no text.
     const std::optional<double> minutes = span_minutes(plot_data, x1, x2);
     if (!minutes) {
-        measure_label->hide();
+        _measure_label->hide();
         return;
     }
-    measure_label->setText(ui_text(measure::measurement_text(*minutes, y1, y2)));
-    measure_label->setPos((x1 + x2) / 2, (y1 + y2) / 2);
-    measure_label->show();
+    _measure_label->setText(ui_text(measure::measurement_text(*minutes, y1, y2)));
+    _measure_label->setPos((x1 + x2) / 2, (y1 + y2) / 2);
+    _measure_label->show();
 }
 
 }  // namespace tessaro

@@ -37,7 +37,7 @@ const QString OCO_ENTRY = QStringLiteral("oco");
 
 QString lot_field_text(ChartWidget* chart, std::pair<double, int> spec) {
     const auto [step, decimals] = spec;
-    const double typed = chart->lot_size_input ? chart->lot_size_input->value() : step;
+    const double typed = chart->lot_size_input() ? chart->lot_size_input()->value() : step;
     return QString::fromStdString(format_fixed(std::max(step, typed), decimals));
 }
 
@@ -256,7 +256,7 @@ void ChartWidget::show_stop_limit_dialog(const QString& order_type, double price
 void ChartWidget::show_oco_dialog(double price) { run_dialog(this, PendingOrderDialog::Kind::Oco, QString(), price); }
 
 void ChartWidget::show_order_menu(double, double y) {
-    ++order_menu_requests;
+    ++_order_menu_requests;
     if (!bars() || !backtest_idx) return;
     std::optional<double> current_price;
     try {

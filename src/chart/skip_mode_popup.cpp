@@ -111,20 +111,20 @@ QString skip_mode_time_line(std::optional<DateTime> current, std::optional<DateT
 }
 
 void ChartWidget::_open_skip_progress_popup() {
-    if (skip_progress_dialog && skip_progress_dialog->isVisible()) return;
+    if (_skip_progress_dialog && _skip_progress_dialog->isVisible()) return;
     if (!backtest_app) return;
-    skip_mode_orders_opened = 0;
-    skip_mode_orders_closed = 0;
+    _skip_mode_orders_opened = 0;
+    _skip_mode_orders_closed = 0;
     // A replaced popup and its timer go now; the popup is the chart's child window, so it
     // closes with the chart.
-    if (skip_progress_dialog) skip_progress_dialog->deleteLater();
-    if (progress_timer) progress_timer->deleteLater();
+    if (_skip_progress_dialog) _skip_progress_dialog->deleteLater();
+    if (_progress_timer) _progress_timer->deleteLater();
     auto* popup = new detail::SkipModePopup(this);
     popup->setAttribute(Qt::WA_DeleteOnClose);
-    lbl_time = popup->lbl_time;
-    lbl_orders = popup->lbl_orders;
-    lbl_equity = popup->lbl_equity;
-    lbl_equity->setText(ui_text(QStringLiteral("Equity: ") + money_text(*this, 0.0)));
+    _lbl_time = popup->lbl_time;
+    _lbl_orders = popup->lbl_orders;
+    _lbl_equity = popup->lbl_equity;
+    _lbl_equity->setText(ui_text(QStringLiteral("Equity: ") + money_text(*this, 0.0)));
     connect(popup->close_button, &QPushButton::clicked, this, [this] { _close_skip_progress_popup(); });
     QWidget* host_widget = backtest_app->main_widget();
     QScreen* screen = host_widget && host_widget->screen() ? host_widget->screen()
@@ -134,36 +134,36 @@ void ChartWidget::_open_skip_progress_popup() {
         popup->move(centre.x() - POPUP_WIDTH / 2, centre.y() - POPUP_HEIGHT / 2);
     }
     popup->show();
-    skip_progress_dialog = popup;
-    skip_start_real_time = program_clock().now();
-    skip_start_backtest_time = current_time();
-    progress_timer = new QTimer(this);
-    connect(progress_timer, &QTimer::timeout, this, [this] { _update_skip_progress_ui(); });
-    progress_timer->start(REFRESH_MS);
+    _skip_progress_dialog = popup;
+    _skip_start_real_time = program_clock().now();
+    _skip_start_backtest_time = current_time();
+    _progress_timer = new QTimer(this);
+    connect(_progress_timer, &QTimer::timeout, this, [this] { _update_skip_progress_ui(); });
+    _progress_timer->start(REFRESH_MS);
 }
 
 void ChartWidget::_close_skip_progress_popup() {
-    if (skip_progress_dialog) skip_progress_dialog->close();
-    skip_progress_dialog = nullptr;
-    skip_start_real_time.reset();
-    skip_start_backtest_time.reset();
-    if (progress_timer) {
-        progress_timer->stop();
-        progress_timer->deleteLater();
+    if (_skip_progress_dialog) _skip_progress_dialog->close();
+    _skip_progress_dialog = nullptr;
+    _skip_start_real_time.reset();
+    _skip_start_backtest_time.reset();
+    if (_progress_timer) {
+        _progress_timer->stop();
+        _progress_timer->deleteLater();
     }
-    progress_timer = nullptr;
+    _progress_timer = nullptr;
 }
 
 void ChartWidget::_update_skip_progress_ui() {
-    if (!skip_progress_dialog || !skip_progress_dialog->isVisible()) return;
+    if (!_skip_progress_dialog || !_skip_progress_dialog->isVisible()) return;
     const double real_s =
-        skip_start_real_time ? DateTime::seconds_between(program_clock().now(), *skip_start_real_time) : 0.0;
+        _skip_start_real_time ? DateTime::seconds_between(program_clock().now(), *_skip_start_real_time) : 0.0;
     const double balance = trading_system ? trading_system->account_balance : 0.0;
-    if (lbl_time) lbl_time->setText(ui_text(skip_mode_time_line(current_time(), skip_start_backtest_time, real_s)));
-    if (lbl_orders)
-        lbl_orders->setText(ui_text(
-            QStringLiteral("Tổng lệnh đã mở: %1 | đã đóng: %2").arg(skip_mode_orders_opened).arg(skip_mode_orders_closed)));
-    if (lbl_equity) lbl_equity->setText(ui_text(QStringLiteral("Equity: ") + money_text(*this, balance)));
+    if (_lbl_time) _lbl_time->setText(ui_text(skip_mode_time_line(current_time(), _skip_start_backtest_time, real_s)));
+    if (_lbl_orders)
+        _lbl_orders->setText(ui_text(
+            QStringLiteral("Tổng lệnh đã mở: %1 | đã đóng: %2").arg(_skip_mode_orders_opened).arg(_skip_mode_orders_closed)));
+    if (_lbl_equity) _lbl_equity->setText(ui_text(QStringLiteral("Equity: ") + money_text(*this, balance)));
 }
 
 }  // namespace tessaro

@@ -170,8 +170,8 @@ void ChartWidget::_hide_sl_tp_hover_card() {
 
 void ChartWidget::update_sl_tp_tooltip(double y, double pl_at_cursor, std::optional<double> rr_ratio,
                                        std::optional<QString> warning_msg, std::optional<QString> level_kind) {
-    const bool active = sl_tp_card_window_active ? sl_tp_card_window_active() : window()->isActiveWindow();
-    if (!plot_widget || !active || !plot_widget->isVisible() || !std::isfinite(y)) {
+    const bool active = _sl_tp_card_window_active ? _sl_tp_card_window_active() : window()->isActiveWindow();
+    if (!_plot_widget || !active || !_plot_widget->isVisible() || !std::isfinite(y)) {
         _hide_sl_tp_hover_card();
         return;
     }
@@ -179,7 +179,7 @@ void ChartWidget::update_sl_tp_tooltip(double y, double pl_at_cursor, std::optio
 
     std::optional<CurrencyConverter> fallback;
     CurrencyConverter* converter = detail::display_converter(this, fallback);
-    QString kind = level_kind && !level_kind->isEmpty() ? *level_kind : dragging.value_or(QString());
+    QString kind = level_kind && !level_kind->isEmpty() ? *level_kind : _dragging.value_or(QString());
     kind = kind.toUpper();
     if (kind != QLatin1String("SL") && kind != QLatin1String("TP")) kind = QStringLiteral("SL/TP");
 
@@ -199,7 +199,7 @@ void ChartWidget::update_sl_tp_tooltip(double y, double pl_at_cursor, std::optio
     const QString html = detail::sl_tp_card_html(parts);
 
     if (!_sl_tp_hover_card) {
-        auto* card = new SlTpHoverFrame(plot_widget);
+        auto* card = new SlTpHoverFrame(_plot_widget);
         card->setObjectName(QStringLiteral("slTpHoverCard"));
         card->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         card->setStyleSheet(QStringLiteral(
@@ -223,8 +223,8 @@ void ChartWidget::update_sl_tp_tooltip(double y, double pl_at_cursor, std::optio
         _last_sl_tp_hover_html = html;
     }
 
-    const QPoint mouse = plot_widget->mapFromGlobal(QCursor::pos());
-    const std::optional<QPoint> at = detail::hover_card_position(mouse, plot_widget->size(), _sl_tp_hover_card->size());
+    const QPoint mouse = _plot_widget->mapFromGlobal(QCursor::pos());
+    const std::optional<QPoint> at = detail::hover_card_position(mouse, _plot_widget->size(), _sl_tp_hover_card->size());
     if (!at) {
         _sl_tp_hover_card->hide();
         return;

@@ -9,6 +9,7 @@
 #include "drawing/note_text_item.h"
 #include "drawing/path_fill_item.h"
 #include "drawing/position_tool_handle.h"
+#include "widgets/colour_alpha.h"
 #include "platform/base/error.h"
 #include "platform/frame/column.h"
 #include "platform/plot/curve_item.h"
@@ -31,7 +32,6 @@ namespace tessaro::drawing {
 namespace {
 
 inline constexpr double RECT_FILL_ALPHA_DEFAULT = 50.0;
-inline constexpr double PERCENT_TO_ALPHA = 2.55;
 inline constexpr int FIB_BASE_ALPHA = 128;
 inline constexpr int FIB_ZONE_ALPHA = 40;
 inline constexpr int TRIANGLE_FILL_ALPHA = 50;
@@ -354,7 +354,7 @@ DrawingObjectPtr ChartDrawingManager::add_object(const QString& obj_type, const 
         auto* roi = new plot::RectRoi(QPointF(std::min(x1, x2), std::min(y1, y2)),
                                       QPointF(std::abs(x2 - x1), std::abs(y2 - y1)), pens);
         QColor fill_color = qcolor;
-        fill_color.setAlpha(std::clamp(static_cast<int>(fill_alpha * PERCENT_TO_ALPHA), 0, 255));
+        fill_color.setAlpha(fill_alpha_from_percent(fill_alpha));
         auto* fill = new plot::FillBetweenItem(bottom_line, top_line, QBrush(fill_color));
         plot->addItem(top_line);
         plot->addItem(bottom_line);

@@ -26,7 +26,6 @@ namespace {
 inline constexpr int DIALOG_FILL_ALPHA = 50;
 inline constexpr int MARKER_FILL_ALPHA = 100;
 inline constexpr double RECT_FILL_PERCENT_DEFAULT = 50.0;
-inline constexpr double PERCENT_TO_ALPHA = 2.55;
 
 }  // namespace
 
@@ -59,7 +58,7 @@ void ChartDrawingManager::_restyle_after_dialog(const DrawingObjectPtr& obj, con
         if (auto* fill = qobject_cast<plot::FillBetweenItem*>(obj->fill_item.data())) {
             const QVariant stored = obj->properties.value(QStringLiteral("fill_alpha"));
             const double percent = variant_is_number(stored) ? stored.toDouble() : RECT_FILL_PERCENT_DEFAULT;
-            fill->setBrush(QBrush(with_alpha(c, std::clamp(static_cast<int>(percent * PERCENT_TO_ALPHA), 0, 255))));
+            fill->setBrush(QBrush(with_alpha(c, fill_alpha_from_percent(percent))));
         }
     } else if (type == QLatin1String("line") || type == QLatin1String("zigzag")) {
         if (auto* roi = qobject_cast<plot::Roi*>(artist)) {

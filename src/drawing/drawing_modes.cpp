@@ -16,14 +16,14 @@ const QString CROSSHAIR = QStringLiteral("Crosshair");
 
 DrawingToolsManager* DrawingModesHost::drawing_manager_of(QWidget* chart) {
     auto* chart_widget = dynamic_cast<ChartWidget*>(chart);
-    return chart_widget ? dynamic_cast<DrawingToolsManager*>(chart_widget->drawing_manager) : nullptr;
+    return chart_widget ? dynamic_cast<DrawingToolsManager*>(chart_widget->drawing_manager()) : nullptr;
 }
 
 bool DrawingModesHost::has_crosshair_force(QWidget* chart) { return dynamic_cast<ChartWidget*>(chart) != nullptr; }
 
 bool DrawingModesHost::crosshair_forced(QWidget* chart) {
     auto* chart_widget = dynamic_cast<ChartWidget*>(chart);
-    return chart_widget && chart_widget->crosshair_forced;
+    return chart_widget && chart_widget->crosshair_forced();
 }
 
 void DrawingModesHost::toggle_crosshair_force(QWidget* chart) {

@@ -18,8 +18,8 @@ inline constexpr int NOTE_NAME_CHARS = 28;
 }
 
 DrawingToolsManager::DrawingToolsManager(plot::PlotItem* plot, ChartWidget* chart) : DrawingManager(plot, chart) {
-    if (chart && !chart->object_properties_dialog_factory)
-        chart->object_properties_dialog_factory = make_note_draft_dialog;
+    if (chart && !chart->object_properties_dialog_factory())
+        chart->set_object_properties_dialog_factory(make_note_draft_dialog);
 }
 
 QString drawing_type_label(const QString& type) {

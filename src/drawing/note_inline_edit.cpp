@@ -46,7 +46,7 @@ int keep_inside(int pos, int size, int extent) {
 
 }  // namespace
 
-QGraphicsView* ChartWidgetDrawingChart::graphics_view() const { return _chart ? _chart->plot_widget : nullptr; }
+QGraphicsView* ChartWidgetDrawingChart::graphics_view() const { return _chart ? _chart->plot_widget() : nullptr; }
 
 void ChartDrawingManager::_start_note_inline_edit(const DrawingObjectPtr& obj, bool select_all) {
     if (!obj || obj->type != QStringLiteral("note")) return;

@@ -46,7 +46,7 @@ void release_cell(QTableWidget* table, int row, int column) {
 ObjectManagerDialog::ObjectManagerDialog(QWidget* owner, ChartWidget* listed_chart)
     : QDialog(owner), app(owner), chart(listed_chart) {
     if (listed_chart) {
-        manager = dynamic_cast<DrawingToolsManager*>(listed_chart->drawing_manager);
+        manager = dynamic_cast<DrawingToolsManager*>(listed_chart->drawing_manager());
         // A list of a chart that is gone would act on nothing: the window goes with it.
         connect(listed_chart, &QObject::destroyed, this, [this] { close(); });
     }

@@ -170,7 +170,7 @@ void OrderDialog::draw_pending_entry() {
         chart->candle_plot->addItem(line);
         line->setZValue(PENDING_ENTRY_Z);
         pending_entry = line;
-        chart->pending_entry_line = line;
+        chart->set_pending_entry_line(line);
         QTimer::singleShot(PENDING_CONNECT_MS, this, [this] {
             if (!pending_entry) return;
             connect(pending_entry, &PendingEntryLine::sl_moved, this, &OrderDialog::on_sl_moved);

@@ -55,16 +55,16 @@ void SettingsDialog::apply_heavy_settings(const SettingsValues& settings, bool t
         const bool show_sessions = settings.flag(QStringLiteral("show_sessions"), false);
         const AxisCase axes = axis_case(hide_labels_axes, level_training);
         for (ChartWidget* chart : charts) {
-            chart->show_grid = show_grid;
-            chart->show_close_line = show_close_line;
-            chart->show_ask_line = show_ask_line;
-            chart->show_volume = show_volume;
-            chart->show_trade_history = show_trade_history;
-            chart->show_color_filter = show_color_filter;
-            chart->candle_up = candle_up;
-            chart->candle_down = candle_down;
-            chart->hide_labels_axes = hide_labels_axes;
-            chart->show_sessions = show_sessions;
+            chart->set_show_grid(show_grid);
+            chart->set_show_close_line(show_close_line);
+            chart->set_show_ask_line(show_ask_line);
+            chart->set_show_volume(show_volume);
+            chart->set_show_trade_history(show_trade_history);
+            chart->set_show_color_filter(show_color_filter);
+            chart->set_candle_up(candle_up);
+            chart->set_candle_down(candle_down);
+            chart->set_hide_labels_axes(hide_labels_axes);
+            chart->set_show_sessions(show_sessions);
             apply_axis_case(*chart, axes, false);
             chart->_flags_changed = true;
             if (chart->current_theme) chart->apply_chart_theme(*chart->current_theme);
@@ -137,7 +137,7 @@ void SettingsDialog::update_charts_axes(bool hide_axes) {
     }
     for (ChartWidget* chart : charts) {
         try {
-            chart->hide_labels_axes = hide_axes;
+            chart->set_hide_labels_axes(hide_axes);
             chart->_fund_challenge_privacy_applied.reset();
         } catch (...) {
             log_caught_failure("hide axes (a chart's flag)");

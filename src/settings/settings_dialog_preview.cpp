@@ -29,14 +29,14 @@ using detail::ChartDisplay;
 
 // Flags, axis rule, grid, re-theme and a full redraw; errors reach the caller (they end the loop).
 void show_on_chart(ChartWidget& chart, const ChartDisplay& display, bool level_training) {
-    chart.show_grid = display.show_grid;
-    chart.show_close_line = display.show_close_line;
-    chart.show_ask_line = display.show_ask_line;
-    chart.show_volume = display.show_volume;
-    chart.show_trade_history = display.show_trade_history;
-    chart.hide_labels_axes = display.hide_labels_axes;
-    chart.candle_up = display.candle_up;
-    chart.candle_down = display.candle_down;
+    chart.set_show_grid(display.show_grid);
+    chart.set_show_close_line(display.show_close_line);
+    chart.set_show_ask_line(display.show_ask_line);
+    chart.set_show_volume(display.show_volume);
+    chart.set_show_trade_history(display.show_trade_history);
+    chart.set_hide_labels_axes(display.hide_labels_axes);
+    chart.set_candle_up(display.candle_up);
+    chart.set_candle_down(display.candle_down);
     apply_axis_case(chart, axis_case(display.hide_labels_axes, level_training), false);
     if (chart.current_theme) chart.apply_chart_theme(*chart.current_theme);
     chart.update_plot(true);
@@ -140,9 +140,9 @@ void SettingsDialog::_remember_opened_display() {
     for (ChartWidget* chart : app->chart_area_charts()) {
         if (!chart) continue;
         _opened_charts.push_back({chart,
-                                  {chart->show_grid, chart->show_close_line, chart->show_ask_line, chart->show_volume,
-                                   chart->show_trade_history, chart->hide_labels_axes, chart->candle_up, chart->candle_down},
-                                  chart->show_sessions});
+                                  {chart->show_grid(), chart->show_close_line(), chart->show_ask_line(), chart->show_volume(),
+                                   chart->show_trade_history(), chart->hide_labels_axes(), chart->candle_up(), chart->candle_down()},
+                                  chart->show_sessions()});
     }
 }
 
@@ -214,7 +214,7 @@ void SettingsDialog::_apply_config_to_app_and_charts(ini::IniFile& config) {
             keep("candle_up_color", shown.candle_up, then.candle_up);
             keep("candle_down_color", shown.candle_down, then.candle_down);
         }
-        chart->show_sessions = sessions;
+        chart->set_show_sessions(sessions);
         show_on_chart(*chart, shown, level_training);
     }
     try {

@@ -563,8 +563,8 @@ TEST_F(RefreshTest, TheWindowsLookManagersCarryIndicatorsAndDrawingsToAFreshChar
     w.add_new_chart();
     flush();
     ChartWidget* chart = w.charts[0];
-    auto* indicators = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager.get());
-    auto* drawings = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager);
+    auto* indicators = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
+    auto* drawings = dynamic_cast<drawing::ChartDrawingManager*>(chart->drawing_manager());
     ASSERT_NE(indicators, nullptr);
     ASSERT_NE(drawings, nullptr);
     ASSERT_TRUE(indicators->add_indicator({{"name", "EMA"}, {"params", QVariantMap{{"period", 21}}}}));
@@ -580,8 +580,8 @@ TEST_F(RefreshTest, TheWindowsLookManagersCarryIndicatorsAndDrawingsToAFreshChar
     flush();
     ChartWidget* fresh = w.charts[1];
     w._restore_chart_visual_state(fresh, &state, 0.0);
-    auto* fresh_indicators = dynamic_cast<indicators::IndicatorManager*>(fresh->indicator_manager.get());
-    auto* fresh_drawings = dynamic_cast<drawing::ChartDrawingManager*>(fresh->drawing_manager);
+    auto* fresh_indicators = dynamic_cast<indicators::IndicatorManager*>(fresh->indicator_manager());
+    auto* fresh_drawings = dynamic_cast<drawing::ChartDrawingManager*>(fresh->drawing_manager());
     ASSERT_EQ(fresh_indicators->items.size(), 1u);
     ASSERT_EQ(fresh_drawings->objects.size(), 1u);
     // What the fresh chart would save is what was saved.

@@ -314,12 +314,12 @@ TEST_F(ChartCreationTest, ClosingWindowsMovesTheActiveAndEngineChartAndHandsTheC
     // The active chart's window: the last remaining chart takes over, the engine's chart too.
     w.active_chart = second;
     engine_of(*w.desk).chart_widget = second;
-    second->draw_timer->start(10000);
+    second->draw_timer()->start(10000);
     window_of(second)->close();
     EXPECT_EQ(w.charts, (std::vector<ChartWidget*>{first, third}));
     EXPECT_EQ(w.active_chart, third);
     EXPECT_EQ(w.trading_system->chart_widget, static_cast<TradingChart*>(third));
-    EXPECT_FALSE(second->draw_timer->isActive());
+    EXPECT_FALSE(second->draw_timer()->isActive());
     EXPECT_EQ(second->parentWidget(), nullptr);
     // Titles count the charts present.
     w.add_new_chart();

@@ -24,7 +24,7 @@ TEST_F(IndicatorPanelsTest, PanelsShareTheCandlesRangeAndEdgesAndLabelTheirLevel
     flush();
     ASSERT_FALSE(w.charts.empty());
     ChartWidget* chart = w.charts.back();
-    auto* manager = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager.get());
+    auto* manager = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
     ASSERT_NE(manager, nullptr);
     for (const char* name : {"RSI", "STOCHASTIC", "WILLIAMS_R", "MACD"})
         ASSERT_TRUE(manager->add_indicator({{"name", name}})) << name;
@@ -70,8 +70,8 @@ TEST_F(IndicatorPanelsTest, PanelsShareTheCandlesRangeAndEdgesAndLabelTheirLevel
 
 // The chart-area rectangle of a plot item of `chart`.
 QRect in_area(ChartsWindow& w, ChartWidget* chart, const QGraphicsItem* item) {
-    QRect r = chart->plot_widget->mapFromScene(item->sceneBoundingRect()).boundingRect();
-    r.moveTopLeft(chart->plot_widget->viewport()->mapTo(w.mdi_area, r.topLeft()));
+    QRect r = chart->plot_widget()->mapFromScene(item->sceneBoundingRect()).boundingRect();
+    r.moveTopLeft(chart->plot_widget()->viewport()->mapTo(w.mdi_area, r.topLeft()));
     return r;
 }
 
@@ -85,7 +85,7 @@ TEST_F(IndicatorPanelsTest, ReplayControlsStayOverTheCandlesAsPanelsOpen) {
     flush();
     ASSERT_FALSE(w.charts.empty());
     ChartWidget* chart = w.charts.front();
-    auto* manager = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager.get());
+    auto* manager = dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager());
     ASSERT_NE(manager, nullptr);
     QWidget* bar = w.replay_overlay;
     ASSERT_NE(bar, nullptr);

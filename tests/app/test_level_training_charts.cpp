@@ -32,13 +32,13 @@ TEST_F(LevelChartsTest, LevelsThatHideTheLabelsKeepThePriceAxisAndTheLastCandleL
     for (const long long level : {1LL, 2LL}) {
         ChartWidget* chart = level_chart(level);
         ASSERT_TRUE(chart) << level;
-        ASSERT_TRUE(chart->hide_labels_axes) << level;
+        ASSERT_TRUE(chart->hide_labels_axes()) << level;
         // A redraw of its own, as every replay step makes, decides the axes again.
         chart->update_plot(true);
         EXPECT_TRUE(shown(*chart, "right")) << level;
         EXPECT_FALSE(shown(*chart, "bottom")) << level;
-        ASSERT_TRUE(chart->last_candle_label) << level;
-        EXPECT_TRUE(chart->last_candle_label->isVisible()) << level;
+        ASSERT_TRUE(chart->last_candle_label()) << level;
+        EXPECT_TRUE(chart->last_candle_label()->isVisible()) << level;
         charts_window.reset();
         flush();
     }

@@ -148,7 +148,7 @@ TEST_F(PluginStartupTest, RestoredPluginIndicatorsAppearWhenTheirPluginArrivesAn
     set_start(w, at(2024, 3, 4, 12, 7));
     w.add_new_chart();
     ASSERT_EQ(w.charts.size(), 1u);
-    auto* manager = dynamic_cast<indicators::PluginIndicatorManager*>(w.charts.front()->indicator_manager.get());
+    auto* manager = dynamic_cast<indicators::PluginIndicatorManager*>(w.charts.front()->indicator_manager());
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(w.external_indicators_loading);
     const auto saved = [](const char* name, const char* id) {

@@ -688,15 +688,15 @@ TEST_F(ReplayControlTest, TimePrivacyFollowsTheThreeSwitchesAndSkipsAnUnchangedC
         EXPECT_EQ(chart->_fund_challenge_hide_time_axis, row.hide_flag);
         EXPECT_EQ(chart->candle_plot->isAxisShown("right"), row.price_shown);
         EXPECT_EQ(chart->candle_plot->isAxisShown("bottom"), row.time_shown);
-        EXPECT_EQ(chart->last_candle_label->isVisible(), row.price_shown);
-        EXPECT_EQ(chart->fixed_grid->margin_right, row.right);
-        EXPECT_EQ(chart->fixed_grid->margin_bottom, row.bottom);
+        EXPECT_EQ(chart->last_candle_label()->isVisible(), row.price_shown);
+        EXPECT_EQ(chart->fixed_grid()->margin_right, row.right);
+        EXPECT_EQ(chart->fixed_grid()->margin_bottom, row.bottom);
     }
     // A second call with the same switches writes no margin and touches no axis.
-    chart->fixed_grid->margin_bottom = 7;
+    chart->fixed_grid()->margin_bottom = 7;
     chart->candle_plot->hideAxis("right");
     w._apply_fund_challenge_time_privacy(false);
-    EXPECT_EQ(chart->fixed_grid->margin_bottom, 7);
+    EXPECT_EQ(chart->fixed_grid()->margin_bottom, 7);
     EXPECT_FALSE(chart->candle_plot->isAxisShown("right"));
 }
 
@@ -705,10 +705,10 @@ TEST_F(ReplayControlTest, StrictModeLeavesTheTimeOutOfTheLastCandleLabel) {
     w.add_new_chart();
     ChartWidget* chart = w.charts[0];
     chart->update_plot(true);
-    EXPECT_TRUE(chart->last_candle_label->toPlainText().startsWith("Time: "));
+    EXPECT_TRUE(chart->last_candle_label()->toPlainText().startsWith("Time: "));
     w.challenge->start(std::nullopt, false, {});
     chart->draw_candlestick(nullptr, true);
-    EXPECT_TRUE(chart->last_candle_label->toPlainText().startsWith("O: ")) << chart->last_candle_label->toPlainText().toStdString();
+    EXPECT_TRUE(chart->last_candle_label()->toPlainText().startsWith("O: ")) << chart->last_candle_label()->toPlainText().toStdString();
 }
 
 // The start-date controls follow the lock as its owner announces it, with no call of the window's.

@@ -145,8 +145,8 @@ protected:
         r.positions = json_of(engine.positions());
         r.balance = engine.account_balance;
         r.pending = master->pending_orders().size();
-        r.opened = master->skip_mode_orders_opened;
-        r.closed = master->skip_mode_orders_closed;
+        r.opened = master->skip_mode_orders_opened();
+        r.closed = master->skip_mode_orders_closed();
         r.steps = master->step_counter;
         r.notes = w.notes;
         for (const ClosedTradeRecord& trade : engine.trade_history()) r.close_notes.insert(trade.close_note.value_or(QString()));

@@ -598,8 +598,8 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
     EXPECT_EQ(line->zValue(), 1000);
     EXPECT_FALSE(line->movable());
     EXPECT_EQ(line->acceptedMouseButtons(), Qt::NoButton);
-    EXPECT_EQ(band->scene(), first->plot_widget->plotScene());
-    EXPECT_EQ(first->plot_widget->viewport()->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(band->scene(), first->plot_widget()->plotScene());
+    EXPECT_EQ(first->plot_widget()->viewport()->cursor().shape(), Qt::CrossCursor);
 
     // The picking chart does not pan on a drag; another chart does.
     auto* first_view = qobject_cast<CustomViewBox*>(view_of(first));
@@ -614,7 +614,7 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
     w.activate_replay_point_mode();
     flush();
     int bands = 0;
-    for (QGraphicsItem* item : first->plot_widget->plotScene()->items())
+    for (QGraphicsItem* item : first->plot_widget()->plotScene()->items())
         if (dynamic_cast<plot::RegionBand*>(item)) ++bands;
     EXPECT_EQ(bands, 1);
     EXPECT_EQ(w._replay_cut_line->value(), double(n - 1));
@@ -624,7 +624,7 @@ TEST_F(ReplayStartTest, ActivationMarksTheLastCandleOnTheFirstChart) {
     EXPECT_FALSE(w._replay_point_mode);
     EXPECT_EQ(w._replay_cut_chart, nullptr);
     EXPECT_EQ(w._replay_cut_region, nullptr);
-    EXPECT_FALSE(first->plot_widget->viewport()->testAttribute(Qt::WA_SetCursor));
+    EXPECT_FALSE(first->plot_widget()->viewport()->testAttribute(Qt::WA_SetCursor));
     EXPECT_FALSE(first_view->_tv_pan_is_blocked());
     w._clear_replay_point_overlay();  // nothing active: only the members
     EXPECT_FALSE(w._replay_point_mode);
@@ -652,7 +652,7 @@ TEST_F(ReplayStartTest, ScenePointsMapToCandlesInsideTheCandlePlotOnly) {
 TEST_F(ReplayStartTest, MovesFollowTheMouseAndALeftClickOnACandleSetsTheStart) {
     StartWindow& w = loaded();
     ChartWidget* chart = picking(w, 10);
-    plot::GraphicsScene* scene = chart->plot_widget->plotScene();
+    plot::GraphicsScene* scene = chart->plot_widget()->plotScene();
     const QString tooltip = w.replay_point_btn->toolTip();
 
     emit scene->sigMouseMoved(scene_at(chart, 4.2));

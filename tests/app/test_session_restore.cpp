@@ -704,9 +704,9 @@ TEST_F(SessionRestoreTest, AChartEntryBringsBackItsViewEndAndItsAutoYRule) {
     // A time between bars ends the view at the earlier one.
     EXPECT_EQ(chart->start_idx, std::max<long long>(0, 41 - std::max<long long>(10, chart->num_candles)));
     EXPECT_TRUE(chart->is_scrolled_to_history);
-    ASSERT_TRUE(chart->btn_auto_y);
-    EXPECT_EQ(chart->btn_auto_y->text(), "N");
-    EXPECT_EQ(chart->btn_auto_y->styleSheet(),
+    ASSERT_TRUE(chart->btn_auto_y());
+    EXPECT_EQ(chart->btn_auto_y()->text(), "N");
+    EXPECT_EQ(chart->btn_auto_y()->styleSheet(),
               "QPushButton { background-color: #f44336; color: white; border: none; font-weight: bold; font-size: 13px; }");
 }
 

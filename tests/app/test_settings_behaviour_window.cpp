@@ -42,7 +42,7 @@ TEST_F(SettingsOnChartsTest, PreviewShowsCancelRestoresOkCommits) {
     const QByteArray before = stored(w);
     const auto grids = [&w] {
         std::vector<bool> out;
-        for (ChartWidget* chart : w.charts) out.push_back(chart->show_grid);
+        for (ChartWidget* chart : w.charts) out.push_back(chart->show_grid());
         return out;
     };
     const auto time_axes = [&w] {
@@ -60,7 +60,7 @@ TEST_F(SettingsOnChartsTest, PreviewShowsCancelRestoresOkCommits) {
     d->preview_settings();
     EXPECT_EQ(grids(), std::vector<bool>({false, false}));
     EXPECT_EQ(time_axes(), std::vector<bool>({false, false}));
-    EXPECT_EQ(w.charts[1]->candle_up, "#2196f3");
+    EXPECT_EQ(w.charts[1]->candle_up(), "#2196f3");
     // A save while the dialog is open writes the committed values, not the previewed ones.
     w.save_config();
     EXPECT_EQ(stored(w), before);
@@ -91,7 +91,7 @@ TEST_F(SettingsOnChartsTest, CancelShowsWhatTheChartsShowedWhenTheDialogOpened) 
     const auto shown = [&w] {
         QStringList out;
         for (ChartWidget* chart : w.charts)
-            out << QStringLiteral("%1 %2/%3 grid %4").arg(chart->show_sessions).arg(chart->candle_up, chart->candle_down).arg(chart->show_grid);
+            out << QStringLiteral("%1 %2/%3 grid %4").arg(chart->show_sessions()).arg(chart->candle_up(), chart->candle_down()).arg(chart->show_grid());
         return out;
     };
     const QStringList before = shown();
@@ -140,8 +140,8 @@ TEST_F(SettingsOnChartsTest, WithLevelTrainingAPreviewHidesTheTimeAxisOnly) {
     for (ChartWidget* chart : w.charts) {
         EXPECT_TRUE(chart->candle_plot->getAxis("right")->isVisible());
         EXPECT_FALSE(chart->candle_plot->getAxis("bottom")->isVisible());
-        EXPECT_EQ(chart->fixed_grid->margin_right, 50);
-        EXPECT_EQ(chart->fixed_grid->margin_bottom, 0);
+        EXPECT_EQ(chart->fixed_grid()->margin_right, 50);
+        EXPECT_EQ(chart->fixed_grid()->margin_bottom, 0);
     }
 }
 

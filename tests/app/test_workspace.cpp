@@ -251,7 +251,7 @@ TEST_F(WorkspaceTest, SymbolStateSavedAndRestoredWithTheOffset) {
     EXPECT_EQ(w.trading_system->account_balance, 12345.5);
     ASSERT_EQ(w.training_sessions.size(), 1);
     EXPECT_EQ(w.training_sessions[0].toMap().value("start").value<DateTime>(), at(2024, 3, 5, 9));
-    EXPECT_TRUE(w.charts[0]->_need_refresh_positions);
+    EXPECT_TRUE(w.charts[0]->need_refresh_positions());
 
     // The anchor: no workspace yet, so the symbol state's replay time, unmoved.
     EXPECT_EQ(w._workspace_anchor_for_file(data_file), at(2024, 3, 5, 10));

@@ -143,6 +143,6 @@ inline frame::FramePtr band_bars(int n, double low, double high) {
     return price_bars(rows);
 }
 
-inline int scene_items(const ChartWidget& chart) { return int(chart.plot_widget->plotScene()->items().size()); }
+inline int scene_items(const ChartWidget& chart) { return int(chart.plot_widget()->plotScene()->items().size()); }
 
 }  // namespace tessaro::test

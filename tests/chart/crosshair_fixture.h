@@ -37,8 +37,8 @@ struct ShownCrosshairChart {
     }
     plot::ViewBox* box() const { return chart->candle_plot->getViewBox(); }
     QPointF scene_at(double x, double y) const { return box()->mapViewToScene(QPointF(x, y)); }
-    QPoint viewport_at(double x, double y) const { return chart->plot_widget->mapFromScene(scene_at(x, y)); }
-    QWidget* viewport() const { return chart->plot_widget->viewport(); }
+    QPoint viewport_at(double x, double y) const { return chart->plot_widget()->mapFromScene(scene_at(x, y)); }
+    QWidget* viewport() const { return chart->plot_widget()->viewport(); }
 };
 
 }  // namespace tessaro::test

@@ -100,7 +100,7 @@ struct ShownLevels {
         // What the tables hear of a change the trader finished on the chart.
         QObject::connect(&desk, &TradingDesk::trader_changed,
                          [this](const PositionChange&) { host.calls.push_back(QStringLiteral("trader_changed")); });
-        chart.sl_tp_card_window_active = [] { return true; };
+        chart.set_sl_tp_card_window_active([] { return true; });
         chart.resize(900, 600);
         chart.show();
         QApplication::processEvents();
@@ -114,7 +114,7 @@ struct ShownLevels {
     void set_equity(double equity) {
         test::record_equity(desk, equity);
     }
-    QWidget* viewport() const { return chart.plot_widget->viewport(); }
+    QWidget* viewport() const { return chart.plot_widget()->viewport(); }
     QPoint at(double x, double price) const { return box()->mapViewToScene(QPointF(x, price)).toPoint(); }
     void move(QPoint p, Qt::MouseButtons held = Qt::LeftButton) {
         QMouseEvent ev(QEvent::MouseMove, QPointF(p), viewport()->mapToGlobal(QPointF(p)), Qt::NoButton, held,

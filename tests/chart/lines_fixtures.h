@@ -103,7 +103,7 @@ struct ShownLinesChart {
     // test of what one call makes starts without them.
     void remove_price_lines() {
         delete chart.bid_line.data();
-        delete chart.ask_line.data();
+        delete chart.ask_line().data();
         delete chart.bid_label.data();
         delete chart.ask_label.data();
     }
@@ -111,7 +111,7 @@ struct ShownLinesChart {
         set_view_range(box(), plot::Range{x0, x1}, plot::Range{y0, y1});
         QApplication::processEvents();
     }
-    QWidget* viewport() const { return chart.plot_widget->viewport(); }
+    QWidget* viewport() const { return chart.plot_widget()->viewport(); }
     // The viewport pixel of a data point.
     QPoint at(double x, double price) const { return box()->mapViewToScene(QPointF(x, price)).toPoint(); }
     double price_at(QPoint p) const { return box()->mapSceneToView(QPointF(p)).y(); }

@@ -84,7 +84,7 @@ public:
         start_idx += n;
         return n;
     }
-    NavDrawingManager* drawings() { return static_cast<NavDrawingManager*>(drawing_manager); }
+    NavDrawingManager* drawings() { return static_cast<NavDrawingManager*>(drawing_manager()); }
 };
 
 // Runs the zero-delay single shots queued so far.

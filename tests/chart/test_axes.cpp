@@ -101,7 +101,7 @@ TEST(TimeAxisLabels, MissingTimeGivesSpanZero) {
 
 TEST(TimeAxisLabels, TheSameFrameIsNotRebuilt) {
     RecordingChart chart(nullptr, test::bar_start());
-    TimeAxis& axis = *chart.time_axis;
+    TimeAxis& axis = *chart.time_axis();
     chart.plot_data = make_bars(100);
     auto& rebuilds = detail::chart_counters().datetime_rebuilds;
     const long before = rebuilds;
@@ -157,13 +157,13 @@ TEST(TimeAxisDrag, ZoomsTheCandleCountFromTheDragStart) {
     chart.start_idx = 300;
     for (const Row& row : rows) {
         chart.zooms.clear();
-        drag(*chart.time_axis, Qt::LeftButton, row.offset);
+        drag(*chart.time_axis(), Qt::LeftButton, row.offset);
         ASSERT_EQ(chart.zooms.size(), 1u);
         EXPECT_EQ(chart.zooms[0].count, row.count) << row.offset.x() << "," << row.offset.y();
         // Paused: the bar right-most at the press stays at the right edge.
         EXPECT_EQ(chart.zooms[0].endpoint, 499);
         EXPECT_TRUE(chart.zooms[0].full);
-        EXPECT_FALSE(chart.time_axis->_drag_start_num);
+        EXPECT_FALSE(chart.time_axis()->_drag_start_num);
     }
     QApplication::processEvents();
     EXPECT_TRUE(shown.calls.empty()) << "a paused drag schedules nothing";
@@ -172,16 +172,16 @@ TEST(TimeAxisDrag, ZoomsTheCandleCountFromTheDragStart) {
 TEST(TimeAxisDrag, MovesStartFromTheCountAtThePress) {
     ShownChart shown;
     RecordingChart& chart = shown.chart;
-    drag(*chart.time_axis, Qt::LeftButton, {110, 0}, true, false);
+    drag(*chart.time_axis(), Qt::LeftButton, {110, 0}, true, false);
     chart.num_candles = 121;  // the viewport took the first move
-    drag(*chart.time_axis, Qt::LeftButton, {220, 0}, false, false);
+    drag(*chart.time_axis(), Qt::LeftButton, {220, 0}, false, false);
     EXPECT_EQ(chart.zooms.back().count, 74);
-    drag(*chart.time_axis, Qt::LeftButton, {0, 0}, false, true);
+    drag(*chart.time_axis(), Qt::LeftButton, {0, 0}, false, true);
     EXPECT_EQ(chart.zooms.back().count, 200);
     // Running replay: the right end follows the replay bar, and the finish asks for the way back.
     chart.is_backtest_running = true;
     chart.backtest_idx = 700;
-    drag(*chart.time_axis, Qt::LeftButton, {220, 0});
+    drag(*chart.time_axis(), Qt::LeftButton, {220, 0});
     EXPECT_EQ(chart.zooms.back().endpoint, 700);
     QApplication::processEvents();
     EXPECT_EQ(shown.calls, std::vector<QString>{"_tv_restore_running_replay_view"});
@@ -192,7 +192,7 @@ TEST(TimeAxisDrag, OtherButtonsGoToTheBaseHandling) {
     RecordingChart& chart = shown.chart;
     plot::ViewBox* box = chart.candle_plot->getViewBox();
     const plot::ViewRange before = box->viewRange();
-    drag(*chart.time_axis, Qt::RightButton, {-60, 0});
+    drag(*chart.time_axis(), Qt::RightButton, {-60, 0});
     EXPECT_TRUE(chart.zooms.empty());
     EXPECT_EQ(chart.num_candles, 200);
     const plot::ViewRange after = box->viewRange();
@@ -245,8 +245,8 @@ TEST(PriceAxisDrag, ScalesAboutTheMiddleAndSwitchesToManual) {
         EXPECT_NEAR(y.span(), 10 * row.factor, 1e-9) << row.dy;
         EXPECT_NEAR((y.min + y.max) / 2, 105, 1e-9);
         EXPECT_FALSE(chart.auto_adjust_y);
-        EXPECT_EQ(chart.btn_auto_y->text(), "N");
-        EXPECT_TRUE(chart.btn_auto_y->styleSheet().contains("#C3362B"));
+        EXPECT_EQ(chart.btn_auto_y()->text(), "N");
+        EXPECT_TRUE(chart.btn_auto_y()->styleSheet().contains("#C3362B"));
         EXPECT_EQ(chart.price_axis->_drag_y_range, std::make_pair(100.0, 110.0));
     }
     EXPECT_NEAR(std::exp(-0.5), 0.607, 5e-4);

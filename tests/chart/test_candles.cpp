@@ -26,10 +26,10 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(CandleDrawing, ItemCountIsFixedWhateverTheNumberOfCandles) {
     CountingChart chart(make_bars(3000), test::bar_start());
-    ASSERT_TRUE(chart.up_bars && chart.down_bars && chart.up_wick_plot && chart.down_wick_plot);
+    ASSERT_TRUE(chart.up_bars && chart.down_bars && chart.up_wick_plot() && chart.down_wick_plot());
     EXPECT_EQ(chart.close_line, nullptr);
     EXPECT_EQ(chart.up_bars->zValue(), 2);
-    EXPECT_EQ(chart.up_wick_plot->zValue(), 0);
+    EXPECT_EQ(chart.up_wick_plot()->zValue(), 0);
     const int items = test::scene_items(chart);
     for (int n : {200, 3000, 17}) {
         chart.draw_candlestick(make_bars(n), true);
@@ -48,21 +48,21 @@ TEST(CandleDrawing, BodiesWicksAndTheFirstRowAtZero) {
     EXPECT_EQ(chart.up_bars->rects()[1], QRectF(1.8, 9, 0.4, 0));
     ASSERT_EQ(chart.down_bars->rects().size(), 1);
     EXPECT_EQ(chart.down_bars->rects()[0], QRectF(0.8, 9, 0.4, 2));
-    const auto [ux, uy] = chart.up_wick_plot->getData();
+    const auto [ux, uy] = chart.up_wick_plot()->getData();
     EXPECT_TRUE(same_vec(ux, {0, 0, 0, 2, 2, 2}));
     EXPECT_TRUE(same_vec(uy, {9, 12, NaN, 8.5, 10, NaN}));
-    EXPECT_EQ(chart.last_candle_label->toPlainText(), "Time: 2024-03-04 00:02 | O: 9.00 H: 10.00 L: 8.50 C: 9.00");
+    EXPECT_EQ(chart.last_candle_label()->toPlainText(), "Time: 2024-03-04 00:02 | O: 9.00 H: 10.00 L: 8.50 C: 9.00");
 
     // Every candle down: no up body and no up wick left from before.
     chart.draw_candlestick(price_bars({{11, 11.5, 8, 9}}), true);
     EXPECT_TRUE(chart.up_bars->rects().isEmpty());
-    EXPECT_TRUE(chart.up_wick_plot->getData().first.isEmpty());
+    EXPECT_TRUE(chart.up_wick_plot()->getData().first.isEmpty());
 
     // A window from candle 500 on starts again at x = 0; the time axis takes the frame drawn.
     const frame::FramePtr bars = make_bars(800);
     const frame::FramePtr window = bars->slice(500, 100);
     chart.draw_candlestick(window, true);
-    EXPECT_EQ(chart.time_axis->_tv_datetime_source, window);
+    EXPECT_EQ(chart.time_axis()->_tv_datetime_source, window);
     EXPECT_EQ(chart.cached_x().front(), 0);
     double left = 1e9;
     for (const QRectF& r : chart.up_bars->rects() + chart.down_bars->rects()) left = std::min(left, r.left());
@@ -80,11 +80,11 @@ TEST(CandleDrawing, WhiteUpColoursAndTheCloseLineColour) {
                 {"green", QColor("green"), QColor("green")}};
     for (const auto& row : rows) {
         CountingChart chart(nullptr, test::bar_start());
-        chart.candle_up = row.up;
+        chart.set_candle_up(row.up);
         chart.draw_candlestick(price_bars({{10, 12, 9, 11}}), true);
         EXPECT_EQ(chart.up_bars->opts().pen->color(), row.outline) << row.up;
         EXPECT_EQ(chart.up_bars->opts().brush->color(), plot::makeColor(QString(row.up))) << row.up;
-        EXPECT_EQ(chart.up_wick_plot->pen().color(), row.wick) << row.up;
+        EXPECT_EQ(chart.up_wick_plot()->pen().color(), row.wick) << row.up;
     }
     CountingChart chart(nullptr, test::bar_start());
     chart.chart_mode = "line";
@@ -92,7 +92,7 @@ TEST(CandleDrawing, WhiteUpColoursAndTheCloseLineColour) {
     ASSERT_TRUE(chart.close_line);
     EXPECT_EQ(chart.close_line->pen().color(), QColor("green"));
     EXPECT_EQ(chart.close_line->pen().widthF(), 2);
-    chart.candle_up = "blue";
+    chart.set_candle_up("blue");
     chart.plot_data = price_bars({{10, 12, 9, 11}});
     chart.draw_candlestick(nullptr, true);
     EXPECT_EQ(chart.close_line->pen().color(), QColor("green"));  // kept from creation
@@ -122,7 +122,7 @@ TEST(CandleDrawing, ModeSwitchHidesTheOtherModeOnce) {
     ASSERT_TRUE(chart._ensure_live_replay_candle_overlay());
     chart.live_candle_wick()->show();
     chart.set_chart_mode("line");
-    EXPECT_FALSE(chart.up_bars->isVisible() || chart.down_bars->isVisible() || chart.up_wick_plot->isVisible());
+    EXPECT_FALSE(chart.up_bars->isVisible() || chart.down_bars->isVisible() || chart.up_wick_plot()->isVisible());
     EXPECT_FALSE(chart.live_candle_wick()->isVisible());
     ASSERT_TRUE(chart.close_line);
     EXPECT_TRUE(chart.close_line->isVisible());
@@ -145,7 +145,7 @@ TEST(CandleDrawing, BadInputDrawsNothingOrReachesTheCaller) {
     }
     chart.plot_data = nullptr;
     EXPECT_THROW(chart.draw_candlestick(nullptr, true), Error);
-    chart.candle_down = "not a colour";
+    chart.set_candle_down("not a colour");
     try {
         chart.draw_candlestick(make_bars(5), true);
         ADD_FAILURE() << "no error";
@@ -163,8 +163,8 @@ TEST(CandleDrawing, NaNVolumeBatchKeepsTheScaleAndDrawsZero) {
     frame::FramePtr grown = price_bars(rows)->with_column(frame::Column::from_float64("volume", {1, 2, NaN}));
     chart.draw_candlestick(grown, false);
     EXPECT_EQ(chart.cached_max_vol(), 2);
-    ASSERT_EQ(chart.volume_up_bars->rects().size(), 3);
-    EXPECT_EQ(chart.volume_up_bars->rects()[2].height(), 0);
+    ASSERT_EQ(chart.volume_up_bars()->rects().size(), 3);
+    EXPECT_EQ(chart.volume_up_bars()->rects()[2].height(), 0);
     // Without a volume column the volumes are 0 and the panel's scale is 0 .. 1.
     chart.draw_candlestick(price_bars(rows, false), true);
     EXPECT_EQ(chart.cached_max_vol(), 0);
@@ -187,16 +187,16 @@ TEST(VolumePanel, OneLinkedBoxAtTheBottomOfThePriceBox) {
     EXPECT_NEAR(band.bottom(), price.bottom(), 1e-6);
     EXPECT_NEAR(band.width(), price.width(), 1e-6);
     EXPECT_EQ(volume->viewRange().y, (plot::Range{0, chart.cached_max_vol()}));
-    EXPECT_EQ(chart.volume_up_bars->opts().brush->color().alpha(), 120);
+    EXPECT_EQ(chart.volume_up_bars()->opts().brush->color().alpha(), 120);
 
     // Off and on again: the same box comes back, still following resizes.
-    chart.show_volume = false;
+    chart.set_show_volume(false);
     chart.draw_candlestick(nullptr, true);
-    EXPECT_FALSE(volume->isVisible() || chart.volume_up_bars->isVisible());
-    chart.show_volume = true;
+    EXPECT_FALSE(volume->isVisible() || chart.volume_up_bars()->isVisible());
+    chart.set_show_volume(true);
     chart.draw_candlestick(nullptr, true);
     EXPECT_EQ(chart.volume_viewbox, volume);
-    EXPECT_TRUE(volume->isVisible() && chart.volume_up_bars->isVisible());
+    EXPECT_TRUE(volume->isVisible() && chart.volume_up_bars()->isVisible());
     chart.resize(700, 500);
     QApplication::processEvents();
     EXPECT_NEAR(volume->sceneBoundingRect().height(), chart.box()->sceneBoundingRect().height() * 0.06, 1e-6);
@@ -211,13 +211,13 @@ TEST(VolumePanel, OutlineColours) {
                 {"green", "red", QColor(0, 128, 0, 120)}};
     for (const auto& row : rows) {
         CountingChart chart(nullptr, test::bar_start());
-        chart.candle_up = row.up;
-        chart.candle_down = row.down;
+        chart.set_candle_up(row.up);
+        chart.set_candle_down(row.down);
         chart.draw_candlestick(price_bars({{10, 12, 9, 11}, {11, 12, 9, 10}}), true);
-        EXPECT_EQ(chart.volume_up_bars->opts().pen->color(), row.up_outline) << row.up;
+        EXPECT_EQ(chart.volume_up_bars()->opts().pen->color(), row.up_outline) << row.up;
         QColor down_fill = plot::makeColor(QString(row.down));
         down_fill.setAlpha(120);
-        EXPECT_EQ(chart.volume_down_bars->opts().pen->color(), down_fill) << row.up;
+        EXPECT_EQ(chart.volume_down_bars()->opts().pen->color(), down_fill) << row.up;
     }
 }
 
@@ -227,20 +227,20 @@ TEST(LastCandleUpdate, FeedsTheItemsWithTheWickLayout) {
     const frame::FramePtr frame =
         price_bars({{1.2, 2, 1, 1.8}, {3, 3.5, 2.5, 2.8}, {3, 3.5, 2.5, 2.8}, {5.5, 6, 5, 5.5}}, false);
     chart.update_last_candle(frame);
-    const auto [ux, uy] = chart.up_wick_plot->getData();
+    const auto [ux, uy] = chart.up_wick_plot()->getData();
     EXPECT_TRUE(same_vec(ux, {0, 0, 0, 3, 3, 3}));
     EXPECT_TRUE(same_vec(uy, {1, 2, NaN, 5, 6, NaN}));
     ASSERT_EQ(chart.up_bars->rects().size(), 2);
     EXPECT_EQ(chart.up_bars->rects()[1], QRectF(2.8, 5.5, 0.4, 0));  // close = open: up, flat
-    for (const QRectF& r : chart.volume_up_bars->rects()) EXPECT_EQ(r.height(), 0);  // no volume column
+    for (const QRectF& r : chart.volume_up_bars()->rects()) EXPECT_EQ(r.height(), 0);  // no volume column
 
     chart.update_last_candle(price_bars({{1, 2, 0.5, 1.5}, {1, 2, 0.5, 1.5}}));
     EXPECT_TRUE(chart.down_bars->rects().isEmpty());
-    EXPECT_TRUE(chart.down_wick_plot->getData().first.isEmpty());
+    EXPECT_TRUE(chart.down_wick_plot()->getData().first.isEmpty());
     EXPECT_EQ(chart.count("draw_candlestick"), 0);
 
     chart.update_last_candle(price_bars({{1234.5, 1235, 1234, 1234.56789}}));
-    EXPECT_EQ(chart.last_candle_label->toPlainText(),
+    EXPECT_EQ(chart.last_candle_label()->toPlainText(),
               "Time: 2024-03-04 00:00 | O: 1234.50 | H: 1235.00 | L: 1234.00 | C: 1234.57");
 }
 
@@ -294,13 +294,13 @@ TEST(LastCandleUpdate, RefitOnlyAfterTheCooldownAndHoldOtherwise) {
 TEST(LastCandleUpdate, IncrementalPathCreatesRestylesAndTogglesNothing) {
     CountingChart chart(make_bars(300), test::bar_start());
     const int items = test::scene_items(chart);
-    const QPen up_pen = *chart.up_bars->opts().pen, wick_pen = chart.up_wick_plot->pen();
+    const QPen up_pen = *chart.up_bars->opts().pen, wick_pen = chart.up_wick_plot()->pen();
     const frame::FramePtr bars = make_bars(400);
     for (int i = 0; i < 1000; ++i) chart.update_last_candle(bars->slice(i % 100, 300));
     EXPECT_EQ(test::scene_items(chart), items);
     EXPECT_EQ(*chart.up_bars->opts().pen, up_pen);
-    EXPECT_EQ(chart.up_wick_plot->pen(), wick_pen);
-    EXPECT_TRUE(chart.up_bars->isVisible() && chart.up_wick_plot->isVisible());
+    EXPECT_EQ(chart.up_wick_plot()->pen(), wick_pen);
+    EXPECT_TRUE(chart.up_bars->isVisible() && chart.up_wick_plot()->isVisible());
     EXPECT_EQ(chart.count("draw_candlestick"), 0);
 }
 
@@ -309,13 +309,13 @@ TEST(DrawWick, WhiteUpWicksAreBlackAndAnEmptyMaskDoesNothing) {
     chart.draw_candlestick(price_bars({{10, 12, 9, 11}}), true);
     for (const char* white : {"White", "#FFFFFF", "w"}) {
         chart._draw_wick({1}, white, "up_wick_plot", true);
-        EXPECT_EQ(chart.up_wick_plot->pen().color(), QColor(Qt::black)) << white;
+        EXPECT_EQ(chart.up_wick_plot()->pen().color(), QColor(Qt::black)) << white;
         chart._draw_wick({1}, white, "down_wick_plot", false);
-        EXPECT_EQ(chart.down_wick_plot->pen().color(), QColor(Qt::white)) << white;
+        EXPECT_EQ(chart.down_wick_plot()->pen().color(), QColor(Qt::white)) << white;
     }
     CountingChart fresh(nullptr, test::bar_start());
     fresh._draw_wick({0, 0}, "green", "up_wick_plot", true);
-    EXPECT_EQ(fresh.up_wick_plot, nullptr);
+    EXPECT_EQ(fresh.up_wick_plot(), nullptr);
 }
 
 TEST(FormingCandleOverlay, EnsureIsIdempotentAndHideIsSafe) {
@@ -431,7 +431,7 @@ TEST(FormingCandleOverlay, AutoscaleBandThrottleAndTheExampleRange) {
     ScopedClock pin(clock);
     for (auto [volume, low] : {std::pair{true, 1997.12}, {false, 1997.6}}) {
         FormingFixture f;
-        f.chart.show_volume = volume;
+        f.chart.set_show_volume(volume);
         plot::ViewBox* vb = f.chart.box();
         test::set_view_range(vb, std::nullopt, plot::Range{2100, 2200});
         f.chart._live_replay_autoscale_if_needed(2000, 2000);

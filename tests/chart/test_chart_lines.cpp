@@ -219,17 +219,17 @@ TEST(BidAskLines, TagsShowFiveDecimalsAtTheirZValues) {
         chart.edit_cursor().last_close_price = row.bid;
         chart.edit_cursor().current_ask_price = row.ask;
         chart.update_close_price_line();
-        ASSERT_TRUE(chart.bid_line && chart.ask_line && chart.bid_label && chart.ask_label);
+        ASSERT_TRUE(chart.bid_line && chart.ask_line() && chart.bid_label && chart.ask_label);
         EXPECT_EQ(chart.bid_line->value(), row.bid);
-        EXPECT_EQ(chart.ask_line->value(), row.ask);
+        EXPECT_EQ(chart.ask_line()->value(), row.ask);
         EXPECT_EQ(chart.bid_label->toPlainText(), row.bid_text);
         EXPECT_EQ(chart.ask_label->toPlainText(), row.ask_text);
         EXPECT_EQ(chart.bid_line->zValue(), 1000);
         EXPECT_EQ(chart.bid_label->zValue(), 1000);
-        EXPECT_EQ(chart.ask_line->zValue(), 990);
+        EXPECT_EQ(chart.ask_line()->zValue(), 990);
         EXPECT_EQ(chart.ask_label->zValue(), 990);
         EXPECT_EQ(chart.bid_line->pen().color(), QColor("#4DA6FF"));
-        EXPECT_EQ(chart.ask_line->pen().color(), QColor("#FF4D4D"));
+        EXPECT_EQ(chart.ask_line()->pen().color(), QColor("#FF4D4D"));
         EXPECT_EQ(chart.bid_line->pen().style(), Qt::SolidLine);
         EXPECT_EQ(chart.bid_line->angle(), 0);
         EXPECT_EQ(chart.bid_label->_bg_color, QColor("#4DA6FF"));
@@ -288,12 +288,12 @@ TEST(BidAskLines, PricesFallBackToTheEngineAndBeforeTheReplayToTheLastBar) {
         chart.update_close_price_line();
         if (!row.bid) {
             EXPECT_FALSE(chart.bid_line) << row.what;
-            EXPECT_FALSE(chart.ask_line) << row.what;
+            EXPECT_FALSE(chart.ask_line()) << row.what;
             continue;
         }
-        ASSERT_TRUE(chart.bid_line && chart.ask_line) << row.what;
+        ASSERT_TRUE(chart.bid_line && chart.ask_line()) << row.what;
         EXPECT_DOUBLE_EQ(chart.bid_line->value(), *row.bid) << row.what;
-        EXPECT_DOUBLE_EQ(chart.ask_line->value(), *row.ask) << row.what;
+        EXPECT_DOUBLE_EQ(chart.ask_line()->value(), *row.ask) << row.what;
     }
 }
 
@@ -305,9 +305,9 @@ TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
     chart.edit_cursor().last_close_price = 2000.0;
     chart.edit_cursor().current_ask_price = 2000.5;
     chart.update_close_price_line();
-    const QPointer<plot::InfiniteLine> bid_line = chart.bid_line, ask_line = chart.ask_line;
+    const QPointer<plot::InfiniteLine> bid_line = chart.bid_line, ask_line = chart.ask_line();
     const QPointer<RoundedPriceLabel> bid_label = chart.bid_label, ask_label = chart.ask_label;
-    const qsizetype items = chart.plot_widget->plotScene()->items().size();
+    const qsizetype items = chart.plot_widget()->plotScene()->items().size();
 
     chart.edit_cursor().last_close_price = 2001.25;
     chart.edit_cursor().current_ask_price = 2001.75;
@@ -316,10 +316,10 @@ TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
     EXPECT_EQ(chart.ask_label, ask_label);
     EXPECT_EQ(chart.bid_line->value(), 2001.25);
     EXPECT_EQ(chart.ask_label->toPlainText(), "2001.75000");
-    EXPECT_EQ(chart.plot_widget->plotScene()->items().size(), items);
+    EXPECT_EQ(chart.plot_widget()->plotScene()->items().size(), items);
 
     // Ask side off and the ask unknown: nothing changes at all.
-    chart.show_ask_line = false;
+    chart.set_show_ask_line(false);
     chart.edit_cursor().current_ask_price.reset();
     chart.edit_cursor().last_close_price = 2002.0;
     chart.update_close_price_line();
@@ -329,19 +329,19 @@ TEST(BidAskLines, LaterCallsMoveTheSameItemsAndSwitchedOffSidesAreDeleted) {
     // Ask side off: its items leave the scene and are deleted; the bid side moves.
     chart.edit_cursor().current_ask_price = 2002.5;
     chart.update_close_price_line();
-    EXPECT_FALSE(chart.ask_line);
+    EXPECT_FALSE(chart.ask_line());
     EXPECT_FALSE(chart.ask_label);
     EXPECT_FALSE(ask_line) << "deleted";
     EXPECT_FALSE(ask_label) << "deleted";
     EXPECT_EQ(chart.bid_line->value(), 2002.0);
 
     // On again: made anew.
-    chart.show_ask_line = true;
+    chart.set_show_ask_line(true);
     chart.update_close_price_line();
-    ASSERT_TRUE(chart.ask_line);
-    EXPECT_EQ(chart.ask_line->value(), 2002.5);
+    ASSERT_TRUE(chart.ask_line());
+    EXPECT_EQ(chart.ask_line()->value(), 2002.5);
 
-    chart.show_close_line = false;
+    chart.set_show_close_line(false);
     chart.update_close_price_line();
     EXPECT_FALSE(bid_line);
     EXPECT_FALSE(bid_label);

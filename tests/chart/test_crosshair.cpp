@@ -24,12 +24,12 @@ const QColor RISING(34, 139, 34, 200);
 const QColor FALLING(178, 34, 34, 200);
 
 bool tags_hidden(const ChartWidget& c) {
-    return !c.time_axis->cross_time_bg->isVisible() && !c.time_axis->cross_time_label->isVisible() &&
+    return !c.time_axis()->cross_time_bg->isVisible() && !c.time_axis()->cross_time_label->isVisible() &&
            !c.price_axis->cross_price_bg->isVisible() && !c.price_axis->cross_price_label->isVisible();
 }
 bool all_hidden(const ChartWidget& c) {
-    return !c.v_line->isVisible() && !c.h_line->isVisible() && tags_hidden(c) && !c.measure_bg->isVisible() &&
-           !c.measure_line->isVisible() && !c.measure_label->isVisible();
+    return !c.v_line()->isVisible() && !c.h_line()->isVisible() && tags_hidden(c) && !c.measure_bg()->isVisible() &&
+           !c.measure_line()->isVisible() && !c.measure_label()->isVisible();
 }
 
 TEST(CrosshairTexts, BarIndexRoundsHalvesToEven) {
@@ -51,30 +51,30 @@ TEST(CrosshairTexts, PriceHasFiveDecimalsWithoutTrailingZeros) {
 TEST(CrosshairItems, AreMadeOnceHiddenAndIgnoredByTheRange) {
     ShownCrosshairChart s;
     ChartWidget& c = *s.chart;
-    ASSERT_TRUE(c.v_line && c.h_line && c.measure_line && c.measure_bg && c.measure_label);
+    ASSERT_TRUE(c.v_line() && c.h_line() && c.measure_line() && c.measure_bg() && c.measure_label());
     EXPECT_TRUE(all_hidden(c));
-    EXPECT_DOUBLE_EQ(c.v_line->angle(), 90);
-    EXPECT_DOUBLE_EQ(c.h_line->angle(), 0);
-    EXPECT_FALSE(c.v_line->movable());
-    EXPECT_EQ(c.v_line->pen().color(), QColor("gray"));
-    EXPECT_EQ(c.v_line->pen().style(), Qt::DashLine);
-    EXPECT_EQ(c.measure_color, QColor(30, 144, 255, 255));
-    EXPECT_EQ(c.measure_bg_color, QColor(30, 144, 255, 30));
-    EXPECT_EQ(c.measure_bg->brush().color(), QColor(30, 144, 255, 30));
-    EXPECT_DOUBLE_EQ(c.measure_bg->pen().widthF(), 2);
-    EXPECT_DOUBLE_EQ(c.measure_line->pen().widthF(), 2.5);
-    EXPECT_EQ(c.measure_label->color(), QColor("#A0A0A0"));
-    EXPECT_EQ(c.measure_label->anchor(), QPointF(0.5, 0.5));
-    EXPECT_TRUE(c.measure_label->font().bold());
-    EXPECT_EQ(c.measure_label->font().pointSize(), 10);
-    EXPECT_DOUBLE_EQ(c.measure_bg->zValue(), 100);
-    EXPECT_DOUBLE_EQ(c.measure_label->zValue(), 101);
-    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{c.v_line, c.h_line, c.measure_line, c.measure_bg,
-                                                                     c.measure_label})
+    EXPECT_DOUBLE_EQ(c.v_line()->angle(), 90);
+    EXPECT_DOUBLE_EQ(c.h_line()->angle(), 0);
+    EXPECT_FALSE(c.v_line()->movable());
+    EXPECT_EQ(c.v_line()->pen().color(), QColor("gray"));
+    EXPECT_EQ(c.v_line()->pen().style(), Qt::DashLine);
+    EXPECT_EQ(c.measure_color(), QColor(30, 144, 255, 255));
+    EXPECT_EQ(c.measure_bg_color(), QColor(30, 144, 255, 30));
+    EXPECT_EQ(c.measure_bg()->brush().color(), QColor(30, 144, 255, 30));
+    EXPECT_DOUBLE_EQ(c.measure_bg()->pen().widthF(), 2);
+    EXPECT_DOUBLE_EQ(c.measure_line()->pen().widthF(), 2.5);
+    EXPECT_EQ(c.measure_label()->color(), QColor("#A0A0A0"));
+    EXPECT_EQ(c.measure_label()->anchor(), QPointF(0.5, 0.5));
+    EXPECT_TRUE(c.measure_label()->font().bold());
+    EXPECT_EQ(c.measure_label()->font().pointSize(), 10);
+    EXPECT_DOUBLE_EQ(c.measure_bg()->zValue(), 100);
+    EXPECT_DOUBLE_EQ(c.measure_label()->zValue(), 101);
+    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{c.v_line(), c.h_line(), c.measure_line(), c.measure_bg(),
+                                                                     c.measure_label()})
         EXPECT_TRUE(item->data(plot::detail::IGNORE_BOUNDS_KEY).toBool());
     // The tags are top-level scene items in viewport pixels.
-    QGraphicsScene* scene = c.plot_widget->plotScene();
-    const std::initializer_list<QGraphicsItem*> tags{c.time_axis->cross_time_bg, c.time_axis->cross_time_label,
+    QGraphicsScene* scene = c.plot_widget()->plotScene();
+    const std::initializer_list<QGraphicsItem*> tags{c.time_axis()->cross_time_bg, c.time_axis()->cross_time_label,
                                                      c.price_axis->cross_price_bg, c.price_axis->cross_price_label};
     for (QGraphicsItem* tag : tags) {
         EXPECT_EQ(tag->scene(), scene);
@@ -86,18 +86,17 @@ TEST(CrosshairForce, TogglesTheModeAndTheCrossCursor) {
     ShownCrosshairChart s;
     ChartWidget& c = *s.chart;
     EXPECT_TRUE(c.toggle_crosshair_force());
-    EXPECT_EQ(c.plot_widget->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(c.plot_widget()->cursor().shape(), Qt::CrossCursor);
     EXPECT_TRUE(all_hidden(c));  // nothing until the next move
     c.update_crosshair(s.scene_at(5, 100), {});
-    c.is_measuring = true;
-    c.measure_start_pos = QPointF(2, 95);
+    c.begin_measuring(QPointF(2, 95));
     c.update_crosshair(s.scene_at(6, 101), {});
-    EXPECT_TRUE(c.v_line->isVisible() && c.measure_bg->isVisible());
+    EXPECT_TRUE(c.v_line()->isVisible() && c.measure_bg()->isVisible());
     EXPECT_FALSE(c.toggle_crosshair_force());
-    EXPECT_EQ(c.plot_widget->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(c.plot_widget()->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(all_hidden(c));
-    EXPECT_FALSE(c.is_measuring);
-    EXPECT_FALSE(c.measure_start_pos);
+    EXPECT_FALSE(c.is_measuring());
+    EXPECT_FALSE(c.measure_start_pos());
 }
 
 TEST(Crosshair, FollowsThePointerWithTagsColouredByTheCandle) {
@@ -117,34 +116,34 @@ TEST(Crosshair, FollowsThePointerWithTagsColouredByTheCandle) {
     for (const Row& row : rows) {
         const double y = 101.25;
         c.update_crosshair(s.scene_at(row.x, y), {});
-        EXPECT_TRUE(c.v_line->isVisible() && c.h_line->isVisible()) << row.x;
-        EXPECT_NEAR(c.v_line->value(), row.x, 1e-6);
-        EXPECT_NEAR(c.h_line->value(), y, 1e-6);
+        EXPECT_TRUE(c.v_line()->isVisible() && c.h_line()->isVisible()) << row.x;
+        EXPECT_NEAR(c.v_line()->value(), row.x, 1e-6);
+        EXPECT_NEAR(c.h_line()->value(), y, 1e-6);
         EXPECT_EQ(c.price_axis->cross_price_bg->brush().color(), row.box) << row.x;
         EXPECT_EQ(c.price_axis->cross_price_label->brush().color(), QColor("white"));
-        EXPECT_EQ(c.price_axis->cross_price_label->text(), detail::crosshair_price_text(c.h_line->value()));
+        EXPECT_EQ(c.price_axis->cross_price_label->text(), detail::crosshair_price_text(c.h_line()->value()));
         EXPECT_TRUE(c.price_axis->cross_price_label->isVisible());
-        EXPECT_EQ(c.time_axis->cross_time_label->isVisible(), *row.time != 0) << row.x;
+        EXPECT_EQ(c.time_axis()->cross_time_label->isVisible(), *row.time != 0) << row.x;
         if (*row.time) {
-            EXPECT_EQ(c.time_axis->cross_time_label->text(), row.time);
-            EXPECT_EQ(c.time_axis->cross_time_bg->brush().color(), row.box);
+            EXPECT_EQ(c.time_axis()->cross_time_label->text(), row.time);
+            EXPECT_EQ(c.time_axis()->cross_time_bg->brush().color(), row.box);
         }
     }
     // Geometry of both tags for the last position inside the bars.
     const double x = 6.3, y = 97.5;
     c.update_crosshair(s.scene_at(x, y), {});
-    const double px = area.left() + (c.v_line->value() - 0) / 25 * area.width();
-    const double py = area.top() + (1 - (c.h_line->value() - 90) / 20) * area.height();
-    const QRectF t = c.time_axis->cross_time_label->boundingRect();
+    const double px = area.left() + (c.v_line()->value() - 0) / 25 * area.width();
+    const double py = area.top() + (1 - (c.h_line()->value() - 90) / 20) * area.height();
+    const QRectF t = c.time_axis()->cross_time_label->boundingRect();
     const QRectF p = c.price_axis->cross_price_label->boundingRect();
     const auto near_rect = [](QRectF a, QRectF b) {
         return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6 &&
                std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
     };
-    EXPECT_TRUE(near_rect(c.time_axis->cross_time_bg->rect(),
+    EXPECT_TRUE(near_rect(c.time_axis()->cross_time_bg->rect(),
                           QRectF(px - t.width() / 2 - 6, area.bottom() + 3, t.width() + 12, t.height() + 4)));
-    EXPECT_NEAR(c.time_axis->cross_time_label->pos().x(), px - t.width() / 2, 1e-6);
-    EXPECT_NEAR(c.time_axis->cross_time_label->pos().y(), area.bottom() + 5, 1e-6);
+    EXPECT_NEAR(c.time_axis()->cross_time_label->pos().x(), px - t.width() / 2, 1e-6);
+    EXPECT_NEAR(c.time_axis()->cross_time_label->pos().y(), area.bottom() + 5, 1e-6);
     EXPECT_TRUE(near_rect(c.price_axis->cross_price_bg->rect(),
                           QRectF(area.right() + 5, py - p.height() / 2 - 2, p.width() + 12, p.height() + 4)));
     EXPECT_NEAR(c.price_axis->cross_price_label->pos().x(), area.right() + 11, 1e-6);
@@ -154,26 +153,26 @@ TEST(Crosshair, FollowsThePointerWithTagsColouredByTheCandle) {
 TEST(Crosshair, HiddenWithoutTheForcedModeAndNoTimesInTheFundChallenge) {
     ShownCrosshairChart s;
     ChartWidget& c = *s.chart;
-    c.v_line->show();
-    c.time_axis->cross_time_bg->show();
+    c.v_line()->show();
+    c.time_axis()->cross_time_bg->show();
     c.update_crosshair(s.scene_at(5, 100), {});
     EXPECT_TRUE(all_hidden(c));
 
     c.toggle_crosshair_force();
     s.host.fund = true;
     c.update_crosshair(s.scene_at(5, 100), {});
-    EXPECT_FALSE(c.time_axis->cross_time_label->isVisible());
+    EXPECT_FALSE(c.time_axis()->cross_time_label->isVisible());
     EXPECT_TRUE(c.price_axis->cross_price_label->isVisible());
 
     // No bars: no time, a green box, the price still shown.
     s.host.fund = false;
     c.plot_data = nullptr;
     c.update_crosshair(s.scene_at(6, 100), {});
-    EXPECT_FALSE(c.time_axis->cross_time_label->isVisible());
+    EXPECT_FALSE(c.time_axis()->cross_time_label->isVisible());
     EXPECT_EQ(c.price_axis->cross_price_bg->brush().color(), RISING);
     c.plot_data = frame::Frame::make({});
     c.update_crosshair(s.scene_at(6, 100), {});
-    EXPECT_FALSE(c.time_axis->cross_time_label->isVisible());
+    EXPECT_FALSE(c.time_axis()->cross_time_label->isVisible());
 }
 
 TEST(Crosshair, OutsideTheViewHidesUnlessMeasuring) {
@@ -182,12 +181,11 @@ TEST(Crosshair, OutsideTheViewHidesUnlessMeasuring) {
     c.toggle_crosshair_force();
     c.update_crosshair(s.scene_at(5, 100), {});
     const QPointF over_axis = s.box()->sceneBoundingRect().topRight() + QPointF(20, 50);
-    c.is_measuring = true;
-    c.measure_start_pos = QPointF(2, 95);
+    c.begin_measuring(QPointF(2, 95));
     c.update_crosshair(s.scene_at(6, 101), {});
     c.update_crosshair(over_axis, {});
-    EXPECT_TRUE(c.v_line->isVisible() && c.measure_bg->isVisible() && c.is_measuring);
-    c.is_measuring = false;
+    EXPECT_TRUE(c.v_line()->isVisible() && c.measure_bg()->isVisible() && c.is_measuring());
+    c.end_measuring();
     c.update_crosshair(over_axis, {});
     EXPECT_TRUE(all_hidden(c));
 }
@@ -196,16 +194,16 @@ TEST(CrosshairTags, EmptyTextsAndEmptyRangesHideTheirTagOnly) {
     ShownCrosshairChart s;
     ChartWidget& c = *s.chart;
     c.update_crosshair_labels(5, 100, "", "100");
-    EXPECT_FALSE(c.time_axis->cross_time_label->isVisible() || c.time_axis->cross_time_bg->isVisible());
+    EXPECT_FALSE(c.time_axis()->cross_time_label->isVisible() || c.time_axis()->cross_time_bg->isVisible());
     EXPECT_TRUE(c.price_axis->cross_price_label->isVisible() && c.price_axis->cross_price_bg->isVisible());
     c.update_crosshair_labels(5, 100, "2024-03-04 00:05", "");
-    EXPECT_TRUE(c.time_axis->cross_time_label->isVisible() && c.time_axis->cross_time_bg->isVisible());
+    EXPECT_TRUE(c.time_axis()->cross_time_label->isVisible() && c.time_axis()->cross_time_bg->isVisible());
     EXPECT_FALSE(c.price_axis->cross_price_label->isVisible() || c.price_axis->cross_price_bg->isVisible());
     // A tag whose axis has no text item is hidden through the box alone.
     const QRectF left_edge = s.box()->sceneBoundingRect();
     c.update_crosshair_labels(0, 100, "2024-03-04 00:00", "100");
-    const double w = c.time_axis->cross_time_label->boundingRect().width();
-    EXPECT_NEAR(c.time_axis->cross_time_bg->rect().left(), left_edge.left() - w / 2 - 6, 1e-6);  // not clamped
+    const double w = c.time_axis()->cross_time_label->boundingRect().width();
+    EXPECT_NEAR(c.time_axis()->cross_time_bg->rect().left(), left_edge.left() - w / 2 - 6, 1e-6);  // not clamped
 }
 
 // ---- motion hub ----
@@ -253,7 +251,7 @@ struct ShownHub {
         QApplication::processEvents();
     }
     QPoint at(double x, double y) const {
-        return chart->plot_widget->mapFromScene(chart->candle_plot->getViewBox()->mapViewToScene(QPointF(x, y)));
+        return chart->plot_widget()->mapFromScene(chart->candle_plot->getViewBox()->mapViewToScene(QPointF(x, y)));
     }
 };
 
@@ -267,24 +265,24 @@ TEST(MotionHub, MasterPublishesTheBarTimeAndNoneOutsideOrBeyondTheBars) {
     HubChart& c = *s.chart;
     c.toggle_crosshair_force();
     QSignalSpy spy(&c, &ChartWidget::crosshairTimeChanged);
-    QWidget* vp = c.plot_widget->viewport();
+    QWidget* vp = c.plot_widget()->viewport();
     QTest::mouseMove(vp, s.at(3.2, 100));
     QTest::mouseMove(vp, s.at(23, 100));  // right of the last bar: none, the crosshair still follows
     ASSERT_GE(spy.size(), 2);
     EXPECT_EQ(time_of(spy.at(spy.size() - 2).at(0)), DateTime::from_fields(2024, 3, 4, 0, 3));
     EXPECT_FALSE(time_of(spy.last().at(0)));
-    EXPECT_TRUE(c.v_line->isVisible());
-    EXPECT_NEAR(c.v_line->value(), 23, 0.1);
+    EXPECT_TRUE(c.v_line()->isVisible());
+    EXPECT_NEAR(c.v_line()->value(), 23, 0.1);
 
     // Over the price axis: card and crosshair hidden, measurement ended, none published.
-    c.is_measuring = true;
+    c.begin_measuring(QPointF(3, 100));
     c.calls.clear();
     const QPointF axis = c.candle_plot->getViewBox()->sceneBoundingRect().topRight() + QPointF(20, 100);
-    QTest::mouseMove(vp, c.plot_widget->mapFromScene(axis));
+    QTest::mouseMove(vp, c.plot_widget()->mapFromScene(axis));
     EXPECT_FALSE(time_of(spy.last().at(0)));
     EXPECT_EQ(c.calls, std::vector<QString>{"hide_card"});
     EXPECT_TRUE(all_hidden(c));
-    EXPECT_FALSE(c.is_measuring);
+    EXPECT_FALSE(c.is_measuring());
 
     // Published in the fund challenge too; a follower publishes nothing.
     s.host.fund = true;
@@ -294,7 +292,7 @@ TEST(MotionHub, MasterPublishesTheBarTimeAndNoneOutsideOrBeyondTheBars) {
     EXPECT_EQ(time_of(spy.last().at(0)), DateTime::from_fields(2024, 3, 4, 0, 4));
     c.is_master = false;
     QTest::mouseMove(vp, s.at(5, 100));
-    QTest::mouseMove(vp, c.plot_widget->mapFromScene(axis));
+    QTest::mouseMove(vp, c.plot_widget()->mapFromScene(axis));
     EXPECT_EQ(spy.size(), before + 1);
 }
 
@@ -323,7 +321,7 @@ TEST(MotionHub, DrivesTheHoverCardUnlessALineIsDragged) {
     const Row rows[] = {{0, "stop_loss", 98, -2, 2.5, "sl"}, {0, "take_profit", 105, 5, 2.5, "tp"},
                         {1, "stop_loss", 101, 1, std::nullopt, "sl"}, {2, "stop_loss", 98, -2, std::nullopt, "sl"},
                         {3, "stop_loss", 98, -2, 0.0, "sl"}};
-    QWidget* vp = c.plot_widget->viewport();
+    QWidget* vp = c.plot_widget()->viewport();
     double x = 3;
     for (const Row& row : rows) {
         c.tips.clear();
@@ -342,13 +340,13 @@ TEST(MotionHub, DrivesTheHoverCardUnlessALineIsDragged) {
     EXPECT_EQ(c.calls, (std::vector<QString>{"target", "hide_card"}));
     // While a line is dragged the hub leaves the card alone but still moves the crosshair.
     c.toggle_crosshair_force();
-    c.dragging = QStringLiteral("sl");
+    c.set_level_drag(QStringLiteral("sl"), std::nullopt);
     c.calls.clear();
     c.tips.clear();
     QTest::mouseMove(vp, s.at(7, 100));
     EXPECT_TRUE(c.calls.empty());
     EXPECT_TRUE(c.tips.empty());
-    EXPECT_NEAR(c.v_line->value(), 7, 0.1);
+    EXPECT_NEAR(c.v_line()->value(), 7, 0.1);
 }
 
 TEST(MotionHub, RunsBeforeTheDrawingManagerAndCreatesNoItemsNorRefits) {
@@ -387,19 +385,19 @@ TEST(MotionHub, RunsBeforeTheDrawingManagerAndCreatesNoItemsNorRefits) {
     box->enableAutoRange(false, true);
     QApplication::processEvents();
     chart.toggle_crosshair_force();
-    QWidget* vp = chart.plot_widget->viewport();
-    QTest::mouseMove(vp, chart.plot_widget->mapFromScene(box->mapViewToScene(QPointF(10, 100))));
+    QWidget* vp = chart.plot_widget()->viewport();
+    QTest::mouseMove(vp, chart.plot_widget()->mapFromScene(box->mapViewToScene(QPointF(10, 100))));
     ASSERT_GE(host.order.size(), 2u);
     EXPECT_EQ(host.order[0], "hub");
     EXPECT_EQ(host.order[1], "manager");
 
-    const int items = chart.plot_widget->plotScene()->items().size();
+    const int items = chart.plot_widget()->plotScene()->items().size();
     const long fits = plot::counters().boundsComputations;
     const plot::ViewRange range = box->viewRange();
     for (int i = 0; i < 40; ++i)
-        QTest::mouseMove(vp, chart.plot_widget->mapFromScene(box->mapViewToScene(QPointF(100 + i * 50, 95 + i % 7))));
+        QTest::mouseMove(vp, chart.plot_widget()->mapFromScene(box->mapViewToScene(QPointF(100 + i * 50, 95 + i % 7))));
     QApplication::processEvents();
-    EXPECT_EQ(chart.plot_widget->plotScene()->items().size(), items);
+    EXPECT_EQ(chart.plot_widget()->plotScene()->items().size(), items);
     EXPECT_EQ(plot::counters().boundsComputations, fits);
     EXPECT_EQ(box->viewRange(), range);
 }
@@ -425,19 +423,19 @@ TEST(FollowerCrosshair, MarksItsOwnCandleAtTheMastersTime) {
                         {t0.add_days(1), 19}};                   // after the last
     for (const Row& row : rows) {
         emit master.chart->crosshairTimeChanged(QVariant::fromValue(row.time));
-        EXPECT_TRUE(f.v_line->isVisible());
-        EXPECT_DOUBLE_EQ(f.v_line->value(), double(row.idx));
-        EXPECT_FALSE(f.h_line->isVisible());
+        EXPECT_TRUE(f.v_line()->isVisible());
+        EXPECT_DOUBLE_EQ(f.v_line()->value(), double(row.idx));
+        EXPECT_FALSE(f.h_line()->isVisible());
         const double c = close.f64()[size_t(row.idx)];
         EXPECT_EQ(f.price_axis->cross_price_label->text(), detail::crosshair_price_text(c));
-        EXPECT_EQ(f.time_axis->cross_time_label->text(),
+        EXPECT_EQ(f.time_axis()->cross_time_label->text(),
                   detail::crosshair_time_text(t0.add_micros((10 + 5 * row.idx) * 60'000'000LL)));
         const double open = f.plot_data->column("open").f64()[size_t(row.idx)];
         EXPECT_EQ(f.price_axis->cross_price_bg->brush().color(), c < open ? FALLING : RISING);
     }
     follower.host.fund = true;
     emit master.chart->crosshairTimeChanged(QVariant::fromValue(t0.add_micros(30 * 60'000'000LL)));
-    EXPECT_FALSE(f.time_axis->cross_time_label->isVisible());
+    EXPECT_FALSE(f.time_axis()->cross_time_label->isVisible());
     EXPECT_TRUE(f.price_axis->cross_price_label->isVisible());
 
     emit master.chart->crosshairTimeChanged(QVariant());
@@ -457,11 +455,11 @@ TEST(FollowerCrosshair, FollowsTheMastersPointerThroughTheWiring) {
     QObject::connect(master.chart.get(), &ChartWidget::crosshairTimeChanged, follower.chart.get(),
             &ChartWidget::on_crosshair_time_changed);
     QTest::mouseMove(master.viewport(), master.viewport_at(8.2, 100));
-    EXPECT_DOUBLE_EQ(follower.chart->v_line->value(), 8);
-    EXPECT_TRUE(follower.chart->v_line->isVisible());
+    EXPECT_DOUBLE_EQ(follower.chart->v_line()->value(), 8);
+    EXPECT_TRUE(follower.chart->v_line()->isVisible());
     const QPointF axis = master.box()->sceneBoundingRect().topRight() + QPointF(20, 100);
-    QTest::mouseMove(master.viewport(), master.chart->plot_widget->mapFromScene(axis));
-    EXPECT_FALSE(follower.chart->v_line->isVisible());
+    QTest::mouseMove(master.viewport(), master.chart->plot_widget()->mapFromScene(axis));
+    EXPECT_FALSE(follower.chart->v_line()->isVisible());
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST(EntryDragLine, ClickWithoutMoveSlowsRestoresAndRebuildsOnce) {
     ASSERT_TRUE(shown.line->label_group->isVisible());
     shown.press(on);
     EXPECT_FALSE(shown.line->label_group->isVisible()) << "the press hides the tags";
-    EXPECT_EQ(chart.plot_widget->plotScene()->mouseGrabberItem(), shown.line);
+    EXPECT_EQ(chart.plot_widget()->plotScene()->mouseGrabberItem(), shown.line);
     shown.release(on);
     EXPECT_EQ(chart.slowdown, (std::vector<QString>{"begin", "end"}));
     EXPECT_EQ(shown.line->creates, 0);
@@ -243,8 +243,8 @@ TEST(EntryDragLine, DragMakesOneTemporaryLineAndWritesOnRelease) {
     ASSERT_TRUE(line.temp_line);
     EXPECT_EQ(line.temp_line->pen().color(), SL_COLOR);
     EXPECT_EQ(line.temp_axis_label->_bg_color, SL_COLOR);
-    EXPECT_EQ(chart.dragging, "sl");
-    EXPECT_EQ(chart.dragging_pos_idx, 0);
+    EXPECT_EQ(chart.dragging(), "sl");
+    EXPECT_EQ(chart.dragging_pos_idx(), 0);
     // Crossing the entry turns line, tag and card to the take-profit side.
     shown.move(shown.at(40, 2004));
     EXPECT_EQ(line.creates, 1);
@@ -260,7 +260,7 @@ TEST(EntryDragLine, DragMakesOneTemporaryLineAndWritesOnRelease) {
     ASSERT_EQ(chart.cards.size(), 2u);
     EXPECT_EQ(chart.cards[0].kind, "sl");
     EXPECT_EQ(chart.cards[1].kind, "tp");
-    EXPECT_EQ(chart.dragging, "tp");
+    EXPECT_EQ(chart.dragging(), "tp");
     const double price = shown.price_at(shown.at(40, 2004));
     EXPECT_EQ(line.temp_line->value(), price);
     // The tag reads the symbol's two decimals and stands at its price on the axis.
@@ -276,8 +276,8 @@ TEST(EntryDragLine, DragMakesOneTemporaryLineAndWritesOnRelease) {
     EXPECT_EQ(line.finalizes, 1);
     EXPECT_FALSE(temp) << "removed and deleted";
     EXPECT_FALSE(line.temp_axis_label);
-    EXPECT_FALSE(chart.dragging);
-    EXPECT_FALSE(chart.dragging_pos_idx);
+    EXPECT_FALSE(chart.dragging());
+    EXPECT_FALSE(chart.dragging_pos_idx());
     EXPECT_EQ(chart.card_hides, 1);
     EXPECT_EQ(chart.slowdown, (std::vector<QString>{"begin", "end"}));
     const PositionRecord& pos = shown.engine.positions()[0];
@@ -443,7 +443,7 @@ TEST(EntryDragLine, ReleaseWritesToTheDraggedTradeWhereverItMoved) {
     shown.move(shown.at(40, 1996));
     test::drop_position(shown.engine, 0);
     shown.move(shown.at(40, 1995));
-    EXPECT_EQ(shown.chart.dragging_pos_idx, 0);
+    EXPECT_EQ(shown.chart.dragging_pos_idx(), 0);
     shown.release(shown.at(40, 1995));
     ASSERT_EQ(shown.engine.positions().size(), 1u);
     ASSERT_TRUE(shown.engine.positions()[0].stop_loss);
@@ -459,7 +459,7 @@ TEST(EntryDragLine, ReleaseWritesToTheDraggedTradeWhereverItMoved) {
     gone.release(gone.at(40, 1995));
     EXPECT_FALSE(gone.engine.positions()[0].stop_loss);
     EXPECT_FALSE(gone.engine.positions()[0].take_profit);
-    EXPECT_FALSE(gone.chart.dragging);
+    EXPECT_FALSE(gone.chart.dragging());
     EXPECT_FALSE(gone.line->temp_line);
     EXPECT_EQ(gone.chart.slowdown.back(), "end");
 }

@@ -40,40 +40,40 @@ TEST(TwoPointMeasure, SecondPointCompletesAThirdRestarts) {
     ShownCrosshairChart s;  // bars one minute apart
     ChartWidget& c = *s.chart;
     c.add_measure_point(2.5, 95);  // bar 2
-    EXPECT_EQ(c.measure_points.size(), 1u);
-    EXPECT_TRUE(c.measure_line->isVisible());
-    EXPECT_EQ(c.measure_line->getData().first, (plot::Vec{2.5, 2.5}));
-    EXPECT_FALSE(c.measure_bg->isVisible());
+    EXPECT_EQ(c.measure_points().size(), 1u);
+    EXPECT_TRUE(c.measure_line()->isVisible());
+    EXPECT_EQ(c.measure_line()->getData().first, (plot::Vec{2.5, 2.5}));
+    EXPECT_FALSE(c.measure_bg()->isVisible());
 
     c.add_measure_point(3.5, 100);  // bar 4: two minutes
-    EXPECT_EQ(c.measure_label->toPlainText(), "Time: 2m | Price: +5 (+5.26%)");
-    EXPECT_EQ(c.measure_bg->rect(), QRectF(2.5, 100, 1, -5));
-    EXPECT_EQ(c.measure_line->getData().first, (plot::Vec{2.5, 3.5}));
-    EXPECT_EQ(c.measure_line->getData().second, (plot::Vec{95, 100}));
-    EXPECT_EQ(c.measure_label->pos(), QPointF(3, 97.5));
-    EXPECT_TRUE(c.measure_bg->isVisible() && c.measure_label->isVisible());
+    EXPECT_EQ(c.measure_label()->toPlainText(), "Time: 2m | Price: +5 (+5.26%)");
+    EXPECT_EQ(c.measure_bg()->rect(), QRectF(2.5, 100, 1, -5));
+    EXPECT_EQ(c.measure_line()->getData().first, (plot::Vec{2.5, 3.5}));
+    EXPECT_EQ(c.measure_line()->getData().second, (plot::Vec{95, 100}));
+    EXPECT_EQ(c.measure_label()->pos(), QPointF(3, 97.5));
+    EXPECT_TRUE(c.measure_bg()->isVisible() && c.measure_label()->isVisible());
 
     // A third point: only it remains, the line collapses onto it, box and label stay.
     c.add_measure_point(10, 105);
-    EXPECT_EQ(c.measure_points, (std::vector<QPointF>{{10, 105}}));
-    EXPECT_EQ(c.measure_line->getData().second, (plot::Vec{105, 105}));
-    EXPECT_TRUE(c.measure_bg->isVisible() && c.measure_label->isVisible());
-    EXPECT_EQ(c.measure_bg->rect(), QRectF(2.5, 100, 1, -5));
+    EXPECT_EQ(c.measure_points(), (std::vector<QPointF>{{10, 105}}));
+    EXPECT_EQ(c.measure_line()->getData().second, (plot::Vec{105, 105}));
+    EXPECT_TRUE(c.measure_bg()->isVisible() && c.measure_label()->isVisible());
+    EXPECT_EQ(c.measure_bg()->rect(), QRectF(2.5, 100, 1, -5));
 
     // The ends are clamped to the bars: bar 10 to far right of the last is 9 minutes, left of
     // the first to far right of the last 19.
     c.add_measure_point(400, 90);
-    EXPECT_EQ(c.measure_label->toPlainText(), "Time: 9m | Price: -15 (-14.29%)");
-    EXPECT_EQ(c.measure_bg->rect(), QRectF(10, 105, 390, -15));
+    EXPECT_EQ(c.measure_label()->toPlainText(), "Time: 9m | Price: -15 (-14.29%)");
+    EXPECT_EQ(c.measure_bg()->rect(), QRectF(10, 105, 390, -15));
     c.add_measure_point(-5, 90);
     c.add_measure_point(400, 90);
-    EXPECT_EQ(c.measure_label->toPlainText(), "Time: 19m | Price: +0");
+    EXPECT_EQ(c.measure_label()->toPlainText(), "Time: 19m | Price: +0");
 
     // Without bars a completed pair changes nothing.
     c.plot_data = nullptr;
     c.add_measure_point(1, 91);
     c.add_measure_point(2, 92);
-    EXPECT_EQ(c.measure_label->toPlainText(), "Time: 19m | Price: +0");
+    EXPECT_EQ(c.measure_label()->toPlainText(), "Time: 19m | Price: +0");
 }
 
 TEST(LiveMeasure, ShiftDragInTheForcedModeMeasuresUntilRelease) {
@@ -84,42 +84,42 @@ TEST(LiveMeasure, ShiftDragInTheForcedModeMeasuresUntilRelease) {
 
     // Not forced: a Shift press starts nothing.
     QTest::mousePress(vp, Qt::LeftButton, Qt::ShiftModifier, s.viewport_at(2, 95));
-    EXPECT_FALSE(c.is_measuring);
+    EXPECT_FALSE(c.is_measuring());
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, s.viewport_at(2, 95));
 
     c.toggle_crosshair_force();
     QTest::mousePress(vp, Qt::LeftButton, Qt::ShiftModifier, s.viewport_at(2, 95));
-    ASSERT_TRUE(c.is_measuring);
-    ASSERT_TRUE(c.measure_start_pos);
-    EXPECT_NEAR(c.measure_start_pos->x(), 2, 0.05);
-    EXPECT_NEAR(c.measure_start_pos->y(), 95, 0.05);
+    ASSERT_TRUE(c.is_measuring());
+    ASSERT_TRUE(c.measure_start_pos());
+    EXPECT_NEAR(c.measure_start_pos()->x(), 2, 0.05);
+    EXPECT_NEAR(c.measure_start_pos()->y(), 95, 0.05);
     for (double x : {4.0, 6.0, 8.0}) QTest::mouseMove(vp, s.viewport_at(x, 100));
-    EXPECT_TRUE(c.measure_bg->isVisible() && c.measure_line->isVisible() && c.measure_label->isVisible());
-    EXPECT_TRUE(c.v_line->isVisible());
-    EXPECT_TRUE(c.measure_label->toPlainText().startsWith("Time: 6m | Price: +"));
+    EXPECT_TRUE(c.measure_bg()->isVisible() && c.measure_line()->isVisible() && c.measure_label()->isVisible());
+    EXPECT_TRUE(c.v_line()->isVisible());
+    EXPECT_TRUE(c.measure_label()->toPlainText().startsWith("Time: 6m | Price: +"));
     EXPECT_EQ(s.box()->viewRange(), before);  // the drag does not pan
 
     // Shift released: the items go, the measurement stays and the next move shows it again.
     QKeyEvent shift_up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-    QApplication::sendEvent(c.plot_widget, &shift_up);
-    EXPECT_FALSE(c.measure_bg->isVisible() || c.measure_label->isVisible() || c.v_line->isVisible());
-    EXPECT_TRUE(c.is_measuring);
+    QApplication::sendEvent(c.plot_widget(), &shift_up);
+    EXPECT_FALSE(c.measure_bg()->isVisible() || c.measure_label()->isVisible() || c.v_line()->isVisible());
+    EXPECT_TRUE(c.is_measuring());
     QTest::mouseMove(vp, s.viewport_at(9, 101));
-    EXPECT_TRUE(c.measure_bg->isVisible());
+    EXPECT_TRUE(c.measure_bg()->isVisible());
 
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, s.viewport_at(9, 101));
-    EXPECT_FALSE(c.is_measuring);
-    EXPECT_FALSE(c.measure_start_pos);
-    EXPECT_FALSE(c.measure_bg->isVisible() || c.measure_line->isVisible() || c.measure_label->isVisible());
+    EXPECT_FALSE(c.is_measuring());
+    EXPECT_FALSE(c.measure_start_pos());
+    EXPECT_FALSE(c.measure_bg()->isVisible() || c.measure_line()->isVisible() || c.measure_label()->isVisible());
 
     // Leaving the plot during a drag ends the measurement although the button is held.
     QTest::mousePress(vp, Qt::LeftButton, Qt::ShiftModifier, s.viewport_at(2, 95));
     QTest::mouseMove(vp, s.viewport_at(5, 100));
     const QPointF axis = s.box()->sceneBoundingRect().topRight() + QPointF(20, 100);
-    QTest::mouseMove(vp, c.plot_widget->mapFromScene(axis));
-    EXPECT_FALSE(c.is_measuring);
-    EXPECT_FALSE(c.measure_bg->isVisible());
-    QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, c.plot_widget->mapFromScene(axis));
+    QTest::mouseMove(vp, c.plot_widget()->mapFromScene(axis));
+    EXPECT_FALSE(c.is_measuring());
+    EXPECT_FALSE(c.measure_bg()->isVisible());
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, c.plot_widget()->mapFromScene(axis));
 }
 
 TEST(LiveMeasure, WithoutBarsShowsBoxAndLineButNoText) {
@@ -127,9 +127,9 @@ TEST(LiveMeasure, WithoutBarsShowsBoxAndLineButNoText) {
     ChartWidget& c = *s.chart;
     c.plot_data = nullptr;
     c.update_measurement_live(1, 95, 4, 100);
-    EXPECT_TRUE(c.measure_bg->isVisible() && c.measure_line->isVisible());
-    EXPECT_FALSE(c.measure_label->isVisible());
-    EXPECT_EQ(c.measure_bg->rect(), QRectF(1, 100, 3, -5));
+    EXPECT_TRUE(c.measure_bg()->isVisible() && c.measure_line()->isVisible());
+    EXPECT_FALSE(c.measure_label()->isVisible());
+    EXPECT_EQ(c.measure_bg()->rect(), QRectF(1, 100, 3, -5));
 }
 
 }  // namespace

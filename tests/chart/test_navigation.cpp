@@ -136,9 +136,9 @@ TEST(ViewBoxPan, HistoryFailureCountsAsNothingAndBlockedDragsAreLeftAlone) {
     const std::vector<Block> blocks{
         {"replay point here", [](Nav& v) { v.host.point_mode = true, v.host.cut_chart = v.chart.get(); }, true},
         {"replay point elsewhere", [](Nav& v) { v.host.point_mode = true; }, false},
-        {"price line dragged", [](Nav& v) { v.chart->dragging = "sl"; }, true},
-        {"tool armed", [](Nav& v) { v.chart->drawing_manager->drawing_mode = "line"; }, true},
-        {"drawing dragged", [](Nav& v) { v.chart->drawing_manager->is_dragging = true; }, true},
+        {"price line dragged", [](Nav& v) { v.chart->set_level_drag(QStringLiteral("sl"), std::nullopt); }, true},
+        {"tool armed", [](Nav& v) { v.chart->drawing_manager()->drawing_mode = "line"; }, true},
+        {"drawing dragged", [](Nav& v) { v.chart->drawing_manager()->is_dragging = true; }, true},
     };
     for (const Block& b : blocks) {
         Nav v;
@@ -188,7 +188,7 @@ TEST(ViewBoxPress, OrderMenuNoteAndDrawingKeys) {
     Nav n;
     NavChart& c = *n.chart;
     press(n, Qt::RightButton);
-    EXPECT_EQ(c.order_menu_requests, 1);
+    EXPECT_EQ(c.order_menu_requests(), 1);
 
     struct Note {
         bool ok;
@@ -197,10 +197,10 @@ TEST(ViewBoxPress, OrderMenuNoteAndDrawingKeys) {
     };
     for (const Note& note : {Note{true, "  hello ", true}, Note{true, "  \t ", false}, Note{false, "x", false}}) {
         std::vector<NoteDraft> drafts;
-        c.object_properties_dialog_factory = [&](const NoteDraft& d, QWidget*) {
+        c.set_object_properties_dialog_factory([&](const NoteDraft& d, QWidget*) {
             drafts.push_back(d);
             return std::make_unique<FakeNoteDialog>(note.ok, note.text);
-        };
+        });
         c.drawings()->calls.clear();
         n.host.modes.clear();
         n.host.key = QStringLiteral("NOTE");
@@ -225,7 +225,7 @@ TEST(ViewBoxPress, OrderMenuNoteAndDrawingKeys) {
 void wheel(Nav& n, int dy, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QWheelEvent ev(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, dy), Qt::NoButton, mods,
                    Qt::NoScrollPhase, false);
-    QApplication::sendEvent(n.chart->plot_widget->viewport(), &ev);
+    QApplication::sendEvent(n.chart->plot_widget()->viewport(), &ev);
 }
 
 TEST(WheelZoom, OneStepAboutTheRightEnd) {
@@ -251,7 +251,7 @@ TEST(WheelZoom, OneStepAboutTheRightEnd) {
         } else {
             EXPECT_EQ(c.full_updates, 0) << k.name;
         }
-        EXPECT_TRUE(c.plot_widget->updatesEnabled());
+        EXPECT_TRUE(c.plot_widget()->updatesEnabled());
     }
 }
 
@@ -303,7 +303,7 @@ TEST(WheelZoom, DrawingSurfaceFailureHalvesTheCountRunningRestores) {
         c.failure = text;
         QWheelEvent ev(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                        Qt::NoScrollPhase, false);
-        QApplication::sendEvent(c.plot_widget->viewport(), &ev);
+        QApplication::sendEvent(c.plot_widget()->viewport(), &ev);
         const bool surface = QString(text).contains("CreateDIB");
         EXPECT_EQ(c.num_candles, surface ? 1500 : 3000) << text;
         EXPECT_EQ(c.start_idx, 800) << text;
@@ -323,7 +323,7 @@ TEST(LayoutWidget, ResizeKeepsTheOverlaysInPlace) {
     Nav n;
     n.chart->resize(900, 500);
     test::run_queued();
-    EXPECT_EQ(n.chart->btn_auto_y->pos(), QPoint(900 - 38, 500 - 40));
+    EXPECT_EQ(n.chart->btn_auto_y()->pos(), QPoint(900 - 38, 500 - 40));
 }
 
 void handle_event(QWidget* handle, QEvent::Type type, double global_x, Qt::MouseButtons buttons) {
@@ -369,8 +369,8 @@ struct Strips : Nav {
     void fake() { chart->fake_counts = true; }
     bool send(QEvent::Type type, QPointF pos, Qt::MouseButton button = Qt::LeftButton,
               Qt::MouseButtons buttons = Qt::LeftButton) {
-        QMouseEvent ev(type, pos, chart->plot_widget->viewport()->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-        return QApplication::sendEvent(chart->plot_widget->viewport(), &ev);
+        QMouseEvent ev(type, pos, chart->plot_widget()->viewport()->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        return QApplication::sendEvent(chart->plot_widget()->viewport(), &ev);
     }
     QPointF time_point, price_point, plot_point;
 };
@@ -386,7 +386,7 @@ TEST(AxisStripDrag, TimeDragScalesTheCountAboutTheRightEnd) {
         NavChart& c = *s.chart;
         c.start_idx = 150;
         ASSERT_TRUE(s.send(QEvent::MouseButtonPress, s.time_point)) << k.dx;
-        EXPECT_EQ(c.plot_widget->viewport()->cursor().shape(), Qt::SizeHorCursor);
+        EXPECT_EQ(c.plot_widget()->viewport()->cursor().shape(), Qt::SizeHorCursor);
         EXPECT_TRUE(s.send(QEvent::MouseMove, s.time_point + QPointF(k.dx, 0)));
         if (k.want) {
             ASSERT_EQ(c.count_changes.size(), 1u) << k.dx;
@@ -415,9 +415,9 @@ TEST(AxisStripDrag, PriceDragScalesTheRangeAboutItsCentre) {
         EXPECT_TRUE(s.send(QEvent::MouseMove, s.price_point + QPointF(0, dy)));
         EXPECT_NEAR(vb->viewRange().y.min, lo, 1e-4);
         EXPECT_NEAR(vb->viewRange().y.max, hi, 1e-4);
-        EXPECT_EQ(c.plot_widget->viewport()->cursor().shape(), Qt::SizeVerCursor);
+        EXPECT_EQ(c.plot_widget()->viewport()->cursor().shape(), Qt::SizeVerCursor);
         EXPECT_TRUE(s.send(QEvent::MouseButtonRelease, s.plot_point, Qt::LeftButton, Qt::NoButton));
-        EXPECT_EQ(c.plot_widget->viewport()->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_EQ(c.plot_widget()->viewport()->cursor().shape(), Qt::ArrowCursor);
     }
 }
 
@@ -436,7 +436,7 @@ TEST(AxisStripDrag, LostReleaseAndLeaveEndTheDragWithoutTheRefresh) {
     EXPECT_EQ(c.restores, restores + 1);
     s.send(QEvent::MouseButtonPress, s.time_point);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(c.plot_widget->viewport(), &leave);
+    QApplication::sendEvent(c.plot_widget()->viewport(), &leave);
     EXPECT_FALSE(c.tv_axis_drag_mode());
     EXPECT_FALSE(c.tv_nav_full_timer()->isActive());
     test::run_queued();
@@ -445,23 +445,23 @@ TEST(AxisStripDrag, LostReleaseAndLeaveEndTheDragWithoutTheRefresh) {
     EXPECT_FALSE(c.tv_axis_drag_mode());
     s.send(QEvent::MouseButtonPress, s.time_point, Qt::RightButton, Qt::RightButton);
     EXPECT_FALSE(c.tv_axis_drag_mode());
-    c.crosshair_forced = true;
+    c.toggle_crosshair_force();
     // The filter alone: the view's own cursor handling of the scene items comes after it.
     QMouseEvent hover(QEvent::MouseMove, s.plot_point, s.plot_point, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    EXPECT_FALSE(c.eventFilter(c.plot_widget->viewport(), &hover));
-    EXPECT_EQ(c.plot_widget->viewport()->cursor().shape(), Qt::CrossCursor);
+    EXPECT_FALSE(c.eventFilter(c.plot_widget()->viewport(), &hover));
+    EXPECT_EQ(c.plot_widget()->viewport()->cursor().shape(), Qt::CrossCursor);
 }
 
 TEST(ChartEventFilter, ShiftReleaseOnThePlotWidgetEndsTheMeasuringDisplay) {
     Nav n;
     NavChart& c = *n.chart;
-    c.measure_points = {QPointF(1, 1)};
+    c.add_measure_point(1, 1);
     QKeyEvent on_viewport(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-    c.eventFilter(c.plot_widget->viewport(), &on_viewport);
-    EXPECT_EQ(c.measure_points.size(), 1u);
+    c.eventFilter(c.plot_widget()->viewport(), &on_viewport);
+    EXPECT_EQ(c.measure_points().size(), 1u);
     QKeyEvent on_widget(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-    EXPECT_TRUE(c.eventFilter(c.plot_widget, &on_widget));
-    EXPECT_TRUE(c.measure_points.empty());
+    EXPECT_TRUE(c.eventFilter(c.plot_widget(), &on_widget));
+    EXPECT_TRUE(c.measure_points().empty());
 }
 
 // A tick file of one tick a minute and a chart over its last 100 minutes.
@@ -504,7 +504,7 @@ TEST(HistoryPrepend, BoundedRequestShiftsTheIndicesAndSetsTheRefreshFlags) {
         EXPECT_EQ(c.start_idx, 10 + k.gained);
         EXPECT_TRUE(c._force_full_update);
         EXPECT_TRUE(c._indicator_dirty);
-        EXPECT_FALSE(c._cached_y_range);
+        EXPECT_FALSE(c.cached_y_range());
     }
 }
 

@@ -789,7 +789,7 @@ TEST(PendingDialogs, LimitStopFrame) {
         box.setDecimals(3);
         if (row.lot_box) {
             box.setValue(*row.lot_box);
-            chart.lot_size_input = &box;
+            chart.set_lot_size_input(&box);
         }
         bool opened = false;
         chart.pending_order_ui.exec_dialog = [&](QDialog& d) {

@@ -32,14 +32,14 @@ struct Hosted {
 TEST(PlotRefresh, GuardsLeaveEverythingUntouched) {
     Hosted h;
     h.chart._force_full_update = true;
-    h.chart._need_refresh_positions = true;
-    const frame::FramePtr source = h.chart.time_axis->_tv_datetime_source;
+    h.chart.set_need_refresh_positions(true);
+    const frame::FramePtr source = h.chart.time_axis()->_tv_datetime_source;
     for (const frame::FramePtr& bad : {frame::FramePtr(), make_bars(0), make_bars(5)->drop({"close"})}) {
         h.chart.plot_data = bad;
         h.chart.update_plot(true);
         EXPECT_TRUE(h.chart._force_full_update);
-        EXPECT_TRUE(h.chart._need_refresh_positions);
-        EXPECT_EQ(h.chart.time_axis->_tv_datetime_source, source);
+        EXPECT_TRUE(h.chart.need_refresh_positions());
+        EXPECT_EQ(h.chart.time_axis()->_tv_datetime_source, source);
         EXPECT_EQ(h.chart.count("draw_candlestick"), 0);
     }
     EXPECT_TRUE(h.chart.errors.empty());
@@ -52,7 +52,7 @@ TEST(PlotRefresh, LightNavigationOnlyFollowsTheTimeAxis) {
     h.chart._tv_nav_light_active = true;
     h.chart._force_full_update = true;
     h.chart.update_plot(true);
-    EXPECT_EQ(h.chart.time_axis->_tv_datetime_source, h.chart.plot_data);
+    EXPECT_EQ(h.chart.time_axis()->_tv_datetime_source, h.chart.plot_data);
     EXPECT_TRUE(h.chart._force_full_update);
     EXPECT_EQ(h.chart.count("draw_candlestick") + h.chart.count("update_session_lines"), 0);
 }
@@ -68,14 +68,14 @@ TEST(PlotRefresh, FirstRedrawIsFullAndDisplayChangesRebuildOnce) {
     EXPECT_EQ(chart.count("draw_candlestick"), 1);  // incremental
 
     const std::function<void(ChartWidget&)> changes[] = {
-        [](ChartWidget& c) { c.show_volume = !c.show_volume; },
-        [](ChartWidget& c) { c.show_grid = !c.show_grid; },
-        [](ChartWidget& c) { c.show_ask_line = !c.show_ask_line; },
-        [](ChartWidget& c) { c.show_close_line = !c.show_close_line; },
-        [](ChartWidget& c) { c.show_trade_history = !c.show_trade_history; },
-        [](ChartWidget& c) { c.show_color_filter = !c.show_color_filter; },
-        [](ChartWidget& c) { c.candle_up = "blue"; },
-        [](ChartWidget& c) { c.candle_down = "black"; },
+        [](ChartWidget& c) { c.set_show_volume(!c.show_volume()); },
+        [](ChartWidget& c) { c.set_show_grid(!c.show_grid()); },
+        [](ChartWidget& c) { c.set_show_ask_line(!c.show_ask_line()); },
+        [](ChartWidget& c) { c.set_show_close_line(!c.show_close_line()); },
+        [](ChartWidget& c) { c.set_show_trade_history(!c.show_trade_history()); },
+        [](ChartWidget& c) { c.set_show_color_filter(!c.show_color_filter()); },
+        [](ChartWidget& c) { c.set_candle_up("blue"); },
+        [](ChartWidget& c) { c.set_candle_down("black"); },
         [](ChartWidget& c) { c._force_full_update = true; },
         [](ChartWidget& c) { c._flags_changed = true; },
     };
@@ -89,8 +89,8 @@ TEST(PlotRefresh, FirstRedrawIsFullAndDisplayChangesRebuildOnce) {
     }
     EXPECT_FALSE(chart._force_full_update || chart._flags_changed);
     // Two attributes changed at once are both remembered: one rebuild, not two.
-    chart.show_grid = !chart.show_grid;
-    chart.candle_up = "green";
+    chart.set_show_grid(!chart.show_grid());
+    chart.set_candle_up("green");
     chart.update_plot(false);
     chart.update_plot(false);
     EXPECT_EQ(chart.last_candle_up(), "green");
@@ -115,14 +115,14 @@ TEST(PlotRefresh, AxisVisibilityTable) {
         host.challenge = row.challenge;
         host.level_training = row.training;
         CountingChart chart(make_bars(40), test::bar_start(), "M1", nullptr, &host);
-        chart.hide_labels_axes = row.hide_labels;
+        chart.set_hide_labels_axes(row.hide_labels);
         chart._fund_challenge_hide_time_axis = row.chart_flag;
         chart.update_plot(false);
         EXPECT_EQ(chart.candle_plot->isAxisShown("right"), row.right);
         EXPECT_EQ(chart.candle_plot->isAxisShown("bottom"), row.bottom);
-        EXPECT_EQ(chart.last_candle_label->isVisible(), row.label);
-        EXPECT_EQ(chart.fixed_grid->margin_right, row.margin_right);
-        EXPECT_EQ(chart.fixed_grid->margin_bottom, row.margin_bottom);
+        EXPECT_EQ(chart.last_candle_label()->isVisible(), row.label);
+        EXPECT_EQ(chart.fixed_grid()->margin_right, row.margin_right);
+        EXPECT_EQ(chart.fixed_grid()->margin_bottom, row.margin_bottom);
         EXPECT_EQ(chart._last_axis_visibility_state, std::make_pair(row.right, row.bottom));
         // A full rebuild afterwards keeps a hidden price axis hidden.
         chart.update_plot(true);
@@ -140,7 +140,7 @@ TEST(PlotRefresh, AxesAndGridAreTouchedOnlyWhenTheirStateChanged) {
     // A full rebuild (a new candle) leaves the grid alone: nothing it is drawn from changed.
     h.chart.update_plot(true);
     EXPECT_EQ(detail::chart_counters().grid_paints, paints);
-    h.chart.hide_labels_axes = true;
+    h.chart.set_hide_labels_axes(true);
     h.chart.update_plot(false);
     EXPECT_GT(detail::chart_counters().grid_paints, paints);
     EXPECT_FALSE(h.chart.candle_plot->isAxisShown("right"));
@@ -173,10 +173,11 @@ TEST(PlotRefresh, IndicatorsDrawingsAndOverlays) {
     EXPECT_EQ(indicators.redraws, redraws + 2);
 
     // Requested overlays: rebuilt without a full rebuild, both flags cleared.
-    h.chart._need_refresh_positions = h.chart._need_refresh_trades = true;
+    h.chart.set_need_refresh_positions(true);
+    h.chart.set_need_refresh_trades(true);
     h.chart.update_plot(false);
     EXPECT_EQ(h.chart.count("refresh_overlays"), 1);
-    EXPECT_FALSE(h.chart._need_refresh_positions || h.chart._need_refresh_trades);
+    EXPECT_FALSE(h.chart.need_refresh_positions() || h.chart.need_refresh_trades());
     // The window's first candle moved: rebuilt again; a tick in the same window: not.
     h.chart.plot_data = make_bars(300)->slice(1, 299);
     h.chart.update_plot(false);
@@ -198,7 +199,7 @@ TEST(PlotRefresh, ManualScaleFullRebuildKeepsYAndMovesX) {
     h.chart.update_plot(true);
     EXPECT_EQ(vb->viewRange().y, (plot::Range{99, 112}));
     EXPECT_NEAR(vb->viewRange().x.max, h.chart._tv_x_range_for_plot().second, 1e-9);
-    EXPECT_EQ(*h.chart._cached_y_range, (plot::Range{100, 110}));
+    EXPECT_EQ(*h.chart.cached_y_range(), (plot::Range{100, 110}));
 }
 
 TEST(PlotRefresh, IncrementalRedrawSetsNoRangeAndCreatesNoItem) {
@@ -214,7 +215,7 @@ TEST(PlotRefresh, IncrementalRedrawSetsNoRangeAndCreatesNoItem) {
 
 TEST(PlotRefresh, FailuresAreSwallowedAndHandedToTheErrorHook) {
     Hosted h;
-    h.chart.candle_up = "no such colour";
+    h.chart.set_candle_up("no such colour");
     h.chart.update_plot(false);  // a display change: full rebuild, whose drawing fails
     ASSERT_FALSE(h.chart.errors.empty());
     EXPECT_EQ(h.chart.errors.back().first, "update_plot");
@@ -224,7 +225,7 @@ TEST(PlotRefresh, FailuresAreSwallowedAndHandedToTheErrorHook) {
 TEST(VerticalScale, AutomaticFitAndLimits) {
     for (auto [volume, low] : {std::pair{true, 98.0}, {false, 99.2}}) {
         CountingChart chart(band_bars(50, 100, 110), test::bar_start());
-        chart.show_volume = volume;
+        chart.set_show_volume(volume);
         chart.adjust_axes(chart.box(), {100, 110});
         EXPECT_NEAR(chart.box()->viewRange().y.min, low, 1e-9);
         EXPECT_NEAR(chart.box()->viewRange().y.max, 110.8, 1e-9);
@@ -240,8 +241,8 @@ TEST(VerticalScale, OneOffFitLiftsTheLimitsOfTheLastAutomaticFit) {
     ASSERT_TRUE(chart._tv_fit_visible_y_once());
     EXPECT_NEAR(vb->viewRange().y.min, 98.0, 1e-9);
     EXPECT_NEAR(vb->viewRange().y.max, 110.8, 1e-9);
-    EXPECT_NEAR(chart._cached_y_range->min, 98.0, 1e-9);
-    EXPECT_NEAR(chart._cached_y_range->max, 110.8, 1e-9);
+    EXPECT_NEAR(chart.cached_y_range()->min, 98.0, 1e-9);
+    EXPECT_NEAR(chart.cached_y_range()->max, 110.8, 1e-9);
     EXPECT_EQ(vb->limits().yMin, -1e9);
     EXPECT_EQ(vb->limits().yMax, 1e9);
 
@@ -300,23 +301,23 @@ TEST(VerticalScale, ButtonLooksAndTwoClicks) {
     CountingChart chart(band_bars(50, 100, 110), test::bar_start());
     chart._set_manual_y_mode();
     EXPECT_FALSE(chart.auto_adjust_y);
-    EXPECT_EQ(chart.btn_auto_y->text(), "N");
-    EXPECT_EQ(chart.btn_auto_y->styleSheet(),
+    EXPECT_EQ(chart.btn_auto_y()->text(), "N");
+    EXPECT_EQ(chart.btn_auto_y()->styleSheet(),
               "QPushButton { background-color: #C3362B; color: white; border: none; font-weight: bold; "
               "font-size: 13px; }");
-    chart.btn_auto_y->setStyleSheet("untouched");
+    chart.btn_auto_y()->setStyleSheet("untouched");
     chart._set_manual_y_mode();  // already manual: nothing
-    EXPECT_EQ(chart.btn_auto_y->styleSheet(), "untouched");
+    EXPECT_EQ(chart.btn_auto_y()->styleSheet(), "untouched");
 
     chart.auto_adjust_y = true;
     chart.box()->setRange(std::nullopt, plot::Range{100.5, 101}, 0.0);
-    chart.btn_auto_y->click();
+    chart.btn_auto_y()->click();
     EXPECT_FALSE(chart.auto_adjust_y);
     EXPECT_EQ(chart.box()->viewRange().y, (plot::Range{100.5, 101}));  // usable: kept
-    chart.btn_auto_y->click();
+    chart.btn_auto_y()->click();
     EXPECT_TRUE(chart.auto_adjust_y);
-    EXPECT_EQ(chart.btn_auto_y->text(), "A");
-    EXPECT_EQ(chart.btn_auto_y->styleSheet(),
+    EXPECT_EQ(chart.btn_auto_y()->text(), "A");
+    EXPECT_EQ(chart.btn_auto_y()->styleSheet(),
               "QPushButton { background-color: #357B38; color: white; border: none; font-weight: bold; "
               "font-size: 13px; }");
     EXPECT_NEAR(chart.box()->viewRange().y.min, 98.0, 1e-9);

@@ -737,31 +737,31 @@ TEST(SkipModePopup, TextsSpansAndCounters) {
     Replay r(test::tick_series(3, at(0, 0)));
     ReplayChart& c = *r.chart;
     c._open_skip_progress_popup();
-    ASSERT_TRUE(c.skip_progress_dialog);
-    EXPECT_EQ(c.skip_progress_dialog->windowTitle(), QStringLiteral("Backtest Nhanh - Skip UI"));
-    EXPECT_EQ(c.skip_progress_dialog->size(), QSize(400, 180));
-    EXPECT_EQ(c.lbl_time->text(), QStringLiteral("Thời gian backtest: đang khởi tạo..."));
-    EXPECT_EQ(c.lbl_orders->text(), QStringLiteral("Tổng lệnh đã mở: 0 | đã đóng: 0"));
-    EXPECT_TRUE(c.lbl_equity->text().startsWith(QStringLiteral("Equity: ")));
-    EXPECT_EQ(c.progress_timer->interval(), 3500);
+    ASSERT_TRUE(c.skip_progress_dialog());
+    EXPECT_EQ(c.skip_progress_dialog()->windowTitle(), QStringLiteral("Backtest Nhanh - Skip UI"));
+    EXPECT_EQ(c.skip_progress_dialog()->size(), QSize(400, 180));
+    EXPECT_EQ(c.lbl_time()->text(), QStringLiteral("Thời gian backtest: đang khởi tạo..."));
+    EXPECT_EQ(c.lbl_orders()->text(), QStringLiteral("Tổng lệnh đã mở: 0 | đã đóng: 0"));
+    EXPECT_TRUE(c.lbl_equity()->text().startsWith(QStringLiteral("Equity: ")));
+    EXPECT_EQ(c.progress_timer()->interval(), 3500);
     c.count_skip_mode_order_opened();
     c.count_skip_mode_order_closed();
     c._open_skip_progress_popup();  // visible: counters run on
-    EXPECT_EQ(c.skip_mode_orders_opened, 1);
+    EXPECT_EQ(c.skip_mode_orders_opened(), 1);
     c._update_skip_progress_ui();
-    EXPECT_EQ(c.lbl_orders->text(), QStringLiteral("Tổng lệnh đã mở: 1 | đã đóng: 1"));
+    EXPECT_EQ(c.lbl_orders()->text(), QStringLiteral("Tổng lệnh đã mở: 1 | đã đóng: 1"));
     // A right-button drag moves nothing.
-    const QPoint where = c.skip_progress_dialog->pos();
-    QTest::mousePress(c.lbl_time, Qt::RightButton);
-    QTest::mouseMove(c.lbl_time, QPoint(50, 50));
-    EXPECT_EQ(c.skip_progress_dialog->pos(), where);
-    auto* popup = static_cast<detail::SkipModePopup*>(c.skip_progress_dialog.data());
+    const QPoint where = c.skip_progress_dialog()->pos();
+    QTest::mousePress(c.lbl_time(), Qt::RightButton);
+    QTest::mouseMove(c.lbl_time(), QPoint(50, 50));
+    EXPECT_EQ(c.skip_progress_dialog()->pos(), where);
+    auto* popup = static_cast<detail::SkipModePopup*>(c.skip_progress_dialog().data());
     QTest::mouseClick(popup->close_button, Qt::LeftButton);
-    EXPECT_FALSE(c.progress_timer);
-    EXPECT_FALSE(c.skip_start_real_time);
+    EXPECT_FALSE(c.progress_timer());
+    EXPECT_FALSE(c.skip_start_real_time());
     // The popup is the chart's: it goes with it.
     c._open_skip_progress_popup();
-    QPointer<QDialog> open = c.skip_progress_dialog;
+    QPointer<QDialog> open = c.skip_progress_dialog();
     r.chart.reset();
     EXPECT_FALSE(open);
 }

@@ -79,7 +79,7 @@ struct SessionChart {
     // (x, width) of every box, in creation order.
     std::vector<std::pair<double, double>> spans() const {
         std::vector<std::pair<double, double>> out;
-        for (QGraphicsRectItem* b : chart->session_lines) out.emplace_back(b->rect().x(), b->rect().width());
+        for (QGraphicsRectItem* b : chart->session_lines()) out.emplace_back(b->rect().x(), b->rect().width());
         return out;
     }
 };
@@ -93,7 +93,7 @@ TEST(SessionBoxes, DataBaseInJanuary) {
     EXPECT_EQ(s.spans(), (Spans{{2, 9}, {10, 9}, {17, 7}}));
     const QColor fills[] = {QColor(0, 191, 255, 40), QColor(0, 255, 0, 40), QColor(255, 105, 180, 40)};
     for (size_t i = 0; i < 3; ++i) {
-        QGraphicsRectItem* box = s.chart->session_lines[i];
+        QGraphicsRectItem* box = s.chart->session_lines()[i];
         EXPECT_EQ(box->brush().color(), fills[i]);
         EXPECT_EQ(box->pen().style(), Qt::NoPen);
         EXPECT_DOUBLE_EQ(box->zValue(), -30);
@@ -136,42 +136,42 @@ TEST(SessionBoxes, TimeframesWithoutBoxesAndTheSwitch) {
     for (const char* tf : {"H7", "W"}) {
         SessionChart s(nullptr, tf);
         s.update(test::make_bars(24, 60, JAN15));
-        EXPECT_EQ(s.chart->session_lines.size(), 3u) << tf;
+        EXPECT_EQ(s.chart->session_lines().size(), 3u) << tf;
     }
     for (const char* tf : {"H4", "D1"}) {
         SessionChart s;
         s.update(test::make_bars(24, 60, JAN15));
         s.chart->timeframe = tf;
         EXPECT_EQ(s.update(test::make_bars(24, 60, JAN15)), 0);
-        EXPECT_TRUE(s.chart->session_lines.empty()) << tf;
+        EXPECT_TRUE(s.chart->session_lines().empty()) << tf;
     }
     SessionChart off;
     off.update(test::make_bars(24, 60, JAN15));
-    QGraphicsScene* scene = off.chart->plot_widget->plotScene();
+    QGraphicsScene* scene = off.chart->plot_widget()->plotScene();
     const int items = scene->items().size();
-    off.chart->show_sessions = false;
+    off.chart->set_show_sessions(false);
     off.update(test::make_bars(24, 60, JAN15));
-    EXPECT_TRUE(off.chart->session_lines.empty());
+    EXPECT_TRUE(off.chart->session_lines().empty());
     EXPECT_EQ(scene->items().size(), items - 3);  // removed from the scene
-    off.chart->show_sessions = true;
+    off.chart->set_show_sessions(true);
     EXPECT_EQ(off.update(test::make_bars(24, 60, JAN15)), 24);  // from row 0 again
 }
 
 TEST(SessionBoxes, AppendedRowsAreTheOnlyOnesAssigned) {
     SessionChart s;
     s.update(test::make_bars(24, 60, JAN15));
-    const std::vector<QGraphicsRectItem*> kept = s.chart->session_lines;
+    const std::vector<QGraphicsRectItem*> kept = s.chart->session_lines();
     EXPECT_EQ(s.update(test::make_bars(30, 60, JAN15)), 6);
     // 00:00 closes New York at row 24; 02:00 (row 26) opens Asian, open to the new right edge.
     EXPECT_EQ(s.spans(), (Spans{{2, 9}, {10, 9}, {17, 7}, {26, 4}}));
-    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), s.chart->session_lines.begin()));
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), s.chart->session_lines().begin()));
     EXPECT_EQ(s.update(test::make_bars(30, 60, JAN15)), 0);  // nothing new
     EXPECT_EQ(s.update(test::make_bars(31, 60, JAN15)), 1);
     EXPECT_EQ(s.spans().back(), std::pair(26.0, 5.0));
     // No bars: nothing changes.
     EXPECT_EQ(s.update(frame::Frame::make({})), 0);
     EXPECT_EQ(s.update(nullptr), 0);
-    EXPECT_EQ(s.chart->session_lines.size(), 4u);
+    EXPECT_EQ(s.chart->session_lines().size(), 4u);
 }
 
 TEST(SessionBoxes, ALeftSlideMovesBoxesAndDropsThoseThatLeft) {
@@ -182,7 +182,7 @@ TEST(SessionBoxes, ALeftSlideMovesBoxesAndDropsThoseThatLeft) {
     // day 2 keeps its box, closes at 11:00 (row 23) and London of day 2 opens at row 22.
     EXPECT_EQ(s.update(test::make_bars(27, 60, JAN15.add_micros(12 * HOUR_MICROS))), 12);
     EXPECT_EQ(s.spans(), (Spans{{-2, 9}, {5, 7}, {14, 9}, {22, 5}}));
-    EXPECT_EQ(s.chart->session_lines.size(), 4u);
+    EXPECT_EQ(s.chart->session_lines().size(), 4u);
 
     // An earlier period cannot be matched: a full rebuild.
     EXPECT_EQ(s.update(test::make_bars(27, 60, JAN15.add_micros(-2 * HOUR_MICROS))), 27);
@@ -198,16 +198,16 @@ TEST(SessionBoxes, RebuildsOnContextChangeForceAndAMissingBox) {
     EXPECT_EQ(s.update(bars), 24);
     EXPECT_EQ(s.update(bars), 0);
     EXPECT_EQ(s.update(bars, true), 24);
-    s.chart->candle_plot->removeItem(s.chart->session_lines[1]);
+    s.chart->candle_plot->removeItem(s.chart->session_lines()[1]);
     EXPECT_EQ(s.update(bars), 24);
-    EXPECT_EQ(s.chart->session_lines.size(), 4u);
-    for (QGraphicsRectItem* b : s.chart->session_lines) EXPECT_EQ(b->scene(), s.chart->plot_widget->plotScene());
+    EXPECT_EQ(s.chart->session_lines().size(), 4u);
+    for (QGraphicsRectItem* b : s.chart->session_lines()) EXPECT_EQ(b->scene(), s.chart->plot_widget()->plotScene());
 
     // Times that cannot be read (a column of plain numbers) match nothing: the boxes go and the
     // next readable frame is assigned from row 0.
     std::vector<int64_t> counts(24, 5);
     s.update(frame::Frame::make({frame::Column::from_int64("datetime", counts)}));
-    EXPECT_TRUE(s.chart->session_lines.empty());
+    EXPECT_TRUE(s.chart->session_lines().empty());
     EXPECT_EQ(s.update(bars), 24);
 }
 
@@ -216,13 +216,13 @@ TEST(SessionBoxes, RefitFollowsTheVerticalRangeAndNeverWidensIt) {
     plot::ViewBox* box = s.chart->candle_plot->getViewBox();
     s.update(test::make_bars(24, 60, JAN15));
     box->setYRange(100, 120, 0.0);  // through sigYRangeChanged
-    for (QGraphicsRectItem* b : s.chart->session_lines) {
+    for (QGraphicsRectItem* b : s.chart->session_lines()) {
         EXPECT_DOUBLE_EQ(b->rect().y(), 98);
         EXPECT_DOUBLE_EQ(b->rect().height(), 24);
     }
     EXPECT_EQ(s.spans(), (Spans{{2, 9}, {10, 9}, {17, 7}}));
     // The same bounds again: no work.
-    QGraphicsRectItem* first = s.chart->session_lines[0];
+    QGraphicsRectItem* first = s.chart->session_lines()[0];
     first->setRect(2, 0, 9, 1);
     s.chart->_sync_session_rect_vertical_range();
     EXPECT_EQ(first->rect(), QRectF(2, 0, 9, 1));
@@ -242,7 +242,7 @@ TEST(SessionBoxes, ADeletedPlotStopsSilently) {
     delete s.chart->candle_plot;
     s.chart->_sync_session_rect_vertical_range();
     s.update(test::make_bars(30, 60, JAN15));
-    EXPECT_TRUE(s.chart->session_lines.empty());
+    EXPECT_TRUE(s.chart->session_lines().empty());
     s.chart->clear_session_lines();
 }
 

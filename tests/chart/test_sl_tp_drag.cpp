@@ -36,7 +36,7 @@ public:
     std::vector<Card> cards;
     std::vector<bool> dragging_at_rebuild;
     void update_sl_tp_lines() override {
-        dragging_at_rebuild.push_back(dragging.has_value());
+        dragging_at_rebuild.push_back(dragging().has_value());
         LevelsChart::update_sl_tp_lines();
     }
     void update_sl_tp_tooltip(double y, double pl, std::optional<double> ratio, std::optional<QString> warning = {},
@@ -56,7 +56,7 @@ struct DragChart {
 
     explicit DragChart(const char* type = "buy") {
         chart.calls = &host.calls;
-        chart.sl_tp_card_window_active = [] { return true; };
+        chart.set_sl_tp_card_window_active([] { return true; });
         chart.resize(900, 600);
         chart.show();
         QApplication::processEvents();
@@ -71,7 +71,7 @@ struct DragChart {
         chart.update_sl_tp_lines();
     }
     plot::ViewBox* box() const { return chart.candle_plot->getViewBox(); }
-    QWidget* viewport() const { return chart.plot_widget->viewport(); }
+    QWidget* viewport() const { return chart.plot_widget()->viewport(); }
     QPoint at(double x, double price) const { return box()->mapViewToScene(QPointF(x, price)).toPoint(); }
     void move(QPoint p) {
         QMouseEvent ev(QEvent::MouseMove, QPointF(p), viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
@@ -145,8 +145,8 @@ TEST(SlTpDrag, RiskCapOfLevelTraining) {
         d.chart.drag_sl_tp(0, r.kind, r.to);
         const std::optional<double>& level = std::string(r.kind) == "sl" ? d.pos().stop_loss : d.pos().take_profit;
         EXPECT_EQ(level, r.written) << r.name;
-        EXPECT_EQ(d.chart.dragging, r.kind) << r.name;
-        EXPECT_EQ(d.chart.dragging_pos_idx, 0) << r.name;
+        EXPECT_EQ(d.chart.dragging(), r.kind) << r.name;
+        EXPECT_EQ(d.chart.dragging_pos_idx(), 0) << r.name;
         ASSERT_EQ(d.chart.cards.size(), 1u) << r.name;
         EXPECT_EQ(d.chart.cards[0].y, r.written) << r.name;
         EXPECT_EQ(d.chart.cards[0].kind, r.kind) << r.name;
@@ -211,8 +211,8 @@ TEST(SlTpDrag, AStepPastTheEndDoesNothing) {
     DragChart d;
     const int placements = d.chart.placements;
     d.chart.drag_sl_tp(1, "sl", 1995);
-    EXPECT_FALSE(d.chart.dragging);
-    EXPECT_FALSE(d.chart.dragging_pos_idx);
+    EXPECT_FALSE(d.chart.dragging());
+    EXPECT_FALSE(d.chart.dragging_pos_idx());
     EXPECT_TRUE(d.chart.cards.empty());
     EXPECT_EQ(d.pos().stop_loss, 1999);
     EXPECT_EQ(d.chart.placements, placements);
@@ -227,11 +227,11 @@ TEST(SlTpDrag, EndOfDragInOrder) {
     EXPECT_EQ(d.chart.dragging_at_rebuild, std::vector<bool>{false}) << "cleared before the rebuild";
     EXPECT_EQ(d.host.calls, (std::vector<QString>{"slowdown_end", "hide_card", "update_sl_tp_lines",
                                                   "update_trailing_sl_lines_only"}));
-    EXPECT_FALSE(d.chart.dragging);
-    EXPECT_FALSE(d.chart.dragging_pos_idx);
+    EXPECT_FALSE(d.chart.dragging());
+    EXPECT_FALSE(d.chart.dragging_pos_idx());
     EXPECT_FALSE(d.chart.sl_tp_hover_card()->isVisible());
     EXPECT_EQ(d.line()->value(), 1998) << "the capped line goes to its safe price";
-    EXPECT_FALSE(d.chart.dragging) << "that move is no drag step";
+    EXPECT_FALSE(d.chart.dragging()) << "that move is no drag step";
     EXPECT_EQ(d.chart.cards.size(), 1u);
 }
 
@@ -242,7 +242,7 @@ TEST(SlTpDrag, ProgramMovesOfALineAreNoDragSteps) {
     EXPECT_EQ(d.line()->value(), 1996);
     d.line()->setValue(1993);
     EXPECT_EQ(d.pos().stop_loss, 1996);
-    EXPECT_FALSE(d.chart.dragging);
+    EXPECT_FALSE(d.chart.dragging());
     EXPECT_TRUE(d.chart.cards.empty());
 }
 
@@ -257,12 +257,12 @@ TEST(SlTpDrag, UserDragThroughTheMouse) {
     EXPECT_EQ(d.pos().stop_loss, 1998) << "capped at once";
     EXPECT_EQ(d.tag()->target_price, 1998);
     EXPECT_NEAR(d.line()->value(), 1995, 0.05) << "the line stays under the pointer";
-    EXPECT_EQ(d.chart.dragging, "sl");
+    EXPECT_EQ(d.chart.dragging(), "sl");
     EXPECT_TRUE(d.chart.sl_tp_hover_card()->isVisible());
     EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("exceeded!<br>SL moved to safe price: 1998.00000"));
     QTest::mouseRelease(d.viewport(), Qt::LeftButton, {}, target);
     EXPECT_EQ(d.line()->value(), 1998);
-    EXPECT_FALSE(d.chart.dragging);
+    EXPECT_FALSE(d.chart.dragging());
     EXPECT_FALSE(d.chart.sl_tp_hover_card()->isVisible());
     EXPECT_FALSE(static_cast<CustomViewBox*>(d.box())->_tv_pan_is_blocked());
 }
@@ -277,7 +277,7 @@ TEST(SlTpDrag, ClosingAnEarlierPositionDuringADragLeavesNoDragStateBehind) {
     QTest::mousePress(d.viewport(), Qt::LeftButton, {}, start);
     d.move(start + QPoint(0, 5));
     d.move(d.at(50, 1997));
-    ASSERT_EQ(d.chart.dragging_pos_idx, 1);
+    ASSERT_EQ(d.chart.dragging_pos_idx(), 1);
 
     // The first position closes; its refresh re-uses key 0 for the held position's level.
     test::drop_position(d.engine, 0);
@@ -290,8 +290,8 @@ TEST(SlTpDrag, ClosingAnEarlierPositionDuringADragLeavesNoDragStateBehind) {
     QTest::mouseRelease(d.viewport(), Qt::LeftButton, {}, d.at(50, 1996));
     ShownLevels::flush_deletes();
     EXPECT_FALSE(held) << "deleted once its drag finished";
-    EXPECT_FALSE(d.chart.dragging);
-    EXPECT_FALSE(d.chart.dragging_pos_idx);
+    EXPECT_FALSE(d.chart.dragging());
+    EXPECT_FALSE(d.chart.dragging_pos_idx());
     EXPECT_FALSE(static_cast<CustomViewBox*>(d.box())->_tv_pan_is_blocked()) << "a pan works again";
 }
 
@@ -442,11 +442,11 @@ TEST(SlTpCard, PlacementAroundThePointer) {
 
 TEST(SlTpCard, TheCardWidgetAndItsStates) {
     DragChart d;
-    QCursor::setPos(d.chart.plot_widget->mapToGlobal(QPoint(100, 100)));
+    QCursor::setPos(d.chart.plot_widget()->mapToGlobal(QPoint(100, 100)));
     d.chart.update_sl_tp_tooltip(1998, -100, 2.0, {}, QStringLiteral("sl"));
     auto* card = qobject_cast<QFrame*>(d.chart.sl_tp_hover_card());
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->parentWidget(), d.chart.plot_widget);
+    EXPECT_EQ(card->parentWidget(), d.chart.plot_widget());
     EXPECT_EQ(card->objectName(), "slTpHoverCard");
     EXPECT_TRUE(card->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(card->styleSheet(),
@@ -472,13 +472,13 @@ TEST(SlTpCard, TheCardWidgetAndItsStates) {
 
     // The same card with the pointer moved: moved, its text not set again.
     const long texts = detail::chart_counters().hover_card_texts;
-    QCursor::setPos(d.chart.plot_widget->mapToGlobal(QPoint(300, 200)));
+    QCursor::setPos(d.chart.plot_widget()->mapToGlobal(QPoint(300, 200)));
     d.chart.update_sl_tp_tooltip(1998, -100, 2.0, {}, QStringLiteral("sl"));
     EXPECT_EQ(detail::chart_counters().hover_card_texts, texts);
     EXPECT_EQ(card->pos(), QPoint(318, 218));
 
     // A P/L that is no number, and a kind from the drag state.
-    d.chart.dragging = QStringLiteral("tp");
+    d.chart.set_level_drag(QStringLiteral("tp"), std::nullopt);
     d.chart.update_sl_tp_tooltip(1998, test::NaN, std::nullopt);
     EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("color:#cbd5e1\"><b>—</b>"));
     EXPECT_TRUE(d.chart.last_sl_tp_hover_html()->contains("<b>TP · "));
@@ -491,9 +491,9 @@ TEST(SlTpCard, TheCardWidgetAndItsStates) {
     for (const auto& hide : std::vector<std::function<void()>>{
              [&] { d.chart.update_sl_tp_tooltip(test::NaN, -100, 2.0); },
              [&] {
-                 d.chart.sl_tp_card_window_active = [] { return false; };
+                 d.chart.set_sl_tp_card_window_active([] { return false; });
                  d.chart.update_sl_tp_tooltip(1998, -100, 2.0);
-                 d.chart.sl_tp_card_window_active = [] { return true; };
+                 d.chart.set_sl_tp_card_window_active([] { return true; });
              }}) {
         d.chart.update_sl_tp_tooltip(1998, -100, 2.0);
         ASSERT_TRUE(card->isVisible());

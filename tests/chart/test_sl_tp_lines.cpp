@@ -59,7 +59,7 @@ TEST(SlTpLines, ALevelGivesADashedLineAndATagOfItsKind) {
         EXPECT_EQ(line->zValue(), 40) << r.kind;
         EXPECT_EQ(line->idx, 0) << r.kind;
         EXPECT_EQ(line->line_type, r.kind);
-        EXPECT_EQ(line->scene(), s.chart.plot_widget->scene()) << r.kind;
+        EXPECT_EQ(line->scene(), s.chart.plot_widget()->scene()) << r.kind;
         // The tag writes the symbol's two decimals, though the level keeps ten.
         EXPECT_EQ(tag->toPlainText(), r.text) << r.kind;
         EXPECT_EQ(tag->_bg_color, r.tag) << r.kind;
@@ -91,7 +91,7 @@ TEST(SlTpLines, WithoutAPriceAxisTagsGoOnThePlotAndStayThere) {
     for (RoundedPriceLabel* tag : {tag_of(s.chart, 0, "sl"), s.chart._tsl_axis_labels.begin()->second.data()}) {
         ASSERT_TRUE(tag);
         EXPECT_NE(tag->parentItem(), axis);
-        EXPECT_EQ(tag->scene(), s.chart.plot_widget->scene());
+        EXPECT_EQ(tag->scene(), s.chart.plot_widget()->scene());
     }
 }
 
@@ -365,12 +365,12 @@ TEST(LevelRemoval, DoubleClickOnAStopAsksAndYesRemovesIt) {
         s.engine.replace_positions({pos});
         s.chart.update_sl_tp_lines();
         std::vector<Question> asked;
-        s.chart.sl_tp_removal_question = [&](QWidget* parent, const QString& title, const QString& text) {
+        s.chart.set_sl_tp_removal_question([&](QWidget* parent, const QString& title, const QString& text) {
             EXPECT_EQ(parent, &s.chart);
             asked.push_back({title, text});
             s.host.calls.push_back(QStringLiteral("asked"));
             return yes;
-        };
+        });
         s.host.calls.clear();
         test::send_double_click(s.viewport(), s.at(50, 1.2345678));
         std::erase(s.host.calls, QStringLiteral("slowdown_end"));  // each release ends a slow-down
@@ -394,7 +394,7 @@ TEST(LevelRemoval, WhatTheHandlerTakes) {
     s.engine.replace_positions({level_position("sell", 2000, 2005, 1990)});
     s.chart.update_sl_tp_lines();
     int questions = 0;
-    s.chart.sl_tp_removal_question = [&](QWidget*, const QString&, const QString&) { return ++questions, true; };
+    s.chart.set_sl_tp_removal_question([&](QWidget*, const QString&, const QString&) { return ++questions, true; });
     const auto handler = s.chart._make_line_click_handler(line_of(s.chart, 0, "tp"));
 
     const auto right = double_click_event(Qt::RightButton);
@@ -423,19 +423,19 @@ TEST(LevelRemoval, AnswerAppliesToTheAskedPositionWhereverItIs) {
     second.trade_id = QStringLiteral("b");
     s.engine.replace_positions({first, second});
     s.chart.update_sl_tp_lines();
-    s.chart.sl_tp_removal_question = [&](QWidget*, const QString&, const QString&) {
+    s.chart.set_sl_tp_removal_question([&](QWidget*, const QString&, const QString&) {
         test::drop_position(s.engine, 0);  // closed while the question was open
         return true;
-    };
+    });
     const auto left = double_click_event(Qt::LeftButton);
     s.chart._make_line_click_handler(line_of(s.chart, 1, "sl"))(left.get());
     ASSERT_EQ(s.engine.positions().size(), 1u);
     EXPECT_FALSE(s.engine.positions()[0].stop_loss);
 
-    s.chart.sl_tp_removal_question = [&](QWidget*, const QString&, const QString&) {
+    s.chart.set_sl_tp_removal_question([&](QWidget*, const QString&, const QString&) {
         s.engine.replace_positions({});
         return true;
-    };
+    });
     s.engine.replace_positions({first});
     s.chart.update_sl_tp_lines();
     EXPECT_TRUE(s.chart._make_line_click_handler(line_of(s.chart, 0, "sl"))(left.get())) << "gone meanwhile: nothing";
@@ -457,10 +457,10 @@ TEST(LevelRemoval, EnglishQuestion) {
     s.engine.replace_positions({level_position("sell", 2000, std::nullopt, 1990.5)});
     s.chart.update_sl_tp_lines();
     Question asked;
-    s.chart.sl_tp_removal_question = [&](QWidget*, const QString& title, const QString& text) {
+    s.chart.set_sl_tp_removal_question([&](QWidget*, const QString& title, const QString& text) {
         asked = {title, text};
         return false;
-    };
+    });
     const auto left = double_click_event(Qt::LeftButton);
     s.chart._make_line_click_handler(line_of(s.chart, 0, "tp"))(left.get());
     EXPECT_EQ(asked.title, "Delete Take Profit");
@@ -471,10 +471,10 @@ TEST(LevelRemoval, TrailingGroupDoubleClickTurnsItsStopsOffWithoutAQuestion) {
     ShownLevels s;
     s.engine.replace_positions({trailing("buy", 1995), trailing("sell", 2005), trailing("buy", 1995)});
     s.chart.update_trailing_sl_lines_only();
-    s.chart.sl_tp_removal_question = [](QWidget*, const QString&, const QString&) -> bool {
+    s.chart.set_sl_tp_removal_question([](QWidget*, const QString&, const QString&) -> bool {
         ADD_FAILURE() << "no question";
         return false;
-    };
+    });
     detail::TrailingStopLine* line = group_line(s.chart, "buy", 1995);
     line->indices = {0, 5};  // 5 names no position
     s.host.calls.clear();

@@ -23,28 +23,28 @@ TEST(ChartTheme, MidnightWithTheGridShown) {
     const Theme& midnight = theme_by_name("Midnight");
     chart.apply_chart_theme(midnight);
     EXPECT_EQ(chart.current_theme, &midnight);
-    EXPECT_EQ(chart.plot_widget->backgroundBrush().color(), QColor("#0F161B"));
+    EXPECT_EQ(chart.plot_widget()->backgroundBrush().color(), QColor("#0F161B"));
     const QColor text("#B8C0CC");
-    for (plot::AxisItem* axis : {static_cast<plot::AxisItem*>(chart.time_axis),
+    for (plot::AxisItem* axis : {static_cast<plot::AxisItem*>(chart.time_axis()),
                                  static_cast<plot::AxisItem*>(chart.price_axis)}) {
         EXPECT_EQ(axis->textPen().color(), text);
         EXPECT_EQ(axis->pen().color(), text);
         EXPECT_EQ(axis->grid(), 0);
     }
-    EXPECT_EQ(chart.last_candle_label->color(), text);
-    EXPECT_EQ(chart.v_line->pen().color(), text);
-    EXPECT_EQ(chart.v_line->pen().style(), Qt::DashLine);
-    EXPECT_EQ(chart.h_line->pen(), chart.v_line->pen());
+    EXPECT_EQ(chart.last_candle_label()->color(), text);
+    EXPECT_EQ(chart.v_line()->pen().color(), text);
+    EXPECT_EQ(chart.v_line()->pen().style(), Qt::DashLine);
+    EXPECT_EQ(chart.h_line()->pen(), chart.v_line()->pen());
     QColor grid("#2F383F");
     grid.setAlpha(90);
-    EXPECT_EQ(chart.fixed_grid->grid_color, grid);
-    EXPECT_EQ(chart.fixed_grid->alpha, 90);
-    EXPECT_TRUE(chart.fixed_grid->isVisible());
-    EXPECT_EQ(chart.watermark_symbol->styleSheet(),
+    EXPECT_EQ(chart.fixed_grid()->grid_color, grid);
+    EXPECT_EQ(chart.fixed_grid()->alpha, 90);
+    EXPECT_TRUE(chart.fixed_grid()->isVisible());
+    EXPECT_EQ(chart.watermark_symbol()->styleSheet(),
               "background: transparent; border: none; color: #b8c0cc; font-family: 'Segoe UI'; font-size: 24px; "
               "font-weight: 800;");
-    EXPECT_DOUBLE_EQ(chart.watermark_logo->opacity(), 0.08);
-    EXPECT_DOUBLE_EQ(chart.watermark_symbol->opacity(), 0.3);
+    EXPECT_DOUBLE_EQ(chart.watermark_logo()->opacity(), 0.08);
+    EXPECT_DOUBLE_EQ(chart.watermark_symbol()->opacity(), 0.3);
 }
 
 TEST(ChartTheme, LightThemeAndGridOff) {
@@ -52,28 +52,28 @@ TEST(ChartTheme, LightThemeAndGridOff) {
     host.set("show_grid", "false");
     ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
     chart.apply_chart_theme(theme_by_name("Mint Minimal"));
-    EXPECT_DOUBLE_EQ(chart.watermark_logo->opacity(), 0.06);
-    EXPECT_DOUBLE_EQ(chart.watermark_symbol->opacity(), 0.26);
-    EXPECT_EQ(chart.fixed_grid->alpha, 0);
-    EXPECT_EQ(chart.fixed_grid->grid_color.alpha(), 0);
-    EXPECT_FALSE(chart.fixed_grid->isVisible());
-    EXPECT_TRUE(chart.watermark_symbol->styleSheet().contains("color: #263549;"));
+    EXPECT_DOUBLE_EQ(chart.watermark_logo()->opacity(), 0.06);
+    EXPECT_DOUBLE_EQ(chart.watermark_symbol()->opacity(), 0.26);
+    EXPECT_EQ(chart.fixed_grid()->alpha, 0);
+    EXPECT_EQ(chart.fixed_grid()->grid_color.alpha(), 0);
+    EXPECT_FALSE(chart.fixed_grid()->isVisible());
+    EXPECT_TRUE(chart.watermark_symbol()->styleSheet().contains("color: #263549;"));
 }
 
 TEST(ChartTheme, WatermarkColoursBeforeAnyChartTheme) {
     // No theme anywhere: the background counts as white.
     ChartWidget bare(nullptr, test::bar_start());
-    EXPECT_TRUE(bare.watermark_symbol->styleSheet().contains("color: #263549;"));
-    EXPECT_DOUBLE_EQ(bare.watermark_logo->opacity(), 0.06);
-    EXPECT_DOUBLE_EQ(bare.watermark_symbol->opacity(), 0.26);
+    EXPECT_TRUE(bare.watermark_symbol()->styleSheet().contains("color: #263549;"));
+    EXPECT_DOUBLE_EQ(bare.watermark_logo()->opacity(), 0.06);
+    EXPECT_DOUBLE_EQ(bare.watermark_symbol()->opacity(), 0.26);
     // The main window's theme until the chart has its own.
     FakeHost host;
     host.app_theme = &theme_by_name("Midnight");
     ChartWidget chart(nullptr, test::bar_start(), "M1", nullptr, &host);
-    EXPECT_TRUE(chart.watermark_symbol->styleSheet().contains("color: #b8c0cc;"));
-    EXPECT_DOUBLE_EQ(chart.watermark_symbol->opacity(), 0.3);
+    EXPECT_TRUE(chart.watermark_symbol()->styleSheet().contains("color: #b8c0cc;"));
+    EXPECT_DOUBLE_EQ(chart.watermark_symbol()->opacity(), 0.3);
     chart.apply_chart_theme(theme_by_name("Ocean Mist"));
-    EXPECT_TRUE(chart.watermark_symbol->styleSheet().contains("color: #1c2a38;"));
+    EXPECT_TRUE(chart.watermark_symbol()->styleSheet().contains("color: #1c2a38;"));
 }
 
 TEST(ChartWatermark, TextFromSymbolAndTimeframe) {
@@ -83,9 +83,9 @@ TEST(ChartWatermark, TextFromSymbolAndTimeframe) {
     EXPECT_EQ(detail::watermark_text("", ""), "");
     TradingDesk desk(QStringLiteral("XAUUSD"));
     ChartWidget chart(nullptr, test::bar_start(), "H1", &desk);
-    EXPECT_EQ(chart.watermark_symbol->text(), QString::fromUtf8("XAUUSD · H1"));
+    EXPECT_EQ(chart.watermark_symbol()->text(), QString::fromUtf8("XAUUSD · H1"));
     ChartWidget alone(nullptr, test::bar_start(), "M5");
-    EXPECT_EQ(alone.watermark_symbol->text(), "M5");
+    EXPECT_EQ(alone.watermark_symbol()->text(), "M5");
 }
 
 // The labels over `background`, as the window shows them, in a picture.
@@ -129,9 +129,9 @@ TEST(ChartWatermark, FadedByThePainterAsAnOpacityEffectFadedIt) {
     for (const char* name : {"Midnight", "Mint Minimal"}) {
         ChartWidget chart(nullptr, test::bar_start(), "H1");
         chart.apply_chart_theme(theme_by_name(name));
-        const QColor background = chart.plot_widget->backgroundBrush().color();
-        const detail::FadedLabel& text = *chart.watermark_symbol;
-        const detail::FadedLabel& logo = *chart.watermark_logo;
+        const QColor background = chart.plot_widget()->backgroundBrush().color();
+        const detail::FadedLabel& text = *chart.watermark_symbol();
+        const detail::FadedLabel& logo = *chart.watermark_logo();
         const QPixmap picture = logo.pixmap().isNull() ? drawn_logo : logo.pixmap();
         struct Case {
             const detail::FadedLabel& label;
@@ -188,8 +188,8 @@ TEST(ChartWatermark, PlacedOverTheViewBoxAndRenderedOncePerSize) {
     chart.show();
     QApplication::processEvents();
     const QRect box = chart.candle_plot->getViewBox()->sceneBoundingRect().toAlignedRect();
-    EXPECT_EQ(chart.watermark_container->pos(), box.center() - QPoint(170, 105));
-    EXPECT_EQ(chart.watermark_container->size(), QSize(340, 210));
+    EXPECT_EQ(chart.watermark_container()->pos(), box.center() - QPoint(170, 105));
+    EXPECT_EQ(chart.watermark_container()->size(), QSize(340, 210));
     EXPECT_EQ(chart.watermark_logo_size(), 200);
     auto& renders = detail::chart_counters().logo_renders;
     const long before = renders;
@@ -203,10 +203,10 @@ TEST(ChartWatermark, PlacedOverTheViewBoxAndRenderedOncePerSize) {
     EXPECT_EQ(renders, before + 1);
     EXPECT_LT(*chart.watermark_logo_size(), 200);
     // A collapsed plot: the watermark keeps its place.
-    const QRect kept = chart.watermark_container->geometry();
+    const QRect kept = chart.watermark_container()->geometry();
     chart.candle_plot->getViewBox()->resize(0, 0);
     chart._position_chart_watermark();
-    EXPECT_EQ(chart.watermark_container->geometry(), kept);
+    EXPECT_EQ(chart.watermark_container()->geometry(), kept);
 }
 
 }  // namespace

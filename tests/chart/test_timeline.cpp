@@ -205,7 +205,7 @@ TEST(ChartReset, BackToTheStateBeforeAnyReplay) {
     QPushButton auto_trade;
     auto_trade.setCheckable(true);
     auto_trade.setChecked(true);
-    c.btn_auto_trade = &auto_trade;
+    c.set_btn_auto_trade(&auto_trade);
     c.num_candles = 800;
     c.start_idx = 30;
     c.is_scrolled_to_history = true;

@@ -173,18 +173,18 @@ TEST(TradeOverlay, WindowFlagsAndRegistries) {
     EXPECT_EQ(marker->style().symbol, QStringLiteral("t1"));
 
     // Zones off: no zone and a range without SL/TP.
-    f.chart.show_color_filter = false;
+    f.chart.set_show_color_filter(false);
     EXPECT_EQ(f.draw(), (std::pair<double, double>{99, 102}));
     EXPECT_TRUE(f.chart.sl_tp_plotitems().empty());
     EXPECT_EQ(f.marker_count("buy_open"), 2);
 
     // History off: lines, markers and zones go; position markers are still drawn.
-    f.chart.show_color_filter = true;
+    f.chart.set_show_color_filter(true);
     f.draw();
     PositionRecord open = make_position("sell", 101, "p");
     open.open_time = bar(50);
     f.engine.replace_positions({open});
-    f.chart.show_trade_history = false;
+    f.chart.set_show_trade_history(false);
     f.draw();
     EXPECT_TRUE(f.chart.trade_lines_combined().empty());
     EXPECT_TRUE(f.chart.marker_items().empty());
@@ -249,8 +249,7 @@ TEST(TradeOverlayRefresh, RebuildsOnceAndGuardsEachStep) {
     PositionRecord open = make_position("buy", 100, "p");
     open.open_time = bar(60);
     f.engine.replace_positions({open});
-    f.chart._cached_y_range.reset();
-    f.chart._cached_time_range.reset();
+    f.chart.forget_candle_caches();
     plot::ViewBox* box = f.chart.candle_plot->getViewBox();
     box->enableAutoRange();
     f.chart.fail_sl_tp = true;
@@ -432,12 +431,12 @@ struct CloseFixture {
         engine.replace_positions({a, b});
         chart.edit_cursor().current_time = bar(100);
         chart.backtest_idx = 100;
-        chart.close_order_dialog_factory = [this](int, const TradingSystem*, ChartWidget*, QWidget*) {
+        chart.set_close_order_dialog_factory([this](int, const TradingSystem*, ChartWidget*, QWidget*) {
             ++dialogs;
             auto dialog = std::make_unique<FakeDialog>();
             dialog->on_exec = on_exec;
             return std::unique_ptr<CloseOrderDialog>(std::move(dialog));
-        };
+        });
     }
     void double_click(int idx) { chart.ChartWidget::_handle_entry_double_click(idx); }
 };
@@ -556,7 +555,7 @@ TEST(ChartOrders, QuoteLotAndLevels) {
     QDoubleSpinBox lot_box;
     lot_box.setDecimals(2);
     lot_box.setValue(0.25);
-    f.chart.lot_size_input = &lot_box;
+    f.chart.set_lot_size_input(&lot_box);
     ASSERT_TRUE(f.chart.place_order("buy", 2001.0, std::nullopt, {}, {}, QStringLiteral(""), 0).ok);
     EXPECT_EQ(f.engine.latest_bid(), 2001.0);
     EXPECT_EQ(f.engine.latest_ask(), 2000.3) << "a given bid with the chart's ask";

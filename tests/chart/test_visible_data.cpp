@@ -181,14 +181,14 @@ TEST(ChartMode, HidingItemsThatMayNotExist) {
     chart.volume_viewbox = new plot::ViewBox();
     chart.candle_plot->addItem(chart.up_bars);
     chart.candle_plot->addItem(chart.close_line);
-    chart.plot_widget->plotScene()->addItem(chart.volume_viewbox);
+    chart.plot_widget()->plotScene()->addItem(chart.volume_viewbox);
     chart._hide_all_items();
     EXPECT_FALSE(chart.up_bars->isVisible());
     EXPECT_FALSE(chart.close_line->isVisible());
     EXPECT_TRUE(chart.volume_viewbox->isVisible());
     chart._hide_volume_items();
     EXPECT_FALSE(chart.volume_viewbox->isVisible());
-    EXPECT_EQ(chart.up_bars->scene(), chart.plot_widget->plotScene()) << "hidden items stay in the plot";
+    EXPECT_EQ(chart.up_bars->scene(), chart.plot_widget()->plotScene()) << "hidden items stay in the plot";
 }
 
 TEST(ChartMode, VolumeBandIsTheBottomSixPercent) {
@@ -225,7 +225,7 @@ TEST(DeferredDraw, GreetsWithoutDataAndRedrawsWithIt) {
     chart._retry_full_update();
     EXPECT_EQ(chart.last_full_update, true);
     // The draw timer runs it.
-    EXPECT_EQ(chart.draw_timer->interval(), 50);
+    EXPECT_EQ(chart.draw_timer()->interval(), 50);
 }
 
 }  // namespace

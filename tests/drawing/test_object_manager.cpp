@@ -31,7 +31,7 @@ struct ManagerFixture : ::testing::Test {
     FakeChartHost host;
     QWidget app;
     std::unique_ptr<ChartWidget> chart = std::make_unique<ChartWidget>(nullptr, chart_start(), "M1", nullptr, &host);
-    FakeDrawingManager* manager() { return dynamic_cast<FakeDrawingManager*>(chart->drawing_manager); }
+    FakeDrawingManager* manager() { return dynamic_cast<FakeDrawingManager*>(chart->drawing_manager()); }
     DrawingObjectPtr add(const QString& type, const QString& name = {}) {
         auto obj = make_drawing(type);
         if (!name.isEmpty()) obj->name = name;
@@ -338,7 +338,7 @@ struct ObjectsFixture : ::testing::Test {
     ChartWidget chart{nullptr, chart_start(), "M1", nullptr, &chart_host};
     void SetUp() override {
         host.active_widget = &chart;
-        host.managers[&chart] = dynamic_cast<FakeDrawingManager*>(chart.drawing_manager);
+        host.managers[&chart] = dynamic_cast<FakeDrawingManager*>(chart.drawing_manager());
         host.managers[&chart]->drawing_mode = QStringLiteral("line");
         host.mode = QStringLiteral("Line");
     }

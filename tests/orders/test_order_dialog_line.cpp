@@ -86,7 +86,7 @@ TEST(OrderDialogLine, DrawnOnTheChartAndFollowingTheQuote) {
     LineDesk desk;
     ASSERT_TRUE(desk.dialog->pending_entry);
     PendingEntryLine& line = desk.line();
-    EXPECT_EQ(desk.chart.pending_entry_line, &line);
+    EXPECT_EQ(desk.chart.pending_entry_line(), &line);
     EXPECT_EQ(line.zValue(), 100);
     EXPECT_EQ(line.entry_label->parentItem(), desk.chart.price_axis) << "left where the line put it";
     EXPECT_EQ(line.label_group->zValue(), 1200);
@@ -195,7 +195,7 @@ TEST(OrderDialogLine, EachDialogTakesItsOwnLineAway) {
     const QPointer<RoundedPriceLabel> entry_label = first->entry_label;
     std::unique_ptr<OrderDialog> second = desk.open("sell");
     const QPointer<PendingEntryLine> later = second->pending_entry;
-    EXPECT_EQ(desk.chart.pending_entry_line, later);
+    EXPECT_EQ(desk.chart.pending_entry_line(), later);
 
     desk.dialog->reject();
     EXPECT_FALSE(first);
@@ -203,11 +203,11 @@ TEST(OrderDialogLine, EachDialogTakesItsOwnLineAway) {
     EXPECT_FALSE(entry_label);
     ASSERT_TRUE(later);
     EXPECT_TRUE(later->scene()) << "the other dialog's line stays";
-    EXPECT_EQ(desk.chart.pending_entry_line, later);
+    EXPECT_EQ(desk.chart.pending_entry_line(), later);
 
     second.reset();
     EXPECT_FALSE(later);
-    EXPECT_FALSE(desk.chart.pending_entry_line);
+    EXPECT_FALSE(desk.chart.pending_entry_line());
 }
 
 TEST(OrderDialogLine, NoChartDrawsNoLine) {

@@ -31,9 +31,9 @@ struct AxisView {
 };
 
 AxisView axes_of(ChartWidget& chart) {
-    return {chart.last_candle_label && chart.last_candle_label->isVisible(),
+    return {chart.last_candle_label() && chart.last_candle_label()->isVisible(),
             chart.candle_plot->getAxis("right")->isVisible(), chart.candle_plot->getAxis("bottom")->isVisible(),
-            chart.fixed_grid->margin_right, chart.fixed_grid->margin_bottom};
+            chart.fixed_grid()->margin_right, chart.fixed_grid()->margin_bottom};
 }
 
 const AxisView HIDDEN{false, false, false, 0, 0};
@@ -231,11 +231,11 @@ TEST_F(BehaviourTest, CommitPushesValuesSavesOnceAndDefersTheCharts) {
               QStringList({"update_equity_label", "update_positions_table", "update_history_table:1",
                            "update_stats:1", "_sync_training_status_bars"}));
     EXPECT_LT(save_at, host.log.indexOf("update_equity_label"));
-    EXPECT_TRUE(chart.show_grid);
+    EXPECT_TRUE(chart.show_grid());
     EXPECT_EQ(d.result(), 0);
 
     ASSERT_TRUE(settle([&] { return d.result() == QDialog::Accepted; }));
-    EXPECT_FALSE(chart.show_grid);
+    EXPECT_FALSE(chart.show_grid());
     ASSERT_TRUE(settle([&] { return !chart.redraws.empty(); }));
     EXPECT_TRUE(chart.redraws.front());  // the deferred redraw is a full one
     drain();
@@ -321,7 +321,7 @@ TEST_F(BehaviourTest, DeferredStepAppliesTheAxisCaseToEveryChartWindow) {
         ASSERT_TRUE(settle([&] { return d.result() == QDialog::Accepted; }));
         EXPECT_EQ(axes_of(first), row.expected) << row.hide << row.level;
         EXPECT_EQ(axes_of(second), row.expected) << row.hide << row.level;
-        EXPECT_EQ(first.hide_labels_axes, row.hide);
+        EXPECT_EQ(first.hide_labels_axes(), row.hide);
         EXPECT_EQ(host.hide_axes, row.hide);
     }
 }
@@ -403,7 +403,7 @@ TEST_F(BehaviourTest, UpdateChartsAxesVisitsEachChartOnceAndFallsBackWithoutPriv
         EXPECT_EQ(host.hide_axes, row.hide);
         for (CountingChart* chart : {&both, &area_only, own.get()}) {
             EXPECT_EQ(axes_of(*chart), row.expected) << row.hide << row.level;
-            EXPECT_EQ(chart->hide_labels_axes, row.hide);
+            EXPECT_EQ(chart->hide_labels_axes(), row.hide);
             const AxisView& e = row.expected;
             EXPECT_EQ(chart->_last_axis_visibility_state, (std::pair<bool, bool>{e.price_axis, e.time_axis}));
         }
@@ -417,8 +417,8 @@ TEST_F(BehaviourTest, PreviewShowsWithoutTouchingTheSettingsObject) {
     host.set("Settings", "show_grid", "True");
     const QByteArray before = ini::write_ini(host.ini);
     CountingChart& chart = add_chart();
-    chart.show_sessions = false;
-    chart.show_color_filter = true;
+    chart.set_show_sessions(false);
+    chart.set_show_color_filter(true);
     SettingsDialog& d = make();
     d.language_combo->setCurrentIndex(d.language_combo->findData("en"));
     d.grid_checkbox->setChecked(false);
@@ -435,13 +435,13 @@ TEST_F(BehaviourTest, PreviewShowsWithoutTouchingTheSettingsObject) {
     EXPECT_FALSE(host.ini.has_option("Settings", "ui_language"));
     EXPECT_EQ(host.live_converter->display_currency, "VND");
     EXPECT_DOUBLE_EQ(host.live_converter->rates["VND"], 25000.0);
-    EXPECT_FALSE(chart.show_grid);
-    EXPECT_FALSE(chart.show_trade_history);
-    EXPECT_EQ(chart.candle_up, "#2196f3");
+    EXPECT_FALSE(chart.show_grid());
+    EXPECT_FALSE(chart.show_trade_history());
+    EXPECT_EQ(chart.candle_up(), "#2196f3");
     EXPECT_EQ(axes_of(chart), HIDDEN);
     EXPECT_TRUE(chart.redraws.back());
-    EXPECT_FALSE(chart.show_sessions);      // not previewed
-    EXPECT_TRUE(chart.show_color_filter);   // not previewed
+    EXPECT_FALSE(chart.show_sessions());      // not previewed
+    EXPECT_TRUE(chart.show_color_filter());   // not previewed
     EXPECT_FALSE(host.hide_axes);           // the window's own flag stays
     EXPECT_EQ(host.log.filter("privacy"), QStringList({"privacy:0"}));
 
@@ -461,8 +461,8 @@ TEST_F(BehaviourTest, PreviewEndsAtAFailingChart) {
     testing::internal::CaptureStderr();
     d.preview_settings();
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
-    EXPECT_FALSE(first.show_grid);
-    EXPECT_TRUE(second.show_grid);
+    EXPECT_FALSE(first.show_grid());
+    EXPECT_TRUE(second.show_grid());
     EXPECT_TRUE(host.log.filter("privacy").isEmpty());
 }
 
@@ -474,7 +474,7 @@ TEST_F(BehaviourTest, CancelBringsTheStoredConfigurationBack) {
     host.file_text = QString::fromUtf8(
         "[Settings]\nshow_grid = False\nhide_labels_axes = True\ndisplay_currency = JPY\ntheme = Ocean Mist\n");
     CountingChart& chart = add_chart();
-    chart.show_sessions = true;
+    chart.set_show_sessions(true);
     int cancels = 0;
     for (const bool level : {false, true}) {
         SCOPED_TRACE(level ? "level training" : "free practice");
@@ -485,7 +485,7 @@ TEST_F(BehaviourTest, CancelBringsTheStoredConfigurationBack) {
         SettingsDialog& d = make();
         d.grid_checkbox->setChecked(false);
         d.preview_settings();
-        ASSERT_FALSE(chart.show_grid);
+        ASSERT_FALSE(chart.show_grid());
         d.reject();
         EXPECT_EQ(d.result(), QDialog::Rejected);
         EXPECT_EQ(host.ini.get("Settings", "show_grid"), "False");
@@ -500,19 +500,19 @@ TEST_F(BehaviourTest, CancelBringsTheStoredConfigurationBack) {
         EXPECT_EQ(host.stored->candle_up_color, "green");
         EXPECT_EQ(host.stored->candle_down_color, "red");
         EXPECT_FALSE(host.hide_axes);
-        EXPECT_TRUE(chart.show_grid);
-        EXPECT_TRUE(chart.show_sessions);
-        EXPECT_EQ(chart.candle_up, "green");
+        EXPECT_TRUE(chart.show_grid());
+        EXPECT_TRUE(chart.show_sessions());
+        EXPECT_EQ(chart.candle_up(), "green");
         EXPECT_EQ(axes_of(chart), SHOWN);
         ASSERT_TRUE(settle([&] { return host.count("apply_theme:Ocean Mist") == 1; }));
     }
     // A key committed while the dialog is open (an immediate switch) takes its stored value.
     SettingsDialog& d = make();
-    ASSERT_TRUE(chart.show_volume);
+    ASSERT_TRUE(chart.show_volume());
     host.set("Settings", "show_volume", "False");
     d.reject();
-    EXPECT_FALSE(chart.show_volume);
-    EXPECT_TRUE(chart.show_grid);
+    EXPECT_FALSE(chart.show_volume());
+    EXPECT_TRUE(chart.show_grid());
 }
 
 TEST_F(BehaviourTest, ACancelRightAfterAPreviewEndsWithTheStoredTheme) {
@@ -529,17 +529,17 @@ TEST_F(BehaviourTest, CancelWithoutAFileAppliesWhatIsInMemoryAndCloses) {
     host.set("Settings", "show_volume", "False");
     host.set("Settings", "show_sessions", "maybe");  // no boolean word: its fallback, said once
     CountingChart& chart = add_chart();
-    chart.show_volume = false;  // as the settings say
+    chart.set_show_volume(false);  // as the settings say
     SettingsDialog& d = make();
     d.volume_checkbox->setChecked(true);
     d.preview_settings();
-    ASSERT_TRUE(chart.show_volume);
+    ASSERT_TRUE(chart.show_volume());
     testing::internal::CaptureStderr();
     d.reject();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(d.result(), QDialog::Rejected);
-    EXPECT_FALSE(chart.show_volume);
-    EXPECT_FALSE(chart.show_sessions);
+    EXPECT_FALSE(chart.show_volume());
+    EXPECT_FALSE(chart.show_sessions());
     EXPECT_EQ(host.converters_built, 1);
 }
 

@@ -121,7 +121,7 @@ void show_lines(ChartWidget& chart, TradingDesk& desk, const frame::FramePtr& wi
     line->setZValue(50);
 
     plot::ViewBox* box = chart.candle_plot->getViewBox();
-    QWidget* viewport = chart.plot_widget->viewport();
+    QWidget* viewport = chart.plot_widget()->viewport();
     const double x = double(window->height()) * 0.6;
     const QPoint on = box->mapViewToScene(QPointF(x, entry)).toPoint();
     send_mouse(viewport, QEvent::MouseMove, on + QPoint(0, -40), Qt::NoButton, Qt::NoButton);
@@ -243,10 +243,10 @@ void show_levels(ChartWidget& chart, DemoHost& host, TradingDesk& desk, const fr
     chart.update_sl_tp_lines();
     chart.update_trailing_sl_lines_only();
     // A virtual display without a window manager never makes the window active.
-    chart.sl_tp_card_window_active = [] { return true; };
+    chart.set_sl_tp_card_window_active([] { return true; });
 
     plot::ViewBox* box = chart.candle_plot->getViewBox();
-    QWidget* viewport = chart.plot_widget->viewport();
+    QWidget* viewport = chart.plot_widget()->viewport();
     const double x = double(window->height()) * 0.35;
     const auto pixel = [&](double price) { return box->mapViewToScene(QPointF(x, price)).toPoint(); };
     if (mode == QLatin1String("drag") || mode == QLatin1String("capped")) {
@@ -269,14 +269,14 @@ void show_levels(ChartWidget& chart, DemoHost& host, TradingDesk& desk, const fr
         for (int i = 1; i <= 5; ++i)
             send_mouse(viewport, QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton);
     } else if (mode == QLatin1String("question")) {
-        chart.sl_tp_removal_question = [](QWidget* parent, const QString& title, const QString& text) {
+        chart.set_sl_tp_removal_question([](QWidget* parent, const QString& title, const QString& text) {
             // Shown without its own event loop, so the screenshot can be taken.
             auto box = detail::make_removal_question_box(parent, title, text);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->show();
             demo_question = box.release();
             return false;
-        };
+        });
         const QPoint on = pixel(at(0.12));
         send_mouse(viewport, QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
         send_mouse(viewport, QEvent::MouseButtonRelease, on, Qt::LeftButton, Qt::NoButton);
@@ -401,12 +401,15 @@ int main(int argc, char** argv) {
         palette.setColor(QPalette::HighlightedText, colour(theme.text));
         QApplication::setPalette(palette);
         chart.skip_ui_update_ = true;
+        // The popup counts from the replay time it opens at: it opens 26 h 5 min back, and the
+        // replay returns to where it stood.
+        const std::optional<DateTime> now = chart.current_time();
+        if (now) chart.edit_cursor().current_time = now->add_seconds(-26 * 3600 - 300);
         chart._open_skip_progress_popup();
+        if (now) chart.edit_cursor().current_time = now;
         chart.count_skip_mode_order_opened();
         chart.count_skip_mode_order_opened();
         chart.count_skip_mode_order_closed();
-        chart.skip_start_backtest_time = chart.current_time() ? chart.current_time()->add_seconds(-26 * 3600 - 300)
-                                                            : std::optional<DateTime>();
         chart._update_skip_progress_ui();
     }
     if (parser.isSet(forming_opt)) {
@@ -466,14 +469,13 @@ int main(int argc, char** argv) {
     };
     if (parser.isSet(measure_opt)) {
         const QStringList ends = parser.value(measure_opt).split(',');
-        if (!chart.crosshair_forced) chart.toggle_crosshair_force();
+        if (!chart.crosshair_forced()) chart.toggle_crosshair_force();
         const QPointF from = at_bar(ends.value(0).toInt(), 0.0);
-        chart.is_measuring = true;
-        chart.measure_start_pos = chart.candle_plot->getViewBox()->mapSceneToView(from);
+        chart.begin_measuring(chart.candle_plot->getViewBox()->mapSceneToView(from));
         chart.on_motion_notify(at_bar(ends.value(1).toInt(), 1.0));
     }
     if (parser.isSet(cross_opt)) {
-        if (!chart.crosshair_forced) chart.toggle_crosshair_force();
+        if (!chart.crosshair_forced()) chart.toggle_crosshair_force();
         chart.on_motion_notify(at_bar(parser.value(cross_opt).toInt(), 0.5));
     }
 
@@ -503,7 +505,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < std::abs(notches); ++i) {
             QWheelEvent ev(QPointF(300, 300), QPointF(300, 300), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(chart.plot_widget->viewport(), &ev);
+            QApplication::sendEvent(chart.plot_widget()->viewport(), &ev);
         }
         if (notches != 0) std::cout << "num_candles " << chart.num_candles << "\n";
         if (parser.isSet(handle_opt)) {
@@ -533,7 +535,7 @@ int main(int argc, char** argv) {
 
     if (parser.isSet(shot_opt)) {
         QTimer::singleShot(200, &app, [&] {
-            QWidget* shown = chart.skip_progress_dialog ? static_cast<QWidget*>(chart.skip_progress_dialog.data())
+            QWidget* shown = chart.skip_progress_dialog() ? static_cast<QWidget*>(chart.skip_progress_dialog().data())
                              : demo_question              ? demo_question.data()
                                                           : static_cast<QWidget*>(&frame_window);
             const bool ok = shown->grab().save(parser.value(shot_opt));

@@ -122,7 +122,7 @@ void object_manager() {
     set_ui_language(QStringLiteral("vi"));
     DemoHost host;
     ChartWidget chart(nullptr, DateTime::from_fields(2024, 1, 2), QStringLiteral("M1"), nullptr, &host);
-    auto* manager = dynamic_cast<drawing::DrawingToolsManager*>(chart.drawing_manager);
+    auto* manager = dynamic_cast<drawing::DrawingToolsManager*>(chart.drawing_manager());
     const char* types[] = {"rectangle", "line",   "hray",          "fibonacci",     "note",       "arrow_up",
                            "arrow_down", "vline", "circle_marker", "long_position", "short_position", "zigzag"};
     int i = 0;

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     QStringList names = {"SMA", "EMA",  "VWAP",       "BOLLINGER", "ICHIMOKU", "SUPERTREND", "VOLUME_PROFILE", "PIVOT",
                          "RSI", "MACD", "STOCHASTIC", "ATR",       "CCI",      "ADX",        "WILLIAMS_R",     "OBV"};
     if (parser.isSet(only_opt)) names = parser.value(only_opt).split(',');
-    auto& manager = static_cast<indicators::IndicatorManager&>(*chart.indicator_manager);
+    auto& manager = static_cast<indicators::IndicatorManager&>(*chart.indicator_manager());
     for (const QString& name : names) {
         indicators::IndicatorConfig config{{"name", name}};
         if (name == "EMA") config["period"] = 50, config["color"] = "#FFA500";

@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(indicator_opt)) {
         QCoreApplication::processEvents();
         for (tessaro::ChartWidget* chart : window.charts)
-            if (auto* manager = dynamic_cast<tessaro::indicators::IndicatorManager*>(chart->indicator_manager.get()))
+            if (auto* manager = dynamic_cast<tessaro::indicators::IndicatorManager*>(chart->indicator_manager()))
                 for (const QString& name : parser.value(indicator_opt).split(QLatin1Char(','), Qt::SkipEmptyParts))
                     manager->add_indicator({{"name", name}});
     }

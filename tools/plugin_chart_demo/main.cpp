@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     chart.start_idx = chart.bars()->height() - 150;
     chart.plot_data = chart.bars()->slice(chart.start_idx, 150);
     chart.draw_candlestick(chart.plot_data, true);
-    auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager);
+    auto& manager = static_cast<indicators::PluginIndicatorManager&>(*chart.indicator_manager());
     std::cerr << "plot_data rows: " << (chart.plot_data ? chart.plot_data->height() : -1) << "\n";
     const bool bands = manager.add_indicator({{"name", "USER_BANDS"}});
     const bool momentum = manager.add_indicator({{"name", "USER_MOMENTUM"}, {"params", QVariantMap{{"period", 14}}}});

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
             const plot::ViewRange r = view->viewRange();
             const double x = r.x.min + (r.x.max - r.x.min) * 0.55;
             const QPointF scene = view->mapViewToScene(QPointF(x, (r.y.min + r.y.max) / 2));
-            emit chart->plot_widget->plotScene()->sigMouseMoved(scene);
+            emit chart->plot_widget()->plotScene()->sigMouseMoved(scene);
             const QPoint global = window.replay_point_btn->mapToGlobal(QPoint(4, window.replay_point_btn->height()));
             QToolTip::showText(global, window.replay_point_btn->toolTip(), window.replay_point_btn);
         } else if (look == "jump") {

@@ -102,12 +102,8 @@ void CustomMdiSubWindow::closeEvent(QCloseEvent* event) {
     }
     host->forget_chart(closing);
     if (closing->backtest_timer) closing->backtest_timer->stop();
-    if (closing->draw_timer) closing->draw_timer->stop();
-    if (QTimer* progress = closing->progress_timer) {
-        progress->stop();
-        progress->deleteLater();
-        closing->progress_timer = nullptr;
-    }
+    if (closing->draw_timer()) closing->draw_timer()->stop();
+    closing->stop_skip_progress_timer();
     setWidget(nullptr);
     QMdiSubWindow::closeEvent(event);
     if (event->isAccepted()) closing->deleteLater();

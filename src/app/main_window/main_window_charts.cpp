@@ -72,9 +72,9 @@ void VavororeZiz::add_new_chart() {
         detail::connect_replay_state(chart, this);
         const bool first = charts.empty();
         chart->is_master = first;
-        chart->btn_auto_trade = btn_auto_trade;
-        chart->lot_size_input = lot_size_input;
-        chart->close_order_dialog_factory = _chart_close_dialog_factory();  // positions panel
+        chart->set_btn_auto_trade(btn_auto_trade);
+        chart->set_lot_size_input(lot_size_input);
+        chart->set_close_order_dialog_factory(_chart_close_dialog_factory());  // positions panel
         if (!first) detail::connect_follower(charts.front(), chart);
 
         auto* sub = new CustomMdiSubWindow(chart_sub_window_host(), chart);

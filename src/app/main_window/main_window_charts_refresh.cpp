@@ -100,9 +100,7 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             cursor.tick_idx.reset();
             cursor.last_processed_idx.reset();
             chart->_forget_candle_rows();
-            chart->_candle_caches_made = false;
-            chart->_cached_y_range.reset();
-            chart->_cached_time_range.reset();
+            chart->forget_candle_caches();
             chart->last_plot_update = 0;
             chart->is_scrolled_to_history = false;
             chart->_force_full_update = true;
@@ -128,9 +126,9 @@ void do_safe_replace(VavororeZiz& w, const PendingReplace& p) {
             // Built before it was the master, the chart primed its replay without telling the desk.
             if (chart->is_master && w.desk && chart->last_close_price() && chart->current_ask_price())
                 w.desk->place_quote(chart->last_close_price(), chart->current_ask_price(), chart->current_time());
-            chart->btn_auto_trade = w.btn_auto_trade;
-            chart->lot_size_input = w.lot_size_input;
-            chart->close_order_dialog_factory = w._chart_close_dialog_factory();  // positions panel
+            chart->set_btn_auto_trade(w.btn_auto_trade);
+            chart->set_lot_size_input(w.lot_size_input);
+            chart->set_close_order_dialog_factory(w._chart_close_dialog_factory());  // positions panel
             auto* sub = new CustomMdiSubWindow(w.chart_sub_window_host(), chart);
             sub->setWidget(chart);
             sub->setWindowTitle(title);
@@ -356,7 +354,7 @@ void VavororeZiz::refresh_chart_instantly(int delay_ms, bool challenge_internal,
 
 // Drawing tools: the chart's armed tool ends, the palette and the mode clear.
 void VavororeZiz::clear_all_modes(ChartWidget* chart) {
-    if (chart && chart->drawing_manager) chart->drawing_manager->drawing_mode.reset();
+    if (chart && chart->drawing_manager()) chart->drawing_manager()->drawing_mode.reset();
     clear_palette(drawing_popup);
     current_mode.reset();
 }

@@ -63,9 +63,7 @@ void VavororeZiz::_snap_chart_to_replay_anchor(ChartWidget* chart, bool force_y)
     chart->is_scrolled_to_history = false;
     chart->is_scrolling = false;
     chart->_history_exhausted_left = false;
-    chart->_candle_caches_made = false;
-    chart->_cached_y_range.reset();
-    chart->_cached_time_range.reset();
+    chart->forget_candle_caches();
     chart->_force_full_update = true;
     chart->plot_data = chart->get_visible_data();
     if (!chart->plot_data || chart->plot_data->height() == 0) return;

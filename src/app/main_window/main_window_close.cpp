@@ -220,7 +220,7 @@ void VavororeZiz::closeEvent(QCloseEvent* event) {
         for (ChartWidget* chart : std::vector<ChartWidget*>(charts)) {
             guarded("VavororeZiz::closeEvent (releasing a chart)", [chart] {
                 if (chart->backtest_timer) chart->backtest_timer->stop();
-                if (chart->draw_timer) chart->draw_timer->stop();
+                if (chart->draw_timer()) chart->draw_timer()->stop();
                 chart->deleteLater();
             });
         }

@@ -288,7 +288,7 @@ void VavororeZiz::_on_data_gone(const QString&) {
         const QList<QMdiSubWindow*> windows = mdi_area->subWindowList();
         for (QMdiSubWindow* window : windows) {
             if (auto* chart = qobject_cast<ChartWidget*>(window->widget())) {
-                for (QTimer* timer : {chart->draw_timer, chart->backtest_timer})
+                for (QTimer* timer : {chart->draw_timer(), chart->backtest_timer})
                     if (timer && timer->isActive()) timer->stop();
                 try {
                     chart->reset();

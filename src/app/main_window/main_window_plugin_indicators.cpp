@@ -39,7 +39,7 @@ void install_plugin_pieces() {
 }
 
 indicators::PluginIndicatorManager* plugin_manager_of(ChartWidget* chart) {
-    return chart ? dynamic_cast<indicators::PluginIndicatorManager*>(chart->indicator_manager.get()) : nullptr;
+    return chart ? dynamic_cast<indicators::PluginIndicatorManager*>(chart->indicator_manager()) : nullptr;
 }
 
 // The charts' restored plug-in indicators that waited for the scan are added now; the names of

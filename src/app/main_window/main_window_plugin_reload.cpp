@@ -37,7 +37,7 @@ indicators::PluginRegistryPtr registry_of(const VavororeZiz& window) {
 }
 
 indicators::PluginIndicatorManager* plugin_manager_of(ChartWidget* chart) {
-    return chart ? dynamic_cast<indicators::PluginIndicatorManager*>(chart->indicator_manager.get()) : nullptr;
+    return chart ? dynamic_cast<indicators::PluginIndicatorManager*>(chart->indicator_manager()) : nullptr;
 }
 
 // The configuration a reload re-adds an item from: the old item's id, parameters, hash and version.
@@ -119,7 +119,7 @@ void VavororeZiz::on_select_indicator(const QString& indicator) {
     combo->blockSignals(true);
     try {
         ChartWidget* target = active_chart ? active_chart.data() : (charts.empty() ? nullptr : charts.front());
-        if (target && target->indicator_manager) {
+        if (target && target->indicator_manager()) {
             QPointer<indicators::IndicatorDialog> dialog =
                 new indicators::IndicatorDialog(plugin ? code : indicator, this);
             const int result = indicators::run_dialog(*dialog);
@@ -128,7 +128,7 @@ void VavororeZiz::on_select_indicator(const QString& indicator) {
             delete dialog.data();
             if (config && (plugin || config->size() > 0)) {
                 if (!plugin) config->insert(QStringLiteral("name"), indicator.toUpper());
-                auto* manager = static_cast<indicators::IndicatorManager*>(target->indicator_manager.get());
+                auto* manager = static_cast<indicators::IndicatorManager*>(target->indicator_manager());
                 if (manager->add_indicator(config->to_map())) target->update_plot();
             }
         }
@@ -215,7 +215,7 @@ std::map<QString, int> VavororeZiz::get_custom_indicator_usage_counts() const {
     for (const QString& id : registry->ids()) registered.insert(id.toUpper());
     const std::vector<ChartWidget*> snapshot = charts;
     for (ChartWidget* chart : snapshot) {
-        auto* manager = chart ? dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager.get()) : nullptr;
+        auto* manager = chart ? dynamic_cast<indicators::IndicatorManager*>(chart->indicator_manager()) : nullptr;
         if (!manager) continue;
         std::set<QString> seen;
         for (const auto& record : manager->items) {

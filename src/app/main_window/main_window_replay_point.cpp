@@ -113,11 +113,11 @@ void VavororeZiz::activate_replay_point_mode() {
         chart->candle_plot->addItem(band);
         chart->candle_plot->addItem(line);
     }
-    if (chart->plot_widget) chart->plot_widget->viewport()->setCursor(Qt::CrossCursor);
+    if (chart->plot_widget()) chart->plot_widget()->viewport()->setCursor(Qt::CrossCursor);
     _replay_cut_chart = chart;
     _replay_point_mode = true;
-    if (chart->plot_widget && chart->plot_widget->plotScene()) {
-        plot::GraphicsScene* scene = chart->plot_widget->plotScene();
+    if (chart->plot_widget() && chart->plot_widget()->plotScene()) {
+        plot::GraphicsScene* scene = chart->plot_widget()->plotScene();
         connect(scene, &plot::GraphicsScene::sigMouseMoved, this, &VavororeZiz::_on_replay_point_mouse_moved);
         connect(scene, &plot::GraphicsScene::sigMouseClicked, this, &VavororeZiz::_on_replay_point_mouse_clicked);
     }
@@ -126,8 +126,8 @@ void VavororeZiz::activate_replay_point_mode() {
 void VavororeZiz::_clear_replay_point_overlay() {
     // A chart that is gone took its items with it; only the members remain to reset.
     if (ChartWidget* chart = _replay_cut_chart) {
-        if (chart->plot_widget && chart->plot_widget->plotScene()) {
-            plot::GraphicsScene* scene = chart->plot_widget->plotScene();
+        if (chart->plot_widget() && chart->plot_widget()->plotScene()) {
+            plot::GraphicsScene* scene = chart->plot_widget()->plotScene();
             disconnect(scene, &plot::GraphicsScene::sigMouseMoved, this, &VavororeZiz::_on_replay_point_mouse_moved);
             disconnect(scene, &plot::GraphicsScene::sigMouseClicked, this, &VavororeZiz::_on_replay_point_mouse_clicked);
         }
@@ -139,7 +139,7 @@ void VavororeZiz::_clear_replay_point_overlay() {
                 item->deleteLater();
             }
         }
-        if (chart->plot_widget) chart->plot_widget->viewport()->unsetCursor();
+        if (chart->plot_widget()) chart->plot_widget()->viewport()->unsetCursor();
     }
     _replay_cut_region = nullptr;
     _replay_cut_line = nullptr;

@@ -285,11 +285,11 @@ void VavororeZiz::_apply_fund_challenge_time_privacy(bool enabled) {
         try {
             const auto previous = chart->_fund_challenge_privacy_applied;
             chart->_fund_challenge_hide_time_axis = strict || training_hide_time_app;
-            chart->hide_labels_axes = hide_labels_axes;
-            if (chart->last_candle_label) chart->last_candle_label->setVisible(!manual_hide_all);
-            if (chart->time_axis) {
-                if (chart->time_axis->cross_time_label) chart->time_axis->cross_time_label->setVisible(!hide_time);
-                if (chart->time_axis->cross_time_bg) chart->time_axis->cross_time_bg->setVisible(!hide_time);
+            chart->set_hide_labels_axes(hide_labels_axes);
+            if (chart->last_candle_label()) chart->last_candle_label()->setVisible(!manual_hide_all);
+            if (chart->time_axis()) {
+                if (chart->time_axis()->cross_time_label) chart->time_axis()->cross_time_label->setVisible(!hide_time);
+                if (chart->time_axis()->cross_time_bg) chart->time_axis()->cross_time_bg->setVisible(!hide_time);
             }
             if (previous == privacy_state) continue;
             if (chart->candle_plot && chart->_last_axis_visibility_state != axis_state) {
@@ -297,7 +297,7 @@ void VavororeZiz::_apply_fund_challenge_time_privacy(bool enabled) {
                 chart->candle_plot->showAxis(QStringLiteral("bottom"), axis_state.second);
                 chart->_last_axis_visibility_state = axis_state;
             }
-            if (FixedGridItem* grid = chart->fixed_grid) {
+            if (FixedGridItem* grid = chart->fixed_grid()) {
                 const int right = manual_hide_all ? 0 : GRID_PRICE_MARGIN_PX;
                 const int bottom = hide_time ? 0 : GRID_TIME_MARGIN_PX;
                 const bool changed = grid->margin_right != right || grid->margin_bottom != bottom;

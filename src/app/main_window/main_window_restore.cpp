@@ -320,8 +320,8 @@ void VavororeZiz::_refresh_restored_order_overlays(bool repeat) {
             if (!chart) continue;
             const std::function<void()> steps[] = {
                 [chart] {
-                    chart->_need_refresh_positions = true;
-                    chart->_need_refresh_trades = true;
+                    chart->set_need_refresh_positions(true);
+                    chart->set_need_refresh_trades(true);
                 },
                 [chart] { chart->refresh_overlays(true); },
                 [chart] { chart->update_position_hlines(); },

@@ -294,9 +294,9 @@ void VavororeZiz::_restore_chart_window_state_v2(ChartWidget* chart, const json:
         else if (const QVariant parked = chart->property("_restore_desired_auto_y"); parked.isValid())
             desired = parked.toBool();
         chart->auto_adjust_y = desired;
-        if (chart->btn_auto_y) {
-            chart->btn_auto_y->setText(ui_text(desired ? QStringLiteral("A") : QStringLiteral("N")));
-            chart->btn_auto_y->setStyleSheet(QString::fromLatin1(desired ? AUTO_Y_ON_STYLE : AUTO_Y_OFF_STYLE));
+        if (chart->btn_auto_y()) {
+            chart->btn_auto_y()->setText(ui_text(desired ? QStringLiteral("A") : QStringLiteral("N")));
+            chart->btn_auto_y()->setStyleSheet(QString::fromLatin1(desired ? AUTO_Y_ON_STYLE : AUTO_Y_OFF_STYLE));
         }
         chart->setProperty("_restore_desired_auto_y", QVariant());
     } catch (...) {

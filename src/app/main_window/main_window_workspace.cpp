@@ -457,8 +457,8 @@ void VavororeZiz::load_symbol_state(const QString& file_path, bool full_load, bo
         }
         if (read.pending_orders) detail::restore_saved_pending_orders(*this, *read.pending_orders, "symbol state");
         if (active_chart && !ts.positions().empty()) {
-            active_chart->_need_refresh_positions = true;
-            active_chart->_need_refresh_trades = true;
+            active_chart->set_need_refresh_positions(true);
+            active_chart->set_need_refresh_trades(true);
             QPointer<ChartWidget> chart = active_chart;
             QTimer::singleShot(0, this, [chart] {
                 if (chart) chart->update_position_hlines();

@@ -10,11 +10,11 @@ namespace tessaro {
 namespace {
 
 indicators::IndicatorManager* indicators_of(ChartWidget& chart) {
-    return dynamic_cast<indicators::IndicatorManager*>(chart.indicator_manager.get());
+    return dynamic_cast<indicators::IndicatorManager*>(chart.indicator_manager());
 }
 
 drawing::ChartDrawingManager* drawings_of(ChartWidget& chart) {
-    return dynamic_cast<drawing::ChartDrawingManager*>(chart.drawing_manager);
+    return dynamic_cast<drawing::ChartDrawingManager*>(chart.drawing_manager());
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ void WindowChartLookManagers::load_and_add_objects(ChartWidget& chart, const jso
 }
 
 void WindowChartLookManagers::clear_objects(ChartWidget& chart) {
-    if (chart.drawing_manager) chart.drawing_manager->clear_all();
+    if (chart.drawing_manager()) chart.drawing_manager()->clear_all();
 }
 
 void WindowChartLookManagers::add_saved_objects(ChartWidget& chart, const json::Value& objects) {
@@ -53,7 +53,7 @@ void WindowChartLookManagers::add_saved_objects(ChartWidget& chart, const json::
 }
 
 void WindowChartLookManagers::update_objects(ChartWidget& chart) {
-    if (chart.drawing_manager) chart.drawing_manager->update_objects(chart.plot_data);
+    if (chart.drawing_manager()) chart.drawing_manager()->update_objects(chart.plot_data);
 }
 
 }  // namespace tessaro

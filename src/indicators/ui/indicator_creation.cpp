@@ -214,8 +214,8 @@ plot::PlotItem* IndicatorManager::create_panel(const QString& name) {
     const PanelSpec* spec = panel_spec(name);
     if (!slot || !spec) throw Error("Không có bảng cho chỉ báo: " + name.toStdString());
     if (!*slot) {
-        if (!chart->plot_widget) throw Error("Biểu đồ chưa có bảng vẽ");
-        plot::PlotItem* panel = chart->plot_widget->addPlot(spec->row, 0);
+        if (!chart->plot_widget()) throw Error("Biểu đồ chưa có bảng vẽ");
+        plot::PlotItem* panel = chart->plot_widget()->addPlot(spec->row, 0);
         panel->setMaximumHeight(spec->max_height);
         panel->setXLink(chart->candle_plot);
         panel->showGrid(false, true);

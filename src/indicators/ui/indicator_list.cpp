@@ -279,8 +279,8 @@ void IndicatorManager::remove_indicator(const std::optional<QString>& indicator_
         discard_label(r.label_item);
         r.label_item = nullptr;
         if (r.kind == "external" && r.panel) {
-            if (!chart->plot_widget) throw Error("Biểu đồ chưa có bảng vẽ");
-            chart->plot_widget->removeItem(r.panel);
+            if (!chart->plot_widget()) throw Error("Biểu đồ chưa có bảng vẽ");
+            chart->plot_widget()->removeItem(r.panel);
             r.panel->deleteLater();
             r.panel = nullptr;
         }
@@ -290,7 +290,7 @@ void IndicatorManager::remove_indicator(const std::optional<QString>& indicator_
                 return other != record && other->panel == shared;
             });
             if (!still_used) {
-                if (chart->plot_widget) chart->plot_widget->removeItem(shared);
+                if (chart->plot_widget()) chart->plot_widget()->removeItem(shared);
                 shared->deleteLater();
                 *slot = nullptr;
             }

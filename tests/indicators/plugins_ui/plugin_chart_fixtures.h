@@ -93,7 +93,7 @@ struct PluginChart {
         chart.start_idx = start;
         chart.plot_data = chart.bars()->slice(std::max<long long>(0, std::min<long long>(start, chart.bars()->height())), length);
     }
-    PluginIndicatorManager& manager() { return static_cast<PluginIndicatorManager&>(*chart.indicator_manager); }
+    PluginIndicatorManager& manager() { return static_cast<PluginIndicatorManager&>(*chart.indicator_manager()); }
     FakeSource& source() { return *host.source; }
     // Every series named by the outputs, `value` at each bar.
     void returns(std::function<PluginResult(long long n)> make) {

@@ -69,7 +69,7 @@ protected:
         chart->start_idx = start;
         chart->plot_data = chart->bars()->slice(start, length);
     }
-    PluginIndicatorManager& manager() { return static_cast<PluginIndicatorManager&>(*chart->indicator_manager); }
+    PluginIndicatorManager& manager() { return static_cast<PluginIndicatorManager&>(*chart->indicator_manager()); }
     indicators::IndicatorItem& item() { return *manager().items.back(); }
     indicators::ExternalState& state() { return *item().external_state; }
     indicators::ExternalIndicatorAdapter& adapter() { return *host.registry->find("USER_PACED")->adapter; }
@@ -158,7 +158,7 @@ public:
     std::optional<std::vector<frame::Column>> strategy_external_series(const QString& id, const QString& output,
                                                                        const QVariantList& params,
                                                                        const frame::FramePtr& bars) override {
-        return _chart.indicator_manager->_external_series(id, output, params, bars);
+        return _chart.indicator_manager()->_external_series(id, output, params, bars);
     }
 
 private:

@@ -29,7 +29,7 @@ TEST_F(PluginEdit, SavedValuesFillTheFormAndAFailedReAddKeepsTheOldRecord) {
     indicators::set_plugin_registry_lookup([&](QWidget*) { return registry; });
     PluginHost host;
     ChartWidget chart(indicators::test::make_bars(50), DateTime::from_fields(2024, 3, 4), "M1", nullptr, &host);
-    auto& manager = static_cast<ListManager&>(*chart.indicator_manager);
+    auto& manager = static_cast<ListManager&>(*chart.indicator_manager());
     auto item = std::make_shared<indicators::IndicatorItem>();
     item->indicator_id = "ext-1";
     item->name = "USER_FORM";

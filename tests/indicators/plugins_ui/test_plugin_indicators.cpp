@@ -33,7 +33,7 @@ PluginResult constant(std::vector<QString> names, long long n, double value = 1.
 TEST(PluginRenderObjects, EachOutputTypeMakesItsObjects) {
     PluginChart f;
     auto& m = f.manager();
-    plot::PlotItem* panel = f.chart.plot_widget->addPlot(12, 0);
+    plot::PlotItem* panel = f.chart.plot_widget()->addPlot(12, 0);
     struct Case {
         OrderedConfig spec;
         size_t objects;
@@ -346,12 +346,12 @@ TEST(PluginAdd, PanelRowsHeightAndFailurePath) {
     f.source().metas["USER_P"].values.insert("panel_height", "80");
     ASSERT_TRUE(f.manager().add_indicator({{"name", "USER_P"}}));
     EXPECT_EQ(f.manager().items.back()->panel->maximumHeight(), 80);
-    const int layout_count = f.chart.plot_widget->gridLayout()->count();
+    const int layout_count = f.chart.plot_widget()->gridLayout()->count();
     const size_t count = f.manager().items.size();
     f.source().metas["USER_P"].values.insert("panel_height", "8.5");
     EXPECT_FALSE(f.manager().add_indicator({{"name", "USER_P"}}));
     EXPECT_EQ(f.manager().items.size(), count);
-    EXPECT_EQ(f.chart.plot_widget->gridLayout()->count(), layout_count);
+    EXPECT_EQ(f.chart.plot_widget()->gridLayout()->count(), layout_count);
     ASSERT_EQ(f.host.popups.size(), 1u);
     EXPECT_TRUE(f.host.popups[0].startsWith("Chỉ báo p lỗi: "));
 }

@@ -95,7 +95,7 @@ struct ChartFixture {
         chart.start_idx = start;
         chart.plot_data = chart.bars()->slice(start, length);
     }
-    RecordingManager& manager() { return static_cast<RecordingManager&>(*chart.indicator_manager); }
+    RecordingManager& manager() { return static_cast<RecordingManager&>(*chart.indicator_manager()); }
     IndicatorItem& last() { return *manager().items.back(); }
     bool add(IndicatorConfig config) { return manager().add_indicator(config); }
 };

@@ -48,7 +48,7 @@ struct ListChart {
         chart->set_bars(std::move(bars));
         set_window(start, length);
     }
-    ListManager& manager() { return static_cast<ListManager&>(*chart->indicator_manager); }
+    ListManager& manager() { return static_cast<ListManager&>(*chart->indicator_manager()); }
     IndicatorItem& last() { return *manager().items.back(); }
     bool add(IndicatorConfig config) { return manager().add_indicator(config); }
     std::vector<QString> names() {

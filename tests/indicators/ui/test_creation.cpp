@@ -29,7 +29,7 @@ TEST(IndicatorManagerState, StartsEmptyAndTouchesNoPlot) {
     EXPECT_EQ(m.indicator_id_counter, 0);
     EXPECT_TRUE(m.panel_label_offsets.empty());
     EXPECT_EQ(f.chart.candle_plot->getViewBox()->childGroup()->childItems().size(), before);
-    EXPECT_EQ(f.chart.plot_widget->gridLayout()->count(), 1);
+    EXPECT_EQ(f.chart.plot_widget()->gridLayout()->count(), 1);
 }
 
 TEST(IndicatorCreation, EveryBuiltInType) {
@@ -60,7 +60,7 @@ TEST(IndicatorCreation, EveryBuiltInType) {
     };
     ChartFixture f;
     const QRegularExpression uuid4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
-    auto* grid = f.chart.plot_widget->gridLayout();
+    auto* grid = f.chart.plot_widget()->gridLayout();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(f.add({{"name", c.name}}));
@@ -160,10 +160,10 @@ TEST(IndicatorCreation, SecondIndicatorOfAKindSharesThePanel) {
     ChartFixture f;
     ASSERT_TRUE(f.add({{"name", "RSI"}}));
     plot::PlotItem* panel = f.manager().rsi_plot;
-    const int cells = f.chart.plot_widget->gridLayout()->count();
+    const int cells = f.chart.plot_widget()->gridLayout()->count();
     ASSERT_TRUE(f.add({{"name", "RSI"}, {"period", 7}}));
     EXPECT_EQ(f.last().panel, panel);
-    EXPECT_EQ(f.chart.plot_widget->gridLayout()->count(), cells);
+    EXPECT_EQ(f.chart.plot_widget()->gridLayout()->count(), cells);
 }
 
 TEST(IndicatorCreation, AGivenIdIsKept) {

@@ -624,7 +624,7 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
     if (!found) throw Error(("KeyError: '" + name + "'").toStdString());
     const PluginMeta meta = *found;
 
-    if (!chart->plot_widget || !chart->candle_plot || !chart->bars() || !chart->plot_data ||
+    if (!chart->plot_widget() || !chart->candle_plot || !chart->bars() || !chart->plot_data ||
         chart->plot_data->height() == 0)
         return false;
 
@@ -650,7 +650,7 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
                 if (other->kind == "external" && other->external_state && other->external_state->panel_row)
                     row = std::max(row, *other->external_state->panel_row);
             row += 1;
-            panel = chart->plot_widget->addPlot(row, 0);
+            panel = chart->plot_widget()->addPlot(row, 0);
             state->panel_row = row;
             const QVariant height = meta.values.value(QStringLiteral("panel_height"));
             panel->setMaximumHeight(double(height.isValid() && !height.isNull() ? to_whole(height)
@@ -715,7 +715,7 @@ bool PluginIndicatorManager::add_external_ordered(const OrderedConfig& config, b
         _remove_external_render_objects(leftover);
         if (panel) {
             try {
-                chart->plot_widget->removeItem(panel);
+                chart->plot_widget()->removeItem(panel);
                 panel->deleteLater();
             } catch (const std::exception&) {
                 log_caught_failure("removing a failed plug-in indicator's panel");
