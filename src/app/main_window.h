@@ -718,7 +718,6 @@ public:
     virtual void handle_file_load_result(const FileLoadResult& result, FileThread* loader = nullptr);
     // Asks before a switch; true for Yes. Null: Qt's question box. Tests give their own answer.
     std::function<bool(const QString& title, const QString& text)> confirm_switch;
-    QString current_symbol;
     // The file whose symbol had no asset entry: loading it again is not "the same file".
     std::optional<QString> _unsupported_asset_file;
     // The replay paused on every chart before a switch (Play icon, account timer stopped).

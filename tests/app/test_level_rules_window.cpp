@@ -24,9 +24,9 @@ void deliver_queued() {
 // Below the date-lock level, trades count only once the replay's start point is committed for
 // the current symbol.
 void commit_start_point(VavororeZiz& w) {
-    if (w.current_symbol.isEmpty()) w.current_symbol = QStringLiteral("XAUUSD");
+    if (w.data_session->current_symbol().isEmpty()) w.data_session->name_symbol(QStringLiteral("XAUUSD"));
     w.training_replay_lock_active = true;
-    w.training_replay_lock_symbol = w.current_symbol;
+    w.training_replay_lock_symbol = w.data_session->current_symbol();
 }
 
 // The level's windows and origin as a stored level would give them.

@@ -388,7 +388,7 @@ int main(int argc, char** argv) {
         if (what.startsWith("guide") || what == "confirm") {
             window.level_based_training = true;
             put_level(window, 2);
-            window.current_symbol = QStringLiteral("XAUUSD");
+            window.data_session->name_symbol(QStringLiteral("XAUUSD"));
             if (what == "guide-nodata") window.data_processor->data = nullptr;
             window._sync_training_replay_lock_ui();
             shoot_modal();
@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
         } else if (what == "end") {
             window.level_based_training = true;
             put_level(window, 2);
-            window.current_symbol = QStringLiteral("XAUUSD");
+            window.data_session->name_symbol(QStringLiteral("XAUUSD"));
             window.training_replay_lock_active = true;
             window.training_replay_lock_symbol = QStringLiteral("XAUUSD");
             window._handle_training_replay_end();
@@ -555,7 +555,7 @@ int main(int argc, char** argv) {
             window.user_profile = QStringLiteral("FOUNDATION");
             put_level(window, 1);
             window.level_based_training = true;
-            window.current_symbol = QStringLiteral("XAUUSD");
+            window.data_session->name_symbol(QStringLiteral("XAUUSD"));
             window.training_replay_lock_active = true;
             window.training_replay_lock_symbol = QStringLiteral("XAUUSD");
             window.VavororeZiz::apply_user_restrictions();
