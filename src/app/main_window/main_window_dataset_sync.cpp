@@ -1,7 +1,7 @@
-// The main window's catalogue of server datasets and its sync request: the manifest fetch in the
-// background (at most one, unforced at most once a minute), the completion and progress slots,
-// and the request that asks for a range, confirms it and starts one sync worker behind the
-// overlay. The workers do the network and file work; only references change here.
+// The main window's side of the server datasets and its sync request: the manifest fetch in the
+// background (when the dataset catalogue says one is due), the completion and progress slots that
+// hand what came to the catalogue, and the request that asks for a range, confirms it and starts
+// one sync worker behind the overlay. The workers do the network and file work.
 
 #include "app/main_window.h"
 #include "data/data_processor.h"
