@@ -261,7 +261,7 @@ void BM_SelectorRebuild(benchmark::State& state) {
     }
     for (int i = 0; i < datasets; ++i) {
         const QString symbol = QStringLiteral("DS%1").arg(i);
-        const QString folder = QDir(w.tessaro_data_root).filePath(symbol);
+        const QString folder = QDir(w.dataset_catalogue->data_root()).filePath(symbol);
         QDir().mkpath(folder + "/parts");
         QFile d(folder + "/" + symbol + "__TESSARO.ksdt");
         (void)d.open(QIODevice::WriteOnly);

@@ -8,6 +8,7 @@
 
 #include "app/constants.h"
 #include "app/data_session/data_session.h"
+#include "app/data_session/dataset_catalogue.h"
 #include "app/main_window_layout_widgets.h"
 #include "app/main_window_state.h"
 #include "app/panel_pace.h"
@@ -158,7 +159,6 @@ class VavororeZiz : public QMainWindow,
                     public SharedServicesState,
                     public ReplayChartState,
                     public LoaderState,
-                    public DatasetCatalogueState,
                     public PluginIndicatorState,
                     public PracticeReactionState,
                     public StartupRestoreState,
@@ -721,6 +721,8 @@ public:
     void reset_app();
     // What the window does on the data session's announcements.
     void _listen_to_data_session();
+    // The selector rebuilt at the end of each manifest fetch the dataset catalogue announces.
+    void _listen_to_dataset_catalogue();
     void _on_data_loaded(const QString& symbol, const DataRange& range);
     void _on_data_failed(const QString& file, const QString& reason);
     void _on_data_gone(const QString& file);
@@ -736,7 +738,6 @@ public:
     virtual void handle_file_load_result(const FileLoadResult& result, FileThread* loader = nullptr);
     // Asks before a switch; true for Yes. Null: Qt's question box. Tests give their own answer.
     std::function<bool(const QString& title, const QString& text)> confirm_switch;
-    QString current_symbol;
     // The file whose symbol had no asset entry: loading it again is not "the same file".
     std::optional<QString> _unsupported_asset_file;
     // The replay paused on every chart before a switch (Play icon, account timer stopped).
@@ -899,8 +900,8 @@ public:
                                            const std::shared_ptr<const json::Document>& payload,
                                            const QString& message);
     void _on_tessaro_sync_progress(int value, const QString& message);
-    // Each clears its attribute only while it still holds `worker` (a late `finished` of an
-    // older worker leaves a newer one in place).
+    // Each forgets `worker` in the data session and in the catalogue (a late `finished` of an
+    // older worker leaves a newer one in flight there).
     void _release_tessaro_manifest_thread(QThread* worker);
     void _release_tessaro_sync_thread(QThread* worker);
     // The request with a range; absent ends open the range dialog.

@@ -39,6 +39,7 @@ class ChartWidget;
 class CurrencyConverter;
 class DataProcessor;
 class DataSession;
+class DatasetCatalogue;
 class DesktopSoundManager;
 class TradingDesk;
 class ChallengeSession;
@@ -142,6 +143,9 @@ struct SharedServicesState {
     // file. Made after the desk it hands the ticks to, gone before it.
     std::unique_ptr<DataSession> data_session;
     ProcessorView data_processor{data_session};
+    // The owner of the server datasets' catalogue: the dataset root, the manifest and its status,
+    // the manifest and sync workers in flight (whose stop goes through the data session).
+    std::unique_ptr<DatasetCatalogue> dataset_catalogue;
 };
 
 // 7. Replay, chart and strategy state.
@@ -169,18 +173,6 @@ struct ReplayChartState {
 struct LoaderState {
     QComboBox* file_combo = nullptr;
     QTimer* level_realtime_timer = nullptr;
-};
-
-// 9. Dataset catalogue.
-struct DatasetCatalogueState {
-    QString tessaro_data_root;
-    QString tessaro_manifest_url;
-    std::optional<QVariantMap> _tessaro_remote_manifest;
-    QVariantMap _tessaro_remote_catalog;
-    QThread* _tessaro_manifest_thread = nullptr;
-    QThread* _tessaro_sync_thread = nullptr;
-    double _tessaro_manifest_last_fetch = 0.0;  // wall-clock seconds; 0.0: no fetch yet
-    QString _tessaro_manifest_status = QStringLiteral("idle");
 };
 
 // 10. Plug-in indicators (the registry's class comes with the plug-in area).

@@ -111,7 +111,7 @@ protected:
     ChartWidget* replay_charts(ChartsWindow& w, const frame::FramePtr& ticks, DateTime start,
                                const std::vector<QString>& follower_timeframes, double budget_ms) {
         load(w, ticks);
-        w.current_symbol = "XAUUSD";
+        w.data_session->name_symbol("XAUUSD");
         set_start(w, start);
         w.add_new_chart();
         for (const QString& timeframe : follower_timeframes) {

@@ -537,7 +537,7 @@ TEST_F(AccountBarTest, MarginCallPenaltyLockForcesTheReplayToSpeedThree) {
     w.data_processor->filtered_data = ticks;
     w.desk->set_tick_data(ticks);
     w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
-    w.current_symbol = "XAUUSD";
+    w.data_session->name_symbol("XAUUSD");
     w.start_date_edit->setDateTime(TimeUtils::to_qdatetime(at(2024, 3, 4, 12, 7)));
     w.add_new_chart();
     ASSERT_FALSE(w.charts.empty());

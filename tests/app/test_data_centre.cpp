@@ -138,12 +138,12 @@ TEST_F(DataCentreTest, ServerTableStatusesAndHighlight) {
     write_dataset("EURUSD", R"({"type":"tessaro_remote_dataset"})", true);
     write_dataset("GOLD", R"({"type":"tessaro_remote_dataset","symbol":"GOLD"})", true);
     win._mark_tessaro_dataset_used(xau);
-    win._tessaro_remote_catalog = json_to_variant_map(R"({
+    win.dataset_catalogue->take_manifest(json_to_variant_map(R"({"symbols":{
         "XAUUSD":{"coverage_start":"2024-02-01","coverage_end":"2024-03-31",
                   "files":[{"file":"2024-04.parquet","period":"2024-04","sha256":"00"}]},
         "btcusd":{"coverage_end":"2024-03-31"},
-        "EURUSD":{"files":[{"file":"2024-04.parquet","period":"2024-04"}]}})");
-    win._tessaro_manifest_status = "online";
+        "EURUSD":{"files":[{"file":"2024-04.parquet","period":"2024-04"}]}}})"));
+    win.dataset_catalogue->mark_status("online");
     with_centre([&](DataCentreDialog& d) {
         EXPECT_EQ(d.server_status->text(), "Đã kết nối Server");
         const QStringList rows = server_rows(d);
@@ -172,7 +172,7 @@ TEST_F(DataCentreTest, ServerTableStatusesAndHighlight) {
         EXPECT_EQ(d.range_box->property("symbol").toString(), "EURUSD");
         // The selection survives a refill; "loading" turns the button off.
         d.server_table->selectRow(2);
-        win._tessaro_manifest_status = "loading";
+        win.dataset_catalogue->mark_status("loading");
         d.refresh_server_table();
         EXPECT_EQ(d.server_table->currentRow(), 2);
         EXPECT_FALSE(d.btn_sync_server->isEnabled());
@@ -186,13 +186,14 @@ TEST_F(DataCentreTest, RequestPopupsAndHandOverAfterClosing) {
         d.sync_selected_server();
         EXPECT_EQ(take_popups(win), QStringList({"Hãy chọn một mã dữ liệu trước."}));
     });
-    win._tessaro_remote_catalog = json_to_variant_map(R"({"XAUUSD":{"coverage_start":"2024-01-01","coverage_end":"2024-06-30"}})");
-    win._tessaro_manifest_status = "loading";
+    win.dataset_catalogue->take_manifest(
+        json_to_variant_map(R"({"symbols":{"XAUUSD":{"coverage_start":"2024-01-01","coverage_end":"2024-06-30"}}})"));
+    win.dataset_catalogue->mark_status("loading");
     with_centre([&](DataCentreDialog& d) {
         d.sync_selected_server();
         EXPECT_EQ(take_popups(win),
                   QStringList({"Đang lấy danh sách dữ liệu mới nhất từ Server. Vui lòng chờ trong giây lát."}));
-        win._tessaro_manifest_status = "online";
+        win.dataset_catalogue->mark_status("online");
         d.range_start->setDate(QDate(2024, 5, 2));
         d.range_end->setDate(QDate(2024, 5, 1));
         d.sync_selected_server();

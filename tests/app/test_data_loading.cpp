@@ -104,7 +104,7 @@ TEST_F(DataLoadingTest, APickedFileIsLoadedSharedAndHandedToTheRestore) {
     EXPECT_EQ(w.start_date_edit->maximumDate(), QDate(2024, 4, 30));
     EXPECT_EQ(w.start_date_edit->date(), QDate(2024, 4, 1));
     EXPECT_TRUE(w.start_date_edit->isEnabled());
-    EXPECT_EQ(w.current_symbol, "XAUUSD");
+    EXPECT_EQ(w.data_session->current_symbol(), "XAUUSD");
     EXPECT_EQ(w.trading_system->symbol, "XAUUSD");
     EXPECT_DOUBLE_EQ(w.lot_size_input->value(), 0.1);
     EXPECT_TRUE(w.data_session->workers().empty());
@@ -247,7 +247,7 @@ TEST_F(DataLoadingTest, PicksOfPlaceholdersHeadersAndDatasets) {
     w.on_file_selected(w.file_combo->currentText());
     ASSERT_EQ(questions.size(), 1);
     ASSERT_TRUE(wait_for_handover(w));
-    EXPECT_EQ(w.current_symbol, "XAUUSD");
+    EXPECT_EQ(w.data_session->current_symbol(), "XAUUSD");
     // The dataset is marked used, and the selector lists it so, still selected.
     const ini::ReadResult mark =
         ini::read_ini_file(state_dir.path() + "/Tessaro/runtime_state_v10/usage/XAUUSD__TESSARO.ini", ini::Dialect::usage_marks());
@@ -265,7 +265,7 @@ TEST_F(DataLoadingTest, SymbolsTheEngineDoesNotKnow) {
     const QString nameless = month_file("_2024.parquet");
     w._switch_to_data_path(nameless, false);
     ASSERT_TRUE(wait_for_handover(w));
-    EXPECT_EQ(w.current_symbol, "XAUUSD");
+    EXPECT_EQ(w.data_session->current_symbol(), "XAUUSD");
     EXPECT_TRUE(take_popups(w).contains(QString::fromUtf8("Tên file không đúng quy ước (không lấy được symbol).")));
 
     // A symbol the engine knew but the fresh asset table lacks: refused, and a re-pick retries.
@@ -306,7 +306,7 @@ TEST_F(DataLoadingTest, AnAssetAddedInTheUserFolderIsTraded) {
     const QString gbp = month_file("GBPUSD_2024.parquet");
     w._switch_to_data_path(gbp, false);
     ASSERT_TRUE(wait_for_handover(w));
-    EXPECT_EQ(w.current_symbol, "GBPUSD");
+    EXPECT_EQ(w.data_session->current_symbol(), "GBPUSD");
     ASSERT_TRUE(w.trading_system->config);
     EXPECT_EQ(w.trading_system->config->lot_size, 0.02);
     EXPECT_EQ(w.trading_system->config->contract_size, 100000.0);
@@ -459,7 +459,7 @@ TEST_F(DataLoadingTest, StockFilesTurnTheTPlus2RuleOn) {
     EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),
               "true");
     ASSERT_TRUE(wait_for_handover(w));
-    EXPECT_EQ(w.current_symbol, "XAUUSD");
+    EXPECT_EQ(w.data_session->current_symbol(), "XAUUSD");
     w._switch_to_data_path(month_file("XAUUSD_2024.parquet"), false);
     EXPECT_FALSE(handle->box.isChecked());
     EXPECT_EQ(ini::read_ini_file(settings_path(), ini::Dialect::settings_ini()).document.get("Settings", "tplus2_mode", ""),

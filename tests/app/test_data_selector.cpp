@@ -125,11 +125,12 @@ TEST_F(SelectorTest, ServerDatasetsSortedCheckedAndDescribed) {
         if (end) m.insert("coverage_end", QString(end));
         return m;
     };
-    w._tessaro_remote_catalog = {{"eurusd", entry(nullptr, nullptr)},
-                                 {"XAUUSD", entry("2024-01-01T00:00:00", "2024-06-30T23:59:59")},
-                                 {"EURUSD", entry("2023-01-01", nullptr)},
-                                 {"../../x", entry(nullptr, nullptr)},
-                                 {"a/b", entry(nullptr, nullptr)}};
+    const QVariantMap symbols{{"eurusd", entry(nullptr, nullptr)},
+                              {"XAUUSD", entry("2024-01-01T00:00:00", "2024-06-30T23:59:59")},
+                              {"EURUSD", entry("2023-01-01", nullptr)},
+                              {"../../x", entry(nullptr, nullptr)},
+                              {"a/b", entry(nullptr, nullptr)}};
+    w.dataset_catalogue->take_manifest({{"symbols", symbols}});
     w.load_available_files();
     EXPECT_EQ(rows(), QStringList({"None|", QString::fromUtf8("▸ Dữ liệu từ Server|"),
                                    QString::fromUtf8("☁ EURUSD · 2023-01-01 → |tessaro://EURUSD"),
@@ -151,7 +152,7 @@ TEST_F(SelectorTest, DatasetsOnDiskWithoutTheServer) {
     write_dataset("US100", R"({"type": "tessaro_remote_dataset", "symbol": "US100"})", true);
     write_dataset("BAD", "not json", true);
     write_dataset("EVIL", R"({"type": "tessaro_remote_dataset", "symbol": "../../EVIL"})", true);
-    w._tessaro_manifest_status = "offline";
+    w.dataset_catalogue->mark_status("offline");
     w.load_available_files();
     EXPECT_EQ(rows(), QStringList({"None|", QString::fromUtf8("▸ Dữ liệu đã từng sử dụng|"), "XAUUSD|tessaro://XAUUSD",
                                    QString::fromUtf8("▸ Dữ liệu từ Server|"), QString::fromUtf8("✓ US100|tessaro://US100")}));
@@ -172,7 +173,7 @@ TEST_F(SelectorTest, ServerHeaderOfAnEmptyCatalogueFollowsTheStatus) {
         {"cache", std::nullopt},
     };
     for (const auto& [status, header] : cases) {
-        w._tessaro_manifest_status = status;
+        w.dataset_catalogue->mark_status(status);
         w.load_available_files();
         const QStringList expected = header ? QStringList({"None|", QString::fromUtf8(*header) + "|"}) : QStringList({"None|"});
         EXPECT_EQ(rows(), expected) << status;
@@ -226,7 +227,7 @@ TEST_F(SelectorTest, TheChoiceIsKeptSilently) {
     EXPECT_EQ(changes.count(), 0);
 
     // A chosen row that is gone: the open descriptor's dataset, any case of its extension.
-    w._tessaro_remote_catalog = {{"XAUUSD", QVariantMap()}};
+    w.dataset_catalogue->take_manifest({{"symbols", QVariantMap{{"XAUUSD", QVariantMap()}}}});
     w.load_available_files();
     w.file_combo->blockSignals(true);
     w.file_combo->setCurrentIndex(3);
@@ -254,7 +255,7 @@ TEST_F(SelectorTest, ShowingAPathAndGoingBackToTheLoadedSource) {
     LoadingWindow& w = make_loading_window();
     write_file(data_dir() + "/XAUUSD_2024.parquet", "x");
     write_file(data_dir() + "/US100_2024.parquet", "x");
-    w._tessaro_remote_catalog = {{"XAUUSD", QVariantMap()}};
+    w.dataset_catalogue->take_manifest({{"symbols", QVariantMap{{"XAUUSD", QVariantMap()}}}});
     w.load_available_files();
     QSignalSpy changes(w.file_combo, &QComboBox::currentTextChanged);
 
@@ -277,7 +278,7 @@ TEST_F(SelectorTest, ShowingAPathAndGoingBackToTheLoadedSource) {
 TEST_F(SelectorTest, EnglishRowsAndToolTips) {
     write_file(demo() + "/A.parquet", "x");
     LoadingWindow& w = make_loading_window();
-    w._tessaro_remote_catalog = {{"EURUSD", QVariantMap{{"coverage_start", "2023-01-01"}}}};
+    w.dataset_catalogue->take_manifest({{"symbols", QVariantMap{{"EURUSD", QVariantMap{{"coverage_start", "2023-01-01"}}}}}});
     set_ui_language("en");
     w.load_available_files();
     auto* model = qobject_cast<QStandardItemModel*>(w.file_combo->model());

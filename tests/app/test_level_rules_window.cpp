@@ -25,8 +25,8 @@ void deliver_queued() {
 // Below the date-lock level, trades count only once the replay's start point is committed for
 // the current symbol.
 void commit_start_point(VavororeZiz& w) {
-    if (w.current_symbol.isEmpty()) w.current_symbol = QStringLiteral("XAUUSD");
-    w.level_progress().restore_replay_lock({true, w.current_symbol, {}});
+    if (w.data_session->current_symbol().isEmpty()) w.data_session->name_symbol(QStringLiteral("XAUUSD"));
+    w.level_progress().restore_replay_lock({true, w.data_session->current_symbol(), {}});
 }
 
 // The level's windows and origin as a stored level would give them.

@@ -36,7 +36,7 @@ protected:
         w.show();
         add_master_chart(w, 2000.0, 2000.3);
         engine_of(*w.desk).account_balance = balance;
-        w.current_symbol = "XAUUSD";
+        w.data_session->name_symbol("XAUUSD");
         w.lot_size_input->setValue(0.01);
         return w;
     }

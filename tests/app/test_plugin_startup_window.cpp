@@ -144,7 +144,7 @@ TEST_F(PluginStartupTest, RestoredPluginIndicatorsAppearWhenTheirPluginArrivesAn
     ChartsWindow& w = make_charts_window();
     ASSERT_TRUE(QTest::qWaitFor([&] { return hold_gate(); }, 60000));
     load(w, two_days());
-    w.current_symbol = "XAUUSD";
+    w.data_session->name_symbol("XAUUSD");
     set_start(w, at(2024, 3, 4, 12, 7));
     w.add_new_chart();
     ASSERT_EQ(w.charts.size(), 1u);

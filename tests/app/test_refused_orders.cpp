@@ -55,7 +55,7 @@ protected:
             "trading_lock_until = 2024-06-01 12:00:00\ntrading_lock_reason = margin_call\n");
         ChartsWindow& w = make_charts_window();
         load(w, tick_run(at(2024, 3, 4), 6 * 1800, 2.0));
-        w.current_symbol = "XAUUSD";
+        w.data_session->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 0, 10));
         w.add_new_chart();
         flush();

@@ -49,7 +49,7 @@ protected:
         ChartsWindow& w = make_charts_window();
         load(w, two_days());
         w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
-        w.current_symbol = "XAUUSD";
+        w.data_session->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 12, 7));
         return w;
     }
@@ -107,12 +107,12 @@ TEST_F(ReplayControlTest, LockHoldsOnlyForTheSameNonEmptySymbolKey) {
                         {true, "EURUSD", "XAUUSD", false}};
     for (const Row& row : rows) {
         w.level_progress().restore_replay_lock({row.active, row.stored, {}});
-        w.current_symbol = row.current;
+        w.data_session->name_symbol(row.current);
         EXPECT_EQ(w._training_replay_locked_for_current_symbol(), row.locked) << row.stored << "/" << row.current;
         EXPECT_EQ(w._level_training_waiting_for_start(), !row.locked);
     }
     w.level_based_training = false;
-    w.current_symbol = "XAUUSD";
+    w.data_session->name_symbol("XAUUSD");
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
     EXPECT_FALSE(w._training_replay_locked_for_current_symbol());
 }
@@ -432,12 +432,12 @@ TEST_F(ReplayControlTest, LoadingAnotherSymbolDropsTheLockAndPausesWhileAStartIs
     int guides = 0;
     w.exec_level_start_guide = [&](QDialog&) { return ++guides, int(QDialog::Rejected); };
     w.level_progress().restore_replay_lock({true, "XAUUSD", {}});
-    w.current_symbol = " xauusd";
+    w.data_session->name_symbol(" xauusd");
     w._prepare_training_replay_for_loaded_symbol(" xauusd");  // the same key: kept
     EXPECT_TRUE(w.level_progress().replay_lock().active);
 
     w.charts[0]->start_backtest(5);
-    w.current_symbol = "EURUSD";
+    w.data_session->name_symbol("EURUSD");
     w._prepare_training_replay_for_loaded_symbol("EURUSD");
     EXPECT_FALSE(w.level_progress().replay_lock().active);
     EXPECT_EQ(w.config->value("Settings", "training_replay_lock_active"), "False");
@@ -643,7 +643,7 @@ TEST_F(ReplayControlTest, StrictStartWhoseReplayMoveFailsPutsTheLocksBack) {
     write_file(*w.data_processor->current_file, "x");
     w.data_processor->global_min_date = at(2024, 3, 4);
     w.data_processor->global_max_date = at(2024, 3, 5, 23, 59);
-    w.current_symbol = "XAUUSD";
+    w.data_session->name_symbol("XAUUSD");
     level_training(w, 5);
     w.level_progress().restore_replay_lock({true, "XAUUSD", "2024-03-04T12:07:00"});
     w.random_jump_enabled = true;

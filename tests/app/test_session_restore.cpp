@@ -742,7 +742,7 @@ TEST_F(SessionRestoreTest, StartUpPicksTheSavedFileAndShowsItsEntryWithoutTheSwi
         // however slow the machine: the report counted below is the restore's.
         ASSERT_TRUE(QTest::qWaitFor([&] { return w._startup_ready_emitted; }, 10000));
         w._startup_ready_emitted = false;
-        w.tessaro_data_root = root;
+        w.dataset_catalogue->set_data_root(root);
         {
             const QSignalBlocker blocker(w.file_combo);
             w.file_combo->clear();

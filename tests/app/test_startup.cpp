@@ -44,8 +44,8 @@ TEST_F(StartupTest, EmptyWorkingFolderBuildsTheWindowAndStoresTheSettings) {
     EXPECT_TRUE(QFileInfo(working() + "/user").isDir());
     EXPECT_TRUE(QFileInfo(working() + "/data").isDir());
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(w._app_session_id).hasMatch()) << w._app_session_id.toStdString();
-    EXPECT_EQ(w.tessaro_data_root, working() + "/data/tessaro");
-    EXPECT_EQ(w._tessaro_manifest_status, "idle");
+    EXPECT_EQ(w.dataset_catalogue->data_root(), working() + "/data/tessaro");
+    EXPECT_EQ(w.dataset_catalogue->status(), "idle");
     EXPECT_EQ(w.training_mode, QString::fromUtf8("Bình thường"));
     EXPECT_EQ(w.theme, &theme_by_name("Mint Minimal"));
 

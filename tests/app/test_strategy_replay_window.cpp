@@ -51,7 +51,7 @@ protected:
         ChartsWindow& w = make_charts_window();
         load(w, two_days());
         w.data_processor->current_file = dir.path() + "/XAUUSD.parquet";
-        w.current_symbol = "XAUUSD";
+        w.data_session->name_symbol("XAUUSD");
         set_start(w, at(2024, 3, 4, 12, 7));
         w.strategy_dialogs = dialogs;
         // A funded account: the strategy's orders need margin, the account bar a deposit.

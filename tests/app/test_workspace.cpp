@@ -121,7 +121,7 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         {"closing", [](ChartsWindow& w) { w.is_closing = true; }, false},
         {"start-up restore", [](ChartsWindow& w) { w._startup_restore_active = true; }, false},
         {"loading", [&](ChartsWindow& w) { held = std::make_unique<HeldLoad>(*w.data_session); }, false},
-        {"downloading", [&](ChartsWindow& w) { w._tessaro_sync_thread = &running; }, false},
+        {"downloading", [&](ChartsWindow& w) { w.dataset_catalogue->record_sync_thread(&running); }, false},
         {"dragging", [](ChartsWindow& w) { w.charts[0]->is_scrolling = true; }, false},
         {"light navigation", [](ChartsWindow& w) { w.charts[0]->_tv_nav_light_active = true; }, false},
         {"timeframe just changed", [](ChartsWindow& w) { w.charts[0]->just_changed_timeframe = true; }, false},
@@ -145,7 +145,7 @@ TEST_F(WorkspaceTest, TheAutosaveTickSkipsWhileSomethingIsUnderWay) {
         }
         held.reset();
         w.data_session->hold_reset(false);
-        w._tessaro_sync_thread = nullptr;
+        w.dataset_catalogue->forget_sync_thread(&running);
     }
     running.quit();
     running.wait();

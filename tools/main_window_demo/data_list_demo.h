@@ -40,7 +40,7 @@ inline void prepare(tessaro::VavororeZiz& w, const QString& mode) {
             touch(QDir(w.data_subdir).filePath(QString::fromLatin1(name)));
         if (const auto state = w._symbol_state_path_for_file(QDir(w.data_subdir).filePath("XAUUSD_2024_ticks.parquet")))
             touch(*state, "[BacktestState]\n");
-        const QString root = w.tessaro_data_root;
+        const QString root = w.dataset_catalogue->data_root();
         touch(root + "/USDJPY/USDJPY__TESSARO.ksdt",
               R"({"type": "tessaro_remote_dataset", "symbol": "USDJPY", "used": true,
                   "coverage_start": "2024-01-01T00:00:00", "coverage_end": "2024-03-31T23:59:59"})");
@@ -51,7 +51,9 @@ inline void prepare(tessaro::VavororeZiz& w, const QString& mode) {
         QVariantMap eur;
         eur.insert("coverage_start", "2023-01-01T00:00:00");
         eur.insert("coverage_end", "2024-06-30T23:59:59");
-        w._tessaro_remote_catalog.insert("EURUSD", eur);
+        QVariantMap symbols = w.dataset_catalogue->remote_catalog();
+        symbols.insert("EURUSD", eur);
+        w.dataset_catalogue->take_manifest({{"symbols", symbols}});
     }
     w.load_available_files();
     if (mode == QLatin1String("load")) {

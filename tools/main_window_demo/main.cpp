@@ -389,7 +389,7 @@ int main(int argc, char** argv) {
         if (what.startsWith("guide") || what == "confirm") {
             window.level_based_training = true;
             put_level(window, 2);
-            window.current_symbol = QStringLiteral("XAUUSD");
+            window.data_session->name_symbol(QStringLiteral("XAUUSD"));
             if (what == "guide-nodata") window.data_processor->data = nullptr;
             window._sync_training_replay_lock_ui();
             shoot_modal();
@@ -400,7 +400,7 @@ int main(int argc, char** argv) {
         } else if (what == "end") {
             window.level_based_training = true;
             put_level(window, 2);
-            window.current_symbol = QStringLiteral("XAUUSD");
+            window.data_session->name_symbol(QStringLiteral("XAUUSD"));
             window.level_progress().restore_replay_lock({true, QStringLiteral("XAUUSD"), {}});
             window._handle_training_replay_end();
         } else if (what == "skip") {
@@ -556,7 +556,7 @@ int main(int argc, char** argv) {
             window.user_profile = QStringLiteral("FOUNDATION");
             put_level(window, 1);
             window.level_based_training = true;
-            window.current_symbol = QStringLiteral("XAUUSD");
+            window.data_session->name_symbol(QStringLiteral("XAUUSD"));
             window.level_progress().restore_replay_lock({true, QStringLiteral("XAUUSD"), {}});
             window.VavororeZiz::apply_user_restrictions();
             put_level(window, 1, 18 * 60);

@@ -472,7 +472,7 @@ std::vector<Scene> make_scenes() {
         [](DemoWindow& w, const Visit& v) { modal_scene("help-centre", v, [&w] { w.show_app_help_center(); }); });
     add("data-centre", "the data centre", [](DemoWindow& w, const Visit& v) {
         // Nothing answers there, so the window's own fetch ends as offline.
-        w.tessaro_manifest_url = QStringLiteral("https://127.0.0.1:9/manifest.json");
+        w.dataset_catalogue->set_manifest_url(QStringLiteral("https://127.0.0.1:9/manifest.json"));
         on_modal([&v](QWidget& d) { visit_each_tab(d, QStringLiteral("data-centre"), v); },
                  [&w] { w.show_tessaro_data_center(); });
     });

@@ -182,7 +182,7 @@ DataRange DataSession::install(const FileLoadResult& result, const FileThread* l
 }
 
 bool DataSession::select(const QString& symbol) {
-    _current_symbol = symbol;
+    name_symbol(symbol);
     const TradingDesk::DisciplineMark discipline = _desk.discipline_mark();
     _desk.set_tick_data(_processor ? _processor->data : nullptr);
     if (!_desk.select_symbol(symbol, true)) return false;

@@ -62,6 +62,8 @@ public:
     ActionResult open(const QString& path, std::optional<DateTime> anchor = std::nullopt);
     // The same start without naming the file first (the processor names it once it takes it).
     ActionResult start(const QString& path, std::optional<DateTime> anchor = std::nullopt);
+    // Names `symbol` the one being loaded or traded (the file's symbol, before its selection).
+    void name_symbol(const QString& symbol) { _current_symbol = symbol; }
     // A worker of the window's own (a dataset download) that the reset and the close stop too.
     void register_worker(QThread* worker);
     // A worker whose `finished` arrived; `alive` is null when it was already deleted.

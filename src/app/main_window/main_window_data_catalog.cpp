@@ -67,7 +67,7 @@ void VavororeZiz::load_available_files(bool preserve_current) {
         // 1. The folders (created on every call).
         QString error;
         if (!desktop::make_folder(data_subdir, &error)) throw Error(error);
-        if (!desktop::make_folder(tessaro_data_root, &error)) throw Error(error);
+        if (!desktop::make_folder(dataset_catalogue->data_root(), &error)) throw Error(error);
 
         // 2-3. The current choice and the data folder.
         const int current_index = file_combo->currentIndex();
@@ -76,7 +76,8 @@ void VavororeZiz::load_available_files(bool preserve_current) {
 
         // 4. The catalogue: the server's entries, then the datasets only the disk knows.
         QVariantMap catalog;
-        for (auto it = _tessaro_remote_catalog.cbegin(); it != _tessaro_remote_catalog.cend(); ++it)
+        const QVariantMap& remote = dataset_catalogue->remote_catalog();
+        for (auto it = remote.cbegin(); it != remote.cend(); ++it)
             if (is_safe_dataset_symbol(it.key())) catalog.insert(it.key(), it.value());
         for (const auto& [symbol, local] : _tessaro_local_descriptors()) {
             if (!is_safe_dataset_symbol(symbol) || catalog.contains(symbol)) continue;
@@ -174,9 +175,10 @@ void VavororeZiz::load_available_files(bool preserve_current) {
             add_header("▸ Dữ liệu từ Server");
             for (const QString& symbol : server_symbols) add_server_dataset_item(symbol, catalog.value(symbol).toMap(), false);
         } else if (catalog.isEmpty()) {
-            if (_tessaro_manifest_status == QLatin1String("loading"))
+            const QString& status = dataset_catalogue->status();
+            if (status == QLatin1String("loading"))
                 add_header("▸ Dữ liệu từ Server · Đang tải…");
-            else if (_tessaro_manifest_status == QLatin1String("offline"))
+            else if (status == QLatin1String("offline"))
                 add_header("▸ Dữ liệu từ Server · Offline");
         }
 

@@ -386,15 +386,16 @@ void VavororeZiz::handle_file_load_result(const FileLoadResult& result, FileThre
 
     // 11-13. The source's symbol.
     const std::optional<QString> inferred = infer_symbol_from_filename(_loaded_source_name());
-    current_symbol = inferred && !inferred->isEmpty() ? *inferred : QString::fromLatin1(FALLBACK_SYMBOL);
-    _prepare_training_replay_for_loaded_symbol(current_symbol);
+    const QString symbol = inferred && !inferred->isEmpty() ? *inferred : QString::fromLatin1(FALLBACK_SYMBOL);
+    data_session->name_symbol(symbol);
+    _prepare_training_replay_for_loaded_symbol(symbol);
 
     // 14. The asset table, read afresh, and the symbol's entry in it. A symbol the table lacks
     // leaves the engine trading the one it had, with that one's entry. Selected, the session
     // announces the load and `_on_data_loaded` goes on.
-    if (!data_session->select(current_symbol)) {
+    if (!data_session->select(symbol)) {
         _finish_restore_overlay();
-        show_popup(ui_text(QStringLiteral("Tài sản không hỗ trợ: ") + ui_data(current_symbol)));
+        show_popup(ui_text(QStringLiteral("Tài sản không hỗ trợ: ") + ui_data(symbol)));
         // The file stays named as current, but a re-pick after fixing the asset file loads it.
         _unsupported_asset_file = data_session->current_file();
         return;

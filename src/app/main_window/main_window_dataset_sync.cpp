@@ -1,7 +1,7 @@
-// The main window's catalogue of server datasets and its sync request: the manifest fetch in the
-// background (at most one, unforced at most once a minute), the completion and progress slots,
-// and the request that asks for a range, confirms it and starts one sync worker behind the
-// overlay. The workers do the network and file work; only references change here.
+// The main window's side of the server datasets and its sync request: the manifest fetch in the
+// background (when the dataset catalogue says one is due), the completion and progress slots that
+// hand what came to the catalogue, and the request that asks for a range, confirms it and starts
+// one sync worker behind the overlay. The workers do the network and file work.
 
 #include "app/main_window.h"
 #include "data/data_processor.h"
@@ -10,7 +10,6 @@
 #include "datasets/dataset_variant.h"
 #include "platform/base/core_log.h"
 #include "platform/base/error.h"
-#include "support/clock.h"
 #include "support/ui_text.h"
 #include "widgets/interface_locale.h"
 
@@ -29,8 +28,6 @@
 namespace tessaro {
 
 namespace {
-
-constexpr double MANIFEST_REFRESH_WINDOW_S = 60.0;
 
 bool running(const QThread* thread) { return thread && thread->isRunning(); }
 
@@ -62,14 +59,21 @@ void ignore_errors(const char* name, const std::function<void()>& step) {
 
 // ---- catalogue ----
 
+void VavororeZiz::_listen_to_dataset_catalogue() {
+    connect(dataset_catalogue.get(), &DatasetCatalogue::manifest_fetch_ended, this, [this] {
+        ignore_errors("VavororeZiz::_on_tessaro_data_thread_completed (data selector after the manifest)",
+                      [this] { load_available_files(true); });
+    });
+}
+
 void VavororeZiz::refresh_tessaro_data_catalog(bool force) {
-    const double now = program_clock().monotonic_seconds();
-    if (running(_tessaro_manifest_thread)) return;
-    if (!force && _tessaro_remote_manifest && now - _tessaro_manifest_last_fetch < MANIFEST_REFRESH_WINDOW_S) return;
-    _tessaro_manifest_status = QStringLiteral("loading");
-    auto* worker = new TessaroDataClientThread(QStringLiteral("manifest"), tessaro_data_root, tessaro_manifest_url,
-                                               nullptr, QString(), std::nullopt, std::nullopt, this);
-    _tessaro_manifest_thread = worker;
+    DatasetCatalogue& catalogue = *dataset_catalogue;
+    if (!catalogue.fetch_due(force)) return;
+    catalogue.mark_status(QStringLiteral("loading"));
+    auto* worker = new TessaroDataClientThread(QStringLiteral("manifest"), catalogue.data_root(),
+                                               catalogue.manifest_url(), nullptr, QString(), std::nullopt,
+                                               std::nullopt, this);
+    catalogue.record_manifest_thread(worker);
     data_session->register_worker(worker);
     connect(worker, &TessaroDataClientThread::completed, this, &VavororeZiz::_on_tessaro_data_thread_completed,
             Qt::QueuedConnection);
@@ -80,12 +84,12 @@ void VavororeZiz::refresh_tessaro_data_catalog(bool force) {
 
 void VavororeZiz::_release_tessaro_manifest_thread(QThread* worker) {
     data_session->forget_worker(worker, nullptr);
-    if (_tessaro_manifest_thread == worker) _tessaro_manifest_thread = nullptr;
+    dataset_catalogue->forget_manifest_thread(worker);
 }
 
 void VavororeZiz::_release_tessaro_sync_thread(QThread* worker) {
     data_session->forget_worker(worker, nullptr);
-    if (_tessaro_sync_thread == worker) _tessaro_sync_thread = nullptr;
+    dataset_catalogue->forget_sync_thread(worker);
 }
 
 namespace {
@@ -108,30 +112,16 @@ bool payload_flag(const std::shared_ptr<const json::Document>& payload, const ch
 void VavororeZiz::_on_tessaro_data_thread_completed(const QString& action, bool success,
                                                     const std::shared_ptr<const json::Document>& payload,
                                                     const QString& message) {
-    const auto adopt = [this](const QVariantMap& manifest) {
-        _tessaro_remote_manifest = manifest;
-        const QVariant symbols = manifest.value(QStringLiteral("symbols"));
-        _tessaro_remote_catalog =
-            symbols.typeId() == QMetaType::QVariantMap ? symbols.toMap() : QVariantMap();
-        _tessaro_manifest_last_fetch = program_clock().monotonic_seconds();
-    };
+    DatasetCatalogue& catalogue = *dataset_catalogue;
     if (action == QLatin1String("manifest")) {
-        if (success) {
-            if (const auto manifest = payload_manifest(payload)) {
-                adopt(*manifest);
-                _tessaro_manifest_status =
-                    payload_flag(payload, "from_cache") ? QStringLiteral("cache") : QStringLiteral("online");
-            }
-        } else {
-            _tessaro_manifest_status = QStringLiteral("offline");
-        }
-        ignore_errors("VavororeZiz::_on_tessaro_data_thread_completed (data selector after the manifest)",
-                      [this] { load_available_files(true); });
+        // The selector is rebuilt on the catalogue's announcement.
+        catalogue.end_manifest_fetch(success, success ? payload_manifest(payload) : std::nullopt,
+                                     payload_flag(payload, "from_cache"));
         return;
     }
     if (action != QLatin1String("sync")) return;
     _finish_restore_overlay();
-    _tessaro_sync_thread = nullptr;
+    catalogue.end_sync();
     if (!success) {
         show_popup(ui_text(QStringLiteral("Không thể đồng bộ dữ liệu từ Server:\n") + message));
         ignore_errors("VavororeZiz::_on_tessaro_data_thread_completed (data selector after a failed sync)", [this] {
@@ -141,8 +131,8 @@ void VavororeZiz::_on_tessaro_data_thread_completed(const QString& action, bool 
         return;
     }
     if (const auto manifest = payload_manifest(payload)) {
-        adopt(*manifest);
-        _tessaro_manifest_status = QStringLiteral("online");
+        catalogue.take_manifest(*manifest);
+        catalogue.mark_status(QStringLiteral("online"));
     }
     QString descriptor;
     if (payload && payload->IsObject())
@@ -193,10 +183,11 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
     if (symbol.isEmpty()) return;
     const QString local_descriptor = _tessaro_descriptor_path(symbol);
 
+    const DatasetCatalogue& catalogue = *dataset_catalogue;
     QVariantMap remote_meta;
     bool has_entry = false;
-    if (_tessaro_remote_manifest) {
-        const QVariant symbols = _tessaro_remote_manifest->value(QStringLiteral("symbols"));
+    if (const std::optional<QVariantMap>& manifest = catalogue.remote_manifest()) {
+        const QVariant symbols = manifest->value(QStringLiteral("symbols"));
         if (symbols.typeId() == QMetaType::QVariantMap) {
             const QVariant entry = symbols.toMap().value(symbol);
             if (entry.typeId() == QMetaType::QVariantMap) {
@@ -213,9 +204,9 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
     };
     if (!has_entry) {
         // A manifest from the server that simply lacks the symbol is not an offline server.
-        const bool online_without_symbol = _tessaro_remote_manifest &&
-                                           _tessaro_manifest_status != QLatin1String("offline") &&
-                                           _tessaro_manifest_status != QLatin1String("cache");
+        const bool online_without_symbol = catalogue.remote_manifest() &&
+                                           catalogue.status() != QLatin1String("offline") &&
+                                           catalogue.status() != QLatin1String("cache");
         const bool has_copy = QFileInfo(local_descriptor).isFile();
         if (online_without_symbol) {
             show_popup(ui_text(QStringLiteral("Server không có mã dữ liệu ") + ui_data(symbol) + QStringLiteral(".")));
@@ -368,7 +359,7 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
         restore_selector();
         return;
     }
-    if (running(_tessaro_sync_thread)) {
+    if (running(catalogue.sync_thread())) {
         show_popup(ui_text("Đang đồng bộ dữ liệu, hãy chờ xong."));
         return;
     }
@@ -380,10 +371,10 @@ void VavororeZiz::_start_tessaro_symbol_sync(const QString& symbol_in, const std
         bar->setFormat(ui_text(QStringLiteral("Chuẩn bị ") + ui_data(symbol)));
         bar->show();
     }
-    auto manifest = std::make_shared<const json::Document>(variant_to_json(*_tessaro_remote_manifest));
-    auto* worker = new TessaroDataClientThread(QStringLiteral("sync"), tessaro_data_root, tessaro_manifest_url,
+    auto manifest = std::make_shared<const json::Document>(variant_to_json(*catalogue.remote_manifest()));
+    auto* worker = new TessaroDataClientThread(QStringLiteral("sync"), catalogue.data_root(), catalogue.manifest_url(),
                                                std::move(manifest), symbol, start_date, end_date, this);
-    _tessaro_sync_thread = worker;
+    dataset_catalogue->record_sync_thread(worker);
     data_session->register_worker(worker);
     connect(worker, &TessaroDataClientThread::progress, this, &VavororeZiz::_on_tessaro_sync_progress,
             Qt::QueuedConnection);

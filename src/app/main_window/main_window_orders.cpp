@@ -163,6 +163,7 @@ void VavororeZiz::open_order_with_sl_tp(const QString& order_type) {
     ChartWidget* chart = charts.front();
     const TradingSystem& ts = *chart->trading_system;
 
+    const QString& current_symbol = data_session->current_symbol();
     desk->select_symbol((!current_symbol.isEmpty() ? current_symbol : ts.symbol).trimmed());
 
     // While the dialog is open a running replay slows to the order speed, within the slider.

@@ -92,9 +92,9 @@ LevelTrainingStatusBar* WindowRoadmapHost::level_status_bar() {
 
 QWidget* WindowDataCentreHost::dialog_parent() const { return &_window; }
 QString WindowDataCentreHost::data_folder() const { return _window.data_subdir; }
-QString WindowDataCentreHost::dataset_folder() const { return _window.tessaro_data_root; }
-QString WindowDataCentreHost::manifest_status() const { return _window._tessaro_manifest_status; }
-QVariantMap WindowDataCentreHost::remote_catalogue() const { return _window._tessaro_remote_catalog; }
+QString WindowDataCentreHost::dataset_folder() const { return _window.dataset_catalogue->data_root(); }
+QString WindowDataCentreHost::manifest_status() const { return _window.dataset_catalogue->status(); }
+QVariantMap WindowDataCentreHost::remote_catalogue() const { return _window.dataset_catalogue->remote_catalog(); }
 
 std::map<QString, QVariantMap> WindowDataCentreHost::local_dataset_entries() const {
     std::map<QString, QVariantMap> entries;

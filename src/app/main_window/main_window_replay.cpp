@@ -310,7 +310,7 @@ bool VavororeZiz::_training_date_lock_required() {
 }
 
 QString VavororeZiz::_training_symbol_key(const std::optional<QString>& symbol) const {
-    const QString s = symbol ? *symbol : current_symbol;
+    const QString s = symbol ? *symbol : data_session->current_symbol();
     return s.trimmed().toUpper();
 }
 

@@ -83,7 +83,7 @@ bool VavororeZiz::_fund_challenge_can_start_strict(bool show_message) {
                        ui_choice("Cần chọn dữ liệu", "Dataset required"));
         return false;
     }
-    for (QThread* thread : {data_session->loader(), _tessaro_sync_thread}) {
+    for (QThread* thread : {data_session->loader(), dataset_catalogue->sync_thread()}) {
         if (!thread_running(thread)) continue;
         if (show_message)
             show_popup(ui_choice("Đang có tác vụ tải/cập nhật dữ liệu. Hãy chờ tác vụ hoàn tất rồi bật Luyện Thi Quỹ.",

@@ -186,6 +186,8 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     desk = std::make_unique<TradingDesk>(QString::fromLatin1(START_SYMBOL), config, _trading_host.get());
     data_session = std::make_unique<DataSession>(std::move(processor), *desk);
     _listen_to_data_session();
+    dataset_catalogue = std::make_unique<DatasetCatalogue>();
+    _listen_to_dataset_catalogue();
     trading_system = &desk->engine();
     _level_referee = std::make_unique<LevelReferee>(_level_progress, *desk, *_level_referee_host, config);
     _listen_to_level_referee();
@@ -218,9 +220,9 @@ VavororeZiz::VavororeZiz(WindowOptions options)
     level_realtime_timer->start();
 
     // 23-25. Dataset catalogue and plug-in indicators (loaded behind the window, see step 26).
-    tessaro_data_root = QDir(data_subdir).filePath(QStringLiteral("tessaro"));
+    dataset_catalogue->set_data_root(QDir(data_subdir).filePath(QStringLiteral("tessaro")));
     remove_stale_catalogue_files();
-    tessaro_manifest_url = QString::fromLatin1(TESSARO_DATA_MANIFEST_URL);
+    dataset_catalogue->set_manifest_url(QString::fromLatin1(TESSARO_DATA_MANIFEST_URL));
 
     // 26-29. Layout, plug-ins and their watcher, theme, status bars and wallet.
     setup_ui();
@@ -323,7 +325,7 @@ void VavororeZiz::remove_stale_catalogue_files() {
     // The manifest is fetched afresh each run; a folder of the same name is left alone.
     try {
         for (const char* name : STALE_CATALOGUE_FILES) {
-            const QString path = QDir(tessaro_data_root).filePath(QString::fromLatin1(name));
+            const QString path = QDir(dataset_catalogue->data_root()).filePath(QString::fromLatin1(name));
             const QFileInfo info(path);
             if (info.exists() && info.isFile() && !QFile::remove(path)) return;
         }

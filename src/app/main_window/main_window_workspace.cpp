@@ -319,7 +319,7 @@ void VavororeZiz::_workspace_autosave_tick() {
         if (is_closing || _startup_restore_active) return;
         if (charts.empty()) return;
         if (data_session->loader() && data_session->loader()->isRunning()) return;
-        if (_tessaro_sync_thread && _tessaro_sync_thread->isRunning()) return;
+        if (QThread* sync = dataset_catalogue->sync_thread(); sync && sync->isRunning()) return;
         const std::vector<ChartWidget*> chart_copy = charts;
         for (ChartWidget* chart : chart_copy) {
             if (!chart) continue;
