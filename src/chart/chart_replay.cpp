@@ -915,7 +915,9 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
 // no strategy, redraw or trade refresh is due. This does the same with no more than those reads.
 bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     ChartHost* app = chart.backtest_app;
-    if (!app || chart.has_deferred_steps()) return false;
+    // Followers make every tick the whole step's (the master syncs them): asked first, so a replay
+    // with several charts pays for none of the tests below.
+    if (!app || app->chart_count() > 1 || chart.has_deferred_steps()) return false;
     const DataProcessor* dp = app->data_processor();
     if (!dp || dp->windowed || !dp->global_max_date || !dp->filtered_data ||
         chart._np_cache_source != dp->filtered_data)
@@ -940,7 +942,6 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     const ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
     if (t >= dp->global_max_date->micros() - END_OF_DATA_MARGIN_MICROS) return false;
-    if (app->chart_count() > 1) return false;
 
     ++chart.step_counter;
     ++chart.replay_quiet_step_count;
