@@ -280,7 +280,7 @@ bool detail::ReplayEngine::fold_passed_ticks(ChartWidget& chart, ChartWidget::Re
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back() ||
         !chart.last_candle_start)
         return false;
-    const ChartWidget::FormingCandle& open = *c.current_candle;
+    ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
     for (long long k = from + 1; k <= to; ++k) {
         const std::optional<DateTime> t = tick_time(chart.time_array[k]);
@@ -939,7 +939,7 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
         chart._candle_timeframe.size() != chart.timeframe.size())
         return false;
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return false;
-    const ChartWidget::FormingCandle& open = *c.current_candle;
+    ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
     if (t >= dp->global_max_date->micros() - END_OF_DATA_MARGIN_MICROS) return false;
 
@@ -953,7 +953,14 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     app->set_master_time(when);
     app->set_master_speed(chart.speed);
     chart._replay_end_queued = false;
-    add_tick_to_candle(*c.current_candle, bid, ask, volume);
+    // The fold of add_tick_to_candle, its five fields known to be there (tested above).
+    *open.high = std::max(bid, *open.high);
+    *open.low = std::min(bid, *open.low);
+    open.close = bid;
+    *open.ask_high = std::max(ask, *open.ask_high);
+    *open.ask_low = std::min(ask, *open.ask_low);
+    open.ask_close = ask;
+    *open.volume += volume;
     chart._candle_rows_changed(false);
     // No other chart steps inside this one, so no stop check is shared: the step keeps no memo
     // of it (outside a master step's scope none is noted or read).
