@@ -152,8 +152,9 @@ void B1_SkipModeTicksPerSecond(benchmark::State& state) {
     state.counters["ticks_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
     state.SetLabel("positions " + std::to_string(state.range(0)) + ", charts " + std::to_string(state.range(1)));
 }
-// A fixed count of iterations: let run to its own time, a fast step would get to the end of the ten
-// million ticks and go on stepping on the last one, which is the whole step, not the one measured.
+// A fixed count of iterations: run for as long as the library likes, a fast step would get to the
+// end of the ten million ticks and go on stepping on the last one, which is the whole step, not
+// the one measured.
 BENCHMARK(B1_SkipModeTicksPerSecond)
     ->Args({0, 1})
     ->Args({10, 1})
@@ -400,8 +401,8 @@ double process_cpu_us() {
     return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
-// Each iteration plays the window's replay from the play action for driven_run_ms() of the event
-// loop, then pauses it; the master's steps a second of the last run, and the process's CPU time
+// Each iteration plays the window's replay from the play action for `run_ms` of the event loop
+// (driven_run_ms() unless given), then pauses it; the master's steps a second of the last run, and the process's CPU time
 // per master step as `cpu_us_per_step`, and the share of its steps that took the quiet way as
 // `quiet_step_share`.
 double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWidget& master,

@@ -280,7 +280,7 @@ bool detail::ReplayEngine::fold_passed_ticks(ChartWidget& chart, ChartWidget::Re
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back() ||
         !chart.last_candle_start)
         return false;
-    ChartWidget::FormingCandle& open = *c.current_candle;
+    const ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
     for (long long k = from + 1; k <= to; ++k) {
         const std::optional<DateTime> t = tick_time(chart.time_array[k]);
