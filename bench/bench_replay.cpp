@@ -78,7 +78,13 @@ public:
     size_t chart_count() override { return list.size(); }
     ChartWidget* master_chart() override { return list.empty() ? nullptr : list.front(); }
     std::optional<DateTime> master_time() override { return master; }
-    void set_master_time(std::optional<DateTime> t) override { master = t; }
+    // As the window writes it: value and flag apart (see WindowChartHost::set_master_time).
+    void set_master_time(std::optional<DateTime> t) override {
+        if (t)
+            master.emplace(*t);
+        else
+            master.reset();
+    }
     void set_master_speed(int s) override { speed = s; }
     int master_speed() override { return speed; }
     void sync_backtest() override { sync_followers(list, master, 0, speed); }
@@ -133,6 +139,9 @@ struct Rig {
     std::vector<std::unique_ptr<LoadedChart>> owned;
 };
 
+// 60 iterations of 100 000 steps: six million of the ten million ticks.
+constexpr int64_t B1_ITERATIONS = 60;
+
 void B1_SkipModeTicksPerSecond(benchmark::State& state) {
     Rig rig(ten_million(), int(state.range(1)), true, int(state.range(0)));
     int64_t steps = 0;
@@ -143,7 +152,16 @@ void B1_SkipModeTicksPerSecond(benchmark::State& state) {
     state.counters["ticks_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
     state.SetLabel("positions " + std::to_string(state.range(0)) + ", charts " + std::to_string(state.range(1)));
 }
-BENCHMARK(B1_SkipModeTicksPerSecond)->Args({0, 1})->Args({10, 1})->Args({10, 3})->Args({10, 4})->Unit(benchmark::kMillisecond);
+// A fixed count of iterations: run for as long as the library likes, a fast step would get to the
+// end of the ten million ticks and go on stepping on the last one, which is the whole step, not
+// the one measured.
+BENCHMARK(B1_SkipModeTicksPerSecond)
+    ->Args({0, 1})
+    ->Args({10, 1})
+    ->Args({10, 3})
+    ->Args({10, 4})
+    ->Iterations(B1_ITERATIONS)
+    ->Unit(benchmark::kMillisecond);
 
 // The floor B1 is read against: a loop over the same tick arrays, 100 000 ticks an iteration and on
 // through the data as the replay goes, doing only what any loop over them must (read each tick's bid,
@@ -340,7 +358,8 @@ void B8_SkipModeStepsWithPendingOrders(benchmark::State& state) {
     state.counters["steps_per_s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
     state.SetLabel(std::to_string(state.range(0)) + " pending");
 }
-BENCHMARK(B8_SkipModeStepsWithPendingOrders)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+// 300 iterations of 20 000 steps stay inside the ten million ticks, as B1's count does.
+BENCHMARK(B8_SkipModeStepsWithPendingOrders)->Arg(0)->Arg(1)->Arg(10)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 void B9_PendingRecordsEvaluated(benchmark::State& state) {
     Rig rig(make_ticks(100'000), 1, true, 0);
@@ -382,25 +401,31 @@ double process_cpu_us() {
     return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
-// Each iteration plays the window's replay from the play action for driven_run_ms() of the event
-// loop, then pauses it; the master's steps a second of the last run, and the process's CPU time
-// per master step as `cpu_us_per_step`.
-double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWidget& master) {
+// Each iteration plays the window's replay from the play action for `run_ms` of the event loop
+// (driven_run_ms() unless given), then pauses it; the master's steps a second of the last run, and the process's CPU time
+// per master step as `cpu_us_per_step`, and the share of its steps that took the quiet way as
+// `quiet_step_share`.
+double driven_steps_per_s(benchmark::State& state, VavororeZiz& w, const ChartWidget& master,
+                          int run_ms = driven_run_ms()) {
     double rate = 0.0;
     double cpu_per_step_us = 0.0;
+    double quiet_share = 0.0;
     for (auto _ : state) {
         const long long first = master.step_counter;
+        const long long first_quiet = master.replay_quiet_step_count;
         const double cpu_start_us = process_cpu_us();
         QElapsedTimer clock;
         clock.start();
         w.toggle_backtest();
-        bench::run_event_loop_for(driven_run_ms());
+        bench::run_event_loop_for(run_ms);
         w.pause_replay();
         const long long steps = master.step_counter - first;
         rate = double(steps) / (double(clock.nsecsElapsed()) / 1e9);
         cpu_per_step_us = steps > 0 ? (process_cpu_us() - cpu_start_us) / double(steps) : 0.0;
+        quiet_share = steps > 0 ? double(master.replay_quiet_step_count - first_quiet) / double(steps) : 0.0;
     }
     state.counters["cpu_us_per_step"] = cpu_per_step_us;
+    state.counters["quiet_step_share"] = quiet_share;
     return rate;
 }
 
@@ -423,11 +448,17 @@ void open_stopped_positions(TradingSystem& engine, int positions) {
     }
 }
 
+// How long R1 plays: at ten million steps a second a longer run would reach the end of its ticks and
+// go on stepping on the last one, which is another step than the one measured.
+int skip_mode_run_ms() { return std::getenv("TESSARO_BENCH_DRIVEN_MS") ? driven_run_ms() : 500; }
+
 // The window's replay in skip mode (a strategy trading without its real-time display), started by
-// the play action and run by the master's replay timer in the event loop for 1.5 s.
+// the play action and run by the master's replay timer in the event loop for 0.5 s;
+// `end_of_data_reached` is 1 when the run got to the last tick (its rate then says little).
 void R1_SkipModeAsDriven(benchmark::State& state) {
     const int positions = int(state.range(0)), charts = int(state.range(1)), pending = int(state.range(2));
-    bench::Desk desk(bench::random_walk_ticks(10'000'000));
+    constexpr int64_t TICKS = 10'000'000;
+    bench::Desk desk(bench::random_walk_ticks(TICKS));
     VavororeZiz& w = *desk.window;
     desk.start_at(bench::FIRST_TICK.add_seconds(600));
     for (int i = 0; i < charts; ++i) w.add_new_chart();
@@ -441,7 +472,9 @@ void R1_SkipModeAsDriven(benchmark::State& state) {
     w.is_auto_trading_active = true;
     w.strategy_successfully_loaded = true;
     w.update_ui_update_policy();
-    state.counters["ticks_per_s"] = driven_steps_per_s(state, w, master);
+    state.counters["ticks_per_s"] = driven_steps_per_s(state, w, master, skip_mode_run_ms());
+    const std::optional<DateTime> reached = master.current_time();
+    state.counters["end_of_data_reached"] = reached && *reached >= bench::FIRST_TICK.add_seconds(double(TICKS - 1));
     state.counters["open_positions"] = double(engine.positions().size());
     state.SetLabel("positions " + std::to_string(positions) + ", charts " + std::to_string(charts) + ", pending " +
                    std::to_string(pending));

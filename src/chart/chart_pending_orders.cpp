@@ -383,6 +383,12 @@ void ChartWidget::manage_pending_orders(double bid, double ask, DateTime time) {
     // Every change of the list went through the chart and dropped the band.
     const PendingBand& band = _pending_band;
     if (band.valid && band.bid_floor < bid && ask < band.ask_ceiling) return;
+    _run_pending_pass(bid, ask, time);
+}
+
+// Out of line: the step's quick tests above run on every tick of every chart, and the frame
+// this pass needs (its sets, its copies, its handlers) would be built and torn down on each.
+[[gnu::noinline]] void ChartWidget::_run_pending_pass(double bid, double ask, DateTime time) {
     if (std::none_of(_pending_orders.begin(), _pending_orders.end(),
                      [&](const PendingOrder& o) { return would_trigger(o, bid, ask); })) {
         _pending_band = band_of(_pending_orders);

@@ -915,7 +915,9 @@ void detail::ReplayEngine::run_account_stages(ChartWidget& chart, ReplayStep& st
 // no strategy, redraw or trade refresh is due. This does the same with no more than those reads.
 bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     ChartHost* app = chart.backtest_app;
-    if (!app || chart.has_deferred_steps()) return false;
+    // Followers make every tick the whole step's (the master syncs them): asked first, so a replay
+    // with several charts pays for none of the tests below.
+    if (!app || app->chart_count() > 1 || chart.has_deferred_steps()) return false;
     const DataProcessor* dp = app->data_processor();
     if (!dp || dp->windowed || !dp->global_max_date || !dp->filtered_data ||
         chart._np_cache_source != dp->filtered_data)
@@ -937,10 +939,9 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
         chart._candle_timeframe.size() != chart.timeframe.size())
         return false;
     if (c.data_rows.empty() || !c.current_candle || c.current_candle.shared() != c.data_rows.back()) return false;
-    const ChartWidget::FormingCandle& open = *c.current_candle;
+    ChartWidget::FormingCandle& open = *c.current_candle;
     if (!open.high || !open.low || !open.ask_high || !open.ask_low || !open.volume) return false;
     if (t >= dp->global_max_date->micros() - END_OF_DATA_MARGIN_MICROS) return false;
-    if (app->chart_count() > 1) return false;
 
     ++chart.step_counter;
     ++chart.replay_quiet_step_count;
@@ -952,7 +953,14 @@ bool detail::ReplayEngine::quiet_master_step(ChartWidget& chart) {
     app->set_master_time(when);
     app->set_master_speed(chart.speed);
     chart._replay_end_queued = false;
-    add_tick_to_candle(*c.current_candle, bid, ask, volume);
+    // The fold of add_tick_to_candle, its five fields known to be there (tested above).
+    *open.high = std::max(bid, *open.high);
+    *open.low = std::min(bid, *open.low);
+    open.close = bid;
+    *open.ask_high = std::max(ask, *open.ask_high);
+    *open.ask_low = std::min(ask, *open.ask_low);
+    open.ask_close = ask;
+    *open.volume += volume;
     chart._candle_rows_changed(false);
     // No other chart steps inside this one, so no stop check is shared: the step keeps no memo
     // of it (outside a master step's scope none is noted or read).

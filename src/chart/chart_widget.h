@@ -594,6 +594,8 @@ private:
         _pending_band.valid = false;
         _stop_deferring();
     }
+    // The pass over the records once the quick tests of a step found something to look at.
+    void _run_pending_pass(double bid, double ask, DateTime time);
     // Appends `order`, draws its line and tells the desk. When drawing or telling fails, the
     // record is taken out again (with its line) unless `keep_on_failure`, and the failure goes on.
     void _record_pending_order(const PendingOrder& order, bool keep_on_failure);

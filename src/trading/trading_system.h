@@ -309,6 +309,8 @@ public:
     // [Settings] tplus2_mode of the main window's settings, read at every use; off without a
     // main window or settings, and (reported once) for a value that is no boolean word.
     bool _tplus2_mode();
+    // The switch read afresh from `settings` into the memo (the slow part of _tplus2_mode).
+    bool _read_tplus2_mode(const ini::IniFile& settings);
     // The T+2 refusal of closing `pos` at `close_time`, with its popup queued; absent when the
     // close may go on (rule off, a sell, or a forced stop-out close).
     std::optional<ActionResult> _tplus2_refusal(const PositionRecord& pos, const TimeValue& close_time,

@@ -112,15 +112,21 @@ bool TradingSystem::_tplus2_mode() {
     if (!settings) return false;
     // Read on every replay step: looked up again only when the settings changed.
     if (_tplus2_read.settings == settings && _tplus2_read.revision == settings->revision()) return _tplus2_read.value;
+    return _read_tplus2_mode(*settings);
+}
+
+// Out of line: the test above runs on every replay step, and the handler and texts of a read
+// would give it a heavy frame on each.
+[[gnu::noinline]] bool TradingSystem::_read_tplus2_mode(const ini::IniFile& settings) {
     static const QString section = QString::fromLatin1(SETTINGS_SECTION);
     static const QString key = QString::fromLatin1(TPLUS2_SETTING_KEY);
-    _tplus2_read = {settings, settings->revision(), false};
+    _tplus2_read = {&settings, settings.revision(), false};
     try {
-        _tplus2_read.value = settings->getboolean(section, key, false);
+        _tplus2_read.value = settings.getboolean(section, key, false);
         return _tplus2_read.value;
     } catch (const Error& e) {
         // Read on every step: one report per bad value, not one per tick.
-        const QString value = settings->get(section, key);
+        const QString value = settings.get(section, key);
         if (_tplus2_reported_value != value) {
             _tplus2_reported_value = value;
             write_core_line(QStringLiteral("Giá trị [%1] %2 không hợp lệ (%3); dùng false")

@@ -95,7 +95,15 @@ std::optional<QString> WindowChartHost::drawing_key() { return w.drawing_key; }
 void WindowChartHost::set_drawing_key(const std::optional<QString>& key) { w.drawing_key = key; }
 bool WindowChartHost::skip_ui_update() { return w.skip_ui_update; }
 bool WindowChartHost::is_closing() { return w.is_closing; }
-void WindowChartHost::set_master_time(std::optional<DateTime> time) { w.master_time = time; }
+void WindowChartHost::set_master_time(std::optional<DateTime> time) {
+    // The value and the flag are written one by one: the time comes in two registers, and copying
+    // it over as one 16-byte block reads back what was just spilled in halves, which stalls the
+    // processor on every replay step.
+    if (time)
+        w.master_time.emplace(*time);
+    else
+        w.master_time.reset();
+}
 void WindowChartHost::set_master_speed(int level) { w.master_speed = level; }
 void WindowChartHost::show_popup(const QString& message, const QString& title) { w.show_popup(message, title); }
 bool WindowChartHost::count_pause_candle(const QString& timeframe) {
