@@ -12,7 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <utility>
 
 using namespace tessaro;
 
@@ -28,6 +32,14 @@ void write(const QString& path, const QByteArray& text) {
 class Host final : public indicators::NullPluginManagerHost {
 public:
     std::map<QString, int> get_custom_indicator_usage_counts() override { return {{"USER_TREND", 2}}; }
+    // A reload whose list is held back until `finish`, so the manager shows its wait.
+    void reload_external_indicators(bool, std::function<void()> done) override { _held = std::move(done); }
+    void finish() {
+        if (auto done = std::exchange(_held, nullptr)) done();
+    }
+
+private:
+    std::function<void()> _held;
 };
 
 }  // namespace
@@ -65,6 +77,12 @@ int main(int argc, char** argv) {
         dialog.show();
         app.processEvents();
         dialog.grab().save(QDir(out).filePath(QStringLiteral("manager_%1.png").arg(language)));
+        // The same manager while its reload waits for the list.
+        dialog.reload_btn->click();
+        app.processEvents();
+        dialog.grab().save(QDir(out).filePath(QStringLiteral("manager_scanning_%1.png").arg(language)));
+        host.finish();
+        app.processEvents();
     }
 
     // The guide viewer, with the program's guide.
