@@ -27,6 +27,7 @@
 #include "support/ui_language.h"
 
 #include "bench_support.h"
+#include "bench_window_desk.h"
 #include "cli/process_stats.h"
 
 #include <QApplication>
@@ -58,16 +59,15 @@ public:
     QString _demo_data_dir() const override { return demo; }
 };
 
-// One window on a temporary working folder, with its per-user state inside it.
+// One window on a temporary working folder, with its per-user state inside it: a returning user's,
+// so that no first-start box waits for an answer nobody gives.
 struct Desk {
     QTemporaryDir dir;
     std::unique_ptr<BenchWindow> window;
     Desk() {
         qputenv("LOCALAPPDATA", (dir.path() + "/local").toLocal8Bit());
-        WindowOptions options;
-        const QString working = dir.path() + "/work";
-        options.working_dir = [working] { return working; };
-        window = std::make_unique<BenchWindow>(std::move(options));
+        window = std::make_unique<BenchWindow>(bench::returning_user_options(dir.path() + "/work"));
+        bench::answer_modal_windows(*window);
         window->confirm_switch = [](const QString&, const QString&) { return true; };
         QCoreApplication::processEvents();
     }
