@@ -175,8 +175,6 @@ void VavororeZiz::flush_pending_candles_if_needed() {
 
 namespace detail {
 
-bool WindowLevelRefereeHost::level_based_training() const { return w.level_progress().training_on(); }
-QString WindowLevelRefereeHost::user_profile() const { return w.level_progress().profile(); }
 bool WindowLevelRefereeHost::waiting_for_start() const { return w._level_training_waiting_for_start(); }
 
 std::optional<LiquidationQuote> WindowLevelRefereeHost::liquidation_quote() const {
